@@ -27,6 +27,7 @@ struct PtrHeader {
 static_assert(sizeof(PtrHeader) % alignof(std::max_align_t) == 0 || sizeof(PtrHeader) == 16);
 
 thread_local OSErr tMemErr = noErr;
+ResourceHandleDisposeHook gResourceDisposeHook = nullptr;
 
 Block* BlockOf(Handle h) {
   if (h == nullptr) {
@@ -75,6 +76,8 @@ PtrHeader* HeaderOf(Ptr p) {
 
 OSErr MemError() { return tMemErr; }
 
+void SetResourceHandleDisposeHook(ResourceHandleDisposeHook hook) { gResourceDisposeHook = hook; }
+
 Handle NewHandle(Size byteCount) { return Allocate(byteCount, false); }
 Handle NewHandleClear(Size byteCount) { return Allocate(byteCount, true); }
 Handle NewEmptyHandle() { return Allocate(0, false); }
@@ -94,6 +97,9 @@ void DisposeHandle(Handle h) {
   if (b == nullptr) {
     SetErr(h == nullptr ? noErr : nilHandleErr);
     return;
+  }
+  if ((b->state & (1 << kHandleIsResourceBit)) != 0 && gResourceDisposeHook != nullptr) {
+    gResourceDisposeHook(h);
   }
   std::free(b->data);
   b->data = nullptr;

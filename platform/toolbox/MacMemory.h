@@ -58,3 +58,8 @@ enum : SInt8 { kHandleIsResourceBit = 5, kHandlePurgeableBit = 6, kHandleLockedB
 // Marks a handle as belonging to a resource map (used by the Resource Manager).
 void SetHandleResourceFlag(Handle h, bool isResource);
 bool IsResourceHandle(Handle h);
+
+// Called by DisposeHandle for a handle still marked as a resource, before it is freed,
+// so that the Resource Manager forgets it.
+using ResourceHandleDisposeHook = void (*)(Handle h);
+void SetResourceHandleDisposeHook(ResourceHandleDisposeHook hook);
