@@ -71,6 +71,14 @@ struct RGBColor {
   UInt16 blue;
 };
 
+// An element of an operating-system queue; records such as TMTask start with these fields.
+struct QElem {
+  QElem* qLink;
+  SInt16 qType;
+  SInt16 qData[1];
+};
+using QElemPtr = QElem*;
+
 struct ProcessSerialNumber {
   UInt32 highLongOfPSN;
   UInt32 lowLongOfPSN;

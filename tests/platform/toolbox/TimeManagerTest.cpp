@@ -1,0 +1,167 @@
+#include "platform/toolbox/TimeManager.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <limits>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// A task record followed by the test's own state, as the program lays out its records.
+struct CountingTask {
+  TMTask task;
+  std::atomic<int> runs{0};
+  std::atomic<bool> inRoutine{false};
+  std::atomic<std::thread::id> routineThread{};
+  long reprimeCount = 0;  // PrimeTime count for the next run; 0 = do not re-prime
+  std::chrono::milliseconds workTime{0};
+  int removeSelfAfter = 0;  // RmvTime from the routine on this run
+  bool reinstallAsReplay = false;  // RmvTime, InsXTime, PrimeTime from the routine
+
+  CountingTask() {
+    std::memset(&task, 0, sizeof task);
+    task.tmAddr = NewTimerUPP(&Routine);
+  }
+
+  static void Routine(TMTask* t) {
+    auto* self = reinterpret_cast<CountingTask*>(t);
+    self->inRoutine = true;
+    self->routineThread = std::this_thread::get_id();
+    const int run = ++self->runs;
+    if (self->workTime.count() > 0) std::this_thread::sleep_for(self->workTime);
+    if (self->removeSelfAfter == run) {
+      EXPECT_EQ(RmvTime(t), noErr);
+    } else if (self->reinstallAsReplay) {
+      EXPECT_EQ(RmvTime(t), noErr);
+      EXPECT_EQ(InsXTime(t), noErr);
+      EXPECT_EQ(PrimeTime(t, self->reprimeCount), noErr);
+    } else if (self->reprimeCount != 0) {
+      PrimeTime(t, self->reprimeCount);
+    }
+    self->inRoutine = false;
+  }
+};
+
+TEST(TimeManager, SelfPrimingTaskRunsAtItsPeriodOffTheCallingThread) {
+  CountingTask t;
+  t.reprimeCount = 20;
+  ASSERT_EQ(InsTime(&t.task), noErr);
+  std::this_thread::sleep_for(60ms);
+  EXPECT_EQ(t.runs, 0) << "an installed task must not run before it is primed";
+
+  ASSERT_EQ(PrimeTime(&t.task, 20), noErr);
+  std::this_thread::sleep_for(500ms);
+  ASSERT_EQ(RmvTime(&t.task), noErr);
+  const int runs = t.runs;
+  // 500 ms at one run per 20 ms (plus scheduling delays) is about 25 runs.
+  EXPECT_GE(runs, 12);
+  EXPECT_LE(runs, 26);
+  EXPECT_NE(t.routineThread.load(), std::this_thread::get_id());
+
+  std::this_thread::sleep_for(100ms);
+  EXPECT_EQ(t.runs, runs) << "the task ran after RmvTime returned";
+}
+
+TEST(TimeManager, PrimeCountsAndErrors) {
+  CountingTask t;
+  EXPECT_EQ(PrimeTime(&t.task, 1), qErr) << "priming a record that is not installed";
+  EXPECT_EQ(RmvTime(&t.task), qErr) << "removing a record that is not installed";
+
+  ASSERT_EQ(InsTime(&t.task), noErr);
+  EXPECT_EQ(InsTime(&t.task), qErr) << "second install of an installed record";
+
+  // Negative counts are microseconds.
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_EQ(PrimeTime(&t.task, -3000), noErr);
+  while (t.runs == 0 && std::chrono::steady_clock::now() - start < 2s) std::this_thread::yield();
+  const auto elapsed = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(t.runs, 1);
+  EXPECT_GE(elapsed, 3ms);
+  EXPECT_LT(elapsed, 500ms);
+
+  // Priming again re-arms: the later deadline replaces the earlier one. Out-of-range
+  // counts are capped.
+  ASSERT_EQ(PrimeTime(&t.task, std::numeric_limits<long>::min()), noErr);
+  ASSERT_EQ(PrimeTime(&t.task, 40), noErr);
+  ASSERT_EQ(PrimeTime(&t.task, 400), noErr);
+  std::this_thread::sleep_for(150ms);
+  EXPECT_EQ(t.runs, 1);
+
+  // Removing an armed task reports the time left as negated microseconds.
+  ASSERT_EQ(RmvTime(&t.task), noErr);
+  EXPECT_LT(t.task.tmCount, 0);
+  EXPECT_GT(t.task.tmCount, -400000);
+  std::this_thread::sleep_for(300ms);
+  EXPECT_EQ(t.runs, 1);
+
+  // The record can be installed and used again.
+  ASSERT_EQ(InsTime(&t.task), noErr);
+  ASSERT_EQ(PrimeTime(&t.task, 0), noErr);
+  std::this_thread::sleep_for(100ms);
+  EXPECT_EQ(RmvTime(&t.task), noErr);
+  EXPECT_EQ(t.runs, 2);
+}
+
+TEST(TimeManager, RemovalRacingARunningRoutineWaitsForItAndStopsIt) {
+  for (int round = 0; round < 40; ++round) {
+    CountingTask t;
+    t.reprimeCount = -100;  // busy: runs again 100 µs after each run
+    t.workTime = 2ms;
+    ASSERT_EQ(InsTime(&t.task), noErr);
+    ASSERT_EQ(PrimeTime(&t.task, 0), noErr);
+    std::this_thread::sleep_for(std::chrono::microseconds(500 + 250 * (round % 12)));
+    ASSERT_EQ(RmvTime(&t.task), noErr);
+    EXPECT_FALSE(t.inRoutine) << "routine still running after RmvTime, round " << round;
+    const int runs = t.runs;
+    std::this_thread::sleep_for(10ms);
+    EXPECT_EQ(t.runs, runs) << "routine ran after RmvTime, round " << round;
+  }
+}
+
+TEST(TimeManager, RoutineThatRemovesAndReinstallsItselfIsStoppedForGood) {
+  // The file replay pattern: each run removes the record, installs it again and primes it.
+  for (int round = 0; round < 20; ++round) {
+    CountingTask t;
+    t.reinstallAsReplay = true;
+    t.reprimeCount = -200;
+    t.workTime = 1ms;
+    ASSERT_EQ(InsXTime(&t.task), noErr);
+    ASSERT_EQ(PrimeTime(&t.task, 0), noErr);
+    std::this_thread::sleep_for(std::chrono::microseconds(2000 + 300 * round));
+    RmvTime(&t.task);
+    EXPECT_FALSE(t.inRoutine);
+    const int runs = t.runs;
+    EXPECT_GT(runs, 0);
+    std::this_thread::sleep_for(10ms);
+    EXPECT_EQ(t.runs, runs) << "round " << round;
+  }
+}
+
+TEST(TimeManager, RoutineRemovingItselfDoesNotDeadlockAndNeverRunsAgain) {
+  CountingTask t;
+  t.reprimeCount = 5;
+  t.removeSelfAfter = 3;
+  ASSERT_EQ(InsTime(&t.task), noErr);
+  ASSERT_EQ(PrimeTime(&t.task, 5), noErr);
+  std::this_thread::sleep_for(200ms);
+  EXPECT_EQ(t.runs, 3);
+  EXPECT_EQ(PrimeTime(&t.task, 0), qErr);
+  EXPECT_EQ(RmvTime(&t.task), qErr);
+  std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(t.runs, 3);
+}
+
+TEST(TimeManager, InstalledButNeverPrimedTaskIsRemovedWithoutRunning) {
+  CountingTask t;
+  ASSERT_EQ(InsTime(&t.task), noErr);
+  ASSERT_EQ(RmvTime(&t.task), noErr);
+  EXPECT_EQ(t.task.tmCount, 0);
+  EXPECT_EQ(t.runs, 0);
+}
+
+}  // namespace
