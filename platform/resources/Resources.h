@@ -22,7 +22,6 @@ struct FSRef;
 using ResFileRefNum = SInt16;
 using ResID = SInt16;
 using ResAttributes = SInt16;
-using ResFileAttributes = SInt16;
 using ResourceCount = SInt16;
 using ResourceIndex = SInt16;
 
@@ -34,13 +33,6 @@ enum : ResAttributes {
   resProtected = 8,
   resPreload = 4,
   resChanged = 2,
-};
-
-// Resource file attributes, as stored in the map.
-enum : ResFileAttributes {
-  mapReadOnly = 128,
-  mapCompact = 64,
-  mapChanged = 32,
 };
 
 // Resource Manager errors beyond those of MacTypes.h.
@@ -77,8 +69,6 @@ void CreateResFile(const char* path);
 void CloseResFile(ResFileRefNum refNum);
 // Writes the file when anything in it changed.
 void UpdateResFile(ResFileRefNum refNum);
-ResFileAttributes GetResFileAttrs(ResFileRefNum refNum);
-void SetResFileAttrs(ResFileRefNum refNum, ResFileAttributes attrs);
 
 // Finding resources. Get1* look in the current file only; the others search the
 // chain from the current file back to the first file opened. A missing resource
