@@ -1,5 +1,6 @@
 #include "platform/resources/Resources.h"
 
+#include "platform/files/Files.h"
 #include "platform/resources/format/ResourceFileFormat.h"
 #include "platform/toolbox/MacMemory.h"
 
@@ -600,6 +601,54 @@ void CreateResFile(const char* path) {
     return;
   }
   SetErr(::close(fd) == 0 ? OSErr(noErr) : ErrnoToOSErr(errno));
+}
+
+ResFileRefNum FSpOpenResFile(const FSSpec* spec, SInt8 permission) {
+  UInt8 path[kFSPathCapacity];
+  const OSErr err = spec == nullptr ? OSErr(paramErr) : FSpMakePath(spec, path, sizeof path);
+  if (err != noErr) {
+    SetErr(err);
+    return -1;
+  }
+  return OpenResFile(reinterpret_cast<const char*>(path), permission);
+}
+
+void FSpCreateResFile(const FSSpec* spec, OSType creator, OSType fileType, ScriptCode scriptTag) {
+  UInt8 path[kFSPathCapacity];
+  const OSErr err = spec == nullptr ? OSErr(paramErr) : FSpMakePath(spec, path, sizeof path);
+  if (err != noErr) {
+    SetErr(err);
+    return;
+  }
+  // A new file gets its Finder type and creator from the File Manager.
+  std::error_code ec;
+  if (!fs::exists(reinterpret_cast<const char*>(path), ec)) {
+    const OSErr created = FSpCreate(spec, creator, fileType, scriptTag);
+    if (created != noErr) {
+      SetErr(created);
+      return;
+    }
+  }
+  CreateResFile(reinterpret_cast<const char*>(path));
+}
+
+ResFileRefNum FSOpenResFile(const FSRef* ref, SInt8 permission) {
+  UInt8 path[kFSPathCapacity];
+  const OSErr err = ref == nullptr ? OSErr(paramErr) : FSRefMakePath(ref, path, sizeof path);
+  if (err != noErr) {
+    SetErr(err);
+    return -1;
+  }
+  return OpenResFile(reinterpret_cast<const char*>(path), permission);
+}
+
+OSErr FSOpenResourceFile(const FSRef* ref, UniCharCount, const UniChar*, SInt8 permissions,
+                         ResFileRefNum* refNum) {
+  const ResFileRefNum result = FSOpenResFile(ref, permissions);
+  if (refNum != nullptr) {
+    *refNum = result;
+  }
+  return ResError();
 }
 
 void CloseResFile(ResFileRefNum refNum) {

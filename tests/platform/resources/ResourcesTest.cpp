@@ -1,5 +1,6 @@
 #include "platform/resources/Resources.h"
 
+#include "platform/files/Files.h"
 #include "platform/resources/format/ResourceFileFormat.h"
 #include "platform/toolbox/MacMemory.h"
 
@@ -145,6 +146,43 @@ TEST_F(ResourcesTest, FileSurvivesAddChangeRemoveUpdateCloseReopen) {
   EXPECT_EQ(Text(name), "neg");
   EXPECT_EQ(Contents(snap), std::string(10, 'k'));
   EXPECT_EQ(Get1NamedResource('pref', PStr("FIRST")), Get1Resource('pref', 128));
+}
+
+TEST_F(ResourcesTest, FileSpecsCreateAndOpenResourceFiles) {
+  FSSpec spec;
+  const std::string path = Path("Skelvar Prefs");
+  ASSERT_EQ(FSPathMakeFSSpec(reinterpret_cast<const UInt8*>(path.c_str()), &spec, nullptr), fnfErr);
+  FSpCreateResFile(&spec, 'zkSV', 'pref', -1);
+  ASSERT_EQ(ResError(), noErr);
+  FInfo info{};
+  ASSERT_EQ(FSpGetFInfo(&spec, &info), noErr);
+  EXPECT_EQ(info.fdType, OSType('pref'));
+  EXPECT_EQ(info.fdCreator, OSType('zkSV'));
+  const ResFileRefNum ref = FSpOpenResFile(&spec, fsRdWrPerm);
+  ASSERT_GT(ref, 0);
+  AddResource(MakeHandle("v"), 'pref', 3697, nullptr);
+  CloseResFile(ref);
+  ASSERT_EQ(ResError(), noErr);
+  ASSERT_EQ(FSpGetFInfo(&spec, &info), noErr);
+  EXPECT_EQ(info.fdType, OSType('pref')) << "type and creator survive the rewrite";
+
+  // A data file made first (as the preferences store does) becomes a resource file.
+  FSSpec other;
+  const std::string otherPath = Path("made by FSpCreate");
+  FSPathMakeFSSpec(reinterpret_cast<const UInt8*>(otherPath.c_str()), &other, nullptr);
+  ASSERT_EQ(FSpCreate(&other, 'zkSV', 'pref', -1), noErr);
+  EXPECT_EQ(FSpOpenResFile(&other, fsRdPerm), -1);
+  EXPECT_EQ(ResError(), eofErr);
+  FSpCreateResFile(&other, 'zkSV', 'pref', -1);
+  EXPECT_EQ(ResError(), noErr);
+  EXPECT_GT(FSpOpenResFile(&other, fsRdPerm), 0);
+
+  FSRef fsref;
+  ASSERT_EQ(FSpMakeFSRef(&spec, &fsref), noErr);
+  ResFileRefNum viaRef = -1;
+  EXPECT_EQ(FSOpenResourceFile(&fsref, 0, nullptr, fsRdPerm, &viaRef), noErr);
+  EXPECT_GT(viaRef, 0);
+  EXPECT_EQ(Contents(Get1Resource('pref', 3697)), "v");
 }
 
 TEST_F(ResourcesTest, HandlesAreSharedUntilReleasedOrDetached) {
