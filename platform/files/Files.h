@@ -542,10 +542,8 @@ OSErr FindFolder(FSVolumeRefNum vRefNum, OSType folderType, Boolean createFolder
 // Resolving tries the absolute path, then the relative one. A record whose lengths do not
 // agree with its size is rejected with paramErr.
 
-struct AliasRecord {
-  OSType userType;
-  UInt16 aliasSize;
-};
+// Opaque: the bytes are the big-endian record above; use GetHandleSize for its length.
+struct AliasRecord;
 using AliasPtr = AliasRecord*;
 using AliasHandle = AliasPtr*;
 
