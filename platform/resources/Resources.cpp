@@ -526,6 +526,14 @@ ResFileRefNum OpenResFile(const char* path, SInt8 permission) {
   }
   for (auto& f : S().chain) {
     if (f->path == canonical) {
+      // A file opened for reading may be reopened for writing when the file allows it.
+      if (permission >= 2 && !f->writable) {
+        if (!CanWrite(canonical)) {
+          SetErr(permErr);
+          return -1;
+        }
+        f->writable = true;
+      }
       SetErr(noErr);
       return f->refNum;
     }

@@ -10,6 +10,7 @@
 //
 // Resource handles are Memory Manager handles marked with SetHandleResourceFlag. A
 // Get call hands out the same handle until the resource is released or detached.
+// Main thread only.
 #pragma once
 
 #include "platform/toolbox/MacTypes.h"
@@ -46,7 +47,8 @@ enum : OSErr {
 // Result of the last Resource Manager call.
 OSErr ResError();
 
-// Current file and chain.
+// Current file and chain. CurResFile answers 0 when no file is open; UseResFile(0)
+// selects the first file opened (the application's).
 ResFileRefNum CurResFile();
 void UseResFile(ResFileRefNum refNum);
 // The file a resource handle belongs to, or -1 (ResError resNotFound).
@@ -54,7 +56,9 @@ ResFileRefNum HomeResFile(Handle theResource);
 
 // Opening, creating, closing. Permissions are the File Manager's (0 current/any,
 // 1 read, 2 write, 3 read-write, 4 shared read-write). Opening a file that is already
-// open answers its existing reference number. A failed open answers -1.
+// open answers its existing reference number and leaves the current file alone. A
+// failed open answers -1: fnfErr, permErr, eofErr (empty or truncated), mapReadErr
+// (not a resource file, or a damaged one).
 ResFileRefNum FSpOpenResFile(const FSSpec* spec, SInt8 permission);
 void FSpCreateResFile(const FSSpec* spec, OSType creator, OSType fileType, ScriptCode scriptTag);
 ResFileRefNum FSOpenResFile(const FSRef* ref, SInt8 permission);

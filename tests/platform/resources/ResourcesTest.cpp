@@ -320,8 +320,10 @@ TEST_F(ResourcesTest, ChangesAreRefusedWhereTheyCannotBeMade) {
   EXPECT_EQ(ResError(), wrPermErr);
   CloseResFile(ro);
 
-  const ResFileRefNum rw = OpenResFile(Path("ro").c_str(), 3);
+  const ResFileRefNum again = OpenResFile(Path("ro").c_str(), 1);
+  const ResFileRefNum rw = OpenResFile(Path("ro").c_str(), 3);  // reopened for writing
   ASSERT_GT(rw, 0);
+  EXPECT_EQ(rw, again);
   AddResource(h, 'pref', 2, nullptr);  // the ID is taken
   EXPECT_EQ(ResError(), addResFailed);
   AddResource(nullptr, 'pref', 9, nullptr);
