@@ -132,7 +132,12 @@ TEST(TimeManager, RoutineThatRemovesAndReinstallsItselfIsStoppedForGood) {
     t.workTime = 1ms;
     ASSERT_EQ(InsXTime(&t.task), noErr);
     ASSERT_EQ(PrimeTime(&t.task, 0), noErr);
-    std::this_thread::sleep_for(std::chrono::microseconds(2000 + 300 * round));
+    // Wait for the first run (a loaded machine may start the thread late), then let the
+    // removal land at a different point of the run cycle each round.
+    for (int i = 0; i < 2000 && t.runs == 0; ++i) {
+      std::this_thread::sleep_for(1ms);
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(300 * round));
     RmvTime(&t.task);
     EXPECT_FALSE(t.inRoutine);
     const int runs = t.runs;
