@@ -89,9 +89,9 @@ class StValueChanger_DebugThrow {
   do { if ((ptr) == nullptr) UDebugging::DoThrowNull(#ptr, PP_FAIL_WHERE__); } while (false)
 #define ThrowIfNULL_(ptr) ThrowIfNil_(ptr)
 #define ThrowIfMemFail_(ptr) \
-  do { if ((ptr) == nullptr) { OSErr err__ = MemError(); Throw_(err__ != noErr ? err__ : memFullErr); } } while (false)
+  do { if ((ptr) == nullptr) { OSErr err__ = MemError(); Throw_(err__ != noErr ? err__ : OSErr(memFullErr)); } } while (false)
 #define ThrowIfResFail_(h) \
-  do { if ((h) == nullptr) { OSErr err__ = ResError(); Throw_(err__ != noErr ? err__ : resNotFound); } } while (false)
+  do { if ((h) == nullptr) { OSErr err__ = ResError(); Throw_(err__ != noErr ? err__ : OSErr(resNotFound)); } } while (false)
 
 #define SignalPStr_(pstr) UDebugging::DoSignal((pstr), PP_FAIL_WHERE__)
 #define SignalString_(cstr) UDebugging::DoSignalCString((cstr), PP_FAIL_WHERE__)
