@@ -1,0 +1,175 @@
+#include "platform/host/HostFont.h"
+
+#include <QFont>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QImage>
+#include <QPainter>
+
+#include <algorithm>
+#include <cctype>
+#include <map>
+
+#include "platform/host/HostApp.h"
+#include "platform/host/HostQt.h"
+
+namespace host {
+
+namespace {
+
+std::string Lower(std::string s) {
+  for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+enum class Category { Sans, Geneva, Mono, Courier, Serif };
+
+bool FindCategory(const std::string& lowerName, Category* out) {
+  static const std::map<std::string, Category> kNames = {
+      {"", Category::Sans},           {"system", Category::Sans},       {"application", Category::Geneva},
+      {"lucida grande", Category::Sans}, {"chicago", Category::Sans},   {"charcoal", Category::Sans},
+      {"helvetica", Category::Sans},  {"arial", Category::Sans},        {"geneva", Category::Geneva},
+      {"monaco", Category::Mono},     {"menlo", Category::Mono},        {"andale mono", Category::Mono},
+      {"monospace", Category::Mono},  {"courier", Category::Courier},   {"courier new", Category::Courier},
+      {"times", Category::Serif},     {"times new roman", Category::Serif}, {"new york", Category::Serif},
+      {"palatino", Category::Serif},  {"serif", Category::Serif},       {"sans-serif", Category::Sans},
+  };
+  auto it = kNames.find(lowerName);
+  if (it == kNames.end()) return false;
+  *out = it->second;
+  return true;
+}
+
+const char* const* Preferences(Category c) {
+  static const char* const kSans[] = {"Helvetica", "Arial", "Liberation Sans", "DejaVu Sans", "Noto Sans", nullptr};
+  static const char* const kGeneva[] = {"Geneva", "Verdana", "DejaVu Sans", "Liberation Sans", "Noto Sans", nullptr};
+  static const char* const kMono[] = {"Monaco", "Menlo", "DejaVu Sans Mono", "Liberation Mono", "Noto Sans Mono", nullptr};
+  static const char* const kCourier[] = {"Courier", "Courier New", "Liberation Mono", "Nimbus Mono PS", "DejaVu Sans Mono", nullptr};
+  static const char* const kSerif[] = {"Times", "Times New Roman", "Liberation Serif", "DejaVu Serif", "Noto Serif", nullptr};
+  switch (c) {
+    case Category::Sans: return kSans;
+    case Category::Geneva: return kGeneva;
+    case Category::Mono: return kMono;
+    case Category::Courier: return kCourier;
+    case Category::Serif: return kSerif;
+  }
+  return kSans;
+}
+
+QString Fallback(Category c) {
+  QFont f;
+  switch (c) {
+    case Category::Mono:
+    case Category::Courier: return QFontDatabase::systemFont(QFontDatabase::FixedFont).family();
+    case Category::Serif: f.setStyleHint(QFont::Serif); break;
+    default: return QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
+  }
+  return QFontInfo(f).family();
+}
+
+QString ResolveFamily(const std::string& macName) {
+  static std::map<std::string, QString> cache;
+  const std::string key = Lower(macName);
+  auto it = cache.find(key);
+  if (it != cache.end()) return it->second;
+  const QStringList installed = QFontDatabase::families();
+  auto has = [&](const QString& name) { return installed.contains(name, Qt::CaseInsensitive); };
+  Category category = Category::Sans;
+  QString result;
+  if (!FindCategory(key, &category)) {
+    if (has(QString::fromStdString(macName))) result = QString::fromStdString(macName);
+  }
+  if (result.isEmpty()) {
+    for (const char* const* p = Preferences(category); *p != nullptr; ++p) {
+      if (has(QString::fromLatin1(*p))) {
+        result = QString::fromLatin1(*p);
+        break;
+      }
+    }
+  }
+  if (result.isEmpty()) result = Fallback(category);
+  cache.emplace(key, result);
+  return result;
+}
+
+}  // namespace
+
+struct HostFont::Impl {
+  HostFontSpec spec;
+  QFont font;
+  QFontMetrics metrics{QFont()};
+};
+
+HostFont::HostFont(const HostFontSpec& spec) : impl_(new Impl) {
+  EnsureApplication();
+  impl_->spec = spec;
+  QFont font(ResolveFamily(spec.family));
+  font.setPixelSize(std::max(spec.pixelSize, 1));
+  font.setBold(spec.bold);
+  font.setItalic(spec.italic);
+  font.setUnderline(spec.underline);
+  font.setKerning(false);
+  font.setHintingPreference(QFont::PreferFullHinting);
+  if (spec.extraSpacing != 0) font.setLetterSpacing(QFont::AbsoluteSpacing, spec.extraSpacing);
+  impl_->font = font;
+  impl_->metrics = QFontMetrics(font);
+}
+
+HostFont::~HostFont() { delete impl_; }
+
+const HostFontSpec& HostFont::Spec() const { return impl_->spec; }
+
+std::string HostFont::HostFamily() const { return QFontInfo(impl_->font).family().toStdString(); }
+
+bool HostFont::IsMonospaced() const { return QFontInfo(impl_->font).fixedPitch(); }
+
+HostFontMetrics HostFont::Metrics() const {
+  const QFontMetrics& m = impl_->metrics;
+  return HostFontMetrics{m.ascent(), m.descent(), m.leading() > 0 ? m.leading() : 0, m.maxWidth()};
+}
+
+int HostFont::TextWidth(std::u16string_view text) const {
+  if (text.empty()) return 0;
+  return impl_->metrics.horizontalAdvance(QString(reinterpret_cast<const QChar*>(text.data()), qsizetype(text.size())));
+}
+
+int HostFont::CharWidth(char16_t c) const { return impl_->metrics.horizontalAdvance(QChar(c)); }
+
+CoverageMask HostFont::Render(std::u16string_view text) const {
+  CoverageMask mask;
+  if (text.empty()) return mask;
+  const QString s(reinterpret_cast<const QChar*>(text.data()), qsizetype(text.size()));
+  const QFontMetrics& m = impl_->metrics;
+  const QRect box = m.boundingRect(s);
+  const int advance = m.horizontalAdvance(s);
+  const int left = std::min(0, box.left()) - 2;
+  const int right = std::max(advance, box.right() + 1) + 2 + std::max(m.maxWidth() / 4, 1);
+  const int top = std::min(-m.ascent(), box.top()) - 2;
+  const int bottom = std::max(m.descent(), box.bottom() + 1) + 2;
+  QImage image(right - left, bottom - top, QImage::Format_ARGB32_Premultiplied);
+  image.fill(0);
+  {
+    QPainter painter(&image);
+    painter.setFont(impl_->font);
+    painter.setPen(QColor(0, 0, 0));
+    painter.drawText(QPointF(-left, -top), s);
+  }
+  mask.left = left;
+  mask.top = top;
+  mask.width = image.width();
+  mask.height = image.height();
+  mask.alpha.resize(std::size_t(mask.width) * std::size_t(mask.height));
+  for (int y = 0; y < mask.height; ++y) {
+    const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+    for (int x = 0; x < mask.width; ++x) mask.alpha[std::size_t(y) * std::size_t(mask.width) + std::size_t(x)] = std::uint8_t(qAlpha(row[x]));
+  }
+  return mask;
+}
+
+std::string HostFamilyForMacFont(const std::string& macName) {
+  EnsureApplication();
+  return ResolveFamily(macName).toStdString();
+}
+
+}  // namespace host

@@ -1,0 +1,58 @@
+// Fonts of the host, chosen for Mac font names, with text measurement and text
+// rendering into coverage masks. Sizes are pixels (points at 72 dots per inch).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/host/HostTypes.h"
+
+namespace host {
+
+struct HostFontSpec {
+  std::string family;  // a Mac font name ("Geneva", "Monaco" ...) or a host family name
+  int pixelSize = 12;
+  bool bold = false;
+  bool italic = false;
+  bool underline = false;
+  int extraSpacing = 0;  // pixels added after every character (condensed -1, extended +1)
+
+  bool operator==(const HostFontSpec&) const = default;
+};
+
+struct HostFontMetrics {
+  int ascent = 0;
+  int descent = 0;
+  int leading = 0;
+  int maxWidth = 0;
+};
+
+class HostFont {
+ public:
+  explicit HostFont(const HostFontSpec& spec);
+  ~HostFont();
+  HostFont(const HostFont&) = delete;
+  HostFont& operator=(const HostFont&) = delete;
+
+  const HostFontSpec& Spec() const;
+  // The installed family that shows the font.
+  std::string HostFamily() const;
+  bool IsMonospaced() const;
+
+  HostFontMetrics Metrics() const;
+  int TextWidth(std::u16string_view text) const;
+  int CharWidth(char16_t c) const;
+
+  // Coverage of the text drawn with its baseline starting at (0, 0).
+  CoverageMask Render(std::u16string_view text) const;
+
+  struct Impl;
+
+ private:
+  Impl* impl_;
+};
+
+// The installed family that shows a Mac font name; sans-serif for unknown names.
+std::string HostFamilyForMacFont(const std::string& macName);
+
+}  // namespace host

@@ -1,0 +1,263 @@
+// Text: font families, measurement and drawing of Mac Roman text.
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <tuple>
+
+#include "platform/host/HostFont.h"
+#include "platform/quickdraw/Fonts.h"
+#include "platform/quickdraw/QDInternal.h"
+#include "platform/toolbox/TextUtils.h"
+
+namespace qd {
+
+namespace {
+
+struct FamilyTable {
+  std::map<SInt16, std::string> names;
+  std::map<std::string, SInt16> numbers;  // lower-case name → number
+  SInt16 next = 1024;
+
+  FamilyTable() {
+    const std::pair<SInt16, const char*> fixed[] = {
+        {systemFont, "Lucida Grande"}, {applFont, "Geneva"},          {kFontIDNewYork, "New York"},
+        {kFontIDGeneva, "Geneva"},     {kFontIDMonaco, "Monaco"},      {kFontIDVenice, "Venice"},
+        {kFontIDLondon, "London"},     {kFontIDAthens, "Athens"},      {kFontIDSanFrancisco, "San Francisco"},
+        {kFontIDToronto, "Toronto"},   {kFontIDCairo, "Cairo"},        {kFontIDLosAngeles, "Los Angeles"},
+        {kFontIDTimes, "Times"},       {kFontIDHelvetica, "Helvetica"}, {kFontIDCourier, "Courier"},
+        {kFontIDSymbol, "Symbol"},     {kFontIDMobile, "Mobile"},
+    };
+    for (const auto& [id, name] : fixed) {
+      names[id] = name;
+      if (id != applFont) numbers.emplace(Lower(name), id);
+    }
+  }
+
+  static std::string Lower(std::string s) {
+    for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+  }
+};
+
+FamilyTable& Families() {
+  static FamilyTable table;
+  return table;
+}
+
+}  // namespace
+
+std::string FontNameFor(SInt16 fontID) {
+  FamilyTable& t = Families();
+  auto it = t.names.find(fontID);
+  if (it == t.names.end()) return "Geneva";
+  return it->second;
+}
+
+const host::HostFont& FontFor(SInt16 fontID, SInt16 size, Style face) {
+  static std::map<std::tuple<SInt16, SInt16, Style>, std::unique_ptr<host::HostFont>> cache;
+  const SInt16 px = size > 0 ? size : kQDDefaultFontSize;
+  auto key = std::make_tuple(fontID, px, Style(face & (bold | italic | underline | condense | extend)));
+  auto it = cache.find(key);
+  if (it != cache.end()) return *it->second;
+  host::HostFontSpec spec;
+  spec.family = fontID == systemFont ? "system" : fontID == applFont ? "application" : FontNameFor(fontID);
+  spec.pixelSize = px;
+  spec.bold = (face & bold) != 0;
+  spec.italic = (face & italic) != 0;
+  spec.underline = (face & underline) != 0;
+  spec.extraSpacing = ((face & extend) ? 1 : 0) - ((face & condense) ? 1 : 0);
+  auto font = std::make_unique<host::HostFont>(spec);
+  const host::HostFont& ref = *font;
+  cache.emplace(key, std::move(font));
+  return ref;
+}
+
+const host::HostFont& PortFont(CGrafPtr port) { return FontFor(port->txFont, port->txSize, port->txFace); }
+
+std::u16string MacRomanText(const void* text, int length) {
+  if (text == nullptr || length <= 0) return std::u16string();
+  return MacRomanToUTF16(std::string_view(static_cast<const char*>(text), std::size_t(length)));
+}
+
+namespace {
+
+std::uint32_t Lerp(std::uint32_t dst, std::uint32_t src, int a) {
+  if (a >= 255) return src;
+  if (a <= 0) return dst;
+  auto ch = [&](int shift) {
+    const int d = int((dst >> shift) & 0xFF), s = int((src >> shift) & 0xFF);
+    return std::uint32_t((d * (255 - a) + s * a + 127) / 255) << shift;
+  };
+  return 0xFF000000u | ch(16) | ch(8) | ch(0);
+}
+
+}  // namespace
+
+void DrawTextAt(CGrafPtr port, const std::u16string& text, int h, int v) {
+  if (port->raster == nullptr || text.empty()) return;
+  const host::HostFont& font = PortFont(port);
+  const host::CoverageMask mask = font.Render(text);
+  const host::HostFontMetrics m = font.Metrics();
+  const int width = font.TextWidth(text);
+  const int px = h - port->origin.h, py = v - port->origin.v;  // baseline in pixels
+  const Region drawable = DrawableRegion(port);
+  const int mode = port->txMode;
+  const std::uint32_t fore = ToPixel(port->fore), back = ToPixel(port->back), hl = ToPixel(port->hiliteColor);
+  // Modes that paint the whole character box first.
+  const IntRect box{px, py - m.ascent, px + width, py + m.descent};
+  const bool boxed = mode == srcCopy || mode == notSrcCopy || mode == notSrcOr || mode == notSrcXor || mode == notSrcBic;
+  std::uint32_t* bits = port->raster->Bits();
+  const int stride = port->raster->StridePixels();
+  if (mode == srcCopy || mode == notSrcCopy) {
+    const Region boxRegion = Region(box).Intersect(drawable);
+    for (const IntRect& r : boxRegion.Rects()) {
+      for (int y = r.top; y < r.bottom; ++y) {
+        for (int x = r.left; x < r.right; ++x) StorePixel(port, &bits[std::size_t(y) * std::size_t(stride) + std::size_t(x)], mode == srcCopy ? back : fore);
+      }
+    }
+  }
+  const IntRect maskRect{px + mask.left, py + mask.top, px + mask.left + mask.width, py + mask.top + mask.height};
+  Region area = Region(maskRect).Intersect(drawable);
+  if (boxed) area = area.Intersect(Region(box));
+  const std::uint32_t grey = Lerp(fore, back, 128);
+  for (const IntRect& r : area.Rects()) {
+    for (int y = r.top; y < r.bottom; ++y) {
+      for (int x = r.left; x < r.right; ++x) {
+        const int a = mask.At(x - maskRect.left, y - maskRect.top);
+        std::uint32_t* p = &bits[std::size_t(y) * std::size_t(stride) + std::size_t(x)];
+        std::uint32_t out = *p;
+        switch (mode) {
+          case srcCopy: out = Lerp(*p, fore, a); break;
+          case notSrcCopy: out = Lerp(*p, back, a); break;
+          case srcXor: out = a >= 128 ? (*p ^ 0x00FFFFFFu) : *p; break;
+          case notSrcXor: out = a < 128 ? (*p ^ 0x00FFFFFFu) : *p; break;
+          case srcBic: out = Lerp(*p, back, a); break;
+          case notSrcBic: out = Lerp(*p, back, 255 - a); break;
+          case notSrcOr: out = Lerp(*p, fore, 255 - a); break;
+          case grayishTextOr: out = Lerp(*p, grey, a); break;
+          default:
+            if (IsHiliteMode(mode)) out = a >= 128 ? HiliteSwap(*p, back, hl) : *p;
+            else out = Lerp(*p, fore, a);
+            break;
+        }
+        if (out != *p) StorePixel(port, p, out);
+      }
+    }
+  }
+  MarkDirty(port, boxed ? IntRect{std::min(box.left, maskRect.left), std::min(box.top, maskRect.top),
+                                  std::max(box.right, maskRect.right), std::max(box.bottom, maskRect.bottom)}
+                        : maskRect);
+}
+
+}  // namespace qd
+
+using namespace qd;
+
+void GetFNum(ConstStr255Param name, SInt16* familyID) {
+  if (familyID == nullptr) return;
+  *familyID = 0;
+  if (name == nullptr || name[0] == 0) return;
+  FamilyTable& t = Families();
+  const std::string text(reinterpret_cast<const char*>(name + 1), name[0]);
+  const std::string key = FamilyTable::Lower(text);
+  auto it = t.numbers.find(key);
+  if (it != t.numbers.end()) {
+    *familyID = it->second;
+    return;
+  }
+  const SInt16 id = t.next++;
+  t.numbers[key] = id;
+  t.names[id] = text;
+  *familyID = id;
+}
+
+void GetFontName(SInt16 familyID, Str255 name) {
+  if (name == nullptr) return;
+  FamilyTable& t = Families();
+  auto it = t.names.find(familyID);
+  const std::string text = it == t.names.end() ? std::string() : it->second;
+  StdStringToPascal(text, name);
+}
+
+FMFontFamily FMGetFontFamilyFromName(ConstStr255Param name) {
+  SInt16 id = 0;
+  GetFNum(name, &id);
+  return id;
+}
+
+void TextFont(SInt16 font) { CurrentPort()->txFont = font; }
+void TextFace(StyleParameter face) { CurrentPort()->txFace = Style(face); }
+void TextMode(SInt16 mode) { CurrentPort()->txMode = mode; }
+void TextSize(SInt16 size) { CurrentPort()->txSize = size; }
+
+void GetFontInfo(FontInfo* info) {
+  if (info == nullptr) return;
+  const host::HostFontMetrics m = PortFont(CurrentPort()).Metrics();
+  *info = FontInfo{SInt16(m.ascent), SInt16(m.descent), SInt16(m.maxWidth), SInt16(m.leading)};
+}
+
+void DrawText(const void* textBuf, SInt16 firstByte, SInt16 byteCount) {
+  if (textBuf == nullptr || byteCount <= 0 || firstByte < 0) return;
+  CGrafPtr port = CurrentPort();
+  const std::u16string text = MacRomanText(static_cast<const char*>(textBuf) + firstByte, byteCount);
+  const int width = PortFont(port).TextWidth(text);
+  if (!port->rgnRecording && !port->polyRecording && port->pnVis >= 0) DrawTextAt(port, text, port->pnLoc.h, port->pnLoc.v);
+  port->pnLoc.h = SInt16(port->pnLoc.h + width);
+}
+
+void DrawString(ConstStr255Param s) {
+  if (s) DrawText(s + 1, 0, s[0]);
+}
+
+void DrawChar(SInt16 ch) {
+  const char c = char(ch & 0xFF);
+  DrawText(&c, 0, 1);
+}
+
+SInt16 CharWidth(SInt16 ch) {
+  return SInt16(PortFont(CurrentPort()).CharWidth(MacRomanToUnicode(UInt8(ch & 0xFF))));
+}
+
+SInt16 TextWidth(const void* textBuf, SInt16 firstByte, SInt16 byteCount) {
+  if (textBuf == nullptr || byteCount <= 0 || firstByte < 0) return 0;
+  return SInt16(PortFont(CurrentPort()).TextWidth(MacRomanText(static_cast<const char*>(textBuf) + firstByte, byteCount)));
+}
+
+SInt16 StringWidth(ConstStr255Param s) { return s ? TextWidth(s + 1, 0, s[0]) : 0; }
+
+SInt16 TruncText(SInt16 width, Ptr textPtr, SInt16* length, TruncCode truncWhere) {
+  if (textPtr == nullptr || length == nullptr || *length < 0) return TruncErr;
+  const int n = *length;
+  if (TextWidth(textPtr, 0, SInt16(n)) <= width) return NotTruncated;
+  constexpr char kEllipsis = char(0xC9);
+  const std::string original(textPtr, std::size_t(n));
+  auto widthOf = [](const std::string& s) { return int(TextWidth(s.data(), 0, SInt16(s.size()))); };
+  std::string best;
+  bool found = false;
+  for (int keep = n - 1; keep >= 0 && !found; --keep) {
+    std::string candidate;
+    if ((truncWhere & truncMiddle) != 0) {
+      const int head = (keep + 1) / 2, tail = keep - head;
+      candidate = original.substr(0, std::size_t(head)) + kEllipsis + original.substr(std::size_t(n - tail));
+    } else {
+      candidate = original.substr(0, std::size_t(keep)) + kEllipsis;
+    }
+    if (widthOf(candidate) <= width) {
+      best = candidate;
+      found = true;
+    }
+  }
+  std::memcpy(textPtr, best.data(), best.size());
+  *length = SInt16(best.size());
+  return Truncated;
+}
+
+SInt16 TruncString(SInt16 width, Str255 theString, TruncCode truncWhere) {
+  if (theString == nullptr) return TruncErr;
+  SInt16 length = theString[0];
+  const SInt16 result = TruncText(width, reinterpret_cast<Ptr>(theString + 1), &length, truncWhere);
+  if (result >= 0) theString[0] = UInt8(length);
+  return result;
+}
