@@ -1,0 +1,194 @@
+#include "foundation/ULog4Cpp.h"
+
+#include <time.h>
+#include <unistd.h>
+
+#include <sstream>
+
+#include <log4cpp/FileAppender.hh>
+
+#include "foundation/StringUtils.h"
+#include "platform/powerplant/LException.h"
+#include "platform/toolbox/Processes.h"
+
+bool ULog4Cpp::sInited = false;
+
+namespace {
+
+// The failure hooks are in place as soon as anything of this file is linked in.
+const bool sHooksInstalled = (ULog4Cpp::InstallFailureHooks(), true);
+
+const char* OrEmpty(const char* text) { return text != nullptr ? text : ""; }
+
+// The failure category, also for failures raised by other files' static initialisers.
+log4cpp::Category& PPLog() {
+  static log4cpp::Category& category = log4cpp::Category::getInstance("PowerPlant");
+  return category;
+}
+
+bool FailureLoggingOn(EDebugAction action) {
+  return action != debugAction_Nothing && PPLog().isErrorEnabled();
+}
+
+}  // namespace
+
+log4cpp::Category* gPPLog = &PPLog();
+
+void ULog4Cpp::InstallFailureHooks() {
+  UDebugging::FailureHooks hooks;
+  hooks.onThrow = &ULog4Cpp::Throw;
+  hooks.onThrowNull = &ULog4Cpp::ThrowNull;
+  hooks.onSignal = static_cast<void (*)(const unsigned char*, const char*, const char*, long)>(
+      &ULog4Cpp::Signal);
+  UDebugging::SetFailureHooks(hooks);
+}
+
+void ULog4Cpp::Init(const std::string& path) {
+  if (sInited) {
+    return;
+  }
+  ReallyInit(path);
+  sInited = true;
+}
+
+void ULog4Cpp::Init() { Init("log.txt"); }
+
+void ULog4Cpp::ForceReinit(const std::string& path) {
+  sInited = false;
+  Init(path);
+}
+
+void ULog4Cpp::ReallyInit(const std::string& path) {
+  (void)sHooksInstalled;
+  InstallFailureHooks();
+  auto* appender = new log4cpp::FileAppender("default", path);
+  appender->setLayout(new ULog4Cpp_Layout);
+  log4cpp::Category& root = log4cpp::Category::getRoot();
+  root.addAppender(appender);
+  root.setPriority(log4cpp::Priority::INFO);
+  root.info("---- startup ----");
+}
+
+void ULog4Cpp::SetPriority(const std::string& category, log4cpp::Priority::PriorityLevel level) {
+  log4cpp::Category::getInstance(category).setPriority(level);
+}
+
+std::string ULog4Cpp::ThrowText(long code, const char* function, const char* file, long line) {
+  std::ostringstream text;
+  text << "Throw " << SInt32(code) << " (" << char4(UInt32(code)) << ") function="
+       << OrEmpty(function) << " file=" << OrEmpty(file) << " line=" << line;
+  return text.str();
+}
+
+std::string ULog4Cpp::ThrowNullText(const char* name, const char* function, const char* file,
+                                    long line) {
+  std::ostringstream text;
+  text << "Null Pointer" << " name=" << OrEmpty(name) << " function=" << OrEmpty(function)
+       << " file=" << OrEmpty(file) << " line=" << line;
+  return text.str();
+}
+
+std::string ULog4Cpp::SignalText(const char* message, const char* function, const char* file,
+                                 long line) {
+  std::ostringstream text;
+  text << "Signal" << " mesage=" << '"' << OrEmpty(message) << '"' << " function="
+       << OrEmpty(function) << " file=" << OrEmpty(file) << " line=" << line;
+  return text.str();
+}
+
+void ULog4Cpp::Throw(long code, const char* function, const char* file, long line) {
+  std::string text = ThrowText(code, function, file, line);
+  if (FailureLoggingOn(UDebugging::GetDebugThrow())) {
+    PPLog().error(text);
+  }
+  throw LException(ExceptionCode(code), text);
+}
+
+void ULog4Cpp::ThrowNull(const char* name, const char* function, const char* file, long line) {
+  std::string text = ThrowNullText(name, function, file, line);
+  if (FailureLoggingOn(UDebugging::GetDebugThrow())) {
+    PPLog().error(text);
+  }
+  throw LException(ExceptionCode(FOUR_CHAR_CODE("nilP")), text);
+}
+
+void ULog4Cpp::Signal(const char* message, const char* function, const char* file, long line) {
+  if (FailureLoggingOn(UDebugging::GetDebugSignal())) {
+    PPLog().error(SignalText(message, function, file, line));
+  }
+}
+
+void ULog4Cpp::Signal(const unsigned char* message, const char* function, const char* file,
+                      long line) {
+  std::string text = message != nullptr ? p2stdstring(message) : std::string();
+  Signal(text.c_str(), function, file, line);
+}
+
+std::string ULog4Cpp::AppRelativePath(const std::string& path) {
+  if (path.compare(0, 3, "../") != 0) {
+    return path;
+  }
+  std::string base = GetApplicationPath();
+  if (base.empty()) {
+    ThrowCode_(procNotFound);
+  }
+  base.erase(base.rfind('/'));  // the folder that holds the application
+  std::string rest = path;
+  while (rest.compare(0, 3, "../") == 0) {
+    std::string::size_type slash = base.rfind('/');
+    base.erase(slash == std::string::npos ? 0 : slash);
+    rest.erase(0, 3);
+  }
+  return base + "/" + rest;
+}
+
+std::string ULog4Cpp_Layout::format(const log4cpp::LoggingEvent& event) {
+  time_t seconds = event.timeStamp.getSeconds();
+  char when[64] = {};
+  if (ctime_r(&seconds, when) == nullptr) {
+    when[0] = '\0';
+  }
+  std::string line(when, std::min<std::size_t>(19, std::char_traits<char>::length(when)));
+  line += '\t';
+  line += log4cpp::Priority::getPriorityName(event.priority);
+  line += "\t[";
+  line += std::to_string(getpid());
+  line += "]\t";
+  line += event.categoryName;
+  line += '\t';
+  if (!event.ndc.empty()) {
+    line += event.ndc;
+    line += " :\t";
+  }
+  line += event.message;
+  line += '\n';
+  return line;
+}
+
+StLogSilencer::StLogSilencer(log4cpp::Category& category)
+    : mCategory(category), mPriority(SInt32(category.getPriority())) {
+  mCategory.setPriority(0);
+}
+
+StLogSilencer::~StLogSilencer() { mCategory.setPriority(log4cpp::Priority::Value(mPriority)); }
+
+namespace ULog4CppSquelch {
+
+std::string LExceptionText(const char* function, const LException& e) {
+  std::ostringstream text;
+  text << "LException squelched in " << OrEmpty(function) << " errorCode=" << e.GetErrorCode()
+       << "('" << char4(UInt32(e.GetErrorCode())) << "') what=\"" << e.what() << '"';
+  return text.str();
+}
+
+std::string StdExceptionText(const char* function, const std::exception& e) {
+  std::ostringstream text;
+  text << "exception squelched in " << OrEmpty(function) << " what=\"" << e.what() << '"';
+  return text.str();
+}
+
+std::string UnknownText(const char* function) {
+  return std::string("unknown exception squelched in ") + OrEmpty(function);
+}
+
+}  // namespace ULog4CppSquelch

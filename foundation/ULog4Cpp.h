@@ -1,0 +1,116 @@
+// Log set-up, the log line layout and the failure routines behind every error check.
+#pragma once
+
+#include <string>
+
+#include <log4cpp/Category.hh>
+#include <log4cpp/Layout.hh>
+#include <log4cpp/LoggingEvent.hh>
+#include <log4cpp/Priority.hh>
+
+#include "platform/powerplant/UDebugging.h"
+#include "platform/toolbox/MacTypes.h"
+
+// The category "PowerPlant": every failure routine writes to it.
+extern log4cpp::Category* gPPLog;
+
+class ULog4Cpp {
+ public:
+  // Sets the log up on the first call only; later calls do nothing.
+  static void Init(const std::string& path);
+  static void Init();
+  // Clears the once-only flag and sets up again (a further appender on the root).
+  static void ForceReinit(const std::string& path);
+  // The set-up itself, without the once-only test.
+  static void ReallyInit(const std::string& path);
+
+  static void SetPriority(const std::string& category, log4cpp::Priority::PriorityLevel level);
+
+  // Log the failure text (when the class library's throw action asks for it) and throw
+  // LException carrying the code and the text.
+  [[noreturn]] static void Throw(long code, const char* function, const char* file, long line);
+  [[noreturn]] static void ThrowNull(const char* name, const char* function, const char* file,
+                                     long line);
+  // Soft assertion: logs the message and returns.
+  static void Signal(const char* message, const char* function, const char* file, long line);
+  static void Signal(const unsigned char* message, const char* function, const char* file,
+                     long line);
+
+  // Resolves each leading "../" against the folder that holds the application.
+  static std::string AppRelativePath(const std::string& path);
+
+  // The failure texts, as the routines above log and throw them.
+  static std::string ThrowText(long code, const char* function, const char* file, long line);
+  static std::string ThrowNullText(const char* name, const char* function, const char* file,
+                                   long line);
+  static std::string SignalText(const char* message, const char* function, const char* file,
+                                long line);
+
+  // Routes the class library's failure macros to the routines above.
+  static void InstallFailureHooks();
+
+ private:
+  static bool sInited;
+};
+
+// The program's line layout: ctime (19 characters), priority, [pid], category,
+// "ndc :" when a nested context is set, message, line feed.
+class ULog4Cpp_Layout : public log4cpp::Layout {
+ public:
+  ULog4Cpp_Layout() = default;
+  ULog4Cpp_Layout(const ULog4Cpp_Layout&) : log4cpp::Layout() {}
+  ULog4Cpp_Layout& operator=(const ULog4Cpp_Layout&) { return *this; }
+  ~ULog4Cpp_Layout() override = default;
+
+  std::string format(const log4cpp::LoggingEvent& event) override;
+};
+
+// Silences a category for a scope: only emergency and fatal messages pass.
+class StLogSilencer {
+ public:
+  explicit StLogSilencer(log4cpp::Category& category);
+  ~StLogSilencer();
+  StLogSilencer(const StLogSilencer&) = delete;
+  StLogSilencer& operator=(const StLogSilencer&) = delete;
+
+ private:
+  log4cpp::Category& mCategory;
+  SInt32 mPriority;
+};
+
+// Soft assertion of the program's own code: logs "!(condition)" with the function, the
+// source file and the line, and goes on.
+#define SoftAssert_(cond)                                                               \
+  do {                                                                                  \
+    if (!(cond)) {                                                                      \
+      ULog4Cpp::Signal("!(" #cond ")", __func__, UDebugging::FileName(__FILE__), __LINE__); \
+    }                                                                                   \
+  } while (false)
+
+#define SignalText_(text) ULog4Cpp::Signal((text), __func__, UDebugging::FileName(__FILE__), __LINE__)
+#define ThrowCode_(code) ULog4Cpp::Throw(long(code), __func__, UDebugging::FileName(__FILE__), __LINE__)
+#define ThrowIfNull_(ptr)                                                                  \
+  do {                                                                                     \
+    if ((ptr) == nullptr) {                                                                \
+      ULog4Cpp::ThrowNull(#ptr, __func__, UDebugging::FileName(__FILE__), __LINE__);       \
+    }                                                                                      \
+  } while (false)
+
+// The three squelch lines of code that must not let an exception escape. F is the function
+// name; the category and priority are the caller's.
+#define SquelchExceptions_(category, priority, function)                                   \
+  catch (const LException& e__) {                                                          \
+    (category).log((priority), ULog4CppSquelch::LExceptionText((function), e__));          \
+  }                                                                                        \
+  catch (const std::exception& e__) {                                                      \
+    (category).log((priority), ULog4CppSquelch::StdExceptionText((function), e__));        \
+  }                                                                                        \
+  catch (...) {                                                                            \
+    (category).log((priority), ULog4CppSquelch::UnknownText(function));                    \
+  }
+
+namespace ULog4CppSquelch {
+std::string LExceptionText(const char* function, const LException& e);
+std::string StdExceptionText(const char* function, const std::exception& e);
+std::string UnknownText(const char* function);
+}  // namespace ULog4CppSquelch

@@ -1,0 +1,62 @@
+#include "selftest/CTimeManagerTaskTest.h"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <memory>
+#include <sstream>
+
+#include <cppunit/TestSuite.h>
+
+#include "foundation/CTimeManagerTask.h"
+#include "selftest/SelfTestAssert.h"
+
+CppUnit::Test* CTimeManagerTaskTest::suite() {
+  auto suite = std::make_unique<CppUnit::TestSuite>("CTimeManagerTaskTest");
+  suite->addTest(SELFTEST_CASE(CTimeManagerTaskTest, testConstructor));
+  suite->addTest(SELFTEST_CASE(CTimeManagerTaskTest, testRunnable));
+  return suite.release();
+}
+
+void CTimeManagerTaskTest::testConstructor() {
+  class Runnable : public CTimeManagerTask::IRunnable {
+   public:
+    void Run() override {}
+  };
+  Runnable runnable;
+  CTimeManagerTask task(runnable);
+}
+
+void CTimeManagerTaskTest::testRunnable() {
+  class Runnable : public CTimeManagerTask::IRunnable {
+   public:
+    void Run() override { ++mCounter; }
+    UInt32 Count() const { return mCounter.load(); }
+
+   private:
+    std::atomic<UInt32> mCounter{0};
+  };
+  Runnable runnable;
+  CTimeManagerTask task(runnable);
+  task.Start(100);
+  sleep(1);
+  UInt32 count = runnable.Count();
+  if (count == 0) {
+    SELFTEST_FAIL("never ran Runnable()");
+  }
+  if (count < 8 || count > 11) {
+    std::ostringstream message;
+    message << "Runnable count=" << count << " expected " << 8 << "-" << 11;
+    SELFTEST_FAIL(message.str());
+  }
+  task.Stop();
+  count = runnable.Count();  // a Run may have ended between the reading above and Stop
+  sleep(1);
+  UInt32 later = runnable.Count();
+  if (later != count) {
+    std::ostringstream message;
+    message << "Who cut the brake lines?!?!?! Stop() not stopping." << " counter=" << later
+            << " expected=" << count;
+    SELFTEST_FAIL(message.str());
+  }
+}

@@ -1,0 +1,150 @@
+#include "foundation/TimeStamp.h"
+
+#include <time.h>
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "foundation/StringUtils.h"
+#include "foundation/ZKTIME.h"
+#include "platform/toolbox/DateTimeUtils.h"
+
+namespace {
+
+std::string Text(const unsigned char* pascal) {
+  return std::string(reinterpret_cast<const char*>(pascal + 1), pascal[0]);
+}
+
+// 2001-12-05 14:18:31 local, in seconds since 1904.
+constexpr UInt32 kSeconds = 3090406711u;
+constexpr UInt64 kSecond = 1000000u;
+
+}  // namespace
+
+TEST(CTimeStamp, Rounding) {
+  EXPECT_EQ(CTimeStamp::Round(UInt64(1499), CTimeStamp::kMilliseconds), 1000u);
+  EXPECT_EQ(CTimeStamp::Round(UInt64(1500), CTimeStamp::kMilliseconds), 2000u);
+  EXPECT_EQ(CTimeStamp::Round(UInt64(2500000), CTimeStamp::kSeconds), 3000000u);
+  EXPECT_EQ(CTimeStamp::Round(UInt64(2499999), CTimeStamp::kSeconds), 2000000u);
+  EXPECT_EQ(CTimeStamp::Round(UInt64(1234), CTimeStamp::kMicroseconds), 1234u);
+  EXPECT_EQ(CTimeStamp::Round(UInt64(1234), 9), 1234u);
+  EXPECT_EQ(CTimeStamp::Round(UInt32(1500), CTimeStamp::kMilliseconds), 2000u);
+}
+
+TEST(CTimeStamp, DurationTexts) {
+  struct Case {
+    UInt64 micro;
+    UInt8 precision;
+    const char* text;
+  };
+  const UInt64 dayHourMinuteSecond = (86400 + 3600 + 60 + 1) * kSecond + 2345;
+  const Case cases[] = {
+      {61500000, 0, "01:01.500"},
+      {61500000, 2, "00:01:01"},
+      {3000000, 1, "03.000000"},
+      {0, 0, "00.000"},
+      {0, 2, "00:00:00"},
+      {999, 0, "00.000"},
+      {dayHourMinuteSecond, 2, "1d 01:01:01"},
+      {dayHourMinuteSecond, 0, "1d 01:01:01.002"},
+      {dayHourMinuteSecond, 1, "1d 01:01:01.002345"},
+      {3600 * kSecond + 5, 1, "01:00:00.000005"},
+      {3600 * kSecond, 2, "01:00:00"},
+      {59 * kSecond + 7000, 0, "59.007"},
+      {3 * 86400 * kSecond, 2, "3d 00:00:00"},
+      {61500000, 5, ""},
+  };
+  for (const Case& c : cases) {
+    Str255 out;
+    CTimeStamp::DurationToString(c.micro, c.precision, out);
+    EXPECT_EQ(Text(out), c.text) << c.micro << " at " << int(c.precision);
+  }
+}
+
+TEST(CTimeStamp, DeltaIsTheSameEitherWayRound) {
+  UInt64 a = CTimeStamp::SysTimeToTimeStamp(kSeconds) + 400;
+  UInt64 b = a + 61 * kSecond + 700;
+  Str255 one;
+  Str255 two;
+  CTimeStamp::DeltaTimeStampToString(a, b, 0, one);
+  CTimeStamp::DeltaTimeStampToString(b, a, 0, two);
+  EXPECT_EQ(Text(one), "01:01.001");
+  EXPECT_EQ(Text(one), Text(two));
+}
+
+TEST(CTimeStamp, DateAndTimeOfDayTexts) {
+  UInt64 t = CTimeStamp::SysTimeToTimeStamp(kSeconds) + 123456;
+  Str255 out;
+  CTimeStamp::TimeStampToDateString(t, out);
+  EXPECT_EQ(Text(out), "12/05/2001");
+  CTimeStamp::TimeStampToTimeString(t, 0, out);
+  EXPECT_EQ(Text(out), "14:18:31.123");
+  CTimeStamp::TimeStampToTimeString(t, 1, out);
+  EXPECT_EQ(Text(out), "14:18:31.123456");
+  CTimeStamp::TimeStampToTimeString(t, 2, out);
+  EXPECT_EQ(Text(out), "14:18:31");
+  CTimeStamp::TimeStampToTimeString(t, 3, out);
+  EXPECT_EQ(Text(out), "");
+  // Milliseconds that round up to a whole second carry into the seconds.
+  CTimeStamp::TimeStampToTimeString(CTimeStamp::SysTimeToTimeStamp(kSeconds) + 999600, 0, out);
+  EXPECT_EQ(Text(out), "14:18:32.000");
+  CTimeStamp::TimeStampToTimeString(CTimeStamp::SysTimeToTimeStamp(kSeconds) + 999600, 2, out);
+  EXPECT_EQ(Text(out), "14:18:31");
+
+  EXPECT_EQ(dt2stdstring(t), "12/05/2001 14:18:31");
+  EXPECT_EQ(t2stdstring(t), "14:18:31");
+  EXPECT_EQ(dt2stdstring(CTimeStamp::SysTimeToTimeStamp(0)), "01/01/1904 00:00:00");
+}
+
+TEST(CTimeStamp, ConversionsUseTheEpochAndTheLocalOffset) {
+  SInt32 offset = CTimeStamp::GetGMTOffsetSeconds();
+  time_t now = time(nullptr);
+  struct tm local{};
+  ASSERT_NE(localtime_r(&now, &local), nullptr);
+  EXPECT_EQ(offset, SInt32(local.tm_gmtoff));
+
+  EXPECT_EQ(CTimeStamp::GMTSeconds1970ToTimeStamp(0),
+            UInt64(SInt64(2082844800) + offset) * kSecond);
+  timeval tv{};
+  tv.tv_sec = 1007600354;
+  tv.tv_usec = 123;
+  EXPECT_EQ(CTimeStamp::TimevalToTimestamp(tv),
+            UInt64(SInt64(1007600354) + 2082844800 + offset) * kSecond + 123);
+  EXPECT_EQ(CTimeStamp::GetTimeStamp() % kSecond, 0u);
+  EXPECT_EQ(CTimeStamp::TimeStampToSysTime(CTimeStamp::SysTimeToTimeStamp(kSeconds) + 999999),
+            kSeconds);
+  EXPECT_EQ(CTimeStamp::ConvertOldTimeStamp(5, 2), 2 * kSecond + 5);
+}
+
+TEST(zktime, EpochConversions) {
+  EXPECT_EQ(zktime::mac2unix(1000), 0);
+  EXPECT_EQ(zktime::mac2unix(2082844800u + 50), 50);
+  EXPECT_EQ(zktime::afp2unix(UInt32(zktime::unix2afp(1234567890))), 1234567890);
+  EXPECT_EQ(zktime::unix2mac(126144000 + 7), 7u);
+}
+
+TEST(zktime, DosDateAndTime) {
+  SInt64 midnight = zktime::dos2unix(0x2821, 0);
+  struct tm expected{};
+  expected.tm_year = 100;
+  expected.tm_mday = 1;
+  expected.tm_isdst = 0;
+  EXPECT_EQ(midnight, SInt64(mktime(&expected)));
+
+  // The time word keeps the seconds undoubled: 13:45:17 on 2010-06-15.
+  struct tm when{};
+  when.tm_year = 110;
+  when.tm_mon = 5;
+  when.tm_mday = 15;
+  when.tm_hour = 13;
+  when.tm_min = 45;
+  when.tm_sec = 17;
+  when.tm_isdst = -1;
+  SInt64 t = SInt64(mktime(&when));
+  UInt32 dos = zktime::unix2dos(t);
+  UInt16 timeWord = UInt16(dos >> 16);
+  UInt16 dateWord = UInt16(dos & 0xFFFF);
+  EXPECT_EQ(timeWord, (13 << 11) | (45 << 5) | 17);
+  EXPECT_EQ(dateWord, (30 << 9) | (6 << 5) | 15);
+}

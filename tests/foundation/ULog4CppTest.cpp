@@ -1,0 +1,283 @@
+#include "foundation/ULog4Cpp.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <log4cpp/NDC.hh>
+#include <log4cpp/StringQueueAppender.hh>
+
+#include "platform/powerplant/LException.h"
+#include "platform/powerplant/UDebugging.h"
+
+namespace {
+
+// Collects the formatted lines of one category.
+class CapturedCategory {
+ public:
+  explicit CapturedCategory(const std::string& name)
+      : mCategory(log4cpp::Category::getInstance(name)),
+        mAppender(new log4cpp::StringQueueAppender("capture-" + name)) {
+    mAppender->setLayout(new ULog4Cpp_Layout);
+    mCategory.addAppender(mAppender);
+    mCategory.setAdditivity(false);
+    mSavedPriority = mCategory.getPriority();
+    mCategory.setPriority(log4cpp::Priority::DEBUG);
+  }
+  ~CapturedCategory() {
+    mCategory.removeAppender(mAppender);
+    mCategory.setAdditivity(true);
+    mCategory.setPriority(mSavedPriority);
+  }
+
+  log4cpp::Category& category() { return mCategory; }
+
+  std::vector<std::string> Lines() {
+    std::vector<std::string> lines;
+    auto& queue = mAppender->getQueue();
+    while (!queue.empty()) {
+      lines.push_back(queue.front());
+      queue.pop();
+    }
+    return lines;
+  }
+
+ private:
+  log4cpp::Category& mCategory;
+  log4cpp::StringQueueAppender* mAppender;
+  log4cpp::Priority::Value mSavedPriority;
+};
+
+std::vector<std::string> SplitTabs(const std::string& line) {
+  std::vector<std::string> fields;
+  std::string::size_type start = 0;
+  for (;;) {
+    std::string::size_type tab = line.find('\t', start);
+    fields.push_back(line.substr(start, tab - start));
+    if (tab == std::string::npos) {
+      return fields;
+    }
+    start = tab + 1;
+  }
+}
+
+// Turns failure logging on for a test and back off afterwards.
+class FailureLogging {
+ public:
+  FailureLogging(EDebugAction throwAction, EDebugAction signalAction)
+      : mThrow(UDebugging::GetDebugThrow()), mSignal(UDebugging::GetDebugSignal()) {
+    UDebugging::SetDebugThrow(throwAction);
+    UDebugging::SetDebugSignal(signalAction);
+  }
+  ~FailureLogging() {
+    UDebugging::SetDebugThrow(mThrow);
+    UDebugging::SetDebugSignal(mSignal);
+  }
+
+ private:
+  EDebugAction mThrow;
+  EDebugAction mSignal;
+};
+
+}  // namespace
+
+TEST(ULog4CppLayout, LineHoldsTimePriorityProcessCategoryAndMessage) {
+  CapturedCategory capture("LayoutTest");
+  capture.category().warn("two\tparts");
+  std::vector<std::string> lines = capture.Lines();
+  ASSERT_EQ(lines.size(), 1u);
+  const std::string& line = lines[0];
+  ASSERT_EQ(line.back(), '\n');
+  std::vector<std::string> fields = SplitTabs(line.substr(0, line.size() - 1));
+  // time, priority, [pid], category, and a message that keeps its own TAB
+  ASSERT_EQ(fields.size(), 6u);
+  EXPECT_EQ(fields[0].size(), 19u);
+  EXPECT_EQ(fields[0][3], ' ');
+  EXPECT_EQ(fields[0][7], ' ');
+  EXPECT_EQ(fields[0][13], ':');
+  EXPECT_EQ(fields[0][16], ':');
+  EXPECT_EQ(fields[1], "WARN");
+  EXPECT_EQ(fields[2], "[" + std::to_string(getpid()) + "]");
+  EXPECT_EQ(fields[3], "LayoutTest");
+  EXPECT_EQ(fields[4], "two");
+  EXPECT_EQ(fields[5], "parts");
+}
+
+TEST(ULog4CppLayout, NestedContextComesBeforeTheMessage) {
+  CapturedCategory capture("LayoutNdcTest");
+  log4cpp::NDC::push("request 7");
+  capture.category().info("hello");
+  log4cpp::NDC::pop();
+  capture.category().debug("plain");
+  std::vector<std::string> lines = capture.Lines();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0].substr(19), "\tINFO\t[" + std::to_string(getpid()) +
+                                     "]\tLayoutNdcTest\trequest 7 :\thello\n");
+  EXPECT_EQ(lines[1].substr(19),
+            "\tDEBUG\t[" + std::to_string(getpid()) + "]\tLayoutNdcTest\tplain\n");
+}
+
+TEST(ULog4CppFailure, ThrowLogsAndThrowsTheCodeWithItsText) {
+  CapturedCategory capture("PowerPlant");
+  FailureLogging on(debugAction_Debugger, debugAction_Debugger);
+  struct Case {
+    long code;
+    const char* text;
+  };
+  const Case cases[] = {
+      {FOUR_CHAR_CODE("nilP"), "Throw 1852402768 (nilP) function=Load file=Prefs.cpp line=42"},
+      {-1708, "Throw -1708 (?\?\?T) function=Load file=Prefs.cpp line=42"},
+      {0, "Throw 0 (?\?\?\?) function=Load file=Prefs.cpp line=42"},
+  };
+  for (const Case& c : cases) {
+    try {
+      ULog4Cpp::Throw(c.code, "Load", "Prefs.cpp", 42);
+      FAIL() << "Throw returned";
+    } catch (const LException& e) {
+      EXPECT_EQ(e.GetErrorCode(), ExceptionCode(c.code));
+      EXPECT_STREQ(e.what(), c.text);
+    }
+    std::vector<std::string> lines = capture.Lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("\tERROR\t"), std::string::npos);
+    EXPECT_NE(lines[0].find(std::string("\tPowerPlant\t") + c.text + "\n"), std::string::npos);
+  }
+}
+
+TEST(ULog4CppFailure, WithThrowLoggingOffThrowStillThrowsButLogsNothing) {
+  CapturedCategory capture("PowerPlant");
+  FailureLogging off(debugAction_Nothing, debugAction_Nothing);
+  EXPECT_THROW(ULog4Cpp::Throw(FOUR_CHAR_CODE("asrt"), "F", "f.cpp", 1), LException);
+  EXPECT_THROW(ULog4Cpp::ThrowNull("p", "F", "f.cpp", 1), LException);
+  ULog4Cpp::Signal("x", "F", "f.cpp", 1);
+  EXPECT_TRUE(capture.Lines().empty());
+}
+
+TEST(ULog4CppFailure, ThrowNullAndSignalTexts) {
+  CapturedCategory capture("PowerPlant");
+  FailureLogging on(debugAction_Debugger, debugAction_Debugger);
+  try {
+    ULog4Cpp::ThrowNull("macControlH", "Draw", "Pane.cpp", 7);
+    FAIL() << "ThrowNull returned";
+  } catch (const LException& e) {
+    EXPECT_EQ(e.GetErrorCode(), ExceptionCode(FOUR_CHAR_CODE("nilP")));
+    EXPECT_STREQ(e.what(), "Null Pointer name=macControlH function=Draw file=Pane.cpp line=7");
+  }
+  ULog4Cpp::Signal("!(inIndex < m_nCount)", "GetItem", "List.cpp", 12);
+  const unsigned char pascal[] = "\x04!(0)";
+  ULog4Cpp::Signal(pascal, "Add", "ArrayEx.h", 3);
+  std::vector<std::string> lines = capture.Lines();
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_NE(lines[1].find("\tSignal mesage=\"!(inIndex < m_nCount)\" function=GetItem "
+                          "file=List.cpp line=12\n"),
+            std::string::npos);
+  EXPECT_NE(lines[2].find("\tSignal mesage=\"!(0)\" function=Add file=ArrayEx.h line=3\n"),
+            std::string::npos);
+}
+
+TEST(ULog4CppFailure, ClassLibraryMacrosEndInTheFailureRoutines) {
+  CapturedCategory capture("PowerPlant");
+  FailureLogging on(debugAction_Debugger, debugAction_Debugger);
+  try {
+    Throw_(FOUR_CHAR_CODE("asrt"));
+    FAIL() << "Throw_ returned";
+  } catch (const LException& e) {
+    EXPECT_EQ(e.GetErrorCode(), ExceptionCode(FOUR_CHAR_CODE("asrt")));
+    EXPECT_NE(std::string(e.what()).find("(asrt) function=TestBody file=ULog4CppTest.cpp line="),
+              std::string::npos);
+  }
+  SignalIfNot_(1 == 2);
+  std::vector<std::string> lines = capture.Lines();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_NE(lines[1].find("Signal mesage=\"1 == 2\" function=TestBody file=ULog4CppTest.cpp"),
+            std::string::npos);
+}
+
+TEST(ULog4CppFailure, SquelchLines) {
+  CapturedCategory capture("SquelchTest");
+  auto run = [&](auto thrower) {
+    try {
+      thrower();
+    }
+    SquelchExceptions_(capture.category(), log4cpp::Priority::DEBUG, "TimerCallback")
+  };
+  run([] { throw LException(-108, std::string("out of memory")); });
+  run([] { throw std::runtime_error("boom"); });
+  run([] { throw 7; });
+  std::vector<std::string> lines = capture.Lines();
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_NE(lines[0].find("\tLException squelched in TimerCallback errorCode=-108('?\?\?\?') "
+                          "what=\"out of memory\"\n"),
+            std::string::npos);
+  EXPECT_NE(lines[1].find("\texception squelched in TimerCallback what=\"boom\"\n"),
+            std::string::npos);
+  EXPECT_NE(lines[2].find("\tunknown exception squelched in TimerCallback\n"), std::string::npos);
+}
+
+TEST(ULog4Cpp, SilencerDropsErrorsAndRestoresThePriority) {
+  CapturedCategory capture("SilencedTest");
+  {
+    StLogSilencer silence(capture.category());
+    EXPECT_EQ(capture.category().getPriority(), 0);
+    capture.category().error("dropped");
+    {
+      StLogSilencer again(capture.category());
+      capture.category().error("dropped too");
+    }
+    EXPECT_EQ(capture.category().getPriority(), 0);
+  }
+  EXPECT_EQ(capture.category().getPriority(), log4cpp::Priority::DEBUG);
+  capture.category().error("kept");
+  std::vector<std::string> lines = capture.Lines();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find("kept"), std::string::npos);
+}
+
+TEST(ULog4Cpp, InitOpensTheFileOnceAndWritesTheStartLine) {
+  char folder[] = "/tmp/skelvar-log-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  std::string first = std::string(folder) + "/first.log";
+  std::string second = std::string(folder) + "/second.log";
+  ULog4Cpp::Init(first);
+  ULog4Cpp::Init(second);
+  log4cpp::Category::getInstance("InitTest").info("after init");
+
+  std::ifstream in(first);
+  std::stringstream text;
+  text << in.rdbuf();
+  std::string contents = text.str();
+  EXPECT_NE(contents.find("\tINFO\t[" + std::to_string(getpid()) + "]\t\t---- startup ----\n"),
+            std::string::npos);
+  EXPECT_NE(contents.find("\tInitTest\tafter init\n"), std::string::npos);
+  EXPECT_EQ(contents.find("---- startup ----"), contents.rfind("---- startup ----"));
+  EXPECT_NE(access(first.c_str(), F_OK), -1);
+  EXPECT_EQ(access(second.c_str(), F_OK), -1);
+  std::remove(first.c_str());
+  rmdir(folder);
+}
+
+TEST(ULog4Cpp, SetPriorityRaisesOneCategory) {
+  ULog4Cpp::SetPriority("SetPriorityTest", log4cpp::Priority::DEBUG);
+  EXPECT_EQ(log4cpp::Category::getInstance("SetPriorityTest").getPriority(),
+            log4cpp::Priority::DEBUG);
+}
+
+TEST(ULog4Cpp, AppRelativePathResolvesLeadingParentsOnly) {
+  EXPECT_EQ(ULog4Cpp::AppRelativePath("a/../b"), "a/../b");
+  EXPECT_EQ(ULog4Cpp::AppRelativePath("/abs"), "/abs");
+  char self[4096] = {};
+  ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  ASSERT_GT(n, 0);
+  std::string folder(self, std::size_t(n));
+  folder.erase(folder.rfind('/'));
+  std::string parent = folder.substr(0, folder.rfind('/'));
+  std::string grandparent = parent.substr(0, parent.rfind('/'));
+  EXPECT_EQ(ULog4Cpp::AppRelativePath("../x.txt"), parent + "/x.txt");
+  EXPECT_EQ(ULog4Cpp::AppRelativePath("../../y/z"), grandparent + "/y/z");
+}
