@@ -14,10 +14,14 @@ namespace {
 
 bool gOverride = false;
 bool gHidden = false;
-QCursor gCursor(Qt::ArrowCursor);
+// Made on first use, after the application exists; kept to the end of the process.
+QCursor& Current() {
+  static QCursor* cursor = new QCursor(Qt::ArrowCursor);
+  return *cursor;
+}
 
 void Apply() {
-  const QCursor shown = gHidden ? QCursor(Qt::BlankCursor) : gCursor;
+  const QCursor shown = gHidden ? QCursor(Qt::BlankCursor) : Current();
   if (gOverride) {
     QApplication::changeOverrideCursor(shown);
   } else {
@@ -44,7 +48,7 @@ void SetCursorShape(HostCursorShape shape) {
     case HostCursorShape::ResizeUpDown: q = Qt::SplitVCursor; break;
     case HostCursorShape::NotAllowed: q = Qt::ForbiddenCursor; break;
   }
-  gCursor = QCursor(q);
+  Current() = QCursor(q);
   Apply();
 }
 
@@ -58,7 +62,7 @@ void SetCursorBitmap(const std::uint16_t data[16], const std::uint16_t mask[16],
       image.setPixel(x, y, !m ? 0x00000000u : (d ? 0xFF000000u : 0xFFFFFFFFu));
     }
   }
-  gCursor = QCursor(QPixmap::fromImage(image), hotX, hotY);
+  Current() = QCursor(QPixmap::fromImage(image), hotX, hotY);
   Apply();
 }
 
@@ -66,7 +70,7 @@ void SetCursorImage(const std::uint32_t* argb, int width, int height, int hotX, 
   EnsureApplication();
   if (argb == nullptr || width <= 0 || height <= 0) return;
   QImage image(reinterpret_cast<const uchar*>(argb), width, height, width * 4, QImage::Format_ARGB32);
-  gCursor = QCursor(QPixmap::fromImage(image.copy()), hotX, hotY);
+  Current() = QCursor(QPixmap::fromImage(image.copy()), hotX, hotY);
   Apply();
 }
 

@@ -253,8 +253,16 @@ class Player {
       maskRgn->region = MapRegion(mask);
     }
     const Rect target = map_.MapRect(dstRect);
+    // Colour images keep their colours; only 1-bit bit maps take the foreground and background.
+    const RGBColor fore = port_->fore, back = port_->back;
+    if (isPixMap) {
+      port_->fore = RGBColor{0, 0, 0};
+      port_->back = RGBColor{0xFFFF, 0xFFFF, 0xFFFF};
+    }
     CopyBits(reinterpret_cast<const BitMap*>(&pm), GetPortBitMapForCopyBits(port_), &srcRect, &target,
              SInt16(mode & ~ditherCopy), maskRgn);
+    port_->fore = fore;
+    port_->back = back;
     DisposeRgn(maskRgn);
   }
 
