@@ -253,9 +253,8 @@ Region EdgesRegion(const std::vector<std::pair<Point, Point>>& edges) {
       const int x1 = int(std::ceil(xs[i] - 0.5)), x2 = int(std::ceil(xs[i + 1] - 0.5));
       if (x2 > x1) rows[std::size_t(y - top)].push_back(Span{x1, x2});
     }
-    // Even-odd: overlapping pairs from separate subpaths cancel through exclusive or.
   }
-  // Rows hold the pairs of one crossing list, which never overlap.
+  // Pairs of one sorted crossing list never overlap: this is the even-odd rule.
   return Region::FromRows(top, rows);
 }
 
@@ -665,8 +664,7 @@ void FillArc(const Rect* r, SInt16 start, SInt16 arc, const Pattern* pat) {
 
 PolyHandle OpenPoly() {
   CGrafPtr port = CurrentPort();
-  delete port->polyRecording;
-  port->polyRecording = new std::vector<Point>;
+  port->polyRecording = std::make_unique<std::vector<Point>>();
   HidePen();
   auto* poly = new PolyPtr(nullptr);
   qd::PolyBeingRecorded() = poly;
@@ -690,8 +688,7 @@ void ClosePoly() {
   }
   p->polyBBox = box;
   *poly = p;
-  delete port->polyRecording;
-  port->polyRecording = nullptr;
+  port->polyRecording.reset();
   qd::PolyBeingRecorded() = nullptr;
   ShowPen();
 }

@@ -61,7 +61,7 @@ struct OpaqueGrafPtr {
   SInt16 txSize = 0;
 
   std::unique_ptr<qd::RegionRecording> rgnRecording;
-  std::vector<Point>* polyRecording = nullptr;
+  std::unique_ptr<std::vector<Point>> polyRecording;
 
   PixMap pixMap{};
   PixMap* pixMapPtr = &pixMap;

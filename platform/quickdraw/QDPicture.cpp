@@ -476,23 +476,19 @@ void DrawPicture(PicHandle pic, const Rect* dstRect) {
   }
   CGrafPtr port = CurrentPort();
   // Playing changes pen, text and colours; the caller's state comes back afterwards.
-  const OpaqueGrafPtr saved = [&] {
-    OpaqueGrafPtr s;
-    s.fore = port->fore;
-    s.back = port->back;
-    s.hiliteColor = port->hiliteColor;
-    s.pnLoc = port->pnLoc;
-    s.pnSize = port->pnSize;
-    s.pnMode = port->pnMode;
-    s.pnPat = port->pnPat;
-    s.bkPat = port->bkPat;
-    s.txFont = port->txFont;
-    s.txFace = port->txFace;
-    s.txMode = port->txMode;
-    s.txSize = port->txSize;
-    s.clip = port->clip;
-    return s;
-  }();
+  struct Saved {
+    RGBColor fore, back, hiliteColor;
+    Point pnLoc, pnSize;
+    SInt16 pnMode;
+    Pattern pnPat, bkPat;
+    SInt16 txFont;
+    Style txFace;
+    SInt16 txMode, txSize;
+    Region clip;
+  };
+  const Saved saved{port->fore,   port->back,   port->hiliteColor, port->pnLoc,  port->pnSize,
+                    port->pnMode, port->pnPat,  port->bkPat,       port->txFont, port->txFace,
+                    port->txMode, port->txSize, port->clip};
   Rect frame;
   QDGetPictureBounds(pic, &frame);
   port->fore = RGBColor{0, 0, 0};
