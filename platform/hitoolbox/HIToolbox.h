@@ -1,0 +1,8 @@
+// The Human Interface Toolbox substitute: Event Manager, Carbon events, Window Manager
+// and Menu Manager.
+#pragma once
+
+#include "platform/hitoolbox/CarbonEvents.h"
+#include "platform/hitoolbox/Events.h"
+#include "platform/hitoolbox/MacWindows.h"
+#include "platform/hitoolbox/Menus.h"
