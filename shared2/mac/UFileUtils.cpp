@@ -1,0 +1,430 @@
+#include "shared2/mac/UFileUtils.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/toolbox/Gestalt.h"
+#include "platform/toolbox/MacMemory.h"
+#include "platform/toolbox/TextUtils.h"
+#include "platform/toolbox/Timing.h"
+
+namespace {
+
+void CopyName(ConstStr255Param source, unsigned char* destination, std::size_t capacity) {
+  std::size_t length = source == nullptr ? 0 : source[0];
+  if (length > capacity - 1) {
+    length = capacity - 1;
+  }
+  destination[0] = UInt8(length);
+  if (length > 0) {
+    std::memcpy(destination + 1, source + 1, length);
+  }
+}
+
+void AppendPString(Str255 text, const char* more, std::size_t count) {
+  std::size_t room = 255 - text[0];
+  if (count > room) {
+    count = room;
+  }
+  std::memcpy(text + 1 + text[0], more, count);
+  text[0] = UInt8(text[0] + count);
+}
+
+OSErr ErrnoResult(int error) {
+  switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+      return fnfErr;
+    case EACCES:
+    case EPERM:
+      return permErr;
+    case EROFS:
+      return wPrErr;
+    default:
+      return ioErr;
+  }
+}
+
+// The temporary-items folder, created when missing.
+OSErr TemporaryFolder(SInt16* vRefNum, SInt32* dirID) {
+  return FindFolder(kOnSystemDisk, kTemporaryFolderType, kCreateFolder, vRefNum, dirID);
+}
+
+}  // namespace
+
+OSErr FSpGetDirectoryID(const FSSpec* spec, long* dirID, Boolean* isDirectory) {
+  if (spec == nullptr) {
+    return paramErr;
+  }
+  return GetDirectoryID(spec->vRefNum, spec->parID, spec->name, dirID, isDirectory);
+}
+
+OSErr GetDirectoryID(SInt16 vRefNum, long dirID, ConstStr255Param name, long* outDirID,
+                     Boolean* isDirectory) {
+  CInfoPBRec pb{};
+  Str255 nameBuffer{};
+  CopyName(name, nameBuffer, 64);
+  pb.hFileInfo.ioNamePtr = nameBuffer;
+  pb.hFileInfo.ioVRefNum = vRefNum;
+  pb.hFileInfo.ioDirID = SInt32(dirID);
+  pb.hFileInfo.ioFDirIndex = SInt16(nameBuffer[0] == 0 ? -1 : 0);
+  OSErr err = PBGetCatInfoSync(&pb);
+  if (err != noErr) {
+    return err;
+  }
+  bool folder = (pb.hFileInfo.ioFlAttrib & kioFlAttribDirMask) != 0;
+  if (isDirectory != nullptr) {
+    *isDirectory = folder;
+  }
+  if (outDirID != nullptr) {
+    *outDirID = folder ? pb.dirInfo.ioDrDirID : pb.hFileInfo.ioFlParID;
+  }
+  return noErr;
+}
+
+Boolean FileExists(const FSSpec* spec) {
+  if (spec == nullptr) {
+    return false;
+  }
+  HParamBlockRec pb{};
+  Str63 name{};
+  CopyName(spec->name, name, sizeof name);
+  pb.fileParam.ioNamePtr = name;
+  pb.fileParam.ioVRefNum = spec->vRefNum;
+  pb.fileParam.ioDirID = spec->parID;
+  pb.fileParam.ioFDirIndex = 0;
+  return PBHGetFInfoSync(&pb) == noErr;
+}
+
+Boolean IsEqualFSSpec(const FSSpec* a, const FSSpec* b) {
+  if (a == nullptr || b == nullptr) {
+    return false;
+  }
+  return a->vRefNum == b->vRefNum && a->parID == b->parID &&
+         EqualString(a->name, b->name, false, true);
+}
+
+OSErr ResFileRefNumToFSSpec(SInt16 refNum, FSSpec* spec) {
+  if (spec == nullptr) {
+    return paramErr;
+  }
+  FCBPBRec pb{};
+  Str255 name{};
+  pb.ioNamePtr = name;
+  pb.ioRefNum = refNum;
+  pb.ioFCBIndx = 0;
+  OSErr err = PBGetFCBInfoSync(&pb);
+  if (err != noErr) {
+    return err;
+  }
+  return FSMakeFSSpec(pb.ioFCBVRefNum, pb.ioFCBParID, name, spec);
+}
+
+Boolean HasCatSearch(SInt16 vRefNum) {
+  SInt32 response = 0;
+  if (Gestalt(gestaltFSAttr, &response) != noErr || (response & 1) == 0) {
+    return false;
+  }
+  GetVolParmsInfoBuffer info{};
+  HParamBlockRec pb{};
+  pb.ioParam.ioVRefNum = vRefNum;
+  pb.ioParam.ioBuffer = reinterpret_cast<Ptr>(&info);
+  pb.ioParam.ioReqCount = sizeof info;
+  if (PBHGetVolParmsSync(&pb) != noErr) {
+    return false;
+  }
+  return (info.vMAttrib & 0x7) != 0;
+}
+
+OSErr TouchFolder(const FSSpec* spec) {
+  if (spec == nullptr) {
+    return paramErr;
+  }
+  FSSpec folder{};
+  OSErr err = FSMakeFSSpec(spec->vRefNum, spec->parID, spec->name, &folder);
+  if (err != noErr) {
+    return err;
+  }
+  UInt8 path[kFSPathCapacity];
+  err = FSpMakePath(&folder, path, sizeof path);
+  if (err != noErr) {
+    return err;
+  }
+  if (utimensat(AT_FDCWD, reinterpret_cast<const char*>(path), nullptr, 0) != 0) {
+    return ErrnoResult(errno);
+  }
+  return noErr;
+}
+
+Handle PathNameFromFSSpec(const FSSpec* spec) {
+  if (spec == nullptr) {
+    return nullptr;
+  }
+  // The folders from the spec's folder up to the volume, innermost first.
+  std::vector<std::string> names;
+  long dirID = spec->parID;
+  for (int level = 0; dirID != fsRtParID; ++level) {
+    if (level > 1000) {
+      return nullptr;
+    }
+    CInfoPBRec pb{};
+    Str63 name{};
+    pb.dirInfo.ioNamePtr = name;
+    pb.dirInfo.ioVRefNum = spec->vRefNum;
+    pb.dirInfo.ioDrDirID = SInt32(dirID);
+    pb.dirInfo.ioFDirIndex = -1;
+    if (PBGetCatInfoSync(&pb) != noErr) {
+      return nullptr;
+    }
+    names.emplace_back(reinterpret_cast<const char*>(name + 1), name[0]);
+    dirID = pb.dirInfo.ioDrParID;
+  }
+  std::string path;
+  for (auto it = names.rbegin(); it != names.rend(); ++it) {
+    path += *it;
+    path += ':';
+  }
+  if (path.size() > 255) {
+    return nullptr;
+  }
+  Handle h = NewHandle(Size(path.size() + 1));
+  if (h == nullptr) {
+    return nullptr;
+  }
+  (*h)[0] = char(path.size());
+  std::memcpy(*h + 1, path.data(), path.size());
+  return h;
+}
+
+OSErr PathNameToFSSpec(const char* path, SInt16 length, FSSpec* spec) {
+  if (path == nullptr || length <= 0 || spec == nullptr) {
+    return paramErr;
+  }
+  AliasHandle alias = nullptr;
+  OSErr err = NewAliasMinimalFromFullPath(length, path, nullptr, nullptr, &alias);
+  if (err != noErr) {
+    return err;
+  }
+  Boolean changed = false;
+  err = ResolveAlias(nullptr, alias, spec, &changed);
+  DisposeHandle(reinterpret_cast<Handle>(alias));
+  return err;
+}
+
+OSErr VirtualPathNameToFSSpec(const char* path, SInt16 length, FSSpec* spec) {
+  OSErr err = PathNameToFSSpec(path, length, spec);
+  if (err != fnfErr || path[0] == '/') {
+    return err;
+  }
+  const char* colon = static_cast<const char*>(std::memchr(path, ':', std::size_t(length)));
+  if (colon == nullptr) {
+    return err;
+  }
+  FSSpec volume{};
+  if (FSMakeFSSpec(kFSVolumeRefNum, fsRtDirID, nullptr, &volume) != noErr) {
+    return err;
+  }
+  std::string retry = std::string(kFSVolumeName) + std::string(colon, path + length);
+  if (retry.size() > 0x7FFF) {
+    return err;
+  }
+  return PathNameToFSSpec(retry.data(), SInt16(retry.size()), spec);
+}
+
+void MakeLegalFileName(ConstStr255Param in, Str255 out) {
+  if (in == nullptr || in[0] == 0) {
+    static const char kUntitled[] = "Untitled";
+    out[0] = sizeof kUntitled - 1;
+    std::memcpy(out + 1, kUntitled, sizeof kUntitled - 1);
+    return;
+  }
+  UInt8 length = in[0] > 31 ? 31 : in[0];
+  out[0] = length;
+  for (UInt8 i = 1; i <= length; ++i) {
+    unsigned char c = in[i];
+    if (c == '/' || c == ':' || c == '\r') {
+      c = ' ';
+    }
+    out[i] = c;
+  }
+  if (out[1] == '.') {
+    out[1] = '_';
+  }
+}
+
+OSErr SearchFiles(SInt16 vRefNum, long dirID, FileSearchMatchProc matchProc,
+                  FileSearchFolderProc folderProc, SInt16 /*reserved*/, void* data) {
+  SFileSearchRec record{};
+  record.pb.hFileInfo.ioVRefNum = vRefNum;
+  record.matchProc = matchProc;
+  record.folderProc = folderProc;
+  record.data = data;
+  record.depth = 0;
+  record.result = fnfErr;
+  record.found = false;
+  EnumerateCatalog(&record, dirID);
+  return record.result;
+}
+
+OSErr EnumerateCatalog(SFileSearchRec* ioRecord, long dirID) {
+  if (ioRecord == nullptr) {
+    return paramErr;
+  }
+  SInt16 vRefNum = ioRecord->pb.hFileInfo.ioVRefNum;
+  Str63 name{};
+  OSErr err = noErr;
+  for (SInt16 index = 1; !ioRecord->found; ++index) {
+    CInfoPBRec& pb = ioRecord->pb;
+    std::memset(&pb, 0, sizeof pb);
+    name[0] = 0;
+    pb.hFileInfo.ioNamePtr = name;
+    pb.hFileInfo.ioVRefNum = vRefNum;
+    pb.hFileInfo.ioDirID = SInt32(dirID);
+    pb.hFileInfo.ioFDirIndex = index;
+    err = PBGetCatInfoSync(&pb);
+    if (err != noErr) {
+      break;
+    }
+    if ((pb.hFileInfo.ioFlAttrib & kioFlAttribDirMask) != 0) {
+      long folderID = pb.dirInfo.ioDrDirID;
+      bool enter = ioRecord->folderProc == nullptr || ioRecord->folderProc(ioRecord);
+      if (enter && ioRecord->depth < kFileSearchMaxDepth) {
+        ++ioRecord->depth;
+        EnumerateCatalog(ioRecord, folderID);
+        --ioRecord->depth;
+      }
+    } else if (ioRecord->matchProc != nullptr) {
+      ioRecord->matchProc(ioRecord);
+    }
+    if (index == 0x7FFF) {
+      break;
+    }
+  }
+  ioRecord->pb.hFileInfo.ioVRefNum = vRefNum;
+  return err;
+}
+
+OSErr CreateTemporaryFile(OSType prefix, OSType creator, OSType fileType, FSSpec* spec) {
+  if (spec == nullptr) {
+    return paramErr;
+  }
+  SInt16 vRefNum = 0;
+  SInt32 dirID = 0;
+  OSErr err = TemporaryFolder(&vRefNum, &dirID);
+  if (err != noErr) {
+    return err;
+  }
+  const char code[4] = {char(prefix >> 24), char(prefix >> 16), char(prefix >> 8), char(prefix)};
+  UInt32 number = TickCount();
+  for (int attempt = 0; attempt < 10000; ++attempt, ++number) {
+    Str255 name{};
+    AppendPString(name, code, 4);
+    AppendPString(name, "-tmp-", 5);
+    std::string digits = std::to_string(number);
+    AppendPString(name, digits.data(), digits.size());
+    err = FSMakeFSSpec(vRefNum, dirID, name, spec);
+    if (err != noErr && err != fnfErr) {
+      return err;
+    }
+    err = FSpCreate(spec, creator, fileType, 0);
+    if (err != dupFNErr) {
+      return err;
+    }
+  }
+  return dupFNErr;
+}
+
+OSErr DeleteTemporaryFiles(OSType prefix) {
+  SInt16 vRefNum = 0;
+  SInt32 dirID = 0;
+  OSErr err = TemporaryFolder(&vRefNum, &dirID);
+  if (err != noErr) {
+    return err;
+  }
+  const unsigned char code[4] = {UInt8(prefix >> 24), UInt8(prefix >> 16), UInt8(prefix >> 8),
+                                 UInt8(prefix)};
+  // Names first, deletions after: deleting while walking by index would skip items.
+  std::vector<std::vector<unsigned char>> doomed;
+  for (SInt16 index = 1; index < 0x7FFF; ++index) {
+    CInfoPBRec pb{};
+    Str63 name{};
+    pb.hFileInfo.ioNamePtr = name;
+    pb.hFileInfo.ioVRefNum = vRefNum;
+    pb.hFileInfo.ioDirID = dirID;
+    pb.hFileInfo.ioFDirIndex = index;
+    if (PBGetCatInfoSync(&pb) != noErr) {
+      break;
+    }
+    const SInt8 attributes = pb.hFileInfo.ioFlAttrib;
+    bool isFile = (attributes & kioFlAttribDirMask) == 0;
+    bool canDelete = (UInt8(attributes) & (0x80 | 0x08 | 0x04)) == 0;
+    if (isFile && canDelete && name[0] >= 4 && std::memcmp(name + 1, code, 4) == 0) {
+      doomed.emplace_back(name, name + 1 + name[0]);
+    }
+  }
+  OSErr result = noErr;
+  for (const auto& name : doomed) {
+    FSSpec spec{};
+    if (FSMakeFSSpec(vRefNum, dirID, name.data(), &spec) == noErr) {
+      OSErr deleted = FSpDelete(&spec);
+      if (deleted != noErr) {
+        result = deleted;
+      }
+    }
+  }
+  return result;
+}
+
+OSErr GetFreeDiskSpace(SInt16 vRefNum, unsigned long* bytes) {
+  if (bytes == nullptr) {
+    return paramErr;
+  }
+  HParamBlockRec pb{};
+  pb.volumeParam.ioVRefNum = vRefNum;
+  pb.volumeParam.ioVolIndex = 0;
+  OSErr err = PBHGetVInfoSync(&pb);
+  if (err != noErr) {
+    return err;
+  }
+  *bytes = (unsigned long)pb.volumeParam.ioVFrBlk * pb.volumeParam.ioVAlBlkSiz;
+  return noErr;
+}
+
+Boolean HasFreeDiskSpace(SInt16 vRefNum, unsigned long bytes) {
+  unsigned long free = 0;
+  return GetFreeDiskSpace(vRefNum, &free) == noErr && free >= bytes;
+}
+
+OSErr GetFileSize(SInt16 vRefNum, long dirID, ConstStr255Param name, long* dataBytes,
+                  long* resourceBytes) {
+  HParamBlockRec pb{};
+  Str63 nameBuffer{};
+  CopyName(name, nameBuffer, sizeof nameBuffer);
+  pb.fileParam.ioNamePtr = nameBuffer;
+  pb.fileParam.ioVRefNum = vRefNum;
+  pb.fileParam.ioDirID = SInt32(dirID);
+  pb.fileParam.ioFDirIndex = 0;
+  OSErr err = PBHGetFInfoSync(&pb);
+  if (err != noErr) {
+    return err;
+  }
+  if (dataBytes != nullptr) {
+    *dataBytes = pb.fileParam.ioFlLgLen;
+  }
+  if (resourceBytes != nullptr) {
+    *resourceBytes = pb.fileParam.ioFlRLgLen;
+  }
+  return noErr;
+}
+
+OSErr FSpGetFileSize(const FSSpec* spec, long* dataBytes, long* resourceBytes) {
+  if (spec == nullptr) {
+    return paramErr;
+  }
+  return GetFileSize(spec->vRefNum, spec->parID, spec->name, dataBytes, resourceBytes);
+}

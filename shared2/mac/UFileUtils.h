@@ -1,0 +1,69 @@
+// Small File Manager and Alias Manager questions: existence, sizes, directory IDs, free
+// space, paths, a folder walk with callbacks, temporary files. Strings are
+// length-prefixed; every function returns an OSErr (or a plain answer) and never throws.
+#pragma once
+
+#include "platform/files/Files.h"
+#include "platform/toolbox/MacTypes.h"
+
+struct SFileSearchRec;
+
+// Called for each file; may set found (stops the search) and result.
+using FileSearchMatchProc = void (*)(SFileSearchRec* ioRecord);
+// Called for each folder; false keeps the search out of it.
+using FileSearchFolderProc = Boolean (*)(SFileSearchRec* ioRecord);
+
+struct SFileSearchRec {
+  CInfoPBRec pb;  // the catalog information of the item at hand, its name included
+  FileSearchMatchProc matchProc;
+  FileSearchFolderProc folderProc;
+  void* data;  // the caller's
+  SInt16 depth;
+  OSErr result;
+  Boolean found;
+};
+
+// Folders deeper than this below the start of a search are not entered (a folder link
+// that leads back up would otherwise never end the walk).
+constexpr SInt16 kFileSearchMaxDepth = 64;
+
+OSErr FSpGetDirectoryID(const FSSpec* spec, long* dirID, Boolean* isDirectory);
+// A null or empty name asks about the folder dirID itself. A folder answers its own ID,
+// a file the ID of the folder that holds it.
+OSErr GetDirectoryID(SInt16 vRefNum, long dirID, ConstStr255Param name, long* outDirID,
+                     Boolean* isDirectory);
+
+Boolean FileExists(const FSSpec* spec);
+// Same volume and folder, names equal ignoring case but not diacritical marks.
+Boolean IsEqualFSSpec(const FSSpec* a, const FSSpec* b);
+OSErr ResFileRefNumToFSSpec(SInt16 refNum, FSSpec* spec);
+Boolean HasCatSearch(SInt16 vRefNum);
+// The folder's modification date becomes now (with an empty name, the folder parID).
+OSErr TouchFolder(const FSSpec* spec);
+// A new handle with the names of the folders that hold the item, outermost first, each
+// followed by ":"; null on any error.
+Handle PathNameFromFSSpec(const FSSpec* spec);
+OSErr PathNameToFSSpec(const char* path, SInt16 length, FSSpec* spec);
+// As above; a colon path that is not found is tried again on the startup volume with
+// the part after its volume name.
+OSErr VirtualPathNameToFSSpec(const char* path, SInt16 length, FSSpec* spec);
+// "Untitled" for an empty name; at most 31 characters, a leading "." made "_", and
+// "/", ":" and CR made spaces.
+void MakeLegalFileName(ConstStr255Param in, Str255 out);
+
+// Walks the folder and its subfolders; fnfErr unless a procedure set another result.
+OSErr SearchFiles(SInt16 vRefNum, long dirID, FileSearchMatchProc matchProc,
+                  FileSearchFolderProc folderProc, SInt16 reserved, void* data);
+OSErr EnumerateCatalog(SFileSearchRec* ioRecord, long dirID);
+
+// In the temporary-items folder: prefix, "-tmp-" and the tick count, counted up past
+// names that exist.
+OSErr CreateTemporaryFile(OSType prefix, OSType creator, OSType fileType, FSSpec* spec);
+// Deletes the files there whose names start with the prefix and that are not open.
+OSErr DeleteTemporaryFiles(OSType prefix);
+
+OSErr GetFreeDiskSpace(SInt16 vRefNum, unsigned long* bytes);
+Boolean HasFreeDiskSpace(SInt16 vRefNum, unsigned long bytes);
+OSErr GetFileSize(SInt16 vRefNum, long dirID, ConstStr255Param name, long* dataBytes,
+                  long* resourceBytes);
+OSErr FSpGetFileSize(const FSSpec* spec, long* dataBytes, long* resourceBytes);

@@ -1,0 +1,224 @@
+#include "shared2/mac/UFileUtils.h"
+
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "platform/toolbox/MacMemory.h"
+#include "platform/toolbox/TextUtils.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class UFileUtilsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/ufileutils-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    mRoot = pattern;
+  }
+  void TearDown() override { fs::remove_all(mRoot); }
+
+  FSSpec Spec(const std::string& path) {
+    FSSpec spec{};
+    Boolean isDirectory = false;
+    OSErr err = FSPathMakeFSSpec(reinterpret_cast<const UInt8*>(path.c_str()), &spec, &isDirectory);
+    EXPECT_TRUE(err == noErr || err == fnfErr) << err;
+    return spec;
+  }
+
+  void Touch(const std::string& path, const std::string& contents = "") {
+    std::ofstream(path) << contents;
+  }
+
+  std::string mRoot;
+};
+
+std::string PString(ConstStr255Param text) {
+  return std::string(reinterpret_cast<const char*>(text + 1), text[0]);
+}
+
+}  // namespace
+
+TEST_F(UFileUtilsTest, DirectoryIDOfAFolderIsItsOwnAndOfAFileItsFolders) {
+  fs::create_directory(mRoot + "/sub");
+  Touch(mRoot + "/sub/file.txt");
+  FSSpec folder = Spec(mRoot + "/sub");
+  FSSpec file = Spec(mRoot + "/sub/file.txt");
+
+  long folderID = 0;
+  Boolean isDirectory = false;
+  ASSERT_EQ(FSpGetDirectoryID(&folder, &folderID, &isDirectory), noErr);
+  EXPECT_TRUE(isDirectory);
+  EXPECT_EQ(folderID, file.parID);
+
+  long fileDirID = 0;
+  ASSERT_EQ(FSpGetDirectoryID(&file, &fileDirID, &isDirectory), noErr);
+  EXPECT_FALSE(isDirectory);
+  EXPECT_EQ(fileDirID, folderID);
+
+  long self = 0;
+  ASSERT_EQ(GetDirectoryID(file.vRefNum, folderID, nullptr, &self, &isDirectory), noErr);
+  EXPECT_EQ(self, folderID);
+  EXPECT_TRUE(isDirectory);
+
+  FSSpec missing = Spec(mRoot + "/sub/none");
+  EXPECT_EQ(FSpGetDirectoryID(&missing, &self, &isDirectory), fnfErr);
+}
+
+TEST_F(UFileUtilsTest, ExistenceSizesAndEquality) {
+  Touch(mRoot + "/data", "12345");
+  FSSpec file = Spec(mRoot + "/data");
+  EXPECT_TRUE(FileExists(&file));
+  long data = -1;
+  long resources = -1;
+  ASSERT_EQ(FSpGetFileSize(&file, &data, &resources), noErr);
+  EXPECT_EQ(data, 5);
+  EXPECT_EQ(resources, 0);
+  FSSpec missing = Spec(mRoot + "/missing");
+  EXPECT_FALSE(FileExists(&missing));
+  EXPECT_NE(FSpGetFileSize(&missing, &data, &resources), noErr);
+
+  FSSpec upper = file;
+  c2pstrcpy(upper.name, "DATA");
+  EXPECT_TRUE(IsEqualFSSpec(&file, &upper));
+  c2pstrcpy(upper.name, "d\x8Ata");  // a with a diacritical mark
+  EXPECT_FALSE(IsEqualFSSpec(&file, &upper));
+}
+
+TEST(UFileUtils, MakeLegalFileName) {
+  struct Case {
+    std::string in;
+    std::string out;
+  };
+  const Case cases[] = {
+      {"", "Untitled"},
+      {".profile", "_profile"},
+      {"a/b:c\rd", "a b c d"},
+      {std::string(40, 'x'), std::string(31, 'x')},
+      {"." + std::string(39, 'y'), "_" + std::string(30, 'y')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.in);
+    Str255 in;
+    StdStringToPascal(c.in, in);
+    Str255 out;
+    MakeLegalFileName(in, out);
+    EXPECT_EQ(PString(out), c.out);
+  }
+}
+
+TEST_F(UFileUtilsTest, SearchWalksFilesAndTheFoldersItMayEnter) {
+  fs::create_directories(mRoot + "/a/deep");
+  fs::create_directory(mRoot + "/skip");
+  Touch(mRoot + "/top");
+  Touch(mRoot + "/a/one");
+  Touch(mRoot + "/a/deep/two");
+  Touch(mRoot + "/skip/hidden");
+  FSSpec root = Spec(mRoot);
+  long rootID = 0;
+  Boolean isDirectory = false;
+  ASSERT_EQ(FSpGetDirectoryID(&root, &rootID, &isDirectory), noErr);
+
+  std::set<std::string> seen;
+  auto match = [](SFileSearchRec* record) {
+    static_cast<std::set<std::string>*>(record->data)
+        ->insert(PString(record->pb.hFileInfo.ioNamePtr) + "@" + std::to_string(record->depth));
+  };
+  auto folder = [](SFileSearchRec* record) -> Boolean {
+    return PString(record->pb.hFileInfo.ioNamePtr) != "skip";
+  };
+  EXPECT_EQ(SearchFiles(root.vRefNum, rootID, match, folder, 0, &seen), fnfErr);
+  EXPECT_EQ(seen, (std::set<std::string>{"top@0", "one@1", "two@2"}));
+
+  // A match that sets the found flag ends the walk with the result it chose.
+  auto stop = [](SFileSearchRec* record) {
+    record->found = true;
+    record->result = noErr;
+    ++*static_cast<int*>(record->data);
+  };
+  int calls = 0;
+  EXPECT_EQ(SearchFiles(root.vRefNum, rootID, stop, nullptr, 0, &calls), noErr);
+  EXPECT_EQ(calls, 1);
+}
+
+TEST_F(UFileUtilsTest, SearchDoesNotFollowAFolderLinkForever) {
+  fs::create_directory(mRoot + "/loop");
+  fs::create_directory_symlink(mRoot, mRoot + "/loop/back");
+  Touch(mRoot + "/file");
+  FSSpec root = Spec(mRoot);
+  long rootID = 0;
+  Boolean isDirectory = false;
+  ASSERT_EQ(FSpGetDirectoryID(&root, &rootID, &isDirectory), noErr);
+  int files = 0;
+  auto count = [](SFileSearchRec* record) { ++*static_cast<int*>(record->data); };
+  EXPECT_EQ(SearchFiles(root.vRefNum, rootID, count, nullptr, 0, &files), fnfErr);
+  EXPECT_GE(files, 1);
+}
+
+TEST(UFileUtils, TemporaryFilesAreNumberedAndDeletedByPrefix) {
+  FSSpec first{};
+  FSSpec second{};
+  ASSERT_EQ(CreateTemporaryFile('zTst', 'zkSV', 'TEXT', &first), noErr);
+  ASSERT_EQ(CreateTemporaryFile('zTst', 'zkSV', 'TEXT', &second), noErr);
+  std::string a = PString(first.name);
+  std::string b = PString(second.name);
+  ASSERT_EQ(a.rfind("zTst-tmp-", 0), 0u) << a;
+  ASSERT_EQ(b.rfind("zTst-tmp-", 0), 0u) << b;
+  EXPECT_GT(std::stoul(b.substr(9)), std::stoul(a.substr(9)));
+  EXPECT_TRUE(FileExists(&first));
+
+  FSSpec other{};
+  ASSERT_EQ(CreateTemporaryFile('oThr', 'zkSV', 'TEXT', &other), noErr);
+  SInt16 openRef = 0;
+  ASSERT_EQ(FSpOpenDF(&second, fsRdPerm, &openRef), noErr);
+  EXPECT_EQ(DeleteTemporaryFiles('zTst'), noErr);
+  EXPECT_FALSE(FileExists(&first));
+  EXPECT_TRUE(FileExists(&second));  // open files stay
+  EXPECT_TRUE(FileExists(&other));
+  FSClose(openRef);
+  EXPECT_EQ(DeleteTemporaryFiles('zTst'), noErr);
+  EXPECT_FALSE(FileExists(&second));
+  FSpDelete(&other);
+}
+
+TEST_F(UFileUtilsTest, PathsAndFreeSpace) {
+  fs::create_directory(mRoot + "/p");
+  Touch(mRoot + "/p/f");
+  FSSpec file = Spec(mRoot + "/p/f");
+  Handle path = PathNameFromFSSpec(&file);
+  ASSERT_NE(path, nullptr);
+  std::string text(*path + 1, UInt8((*path)[0]));
+  DisposeHandle(path);
+  std::string tail = fs::path(mRoot).filename().string() + ":p:";
+  EXPECT_EQ(text.rfind(std::string(kFSVolumeName) + ":", 0), 0u) << text;
+  EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
+
+  std::string posix = mRoot + "/p/f";
+  FSSpec resolved{};
+  ASSERT_EQ(PathNameToFSSpec(posix.c_str(), SInt16(posix.size()), &resolved), noErr);
+  EXPECT_TRUE(IsEqualFSSpec(&resolved, &file));
+
+  EXPECT_TRUE(HasFreeDiskSpace(file.vRefNum, 0));
+  EXPECT_FALSE(HasFreeDiskSpace(12345, 0));
+  unsigned long bytes = 0;
+  EXPECT_NE(GetFreeDiskSpace(12345, &bytes), noErr);
+  EXPECT_FALSE(HasCatSearch(file.vRefNum));
+}
+
+TEST_F(UFileUtilsTest, TouchFolderSetsItsModificationTime) {
+  fs::create_directory(mRoot + "/t");
+  auto old = fs::file_time_type::clock::now() - std::chrono::hours(48);
+  fs::last_write_time(mRoot + "/t", old);
+  FSSpec folder = Spec(mRoot + "/t");
+  ASSERT_EQ(TouchFolder(&folder), noErr);
+  EXPECT_GT(fs::last_write_time(mRoot + "/t"), old + std::chrono::hours(47));
+}
