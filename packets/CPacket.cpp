@@ -1,0 +1,844 @@
+#include "packets/CPacket.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include <log4cpp/Category.hh>
+
+#include "foundation/MemUtil.h"
+#include "foundation/ULog4Cpp.h"
+#include "packets/CPacketBuffer.h"
+#include "packets/Tkyr.h"
+
+namespace {
+
+log4cpp::Category* gLog = &log4cpp::Category::getInstance("CPacket");
+
+// Protocol families whose header layouts the addresses and ports are read from, in
+// search order.
+constexpr UInt16 kLogicalFamilies[] = {1000, 7500, 7300, 450, 5000, 8300, 2000, 7100, 400, 5200};
+constexpr UInt16 kPortFamilies[] = {1000, 7100, 7500, 7300, 8300, 2000, 3000, 4000, 3250, 3500};
+
+constexpr UInt8 kBroadcast[6] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+
+void SetSpec(CMediaSpec& spec, UInt8 specClass, UInt8 type, const UInt8* data) {
+  spec = CMediaSpec(specClass, type, 0, data);
+}
+
+void SetAppleTalk(CMediaSpec& spec, const UInt8* network, UInt8 node) {
+  const UInt8 data[3] = {network != nullptr ? network[0] : UInt8(0),
+                         network != nullptr ? network[1] : UInt8(0), node};
+  SetSpec(spec, kMediaSpecClass_Address, kMediaSpecType_AppleTalkAddr, data);
+}
+
+bool IsControlFrame(UInt8 fc) { return (fc & 0x0C) == 0x04; }
+bool IsManagementOrData(UInt8 fc) { return (fc & 0x0C) == 0x00 || (fc & 0x0C) == 0x08; }
+
+}  // namespace
+
+#define SIGNAL_(text) SignalText_(text)
+
+// ---- construction ----
+
+CPacket::CPacket() = default;
+
+CPacket::CPacket(UInt8 mediaType, UInt8 physMedium, QuibPacket7* header, UInt8* data, bool copy,
+                 UInt32 packetIndex, const CPacketBuffer* buffer) {
+  SetPacket(mediaType, physMedium, header, data, copy, packetIndex, buffer);
+}
+
+CPacket::CPacket(const CPacket& other) {
+  SetPacket(other.mMediaType, other.m_PhysMedium, other.m_pQuibPacket, other.m_pPacketData,
+            other.mOwnsCopy, other.mPacketIndex, other.mBuffer);
+}
+
+CPacket& CPacket::operator=(const CPacket& other) {
+  if (this != &other) {
+    SetPacket(other.mMediaType, other.m_PhysMedium, other.m_pQuibPacket, other.m_pPacketData,
+              other.mOwnsCopy, other.mPacketIndex, other.mBuffer);
+  }
+  return *this;
+}
+
+CPacket::~CPacket() { Release(); }
+
+void CPacket::Release() {
+  if (mOwnsCopy) {
+    std::free(m_pQuibPacket);
+    m_pQuibPacket = nullptr;
+    m_pPacketData = nullptr;
+    mOwnsCopy = false;
+  }
+  if (mBuffer != nullptr) {
+    mBuffer->ReleasePacketLock(mPacketIndex);
+    mBuffer = nullptr;
+    mPacketIndex = 0;
+  }
+}
+
+void CPacket::SetPacket(UInt8 mediaType, UInt8 physMedium, QuibPacket7* header, UInt8* data,
+                        bool copy, UInt32 packetIndex, const CPacketBuffer* buffer) {
+  // The source may be this packet's own block (a packet assigned from a copy of itself
+  // made elsewhere): take the copy before releasing.
+  void* oldBlock = mOwnsCopy ? static_cast<void*>(m_pQuibPacket) : nullptr;
+  if (mBuffer != nullptr) {
+    mBuffer->ReleasePacketLock(mPacketIndex);
+  }
+  mBuffer = nullptr;
+  mPacketIndex = 0;
+  mOwnsCopy = false;
+  mMediaType = mediaType;
+  m_PhysMedium = physMedium;
+  m_pQuibPacket = nullptr;
+  m_pPacketData = nullptr;
+
+  if (header != nullptr && copy) {
+    const UInt32 n = header->fSliceLength != 0 ? UInt32(header->fSliceLength)
+                                               : UInt32(header->fPacketLength);
+    auto* block = static_cast<UInt8*>(std::malloc(16 + n));
+    if (block != nullptr) {
+      std::memcpy(block, header, 16);
+      const UInt8* source = data != nullptr ? data : reinterpret_cast<UInt8*>(header) + 16;
+      if (n != 0) {
+        std::memcpy(block + 16, source, n);
+      }
+      m_pQuibPacket = reinterpret_cast<QuibPacket7*>(block);
+      m_pPacketData = block + 16;
+      mOwnsCopy = true;
+    }
+  } else if (header != nullptr) {
+    m_pQuibPacket = header;
+    m_pPacketData = data != nullptr ? data : reinterpret_cast<UInt8*>(header) + 16;
+    if (buffer != nullptr) {
+      mBuffer = buffer;
+      mPacketIndex = packetIndex;
+      buffer->AddPacketLock(packetIndex);
+    }
+  }
+  std::free(oldBlock);
+  for (bool& computed : mComputed) {
+    computed = false;
+  }
+  for (Value& ref : mAddressRef) {
+    ref = kNoValue;
+  }
+}
+
+// ---- record ----
+
+#define REQUIRE_RECORD_(result)                  \
+  do {                                           \
+    if (m_pQuibPacket == nullptr) {              \
+      SIGNAL_("!(m_pQuibPacket != 0)");          \
+      return result;                             \
+    }                                            \
+  } while (false)
+
+UInt16 CPacket::GetTierkey() const {
+  REQUIRE_RECORD_(0);
+  return m_pQuibPacket->fTierkey;
+}
+
+UInt16 CPacket::GetPacketLength() const {
+  REQUIRE_RECORD_(0);
+  return m_pQuibPacket->fPacketLength;
+}
+
+UInt16 CPacket::GetSliceLength() const {
+  REQUIRE_RECORD_(0);
+  return m_pQuibPacket->fSliceLength;
+}
+
+UInt16 CPacket::GetActualLength() const {
+  REQUIRE_RECORD_(0);
+  const UInt16 slice = m_pQuibPacket->fSliceLength;
+  return slice != 0 ? slice : UInt16(m_pQuibPacket->fPacketLength);
+}
+
+UInt8 CPacket::GetFlags() const {
+  REQUIRE_RECORD_(0);
+  return m_pQuibPacket->fFlags;
+}
+
+UInt8 CPacket::GetStatus() const {
+  REQUIRE_RECORD_(0);
+  return m_pQuibPacket->fStatus;
+}
+
+UInt64 CPacket::GetTimeStamp() const {
+  REQUIRE_RECORD_(0);
+  return m_pQuibPacket->fTimeStamp;
+}
+
+void CPacket::SetFlag(UInt8 bits) {
+  REQUIRE_RECORD_();
+  m_pQuibPacket->fFlags = UInt8(m_pQuibPacket->fFlags | bits);
+}
+
+void CPacket::ClearFlag(UInt8 bits) {
+  REQUIRE_RECORD_();
+  m_pQuibPacket->fFlags = UInt8(m_pQuibPacket->fFlags & ~bits);
+}
+
+bool CPacket::TestFlag(UInt8 bits) const {
+  REQUIRE_RECORD_(false);
+  return (m_pQuibPacket->fFlags & bits) != 0;
+}
+
+void CPacket::SetStatus(UInt8 bits) {
+  REQUIRE_RECORD_();
+  m_pQuibPacket->fStatus = UInt8(m_pQuibPacket->fStatus | bits);
+}
+
+void CPacket::ClearStatus(UInt8 bits) {
+  REQUIRE_RECORD_();
+  m_pQuibPacket->fStatus = UInt8(m_pQuibPacket->fStatus & ~bits);
+}
+
+bool CPacket::TestStatus(UInt8 bits) const {
+  REQUIRE_RECORD_(false);
+  return (m_pQuibPacket->fStatus & bits) != 0;
+}
+
+UInt16 CPacket::CopyToBuffer(UInt8* buffer, UInt16 cutLength) const {
+  REQUIRE_RECORD_(0);
+  if (m_pPacketData == nullptr) {
+    SIGNAL_("!(m_pPacketData != 0)");
+    return 0;
+  }
+  if (buffer == nullptr) {
+    return 0;
+  }
+  auto* record = reinterpret_cast<QuibPacket7*>(buffer);
+  std::memcpy(record, m_pQuibPacket, 16);
+  UInt32 n = GetActualLength();
+  if (cutLength != 0 && cutLength < n) {
+    record->fSliceLength = cutLength;
+    record->fStatus = UInt8(record->fStatus | kPacketStatus_Sliced);
+    n = cutLength;
+  }
+  std::memmove(buffer + 16, m_pPacketData, n);
+  return UInt16(16 + n + (n & 1));
+}
+
+void CPacket::FixPacketFlags(UInt8 mediaType, UInt8 physMedium, const UInt8* data, UInt16 length,
+                             QuibPacket7* ioPacket) {
+  if (ioPacket == nullptr) {
+    SIGNAL_("!(ioPacket != 0)");
+    return;
+  }
+  if (physMedium != kPhysMedium_Native) {
+    return;
+  }
+  if (data == nullptr) {
+    length = 0;
+  }
+  if (mediaType == kMediaType_TokenRing) {
+    UInt8 flags = UInt8(ioPacket->fFlags & kPacketFlag_Trigger);
+    if (length > 1) {
+      if (data[1] >= 64) {
+        flags |= kPacketFlag_LLC;
+        if (length > 8 && (data[8] & 0x80) != 0) {
+          flags |= kPacketFlag_RouteInfo;
+        }
+      } else {
+        flags |= kPacketFlag_TokenRingMAC;
+      }
+    }
+    ioPacket->fFlags = flags;
+  } else if (mediaType == kMediaType_Ethernet) {
+    UInt8 flags = UInt8(ioPacket->fFlags &
+                        (kPacketFlag_CRCError | kPacketFlag_FrameError | kPacketFlag_Trigger));
+    if (length > 13 && BigEndian::Load16(data + 12) <= 1500) {
+      flags |= kPacketFlag_LLC;
+    }
+    const UInt16 packetLength = ioPacket->fPacketLength;
+    if (packetLength < 64) {
+      flags |= kPacketFlag_Runt;
+    } else if (packetLength >= 1519) {
+      flags |= kPacketFlag_Oversize;
+    }
+    ioPacket->fFlags = flags;
+  }
+}
+
+// ---- layers ----
+
+namespace {
+
+UInt8* Result(UInt8* p, UInt32 length, UInt16* outLength) {
+  if (p != nullptr && outLength != nullptr) {
+    *outLength = UInt16(length);
+  }
+  return p;
+}
+
+}  // namespace
+
+UInt8* CPacket::GetPhysicalLayer(UInt16* outLength) const {
+  if (m_pPacketData == nullptr || m_pQuibPacket == nullptr) {
+    return nullptr;
+  }
+  const UInt16 length = GetActualLength();
+  if (m_PhysMedium == kPhysMedium_Native) {
+    return Result(m_pPacketData, length, outLength);
+  }
+  if (m_PhysMedium == kPhysMedium_80211) {
+    return length < 5 ? nullptr : Result(m_pPacketData + 4, length - 4u, outLength);
+  }
+  SIGNAL_("!(false)");
+  return nullptr;
+}
+
+UInt8* CPacket::GetLinkLayer(UInt16* outLength) const {
+  UInt16 p = 0;
+  UInt8* phys = GetPhysicalLayer(&p);
+  if (phys == nullptr) {
+    return nullptr;
+  }
+  if (m_PhysMedium == kPhysMedium_80211) {
+    if (p < 2) {
+      return Result(phys, p, outLength);
+    }
+    switch (phys[0] & 0x0C) {
+      case 0x04:
+        return nullptr;
+      case 0x00:
+        return p > 24 ? Result(phys + 24, p - 24u, outLength) : nullptr;
+      case 0x08: {
+        const UInt16 h = (phys[1] & 3) == 3 ? 30 : 24;
+        return h < p ? Result(phys + h, UInt32(p - h), outLength) : nullptr;
+      }
+      default:
+        return Result(phys, p, outLength);
+    }
+  }
+  if (mMediaType == kMediaType_Ethernet) {
+    return p > 14 ? Result(phys + 14, p - 14u, outLength) : nullptr;
+  }
+  if (mMediaType == kMediaType_TokenRing) {
+    if (p <= 14) {
+      return nullptr;
+    }
+    const UInt32 r = TestFlag(kPacketFlag_RouteInfo) ? (phys[14] & 0x1F) : 0;
+    return 14 + r < p ? Result(phys + 14 + r, p - 14u - r, outLength) : nullptr;
+  }
+  SIGNAL_("!(false)");
+  return nullptr;
+}
+
+UInt8* CPacket::GetNetworkLayer(UInt16* outLength) const {
+  UInt16 k = 0;
+  UInt8* link = GetLinkLayer(&k);
+  if (link == nullptr) {
+    return nullptr;
+  }
+  if (m_PhysMedium == kPhysMedium_80211 || mMediaType == kMediaType_TokenRing) {
+    return k < 9 ? nullptr : Result(link + 8, k - 8u, outLength);
+  }
+  if (!TestFlag(kPacketFlag_LLC)) {
+    return Result(link, k, outLength);
+  }
+  if (k < 2) {
+    return nullptr;
+  }
+  if (link[0] == 0xAA && link[1] == 0xAA) {
+    return k < 9 ? nullptr : Result(link + 8, k - 8u, outLength);
+  }
+  if (link[0] == 0xFF && link[1] == 0xFF) {
+    return Result(link, k, outLength);
+  }
+  return k < 4 ? nullptr : Result(link + 3, k - 3u, outLength);
+}
+
+UInt8* CPacket::GetIPHeaderStart(UInt16* outLength) const { return GetNetworkLayer(outLength); }
+
+UInt8* CPacket::GetIPDataStart(UInt16* outLength) const {
+  UInt16 n = 0;
+  UInt8* ip = GetNetworkLayer(&n);
+  if (ip == nullptr) {
+    return nullptr;
+  }
+  const UInt16 h = UInt16((ip[0] & 0x0F) * 4);
+  return h < n ? Result(ip + h, UInt32(n - h), outLength) : nullptr;
+}
+
+UInt8* CPacket::GetTCPHeaderStart(UInt16* outLength) const { return GetIPDataStart(outLength); }
+
+UInt8* CPacket::GetTCPDataStart(UInt16* outLength) const {
+  UInt16 s = 0;
+  UInt8* tcp = GetIPDataStart(&s);
+  if (tcp == nullptr || s <= 12) {
+    return nullptr;
+  }
+  const UInt16 h = UInt16((tcp[12] >> 4) * 4);
+  return h < s ? Result(tcp + h, UInt32(s - h), outLength) : nullptr;
+}
+
+UInt8* CPacket::GetUDPHeaderStart(UInt16* outLength) const { return GetIPDataStart(outLength); }
+
+UInt8* CPacket::GetUDPDataStart(UInt16* outLength) const {
+  UInt16 s = 0;
+  UInt8* udp = GetIPDataStart(&s);
+  if (udp == nullptr || s <= 8) {
+    return nullptr;
+  }
+  return Result(udp + 8, s - 8u, outLength);
+}
+
+UInt8* CPacket::GetICMPHeaderStart(UInt16* outLength) const { return GetIPDataStart(outLength); }
+
+UInt8* CPacket::GetICMPDataStart(UInt16*) const {
+  SIGNAL_("!(0)");
+  return nullptr;
+}
+
+// ---- cached values ----
+
+bool CPacket::GetValue(Value which, CMediaSpec& outSpec) const {
+  if (!mComputed[which]) {
+    CMediaSpec& cached = mCached[which];
+    switch (which) {
+      case kProtocol: CalcProtocol(cached); break;
+      case kSrcLogical: CalcLogical(true, cached); break;
+      case kDestLogical: CalcLogical(false, cached); break;
+      case kSrcPort: CalcPort(true, cached); break;
+      case kDestPort: CalcPort(false, cached); break;
+      default: CalcPhysical(which, cached); break;
+    }
+    mComputed[which] = true;
+  }
+  if (!mCached[which].IsValid()) {
+    return false;
+  }
+  outSpec = mCached[which];
+  return true;
+}
+
+bool CPacket::GetProtocol(CMediaSpec& outSpec) { return GetValue(kProtocol, outSpec); }
+bool CPacket::GetSrcPhysical(CMediaSpec& outSpec) { return GetValue(kSrcPhysical, outSpec); }
+bool CPacket::GetDestPhysical(CMediaSpec& outSpec) { return GetValue(kDestPhysical, outSpec); }
+bool CPacket::GetSrcLogical(CMediaSpec& outSpec) { return GetValue(kSrcLogical, outSpec); }
+bool CPacket::GetDestLogical(CMediaSpec& outSpec) { return GetValue(kDestLogical, outSpec); }
+bool CPacket::GetSrcPort(CMediaSpec& outSpec) { return GetValue(kSrcPort, outSpec); }
+bool CPacket::GetDestPort(CMediaSpec& outSpec) { return GetValue(kDestPort, outSpec); }
+
+bool CPacket::GetBSSID(CMediaSpec& outSpec) {
+  if (m_PhysMedium != kPhysMedium_80211) {
+    SIGNAL_("!(m_PhysMedium == 1)");
+    return false;
+  }
+  return GetValue(kBSSID, outSpec);
+}
+
+bool CPacket::GetReceiver(CMediaSpec& outSpec) {
+  if (m_PhysMedium != kPhysMedium_80211) {
+    SIGNAL_("!(m_PhysMedium == 1)");
+    return false;
+  }
+  return GetValue(kReceiver, outSpec);
+}
+
+bool CPacket::GetTransmitter(CMediaSpec& outSpec) {
+  if (m_PhysMedium != kPhysMedium_80211) {
+    SIGNAL_("!(m_PhysMedium == 1)");
+    return false;
+  }
+  return GetValue(kTransmitter, outSpec);
+}
+
+bool CPacket::GetRawProtocol(CMediaSpec& outSpec) {
+  if (mComputed[kProtocol] && mCached[kProtocol].IsValid() &&
+      mCached[kProtocol].fType != kMediaSpecType_Tierkey) {
+    outSpec = mCached[kProtocol];
+    return true;
+  }
+  return CalcRawProtocol(outSpec);
+}
+
+bool CPacket::GetAddress1(CMediaSpec& outSpec) { return GetAddress(0, outSpec); }
+bool CPacket::GetAddress2(CMediaSpec& outSpec) { return GetAddress(1, outSpec); }
+bool CPacket::GetAddress3(CMediaSpec& outSpec) { return GetAddress(2, outSpec); }
+bool CPacket::GetAddress4(CMediaSpec& outSpec) { return GetAddress(3, outSpec); }
+
+bool CPacket::GetAddress(int which, CMediaSpec& outSpec) const {
+  if (m_PhysMedium != kPhysMedium_80211) {
+    SIGNAL_("!(m_PhysMedium == 1)");
+    return false;
+  }
+  if (m_pQuibPacket == nullptr) {
+    SIGNAL_("!(m_pQuibPacket != 0)");
+    return false;
+  }
+  const Value flag = Value(kAddress1 + which);
+  if (!mComputed[flag]) {
+    mAddressRef[which] = ChooseAddress(which);
+    mComputed[flag] = true;
+  }
+  const Value ref = mAddressRef[which];
+  return ref != kNoValue && GetValue(ref, outSpec);
+}
+
+CPacket::Value CPacket::ChooseAddress(int which) const {
+  UInt16 p = 0;
+  const UInt8* phys = GetPhysicalLayer(&p);
+  if (phys == nullptr || p < 2) {
+    return kNoValue;
+  }
+  const UInt8 fc = phys[0];
+  const UInt8 ds = phys[1] & 3;
+  if (IsControlFrame(fc)) {
+    switch (which) {
+      case 0:
+        if (fc >= 160 && fc <= 175) return kBSSID;
+        if (fc >= 176) return kReceiver;
+        return kNoValue;
+      case 1:
+        if (fc >= 160 && fc <= 191) return kTransmitter;
+        if (fc >= 224) return kBSSID;
+        return kNoValue;
+      default:
+        return kNoValue;
+    }
+  }
+  if (!IsManagementOrData(fc)) {
+    return kNoValue;
+  }
+  switch (which) {
+    case 0: return ds == 3 ? kReceiver : ds == 1 ? kBSSID : kDestPhysical;
+    case 1: return ds == 3 ? kTransmitter : ds == 2 ? kBSSID : kSrcPhysical;
+    case 2: return ds == 0 ? kBSSID : ds == 2 ? kSrcPhysical : kDestPhysical;
+    default: return ds == 3 ? kSrcPhysical : kNoValue;
+  }
+}
+
+// ---- computations ----
+
+bool CPacket::CalcProtocol(CMediaSpec& outSpec) const {
+  outSpec.Invalidate();
+  REQUIRE_RECORD_(false);
+  const UInt16 id = m_pQuibPacket->fTierkey;
+  if (id < 10) {
+    return CalcRawProtocol(outSpec);
+  }
+  UInt8 data[2];
+  std::memcpy(data, &id, sizeof id);
+  SetSpec(outSpec, kMediaSpecClass_Protocol, kMediaSpecType_Tierkey, data);
+  return true;
+}
+
+bool CPacket::CalcRawProtocol(CMediaSpec& outSpec) const {
+  outSpec.Invalidate();
+  REQUIRE_RECORD_(false);
+  UInt16 k = 0;
+  const UInt8* link = nullptr;
+  if (m_PhysMedium == kPhysMedium_80211) {
+    link = GetLinkLayer(&k);
+    if (link == nullptr || k <= 5) return false;
+  } else if (m_PhysMedium != kPhysMedium_Native) {
+    return false;
+  } else if (mMediaType == kMediaType_TokenRing ||
+             (mMediaType == kMediaType_Ethernet && TestFlag(kPacketFlag_LLC))) {
+    link = GetLinkLayer(&k);
+    if (link == nullptr || k <= 1) return false;
+  } else if (mMediaType == kMediaType_Ethernet) {
+    UInt16 p = 0;
+    const UInt8* phys = GetPhysicalLayer(&p);
+    if (phys == nullptr || p <= 13) return false;
+    SetSpec(outSpec, kMediaSpecClass_Protocol, kMediaSpecType_EthernetProto, phys + 12);
+    return true;
+  } else {
+    return false;
+  }
+  if (link[0] == 0xAA && link[1] == 0xAA) {
+    if (k <= 7) return false;
+    SetSpec(outSpec, kMediaSpecClass_Protocol, kMediaSpecType_SNAP, link + 3);
+    return true;
+  }
+  const UInt8 b = link[0];
+  const bool useSecond = b == 0x00 || b == 0x05 || b == 0xAA || b == 0xF5 || b == 0xFF;
+  SetSpec(outSpec, kMediaSpecClass_Protocol, kMediaSpecType_LSAP, link + (useSecond ? 1 : 0));
+  return true;
+}
+
+bool CPacket::CalcPhysical(Value which, CMediaSpec& outSpec) const {
+  outSpec.Invalidate();
+  REQUIRE_RECORD_(false);
+  if (m_PhysMedium == kPhysMedium_80211) {
+    return Calc80211Address(which, outSpec);
+  }
+  UInt16 p = 0;
+  const UInt8* phys = GetPhysicalLayer(&p);
+  if (phys == nullptr) {
+    return false;
+  }
+  if (mMediaType == kMediaType_Ethernet) {
+    if (which == kDestPhysical && p > 5) {
+      SetSpec(outSpec, kMediaSpecClass_Address, kMediaSpecType_EthernetAddr, phys);
+    } else if (which == kSrcPhysical && p > 11) {
+      SetSpec(outSpec, kMediaSpecClass_Address, kMediaSpecType_EthernetAddr, phys + 6);
+    }
+  } else if (mMediaType == kMediaType_TokenRing) {
+    if (which == kDestPhysical && p > 7) {
+      SetSpec(outSpec, kMediaSpecClass_Address, kMediaSpecType_TokenRingAddr, phys + 2);
+    } else if (which == kSrcPhysical && p > 13) {
+      SetSpec(outSpec, kMediaSpecClass_Address, kMediaSpecType_TokenRingAddr, phys + 8);
+      outSpec.fData[0] &= 0x7F;
+    }
+  }
+  return outSpec.IsValid();
+}
+
+bool CPacket::Calc80211Address(Value which, CMediaSpec& outSpec) const {
+  UInt16 p = 0;
+  const UInt8* phys = GetPhysicalLayer(&p);
+  if (phys == nullptr || p < 2) {
+    return false;
+  }
+  const UInt8 fc = phys[0];
+  const UInt8 ds = phys[1] & 3;
+  int offset = -1;
+  if (IsControlFrame(fc)) {
+    switch (which) {
+      case kDestPhysical: offset = fc >= 160 ? 4 : -1; break;
+      case kSrcPhysical: offset = ((fc >= 160 && fc <= 191) || fc >= 224) ? 10 : -1; break;
+      case kBSSID: offset = fc >= 224 ? 10 : -1; break;
+      case kReceiver: offset = fc >= 176 ? 4 : -1; break;
+      case kTransmitter: offset = (fc >= 160 && fc <= 191) ? 10 : -1; break;
+      default: break;
+    }
+  } else if (IsManagementOrData(fc)) {
+    static constexpr int kDest[4] = {4, 16, 4, 16};
+    static constexpr int kSrc[4] = {10, 10, 16, 24};
+    static constexpr int kBss[4] = {16, 4, 10, -1};
+    switch (which) {
+      case kDestPhysical: offset = kDest[ds]; break;
+      case kSrcPhysical: offset = kSrc[ds]; break;
+      case kBSSID: offset = kBss[ds]; break;
+      case kReceiver: offset = ds == 3 ? 4 : -1; break;
+      case kTransmitter: offset = ds == 3 ? 10 : -1; break;
+      default: break;
+    }
+  }
+  if (offset < 0 || p < offset + 6) {
+    return false;
+  }
+  SetSpec(outSpec, kMediaSpecClass_Address, kMediaSpecType_EthernetAddr, phys + offset);
+  return true;
+}
+
+bool CPacket::CalcLogical(bool source, CMediaSpec& outSpec) const {
+  outSpec.Invalidate();
+  if (!IsValid()) {
+    SIGNAL_("!(IsValid())");
+    return false;
+  }
+  const UInt16 id = m_pQuibPacket->fTierkey;
+  if (id < 10) {
+    return false;
+  }
+  const SInt16 index = UTierkeyUtils::IsDescendentOfAnyArray(
+      id, kLogicalFamilies, SInt16(sizeof kLogicalFamilies / sizeof kLogicalFamilies[0]));
+  if (index < 0) {
+    return false;
+  }
+  const UInt16 family = kLogicalFamilies[index];
+
+  if (family == 5000 || family == 5200) {
+    // DECnet Phase IV addresses live in the hardware addresses AA-00-04-00-xx-xx.
+    UInt16 p = 0;
+    const UInt8* phys = GetPhysicalLayer(&p);
+    if (phys == nullptr || p < 14 || m_PhysMedium != kPhysMedium_Native) {
+      return false;
+    }
+    if (mMediaType == kMediaType_Ethernet) {
+      static constexpr UInt8 kPrefix[4] = {0xAA, 0x00, 0x04, 0x00};
+      const UInt8* address = phys + (source ? 6 : 0);
+      if (std::memcmp(address, kPrefix, 4) == 0) {
+        SetSpec(outSpec, kMediaSpecClass_Address, kMediaSpecType_DECnetAddr, address + 4);
+      }
+    } else if (family == 5200 && mMediaType == kMediaType_TokenRing) {
+      const UInt8* address = phys + (source ? 8 : 2);
+      if (address[0] == 0x55 && address[1] == 0x00 && address[2] == 0x02 &&
+          (address[3] & 0x7F) == 0x00) {
+        const UInt8 data[2] = {MemUtil::Reverse8(address[4]), MemUtil::Reverse8(address[5])};
+        SetSpec(outSpec, kMediaSpecClass_Address, kMediaSpecType_DECnetAddr, data);
+      }
+    }
+    return outSpec.IsValid();
+  }
+
+  UInt16 n = 0;
+  const UInt8* net = GetNetworkLayer(&n);
+  if (net == nullptr) {
+    return false;
+  }
+  switch (family) {
+    case 1000:
+    case 2000:
+      if (source ? n >= 16 : n >= 20) {
+        SetSpec(outSpec, kMediaSpecClass_Address, kMediaSpecType_IPAddr, net + (source ? 12 : 16));
+      }
+      break;
+    case 8300:
+      if (source ? n >= 24 : n >= 40) {
+        SetSpec(outSpec, kMediaSpecClass_Address, kMediaSpecType_IPv6Addr,
+                net + (source ? 8 : 24));
+      }
+      break;
+    case 400:
+    case 450:
+      // AARP: the target's address is known only in a response (function 2).
+      if (source) {
+        if (n >= 18) SetAppleTalk(outSpec, net + 15, net[17]);
+      } else if (n >= 28 && net[6] == 0 && net[7] == 2) {
+        SetAppleTalk(outSpec, net + 25, net[27]);
+      }
+      break;
+    case 7100:
+      if (source) {
+        if (n >= 10) SetAppleTalk(outSpec, net + 6, net[9]);
+      } else if (n >= 9) {
+        SetAppleTalk(outSpec, net + 4, net[8]);
+      }
+      break;
+    case 7300:
+      if (source) {
+        if (n >= 2) SetAppleTalk(outSpec, nullptr, net[1]);
+      } else if (n >= 1) {
+        SetAppleTalk(outSpec, nullptr, net[0]);
+      }
+      break;
+    case 7500:
+      if (source) {
+        if (n >= 13) SetAppleTalk(outSpec, net + 9, net[12]);
+      } else if (n >= 12) {
+        SetAppleTalk(outSpec, net + 7, net[11]);
+      }
+      break;
+    default:
+      break;
+  }
+  return outSpec.IsValid();
+}
+
+bool CPacket::CalcPort(bool source, CMediaSpec& outSpec) const {
+  outSpec.Invalidate();
+  REQUIRE_RECORD_(false);
+  const UInt16 id = m_pQuibPacket->fTierkey;
+  if (id < 10) {
+    return false;
+  }
+  const SInt16 index = UTierkeyUtils::IsDescendentOfAnyArray(
+      id, kPortFamilies, SInt16(sizeof kPortFamilies / sizeof kPortFamilies[0]));
+  if (index < 0) {
+    return false;
+  }
+  UInt16 n = 0;
+  const UInt8* net = GetNetworkLayer(&n);
+  if (net == nullptr) {
+    return false;
+  }
+  switch (kPortFamilies[index]) {
+    case 1000:
+    case 2000: {
+      // The header must be whole before its fields are read, and its length at least the
+      // 20 bytes of a header without options.
+      const UInt32 h = (net[0] & 0x0Fu) * 4;
+      if (n < 20 || h < 20 || h > n || (BigEndian::Load16(net + 6) & 0x1FFF) != 0) {
+        break;
+      }
+      const UInt8* payload = net + h;
+      const UInt32 r = n - h;
+      const UInt8 protocol = net[9];
+      UInt32 at = 0;
+      if (protocol == 6 || protocol == 17) {
+        at = source ? 0 : 2;
+      } else if (protocol == 41 && r >= 7 && (payload[6] == 6 || payload[6] == 17)) {
+        // TCP or UDP inside IPv6 inside IPv4.
+        at = source ? 40 : 42;
+      } else {
+        break;
+      }
+      if (r >= at + 2) {
+        SetSpec(outSpec, kMediaSpecClass_Port, kMediaSpecType_IPPort, payload + at);
+      }
+      break;
+    }
+    case 8300:
+      if (n >= (source ? 42 : 44) && (net[6] == 6 || net[6] == 17)) {
+        SetSpec(outSpec, kMediaSpecClass_Port, kMediaSpecType_IPPort, net + (source ? 40 : 42));
+      }
+      break;
+    case 3000:
+    case 3250:
+    case 3500:
+    case 4000:
+      if (n >= (source ? 30 : 18)) {
+        SetSpec(outSpec, kMediaSpecClass_Port, kMediaSpecType_NWPort, net + (source ? 28 : 16));
+      }
+      break;
+    case 7100:
+      if (n >= (source ? 12 : 11)) {
+        SetSpec(outSpec, kMediaSpecClass_Port, kMediaSpecType_ATPort, net + (source ? 11 : 10));
+      }
+      break;
+    case 7300:
+      if (n >= (source ? 7 : 6)) {
+        SetSpec(outSpec, kMediaSpecClass_Port, kMediaSpecType_ATPort, net + (source ? 6 : 5));
+      }
+      break;
+    case 7500:
+      if (n >= (source ? 15 : 14)) {
+        SetSpec(outSpec, kMediaSpecClass_Port, kMediaSpecType_ATPort, net + (source ? 14 : 13));
+      }
+      break;
+    default:
+      break;
+  }
+  return outSpec.IsValid();
+}
+
+// ---- destination tests ----
+
+bool CPacket::IsMulticast() const {
+  const bool ethernetLike = m_PhysMedium == kPhysMedium_80211 ||
+                            (m_PhysMedium == kPhysMedium_Native && mMediaType == kMediaType_Ethernet);
+  const bool tokenRing = m_PhysMedium == kPhysMedium_Native && mMediaType == kMediaType_TokenRing;
+  if (!ethernetLike && !tokenRing) {
+    SIGNAL_("!(false)");
+    return false;
+  }
+  CMediaSpec dest;
+  if (!GetValue(kDestPhysical, dest)) {
+    return false;
+  }
+  const UInt8* a = dest.fData;
+  if (ethernetLike) {
+    return (a[0] & 0x01) != 0 && std::memcmp(a, kBroadcast, 6) != 0;
+  }
+  return (a[0] & 0x80) != 0 && (a[2] & 0x80) != 0 && !IsBroadcast();
+}
+
+bool CPacket::IsBroadcast() const {
+  const bool ethernetLike = m_PhysMedium == kPhysMedium_80211 ||
+                            (m_PhysMedium == kPhysMedium_Native && mMediaType == kMediaType_Ethernet);
+  const bool tokenRing = m_PhysMedium == kPhysMedium_Native && mMediaType == kMediaType_TokenRing;
+  if (!ethernetLike && !tokenRing) {
+    if (gLog->isDebugEnabled()) {
+      gLog->debug("IsBroadcast unknown MediaType: %u", unsigned(mMediaType));
+    }
+    return false;
+  }
+  CMediaSpec dest;
+  if (!GetValue(kDestPhysical, dest)) {
+    return false;
+  }
+  const UInt8* a = dest.fData;
+  if (ethernetLike) {
+    return std::memcmp(a, kBroadcast, 6) == 0;
+  }
+  const bool allOnes = a[0] == 0xFF && a[1] == 0xFF && a[2] == 0xFF && a[3] == 0xFF;
+  const bool functional = a[0] == 0xC0 && a[1] == 0x00 && a[2] == 0xFF && a[3] == 0xFF;
+  return (allOnes || functional) && a[4] == 0xFF && a[5] == 0xFF;
+}

@@ -1,0 +1,171 @@
+// The packet record and the packet object through which every part of the program looks
+// at one captured, loaded or edited packet.
+#pragma once
+
+#include "packets/BigEndian.h"
+#include "packets/MediaSpec.h"
+#include "platform/toolbox/MacTypes.h"
+
+class CPacketBuffer;
+
+// The 16-byte packet record, big-endian in memory, in buffers and in files. The packet's
+// bytes follow it.
+struct QuibPacket7 {
+  TBigEndian<UInt16> fTierkey;       // protocol; 0 when unclassified
+  TBigEndian<UInt16> fPacketLength;  // length on the wire, frame check sequence included
+  TBigEndian<UInt16> fSliceLength;   // bytes stored when fewer were kept; 0 = whole packet
+  UInt8 fFlags;
+  UInt8 fStatus;
+  TBigEndian<UInt64> fTimeStamp;     // microseconds since 1904, local time
+};
+static_assert(sizeof(QuibPacket7) == 16 && alignof(QuibPacket7) == 1);
+
+// Media types and physical media.
+enum : UInt8 { kMediaType_Ethernet = 0, kMediaType_TokenRing = 1 };
+enum : UInt8 { kPhysMedium_Native = 0, kPhysMedium_80211 = 1 };
+
+// Flags byte.
+enum : UInt8 {
+  kPacketFlag_TokenRingMAC = 0x01,
+  kPacketFlag_CRCError = 0x02,
+  kPacketFlag_FrameError = 0x04,
+  kPacketFlag_RouteInfo = 0x08,
+  kPacketFlag_Oversize = 0x10,
+  kPacketFlag_Runt = 0x20,
+  kPacketFlag_Trigger = 0x40,
+  kPacketFlag_LLC = 0x80,
+  kPacketFlags_Error = 0x36,
+};
+
+// Status byte.
+enum : UInt8 {
+  kPacketStatus_MissingFCS = 0x02,
+  kPacketStatus_Sliced = 0x20,
+  kPacketStatus_Hidden = 0x80,
+};
+
+class CPacket {
+ public:
+  CPacket();
+  // data null: the bytes follow the record. With copy the packet owns a copy of record and
+  // bytes and names no buffer; otherwise it points at them and locks the buffer's slot.
+  CPacket(UInt8 mediaType, UInt8 physMedium, QuibPacket7* header, UInt8* data, bool copy,
+          UInt32 packetIndex, const CPacketBuffer* buffer);
+  CPacket(const CPacket& other);
+  CPacket& operator=(const CPacket& other);
+  ~CPacket();
+
+  void SetPacket(UInt8 mediaType, UInt8 physMedium, QuibPacket7* header, UInt8* data, bool copy,
+                 UInt32 packetIndex, const CPacketBuffer* buffer);
+
+  UInt8 GetMediaType() const { return mMediaType; }
+  UInt8 GetPhysMedium() const { return m_PhysMedium; }
+  QuibPacket7* GetPacketHeader() const { return m_pQuibPacket; }
+  UInt8* GetPacketData() const { return m_pPacketData; }
+  bool IsValid() const { return m_pQuibPacket != nullptr && m_pPacketData != nullptr; }
+  UInt32 GetPacketIndex() const { return mPacketIndex; }
+  const CPacketBuffer* GetPacketBuffer() const { return mBuffer; }
+
+  UInt16 GetTierkey() const;
+  UInt16 GetPacketLength() const;
+  UInt16 GetSliceLength() const;
+  // The slice length when non-zero, else the packet length.
+  UInt16 GetActualLength() const;
+  UInt8 GetFlags() const;
+  UInt8 GetStatus() const;
+  UInt64 GetTimeStamp() const;
+  void SetFlag(UInt8 bits);
+  void ClearFlag(UInt8 bits);
+  bool TestFlag(UInt8 bits) const;
+  void SetStatus(UInt8 bits);
+  void ClearStatus(UInt8 bits);
+  bool TestStatus(UInt8 bits) const;
+  bool IsError() const { return TestFlag(kPacketFlags_Error); }
+  bool IsMulticast() const;
+  bool IsBroadcast() const;
+
+  // Layers: a pointer into the data and, in *outLength, the bytes from there to the end of
+  // the stored bytes; null when the layer is absent or the bytes are too short.
+  UInt8* GetPhysicalLayer(UInt16* outLength = nullptr) const;
+  UInt8* GetLinkLayer(UInt16* outLength = nullptr) const;
+  UInt8* GetNetworkLayer(UInt16* outLength = nullptr) const;
+  UInt8* GetIPHeaderStart(UInt16* outLength = nullptr) const;
+  UInt8* GetIPDataStart(UInt16* outLength = nullptr) const;
+  UInt8* GetTCPHeaderStart(UInt16* outLength = nullptr) const;
+  UInt8* GetTCPDataStart(UInt16* outLength = nullptr) const;
+  UInt8* GetUDPHeaderStart(UInt16* outLength = nullptr) const;
+  UInt8* GetUDPDataStart(UInt16* outLength = nullptr) const;
+  UInt8* GetICMPHeaderStart(UInt16* outLength = nullptr) const;
+  UInt8* GetICMPDataStart(UInt16* outLength = nullptr) const;
+
+  // Protocol, addresses and ports, computed once per packet and kept until re-pointed.
+  bool GetProtocol(CMediaSpec& outSpec);
+  bool GetRawProtocol(CMediaSpec& outSpec);
+  bool GetSrcPhysical(CMediaSpec& outSpec);
+  bool GetDestPhysical(CMediaSpec& outSpec);
+  bool GetSrcLogical(CMediaSpec& outSpec);
+  bool GetDestLogical(CMediaSpec& outSpec);
+  bool GetSrcPort(CMediaSpec& outSpec);
+  bool GetDestPort(CMediaSpec& outSpec);
+  bool GetBSSID(CMediaSpec& outSpec);
+  bool GetReceiver(CMediaSpec& outSpec);
+  bool GetTransmitter(CMediaSpec& outSpec);
+  bool GetAddress1(CMediaSpec& outSpec);
+  bool GetAddress2(CMediaSpec& outSpec);
+  bool GetAddress3(CMediaSpec& outSpec);
+  bool GetAddress4(CMediaSpec& outSpec);
+
+  // Writes record and data to buffer, the data cut to cutLength (0 = no cut); the bytes
+  // used, 16 + n + (n & 1).
+  UInt16 CopyToBuffer(UInt8* buffer, UInt16 cutLength) const;
+
+  // Recomputes the frame-derived flags of a record from its bytes.
+  static void FixPacketFlags(UInt8 mediaType, UInt8 physMedium, const UInt8* data,
+                             UInt16 length, QuibPacket7* ioPacket);
+
+ private:
+  // The lazily computed values, in the order of their flags.
+  enum Value {
+    kProtocol,
+    kSrcPhysical,
+    kDestPhysical,
+    kSrcLogical,
+    kDestLogical,
+    kSrcPort,
+    kDestPort,
+    kBSSID,
+    kReceiver,
+    kTransmitter,
+    kAddress1,
+    kAddress2,
+    kAddress3,
+    kAddress4,
+    kValueCount,
+    kCachedSpecCount = kAddress1,
+    kNoValue = kValueCount,
+  };
+
+  void Release();
+  bool GetValue(Value which, CMediaSpec& outSpec) const;
+  bool GetAddress(int which, CMediaSpec& outSpec) const;
+  Value ChooseAddress(int which) const;
+
+  bool CalcProtocol(CMediaSpec& outSpec) const;
+  bool CalcRawProtocol(CMediaSpec& outSpec) const;
+  bool CalcPhysical(Value which, CMediaSpec& outSpec) const;
+  bool Calc80211Address(Value which, CMediaSpec& outSpec) const;
+  bool CalcLogical(bool source, CMediaSpec& outSpec) const;
+  bool CalcPort(bool source, CMediaSpec& outSpec) const;
+
+  UInt8 mMediaType = 0;
+  UInt8 m_PhysMedium = 0;
+  QuibPacket7* m_pQuibPacket = nullptr;
+  UInt8* m_pPacketData = nullptr;
+  bool mOwnsCopy = false;
+  // The cache fills in on first request, also through a const packet.
+  mutable bool mComputed[kValueCount] = {};
+  mutable CMediaSpec mCached[kCachedSpecCount];
+  mutable Value mAddressRef[4] = {kNoValue, kNoValue, kNoValue, kNoValue};
+  const CPacketBuffer* mBuffer = nullptr;
+  UInt32 mPacketIndex = 0;
+};

@@ -1,0 +1,414 @@
+#!/usr/bin/env python3
+"""Builds the Tierkey protocol tables ('Tkyc', 'Tkyn', 'Tkyd' 128) from Tierkey.tbl.
+
+    python3 resources/Tierkey.py          writes resources/Tierkey.skr
+    python3 resources/Tierkey.py --check  fails when Tierkey.skr is not what the table gives
+
+The table's format is described in resources/TIERKEY.md.
+"""
+
+import re
+import shlex
+import sys
+from pathlib import Path
+
+HERE = Path(__file__).resolve().parent
+TABLE = HERE / "Tierkey.tbl"
+OUTPUT = HERE / "Tierkey.skr"
+
+VERSION = 1
+TEXT_WORDS = ("long", "path", "about")
+ROOTS = (1, 2)  # 802.3 and Ethernet II: left out of hierarchical names
+
+# Palette indexes of the Tierkey colour table (0 = none: the parent's colour shows).
+COLOURS = {
+    "none": 0, "maroon": 1, "brown": 2, "navy": 3, "green": 4, "sea": 5, "indigo": 6,
+    "steel": 7, "purple": 8, "rust": 9, "olive": 10, "leaf": 11, "darkred": 12, "teal": 13,
+    "blue": 14, "violet": 15, "plum": 16, "orange": 17, "lime": 18, "turquoise": 19,
+    "ocean": 20, "grape": 21, "magenta": 22, "red": 23,
+}
+
+
+class TableError(Exception):
+    pass
+
+
+class Node:
+    def __init__(self, ident, short, line):
+        self.id = ident
+        self.short = short
+        self.line = line
+        self.parent = None
+        self.colour = 0
+        self.long = None
+        self.path = None
+        self.about = None
+        self.groups = []       # lists of (offset, mask, value) byte terms
+        self.children = []
+        self.vars = {}
+        self.guard = []        # terms added to every group of the nodes below
+
+
+class Statement:
+    """One line of the table, kept so templates can be replayed."""
+
+    def __init__(self, words, line, rest=""):
+        self.words = words
+        self.line = line
+        self.rest = rest  # the text after the first word, as written
+
+
+def fail(line, message):
+    raise TableError(f"Tierkey.tbl:{line}: {message}")
+
+
+def number(text, line):
+    try:
+        return int(text, 0)
+    except ValueError:
+        fail(line, f"'{text}' is not a number")
+
+
+def offset(text, variables, line):
+    """An offset: a number, a variable, or sums and differences of them (no spaces)."""
+    total = 0
+    for sign, part in re.findall(r"([+-]?)([^+-]+)", text):
+        if re.fullmatch(r"[A-Za-z_]\w*", part):
+            if part not in variables:
+                fail(line, f"offset variable '{part}' is not set here")
+            value = variables[part]
+        else:
+            value = number(part, line)
+        total += -value if sign == "-" else value
+    if not 0 <= total < 2048:
+        fail(line, f"offset {total} is outside 0 to 2047")
+    return total
+
+
+def parse_terms(words, variables, line):
+    """TERM [and TERM ...] where TERM is 'u8|u16|u32 OFF [& MASK] = VALUE' or
+    'bytes OFF = XX XX ...'. Returns byte terms (offset, mask, value)."""
+    terms = []
+    i = 0
+    while i < len(words):
+        kind = words[i]
+        if kind not in ("u8", "u16", "u32", "bytes"):
+            fail(line, f"expected u8, u16, u32 or bytes, found '{kind}'")
+        if i + 1 >= len(words):
+            fail(line, f"'{kind}' needs an offset")
+        at = offset(words[i + 1], variables, line)
+        i += 2
+        if kind == "bytes":
+            if i >= len(words) or words[i] != "=":
+                fail(line, "'bytes' needs '= XX XX ...'")
+            i += 1
+            values = []
+            while i < len(words) and words[i] != "and":
+                values.append(number("0x" + words[i], line))
+                i += 1
+            if not values or any(v > 255 for v in values):
+                fail(line, "'bytes' needs two-digit hex bytes")
+            terms += [(at + k, 0xFF, v) for k, v in enumerate(values)]
+        else:
+            width = {"u8": 1, "u16": 2, "u32": 4}[kind]
+            mask = (1 << (8 * width)) - 1
+            if i < len(words) and words[i] == "&":
+                mask = number(words[i + 1], line)
+                i += 2
+            if i + 1 >= len(words) or words[i] != "=":
+                fail(line, f"'{kind}' needs '= VALUE'")
+            value = number(words[i + 1], line)
+            i += 2
+            if mask >> (8 * width) or value >> (8 * width):
+                fail(line, f"mask or value too wide for {kind}")
+            if value & ~mask:
+                fail(line, f"value 0x{value:X} has bits outside mask 0x{mask:X}: it never holds")
+            for k in range(width):
+                shift = 8 * (width - 1 - k)
+                m = (mask >> shift) & 0xFF
+                if m:
+                    terms.append((at + k, m, (value >> shift) & 0xFF))
+        if i < len(words):
+            if words[i] != "and":
+                fail(line, f"expected 'and', found '{words[i]}'")
+            i += 1
+            if i >= len(words):
+                fail(line, "'and' at the end of the line")
+    return terms
+
+
+class Builder:
+    def __init__(self):
+        self.nodes = {}
+        self.order = []
+        self.templates = {}
+
+    def read(self, text):
+        statements = []
+        for number_, raw in enumerate(text.splitlines(), 1):
+            stripped = "" if raw.lstrip().startswith("#") else raw.strip()
+            if not stripped:
+                continue
+            key, _, rest = stripped.partition(" ")
+            if key in TEXT_WORDS:
+                # Free text to the end of the line; quotes around it are optional.
+                rest = rest.strip()
+                if len(rest) >= 2 and rest[0] == rest[-1] == '"':
+                    rest = rest[1:-1]
+                statements.append(Statement([key], number_, rest))
+                continue
+            try:
+                words = shlex.split(stripped, comments=False)
+            except ValueError as e:
+                fail(number_, str(e))
+            statements.append(Statement(words, number_))
+        i = 0
+        top = []
+        while i < len(statements):
+            s = statements[i]
+            if s.words[0] == "template":
+                if len(s.words) != 2:
+                    fail(s.line, "template NAME")
+                body = []
+                i += 1
+                while i < len(statements) and statements[i].words[0] != "end":
+                    if statements[i].words[0] == "template":
+                        fail(statements[i].line, "templates do not nest")
+                    body.append(statements[i])
+                    i += 1
+                if i == len(statements):
+                    fail(s.line, f"template '{s.words[1]}' has no 'end'")
+                self.templates[s.words[1]] = body
+            else:
+                top.append(s)
+            i += 1
+        self.run(top, base=None)
+
+    def run(self, statements, base):
+        """Runs node statements. base is the node a template is used under (IDs written +N
+        count from its ID, and it is the default parent); None at the top level."""
+        current = None
+        for s in statements:
+            w = s.words
+            key = w[0]
+            if key == "node":
+                current = self.new_node(w, s.line, base)
+            elif current is None:
+                fail(s.line, f"'{key}' before any node")
+            elif key == "long":
+                current.long = s.rest
+            elif key == "path":
+                current.path = s.rest
+            elif key == "about":
+                current.about = s.rest
+            elif key == "set":
+                if len(w) != 4 or w[2] != "=":
+                    fail(s.line, "set NAME = OFFSET")
+                current.vars[w[1]] = offset(w[3], self.variables(current), s.line)
+            elif key == "guard":
+                current.guard = parse_terms(w[1:], self.variables(current), s.line)
+            elif key == "match":
+                terms = parse_terms(w[1:], self.variables(current), s.line)
+                current.groups.append(self.guarded(current, terms))
+            elif key == "port":
+                variables = self.variables(current)
+                if "l4" not in variables:
+                    fail(s.line, "'port' needs the variable l4 (the transport header's offset)")
+                if len(w) < 2:
+                    fail(s.line, "port NUMBER ...")
+                for p in w[1:]:
+                    value = number(p, s.line)
+                    for at in ("l4", "l4+2"):
+                        terms = parse_terms(["u16", at, "=", str(value)], variables, s.line)
+                        current.groups.append(self.guarded(current, terms))
+            elif key == "use":
+                if len(w) != 2 or w[1] not in self.templates:
+                    fail(s.line, f"no template named '{' '.join(w[1:])}'")
+                self.run(self.templates[w[1]], base=current)
+            else:
+                fail(s.line, f"unknown word '{key}'")
+
+    def new_node(self, w, line, base):
+        if len(w) < 3:
+            fail(line, "node ID NAME [under PARENT] [colour COLOUR]")
+        ident = self.ident(w[1], base, line)
+        if ident in self.nodes:
+            fail(line, f"ID {ident} is already used at line {self.nodes[ident].line}")
+        node = Node(ident, w[2], line)
+        parent = base
+        i = 3
+        while i < len(w):
+            if w[i] == "under" and i + 1 < len(w):
+                pid = self.ident(w[i + 1], base, line)
+                if pid not in self.nodes:
+                    fail(line, f"parent {pid} is not defined before this node")
+                parent = self.nodes[pid]
+            elif w[i] == "colour" and i + 1 < len(w):
+                if w[i + 1] not in COLOURS:
+                    fail(line, f"unknown colour '{w[i + 1]}' (one of {', '.join(COLOURS)})")
+                node.colour = COLOURS[w[i + 1]]
+            else:
+                fail(line, f"unexpected '{w[i]}'")
+            i += 2
+        node.parent = parent
+        if parent is None and ident not in ROOTS:
+            fail(line, f"node {ident} needs a parent: only 1 and 2 stand at the top")
+        if parent is not None:
+            parent.children.append(node)
+        self.nodes[ident] = node
+        self.order.append(node)
+        return node
+
+    @staticmethod
+    def ident(text, base, line):
+        if text.startswith("+"):
+            if base is None:
+                fail(line, f"relative ID '{text}' outside a template")
+            value = base.id + number(text[1:], line)
+        else:
+            value = number(text, line)
+        if not 1 <= value <= 0xFFFE:
+            fail(line, f"ID {value} is outside 1 to 65534")
+        return value
+
+    @staticmethod
+    def variables(node):
+        chain = []
+        while node is not None:
+            chain.append(node)
+            node = node.parent
+        merged = {}
+        for n in reversed(chain):
+            merged.update(n.vars)
+        return merged
+
+    @staticmethod
+    def guarded(node, terms):
+        guard = []
+        ancestor = node.parent
+        while ancestor is not None:
+            guard = ancestor.guard + guard
+            ancestor = ancestor.parent
+        return guard + terms
+
+    def check(self):
+        for root in ROOTS:
+            if root not in self.nodes:
+                raise TableError(f"Tierkey.tbl: node {root} is missing")
+        for node in self.order:
+            if node.long is None:
+                fail(node.line, f"node {node.id} has no 'long' name")
+            if len(node.groups) > 255 or any(len(g) > 255 for g in node.groups):
+                fail(node.line, f"node {node.id} has more than 255 groups or terms")
+
+
+def hier_name(node):
+    if node.path is not None:
+        return node.path
+    if node.parent is None or node.parent.id in ROOTS:
+        return node.short
+    return hier_name(node.parent) + "/" + node.short
+
+
+def tree_order(builder):
+    out = []
+
+    def walk(node):
+        out.append(node)
+        for child in node.children:
+            walk(child)
+
+    for root in ROOTS:
+        walk(builder.nodes[root])
+    return out
+
+
+def match_bytes(node):
+    data = bytes([0, 0, 0, len(node.groups)])
+    for group in node.groups:
+        data += bytes([0, 0, 0, len(group)])
+        for at, mask, value in group:
+            data += bytes([(at >> 8) << 5, at & 0xFF, mask, value])
+    return data
+
+
+def quoted(text):
+    text.encode("mac_roman")  # every character must have a Mac Roman form
+    return '"' + text.replace("\\", "\\\\").replace('"', '\\"') + '"'
+
+
+def text_field(text):
+    """A u16 byte count and the bytes, the text split into short literals."""
+    size = len(text.encode("mac_roman"))
+    if size > 65535:
+        raise TableError(f"text too long: {text[:40]}...")
+    chunks = [text[i:i + 80] for i in range(0, len(text), 80)] or [""]
+    lines = [f"  u16 {size}"]
+    lines.append("  text " + "\n       ".join(quoted(c) for c in chunks))
+    return lines
+
+
+def generate(builder):
+    nodes = tree_order(builder)
+    out = ["// Generated by resources/Tierkey.py from resources/Tierkey.tbl: edit the table and",
+           "// run the script (see resources/TIERKEY.md). Do not edit this file.", ""]
+
+    out.append("resource 'Tkyc' (128, \"Tierkey protocol tree\") {")
+    out.append(f"  u32 {VERSION}")
+    out.append(f"  u16 {len(nodes)}")
+    for node in nodes:
+        match = match_bytes(node)
+        body = 8 + len(match)
+        if body > 65535:
+            raise TableError(f"node {node.id} has too much match data")
+        parent = node.parent.id if node.parent else 0
+        described = node.id if node.about else 0
+        out.append(f"  // {node.id} {hier_name(node)}")
+        out.append(f"  u16 {body}, {node.id}, {parent}, {node.id}, {described}, {node.colour}")
+        out.append(f"  hex \"{' '.join(match[i:i + 4].hex().upper() for i in range(0, len(match), 4))}\"")
+    out.append("}")
+    out.append("")
+
+    out.append("resource 'Tkyn' (128, \"Tierkey protocol names\") {")
+    out.append(f"  u32 {VERSION}")
+    out.append(f"  u16 {len(nodes)}")
+    for node in nodes:
+        out.append(f"  u16 {node.id}")
+        for name in (node.short, hier_name(node), node.long):
+            out += text_field(name)
+    out.append("}")
+    out.append("")
+
+    described = [n for n in nodes if n.about]
+    out.append("resource 'Tkyd' (128, \"Tierkey protocol descriptions\") {")
+    out.append(f"  u32 {VERSION}")
+    out.append(f"  u16 {len(described)}")
+    for node in described:
+        out.append(f"  u16 {node.id}")
+        out += text_field(node.about)
+    out.append("}")
+    return "\n".join(out) + "\n"
+
+
+def main(argv):
+    builder = Builder()
+    try:
+        builder.read(TABLE.read_text(encoding="utf-8"))
+        builder.check()
+        text = generate(builder)
+    except (TableError, UnicodeEncodeError) as e:
+        print(f"Tierkey.py: {e}", file=sys.stderr)
+        return 1
+    if "--check" in argv:
+        if not OUTPUT.exists() or OUTPUT.read_text(encoding="utf-8") != text:
+            print("Tierkey.py: resources/Tierkey.skr is out of date: run "
+                  "python3 resources/Tierkey.py", file=sys.stderr)
+            return 1
+        return 0
+    OUTPUT.write_text(text, encoding="utf-8")
+    print(f"Tierkey.py: {len(builder.nodes)} protocols written to {OUTPUT.name}")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))

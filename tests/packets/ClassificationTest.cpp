@@ -1,0 +1,287 @@
+// Every frame of a mixed set, built from bytes, classifies to the expected protocol of the
+// application's tables.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "packets/Tkyr.h"
+#include "tests/packets/FrameBuilder.h"
+#include "tests/packets/TestTables.h"
+
+using namespace frames;
+
+namespace {
+
+struct Case {
+  const char* what;
+  Bytes frame;
+  UInt16 id;
+  const char* shortName;
+};
+
+Bytes V4(UInt8 protocol, const Bytes& payload, UInt8 ihl = 5, UInt16 fragment = 0) {
+  return EthernetII(0x0800, IPv4(protocol, payload, {10, 0, 0, 1}, {10, 0, 0, 2}, ihl, fragment));
+}
+Bytes V4Tcp(UInt16 sport, UInt16 dport) { return V4(6, Tcp(sport, dport)); }
+Bytes V4Udp(UInt16 sport, UInt16 dport, const Bytes& payload = {}) {
+  return V4(17, Udp(sport, dport, payload));
+}
+Bytes V6(UInt8 next, const Bytes& payload) { return EthernetII(0x86DD, IPv6(next, payload)); }
+Bytes Vlan(UInt16 inner, const Bytes& payload) {
+  return EthernetII(0x8100, U16(0x0064) + U16(inner) + payload);
+}
+Bytes PppoeSession(UInt16 protocol, const Bytes& payload) {
+  return EthernetII(0x8864, Bytes{0x11, 0x00} + U16(0x0001) + U16(UInt16(payload.size() + 2)) +
+                                U16(protocol) + payload);
+}
+Bytes PppoeDiscovery(UInt8 code) {
+  return EthernetII(0x8863, Bytes{0x11, code, 0, 0, 0, 0});
+}
+Bytes Mpls(const std::vector<UInt32>& labels, const Bytes& payload) {
+  Bytes stack;
+  for (std::size_t i = 0; i < labels.size(); ++i) {
+    const UInt32 entry = (labels[i] << 12) | (i + 1 == labels.size() ? 0x100u : 0u) | 64;
+    stack = stack + Bytes{UInt8(entry >> 24), UInt8(entry >> 16), UInt8(entry >> 8), UInt8(entry)};
+  }
+  return EthernetII(0x8847, stack + payload);
+}
+Bytes Bpdu(UInt8 version, UInt8 type) {
+  return Ieee8023(Llc(0x42, 0x42) + Bytes{0, 0, version, type} + Bytes(31, 0));
+}
+// RTP: version 2, payload type 0 (or 200 for RTCP) between media ports.
+Bytes Rtp(UInt16 sport, UInt16 dport, UInt8 payloadType) {
+  return V4Udp(sport, dport, Bytes{0x80, payloadType, 0, 1, 0, 0, 0, 0, 0, 0, 0, 1});
+}
+Bytes Phase1(UInt8 llapType, const Bytes& ddp) {
+  return EthernetII(0x809B, Bytes{0x10, 0x20, llapType} + ddp);
+}
+// Short DDP: length, destination and source socket, type.
+Bytes ShortDdp(UInt8 type) { return Bytes{0, 10, 0xFD, 0xFE, type}; }
+Bytes DecnetRouting(UInt8 flags) {
+  return EthernetII(0x6003, Bytes{0, 20, flags}, {0xAB, 0, 0, 3, 0, 0}, {0xAA, 0, 4, 0, 0x05, 0x04});
+}
+
+std::vector<Case> MixedSet() {
+  return {
+      // Ethernet II: address resolution and link-layer control.
+      {"ARP request", EthernetII(0x0806, Arp(1)), 101, "Request"},
+      {"ARP reply", EthernetII(0x0806, Arp(2)), 102, "Reply"},
+      {"RARP request", EthernetII(0x8035, Arp(3)), 111, "Request"},
+      {"LLDP", EthernetII(0x88CC, Bytes{0x02, 0x07, 0x04}), 170, "LLDP"},
+      {"EAPOL", EthernetII(0x888E, Bytes{0x01, 0x01, 0, 0}), 175, "EAPOL"},
+      {"LACP", EthernetII(0x8809, Bytes{0x01, 0x01}), 180, "LACP"},
+      {"unknown type", EthernetII(0x1234, Bytes{1, 2, 3}), 2, "Ethernet II"},
+      // IPv4.
+      {"ICMP echo request", V4(1, Icmp(8)), 1015, "Echo Request"},
+      {"ICMP echo reply", V4(1, Icmp(0)), 1011, "Echo Reply"},
+      {"ICMP unreachable", V4(1, Icmp(3, 3)), 1012, "Destination Unreachable"},
+      {"ICMP time exceeded", V4(1, Icmp(11)), 1018, "Time Exceeded"},
+      {"ICMP with IP options", V4(1, Icmp(8), 6), 1010, "ICMP"},
+      {"IGMP query", V4(2, Bytes{0x11, 100, 0, 0, 0, 0, 0, 0}), 1041, "Membership Query"},
+      {"IGMPv2 report with router alert", V4(2, Bytes{0x16, 0, 0, 0, 224, 0, 0, 251}, 6), 1043,
+       "v2 Report"},
+      {"IGMPv3 report", V4(2, Bytes{0x22, 0, 0, 0, 0, 0, 0, 1}, 6), 1045, "v3 Report"},
+      {"TCP, unknown ports", V4Tcp(40000, 40001), 1100, "TCP"},
+      {"TCP with IP options", V4(6, Tcp(40000, 80), 6), 1100, "TCP"},
+      {"FTP data", V4Tcp(20, 40000), 1101, "FTP Data"},
+      {"FTP", V4Tcp(40000, 21), 1102, "FTP"},
+      {"SSH", V4Tcp(40000, 22), 1103, "SSH"},
+      {"Telnet", V4Tcp(23, 40000), 1104, "Telnet"},
+      {"SMTP", V4Tcp(40000, 25), 1105, "SMTP"},
+      {"SMTP submission", V4Tcp(40000, 587), 1105, "SMTP"},
+      {"DNS over TCP", V4Tcp(40000, 53), 1106, "DNS"},
+      {"HTTP", V4Tcp(40000, 80), 1107, "HTTP"},
+      {"HTTP reply", V4Tcp(80, 40000), 1107, "HTTP"},
+      {"HTTP alternate", V4Tcp(40000, 8080), 1107, "HTTP"},
+      {"Kerberos over TCP", V4Tcp(40000, 88), 1108, "Kerberos"},
+      {"POP3", V4Tcp(40000, 110), 1109, "POP3"},
+      {"Sun RPC over TCP", V4Tcp(40000, 111), 1110, "Sun RPC"},
+      {"NetBIOS session", V4Tcp(40000, 139), 1111, "NetBIOS Session"},
+      {"IMAP", V4Tcp(40000, 143), 1112, "IMAP"},
+      {"BGP", V4Tcp(179, 40000), 1113, "BGP"},
+      {"LDAP", V4Tcp(40000, 389), 1114, "LDAP"},
+      {"SMB", V4Tcp(40000, 445), 1115, "SMB"},
+      {"RDP", V4Tcp(40000, 3389), 1116, "RDP"},
+      {"NFS over TCP", V4Tcp(900, 2049), 1117, "NFS"},
+      {"SIP over TCP", V4Tcp(40000, 5060), 1118, "SIP"},
+      {"LLMNR over TCP", V4Tcp(40000, 5355), 1119, "LLMNR"},
+      {"HTTPS", V4Tcp(40000, 443), 1120, "HTTPS"},
+      {"IMAPS", V4Tcp(40000, 993), 1121, "TLS"},
+      {"UDP, unknown ports", V4Udp(40000, 40001), 1200, "UDP"},
+      {"UDP fragment", V4(17, Udp(40000, 53), 5, 0x00B9), 1200, "UDP"},
+      {"DNS", V4Udp(40000, 53), 1201, "DNS"},
+      {"DHCP", V4Udp(68, 67), 1202, "DHCP"},
+      {"TFTP", V4Udp(40000, 69), 1203, "TFTP"},
+      {"NTP", V4Udp(123, 123), 1204, "NTP"},
+      {"NetBIOS name", V4Udp(137, 137), 1205, "NetBIOS Name"},
+      {"NetBIOS datagram", V4Udp(138, 138), 1206, "NetBIOS Datagram"},
+      {"SNMP", V4Udp(40000, 161), 1207, "SNMP"},
+      {"SNMP trap", V4Udp(40000, 162), 1208, "SNMP Trap"},
+      {"Syslog", V4Udp(40000, 514), 1209, "Syslog"},
+      {"RIP", V4Udp(520, 520), 1210, "RIP"},
+      {"Kerberos", V4Udp(40000, 88), 1212, "Kerberos"},
+      {"Sun RPC", V4Udp(40000, 111), 1213, "Sun RPC"},
+      {"NFS", V4Udp(900, 2049), 1214, "NFS"},
+      {"CLDAP", V4Udp(40000, 389), 1215, "CLDAP"},
+      {"SSDP", V4Udp(40000, 1900), 1216, "SSDP"},
+      {"mDNS", V4Udp(5353, 5353), 1217, "mDNS"},
+      {"LLMNR", V4Udp(40000, 5355), 1218, "LLMNR"},
+      {"SIP", V4Udp(5060, 5060), 1219, "SIP"},
+      {"QUIC", V4Udp(40000, 443), 1220, "QUIC"},
+      {"IKE", V4Udp(500, 500), 1222, "IKE"},
+      {"RTCP", Rtp(16385, 20001, 200), 1223, "RTCP"},
+      {"RTP", Rtp(16384, 20000, 0), 1224, "RTP"},
+      {"UDP between media ports, not RTP", V4Udp(16384, 20000, Bytes{0x40, 0, 0, 0}), 1200, "UDP"},
+      {"SCTP", V4(132, Bytes(12, 0)), 1300, "SCTP"},
+      {"GRE", V4(47, Bytes{0, 0, 0x08, 0x00}), 1310, "GRE"},
+      {"ESP", V4(50, Bytes(8, 0)), 1320, "ESP"},
+      {"AH", V4(51, Bytes(12, 0)), 1330, "AH"},
+      {"OSPF hello", V4(89, Bytes{2, 1, 0, 44}), 1341, "Hello"},
+      {"OSPF LS update", V4(89, Bytes{2, 4, 0, 44}), 1344, "LS Update"},
+      {"VRRP", V4(112, Bytes{0x21, 1, 100, 1}), 1350, "VRRP"},
+      {"IPv6 in IPv4", V4(41, IPv6(59, {})), 1360, "IPv6 in IP"},
+      {"PIM", V4(103, Bytes{0x20, 0, 0, 0}), 1380, "PIM"},
+      // IPv6 and its extension headers.
+      {"ICMPv6 echo request", V6(58, Icmp(128)), 8405, "Echo Request"},
+      {"neighbor solicitation", V6(58, Icmp(135)), 8412, "Neighbor Solicitation"},
+      {"router advertisement", V6(58, Icmp(134)), 8411, "Router Advertisement"},
+      {"MLDv2 report after hop-by-hop", V6(0, Bytes{58, 0, 5, 2, 0, 0, 1, 0} + Icmp(143)), 8335,
+       "MLDv2 Report"},
+      {"hop-by-hop, other", V6(0, Bytes{17, 0, 5, 2, 0, 0, 1, 0} + Udp(1, 2)), 8310, "Hop-by-Hop"},
+      {"IPv6 fragment", V6(44, Bytes{17, 0, 0, 1, 0, 0, 0, 1}), 8360, "Fragment"},
+      {"IPv6 routing header", V6(43, Bytes(8, 0)), 8350, "Routing"},
+      {"IPv6 ESP", V6(50, Bytes(8, 0)), 8370, "ESP"},
+      {"IPv6 destination options", V6(60, Bytes(8, 0)), 8390, "Destination Options"},
+      {"IPv6 HTTPS", V6(6, Tcp(50000, 443)), 8520, "HTTPS"},
+      {"IPv6 SSH", V6(6, Tcp(22, 50000)), 8503, "SSH"},
+      {"IPv6 DNS", V6(17, Udp(50000, 53)), 8601, "DNS"},
+      {"DHCPv6", V6(17, Udp(546, 547)), 8621, "DHCPv6"},
+      {"RIPng", V6(17, Udp(521, 521)), 8611, "RIPng"},
+      {"IPv6 mDNS", V6(17, Udp(5353, 5353)), 8617, "mDNS"},
+      {"OSPFv3", V6(89, Bytes(16, 0)), 8710, "OSPFv3"},
+      {"IPv6 SCTP", V6(132, Bytes(12, 0)), 8700, "SCTP"},
+      // VLAN-tagged frames.
+      {"VLAN HTTP", Vlan(0x0800, IPv4(6, Tcp(40000, 80))), 9107, "HTTP"},
+      {"VLAN ICMP", Vlan(0x0800, IPv4(1, Icmp(8))), 9015, "Echo Request"},
+      {"VLAN IPv6 DNS", Vlan(0x86DD, IPv6(17, Udp(40000, 53))), 9601, "DNS"},
+      {"VLAN ARP", Vlan(0x0806, Arp(1)), 9700, "ARP"},
+      {"VLAN, other", Vlan(0x9000, Bytes(4, 0)), 120, "VLAN"},
+      // PPPoE.
+      {"PADI", PppoeDiscovery(0x09), 131, "PADI"},
+      {"PADT", PppoeDiscovery(0xA7), 135, "PADT"},
+      {"PPP LCP", PppoeSession(0xC021, Bytes{1, 1, 0, 4}), 141, "LCP"},
+      {"PPP IPCP", PppoeSession(0x8021, Bytes{1, 1, 0, 4}), 144, "IPCP"},
+      {"PPPoE HTTPS", PppoeSession(0x0021, IPv4(6, Tcp(40000, 443))), 10120, "HTTPS"},
+      {"PPPoE IPv6 ICMPv6", PppoeSession(0x0057, IPv6(58, Icmp(128))), 10405, "Echo Request"},
+      // MPLS.
+      {"MPLS IPv4", Mpls({100}, IPv4(1, Icmp(8))), 161, "IP"},
+      {"MPLS two labels IPv6", Mpls({100, 200}, IPv6(59, {})), 162, "IPv6"},
+      {"MPLS multicast", EthernetII(0x8848, Bytes(8, 0)), 165, "MPLS Multicast"},
+      // IPX in its four framings.
+      {"IPX NCP", EthernetII(0x8137, Ipx(17, 0x0451, 0x4003)), 3010, "NCP"},
+      {"IPX SAP", EthernetII(0x8137, Ipx(4, 0x0452, 0x0452)), 3020, "SAP"},
+      {"IPX SPX", EthernetII(0x8137, Ipx(5, 0x4010, 0x4011)), 3060, "SPX"},
+      {"IPX, other", EthernetII(0x8137, Ipx(0, 0x4010, 0x4011)), 3000, "IPX"},
+      {"raw 802.3 IPX NCP", Ieee8023(Ipx(17, 0x4003, 0x0451)), 3260, "NCP"},
+      {"802.2 IPX RIP", Ieee8023(Llc(0xE0, 0xE0) + Ipx(1, 0x0453, 0x0453)), 3530, "IPX RIP"},
+      {"802.2 IPX NetBIOS", Ieee8023(Llc(0xE0, 0xE0) + Ipx(20, 0x4010, 0x4011)), 3540, "NetBIOS"},
+      {"SNAP IPX SAP", SnapFrame(0, 0x8137, Ipx(4, 0x0452, 0x0452)), 4020, "SAP"},
+      // AppleTalk.
+      {"AARP request", EthernetII(0x80F3, Aarp(1, 100, 5, 100, 6)), 401, "Request"},
+      {"AARP response", EthernetII(0x80F3, Aarp(2, 100, 5, 100, 6)), 402, "Response"},
+      {"AARP probe over SNAP", SnapFrame(0, 0x80F3, Aarp(3, 100, 5, 0, 0)), 453, "Probe"},
+      {"phase 1 NBP", Phase1(1, ShortDdp(2)), 7302, "NBP"},
+      {"phase 1 long DDP ATP", Phase1(2, LongDdp(3, 1, 2, 3, 4, 5, 6)), 7503, "ATP"},
+      {"phase 1, other LLAP", Phase1(0x81, Bytes{0}), 7000, "AppleTalk"},
+      {"phase 2 ZIP", SnapFrame(0x080007, 0x809B, LongDdp(6, 1, 2, 6, 4, 5, 6)), 7106, "ZIP"},
+      {"phase 2 AEP", SnapFrame(0x080007, 0x809B, LongDdp(4, 1, 2, 4, 4, 5, 4)), 7104, "AEP"},
+      {"phase 2 RTMP", SnapFrame(0x080007, 0x809B, LongDdp(1, 1, 2, 1, 4, 5, 1)), 7101, "RTMP"},
+      // DECnet.
+      {"DECnet router hello", DecnetRouting(0x0B), 5010, "Router Hello"},
+      {"DECnet endnode hello", DecnetRouting(0x0D), 5020, "Endnode Hello"},
+      {"DECnet data", DecnetRouting(0x2E), 5050, "Data"},
+      {"LAT", EthernetII(0x6004, Bytes(10, 0)), 5200, "LAT"},
+      {"MOP", EthernetII(0x6001, Bytes(10, 0)), 5100, "MOP Dump/Load"},
+      // 802.3 with LLC and SNAP.
+      {"STP configuration", Bpdu(0, 0x00), 211, "Config BPDU"},
+      {"STP topology change", Bpdu(0, 0x80), 212, "TCN BPDU"},
+      {"RSTP", Bpdu(2, 0x02), 213, "RSTP"},
+      {"MSTP", Bpdu(3, 0x02), 214, "MSTP"},
+      {"NetBEUI", Ieee8023(Llc(0xF0, 0xF0) + Bytes(10, 0)), 220, "NetBEUI"},
+      {"IS-IS", Ieee8023(Llc(0xFE, 0xFE) + Bytes{0x83, 27, 1}), 261, "IS-IS"},
+      {"unknown SAP", Ieee8023(Llc(0x06, 0x06) + Bytes(10, 0)), 1, "802.3"},
+      {"SNAP HTTP", SnapFrame(0, 0x0800, IPv4(6, Tcp(40000, 80))), 2107, "HTTP"},
+      {"SNAP DNS", SnapFrame(0, 0x0800, IPv4(17, Udp(40000, 53))), 2201, "DNS"},
+      {"SNAP ICMP", SnapFrame(0, 0x0800, IPv4(1, Icmp(0))), 2011, "Echo Reply"},
+      {"SNAP ARP", SnapFrame(0, 0x0806, Arp(1)), 231, "ARP"},
+      {"CDP", SnapFrame(0x00000C, 0x2000, Bytes(10, 0)), 232, "CDP"},
+      {"SNAP, unknown", SnapFrame(0x123456, 0x0001, Bytes(10, 0)), 230, "SNAP"},
+  };
+}
+
+}  // namespace
+
+TEST(Classification, MixedSetClassifiesAsExpected) {
+  ASSERT_TRUE(testtables::UseRealTables());
+  for (const Case& c : MixedSet()) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(UTierkeyUtils::GetPacketTierkey(0, 0, c.frame.data(), UInt16(c.frame.size())), c.id);
+    char name[UTierkeyUtils::kMaxNameLength + 1];
+    EXPECT_TRUE(UTierkeyUtils::GetShortName(c.id, name));
+    EXPECT_STREQ(name, c.shortName);
+  }
+}
+
+TEST(Classification, TablesNameColourAndPlaceTheFamilies) {
+  ASSERT_TRUE(testtables::UseRealTables());
+  struct Row {
+    UInt16 id;
+    UInt16 family;
+    const char* hierarchical;
+    const char* longName;
+  };
+  const Row rows[] = {
+      {1107, 1000, "IP/TCP/HTTP", "Hypertext Transfer Protocol"},
+      {2201, 2000, "SNAP/IP/UDP/DNS", "Domain Name System"},
+      {8520, 8300, "IPv6/TCP/HTTPS", "HTTP over TLS"},
+      {3010, 3000, "IPX/NCP", "NetWare Core Protocol"},
+      {3260, 3250, "IPX (raw)/NCP", "NetWare Core Protocol"},
+      {3530, 3500, "IPX (LLC)/IPX RIP", "IPX Routing Information Protocol"},
+      {4020, 4000, "SNAP/IPX (SNAP)/SAP", "Service Advertising Protocol"},
+      {402, 400, "AARP/Response", "AARP Response"},
+      {453, 450, "SNAP/AARP/Probe", "AARP Probe"},
+      {7106, 7100, "SNAP/DDP/ZIP", "Zone Information Protocol"},
+      {7302, 7300, "AppleTalk/DDP (short)/NBP", "Name Binding Protocol"},
+      {7503, 7500, "AppleTalk/DDP/ATP", "AppleTalk Transaction Protocol"},
+      {5010, 5000, "DECnet/Router Hello", "DECnet Ethernet Router Hello"},
+      {5200, 5200, "LAT", "DEC Local Area Transport"},
+  };
+  char text[UTierkeyUtils::kMaxDescriptionLength + 1];
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.id);
+    EXPECT_TRUE(UTierkeyUtils::IsDescendentOf(r.id, r.family));
+    EXPECT_TRUE(UTierkeyUtils::GetHierarchicalName(r.id, text));
+    EXPECT_STREQ(text, r.hierarchical);
+    EXPECT_TRUE(UTierkeyUtils::GetLongName(r.id, text));
+    EXPECT_STREQ(text, r.longName);
+    EXPECT_NE(UTierkeyUtils::GetColor(r.id), 0u);
+    EXPECT_TRUE(UTierkeyUtils::GetDescription(r.id, text));
+    EXPECT_GT(std::string(text).size(), 10u);
+  }
+  EXPECT_EQ(UTierkeyUtils::GetDepth(1107), 4);
+  EXPECT_EQ(UTierkeyUtils::GetColor(1107), UTierkeyUtils::s_ColorTable[4]);
+  EXPECT_EQ(UTierkeyUtils::GetColor(1015), UTierkeyUtils::s_ColorTable[23]);  // ICMP's red
+  // The families of the address and port layouts are kept apart.
+  for (UInt16 family : {400, 450, 1000, 2000, 3000, 3250, 3500, 4000, 5000, 5200, 7100, 7300,
+                        7500, 8300}) {
+    SCOPED_TRACE(family);
+    EXPECT_NE(UTierkeyUtils::SearchHash(family), UTierkeyUtils::kNoIndex);
+    for (UInt16 other : {400, 450, 1000, 2000, 3000, 3250, 3500, 4000, 5000, 5200, 7100, 7300,
+                         7500, 8300}) {
+      if (other != family) {
+        EXPECT_FALSE(UTierkeyUtils::IsDescendentOf(family, other));
+      }
+    }
+  }
+}
