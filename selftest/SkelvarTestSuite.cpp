@@ -8,12 +8,15 @@
 #include "selftest/CByteStreamTestSuite.h"
 #include "selftest/CComparatorTestSuite.h"
 #include "selftest/CLongComparatorTestSuite.h"
+#include "selftest/CMediaSpecTestSuite.h"
 #include "selftest/CSegmentedArrayTestSuite.h"
 #include "selftest/CTimeManagerTaskTest.h"
 #include "selftest/CTimeStampTest.h"
 #include "selftest/StringUtilsTest.h"
 #include "selftest/TArrayExTestSuite.h"
 #include "selftest/TStackExTestSuite.h"
+#include "selftest/UMediaSpecUtilsTestSuite.h"
+#include "selftest/UTierkeyUtilsTest.h"
 #include "selftest/XStringTestSuite.h"
 
 CppUnit::Test* SkelvarTestSuite() {
@@ -33,7 +36,7 @@ CppUnit::Test* SkelvarTestSuite() {
   // CLibPCapInterfaceTest
   // CCaptureToolCommunicatorTest
   suite->addTest(CLongComparatorTestSuite::suite());
-  // CMediaSpecTestSuite
+  suite->addTest(CMediaSpecTestSuite::suite());
   // CPacketDocumentTest
   // CPluginFilterNodeTestSuite
   // CPluginTest
@@ -56,8 +59,8 @@ CppUnit::Test* SkelvarTestSuite() {
   suite->addTest(TArrayExTestSuite::suite());
   suite->addTest(TStackExTestSuite::suite());
   // UFileLocatorTest
-  // UMediaSpecUtilsTestSuite
-  // UTierkeyUtilsTest
+  suite->addTest(UMediaSpecUtilsTestSuite::suite());
+  suite->addTest(UTierkeyUtilsTest::suite());
   suite->addTest(XStringTestSuite::suite());
   // XMLTestSuite
   return suite.release();
