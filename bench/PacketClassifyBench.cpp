@@ -1,0 +1,122 @@
+// Classification and address/port extraction over a mixed packet set built from frame
+// templates; reports packets per second.
+//
+//   PacketClassifyBench [packets] [rounds]
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "packets/CPacket.h"
+#include "packets/Tkyr.h"
+#include "platform/resources/Resources.h"
+#include "tests/packets/FrameBuilder.h"
+
+using namespace frames;
+
+namespace {
+
+// One frame of each common kind; ports and addresses are varied per packet.
+std::vector<Bytes> Templates() {
+  return {
+      EthernetII(0x0800, IPv4(6, Tcp(40000, 443, Bytes(200, 0)))),
+      EthernetII(0x0800, IPv4(6, Tcp(80, 40000, Bytes(1200, 0)))),
+      EthernetII(0x0800, IPv4(17, Udp(40000, 53, Bytes(40, 0)))),
+      EthernetII(0x0800, IPv4(17, Udp(40000, 443, Bytes(1200, 0)))),
+      EthernetII(0x0800, IPv4(17, Udp(16384, 20000, Bytes{0x80, 0, 0, 1} + Bytes(160, 0)))),
+      EthernetII(0x0800, IPv4(1, Icmp(8) + Bytes(56, 0))),
+      EthernetII(0x0800, IPv4(6, Tcp(40000, 12345, Bytes(100, 0)))),
+      EthernetII(0x86DD, IPv6(6, Tcp(50000, 443, Bytes(300, 0)))),
+      EthernetII(0x86DD, IPv6(17, Udp(5353, 5353, Bytes(80, 0)))),
+      EthernetII(0x86DD, IPv6(58, Icmp(135) + Bytes(16, 0))),
+      EthernetII(0x0806, Arp(1)),
+      EthernetII(0x8100, U16(100) + U16(0x0800) + IPv4(6, Tcp(40000, 22, Bytes(60, 0)))),
+      EthernetII(0x88CC, Bytes(40, 0)),
+      Ieee8023(Llc(0x42, 0x42) + Bytes{0, 0, 2, 2} + Bytes(31, 0)),
+      SnapFrame(0x080007, 0x809B, LongDdp(2, 100, 7, 2, 200, 9, 253)),
+      EthernetII(0x8137, Ipx(17, 0x0451, 0x4003)),
+  };
+}
+
+// Records laid end to end, as a packet buffer holds them.
+struct PacketSet {
+  std::vector<UInt8> storage;
+  std::vector<std::size_t> offsets;
+};
+
+PacketSet Build(std::size_t count) {
+  const std::vector<Bytes> templates = Templates();
+  std::mt19937 random(12345);
+  PacketSet set;
+  for (std::size_t i = 0; i < count; ++i) {
+    Bytes frame = templates[random() % templates.size()];
+    if (frame.size() > 40) {
+      frame[29] = UInt8(random());  // vary the source address low byte (IPv4)
+      frame[35] = UInt8(random());  // and a port byte
+    }
+    const std::size_t at = set.storage.size();
+    set.offsets.push_back(at);
+    set.storage.resize(at + 16 + frame.size() + (frame.size() & 1), 0);
+    auto* record = reinterpret_cast<QuibPacket7*>(set.storage.data() + at);
+    record->fPacketLength = UInt16(frame.size() + 4);
+    record->fSliceLength = UInt16(frame.size());
+    std::memcpy(set.storage.data() + at + 16, frame.data(), frame.size());
+  }
+  return set;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::size_t count = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 200000;
+  const int rounds = argc > 2 ? std::atoi(argv[2]) : 5;
+  if (OpenResFile(SKELVAR_BENCH_TABLES, 1) == -1 || !UTierkeyUtils::InitTierkeyUtils(nullptr)) {
+    std::fprintf(stderr, "PacketClassifyBench: cannot load the tables from %s\n",
+                 SKELVAR_BENCH_TABLES);
+    return 1;
+  }
+  PacketSet set = Build(count);
+  std::printf("%zu packets from %zu templates, %d rounds\n", count, Templates().size(), rounds);
+
+  using Clock = std::chrono::steady_clock;
+  double bestClassify = 0;
+  double bestFull = 0;
+  unsigned long checksum = 0;
+  for (int round = 0; round < rounds; ++round) {
+    auto start = Clock::now();
+    for (std::size_t at : set.offsets) {
+      auto* record = reinterpret_cast<QuibPacket7*>(set.storage.data() + at);
+      const UInt8* data = set.storage.data() + at + 16;
+      record->fTierkey = UTierkeyUtils::GetPacketTierkey(0, 0, data, record->fSliceLength);
+      CPacket::FixPacketFlags(0, 0, data, record->fSliceLength, record);
+    }
+    double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    if (seconds > 0 && count / seconds > bestClassify) bestClassify = count / seconds;
+
+    start = Clock::now();
+    CPacket packet;
+    CMediaSpec spec;
+    for (std::size_t at : set.offsets) {
+      auto* record = reinterpret_cast<QuibPacket7*>(set.storage.data() + at);
+      const UInt8* data = set.storage.data() + at + 16;
+      record->fTierkey = UTierkeyUtils::GetPacketTierkey(0, 0, data, record->fSliceLength);
+      CPacket::FixPacketFlags(0, 0, data, record->fSliceLength, record);
+      packet.SetPacket(0, 0, record, nullptr, false, 0, nullptr);
+      checksum += packet.GetProtocol(spec) ? spec.fData[0] : 0;
+      checksum += packet.GetSrcPhysical(spec) ? spec.fData[5] : 0;
+      checksum += packet.GetDestPhysical(spec) ? spec.fData[5] : 0;
+      checksum += packet.GetSrcLogical(spec) ? spec.fData[0] : 0;
+      checksum += packet.GetDestLogical(spec) ? spec.fData[0] : 0;
+      checksum += packet.GetSrcPort(spec) ? spec.fData[1] : 0;
+      checksum += packet.GetDestPort(spec) ? spec.fData[1] : 0;
+    }
+    seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    if (seconds > 0 && count / seconds > bestFull) bestFull = count / seconds;
+  }
+  std::printf("classification:                       %12.0f packets/s\n", bestClassify);
+  std::printf("classification, addresses and ports:  %12.0f packets/s\n", bestFull);
+  std::printf("(checksum %lu)\n", checksum);
+  return 0;
+}
