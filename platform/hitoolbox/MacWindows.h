@@ -153,6 +153,12 @@ enum : OSStatus {
   windowWrongStateErr = -5615,
 };
 
+// Update and activate events carry a window number in their 32-bit message field (a
+// window pointer does not fit); these convert between the two. 0 and unknown numbers
+// give null.
+UInt32 WindowToEventMessage(WindowRef window);
+WindowRef EventMessageToWindow(UInt32 message);
+
 // ---- Creation ----
 
 // boundsRect: the content in global coordinates. procID picks the class and whether the

@@ -129,9 +129,9 @@ UInt32 MenuEvent(const EventRecord* event);
 
 namespace hitoolbox {
 
-// Runs before a menu of the menu bar opens on the host, before MenuKey and MenuEvent
-// look for an item, and before a test chooses an item: the place to enable and mark
-// items. menu is the menu about to open, or null for the whole bar.
+// Runs before a menu of the menu bar opens on the host and before a test chooses an
+// item: the place to enable and mark items. (Callers of MenuKey and MenuEvent bring
+// the items up to date themselves.) menu is the menu about to open.
 using MenuOpeningHook = void (*)(MenuRef menu, void* refCon);
 void SetMenuOpeningHook(MenuOpeningHook hook, void* refCon);
 
