@@ -12,6 +12,7 @@
 #include "selftest/CSegmentedArrayTestSuite.h"
 #include "selftest/CTimeManagerTaskTest.h"
 #include "selftest/CTimeStampTest.h"
+#include "selftest/CXMLTestSuite.h"
 #include "selftest/StringUtilsTest.h"
 #include "selftest/TArrayExTestSuite.h"
 #include "selftest/TStackExTestSuite.h"
@@ -62,6 +63,6 @@ CppUnit::Test* SkelvarTestSuite() {
   suite->addTest(UMediaSpecUtilsTestSuite::suite());
   suite->addTest(UTierkeyUtilsTest::suite());
   suite->addTest(XStringTestSuite::suite());
-  // XMLTestSuite
+  suite->addTest(XXMLTestSuite::suite());
   return suite.release();
 }
