@@ -28,9 +28,10 @@ namespace hitoolbox {
 
 namespace {
 
+// Declared before the application target, whose destructor still uses it at exit.
+std::unordered_set<Handler*> gLiveHandlers;
 OpaqueEventTargetRef gApplicationTarget;
 OpaqueEventLoopRef gMainLoop;
-std::unordered_set<Handler*> gLiveHandlers;
 UInt16 gEventModifiers = 0;
 
 constexpr OSStatus errAECoercionFail = -1700;

@@ -90,6 +90,9 @@ enum : UInt32 {
   kEventAppActivated = 1,
   kEventAppDeactivated = 2,
 };
+// Sent to a window's target: kEventWindowBoundsChanged when the user moved or resized
+// it through the host frame (not for the program's own changes), kEventWindowClose when
+// the user asked the host to close it (not taken: the close box gets a click).
 enum : UInt32 {
   kEventWindowUpdate = 1,
   kEventWindowActivated = 5,

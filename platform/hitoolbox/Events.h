@@ -66,8 +66,16 @@ using KeyMap = UInt32[4];
 using KeyMapByteArray = UInt8[16];
 
 // The next event in mask, waiting up to sleep ticks for one; false with a null event
-// (or an event outside mask left queued) when there is none. With a mouse region, an
-// osEvt mouse-moved event comes when the mouse is outside it (global coordinates).
+// when there is none (events outside mask stay queued). Order: activate events, then
+// queued input in arrival order, then an update event for the frontmost visible window
+// whose update region is not empty. With a mouse region, an osEvt mouse-moved event
+// comes when the mouse is outside it (global coordinates).
+// Mouse, key, update and activate events are first sent as Carbon events (classes
+// 'mous', 'keyb', 'wind') when a handler for them is installed on the window's target
+// (keys: the active window's) or the application's; an event a handler takes is not
+// returned. Due event-loop timers run here; after a timer or a handler ran the call
+// returns a null event at once, so that loops see what they changed.
+// Activate and update events carry the window as WindowToEventMessage (MacWindows.h).
 Boolean WaitNextEvent(EventMask mask, EventRecord* event, UInt32 sleep, RgnHandle mouseRgn);
 // Looks at the next event in mask without removing it; pumps the host once, no wait.
 Boolean EventAvail(EventMask mask, EventRecord* event);

@@ -103,8 +103,8 @@ MenuRef GetMenuHandle(MenuID menuID);
 MenuRef GetMenuRef(MenuID menuID);
 
 // A menu list from the 'MBAR' resource: each 'MENU' is loaded; null when the 'MBAR'
-// is missing or malformed or a menu is missing. SetMenuBar installs the list, keeping
-// menus of the current bar that the list names again.
+// is missing or malformed or a menu is missing. SetMenuBar replaces the bar with the
+// list. Menus stay alive until DisposeMenu, whatever bar they are in.
 MenuBarHandle GetNewMBar(SInt16 menuBarID);
 MenuBarHandle GetMenuBar();
 void SetMenuBar(MenuBarHandle menuList);
