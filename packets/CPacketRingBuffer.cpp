@@ -32,6 +32,7 @@ OSErr CPacketRingBuffer::WritePacket(CPacket* packet, FILTER_ID, UInt16 sliceLen
   }
   const UInt16 slice = EffectiveSlice(sliceLength);
   const UInt32 size = GetRecordSize(packet, slice);
+  const std::lock_guard<std::mutex> hold(mLock);
   UInt8* at = nullptr;
   if (mWritePos >= mReadPos) {
     if (UInt32(mEnd - mWritePos) > size) {
@@ -63,6 +64,7 @@ CPacket CPacketRingBuffer::GetPacket(SInt32 index, bool copy) const {
   if (index != 0) {
     SignalText_("!(inIndex == index_First)");
   }
+  const std::lock_guard<std::mutex> hold(mLock);
   if (mReadPos == mWritePos) {
     return CPacket();
   }
@@ -74,6 +76,7 @@ void CPacketRingBuffer::ReleasePacket(SInt32 index) {
   if (index != 0) {
     SignalText_("!(inIndex == index_First)");
   }
+  const std::lock_guard<std::mutex> hold(mLock);
   if (mReadPos == mWritePos) {
     return;
   }
@@ -88,6 +91,7 @@ void CPacketRingBuffer::ReleasePacket(SInt32 index) {
 }
 
 OSErr CPacketRingBuffer::ResetBuffer(bool fullReset) {
+  const std::lock_guard<std::mutex> hold(mLock);
   mReadPos = mWritePos = mStorage;
   mWrapMark = nullptr;
   mPacketCount = 0;
@@ -97,7 +101,13 @@ OSErr CPacketRingBuffer::ResetBuffer(bool fullReset) {
   return noErr;
 }
 
+SInt32 CPacketRingBuffer::GetPacketCount() const {
+  const std::lock_guard<std::mutex> hold(mLock);
+  return mReadPos != mWritePos ? 1 : 0;
+}
+
 SInt32 CPacketRingBuffer::GetBufferUsed() const {
+  const std::lock_guard<std::mutex> hold(mLock);
   if (mWritePos < mReadPos) {
     return SInt32((mWrapMark - mReadPos) + (mWritePos - mStorage));
   }

@@ -1,7 +1,10 @@
 // A first-in first-out queue of packet records in one flat block: a packet handler writes
-// into it once per packet and idle-time work drains it later. One writer and one reader
-// that do not run at the same moment.
+// into it once per packet and idle-time work drains it later. One writer and one reader;
+// they may run on different threads (the writer on the file-replay task): a lock guards the
+// positions, and a record handed out stays untouched until it is released.
 #pragma once
+
+#include <mutex>
 
 #include "packets/CPacketBuffer.h"
 
@@ -18,7 +21,7 @@ class CPacketRingBuffer : public CPacketBuffer {
   void ReleasePacket(SInt32 index) override;
   OSErr ResetBuffer(bool fullReset) override;
   // 1 while anything is held, else 0: an emptiness test, not a count.
-  SInt32 GetPacketCount() const override { return mReadPos != mWritePos ? 1 : 0; }
+  SInt32 GetPacketCount() const override;
   SInt32 GetBufferSize() const override { return SInt32(mEnd - mStorage); }
   SInt32 GetBufferUsed() const override;
   SPacketMetaData* GetMetaData(SInt32) const override { return nullptr; }
@@ -30,4 +33,5 @@ class CPacketRingBuffer : public CPacketBuffer {
   // Where the records at the end stop after the writer wrapped; null otherwise.
   UInt8* mWrapMark = nullptr;
   UInt8* mEnd = nullptr;
+  mutable std::mutex mLock;
 };

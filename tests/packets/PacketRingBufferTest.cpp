@@ -2,6 +2,7 @@
 #include "packets/CPacketRingBuffer.h"
 
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -181,4 +182,38 @@ TEST(PacketRingBuffer, LongestPacketsAreRefusedNotWrapped) {
   TestPacket huge(65535);
   EXPECT_EQ(ring.WritePacket(&huge.packet, 0, 0), kBufferFullErr);
   EXPECT_EQ(ring.GetBufferUsed(), 0);
+}
+
+// The writer on another thread (as during file replay) while the reader drains: every
+// packet arrives once, in order, intact, through many wraps.
+TEST(PacketRingBuffer, WriterAndReaderOnTwoThreads) {
+  CPacketRingBuffer ring(0, 2000);
+  constexpr UInt32 kPackets = 20000;
+  std::thread writer([&ring] {
+    for (UInt32 i = 0; i < kPackets; ++i) {
+      TestPacket p(UInt16(60 + i % 200), UInt8(i));
+      std::memcpy(p.packet.GetPacketData(), &i, sizeof i);
+      while (ring.WritePacket(p.Ptr(), 0, 0) == kBufferFullErr) {
+        std::this_thread::yield();
+      }
+    }
+  });
+  UInt32 expected = 0;
+  while (expected < kPackets) {
+    if (ring.GetPacketCount() == 0) {
+      std::this_thread::yield();
+      continue;
+    }
+    const CPacket p = ring.GetPacket(0, false);
+    ASSERT_TRUE(p.IsValid());
+    UInt32 seen = 0;
+    std::memcpy(&seen, p.GetPacketData(), sizeof seen);
+    ASSERT_EQ(seen, expected);
+    ASSERT_EQ(p.GetActualLength(), 60 + expected % 200);
+    ASSERT_EQ(p.GetPacketData()[p.GetActualLength() - 1], UInt8(expected));
+    ring.ReleasePacket(0);
+    ++expected;
+  }
+  writer.join();
+  EXPECT_EQ(ring.GetPacketCount(), 0);
 }
