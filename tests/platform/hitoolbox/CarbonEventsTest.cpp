@@ -6,6 +6,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/host/HostEvents.h"
+#include "platform/host/HostWindow.h"
 #include "tests/platform/hitoolbox/HIToolboxTestSupport.h"
 
 namespace hittest {
@@ -188,6 +190,58 @@ TEST_F(CarbonEventsTest, WheelFromTheHostReachesTheWindowHandlerWithDeltaAndLoca
   EXPECT_EQ(seen.where.h, c.left + 40);
   EXPECT_EQ(seen.where.v, c.top + 30);
   EXPECT_EQ(seen.modifiers, UInt32(shiftKey));
+}
+
+TEST_F(CarbonEventsTest, HostMovesAndResizesReachTheWindowAsBoundsChanged) {
+  WindowRef w = MakeWindow(100, 100, 200, 150);
+  Drain();
+  struct Seen {
+    UInt32 attributes = 0;
+    Rect previous{}, current{};
+    int count = 0;
+  } seen;
+  Install(
+      GetWindowEventTarget(w),
+      [](EventHandlerCallRef, EventRef event, void* data) -> OSStatus {
+        auto* s = static_cast<Seen*>(data);
+        GetEventParameter(event, kEventParamAttributes, typeUInt32, nullptr, sizeof s->attributes, nullptr,
+                          &s->attributes);
+        GetEventParameter(event, kEventParamPreviousBounds, typeQDRectangle, nullptr, sizeof s->previous, nullptr,
+                          &s->previous);
+        GetEventParameter(event, kEventParamCurrentBounds, typeQDRectangle, nullptr, sizeof s->current, nullptr,
+                          &s->current);
+        ++s->count;
+        return noErr;
+      },
+      kEventClassWindow, kEventWindowBoundsChanged, &seen);
+
+  // What the host reports after the user dragged the frame, then resized it.
+  host::HostEvent moved;
+  moved.kind = host::HostEventKind::Moved;
+  moved.window = &w->HostWindow();
+  w->HostWindow().MoveContentTo(130, 140);
+  host::PostEvent(moved);
+  HIToolboxTesting::PumpHost();
+  EXPECT_EQ(seen.count, 1);
+  EXPECT_EQ(seen.attributes, UInt32(kWindowBoundsChangeUserDrag | kWindowBoundsChangeOriginChanged));
+  EXPECT_EQ(seen.previous, (Rect{100, 100, 250, 300}));
+  EXPECT_EQ(seen.current, (Rect{140, 130, 290, 330}));
+  EXPECT_FALSE(QDWindowNeedsUpdate(w));
+
+  host::HostEvent resized = moved;
+  resized.kind = host::HostEventKind::Resized;
+  w->HostWindow().ResizeContent(220, 160);
+  host::PostEvent(resized);
+  HIToolboxTesting::PumpHost();
+  EXPECT_EQ(seen.count, 2);
+  EXPECT_EQ(seen.attributes, UInt32(kWindowBoundsChangeUserResize | kWindowBoundsChangeSizeChanged));
+  EXPECT_EQ(seen.current, (Rect{140, 130, 300, 350}));
+  EXPECT_TRUE(QDWindowNeedsUpdate(w));
+
+  // A report with nothing changed sends nothing.
+  host::PostEvent(moved);
+  HIToolboxTesting::PumpHost();
+  EXPECT_EQ(seen.count, 2);
 }
 
 TEST_F(CarbonEventsTest, TimersRepeatOnTheMainThreadInsideWaitNextEventUntilRemoved) {

@@ -160,6 +160,41 @@ TEST_F(WindowManagerTest, MoveSizeAndBoundsWithUpdatesForNewAreas) {
   DisposeRgn(update);
 }
 
+TEST_F(WindowManagerTest, ResizeFollowsTheMouseFromTheGrowBoxWithinLimits) {
+  WindowRef w = MakeWindow(100, 100, 200, 150);
+  Drain();
+  const Rect limits{100, 120, 180, 260};  // min 120 × 100, max 260 × 180
+  struct Case {
+    Point up;  // where the button goes up, content coordinates
+    SInt16 width, height;
+    bool changed;
+  };
+  // Each case starts from the size the previous one left.
+  const Case cases[] = {
+      {Point{168, 228}, 230, 170, true},   // dragged 30 right, 20 down
+      {Point{300, 400}, 260, 180, true},   // held at the maximum
+      {Point{178, 258}, 260, 180, false},  // released where it started
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.width);
+    Rect c;
+    GetWindowBounds(w, kWindowContentRgn, &c);
+    const Point grow{SInt16(c.bottom - c.top - 2), SInt16(c.right - c.left - 2)};
+    HIToolboxTesting::PostMouseDown(w, grow);
+    EventRecord e;
+    ASSERT_TRUE(Next(e, mDownMask));
+    WindowRef hit = nullptr;
+    ASSERT_EQ(FindWindow(e.where, &hit), inGrow);
+    HIToolboxTesting::PostMouseMove(w, Point{SInt16(grow.v + 5), SInt16(grow.h + 5)}, true);
+    HIToolboxTesting::PostMouseUp(w, k.up);
+    Rect now;
+    EXPECT_EQ(bool(ResizeWindow(w, e.where, &limits, &now)), k.changed);
+    EXPECT_EQ(now.right - now.left, k.width);
+    EXPECT_EQ(now.bottom - now.top, k.height);
+    EXPECT_EQ(now.left, 100);
+  }
+}
+
 TEST_F(WindowManagerTest, ZoomTogglesBetweenUserAndStandardState) {
   WindowRef w = MakeWindow(100, 100, 200, 150);
   const Rect user{100, 100, 250, 300};
