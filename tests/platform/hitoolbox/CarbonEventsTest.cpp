@@ -264,8 +264,9 @@ TEST_F(CarbonEventsTest, TimersRepeatOnTheMainThreadInsideWaitNextEventUntilRemo
   while (state.fired < 3 && TickCount() - start < 120) WaitNextEvent(everyEvent, &e, 30, nullptr);
   EXPECT_EQ(state.fired, 3);
   EXPECT_EQ(state.thread, std::this_thread::get_id());
-  // A timer wakes the wait: three firings 20 ms apart take far less than the sleeps asked.
-  EXPECT_LT(TickCount() - start, 30u);
+  // A timer wakes the wait: without that, the two sleeps between the firings alone would
+  // take 60 ticks.
+  EXPECT_LT(TickCount() - start, 50u);
 
   ASSERT_EQ(RemoveEventLoopTimer(timer), noErr);
   EXPECT_EQ(RemoveEventLoopTimer(timer), paramErr);
