@@ -1,0 +1,82 @@
+// CCaptureToolCommunicator: the application's handle on one run of the capture tool for
+// one device. On first use it makes a private folder holding the shared block and the
+// send pipe, starts the tool (through Authorization Services when it holds an
+// authorization, else with fork and exec) and waits for the tool's process ID. Then it
+// hands out the rings and moves the watchdog deadline on; at the end it kills the tool
+// and removes both files and the folder.
+#pragma once
+
+#include <sys/types.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "capture/CCaptureToolMemory.h"
+#include "capture/CSharedFileMemoryBlock.h"
+#include "capture/CToolLinkFolder.h"
+#include "foundation/StFileDeleter.h"
+#include "platform/system/Authorization.h"
+
+class CCaptureToolCommunicator {
+ public:
+  static constexpr unsigned long kSharedByteCount = 10485760;
+  static constexpr UInt32 kLaunchTicks = 1800;
+  static constexpr UInt32 kPIDWaitTicks = 300;
+  static constexpr UInt32 kWatchdogTicks = 300;
+  static constexpr SInt16 kErrorStringListID = 2000;
+  static constexpr SInt16 kToolDidNotStartIndex = 69;
+
+  // Finds the tool in the bundle (Contents/<name>.app/Contents/MacOS/<name>); makes
+  // nothing and starts nothing. inAuthorization may be null (fork and exec).
+  CCaptureToolCommunicator(const std::string& inToolName, const std::string& inDeviceName,
+                           AuthorizationRef inAuthorization);
+  // Kills the tool, unmaps the block and removes the files.
+  ~CCaptureToolCommunicator();
+  CCaptureToolCommunicator(const CCaptureToolCommunicator&) = delete;
+  CCaptureToolCommunicator& operator=(const CCaptureToolCommunicator&) = delete;
+
+  // The layout, making the files and starting the tool on first use.
+  CCaptureToolMemory& GetMemory();
+  CRingBufferContiguous& GetPacketBuffer();
+  CRingBufferContiguous& GetCaptureFeedbackBuffer();
+  CRingBufferContiguous& GetSendFeedbackBuffer();
+  // The watchdog deadline becomes TickCount() + 300. Safe from a timer thread once the
+  // memory exists.
+  void UpdateWatchdogTimer();
+  // The send pipe (starts the tool when needed).
+  std::string GetPipePath();
+
+  SInt32 GetToolPID() const { return mToolPID; }
+  std::string GetShareFilePath() const { return mShareFilePath; }
+  // The tool's six arguments: tool path, shared file, byte count, device, pipe, log file.
+  std::vector<std::string> BuildArgV() const;
+
+  void CreateMemory();
+  void LaunchTool();
+  void LaunchToolAuthorization();
+  void LaunchToolForkExec();
+  // The process ID the tool writes first into the capture feedback ring, or 0 when none
+  // came within 300 ticks.
+  SInt32 WaitForPIDPacket();
+  void KillTool();
+  void DeleteMemory();
+
+ private:
+  // As WaitForPIDPacket; stops early when inChild (not 0) has ended.
+  SInt32 WaitForPIDPacket(pid_t inChild, bool& outChildEnded, int& outStatus);
+  static std::string ToolDidNotStartText();
+
+  std::unique_ptr<CToolLinkFolder> mFolder;
+  std::string mToolPath;
+  std::string mShareFilePath;
+  std::unique_ptr<CSharedFileMemoryBlock> mSharedMemory;
+  std::string mDeviceName;
+  std::unique_ptr<CCaptureToolMemory> mMemory;
+  SInt32 mToolPID = 0;
+  bool mToolRunning = false;  // a child not yet killed and reaped
+  AuthorizationRef mAuthorization;
+  std::string mPipePath;
+  std::unique_ptr<StFileDeleter> mPipeRemover;
+  std::string mLogFilePath;
+};

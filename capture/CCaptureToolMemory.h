@@ -1,0 +1,49 @@
+// CCaptureToolMemory: the layout of the block shared by the application and the capture
+// tool. Offset 0: watchdog deadline (u32 ticks, 0 = not armed); 4: dropped-packet count
+// (u32); 8: capture feedback ring (1024 bytes); 1032: send feedback ring (1024 bytes);
+// 2056: packet ring (the rest). It does not own the memory.
+#pragma once
+
+#include <memory>
+
+#include "capture/CRingBufferContiguous.h"
+#include "platform/toolbox/MacTypes.h"
+
+class CCaptureToolMemory {
+ public:
+  struct Statistics {
+    UInt32 mWatchdogTimer;
+    UInt32 mDroppedPacketCount;
+  };
+
+  static constexpr unsigned long kFeedbackRingByteCount = 1024;
+  static constexpr unsigned long kCaptureFeedbackOffset = sizeof(Statistics);
+  static constexpr unsigned long kSendFeedbackOffset =
+      kCaptureFeedbackOffset + kFeedbackRingByteCount;
+  static constexpr unsigned long kPacketRingOffset = kSendFeedbackOffset + kFeedbackRingByteCount;
+  static constexpr unsigned long kMinByteCount = kPacketRingOffset + 1024;
+
+  // Zeroes the statistics and formats the three rings.
+  CCaptureToolMemory(void* inSharedMemory, unsigned long inByteCount);
+  ~CCaptureToolMemory();
+  CCaptureToolMemory(const CCaptureToolMemory&) = delete;
+  CCaptureToolMemory& operator=(const CCaptureToolMemory&) = delete;
+
+  Statistics* GetStatistics() const { return mStatistics; }
+  CRingBufferContiguous& GetCaptureFeedbackBuffer() const { return *mCaptureFeedbackBuffer; }
+  CRingBufferContiguous& GetSendFeedbackBuffer() const { return *mSendFeedbackBuffer; }
+  CRingBufferContiguous& GetPacketBuffer() const { return *mPacketBuffer; }
+
+  // The two statistics words are each written by one side only; these read and write
+  // them as whole words.
+  UInt32 GetWatchdogTimer() const;
+  void SetWatchdogTimer(UInt32 inDeadline);
+  UInt32 GetDroppedPacketCount() const;
+  void IncrementDroppedPacketCount();
+
+ private:
+  Statistics* mStatistics;
+  std::unique_ptr<CRingBufferContiguous> mCaptureFeedbackBuffer;
+  std::unique_ptr<CRingBufferContiguous> mSendFeedbackBuffer;
+  std::unique_ptr<CRingBufferContiguous> mPacketBuffer;
+};

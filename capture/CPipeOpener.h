@@ -1,0 +1,47 @@
+// CPipeOpener: opens one end of a FIFO on a thread of its own, since the open blocks until
+// the other end is opened too. The application opens the send pipe for writing, the
+// capture tool for reading.
+#pragma once
+
+#include <pthread.h>
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "platform/toolbox/MacTypes.h"
+
+class CPipeOpener {
+ public:
+  // Permission bits for making the FIFO and for the open: the owner's only.
+  static constexpr unsigned int kMode = 0600;
+
+  // Starts the opener thread at once. inFlags: O_RDONLY or O_WRONLY.
+  CPipeOpener(const std::string& inPath, int inFlags);
+  // Stops an open that has not finished and closes the descriptor.
+  ~CPipeOpener();
+  CPipeOpener(const CPipeOpener&) = delete;
+  CPipeOpener& operator=(const CPipeOpener&) = delete;
+
+  // Waits until the open has ended; the descriptor, or -1 when the open failed.
+  int GetPipe();
+  // Waits at most inMilliseconds for the open to end; true when it has.
+  bool WaitForOpen(UInt32 inMilliseconds);
+
+  const std::string& GetPath() const { return mPipePath; }
+
+  static void* OpenerThread(void* inArg);
+
+ private:
+  void JoinOpenerThread();
+
+  std::string mPipePath;
+  int mPipe;
+  std::unique_ptr<pthread_t> mOpenerThread;
+  int mFlags;
+
+  std::mutex mMutex;
+  std::condition_variable mFinishedCondition;
+  bool mFinished = false;
+};

@@ -1,0 +1,274 @@
+#include "capture/CRingBufferContiguous.h"
+
+#include <atomic>
+#include <cstring>
+#include <sstream>
+
+#include <log4cpp/Category.hh>
+
+#include "foundation/StringUtils.h"
+#include "foundation/ULog4Cpp.h"
+
+namespace {
+
+log4cpp::Category* gLog = &log4cpp::Category::getInstance("CRingBufferContiguous");
+
+// Words of the region may lie at any address and are shared with another process: they
+// are copied, never dereferenced as typed values, and fenced where a tag or head hands a
+// block from one side to the other.
+UInt32 LoadWord(const UInt8* p) {
+  UInt32 value;
+  std::memcpy(&value, p, sizeof value);
+  return value;
+}
+
+void StoreWord(UInt8* p, UInt32 value) { std::memcpy(p, &value, sizeof value); }
+
+}  // namespace
+
+CRingBufferContiguous::XOverflow::XOverflow() : std::runtime_error("OK: buffer overflow") {}
+
+CRingBufferContiguous::StWriteBuffer::StWriteBuffer(CRingBufferContiguous& inRingBuffer,
+                                                    unsigned long inByteCount)
+    : mRingBuffer(inRingBuffer), mWriteBuffer(inRingBuffer.AcquireWriteBuffer(inByteCount)) {}
+
+CRingBufferContiguous::StWriteBuffer::~StWriteBuffer() { mRingBuffer.ReleaseWriteBuffer(); }
+
+CRingBufferContiguous::StReadBuffer::StReadBuffer(CRingBufferContiguous& inRingBuffer)
+    : mRingBuffer(inRingBuffer), mReadBuffer(nullptr), mByteCount(0) {
+  mReadBuffer = mRingBuffer.AcquireReadBuffer(mByteCount);
+}
+
+CRingBufferContiguous::StReadBuffer::~StReadBuffer() {
+  if (mReadBuffer != nullptr) {
+    mRingBuffer.ReleaseReadBuffer();
+  }
+}
+
+CRingBufferContiguous::CRingBufferContiguous(void* inBuffer,
+                                             unsigned long inBufferCapacityByteCount) {
+  if (inBuffer == nullptr) {
+    ULog4Cpp::ThrowNull("inBuffer", __func__, UDebugging::FileName(__FILE__), __LINE__);
+  }
+  if (inBufferCapacityByteCount < kMinCapacityByteCount) {
+    throw std::invalid_argument("inBufferCapacityByteCount < kMinCapacityByteCount");
+  }
+  if (inBufferCapacityByteCount < kMinUsableByteCount) {
+    throw std::invalid_argument("inBufferCapacityByteCount leaves no room for a block tag");
+  }
+  if (inBufferCapacityByteCount > kMaxCapacityByteCount) {
+    throw std::invalid_argument("inBufferCapacityByteCount > kMaxCapacityByteCount");
+  }
+  UInt8* region = static_cast<UInt8*>(inBuffer);
+  mState = static_cast<State*>(inBuffer);
+  mPreBufferPicket = region + sizeof(State);
+  mBufferBegin = mPreBufferPicket + 4;
+  mBufferEnd = region + inBufferCapacityByteCount - 4;
+  mPostBufferPicket = mBufferEnd;
+  mCapacityByteCount = UInt32(inBufferCapacityByteCount - kMinCapacityByteCount);
+
+  StoreHead(&mState->mReadHead, 0);
+  StoreHead(&mState->mWriteHead, 0);
+  StoreWord(mPreBufferPicket, kPreBufferPicket);
+  StoreWord(mPostBufferPicket, kPostBufferPicket);
+  StoreTag(0, kTagEmpty);
+  if (gLog->isDebugEnabled()) {
+    gLog->debug("CRingBufferContiguous() inBufferCapacityByteCount=%lu",
+                inBufferCapacityByteCount);
+  }
+}
+
+CRingBufferContiguous::~CRingBufferContiguous() = default;
+
+unsigned long CRingBufferContiguous::CalculatePicketedByteCount(unsigned long inByteCount) {
+  return inByteCount + 12;
+}
+
+UInt32 CRingBufferContiguous::LoadTag(UInt32 inOffset) const {
+  UInt32 tag = LoadWord(mBufferBegin + inOffset);
+  std::atomic_thread_fence(std::memory_order_acquire);
+  return tag;
+}
+
+void CRingBufferContiguous::StoreTag(UInt32 inOffset, UInt32 inTag) {
+  std::atomic_thread_fence(std::memory_order_release);
+  StoreWord(mBufferBegin + inOffset, inTag);
+}
+
+SInt64 CRingBufferContiguous::LoadHead(const SInt64* inHead) const {
+  SInt64 value;
+  std::memcpy(&value, inHead, sizeof value);
+  std::atomic_thread_fence(std::memory_order_acquire);
+  return value;
+}
+
+void CRingBufferContiguous::StoreHead(SInt64* inHead, SInt64 inValue) {
+  std::atomic_thread_fence(std::memory_order_release);
+  std::memcpy(inHead, &inValue, sizeof inValue);
+}
+
+bool CRingBufferContiguous::ValidHead(SInt64 inHead, UInt32& outOffset) const {
+  if (inHead < 0 || UInt64(inHead) + 4 > mCapacityByteCount) {
+    return false;
+  }
+  outOffset = UInt32(inHead);
+  return true;
+}
+
+bool CRingBufferContiguous::BlockFits(UInt32 inOffset, UInt64 inByteCount) const {
+  return UInt64(inOffset) + inByteCount + 16 <= mCapacityByteCount;
+}
+
+void* CRingBufferContiguous::AcquireWriteBuffer(unsigned long inByteCount) {
+  if (gLog->isDebugEnabled()) {
+    gLog->debug("AcquireWriteBuffer() inByteCount=%lu", inByteCount);
+  }
+  UInt32 writeHead = 0;
+  UInt32 readHead = 0;
+  if (!ValidHead(LoadHead(&mState->mWriteHead), writeHead) ||
+      !ValidHead(LoadHead(&mState->mReadHead), readHead)) {
+    gLog->error("AcquireWriteBuffer() ring heads out of range, refusing to write");
+    throw XOverflow();
+  }
+  if (inByteCount > mCapacityByteCount) {
+    throw XOverflow();
+  }
+  const UInt64 needed = UInt64(inByteCount) + 16;
+  if (needed > mCapacityByteCount) {
+    throw XOverflow();
+  }
+
+  UInt32 start = writeHead;
+  bool wrapped = false;
+  if (writeHead + needed > mCapacityByteCount) {
+    // The block goes to the start of the data area, which must be free and lie wholly in
+    // front of the reader. A read head of 0 while the writer stands further on means the
+    // reader has not yet moved past the block at 0 (it may be releasing it right now: its
+    // 'emty' tag is stored before the head moves), so nothing may be written there yet.
+    if (LoadTag(0) != kTagEmpty || readHead == 0 || needed > readHead) {
+      throw XOverflow();
+    }
+    start = 0;
+    wrapped = true;
+  } else if (writeHead < readHead && writeHead + needed > readHead) {
+    // One lap ahead of the reader: the block must end in front of it.
+    throw XOverflow();
+  }
+
+  const UInt32 count = UInt32(inByteCount);
+  StoreWord(mBufferBegin + start, kTagEmpty);
+  StoreWord(mBufferBegin + start + 4, count);
+  StoreWord(mBufferBegin + start + 8 + count, kTagEndPicket);
+  StoreWord(mBufferBegin + start + 12 + count, kTagEmpty);
+  if (wrapped) {
+    StoreTag(writeHead, kTagWrap);
+    StoreHead(&mState->mWriteHead, 0);
+  }
+  mWriteAcquired = true;
+  mAcquiredOffset = start;
+  mAcquiredByteCount = count;
+  return mBufferBegin + start + 8;
+}
+
+void CRingBufferContiguous::ReleaseWriteBuffer() {
+  if (!mWriteAcquired) {
+    gLog->debug("ReleaseWriteBuffer() called without an acquired block");
+    return;
+  }
+  mWriteAcquired = false;
+  StoreTag(mAcquiredOffset, kTagBegin);
+  StoreHead(&mState->mWriteHead,
+            SInt64(mAcquiredOffset) + SInt64(CalculatePicketedByteCount(mAcquiredByteCount)));
+  if (gLog->isDebugEnabled()) {
+    gLog->debug("ReleaseWriteBuffer() byteCount=%u", mAcquiredByteCount);
+  }
+}
+
+void* CRingBufferContiguous::AcquireReadBuffer(unsigned long& outByteCount) {
+  outByteCount = 0;
+  UInt32 readHead = 0;
+  if (!ValidHead(LoadHead(&mState->mReadHead), readHead)) {
+    gLog->error("AcquireReadBuffer() read head out of range, ring reads as empty");
+    return nullptr;
+  }
+  UInt32 tag = LoadTag(readHead);
+  if (tag == kTagWrap) {
+    readHead = 0;
+    StoreHead(&mState->mReadHead, 0);
+    tag = LoadTag(0);
+  }
+  if (tag != kTagBegin) {
+    return nullptr;
+  }
+  const UInt32 count = LoadWord(mBufferBegin + readHead + 4);
+  if (!BlockFits(readHead, count)) {
+    gLog->error("AcquireReadBuffer() block at %u claims %u bytes, past the end of the ring",
+                readHead, count);
+    return nullptr;
+  }
+  outByteCount = count;
+  if (gLog->isDebugEnabled()) {
+    gLog->debug("AcquireReadBuffer() outByteCount=%u", count);
+  }
+  return mBufferBegin + readHead + 8;
+}
+
+void CRingBufferContiguous::ReleaseReadBuffer() {
+  UInt32 readHead = 0;
+  if (!ValidHead(LoadHead(&mState->mReadHead), readHead)) {
+    gLog->error("ReleaseReadBuffer() read head out of range");
+    return;
+  }
+  const UInt32 tag = LoadTag(readHead);
+  if (tag != kTagBegin) {
+    if (gLog->isDebugEnabled()) {
+      gLog->debug(tag == kTagEmpty ? "ReleaseReadBuffer() called when read head at an empty block"
+                                   : "ReleaseReadBuffer() called when read head does not point "
+                                     "at a block");
+    }
+    return;
+  }
+  const UInt32 count = LoadWord(mBufferBegin + readHead + 4);
+  if (!BlockFits(readHead, count)) {
+    gLog->error("ReleaseReadBuffer() block at %u claims %u bytes, past the end of the ring",
+                readHead, count);
+    return;
+  }
+  // The block is marked free before the head moves on: once the writer sees the new head
+  // it may reuse these bytes.
+  StoreTag(readHead, kTagEmpty);
+  StoreHead(&mState->mReadHead, SInt64(readHead) + SInt64(CalculatePicketedByteCount(count)));
+  if (gLog->isDebugEnabled()) {
+    gLog->debug("ReleaseReadBuffer() byteCount=%u", count);
+  }
+}
+
+void CRingBufferContiguous::CheckPickets() const {
+  if (LoadWord(mPreBufferPicket) != kPreBufferPicket) {
+    Log();
+    throw std::runtime_error("buffer start overwritten");
+  }
+  if (LoadWord(mPostBufferPicket) != kPostBufferPicket) {
+    Log();
+    throw std::runtime_error("buffer end overwritten");
+  }
+}
+
+void CRingBufferContiguous::Log() const { Log(*gLog); }
+
+void CRingBufferContiguous::Log(log4cpp::Category& ioLog) const {
+  if (!ioLog.isDebugEnabled()) {
+    return;
+  }
+  std::ostringstream text;
+  text << "Log()\n" << hexDump(mPreBufferPicket, mCapacityByteCount + 8, 32);
+  text << " mState=" << static_cast<const void*>(mState)
+       << " mBufferBegin=" << static_cast<const void*>(mBufferBegin)
+       << " mBufferEnd=" << static_cast<const void*>(mBufferEnd)
+       << " mCapacityByteCount=" << mCapacityByteCount
+       << " mPreBufferPicket=" << static_cast<const void*>(mPreBufferPicket)
+       << " mPostBufferPicket=" << static_cast<const void*>(mPostBufferPicket)
+       << " mReadHead=" << LoadHead(&mState->mReadHead)
+       << " mWriteHead=" << LoadHead(&mState->mWriteHead);
+  ioLog.debug(text.str());
+}

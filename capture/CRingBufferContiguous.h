@@ -1,0 +1,127 @@
+// CRingBufferContiguous: a lock-free ring of variable-length blocks laid over a region of
+// memory shared by one writer process and one reader process. Every block lies in one
+// piece, so the reader works on it in place.
+//
+// Region of T bytes: s64 read head, s64 write head, picket 'BEGN', data area of T - 24
+// bytes, picket 'ENDO'. Block at data offset p with n bytes: tag ('emty', 'begn' or
+// 'wrap'), u32 n, the n bytes, 'endo', then the next block's tag 'emty'. Words are in the
+// machine's byte order and may lie at any address.
+//
+// The other side of a ring is another process: every head and byte count read from the
+// region is checked before it is used as an offset, and a region whose heads or counts do
+// not make sense reads as empty (reader) or full (writer).
+#pragma once
+
+#include <stdexcept>
+
+#include "platform/toolbox/MacTypes.h"
+
+namespace log4cpp {
+class Category;
+}
+
+class CRingBufferContiguous {
+ public:
+  struct State {
+    SInt64 mReadHead;
+    SInt64 mWriteHead;
+  };
+
+  // No room for the block: the ring is unchanged.
+  class XOverflow : public std::runtime_error {
+   public:
+    XOverflow();
+  };
+
+  // Reserves a block on construction and always publishes it on destruction.
+  class StWriteBuffer {
+   public:
+    StWriteBuffer(CRingBufferContiguous& inRingBuffer, unsigned long inByteCount);
+    ~StWriteBuffer();
+    StWriteBuffer(const StWriteBuffer&) = delete;
+    StWriteBuffer& operator=(const StWriteBuffer&) = delete;
+    void* get() const { return mWriteBuffer; }
+
+   private:
+    CRingBufferContiguous& mRingBuffer;
+    void* mWriteBuffer;
+  };
+
+  // Takes the next block (or null and 0) and gives it back when one was taken.
+  class StReadBuffer {
+   public:
+    explicit StReadBuffer(CRingBufferContiguous& inRingBuffer);
+    ~StReadBuffer();
+    StReadBuffer(const StReadBuffer&) = delete;
+    StReadBuffer& operator=(const StReadBuffer&) = delete;
+    void* get() const { return mReadBuffer; }
+    unsigned long getByteCount() const { return mByteCount; }
+
+   private:
+    CRingBufferContiguous& mRingBuffer;
+    void* mReadBuffer;
+    unsigned long mByteCount;
+  };
+
+  static constexpr unsigned long kMinCapacityByteCount = 24;
+  // Regions must leave room for one tag in the data area, and offsets must stay well
+  // inside 32 bits.
+  static constexpr unsigned long kMinUsableByteCount = kMinCapacityByteCount + 4;
+  static constexpr unsigned long kMaxCapacityByteCount = 0x7FFFFFFF;
+
+  static constexpr UInt32 kTagEmpty = 'emty';
+  static constexpr UInt32 kTagBegin = 'begn';
+  static constexpr UInt32 kTagWrap = 'wrap';
+  static constexpr UInt32 kTagEndPicket = 'endo';
+  static constexpr UInt32 kPreBufferPicket = 'BEGN';
+  static constexpr UInt32 kPostBufferPicket = 'ENDO';
+
+  // Formats the region: both heads 0, the pickets, 'emty' at data offset 0.
+  CRingBufferContiguous(void* inBuffer, unsigned long inBufferCapacityByteCount);
+  ~CRingBufferContiguous();
+  CRingBufferContiguous(const CRingBufferContiguous&) = delete;
+  CRingBufferContiguous& operator=(const CRingBufferContiguous&) = delete;
+
+  // Writer: the data address of a new block of inByteCount bytes; XOverflow when it does
+  // not fit. The block stays invisible until ReleaseWriteBuffer.
+  void* AcquireWriteBuffer(unsigned long inByteCount);
+  void ReleaseWriteBuffer();
+
+  // Reader: the next published block, or null with outByteCount 0.
+  void* AcquireReadBuffer(unsigned long& outByteCount);
+  void ReleaseReadBuffer();
+
+  static unsigned long CalculatePicketedByteCount(unsigned long inByteCount);
+
+  // Throws std::runtime_error when a picket has been overwritten.
+  void CheckPickets() const;
+
+  // Debug dump of the region and the members.
+  void Log() const;
+  void Log(log4cpp::Category& ioLog) const;
+
+  unsigned long GetCapacityByteCount() const { return mCapacityByteCount; }
+
+ private:
+  UInt32 LoadTag(UInt32 inOffset) const;
+  void StoreTag(UInt32 inOffset, UInt32 inTag);
+  SInt64 LoadHead(const SInt64* inHead) const;
+  void StoreHead(SInt64* inHead, SInt64 inValue);
+  // The head as an offset at which a tag fits, or false when the value is out of range.
+  bool ValidHead(SInt64 inHead, UInt32& outOffset) const;
+  // A block of inByteCount bytes at inOffset, with the next tag behind it, lies inside.
+  bool BlockFits(UInt32 inOffset, UInt64 inByteCount) const;
+
+  State* mState;
+  UInt8* mBufferBegin;
+  UInt8* mBufferEnd;
+  UInt32 mCapacityByteCount;
+  UInt8* mPreBufferPicket;
+  UInt8* mPostBufferPicket;
+
+  // The writer's own record of the block it reserved: where it lies and how long it is,
+  // so that publishing never depends on bytes the other process can change.
+  bool mWriteAcquired = false;
+  UInt32 mAcquiredOffset = 0;
+  UInt32 mAcquiredByteCount = 0;
+};

@@ -1,0 +1,166 @@
+#include "capture/CToolLinkFolder.h"
+
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <mutex>
+#include <stdexcept>
+#include <system_error>
+#include <vector>
+
+#include <log4cpp/Category.hh>
+
+#include "foundation/XErrno.h"
+
+namespace {
+
+log4cpp::Category* gLog = &log4cpp::Category::getInstance("CToolLinkFolder");
+
+std::string TemporaryDirectory() {
+  const char* tmp = std::getenv("TMPDIR");
+  std::string folder = (tmp != nullptr && tmp[0] == '/') ? tmp : "/tmp";
+  while (folder.size() > 1 && folder.back() == '/') {
+    folder.pop_back();
+  }
+  return folder;
+}
+
+std::string MakeFolder() {
+  std::string pattern = TemporaryDirectory() + "/skelvar-link.XXXXXX";
+  std::vector<char> buffer(pattern.begin(), pattern.end());
+  buffer.push_back('\0');
+  if (::mkdtemp(buffer.data()) == nullptr) {
+    throw XErrno();
+  }
+  return std::string(buffer.data());
+}
+
+struct ProcessFolder {
+  std::mutex mutex;
+  std::string path;
+  std::atomic<unsigned long> counter{0};
+};
+
+ProcessFolder& GetProcessFolder() {
+  static ProcessFolder* folder = new ProcessFolder;  // used by the exit handler
+  return *folder;
+}
+
+void RemoveProcessFolder() {
+  ProcessFolder& folder = GetProcessFolder();
+  if (!folder.path.empty()) {
+    ::rmdir(folder.path.c_str());  // fails, and keeps the folder, when files are left
+  }
+}
+
+bool HasDotParts(const std::string& path) {
+  std::string::size_type start = 0;
+  while (start <= path.size()) {
+    std::string::size_type end = path.find('/', start);
+    if (end == std::string::npos) {
+      end = path.size();
+    }
+    std::string part = path.substr(start, end - start);
+    if (part == "." || part == "..") {
+      return true;
+    }
+    start = end + 1;
+  }
+  return false;
+}
+
+void CheckPrivate(const std::string& path, const struct stat& info, const char* what) {
+  if (info.st_uid != ::getuid()) {
+    throw std::invalid_argument(std::string(what) + " does not belong to the user: " + path);
+  }
+  if ((info.st_mode & 077) != 0) {
+    throw std::invalid_argument(std::string(what) +
+                                " may be used by other users (mode must be 0600 or 0700): " +
+                                path);
+  }
+}
+
+struct stat LinkStat(const std::string& path, const char* what) {
+  struct stat info;
+  if (::lstat(path.c_str(), &info) != 0) {
+    throw std::invalid_argument(std::string(what) + " cannot be examined: " + path);
+  }
+  return info;
+}
+
+}  // namespace
+
+CToolLinkFolder::CToolLinkFolder() : mPath(MakeFolder()) {
+  if (gLog->isDebugEnabled()) {
+    gLog->debug("CToolLinkFolder() path=%s", mPath.c_str());
+  }
+}
+
+CToolLinkFolder::~CToolLinkFolder() {
+  std::error_code error;
+  std::filesystem::remove_all(mPath, error);
+  if (error) {
+    gLog->error("~CToolLinkFolder() could not remove %s: %s", mPath.c_str(),
+                error.message().c_str());
+  }
+}
+
+std::string CToolLinkFolder::GetFilePath(const std::string& inName) const {
+  return mPath + "/" + inName;
+}
+
+std::string CToolLinkFolder::FreshPath(const std::string& inStem) {
+  ProcessFolder& folder = GetProcessFolder();
+  std::lock_guard lock(folder.mutex);
+  if (folder.path.empty()) {
+    folder.path = MakeFolder();
+    std::atexit(&RemoveProcessFolder);
+  }
+  return folder.path + "/" + inStem + "-" + std::to_string(::getpid()) + "-" +
+         std::to_string(++folder.counter);
+}
+
+std::string CToolLinkFolder::ParentOf(const std::string& inPath) {
+  std::string::size_type slash = inPath.rfind('/');
+  if (slash == std::string::npos) {
+    return std::string();
+  }
+  return slash == 0 ? std::string("/") : inPath.substr(0, slash);
+}
+
+void CToolLinkFolder::CheckLinkPaths(const std::string& inSharedFilePath,
+                                     const std::string& inPipePath) {
+  for (const std::string* path : {&inSharedFilePath, &inPipePath}) {
+    if (path->empty() || (*path)[0] != '/' || path->back() == '/' || HasDotParts(*path)) {
+      throw std::invalid_argument("tool link path must be absolute, without . or .. parts: " +
+                                  *path);
+    }
+  }
+  const std::string folder = ParentOf(inSharedFilePath);
+  if (folder != ParentOf(inPipePath)) {
+    throw std::invalid_argument("shared file and pipe must lie in the same folder: " +
+                                inSharedFilePath + " and " + inPipePath);
+  }
+  struct stat folderInfo = LinkStat(folder, "tool link folder");
+  if (!S_ISDIR(folderInfo.st_mode)) {
+    throw std::invalid_argument("tool link folder is not a folder: " + folder);
+  }
+  CheckPrivate(folder, folderInfo, "tool link folder");
+
+  struct stat sharedInfo = LinkStat(inSharedFilePath, "shared file");
+  if (!S_ISREG(sharedInfo.st_mode)) {
+    throw std::invalid_argument("shared file is not a regular file: " + inSharedFilePath);
+  }
+  CheckPrivate(inSharedFilePath, sharedInfo, "shared file");
+
+  struct stat pipeInfo = LinkStat(inPipePath, "send pipe");
+  if (!S_ISFIFO(pipeInfo.st_mode)) {
+    throw std::invalid_argument("send pipe is not a FIFO: " + inPipePath);
+  }
+  CheckPrivate(inPipePath, pipeInfo, "send pipe");
+}

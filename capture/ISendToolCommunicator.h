@@ -1,0 +1,26 @@
+// ISendToolCommunicator: the application's client of the capture tool's send side.
+#pragma once
+
+#include "platform/toolbox/MacTypes.h"
+
+class CRingBufferContiguous;
+
+class ISendToolCommunicator {
+ public:
+  ISendToolCommunicator() = default;
+  ISendToolCommunicator(const ISendToolCommunicator&) {}
+  ISendToolCommunicator& operator=(const ISendToolCommunicator&) { return *this; }
+  virtual ~ISendToolCommunicator() = default;
+
+  // The ring in which the tool answers (texts; those not starting with "OK:" are errors).
+  virtual CRingBufferContiguous& GetFeedbackBuffer() = 0;
+  // Sends the frame (without frame check sequence) once.
+  virtual void SendOnePacket(const void* inPacketData, unsigned long inByteCount) = 0;
+  // Sends the frame inPerPeriodCount times every inPeriodMilliseconds until StopSending.
+  virtual void StartSending(const void* inPacketData, unsigned long inByteCount,
+                            unsigned long inPeriodMilliseconds,
+                            unsigned long inPerPeriodCount) = 0;
+  virtual void StopSending() = 0;
+  // Makes the tool close and reopen the capture device.
+  virtual void ResetPromiscuousMode() = 0;
+};

@@ -1,0 +1,280 @@
+#include "capturetool/CCaptureTool.h"
+
+#include <net/if.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <sstream>
+#include <stdexcept>
+
+#include <log4cpp/Category.hh>
+
+#include "capturetool/CSendTool.h"
+#include "foundation/StringUtils.h"
+#include "foundation/ULog4Cpp.h"
+#include "platform/powerplant/LException.h"
+#include "platform/toolbox/Timing.h"
+
+namespace {
+
+log4cpp::Category* gLog = &log4cpp::Category::getInstance("CCaptureTool");
+
+std::string EntryText(int index, const char* what) {
+  return "argv[ " + std::to_string(index) + " ] must not be " + what;
+}
+
+// The byte count of the shared block: decimal digits only, from 1024 to 1 GiB.
+unsigned long ParseByteCount(const char* text) {
+  const std::string tooSmall = "argv[ 2 ] must be an integer, 1024 or greater";
+  unsigned long value = 0;
+  for (const char* p = text; *p != '\0'; ++p) {
+    if (*p < '0' || *p > '9') {
+      throw std::invalid_argument(tooSmall);
+    }
+    value = value * 10 + unsigned(*p - '0');
+    if (value > CCaptureTool::kMaxSharedByteCount) {
+      throw std::invalid_argument("argv[ 2 ] must be " +
+                                  std::to_string(CCaptureTool::kMaxSharedByteCount) +
+                                  " or less");
+    }
+  }
+  if (value < CCaptureTool::kMinSharedByteCount) {
+    throw std::invalid_argument(tooSmall);
+  }
+  return value;
+}
+
+// Closes the libpcap handle on every way out.
+class StPCap {
+ public:
+  explicit StPCap(pcap_t* pcap) : mPCap(pcap) {}
+  ~StPCap() {
+    if (mPCap != nullptr) {
+      pcap_close(mPCap);
+    }
+  }
+  StPCap(const StPCap&) = delete;
+  StPCap& operator=(const StPCap&) = delete;
+  pcap_t* get() const { return mPCap; }
+
+ private:
+  pcap_t* mPCap;
+};
+
+}  // namespace
+
+CCaptureTool::CCaptureTool(int argc, const char* const* argv) {
+  if (argc != 5) {
+    throw std::invalid_argument("argc must be 5");
+  }
+  if (argv == nullptr) {
+    throw std::invalid_argument("argv must not be null");
+  }
+  for (int i = 0; i < 5; ++i) {
+    if (argv[i] == nullptr) {
+      throw std::invalid_argument(EntryText(i, "null"));
+    }
+    if (argv[i][0] == '\0') {
+      throw std::invalid_argument(EntryText(i, "empty"));
+    }
+  }
+  const unsigned long byteCount = ParseByteCount(argv[2]);
+  mDeviceName = argv[3];
+  if (mDeviceName.size() >= IFNAMSIZ) {
+    throw std::invalid_argument("device name \"" + mDeviceName + "\" is longer than the " +
+                                std::to_string(IFNAMSIZ - 1) +
+                                " characters an interface name can have");
+  }
+  mSendPipePath = argv[4];
+  if (gLog->isDebugEnabled()) {
+    gLog->debug(" send pipe path=%s", mSendPipePath.c_str());
+  }
+
+  mSharedMemory = std::make_unique<CSharedFileMemoryBlock>(argv[1], byteCount,
+                                                           CSharedFileMemoryBlock::kOpenPrivate);
+  if (mSharedMemory->get() == nullptr) {
+    ULog4Cpp::ThrowNull("sharedMemory", __func__, UDebugging::FileName(__FILE__), __LINE__);
+  }
+  mMemory = std::make_unique<CCaptureToolMemory>(mSharedMemory->get(), byteCount);
+
+  // The first message the application waits for.
+  const SInt32 pid = SInt32(::getpid());
+  CRingBufferContiguous::StWriteBuffer block(mMemory->GetCaptureFeedbackBuffer(), sizeof pid);
+  std::memcpy(block.get(), &pid, sizeof pid);
+}
+
+CCaptureTool::~CCaptureTool() {
+  mSendTool.reset();
+  mMemory.reset();
+  mSharedMemory.reset();
+}
+
+CSendTool& CCaptureTool::GetSendTool() {
+  if (mSendTool == nullptr) {
+    auto sendTool = std::make_unique<CSendTool>(mDeviceName, mSendPipePath,
+                                                mMemory->GetSendFeedbackBuffer(), this);
+    sendTool->OpenSocket();
+    mSendTool = std::move(sendTool);
+  }
+  return *mSendTool;
+}
+
+void CCaptureTool::Repromiscuousate() { mNeedsRepromiscuation = true; }
+
+void CCaptureTool::ReportFeedback(const std::string& inWhat) {
+  try {
+    CRingBufferContiguous::StWriteBuffer block(mMemory->GetCaptureFeedbackBuffer(),
+                                               inWhat.size());
+    if (!inWhat.empty()) {
+      std::memcpy(block.get(), inWhat.data(), inWhat.size());
+    }
+  }
+  SquelchExceptions_(*gLog, log4cpp::Priority::DEBUG, "ReportFeedback")
+}
+
+std::string CCaptureTool::FeedbackText(const std::exception& inException) {
+  if (const auto* pp = dynamic_cast<const LException*>(&inException)) {
+    std::ostringstream text;
+    text << "err=" << pp->GetErrorCode() << " (" << char4(UInt32(pp->GetErrorCode())) << ") "
+         << pp->what();
+    return text.str();
+  }
+  return inException.what();
+}
+
+void CCaptureTool::Start() {
+  ReportFeedback("OK: Good morning, Velk.");
+  char errorBuffer[PCAP_ERRBUF_SIZE];
+  std::memset(errorBuffer, 0, sizeof errorBuffer);
+  try {
+    for (;;) {
+      mNeedsRepromiscuation = false;
+      errorBuffer[0] = '\0';
+      StPCap pcap(pcap_open_live(mDeviceName.c_str(), kSnapshotLength, 1,
+                                 kReadTimeoutMilliseconds, errorBuffer));
+      if (pcap.get() == nullptr) {
+        if (errorBuffer[0] != '\0') {
+          gLog->error("pcap_open_live() returned error %s", errorBuffer);
+          throw std::runtime_error(errorBuffer);
+        }
+        ULog4Cpp::ThrowNull("pcap", __func__, UDebugging::FileName(__FILE__), __LINE__);
+      }
+      // A handle with a text is a warning (for example about promiscuous mode).
+      if (errorBuffer[0] != '\0') {
+        gLog->warn("pcap_open_live() warning %s", errorBuffer);
+      }
+      if (pcap_datalink(pcap.get()) != DLT_EN10MB) {
+        throw std::runtime_error("device " + mDeviceName + " is not an Ethernet device");
+      }
+      if (pcap_setnonblock(pcap.get(), 1, errorBuffer) != 0) {
+        throw std::runtime_error(errorBuffer);
+      }
+      if (gLog->isDebugEnabled()) {
+        gLog->debug(" pcap_open_live() success, pcap=%p", static_cast<void*>(pcap.get()));
+      }
+      int result = MyPCapLoop(pcap.get(), &CCaptureTool::PCapCallback,
+                              reinterpret_cast<u_char*>(this));
+      gLog->debug("pcap_loop() returned %d", result);
+      if (result < 0) {
+        gLog->error("pcap error: %s", pcap_geterr(pcap.get()));
+      }
+      if (!mNeedsRepromiscuation) {
+        ReportFeedback("pcap_loop() returned=" + std::to_string(result));
+        // A device that fails at once must not make the loop spin.
+        ::usleep(kReadTimeoutMilliseconds * 1000);
+      }
+    }
+  } catch (const std::exception& e) {
+    ReportFeedback(FeedbackText(e));
+  } catch (...) {
+    ReportFeedback("unknown (...) exception");
+  }
+  gLog->error("Start ending, capture disabled");
+}
+
+int CCaptureTool::MyPCapLoop(pcap_t* inPCap, pcap_handler inCallback, u_char* inUserData) {
+  // Each read waits at most one time-out, also on a quiet network, so that the watchdog
+  // and a reopen request are noticed within about a third of a second.
+  const int fd = pcap_get_selectable_fd(inPCap);
+  int result = 0;
+  while (result >= 0 && !mNeedsRepromiscuation) {
+    CheckWatchdog();
+    if (fd >= 0) {
+      pollfd ready{fd, POLLIN, 0};
+      if (::poll(&ready, 1, kReadTimeoutMilliseconds) < 0 && errno != EINTR) {
+        gLog->error("poll() failed: %s", std::strerror(errno));
+        return -1;
+      }
+    }
+    result = pcap_dispatch(inPCap, -1, inCallback, inUserData);
+  }
+  return result;
+}
+
+void CCaptureTool::PCapCallback(u_char* inUserData, const pcap_pkthdr* inPacketHeader,
+                                const u_char* inPacketData) {
+  if (inUserData == nullptr) {
+    gLog->error(" inUserData=NULL, dropping packet");
+    return;
+  }
+  CCaptureTool* that = reinterpret_cast<CCaptureTool*>(inUserData);
+  try {
+    if (inPacketHeader == nullptr) {
+      throw std::invalid_argument("inPacketHeader must not be NULL");
+    }
+    if (inPacketData == nullptr) {
+      throw std::invalid_argument("inPacketData must not be NULL");
+    }
+    that->WritePacket(*inPacketHeader, inPacketData);
+  } catch (const CRingBufferContiguous::XOverflow&) {
+    that->mMemory->IncrementDroppedPacketCount();
+  } catch (const std::exception& e) {
+    that->ReportFeedback(FeedbackText(e));
+  } catch (...) {
+    that->ReportFeedback("unknown (...) exception");
+  }
+  that->CheckWatchdog();
+}
+
+void CCaptureTool::WritePacket(const pcap_pkthdr& inHeader, const u_char* inData) {
+  // Only the captured bytes exist: a frame cut by the snapshot length is carried as far
+  // as it was captured, and its length field says so.
+  const UInt32 frameLength = inHeader.caplen < inHeader.len ? inHeader.caplen : inHeader.len;
+  CRingBufferContiguous::StWriteBuffer block(
+      mMemory->GetPacketBuffer(),
+      (unsigned long)kPacketHeaderByteCount + frameLength + kFakeFCSByteCount);
+  UInt8* bytes = static_cast<UInt8*>(block.get());
+  const SInt32 seconds = SInt32(inHeader.ts.tv_sec);
+  const SInt32 microseconds = SInt32(inHeader.ts.tv_usec);
+  const UInt32 capturedLength = inHeader.caplen;
+  std::memcpy(bytes, &seconds, 4);
+  std::memcpy(bytes + 4, &microseconds, 4);
+  std::memcpy(bytes + 8, &capturedLength, 4);
+  std::memcpy(bytes + 12, &frameLength, 4);
+  if (frameLength > 0) {
+    std::memcpy(bytes + kPacketHeaderByteCount, inData, frameLength);
+  }
+  WriteFakeFCS(bytes);
+}
+
+void CCaptureTool::WriteFakeFCS(void* ioWriteBuffer) {
+  UInt8* bytes = static_cast<UInt8*>(ioWriteBuffer);
+  UInt32 length;
+  std::memcpy(&length, bytes + 12, 4);
+  std::memset(bytes + kPacketHeaderByteCount + length, 0, kFakeFCSByteCount);
+  length += kFakeFCSByteCount;
+  std::memcpy(bytes + 12, &length, 4);
+}
+
+void CCaptureTool::CheckWatchdog() {
+  const UInt32 deadline = mMemory->GetWatchdogTimer();
+  if (deadline != 0 && deadline < TickCount()) {
+    ReportFeedback("watchdog timer expired");
+    gLog->error("watchdog timer expired");
+    // Other threads are still running: end without running static destructors under
+    // them. The log is written unbuffered, so nothing is lost.
+    ::_exit(1);
+  }
+}

@@ -1,0 +1,75 @@
+// CCaptureTool: the capture side of SkelvarCaptureTool. It maps the shared block named on
+// its command line, reports its process ID, captures with libpcap in promiscuous mode and
+// writes every frame into the packet ring:
+//   s32 seconds, s32 microseconds, u32 captured length, u32 length L + 4, the L frame
+//   bytes, 4 zero bytes standing for the frame check sequence
+// (machine byte order). It stops itself when the application stops moving the watchdog
+// deadline on, and reopens the device when the send side asks for it.
+#pragma once
+
+#include <pcap/pcap.h>
+
+#include <atomic>
+#include <memory>
+#include <string>
+
+#include "capture/CCaptureToolMemory.h"
+#include "capture/CSharedFileMemoryBlock.h"
+
+class CSendTool;
+
+class CCaptureTool {
+ public:
+  static constexpr int kSnapshotLength = 102400;
+  static constexpr int kReadTimeoutMilliseconds = 333;
+  static constexpr unsigned long kMinSharedByteCount = 1024;
+  static constexpr unsigned long kMaxSharedByteCount = 1ul << 30;
+  static constexpr UInt32 kPacketHeaderByteCount = 16;
+  static constexpr UInt32 kFakeFCSByteCount = 4;
+
+  // The command line without its last entry: argc 5, argv[1] the shared file, argv[2] its
+  // byte count, argv[3] the device, argv[4] the send pipe.
+  CCaptureTool(int argc, const char* const* argv);
+  // Deletes the send tool, then the layout, then the mapping (the file stays).
+  ~CCaptureTool();
+  CCaptureTool(const CCaptureTool&) = delete;
+  CCaptureTool& operator=(const CCaptureTool&) = delete;
+
+  // Captures until the device can no longer be opened; then returns.
+  void Start();
+  // The send tool, made and its socket opened on the first call.
+  CSendTool& GetSendTool();
+  // Asks the capture loop to close and reopen the device.
+  void Repromiscuousate();
+  // One block of text (no NUL) in the capture feedback ring; a full ring loses it.
+  void ReportFeedback(const std::string& inWhat);
+
+  static void PCapCallback(u_char* inUserData, const pcap_pkthdr* inPacketHeader,
+                           const u_char* inPacketData);
+  // Appends the fake frame check sequence to a packet block and adds 4 to its length.
+  static void WriteFakeFCS(void* ioWriteBuffer);
+  // Reads until libpcap fails or a reopen is asked for; the last libpcap result.
+  int MyPCapLoop(pcap_t* inPCap, pcap_handler inCallback, u_char* inUserData);
+
+  // Reports "watchdog timer expired" and ends the process with status 1 when the deadline
+  // is set and has passed. Checked after every frame and after every read time-out, so a
+  // quiet network does not keep the tool alive.
+  void CheckWatchdog();
+
+  CCaptureToolMemory& GetMemory() const { return *mMemory; }
+  const std::string& GetDeviceName() const { return mDeviceName; }
+  const std::string& GetSendPipePath() const { return mSendPipePath; }
+
+  // The feedback text of an exception, as the capture loop and the callback report it.
+  static std::string FeedbackText(const std::exception& inException);
+
+ private:
+  void WritePacket(const pcap_pkthdr& inHeader, const u_char* inData);
+
+  std::unique_ptr<CSharedFileMemoryBlock> mSharedMemory;
+  std::unique_ptr<CCaptureToolMemory> mMemory;
+  std::string mDeviceName;
+  std::string mSendPipePath;
+  std::unique_ptr<CSendTool> mSendTool;
+  std::atomic<bool> mNeedsRepromiscuation{false};
+};

@@ -1,0 +1,219 @@
+#include "capture/CCaptureToolCommunicator.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "platform/corefoundation/CoreFoundation.h"
+#include "platform/powerplant/LException.h"
+#include "platform/toolbox/Timing.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Waits up to five seconds for the next block of the ring and takes it.
+std::vector<UInt8> NextBlock(CRingBufferContiguous& ring) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (std::chrono::steady_clock::now() < deadline) {
+    CRingBufferContiguous::StReadBuffer block(ring);
+    if (block.get() != nullptr) {
+      const UInt8* bytes = static_cast<const UInt8*>(block.get());
+      return std::vector<UInt8>(bytes, bytes + block.getByteCount());
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return {};
+}
+
+bool Exists(const std::string& path) {
+  struct stat info;
+  return !path.empty() && ::lstat(path.c_str(), &info) == 0;
+}
+
+bool IsChild(pid_t pid) {
+  int status;
+  return ::waitpid(pid, &status, WNOHANG | WUNTRACED) != -1;
+}
+
+// Uses the build's bundle tree, where Toolmimic and SkelvarCaptureTool lie.
+class CommunicatorWithBundle : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SkelvarSetMainBundlePath(fs::path(SKELVAR_BUNDLE_DIR).parent_path().c_str());
+  }
+  void TearDown() override { SkelvarSetMainBundlePath(nullptr); }
+
+  // One full cycle with Toolmimic; checks the hand-shake, the files and the clean-up.
+  void RunToolmimic(AuthorizationRef authorization) {
+    std::string shared;
+    std::string pipe;
+    SInt32 pid = 0;
+    {
+      CCaptureToolCommunicator communicator("Toolmimic", "/dev/nothing-here", authorization);
+      EXPECT_EQ(communicator.GetShareFilePath(), "") << "nothing is made before first use";
+      EXPECT_EQ(communicator.GetToolPID(), 0);
+
+      CRingBufferContiguous& packets = communicator.GetPacketBuffer();
+      pid = communicator.GetToolPID();
+      ASSERT_GT(pid, 1);
+      EXPECT_TRUE(IsChild(pid));
+      EXPECT_EQ(NextBlock(packets), (std::vector<UInt8>{'H', 'o', 'l', 'a'}));
+      const UInt32 euid = ::geteuid();
+      std::vector<UInt8> expectedUid(4);
+      std::memcpy(expectedUid.data(), &euid, 4);
+      EXPECT_EQ(NextBlock(packets), expectedUid);
+
+      shared = communicator.GetShareFilePath();
+      pipe = communicator.GetPipePath();
+      struct stat info;
+      ASSERT_EQ(::lstat(shared.c_str(), &info), 0);
+      EXPECT_EQ(info.st_size, off_t(CCaptureToolCommunicator::kSharedByteCount));
+      EXPECT_EQ(info.st_mode & 0777, 0600u);
+      ASSERT_EQ(::lstat(pipe.c_str(), &info), 0);
+      EXPECT_TRUE(S_ISFIFO(info.st_mode));
+      EXPECT_EQ(info.st_mode & 0777, 0600u);
+      const std::string folder = fs::path(shared).parent_path();
+      EXPECT_EQ(folder, fs::path(pipe).parent_path().string());
+      ASSERT_EQ(::lstat(folder.c_str(), &info), 0);
+      EXPECT_EQ(info.st_mode & 0777, 0700u);
+
+      std::vector<std::string> args = communicator.BuildArgV();
+      ASSERT_EQ(args.size(), 6u);
+      EXPECT_EQ(fs::path(args[0]).filename(), "Toolmimic");
+      EXPECT_EQ(args[1], shared);
+      EXPECT_EQ(args[2], "10485760");
+      EXPECT_EQ(args[3], "/dev/nothing-here");
+      EXPECT_EQ(args[4], pipe);
+      EXPECT_EQ(fs::path(args[5]).filename(), "skelvartool.log.txt");
+
+      const UInt32 before = TickCount();
+      communicator.UpdateWatchdogTimer();
+      const UInt32 deadline = communicator.GetMemory().GetWatchdogTimer();
+      EXPECT_GE(deadline, before + 300);
+      EXPECT_LE(deadline, TickCount() + 300);
+      EXPECT_EQ(communicator.GetToolPID(), pid) << "a second use starts nothing";
+    }
+    EXPECT_FALSE(IsChild(pid)) << "the tool must be killed and reaped";
+    EXPECT_FALSE(Exists(shared));
+    EXPECT_FALSE(Exists(pipe));
+    EXPECT_FALSE(Exists(fs::path(shared).parent_path()));
+  }
+};
+
+TEST_F(CommunicatorWithBundle, RefusesEmptyNamesAndMissingTools) {
+  EXPECT_THROW(CCaptureToolCommunicator("", "eth0", nullptr), std::invalid_argument);
+  EXPECT_THROW(CCaptureToolCommunicator("Toolmimic", "", nullptr), std::invalid_argument);
+  EXPECT_THROW(CCaptureToolCommunicator("NoSuchTool", "eth0", nullptr), LException);
+}
+
+TEST_F(CommunicatorWithBundle, ToolmimicByForkAndExec) { RunToolmimic(nullptr); }
+
+TEST_F(CommunicatorWithBundle, ToolmimicThroughAuthorization) {
+  AuthorizationRef authorization = nullptr;
+  ASSERT_EQ(AuthorizationCreate(nullptr, kAuthorizationEmptyEnvironment,
+                                kAuthorizationFlagDefaults, &authorization),
+            errAuthorizationSuccess);
+  AuthorizationItem right{kAuthorizationRightExecute, 0, nullptr, 0};
+  AuthorizationRights rights{1, &right};
+  OSStatus status = AuthorizationCopyRights(authorization, &rights, nullptr,
+                                            kAuthorizationFlagExtendRights, nullptr);
+  if (status != errAuthorizationSuccess) {
+    AuthorizationFree(authorization, kAuthorizationFlagDefaults);
+    GTEST_SKIP() << "the administrator right needs root or the capture tool's capabilities";
+  }
+  RunToolmimic(authorization);
+  AuthorizationFree(authorization, kAuthorizationFlagDestroyRights);
+}
+
+TEST_F(CommunicatorWithBundle, GetPipePathStartsTheTool) {
+  CCaptureToolCommunicator communicator("Toolmimic", "eth0", nullptr);
+  EXPECT_FALSE(communicator.GetPipePath().empty());
+  EXPECT_GT(communicator.GetToolPID(), 1);
+}
+
+// A bundle of its own, holding tools that cannot run or end at once.
+class CommunicatorWithBrokenTools : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/skelvar-test-bundle.XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    root = pattern;
+    bundle = root + "/Broken.app";
+    AddTool("NotExecutable", "#!/bin/sh\nexit 0\n", 0644);
+    AddTool("EndsAtOnce", "#!/bin/sh\nexit 3\n", 0755);
+    SkelvarSetMainBundlePath(bundle.c_str());
+  }
+  void TearDown() override {
+    SkelvarSetMainBundlePath(nullptr);
+    fs::remove_all(root);
+  }
+  void AddTool(const std::string& name, const std::string& script, fs::perms mode) {
+    fs::path folder = fs::path(bundle) / "Contents" / (name + ".app") / "Contents" / "MacOS";
+    fs::create_directories(folder);
+    std::ofstream(folder / name) << script;
+    fs::permissions(folder / name, mode);
+  }
+  void AddTool(const std::string& name, const std::string& script, int mode) {
+    AddTool(name, script, static_cast<fs::perms>(mode));
+  }
+  std::string root;
+  std::string bundle;
+};
+
+// A tool that cannot be started is a failure at once, not a running tool nor a 30-second
+// wait.
+TEST_F(CommunicatorWithBrokenTools, LaunchFailuresAreReported) {
+  if (::geteuid() == 0) {
+    // Root may execute anything with an execute bit only; take the bits away entirely.
+    fs::permissions(fs::path(bundle) / "Contents/NotExecutable.app/Contents/MacOS/NotExecutable",
+                    static_cast<fs::perms>(0600));
+  }
+  for (const char* tool : {"NotExecutable", "EndsAtOnce"}) {
+    const auto started = std::chrono::steady_clock::now();
+    std::string folder;
+    {
+      CCaptureToolCommunicator communicator(tool, "eth0", nullptr);
+      EXPECT_THROW(communicator.GetPacketBuffer(), std::runtime_error) << tool;
+      EXPECT_EQ(communicator.GetToolPID(), 0) << tool;
+      folder = fs::path(communicator.GetShareFilePath()).parent_path();
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10)) << tool;
+    EXPECT_FALSE(Exists(folder)) << tool;
+    int status;
+    EXPECT_EQ(::waitpid(-1, &status, WNOHANG), -1) << tool << ": a child was left behind";
+  }
+}
+
+TEST_F(CommunicatorWithBrokenTools, AuthorizationLaunchOfAToolThatCannotRun) {
+  if (::geteuid() != 0) {
+    GTEST_SKIP() << "needs root for the administrator right";
+  }
+  fs::permissions(fs::path(bundle) / "Contents/NotExecutable.app/Contents/MacOS/NotExecutable",
+                  static_cast<fs::perms>(0600));
+  AuthorizationRef authorization = nullptr;
+  AuthorizationItem right{kAuthorizationRightExecute, 0, nullptr, 0};
+  AuthorizationRights rights{1, &right};
+  ASSERT_EQ(AuthorizationCreate(&rights, nullptr, kAuthorizationFlagExtendRights, &authorization),
+            errAuthorizationSuccess);
+  {
+    CCaptureToolCommunicator communicator("NotExecutable", "eth0", authorization);
+    try {
+      communicator.GetMemory();
+      ADD_FAILURE() << "launch reported as success";
+    } catch (const LException& e) {
+      EXPECT_EQ(e.GetErrorCode(), errAuthorizationToolExecuteFailure);
+    }
+  }
+  AuthorizationFree(authorization, kAuthorizationFlagDefaults);
+}
+
+}  // namespace

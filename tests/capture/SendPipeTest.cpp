@@ -1,0 +1,227 @@
+#include "capture/CPipeOpener.h"
+#include "capture/CSendToolCommunicator.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <future>
+#include <map>
+#include <thread>
+#include <vector>
+
+#include "capture/CRingBufferContiguous.h"
+#include "capture/CToolLinkFolder.h"
+#include "capture/NSendToolComm.h"
+
+namespace {
+
+using Bytes = std::vector<UInt8>;
+
+// The tool's end of the pipe: reads everything until the writer closes its end.
+std::future<Bytes> ReadAll(const std::string& path) {
+  return std::async(std::launch::async, [path] {
+    Bytes all;
+    int fd = ::open(path.c_str(), O_RDONLY);
+    if (fd < 0) {
+      return all;
+    }
+    UInt8 buffer[4096];
+    ssize_t got;
+    while ((got = ::read(fd, buffer, sizeof buffer)) > 0) {
+      all.insert(all.end(), buffer, buffer + got);
+    }
+    ::close(fd);
+    return all;
+  });
+}
+
+void AppendWord(Bytes& bytes, UInt32 word) {
+  const UInt8* p = reinterpret_cast<const UInt8*>(&word);
+  bytes.insert(bytes.end(), p, p + 4);
+}
+
+class SendPipe : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    path = folder.GetFilePath("pipe");
+    CSendToolCommunicator::CreatePipe(path);
+  }
+  CToolLinkFolder folder;
+  std::string path;
+  UInt64 ringStorage[128] = {};
+  CRingBufferContiguous ring{ringStorage, sizeof ringStorage};
+};
+
+TEST_F(SendPipe, CreatePipeMakesAPrivateFifo) {
+  struct stat info;
+  ASSERT_EQ(::lstat(path.c_str(), &info), 0);
+  EXPECT_TRUE(S_ISFIFO(info.st_mode));
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+  EXPECT_THROW(CSendToolCommunicator::CreatePipe(path), std::runtime_error);
+  EXPECT_THROW(CSendToolCommunicator::CreatePipe(std::string()), std::invalid_argument);
+
+  const std::string fresh = CSendToolCommunicator::CreatePipe();
+  ASSERT_EQ(::lstat(fresh.c_str(), &info), 0);
+  EXPECT_TRUE(S_ISFIFO(info.st_mode));
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+  ::unlink(fresh.c_str());
+}
+
+TEST_F(SendPipe, FramesOnThePipe) {
+  auto reader = ReadAll(path);
+  Bytes expected;
+  {
+    CSendToolCommunicator communicator(path, ring);
+    EXPECT_EQ(&communicator.GetFeedbackBuffer(), &ring);
+    Bytes frame(60);
+    for (size_t i = 0; i < frame.size(); ++i) {
+      frame[i] = UInt8(i);
+    }
+    communicator.SendOnePacket(frame.data(), frame.size());
+    AppendWord(expected, 64);
+    AppendWord(expected, 'one!');
+    expected.insert(expected.end(), frame.begin(), frame.end());
+
+    const UInt8 payload[4] = {0xFE, 0xE0, 0xED, 0xD1};
+    communicator.StartSending(payload, 4, 1234, 5678);
+    AppendWord(expected, 16);
+    AppendWord(expected, 'strt');
+    AppendWord(expected, 1234);
+    AppendWord(expected, 5678);
+    expected.insert(expected.end(), payload, payload + 4);
+
+    communicator.StopSending();
+    AppendWord(expected, 4);
+    AppendWord(expected, 'stop');
+    communicator.ResetPromiscuousMode();
+    AppendWord(expected, 4);
+    AppendWord(expected, 'prom');
+    communicator.Write(payload, 4);
+    AppendWord(expected, 4);
+    expected.insert(expected.end(), payload, payload + 4);
+  }
+  // Destroying the communicator closes its end: the reader sees the end of the stream.
+  ASSERT_EQ(reader.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  EXPECT_EQ(reader.get(), expected);
+}
+
+TEST_F(SendPipe, RefusedCallsWriteNothing) {
+  auto reader = ReadAll(path);
+  {
+    CSendToolCommunicator communicator(path, ring);
+    const UInt8 data[4] = {1, 2, 3, 4};
+    Bytes tooLong(NSendToolComm::kMaxCommandByteCount);
+    EXPECT_THROW(communicator.SendOnePacket(nullptr, 4), std::invalid_argument);
+    EXPECT_THROW(communicator.SendOnePacket(data, 0), std::invalid_argument);
+    EXPECT_THROW(communicator.SendOnePacket(tooLong.data(), tooLong.size()),
+                 std::invalid_argument);
+    // What an unsigned length below the frame check sequence would turn into.
+    EXPECT_THROW(communicator.SendOnePacket(data, static_cast<unsigned long>(-2)),
+                 std::invalid_argument);
+    EXPECT_THROW(communicator.StartSending(nullptr, 4, 10, 1), std::invalid_argument);
+    EXPECT_THROW(communicator.StartSending(data, 4, 0, 1), std::invalid_argument);
+    EXPECT_THROW(communicator.StartSending(data, 4, 10, 0), std::invalid_argument);
+    EXPECT_THROW(communicator.StartSending(tooLong.data(), tooLong.size(), 10, 1),
+                 std::invalid_argument);
+    EXPECT_THROW(communicator.Write(nullptr, 4), std::invalid_argument);
+    EXPECT_THROW(communicator.Write(data, 0), std::invalid_argument);
+    // The largest frame the tool takes passes.
+    Bytes largest(NSendToolComm::kMaxCommandByteCount - 4);
+    communicator.SendOnePacket(largest.data(), largest.size());
+  }
+  ASSERT_EQ(reader.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  EXPECT_EQ(reader.get().size(), 4 + NSendToolComm::kMaxCommandByteCount);
+}
+
+// Frames sent from two threads at once arrive whole, one after the other.
+TEST_F(SendPipe, FramesOfTwoThreadsDoNotInterleave) {
+  constexpr int kFrames = 300;
+  auto reader = ReadAll(path);
+  {
+    CSendToolCommunicator communicator(path, ring);
+    auto sender = [&](UInt8 mark) {
+      for (int i = 0; i < kFrames; ++i) {
+        Bytes frame(100 + (i * 37) % 3000, mark);
+        communicator.SendOnePacket(frame.data(), frame.size());
+      }
+    };
+    std::thread a(sender, UInt8(0xAA));
+    std::thread b(sender, UInt8(0xBB));
+    a.join();
+    b.join();
+  }
+  ASSERT_EQ(reader.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+  Bytes all = reader.get();
+  std::map<UInt8, int> frames;
+  size_t at = 0;
+  while (at + 8 <= all.size()) {
+    UInt32 count, command;
+    std::memcpy(&count, &all[at], 4);
+    std::memcpy(&command, &all[at + 4], 4);
+    ASSERT_EQ(command, UInt32('one!')) << "at " << at;
+    ASSERT_LE(at + 4 + count, all.size());
+    const UInt8 mark = all[at + 8];
+    for (size_t i = at + 8; i < at + 4 + count; ++i) {
+      ASSERT_EQ(all[i], mark) << "frame at " << at << " mixed with another";
+    }
+    ++frames[mark];
+    at += 4 + count;
+  }
+  EXPECT_EQ(at, all.size());
+  EXPECT_EQ(frames[0xAA], kFrames);
+  EXPECT_EQ(frames[0xBB], kFrames);
+}
+
+TEST_F(SendPipe, ToolThatNeverOpensTimesOut) {
+  auto started = std::chrono::steady_clock::now();
+  {
+    CSendToolCommunicator communicator(path, ring);
+    communicator.SetOpenTimeout(200);
+    const UInt32 command = 'stop';
+    EXPECT_THROW(communicator.Write(&command, 4), std::runtime_error);
+  }
+  // The pending open is given up when the communicator goes.
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+}
+
+TEST_F(SendPipe, ToolThatWentAwayGivesAnErrorNotASignal) {
+  std::thread tool([&] {
+    int fd = ::open(path.c_str(), O_RDONLY);
+    ::close(fd);
+  });
+  CSendToolCommunicator communicator(path, ring);
+  ASSERT_GE(communicator.GetPipe(), 0);
+  tool.join();
+  const UInt32 command = 'stop';
+  EXPECT_THROW(communicator.Write(&command, 4), std::runtime_error);
+}
+
+TEST(PipeOpener, OpensOnlyFifos) {
+  CToolLinkFolder folder;
+  EXPECT_THROW(CPipeOpener("", O_RDONLY), std::invalid_argument);
+  {
+    CPipeOpener missing(folder.GetFilePath("missing"), O_WRONLY);
+    EXPECT_EQ(missing.GetPipe(), -1);
+  }
+  const std::string regular = folder.GetFilePath("regular");
+  { std::ofstream(regular) << "x"; }
+  CPipeOpener notFifo(regular, O_WRONLY);
+  EXPECT_EQ(notFifo.GetPipe(), -1);
+
+  const std::string fifo = folder.GetFilePath("fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  CPipeOpener reading(fifo, O_RDONLY);
+  EXPECT_FALSE(reading.WaitForOpen(50)) << "the open waits for a writer";
+  CPipeOpener writing(fifo, O_WRONLY);
+  EXPECT_GE(writing.GetPipe(), 0);
+  EXPECT_GE(reading.GetPipe(), 0);
+  EXPECT_TRUE(reading.WaitForOpen(0));
+}
+
+}  // namespace

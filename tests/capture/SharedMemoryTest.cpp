@@ -1,0 +1,239 @@
+#include "capture/CCaptureToolMemory.h"
+#include "capture/CSharedFileMemoryBlock.h"
+#include "capture/CToolLinkFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr unsigned long kBlockSize = 10485760;
+
+off_t FileSize(const std::string& path) {
+  struct stat info;
+  return ::stat(path.c_str(), &info) == 0 ? info.st_size : -1;
+}
+
+TEST(SharedFileMemoryBlock, RefusesBadArguments) {
+  CToolLinkFolder folder;
+  const std::string path = folder.GetFilePath("shared");
+  try {
+    CSharedFileMemoryBlock block("", kBlockSize);
+    FAIL();
+  } catch (const std::invalid_argument& e) {
+    EXPECT_STREQ(e.what(), "inFilePath must not be empty");
+  }
+  try {
+    CSharedFileMemoryBlock block(path, 0);
+    FAIL();
+  } catch (const std::invalid_argument& e) {
+    EXPECT_STREQ(e.what(), "inByteCount must be greater than zero");
+  }
+  EXPECT_EQ(FileSize(path), -1) << "nothing may be made for refused arguments";
+}
+
+TEST(SharedFileMemoryBlock, MakesAPrivateFileOfTheSizeAndMapsIt) {
+  CToolLinkFolder folder;
+  const std::string path = folder.GetFilePath("shared");
+  {
+    CSharedFileMemoryBlock block(path, kBlockSize, CSharedFileMemoryBlock::kCreateNew);
+    ASSERT_NE(block.get(), nullptr);
+    EXPECT_EQ(block.GetByteCount(), kBlockSize);
+    UInt8* bytes = static_cast<UInt8*>(block.get());
+    EXPECT_EQ(bytes[kBlockSize - 1], 'Z');
+    bytes[0] = 'A';
+  }
+  struct stat info;
+  ASSERT_EQ(::stat(path.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+  EXPECT_EQ(info.st_size, off_t(kBlockSize));
+  // The file stays; mapping it again shows what was written.
+  CSharedFileMemoryBlock again(path, kBlockSize, CSharedFileMemoryBlock::kOpenPrivate);
+  EXPECT_EQ(static_cast<UInt8*>(again.get())[0], 'A');
+  EXPECT_THROW(CSharedFileMemoryBlock(path, 4096, CSharedFileMemoryBlock::kCreateNew),
+               std::runtime_error);
+}
+
+TEST(SharedFileMemoryBlock, SmallerMappingOfALongerFile) {
+  CToolLinkFolder folder;
+  const std::string path = folder.GetFilePath("long");
+  { std::ofstream(path) << std::string(100, 'x'); }
+  ::chmod(path.c_str(), 0600);
+  CSharedFileMemoryBlock block(path, 10);
+  EXPECT_EQ(block.GetByteCount(), 10u);
+  EXPECT_EQ(FileSize(path), 100);
+  std::ifstream in(path);
+  std::string contents((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(contents[9], 'Z');
+  EXPECT_EQ(contents[10], 'x');
+}
+
+TEST(SharedFileMemoryBlock, OpenPrivateRefusesFilesOthersCanReachOrLinks) {
+  CToolLinkFolder folder;
+  const std::string open = folder.GetFilePath("open");
+  { std::ofstream(open) << "x"; }
+  ::chmod(open.c_str(), 0644);
+  EXPECT_THROW(CSharedFileMemoryBlock(open, 4096, CSharedFileMemoryBlock::kOpenPrivate),
+               std::runtime_error);
+  const std::string target = folder.GetFilePath("target");
+  { std::ofstream(target) << "x"; }
+  ::chmod(target.c_str(), 0600);
+  const std::string link = folder.GetFilePath("link");
+  ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
+  for (auto disposition : {CSharedFileMemoryBlock::kOpenPrivate,
+                           CSharedFileMemoryBlock::kOpenOrCreate}) {
+    EXPECT_THROW(CSharedFileMemoryBlock(link, 4096, disposition), std::runtime_error);
+  }
+  EXPECT_EQ(FileSize(target), 1) << "the link's target must stay untouched";
+  EXPECT_THROW(CSharedFileMemoryBlock(folder.GetFilePath("missing"), 4096,
+                                      CSharedFileMemoryBlock::kOpenPrivate),
+               std::runtime_error);
+}
+
+TEST(SharedFileMemoryBlock, TwoProcessesSeeEachOthersWrites) {
+  CToolLinkFolder folder;
+  const std::string path = folder.GetFilePath("shared");
+  CSharedFileMemoryBlock block(path, 4096);
+  volatile UInt8* bytes = static_cast<UInt8*>(block.get());
+  bytes[0] = 0;
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    CSharedFileMemoryBlock own(path, 4096);
+    volatile UInt8* mine = static_cast<UInt8*>(own.get());
+    for (int i = 0; i < 500 && mine[0] != 'P'; ++i) {
+      ::usleep(10000);
+    }
+    mine[1] = mine[0] == 'P' ? 'C' : 'X';
+    ::_exit(0);
+  }
+  bytes[0] = 'P';
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_EQ(bytes[1], 'C');
+}
+
+TEST(CaptureToolMemory, Layout) {
+  std::vector<UInt64> storage(3080 / 8 + 1);
+  try {
+    CCaptureToolMemory memory(storage.data(), 3079);
+    FAIL();
+  } catch (const std::invalid_argument& e) {
+    EXPECT_STREQ(e.what(), "inByteCount must be greater than 3080");
+  }
+  EXPECT_THROW(CCaptureToolMemory(nullptr, 3080), std::invalid_argument);
+
+  std::memset(storage.data(), 0xFF, 3080);
+  CCaptureToolMemory memory(storage.data(), 3080);
+  EXPECT_EQ(memory.GetStatistics()->mWatchdogTimer, 0u);
+  EXPECT_EQ(memory.GetStatistics()->mDroppedPacketCount, 0u);
+  EXPECT_EQ(memory.GetCaptureFeedbackBuffer().GetCapacityByteCount(), 1000u);
+  EXPECT_EQ(memory.GetSendFeedbackBuffer().GetCapacityByteCount(), 1000u);
+  EXPECT_EQ(memory.GetPacketBuffer().GetCapacityByteCount(), 1000u);
+  const UInt8* bytes = reinterpret_cast<const UInt8*>(storage.data());
+  for (unsigned long ringStart : {8ul, 1032ul, 2056ul}) {
+    UInt32 picket;
+    std::memcpy(&picket, bytes + ringStart + 16, 4);
+    EXPECT_EQ(picket, UInt32('BEGN')) << ringStart;
+    std::memcpy(&picket, bytes + ringStart + 1020, 4);
+    EXPECT_EQ(picket, UInt32('ENDO')) << ringStart;
+  }
+  for (CRingBufferContiguous* ring :
+       {&memory.GetCaptureFeedbackBuffer(), &memory.GetSendFeedbackBuffer(),
+        &memory.GetPacketBuffer()}) {
+    unsigned long count = 1;
+    EXPECT_EQ(ring->AcquireReadBuffer(count), nullptr);
+  }
+  memory.IncrementDroppedPacketCount();
+  memory.SetWatchdogTimer(1234);
+  EXPECT_EQ(memory.GetStatistics()->mDroppedPacketCount, 1u);
+  EXPECT_EQ(memory.GetWatchdogTimer(), 1234u);
+}
+
+class ToolLinkPaths : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    shared = folder.GetFilePath("shared");
+    pipe = folder.GetFilePath("pipe");
+    CSharedFileMemoryBlock block(shared, 4096, CSharedFileMemoryBlock::kCreateNew);
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  }
+  CToolLinkFolder folder;
+  std::string shared;
+  std::string pipe;
+};
+
+TEST_F(ToolLinkPaths, FolderIsPrivate) {
+  struct stat info;
+  ASSERT_EQ(::lstat(folder.GetPath().c_str(), &info), 0);
+  EXPECT_TRUE(S_ISDIR(info.st_mode));
+  EXPECT_EQ(info.st_mode & 0777, 0700u);
+  EXPECT_NO_THROW(CToolLinkFolder::CheckLinkPaths(shared, pipe));
+}
+
+TEST_F(ToolLinkPaths, RefusedPaths) {
+  CToolLinkFolder other;
+  const std::string otherPipe = other.GetFilePath("pipe");
+  ASSERT_EQ(::mkfifo(otherPipe.c_str(), 0600), 0);
+  const std::string regularAsPipe = folder.GetFilePath("regular");
+  { std::ofstream(regularAsPipe) << "x"; }
+  ::chmod(regularAsPipe.c_str(), 0600);
+  const std::string linkToShared = folder.GetFilePath("link");
+  ASSERT_EQ(::symlink(shared.c_str(), linkToShared.c_str()), 0);
+  const std::string dotted = folder.GetPath() + "/../" +
+                             folder.GetPath().substr(folder.GetPath().rfind('/') + 1) + "/shared";
+
+  struct Case {
+    const char* what;
+    std::string shared;
+    std::string pipe;
+  };
+  const Case cases[] = {
+      {"relative path", "shared", "pipe"},
+      {"empty path", "", pipe},
+      {"dot-dot part", dotted, pipe},
+      {"pipe in another folder", shared, otherPipe},
+      {"regular file as pipe", shared, regularAsPipe},
+      {"pipe as shared file", pipe, pipe},
+      {"link as shared file", linkToShared, pipe},
+      {"missing shared file", folder.GetFilePath("missing"), pipe},
+  };
+  for (const Case& c : cases) {
+    EXPECT_THROW(CToolLinkFolder::CheckLinkPaths(c.shared, c.pipe), std::invalid_argument)
+        << c.what;
+  }
+  ::chmod(shared.c_str(), 0640);
+  EXPECT_THROW(CToolLinkFolder::CheckLinkPaths(shared, pipe), std::invalid_argument);
+  ::chmod(shared.c_str(), 0600);
+  ::chmod(folder.GetPath().c_str(), 0755);
+  EXPECT_THROW(CToolLinkFolder::CheckLinkPaths(shared, pipe), std::invalid_argument);
+  ::chmod(folder.GetPath().c_str(), 0700);
+  EXPECT_NO_THROW(CToolLinkFolder::CheckLinkPaths(shared, pipe));
+}
+
+TEST(ToolLinkFolder, RemovesItselfAndItsFiles) {
+  std::string path;
+  {
+    CToolLinkFolder folder;
+    path = folder.GetPath();
+    std::ofstream(folder.GetFilePath("left-over")) << "x";
+  }
+  struct stat info;
+  EXPECT_NE(::lstat(path.c_str(), &info), 0);
+  const std::string a = CToolLinkFolder::FreshPath("x");
+  const std::string b = CToolLinkFolder::FreshPath("x");
+  EXPECT_NE(a, b);
+  EXPECT_EQ(CToolLinkFolder::ParentOf(a), CToolLinkFolder::ParentOf(b));
+  EXPECT_NE(::lstat(a.c_str(), &info), 0) << "fresh paths are not made";
+}
+
+}  // namespace

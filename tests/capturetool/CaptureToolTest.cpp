@@ -1,0 +1,226 @@
+#include "capturetool/CCaptureTool.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "capture/CToolLinkFolder.h"
+#include "platform/powerplant/LException.h"
+#include "tests/capturetool/ToolTestSupport.h"
+
+namespace {
+
+using tooltest::Bytes;
+using tooltest::NextBlock;
+
+// The application's side of a 4096-byte block and a tool built over the same file, with
+// the tool's process-ID block already taken.
+class CaptureToolFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    shared = folder.GetFilePath("shared");
+    block = std::make_unique<CSharedFileMemoryBlock>(shared, 4096);
+    memory = std::make_unique<CCaptureToolMemory>(block->get(), 4096);
+    const std::string pipe = folder.GetFilePath("pipe");
+    const char* argv[] = {"ignored", shared.c_str(), "4096", "/dev/bleah", pipe.c_str(), nullptr};
+    tool = std::make_unique<CCaptureTool>(5, argv);
+    Bytes pid = NextBlock(memory->GetCaptureFeedbackBuffer(), 0);
+    ASSERT_EQ(pid.size(), 4u);
+  }
+
+  std::string NextText() {
+    Bytes block = NextBlock(memory->GetCaptureFeedbackBuffer(), 0);
+    return std::string(block.begin(), block.end());
+  }
+
+  static pcap_pkthdr Header(UInt32 caplen, UInt32 len) {
+    pcap_pkthdr header{};
+    header.ts.tv_sec = 1234567890;
+    header.ts.tv_usec = 654321;
+    header.caplen = caplen;
+    header.len = len;
+    return header;
+  }
+
+  CToolLinkFolder folder;
+  std::string shared;
+  std::unique_ptr<CSharedFileMemoryBlock> block;
+  std::unique_ptr<CCaptureToolMemory> memory;
+  std::unique_ptr<CCaptureTool> tool;
+};
+
+TEST(CaptureToolArguments, RefusedCommandLines) {
+  CToolLinkFolder folder;
+  const std::string s1 = folder.GetFilePath("shared");
+  CSharedFileMemoryBlock block(s1, 10240);
+  const char* s0 = "/does/not/matter";
+  const char* p = s1.c_str();
+  const char* pipe = "/tmp/pipe";
+  struct Case {
+    int argc;
+    std::vector<const char*> argv;  // empty: a null array
+    const char* message;            // null: any refusal
+  };
+  const Case cases[] = {
+      {5, {}, "argv must not be null"},
+      {5, {nullptr, nullptr, nullptr, nullptr, nullptr}, "argv[ 0 ] must not be null"},
+      {5, {"", nullptr, nullptr, nullptr, nullptr}, "argv[ 0 ] must not be empty"},
+      {5, {s0, "", nullptr, nullptr, nullptr}, "argv[ 1 ] must not be empty"},
+      {5, {s0, p, nullptr, nullptr, nullptr}, "argv[ 2 ] must not be null"},
+      {5, {s0, p, "10240", "", nullptr}, "argv[ 3 ] must not be empty"},
+      {5, {s0, p, "10240", "eth0", nullptr}, "argv[ 4 ] must not be null"},
+      {4, {s0, p, "10240", "eth0", pipe}, "argc must be 5"},
+      {6, {s0, p, "10240", "eth0", pipe}, "argc must be 5"},
+      {5, {s0, p, "twelve", "eth0", pipe}, "argv[ 2 ] must be an integer, 1024 or greater"},
+      {5, {s0, p, "1023", "eth0", pipe}, "argv[ 2 ] must be an integer, 1024 or greater"},
+      {5, {s0, p, "-1", "eth0", pipe}, "argv[ 2 ] must be an integer, 1024 or greater"},
+      {5, {s0, p, "10240x", "eth0", pipe}, "argv[ 2 ] must be an integer, 1024 or greater"},
+      {5, {s0, p, "99999999999", "eth0", pipe}, "argv[ 2 ] must be 1073741824 or less"},
+      {5, {s0, p, "2000", "eth0", pipe}, "inByteCount must be greater than 3080"},
+      {5, {s0, p, "10240", "a-device-name-too-long", pipe}, nullptr},
+      {5, {s0, "/no/such/folder/shared", "10240", "eth0", pipe}, nullptr},
+  };
+  for (const Case& c : cases) {
+    std::vector<const char*> argv = c.argv;
+    argv.resize(6, nullptr);
+    try {
+      CCaptureTool tool(c.argc, c.argv.empty() ? nullptr : argv.data());
+      ADD_FAILURE() << "accepted: " << (c.message ? c.message : "");
+    } catch (const std::exception& e) {
+      if (c.message != nullptr) {
+        EXPECT_STREQ(e.what(), c.message);
+      }
+    }
+  }
+  // Nothing of the refused calls reached the block: its rings are still unformatted.
+  const UInt8* bytes = static_cast<const UInt8*>(block.get());
+  EXPECT_EQ(bytes[8 + 16], 0);
+}
+
+TEST(CaptureToolArguments, SharedFileMustBePrivate) {
+  CToolLinkFolder folder;
+  const std::string shared = folder.GetFilePath("shared");
+  { CSharedFileMemoryBlock block(shared, 4096); }
+  ::chmod(shared.c_str(), 0644);
+  const char* argv[] = {"x", shared.c_str(), "4096", "eth0", "/tmp/p", nullptr};
+  EXPECT_THROW(CCaptureTool(5, argv), std::runtime_error);
+}
+
+TEST_F(CaptureToolFixture, ProcessIDIsTheFirstBlock) {
+  CCaptureToolMemory fresh(block->get(), 4096);
+  const char* argv[] = {"x", shared.c_str(), "4096", "/dev/blorp", "/tmp/p", nullptr};
+  CCaptureTool second(5, argv);
+  Bytes pid = NextBlock(fresh.GetCaptureFeedbackBuffer(), 0);
+  ASSERT_EQ(pid.size(), 4u);
+  SInt32 value;
+  std::memcpy(&value, pid.data(), 4);
+  EXPECT_EQ(value, SInt32(::getpid()));
+  EXPECT_EQ(second.GetDeviceName(), "/dev/blorp");
+  EXPECT_EQ(fresh.GetStatistics()->mWatchdogTimer, 0u);
+}
+
+TEST_F(CaptureToolFixture, PacketRecord) {
+  const char data[] = "This is the packet data";
+  pcap_pkthdr header = Header(23, 23);
+  CCaptureTool::PCapCallback(reinterpret_cast<u_char*>(tool.get()), &header,
+                             reinterpret_cast<const u_char*>(data));
+  Bytes record = NextBlock(memory->GetPacketBuffer(), 0);
+  ASSERT_EQ(record.size(), 43u);
+  SInt32 seconds, microseconds;
+  UInt32 caplen, len;
+  std::memcpy(&seconds, &record[0], 4);
+  std::memcpy(&microseconds, &record[4], 4);
+  std::memcpy(&caplen, &record[8], 4);
+  std::memcpy(&len, &record[12], 4);
+  EXPECT_EQ(seconds, 1234567890);
+  EXPECT_EQ(microseconds, 654321);
+  EXPECT_EQ(caplen, 23u);
+  EXPECT_EQ(len, 27u);
+  EXPECT_EQ(std::string(record.begin() + 16, record.begin() + 39), data);
+  EXPECT_EQ(Bytes(record.begin() + 39, record.end()), Bytes(4, 0));
+}
+
+// A frame cut by the snapshot length: only the captured bytes exist and are carried,
+// and the length field agrees with the block.
+TEST_F(CaptureToolFixture, CutFrameCarriesTheCapturedBytes) {
+  const Bytes data(10, 0x5A);
+  pcap_pkthdr header = Header(10, 1500);
+  CCaptureTool::PCapCallback(reinterpret_cast<u_char*>(tool.get()), &header, data.data());
+  Bytes record = NextBlock(memory->GetPacketBuffer(), 0);
+  ASSERT_EQ(record.size(), 30u);
+  UInt32 len;
+  std::memcpy(&len, &record[12], 4);
+  EXPECT_EQ(len, record.size() - 16);
+  EXPECT_EQ(Bytes(record.begin() + 16, record.begin() + 26), data);
+}
+
+TEST_F(CaptureToolFixture, FullRingCountsDroppedFramesAndKeepsUnreadOnes) {
+  const Bytes frame(600, 0x11);
+  pcap_pkthdr header = Header(600, 600);
+  int written = 0;
+  while (memory->GetDroppedPacketCount() == 0 && written < 10) {
+    CCaptureTool::PCapCallback(reinterpret_cast<u_char*>(tool.get()), &header, frame.data());
+    ++written;
+  }
+  EXPECT_EQ(memory->GetDroppedPacketCount(), 1u);
+  const Bytes big(4096, 'Z');
+  pcap_pkthdr bigHeader = Header(4096, 4096);
+  CCaptureTool::PCapCallback(reinterpret_cast<u_char*>(tool.get()), &bigHeader, big.data());
+  EXPECT_EQ(memory->GetDroppedPacketCount(), 2u);
+  for (int i = 0; i < written - 1; ++i) {
+    Bytes record = NextBlock(memory->GetPacketBuffer(), 0);
+    ASSERT_EQ(record.size(), 620u) << i;
+    EXPECT_EQ(record[16], 0x11);
+  }
+  EXPECT_TRUE(NextBlock(memory->GetPacketBuffer(), 0).empty());
+  EXPECT_EQ(NextText(), "") << "a full packet ring is counted, not reported";
+}
+
+TEST_F(CaptureToolFixture, FailuresBecomeFeedback) {
+  tool->ReportFeedback("This is an error report");
+  EXPECT_EQ(NextText(), "This is an error report");
+  CCaptureTool::PCapCallback(reinterpret_cast<u_char*>(tool.get()), nullptr, nullptr);
+  EXPECT_EQ(NextText(), "inPacketHeader must not be NULL");
+  pcap_pkthdr header = Header(4, 4);
+  CCaptureTool::PCapCallback(reinterpret_cast<u_char*>(tool.get()), &header, nullptr);
+  EXPECT_EQ(NextText(), "inPacketData must not be NULL");
+  const UInt8 data[4] = {};
+  CCaptureTool::PCapCallback(nullptr, &header, data);  // logged only
+  EXPECT_EQ(NextText(), "");
+  EXPECT_TRUE(NextBlock(memory->GetPacketBuffer(), 0).empty());
+  LException pp('asrt', std::string("broken"));
+  EXPECT_EQ(CCaptureTool::FeedbackText(pp), "err=1634955892 (asrt) broken");
+}
+
+TEST_F(CaptureToolFixture, FeedbackRingFullLosesTextsQuietly) {
+  const std::string text(100, 'x');
+  for (int i = 0; i < 20; ++i) {
+    tool->ReportFeedback(text);
+  }
+  int got = 0;
+  while (NextText() == text) {
+    ++got;
+  }
+  EXPECT_GT(got, 0);
+  EXPECT_LT(got, 20);
+}
+
+TEST(CaptureToolFakeFCS, AppendsFourZerosAndRaisesTheLength) {
+  UInt8 record[16 + 3 + 4];
+  std::memset(record, 0xEE, sizeof record);
+  const UInt32 len = 3;
+  std::memcpy(record + 12, &len, 4);
+  CCaptureTool::WriteFakeFCS(record);
+  UInt32 raised;
+  std::memcpy(&raised, record + 12, 4);
+  EXPECT_EQ(raised, 7u);
+  EXPECT_EQ(record[18], 0xEE);
+  EXPECT_EQ(Bytes(record + 19, record + 23), Bytes(4, 0));
+}
+
+}  // namespace

@@ -1,0 +1,278 @@
+// The real SkelvarCaptureTool, started by the application's communicator, in a network
+// namespace of the test's own: on a quiet loopback, on a device that is down, and on
+// the two ends of a veth pair, one tool capturing and one sending.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <thread>
+
+#include "capture/CCaptureToolCommunicator.h"
+#include "capture/CSendToolCommunicator.h"
+#include "platform/corefoundation/CoreFoundation.h"
+#include "platform/toolbox/Timing.h"
+#include "tests/capturetool/ToolTestSupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using tooltest::Bytes;
+using tooltest::NetworkNamespace;
+using tooltest::WaitForText;
+
+constexpr UInt16 kTestEtherType = 0x88B5;  // local experimental
+const char kGreeting[] = "OK: Good morning, Velk.";
+
+std::string ToolPath() {
+  return std::string(SKELVAR_BUNDLE_DIR) +
+         "/SkelvarCaptureTool.app/Contents/MacOS/SkelvarCaptureTool";
+}
+
+// State and exit code of a child that has ended but is not reaped yet, from /proc.
+bool EndedWith(pid_t pid, int& outExitStatus) {
+  for (int i = 0; i < 100; ++i) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    size_t close = all.rfind(')');
+    if (close != std::string::npos && close + 2 < all.size() && all[close + 2] == 'Z') {
+      std::istringstream fields(all.substr(close + 2));
+      std::string field;
+      std::vector<std::string> values;
+      while (fields >> field) {
+        values.push_back(field);
+      }
+      // Field 52 of the line is the exit code; values start at field 3.
+      if (values.size() >= 50) {
+        outExitStatus = (std::stoi(values[49]) >> 8) & 0xFF;
+        return true;
+      }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return false;
+}
+
+Bytes TestFrame(UInt32 sequence, size_t length) {
+  Bytes frame(length, 0);
+  std::memset(frame.data(), 0xFF, 6);
+  const UInt8 source[6] = {0x02, 0, 0, 0, 0x5C, 0x01};
+  std::memcpy(frame.data() + 6, source, 6);
+  frame[12] = kTestEtherType >> 8;
+  frame[13] = kTestEtherType & 0xFF;
+  std::memcpy(frame.data() + 14, "SKV", 3);
+  std::memcpy(frame.data() + 17, &sequence, 4);
+  for (size_t i = 21; i < length; ++i) {
+    frame[i] = UInt8(sequence + i);
+  }
+  return frame;
+}
+
+struct Captured {
+  UInt32 sequence;
+  Bytes frame;
+};
+
+// Takes every block of the packet ring, checks its record and keeps the test frames.
+void Drain(CRingBufferContiguous& ring, std::vector<Captured>& out, double seconds) {
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (std::chrono::steady_clock::now() < deadline) {
+    Bytes block = tooltest::NextBlock(ring, 0.05);
+    if (block.empty()) {
+      continue;
+    }
+    ASSERT_GE(block.size(), 20u);
+    UInt32 caplen, len;
+    SInt32 seconds;
+    std::memcpy(&seconds, &block[0], 4);
+    std::memcpy(&caplen, &block[8], 4);
+    std::memcpy(&len, &block[12], 4);
+    ASSERT_EQ(len, block.size() - 16) << "length field and block disagree";
+    ASSERT_EQ(caplen + 4, len);
+    ASSERT_EQ(Bytes(block.end() - 4, block.end()), Bytes(4, 0)) << "fake FCS";
+    EXPECT_LT(std::abs(long(seconds) - long(::time(nullptr))), 60);
+    Bytes frame(block.begin() + 16, block.end() - 4);
+    if (frame.size() >= 21 && frame[12] == (kTestEtherType >> 8) &&
+        frame[13] == (kTestEtherType & 0xFF) && std::memcmp(&frame[14], "SKV", 3) == 0) {
+      UInt32 sequence;
+      std::memcpy(&sequence, &frame[17], 4);
+      out.push_back({sequence, frame});
+    }
+  }
+}
+
+class ToolProcess : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    network.emplace();
+    if (!network->IsReady()) {
+      GTEST_SKIP() << network->GetError();
+    }
+    SkelvarSetMainBundlePath(fs::path(SKELVAR_BUNDLE_DIR).parent_path().c_str());
+  }
+  void TearDown() override {
+    SkelvarSetMainBundlePath(nullptr);
+    network.reset();
+  }
+
+  // Starts a tool on the device and waits for its greeting.
+  std::unique_ptr<CCaptureToolCommunicator> StartTool(const std::string& device) {
+    auto tool = std::make_unique<CCaptureToolCommunicator>("SkelvarCaptureTool", device, nullptr);
+    std::vector<std::string> texts;
+    EXPECT_TRUE(WaitForText(tool->GetCaptureFeedbackBuffer(), kGreeting, 5, texts));
+    return tool;
+  }
+
+  // Sends probes until one comes through: capture on the other end is running.
+  bool WaitUntilCapturing(CSendToolCommunicator& sender, CRingBufferContiguous& packets) {
+    for (UInt32 probe = 0; probe < 50; ++probe) {
+      Bytes frame = TestFrame(0xFFFF0000u + probe, 60);
+      sender.SendOnePacket(frame.data(), frame.size());
+      std::vector<Captured> got;
+      Drain(packets, got, 0.5);
+      if (!got.empty()) {
+        return true;
+      }
+    }
+    return false;
+  }
+
+  std::optional<NetworkNamespace> network;
+};
+
+TEST_F(ToolProcess, WatchdogEndsTheToolOnAQuietNetwork) {
+  ASSERT_TRUE(network->SetUp("lo", true));
+  auto tool = StartTool("lo");
+  const pid_t pid = tool->GetToolPID();
+  // Let the capture loop open the device and wait: no frame ever arrives on this lo.
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  tool->GetMemory().SetWatchdogTimer(TickCount() + 30);
+  std::vector<std::string> texts;
+  EXPECT_TRUE(WaitForText(tool->GetCaptureFeedbackBuffer(), "watchdog timer expired", 5, texts));
+  int exitStatus = -1;
+  ASSERT_TRUE(EndedWith(pid, exitStatus));
+  EXPECT_EQ(exitStatus, 1);
+}
+
+TEST_F(ToolProcess, DeviceThatIsDownIsReportedAndEndsCapture) {
+  ASSERT_TRUE(network->SetUp("lo", false));
+  auto tool = StartTool("lo");
+  const pid_t pid = tool->GetToolPID();
+  Bytes text = tooltest::NextBlock(tool->GetCaptureFeedbackBuffer(), 5);
+  std::string error(text.begin(), text.end());
+  EXPECT_FALSE(error.empty());
+  EXPECT_NE(error.rfind("OK:", 0), 0u) << error;
+  int exitStatus = -1;
+  ASSERT_TRUE(EndedWith(pid, exitStatus));
+  EXPECT_EQ(exitStatus, 0);
+}
+
+TEST_F(ToolProcess, CapturesWhatTheSendToolSendsOnAVethPair) {
+  std::string a, b;
+  ASSERT_TRUE(network->AddVethPair(a, b));
+  std::string captureFolder, sendFolder;
+  pid_t capturePid = 0, sendPid = 0;
+  {
+    auto capture = StartTool(a);
+    auto sending = StartTool(b);
+    captureFolder = fs::path(capture->GetShareFilePath()).parent_path();
+    sendFolder = fs::path(sending->GetShareFilePath()).parent_path();
+    capturePid = capture->GetToolPID();
+    sendPid = sending->GetToolPID();
+    CRingBufferContiguous& packets = capture->GetPacketBuffer();
+    CSendToolCommunicator sender(sending->GetPipePath(), sending->GetSendFeedbackBuffer());
+    ASSERT_TRUE(WaitUntilCapturing(sender, packets));
+
+    // Frames of every size from the smallest to the largest, in order and complete.
+    std::map<UInt32, Bytes> sent;
+    for (UInt32 i = 0; i < 60; ++i) {
+      Bytes frame = TestFrame(i, 60 + (i * 1454) / 59);
+      sender.SendOnePacket(frame.data(), frame.size());
+      sent[i] = frame;
+    }
+    std::vector<Captured> got;
+    for (int round = 0; round < 10 && got.size() < sent.size(); ++round) {
+      Drain(packets, got, 0.5);
+    }
+    ASSERT_EQ(got.size(), sent.size());
+    for (UInt32 i = 0; i < got.size(); ++i) {
+      EXPECT_EQ(got[i].sequence, i);
+      EXPECT_EQ(got[i].frame, sent[i]) << "frame " << i;
+    }
+    EXPECT_EQ(capture->GetMemory().GetDroppedPacketCount(), 0u);
+
+    // Periodic sending: two frames every 100 ms for about a second.
+    Bytes periodic = TestFrame(1000, 100);
+    sender.StartSending(periodic.data(), periodic.size(), 100, 2);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1050));
+    sender.StopSending();
+    got.clear();
+    Drain(packets, got, 1.0);
+    EXPECT_GE(got.size(), 14u);
+    EXPECT_LE(got.size(), 26u);
+    for (const Captured& c : got) {
+      EXPECT_EQ(c.frame, periodic);
+    }
+    std::vector<std::string> texts;
+    while (true) {
+      Bytes text = tooltest::NextBlock(sender.GetFeedbackBuffer(), 0.2);
+      if (text.empty()) {
+        break;
+      }
+      texts.emplace_back(text.begin(), text.end());
+    }
+    // The 1024-byte feedback ring holds about thirty texts; the application drains it
+    // every tenth of a second, this test only now.
+    EXPECT_GE(texts.size(), 20u);
+    for (const std::string& text : texts) {
+      EXPECT_EQ(text, "OK: Sent one packet");
+    }
+
+    // Reopening the capturing tool's device: capture goes on, and the reopen is no error.
+    CSendToolCommunicator captureControl(capture->GetPipePath(),
+                                         capture->GetSendFeedbackBuffer());
+    captureControl.ResetPromiscuousMode();
+    EXPECT_TRUE(WaitForText(capture->GetSendFeedbackBuffer(), "OK: promiscuous mode reopened", 5,
+                            texts));
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    EXPECT_TRUE(WaitUntilCapturing(sender, packets));
+    EXPECT_TRUE(tooltest::NextBlock(capture->GetCaptureFeedbackBuffer(), 0).empty())
+        << "no error text for a reopen";
+  }
+  // Both tools are gone, and so are their files.
+  for (const std::string& folder : {captureFolder, sendFolder}) {
+    EXPECT_FALSE(fs::exists(folder)) << folder;
+  }
+  for (pid_t pid : {capturePid, sendPid}) {
+    EXPECT_FALSE(fs::exists("/proc/" + std::to_string(pid))) << pid;
+  }
+}
+
+// The tool is started with privileges: it must not drag in the user interface libraries.
+TEST(ToolBinary, LinksNoUserInterfaceLibraries) {
+  FILE* pipe = ::popen(("readelf -d " + ToolPath() + " 2>/dev/null").c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string output;
+  char buffer[512];
+  while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) {
+    output += buffer;
+  }
+  ::pclose(pipe);
+  if (output.empty()) {
+    GTEST_SKIP() << "readelf is not available";
+  }
+  EXPECT_NE(output.find("libpcap"), std::string::npos);
+  EXPECT_EQ(output.find("libQt"), std::string::npos) << output;
+}
+
+}  // namespace
