@@ -6,10 +6,16 @@
 
 #include "selftest/CArrayExTestSuite.h"
 #include "selftest/CByteStreamTestSuite.h"
+#include "selftest/CCaptureToolCommunicatorTest.h"
+#include "selftest/CCaptureToolTest.h"
 #include "selftest/CComparatorTestSuite.h"
 #include "selftest/CLongComparatorTestSuite.h"
 #include "selftest/CMediaSpecTestSuite.h"
+#include "selftest/CRingBufferContiguousTest.h"
 #include "selftest/CSegmentedArrayTestSuite.h"
+#include "selftest/CSendToolCommunicatorTest.h"
+#include "selftest/CSendToolTest.h"
+#include "selftest/CSharedFileMemoryBlockTest.h"
 #include "selftest/CTimeManagerTaskTest.h"
 #include "selftest/CTimeStampTest.h"
 #include "selftest/CXMLTestSuite.h"
@@ -27,7 +33,7 @@ CppUnit::Test* SkelvarTestSuite() {
   suite->addTest(CArrayExTestSuite::suite());
   // CATSUStyleTest
   suite->addTest(CByteStreamTestSuite::suite());
-  // CCaptureToolTest
+  suite->addTest(CCaptureToolTest::suite());
   suite->addTest(CComparatorTestSuite::suite());
   // CEntityTableTestSuite
   // CErrorFilterNodeTestSuite
@@ -35,7 +41,7 @@ CppUnit::Test* SkelvarTestSuite() {
   // CFileNetworkInterfaceInfoTest
   // CLengthFilterNodeTestSuite
   // CLibPCapInterfaceTest
-  // CCaptureToolCommunicatorTest
+  suite->addTest(CCaptureToolCommunicatorTest::suite());
   suite->addTest(CLongComparatorTestSuite::suite());
   suite->addTest(CMediaSpecTestSuite::suite());
   // CPacketDocumentTest
@@ -44,12 +50,12 @@ CppUnit::Test* SkelvarTestSuite() {
   // CPluginManagerTest
   // CPortFilterNodeTestSuite
   // CProtocolFilterNodeTestSuite
-  // CRingBufferContiguousTest
+  suite->addTest(CRingBufferContiguousTest::suite());
   suite->addTest(CSegmentedArrayTestSuite::suite());
   // CSelectInterfaceDialogTest
-  // CSendToolCommunicatorTest
-  // CSendToolTest
-  // CSharedFileMemoryBlockTest
+  suite->addTest(CSendToolCommunicatorTest::suite());
+  suite->addTest(CSendToolTest::suite());
+  suite->addTest(CSharedFileMemoryBlockTest::suite());
   // CStringFilterNodeTestSuite
   // CValueFilterNodeTestSuite
   suite->addTest(CTimeManagerTaskTest::suite());
