@@ -13,14 +13,20 @@ namespace {
 
 constexpr UInt32 kNoName = UInt32(CArrayEx::kArrayIndex_Invalid);
 
-// Grows a pointer array by one entry; false (array unchanged) when memory runs out.
+// Appends to a pointer array; false (array unchanged) when memory runs out. The array
+// grows by half its size at a time, so that a long list of children is not copied over
+// and over.
 template <class T>
-bool AppendPointer(T**& ioArray, SInt32& ioCount, T* inItem) {
-  void* grown = std::realloc(ioArray, (std::size_t(ioCount) + 1) * sizeof(T*));
-  if (grown == nullptr) {
-    return false;
+bool AppendPointer(T**& ioArray, SInt32& ioCount, SInt32& ioCapacity, T* inItem) {
+  if (ioCount == ioCapacity) {
+    SInt32 capacity = ioCapacity < 4 ? 4 : ioCapacity + ioCapacity / 2;
+    void* grown = std::realloc(ioArray, std::size_t(capacity) * sizeof(T*));
+    if (grown == nullptr) {
+      return false;
+    }
+    ioArray = static_cast<T**>(grown);
+    ioCapacity = capacity;
   }
-  ioArray = static_cast<T**>(grown);
   ioArray[ioCount++] = inItem;
   return true;
 }
@@ -66,6 +72,8 @@ void XXMLElement::DeleteContents() {
   m_ppChildren = nullptr;
   m_nAttributeCount = 0;
   m_nChildCount = 0;
+  m_nAttributeCapacity = 0;
+  m_nChildCapacity = 0;
 }
 
 XString XXMLElement::GetName() const { return XXMLDoc::GetGlobalDictionary().GetWord(m_nIDName); }
@@ -184,7 +192,7 @@ bool XXMLElement::AddChild(XXMLElement* inChild) {
   if (inChild == nullptr) {
     return false;
   }
-  if (!AppendPointer(m_ppChildren, m_nChildCount, inChild)) {
+  if (!AppendPointer(m_ppChildren, m_nChildCount, m_nChildCapacity, inChild)) {
     throw -1;
   }
   return true;
@@ -212,7 +220,7 @@ bool XXMLElement::AddAttribute(XXMLAttribute* inAttribute) {
   if (inAttribute == nullptr) {
     return false;
   }
-  if (!AppendPointer(m_ppAttributes, m_nAttributeCount, inAttribute)) {
+  if (!AppendPointer(m_ppAttributes, m_nAttributeCount, m_nAttributeCapacity, inAttribute)) {
     throw -1;
   }
   return true;

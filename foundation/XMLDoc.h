@@ -78,6 +78,8 @@ class XXMLElement : public XObject {
   SInt32 m_nChildCount = 0;
   XXMLAttribute** m_ppAttributes = nullptr;
   XXMLElement** m_ppChildren = nullptr;
+  SInt32 m_nAttributeCapacity = 0;
+  SInt32 m_nChildCapacity = 0;
   bool m_bOwnsChildren = true;
   bool m_bCDATA = false;
 };
