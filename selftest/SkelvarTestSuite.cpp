@@ -22,6 +22,7 @@
 #include "selftest/StringUtilsTest.h"
 #include "selftest/TArrayExTestSuite.h"
 #include "selftest/TStackExTestSuite.h"
+#include "selftest/UFileLocatorTest.h"
 #include "selftest/UMediaSpecUtilsTestSuite.h"
 #include "selftest/UTierkeyUtilsTest.h"
 #include "selftest/XStringTestSuite.h"
@@ -65,7 +66,7 @@ CppUnit::Test* SkelvarTestSuite() {
   suite->addTest(StringUtilsTest::suite());
   suite->addTest(TArrayExTestSuite::suite());
   suite->addTest(TStackExTestSuite::suite());
-  // UFileLocatorTest
+  suite->addTest(UFileLocatorTest::suite());
   suite->addTest(UMediaSpecUtilsTestSuite::suite());
   suite->addTest(UTierkeyUtilsTest::suite());
   suite->addTest(XStringTestSuite::suite());
