@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Live capture benchmark: SkelvarCaptureTool against `tcpdump -w /dev/null` on a veth
+# pair in a network namespace of the benchmark's own. tcpdump is installed here, for the
+# benchmark only. Usage: bench/live_capture_bench.sh [build-folder] [seconds-per-size]
+set -euo pipefail
+build=${1:-build-bench}
+seconds=${2:-3}
+
+if ! command -v tcpdump >/dev/null; then
+  sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  export DEBIAN_FRONTEND=noninteractive
+  $sudo apt-get update -qq
+  $sudo apt-get install -y -qq --no-install-recommends tcpdump >/dev/null
+fi
+
+# The namespace and its links vanish with the benchmark; anything it started goes too.
+trap 'kill $(jobs -p) 2>/dev/null || true' EXIT INT TERM
+"$build/bench/LiveCaptureBench" "$seconds" &
+wait $!
