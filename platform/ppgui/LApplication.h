@@ -1,0 +1,92 @@
+// The application: the top commander and the main event loop.
+//
+// Run makes the menu bar (from 'MBAR' 128), calls Initialize and then handles events
+// until the state becomes programState_Quitting. An exception out of the menu bar or
+// Initialize is signalled as "App Initialization failed." and Run returns without a
+// loop; an exception out of one event is signalled and the loop goes on.
+//
+// Requests the system would send as Apple events (quit, reopen; open, print and new
+// document in LDocApplication) are queued and handled one per turn of the loop, before
+// the next event. Files named on the command line arrive as one open-document request.
+#pragma once
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "platform/files/Files.h"
+#include "platform/ppgui/LCommander.h"
+#include "platform/ppgui/LEventDispatcher.h"
+#include "platform/ppgui/LModelObject.h"
+
+class LMenuBar;
+
+enum EProgramState {
+  programState_StartingUp,
+  programState_ProcessingEvents,
+  programState_Quitting,
+};
+
+constexpr SInt32 kAEAsk = 0x61736B20;  // 'ask ': ask whether to save
+constexpr ResIDT MBAR_Initial = 128;
+
+class LApplication : public LCommander, public LEventDispatcher, public LModelObject {
+ public:
+  LApplication();
+  ~LApplication() override;
+
+  static LApplication* GetApplication() { return sApplication; }
+
+  virtual void Run();
+  // One turn of the loop: a queued request, or an event (or idle time).
+  virtual void ProcessNextEvent();
+  EProgramState GetState() const { return mState; }
+  void SetSleepTime(UInt32 inSleepTime) { mSleepTime = inSleepTime; }
+  UInt32 GetSleepTime() const { return mSleepTime; }
+
+  // Asks every commander (AttemptQuit) and ends the loop when they all agree.
+  virtual void DoQuit(SInt32 inSaveOption = kAEAsk);
+
+  // Queue the request for the next turn of the loop.
+  void SendAEQuit();
+  void SendAEReopenApp();
+
+  // The files named on a command line (its first element is the program): the
+  // arguments that do not start with '-' and name existing files.
+  static std::vector<FSSpec> DocumentsFromCommandLine(const std::vector<std::string>& inArguments);
+
+  // About (cmd_About), Quit (cmd_Quit) and Page Setup are enabled; Undo is disabled
+  // and named from 'STR#' 151 item 1.
+  Boolean ObeyCommand(CommandT inCommand, void* ioParam) override;
+  void FindCommandStatus(CommandT inCommand, Boolean& outEnabled, Boolean& outUsesMark, UInt16& outMark,
+                         Str255 outName) override;
+
+  virtual void ShowAboutBox() {}
+  // The user asked for the application again while it runs (no window need be open).
+  virtual void DoReopenApp() {}
+  virtual void DoPreferences() {}
+
+ protected:
+  enum class ERequest { Quit, ReopenApp, OpenDocuments, PrintDocuments, CreateDocument };
+  struct SRequest {
+    ERequest kind;
+    std::vector<FSSpec> files;
+  };
+
+  virtual void Initialize() {}
+  virtual void MakeMenuBar();
+  // There is no page set-up on this system; the command is taken without effect.
+  virtual void DoPageSetup() {}
+  void PostRequest(SRequest inRequest);
+  virtual void HandleRequest(const SRequest& inRequest);
+  // The documents of the command line, as an open request (LDocApplication).
+  virtual void OpenCommandLineDocuments(const std::vector<FSSpec>& inFiles) { (void)inFiles; }
+
+  EProgramState mState = programState_StartingUp;
+  UInt32 mSleepTime = 6;
+  LMenuBar* mMenuBar = nullptr;
+
+ private:
+  std::deque<SRequest> mRequests;
+  static LApplication* sApplication;
+};

@@ -1,0 +1,64 @@
+#include "platform/ppgui/LDialogBox.h"
+
+#include "platform/powerplant/LBroadcaster.h"
+#include "platform/powerplant/LStream.h"
+#include "platform/ppgui/PPKeyCodes.h"
+
+LDialogBox::LDialogBox() = default;
+
+LDialogBox::LDialogBox(const SWindowInfo& inWindowInfo) : LWindow(inWindowInfo) {}
+
+LDialogBox::LDialogBox(ResIDT inPPobID, UInt32 inAttributes, LCommander* inSuperCommander)
+    : LWindow(inPPobID, inAttributes, inSuperCommander) {}
+
+LDialogBox::LDialogBox(LStream* inStream) : LWindow(inStream) {
+  *inStream >> mDefaultButtonID >> mCancelButtonID;
+}
+
+void LDialogBox::FinishCreateSelf() {
+  Listen(mDefaultButtonID);
+  Listen(mCancelButtonID);
+}
+
+void LDialogBox::Listen(PaneIDT inButtonID) {
+  if (inButtonID == 0) {
+    return;
+  }
+  if (auto* button = dynamic_cast<LBroadcaster*>(FindPaneByID(inButtonID))) {
+    button->AddListener(this);
+  }
+}
+
+void LDialogBox::SetDefaultButton(PaneIDT inButtonID) {
+  mDefaultButtonID = inButtonID;
+  Listen(inButtonID);
+}
+
+void LDialogBox::SetCancelButton(PaneIDT inButtonID) {
+  mCancelButtonID = inButtonID;
+  Listen(inButtonID);
+}
+
+void LDialogBox::ListenToMessage(MessageT inMessage, void* ioParam) {
+  if (!ProcessCommand(CommandT(inMessage), ioParam) && (inMessage == msg_OK || inMessage == msg_Cancel)) {
+    AttemptClose();
+  }
+}
+
+bool LDialogBox::ButtonUsable(PaneIDT inButtonID) {
+  LPane* button = inButtonID != 0 ? FindPaneByID(inButtonID) : nullptr;
+  return button != nullptr && button->IsVisible() && button->IsEnabled();
+}
+
+Boolean LDialogBox::HandleKeyPress(const EventRecord& inKeyEvent) {
+  const UInt8 character = UInt8(inKeyEvent.message & 0xFF);
+  if ((character == char_Return || character == char_Enter) && ButtonUsable(mDefaultButtonID)) {
+    ListenToMessage(msg_OK, nullptr);
+    return true;
+  }
+  if (character == char_Escape && ButtonUsable(mCancelButtonID)) {
+    ListenToMessage(msg_Cancel, nullptr);
+    return true;
+  }
+  return LWindow::HandleKeyPress(inKeyEvent);
+}

@@ -1,0 +1,3 @@
+#include "platform/ppgui/LModelObject.h"
+
+void LModelObject::SendSelfAE(AEEventClass, AEEventID, Boolean) {}
