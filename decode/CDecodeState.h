@@ -1,0 +1,63 @@
+// The cursor of one packet decode.
+#pragma once
+
+#include "decode/DecodeLib.h"
+#include "platform/toolbox/MacTypes.h"
+
+class CDecodeOp;
+struct CDecodePos;
+
+class CDecodeState {
+ public:
+  // Bounds on one packet's decode, so that no decoder file can make it run for ever.
+  static constexpr UInt32 kMaxOpsPerPacket = 1u << 20;
+  static constexpr UInt32 kMaxCallDepth = 64;
+  static constexpr UInt32 kMaxTagBytes = 16u << 20;
+
+  CDecodeState(UInt32 options, const DECODE_PACKET* packet);
+
+  UInt16 ActualLength() const { return m_pPacket->nActualLength; }
+  const UInt8* Data() const { return m_pPacket->pData; }
+  // True when the packet holds n more bytes at the cursor.
+  bool BytesLeft(SInt32 n) const {
+    return m_bOverrun ? n <= 0 : SInt32(m_pPacket->nActualLength) >= SInt32(m_nOffset) + n;
+  }
+  // Bytes from the cursor to the end of the data; 0 when the cursor is past it.
+  UInt32 Remaining() const {
+    return !m_bOverrun && m_nOffset < m_pPacket->nActualLength
+               ? UInt32(m_pPacket->nActualLength - m_nOffset)
+               : 0;
+  }
+  // The cursor is past the end of the data.
+  bool PastEnd() const { return m_bOverrun || m_nOffset > m_pPacket->nActualLength; }
+  const UInt8* Cursor() const { return m_pPacket->pData + m_nOffset; }
+  void AdjustOffsetBy(SInt16 n) {
+    m_nOffset = UInt16(m_nOffset + n);
+    m_nBitOffset = 0;
+    m_bOverrun = false;
+  }
+  void SetPrevTest(bool value) { m_bPrevTest = value; }
+
+  UInt32 m_nOptions;
+  const DECODE_PACKET* m_pPacket;
+  UInt16 m_nOffset = 0;
+  UInt8 m_nBitOffset = 0;
+  bool m_bPrevTest = false;
+  bool m_bChoiceDeclined = false;
+  SInt32 m_nListCount = 0;
+  CDecodeOp* m_pCurOp = nullptr;
+  CDecodePos* m_pCurDecoder = nullptr;
+  CDecodePos* m_pOpDecoder = nullptr;
+  CDecodePos* m_pListDecoder = nullptr;
+  char m_szNextDecoder[256] = {};
+  UInt32 m_nSkip = 0;
+  char m_szChosenDecoder[256] = {};
+
+  // A move went beyond the largest offset: the cursor stands past the end even where
+  // the offset cannot show it.
+  bool m_bOverrun = false;
+
+  // Work done so far for this packet.
+  UInt32 m_nOpsRun = 0;
+  UInt32 m_nCallDepth = 0;
+};
