@@ -40,7 +40,7 @@ void LDialogBox::SetCancelButton(PaneIDT inButtonID) {
 }
 
 void LDialogBox::ListenToMessage(MessageT inMessage, void* ioParam) {
-  if (!ProcessCommand(CommandT(inMessage), ioParam) && (inMessage == msg_OK || inMessage == msg_Cancel)) {
+  if ((inMessage == msg_OK || inMessage == msg_Cancel) && !ProcessCommand(CommandT(inMessage), ioParam)) {
     AttemptClose();
   }
 }

@@ -1,8 +1,8 @@
 // A window whose default and cancel buttons (pane IDs in its layout) it listens to.
-// Their messages, like every message it hears, go through the dialog's command chain
-// (ProcessCommand), so that a dialog handler above it learns of them; when nothing in
-// the chain takes msg_OK or msg_Cancel, the dialog closes. Return and Enter stand for
-// the default button, Escape for the cancel button, while they are enabled.
+// msg_OK and msg_Cancel go through the dialog's command chain (ProcessCommand), so that
+// a dialog handler above it learns of them; when nothing in the chain takes them, the
+// dialog closes. Other messages are for subclasses. Return and Enter stand for the
+// default button, Escape for the cancel button, while they are enabled.
 #pragma once
 
 #include "platform/powerplant/LListener.h"

@@ -72,7 +72,8 @@ void LPane::ReadPaneInfo(LStream* inStream, SPaneInfo& outPaneInfo) {
   stream >> outPaneInfo.paneID >> outPaneInfo.width >> outPaneInfo.height >> visible >> enabled >>
       outPaneInfo.bindings.left >> outPaneInfo.bindings.top >> outPaneInfo.bindings.right >>
       outPaneInfo.bindings.bottom >> outPaneInfo.left >> outPaneInfo.top >> outPaneInfo.userCon >> superID;
-  if (outPaneInfo.width < 0 || outPaneInfo.height < 0) {
+  if (outPaneInfo.width < 0 || outPaneInfo.height < 0 || !IsLayoutCoordinate(outPaneInfo.left) ||
+      !IsLayoutCoordinate(outPaneInfo.top)) {
     Throw_(err_BadStreamData);
   }
   outPaneInfo.visible = visible != 0;
@@ -332,10 +333,11 @@ bool LPane::FocusDraw(LPane*) { return mSuperView != nullptr && mSuperView->Focu
 
 bool LPane::FocusExposed(bool inAlwaysFocus) {
   Rect exposed;
-  if (!inAlwaysFocus && !CalcPortExposedRect(exposed)) {
-    return false;
+  const bool isExposed = CalcPortExposedRect(exposed);
+  if (isExposed || inAlwaysFocus) {
+    FocusDraw();
   }
-  return FocusDraw() || inAlwaysFocus;
+  return isExposed;
 }
 
 void LPane::Draw(RgnHandle inSuperDrawRgn) {

@@ -29,8 +29,8 @@ class LPane : public virtual LAttachable {
   LPane();
   explicit LPane(const SPaneInfo& inPaneInfo);
   // Reads the pane record (tools/FORMAT.md). A superview given by ID must be a view of
-  // the layout being built; a negative size or an unknown superview throws
-  // err_BadStreamData.
+  // the layout being built; a negative size, a place beyond ±2^30 or an unknown
+  // superview throws err_BadStreamData.
   explicit LPane(LStream* inStream);
   LPane(const LPane&) = delete;
   LPane& operator=(const LPane&) = delete;
@@ -105,7 +105,8 @@ class LPane : public virtual LAttachable {
   // Makes the pane's port current with the superview's origin and clipping; false when
   // that shows nothing.
   virtual bool FocusDraw(LPane* inSubPane = nullptr);
-  // Focuses when the pane is visible and exposed (or always, with inAlwaysFocus).
+  // Focuses when the pane is visible and exposed (or always, with inAlwaysFocus);
+  // answers whether it is exposed.
   bool FocusExposed(bool inAlwaysFocus = false);
   // Draws now, where the region (port coordinates; null: everywhere) needs it.
   virtual void Draw(RgnHandle inSuperDrawRgn);

@@ -45,8 +45,10 @@ void LView::ReadViewInfo(LStream* inStream, SViewInfo& outViewInfo) {
   UInt8 reconcile;
   *inStream >> outViewInfo.imageSize.width >> outViewInfo.imageSize.height >> outViewInfo.scrollPos.h >>
       outViewInfo.scrollPos.v >> outViewInfo.scrollUnit.h >> outViewInfo.scrollUnit.v >> reconcile;
-  if (outViewInfo.imageSize.width < 0 || outViewInfo.imageSize.height < 0 || outViewInfo.scrollUnit.h < 1 ||
-      outViewInfo.scrollUnit.v < 1) {
+  const SViewInfo& v = outViewInfo;
+  if (v.imageSize.width < 0 || v.imageSize.height < 0 || !IsLayoutCoordinate(v.imageSize.width) ||
+      !IsLayoutCoordinate(v.imageSize.height) || !IsLayoutCoordinate(v.scrollPos.h) ||
+      !IsLayoutCoordinate(v.scrollPos.v) || v.scrollUnit.h < 1 || v.scrollUnit.v < 1) {
     Throw_(err_BadStreamData);
   }
   outViewInfo.reconcileOverhang = reconcile != 0;

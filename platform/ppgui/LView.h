@@ -22,8 +22,8 @@ class LView : public LPane {
 
   LView();
   LView(const SPaneInfo& inPaneInfo, const SViewInfo& inViewInfo);
-  // Reads the pane and view records (tools/FORMAT.md). A negative image size or a scroll
-  // unit below 1 throws err_BadStreamData.
+  // Reads the pane and view records (tools/FORMAT.md). A negative image size, a scroll
+  // unit below 1 or a size or place beyond ±2^30 throws err_BadStreamData.
   explicit LView(LStream* inStream);
   // Deletes the sub-panes.
   ~LView() override;

@@ -129,7 +129,8 @@ void LWindow::ReadWindowInfo(LStream* inStream, SWindowInfo& outWindowInfo) {
   const Rect& b = outWindowInfo.bounds;
   const SDimension16& least = outWindowInfo.minimumSize;
   const SDimension16& most = outWindowInfo.maximumSize;
-  if (b.right < b.left || b.bottom < b.top || least.width < 0 || least.height < 0 || most.width < least.width ||
+  if (b.right < b.left || b.bottom < b.top || b.right - b.left > kMaxLayoutWindowSide ||
+      b.bottom - b.top > kMaxLayoutWindowSide || least.width < 0 || least.height < 0 || most.width < least.width ||
       most.height < least.height || outWindowInfo.standardSize.width < 0 || outWindowInfo.standardSize.height < 0) {
     Throw_(err_BadStreamData);
   }

@@ -19,6 +19,8 @@
 class LWindow : public LView, public LCommander, public LModelObject {
  public:
   static constexpr ClassIDT class_ID = FOUR_CHAR_CODE("wind");
+  // The largest content width or height a layout may ask for.
+  static constexpr SInt16 kMaxLayoutWindowSide = 8192;
 
   // No Mac window (GetMacWindow is null).
   LWindow();
@@ -32,7 +34,8 @@ class LWindow : public LView, public LCommander, public LModelObject {
   LWindow(LCommander* inSuperCommander, const Rect& inGlobalBounds, ConstStringPtr inTitle, SInt16 inProcID,
           UInt32 inAttributes, WindowRef inBehind);
   // Reads the window record (tools/FORMAT.md); under the default commander. A damaged
-  // record (negative size, minimum above maximum) throws err_BadStreamData.
+  // record (negative size, a side above kMaxLayoutWindowSide, minimum above maximum)
+  // throws err_BadStreamData.
   explicit LWindow(LStream* inStream);
   ~LWindow() override;
 

@@ -121,5 +121,8 @@ enum : UInt32 {
   windAttr_LayerMask = windAttr_Modal | windAttr_Floating | windAttr_Regular,
 };
 
+// Places and sizes read from layouts stay within ±2^30, so that sums of them fit 32 bits.
+constexpr bool IsLayoutCoordinate(SInt32 inValue) { return inValue >= -0x3FFFFFFF && inValue <= 0x3FFFFFFF; }
+
 constexpr PaneIDT PaneIDT_Undefined = -1;
 constexpr PaneIDT PaneIDT_Unspecified = -2;

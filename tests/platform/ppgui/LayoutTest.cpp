@@ -13,6 +13,7 @@
 #include "platform/powerplant/UDebugging.h"
 #include "platform/powerplant/UReanimator.h"
 #include "platform/ppgui/UViewReanimator.h"
+#include "platform/toolbox/MacMemory.h"
 #include "tests/platform/ppgui/PPGuiTestSupport.h"
 
 namespace ppguitest {
@@ -205,6 +206,13 @@ TEST_F(LayoutTest, DamagedLayoutsFailWithAnErrorAndLeaveNothingBehind) {
       {"negative image", [](StreamWriter& w) { w.Object(FOUR_CHAR_CODE("view"), [](LStream& s) { PaneRecord(s, 1, 5, 10); ViewRecord(s, -1, 10, 1); }); }},
       {"minimum above maximum", [](StreamWriter& w) { w.Object(FOUR_CHAR_CODE("wind"), [](LStream& s) { WindowRecord(s, 300, 200); }); }},
       {"upside-down bounds", [](StreamWriter& w) { w.Object(FOUR_CHAR_CODE("wind"), [](LStream& s) { WindowRecord(s, 0, 500, Rect{50, 50, 40, 250}); }); }},
+      {"huge window", [](StreamWriter& w) { w.Object(FOUR_CHAR_CODE("wind"), [](LStream& s) { WindowRecord(s, 0, 500, Rect{0, 0, 30000, 30000}); }); }},
+      {"place beyond 2^30", [](StreamWriter& w) {
+         w.Object(FOUR_CHAR_CODE("pane"), [](LStream& s) {
+           s << SInt32(1) << SInt16(5) << SInt16(5) << UInt8(1) << UInt8(1) << UInt32(0) << SInt32(0x40000000)
+             << SInt32(0) << SInt32(0) << SInt32(0);
+         });
+       }},
       {"truncated record", [](StreamWriter& w) { w.Object(FOUR_CHAR_CODE("capt"), [](LStream& s) { PaneRecord(s, 1, 5, 10); s << UInt8(200) << UInt8('a'); }); }},
       {"caption inside, truncated", [](StreamWriter& w) {
          w.Object(FOUR_CHAR_CODE("wind"), [](LStream& s) { WindowRecord(s, 0, 500); });
@@ -226,6 +234,39 @@ TEST_F(LayoutTest, DamagedLayoutsFailWithAnErrorAndLeaveNothingBehind) {
     EXPECT_EQ(GetWindowList(), nullptr) << c.what;
     EXPECT_EQ(LPane::GetDefaultView(), nullptr) << c.what;
   }
+}
+
+TEST_F(LayoutTest, EveryTruncationAndByteDamageOfTheDemoLayoutFailsCleanlyOrBuilds) {
+  Handle layout = GetResource(FOUR_CHAR_CODE("PPob"), 9100);
+  ASSERT_NE(layout, nullptr);
+  const std::vector<UInt8> bytes(reinterpret_cast<UInt8*>(*layout), reinterpret_cast<UInt8*>(*layout) + GetHandleSize(layout));
+  ReleaseResource(layout);
+  auto build = [](const std::vector<UInt8>& inBytes) {
+    LHandleStream stream;
+    stream.WriteData(inBytes.data(), SInt32(inBytes.size()));
+    stream.SetMarker(0, streamFrom_Start);
+    URegistrar::CreatedObject built;
+    try {
+      built = UReanimator::ObjectsFromStreamInfo(&stream);
+    } catch (const LException&) {
+      return false;
+    }
+    if (built.object != nullptr) built.destroy(built.object);
+    while (WindowRef w = GetWindowList()) delete LWindow::FetchWindowObject(w);
+    return true;
+  };
+  for (size_t length = 0; length < bytes.size(); ++length) {
+    EXPECT_FALSE(build(std::vector<UInt8>(bytes.begin(), bytes.begin() + long(length)))) << length;
+  }
+  for (size_t at = 0; at < bytes.size(); ++at) {
+    for (UInt8 value : {UInt8(0x00), UInt8(0x80), UInt8(0xFF)}) {
+      std::vector<UInt8> damaged = bytes;
+      damaged[at] = value;
+      build(damaged);  // either way: no crash, no read past the data, nothing left over
+      EXPECT_EQ(GetWindowList(), nullptr) << at;
+    }
+  }
+  EXPECT_TRUE(build(bytes));
 }
 
 }  // namespace

@@ -92,8 +92,11 @@ resource 'PPob' (9402) {
       id 1; frame 20, 20, 100, 60
       view 'strp' { id 2; frame -10, 0, 80, 60; image 80, 1000 }
     }
+    view 'pict' { id 3; frame 130, 20, 40, 40; extra { s16 9400 } }
   }
 }
+// 20 × 20, its top half painted black.
+resource 'PICT' (9400) { hex "0016 0000 0000 0014 0014 1101 31 0000 0000 000A 0014 FF" }
 resource 'PPob' (9401) {
   window 'wind' {
     id 9401; title "Two"; bounds 300, 40, 200, 120
@@ -226,6 +229,37 @@ TEST_F(WindowTest, ScrollingMovesThePixelsAndAsksOnlyForTheUncoveredStrip) {
   ASSERT_TRUE(RunUntil([&] { return !QDWindowNeedsUpdate(window->GetMacWindow()); }));
   EXPECT_EQ(pixel(25, 78), 0x0000FFu) << "image row 73";
   EXPECT_EQ(pixel(25, 66), 0xFF0000u) << "image row 61";
+
+  // The picture is drawn over its 40 × 40 image: the top half black.
+  EXPECT_EQ(pixel(131, 21), 0x000000u);
+  EXPECT_EQ(pixel(168, 38), 0x000000u);
+  EXPECT_EQ(pixel(131, 42), 0xFFFFFFu);
+  EXPECT_EQ(pixel(171, 21), 0xFFFFFFu);
+}
+
+TEST_F(WindowTest, AWindowMadeInCodeFloatsWithoutTakingTheActivation) {
+  LWindow* one = LWindow::CreateWindow(9400, app.get());
+  ASSERT_TRUE(RunUntil([&] { return one->IsActive(); }));
+  // As a tooltip is made: no bounds yet, a plain frame, floating, selected on a click.
+  auto* tip = new LWindow(app.get(), Rect{0, 0, 0, 0}, nullptr, 1040, windAttr_Floating | windAttr_DelaySelect,
+                          kFirstWindowOfClass);
+  EXPECT_FALSE(tip->IsVisible());
+  tip->ResizeWindowTo(49, 20);
+  tip->MoveWindowTo(100, 300);
+  tip->Select();
+  tip->Show();
+  Turns(5);
+  Rect bounds;
+  tip->GetGlobalBounds(bounds);
+  EXPECT_EQ(bounds, (Rect{300, 100, 320, 149}));
+  EXPECT_TRUE(IsWindowVisible(tip->GetMacWindow()));
+  EXPECT_EQ(FrontWindow(), tip->GetMacWindow());
+  EXPECT_TRUE(one->IsActive()) << "the regular window stays the active one";
+  SDimension16 size;
+  tip->GetFrameSize(size);
+  EXPECT_EQ(size.width, 49);
+  tip->DoClose();
+  EXPECT_EQ(FrontWindow(), one->GetMacWindow());
 }
 
 TEST_F(WindowTest, HiddenWindowsHidePanesAndZoomNeedsTheAttribute) {
