@@ -9,15 +9,22 @@
 #include "selftest/CCaptureToolCommunicatorTest.h"
 #include "selftest/CCaptureToolTest.h"
 #include "selftest/CComparatorTestSuite.h"
+#include "selftest/CErrorFilterNodeTestSuite.h"
+#include "selftest/CLengthFilterNodeTestSuite.h"
 #include "selftest/CLongComparatorTestSuite.h"
 #include "selftest/CMediaSpecTestSuite.h"
+#include "selftest/CPluginFilterNodeTestSuite.h"
+#include "selftest/CPortFilterNodeTestSuite.h"
+#include "selftest/CProtocolFilterNodeTestSuite.h"
 #include "selftest/CRingBufferContiguousTest.h"
 #include "selftest/CSegmentedArrayTestSuite.h"
 #include "selftest/CSendToolCommunicatorTest.h"
 #include "selftest/CSendToolTest.h"
 #include "selftest/CSharedFileMemoryBlockTest.h"
+#include "selftest/CStringFilterNodeTestSuite.h"
 #include "selftest/CTimeManagerTaskTest.h"
 #include "selftest/CTimeStampTest.h"
+#include "selftest/CValueFilterNodeTestSuite.h"
 #include "selftest/CXMLTestSuite.h"
 #include "selftest/StringUtilsTest.h"
 #include "selftest/TArrayExTestSuite.h"
@@ -37,28 +44,28 @@ CppUnit::Test* SkelvarTestSuite() {
   suite->addTest(CCaptureToolTest::suite());
   suite->addTest(CComparatorTestSuite::suite());
   // CEntityTableTestSuite
-  // CErrorFilterNodeTestSuite
+  suite->addTest(CErrorFilterNodeTestSuite::suite());
   // CSkelvarAppTest
   // CFileNetworkInterfaceInfoTest
-  // CLengthFilterNodeTestSuite
+  suite->addTest(CLengthFilterNodeTestSuite::suite());
   // CLibPCapInterfaceTest
   suite->addTest(CCaptureToolCommunicatorTest::suite());
   suite->addTest(CLongComparatorTestSuite::suite());
   suite->addTest(CMediaSpecTestSuite::suite());
   // CPacketDocumentTest
-  // CPluginFilterNodeTestSuite
+  suite->addTest(CPluginFilterNodeTestSuite::suite());
   // CPluginTest
   // CPluginManagerTest
-  // CPortFilterNodeTestSuite
-  // CProtocolFilterNodeTestSuite
+  suite->addTest(CPortFilterNodeTestSuite::suite());
+  suite->addTest(CProtocolFilterNodeTestSuite::suite());
   suite->addTest(CRingBufferContiguousTest::suite());
   suite->addTest(CSegmentedArrayTestSuite::suite());
   // CSelectInterfaceDialogTest
   suite->addTest(CSendToolCommunicatorTest::suite());
   suite->addTest(CSendToolTest::suite());
   suite->addTest(CSharedFileMemoryBlockTest::suite());
-  // CStringFilterNodeTestSuite
-  // CValueFilterNodeTestSuite
+  suite->addTest(CStringFilterNodeTestSuite::suite());
+  suite->addTest(CValueFilterNodeTestSuite::suite());
   suite->addTest(CTimeManagerTaskTest::suite());
   suite->addTest(CTimeStampTest::suite());
   // CTriggerDialogTest

@@ -1,0 +1,74 @@
+// The filters one packet consumer applies: an ordered list of filter IDs and one compiled
+// program, the OR of their conditions in list order, that answers the ID of the first
+// filter that matches a packet. A pack made while a filter manager exists listens to it:
+// it recompiles on "FChn" and drops a deleted filter on "FRem".
+//
+// The list and the program change on the main thread only; ComparePacket may run at the
+// same time on the thread that delivers packets (the replay task during file replay). A
+// recompiled program replaces the old one whole, and the old one is freed only when no
+// ComparePacket can still be reading it.
+#pragma once
+
+#include <atomic>
+#include <vector>
+
+#include "filters/FilterTypes.h"
+#include "foundation/ArrayEx.h"
+#include "foundation/ByteStream.h"
+#include "platform/powerplant/LListener.h"
+
+class CFilter;
+class CPacket;
+class CPluginClient;
+
+class CFilterPack : public LListener {
+ public:
+  // Empty; listens to the current filter manager when there is one.
+  CFilterPack();
+  // An empty pack that copies the other; it listens to nothing.
+  CFilterPack(const CFilterPack& other);
+  ~CFilterPack() override;
+
+  void ListenToMessage(MessageT message, void* param) override;
+  // IDs and program become copies of the other's; the listener links stay.
+  virtual CFilterPack& operator=(const CFilterPack& other);
+  virtual void CopyFilterPack(const CFilterPack& other);
+
+  // Appends the ID (duplicates allowed); recompiles when rebuild is true.
+  void AddFilter(FILTER_ID id, bool rebuild);
+  void AddFilter(const CFilter& filter, bool rebuild);
+  // Removes the first occurrence; recompiles when one was removed and rebuild is true.
+  void RemoveFilter(FILTER_ID id, bool rebuild);
+  void RemoveFilter(const CFilter& filter, bool rebuild);
+  void RemoveAllFilters(bool rebuild);
+  bool Contains(FILTER_ID id) const;
+  const TArrayEx<FILTER_ID>& GetFilterList() const { return mIDs; }
+
+  // Recompiles: OR(n), then for each ID in list order FILTER_OP_ID and the filter's
+  // program (nothing more for a filter without conditions or an unknown ID), then
+  // FILTER_OP_HALT. An empty list gives an empty program.
+  void RebuildFilters();
+  // 0 when the pack holds no IDs or its program is empty; otherwise the ID of the first
+  // filter in list order that matches, or 0. A plug-in filter may lower sliceLength.
+  FILTER_ID ComparePacket(CPacket& packet, CPluginClient* client, UInt16& sliceLength);
+
+  bool AssertValid() const { return true; }
+  // Appends a text listing of the program.
+  void Dump(CByteStream& out) const;
+
+  // The current program (main thread).
+  const CByteStream& GetProgram() const { return *mProgram.load(); }
+
+ private:
+  // Makes program the current one and frees replaced ones no reader can still hold.
+  void Publish(CByteStream* program);
+  void Reclaim();
+  void IDsChanged() { mIDCount.store(mIDs.GetCount(), std::memory_order_release); }
+
+  TArrayEx<FILTER_ID> mIDs;
+  std::atomic<CByteStream*> mProgram;
+  std::atomic<UInt32> mIDCount{0};
+  // ComparePacket calls in progress, counted before they read mProgram.
+  std::atomic<UInt32> mReaders{0};
+  std::vector<CByteStream*> mRetired;
+};

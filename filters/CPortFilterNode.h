@@ -1,0 +1,36 @@
+// Port node: two port specifications and the directions in which they may appear. A second
+// specification with mask 0 stands for any port; accept 1->2 lets the first be the
+// source and the second the destination, accept 2->1 the reverse.
+#pragma once
+
+#include "filters/CFilterNode.h"
+#include "packets/MediaSpec.h"
+
+class CPortFilterNode : public CFilterNode {
+ public:
+  // Both specifications empty (class and type 0), both directions accepted.
+  CPortFilterNode();
+  CPortFilterNode(const CPortFilterNode& other);
+  explicit CPortFilterNode(const CByteStream& in);
+  ~CPortFilterNode() override;
+
+  CFilterNode* Clone() const override;
+  bool operator==(const CFilterNode& other) const override;
+  UInt8 GetType() const override { return kNodeType_Port; }
+  // The first specification as text.
+  void GetShortDescriptor(char* outText) const override;
+  void WriteData(CByteStream& out) const override;
+
+  void SetData(const TMediaSpec& first, const TMediaSpec& second, bool accept1to2,
+               bool accept2to1);
+  const TMediaSpec& GetFirstSpec() const { return mFirst; }
+  const TMediaSpec& GetSecondSpec() const { return mSecond; }
+  bool GetAccept1to2() const { return mAccept1to2; }
+  bool GetAccept2to1() const { return mAccept2to1; }
+
+ private:
+  TMediaSpec mFirst;
+  TMediaSpec mSecond;
+  bool mAccept1to2 = true;
+  bool mAccept2to1 = true;
+};

@@ -1,0 +1,35 @@
+// The filter interpreter: runs a filter stream (FilterOps.h) against one packet.
+//
+// Every entry takes the end of the program: nothing at or after it is read, a program
+// that runs out counts as ending in FILTER_OP_HALT, and ops whose lengths do not fit
+// their data never match. Keeps no state outside its arguments (and the packet's cached
+// specifications), so it may run on any thread that delivers packets; the program must
+// not change while it runs.
+#pragma once
+
+#include "filters/FilterTypes.h"
+#include "platform/toolbox/MacTypes.h"
+
+class CByteStream;
+class CPacket;
+class CPluginClient;
+
+// How deeply AND, OR and NOT may nest in a program; deeper programs never match.
+constexpr UInt32 kFilterMaxNesting = 1024;
+
+// Evaluates one operand (with the FILTER_OP_ID prefixes before it) at pc and advances pc
+// past what it read. 0 when the operand does not match (also for a null pc, an invalid
+// packet or the end of the program), otherwise the ID that the last FILTER_OP_ID named,
+// or 0xFFFF without one. A plug-in test may lower sliceLength.
+FILTER_ID FilterCompare(const CPacket& packet, CPluginClient* client, UInt16& sliceLength,
+                        const UInt8*& pc, const UInt8* end);
+// The same over a whole compiled stream, from its start.
+FILTER_ID FilterCompare(const CPacket& packet, CPluginClient* client, UInt16& sliceLength,
+                        const CByteStream& program);
+
+// Advances pc past count operands without evaluating them (never past end).
+void SkipOps(UInt16 count, const UInt8*& pc, const UInt8* end);
+
+// The value test and the string test; pc at the op's data, advanced past it.
+bool DoCompareBytes(const CPacket& packet, const UInt8*& pc, const UInt8* end);
+bool DoStringCompare(const CPacket& packet, const UInt8*& pc, const UInt8* end);

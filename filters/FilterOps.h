@@ -1,0 +1,42 @@
+// The filter stream: a prefix program of ops, each a 4-byte header {u8 opcode, u8 flags,
+// u16 length (big-endian)} followed by length bytes of data.
+//
+// An operand is a test op (4-10, 12), FILTER_OP_NOT followed by an operand, or
+// FILTER_OP_AND / FILTER_OP_OR with a u16 count followed by that many operands.
+// FILTER_OP_ID is a prefix, not an operand: it names the filter a match of the operand
+// after it reports.
+#pragma once
+
+#include "platform/toolbox/MacTypes.h"
+
+enum : UInt8 {
+  FILTER_OP_ID = 0,         // u16 filter ID
+  FILTER_OP_OR = 1,         // u16 operand count
+  FILTER_OP_AND = 2,        // u16 operand count
+  FILTER_OP_NOT = 3,        // no data; negates the operand that follows
+  FILTER_OP_ADDRESS = 4,    // flags: direction; two 32-byte specs (stored form)
+  FILTER_OP_PROTOCOL = 5,   // one 32-byte spec
+  FILTER_OP_PORT = 6,       // flags: direction; two 32-byte specs
+  FILTER_OP_VALUE = 7,      // u16 size, value cell, mask cell, u16 offset, u8 op, u8 flags
+  FILTER_OP_ERROR = 8,      // u8 error mask
+  FILTER_OP_STRING = 9,     // u16 n, n bytes, i16 start, i16 end, u8 case sensitive
+  FILTER_OP_LENGTH = 10,    // u16 minimum, u16 maximum
+  FILTER_OP_MAC = 11,       // reserved; never written
+  FILTER_OP_PLUGIN = 12,    // u8 plug-in ID
+  FILTER_OP_HALT = 255,     // ends a pack's program
+};
+
+// Directions of address and port ops.
+enum : UInt8 {
+  kFilterDirection_1to2 = 1,
+  kFilterDirection_2to1 = 2,
+  kFilterDirection_Both = 3,
+};
+
+constexpr UInt16 kFilterOpHeaderSize = 4;
+constexpr UInt16 kFilterSpecSize = 32;
+constexpr UInt16 kFilterValueDataSize = 14;
+
+// The op's name as the pack listing prints it ("FILTER_OP_ID" ...), null for an opcode
+// that has none.
+const char* FilterOpName(UInt8 opcode);
