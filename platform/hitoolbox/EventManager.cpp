@@ -49,12 +49,7 @@ void Translate(const host::HostEvent& he) {
   q.record.where = ToPoint(he.global);
   const bool mouse = he.kind == host::HostEventKind::MouseDown || he.kind == host::HostEventKind::MouseUp ||
                      he.kind == host::HostEventKind::MouseMoved || he.kind == host::HostEventKind::Wheel;
-  if (mouse && w) {
-    // The content position is exact; the host's global one can lag for queued input.
-    q.record.where = ToPoint(w->HostWindow().ContentToGlobal(he.local));
-    gMouse = q.record.where;
-    gMouseKnown = true;
-  } else if (mouse) {
+  if (mouse) {
     gMouse = q.record.where;
     gMouseKnown = true;
   } else if (gMouseKnown) {
@@ -213,9 +208,11 @@ void ForgetQueuedEvents(UInt32 windowSerial) {
 }
 
 void Pump(int waitMs) {
+  UpdateHostMenuBar();
   host::ProcessEvents(waitMs);
   host::HostEvent he;
   while (host::NextEvent(he)) Translate(he);
+  OfferHostMenuChoices();
   if (gSawDeactivate) {
     gSawDeactivate = false;
     // The whole application lost the focus, not one window to another of ours.

@@ -119,6 +119,11 @@ void SetCurrentEventModifiers(UInt16 modifiers);
 // ---- Menus ----
 
 void SetPendingMenuChoice(SInt32 choice);
+// The model changed: the host's menu bar shows it at the next UpdateHostMenuBar.
+void MenuBarChanged();
+void UpdateHostMenuBar();
+// Offers the choices made on the host's menu bar since the last call, in order.
+void OfferHostMenuChoices();
 // Runs the opening hook for the item's menu and, when the item can be chosen, queues
 // the choice as a click in the menu bar.
 bool OfferChoice(MenuID menuID, MenuItemIndex index);

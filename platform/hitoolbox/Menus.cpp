@@ -7,6 +7,8 @@
 
 #include "platform/hitoolbox/HIToolboxInternal.h"
 #include "platform/host/HostApp.h"
+#include "platform/host/HostEvents.h"
+#include "platform/host/HostMenuBar.h"
 #include "platform/resources/Resources.h"
 #include "platform/toolbox/MacMemory.h"
 #include "platform/toolbox/TextUtils.h"
@@ -46,6 +48,12 @@ SInt32 gPendingChoice = 0;
 MenuID gHilited = 0;
 MenuOpeningHook gOpeningHook = nullptr;
 void* gOpeningRefCon = nullptr;
+
+// The host's menu bar: the IDs of the menus of the model it was given last, by index.
+std::vector<MenuID> gHostMenus;
+bool gHostStale = false;
+bool gHostCallbacks = false;
+std::vector<SInt32> gHostChoices;  // chosen on the host, not yet offered
 
 constexpr MenuID kStandardWindowMenuID = 32700;
 
@@ -206,7 +214,89 @@ SInt32 Choose(SInt32 choice) {
   return choice;
 }
 
+char32_t MarkCharacter(UInt8 mark) {
+  switch (mark) {
+    case noMark: return 0;
+    case checkMark: return U'\u2713';
+    case diamondMark: return U'\u25C6';
+    default: return MacRomanToUnicode(mark);
+  }
+}
+
+std::uint16_t KeyModifiersOf(const MenuItem& item) {
+  std::uint16_t m = (item.modifiers & kMenuNoCommandModifier) ? 0 : host::kModCmd;
+  if (item.modifiers & kMenuShiftModifier) m |= host::kModShift;
+  if (item.modifiers & kMenuOptionModifier) m |= host::kModOption;
+  if (item.modifiers & kMenuControlModifier) m |= host::kModControl;
+  return m;
+}
+
+void HostMenuOpening(int index) {
+  if (index < 0 || size_t(index) >= gHostMenus.size()) return;
+  MenuRef menu = GetMenuHandle(gHostMenus[size_t(index)]);
+  if (menu && gOpeningHook) gOpeningHook(menu, gOpeningRefCon);
+  UpdateHostMenuBar();  // before the menu appears
+}
+
+void HostMenuChosen(int index, int item) {
+  if (index < 0 || size_t(index) >= gHostMenus.size()) return;
+  gHostChoices.push_back((SInt32(gHostMenus[size_t(index)]) << 16) | SInt32(item + 1));
+}
+
+void PushMenuBar() {
+  gHostStale = false;
+  if (!gHostCallbacks) {
+    gHostCallbacks = true;
+    host::SetMenuBarCallbacks(&HostMenuOpening, &HostMenuChosen);
+  }
+  const std::vector<MenuRef> menus = BarMenus();
+  std::vector<host::HostMenu> model;
+  gHostMenus.clear();
+  for (MenuRef m : menus) {
+    host::HostMenu hm;
+    hm.title = MacRomanToUTF8(m->title);
+    hm.enabled = m->enabled;
+    hm.inBar = std::find(gBar.begin(), gBar.end(), m) != gBar.end();
+    for (const MenuItem& item : m->items) {
+      host::HostMenuItem hi;
+      hi.separator = item.separator;
+      if (!item.separator) hi.text = MacRomanToUTF8(item.text);
+      hi.enabled = item.enabled;
+      hi.mark = MarkCharacter(item.mark);
+      hi.style = item.style;
+      if (item.cmdChar != 0) {
+        hi.keyChar = MacRomanToUnicode(item.cmdChar);
+        hi.keyModifiers = KeyModifiersOf(item);
+      }
+      if (item.submenu != 0) {
+        for (size_t k = 0; k < menus.size(); ++k) {
+          if (menus[k]->id == item.submenu) {
+            hi.submenu = int(k);
+            break;
+          }
+        }
+      }
+      hm.items.push_back(std::move(hi));
+    }
+    model.push_back(std::move(hm));
+    gHostMenus.push_back(m->id);
+  }
+  host::SetMenuBarModel(model);
+}
+
 }  // namespace
+
+void MenuBarChanged() { gHostStale = true; }
+
+void UpdateHostMenuBar() {
+  if (gHostStale) PushMenuBar();
+}
+
+void OfferHostMenuChoices() {
+  std::vector<SInt32> choices;
+  choices.swap(gHostChoices);
+  for (SInt32 choice : choices) OfferChoice(MenuID(choice >> 16), MenuItemIndex(choice & 0xFFFF));
+}
 
 void SetPendingMenuChoice(SInt32 choice) { gPendingChoice = choice; }
 
@@ -269,6 +359,7 @@ MenuRef GetMenu(SInt16 resourceID) {
 
 void DisposeMenu(MenuRef menu) {
   if (!Live(menu)) return;
+  MenuBarChanged();
   RemoveFromBar(menu);
   gLiveMenus.erase(menu);
   delete menu;
@@ -277,6 +368,7 @@ void DisposeMenu(MenuRef menu) {
 MenuID GetMenuID(MenuRef menu) { return Live(menu) ? menu->id : 0; }
 
 void SetMenuTitle(MenuRef menu, ConstStr255Param title) {
+  MenuBarChanged();
   if (Live(menu)) menu->title = PascalToString(title);
 }
 
@@ -292,6 +384,7 @@ void AppendMenuItemText(MenuRef menu, ConstStr255Param text) { InsertMenuItemTex
 
 void InsertMenuItemText(MenuRef menu, ConstStr255Param text, MenuItemIndex afterItem) {
   if (!Live(menu)) return;
+  MenuBarChanged();
   const size_t at = std::min<size_t>(afterItem, menu->items.size());
   menu->items.insert(menu->items.begin() + std::ptrdiff_t(at), MakeItem(PascalToString(text)));
 }
@@ -312,6 +405,7 @@ bool MacRomanOf(CFStringRef text, std::string& out) {
 OSStatus AppendMenuItemTextWithCFString(MenuRef menu, CFStringRef text, UInt32, MenuCommand commandID,
                                         MenuItemIndex* outNewItem) {
   if (!Live(menu)) return menuNotFoundErr;
+  MenuBarChanged();
   std::string bytes;
   if (!MacRomanOf(text, bytes)) return paramErr;
   MenuItem item = MakeItem(bytes);
@@ -322,10 +416,12 @@ OSStatus AppendMenuItemTextWithCFString(MenuRef menu, CFStringRef text, UInt32, 
 }
 
 void DeleteMenuItem(MenuRef menu, MenuItemIndex item) {
+  MenuBarChanged();
   if (Item(menu, item)) menu->items.erase(menu->items.begin() + (item - 1));
 }
 
 void DeleteMenuItems(MenuRef menu, MenuItemIndex firstItem, ItemCount numItems) {
+  MenuBarChanged();
   if (!Item(menu, firstItem)) return;
   const size_t first = firstItem - 1;
   const size_t count = std::min<size_t>(numItems, menu->items.size() - first);
@@ -333,6 +429,7 @@ void DeleteMenuItems(MenuRef menu, MenuItemIndex firstItem, ItemCount numItems) 
 }
 
 void SetMenuItemText(MenuRef menu, MenuItemIndex item, ConstStr255Param text) {
+  MenuBarChanged();
   if (MenuItem* i = Item(menu, item)) i->text = PascalToString(text);
 }
 
@@ -343,6 +440,7 @@ void GetMenuItemText(MenuRef menu, MenuItemIndex item, Str255 text) {
 }
 
 OSStatus SetMenuItemTextWithCFString(MenuRef menu, MenuItemIndex item, CFStringRef text) {
+  MenuBarChanged();
   MenuItem* i = Item(menu, item);
   if (i == nullptr) return menuItemNotFoundErr;
   std::string bytes;
@@ -367,6 +465,7 @@ Boolean IsMenuItemSeparator(MenuRef menu, MenuItemIndex item) {
 }
 
 void EnableMenuItem(MenuRef menu, MenuItemIndex item) {
+  MenuBarChanged();
   if (item == 0) {
     if (Live(menu)) menu->enabled = true;
   } else if (MenuItem* i = Item(menu, item)) {
@@ -375,6 +474,7 @@ void EnableMenuItem(MenuRef menu, MenuItemIndex item) {
 }
 
 void DisableMenuItem(MenuRef menu, MenuItemIndex item) {
+  MenuBarChanged();
   if (item == 0) {
     if (Live(menu)) menu->enabled = false;
   } else if (MenuItem* i = Item(menu, item)) {
@@ -393,6 +493,7 @@ void CheckMenuItem(MenuRef menu, MenuItemIndex item, Boolean checked) {
 }
 
 void SetItemMark(MenuRef menu, MenuItemIndex item, CharParameter markChar) {
+  MenuBarChanged();
   if (MenuItem* i = Item(menu, item)) i->mark = UInt8(markChar);
 }
 
@@ -403,6 +504,7 @@ void GetItemMark(MenuRef menu, MenuItemIndex item, CharParameter* markChar) {
 }
 
 void SetItemStyle(MenuRef menu, MenuItemIndex item, SInt16 style) {
+  MenuBarChanged();
   if (MenuItem* i = Item(menu, item)) i->style = UInt8(style);
 }
 
@@ -413,6 +515,7 @@ void GetItemStyle(MenuRef menu, MenuItemIndex item, SInt16* style) {
 }
 
 void SetItemCmd(MenuRef menu, MenuItemIndex item, CharParameter cmdChar) {
+  MenuBarChanged();
   if (MenuItem* i = Item(menu, item)) i->cmdChar = UInt8(cmdChar);
 }
 
@@ -423,6 +526,7 @@ void GetItemCmd(MenuRef menu, MenuItemIndex item, CharParameter* cmdChar) {
 }
 
 OSErr SetMenuItemModifiers(MenuRef menu, MenuItemIndex item, UInt8 modifiers) {
+  MenuBarChanged();
   MenuItem* i = Item(menu, item);
   if (i == nullptr) return OSErr(menuItemNotFoundErr);
   i->modifiers = modifiers;
@@ -481,6 +585,7 @@ OSStatus GetIndMenuItemWithCommandID(MenuRef menu, MenuCommand commandID, UInt32
 }
 
 OSErr SetMenuItemHierarchicalID(MenuRef menu, MenuItemIndex item, MenuID hierID) {
+  MenuBarChanged();
   MenuItem* i = Item(menu, item);
   if (i == nullptr) return OSErr(menuItemNotFoundErr);
   i->submenu = hierID;
@@ -523,6 +628,7 @@ OSStatus CreateStandardWindowMenu(OptionBits, MenuRef* outMenu) {
 
 void InsertMenu(MenuRef menu, MenuID beforeID) {
   if (!Live(menu)) return;
+  MenuBarChanged();
   RemoveFromBar(menu);
   if (beforeID == hierMenu) {
     gSubmenus.push_back(menu);
@@ -533,10 +639,12 @@ void InsertMenu(MenuRef menu, MenuID beforeID) {
 }
 
 void DeleteMenu(MenuID menuID) {
+  MenuBarChanged();
   if (MenuRef menu = GetMenuHandle(menuID)) RemoveFromBar(menu);
 }
 
 void ClearMenuBar() {
+  MenuBarChanged();
   gBar.clear();
   gSubmenus.clear();
 }
@@ -584,6 +692,7 @@ MenuBarHandle GetMenuBar() {
 }
 
 void SetMenuBar(MenuBarHandle menuList) {
+  MenuBarChanged();
   ClearMenuBar();
   for (const MenuListEntry& e : ReadMenuList(menuList)) {
     if (!Live(e.menu)) continue;
@@ -595,9 +704,13 @@ void DisposeMenuBar(MenuBarHandle menuList) {
   if (menuList) DisposeHandle(menuList);
 }
 
-// The host has no menu bar of its own yet, so there is nothing to show it on.
-void DrawMenuBar() {}
-void InvalMenuBar() {}
+void DrawMenuBar() {
+  MenuBarChanged();
+  UpdateHostMenuBar();
+}
+
+// Shown at the next pass of the event loop.
+void InvalMenuBar() { MenuBarChanged(); }
 
 SInt16 GetMBarHeight() { return 20; }
 

@@ -110,7 +110,8 @@ MenuBarHandle GetMenuBar();
 void SetMenuBar(MenuBarHandle menuList);
 void DisposeMenuBar(MenuBarHandle menuList);
 
-// Shows the menu bar model on the host windows.
+// Shows the menu bar model on the host windows now, or (InvalMenuBar) at the next pass
+// of the event loop. Every change of the model is shown at that pass as well.
 void DrawMenuBar();
 void InvalMenuBar();
 // Height of the menu bar strip that FindWindow reports as inMenuBar.

@@ -12,6 +12,7 @@
 #include "platform/host/HostRaster.h"
 #include "platform/host/HostTypes.h"
 
+class QMenuBar;
 class QWidget;
 
 namespace host {
@@ -25,6 +26,15 @@ const QImage& RasterImage(const HostRaster& raster);
 QWidget* WindowWidget(HostWindow& window);
 // The widget that shows the window's image and takes its input.
 QWidget* WindowContentWidget(HostWindow& window);
+
+// The menu bar of a Document window; null for the other kinds.
+QMenuBar* WindowMenuBar(HostWindow& window);
+// A Document window's menu bar widget, empty and hidden.
+QMenuBar* CreateMenuBar(QWidget* parent);
+// Builds the window's menu bar from the current model.
+void ShowMenuBarModel(HostWindow& window);
+// Shows the menu bar with that height (0 hides it); the content keeps its place and size.
+void SetMenuBarHeight(HostWindow& window, int height);
 
 inline QRect ToQRect(const HostRect& r) { return QRect(r.left, r.top, r.Width(), r.Height()); }
 inline HostRect FromQRect(const QRect& r) { return HostRect{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()}; }

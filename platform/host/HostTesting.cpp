@@ -3,11 +3,17 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QWidget>
 
 #include "platform/host/HostQt.h"
 #include "platform/host/HostWindow.h"
+
+// Qt's own entry for shortcut handling of a key press (exported by Qt Gui for its tests).
+bool qt_sendShortcutOverrideEvent(QObject* o, ulong timestamp, int k, Qt::KeyboardModifiers mods, const QString& text,
+                                  bool autorep, ushort count);
 
 namespace host::HostTesting {
 
@@ -26,6 +32,38 @@ void PostKey(HostWindow& window, QEvent::Type type, std::uint8_t keyCode, std::u
   QString text;
   const int qtKey = QtKeyFor(keyCode, charCode, &text);
   QCoreApplication::postEvent(WindowContentWidget(window), new QKeyEvent(type, qtKey, QtModifiers(modifiers), text));
+}
+
+std::string Unescaped(QString text) { return text.replace(QLatin1String("&&"), QLatin1String("&")).toStdString(); }
+
+MenuView ViewOf(const QAction* title, const QMenu* menu, int depth) {
+  MenuView view;
+  view.title = Unescaped(title->text());
+  view.enabled = title->isEnabled() && menu->isEnabled();
+  view.open = menu->isVisible();
+  for (const QAction* a : menu->actions()) {
+    MenuItemView item;
+    const QString text = a->text();
+    const qsizetype tab = text.indexOf(QLatin1Char('\t'));
+    item.text = Unescaped(tab < 0 ? text : text.left(tab));
+    if (tab >= 0) item.keyText = text.mid(tab + 1).toStdString();
+    item.enabled = a->isEnabled() && menu->isEnabled();
+    item.separator = a->isSeparator();
+    item.isShortcut = !a->shortcut().isEmpty();
+    item.mark = char32_t(a->data().toUInt());
+    item.hasIcon = !a->icon().isNull();
+    item.bold = a->font().bold();
+    item.italic = a->font().italic();
+    item.underline = a->font().underline();
+    if (a->menu() && depth < 8) item.submenu.push_back(ViewOf(a, a->menu(), depth + 1));
+    view.items.push_back(std::move(item));
+  }
+  return view;
+}
+
+void SendKey(QWidget* to, int key) {
+  QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+  QCoreApplication::sendEvent(to, &press);
 }
 
 }  // namespace
@@ -51,5 +89,81 @@ void InjectKeyUp(HostWindow& window, std::uint8_t keyCode, std::uint8_t charCode
 }
 
 void InjectCloseRequest(HostWindow& window) { QCoreApplication::postEvent(WindowWidget(window), new QCloseEvent); }
+
+void InjectSystemKey(HostWindow& window, std::uint8_t keyCode, std::uint8_t charCode, std::uint16_t modifiers) {
+  QString text;
+  const int qtKey = QtKeyFor(keyCode, charCode, &text);
+  const Qt::KeyboardModifiers mods = QtModifiers(modifiers);
+  auto target = [&window] {
+    QWidget* focus = WindowWidget(window)->focusWidget();
+    return focus ? focus : WindowContentWidget(window);
+  };
+  if (!qt_sendShortcutOverrideEvent(target(), 0, qtKey, mods, text, false, 1)) {
+    QKeyEvent press(QEvent::KeyPress, qtKey, mods, text);
+    QCoreApplication::sendEvent(target(), &press);
+  }
+  QKeyEvent release(QEvent::KeyRelease, qtKey, mods, text);
+  QCoreApplication::sendEvent(target(), &release);
+}
+
+std::vector<MenuView> MenuBarOf(HostWindow& window) {
+  std::vector<MenuView> menus;
+  QMenuBar* bar = WindowMenuBar(window);
+  if (bar == nullptr || bar->isHidden()) return menus;
+  for (const QAction* title : bar->actions()) {
+    if (title->menu()) menus.push_back(ViewOf(title, title->menu(), 0));
+  }
+  return menus;
+}
+
+HostRect MenuBarBounds(HostWindow& window) {
+  QMenuBar* bar = WindowMenuBar(window);
+  if (bar == nullptr || !bar->isVisible()) return HostRect{};
+  return FromQRect(QRect(bar->mapToGlobal(QPoint(0, 0)), bar->size()));
+}
+
+bool OpenMenu(HostWindow& window, int barIndex) {
+  QMenuBar* bar = WindowMenuBar(window);
+  if (bar == nullptr || barIndex < 0 || barIndex >= bar->actions().size()) return false;
+  QAction* title = bar->actions().at(barIndex);
+  if (!title->isEnabled() || title->menu() == nullptr) return false;
+  bar->setActiveAction(title);
+  return title->menu()->isVisible();
+}
+
+void CloseMenus(HostWindow& window) {
+  QMenuBar* bar = WindowMenuBar(window);
+  if (bar == nullptr) return;
+  for (QMenu* menu : bar->findChildren<QMenu*>()) menu->hide();
+}
+
+bool ChooseMenuItem(HostWindow& window, const std::vector<int>& path) {
+  if (path.size() < 2 || !OpenMenu(window, path[0])) {
+    CloseMenus(window);
+    return false;
+  }
+  QMenu* menu = WindowMenuBar(window)->actions().at(path[0])->menu();
+  bool triggered = false;
+  for (size_t k = 1; k < path.size(); ++k) {
+    const QList<QAction*> actions = menu->actions();
+    QAction* action = path[k] >= 0 && path[k] < actions.size() ? actions.at(path[k]) : nullptr;
+    if (action == nullptr || action->isSeparator() || !action->isEnabled()) break;
+    menu->setActiveAction(action);
+    if (k + 1 < path.size()) {
+      QMenu* submenu = action->menu();
+      if (submenu == nullptr) break;
+      if (!submenu->isVisible()) SendKey(menu, Qt::Key_Right);
+      if (!submenu->isVisible()) break;
+      menu = submenu;
+      continue;
+    }
+    if (action->menu()) break;
+    const QMetaObject::Connection c = QObject::connect(action, &QAction::triggered, [&triggered] { triggered = true; });
+    SendKey(menu, Qt::Key_Return);
+    QObject::disconnect(c);
+  }
+  CloseMenus(window);
+  return triggered;
+}
 
 }  // namespace host::HostTesting

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -65,7 +66,7 @@ class ContentWidget : public QWidget {
  private:
   void Mouse(HostEventKind kind, QMouseEvent* e);
   void Key(QKeyEvent* e, bool down);
-  HostEvent Base(HostEventKind kind, QPointF localPos, QPointF globalPos, Qt::KeyboardModifiers mods) const;
+  HostEvent Base(HostEventKind kind, QPointF localPos, Qt::KeyboardModifiers mods) const;
 
   HostWindow* owner_;
   HostRaster* raster_;
@@ -81,19 +82,24 @@ struct HostWindow::Impl {
   HostRaster raster{0, 0};
   TopWidget* top = nullptr;
   ContentWidget* content = nullptr;
+  QMenuBar* menuBar = nullptr;  // Document windows only
+  int menuBarHeight = 0;        // 0 while the menu bar is hidden
   bool resizable = false;
   void* owner = nullptr;
   bool changingSize = false;
+  bool placingMenuBar = false;
 };
 
 namespace {
 
-HostEvent ContentWidget::Base(HostEventKind kind, QPointF localPos, QPointF globalPos, Qt::KeyboardModifiers mods) const {
+// The global position comes from the local one: Qt shares one event point per device,
+// so the global position of a queued mouse event can be that of a later one.
+HostEvent ContentWidget::Base(HostEventKind kind, QPointF localPos, Qt::KeyboardModifiers mods) const {
   HostEvent ev;
   ev.kind = kind;
   ev.window = owner_;
   ev.local = HostPoint{int(std::floor(localPos.x())), int(std::floor(localPos.y()))};
-  ev.global = HostPoint{int(std::floor(globalPos.x())), int(std::floor(globalPos.y()))};
+  ev.global = owner_->ContentToGlobal(ev.local);
   ev.when = TickCount();
   ev.modifiers = MacModifiers(mods, IsMouseButtonDown());
   return ev;
@@ -121,10 +127,10 @@ void ContentWidget::paintEvent(QPaintEvent* e) {
 
 void ContentWidget::resizeEvent(QResizeEvent*) {
   HostWindow::Impl& impl = owner_->impl();
-  if (width() == raster_->Width() && height() == raster_->Height()) return;
+  if (impl.placingMenuBar || (width() == raster_->Width() && height() == raster_->Height())) return;
   raster_->Resize(width(), height());
   if (impl.changingSize) return;
-  HostEvent ev = Base(HostEventKind::Resized, QPointF(0, 0), mapToGlobal(QPointF(0, 0)), QApplication::keyboardModifiers());
+  HostEvent ev = Base(HostEventKind::Resized, QPointF(0, 0), QApplication::keyboardModifiers());
   ev.area = HostRect{0, 0, width(), height()};
   QueueEvent(ev);
   ev.kind = HostEventKind::Update;
@@ -134,10 +140,10 @@ void ContentWidget::resizeEvent(QResizeEvent*) {
 void ContentWidget::Mouse(HostEventKind kind, QMouseEvent* e) {
   const bool buttonDown = (e->buttons() & Qt::LeftButton) != 0 ||
                           (kind == HostEventKind::MouseDown && e->button() != Qt::NoButton);
-  const HostPoint global{int(std::floor(e->globalPosition().x())), int(std::floor(e->globalPosition().y()))};
-  NoteMouse(global, kind == HostEventKind::MouseUp ? false : buttonDown);
+  const HostPoint local{int(std::floor(e->position().x())), int(std::floor(e->position().y()))};
+  NoteMouse(owner_->ContentToGlobal(local), kind == HostEventKind::MouseUp ? false : buttonDown);
   NoteModifiers(e->modifiers());
-  HostEvent ev = Base(kind, e->position(), e->globalPosition(), e->modifiers());
+  HostEvent ev = Base(kind, e->position(), e->modifiers());
   if (kind == HostEventKind::MouseDown) {
     const std::uint32_t interval = std::uint32_t(QApplication::doubleClickInterval() * 60 / 1000);
     const bool close = std::abs(ev.local.x - lastClickWhere_.x) <= 4 && std::abs(ev.local.y - lastClickWhere_.y) <= 4;
@@ -152,7 +158,7 @@ void ContentWidget::Mouse(HostEventKind kind, QMouseEvent* e) {
 
 void ContentWidget::wheelEvent(QWheelEvent* e) {
   NoteModifiers(e->modifiers());
-  HostEvent ev = Base(HostEventKind::Wheel, e->position(), e->globalPosition(), e->modifiers());
+  HostEvent ev = Base(HostEventKind::Wheel, e->position(), e->modifiers());
   ev.wheelX = e->angleDelta().x() / 120;
   ev.wheelY = e->angleDelta().y() / 120;
   if (ev.wheelX == 0 && ev.wheelY == 0) {
@@ -169,8 +175,7 @@ void ContentWidget::Key(QKeyEvent* e, bool down) {
   if (key.charCode == 0) return;  // a modifier key alone is not a key event
   HostEventKind kind = down ? (e->isAutoRepeat() ? HostEventKind::AutoKey : HostEventKind::KeyDown) : HostEventKind::KeyUp;
   if (!down && e->isAutoRepeat()) return;
-  HostEvent ev = Base(kind, mapFromGlobal(QPointF(MousePosition().x, MousePosition().y)),
-                      QPointF(MousePosition().x, MousePosition().y), e->modifiers());
+  HostEvent ev = Base(kind, mapFromGlobal(QPointF(MousePosition().x, MousePosition().y)), e->modifiers());
   ev.charCode = key.charCode;
   ev.keyCode = key.keyCode;
   QueueEvent(ev);
@@ -230,6 +235,11 @@ HostWindow::HostWindow(HostWindowKind kind, const HostRect& contentBounds, bool 
   auto* layout = new QVBoxLayout(impl_->top);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
+  if (kind == HostWindowKind::Document) {
+    impl_->menuBar = CreateMenuBar(impl_->top);
+    impl_->menuBar->hide();
+    layout->addWidget(impl_->menuBar);
+  }
   impl_->content = new ContentWidget(this, &impl_->raster, impl_->top);
   layout->addWidget(impl_->content);
   impl_->top->setFocusProxy(impl_->content);
@@ -239,6 +249,7 @@ HostWindow::HostWindow(HostWindowKind kind, const HostRect& contentBounds, bool 
   impl_->content->resize(contentBounds.Width(), contentBounds.Height());
   impl_->changingSize = false;
   gWindows.push_back(this);
+  if (impl_->menuBar) ShowMenuBarModel(*this);
 }
 
 HostWindow::~HostWindow() {
@@ -265,7 +276,7 @@ void HostWindow::Hide() { impl_->top->hide(); }
 bool HostWindow::IsVisible() const { return impl_->top->isVisible(); }
 
 void HostWindow::Activate() {
-  impl_->top->raise();
+  if (!IsHeadless()) impl_->top->raise();  // the offscreen platform cannot raise
   impl_->top->activateWindow();
   impl_->content->setFocus(Qt::ActiveWindowFocusReason);
 }
@@ -274,14 +285,14 @@ bool HostWindow::IsActive() const { return impl_->top->isActiveWindow(); }
 
 HostRect HostWindow::ContentBounds() const {
   const QPoint origin = impl_->content->isVisible() ? impl_->content->mapToGlobal(QPoint(0, 0))
-                                                    : impl_->top->geometry().topLeft() + impl_->content->pos();
+                                                    : impl_->top->geometry().topLeft() + QPoint(0, impl_->menuBarHeight);
   return HostRect{origin.x(), origin.y(), origin.x() + impl_->raster.Width(), origin.y() + impl_->raster.Height()};
 }
 
 void HostWindow::MoveContentTo(int left, int top) {
   impl_->changingSize = true;
   const QRect g = impl_->top->geometry();
-  impl_->top->setGeometry(QRect(left - impl_->content->x(), top - impl_->content->y(), g.width(), g.height()));
+  impl_->top->setGeometry(QRect(left, top - impl_->menuBarHeight, g.width(), g.height()));
   impl_->changingSize = false;
 }
 
@@ -290,10 +301,10 @@ void HostWindow::ResizeContent(int width, int height) {
   height = std::max(height, 0);
   impl_->changingSize = true;
   impl_->raster.Resize(width, height);
-  const int extraH = impl_->top->height() - impl_->content->height();
-  if (!impl_->resizable) impl_->top->setFixedSize(width, height + std::max(extraH, 0));
-  else impl_->top->resize(width, height + std::max(extraH, 0));
-  impl_->content->resize(width, height);
+  const int topHeight = height + impl_->menuBarHeight;
+  if (!impl_->resizable) impl_->top->setFixedSize(width, topHeight);
+  else impl_->top->resize(width, topHeight);
+  impl_->content->setGeometry(0, impl_->menuBarHeight, width, height);
   impl_->changingSize = false;
 }
 
@@ -343,5 +354,27 @@ void FlushAllWindows() {
 
 QWidget* WindowWidget(HostWindow& window) { return window.impl().top; }
 QWidget* WindowContentWidget(HostWindow& window) { return window.impl().content; }
+QMenuBar* WindowMenuBar(HostWindow& window) { return window.impl().menuBar; }
+
+void SetMenuBarHeight(HostWindow& window, int height) {
+  HostWindow::Impl& impl = window.impl();
+  if (impl.menuBar == nullptr || height == impl.menuBarHeight) return;
+  // The frame grows or shrinks above the content, which stays where it is.
+  const HostRect content = window.ContentBounds();
+  impl.changingSize = true;
+  impl.placingMenuBar = true;  // the content's passing sizes leave the image alone
+  impl.menuBarHeight = height;
+  if (height > 0) impl.menuBar->setFixedHeight(height);
+  impl.menuBar->setVisible(height > 0);
+  // The layout first, so that the window's minimum size counts the bar (or not).
+  impl.top->layout()->activate();
+  const QRect top(content.left, content.top - height, content.Width(), content.Height() + height);
+  if (!impl.resizable) impl.top->setFixedSize(top.size());
+  impl.top->setGeometry(top);
+  impl.top->layout()->activate();
+  impl.content->setGeometry(0, height, content.Width(), content.Height());
+  impl.placingMenuBar = false;
+  impl.changingSize = false;
+}
 
 }  // namespace host

@@ -1,5 +1,5 @@
-// Menus from 'MENU' and 'MBAR' resources, key equivalents, and choices made on the host
-// reaching the application through MenuSelect.
+// Menus from 'MENU' and 'MBAR' resources, key equivalents, the menu bar on the host
+// windows, and choices made on the host reaching the application through MenuSelect.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/host/HostEvents.h"
+#include "platform/host/HostTesting.h"
+#include "platform/host/HostWindow.h"
 #include "platform/resources/Resources.h"
 #include "platform/toolbox/MacMemory.h"
 #include "tests/platform/hitoolbox/HIToolboxTestSupport.h"
@@ -282,6 +285,133 @@ TEST_F(MenuManagerTest, ACommandHandlerThatTakesTheItemLeavesMenuSelectNothing) 
   EXPECT_EQ(MenuSelect(e.where), (128 << 16) | 2);
   EXPECT_EQ(seen.commandID, 3u);
   EXPECT_EQ(MenuKey('q'), 0);
+}
+
+TEST_F(MenuManagerTest, MenuBarShowsOnTheHostWindowAboveItsContent) {
+  WindowRef w = MakeWindow(100, 100);
+  host::HostWindow& hw = w->HostWindow();
+  Drain();
+  Rect contentBefore;
+  GetWindowBounds(w, kWindowContentRgn, &contentBefore);
+  InstallBar();
+  DrawMenuBar();
+
+  std::vector<host::HostTesting::MenuView> bar = host::HostTesting::MenuBarOf(hw);
+  ASSERT_EQ(bar.size(), 2u);
+  EXPECT_EQ(bar[0].title, "File");
+  EXPECT_EQ(bar[1].title, "Edit");
+  EXPECT_FALSE(bar[1].enabled);
+  struct Expected {
+    size_t menu, item;
+    const char* text;
+    const char* keyText;
+    bool enabled;
+    char32_t mark;
+  };
+  const Expected expected[] = {
+      {0, 0, "New", "Ctrl+N", true, 0},
+      {0, 1, "Open\u2026", "Ctrl+O", true, 0},  // Mac Roman shown as UTF-8
+      {0, 3, "Find Next", "Ctrl+Shift+G", true, 0},
+      {1, 1, "Bold", "", false, U'\u2713'},
+      {1, 2, "Recent", "", false, 0},
+  };
+  for (const Expected& x : expected) {
+    SCOPED_TRACE(x.text);
+    const host::HostTesting::MenuItemView& item = bar[x.menu].items.at(x.item);
+    EXPECT_EQ(item.text, x.text);
+    EXPECT_EQ(item.keyText, x.keyText);
+    EXPECT_EQ(item.enabled, x.enabled);
+    EXPECT_EQ(item.mark, x.mark);
+  }
+  EXPECT_TRUE(bar[0].items[2].separator);
+  EXPECT_TRUE(bar[1].items[1].bold);
+  ASSERT_EQ(bar[1].items[2].submenu.size(), 1u);
+  EXPECT_EQ(bar[1].items[2].submenu[0].items.at(0).text, "a.pcap");
+
+  // The content stays where it was; the bar lies on top of it.
+  Rect contentAfter;
+  GetWindowBounds(w, kWindowContentRgn, &contentAfter);
+  EXPECT_EQ(contentAfter.top, contentBefore.top);
+  EXPECT_EQ(contentAfter.left, contentBefore.left);
+  EXPECT_EQ(contentAfter.bottom, contentBefore.bottom);
+  EXPECT_EQ(host::HostTesting::MenuBarBounds(hw).bottom, contentBefore.top);
+  EXPECT_FALSE(EventAvail(updateMask, nullptr));  // nothing to redraw
+
+  // Changes reach the host at the next pass of the event loop.
+  MenuRef file = GetMenuHandle(128);
+  DisableMenuItem(file, 1);
+  SetItemMark(file, 2, diamondMark);
+  EnableMenuItem(GetMenuHandle(129), 0);
+  InvalMenuBar();
+  EventRecord e;
+  WaitNextEvent(everyEvent, &e, 0, nullptr);
+  bar = host::HostTesting::MenuBarOf(hw);
+  EXPECT_FALSE(bar[0].items[0].enabled);
+  EXPECT_EQ(bar[0].items[1].mark, U'\u25C6');
+  EXPECT_TRUE(bar[1].enabled);
+
+  ClearMenuBar();
+  DrawMenuBar();
+  EXPECT_TRUE(host::HostTesting::MenuBarOf(hw).empty());
+}
+
+TEST_F(MenuManagerTest, HostMenuRunsTheOpeningHookBeforeItShows) {
+  WindowRef w = MakeWindow(100, 100);
+  InstallBar();
+  DrawMenuBar();
+  Drain();
+  struct Hook {
+    std::vector<MenuID> opened;
+    bool sawOpen = false;
+    host::HostWindow* window;
+  } hook{{}, false, &w->HostWindow()};
+  hitoolbox::SetMenuOpeningHook(
+      [](MenuRef menu, void* data) {
+        auto* h = static_cast<Hook*>(data);
+        h->opened.push_back(GetMenuID(menu));
+        h->sawOpen = host::HostTesting::MenuBarOf(*h->window)[0].open;
+        DisableMenuItem(menu, 1);
+        CheckMenuItem(menu, 2, true);
+      },
+      &hook);
+  ASSERT_TRUE(host::HostTesting::OpenMenu(w->HostWindow(), 0));
+  EXPECT_EQ(hook.opened, std::vector<MenuID>{128});
+  EXPECT_FALSE(hook.sawOpen);
+  const host::HostTesting::MenuView file = host::HostTesting::MenuBarOf(w->HostWindow())[0];
+  EXPECT_TRUE(file.open);
+  EXPECT_FALSE(file.items.at(0).enabled);
+  EXPECT_EQ(file.items.at(1).mark, U'\u2713');
+  host::HostTesting::CloseMenus(w->HostWindow());
+}
+
+TEST_F(MenuManagerTest, HostChoicesAndCommandKeysArriveThroughWaitNextEvent) {
+  WindowRef w = MakeWindow(100, 100);
+  host::HostWindow& hw = w->HostWindow();
+  InstallBar();
+  EnableMenuItem(GetMenuHandle(129), 0);
+  DrawMenuBar();
+  Drain();
+
+  EventRecord e;
+  ASSERT_TRUE(host::HostTesting::ChooseMenuItem(hw, {0, 1}));
+  ASSERT_TRUE(Next(e, mDownMask));
+  WindowRef hit = w;
+  EXPECT_EQ(FindWindow(e.where, &hit), inMenuBar);
+  EXPECT_EQ(MenuSelect(e.where), (128 << 16) | 2);
+
+  ASSERT_TRUE(host::HostTesting::ChooseMenuItem(hw, {1, 2, 0}));  // Edit > Recent > a.pcap
+  ASSERT_TRUE(Next(e, mDownMask));
+  EXPECT_EQ(MenuSelect(e.where), (131 << 16) | 1);
+  EXPECT_FALSE(host::HostTesting::ChooseMenuItem(hw, {1, 1}));  // disabled
+  EXPECT_FALSE(EventAvail(mDownMask, &e));
+
+  // Command keys are not taken by the host menu bar: they come as key-downs.
+  SelectWindow(w);
+  Drain();
+  host::HostTesting::InjectSystemKey(hw, 0x05, 'g', host::kModCmd | host::kModShift);
+  ASSERT_TRUE(Next(e, keyDownMask));
+  EXPECT_TRUE(e.modifiers & cmdKey);
+  EXPECT_EQ(MenuEvent(&e), UInt32((128 << 16) | 4));
 }
 
 TEST_F(MenuManagerTest, BuildingMenusInCode) {

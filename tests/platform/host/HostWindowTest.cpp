@@ -91,6 +91,25 @@ TEST_F(HostWindowTest, MouseClickArrivesWithPositionsModifiersAndClickCount) {
   EXPECT_TRUE(CurrentModifiers() & kModButtonState);
 }
 
+TEST_F(HostWindowTest, MouseEventsQueuedBeforeOnePumpKeepTheirOwnGlobalPositions) {
+  const HostRect content = window->ContentBounds();
+  HostTesting::InjectMouseDown(*window, HostPoint{10, 20});
+  HostTesting::InjectMouseUp(*window, HostPoint{10, 20});
+  HostTesting::InjectMouseDown(*window, HostPoint{150, 90});
+  HostTesting::InjectMouseUp(*window, HostPoint{150, 90});
+  std::vector<HostEvent> downs;
+  for (const HostEvent& e : Drain()) {
+    if (e.kind == HostEventKind::MouseDown) downs.push_back(e);
+  }
+  ASSERT_EQ(downs.size(), 2u);
+  EXPECT_EQ(downs[0].global.x, content.left + 10);
+  EXPECT_EQ(downs[0].global.y, content.top + 20);
+  EXPECT_EQ(downs[1].global.x, content.left + 150);
+  EXPECT_EQ(downs[1].global.y, content.top + 90);
+  EXPECT_EQ(MousePosition().x, content.left + 150);
+  EXPECT_EQ(MousePosition().y, content.top + 90);
+}
+
 TEST_F(HostWindowTest, KeysArriveAsMacKeyAndCharacterCodes) {
   struct Case {
     std::uint8_t keyCode, charCode;
