@@ -9,6 +9,7 @@
 #include "selftest/CCaptureToolCommunicatorTest.h"
 #include "selftest/CCaptureToolTest.h"
 #include "selftest/CComparatorTestSuite.h"
+#include "selftest/CEntityTableTestSuite.h"
 #include "selftest/CErrorFilterNodeTestSuite.h"
 #include "selftest/CLengthFilterNodeTestSuite.h"
 #include "selftest/CLongComparatorTestSuite.h"
@@ -43,7 +44,7 @@ CppUnit::Test* SkelvarTestSuite() {
   suite->addTest(CByteStreamTestSuite::suite());
   suite->addTest(CCaptureToolTest::suite());
   suite->addTest(CComparatorTestSuite::suite());
-  // CEntityTableTestSuite
+  suite->addTest(CEntityTableTestSuite::suite());
   suite->addTest(CErrorFilterNodeTestSuite::suite());
   // CSkelvarAppTest
   // CFileNetworkInterfaceInfoTest

@@ -1,0 +1,58 @@
+// Traffic per conversation: a directed (source, protocol, destination) tuple, counted
+// once between network addresses and once between hardware addresses.
+#pragma once
+
+#include "foundation/SegmentedArray.h"
+#include "platform/toolbox/MacTypes.h"
+#include "stats/CStatHashChains.h"
+#include "stats/CStats.h"
+
+class CEntityTable;
+class CTupleTable;
+
+struct SConversationStatEntry {
+  UInt64 fBytes;
+  UInt64 fPackets;
+  // 0xFFFF until the first packet.
+  UInt16 fSmallest;
+  // 0 until the first packet.
+  UInt16 fLargest;
+  UInt32 fTuple;
+  UInt32 fNext;
+};
+
+class CConversationStats : public CStats {
+ public:
+  CConversationStats(CEntityTable& entities, CTupleTable& tuples);
+  ~CConversationStats() override;
+
+  void ProcessPacket(const CPacket& packet) override;
+  void ProcessNoPackets() override {}
+  void Reset() override;
+  void Reset(UInt8, UInt8) override { Reset(); }
+
+  UInt32 GetCount() const { return mRecords.GetCount(); }
+  SConversationStatEntry* IndexToStats(UInt32 n) const;
+  CEntityTable& GetEntityTable() const { return mEntities; }
+  CTupleTable& GetTupleTable() const { return mTuples; }
+  UInt32 GetMemoryUsed() const { return mRecords.GetMemoryUsed(); }
+  UInt64 GetTotalBytes() const { return mTotalBytes; }
+
+  UInt32 FindIndexFor(UInt32 tuple, bool add);
+  UInt32 AddItem(UInt32 tuple);
+  UInt32 TupleIndexToIndex(UInt32 tuple) const;
+  // The next conversation after record index (kIndex_Invalid: from the first) between
+  // entity A and entity B in either direction over protocol or below it; any of the
+  // three may be kIndex_Invalid. -1 when none is left (index left alone).
+  SInt16 GetNextIndex(UInt32& index, UInt32 entityA, UInt32 entityB, UInt32 protocol) const;
+
+ private:
+  UInt32 Find(UInt32 tuple) const;
+  void Count(UInt32 tuple, UInt16 length);
+
+  CEntityTable& mEntities;
+  CTupleTable& mTuples;
+  CSegmentedArray mRecords;
+  CStatHashChains mChains;
+  UInt64 mTotalBytes = 0;
+};

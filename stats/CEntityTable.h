@@ -1,0 +1,92 @@
+// Interning of media specifications (addresses and protocols) into 32-bit entity
+// indexes: the sub-table number in the top 4 bits, the item number in the low 28. A
+// table only grows; ClearAll empties it and voids every index handed out.
+#pragma once
+
+#include "foundation/SegmentedArray.h"
+#include "packets/MediaSpec.h"
+#include "platform/toolbox/MacTypes.h"
+#include "stats/CStatHashChains.h"
+
+class CByteStream;
+
+// The specs of one sub-table: the data bytes of each, in order of first appearance,
+// chained by hash.
+class CEntitySubTable {
+ public:
+  explicit CEntitySubTable(UInt16 dataLength);
+  ~CEntitySubTable();
+  CEntitySubTable(const CEntitySubTable&) = delete;
+  CEntitySubTable& operator=(const CEntitySubTable&) = delete;
+
+  SInt16 EntityToIndex(const UInt8* data, UInt32& index, bool add);
+  SInt16 AddItem(const UInt8* data, UInt32& index);
+  SInt16 IndexToEntity(UInt32 item, UInt8* out) const;
+  void Reset();
+  UInt32 GetCount() const { return m_Entries.GetCount(); }
+  UInt32 GetMemoryUsed() const { return m_Entries.GetMemoryUsed(); }
+  UInt16 GetDataLength() const { return mDataLength; }
+  // 0 to 1022: the chain of the data bytes in a table of 1023 chains.
+  UInt32 CalculateHash(const UInt8* data) const { return HashKey(data) % 1023; }
+  void DebugDump(CByteStream& out) const;
+
+ private:
+  // The last four data bytes as a big-endian number, or all of them when fewer.
+  UInt32 HashKey(const UInt8* data) const;
+  // {u32 next, data bytes} of an item; null past the end.
+  UInt8* ItemPtr(UInt32 item) const;
+
+  CSegmentedArray m_Entries;
+  CStatHashChains mChains;
+  UInt16 mDataLength;
+};
+
+class CEntityTable {
+ public:
+  static constexpr UInt32 kIndex_Invalid = 0xFFFFFFFFu;
+  static constexpr UInt32 tableIndex_Mask = 0xF0000000u;
+  static constexpr UInt8 tableIndex_Count = 10;
+  static constexpr UInt8 tableIndex_Bad = 15;
+
+  enum : SInt16 { err_None = 0, err_NotFound = -1, err_BadIndex = -2, err_BadType = -3 };
+
+  CEntityTable();
+  ~CEntityTable();
+  CEntityTable(const CEntityTable&) = delete;
+  CEntityTable& operator=(const CEntityTable&) = delete;
+
+  // index is kIndex_Invalid unless the result is err_None. The class byte and the mask
+  // of the spec are not looked at: a wildcard is interned by its data bytes alone.
+  SInt16 EntityToIndex(const CMediaSpec& spec, UInt32& index, bool add);
+  SInt16 AddEntity(CMediaSpec& spec);
+  // out's mask is the full mask of its type whatever the result; a Token Ring address
+  // comes back as type 10.
+  SInt16 IndexToEntity(UInt32 index, CMediaSpec& out) const;
+  void ClearAll();
+
+  // Items of the type's sub-table; 0xFF counts all of them; 0 for a type without one.
+  UInt32 GetCount(UInt8 type = 0xFF) const;
+  UInt32 GetMemoryUsed() const;
+  // Item 0 of the type's sub-table, even when it is empty.
+  SInt16 GetFirst(UInt8 type, UInt32& index) const;
+  // The next item of the same sub-table; err_BadIndex past the end (index advanced).
+  SInt16 GetNext(UInt32& index) const;
+  // Both are Tierkey protocols and the first is the second or descends from it.
+  bool IsChildProtocol(UInt32 entity, UInt32 ancestor) const;
+  void DebugDump(CByteStream& out) const;
+
+  void EntityIndexToTypeAndIndex(UInt32 index, UInt8& subTable, UInt32& item) const;
+  UInt32 TableIndexAndIndexToEntityIndex(UInt8 subTable, UInt32 item) const;
+  UInt8 TypeAndClassToTableIndex(UInt8 type, UInt8 specClass) const;
+  SInt16 TableIndexToTypeAndClass(UInt8 subTable, UInt8& type, UInt8& specClass) const;
+
+  // The Tierkey ID of a type-9 spec (host order in memory).
+  static UInt16 GetTierkeyID(const CMediaSpec& spec);
+  static void SetTierkeyID(CMediaSpec& spec, UInt16 id);
+
+ private:
+  void InitTables();
+  void CleanupTables();
+
+  CEntitySubTable* mTables[tableIndex_Count] = {};
+};

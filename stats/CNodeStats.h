@@ -1,0 +1,62 @@
+// Traffic per node: a hardware address alone, or a hardware address with one network
+// address. Every node with a network address has the record of its hardware address
+// alone as its parent, made first.
+#pragma once
+
+#include "foundation/SegmentedArray.h"
+#include "platform/toolbox/MacTypes.h"
+#include "stats/CStatHashChains.h"
+#include "stats/CStats.h"
+
+class CEntityTable;
+
+struct SNodeStatEntry {
+  UInt64 fPacketsSent;
+  UInt64 fBytesSent;
+  UInt64 fPacketsReceived;
+  UInt64 fBytesReceived;
+  UInt32 fPhysical;
+  // CEntityTable::kIndex_Invalid for the hardware address alone.
+  UInt32 fLogical;
+  UInt32 fNext;
+};
+
+class CNodeStats : public CStats {
+ public:
+  explicit CNodeStats(CEntityTable& entities);
+  ~CNodeStats() override;
+
+  void ProcessPacket(const CPacket& packet) override;
+  void ProcessNoPackets() override {}
+  void Reset() override;
+  void Reset(UInt8, UInt8) override { Reset(); }
+
+  UInt32 GetCount() const { return mRecords.GetCount(); }
+  // Null when n is not below the count.
+  SNodeStatEntry* IndexToStats(UInt32 n) const;
+  CEntityTable& GetEntityTable() const { return mEntities; }
+  UInt32 GetMemoryUsed() const { return mRecords.GetMemoryUsed(); }
+  UInt64 GetTotalBytes() const { return mTotalBytes; }
+  UInt64 GetTotalPackets() const { return mTotalPackets; }
+
+  // The record of a node, added when absent and add is set; kIndex_Invalid otherwise.
+  UInt32 FindIndexFor(UInt32 physical, UInt32 logical, bool add);
+  UInt32 AddItem(UInt32 physical, UInt32 logical);
+  // Never adds.
+  UInt32 EntitiesToIndex(UInt32 physical, UInt32 logical) const;
+  UInt32 GetPhysicalAddressCount() const;
+  UInt32 GetLogicalAddressCount() const;
+  void DumpHashTable() {}
+
+ private:
+  static UInt32 HashKey(UInt32 physical, UInt32 logical) {
+    return physical + (logical >> 28) + (logical & 0x0FFFFFFFu);
+  }
+  UInt32 Find(UInt32 physical, UInt32 logical) const;
+
+  CEntityTable& mEntities;
+  CSegmentedArray mRecords;
+  CStatHashChains mChains;
+  UInt64 mTotalBytes = 0;
+  UInt64 mTotalPackets = 0;
+};

@@ -1,0 +1,52 @@
+// Traffic per protocol. Every protocol row has the rows of all its Tierkey ancestors,
+// made before it, each counting only its own packets.
+#pragma once
+
+#include "foundation/SegmentedArray.h"
+#include "platform/toolbox/MacTypes.h"
+#include "stats/CStatHashChains.h"
+#include "stats/CStats.h"
+
+class CEntityTable;
+
+struct SProtocolStatEntry {
+  UInt64 fBytes;
+  UInt64 fPackets;
+  UInt32 fProtocol;
+  UInt32 fNext;
+};
+
+class CProtocolStats : public CStats {
+ public:
+  explicit CProtocolStats(CEntityTable& entities);
+  ~CProtocolStats() override;
+
+  void ProcessPacket(const CPacket& packet) override;
+  void ProcessNoPackets() override {}
+  void Reset() override;
+  void Reset(UInt8, UInt8) override { Reset(); }
+
+  UInt32 GetCount() const { return mRecords.GetCount(); }
+  SProtocolStatEntry* IndexToStats(UInt32 n) const;
+  CEntityTable& GetEntityTable() const { return mEntities; }
+  UInt32 GetMemoryUsed() const { return mRecords.GetMemoryUsed(); }
+  UInt64 GetTotalBytes() const { return mTotalBytes; }
+  UInt64 GetTotalPackets() const { return mTotalPackets; }
+
+  UInt32 FindIndexFor(UInt32 protocol, bool add);
+  UInt32 AddItem(UInt32 protocol);
+  // Never adds.
+  UInt32 EntityToIndex(UInt32 protocol) const;
+
+ private:
+  static UInt32 HashKey(UInt32 entity) { return entity + (entity >> 28); }
+  UInt32 Find(UInt32 protocol) const;
+  UInt32 FindIndexFor(UInt32 protocol, bool add, int depth);
+  UInt32 AddItem(UInt32 protocol, int depth);
+
+  CEntityTable& mEntities;
+  CSegmentedArray mRecords;
+  CStatHashChains mChains;
+  UInt64 mTotalBytes = 0;
+  UInt64 mTotalPackets = 0;
+};

@@ -1,0 +1,162 @@
+#include "stats/CStatContext.h"
+
+#include <string>
+
+#include "foundation/StringUtils.h"
+#include "foundation/ULog4Cpp.h"
+#include "packets/CPacket.h"
+#include "stats/IStatPluginHost.h"
+#include "stats/StatClock.h"
+
+namespace {
+
+log4cpp::Category& gLog = log4cpp::Category::getInstance("CStatContext");
+
+}  // namespace
+
+UInt32 CStatContext::sMaxBytesPerSecond = 1310720;
+
+CStatContext::CStatContext(IStatPluginHost& inPluginManager, UInt32)
+    : mTupleTable(mEntityTable),
+      mNodeStats(mEntityTable),
+      mProtocolStats(mEntityTable),
+      mConversationStats(mEntityTable, mTupleTable),
+      mPluginManager(&inPluginManager) {
+  mNetworkStats.SetSamplePeriod(1);
+  mErrorStats.SetSamplePeriod(1);
+}
+
+CStatContext::~CStatContext() = default;
+
+void CStatContext::ProcessPacket(CPacket& packet, CPluginClient* client) {
+  try {
+    mNodeStats.ProcessPacket(packet);
+    mProtocolStats.ProcessPacket(packet);
+    mConversationStats.ProcessPacket(packet);
+    mSizeStats.ProcessPacket(packet);
+    mPluginManager->ProcessPacket(client, &packet);
+    mNetworkStats.ProcessPacket(packet);
+    mErrorStats.ProcessPacket(packet);
+    mHistoryStats.ProcessPacket(packet);
+
+    const UInt16 length = packet.GetPacketLength();
+    mTotalBytes += length;
+    mTotalPackets += 1;
+    if (packet.IsMulticast()) {
+      mMulticastPackets += 1;
+      mMulticastBytes += length;
+    }
+    if (packet.IsBroadcast()) {
+      mBroadcastPackets += 1;
+      mBroadcastBytes += length;
+    }
+  } catch (...) {
+    SignalText_("CStatContext::ProcessPacket - someone threw.");
+  }
+}
+
+void CStatContext::ProcessNoPackets(CPluginClient*) {
+  try {
+    mNetworkStats.ProcessNoPackets();
+    mErrorStats.ProcessNoPackets();
+    mHistoryStats.ProcessNoPackets();
+  } catch (...) {
+    SignalText_("CStatContext::ProcessNoPackets - someone threw.");
+  }
+}
+
+void CStatContext::UpdateSummary(CPluginClient* client) {
+  mSummaryStats.SetTotalBytes(mTotalBytes);
+  mSummaryStats.SetTotalPackets(mTotalPackets);
+
+  struct SCount {
+    const char* fLabel;
+    UInt32 fCount;
+  };
+  const SCount counts[] = {
+      {"Physical Addresses Seen", mEntityTable.GetCount(kMediaSpecType_EthernetAddr)},
+      {"AppleTalk Addresses Seen", mEntityTable.GetCount(kMediaSpecType_AppleTalkAddr)},
+      {"IP Addresses Seen", mEntityTable.GetCount(kMediaSpecType_IPAddr)},
+      {"DECnet Addresses Seen", mEntityTable.GetCount(kMediaSpecType_DECnetAddr)},
+      {"Protocols Seen", mEntityTable.GetCount(kMediaSpecType_Tierkey) +
+                             mEntityTable.GetCount(kMediaSpecType_EthernetProto) +
+                             mEntityTable.GetCount(kMediaSpecType_LSAP) +
+                             mEntityTable.GetCount(kMediaSpecType_SNAP)},
+  };
+  for (const SCount& count : counts) {
+    mSummaryStats.ModifyEntry(count.fLabel, "Counts", kSummarySize_UInt32 | kSummaryType_Number,
+                              &count.fCount);
+  }
+  for (UInt32 n = 0; n < mErrorStats.GetCount(); ++n) {
+    const UInt64 errors = mErrorStats.IndexToStats(n);
+    const char* name = mErrorStats.IndexToName(n);
+    if (name != nullptr) {
+      mSummaryStats.ModifyEntry(name, "Errors", kSummarySize_UInt64 | kSummaryType_Packets, &errors);
+    }
+  }
+  const BCPair broadcast = {mBroadcastBytes, mBroadcastPackets};
+  mSummaryStats.ModifyEntry("Total Broadcast", "General",
+                            kSummarySize_BCPair | kSummaryType_BytesPackets, &broadcast);
+  const BCPair multicast = {mMulticastBytes, mMulticastPackets};
+  mSummaryStats.ModifyEntry("Total Multicast", "General",
+                            kSummarySize_BCPair | kSummaryType_BytesPackets, &multicast);
+  mPluginManager->UpdateSummary(client);
+}
+
+UInt32 CStatContext::GetMemoryUsed() const {
+  return mNodeStats.GetMemoryUsed() + mProtocolStats.GetMemoryUsed() +
+         mConversationStats.GetMemoryUsed();
+}
+
+UInt32 CStatContext::GetDurationInSeconds() const {
+  if (mStartTime == kTimeUnset) {
+    return 0;
+  }
+  const UInt64 end = mStopTime == kTimeUnset ? UStatClock::TimeStamp() : mStopTime;
+  // A clock set back before the start gives 0, not a wrapped figure.
+  return end > mStartTime ? UInt32((end - mStartTime) / 1000000) : 0;
+}
+
+UInt64 CStatContext::CalcMaxBytesForDuration() const {
+  return UInt64(GetDurationInSeconds()) * UInt64(GetMaxBytesPerSecond());
+}
+
+void CStatContext::SetStartTime(const UInt64& time) {
+  if (gLog.isDebugEnabled()) {
+    gLog.debug(std::string(__func__) + " startTime=" + hexDump(&time, sizeof time, 16));
+  }
+  mStartTime = time;
+  mSummaryStats.SetStartTime(time);
+}
+
+void CStatContext::SetStopTime(const UInt64& time) {
+  mStopTime = time;
+  mSummaryStats.SetDuration(GetDurationInSeconds());
+}
+
+void CStatContext::Reset(CPluginClient* client, UInt8 mediaType, UInt8 physMedium,
+                         IStatSet* statSet) {
+  const UInt64 tempTime = kTimeUnset;
+  if (gLog.isDebugEnabled()) {
+    gLog.debug(std::string(__func__));
+    gLog.debug(" tempTime=" + hexDump(&tempTime, sizeof tempTime, 16));
+  }
+  SetStartTime(tempTime);
+  SetStopTime(tempTime);
+  mNodeStats.Reset(mediaType, physMedium);
+  mProtocolStats.Reset(mediaType, physMedium);
+  mConversationStats.Reset(mediaType, physMedium);
+  mSummaryStats.Reset();
+  mSizeStats.Reset(mediaType, physMedium);
+  mPluginManager->ResetCounts(client);
+  mNetworkStats.Reset(mediaType, physMedium);
+  mErrorStats.Reset(mediaType, physMedium);
+  mErrorStats.SetStatSet(statSet);
+  mHistoryStats.Reset(mediaType, physMedium);
+  mTupleTable.ClearAll();
+  mEntityTable.ClearAll();
+  BroadcastMessage(msg_StatsReset, nullptr);
+  mTotalBytes = mTotalPackets = 0;
+  mBroadcastPackets = mBroadcastBytes = 0;
+  mMulticastPackets = mMulticastBytes = 0;
+}

@@ -1,0 +1,100 @@
+// All statistics of one packet source (a capture window, a packet document, or the
+// global statistics) and the single entry through which its packets reach the
+// collectors. Broadcasts "sRst" (no parameter) when reset, after its tables are emptied.
+#pragma once
+
+#include "platform/powerplant/LBroadcaster.h"
+#include "platform/toolbox/MacTypes.h"
+#include "stats/CConversationStats.h"
+#include "stats/CEntityTable.h"
+#include "stats/CErrorStats.h"
+#include "stats/CHistoryStats.h"
+#include "stats/CNetworkStats.h"
+#include "stats/CNodeStats.h"
+#include "stats/CProtocolStats.h"
+#include "stats/CSizeStats.h"
+#include "stats/CSummaryStats.h"
+#include "stats/CTupleTable.h"
+
+class CPacket;
+class CPluginClient;
+class IStatPluginHost;
+class IStatSet;
+
+constexpr MessageT msg_StatsReset = FOUR_CHAR_CODE("sRst");
+
+class CStatContext : public LBroadcaster {
+ public:
+  // All ones: a start or stop time that is not set.
+  static constexpr UInt64 kTimeUnset = ~UInt64(0);
+
+  // The second argument is not used: the link speed is the class-wide one.
+  CStatContext(IStatPluginHost& plugins, UInt32 bytesPerSecond);
+  ~CStatContext() override;
+  CStatContext(const CStatContext&) = delete;
+  CStatContext& operator=(const CStatContext&) = delete;
+
+  virtual CNodeStats* GetNodeStats() { return &mNodeStats; }
+  virtual CProtocolStats* GetProtocolStats() { return &mProtocolStats; }
+  virtual CConversationStats* GetConversationStats() { return &mConversationStats; }
+  virtual CSummaryStats* GetSummaryStats() { return &mSummaryStats; }
+  virtual CTupleTable* GetTupleTable() { return &mTupleTable; }
+  virtual CEntityTable* GetEntityTable() { return &mEntityTable; }
+  virtual CSizeStats* GetSizeStats() { return &mSizeStats; }
+  virtual CHistoryStats* GetHistoryStats() { return &mHistoryStats; }
+  virtual CNetworkStats* GetNetworkStats() { return &mNetworkStats; }
+  virtual CErrorStats* GetErrorStats() { return &mErrorStats; }
+
+  // An idle turn without packets: the time-sampled collectors advance their clocks.
+  virtual void ProcessNoPackets(CPluginClient* client);
+  // Counts one packet; a collector or plug-in that throws ends the packet's counting
+  // there (logged), and the next packet is counted normally.
+  virtual void ProcessPacket(CPacket& packet, CPluginClient* client);
+  // Writes the context's figures into the current summary snapshot.
+  virtual void UpdateSummary(CPluginClient* client);
+  // Node, protocol and conversation records only.
+  virtual UInt32 GetMemoryUsed() const;
+  virtual UInt32 GetDurationInSeconds() const;
+  virtual UInt64 GetStartTime() const { return mStartTime; }
+  virtual UInt64 GetStopTime() const { return mStopTime; }
+  virtual void SetMaxBytesPerSecond(UInt32 bytesPerSecond) { sMaxBytesPerSecond = bytesPerSecond; }
+  virtual UInt32 GetMaxBytesPerSecond() const { return sMaxBytesPerSecond; }
+  // The most bytes the link could have carried in the elapsed time.
+  virtual UInt64 CalcMaxBytesForDuration() const;
+  virtual UInt64 GetTotalBytes() const { return mTotalBytes; }
+  virtual UInt64 GetTotalPackets() const { return mTotalPackets; }
+  virtual void SetStartTime(const UInt64& time);
+  virtual void SetStopTime(const UInt64& time);
+  // Empties everything and prepares the collectors for the medium; statSet may be null.
+  virtual void Reset(CPluginClient* client, UInt8 mediaType, UInt8 physMedium, IStatSet* statSet);
+
+  UInt64 GetBroadcastPackets() const { return mBroadcastPackets; }
+  UInt64 GetBroadcastBytes() const { return mBroadcastBytes; }
+  UInt64 GetMulticastPackets() const { return mMulticastPackets; }
+  UInt64 GetMulticastBytes() const { return mMulticastBytes; }
+
+  // The link speed for utilization figures, one for all contexts (10 Mbit/s counted as
+  // 10 x 1024 x 1024 bits until the setup hub sets it).
+  static UInt32 sMaxBytesPerSecond;
+
+ private:
+  CEntityTable mEntityTable;
+  CTupleTable mTupleTable;
+  CNodeStats mNodeStats;
+  CProtocolStats mProtocolStats;
+  CConversationStats mConversationStats;
+  CSummaryStats mSummaryStats;
+  CSizeStats mSizeStats;
+  CNetworkStats mNetworkStats;
+  CErrorStats mErrorStats;
+  CHistoryStats mHistoryStats;
+  IStatPluginHost* mPluginManager;
+  UInt64 mTotalBytes = 0;
+  UInt64 mTotalPackets = 0;
+  UInt64 mBroadcastPackets = 0;
+  UInt64 mBroadcastBytes = 0;
+  UInt64 mMulticastPackets = 0;
+  UInt64 mMulticastBytes = 0;
+  UInt64 mStartTime = kTimeUnset;
+  UInt64 mStopTime = kTimeUnset;
+};

@@ -1,0 +1,66 @@
+// The packet handler behind the global statistics. The adapter hands it every packet
+// (on the main thread, or on the replay thread while a packet file is replayed); it only
+// copies the packet into a ring of its own, which idle time on the main thread drains
+// into the global statistics context, at most 12 ticks per idle turn. While capturing it
+// also refreshes the context's summary every 30 ticks.
+//
+// The ring has one writer (ReceivePacket) and one reader (ProcessPackets) that may run
+// on different threads; every operation on the ring itself, the reset included, holds
+// the ring's lock, so a reset never runs while a packet is being written.
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+
+#include "packets/CPacketRingBuffer.h"
+#include "platform/powerplant/LPeriodical.h"
+#include "platform/toolbox/MacTypes.h"
+#include "stats/PacketHandlerBase.h"
+
+class CPluginClient;
+class CStatContext;
+class IStatPluginHost;
+class IStatSet;
+
+class CStatisticsHandler : public CPacketHandler, public LPeriodical {
+ public:
+  static constexpr UInt32 kRingSize = 1048576;
+  // Ticks of counting per idle turn, and between summary updates.
+  static constexpr UInt32 kTicksPerTurn = 12;
+  static constexpr UInt32 kSummaryTicks = 30;
+
+  // plugins may be null.
+  CStatisticsHandler(CStatContext& context, IStatPluginHost* plugins, CPluginClient* client);
+  ~CStatisticsHandler() override;
+  CStatisticsHandler(const CStatisticsHandler&) = delete;
+  CStatisticsHandler& operator=(const CStatisticsHandler&) = delete;
+
+  void ReceivePacket(CPacket* packet) override;
+  void StartCapture() override;
+  void StopCapture() override;
+  void SpendTime(const EventRecord& event) override;
+
+  virtual void ProcessPackets();
+  virtual void UpdateSummary();
+  virtual void ProcessPacketStats(CPacket& packet);
+
+  // Main thread: sets the ring and the context up for a medium and empties both.
+  void Reset(UInt8 mediaType, UInt8 physMedium, IStatSet* statSet);
+  UInt32 GetMemoryUsed() const;
+  UInt32 GetDurationInSeconds() const;
+  // Packets refused because the ring was full.
+  UInt64 GetPacketOverruns() const;
+  bool HasQueuedPackets() const;
+
+ private:
+  static constexpr UInt32 kUnsetTime = 0xFFFFFFFFu;
+
+  std::unique_ptr<CPacketRingBuffer> mRingBuffer;
+  mutable std::mutex mRingLock;
+  IStatPluginHost* mPluginManager;
+  CPluginClient* mClient;
+  CStatContext& mContext;
+  std::atomic<UInt32> mFirstPacketTime{kUnsetTime};
+  UInt32 mNextSummaryTick = 0;
+};

@@ -1,0 +1,193 @@
+// The global statistics handler: packets queue at arrival and are counted at idle time
+// within a tick budget, summaries follow every 30 ticks, and a reset never races the
+// thread that delivers packets.
+#include "stats/CStatisticsHandler.h"
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "stats/CStatContext.h"
+#include "tests/stats/StatTestSupport.h"
+
+namespace {
+
+using namespace stattest;
+
+// Counts each packet and lets the clock run a number of ticks per packet.
+class TimedHandler : public CStatisticsHandler {
+ public:
+  TimedHandler(CStatContext& context, IStatPluginHost* plugins, FakeClock* clock)
+      : CStatisticsHandler(context, plugins, nullptr), mClock(clock) {}
+  void ProcessPacketStats(CPacket& packet) override {
+    if (!packet.IsValid() || packet.GetPacketLength() != expectedLength) ++damaged;
+    order.push_back(packet.GetTimeStamp());
+    if (mClock != nullptr) mClock->ticks += ticksPerPacket;
+    CStatisticsHandler::ProcessPacketStats(packet);
+  }
+  std::vector<UInt64> order;
+  UInt32 ticksPerPacket = 0;
+  UInt16 expectedLength = 64;
+  std::atomic<int> damaged{0};
+
+ private:
+  FakeClock* mClock;
+};
+
+CPacket Packet(UInt64 time, std::size_t payload = 0) {
+  return MakePacket(Udp4(Mac(1), Mac(2), Ip(1), Ip(2), 40000, 40001, payload), {time});
+}
+
+class StatisticsHandlerTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(testtables::UseRealTables()); }
+
+  FakeClock clock;
+  FakePluginHost plugins;
+  CStatContext context{plugins, 1250000};
+  TimedHandler handler{context, &plugins, &clock};
+  EventRecord idle{};
+};
+
+TEST_F(StatisticsHandlerTest, PacketsAreCountedAtIdleTimeWithinTheTickBudget) {
+  handler.Reset(kMediaType_Ethernet, kPhysMedium_Native, nullptr);
+  handler.StartCapture();
+  EXPECT_EQ(plugins.starts, 1);
+  EXPECT_TRUE(handler.IsIdling());
+  for (int i = 0; i < 7; ++i) {
+    CPacket p = Packet(kT0 + UInt64(i));
+    handler.ReceivePacket(&p);
+  }
+  EXPECT_EQ(context.GetTotalPackets(), 0u);  // arrival does no counting
+  handler.ticksPerPacket = 5;
+  handler.SpendTime(idle);
+  EXPECT_EQ(context.GetTotalPackets(), 3u);  // 0, 5, 10 are below the deadline of 12
+  handler.SpendTime(idle);
+  EXPECT_EQ(context.GetTotalPackets(), 6u);
+  handler.SpendTime(idle);
+  EXPECT_EQ(context.GetTotalPackets(), 7u);
+  EXPECT_FALSE(handler.HasQueuedPackets());
+  ASSERT_EQ(handler.order.size(), 7u);
+  for (std::size_t i = 0; i < 7; ++i) EXPECT_EQ(handler.order[i], kT0 + i);
+  EXPECT_EQ(handler.damaged, 0);
+  EXPECT_EQ(plugins.packets, 7);
+}
+
+TEST_F(StatisticsHandlerTest, SummaryEveryThirtyTicksAndIdleTurnsWithoutPackets) {
+  handler.Reset(kMediaType_Ethernet, kPhysMedium_Native, nullptr);
+  clock.timeStamp = kT0;
+  handler.StartCapture();
+  CPacket p = Packet(kT0);
+  handler.ReceivePacket(&p);
+  handler.SpendTime(idle);
+  SSummaryValue value;
+  ASSERT_TRUE(context.GetSummaryStats()->GetEntry("Total Packets", nullptr, nullptr, &value));
+  EXPECT_EQ(value.fUInt64, 1u);
+
+  handler.ReceivePacket(&p);
+  clock.ticks += 20;
+  handler.SpendTime(idle);
+  context.GetSummaryStats()->GetEntry("Total Packets", nullptr, nullptr, &value);
+  EXPECT_EQ(value.fUInt64, 1u);  // not yet due
+  clock.ticks += 11;
+  clock.timeStamp = kT0 + 5 * kSecond;
+  handler.SpendTime(idle);  // an empty ring: the sampled collectors advance instead
+  context.GetSummaryStats()->GetEntry("Total Packets", nullptr, nullptr, &value);
+  EXPECT_EQ(value.fUInt64, 2u);
+  context.GetSummaryStats()->GetEntry("Duration", nullptr, nullptr, &value);
+  EXPECT_EQ(value.fUInt32, 5u);  // the stop time follows the clock while capturing
+  EXPECT_EQ(context.GetHistoryStats()->GetSequenceCount(0), 4);  // seconds 1 to 4 ended
+
+  handler.StopCapture();
+  EXPECT_FALSE(handler.IsIdling());
+  EXPECT_EQ(plugins.stops, 1);
+  handler.ReceivePacket(&p);
+  EXPECT_FALSE(handler.HasQueuedPackets());
+}
+
+TEST_F(StatisticsHandlerTest, QueuedPacketsSurviveAStopAndAResetDropsThem) {
+  handler.Reset(kMediaType_Ethernet, kPhysMedium_Native, nullptr);
+  EXPECT_EQ(context.GetStartTime(), clock.timeStamp);  // constructed capturing: a start time
+  handler.StartCapture();
+  CPacket p = Packet(kT0);
+  handler.ReceivePacket(&p);
+  handler.StopCapture();
+  EXPECT_EQ(context.GetStopTime(), clock.timeStamp);
+  handler.StartCapture();
+  handler.SpendTime(idle);
+  EXPECT_EQ(context.GetTotalPackets(), 1u);
+
+  handler.ReceivePacket(&p);
+  handler.StopCapture();
+  handler.Reset(kMediaType_Ethernet, kPhysMedium_Native, nullptr);
+  EXPECT_FALSE(handler.HasQueuedPackets());
+  EXPECT_EQ(context.GetTotalPackets(), 0u);
+  EXPECT_EQ(context.GetStartTime(), CStatContext::kTimeUnset);  // stopped: no start time
+  EXPECT_EQ(handler.GetDurationInSeconds(), 0u);
+}
+
+TEST_F(StatisticsHandlerTest, AFullRingRefusesAndCountsTheRest) {
+  handler.Reset(kMediaType_Ethernet, kPhysMedium_Native, nullptr);
+  handler.expectedLength = 1518;
+  const int delivered = 1000;
+  for (int i = 0; i < delivered; ++i) {
+    CPacket p = Packet(kT0, 1472);
+    handler.ReceivePacket(&p);
+  }
+  const UInt64 overruns = handler.GetPacketOverruns();
+  EXPECT_GT(overruns, 0u);
+  EXPECT_LT(overruns, UInt64(delivered));
+  while (handler.HasQueuedPackets()) handler.SpendTime(idle);
+  EXPECT_EQ(context.GetTotalPackets() + overruns, UInt64(delivered));
+  EXPECT_EQ(handler.damaged, 0);
+  EXPECT_GE(handler.GetMemoryUsed(), CStatisticsHandler::kRingSize);
+}
+
+// Packets arrive on another thread while the main thread counts and resets; every
+// packet that is counted arrives whole.
+TEST_F(StatisticsHandlerTest, ResetsWhileAnotherThreadDeliversPackets) {
+  TimedHandler threaded(context, nullptr, &clock);
+  threaded.ticksPerPacket = 1;
+  threaded.Reset(kMediaType_Ethernet, kPhysMedium_Native, nullptr);
+  threaded.StartCapture();
+  std::atomic<bool> stop{false};
+  std::atomic<int> sent{0};
+  std::thread writer([&] {
+    CPacket p = Packet(kT0);
+    while (!stop) {
+      threaded.ReceivePacket(&p);
+      ++sent;
+    }
+  });
+  for (int round = 0; round < 200; ++round) {
+    threaded.SpendTime(idle);
+    if (round % 10 == 0) threaded.Reset(kMediaType_Ethernet, kPhysMedium_Native, nullptr);
+  }
+  stop = true;
+  writer.join();
+  while (threaded.HasQueuedPackets()) threaded.SpendTime(idle);
+  EXPECT_GT(sent, 0);
+  EXPECT_EQ(threaded.damaged, 0);
+  EXPECT_LE(context.GetTotalPackets(), UInt64(sent));
+  threaded.Reset(kMediaType_Ethernet, kPhysMedium_Native, nullptr);
+  EXPECT_FALSE(threaded.HasQueuedPackets());
+  EXPECT_EQ(context.GetTotalPackets(), 0u);
+}
+
+// The packets read back from the ring carry the adapter's medium.
+TEST_F(StatisticsHandlerTest, PacketsKeepTheMediumOfTheReset) {
+  handler.Reset(kMediaType_Ethernet, kPhysMedium_80211, nullptr);
+  PacketOptions o{kT0, kPacketFlag_CRCError};
+  o.physMedium = kPhysMedium_80211;
+  o.tierkey = 0;
+  CPacket p = MakePacket(Bytes(60, 0), o);
+  handler.ReceivePacket(&p);
+  handler.SpendTime(idle);
+  EXPECT_EQ(context.GetErrorStats()->GetCount(), 2u);
+  EXPECT_EQ(context.GetErrorStats()->IndexToStats(0), 1u);
+  EXPECT_EQ(context.GetNodeStats()->GetCount(), 0u);  // a wireless error frame
+}
+
+}  // namespace
