@@ -4,6 +4,8 @@
 #include <chrono>
 #include <vector>
 
+#include <string>
+
 #include <gtest/gtest.h>
 
 #include "stats/CEntityTable.h"
@@ -122,7 +124,12 @@ INSTANTIATE_TEST_SUITE_P(
                       SizeCase{1, 0, 63, "18-63"}, SizeCase{1, 0, 64, "64-127"},
                       SizeCase{1, 0, 17999, "8192-17999"}, SizeCase{1, 0, 18000, ">= 18000"},
                       SizeCase{0, 1, 63, "< 64"}, SizeCase{0, 1, 64, "64-127"},
-                      SizeCase{0, 1, 2047, "1024-2047"}, SizeCase{0, 1, 4000, "2048-2346"}));
+                      SizeCase{0, 1, 2047, "1024-2047"}, SizeCase{0, 1, 4000, "2048-2346"}),
+    [](const ::testing::TestParamInfo<SizeCase>& info) {
+      // Stable names: the default one prints the bucket text's address.
+      return "media" + std::to_string(info.param.mediaType) + "_phys" +
+             std::to_string(info.param.physMedium) + "_len" + std::to_string(info.param.length);
+    });
 
 TEST(SizeStats, NothingIsCountedBeforeTheFirstReset) {
   CSizeStats sizes;
