@@ -21,31 +21,24 @@ CConversationStats::CConversationStats(CEntityTable& entities, CTupleTable& tupl
 CConversationStats::~CConversationStats() = default;
 
 void CConversationStats::Reset() {
-  mChains.Reset();
+  for (std::vector<UInt32>& map : mRecordOfTuple) {
+    std::vector<UInt32>().swap(map);
+  }
   mRecords.RemoveAllItems();
   mTotalBytes = 0;
 }
 
 SConversationStatEntry* CConversationStats::IndexToStats(UInt32 n) const {
-  if (n >= mRecords.GetCount()) {
-    return nullptr;
-  }
-  return static_cast<SConversationStatEntry*>(mRecords.GetItemPtr(n));
+  return reinterpret_cast<SConversationStatEntry*>(mRecords.At(n));
 }
 
 UInt32 CConversationStats::Find(UInt32 tuple) const {
-  for (UInt32 n = mChains.First(tuple); n != CStatHashChains::kEnd;) {
-    const SConversationStatEntry* pEntry = IndexToStats(n);
-    if (pEntry == nullptr) {
-      SoftAssert_(pEntry != 0);
-      return CSegmentedArray::kIndex_Invalid;
-    }
-    if (pEntry->fTuple == tuple) {
-      return n;
-    }
-    n = pEntry->fNext;
+  const UInt32 table = tuple >> 28;
+  const UInt32 item = tuple & 0x0FFFFFFFu;
+  if (table >= CTupleTable::tableIndex_Count || item >= mRecordOfTuple[table].size()) {
+    return CSegmentedArray::kIndex_Invalid;
   }
-  return CSegmentedArray::kIndex_Invalid;
+  return mRecordOfTuple[table][item];
 }
 
 UInt32 CConversationStats::TupleIndexToIndex(UInt32 tuple) const { return Find(tuple); }
@@ -59,18 +52,30 @@ UInt32 CConversationStats::FindIndexFor(UInt32 tuple, bool add) {
 }
 
 UInt32 CConversationStats::AddItem(UInt32 tuple) {
-  if (!mRecords.AddItem(nullptr)) {
+  const UInt32 table = tuple >> 28;
+  const UInt32 item = tuple & 0x0FFFFFFFu;
+  if (table >= CTupleTable::tableIndex_Count) {
+    return CSegmentedArray::kIndex_Invalid;
+  }
+  std::vector<UInt32>& map = mRecordOfTuple[table];
+  try {
+    if (item >= map.size()) {
+      // Tuple items are handed out in order, so the table grows by small steps.
+      map.resize(std::size_t(item) + 1, CSegmentedArray::kIndex_Invalid);
+    }
+  } catch (...) {
+    return CSegmentedArray::kIndex_Invalid;
+  }
+  auto* pEntry = reinterpret_cast<SConversationStatEntry*>(mRecords.Append());
+  if (pEntry == nullptr) {
     return CSegmentedArray::kIndex_Invalid;
   }
   const UInt32 n = mRecords.GetCount() - 1;
-  SConversationStatEntry* pEntry = IndexToStats(n);
   std::memset(pEntry, 0, sizeof *pEntry);
   pEntry->fSmallest = 0xFFFF;
   pEntry->fTuple = tuple;
-  pEntry->fNext = mChains.Link(tuple, n);
-  mChains.Fit(
-      mRecords.GetCount(), [this](UInt32 i) { return IndexToStats(i)->fTuple; },
-      [this](UInt32 i, UInt32 next) { IndexToStats(i)->fNext = next; });
+  pEntry->fNext = CSegmentedArray::kIndex_Invalid;
+  map[item] = n;
   return n;
 }
 

@@ -1,11 +1,16 @@
 // Traffic per conversation: a directed (source, protocol, destination) tuple, counted
-// once between network addresses and once between hardware addresses.
+// once between network addresses and once between hardware addresses. Each tuple has at
+// most one record, found through a table from tuple index to record index (one lookup
+// per packet and conversation, however many conversations there are).
 #pragma once
+
+#include <vector>
 
 #include "foundation/SegmentedArray.h"
 #include "platform/toolbox/MacTypes.h"
-#include "stats/CStatHashChains.h"
+#include "stats/CStatRecords.h"
 #include "stats/CStats.h"
+#include "stats/CTupleTable.h"
 
 class CEntityTable;
 class CTupleTable;
@@ -18,6 +23,7 @@ struct SConversationStatEntry {
   // 0 until the first packet.
   UInt16 fLargest;
   UInt32 fTuple;
+  // Not used: a record is found from its tuple index directly. Always 0xFFFFFFFF.
   UInt32 fNext;
 };
 
@@ -52,7 +58,8 @@ class CConversationStats : public CStats {
 
   CEntityTable& mEntities;
   CTupleTable& mTuples;
-  CSegmentedArray mRecords;
-  CStatHashChains mChains;
+  CStatRecords mRecords;
+  // Record index by tuple item, per tuple sub-table; kIndex_Invalid where none.
+  std::vector<UInt32> mRecordOfTuple[CTupleTable::tableIndex_Count];
   UInt64 mTotalBytes = 0;
 };

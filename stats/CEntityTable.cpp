@@ -45,6 +45,14 @@ UInt32 LoadNext(const UInt8* item) {
 
 void StoreNext(UInt8* item, UInt32 next) { std::memcpy(item, &next, sizeof next); }
 
+// The data of an entity is 1 to 16 bytes: compared in place.
+bool SameBytes(const UInt8* a, const UInt8* b, UInt16 length) {
+  for (UInt16 i = 0; i < length; ++i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 // ---- CEntitySubTable ----
@@ -54,31 +62,32 @@ CEntitySubTable::CEntitySubTable(UInt16 dataLength)
 
 CEntitySubTable::~CEntitySubTable() { Reset(); }
 
-UInt32 CEntitySubTable::HashKey(const UInt8* data) const {
+UInt32 CEntitySubTable::CalculateHash(const UInt8* data) const {
   const UInt16 first = mDataLength >= 4 ? UInt16(mDataLength - 4) : 0;
   UInt32 key = 0;
   for (UInt16 i = first; i < mDataLength; ++i) {
     key = (key << 8) | data[i];
   }
-  return key;
+  return key % 1023;
 }
 
-UInt8* CEntitySubTable::ItemPtr(UInt32 item) const {
-  if (item >= m_Entries.GetCount()) {
-    return nullptr;
+UInt32 CEntitySubTable::BucketHash(const UInt8* data) const {
+  UInt32 hash = 2166136261u;
+  for (UInt16 i = 0; i < mDataLength; ++i) {
+    hash = (hash ^ data[i]) * 16777619u;
   }
-  return static_cast<UInt8*>(m_Entries.GetItemPtr(item));
+  return CStatHashChains::Mix(hash);
 }
 
 SInt16 CEntitySubTable::EntityToIndex(const UInt8* data, UInt32& index, bool add) {
-  for (UInt32 nIndex = mChains.First(HashKey(data)); nIndex != CStatHashChains::kEnd;) {
+  for (UInt32 nIndex = mChains.First(BucketHash(data)); nIndex != CStatHashChains::kEnd;) {
     SoftAssert_(nIndex < m_Entries.GetCount());
     const UInt8* pEntity = ItemPtr(nIndex);
     if (pEntity == nullptr) {
       SoftAssert_(pEntity != 0);
       break;
     }
-    if (std::memcmp(pEntity + sizeof(UInt32), data, mDataLength) == 0) {
+    if (SameBytes(pEntity + sizeof(UInt32), data, mDataLength)) {
       index = nIndex;
       return CEntityTable::err_None;
     }
@@ -91,20 +100,19 @@ SInt16 CEntitySubTable::EntityToIndex(const UInt8* data, UInt32& index, bool add
 }
 
 SInt16 CEntitySubTable::AddItem(const UInt8* data, UInt32& index) {
-  if (m_Entries.GetCount() > kItemMask || !m_Entries.AddItem(nullptr)) {
+  if (m_Entries.GetCount() > kItemMask) {
+    return CEntityTable::err_NotFound;
+  }
+  UInt8* pEntry = m_Entries.Append();
+  if (pEntry == nullptr) {
     return CEntityTable::err_NotFound;
   }
   const UInt32 item = m_Entries.GetCount() - 1;
-  UInt8* pEntry = ItemPtr(item);
-  if (pEntry == nullptr) {
-    SoftAssert_(pEntry != 0);
-    return CEntityTable::err_NotFound;
-  }
   std::memcpy(pEntry + sizeof(UInt32), data, mDataLength);
-  StoreNext(pEntry, mChains.Link(HashKey(data), item));
+  StoreNext(pEntry, mChains.Link(BucketHash(data), item));
   mChains.Fit(
       m_Entries.GetCount(),
-      [this](UInt32 i) { return HashKey(ItemPtr(i) + sizeof(UInt32)); },
+      [this](UInt32 i) { return BucketHash(ItemPtr(i) + sizeof(UInt32)); },
       [this](UInt32 i, UInt32 next) { StoreNext(ItemPtr(i), next); });
   index = item;
   return CEntityTable::err_None;

@@ -3,10 +3,10 @@
 // table only grows; ClearAll empties it and voids every index handed out.
 #pragma once
 
-#include "foundation/SegmentedArray.h"
 #include "packets/MediaSpec.h"
 #include "platform/toolbox/MacTypes.h"
 #include "stats/CStatHashChains.h"
+#include "stats/CStatRecords.h"
 
 class CByteStream;
 
@@ -26,17 +26,18 @@ class CEntitySubTable {
   UInt32 GetCount() const { return m_Entries.GetCount(); }
   UInt32 GetMemoryUsed() const { return m_Entries.GetMemoryUsed(); }
   UInt16 GetDataLength() const { return mDataLength; }
-  // 0 to 1022: the chain of the data bytes in a table of 1023 chains.
-  UInt32 CalculateHash(const UInt8* data) const { return HashKey(data) % 1023; }
+  // 0 to 1022: the last four data bytes (all of them when fewer) as a big-endian number,
+  // modulo 1023. The debug dump shows it; lookups chain on BucketHash.
+  UInt32 CalculateHash(const UInt8* data) const;
   void DebugDump(CByteStream& out) const;
 
  private:
-  // The last four data bytes as a big-endian number, or all of them when fewer.
-  UInt32 HashKey(const UInt8* data) const;
+  // All data bytes, mixed.
+  UInt32 BucketHash(const UInt8* data) const;
   // {u32 next, data bytes} of an item; null past the end.
-  UInt8* ItemPtr(UInt32 item) const;
+  UInt8* ItemPtr(UInt32 item) const { return m_Entries.At(item); }
 
-  CSegmentedArray m_Entries;
+  CStatRecords m_Entries;
   CStatHashChains mChains;
   UInt16 mDataLength;
 };

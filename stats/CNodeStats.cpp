@@ -25,10 +25,7 @@ void CNodeStats::Reset() {
 }
 
 SNodeStatEntry* CNodeStats::IndexToStats(UInt32 n) const {
-  if (n >= mRecords.GetCount()) {
-    return nullptr;
-  }
-  return static_cast<SNodeStatEntry*>(mRecords.GetItemPtr(n));
+  return reinterpret_cast<SNodeStatEntry*>(mRecords.At(n));
 }
 
 UInt32 CNodeStats::Find(UInt32 physical, UInt32 logical) const {
@@ -62,11 +59,11 @@ UInt32 CNodeStats::AddItem(UInt32 physical, UInt32 logical) {
   if (logical != CEntityTable::kIndex_Invalid) {
     FindIndexFor(physical, CEntityTable::kIndex_Invalid, true);
   }
-  if (!mRecords.AddItem(nullptr)) {
+  auto* pEntry = reinterpret_cast<SNodeStatEntry*>(mRecords.Append());
+  if (pEntry == nullptr) {
     return CSegmentedArray::kIndex_Invalid;
   }
   const UInt32 n = mRecords.GetCount() - 1;
-  SNodeStatEntry* pEntry = IndexToStats(n);
   std::memset(pEntry, 0, sizeof *pEntry);
   pEntry->fPhysical = physical;
   pEntry->fLogical = logical;

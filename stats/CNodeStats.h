@@ -4,6 +4,7 @@
 #pragma once
 
 #include "foundation/SegmentedArray.h"
+#include "stats/CStatRecords.h"
 #include "platform/toolbox/MacTypes.h"
 #include "stats/CStatHashChains.h"
 #include "stats/CStats.h"
@@ -50,12 +51,12 @@ class CNodeStats : public CStats {
 
  private:
   static UInt32 HashKey(UInt32 physical, UInt32 logical) {
-    return physical + (logical >> 28) + (logical & 0x0FFFFFFFu);
+    return CStatHashChains::Mix(physical, logical);
   }
   UInt32 Find(UInt32 physical, UInt32 logical) const;
 
   CEntityTable& mEntities;
-  CSegmentedArray mRecords;
+  CStatRecords mRecords;
   CStatHashChains mChains;
   UInt64 mTotalBytes = 0;
   UInt64 mTotalPackets = 0;

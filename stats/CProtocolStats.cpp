@@ -29,10 +29,7 @@ void CProtocolStats::Reset() {
 }
 
 SProtocolStatEntry* CProtocolStats::IndexToStats(UInt32 n) const {
-  if (n >= mRecords.GetCount()) {
-    return nullptr;
-  }
-  return static_cast<SProtocolStatEntry*>(mRecords.GetItemPtr(n));
+  return reinterpret_cast<SProtocolStatEntry*>(mRecords.At(n));
 }
 
 UInt32 CProtocolStats::Find(UInt32 protocol) const {
@@ -81,11 +78,11 @@ UInt32 CProtocolStats::AddItem(UInt32 protocol, int depth) {
       }
     }
   }
-  if (!mRecords.AddItem(nullptr)) {
+  auto* pEntry = reinterpret_cast<SProtocolStatEntry*>(mRecords.Append());
+  if (pEntry == nullptr) {
     return CSegmentedArray::kIndex_Invalid;
   }
   const UInt32 n = mRecords.GetCount() - 1;
-  SProtocolStatEntry* pEntry = IndexToStats(n);
   std::memset(pEntry, 0, sizeof *pEntry);
   pEntry->fProtocol = protocol;
   pEntry->fNext = mChains.Link(HashKey(protocol), n);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "foundation/SegmentedArray.h"
+#include "stats/CStatRecords.h"
 #include "platform/toolbox/MacTypes.h"
 #include "stats/CStatHashChains.h"
 #include "stats/CStats.h"
@@ -39,13 +40,13 @@ class CProtocolStats : public CStats {
   UInt32 EntityToIndex(UInt32 protocol) const;
 
  private:
-  static UInt32 HashKey(UInt32 entity) { return entity + (entity >> 28); }
+  static UInt32 HashKey(UInt32 entity) { return CStatHashChains::Mix(entity); }
   UInt32 Find(UInt32 protocol) const;
   UInt32 FindIndexFor(UInt32 protocol, bool add, int depth);
   UInt32 AddItem(UInt32 protocol, int depth);
 
   CEntityTable& mEntities;
-  CSegmentedArray mRecords;
+  CStatRecords mRecords;
   CStatHashChains mChains;
   UInt64 mTotalBytes = 0;
   UInt64 mTotalPackets = 0;

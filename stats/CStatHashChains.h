@@ -1,8 +1,10 @@
 // Chain heads of a hash table whose records live elsewhere, addressed by position, each
 // record holding the position of the next one in its chain (newest first). The table
-// starts with 1023 heads and, whenever the records outnumber twice the heads, grows to
-// twice as many plus one and relinks every record, so that chains stay short and a
-// lookup costs the same in a table of a thousand records as in one of a million.
+// starts with 1024 heads and, whenever the records outnumber twice the heads, doubles
+// them and relinks every record, so that chains stay short and a lookup costs the same
+// in a table of a thousand records as in one of a million. Callers hash their keys with
+// Mix, which spreads keys that differ in a few low bits (consecutive item numbers, sums
+// of them) over all heads.
 #pragma once
 
 #include <vector>
@@ -11,50 +13,67 @@
 
 class CStatHashChains {
  public:
-  static constexpr UInt32 kInitialHeads = 1023;
+  static constexpr UInt32 kInitialHeads = 1024;
   static constexpr UInt32 kEnd = 0xFFFFFFFFu;
 
-  CStatHashChains() : mHeads(kInitialHeads, kEnd) {}
+  CStatHashChains() : mHeads(kInitialHeads, kEnd), mMask(kInitialHeads - 1) {}
 
-  // The first record of the chain of a key.
-  UInt32 First(UInt32 key) const { return mHeads[key % mHeads.size()]; }
+  // A 32-bit finaliser: every input bit affects every output bit.
+  static UInt32 Mix(UInt32 h) {
+    h ^= h >> 16;
+    h *= 0x85EBCA6Bu;
+    h ^= h >> 13;
+    h *= 0xC2B2AE35u;
+    h ^= h >> 16;
+    return h;
+  }
+  static UInt32 Mix(UInt32 a, UInt32 b) { return Mix(a ^ Mix(b + 0x9E3779B9u)); }
+  static UInt32 Mix(UInt32 a, UInt32 b, UInt32 c) { return Mix(a, Mix(b, c)); }
 
-  // Makes record the first of its key's chain; returns the record that was first, which
+  // The first record of the chain of a hash.
+  UInt32 First(UInt32 hash) const { return mHeads[hash & mMask]; }
+
+  // Makes record the first of its chain; returns the record that was first, which
   // becomes the record's next.
-  UInt32 Link(UInt32 key, UInt32 record) {
-    UInt32& head = mHeads[key % mHeads.size()];
+  UInt32 Link(UInt32 hash, UInt32 record) {
+    UInt32& head = mHeads[hash & mMask];
     const UInt32 next = head;
     head = record;
     return next;
   }
 
   // After a record was appended: grows and relinks when count records are too many for
-  // the heads. keyOf(i) gives record i's key, setNext(i, next) stores its next. A growth
-  // that cannot get its memory keeps the old heads (longer chains, nothing lost).
-  template <class KeyOf, class SetNext>
-  void Fit(UInt32 count, KeyOf keyOf, SetNext setNext) {
+  // the heads. hashOf(i) gives record i's hash, setNext(i, next) stores its next. A
+  // growth that cannot get its memory keeps the old heads (longer chains, nothing lost).
+  template <class HashOf, class SetNext>
+  void Fit(UInt32 count, HashOf hashOf, SetNext setNext) {
     if (count <= 2 * UInt64(mHeads.size()) || mHeads.size() >= kMaxHeads) {
       return;
     }
     std::vector<UInt32> heads;
     try {
-      heads.assign(mHeads.size() * 2 + 1, kEnd);
+      heads.assign(mHeads.size() * 2, kEnd);
     } catch (...) {
       return;
     }
     mHeads.swap(heads);
+    mMask = UInt32(mHeads.size() - 1);
     // Records in order of position, each put first: every chain ends newest first.
     for (UInt32 i = 0; i < count; ++i) {
-      setNext(i, Link(keyOf(i), i));
+      setNext(i, Link(hashOf(i), i));
     }
   }
 
-  // Back to 1023 empty heads; the memory of a grown table is given back.
-  void Reset() { std::vector<UInt32>(kInitialHeads, kEnd).swap(mHeads); }
+  // Back to the first heads, all empty; the memory of a grown table is given back.
+  void Reset() {
+    std::vector<UInt32>(kInitialHeads, kEnd).swap(mHeads);
+    mMask = kInitialHeads - 1;
+  }
 
   UInt32 GetHeadCount() const { return UInt32(mHeads.size()); }
 
  private:
-  static constexpr std::size_t kMaxHeads = 1u << 26;
+  static constexpr std::size_t kMaxHeads = std::size_t(1) << 26;
   std::vector<UInt32> mHeads;
+  UInt32 mMask;
 };

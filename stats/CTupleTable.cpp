@@ -18,15 +18,12 @@ CTupleSubTable::CTupleSubTable() : m_Entries(sizeof(STupleEntry), kTuplesPerSegm
 CTupleSubTable::~CTupleSubTable() { Reset(); }
 
 STupleEntry* CTupleSubTable::IndexToPtr(UInt32 item) const {
-  if (item >= m_Entries.GetCount()) {
-    return nullptr;
-  }
-  return static_cast<STupleEntry*>(m_Entries.GetItemPtr(item));
+  return reinterpret_cast<STupleEntry*>(m_Entries.At(item));
 }
 
 SInt16 CTupleSubTable::TupleToIndex(STupleEntry& tuple, UInt32& index, bool add) {
   index = CTupleTable::kIndex_Invalid;
-  for (UInt32 item = mChains.First(HashKey(tuple)); item != CStatHashChains::kEnd;) {
+  for (UInt32 item = mChains.First(BucketHash(tuple)); item != CStatHashChains::kEnd;) {
     const STupleEntry* theTuple = IndexToPtr(item);
     if (theTuple == nullptr) {
       SoftAssert_(theTuple != 0);
@@ -46,21 +43,20 @@ SInt16 CTupleSubTable::TupleToIndex(STupleEntry& tuple, UInt32& index, bool add)
 }
 
 SInt16 CTupleSubTable::AddItem(STupleEntry& tuple, UInt32& index) {
-  if (m_Entries.GetCount() > kItemMask || !m_Entries.AddItem(nullptr)) {
+  if (m_Entries.GetCount() > kItemMask) {
+    return CEntityTable::err_NotFound;
+  }
+  auto* pEntry = reinterpret_cast<STupleEntry*>(m_Entries.Append());
+  if (pEntry == nullptr) {
     return CEntityTable::err_NotFound;
   }
   const UInt32 item = m_Entries.GetCount() - 1;
-  STupleEntry* pEntry = IndexToPtr(item);
-  if (pEntry == nullptr) {
-    SoftAssert_(pEntry != 0);
-    return CEntityTable::err_NotFound;
-  }
   pEntry->fSource = tuple.fSource;
   pEntry->fProtocol = tuple.fProtocol;
   pEntry->fDestination = tuple.fDestination;
-  pEntry->fNext = mChains.Link(HashKey(tuple), item);
+  pEntry->fNext = mChains.Link(BucketHash(tuple), item);
   mChains.Fit(
-      m_Entries.GetCount(), [this](UInt32 i) { return HashKey(*IndexToPtr(i)); },
+      m_Entries.GetCount(), [this](UInt32 i) { return BucketHash(*IndexToPtr(i)); },
       [this](UInt32 i, UInt32 next) { IndexToPtr(i)->fNext = next; });
   index = item;
   return CEntityTable::err_None;

@@ -3,9 +3,9 @@
 // source address) in the top 4 bits, the item number in the low 28.
 #pragma once
 
-#include "foundation/SegmentedArray.h"
 #include "platform/toolbox/MacTypes.h"
 #include "stats/CStatHashChains.h"
+#include "stats/CStatRecords.h"
 
 class CEntityTable;
 
@@ -33,16 +33,21 @@ class CTupleSubTable {
   void Reset();
   UInt32 GetCount() const { return m_Entries.GetCount(); }
   UInt32 GetMemoryUsed() const { return m_Entries.GetMemoryUsed(); }
-  // 0 to 1022: the chain of the tuple in a table of 1023 chains.
-  UInt32 CalculateHash(const STupleEntry& tuple) const { return HashKey(tuple) % 1023; }
-
- private:
-  static UInt32 HashKey(const STupleEntry& tuple) {
-    return (tuple.fSource & 0x0FFFFFFFu) + (tuple.fDestination & 0x0FFFFFFFu) * 8 +
-           tuple.fProtocol * 32;
+  // 0 to 1022: (source item + destination item x 8 + protocol x 32) modulo 1023, in
+  // 32-bit arithmetic. Lookups chain on BucketHash, which also spreads the tuples of a
+  // few hosts with many conversations.
+  UInt32 CalculateHash(const STupleEntry& tuple) const {
+    return ((tuple.fSource & 0x0FFFFFFFu) + (tuple.fDestination & 0x0FFFFFFFu) * 8 +
+            tuple.fProtocol * 32) %
+           1023;
   }
 
-  CSegmentedArray m_Entries;
+ private:
+  static UInt32 BucketHash(const STupleEntry& tuple) {
+    return CStatHashChains::Mix(tuple.fSource, tuple.fDestination, tuple.fProtocol);
+  }
+
+  CStatRecords m_Entries;
   CStatHashChains mChains;
 };
 

@@ -1,0 +1,61 @@
+// Fixed-size records in a segmented array (records never move once added), with the
+// segments' addresses kept at hand so that reaching record n costs a division and no
+// call: the per-packet path reaches several records of each packet.
+#pragma once
+
+#include <vector>
+
+#include "foundation/SegmentedArray.h"
+#include "platform/toolbox/MacTypes.h"
+
+class CStatRecords {
+ public:
+  CStatRecords(UInt32 itemSize, UInt16 itemsPerSegment)
+      : mArray(itemSize, itemsPerSegment), mItemSize(itemSize), mItemsPerSegment(itemsPerSegment) {}
+  CStatRecords(const CStatRecords&) = delete;
+  CStatRecords& operator=(const CStatRecords&) = delete;
+
+  UInt32 GetCount() const { return mArray.GetCount(); }
+
+  // Null when n is not below the count.
+  UInt8* At(UInt32 n) const {
+    if (n >= mArray.GetCount()) {
+      return nullptr;
+    }
+    return mSegments[n / mItemsPerSegment] + std::size_t(n % mItemsPerSegment) * mItemSize;
+  }
+
+  // Appends a record whose bytes are not set; null when no memory can be had.
+  UInt8* Append() {
+    const UInt32 n = mArray.GetCount();
+    const bool newSegment = n % mItemsPerSegment == 0;
+    try {
+      if (newSegment) {
+        mSegments.reserve(mSegments.size() + 1);
+      }
+    } catch (...) {
+      return nullptr;
+    }
+    if (!mArray.AddItem(nullptr)) {
+      return nullptr;
+    }
+    auto* item = static_cast<UInt8*>(mArray.GetItemPtr(n));
+    if (newSegment) {
+      mSegments.push_back(item);
+    }
+    return item;
+  }
+
+  void RemoveAllItems() {
+    mArray.RemoveAllItems();
+    std::vector<UInt8*>().swap(mSegments);
+  }
+
+  UInt32 GetMemoryUsed() const { return mArray.GetMemoryUsed(); }
+
+ private:
+  CSegmentedArray mArray;
+  std::vector<UInt8*> mSegments;
+  UInt32 mItemSize;
+  UInt16 mItemsPerSegment;
+};
