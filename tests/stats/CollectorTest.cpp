@@ -2,6 +2,7 @@
 // boundaries, Token Ring MAC error reports, driver counters, sampling on idle turns and
 // history gaps.
 #include <chrono>
+#include <random>
 #include <vector>
 
 #include <string>
@@ -14,6 +15,7 @@
 #include "stats/CNetworkStats.h"
 #include "stats/CProtocolStats.h"
 #include "stats/CSizeStats.h"
+#include "stats/CStatContext.h"
 #include "tests/stats/StatTestSupport.h"
 
 namespace {
@@ -334,6 +336,47 @@ TEST(HistoryStats, AGapLongerThanTheSpanRestartsEveryDuration) {
   }
   EXPECT_EQ(history.GetSampleInterval(4), 60);
   EXPECT_EQ(history.GetSampleInterval(5), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Frames of random bytes and lengths, on every medium and with random flags: the
+// collectors count each one and read nothing outside it (the build checks addresses).
+TEST(Collectors, RandomFramesAreCountedWithoutHarm) {
+  ASSERT_TRUE(testtables::UseRealTables());
+  FakePluginHost plugins;
+  std::mt19937 random(20240601);
+  for (const auto& [mediaType, physMedium] :
+       {std::pair<UInt8, UInt8>{0, 0}, {1, 0}, {0, 1}, {1, 1}}) {
+    CStatContext context(plugins, 0);
+    context.Reset(nullptr, mediaType, physMedium, nullptr);
+    UInt64 bytes = 0;
+    for (int i = 0; i < 5000; ++i) {
+      Bytes frame(random() % 160);
+      for (UInt8& b : frame) b = UInt8(random());
+      if (mediaType == kMediaType_TokenRing && frame.size() > 20 && random() % 2 == 0) {
+        // Many of them addressed to the Ring Error Monitor, with a report command.
+        const Bytes head = {0x10, 0x00, 0xC0, 0x00, 0x00, 0x00, 0x00, 0x08};
+        std::copy(head.begin(), head.end(), frame.begin());
+        frame[17] = UInt8(0x28 + random() % 2);
+      }
+      PacketOptions o{kT0 + UInt64(i) * 1000};
+      o.mediaType = mediaType;
+      o.physMedium = physMedium;
+      o.flags = UInt8(random());
+      o.length = UInt16(frame.size() + random() % 8);
+      if (o.length == 0) o.length = 1;
+      CPacket packet = MakePacket(frame, o);
+      bytes += packet.GetPacketLength();
+      context.ProcessPacket(packet, nullptr);
+    }
+    EXPECT_EQ(context.GetTotalPackets(), 5000u);
+    EXPECT_EQ(context.GetTotalBytes(), bytes);
+    EXPECT_EQ(context.GetNodeStats()->GetTotalPackets(), 5000u);
+    context.UpdateSummary(nullptr);
+  }
 }
 
 }  // namespace

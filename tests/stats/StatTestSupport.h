@@ -51,7 +51,7 @@ inline CPacket MakePacket(const Bytes& frame, const PacketOptions& o = {}) {
   const UInt16 length = UInt16(o.length != 0 ? o.length : frame.size() + 4);
   std::vector<UInt8> record(sizeof(QuibPacket7) + std::max<std::size_t>(frame.size(), length));
   auto* header = reinterpret_cast<QuibPacket7*>(record.data());
-  std::memcpy(record.data() + sizeof(QuibPacket7), frame.data(), frame.size());
+  if (!frame.empty()) std::memcpy(record.data() + sizeof(QuibPacket7), frame.data(), frame.size());
   header->fTierkey = UInt16(o.tierkey >= 0 ? o.tierkey
                                            : UTierkeyUtils::GetPacketTierkey(o.mediaType, o.physMedium,
                                                                              frame.data(), UInt16(frame.size())));
