@@ -1,8 +1,9 @@
-// The Human Interface Toolbox substitute: Event Manager, Carbon events, Window Manager
-// and Menu Manager.
+// The Human Interface Toolbox substitute: Event Manager, Carbon events, Window Manager,
+// Menu Manager and Control Manager.
 #pragma once
 
 #include "platform/hitoolbox/CarbonEvents.h"
+#include "platform/hitoolbox/Controls.h"
 #include "platform/hitoolbox/Events.h"
 #include "platform/hitoolbox/MacWindows.h"
 #include "platform/hitoolbox/Menus.h"

@@ -1,0 +1,286 @@
+#include "platform/host/HostControlStyle.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QPalette>
+#include <QStyle>
+#include <QStyleOption>
+#include <QTabBar>
+
+#include <algorithm>
+
+#include "platform/host/HostApp.h"
+#include "platform/host/HostQt.h"
+
+namespace host {
+
+namespace {
+
+void InitOption(QStyleOption& opt, const HostRect& rect, const StyleState& s) {
+  opt.rect = ToQRect(rect);
+  opt.state = QStyle::State_None;
+  if (s.enabled) opt.state |= QStyle::State_Enabled;
+  if (s.active) opt.state |= QStyle::State_Active;
+  if (s.focused) opt.state |= QStyle::State_HasFocus;
+  QPalette pal = QApplication::palette();
+  pal.setCurrentColorGroup(!s.enabled ? QPalette::Disabled : (s.active ? QPalette::Active : QPalette::Inactive));
+  opt.palette = pal;
+  opt.direction = Qt::LeftToRight;
+}
+
+// A painter over the raster limited to the clip; inactive when there is nothing to draw.
+class ClippedPainter {
+ public:
+  ClippedPainter(HostRaster& raster, const std::vector<HostRect>& clip, const HostRect& rect) : raster_(raster) {
+    EnsureApplication();
+    region_ = ToQRegion(clip) & ToQRect(raster.Bounds()) & ToQRect(rect);
+    if (region_.isEmpty() || rect.IsEmpty()) return;
+    painter_.begin(&RasterImage(raster));
+    painter_.setClipRegion(region_);
+  }
+  ~ClippedPainter() {
+    if (painter_.isActive()) {
+      painter_.end();
+      raster_.MarkDirty(FromQRect(region_.boundingRect()));
+    }
+  }
+  ClippedPainter(const ClippedPainter&) = delete;
+  ClippedPainter& operator=(const ClippedPainter&) = delete;
+
+  bool Active() const { return painter_.isActive(); }
+  QPainter* operator->() { return &painter_; }
+  QPainter* get() { return &painter_; }
+
+ private:
+  HostRaster& raster_;
+  QRegion region_;
+  QPainter painter_;
+};
+
+// Complex controls are laid out from (0, 0): their options cover the control's size and
+// painters and points are moved to match.
+HostRect AtOrigin(const HostRect& rect) { return HostRect{0, 0, rect.Width(), rect.Height()}; }
+
+HostRect Moved(const QRect& r, const HostRect& to) {
+  return HostRect{r.left() + to.left, r.top() + to.top, r.left() + to.left + r.width(), r.top() + to.top + r.height()};
+}
+
+QStyleOptionSlider ScrollBarOption(const HostRect& rect, const ScrollBarSpec& spec, const StyleState& state) {
+  QStyleOptionSlider opt;
+  InitOption(opt, AtOrigin(rect), state);
+  opt.orientation = spec.horizontal ? Qt::Horizontal : Qt::Vertical;
+  if (spec.horizontal) opt.state |= QStyle::State_Horizontal;
+  opt.minimum = spec.minimum;
+  opt.maximum = std::max(spec.minimum, spec.maximum);
+  opt.sliderPosition = std::clamp(spec.value, opt.minimum, opt.maximum);
+  opt.sliderValue = opt.sliderPosition;
+  opt.singleStep = 1;
+  opt.pageStep = std::max(0, spec.viewSize);
+  opt.subControls = QStyle::SC_All;
+  return opt;
+}
+
+QStyle::SubControl ToSubControl(ScrollBarPart part) {
+  switch (part) {
+    case ScrollBarPart::LineUp: return QStyle::SC_ScrollBarSubLine;
+    case ScrollBarPart::LineDown: return QStyle::SC_ScrollBarAddLine;
+    case ScrollBarPart::PageUp: return QStyle::SC_ScrollBarSubPage;
+    case ScrollBarPart::PageDown: return QStyle::SC_ScrollBarAddPage;
+    case ScrollBarPart::Thumb: return QStyle::SC_ScrollBarSlider;
+    case ScrollBarPart::None: break;
+  }
+  return QStyle::SC_None;
+}
+
+}  // namespace
+
+int GetStyleMetric(StyleMetric metric) {
+  EnsureApplication();
+  QStyle* style = QApplication::style();
+  switch (metric) {
+    case StyleMetric::IndicatorSize: return style->pixelMetric(QStyle::PM_IndicatorWidth);
+    case StyleMetric::RadioIndicatorSize: return style->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth);
+    case StyleMetric::ScrollBarExtent: return style->pixelMetric(QStyle::PM_ScrollBarExtent);
+  }
+  return 0;
+}
+
+// ---- Scroll bars ----
+
+void DrawScrollBar(HostRaster& raster, const std::vector<HostRect>& clip, const HostRect& rect,
+                   const ScrollBarSpec& spec, const StyleState& state, ScrollBarPart pressed) {
+  ClippedPainter painter(raster, clip, rect);
+  if (!painter.Active()) return;
+  QStyleOptionSlider opt = ScrollBarOption(rect, spec, state);
+  if (spec.maximum <= spec.minimum) {
+    // Nothing to scroll: the track alone.
+    opt.subControls = QStyle::SC_ScrollBarGroove | QStyle::SC_ScrollBarAddLine | QStyle::SC_ScrollBarSubLine;
+  }
+  if (pressed != ScrollBarPart::None) {
+    opt.activeSubControls = ToSubControl(pressed);
+    opt.state |= QStyle::State_Sunken;
+  }
+  painter->translate(rect.left, rect.top);
+  painter->fillRect(opt.rect, opt.palette.color(QPalette::Window));
+  QApplication::style()->drawComplexControl(QStyle::CC_ScrollBar, &opt, painter.get());
+}
+
+ScrollBarPart ScrollBarPartAt(const HostRect& rect, const ScrollBarSpec& spec, HostPoint point) {
+  EnsureApplication();
+  if (!rect.Contains(point)) return ScrollBarPart::None;
+  const QStyleOptionSlider opt = ScrollBarOption(rect, spec, StyleState{});
+  QStyle* style = QApplication::style();
+  for (ScrollBarPart part : {ScrollBarPart::Thumb, ScrollBarPart::LineUp, ScrollBarPart::LineDown,
+                             ScrollBarPart::PageUp, ScrollBarPart::PageDown}) {
+    if (part == ScrollBarPart::Thumb && spec.maximum <= spec.minimum) continue;
+    if (style->subControlRect(QStyle::CC_ScrollBar, &opt, ToSubControl(part)).contains(point.x - rect.left, point.y - rect.top)) {
+      return part;
+    }
+  }
+  return ScrollBarPart::None;
+}
+
+HostRect ScrollBarPartRect(const HostRect& rect, const ScrollBarSpec& spec, ScrollBarPart part) {
+  EnsureApplication();
+  if (part == ScrollBarPart::None) return HostRect{};
+  const QStyleOptionSlider opt = ScrollBarOption(rect, spec, StyleState{});
+  return Moved(QApplication::style()->subControlRect(QStyle::CC_ScrollBar, &opt, ToSubControl(part)), rect);
+}
+
+void ScrollBarTrack(const HostRect& rect, const ScrollBarSpec& spec, int* start, int* span) {
+  EnsureApplication();
+  const QStyleOptionSlider opt = ScrollBarOption(rect, spec, StyleState{});
+  QStyle* style = QApplication::style();
+  const QRect groove = style->subControlRect(QStyle::CC_ScrollBar, &opt, QStyle::SC_ScrollBarGroove);
+  const QRect thumb = style->subControlRect(QStyle::CC_ScrollBar, &opt, QStyle::SC_ScrollBarSlider);
+  if (spec.horizontal) {
+    *start = rect.left + groove.left();
+    *span = std::max(0, groove.width() - thumb.width());
+  } else {
+    *start = rect.top + groove.top();
+    *span = std::max(0, groove.height() - thumb.height());
+  }
+}
+
+int ScrollBarValueAt(const HostRect& rect, const ScrollBarSpec& spec, int offset) {
+  int start = 0, span = 0;
+  ScrollBarTrack(rect, spec, &start, &span);
+  if (span <= 0 || spec.maximum <= spec.minimum) return spec.minimum;
+  return QStyle::sliderValueFromPosition(spec.minimum, spec.maximum, std::clamp(offset, 0, span), span);
+}
+
+// ---- Little arrows ----
+
+void DrawLittleArrows(HostRaster& raster, const std::vector<HostRect>& clip, const HostRect& rect,
+                      const StyleState& state, int pressed) {
+  ClippedPainter painter(raster, clip, rect);
+  if (!painter.Active()) return;
+  QStyle* style = QApplication::style();
+  const int middle = rect.top + rect.Height() / 2;
+  const HostRect halves[2] = {HostRect{rect.left, rect.top, rect.right, middle},
+                              HostRect{rect.left, middle, rect.right, rect.bottom}};
+  painter->fillRect(ToQRect(rect), QApplication::palette().color(QPalette::Window));
+  for (int i = 0; i < 2; ++i) {
+    QStyleOptionButton button;
+    InitOption(button, halves[i], state);
+    button.state |= pressed == i + 1 ? QStyle::State_Sunken : QStyle::State_Raised;
+    style->drawControl(QStyle::CE_PushButtonBevel, &button, painter.get());
+    QStyleOption arrow;
+    const int inset = std::max(2, std::min(halves[i].Width(), halves[i].Height()) / 4);
+    InitOption(arrow, HostRect{halves[i].left + inset, halves[i].top + inset / 2, halves[i].right - inset,
+                               halves[i].bottom - inset / 2},
+               state);
+    style->drawPrimitive(i == 0 ? QStyle::PE_IndicatorArrowUp : QStyle::PE_IndicatorArrowDown, &arrow, painter.get());
+  }
+}
+
+// ---- Pop-up buttons ----
+
+void DrawPopupButton(HostRaster& raster, const std::vector<HostRect>& clip, const HostRect& rect,
+                     const StyleState& state) {
+  ClippedPainter painter(raster, clip, rect);
+  if (!painter.Active()) return;
+  QStyleOptionComboBox opt;
+  InitOption(opt, AtOrigin(rect), state);
+  opt.editable = false;
+  opt.frame = true;
+  opt.subControls = QStyle::SC_All;
+  painter->translate(rect.left, rect.top);
+  if (state.pressed) {
+    opt.state |= QStyle::State_Sunken | QStyle::State_On;
+    opt.activeSubControls = QStyle::SC_ComboBoxArrow;
+  }
+  QApplication::style()->drawComplexControl(QStyle::CC_ComboBox, &opt, painter.get());
+}
+
+HostRect PopupButtonTextRect(const HostRect& rect) {
+  EnsureApplication();
+  QStyleOptionComboBox opt;
+  InitOption(opt, AtOrigin(rect), StyleState{});
+  opt.editable = false;
+  opt.frame = true;
+  return Moved(QApplication::style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField), rect);
+}
+
+// ---- Tabs ----
+
+void DrawTab(HostRaster& raster, const std::vector<HostRect>& clip, const HostRect& rect, const StyleState& state,
+             bool selected, TabPosition position) {
+  ClippedPainter painter(raster, clip, rect);
+  if (!painter.Active()) return;
+  QStyleOptionTab opt;
+  InitOption(opt, rect, state);
+  opt.shape = QTabBar::RoundedNorth;
+  switch (position) {
+    case TabPosition::Only: opt.position = QStyleOptionTab::OnlyOneTab; break;
+    case TabPosition::Beginning: opt.position = QStyleOptionTab::Beginning; break;
+    case TabPosition::Middle: opt.position = QStyleOptionTab::Middle; break;
+    case TabPosition::End: opt.position = QStyleOptionTab::End; break;
+  }
+  if (selected) opt.state |= QStyle::State_Selected;
+  if (state.pressed) opt.state |= QStyle::State_Sunken;
+  QApplication::style()->drawControl(QStyle::CE_TabBarTabShape, &opt, painter.get());
+}
+
+void DrawTabPane(HostRaster& raster, const std::vector<HostRect>& clip, const HostRect& rect,
+                 const StyleState& state) {
+  ClippedPainter painter(raster, clip, rect);
+  if (!painter.Active()) return;
+  QStyleOptionTabWidgetFrame opt;
+  InitOption(opt, rect, state);
+  opt.shape = QTabBar::RoundedNorth;
+  opt.lineWidth = 1;
+  QApplication::style()->drawPrimitive(QStyle::PE_FrameTabWidget, &opt, painter.get());
+}
+
+// ---- Busy bar ----
+
+void DrawBusyBar(HostRaster& raster, const std::vector<HostRect>& clip, const HostRect& rect,
+                 const StyleState& state, int phase) {
+  ClippedPainter painter(raster, clip, rect);
+  if (!painter.Active()) return;
+  QStyleOptionProgressBar opt;
+  InitOption(opt, rect, state);
+  opt.minimum = 0;
+  opt.maximum = 100;
+  opt.progress = 0;
+  opt.state |= QStyle::State_Horizontal;
+  QApplication::style()->drawControl(QStyle::CE_ProgressBarGroove, &opt, painter.get());
+  const QRect inner = ToQRect(rect).adjusted(2, 2, -2, -2);
+  if (inner.isEmpty()) return;
+  painter->save();
+  painter->setClipRect(inner, Qt::IntersectClip);
+  painter->setRenderHint(QPainter::Antialiasing, true);
+  painter->setPen(Qt::NoPen);
+  painter->setBrush(opt.palette.color(QPalette::Highlight));
+  const int stripe = std::max(6, inner.height());
+  const int shift = ((phase % (2 * stripe)) + 2 * stripe) % (2 * stripe);
+  for (int x = inner.left() - 2 * stripe - inner.height() + shift; x < inner.right() + stripe; x += 2 * stripe) {
+    const QPointF quad[4] = {QPointF(x, inner.bottom() + 1), QPointF(x + stripe, inner.bottom() + 1),
+                             QPointF(x + stripe + inner.height(), inner.top()), QPointF(x + inner.height(), inner.top())};
+    painter->drawPolygon(quad, 4);
+  }
+  painter->restore();
+}
+
+}  // namespace host
