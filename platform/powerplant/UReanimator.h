@@ -20,7 +20,10 @@
 #include "platform/powerplant/PPTypes.h"
 #include "platform/powerplant/URegistrar.h"
 
+class LCommander;
+class LListener;
 class LStream;
+class LView;
 
 constexpr ExceptionCode err_BadStreamData = FOUR_CHAR_CODE("bsdt");
 
@@ -47,4 +50,10 @@ class UReanimator {
   // The same from a stream positioned at the first tag; the marker ends after 'end.'.
   static void* ObjectsFromStream(LStream* inStream);
   static URegistrar::CreatedObject ObjectsFromStreamInfo(LStream* inStream);
+
+  // Layouts of the interface classes; defined by platform_ppgui (UViewReanimator), so
+  // only programs that link it may call them.
+  static LView* CreateView(ResIDT inViewID, LView* inSuperView, LCommander* inSuperCommander);
+  static void LinkListenerToControls(LListener* inListener, LView* inContainer, ResIDT inRidlID);
+  static void LinkListenerToBroadcasters(LListener* inListener, LView* inContainer, ResIDT inRidlID);
 };

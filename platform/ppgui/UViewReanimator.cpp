@@ -148,3 +148,17 @@ void UViewReanimator::LinkListenerToControls(LListener* inListener, LView* inCon
 void UViewReanimator::LinkListenerToBroadcasters(LListener* inListener, LView* inContainer, ResIDT inRidlID) {
   LinkListener(inListener, inContainer, inRidlID);
 }
+
+// The layout calls of UReanimator, which platform_powerplant declares without the
+// interface classes.
+LView* UReanimator::CreateView(ResIDT inViewID, LView* inSuperView, LCommander* inSuperCommander) {
+  return UViewReanimator::CreateView(inViewID, inSuperView, inSuperCommander);
+}
+
+void UReanimator::LinkListenerToControls(LListener* inListener, LView* inContainer, ResIDT inRidlID) {
+  UViewReanimator::LinkListenerToControls(inListener, inContainer, inRidlID);
+}
+
+void UReanimator::LinkListenerToBroadcasters(LListener* inListener, LView* inContainer, ResIDT inRidlID) {
+  UViewReanimator::LinkListenerToBroadcasters(inListener, inContainer, inRidlID);
+}

@@ -150,6 +150,30 @@ TEST_F(LayoutTest, ListenersAreLinkedToThePanesOfARidL) {
   EXPECT_THROW(UViewReanimator::LinkListenerToControls(&other, view, 9999), LException) << "missing list";
 }
 
+TEST_F(LayoutTest, TheObjectReaderBuildsViewsAndLinksListenersThroughTheInterfaceClasses) {
+  LWindow* window = LWindow::CreateWindow(9100, nullptr);
+  ASSERT_NE(window, nullptr);
+  LView* view = UReanimator::CreateView(9200, window, window);
+  auto* commanderView = dynamic_cast<CommanderView*>(view);
+  ASSERT_NE(commanderView, nullptr);
+  EXPECT_EQ(view->GetSuperView(), window);
+  EXPECT_EQ(commanderView->GetSuperCommander(), window);
+  auto* commanderPane = dynamic_cast<CommanderPane*>(window->FindPaneByID(51));
+  ASSERT_NE(commanderPane, nullptr);
+  EXPECT_EQ(commanderPane->finished, 1) << "creation was finished";
+
+  Listener broadcasters, controls;
+  UReanimator::LinkListenerToBroadcasters(&broadcasters, view, 9200);
+  UReanimator::LinkListenerToControls(&controls, view, 9200);
+  dynamic_cast<LBroadcaster*>(view->FindPaneByID(52))->BroadcastMessage(1);
+  dynamic_cast<LBroadcaster*>(view->FindPaneByID(53))->BroadcastMessage(2);
+  EXPECT_EQ(broadcasters.heard, (std::vector<MessageT>{1, 2}));
+  EXPECT_EQ(controls.heard, (std::vector<MessageT>{1, 2}));
+
+  EXPECT_THROW(UReanimator::CreateView(9201, window, window), LException) << "no view first";
+  EXPECT_THROW(UReanimator::LinkListenerToBroadcasters(&broadcasters, view, 9201), LException) << "damaged list";
+}
+
 // Writes object streams by hand, to damage them.
 class StreamWriter {
  public:
