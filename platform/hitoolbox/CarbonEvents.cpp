@@ -5,6 +5,7 @@
 #include <cstring>
 #include <map>
 #include <unordered_set>
+#include <utility>
 
 #include "platform/hitoolbox/HIToolboxInternal.h"
 #include "platform/host/HostEvents.h"
@@ -51,6 +52,7 @@ struct ModalLoop {
   bool quit = false;
 };
 std::vector<ModalLoop*> gModalLoops;  // innermost last
+ModalLoopEventHook gModalLoopEventHook = nullptr;
 
 // The handlers still to run for one dispatch; a handler's call reference points here.
 struct CallState {
@@ -398,29 +400,47 @@ OSStatus SetEventLoopTimerNextFireTime(EventLoopTimerRef timer, EventTimerInterv
 
 namespace {
 
-// What the loop does with an event no Carbon handler took.
+// What the loop does with an event after the hook.
 void ModalDefault(const EventRecord& event) {
   if (event.what != updateEvt) return;
-  // Nothing of ours draws this window here; empty the region so that the loop can sleep.
+  // A region nobody drew would bring the event back at once: empty it so that the loop
+  // can sleep.
   if (WindowRef w = EventMessageToWindow(event.message)) {
     BeginUpdate(w);
     EndUpdate(w);
   }
 }
 
+// Keeps a loop on the stack of modal loops for its scope, also when the hook throws.
+class StModalLoop {
+ public:
+  explicit StModalLoop(ModalLoop& loop) : mLoop(loop) { gModalLoops.push_back(&mLoop); }
+  ~StModalLoop() { gModalLoops.erase(std::find(gModalLoops.begin(), gModalLoops.end(), &mLoop)); }
+  StModalLoop(const StModalLoop&) = delete;
+  StModalLoop& operator=(const StModalLoop&) = delete;
+
+ private:
+  ModalLoop& mLoop;
+};
+
 }  // namespace
+
+ModalLoopEventHook hitoolbox::SetModalLoopEventHook(ModalLoopEventHook hook) {
+  return std::exchange(gModalLoopEventHook, hook);
+}
 
 OSStatus RunAppModalLoopForWindow(WindowRef window) {
   WindowRecord* w = Record(window);
   if (w == nullptr) return errInvalidWindowRef;
   ModalLoop loop;
   loop.window = w;
-  gModalLoops.push_back(&loop);
+  StModalLoop onStack(loop);
   while (!loop.quit) {
     EventRecord event;
-    if (WaitNextEvent(everyEvent, &event, 30, nullptr)) ModalDefault(event);
+    WaitNextEvent(everyEvent, &event, gModalLoopEventHook != nullptr ? 6 : 30, nullptr);
+    if (gModalLoopEventHook != nullptr) gModalLoopEventHook(event);
+    ModalDefault(event);
   }
-  gModalLoops.erase(std::find(gModalLoops.begin(), gModalLoops.end(), &loop));
   return noErr;
 }
 

@@ -224,9 +224,23 @@ OSStatus RemoveEventLoopTimer(EventLoopTimerRef timer);
 OSStatus SetEventLoopTimerNextFireTime(EventLoopTimerRef timer, EventTimerInterval nextFire);
 
 // Shows nothing by itself: makes the window the modal one and runs events until
-// QuitAppModalLoopForWindow; input for other windows is refused.
+// QuitAppModalLoopForWindow; input for other windows is refused. The events the loop
+// gets go to the modal-loop event hook (below); update regions left dirty are emptied.
 OSStatus RunAppModalLoopForWindow(WindowRef window);
 OSStatus QuitAppModalLoopForWindow(WindowRef window);
+
+namespace hitoolbox {
+
+// Gets every event an app-modal loop takes from WaitNextEvent: null events (idle time,
+// at least every 6 ticks while a hook is installed), update and activate events of any
+// window, suspend and resume, and the input the modal state lets through that no Carbon
+// handler took. Refused input (clicks outside the modal window, menu choices) never
+// arrives. Null: none.
+using ModalLoopEventHook = void (*)(const EventRecord& event);
+// Answers the previous hook.
+ModalLoopEventHook SetModalLoopEventHook(ModalLoopEventHook hook);
+
+}  // namespace hitoolbox
 
 // ---- Mouse tracking ----
 

@@ -1,10 +1,14 @@
 #include "platform/ppgui/LEventDispatcher.h"
 
+#include <exception>
+
+#include "platform/hitoolbox/CarbonEvents.h"
 #include "platform/hitoolbox/Events.h"
 #include "platform/hitoolbox/MacWindows.h"
 #include "platform/hitoolbox/Menus.h"
 #include "platform/powerplant/LAttachable.h"
 #include "platform/powerplant/LPeriodical.h"
+#include "platform/powerplant/UDebugging.h"
 #include "platform/ppgui/LCommander.h"
 #include "platform/ppgui/LMenu.h"
 #include "platform/ppgui/LMenuBar.h"
@@ -14,8 +18,46 @@
 
 LEventDispatcher* LEventDispatcher::sCurrentDispatcher = nullptr;
 
+namespace {
+
+// The events of an app-modal loop of the Carbon events: windows are drawn and
+// activated, and periodicals get their time, as in our own loops. Clicks and keys stay
+// with the modal window.
+void ModalLoopEvent(const EventRecord& inMacEvent) {
+  LEventDispatcher* dispatcher = LEventDispatcher::GetCurrentEventDispatcher();
+  if (dispatcher == nullptr) {
+    return;
+  }
+  try {
+    switch (inMacEvent.what) {
+      case nullEvent:
+        LPeriodical::DevoteTimeToIdlers(inMacEvent);
+        break;
+      case updateEvt:
+      case activateEvt:
+      case osEvt:
+        dispatcher->DispatchEvent(inMacEvent);
+        break;
+      default:
+        break;
+    }
+    LPeriodical::DevoteTimeToRepeaters(inMacEvent);
+  } catch (const LException& e) {
+    Str255 text;
+    e.GetErrorString(text);
+    SignalPStr_(text);
+  } catch (const std::exception& e) {
+    SignalString_(e.what());
+  } catch (...) {
+    SignalString_("unknown exception in an app-modal loop");
+  }
+}
+
+}  // namespace
+
 LEventDispatcher::LEventDispatcher() : mMouseRgn(NewRgn()), mPreviousDispatcher(sCurrentDispatcher) {
   sCurrentDispatcher = this;
+  hitoolbox::SetModalLoopEventHook(&ModalLoopEvent);
 }
 
 LEventDispatcher::~LEventDispatcher() {

@@ -5,6 +5,10 @@
 //
 // The newest dispatcher is the current one (an application, or a modal dialog handler
 // while it runs); deleting it makes the previous one current again.
+//
+// While an app-modal loop of the Carbon events (RunAppModalLoopForWindow) runs, the
+// current dispatcher gets its update, activate and suspend/resume events, idlers get its
+// idle time and repeaters every event; an exception out of one event is signalled.
 #pragma once
 
 #include "platform/powerplant/PPEvents.h"

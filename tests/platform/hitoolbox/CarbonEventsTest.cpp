@@ -337,6 +337,80 @@ TEST_F(CarbonEventsTest, AppModalLoopRunsUntilQuitFromATimerAndRefusesOtherWindo
   EXPECT_EQ(otherClicks, 1);
 }
 
+// What the modal-loop hook saw.
+struct HookLog {
+  WindowRef dialog = nullptr;
+  WindowRef other = nullptr;
+  int nulls = 0;
+  int otherUpdates = 0;
+  int otherDeactivates = 0;
+  int dialogActivates = 0;
+  int dialogClicks = 0;
+  int otherClicks = 0;
+  int ticks = 0;
+};
+HookLog* gHookLog = nullptr;
+
+void LogModalEvent(const EventRecord& e) {
+  HookLog& log = *gHookLog;
+  WindowRef clicked = nullptr;
+  switch (e.what) {
+    case nullEvent: ++log.nulls; break;
+    case updateEvt:
+      if (EventMessageToWindow(e.message) == log.other) ++log.otherUpdates;
+      break;
+    case activateEvt:
+      if (EventMessageToWindow(e.message) == log.other && !(e.modifiers & activeFlag)) ++log.otherDeactivates;
+      if (EventMessageToWindow(e.message) == log.dialog && (e.modifiers & activeFlag)) ++log.dialogActivates;
+      break;
+    case mouseDown:
+      FindWindow(e.where, &clicked);
+      if (clicked == log.dialog) ++log.dialogClicks;
+      if (clicked == log.other) ++log.otherClicks;
+      break;
+    default: break;
+  }
+}
+
+TEST_F(CarbonEventsTest, AppModalLoopHandsTheEventsItDoesNotUseToTheHook) {
+  WindowRef other = MakeWindow(500, 100);
+  Drain();
+  // Shown without taking events: its activation happens inside the loop.
+  WindowRef dialog = MakeWindow(100, 100, 200, 100, kMovableModalWindowClass, kWindowNoAttributes);
+  HookLog log;
+  log.dialog = dialog;
+  log.other = other;
+  gHookLog = &log;
+  ASSERT_EQ(hitoolbox::SetModalLoopEventHook(&LogModalEvent), nullptr);
+  EventLoopTimerRef timer = nullptr;
+  ASSERT_EQ(InstallEventLoopTimer(
+                GetMainEventLoop(), 0.01, 0.01,
+                [](EventLoopTimerRef, void*) {
+                  HookLog& s = *gHookLog;
+                  if (++s.ticks == 1) {
+                    const Rect area{0, 0, 20, 20};
+                    InvalWindowRect(s.other, &area);
+                    HIToolboxTesting::PostClick(s.other, Point{10, 10});
+                    HIToolboxTesting::PostClick(s.dialog, Point{10, 10});
+                  }
+                  if (s.ticks == 20) QuitAppModalLoopForWindow(s.dialog);
+                },
+                nullptr, &timer),
+            noErr);
+  EXPECT_EQ(RunAppModalLoopForWindow(dialog), noErr);
+  RemoveEventLoopTimer(timer);
+  EXPECT_EQ(hitoolbox::SetModalLoopEventHook(nullptr), &LogModalEvent);
+  gHookLog = nullptr;
+
+  EXPECT_GE(log.nulls, 10) << "idle time";
+  EXPECT_EQ(log.otherUpdates, 1) << "the undrawn region was emptied after the hook";
+  EXPECT_FALSE(QDWindowNeedsUpdate(other));
+  EXPECT_EQ(log.otherDeactivates, 1);
+  EXPECT_EQ(log.dialogActivates, 1);
+  EXPECT_EQ(log.dialogClicks, 1) << "no Carbon handler took the click in the modal window";
+  EXPECT_EQ(log.otherClicks, 0) << "the click behind was refused";
+}
+
 TEST_F(CarbonEventsTest, MouseDownGoesToACarbonHandlerBeforeTheQueue) {
   WindowRef carbon = MakeWindow(100, 100);
   WindowRef classic = MakeWindow(400, 100);

@@ -1,7 +1,7 @@
 // The application's event loop and the modal loops: start-up failure, requests (quit,
 // open, new), periodicals and event-loop timers while it runs, dialog handlers with
-// their buttons, keys and close box, alerts with scripted answers, and threads whose
-// work comes back to the main thread.
+// their buttons, keys and close box, app-modal loops of the Carbon events, alerts with
+// scripted answers, and threads whose work comes back to the main thread.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -40,6 +40,19 @@ class Button : public LPane, public LBroadcaster {
 
  protected:
   void ClickSelf(const SMouseDownEvent&) override { BroadcastMessage(GetUserCon()); }
+};
+
+// A pane that counts how often it is drawn and clicked.
+class Tally : public LPane {
+ public:
+  static constexpr ClassIDT class_ID = FOUR_CHAR_CODE("taly");
+  explicit Tally(LStream* inStream) : LPane(inStream) {}
+  int draws = 0;
+  int clicks = 0;
+
+ protected:
+  void DrawSelf() override { ++draws; }
+  void ClickSelf(const SMouseDownEvent&) override { ++clicks; }
 };
 
 class Counter : public LPeriodical {
@@ -97,11 +110,19 @@ resource 'PPob' (9301) {
     pane 'bttn' { id 5; frame 0, 0, 150, 100; userCon 'Back' }
   }
 }
+resource 'PPob' (9302) {
+  window 'wind' {
+    id 9302; title "Behind"; bounds 20, 20, 150, 100
+    attributes regular | titleBar | enabled | targetable
+    pane 'taly' { id 7; frame 0, 0, 150, 100 }
+  }
+}
 )";
   }
   void SetUp() override {
     PPGuiTest::SetUp();
     URegistrar::RegisterType<Button>();
+    URegistrar::RegisterType<Tally>();
     gSignals.clear();
     UDebugging::FailureHooks hooks;
     hooks.onSignal = &RecordSignal;
@@ -268,6 +289,58 @@ TEST_F(EventLoopTest, ADialogHandlerAnswersTheMessagesOfItsButtonsKeysAndCloseBo
   for (int i = 0; i < 10; ++i) handler.DoDialog();
   EXPECT_TRUE(behindHeard.empty());
   idler.StopIdling();
+}
+
+TEST_F(EventLoopTest, AnAppModalLoopDrawsAndDeactivatesTheWindowsBehindAndGivesTimeToPeriodicals) {
+  TestApp app;
+  LWindow* behind = LWindow::CreateWindow(9302, &app);
+  ASSERT_NE(behind, nullptr);
+  auto* tally = dynamic_cast<Tally*>(behind->FindPaneByID(7));
+  ASSERT_NE(tally, nullptr);
+  for (int i = 0; i < 5; ++i) app.ProcessNextEvent();
+  ASSERT_TRUE(behind->IsActive());
+
+  // A window of the Carbon events in front, activated inside the loop.
+  const Rect bounds{250, 300, 350, 500};
+  WindowRef modal = nullptr;
+  ASSERT_EQ(CreateNewWindow(kMovableModalWindowClass, kWindowNoAttributes, &bounds, &modal), noErr);
+  ShowWindow(modal);
+
+  Counter idler, repeater;
+  idler.StartIdling();
+  repeater.StartRepeating();
+  struct State {
+    LWindow* behind;
+    Tally* tally;
+    WindowRef modal;
+    int ticks = 0;
+  } state{behind, tally, modal};
+  EventLoopTimerRef timer = nullptr;
+  ASSERT_EQ(InstallEventLoopTimer(
+                GetMainEventLoop(), 0.01, 0.01,
+                [](EventLoopTimerRef, void* data) {
+                  auto* s = static_cast<State*>(data);
+                  if (++s->ticks == 1) {
+                    s->tally->draws = 0;
+                    s->behind->Refresh();
+                    HIToolboxTesting::PostClick(s->behind->GetMacWindow(), Point{30, 30});
+                  }
+                  if (s->ticks == 20) QuitAppModalLoopForWindow(s->modal);
+                },
+                &state, &timer),
+            noErr);
+  EXPECT_EQ(RunAppModalLoopForWindow(modal), noErr);
+  RemoveEventLoopTimer(timer);
+  idler.StopIdling();
+  repeater.StopRepeating();
+
+  EXPECT_EQ(state.ticks, 20);
+  EXPECT_GT(idler.calls, 0);
+  EXPECT_GE(repeater.calls, idler.calls) << "repeaters get every event";
+  EXPECT_EQ(tally->draws, 1) << "the invalidated window behind is drawn once";
+  EXPECT_FALSE(behind->IsActive()) << "deactivated by the modal window in front";
+  EXPECT_EQ(tally->clicks, 0) << "the click behind was refused";
+  DisposeWindow(modal);
 }
 
 TEST_F(EventLoopTest, AlertsTakeScriptedAnswersAndAModelessDialogClosesOnOK) {
