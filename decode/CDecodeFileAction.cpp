@@ -66,7 +66,7 @@ void CDecodeFileAction::DoAction(CInfoPBRec& inFileInfo) {
   err = GetEOF(refNum, &size);
   if (err != noErr || size < 0 || size > kMaxDecoderFileSize) {
     FSClose(refNum);
-    Skip(name, err != noErr ? "cannot be read" : static_cast<const char*>("too large"));
+    Skip(name, err != noErr ? "cannot be read" : "too large");
     return;
   }
   char* text = static_cast<char*>(std::calloc(std::size_t(size) + 100, 1));
@@ -76,7 +76,7 @@ void CDecodeFileAction::DoAction(CInfoPBRec& inFileInfo) {
     return;
   }
   long count = size;
-  err = size > 0 ? FSRead(refNum, &count, text) : noErr;
+  err = size > 0 ? FSRead(refNum, &count, text) : OSErr(noErr);
   FSClose(refNum);
   if (err != noErr || count != size) {
     std::free(text);

@@ -240,7 +240,7 @@ bool CDecodeFileParser::DoParse() {
   return true;
 }
 
-DECODE_RESULT CDecodeFileParser::DoParse1Op(CDecodeOp& op, UInt32& nextOffset) {
+DECODE_RESULT CDecodeFileParser::DoParse1Op(CDecodePos& pos, CDecodeOp& op) {
   m_bLabelCut = false;
   SkipSpacesAndComments();
   if (AtEnd() || AtKeyword()) {
@@ -315,6 +315,6 @@ DECODE_RESULT CDecodeFileParser::DoParse1Op(CDecodeOp& op, UInt32& nextOffset) {
   ConvertLabelStyle(UInt8(fields[3]), &op.m_nLabelStyle, &op.m_nLabelColumn, &op.m_nLabelFlags);
   op.m_pLabel = label;
   op.m_nLabelLength = UInt8(labelLength);
-  nextOffset = GetOffset();
+  pos.m_nParseOffset = GetOffset();
   return kDecodeNoErr;
 }

@@ -17,10 +17,10 @@ class CDecodeFileParser : public XParser {
 
   // Indexes the file: its version and every section header.
   bool DoParse();
-  // Parses the op at the cursor: 0 and the offset after it in nextOffset,
+  // Parses the op at the cursor: 0, with the section's parse offset moved past the op,
   // kDecodeEndOfDecoder at the end of the decoder, kDecodeErrSyntax for a malformed
   // field (its offset in GetErrorOffset()).
-  DECODE_RESULT DoParse1Op(CDecodeOp& op, UInt32& nextOffset);
+  DECODE_RESULT DoParse1Op(CDecodePos& pos, CDecodeOp& op);
 
   bool ParseVersion(UInt32& outVersion);
   // The section name up to its ';' (cut to 255 characters); false when no ';' follows.

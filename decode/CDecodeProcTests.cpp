@@ -339,12 +339,16 @@ UInt32 CDecodeProc::WHOA(const CDecodeOp& op, CDecodeGlobalState& globals, CDeco
   char entry[256];
 
   auto jumpTo = [&](const char* name) {
-    std::strncpy(state.m_szNextDecoder, name, sizeof(state.m_szNextDecoder) - 1);
-    std::strncpy(state.m_szChosenDecoder, name, sizeof(state.m_szChosenDecoder) - 1);
+    std::size_t length = std::strlen(name);
+    std::memcpy(state.m_szNextDecoder, name, length + 1);
+    std::memcpy(state.m_szChosenDecoder, name, length + 1);
     state.m_pCurOp = nullptr;
   };
 
-  if ((state.m_nOptions & kDecodeOptionAskAtChoice) != 0 && !state.m_bChoiceDeclined) {
+  // A decoder that keeps coming back to choice points must not keep the user answering.
+  if ((state.m_nOptions & kDecodeOptionAskAtChoice) != 0 && !state.m_bChoiceDeclined &&
+      state.m_nChoicesAsked < CDecodeState::kMaxChoicesAsked) {
+    ++state.m_nChoicesAsked;
     SInt16 shown = SInt16(defaultEntry < -0x8000 ? -0x8000
                                                  : (defaultEntry > 0x7FFF ? 0x7FFF : defaultEntry));
     SInt16 choice = ChooseDecoder(globals, list, shown);

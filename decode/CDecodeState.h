@@ -12,7 +12,9 @@ class CDecodeState {
   // Bounds on one packet's decode, so that no decoder file can make it run for ever.
   static constexpr UInt32 kMaxOpsPerPacket = 1u << 20;
   static constexpr UInt32 kMaxCallDepth = 64;
-  static constexpr UInt32 kMaxTagBytes = 16u << 20;
+  static constexpr UInt32 kMaxTagBytes = 4u << 20;
+  // Choice points that ask the user in one packet; later ones decide as if declined.
+  static constexpr UInt32 kMaxChoicesAsked = 8;
 
   CDecodeState(UInt32 options, const DECODE_PACKET* packet);
 
@@ -60,4 +62,5 @@ class CDecodeState {
   // Work done so far for this packet.
   UInt32 m_nOpsRun = 0;
   UInt32 m_nCallDepth = 0;
+  UInt32 m_nChoicesAsked = 0;
 };

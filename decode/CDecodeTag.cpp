@@ -77,21 +77,14 @@ CDecodeTag::CDecodeTag(UInt8 tagClass, UInt8 tagType, UInt8 displayType, const C
   nStyle = op.m_nLabelStyle;
 }
 
-namespace {
-
-// Grows the buffer by half its size at a time, so that a long stream is not copied over
-// and over.
-void GrowGeometrically(CByteStream& stream) {
-  UInt32 wanted = stream.GetLength() / 2;
-  if (wanted > stream.GetChunkSize()) {
-    stream.SetChunkSize(wanted);
+bool CDecodeStream::WriteBytes(const void* data, UInt32 size) {
+  if (GetLength() / 2 > GetChunkSize()) {
+    SetChunkSize(GetLength() / 2);
   }
+  return CByteStream::WriteBytes(data, size);
 }
 
-}  // namespace
-
 void CDecodeStream::Write(const CDecodeTag& tag) {
-  GrowGeometrically(*this);
   DECODE_TAG header = tag;
   header.nTagLength = 0;
   UInt8 bytes[kDecodeTagHeaderSize];
@@ -100,7 +93,6 @@ void CDecodeStream::Write(const CDecodeTag& tag) {
 }
 
 void CDecodeStream::Write(const CDecodeTag& tag, const void* data, UInt32 length) {
-  GrowGeometrically(*this);
   if (data == nullptr) {
     length = 0;
   }

@@ -139,6 +139,9 @@ class CDecodeStream : public CByteStream {
   void Write(const CDecodeTag& tag);
   // The header with nTagLength = length, then the data (at most 65535 bytes are kept).
   void Write(const CDecodeTag& tag, const void* data, UInt32 length);
+  // Grows the buffer by half its size at a time, so that a long stream is not copied
+  // over and over.
+  bool WriteBytes(const void* data, UInt32 size) override;
 };
 
 // A plain record that nothing in the system builds.

@@ -144,10 +144,14 @@ void CTextStream::WriteSpace(UInt8 count, UInt8 flags) {
   }
 }
 
-void CTextStream::WriteText(UInt8 style, UInt8 column, UInt8 flags, const char* text) {
+bool CTextStream::WriteBytes(const void* data, UInt32 size) {
   if (GetLength() / 2 > GetChunkSize()) {
     SetChunkSize(GetLength() / 2);
   }
+  return CByteStream::WriteBytes(data, size);
+}
+
+void CTextStream::WriteText(UInt8 style, UInt8 column, UInt8 flags, const char* text) {
   WriteSpace(column, flags);
   WriteStyleBegin(style);
   Write(text);

@@ -21,6 +21,8 @@ class CTextStream : public CByteStream {
   virtual void WriteStyleEnd(UInt8 style);
   // With flag 0x02, spaces up to column count; otherwise count spaces.
   virtual void WriteSpace(UInt8 count, UInt8 flags);
+  // Grows the buffer by half its size at a time.
+  bool WriteBytes(const void* data, UInt32 size) override;
 
   // Gap or column, style markup around the text; the column advances by its length.
   void WriteText(UInt8 style, UInt8 column, UInt8 flags, const char* text);

@@ -16,12 +16,20 @@ TArrayEx<CDecodeProcEntry> gDecodeProcArray;
 
 namespace {
 
+std::vector<SDecodeLoadProblem> sProblems;
+
+// Destroyed before the tables above: frees what their items own while they still exist.
+struct SUnloadAtExit {
+  ~SUnloadAtExit() { UnloadDecodeFiles(); }
+} sUnloadAtExit;
+
+}  // namespace
+
+namespace {
+
 log4cpp::Category* gLog = &log4cpp::Category::getInstance("CDecodeFile");
 
-std::vector<SDecodeLoadProblem>& Problems() {
-  static std::vector<SDecodeLoadProblem> sProblems;
-  return sProblems;
-}
+std::vector<SDecodeLoadProblem>& Problems() { return sProblems; }
 
 char Fold(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
 
@@ -76,12 +84,12 @@ void CheckDecoders(UInt32 fileIndex, SInt32 firstNewDecoder) {
     if (pos.m_nFile != fileIndex) {
       continue;
     }
-    UInt32 offset = pos.m_nFirstOpOffset;
-    while (offset < file->m_nSize) {
+    pos.m_nParseOffset = pos.m_nFirstOpOffset;
+    while (pos.m_nParseOffset < file->m_nSize) {
+      UInt32 offset = pos.m_nParseOffset;
       parser.SetDataSource(const_cast<CDecodeFile*>(file), fileIndex, offset);
       CDecodeOp op;
-      UInt32 next = offset;
-      DECODE_RESULT result = parser.DoParse1Op(op, next);
+      DECODE_RESULT result = parser.DoParse1Op(pos, op);
       if (result == kDecodeErrSyntax) {
         AddProblem(file->m_szName, file, parser.GetErrorOffset(),
                    "malformed field in an op of decoder \"" + SectionText(*file, pos) +
@@ -94,7 +102,6 @@ void CheckDecoders(UInt32 fileIndex, SInt32 firstNewDecoder) {
       if (parser.LabelWasCut()) {
         AddProblem(file->m_szName, file, offset, "label longer than 255 characters is cut");
       }
-      offset = next;
     }
   }
 }
@@ -291,12 +298,7 @@ DECODE_RESULT ParseDecodeOp(CDecodePos& pos, CDecodeOp& op) {
   }
   CDecodeFileParser parser;
   parser.SetDataSource(file, pos.m_nFile, pos.m_nParseOffset);
-  UInt32 next = pos.m_nParseOffset;
-  DECODE_RESULT result = parser.DoParse1Op(op, next);
-  if (result == kDecodeNoErr) {
-    pos.m_nParseOffset = next;
-  }
-  return result;
+  return parser.DoParse1Op(pos, op);
 }
 
 void AddDecodeProc(TArrayEx<CDecodeProcEntry>& table, UInt32 code, DecodeOpProc proc) {

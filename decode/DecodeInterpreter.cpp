@@ -305,7 +305,8 @@ DECODE_RESULT PacketToTagStreamImp(CDecodeLibRef* lib, const DECODE_PACKET* pack
     std::memset(out, 0, sizeof(*out));
     out->nLength = stream.GetLength();
     out->pData = static_cast<UInt8*>(stream.AcquireData());
-    std::strncpy(out->szDecoderName, state.m_szChosenDecoder, sizeof(out->szDecoderName) - 1);
+    std::memcpy(out->szDecoderName, state.m_szChosenDecoder, sizeof(out->szDecoderName));
+    out->szDecoderName[sizeof(out->szDecoderName) - 1] = 0;
   }
   return kDecodeNoErr;
 }

@@ -381,3 +381,28 @@ TEST(DecodeInterpreter, ADecoderLoadedTwiceStillRuns) {
   DcodFreeTagStream(&tags);
   delete second;
 }
+
+TEST(DecodeInterpreter, TheDumpRunsAfterAMainDecoderEndingInACall) {
+  // The call's op keeps its target; the dump must still be looked up by its own name.
+  Library lib({{"a.dcd", MainDecoder("TSUB 0 0 0 0 Sub;", "dcod Sub; LABL 0 0 0 0 sub;\n"
+                                                          "dcod Ether Dump; LABL 0 0 0 0 dump;\n")}});
+  EXPECT_EQ(StringTexts(ParseTags(lib.Tags(Packet(kFrame)))), (std::vector<std::string>{"sub", "dump"}));
+  EXPECT_EQ(StringTexts(ParseTags(lib.Tags(Packet(kFrame)))), (std::vector<std::string>{"sub", "dump"}));
+}
+
+TEST(DecodeInterpreter, AChoicePointInALoopAsksOnlyAFewTimes) {
+  Library lib({{"a.dcd", "dcod Ether Main;\n  GBYT 0 1;\n  WHOA 0 1 0 0 Choices;\n"
+                         "dcod Ether Dump;\n"
+                         "str# Choices; Other; Ether Main;\n"
+                         "dcod Other; LABL 0 0 0 0 other;\n"}});
+  DECODE_CALLBACKS callbacks{};
+  DcodGetCallbacks(lib.Get(), &callbacks);
+  callbacks.pChooseDecoderProc = SChooser::Choose;
+  DcodSetCallbacks(lib.Get(), &callbacks);
+  SChooser::sCalls = 0;
+  SChooser::sAnswer = 1;
+  DECODE_RESULT result = 0;
+  lib.Tags(Packet(kFrame), kDecodeOptionAskAtChoice, &result);
+  EXPECT_EQ(SChooser::sCalls, 8);
+  EXPECT_EQ(result, kDecodeErrLimit) << "the remembered choice keeps looping until the limit";
+}

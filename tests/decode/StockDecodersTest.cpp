@@ -8,9 +8,11 @@
 #include "decode/DecodeFiles.h"
 #include "foundation/XMLDoc.h"
 #include "foundation/XMLParser.h"
+#include "tests/decode/DecodeTestSupport.h"
 #include "tests/decode/StockSamples.h"
 
 using namespace decodetest;
+using namespace decodesamples;
 
 namespace {
 

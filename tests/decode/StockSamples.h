@@ -2,12 +2,37 @@
 // frame check sequence unless its name says otherwise.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
-#include "tests/decode/DecodeTestSupport.h"
+#include "decode/DecodeLib.h"
 
-namespace decodetest {
+namespace decodesamples {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// Bytes from hex text; anything but hex digits is ignored.
+inline Bytes FromHex(const std::string& text) {
+  Bytes out;
+  int nibble = -1;
+  for (char c : text) {
+    int v = (c >= '0' && c <= '9') ? c - '0'
+            : (c >= 'a' && c <= 'f') ? c - 'a' + 10
+            : (c >= 'A' && c <= 'F') ? c - 'A' + 10
+                                     : -1;
+    if (v < 0) {
+      continue;
+    }
+    if (nibble < 0) {
+      nibble = v;
+    } else {
+      out.push_back(std::uint8_t(nibble * 16 + v));
+      nibble = -1;
+    }
+  }
+  return out;
+}
 
 struct SSample {
   const char* m_Name;
@@ -83,23 +108,29 @@ inline const std::vector<SSample>& StockSamples() {
   return kSamples;
 }
 
+// The frame of that name; empty when there is none.
 inline Bytes StockSample(const std::string& name) {
   for (const SSample& sample : StockSamples()) {
     if (name == sample.m_Name) {
-      return Hex(sample.m_Hex);
+      return FromHex(sample.m_Hex);
     }
   }
-  ADD_FAILURE() << "no sample " << name;
   return {};
 }
 
 // 2024-04-10 11:05:37.250000 as microseconds since 1904, local time.
 constexpr UInt64 kSampleTime = 3795591937ull * 1000000ull + 250000ull;
 
+// A whole Ethernet frame at the sample time.
 inline DECODE_PACKET SamplePacket(const Bytes& bytes) {
-  DECODE_PACKET packet = Packet(bytes);
+  DECODE_PACKET packet{};
+  packet.nMediaType = kDecodeMediaEthernet;
+  packet.nTimeFormat = kDecodeTimeFormatMicroseconds1904;
+  packet.nPacketLength = std::uint16_t(bytes.size());
+  packet.nActualLength = std::uint16_t(bytes.size());
   packet.nTimeStamp = kSampleTime;
+  packet.pData = bytes.data();
   return packet;
 }
 
-}  // namespace decodetest
+}  // namespace decodesamples
