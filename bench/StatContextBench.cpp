@@ -1,0 +1,294 @@
+// The statistics engine per packet: a realistic mix of packets between 10,000 hosts in
+// 100,000 conversations fed through a statistics context, and the cost of entity and
+// tuple lookups as the tables grow. Reports nanoseconds per packet (or per lookup) and
+// the peak memory of the process.
+//
+//   StatContextBench [packets]      (default 1000000)
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "packets/CPacket.h"
+#include "packets/Tkyr.h"
+#include "platform/resources/Resources.h"
+#include "stats/CStatContext.h"
+#include "stats/IStatPluginHost.h"
+#include "tests/packets/FrameBuilder.h"
+
+using namespace frames;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr UInt32 kHosts = 10000;
+constexpr UInt32 kConversations = 100000;
+constexpr UInt64 kT0 = UInt64(3660681600u) * 1000000;
+
+class NoPlugins : public IStatPluginHost {
+ public:
+  void ProcessPacket(CPluginClient*, CPacket*) override {}
+  void ResetCounts(CPluginClient*) override {}
+  void UpdateSummary(CPluginClient*) override {}
+  void StartCapture(CPluginClient*) override {}
+  void StopCapture(CPluginClient*) override {}
+};
+
+Bytes MacOf(UInt32 host) {
+  return {0x02, 0x00, 0x5E, UInt8(host >> 16), UInt8(host >> 8), UInt8(host)};
+}
+
+Bytes IpOf(UInt32 host) { return {10, UInt8(host >> 16), UInt8(host >> 8), UInt8(host)}; }
+
+// The headers of one conversation's packets (stored as a slice) and the lengths its
+// packets have on the wire.
+struct Conversation {
+  Bytes frame;
+  UInt16 tierkey;
+  UInt16 lengths[2];
+};
+
+Conversation MakeConversation(std::mt19937& random, UInt32 index) {
+  const UInt32 a = random() % kHosts;
+  UInt32 b = random() % kHosts;
+  if (b == a) b = (b + 1) % kHosts;
+  const UInt16 sport = UInt16(32768 + index % 28000);
+  Conversation c;
+  switch (random() % 20) {
+    case 0:  // ARP to the broadcast address
+      c.frame = EthernetII(0x0806, Arp(1), Bytes(6, 0xFF), MacOf(a));
+      c.lengths[0] = c.lengths[1] = 64;
+      break;
+    case 1:  // multicast discovery
+      c.frame = EthernetII(0x0800, IPv4(17, Udp(5353, 5353, Bytes(40, 0)), IpOf(a), {224, 0, 0, 251}),
+                           {0x01, 0x00, 0x5E, 0x00, 0x00, 0xFB}, MacOf(a));
+      c.lengths[0] = c.lengths[1] = 110;
+      break;
+    case 2:
+    case 3:  // name lookups
+      c.frame = EthernetII(0x0800, IPv4(17, Udp(sport, 53, Bytes(30, 0)), IpOf(a), IpOf(b)), MacOf(b), MacOf(a));
+      c.lengths[0] = 80;
+      c.lengths[1] = 200;
+      break;
+    case 4:  // ping
+      c.frame = EthernetII(0x0800, IPv4(1, Icmp(8) + Bytes(56, 0), IpOf(a), IpOf(b)), MacOf(b), MacOf(a));
+      c.lengths[0] = c.lengths[1] = 102;
+      break;
+    case 5:
+    case 6:  // other UDP
+      c.frame = EthernetII(0x0800, IPv4(17, Udp(sport, 40000, Bytes(20, 0)), IpOf(a), IpOf(b)), MacOf(b), MacOf(a));
+      c.lengths[0] = 300;
+      c.lengths[1] = 1200;
+      break;
+    case 7:  // IPv6 web
+      c.frame = EthernetII(0x86DD, IPv6(6, Tcp(sport, 443), IPv6Address(UInt8(a)), IPv6Address(UInt8(b))),
+                           MacOf(b), MacOf(a));
+      c.lengths[0] = 90;
+      c.lengths[1] = 1518;
+      break;
+    default: {  // web and other TCP
+      const UInt16 ports[] = {443, 443, 443, 80, 80, 22, 8080};
+      c.frame = EthernetII(0x0800, IPv4(6, Tcp(sport, ports[random() % 7]), IpOf(a), IpOf(b)), MacOf(b), MacOf(a));
+      c.lengths[0] = 66;
+      c.lengths[1] = 1518;
+      break;
+    }
+  }
+  c.tierkey = UTierkeyUtils::GetPacketTierkey(0, 0, c.frame.data(), UInt16(c.frame.size()));
+  return c;
+}
+
+struct Feed {
+  std::vector<Conversation> conversations;
+  std::vector<QuibPacket7> headers;
+  std::vector<UInt32> which;  // conversation of each packet
+};
+
+// Every conversation appears once at the start; the rest of the packets follow a skewed
+// draw, so that a few conversations carry most of the traffic.
+Feed MakeFeed(UInt32 packets, UInt32 conversations, UInt32 seed) {
+  std::mt19937 random(seed);
+  Feed feed;
+  for (UInt32 i = 0; i < conversations; ++i) feed.conversations.push_back(MakeConversation(random, i));
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  for (UInt32 i = 0; i < packets; ++i) {
+    const UInt32 c = i < conversations ? i : UInt32(conversations * std::pow(unit(random), 3.0));
+    feed.which.push_back(std::min(c, conversations - 1));
+  }
+  std::shuffle(feed.which.begin() + std::min(packets, conversations), feed.which.end(), random);
+  feed.headers.resize(packets);
+  for (UInt32 i = 0; i < packets; ++i) {
+    const Conversation& c = feed.conversations[feed.which[i]];
+    QuibPacket7& h = feed.headers[i];
+    h.fTierkey = c.tierkey;
+    h.fPacketLength = c.lengths[random() % 2];
+    h.fSliceLength = UInt16(c.frame.size());
+    h.fFlags = 0;
+    h.fStatus = 0;
+    h.fTimeStamp = kT0 + UInt64(i) * 50;  // 20,000 packets per second
+  }
+  return feed;
+}
+
+double Run(CStatContext& context, Feed& feed, UInt32 first, UInt32 count) {
+  const auto start = Clock::now();
+  for (UInt32 i = first; i < first + count; ++i) {
+    Conversation& c = feed.conversations[feed.which[i]];
+    CPacket packet(0, 0, &feed.headers[i], c.frame.data(), false, 0, nullptr);
+    context.ProcessPacket(packet, nullptr);
+  }
+  return std::chrono::duration<double, std::nano>(Clock::now() - start).count() / count;
+}
+
+long PeakKilobytes() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+CMediaSpec Address(UInt32 n) {
+  UInt8 data[24] = {10, UInt8(n >> 16), UInt8(n >> 8), UInt8(n)};
+  data[0] = UInt8(10 + (n >> 24));
+  return CMediaSpec(kMediaSpecClass_Address, kMediaSpecType_IPAddr, 0, data);
+}
+
+// ns per lookup of entities already in a table of n entities, in random order.
+double EntityLookup(UInt32 n) {
+  CEntityTable table;
+  for (UInt32 i = 0; i < n; ++i) {
+    CMediaSpec spec = Address(i);
+    table.AddEntity(spec);
+  }
+  std::mt19937 random(7);
+  std::vector<CMediaSpec> probes;
+  for (int i = 0; i < 1000000; ++i) probes.push_back(Address(random() % n));
+  UInt32 index = 0;
+  UInt64 sum = 0;
+  const auto start = Clock::now();
+  for (const CMediaSpec& spec : probes) {
+    table.EntityToIndex(spec, index, false);
+    sum += index;
+  }
+  const double ns = std::chrono::duration<double, std::nano>(Clock::now() - start).count() / probes.size();
+  if (sum == 1) std::printf(" ");
+  return ns;
+}
+
+// ns per lookup of tuples already in a table of n tuples.
+double TupleLookup(UInt32 n) {
+  CEntityTable entities;
+  CTupleTable tuples(entities);
+  const UInt32 hosts = std::max<UInt32>(2, UInt32(std::sqrt(double(n))) + 1);
+  std::vector<UInt32> ids;
+  for (UInt32 i = 0; i < hosts; ++i) {
+    UInt32 index = 0;
+    entities.EntityToIndex(Address(i), index, true);
+    ids.push_back(index);
+  }
+  std::vector<STupleEntry> all;
+  for (UInt32 i = 0; all.size() < n; ++i) {
+    STupleEntry t = {ids[i % hosts], 0x40000000u, ids[(i / hosts + i) % hosts], 0};
+    UInt32 index = 0;
+    if (tuples.TupleToIndex(t, index, false) != 0) {
+      tuples.TupleToIndex(t, index, true);
+      all.push_back(t);
+    }
+  }
+  std::mt19937 random(9);
+  std::vector<STupleEntry> probes;
+  for (int i = 0; i < 1000000; ++i) probes.push_back(all[random() % all.size()]);
+  UInt32 index = 0;
+  UInt64 sum = 0;
+  const auto start = Clock::now();
+  for (STupleEntry& t : probes) {
+    tuples.TupleToIndex(t, index, false);
+    sum += index;
+  }
+  const double ns = std::chrono::duration<double, std::nano>(Clock::now() - start).count() / probes.size();
+  if (sum == 1) std::printf(" ");
+  return ns;
+}
+
+}  // namespace
+
+// Resident memory of the process now, in megabytes.
+double ResidentMB() {
+  long pages = 0, resident = 0;
+  if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+    std::fclose(f);
+  }
+  return resident * double(sysconf(_SC_PAGESIZE)) / 1048576.0;
+}
+
+int main(int argc, char** argv) {
+  const UInt32 packets = argc > 1 ? UInt32(std::strtoul(argv[1], nullptr, 10)) : 1000000;
+  const bool contextOnly = argc > 2 && std::strcmp(argv[2], "context") == 0;
+  const ResFileRefNum tables = OpenResFile(SKELVAR_BENCH_TABLES, 1);
+  if (tables == -1 || !UTierkeyUtils::InitTierkeyUtils(nullptr)) {
+    std::fprintf(stderr, "cannot load the protocol tables %s\n", SKELVAR_BENCH_TABLES);
+    return 1;
+  }
+  NoPlugins plugins;
+  // The machine may be shared: each figure is the best of three runs.
+  constexpr int kRuns = 3;
+
+  {
+    Feed feed = MakeFeed(packets, std::min(packets, kConversations), 1);
+    const double before = ResidentMB();
+    double best = 1e30;
+    for (int run = 0; run < kRuns; ++run) {
+      CStatContext context(plugins, 0);
+      context.Reset(nullptr, 0, 0, nullptr);
+      best = std::min(best, Run(context, feed, 0, packets));
+      if (run + 1 < kRuns) continue;
+      std::printf("%u packets, %u hosts, %u conversations: %.1f ns/packet (%.2f M packets/s)\n",
+                  packets, kHosts, UInt32(feed.conversations.size()), best, 1000.0 / best);
+      std::printf("  nodes %u, protocols %u, conversations %u, entities %u, tuples %u\n",
+                  context.GetNodeStats()->GetCount(), context.GetProtocolStats()->GetCount(),
+                  context.GetConversationStats()->GetCount(), context.GetEntityTable()->GetCount(),
+                  context.GetTupleTable()->GetCount());
+      std::printf("  memory of the context %.1f MB (records %.1f MB, entity and tuple items %.1f MB)\n",
+                  ResidentMB() - before, context.GetMemoryUsed() / 1048576.0,
+                  (context.GetEntityTable()->GetMemoryUsed() + context.GetTupleTable()->GetMemoryUsed()) /
+                      1048576.0);
+      std::printf("  peak memory of the process %.1f MB (the packet set %.1f MB of it)\n",
+                  PeakKilobytes() / 1024.0, before);
+    }
+  }
+
+  std::printf("\nStatistics context, packets of conversations already seen (ns per packet)\n");
+  for (UInt32 conversations : {1000u, 100000u}) {
+    Feed feed = MakeFeed(conversations + 500000, conversations, 3);
+    CStatContext context(plugins, 0);
+    context.Reset(nullptr, 0, 0, nullptr);
+    Run(context, feed, 0, conversations);  // every conversation once
+    double best = 1e30;
+    for (int run = 0; run < kRuns; ++run) best = std::min(best, Run(context, feed, conversations, 500000));
+    std::printf("%8u conversations (%6u entities, %6u tuples): %6.1f ns/packet\n", conversations,
+                context.GetEntityTable()->GetCount(), context.GetTupleTable()->GetCount(), best);
+  }
+
+  if (!contextOnly) {
+    std::printf("\nEntity and tuple lookups (ns per lookup of an entry already in the table)\n");
+    std::printf("%12s %10s %10s\n", "entries", "entity", "tuple");
+    for (UInt32 n : {1000u, 10000u, 100000u, 1000000u}) {
+      double entity = 1e30, tuple = 1e30;
+      for (int run = 0; run < kRuns; ++run) {
+        entity = std::min(entity, EntityLookup(n));
+        tuple = std::min(tuple, TupleLookup(n));
+      }
+      std::printf("%12u %10.1f %10.1f\n", n, entity, tuple);
+    }
+  }
+  return 0;
+}
