@@ -6,6 +6,7 @@
 #include <ctime>
 
 #include "decode/CDecodeGlobalState.h"
+#include "decode/CTextStream.h"
 #include "foundation/ByteStream.h"
 #include "foundation/StringUtils.h"
 #include "foundation/ULog4Cpp.h"
@@ -214,7 +215,7 @@ DECODE_RESULT TagStreamToTagText(CDecodeLibRef* lib, const DECODE_TAG_STREAM* ta
   if (!CDecodeLibRef::IsValid(lib) || tags == nullptr || out == nullptr) {
     return kDecodeErrBadArgument;
   }
-  CByteStream text;
+  CTextStream text;
   text.Write("nTagClass nTagType nTagLength nDataOffset nDataSize nDataMask nStyle nDisplayType\r\n");
   CDecodeTagReader reader(tags->pData, tags->nLength);
   DECODE_TAG tag{};
@@ -232,10 +233,7 @@ DECODE_RESULT TagStreamToTagText(CDecodeLibRef* lib, const DECODE_TAG_STREAM* ta
                   tag.nDisplayType <= 7 ? kDisplayNames[tag.nDisplayType] : "?");
     text.Write(line);
   }
-  const char nul = 0;
-  text.WriteBytes(&nul, 1);
-  out->nLength = text.GetLength();
-  out->pData = static_cast<char*>(text.AcquireData());
+  HandOverText(text, out);
   return kDecodeNoErr;
 }
 

@@ -473,3 +473,23 @@ TEST_F(StockDecoders, DamagedFramesStillDecode) {
     }
   }
 }
+
+// The largest frame a packet record holds, full of HTTP header lines (the costliest text
+// for the stock decoders, which look at every character), decodes within the limits.
+TEST_F(StockDecoders, TheLargestFramesDecodeWithinTheLimits) {
+  Bytes frame = StockSample("http");
+  const std::size_t header = 14 + 20 + 20;
+  frame.resize(header + 26);  // up to the end of the request line
+  std::string line = "X-Filler: 0123456789012345678901234567890123456789\r\n";
+  while (frame.size() + line.size() + 4 <= 65535) {
+    frame.insert(frame.end(), line.begin(), line.end());
+  }
+  frame.resize(65535, ' ');
+  UInt16 total = UInt16(frame.size() - 14 - 4);
+  frame[16] = UInt8(total >> 8);
+  frame[17] = UInt8(total);
+  DECODE_RESULT result = 1;
+  std::string text = sLib->Text(SamplePacket(frame), 0, kDecodeTextPlain, &result);
+  EXPECT_EQ(result, kDecodeNoErr);
+  EXPECT_NE(text.find("X-Filler: 0123456789"), std::string::npos);
+}
