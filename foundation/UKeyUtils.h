@@ -1,5 +1,6 @@
 // Classification of the character codes of key-down events. A "key" argument holds the
-// key code in its high byte and the character in its low byte.
+// key code in its high byte and the character in its low byte. The keyboard-state and
+// user-cancel functions need the event queue: foundation/gui/UKeyUtils.h.
 #pragma once
 
 #include "platform/toolbox/MacTypes.h"

@@ -1,5 +1,6 @@
 // Length-prefixed strings (Str255) and number, time, binary, address and printable
 // texts. A "text" result has neither length byte nor terminator; its length is returned.
+// SimpleTextBox draws into the current port: foundation/gui/UStringUtils.h.
 #pragma once
 
 #include "platform/toolbox/MacTypes.h"
