@@ -60,7 +60,6 @@ class PushButtonDef : public ControlDef {
   OSType Kind() const override { return kControlKindPushButton; }
 
   void Draw(ControlRef c) override {
-    EraseBehind(c->bounds);
     host::StyleState state = StyleStateOf(c);
     state.isDefault = isDefault_;
     state.pressed = c->hilite == kControlButtonPart;
@@ -108,7 +107,6 @@ class BevelButtonDef : public ControlDef {
   OSType Kind() const override { return kControlKindBevelButton; }
 
   void Draw(ControlRef c) override {
-    EraseBehind(c->bounds);
     host::StyleState state = StyleStateOf(c);
     state.pressed = c->hilite != kControlNoPart;
     state.value = behavior_ == kControlBehaviorPushbutton ? 0 : c->value;
@@ -233,7 +231,6 @@ class BoxButtonDef : public ControlDef {
   }
 
   void Draw(ControlRef c) override {
-    EraseBehind(c->bounds);
     const Rect box = BoxRect(c);
     host::StyleState state = StyleStateOf(c);
     state.pressed = c->hilite != kControlNoPart;
@@ -315,7 +312,6 @@ class PopupButtonDef : public ControlDef {
   OSType Kind() const override { return kControlKindPopupButton; }
 
   void Draw(ControlRef c) override {
-    EraseBehind(c->bounds);
     const bool usable = Usable(c);
     const Rect button = ButtonRect(c);
     if (button.left > c->bounds.left && !c->title.empty()) {
@@ -469,7 +465,6 @@ class ColorSwatchDef : public ControlDef {
   OSType Kind() const override { return kControlKindColorSwatch; }
 
   void Draw(ControlRef c) override {
-    EraseBehind(c->bounds);
     host::StyleState state = StyleStateOf(c);
     state.pressed = c->hilite == kControlButtonPart;
     DrawElement(host::StyleElement::BevelButton, c->bounds, state);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/hitoolbox/ControlsInternal.h"
+#include "platform/host/HostControlStyle.h"
 #include "platform/quickdraw/Fonts.h"
 #include "platform/quickdraw/QDInternal.h"
 
@@ -102,6 +103,12 @@ void DrawElement(host::StyleElement element, const Rect& r, const host::StyleSta
   PixelTarget target;
   if (!GetPixelTarget(&target)) return;
   host::DrawStyleElement(*target.raster, target.clip, element, target.Pixels(r), state);
+}
+
+void DrawGroupFrame(const Rect& r, const host::StyleState& state, bool primary) {
+  PixelTarget target;
+  if (!GetPixelTarget(&target)) return;
+  host::DrawGroupFrame(*target.raster, target.clip, target.Pixels(r), state, primary);
 }
 
 void EraseBehind(const Rect& r) { EraseRect(&r); }

@@ -42,8 +42,7 @@ class GroupBoxDef : public ControlDef {
     Rect frame = c->bounds;
     const Rect title = TitleRect(c);
     if (!c->title.empty()) frame.top = SInt16((title.top + title.bottom) / 2);
-    DrawElement(primary_ ? host::StyleElement::PrimaryGroup : host::StyleElement::SecondaryGroup, frame,
-                StyleStateOf(c));
+    DrawGroupFrame(frame, StyleStateOf(c), primary_);
     if (c->title.empty()) return;
     EraseRect(&title);
     ApplyTextColor(c, Usable(c));
@@ -87,7 +86,10 @@ class SeparatorDef : public ControlDef {
   ControlPartCode HitTest(ControlRef, Point) override { return kControlNoPart; }
   void Draw(ControlRef c) override {
     EraseBehind(c->bounds);
-    DrawElement(host::StyleElement::Separator, c->bounds, StyleStateOf(c));
+    PixelTarget target;
+    if (GetPixelTarget(&target)) {
+      host::DrawSeparatorLine(*target.raster, target.clip, target.Pixels(c->bounds), StyleStateOf(c));
+    }
   }
 };
 

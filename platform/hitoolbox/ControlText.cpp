@@ -47,8 +47,9 @@ bool Usable(ControlRef c) { return EffectivelyEnabled(c) && EffectivelyActive(c)
 
 class EditTextDef : public ControlDef {
  public:
-  EditTextDef(bool unicode, bool password, std::string text)
-      : unicode_(unicode), password_(password), text_(std::move(text)) {}
+  EditTextDef(bool unicode, bool password, std::string text) : unicode_(unicode), password_(password) {
+    SetText(std::move(text));
+  }
 
   OSType Kind() const override { return unicode_ ? kControlKindEditUnicodeText : kControlKindEditText; }
 

@@ -1073,3 +1073,7 @@ void IdleControls(WindowRef inWindow) {
     if (IsLive(c) && EffectivelyVisible(c)) c->def->Idle(c);
   }
 }
+
+void IdleControl(ControlRef inControl) {
+  if (IsLive(inControl) && EffectivelyVisible(inControl)) inControl->def->Idle(inControl);
+}

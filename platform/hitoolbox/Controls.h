@@ -491,3 +491,5 @@ OSErr ReverseKeyboardFocus(WindowRef inWindow);
 // Gives time to the controls of the window: the caret blinks, animated progress bars
 // move, live clocks tick.
 void IdleControls(WindowRef inWindow);
+// The same for one control (a pane that focused itself for it).
+void IdleControl(ControlRef inControl);

@@ -150,6 +150,8 @@ struct PixelTarget {
 bool GetPixelTarget(PixelTarget* out);
 // A theme element over the local rectangle, within the port's clip.
 void DrawElement(host::StyleElement element, const Rect& r, const host::StyleState& state);
+// A group box frame with its top edge at the rectangle's top.
+void DrawGroupFrame(const Rect& r, const host::StyleState& state, bool primary);
 // Erases the rectangle with the port's background.
 void EraseBehind(const Rect& r);
 // The control's font (size and face from its font style and control size) in the port,

@@ -5,7 +5,9 @@
 #include <QColor>
 #include <QColorDialog>
 #include <QMenu>
+#include <QPointer>
 #include <QTimer>
+#include <QWidget>
 
 #include <deque>
 
@@ -37,6 +39,22 @@ std::vector<PopupItem>& LastItems() {
 }
 
 int gPopupsShown = 0;
+
+// A chooser takes the focus while it runs; the window that had it gets it back.
+class StKeepActiveWindow {
+ public:
+  StKeepActiveWindow() : mWindow(QApplication::activeWindow()) {}
+  ~StKeepActiveWindow() {
+    if (mWindow != nullptr && QApplication::activeWindow() != mWindow) {
+      mWindow->activateWindow();
+    }
+  }
+  StKeepActiveWindow(const StKeepActiveWindow&) = delete;
+  StKeepActiveWindow& operator=(const StKeepActiveWindow&) = delete;
+
+ private:
+  QPointer<QWidget> mWindow;
+};
 
 }  // namespace
 
@@ -76,6 +94,7 @@ int RunPopupMenu(const std::vector<PopupItem>& items, HostPoint global, int curr
     });
   }
   QAction* at = current >= 0 && size_t(current) < actions.size() ? actions[size_t(current)] : nullptr;
+  const StKeepActiveWindow keep;
   menu.exec(QPoint(global.x, global.y), at);
   return chosen;
 }
@@ -89,6 +108,7 @@ bool RunColorChooser(HostColor initial, const std::string& title, HostColor* cho
 
   QColorDialog dialog(QColor::fromRgb(initial));
   dialog.setWindowTitle(QString::fromUtf8(title.c_str()));
+  const StKeepActiveWindow keep;
   if (scripted) {
     QTimer::singleShot(0, &dialog, [&dialog, script] {
       if (script.accept) {

@@ -1,6 +1,8 @@
 #include "platform/host/HostControlStyle.h"
 
 #include <QApplication>
+#include <QFrame>
+#include <QImage>
 #include <QPainter>
 #include <QPalette>
 #include <QStyle>
@@ -251,6 +253,70 @@ void DrawTabPane(HostRaster& raster, const std::vector<HostRect>& clip, const Ho
   opt.shape = QTabBar::RoundedNorth;
   opt.lineWidth = 1;
   QApplication::style()->drawPrimitive(QStyle::PE_FrameTabWidget, &opt, painter.get());
+}
+
+// ---- Group frames ----
+
+namespace {
+
+QStyleOptionFrame GroupOption(const HostRect& rect, const StyleState& state, bool primary) {
+  QStyleOptionFrame opt;
+  InitOption(opt, rect, state);
+  opt.lineWidth = 1;
+  opt.features = primary ? QStyleOptionFrame::None : QStyleOptionFrame::Flat;
+  return opt;
+}
+
+// How far below the top of its rectangle the style draws a group frame: found once by
+// drawing one into a clear image.
+int GroupFrameOffset(bool primary) {
+  static int offsets[2] = {-1, -1};
+  int& offset = offsets[primary ? 1 : 0];
+  if (offset >= 0) return offset;
+  QImage probe(96, 128, QImage::Format_ARGB32_Premultiplied);
+  probe.fill(Qt::transparent);
+  {
+    QPainter painter(&probe);
+    const QStyleOptionFrame opt = GroupOption(HostRect{0, 0, 96, 128}, StyleState{}, primary);
+    QApplication::style()->drawPrimitive(QStyle::PE_FrameGroupBox, &opt, &painter);
+  }
+  offset = 0;
+  for (int y = 0; y < probe.height(); ++y) {
+    bool drawn = false;
+    for (int x = 0; x < probe.width() && !drawn; ++x) drawn = qAlpha(probe.pixel(x, y)) != 0;
+    if (drawn) {
+      offset = y;
+      break;
+    }
+  }
+  return offset;
+}
+
+}  // namespace
+
+void DrawGroupFrame(HostRaster& raster, const std::vector<HostRect>& clip, const HostRect& rect,
+                    const StyleState& state, bool primary) {
+  ClippedPainter painter(raster, clip, rect);
+  if (!painter.Active()) return;
+  const int offset = GroupFrameOffset(primary);
+  const QStyleOptionFrame opt =
+      GroupOption(HostRect{rect.left, rect.top - offset, rect.right, rect.bottom}, state, primary);
+  QApplication::style()->drawPrimitive(QStyle::PE_FrameGroupBox, &opt, painter.get());
+}
+
+// ---- Separators ----
+
+void DrawSeparatorLine(HostRaster& raster, const std::vector<HostRect>& clip, const HostRect& rect,
+                       const StyleState& state) {
+  ClippedPainter painter(raster, clip, rect);
+  if (!painter.Active()) return;
+  QStyleOptionFrame opt;
+  InitOption(opt, rect, state);
+  opt.frameShape = rect.Width() >= rect.Height() ? QFrame::HLine : QFrame::VLine;
+  opt.state |= QStyle::State_Sunken;
+  opt.lineWidth = 1;
+  opt.midLineWidth = 0;
+  QApplication::style()->drawControl(QStyle::CE_ShapedFrame, &opt, painter.get());
 }
 
 // ---- Busy bar ----

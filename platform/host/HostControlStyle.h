@@ -64,6 +64,19 @@ void DrawTab(HostRaster& raster, const std::vector<HostRect>& clip, const HostRe
 void DrawTabPane(HostRaster& raster, const std::vector<HostRect>& clip, const HostRect& rect,
                  const StyleState& state);
 
+// ---- Group frames ----
+
+// A group box frame (primary: the style's group box; secondary: its flat form) whose top
+// edge lies at the rectangle's top, whatever room the style keeps above it for a title.
+void DrawGroupFrame(HostRaster& raster, const std::vector<HostRect>& clip, const HostRect& rect,
+                    const StyleState& state, bool primary);
+
+// ---- Separators ----
+
+// An etched line along the middle of the rectangle's longer side.
+void DrawSeparatorLine(HostRaster& raster, const std::vector<HostRect>& clip, const HostRect& rect,
+                       const StyleState& state);
+
 // ---- Busy bar ----
 
 // An indeterminate progress bar; phase moves its stripes (in pixels).

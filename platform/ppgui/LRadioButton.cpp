@@ -1,0 +1,49 @@
+#include "platform/ppgui/LRadioButton.h"
+
+#include <algorithm>
+
+#include "platform/powerplant/LStream.h"
+#include "platform/ppgui/LRadioGroup.h"
+
+LRadioButton::LRadioButton(const SPaneInfo& inPaneInfo, MessageT inValueMessage, SInt32 inValue,
+                           ConstStringPtr inTitle, ResIDT inTextTraitsID)
+    : LControlPane(inPaneInfo, SControlInfo{inValueMessage, inValue, 0, 1}, inTextTraitsID) {
+  LControlPane::SetDescriptor(inTitle);
+  CreateControl();
+}
+
+LRadioButton::LRadioButton(LStream* inStream) : LControlPane(inStream) {
+  Str255 title;
+  *inStream >> mTextTraitsID;
+  inStream->ReadPString(title);
+  LControlPane::SetDescriptor(title);
+  CreateControl();
+}
+
+ControlRef LRadioButton::MakeMacControl(WindowRef inWindow, const Rect& inBounds) {
+  Str255 title;
+  GetDescriptor(title);
+  ControlRef control = nullptr;
+  if (CreateRadioButtonControl(inWindow, &inBounds, StCFString(title), 0, false, &control) != noErr) {
+    return nullptr;
+  }
+  const SInt32 maximum = std::clamp<SInt32>(mMaxValue, 1, 2);
+  SetControl32BitMinimum(control, 0);
+  SetControl32BitMaximum(control, maximum);
+  SetControl32BitValue(control, std::clamp<SInt32>(mValue, 0, maximum));
+  return control;
+}
+
+void LRadioButton::FinishCreateSelf() {
+  LControlPane::FinishCreateSelf();
+  LRadioGroup::JoinGroupsAbove(this);
+}
+
+void LRadioButton::SetValue(SInt32 inValue) {
+  LControlPane::SetValue(inValue);
+  if (inValue == 1) {
+    BroadcastMessage(msg_ControlClicked, this);
+  }
+}
+
+void LRadioButton::HotSpotResult(SInt16) { SetValue(1); }
