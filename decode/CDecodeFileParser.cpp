@@ -223,7 +223,7 @@ bool CDecodeFileParser::DoParse() {
         AddNote(headerOffset, "section name longer than 255 characters is cut");
         nameLength = kDecodeMaxNameLength;
       }
-      CDecodePos pos{m_nFileIndex, nameOffset, nameLength, GetOffset(), nullptr, GetOffset()};
+      CDecodePos pos{m_nFileIndex, nameOffset, nameLength, GetOffset(), nullptr, GetOffset(), nullptr};
       (isDecoder ? m_pDecodePosArray : m_pStringPosArray)->AddItem(pos);
       continue;
     }

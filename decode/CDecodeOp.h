@@ -54,8 +54,9 @@ class CDecodeOp {
 };
 
 // One section of a loaded file. Its name is not copied: it is compared in place in the
-// file's text. The parsed ops live in a block of their own so that the record stays a
-// plain value that the section index can move.
+// file's text. The parsed ops (of a decoder) and the entry offsets (of a string list)
+// live in blocks of their own, so that the record stays a plain value the section index
+// can move.
 struct CDecodePos {
   UInt32 m_nFile;
   UInt32 m_nNameOffset;
@@ -63,6 +64,7 @@ struct CDecodePos {
   UInt32 m_nParseOffset;
   TArrayEx<CDecodeOp>* m_Ops;  // null until the decoder first runs
   UInt32 m_nFirstOpOffset;  // where parsing starts again when the ops are forgotten
+  TArrayEx<UInt32>* m_Entries;  // a string list's entry offsets; null until first looked up
 };
 
 struct CDecodeFile {

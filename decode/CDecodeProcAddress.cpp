@@ -216,6 +216,7 @@ UInt32 CDecodeProc::CKSM(const CDecodeOp& op, CDecodeGlobalState&, CDecodeState&
   if (packet.nMediaType < kDecodeMediaEthernet || packet.nMediaType > kDecodeMedia80211) {
     return kDecodeErrChecksumMedia;
   }
+  state.AddWork(packet.nActualLength);
   UInt16 stored = 0;
   UInt16 computed = 0;
   bool checked = false;
@@ -265,6 +266,7 @@ UInt32 CDecodeProc::FCSC(const CDecodeOp& op, CDecodeGlobalState& globals, CDeco
   const DECODE_PACKET& packet = *state.m_pPacket;
   UInt32 crc = 0;
   UInt32 actual = packet.nActualLength;
+  state.AddWork(actual);
   if (PacketComplete(packet)) {
     if ((packet.nMediaType == kDecodeMediaEthernet || packet.nMediaType == kDecodeMediaTokenRing) &&
         actual > 4) {

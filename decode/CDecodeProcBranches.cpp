@@ -195,6 +195,7 @@ UInt32 CDecodeProc::SCMP(const CDecodeOp& op, CDecodeGlobalState& globals, CDeco
   if (length < 0 || length > SInt64(state.Remaining())) {
     return kDecodeNoErr;
   }
+  state.AddWork(UInt32(length));
   // Compared as by strncmp; past the label's end the label reads as zero bytes.
   const UInt8* bytes = state.Cursor();
   bool equal = true;

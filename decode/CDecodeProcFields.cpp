@@ -126,6 +126,7 @@ UInt32 ByteRun(const CDecodeOp& op, CDecodeGlobalState& globals, CDecodeState& s
   if (count > SInt64(state.Remaining())) {
     count = state.Remaining();
   }
+  state.AddShown(UInt32(count));
   EmitLabel(op, stream);
   UInt8 flags = 0;
   if (op.TestValueFlag2()) {
@@ -326,6 +327,7 @@ UInt32 CDecodeProc::PSTR(const CDecodeOp& op, CDecodeGlobalState& globals, CDeco
   if (length > after) {
     length = after;
   }
+  state.AddShown(length);
   if (length > 0) {
     WriteField(stream, op, state, DECODE_TAG_CLASS_STRING, DECODE_TAG_TYPE_PSTRING,
                DECODE_DISPLAY_TYPE_ASCII, UInt16(length + 1), 0,
@@ -356,6 +358,7 @@ UInt32 CDecodeProc::CSTR(const CDecodeOp& op, CDecodeGlobalState& globals, CDeco
       }
     }
   }
+  state.AddShown(count);
   SetOptionalGlobal(op, globals, SInt32(count));
   EmitLabel(op, stream);
   if (count > 0) {
@@ -419,6 +422,7 @@ UInt32 CDecodeProc::DUMP(const CDecodeOp& op, CDecodeGlobalState& globals, CDeco
   if (length > remaining) {
     length = remaining;
   }
+  state.AddShown(length);
   if (length > 0) {
     EmitLabel(op, stream);
     WriteField(stream, op, state, DECODE_TAG_CLASS_DATADUMP, 5, DECODE_DISPLAY_TYPE_UNSPECIFIED,
@@ -443,6 +447,7 @@ UInt32 CDecodeProc::DMPE(const CDecodeOp& op, CDecodeGlobalState& globals, CDeco
   if (length > state.Remaining()) {
     length = state.Remaining();
   }
+  state.AddShown(length);
   if (length > 0) {
     EmitLabel(op, stream);
     EmitEndline(stream);
@@ -480,6 +485,7 @@ UInt32 CDecodeProc::FTPL(const CDecodeOp& op, CDecodeGlobalState& globals, CDeco
       break;
     }
   }
+  state.AddShown(length);
   SetOptionalGlobal(op, globals, SInt32(length));
   if (length > 0) {
     EmitLabel(op, stream);

@@ -235,6 +235,7 @@ UInt32 CDecodeProc::USER(const CDecodeOp& op, CDecodeGlobalState& globals, CDeco
     state.m_bPrevTest = user.bPrevTest != 0;
     std::memcpy(globals.m_nGlobals, user.nGlobals, sizeof(user.nGlobals));
     if (tags.pData != nullptr && tags.nLength > 0) {
+      state.AddWork(tags.nLength);
       stream.WriteBytes(tags.pData, tags.nLength);
     }
   }

@@ -9,7 +9,8 @@ struct CDecodePos;
 
 class CDecodeState {
  public:
-  // Bounds on one packet's decode, so that no decoder file can make it run for ever.
+  // Bounds on one packet's decode, so that no decoder file can make it run for ever. An
+  // op counts one, one more for every 16 bytes it walks and for every 2 bytes it shows.
   static constexpr UInt32 kMaxOpsPerPacket = 1u << 20;
   static constexpr UInt32 kMaxCallDepth = 64;
   static constexpr UInt32 kMaxTagBytes = 4u << 20;
@@ -39,6 +40,10 @@ class CDecodeState {
     m_bOverrun = false;
   }
   void SetPrevTest(bool value) { m_bPrevTest = value; }
+  // Ops that walk many bytes count as more than one op toward the limit, and bytes that
+  // a renderer will show count more, so that no decode can ask for endless text.
+  void AddWork(UInt32 bytes) { m_nOpsRun += bytes / 16; }
+  void AddShown(UInt32 bytes) { m_nOpsRun += bytes / 2; }
 
   UInt32 m_nOptions;
   const DECODE_PACKET* m_pPacket;

@@ -111,6 +111,8 @@ void ForgetParsedOps(TArrayEx<CDecodePos>& table) {
     CDecodePos* pos = table.GetItem(i);
     delete pos->m_Ops;
     pos->m_Ops = nullptr;
+    delete pos->m_Entries;
+    pos->m_Entries = nullptr;
     pos->m_nParseOffset = pos->m_nFirstOpOffset;
   }
 }
@@ -258,10 +260,12 @@ void SortDecodeIndexes() {
   }
   // Parsed ops cache pointers into the tables, which sorting has just moved.
   ForgetParsedOps(gDecodeLocationArray);
+  ForgetParsedOps(gStringLocationArray);
 }
 
 void UnloadDecodeFiles() {
   ForgetParsedOps(gDecodeLocationArray);
+  ForgetParsedOps(gStringLocationArray);
   for (SInt32 i = 0; i < SInt32(gFileMapArray.GetCount()); ++i) {
     std::free(gFileMapArray.GetItem(i)->m_pText);
   }

@@ -120,7 +120,7 @@ UInt32 Execute1Decode(const char* name, CDecodeGlobalState& globals, CDecodeStat
       state.m_pCurOp->m_pTarget = decoder;
     }
   }
-  if (decoder->m_Ops == nullptr || decoder->m_Ops->GetCount() == 0) {
+  if (decoder->m_Ops == nullptr) {
     ParseDecoderOps(*decoder);
   }
   TArrayEx<CDecodeOp>* ops = decoder->m_Ops;
@@ -188,32 +188,34 @@ UInt32 ExecuteDecoders(const char* name, CDecodeGlobalState& globals, CDecodeSta
   return result;
 }
 
-UInt32 GetIndexedString(const char* list, SInt32 entry, char* out) {
-  out[0] = 0;
-  CDecodePos* pos = FindStringList(list);
-  if (pos == nullptr || entry <= 0) {
-    return kDecodeErrStringMissing;
+namespace {
+
+// Where each entry of a string list starts, found once per list: separators (';', CR,
+// LF) are passed over, then at most one comment line, then the entry runs to the next
+// separator. The next string list or the end of the text ends the list.
+const TArrayEx<UInt32>& ListEntries(CDecodePos& list, const CDecodeFile& file) {
+  if (list.m_Entries != nullptr) {
+    return *list.m_Entries;
   }
-  const CDecodeFile* file = GetDecodeFile(pos->m_nFile);
-  if (file == nullptr || file->m_pText == nullptr) {
-    return kDecodeErrStringMissing;
-  }
-  const char* text = file->m_pText;
-  const UInt32 size = file->m_nSize;
-  UInt32 p = pos->m_nFirstOpOffset;
-  SInt32 number = 1;
+  list.m_Entries = new TArrayEx<UInt32>;
+  const char* text = file.m_pText;
+  const UInt32 size = file.m_nSize;
+  UInt32 p = list.m_nFirstOpOffset;
   auto skipSeparators = [&] {
     while (p < size && IsEntrySeparator(text[p])) {
       ++p;
     }
   };
+  auto skipBlanks = [&](UInt32 from) {
+    while (from < size && (text[from] == ' ' || text[from] == '\t')) {
+      ++from;
+    }
+    return from;
+  };
   while (true) {
     skipSeparators();
     // An entry's leading spaces are not part of it, so a comment may be indented.
-    UInt32 first = p;
-    while (first < size && (text[first] == ' ' || text[first] == '\t')) {
-      ++first;
-    }
+    UInt32 first = skipBlanks(p);
     if (first < size && text[first] == '*') {
       p = first;
       while (p < size && text[p] != '\r' && text[p] != '\n') {
@@ -224,29 +226,44 @@ UInt32 GetIndexedString(const char* list, SInt32 entry, char* out) {
     if (p >= size) {
       break;
     }
-    first = p;
-    while (first < size && (text[first] == ' ' || text[first] == '\t')) {
-      ++first;
-    }
+    first = skipBlanks(p);
     if (size - first >= 4 && EqualNoCase(text + first, "str#", 4)) {
       break;
     }
-    if (number == entry) {
-      while (p < size && (text[p] == ' ' || text[p] == '\t')) {
-        ++p;
-      }
-      UInt32 length = 0;
-      while (p < size && text[p] != ';' && length < 255) {
-        out[length++] = text[p++];
-      }
-      out[length] = 0;
-      break;
-    }
+    list.m_Entries->AddItem(p);
     while (p < size && !IsEntrySeparator(text[p])) {
       ++p;
     }
-    ++number;
   }
+  return *list.m_Entries;
+}
+
+}  // namespace
+
+UInt32 GetIndexedString(const char* list, SInt32 entry, char* out) {
+  out[0] = 0;
+  CDecodePos* pos = FindStringList(list);
+  if (pos == nullptr || entry <= 0) {
+    return kDecodeErrStringMissing;
+  }
+  const CDecodeFile* file = GetDecodeFile(pos->m_nFile);
+  if (file == nullptr || file->m_pText == nullptr) {
+    return kDecodeErrStringMissing;
+  }
+  const TArrayEx<UInt32>& entries = ListEntries(*pos, *file);
+  if (UInt32(entry) > entries.GetCount()) {
+    return kDecodeErrStringMissing;
+  }
+  const char* text = file->m_pText;
+  UInt32 p = entries[entry - 1];
+  while (p < file->m_nSize && (text[p] == ' ' || text[p] == '\t')) {
+    ++p;
+  }
+  UInt32 length = 0;
+  while (p < file->m_nSize && text[p] != ';' && length < 255) {
+    out[length++] = text[p++];
+  }
+  out[length] = 0;
   return out[0] != 0 ? kDecodeNoErr : UInt32(kDecodeErrStringMissing);
 }
 

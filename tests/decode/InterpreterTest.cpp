@@ -406,3 +406,48 @@ TEST(DecodeInterpreter, AChoicePointInALoopAsksOnlyAFewTimes) {
   EXPECT_EQ(SChooser::sCalls, 8);
   EXPECT_EQ(result, kDecodeErrLimit) << "the remembered choice keeps looping until the limit";
 }
+
+TEST(DecodeInterpreter, DecodersThatAskForEndlessTextOrWorkAreStopped) {
+  // Each goes over the whole of a large packet again and again (global 1 takes the cursor
+  // back to the start): the limit counts the bytes walked and shown, so none of them can
+  // build gigabytes of text or run for minutes.
+  struct {
+    const char* ops;
+    const char* more;
+  } endless[] = {
+      {"DUMP 0 0 0 0 d:;\nINCR 0 1;\nTNXT 0 0 0 0 Ether Main;", ""},
+      {"HEX# 0 2 0 0 h:;\nINCR 0 1;\nTNXT 0 0 0 0 Ether Main;", ""},
+      {"CSTR 0 0 0 0 s:;\nINCR 0 1;\nTNXT 0 0 0 0 Ether Main;", ""},
+      {"CKSM 3;\nFCSC 0 3;\nTNXT 0 0 0 0 Ether Main;", ""},
+      {"CST# 0 4 0 0 L;\nTNXT 0 0 0 0 Ether Main;", "str# L; a; b;\n"},
+  };
+  Bytes big(60000, 'x');
+  big.back() = 0;
+  for (const auto& c : endless) {
+    Library lib({{"a.dcd", MainDecoder(c.ops, c.more)}});
+    lib.Get()->m_State.m_nGlobals[1] = -60000;
+    lib.Get()->m_State.m_nGlobals[2] = 60000;
+    lib.Get()->m_State.m_nGlobals[4] = 2;
+    auto start = std::chrono::steady_clock::now();
+    DECODE_RESULT result = 0;
+    std::vector<UInt8> tags = lib.Tags(Packet(big), 0, &result);
+    EXPECT_EQ(result, kDecodeErrLimit) << c.ops;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20)) << c.ops;
+  }
+}
+
+TEST(DecodeInterpreter, TheBytesShownInOnePacketAreBounded) {
+  // Dumping a 60000-byte packet a few times is fine; forty times would make megabytes of
+  // text from one packet.
+  Library lib({{"a.dcd", MainDecoder("DUMP 0 0 0 0 d:;\nINCR 0 1;\nSUBG 1 5;\nTGTE 0 5 0 0 Done;\n"
+                                     "TNXT 0 0 0 0 Ether Main;",
+                                     "dcod Done;\n")}});
+  Bytes big(60000, 'x');
+  for (SInt32 times : {10, 40}) {
+    lib.Get()->m_State.m_nGlobals[1] = -60000;
+    lib.Get()->m_State.m_nGlobals[5] = times;
+    DECODE_RESULT result = 1;
+    lib.Tags(Packet(big), 0, &result);
+    EXPECT_EQ(result, times == 10 ? kDecodeNoErr : kDecodeErrLimit) << times;
+  }
+}
