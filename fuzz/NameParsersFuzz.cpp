@@ -31,7 +31,8 @@ struct Setup {
     // Two address-to-name queries that replies can complete.
     for (UInt8 node : {0x33, 0x34}) {
       const UInt8 bytes[3] = {0x01, 0x02, node};
-      CMediaSpec address = MakeFullSpec(kMediaSpecClass_Address, kMediaSpecType_AppleTalkAddr, bytes);
+      CMediaSpec address =
+          MakeFullSpec(kMediaSpecClass_Address, kMediaSpecType_AppleTalkAddr, bytes);
       resolver->AddressToName(address, nullptr, nullptr);
     }
     EventRecord idle{};
@@ -55,8 +56,7 @@ void ProcessAsPacket(Setup& setup, const std::vector<UInt8>& bytes, UInt16 tierk
   if (!bytes.empty()) {
     std::memcpy(block.data() + 16, bytes.data(), bytes.size());
   }
-  auto* record = reinterpret_cast<QuibPacket7*>(block.data());
-  std::memset(record, 0, sizeof *record);
+  auto* record = reinterpret_cast<QuibPacket7*>(block.data());  // zeros from the vector
   record->fTierkey = tierkey;
   record->fPacketLength = UInt16(bytes.size());
   CPacket packet(kMediaType_Ethernet, kPhysMedium_Native, record, nullptr, false, 0, nullptr);

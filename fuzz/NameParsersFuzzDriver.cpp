@@ -27,16 +27,18 @@ Bytes operator+(Bytes a, const Bytes& b) {
 
 Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
-const Bytes kQuestion = {4, 'h', 'o', 's', 't', 7, 'e', 'x', 'a', 'm', 'p', 'l', 'e', 0, 0, 1, 0, 1};
+const Bytes kQuestion = {4,   'h', 'o', 's', 't', 7, 'e', 'x', 'a',
+                         'm', 'p', 'l', 'e', 0,   0, 1,   0,   1};
 
 Bytes DNSMessage() {
   return Bytes{0x12, 0x34, 0x81, 0x80, 0, 1, 0, 3, 0, 0, 0, 1} + kQuestion +
          Bytes{0xC0, 12, 0, 1, 0, 1, 0, 0, 0, 60, 0, 4, 10, 1, 2, 3} +
-         Bytes{1, '4', 1, '3', 1, '2', 1, '1', 7, 'i', 'n', '-', 'a', 'd', 'd', 'r', 4, 'a', 'r',
-               'p', 'a', 0, 0, 12, 0, 1, 0, 0, 0, 60, 0, 5, 3, 'p', 'r', 'n', 0} +
+         Bytes{1,   '4', 1,   '3', 1,   '2', 1,   '1', 7,   'i', 'n', '-', 'a',
+               'd', 'd', 'r', 4,   'a', 'r', 'p', 'a', 0,   0,   12,  0,   1,
+               0,   0,   0,   60,  0,   5,   3,   'p', 'r', 'n', 0} +
          Bytes{0xC0, 12, 0, 15, 0, 1, 0, 0, 0, 60, 0, 4, 0, 10, 0xC0, 12} +
-         Bytes{0xC0, 12, 0, 6, 0, 1, 0, 0, 0, 60, 0, 24, 0xC0, 12, 0xC0, 12, 0, 0, 0, 1, 0, 0,
-               0, 2, 0, 0, 0, 3, 0, 0, 0, 4, 0, 0, 0, 5};
+         Bytes{0xC0, 12, 0, 6, 0, 1, 0, 0, 0, 60, 0, 24, 0xC0, 12, 0xC0, 12, 0, 0,
+               0,    1,  0, 0, 0, 2, 0, 0, 0, 3,  0, 0,  0,    4,  0,    0,  0, 5};
 }
 
 Bytes NBPData(UInt8 function) {
@@ -57,8 +59,8 @@ std::vector<Bytes> Seeds() {
       "</Entry></NameTable>";
   const std::string text = "# c\r\nrouter\tIP\t10.0.0.1\t3\r\nsw\tEthernet\t00:11:22:33:44:55\n";
   return {
-      Bytes{0} + DNSMessage(), Bytes{1} + NBPData(3),  Bytes{2} + DNSFrame(),
-      Bytes{3} + NBPFrame(),   Bytes{4} + NBPData(3),  Bytes{5} + DNSMessage(),
+      Bytes{0} + DNSMessage(), Bytes{1} + NBPData(3), Bytes{2} + DNSFrame(),
+      Bytes{3} + NBPFrame(),   Bytes{4} + NBPData(3), Bytes{5} + DNSMessage(),
       Bytes{0x86} + Text(xml), Bytes{6} + Text(text),
   };
 }

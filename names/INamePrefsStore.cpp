@@ -1,0 +1,3 @@
+#include "names/INamePrefsStore.h"
+
+INamePrefsStore::~INamePrefsStore() = default;

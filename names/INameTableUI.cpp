@@ -1,0 +1,43 @@
+#include "names/INameTableUI.h"
+
+#include <chrono>
+#include <thread>
+
+#include "foundation/ULog4Cpp.h"
+#include "platform/powerplant/LPeriodical.h"
+
+INameTableUI::~INameTableUI() = default;
+
+namespace {
+
+log4cpp::Category& sLog = log4cpp::Category::getInstance("CNameTable");
+
+class CHeadlessNameTableUI : public INameTableUI {
+ public:
+  long ShowAlert(SInt16 alertID, const std::string& text) override {
+    sLog.info("alert %d: %s", int(alertID), text.c_str());
+    return alertID == 10002 ? kMergeMessage : 900;
+  }
+  void BeginProgress(const std::string&, UInt32, UInt32) override {}
+  void SetProgress(UInt32) override {}
+  void EndProgress() override {}
+  bool WaitForLookup(const std::function<bool()>& isDone) override {
+    EventRecord idle{};
+    while (!isDone()) {
+      LPeriodical::DevoteTimeToIdlers(idle);
+      if (!isDone()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      }
+    }
+    return false;
+  }
+};
+
+CHeadlessNameTableUI gHeadless;
+INameTableUI* gCurrent = nullptr;
+
+}  // namespace
+
+INameTableUI& INameTableUI::Get() { return gCurrent != nullptr ? *gCurrent : gHeadless; }
+
+void INameTableUI::SetCurrent(INameTableUI* ui) { gCurrent = ui; }
