@@ -2,8 +2,10 @@
 // Menu Manager and Control Manager.
 #pragma once
 
+#include "platform/hitoolbox/AppleEvents.h"
 #include "platform/hitoolbox/CarbonEvents.h"
 #include "platform/hitoolbox/Controls.h"
 #include "platform/hitoolbox/Events.h"
+#include "platform/hitoolbox/KeyTranslate.h"
 #include "platform/hitoolbox/MacWindows.h"
 #include "platform/hitoolbox/Menus.h"
