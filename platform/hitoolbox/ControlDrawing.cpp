@@ -10,9 +10,9 @@
 
 namespace hitoolbox {
 
-StControlPort::StControlPort(ControlRef c) {
+StControlPort::StControlPort(WindowRef window) {
   GetPort(&saved_);
-  port_ = GetWindowPort(c->window);
+  port_ = window != nullptr ? GetWindowPort(window) : nullptr;
   if (port_ == nullptr) return;
   SetPort(port_);
   Rect bounds;

@@ -118,7 +118,8 @@ void CallAction(ControlRef c, ControlActionUPP action, ControlPartCode part);
 // and restores port, origin, clip, pen, colours and text state when it goes.
 class StControlPort {
  public:
-  explicit StControlPort(ControlRef c);
+  explicit StControlPort(ControlRef c) : StControlPort(c->window) {}
+  explicit StControlPort(WindowRef window);
   ~StControlPort();
   StControlPort(const StControlPort&) = delete;
   StControlPort& operator=(const StControlPort&) = delete;

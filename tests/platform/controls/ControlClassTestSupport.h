@@ -15,6 +15,7 @@
 #include "platform/ppgui/LCMAttachment.h"
 #include "platform/ppgui/LCaption.h"
 #include "platform/ppgui/LFocusBox.h"
+#include "platform/ppgui/LMLTEPane.h"
 #include "platform/ppgui/LRadioGroup.h"
 #include "platform/ppgui/LScroller.h"
 #include "platform/ppgui/LStdButton.h"
@@ -24,6 +25,7 @@
 #include "platform/ppgui/LStdRadioButton.h"
 #include "platform/ppgui/LTabGroup.h"
 #include "platform/ppgui/LTabGroupView.h"
+#include "platform/ppgui/LTextEditView.h"
 #include "platform/ppgui/LView.h"
 #include "platform/ppgui/LWindow.h"
 #include "platform/ppgui/LWindowThemeAttachment.h"
@@ -81,6 +83,8 @@ inline void RegisterControlClasses() {
   URegistrar::RegisterType<LTabGroup>();
   URegistrar::RegisterType<LTabGroupView>();
   URegistrar::RegisterType<LFocusBox>();
+  URegistrar::RegisterType<LMLTEPane>();
+  URegistrar::RegisterType<LTextEditView>();
   UControlRegistry::RegisterClasses();
 }
 
