@@ -15,6 +15,8 @@
 #include "selftest/CLongComparatorTestSuite.h"
 #include "selftest/CMediaSpecTestSuite.h"
 #include "selftest/CPluginFilterNodeTestSuite.h"
+#include "selftest/CPluginManagerTest.h"
+#include "selftest/CPluginTest.h"
 #include "selftest/CPortFilterNodeTestSuite.h"
 #include "selftest/CProtocolFilterNodeTestSuite.h"
 #include "selftest/CRingBufferContiguousTest.h"
@@ -55,8 +57,8 @@ CppUnit::Test* SkelvarTestSuite() {
   suite->addTest(CMediaSpecTestSuite::suite());
   // CPacketDocumentTest
   suite->addTest(CPluginFilterNodeTestSuite::suite());
-  // CPluginTest
-  // CPluginManagerTest
+  suite->addTest(CPluginTest::suite());
+  suite->addTest(CPluginManagerTest::suite());
   suite->addTest(CPortFilterNodeTestSuite::suite());
   suite->addTest(CProtocolFilterNodeTestSuite::suite());
   suite->addTest(CRingBufferContiguousTest::suite());
