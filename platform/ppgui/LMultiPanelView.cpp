@@ -1,8 +1,11 @@
 #include "platform/ppgui/LMultiPanelView.h"
 
+#include <algorithm>
+
 #include "platform/powerplant/LBroadcaster.h"
 #include "platform/powerplant/LStream.h"
 #include "platform/powerplant/UDebugging.h"
+#include "platform/powerplant/UReanimator.h"
 #include "platform/ppgui/UViewReanimator.h"
 
 LMultiPanelView::LMultiPanelView(const SPaneInfo& inPaneInfo, const SViewInfo& inViewInfo,
@@ -37,12 +40,37 @@ LView* LMultiPanelView::GetPanel(UInt16 inIndex) const {
 
 LView* LMultiPanelView::GetCurrentPanel() const { return GetPanel(mCurrentIndex); }
 
+namespace {
+
+// The panel layouts being built, so that a layout that holds itself is refused.
+std::vector<ResIDT>& PanelsBeingBuilt() {
+  static std::vector<ResIDT> ids;
+  return ids;
+}
+
+class StPanelBuild {
+ public:
+  explicit StPanelBuild(ResIDT inID) {
+    auto& ids = PanelsBeingBuilt();
+    if (std::find(ids.begin(), ids.end(), inID) != ids.end()) {
+      Throw_(err_BadStreamData);
+    }
+    ids.push_back(inID);
+  }
+  ~StPanelBuild() { PanelsBeingBuilt().pop_back(); }
+  StPanelBuild(const StPanelBuild&) = delete;
+  StPanelBuild& operator=(const StPanelBuild&) = delete;
+};
+
+}  // namespace
+
 LView* LMultiPanelView::CreatePanel(UInt16 inIndex) {
   if (inIndex < 1 || inIndex > mPanelIDs.size()) {
     return nullptr;
   }
   LView*& panel = mPanels[inIndex - 1];
   if (panel == nullptr) {
+    const StPanelBuild building(mPanelIDs[inIndex - 1]);
     panel = UViewReanimator::CreateView(mPanelIDs[inIndex - 1], this, this);
     if (panel != nullptr && inIndex != mCurrentIndex) {
       panel->Hide();

@@ -24,6 +24,14 @@ class LScrollerView : public LView, public LListener {
 
   LScrollerView(const SPaneInfo& inPaneInfo, const SViewInfo& inViewInfo, const SScrollerViewInfo& inScrollerInfo,
                 LView* inScrollingView, Boolean inLiveScrolling);
+  // The same with the five settings one by one.
+  LScrollerView(const SPaneInfo& inPaneInfo, const SViewInfo& inViewInfo, SInt16 inHorizBarLeftIndent,
+                SInt16 inHorizBarRightIndent, SInt16 inVertBarTopIndent, SInt16 inVertBarBottomIndent,
+                SInt16 inBarThickness, LView* inScrollingView, Boolean inLiveScrolling)
+      : LScrollerView(inPaneInfo, inViewInfo,
+                      SScrollerViewInfo{inHorizBarLeftIndent, inHorizBarRightIndent, inVertBarTopIndent,
+                                        inVertBarBottomIndent, inBarThickness},
+                      inScrollingView, inLiveScrolling) {}
   // The pane and view records, then s16 × 5 (SScrollerViewInfo, in order), s32 the pane
   // ID of the scrolling view and u8 live scrolling.
   explicit LScrollerView(LStream* inStream) : LScrollerView(inStream, false) {}

@@ -481,12 +481,17 @@ class DamagedLayoutTest : public ControlWindowTest {
       source += "resource 'PPob' (" + std::to_string(id++) + ") { window 'wind' { bounds 10, 10, 200, 100; " + body +
                 " } }\n";
     }
+    // A panel whose layout holds a multi-panel view showing that same panel.
+    source += "resource 'PPob' (9315) { window 'wind' { bounds 10, 10, 200, 100; "
+              "view 'mpvw' { frame 0, 0, 100, 50; extra { u16 1; s16 9316; u16 1; s32 0; u8 0 } } } }\n";
+    source += "resource 'PPob' (9316) { view 'view' { frame 0, 0, 100, 50; "
+              "view 'mpvw' { frame 0, 0, 100, 50; extra { u16 1; s16 9316; u16 1; s32 0; u8 0 } } } }\n";
     return source;
   }
 };
 
 TEST_F(DamagedLayoutTest, DamagedControlDataMakesNoWindow) {
-  for (ResIDT id = 9300; id < 9315; ++id) {
+  for (ResIDT id = 9300; id <= 9315; ++id) {
     EXPECT_EQ(LWindow::CreateWindow(id, app.get()), nullptr) << id;
   }
   EXPECT_EQ(LWindow::FetchWindowObject(GetWindowList()), window) << "only the demonstration window exists";

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/toolbox/Timing.h"
 #include "tests/platform/controls/ControlTestSupport.h"
 
 namespace controltest {
@@ -15,6 +16,10 @@ namespace {
 constexpr const char* kMenus = R"(
 resource 'MENU' (300) {
   menu { title "Sizes"; item "Small"; item "Medium"; item "Large"; separator; item "Custom" disabled }
+}
+resource 'ics#' (300) {
+  hex "FFFF FFFF FFFF FFFF FFFF FFFF FFFF FFFF FFFF FFFF FFFF FFFF FFFF FFFF FFFF FFFF"
+  hex "FFFF FFFF FFFF FFFF FFFF FFFF FFFF FFFF FFFF FFFF FFFF FFFF FFFF FFFF FFFF FFFF"
 }
 )";
 
@@ -248,6 +253,71 @@ TEST_F(ControlManagerTest, DrawingStaysInTheBoundsWhateverThePortsOriginAndClip)
   // Hidden: not drawn; hiding invalidates the area for the window's update.
   HideControl(button);
   EXPECT_TRUE(QDWindowNeedsUpdate(window));
+}
+
+TEST_F(ControlManagerTest, BoundsMoveWhereTheControlDrawsAndIsHit) {
+  const Rect r{20, 20, 44, 120};
+  ControlRef button = nullptr;
+  ASSERT_EQ(CreatePushButtonControl(window, &r, CFStr("Move"), &button), noErr);
+  const Rect moved{100, 200, 124, 300};
+  SetControlBounds(button, &moved);
+  EXPECT_EQ(TestControl(button, Point{30, 60}), kControlNoPart);
+  EXPECT_EQ(TestControl(button, Point{110, 250}), kControlButtonPart);
+  Draw1Control(button);
+  EXPECT_EQ(CountNot(window, r, 0xFFFFFF), 0);
+  EXPECT_GT(CountNot(window, moved, 0xFFFFFF), 200);
+  MoveControl(button, 10, 150);
+  Rect now;
+  GetControlBounds(button, &now);
+  EXPECT_EQ(now, (Rect{150, 10, 174, 110}));
+}
+
+TEST_F(ControlManagerTest, ContentAndAnimationShowInTheDrawing) {
+  // A bevel button with an icon (a black square) shows it in its middle.
+  const Rect r{20, 20, 60, 60};
+  ControlButtonContentInfo icon{};
+  icon.contentType = kControlContentIconSuiteRes;
+  icon.u.resID = 300;
+  ControlRef bevel = nullptr;
+  ASSERT_EQ(CreateBevelButtonControl(window, &r, nullptr, kControlBevelButtonNormalBevel, kControlBehaviorPushbutton,
+                                     &icon, 0, 0, 0, &bevel),
+            noErr);
+  Draw1Control(bevel);
+  EXPECT_EQ(Pixel(window, 40, 40), 0x000000u);
+  EXPECT_EQ(Pixel(window, 32, 32), 0x000000u);
+
+  // An indeterminate progress bar moves while it animates, and stays still otherwise.
+  const Rect bar{80, 20, 96, 220};
+  ControlRef progress = nullptr;
+  ASSERT_EQ(CreateProgressBarControl(window, &bar, 0, 0, 100, true, &progress), noErr);
+  Draw1Control(progress);
+  auto changesWhileIdling = [&] {
+    const std::vector<UInt32> before = Pixels(window, bar);
+    for (int i = 0; i < 20; ++i) {
+      Delay(1, nullptr);
+      IdleControls(window);
+    }
+    return Pixels(window, bar) != before;
+  };
+  EXPECT_TRUE(changesWhileIdling());
+  const Boolean still = false;
+  SetControlData(progress, 0, kControlProgressBarAnimatingTag, sizeof still, &still);
+  EXPECT_FALSE(changesWhileIdling());
+}
+
+TEST_F(ControlManagerTest, EditTextSetsTheTextCursorOverItsText) {
+  const Rect field{20, 20, 44, 220};
+  const Rect push{60, 20, 84, 120};
+  ControlRef text = nullptr, button = nullptr;
+  ASSERT_EQ(CreateEditTextControl(window, &field, CFStr("abc"), false, false, nullptr, &text), noErr);
+  ASSERT_EQ(CreatePushButtonControl(window, &push, CFStr("OK"), &button), noErr);
+  Boolean set = false;
+  ASSERT_EQ(HandleControlSetCursor(text, Point{32, 100}, 0, &set), noErr);
+  EXPECT_TRUE(set);
+  HandleControlSetCursor(text, Point{70, 60}, 0, &set);
+  EXPECT_FALSE(set) << "outside the field";
+  HandleControlSetCursor(button, Point{70, 60}, 0, &set);
+  EXPECT_FALSE(set) << "a button leaves the cursor alone";
 }
 
 // ---- Clicks ----
