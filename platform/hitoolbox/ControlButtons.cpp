@@ -81,12 +81,6 @@ class PushButtonDef : public ControlDef {
     return PutData(Boolean(isDefault_), bufferSize, buffer, actualSize);
   }
 
-  Rect BestRect(ControlRef c, SInt16* baseline) override {
-    const SInt16 width = SInt16(std::max(70, TextWidth(c->title.data(), 0, SInt16(c->title.size())) + 28));
-    if (baseline != nullptr) *baseline = -6;
-    return Rect{c->bounds.top, c->bounds.left, SInt16(c->bounds.top + 22), SInt16(c->bounds.left + width)};
-  }
-
  private:
   bool isDefault_ = false;
 };
@@ -272,14 +266,6 @@ class BoxButtonDef : public ControlDef {
     return TakeData(lastValue_, size, data);
   }
 
-  Rect BestRect(ControlRef c, SInt16* baseline) override {
-    const Rect box = BoxRect(c);
-    const int text = drawTitle_ ? TextWidth(c->title.data(), 0, SInt16(c->title.size())) + 4 : 0;
-    if (baseline != nullptr) *baseline = -3;
-    return Rect{c->bounds.top, c->bounds.left, SInt16(c->bounds.top + std::max(18, box.bottom - box.top + 2)),
-                SInt16(box.right + text)};
-  }
-
  private:
   Rect BoxRect(ControlRef c) const {
     const bool small = c->size == kControlSizeSmall || c->size == kControlSizeMini;
@@ -390,20 +376,6 @@ class PopupButtonDef : public ControlDef {
     c->maximum = menu_ != nullptr ? std::max<SInt32>(c->minimum, CountMenuItems(menu_)) : c->minimum;
     c->value = std::max(c->minimum, std::min(c->value, c->maximum));
     Redraw(c);
-  }
-
-  Rect BestRect(ControlRef c, SInt16* baseline) override {
-    int widest = 40;
-    if (menu_ != nullptr) {
-      for (MenuItemIndex i = 1; i <= CountMenuItems(menu_); ++i) {
-        Str255 text;
-        GetMenuItemText(menu_, i, text);
-        widest = std::max<int>(widest, StringWidth(text));
-      }
-    }
-    if (baseline != nullptr) *baseline = -6;
-    return Rect{c->bounds.top, c->bounds.left, SInt16(c->bounds.top + 22),
-                SInt16(c->bounds.left + titleWidth_ + widest + 40)};
   }
 
  private:

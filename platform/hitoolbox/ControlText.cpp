@@ -431,12 +431,6 @@ class StaticTextDef : public ControlDef {
     return errDataNotSupported;
   }
 
-  Rect BestRect(ControlRef c, SInt16* baseline) override {
-    const SInt16 width = TextWidth(text_.data(), 0, SInt16(std::min<size_t>(text_.size(), 32767)));
-    if (baseline != nullptr) *baseline = 0;
-    return Rect{c->bounds.top, c->bounds.left, SInt16(c->bounds.top + LineHeight()), SInt16(c->bounds.left + width)};
-  }
-
  private:
   std::string text_;
 };

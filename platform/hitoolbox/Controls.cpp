@@ -306,11 +306,6 @@ OSErr ControlDef::SetData(ControlRef, ControlPartCode, ResType, Size, const void
 
 OSErr ControlDef::GetData(ControlRef, ControlPartCode, ResType, Size, void*, Size*) { return errDataNotSupported; }
 
-Rect ControlDef::BestRect(ControlRef c, SInt16* baseline) {
-  if (baseline != nullptr) *baseline = 0;
-  return c->bounds;
-}
-
 }  // namespace hitoolbox
 
 using namespace hitoolbox;
@@ -814,16 +809,6 @@ void SizeControl(ControlRef theControl, SInt16 w, SInt16 h) {
   InvalidateControl(theControl);
 }
 
-OSErr GetBestControlRect(ControlRef inControl, Rect* outRect, SInt16* outBaseLineOffset) {
-  if (!IsLive(inControl) || outRect == nullptr) return paramErr;
-  SInt16 baseline = 0;
-  StControlPort port(inControl);
-  ApplyControlFont(inControl);
-  *outRect = inControl->def->BestRect(inControl, &baseline);
-  if (outBaseLineOffset != nullptr) *outBaseLineOffset = baseline;
-  return noErr;
-}
-
 // ---- Title, values ----
 
 void SetControlTitle(ControlRef theControl, ConstStr255Param title) {
@@ -1005,7 +990,19 @@ ControlPartCode HandleControlClick(ControlRef inControl, Point inWhere, EventMod
       FocusedPart(inControl) == kControlFocusNoPart) {
     SetKeyboardFocus(inControl->window, inControl, kControlFocusNextPart);
   }
-  return TrackControl(inControl, inWhere, inAction);
+  const ControlPartCode result = TrackControl(inControl, inWhere, inAction);
+  if (result != kControlNoPart && IsLive(inControl) && inControl->commandID != 0) {
+    EventRef event = nullptr;
+    if (CreateEvent(nullptr, kEventClassCommand, kEventCommandProcess, GetCurrentEventTime(), 0, &event) == noErr) {
+      HICommand command{};
+      command.attributes = kHICommandFromControl;
+      command.commandID = inControl->commandID;
+      SetEventParameter(event, kEventParamDirectObject, typeHICommand, sizeof command, &command);
+      SendEventToEventTarget(event, GetWindowEventTarget(inControl->window));
+      ReleaseEvent(event);
+    }
+  }
+  return result;
 }
 
 ControlPartCode HandleControlKey(ControlRef inControl, SInt16 inKeyCode, SInt16 inCharCode,

@@ -18,6 +18,7 @@
 #pragma once
 
 #include "platform/corefoundation/CoreFoundation.h"
+#include "platform/hitoolbox/CarbonEvents.h"
 #include "platform/hitoolbox/Events.h"
 #include "platform/hitoolbox/MacWindows.h"
 #include "platform/hitoolbox/Menus.h"
@@ -262,6 +263,9 @@ enum : ControlDisclosureTriangleOrientation {
 // library filters keys before handing them over).
 enum : ControlKeyFilterResult { kControlKeyFilterBlockKey = 0, kControlKeyFilterPassKey = 1 };
 
+// HICommand attributes of a command sent by a control.
+enum : UInt32 { kHICommandFromControl = 1u << 1 };
+
 enum : OSStatus {
   errMessageNotSupported = -30580,
   errDataNotSupported = -30581,
@@ -409,9 +413,6 @@ void SetControlBounds(ControlRef control, const Rect* bounds);
 // Move and size invalidate the old and new areas of a visible control.
 void MoveControl(ControlRef theControl, SInt16 h, SInt16 v);
 void SizeControl(ControlRef theControl, SInt16 w, SInt16 h);
-// The smallest rectangle that shows the control well, and the offset of its text
-// baseline from its bottom (0 when it has no text).
-OSErr GetBestControlRect(ControlRef inControl, Rect* outRect, SInt16* outBaseLineOffset);
 
 // ---- Title, values ----
 
@@ -466,7 +467,9 @@ ControlRef FindControlUnderMouse(Point inWhere, WindowRef inWindow, ControlPartC
 // Follows the mouse from a mouse-down at startPoint until the button goes up; answers
 // the part when it went up there (and the control acted on it), else kControlNoPart.
 ControlPartCode TrackControl(ControlRef theControl, Point startPoint, ControlActionUPP actionProc);
-// The same, and a click in an edit field or a clock places the keyboard focus there.
+// The same, and a click in an edit field or a clock places the keyboard focus there. A
+// completed click on a control with a command ID sends its window's event target a
+// command-process event (kHICommandFromControl).
 ControlPartCode HandleControlClick(ControlRef inControl, Point inWhere, EventModifiers inModifiers,
                                    ControlActionUPP inAction);
 // A key for the control (normally the focused one): the part that took it, or

@@ -93,7 +93,6 @@ class ControlDef {
   virtual void BoundsChanged(ControlRef c) { (void)c; }
   virtual MenuRef Menu() const { return nullptr; }
   virtual void SetMenu(ControlRef c, MenuRef menu) { (void)c, (void)menu; }
-  virtual Rect BestRect(ControlRef c, SInt16* baseline);
 };
 
 // ---- Core services for the kinds ----

@@ -365,6 +365,25 @@ TEST_F(ControlManagerTest, ButtonsActWhenReleasedOverThemAndToggleThemselves) {
   EXPECT_EQ(GetControlHilite(push), kControlNoPart) << "the highlight goes with the mouse";
   EXPECT_EQ(Click(push, Center(push)), kControlButtonPart);
 
+  // A button with a command sends it to its window as a command event.
+  struct Commands {
+    static OSStatus Handler(EventHandlerCallRef, EventRef inEvent, void* inUserData) {
+      HICommand command{};
+      GetEventParameter(inEvent, kEventParamDirectObject, typeHICommand, nullptr, sizeof command, nullptr, &command);
+      static_cast<std::vector<UInt32>*>(inUserData)->push_back(command.commandID);
+      return noErr;
+    }
+  };
+  std::vector<UInt32> commands;
+  const EventTypeSpec spec{kEventClassCommand, kEventCommandProcess};
+  EventHandlerRef handler = nullptr;
+  ASSERT_EQ(InstallWindowEventHandler(window, &Commands::Handler, 1, &spec, &commands, &handler), noErr);
+  SetControlCommandID(push, kHICommandOK);
+  Click(push, Center(push));
+  Click(push, Center(push), Point{250, 300});
+  EXPECT_EQ(commands, std::vector<UInt32>{kHICommandOK}) << "only the completed click";
+  RemoveEventHandler(handler);
+
   // Disabled controls take no clicks.
   DisableControl(check);
   EXPECT_EQ(Click(check, Center(check)), kControlNoPart);
