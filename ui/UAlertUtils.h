@@ -1,0 +1,23 @@
+// Every error, warning and question the program shows goes through ShowAlert.
+//
+// Alert layouts: 10000 has one button; 10001 has OK (900) and Cancel (901); 10002 has
+// three buttons (900 first choice, 901 cancel, anything else the third choice). Pane 3
+// of each layout holds the message; the window grows or shrinks to fit it.
+#pragma once
+
+#include <string>
+
+#include "platform/powerplant/PPTypes.h"
+
+class UAlertUtils {
+ public:
+  enum : SInt32 { kAlertFirstChoice = 900, kAlertCancel = 901 };
+
+  // Shows the alert and answers the message of the button that ended it. When the
+  // program may not interact with the user the alert is not shown and the answer is
+  // kAlertCancel, so that nothing a caller guards with a question goes ahead unasked.
+  static SInt32 ShowAlert(short alertID, short unused, const unsigned char* message, short iconID,
+                          short soundID);
+  // ShowAlert(10000, 0, text, 128, -1); text beyond 255 characters is cut.
+  static void Error(const std::string& text);
+};
