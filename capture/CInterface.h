@@ -1,0 +1,141 @@
+// CInterface: the abstract network adapter. The registered packet handlers receive every
+// packet of the adapter from it; it also keeps the send packet and sends packets, once or
+// timed. The live adapter and the file-replay adapter derive from it.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <mutex>
+#include <vector>
+
+#include "foundation/CTimeManagerTask.h"
+#include "packets/CPacket.h"
+#include "platform/powerplant/LBroadcaster.h"
+#include "platform/powerplant/LCleanupTask.h"
+#include "platform/toolbox/MacTypes.h"
+
+class CPacketHandler;
+class IStatSet;
+
+class CInterface : public LBroadcaster, public LCleanupTask {
+ public:
+  using StateT = FourCharCode;
+  static constexpr StateT kStateClosed = 'Clos';
+  static constexpr StateT kStateIdle = 'Idle';
+  static constexpr StateT kStateCollecting = 'QuiB';
+
+  static constexpr std::size_t kSendBufferSize = 20000;
+  static constexpr std::size_t kHeaderSize = sizeof(QuibPacket7);
+  static constexpr UInt16 kNoSendPacket = 0xFFFF;
+
+  // Runs one period of timed sending from the send timer.
+  class TimerRunnable : public CTimeManagerTask::IRunnable {
+   public:
+    explicit TimerRunnable(CInterface& adapter) : mInterface(adapter) {}
+    void Run() override;
+
+   private:
+    CInterface& mInterface;
+  };
+
+  CInterface();
+  CInterface(const CInterface&) = delete;
+  CInterface& operator=(const CInterface&) = delete;
+  ~CInterface() override;
+
+  // The send packet. SetSendPacket stores a copy of the packet (header and bytes) and
+  // saves it to the preferences; returns 0. A packet longer than the send buffer holds
+  // throws std::runtime_error and leaves the stored one as it was.
+  virtual SInt32 SetSendPacket(CPacket& packet, UInt8 flags);
+  virtual void SaveSendPacket();
+  // A packet owning a copy of the send packet; invalid when there is none.
+  virtual CPacket GetSendPacket();
+  virtual UInt8 GetSendFlags();
+  virtual void SetSendFlag(UInt8 mask);
+  virtual bool CheckSendFlag(UInt8 mask) const;
+  virtual void ClearSendFlag(UInt8 mask);
+  // The packet length of the send packet; kNoSendPacket when none is set.
+  virtual UInt16 GetSendPacketSize();
+
+  // Sends one packet at once and counts it; returns true. Throws when it is too large.
+  virtual bool SendPacket(CPacket& packet, UInt8 flags);
+
+  // Timed sending: count packets of the send packet every interval.
+  virtual void SetSendInterval(UInt32 milliseconds, UInt32 count);
+  virtual void GetSendInterval(UInt32& milliseconds, UInt32& count) const;
+  virtual SInt32 InitiateSend();
+  virtual SInt32 HaltSend();
+  virtual bool IsSending();
+
+  virtual SInt32 CheckHardwareStatus();
+  virtual SInt32 ReadStatistics();
+
+  // Classifies one packet (the header's Tierkey ID is written in place) and hands it to
+  // every registered handler, the most recently added first.
+  virtual void HandleIncomingPacket(QuibPacket7* header, UInt8* data);
+
+  // Halts sending, stops collection and closes.
+  virtual void Cleanup();
+
+  // Handlers are not owned. Adding one twice delivers each packet to it twice; removing
+  // takes out the first entry equal to it.
+  virtual void AddPacketHandler(CPacketHandler* handler);
+  virtual void RemovePacketHandler(CPacketHandler* handler);
+
+  virtual UInt8 GetMediaType() const { return mMediaType; }
+  virtual UInt8 GetPhysMedium() const { return mPhysMedium; }
+  virtual UInt64 GetSentPackets() const { return mSentPackets.load(); }
+  virtual UInt64 GetSentBytes() const { return mSentBytes.load(); }
+  virtual void ResetSendCounts();
+  virtual IStatSet* GetStatSet() { return nullptr; }
+
+  // Restores the send packet from the preferences, then FinishCreateSelf.
+  void FinishCreate();
+  void Open();
+  void Close();
+  void StartCollection();
+  void StopCollection();
+  StateT GetState() const { return mState.load(); }
+  void SetState(StateT state);
+
+  void SendFromTimerTask();
+  void SentOnePacket(UInt32 byteCount);
+
+  std::size_t GetHandlerCount() const { return mHandlers.size(); }
+
+ protected:
+  virtual void FinishCreateSelf() {}
+  virtual void OpenSelf() {}
+  virtual void CloseSelf() {}
+  virtual void StartCollectionSelf() {}
+  virtual void StopCollectionSelf() {}
+  // Transmits a send-buffer image: the 16-byte header, then length bytes.
+  virtual void InternalSendPacket(UInt8* buffer, UInt16 length, UInt8 options) = 0;
+  // Builds a send-buffer image of a packet: the header, then packet-length bytes (those
+  // beyond the stored slice zero). Throws std::runtime_error when it does not fit.
+  virtual SInt32 InternalPacketToSendBuffer(const QuibPacket7* header, const UInt8* data,
+                                            UInt8 flags, UInt8* buffer, UInt32 capacity);
+
+  void DoCleanup() override;
+
+ private:
+  std::vector<CPacketHandler*> mHandlers;  // the most recently added first
+  std::atomic<StateT> mState{kStateClosed};
+  std::atomic<UInt64> mSentPackets{0};
+  std::atomic<UInt64> mSentBytes{0};
+  UInt8 mMediaType = kMediaType_Ethernet;
+  UInt8 mPhysMedium = kPhysMedium_Native;
+
+  // The send packet; the timer task reads it while the main thread may replace it.
+  mutable std::mutex mSendMutex;
+  UInt8 mSendBuffer[kSendBufferSize] = {};
+  UInt16 mSendPacketSize = kNoSendPacket;
+  UInt8 mSendFlags = 0;
+  UInt32 mSendInterval = 1000;
+  UInt16 mHowMany = 5;
+  std::atomic<bool> mSending{false};
+  bool mCleaningUp = false;
+
+  TimerRunnable mTimerRunnable{*this};
+  CTimeManagerTask mSendTimer{mTimerRunnable};
+};
