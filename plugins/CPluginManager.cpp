@@ -12,6 +12,7 @@
 #include "platform/powerplant/StHandleBlock.h"
 #include "platform/ppgui/LMenu.h"
 #include "platform/ppgui/LMenuBar.h"
+#include "platform/ppgui/LMenuController.h"
 #include "platform/ppgui/PPCommands.h"
 #include "platform/toolbox/MacMemory.h"
 #include "plugins/CPlugin.h"
@@ -374,6 +375,18 @@ void CPluginManager::AddPluginsToMenuBar(PluginVector& plugins) {
     plugin->GetName(name);
     menu->InsertCommand(name, cmd_UseMenuItem, menu->CountItems());
   }
+}
+
+void CPluginManager::PopulateMenu(LMenuController* menu, UInt16 inReqAttributes) const {
+  ThrowIfNull_(menu);
+  for (const IPluginPtr& plugin : mPluginVector) {
+    if (plugin->GetEnabled() && (plugin->GetAttributes() & inReqAttributes) == inReqAttributes) {
+      Str255 name;
+      plugin->GetName(name);
+      menu->AppendMenu(name);
+    }
+  }
+  menu->SetMenuMinMax();
 }
 
 IPlugin* CPluginManager::IDToPlugin(UInt16 id) const {

@@ -16,6 +16,8 @@
 #include "plugins/QuibPlugin.h"
 #include "stats/IStatPluginHost.h"
 
+class LMenuController;
+
 class CPacket;
 class CPacketBuffer;
 class CPlugin;
@@ -78,6 +80,9 @@ class CPluginManager : public LBroadcaster, public IStatPluginHost {
   void BuildTierkeyArray(PluginVector& plugins);
   // One item per plug-in in menu 155 of the current menu bar, when there is one.
   static void AddPluginsToMenuBar(PluginVector& plugins);
+  // Appends to the pop-up, in ID order, the name of every enabled plug-in whose
+  // attributes include all the required bits, then updates the pop-up's value range.
+  void PopulateMenu(LMenuController* menu, UInt16 inReqAttributes) const;
 
   // The plug-in at that position, or null; takes no owner (safe on the replay task).
   IPlugin* IDToPlugin(UInt16 id) const;

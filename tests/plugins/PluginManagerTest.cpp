@@ -15,6 +15,8 @@
 #include "platform/ppgui/LCommander.h"
 #include "platform/ppgui/LMenu.h"
 #include "platform/ppgui/LMenuBar.h"
+#include "platform/ppgui/LPopupButton.h"
+#include "platform/ppgui/LWindow.h"
 #include "plugins/CPlugin.h"
 #include "tests/packets/FrameBuilder.h"
 #include "tests/plugins/PluginTestSupport.h"
@@ -278,6 +280,40 @@ TEST_F(PluginManagerTest, LookupsByIDAndName) {
   EXPECT_EQ(CPluginManager::CountPluginsWithAttributes(0x24), 1u);
   manager.IDToPlugin(1)->SetEnabled(false);
   EXPECT_EQ(CPluginManager::CountPluginsWithAttributes(0x20), 1u);
+}
+
+TEST_F(PluginManagerTest, PopUpListsEnabledPluginsWithAllRequiredAttributes) {
+  Plugin("Alpha", 0x24);
+  Plugin("Gamma", 0x20);
+  Plugin("Omega", 0x04);
+  Plugin("Sigma", 0x20);
+  CPluginManager manager(nullptr, &mPrefs);
+  LoadFromBundle(manager);
+  manager.IDToPlugin(3)->SetEnabled(false);
+
+  std::unique_ptr<LWindow> window(
+      new LWindow(nullptr, Rect{100, 100, 300, 400}, nullptr, 1, 0, nullptr));
+  SPaneInfo info{};
+  info.paneID = 41;
+  info.width = 160;
+  info.height = 20;
+  info.visible = true;
+  info.enabled = true;
+  info.superView = window.get();
+  auto* popup = new LPopupButton(info, 0, 0, 0, 0, 0, 0, nullptr, 1);
+  popup->FinishCreate();
+  popup->SetMacMenuH(NewMenu(200, Pascal("").data()));
+  popup->AppendMenu(Pascal("None").data());
+
+  manager.PopulateMenu(popup, 0x20);
+  ASSERT_EQ(popup->CountMenuItems(), 3);
+  Str255 text;
+  ASSERT_TRUE(popup->GetMenuItemText(2, text));
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(text + 1), text[0]), "Alpha");
+  ASSERT_TRUE(popup->GetMenuItemText(3, text));
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(text + 1), text[0]), "Gamma");
+  EXPECT_EQ(popup->GetMaxValue(), 3) << "the value range follows the items";
+  EXPECT_THROW(manager.PopulateMenu(nullptr, 0), LException);
 }
 
 TEST_F(PluginManagerTest, IndexPutsDeeperProtocolsFirst) {
