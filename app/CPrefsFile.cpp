@@ -1,0 +1,483 @@
+#include "app/CPrefsFile.h"
+
+#include <cstring>
+#include <iomanip>
+#include <sstream>
+
+#include "foundation/ByteStream.h"
+#include "foundation/StResourceFile.h"
+#include "foundation/ULog4Cpp.h"
+#include "foundation/UResourceUtils.h"
+#include "platform/powerplant/UDebugging.h"
+#include "platform/resources/Resources.h"
+#include "platform/toolbox/MacMemory.h"
+#include "platform/toolbox/Processes.h"
+
+namespace {
+
+log4cpp::Category& Log() { return log4cpp::Category::getInstance("CPrefsFile"); }
+
+std::string FourChars(unsigned long code) {
+  std::string text(4, ' ');
+  for (int i = 0; i < 4; ++i) {
+    text[size_t(i)] = char((code >> (24 - 8 * i)) & 0xFF);
+  }
+  return text;
+}
+
+std::string PascalText(const unsigned char* text) {
+  return text != nullptr ? std::string(reinterpret_cast<const char*>(text + 1), text[0]) : std::string();
+}
+
+template <typename T>
+void StoreBigEndian(UInt8* out, T value) {
+  using U = std::make_unsigned_t<T>;
+  U bits = U(value);
+  for (size_t i = 0; i < sizeof(T); ++i) {
+    out[sizeof(T) - 1 - i] = UInt8(bits & 0xFF);
+    bits = U(bits >> 8);
+  }
+}
+
+template <typename T>
+T LoadBigEndian(const UInt8* in) {
+  using U = std::make_unsigned_t<T>;
+  U bits = 0;
+  for (size_t i = 0; i < sizeof(T); ++i) {
+    bits = U((bits << 8) | in[i]);
+  }
+  return T(bits);
+}
+
+}  // namespace
+
+// ---- CPrefItem ----
+
+CPrefItem::CPrefItem(const char* key) : mKey(key) {}
+
+CPrefItem::CPrefItem(CByteStream& stream) {
+  const char* key = stream.ReadString();
+  if (key == nullptr) {
+    ThrowCode_(FOUR_CHAR_CODE("asrt"));
+  }
+  mKey = key;
+  UInt8 sizeBytes[4];
+  if (!stream.ReadBytes(sizeBytes, 4)) {
+    ThrowCode_(FOUR_CHAR_CODE("asrt"));
+  }
+  const UInt32 size = LoadBigEndian<UInt32>(sizeBytes);
+  if (size > stream.GetLength() - stream.GetMarker()) {
+    ThrowCode_(FOUR_CHAR_CODE("asrt"));
+  }
+  if (size != 0) {
+    mValue.reset(new UInt8[size]);
+    stream.ReadBytes(mValue.get(), size);
+    mSize = size;
+  }
+}
+
+CPrefItem::~CPrefItem() = default;
+
+bool CPrefItem::KeyMatches(XString& key) { return std::strcmp(static_cast<const char*>(mKey), static_cast<const char*>(key)) == 0; }
+
+bool CPrefItem::SetValue(const void* data, unsigned long size) {
+  mValue.reset();
+  mSize = 0;
+  if (data == nullptr && size > 0) {
+    SignalText_("!(!(inValue == 0 && inSize > 0 ))");
+    return true;
+  }
+  if (size == 0) {
+    return true;
+  }
+  UInt8* bytes = new (std::nothrow) UInt8[size];
+  if (bytes == nullptr) {
+    return false;
+  }
+  std::memcpy(bytes, data, size);
+  mValue.reset(bytes);
+  mSize = size;
+  return true;
+}
+
+const void* CPrefItem::GetValue(unsigned long& size) const {
+  size = mSize;
+  return mValue.get();
+}
+
+void CPrefItem::WriteToStream(CByteStream& stream) const {
+  stream.WriteBytes(static_cast<const char*>(mKey), UInt32(std::strlen(static_cast<const char*>(mKey))) + 1);
+  UInt8 sizeBytes[4];
+  StoreBigEndian<UInt32>(sizeBytes, UInt32(mSize));
+  stream.WriteBytes(sizeBytes, 4);
+  if (mSize != 0) {
+    stream.WriteBytes(mValue.get(), UInt32(mSize));
+  }
+}
+
+UInt32 CPrefItem::CalculateHash() const { return CalculateHash(static_cast<const char*>(mKey)); }
+
+UInt32 CPrefItem::CalculateHash(const char* key) {
+  UInt32 sum = 0;
+  const size_t length = std::strlen(key);
+  for (size_t group = 0; group < length; group += 4) {
+    UInt32 value = 0;
+    for (size_t i = group; i < group + 4 && i < length; ++i) {
+      // Each byte is taken as a signed char: a high byte sets every bit above it.
+      value = (value << 8) | UInt32(SInt32(static_cast<signed char>(key[i])));
+    }
+    sum += value;
+  }
+  return sum;
+}
+
+// ---- CPrefsFile ----
+
+CPrefsFile* CPrefsFile::sPrefsFile = nullptr;
+
+CPrefsFile::CPrefsFile() {
+  Log().debug("__ct()");
+  if (sPrefsFile != nullptr) {
+    SignalText_("!(s_pPrefsFile == 0)");
+  }
+  sPrefsFile = this;
+  InitHashTable();
+}
+
+CPrefsFile::~CPrefsFile() {
+  Log().debug("__dt()");
+  SavePrefItems();
+  CleanupHashTable();
+  if (sPrefsFile == this) {
+    sPrefsFile = nullptr;
+  }
+}
+
+void CPrefsFile::InitHashTable() {
+  for (auto& bucket : mBuckets) {
+    bucket.clear();
+  }
+}
+
+void CPrefsFile::CleanupHashTable() {
+  InitHashTable();
+  mItems.clear();
+}
+
+void CPrefsFile::AddItem(std::unique_ptr<CPrefItem> item) {
+  const UInt32 bucket = item->CalculateHash() % kBucketCount;
+  mItems.push_back(std::move(item));
+  std::vector<SInt32>& chain = mBuckets[bucket];
+  chain.insert(chain.begin(), SInt32(mItems.size() - 1));
+}
+
+SInt32 CPrefsFile::KeyToIndex(const char* key) const {
+  if (key == nullptr) {
+    return -1;
+  }
+  XString wanted(key);
+  for (SInt32 index : mBuckets[CPrefItem::CalculateHash(key) % kBucketCount]) {
+    if (index >= 0 && size_t(index) < mItems.size() && mItems[size_t(index)]->KeyMatches(wanted)) {
+      return index;
+    }
+  }
+  return -1;
+}
+
+void CPrefsFile::InitPrefsFile(const unsigned char* name, unsigned long creator, unsigned long type) {
+  Log().debug(std::string("InitPrefsFile inName=") + PascalText(name) + " inCreator=" + FourChars(creator) +
+              " inFileType=" + FourChars(type));
+  if (LocatePrefsFile(name, creator, type)) {
+    if (!VerifyPrefsFile() && ConvertPrefsFile() != noErr) {
+      Log().error("InitPrefsFile found prefs file but it didn't verify or convert. Building a new default prefs file.");
+      ThrowIfOSErr_(BuildDefaultPrefsFile());
+    }
+  } else {
+    CreatePrefsFile(name, creator, type);
+    OpenResourceFork(fsRdWrPerm);
+    Log().error("InitPrefsFile found no prefs file. Building a new default prefs file.");
+    ThrowIfOSErr_(BuildDefaultPrefsFile());
+  }
+  LoadPrefItems();
+  CloseResourceFork();
+}
+
+bool CPrefsFile::LocatePrefsFile(const unsigned char* name, unsigned long, unsigned long) {
+  auto tryOpen = [this]() {
+    for (SInt16 permission : {SInt16(fsRdWrPerm), SInt16(fsRdPerm)}) {
+      try {
+        StValueChanger_DebugThrow quiet(debugAction_Nothing);
+        OpenResourceFork(permission);
+        return true;
+      } catch (const LException&) {
+      }
+    }
+    return false;
+  };
+
+  // Beside the application first.
+  ProcessSerialNumber psn{0, kCurrentProcess};
+  FSSpec appSpec{};
+  ProcessInfoRec info{};
+  info.processInfoLength = sizeof info;
+  info.processAppSpec = &appSpec;
+  ThrowIfOSErr_(GetProcessInformation(&psn, &info));
+  FSSpec spec = appSpec;
+  std::memcpy(spec.name, name, size_t(name[0]) + 1);
+  SetSpecifier(spec);
+  if (tryOpen()) {
+    return true;
+  }
+
+  // Then in the user's preferences folder.
+  FSVolumeRefNum vRefNum = 0;
+  SInt32 dirID = 0;
+  ThrowIfOSErr_(FindFolder(kUserDomain, kPreferencesFolderType, true, &vRefNum, &dirID));
+  OSErr err = FSMakeFSSpec(vRefNum, dirID, name, &spec);
+  if (err != noErr && err != fnfErr) {
+    Throw_(err);
+  }
+  SetSpecifier(spec);
+  return tryOpen();
+}
+
+OSErr CPrefsFile::CreatePrefsFile(const unsigned char* name, unsigned long creator, unsigned long type) {
+  FSVolumeRefNum vRefNum = 0;
+  SInt32 dirID = 0;
+  ThrowIfOSErr_(FindFolder(kOnSystemDisk, kPreferencesFolderType, true, &vRefNum, &dirID));
+  FSSpec spec{};
+  const OSErr err = FSMakeFSSpec(vRefNum, dirID, name, &spec);
+  if (err != noErr && err != fnfErr) {
+    Throw_(err);
+  }
+  SetSpecifier(spec);
+  try {
+    StValueChanger_DebugThrow quiet(debugAction_Nothing);
+    CreateNewFile(OSType(creator), OSType(type), -1);
+  } catch (const LException& e) {
+    return OSErr(e.GetErrorCode());
+  } catch (...) {
+    return -1;
+  }
+  return noErr;
+}
+
+OSErr CPrefsFile::ReadPreferences(unsigned long type, short id, Handle* out) {
+  StValueChanger_DebugThrow quiet(debugAction_Nothing);
+  StResourceFork fork(this, fsRdWrPerm);
+  Handle data = Get1Resource(ResType(type), id);
+  if (data == nullptr) {
+    const OSErr err = ResError();
+    Throw_(err != noErr ? err : OSErr(resNotFound));
+  }
+  DetachResource(data);
+  ThrowIfResError_();
+  *out = data;
+  return noErr;
+}
+
+OSErr CPrefsFile::WritePreferences(unsigned long type, short id, Handle data) {
+  ThrowIfNil_(data);
+  StValueChanger_DebugThrow quiet(debugAction_Nothing);
+  StResourceFork fork(this, fsRdWrPerm);
+  // The Resource Manager takes the handle it adds; the caller keeps its own.
+  Handle copy = data;
+  ThrowIfOSErr_(HandToHand(&copy));
+  const OSErr err = InstallResource(copy, GetResourceForkRefNum(), ResType(type), id, nullptr);
+  if (err != noErr) {
+    if (HomeResFile(copy) == -1) {
+      DisposeHandle(copy);
+    }
+    Throw_(err);
+  }
+  DetachResource(copy);
+  DisposeHandle(copy);
+  return noErr;
+}
+
+void CPrefsFile::SetValueByKey(const char* key, unsigned long size, const void* data) {
+  const SInt32 index = KeyToIndex(key);
+  if (index < 0) {
+    try {
+      auto item = std::make_unique<CPrefItem>(key);
+      if (!item->SetValue(data, size)) {
+        ThrowCode_(FOUR_CHAR_CODE("asrt"));
+      }
+      AddItem(std::move(item));
+    } catch (...) {
+      return;  // logged by the failure function; the store is unchanged
+    }
+  } else {
+    mItems[size_t(index)]->SetValue(data, size);
+  }
+  BroadcastMessage(msg_PrefChanged, const_cast<char*>(key));
+}
+
+void CPrefsFile::SetValueByKey(const char* key, long value) {
+  UInt8 bytes[4];
+  StoreBigEndian<SInt32>(bytes, SInt32(value));
+  SetValueByKey(key, 4, bytes);
+}
+
+void CPrefsFile::SetValueByKey(const char* key, unsigned long value) {
+  UInt8 bytes[4];
+  StoreBigEndian<UInt32>(bytes, UInt32(value));
+  SetValueByKey(key, 4, bytes);
+}
+
+void CPrefsFile::SetValueByKey(const char* key, short value) {
+  UInt8 bytes[2];
+  StoreBigEndian<SInt16>(bytes, value);
+  SetValueByKey(key, 2, bytes);
+}
+
+void CPrefsFile::SetValueByKey(const char* key, unsigned short value) {
+  UInt8 bytes[2];
+  StoreBigEndian<UInt16>(bytes, value);
+  SetValueByKey(key, 2, bytes);
+}
+
+void CPrefsFile::SetValueByKey(const char* key, signed char value) {
+  const UInt8 byte = UInt8(value);
+  SetValueByKey(key, 1, &byte);
+}
+
+void CPrefsFile::SetValueByKey(const char* key, unsigned char value) { SetValueByKey(key, 1, &value); }
+
+void CPrefsFile::SetValueByKey(const char* key, bool value) {
+  const UInt8 byte = value ? 1 : 0;
+  SetValueByKey(key, 1, &byte);
+}
+
+bool CPrefsFile::GetValueByKey(const char* key, unsigned long& size, const void*& data) const {
+  size = 0;
+  data = nullptr;
+  const SInt32 index = KeyToIndex(key);
+  if (index < 0) {
+    return false;
+  }
+  data = mItems[size_t(index)]->GetValue(size);
+  return true;
+}
+
+template <typename T>
+bool CPrefsFile::GetTypedValue(const char* key, T& value) const {
+  unsigned long size = 0;
+  const void* data = nullptr;
+  if (!GetValueByKey(key, size, data)) {
+    return false;
+  }
+  if (size != sizeof(T) || data == nullptr) {
+    SignalText_("GetValueByKey returned wronged sized value!");
+    return false;
+  }
+  value = LoadBigEndian<T>(static_cast<const UInt8*>(data));
+  return true;
+}
+
+bool CPrefsFile::GetValueByKey(const char* key, long& value) const {
+  SInt32 stored = 0;
+  if (!GetTypedValue(key, stored)) {
+    return false;
+  }
+  value = stored;
+  return true;
+}
+
+bool CPrefsFile::GetValueByKey(const char* key, unsigned long& value) const {
+  UInt32 stored = 0;
+  if (!GetTypedValue(key, stored)) {
+    return false;
+  }
+  value = stored;
+  return true;
+}
+
+bool CPrefsFile::GetValueByKey(const char* key, short& value) const { return GetTypedValue(key, value); }
+bool CPrefsFile::GetValueByKey(const char* key, unsigned short& value) const { return GetTypedValue(key, value); }
+bool CPrefsFile::GetValueByKey(const char* key, signed char& value) const { return GetTypedValue(key, value); }
+bool CPrefsFile::GetValueByKey(const char* key, unsigned char& value) const { return GetTypedValue(key, value); }
+
+bool CPrefsFile::GetValueByKey(const char* key, bool& value) const {
+  unsigned long size = 0;
+  const void* data = nullptr;
+  if (!GetValueByKey(key, size, data)) {
+    return false;
+  }
+  if (size != 1 || data == nullptr) {
+    std::ostringstream text;
+    text << "GetValueByKey() returned wrong size, expected=" << 1 << " got=" << size << " data=";
+    const UInt8* bytes = static_cast<const UInt8*>(data);
+    for (unsigned long i = 0; i < size; ++i) {
+      if (i % 16 == 0) {
+        text << '\n';
+      }
+      text << std::hex << std::setw(2) << std::setfill('0') << unsigned(bytes[i]) << ' ';
+    }
+    Log().error(text.str());
+    return false;
+  }
+  value = *static_cast<const UInt8*>(data) != 0;
+  return true;
+}
+
+bool CPrefsFile::GetValueByKey(const char* key, unsigned long& size, const unsigned char*& data) const {
+  const void* raw = nullptr;
+  const bool found = GetValueByKey(key, size, raw);
+  data = static_cast<const unsigned char*>(raw);
+  return found;
+}
+
+bool CPrefsFile::GetValueByKey(const char* key, unsigned long& size, const char*& data) const {
+  const void* raw = nullptr;
+  const bool found = GetValueByKey(key, size, raw);
+  data = static_cast<const char*>(raw);
+  return found;
+}
+
+void CPrefsFile::LoadPrefItems() {
+  CByteStream stream;
+  try {
+    Handle table = nullptr;
+    ReadPreferences(kKeyTableType, kKeyTableID, &table);
+    stream = table;
+    DisposeHandle(table);
+  } catch (...) {
+    return;  // no table: the store starts empty
+  }
+  while (!stream.AtEnd()) {
+    try {
+      AddItem(std::make_unique<CPrefItem>(stream));
+    } catch (...) {
+      // A record cut short ends the table; the records before it stay.
+      Log().warn("LoadPrefItems: the key table ends in a damaged record");
+      return;
+    }
+  }
+}
+
+void CPrefsFile::SavePrefItems() {
+  try {
+    CByteStream stream;
+    for (const auto& item : mItems) {
+      item->WriteToStream(stream);
+    }
+    Handle table = NewHandle(Size(stream.GetLength()));
+    ThrowIfMemError_();
+    ThrowIfNil_(table);
+    if (stream.GetLength() != 0) {
+      std::memcpy(*table, stream.GetData(), stream.GetLength());
+    }
+    try {
+      WritePreferences(kKeyTableType, kKeyTableID, table);
+    } catch (...) {
+      DisposeHandle(table);
+      throw;
+    }
+    DisposeHandle(table);
+  } catch (const std::exception& e) {
+    Log().error(std::string("SavePrefItems: the key table could not be written: ") + e.what());
+  } catch (...) {
+    Log().error("SavePrefItems: the key table could not be written");
+  }
+}

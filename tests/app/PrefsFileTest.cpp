@@ -1,0 +1,375 @@
+// The preferences store over a scratch preferences folder: the key table's format and
+// hashing, typed values, change broadcasts, the application's default blocks and the
+// shared named preferences.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/CPrefsFile.h"
+#include "app/CQuibPrefsFile.h"
+#include "app/UPrefsFile.h"
+#include "platform/powerplant/LException.h"
+#include "platform/powerplant/LListener.h"
+#include "platform/resources/Resources.h"
+#include "platform/toolbox/MacMemory.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct PStr {
+  Str255 bytes;
+  explicit PStr(const std::string& s) {
+    bytes[0] = UInt8(s.size());
+    std::memcpy(bytes + 1, s.data(), s.size());
+  }
+  operator const unsigned char*() const { return bytes; }
+};
+
+Handle HandleOf(const std::vector<UInt8>& bytes) {
+  Handle h = NewHandle(Size(bytes.size()));
+  if (!bytes.empty()) std::memcpy(*h, bytes.data(), bytes.size());
+  return h;
+}
+
+std::vector<UInt8> BytesOf(Handle h) {
+  const UInt8* p = reinterpret_cast<const UInt8*>(*h);
+  return std::vector<UInt8>(p, p + GetHandleSize(h));
+}
+
+// One record of the key table.
+void Record(std::vector<UInt8>& table, const std::string& key, const std::vector<UInt8>& value) {
+  table.insert(table.end(), key.begin(), key.end());
+  table.push_back(0);
+  const UInt32 n = UInt32(value.size());
+  for (int shift : {24, 16, 8, 0}) table.push_back(UInt8(n >> shift));
+  table.insert(table.end(), value.begin(), value.end());
+}
+
+class KeyLog : public LListener {
+ public:
+  std::vector<std::string> keys;
+  void ListenToMessage(MessageT message, void* param) override {
+    if (message == CPrefsFile::msg_PrefChanged) keys.emplace_back(static_cast<const char*>(param));
+  }
+};
+
+class PrefsFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root = fs::temp_directory_path() / ("prefs-" + std::to_string(::getpid()) + "-" +
+                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(root);
+    fs::create_directories(root);
+    const char* old = std::getenv("XDG_CONFIG_HOME");
+    savedConfig = old != nullptr ? old : "";
+    hadConfig = old != nullptr;
+    ::setenv("XDG_CONFIG_HOME", root.c_str(), 1);
+  }
+  void TearDown() override {
+    if (gAppResFile != -1) {
+      CloseResFile(gAppResFile);
+      gAppResFile = -1;
+    }
+    if (hadConfig) ::setenv("XDG_CONFIG_HOME", savedConfig.c_str(), 1);
+    else ::unsetenv("XDG_CONFIG_HOME");
+    fs::remove_all(root);
+  }
+
+  // A store over "Test.prefs" in the scratch preferences folder.
+  struct TestStore : CPrefsFile {
+    TestStore() { InitPrefsFile(PStr("Test.prefs"), 'zkSV', 'pref'); }
+  };
+  fs::path StorePath() const { return root / "Test.prefs"; }
+
+  // Writes blocks straight into a resource file (created when missing).
+  static void PutBlocks(const fs::path& path, const std::vector<std::pair<std::pair<ResType, SInt16>, std::vector<UInt8>>>& blocks) {
+    if (!fs::exists(path)) CreateResFile(path.c_str());
+    const SInt16 ref = OpenResFile(path.c_str(), fsRdWrPerm);
+    ASSERT_NE(ref, -1) << path;
+    for (const auto& [key, bytes] : blocks) {
+      if (Handle old = Get1Resource(key.first, key.second)) {
+        RemoveResource(old);
+        DisposeHandle(old);
+      }
+      AddResource(HandleOf(bytes), key.first, key.second, PStr(""));
+    }
+    UpdateResFile(ref);
+    CloseResFile(ref);
+  }
+  static std::vector<UInt8> GetBlock(const fs::path& path, ResType type, SInt16 id) {
+    const SInt16 ref = OpenResFile(path.c_str(), fsRdPerm);
+    if (ref == -1) return {};
+    std::vector<UInt8> bytes;
+    if (Handle h = Get1Resource(type, id)) bytes = BytesOf(h);
+    CloseResFile(ref);
+    return bytes;
+  }
+  static bool HasBlock(const fs::path& path, ResType type, SInt16 id) {
+    const SInt16 ref = OpenResFile(path.c_str(), fsRdPerm);
+    if (ref == -1) return false;
+    const bool has = Get1Resource(type, id) != nullptr;
+    CloseResFile(ref);
+    return has;
+  }
+
+  fs::path root;
+  std::string savedConfig;
+  bool hadConfig = false;
+};
+
+TEST_F(PrefsFileTest, KeysHashIntoTwentyNineBucketsWithSignedBytes) {
+  EXPECT_EQ(CPrefItem::CalculateHash("abc") % 29, 4u);
+  EXPECT_EQ(CPrefItem::CalculateHash("abcd") % 29, 22u);
+  // A byte of 0x80 or more sets every bit above it within its group.
+  EXPECT_EQ(CPrefItem::CalculateHash("\x80"), 0xFFFFFF80u);
+  EXPECT_EQ(CPrefItem::CalculateHash("a\x80"), UInt32(0x61u << 8 | 0xFFFFFF80u));
+}
+
+TEST_F(PrefsFileTest, ANewStoreIsEmptyAndWritesItsTableWhenItGoes) {
+  {
+    TestStore store;
+    EXPECT_EQ(CPrefsFile::GetPrefsFile(), &store);
+    long value = 7;
+    EXPECT_FALSE(store.GetValueByKey("speed", value));
+    EXPECT_EQ(value, 7);
+    store.SetValueByKey("speed", long(-2));
+  }
+  EXPECT_EQ(CPrefsFile::GetPrefsFile(), nullptr);
+  std::vector<UInt8> expected;
+  Record(expected, "speed", {0xFF, 0xFF, 0xFF, 0xFE});
+  EXPECT_EQ(GetBlock(StorePath(), 'pref', 3697), expected);
+
+  TestStore again;
+  long value = 0;
+  EXPECT_TRUE(again.GetValueByKey("speed", value));
+  EXPECT_EQ(value, -2);
+}
+
+TEST_F(PrefsFileTest, TypedValuesAreBigEndianAndSizeChecked) {
+  TestStore store;
+  store.SetValueByKey("u16", (unsigned short)0xBEEF);
+  store.SetValueByKey("s8", (signed char)-3);
+  store.SetValueByKey("flag", (unsigned char)2);
+  store.SetValueByKey("empty", 0, nullptr);
+
+  unsigned long size = 0;
+  const unsigned char* bytes = nullptr;
+  ASSERT_TRUE(store.GetValueByKey("u16", size, bytes));
+  ASSERT_EQ(size, 2u);
+  EXPECT_EQ(bytes[0], 0xBE);
+  EXPECT_EQ(bytes[1], 0xEF);
+
+  signed char s8 = 0;
+  EXPECT_TRUE(store.GetValueByKey("s8", s8));
+  EXPECT_EQ(s8, -3);
+  bool flag = false;
+  EXPECT_TRUE(store.GetValueByKey("flag", flag)) << "any non-zero byte reads as true";
+  EXPECT_TRUE(flag);
+
+  long wrong = 99;
+  EXPECT_FALSE(store.GetValueByKey("u16", wrong)) << "a two-byte value is not a long";
+  EXPECT_EQ(wrong, 99);
+  bool wrongBool = false;
+  EXPECT_FALSE(store.GetValueByKey("u16", wrongBool));
+
+  const void* data = &size;
+  EXPECT_TRUE(store.GetValueByKey("empty", size, data));
+  EXPECT_EQ(size, 0u);
+  EXPECT_EQ(data, nullptr);
+  unsigned char byte = 5;
+  EXPECT_FALSE(store.GetValueByKey("empty", byte));
+
+  EXPECT_FALSE(store.GetValueByKey("FLAG", flag)) << "keys are case-sensitive";
+}
+
+TEST_F(PrefsFileTest, EveryStoreIsBroadcastAndReplacesTheValue) {
+  TestStore store;
+  KeyLog log;
+  store.AddListener(&log);
+  store.SetValueByKey("k", long(1));
+  store.SetValueByKey("k", long(1));
+  store.SetValueByKey("k", long(2));
+  EXPECT_EQ(log.keys, (std::vector<std::string>{"k", "k", "k"}));
+  long value = 0;
+  EXPECT_TRUE(store.GetValueByKey("k", value));
+  EXPECT_EQ(value, 2);
+  EXPECT_EQ(store.KeyToIndex("k"), 0);
+  EXPECT_EQ(store.KeyToIndex("other"), -1);
+}
+
+TEST_F(PrefsFileTest, ATableWithARepeatedKeyUsesTheLaterRecordAndKeepsBoth) {
+  std::vector<UInt8> table;
+  Record(table, "dup", {1});
+  Record(table, "dup", {2});
+  PutBlocks(StorePath(), {{{'pref', 3697}, table}});
+  {
+    TestStore store;
+    unsigned char value = 0;
+    EXPECT_TRUE(store.GetValueByKey("dup", value));
+    EXPECT_EQ(value, 2);
+    store.SetValueByKey("dup", (unsigned char)3);
+  }
+  std::vector<UInt8> expected;
+  Record(expected, "dup", {1});
+  Record(expected, "dup", {3});
+  EXPECT_EQ(GetBlock(StorePath(), 'pref', 3697), expected);
+}
+
+TEST_F(PrefsFileTest, ATableCutShortKeepsTheRecordsBeforeTheCut) {
+  struct Case {
+    const char* name;
+    std::vector<UInt8> tail;
+  } cases[] = {
+      {"key without its NUL", {'b', 'a', 'd'}},
+      {"size cut short", {'b', 0, 0, 0}},
+      {"fewer bytes than the size", {'b', 0, 0, 0, 0, 9, 1, 2}},
+      {"huge size", {'b', 0, 0xFF, 0xFF, 0xFF, 0xFF, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(StorePath());
+    std::vector<UInt8> table;
+    Record(table, "good", {7});
+    table.insert(table.end(), c.tail.begin(), c.tail.end());
+    PutBlocks(StorePath(), {{{'pref', 3697}, table}});
+    TestStore store;
+    unsigned char value = 0;
+    EXPECT_TRUE(store.GetValueByKey("good", value));
+    EXPECT_EQ(value, 7);
+    EXPECT_EQ(store.KeyToIndex("b"), -1);
+  }
+}
+
+TEST_F(PrefsFileTest, BlocksGoStraightToTheFileAndAMissingOneIsResNotFound) {
+  TestStore store;
+  Handle block = HandleOf({1, 2, 3});
+  EXPECT_EQ(store.WritePreferences('Snap', 5, block), noErr);
+  EXPECT_EQ(BytesOf(block), (std::vector<UInt8>{1, 2, 3})) << "the caller keeps its handle";
+  DisposeHandle(block);
+  EXPECT_EQ(GetBlock(StorePath(), 'Snap', 5), (std::vector<UInt8>{1, 2, 3}));
+
+  Handle read = nullptr;
+  EXPECT_EQ(store.ReadPreferences('Snap', 5, &read), noErr);
+  ASSERT_NE(read, nullptr);
+  EXPECT_EQ(BytesOf(read), (std::vector<UInt8>{1, 2, 3}));
+  DisposeHandle(read);
+
+  try {
+    store.ReadPreferences('Snap', 6, &read);
+    FAIL() << "a missing block must throw";
+  } catch (const LException& e) {
+    EXPECT_EQ(e.GetErrorCode(), resNotFound);
+  }
+}
+
+TEST_F(PrefsFileTest, TheLastStoreMadeIsCurrentUntilItGoes) {
+  auto first = std::make_unique<TestStore>();
+  auto second = std::make_unique<TestStore>();
+  EXPECT_EQ(CPrefsFile::GetPrefsFile(), second.get());
+  first.reset();
+  EXPECT_EQ(CPrefsFile::GetPrefsFile(), second.get());
+  second.reset();
+  EXPECT_EQ(CPrefsFile::GetPrefsFile(), nullptr);
+}
+
+class QuibPrefsFileTest : public PrefsFileTest {
+ protected:
+  void SetUp() override {
+    PrefsFileTest::SetUp();
+    appRes = root / "App.rsrc";
+    PutBlocks(appRes, {{{'Pckt', 130}, {0xAA}}, {{'Filt', 128}, {1}}, {{'Name', 129}, {2}},
+                       {{'Name', 128}, {3}}, {{'Grup', 129}, {4}}, {{'Grup', 128}, {5}},
+                       {{'Act ', 128}, {6}}, {{'vers', 1}, {7}}});
+    gAppResFile = OpenResFile(appRes.c_str(), fsRdPerm);
+    ASSERT_NE(gAppResFile, -1);
+  }
+  fs::path PrefsPath() const { return root / CQuibPrefsFile::kBundleIdentifier; }
+  fs::path appRes;
+};
+
+TEST_F(QuibPrefsFileTest, AFirstLaunchGetsEveryDefault) {
+  { CQuibPrefsFile prefs; }
+  const std::pair<ResType, SInt16> all[] = {{'Pckt', 130}, {'Filt', 128}, {'Name', 129}, {'Name', 128},
+                                            {'Grup', 129}, {'Grup', 128}, {'Act ', 128}, {'vers', 1}};
+  for (const auto& [type, id] : all) EXPECT_TRUE(HasBlock(PrefsPath(), type, id)) << id;
+  EXPECT_EQ(GetBlock(PrefsPath(), 'Pckt', 130), (std::vector<UInt8>{0xAA}));
+}
+
+TEST_F(QuibPrefsFileTest, AMissingDefaultIsAddedWithoutReplacingTheUsersBlocks) {
+  {
+    CQuibPrefsFile prefs;
+    prefs.SetValueByKey("kept", long(11));
+  }
+  // The user has changed filters and names, and the send packet block went missing.
+  PutBlocks(PrefsPath(), {{{'Filt', 128}, {0x11, 0x11}}, {{'Name', 129}, {0x22}}});
+  {
+    const SInt16 ref = OpenResFile(PrefsPath().c_str(), fsRdWrPerm);
+    Handle gone = Get1Resource('Act ', 128);
+    ASSERT_NE(gone, nullptr);
+    RemoveResource(gone);
+    DisposeHandle(gone);
+    UpdateResFile(ref);
+    CloseResFile(ref);
+  }
+  {
+    CQuibPrefsFile prefs;
+    long kept = 0;
+    EXPECT_TRUE(prefs.GetValueByKey("kept", kept));
+    EXPECT_EQ(kept, 11);
+  }
+  EXPECT_EQ(GetBlock(PrefsPath(), 'Act ', 128), (std::vector<UInt8>{6})) << "the missing default is back";
+  EXPECT_EQ(GetBlock(PrefsPath(), 'Filt', 128), (std::vector<UInt8>{0x11, 0x11})) << "the user's filters stay";
+  EXPECT_EQ(GetBlock(PrefsPath(), 'Name', 129), (std::vector<UInt8>{0x22})) << "the user's names stay";
+}
+
+TEST_F(QuibPrefsFileTest, ADefaultTheApplicationLacksIsSkipped) {
+  CloseResFile(gAppResFile);
+  fs::remove(appRes);
+  PutBlocks(appRes, {{{'Filt', 128}, {1}}, {{'vers', 1}, {7}}});
+  gAppResFile = OpenResFile(appRes.c_str(), fsRdPerm);
+  { CQuibPrefsFile prefs; }
+  EXPECT_TRUE(HasBlock(PrefsPath(), 'Filt', 128));
+  EXPECT_TRUE(HasBlock(PrefsPath(), 'vers', 1)) << "copying goes on past a missing default";
+  EXPECT_FALSE(HasBlock(PrefsPath(), 'Pckt', 130));
+}
+
+TEST_F(QuibPrefsFileTest, NamedPreferencesHaveTheirDefaultsWithoutAStore) {
+  ASSERT_EQ(CPrefsFile::GetPrefsFile(), nullptr);
+  EXPECT_TRUE(UPrefsFile::GetShowSelectInterfaceOnLaunch());
+  EXPECT_FALSE(UPrefsFile::GetResumeAutoScroll(UPrefsFile::kWindowKey_PacketList));
+  EXPECT_EQ(UPrefsFile::GetResumeAutoScrollSecondCount(UPrefsFile::kWindowKey_PacketList), -1);
+  EXPECT_EQ(UPrefsFile::GetSendPacket(), nullptr);
+  UPrefsFile::SetShowSelectInterfaceOnLaunch(false);  // nothing to store in
+  EXPECT_THROW(UPrefsFile::SetSendPacket(nullptr, 4), std::exception);
+}
+
+TEST_F(QuibPrefsFileTest, NamedPreferencesRoundTrip) {
+  CQuibPrefsFile prefs;
+  KeyLog log;
+  prefs.AddListener(&log);
+  UPrefsFile::SetShowSelectInterfaceOnLaunch(false);
+  EXPECT_FALSE(UPrefsFile::GetShowSelectInterfaceOnLaunch());
+  EXPECT_EQ(log.keys, (std::vector<std::string>{"select-adapter-on-launch"}));
+
+  prefs.SetValueByKey("packet list/resume auto-scroll", long(2));
+  EXPECT_FALSE(UPrefsFile::GetResumeAutoScroll("packet list")) << "only 1 means on";
+  UPrefsFile::SetResumeAutoScroll("packet list", true);
+  EXPECT_TRUE(UPrefsFile::GetResumeAutoScroll("packet list"));
+  UPrefsFile::SetResumeAutoScrollSecondCount("message log", 30);
+  EXPECT_EQ(UPrefsFile::GetResumeAutoScrollSecondCount("message log"), 30);
+  EXPECT_EQ(UPrefsFile::GetResumeAutoScrollSecondCount("packet list"), -1);
+
+  const UInt8 frame[] = {1, 2, 3, 4, 5, 6};
+  UPrefsFile::SetSendPacket(frame, sizeof frame);
+  Handle packet = UPrefsFile::GetSendPacket();
+  ASSERT_NE(packet, nullptr);
+  EXPECT_EQ(BytesOf(packet), std::vector<UInt8>(frame, frame + sizeof frame));
+  DisposeHandle(packet);
+}
+
+}  // namespace
