@@ -9,3 +9,4 @@
 #include "platform/hitoolbox/KeyTranslate.h"
 #include "platform/hitoolbox/MacWindows.h"
 #include "platform/hitoolbox/Menus.h"
+#include "platform/hitoolbox/PMApplication.h"

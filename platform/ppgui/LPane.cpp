@@ -433,6 +433,30 @@ bool LPane::ScrollToPanel(const PanelSpec& inPanel) {
   return inPanel.horizIndex == 1 && inPanel.vertIndex == 1;
 }
 
+void LPane::PrintPanel(const PanelSpec& inPanel, RgnHandle inSuperPrintRgn) {
+  Rect frame;
+  if (!IsVisible() || !CalcPortFrameRect(frame)) {
+    return;
+  }
+  if (inSuperPrintRgn != nullptr && !RectInRgn(&frame, inSuperPrintRgn)) {
+    return;
+  }
+  if (!FocusDraw()) {
+    return;
+  }
+  Rect local;
+  CalcLocalFrameRect(local);
+  if (ExecuteAttachments(msg_DrawOrPrint, &local)) {
+    PrintPanelSelf(inPanel);
+  }
+}
+
+void LPane::SuperPrintPanel(const PanelSpec& inSuperPanel, RgnHandle inSuperPrintRgn) {
+  if (IsVisible()) {
+    PrintPanel(inSuperPanel, inSuperPrintRgn);
+  }
+}
+
 void LPane::PrintPanelSelf(const PanelSpec&) { DrawSelf(); }
 
 // ---- State ----

@@ -124,6 +124,11 @@ class LPane : public virtual LAttachable {
   // Printing: how many panels the pane takes, and drawing one of them.
   virtual void CountPanels(UInt32& outHorizPanels, UInt32& outVertPanels);
   virtual bool ScrollToPanel(const PanelSpec& inPanel);
+  // Prints the panel where the region (port coordinates; null: everywhere) needs it:
+  // focused, the attachments run (msg_DrawOrPrint), then PrintPanelSelf.
+  virtual void PrintPanel(const PanelSpec& inPanel, RgnHandle inSuperPrintRgn);
+  // The superview prints inSuperPanel: a visible pane prints itself with it.
+  virtual void SuperPrintPanel(const PanelSpec& inSuperPanel, RgnHandle inSuperPrintRgn);
   virtual void PrintPanelSelf(const PanelSpec& inPanel);
 
   // ---- State ----

@@ -450,6 +450,41 @@ void LView::Draw(RgnHandle inSuperDrawRgn) {
   DisposeRgn(drawRgn);
 }
 
+void LView::PrintPanel(const PanelSpec& inPanel, RgnHandle inSuperPrintRgn) {
+  if (!IsVisible()) {
+    return;
+  }
+  Rect revealed;
+  GetRevealedRect(revealed);
+  if (EmptyRect(&revealed) || (inSuperPrintRgn != nullptr && !RectInRgn(&revealed, inSuperPrintRgn))) {
+    return;
+  }
+  if (!FocusDraw()) {
+    return;
+  }
+  RgnHandle printRgn = NewRgn();
+  RectRgn(printRgn, &revealed);
+  if (inSuperPrintRgn != nullptr) {
+    SectRgn(printRgn, inSuperPrintRgn, printRgn);
+    RgnHandle clip = NewRgn();
+    CopyRgn(printRgn, clip);
+    OffsetRgn(clip, mPortOrigin.h, mPortOrigin.v);
+    SetClip(clip);
+    DisposeRgn(clip);
+    OutOfFocus(this);
+  }
+  Rect frame;
+  if (!CalcLocalFrameRect(frame)) {
+    frame = revealed;
+    OffsetRect(&frame, mPortOrigin.h, mPortOrigin.v);
+  }
+  if (ExecuteAttachments(msg_DrawOrPrint, &frame)) {
+    PrintPanelSelf(inPanel);
+  }
+  ForEachSub([&](LPane* sub) { sub->SuperPrintPanel(inPanel, printRgn); });
+  DisposeRgn(printRgn);
+}
+
 void LView::ScrollBits(SInt32 inLeftDelta, SInt32 inTopDelta) {
   if (!FocusDraw()) {
     return;

@@ -112,6 +112,8 @@ class LView : public LPane {
   // The image in frame-sized panels; scrolling to a panel shows it in the frame.
   void CountPanels(UInt32& outHorizPanels, UInt32& outVertPanels) override;
   bool ScrollToPanel(const PanelSpec& inPanel) override;
+  // Prints itself, then passes the panel on to the sub-panes (SuperPrintPanel).
+  void PrintPanel(const PanelSpec& inPanel, RgnHandle inSuperPrintRgn) override;
 
   void Show() override;
   void Hide() override;

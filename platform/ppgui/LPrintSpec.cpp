@@ -1,0 +1,75 @@
+#include "platform/ppgui/LPrintSpec.h"
+
+#include "platform/powerplant/LException.h"
+#include "platform/ppgui/UPrinting.h"
+
+namespace {
+
+void ThrowIfPrintError(OSStatus inStatus) {
+  if (inStatus != kPMNoError) {
+    LException::Throw(inStatus);
+  }
+}
+
+Rect ToRect(const PMRect& inRect) {
+  return Rect{SInt16(inRect.top), SInt16(inRect.left), SInt16(inRect.bottom), SInt16(inRect.right)};
+}
+
+}  // namespace
+
+LPrintSpec::LPrintSpec() = default;
+
+LPrintSpec::~LPrintSpec() {
+  if (mPageFormat != nullptr) {
+    PMRelease(mPageFormat);
+  }
+  if (mPrintSettings != nullptr) {
+    PMRelease(mPrintSettings);
+  }
+}
+
+PMPageFormat LPrintSpec::GetPageFormat() {
+  if (mPageFormat == nullptr) {
+    StPrintSession session(*this);
+    PMPageFormat format = nullptr;
+    ThrowIfPrintError(PMCreatePageFormat(&format));
+    PMSessionDefaultPageFormat(mSession, format);
+    mPageFormat = format;
+  }
+  return mPageFormat;
+}
+
+PMPrintSettings LPrintSpec::GetPrintSettings() {
+  if (mPrintSettings == nullptr) {
+    StPrintSession session(*this);
+    PMPrintSettings settings = nullptr;
+    ThrowIfPrintError(PMCreatePrintSettings(&settings));
+    PMSessionDefaultPrintSettings(mSession, settings);
+    mPrintSettings = settings;
+  }
+  return mPrintSettings;
+}
+
+void LPrintSpec::GetPageRect(Rect& outRect) {
+  PMRect rect;
+  ThrowIfPrintError(PMGetAdjustedPageRect(GetPageFormat(), &rect));
+  outRect = ToRect(rect);
+}
+
+void LPrintSpec::GetPaperRect(Rect& outRect) {
+  PMRect rect;
+  ThrowIfPrintError(PMGetAdjustedPaperRect(GetPageFormat(), &rect));
+  outRect = ToRect(rect);
+}
+
+void LPrintSpec::GetPrintJobParams(UInt32& outFirstPage, UInt32& outLastPage) {
+  PMPrintSettings settings = GetPrintSettings();
+  PMGetFirstPage(settings, &outFirstPage);
+  PMGetLastPage(settings, &outLastPage);
+}
+
+void LPrintSpec::SetPrintJobParams(UInt32 inFirstPage, UInt32 inLastPage) {
+  PMPrintSettings settings = GetPrintSettings();
+  ThrowIfPrintError(PMSetFirstPage(settings, inFirstPage, false));
+  ThrowIfPrintError(PMSetLastPage(settings, inLastPage, false));
+}
