@@ -5,6 +5,7 @@
 #include "platform/hitoolbox/AppleEvents.h"
 #include "platform/hitoolbox/CarbonEvents.h"
 #include "platform/hitoolbox/Controls.h"
+#include "platform/hitoolbox/Drag.h"
 #include "platform/hitoolbox/Events.h"
 #include "platform/hitoolbox/KeyTranslate.h"
 #include "platform/hitoolbox/MacWindows.h"
