@@ -4,15 +4,26 @@
 #include <QApplication>
 #include <QColor>
 #include <QColorDialog>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFileSystemModel>
 #include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QPointer>
+#include <QSortFilterProxyModel>
 #include <QTimer>
 #include <QWidget>
 
 #include <deque>
+#include <filesystem>
+#include <map>
+#include <system_error>
 
 #include "platform/host/HostApp.h"
 #include "platform/host/HostQt.h"
+#include "platform/host/HostWindow.h"
 
 namespace host {
 
@@ -39,6 +50,188 @@ std::vector<PopupItem>& LastItems() {
 }
 
 int gPopupsShown = 0;
+
+struct FileScript {
+  std::vector<std::string> paths;
+  int typeIndex;
+};
+
+std::deque<FileScript>& FileScripts() {
+  static std::deque<FileScript> scripts;
+  return scripts;
+}
+
+FileChooserRequest& LastFileRequest() {
+  static FileChooserRequest request;
+  return request;
+}
+
+int gFileChoosersShown = 0;
+bool gLastFileChooserSheet = false;
+
+QString FromUtf8(const std::string& s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
+
+// Lists only what the request's filter shows; the folders above the shown one always
+// stay, or the dialog could not reach it.
+class ChooserFilterModel : public QSortFilterProxyModel {
+ public:
+  ChooserFilterModel(QFileDialog* dialog, std::function<bool(const std::string&, bool)> shows)
+      : QSortFilterProxyModel(dialog), mDialog(dialog), mShows(std::move(shows)) {}
+
+ protected:
+  bool filterAcceptsRow(int row, const QModelIndex& parent) const override {
+    auto* model = qobject_cast<QFileSystemModel*>(sourceModel());
+    if (model == nullptr || !mShows) return true;
+    const QFileInfo info = model->fileInfo(model->index(row, 0, parent));
+    const QString path = info.absoluteFilePath();
+    if (info.isDir()) {
+      const QString shown = mDialog->directory().absolutePath();
+      if (shown == path || shown.startsWith(path.endsWith('/') ? path : path + '/')) return true;
+    }
+    return mShows(path.toStdString(), info.isDir());
+  }
+
+ public:
+  // The filter's owner is gone; the dialog may still list until it is deleted.
+  void Detach() { mShows = nullptr; }
+
+ private:
+  QFileDialog* mDialog;
+  std::function<bool(const std::string&, bool)> mShows;
+};
+
+void DetachFilter(QFileDialog* dialog) {
+  if (dialog == nullptr) return;
+  if (auto* model = dynamic_cast<ChooserFilterModel*>(dialog->proxyModel())) model->Detach();
+}
+
+void SetUpFileDialog(QFileDialog& dialog, const FileChooserRequest& request) {
+  // The Qt dialog, not the desktop's: only it takes the program's filter.
+  dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+  if (!request.title.empty()) dialog.setWindowTitle(FromUtf8(request.title));
+  if (!request.message.empty()) dialog.setLabelText(QFileDialog::LookIn, FromUtf8(request.message));
+  if (!request.acceptLabel.empty()) dialog.setLabelText(QFileDialog::Accept, FromUtf8(request.acceptLabel));
+  if (!request.cancelLabel.empty()) dialog.setLabelText(QFileDialog::Reject, FromUtf8(request.cancelLabel));
+  if (!request.folder.empty()) dialog.setDirectory(FromUtf8(request.folder));
+  QDir::Filters filters = QDir::AllEntries | QDir::AllDirs | QDir::NoDotAndDotDot;
+  if (request.showHidden) filters |= QDir::Hidden;
+  dialog.setFilter(filters);
+  switch (request.kind) {
+    case FileChooserKind::OpenFiles:
+    case FileChooserKind::ChooseFile:
+      dialog.setAcceptMode(QFileDialog::AcceptOpen);
+      dialog.setFileMode(request.multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+      break;
+    case FileChooserKind::ChooseFolder:
+      dialog.setAcceptMode(QFileDialog::AcceptOpen);
+      dialog.setFileMode(QFileDialog::Directory);
+      break;
+    case FileChooserKind::SaveFile:
+      dialog.setAcceptMode(QFileDialog::AcceptSave);
+      dialog.setFileMode(QFileDialog::AnyFile);
+      dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.confirmReplace);
+      if (!request.saveName.empty()) dialog.selectFile(FromUtf8(request.saveName));
+      break;
+  }
+  if (!request.typeNames.empty()) {
+    QStringList names;
+    for (const std::string& name : request.typeNames) names << FromUtf8(name) + QStringLiteral(" (*)");
+    dialog.setNameFilters(names);
+    if (request.typeIndex >= 0 && size_t(request.typeIndex) < request.typeNames.size()) {
+      dialog.selectNameFilter(names[request.typeIndex]);
+    }
+  }
+  if (request.shows) dialog.setProxyModel(new ChooserFilterModel(&dialog, request.shows));
+}
+
+FileChooserAnswer AnswerOf(QFileDialog& dialog, const FileChooserRequest& request, int result) {
+  FileChooserAnswer answer;
+  if (!request.typeNames.empty()) {
+    const int index = int(dialog.nameFilters().indexOf(dialog.selectedNameFilter()));
+    if (index != request.typeIndex) answer.typeIndex = index;
+  }
+  if (result != QDialog::Accepted) return answer;
+  for (const QString& file : dialog.selectedFiles()) {
+    answer.paths.push_back(QFileInfo(file).absoluteFilePath().toStdString());
+  }
+  answer.accepted = !answer.paths.empty();
+  if (answer.accepted && request.kind == FileChooserKind::SaveFile) {
+    answer.replacing = QFileInfo::exists(FromUtf8(answer.paths.front()));
+  }
+  return answer;
+}
+
+// Whether the user could have ended the chooser with these paths.
+bool ScriptIsChoosable(const FileChooserRequest& request, const std::vector<std::string>& paths) {
+  if (paths.empty() || (paths.size() > 1 && !request.multiple)) return false;
+  for (const std::string& path : paths) {
+    std::error_code ec;
+    const std::filesystem::path p(path);
+    if (!p.is_absolute()) return false;
+    if (request.kind == FileChooserKind::SaveFile) {
+      if (!std::filesystem::is_directory(p.parent_path(), ec) || std::filesystem::is_directory(p, ec)) return false;
+      continue;
+    }
+    const bool folder = std::filesystem::is_directory(p, ec);
+    if (!std::filesystem::exists(p, ec)) return false;
+    if (folder != (request.kind == FileChooserKind::ChooseFolder)) return false;
+    if (request.shows && !request.shows(path, folder)) return false;
+  }
+  return true;
+}
+
+// Plays a script in the open dialog: the kind first, then the paths, then the button.
+void PlayFileScript(QFileDialog& dialog, const FileChooserRequest& request, const FileScript& script) {
+  if (script.typeIndex >= 0 && script.typeIndex < dialog.nameFilters().size()) {
+    dialog.selectNameFilter(dialog.nameFilters()[script.typeIndex]);
+  }
+  if (!ScriptIsChoosable(request, script.paths)) {
+    static_cast<QDialog&>(dialog).done(QDialog::Rejected);
+    return;
+  }
+  const std::filesystem::path first(script.paths.front());
+  dialog.setDirectory(FromUtf8(first.parent_path().string()));
+  QStringList names;
+  for (const std::string& path : script.paths) names << FromUtf8(path);
+  if (names.size() == 1) {
+    dialog.selectFile(names.front());
+  } else {
+    QString joined;
+    for (const QString& name : names) joined += QLatin1Char('"') + QFileInfo(name).fileName() + QStringLiteral("\" ");
+    dialog.selectFile(joined.trimmed());
+  }
+  static_cast<QDialog&>(dialog).done(QDialog::Accepted);
+}
+
+struct OpenSheet {
+  QPointer<QFileDialog> dialog;
+  FileChooserRequest request;
+  std::function<void(const FileChooserAnswer&)> done;
+};
+
+std::map<int, OpenSheet>& Sheets() {
+  static std::map<int, OpenSheet> sheets;
+  return sheets;
+}
+
+int gNextSheet = 1;
+
+std::deque<int>& QuestionScripts() {
+  static std::deque<int> scripts;
+  return scripts;
+}
+
+std::string& LastQuestion() {
+  static std::string text;
+  return text;
+}
+
+bool TakeFileScript(FileScript* script) {
+  if (FileScripts().empty()) return false;
+  *script = FileScripts().front();
+  FileScripts().pop_front();
+  return true;
+}
 
 // A chooser takes the focus while it runs; the window that had it gets it back.
 class StKeepActiveWindow {
@@ -124,7 +317,130 @@ bool RunColorChooser(HostColor initial, const std::string& title, HostColor* cho
   return true;
 }
 
+FileChooserAnswer RunFileChooser(const FileChooserRequest& request) {
+  EnsureApplication();
+  LastFileRequest() = request;
+  ++gFileChoosersShown;
+  gLastFileChooserSheet = false;
+  FileScript script;
+  const bool scripted = TakeFileScript(&script);
+  if (!scripted && IsHeadless()) return FileChooserAnswer{};
+
+  QFileDialog dialog;
+  SetUpFileDialog(dialog, request);
+  if (scripted) {
+    QTimer::singleShot(0, &dialog, [&dialog, &request, script] { PlayFileScript(dialog, request, script); });
+  }
+  const StKeepActiveWindow keep;
+  const int result = dialog.exec();
+  return AnswerOf(dialog, request, result);
+}
+
+int OpenFileChooserSheet(const FileChooserRequest& request, HostWindow* parent,
+                         std::function<void(const FileChooserAnswer&)> done) {
+  EnsureApplication();
+  LastFileRequest() = request;
+  ++gFileChoosersShown;
+  gLastFileChooserSheet = true;
+  FileScript script;
+  const bool scripted = TakeFileScript(&script);
+
+  const int id = gNextSheet++;
+  auto* dialog = new QFileDialog(parent != nullptr ? WindowWidget(*parent) : nullptr);
+  dialog->setAttribute(Qt::WA_DeleteOnClose, false);
+  SetUpFileDialog(*dialog, request);
+  dialog->setWindowModality(parent != nullptr ? Qt::WindowModal : Qt::ApplicationModal);
+  Sheets()[id] = OpenSheet{dialog, request, std::move(done)};
+  QObject::connect(dialog, &QDialog::finished, dialog, [id](int result) {
+    auto it = Sheets().find(id);
+    if (it == Sheets().end()) return;
+    OpenSheet sheet = std::move(it->second);
+    Sheets().erase(it);
+    const FileChooserAnswer answer = AnswerOf(*sheet.dialog, sheet.request, result);
+    DetachFilter(sheet.dialog);
+    sheet.dialog->deleteLater();
+    if (sheet.done) sheet.done(answer);
+  });
+  if (scripted) {
+    QTimer::singleShot(0, dialog, [dialog, id, script] {
+      auto it = Sheets().find(id);
+      if (it != Sheets().end()) PlayFileScript(*dialog, it->second.request, script);
+    });
+  } else if (IsHeadless()) {
+    // Nobody can answer a sheet that is not seen: it ends cancelled.
+    QTimer::singleShot(0, dialog, [dialog] { static_cast<QDialog*>(dialog)->done(QDialog::Rejected); });
+  } else {
+    dialog->open();
+  }
+  return id;
+}
+
+void CloseFileChooserSheet(int sheet) {
+  auto it = Sheets().find(sheet);
+  if (it == Sheets().end()) return;
+  QPointer<QFileDialog> dialog = it->second.dialog;
+  Sheets().erase(it);
+  if (dialog != nullptr) {
+    DetachFilter(dialog);
+    dialog->hide();
+    dialog->deleteLater();
+  }
+}
+
+int RunQuestion(const std::string& title, const std::string& text, const std::vector<std::string>& buttons,
+                int defaultButton, int escapeButton) {
+  EnsureApplication();
+  LastQuestion() = text;
+  const bool scripted = !QuestionScripts().empty();
+  const int script = scripted ? QuestionScripts().front() : escapeButton;
+  if (scripted) QuestionScripts().pop_front();
+  if (!scripted && IsHeadless()) return escapeButton;
+
+  QMessageBox box;
+  box.setIcon(QMessageBox::Warning);
+  box.setWindowTitle(FromUtf8(title));
+  box.setText(FromUtf8(text));
+  std::vector<QPushButton*> pushButtons;
+  for (size_t i = 0; i < buttons.size(); ++i) {
+    const QMessageBox::ButtonRole role = int(i) == escapeButton  ? QMessageBox::RejectRole
+                                         : int(i) == defaultButton ? QMessageBox::AcceptRole
+                                                                   : QMessageBox::DestructiveRole;
+    pushButtons.push_back(box.addButton(FromUtf8(buttons[i]), role));
+  }
+  if (defaultButton >= 0 && size_t(defaultButton) < pushButtons.size()) box.setDefaultButton(pushButtons[size_t(defaultButton)]);
+  if (escapeButton >= 0 && size_t(escapeButton) < pushButtons.size()) box.setEscapeButton(pushButtons[size_t(escapeButton)]);
+  if (scripted) {
+    QTimer::singleShot(0, &box, [&box, &pushButtons, script] {
+      if (script >= 0 && size_t(script) < pushButtons.size()) {
+        pushButtons[size_t(script)]->click();
+      } else {
+        box.reject();
+      }
+    });
+  }
+  const StKeepActiveWindow keep;
+  box.exec();
+  for (size_t i = 0; i < pushButtons.size(); ++i) {
+    if (box.clickedButton() == pushButtons[i]) return int(i);
+  }
+  return escapeButton;
+}
+
 namespace ChooserTesting {
+
+void ScriptQuestionAnswer(int button) { QuestionScripts().push_back(button); }
+
+std::string LastQuestionText() { return LastQuestion(); }
+
+void ScriptFileChoice(const std::vector<std::string>& paths, int typeIndex) {
+  FileScripts().push_back(FileScript{paths, typeIndex});
+}
+
+FileChooserRequest LastFileChooserRequest() { return LastFileRequest(); }
+
+bool LastFileChooserWasSheet() { return gLastFileChooserSheet; }
+
+int FileChoosersShown() { return gFileChoosersShown; }
 
 void ScriptPopupChoice(int item) { PopupScripts().push_back(item); }
 
@@ -133,6 +449,8 @@ void ScriptColorChoice(bool accept, HostColor color) { ColorScripts().push_back(
 void ClearScripts() {
   PopupScripts().clear();
   ColorScripts().clear();
+  FileScripts().clear();
+  QuestionScripts().clear();
 }
 
 std::vector<PopupItem> LastPopupItems() { return LastItems(); }

@@ -1,8 +1,10 @@
-// Modal choosers of the host: a pop-up menu at a screen point and the colour chooser.
-// Both run their own event loop until the user decides. Tests script the answer in
+// Choosers of the host: a pop-up menu at a screen point, the colour chooser and the file
+// chooser. The modal ones run their own event loop until the user decides; a file chooser
+// can also be a sheet on a window, which answers later from the host event loop. Tests script the answer in
 // advance; without a display and without a script they answer "nothing chosen" at once.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,7 +26,62 @@ int RunPopupMenu(const std::vector<PopupItem>& items, HostPoint global, int curr
 // True with the chosen colour (0xFFRRGGBB) when the user accepts.
 bool RunColorChooser(HostColor initial, const std::string& title, HostColor* chosen);
 
+class HostWindow;
+
+enum class FileChooserKind { OpenFiles, ChooseFile, ChooseFolder, SaveFile };
+
+struct FileChooserRequest {
+  FileChooserKind kind = FileChooserKind::OpenFiles;
+  std::string title;  // UTF-8, as are the other texts; empty: the host's own
+  std::string message;
+  std::string acceptLabel;
+  std::string cancelLabel;
+  std::string folder;    // absolute start folder; empty: the current directory
+  std::string saveName;  // the proposed name of a save chooser
+  bool multiple = false;
+  bool showHidden = false;
+  bool confirmReplace = true;
+  std::vector<std::string> typeNames;  // the chooser's list of kinds, may be empty
+  int typeIndex = 0;
+  // Whether an item of the shown folder is listed; null lists everything.
+  std::function<bool(const std::string& path, bool isFolder)> shows;
+};
+
+struct FileChooserAnswer {
+  bool accepted = false;
+  std::vector<std::string> paths;  // absolute; for a save, the new file's path
+  bool replacing = false;          // a save names an existing file
+  int typeIndex = -1;              // the kind chosen last, -1 when the list was left alone
+};
+
+// Runs a modal file chooser.
+FileChooserAnswer RunFileChooser(const FileChooserRequest& request);
+
+// Opens the chooser as a sheet on parent and returns its number at once; done runs from
+// the host event loop when the user ends the sheet.
+int OpenFileChooserSheet(const FileChooserRequest& request, HostWindow* parent,
+                         std::function<void(const FileChooserAnswer&)> done);
+// Closes an open sheet without calling its done function.
+void CloseFileChooserSheet(int sheet);
+
+// A modal question with push buttons (UTF-8, left to right); the index of the button
+// clicked, or escapeButton when the question is dismissed.
+int RunQuestion(const std::string& title, const std::string& text, const std::vector<std::string>& buttons,
+                int defaultButton, int escapeButton);
+
 namespace ChooserTesting {
+
+// The next file chooser ends with these paths (none: the user cancels), as the user
+// would: a path the chooser does not list or cannot take ends it cancelled. typeIndex >= 0
+// picks that entry of the list of kinds first.
+void ScriptFileChoice(const std::vector<std::string>& paths, int typeIndex = -1);
+// What the last file chooser was asked, whether it was a sheet, and how many ran.
+FileChooserRequest LastFileChooserRequest();
+bool LastFileChooserWasSheet();
+int FileChoosersShown();
+// The next question is answered with this button; the text of the last one asked.
+void ScriptQuestionAnswer(int button);
+std::string LastQuestionText();
 
 // The next pop-up menu chooses this item (from 0; -1 dismisses it). The choice is made
 // in the open menu, as a user's would be; a choice of a disabled item or a separator
