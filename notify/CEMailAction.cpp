@@ -1,0 +1,136 @@
+#include "notify/CEMailAction.h"
+
+#include <memory>
+#include <sstream>
+
+#include <log4cpp/Category.hh>
+
+#include "foundation/ByteStream.h"
+#include "foundation/ULog4Cpp.h"
+#include "notify/CNotificationSetup.h"
+#include "platform/powerplant/LException.h"
+#include "platform/powerplant/LMailMessage.h"
+#include "platform/toolbox/TextUtils.h"
+#include "ui/UAlertUtils.h"
+
+namespace {
+
+log4cpp::Category& Log() { return log4cpp::Category::getInstance("CEMailAction"); }
+
+const char kSeparator[] = "\r\n\r\n-\r\n\r\n";
+
+std::string Char4(UInt32 code) {
+  std::string text;
+  for (int shift = 24; shift >= 0; shift -= 8) {
+    const char c = char(code >> shift);
+    text += (c >= 0x20 && c < 0x7F) ? c : '.';
+  }
+  return text;
+}
+
+}  // namespace
+
+UInt16 CEMailAction::sSMTPPort = 25;
+
+CEMailAction::CEMailAction(const std::string& destination, const std::string& returnAddress,
+                           const std::string& smtpServer)
+    : mDestinationAddress(destination), mReturnAddress(returnAddress), mSMTPServer(smtpServer) {}
+
+CEMailAction::~CEMailAction() = default;
+
+void CEMailAction::SaveToStream(CByteStream* stream) {
+  CAction::SaveToStream(stream);
+  WriteLengthPrefixed(stream, mDestinationAddress);
+  WriteLengthPrefixed(stream, mReturnAddress);
+  WriteLengthPrefixed(stream, mSMTPServer);
+}
+
+void CEMailAction::ReadStream(CByteStream* stream) {
+  CAction::ReadStream(stream);
+  mDestinationAddress = ReadLengthPrefixed(stream);
+  mReturnAddress = ReadLengthPrefixed(stream);
+  mSMTPServer = ReadLengthPrefixed(stream);
+}
+
+CAction* CEMailAction::Duplicate() { return new CEMailAction(*this); }
+
+std::string CEMailAction::MakeBody(const char* shortText, const char* longText, UInt8 severity) {
+  std::string body = CNotificationSetup::GetSeverityString(severity);
+  body += kSeparator;
+  body += shortText != nullptr ? shortText : "";
+  if (longText != nullptr && *longText != 0) {
+    body += kSeparator;
+    body += longText;
+  }
+  return body;
+}
+
+void CEMailAction::DoNotify(const char* shortText, const char* longText, UInt8 severity,
+                            CPluginClient*) {
+  try {
+    const std::string body = MakeBody(shortText, longText, severity);
+    auto message = std::make_unique<LMailMessage>();
+    message->AddTo(mDestinationAddress.c_str());
+    message->SetFrom(mReturnAddress.c_str());
+    message->SetMessageID();
+    message->SetMessageBody(body.c_str(), 0);
+    message->SetSubject(shortText);
+    auto* thread = new CEMailThread(*this, message.release(), mSMTPServer);
+    thread->Resume();
+  }
+  SquelchExceptions_(Log(), log4cpp::Priority::DEBUG, "DoNotify")
+}
+
+CEMailThread::CEMailThread(const CEMailAction& action, LMailMessage* message,
+                           const std::string& smtpServer)
+    : LThread(false, thread_DefaultStack, 4),
+      mActionName(action.GetName()),
+      mMessage(message),
+      mSMTPServer(smtpServer),
+      mPort(CEMailAction::GetSMTPPort()) {}
+
+CEMailThread::~CEMailThread() { delete mMessage; }
+
+void* CEMailThread::Run() {
+  std::stringstream result;
+  result << "Result from email action \"" << mActionName << "\"\n";
+  bool failed = true;
+  try {
+    CSMTPConnection connection(*this);
+    Str255 server;
+    StdStringToPascal(mSMTPServer.substr(0, 255), server);
+    connection.SendOneMessage(server, *mMessage, mPort);
+    failed = false;
+  } catch (const LSMTPResponse& reply) {
+    result << "Result: " << reply.GetResponseCode() << " " << reply.GetResponse();
+  } catch (const LException& e) {
+    const UInt32 code = UInt32(e.GetErrorCode());
+    result << "Error Code: " << SInt32(code) << " 0x" << std::hex << code << std::dec << " '"
+           << Char4(code) << "' " << e.what();
+  } catch (const std::exception& e) {
+    result << e.what();
+  } catch (...) {
+    result << "unknown error";
+  }
+  if (failed) {
+    const std::string text = result.str();
+    LThread::CallOnMainThread([text] {
+      Str255 alert;
+      StdStringToPascal(text.substr(0, 255), alert);
+      UAlertUtils::ShowAlert(10000, 0, alert, 128, -1);
+    });
+    if (Log().isErrorEnabled()) {
+      Log().error("Run " + text);
+    }
+  }
+  return nullptr;
+}
+
+void CSMTPConnection::SendHELO() {
+  const std::string command = "HELO " + FormatIPAddress(GetLocalIPAddress());
+  LSMTPResponse reply;
+  SendCommandWithReply(command.c_str(), reply);
+  if (reply.GetResponseCode() != 250) {
+    throw reply;
+  }
+}

@@ -1,0 +1,74 @@
+// The e-mail action: each notification becomes one message to one recipient, sent through
+// an SMTP server on a thread of its own; a failure is shown in an alert (on the main
+// thread) and logged. Stream form after the name: destination, return address and
+// server, each a 32-bit big-endian length and its bytes.
+#pragma once
+
+#include <string>
+
+#include "notify/CAction.h"
+#include "platform/powerplant/LSMTPConnection.h"
+#include "platform/ppgui/LThread.h"
+
+class LMailMessage;
+
+class CEMailAction : public CAction {
+ public:
+  CEMailAction() = default;
+  CEMailAction(const std::string& destination, const std::string& returnAddress,
+               const std::string& smtpServer);
+  CEMailAction(const CEMailAction& other) = default;
+  ~CEMailAction() override;
+
+  void SaveToStream(CByteStream* stream) override;
+  void ReadStream(CByteStream* stream) override;
+  CAction* Duplicate() override;
+  // Composes the message and starts its thread; returns before anything is sent.
+  void DoNotify(const char* shortText, const char* longText, UInt8 severity,
+                CPluginClient* client) override;
+  UInt32 GetType() const override { return kActionType_Mail; }
+
+  const std::string& GetDestinationAddress() const { return mDestinationAddress; }
+  const std::string& GetReturnAddress() const { return mReturnAddress; }
+  const std::string& GetSMTPServer() const { return mSMTPServer; }
+
+  // The server port of every e-mail action (25); tests point it at their own server.
+  static void SetSMTPPort(UInt16 port) { sSMTPPort = port; }
+  static UInt16 GetSMTPPort() { return sSMTPPort; }
+
+  // Severity name, separator, short text, and separator and long text when there is one.
+  static std::string MakeBody(const char* shortText, const char* longText, UInt8 severity);
+
+ private:
+  std::string mDestinationAddress;
+  std::string mReturnAddress;
+  std::string mSMTPServer;
+
+  static UInt16 sSMTPPort;
+};
+
+// One sending. It keeps copies of what it needs (the action may be deleted meanwhile)
+// and owns the message.
+class CEMailThread : public LThread {
+ public:
+  CEMailThread(const CEMailAction& action, LMailMessage* message, const std::string& smtpServer);
+  ~CEMailThread() override;
+
+ protected:
+  void* Run() override;
+
+ private:
+  std::string mActionName;
+  LMailMessage* mMessage;
+  std::string mSMTPServer;
+  UInt16 mPort;
+};
+
+// Greets with "HELO" and the local address of the connection.
+class CSMTPConnection : public LSMTPConnection {
+ public:
+  explicit CSMTPConnection(LThread& thread) : LSMTPConnection(thread) {}
+
+ protected:
+  void SendHELO() override;
+};

@@ -1,0 +1,202 @@
+#include "notify/CFileCache.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include <log4cpp/Category.hh>
+
+#include "foundation/ULog4Cpp.h"
+#include "platform/files/Files.h"
+#include "platform/powerplant/LException.h"
+#include "platform/powerplant/LFile.h"
+#include "platform/toolbox/MacMemory.h"
+
+namespace {
+
+log4cpp::Category& Log() { return log4cpp::Category::getInstance("CFileCache"); }
+constexpr UInt32 kNoPage = 0xFFFFFFFFu;
+
+}  // namespace
+
+CFileCache::CFileCache(LFile& file, unsigned long bufferLength)
+    : mFile(file), mBufferLength(UInt32(bufferLength)) {
+  SoftAssert_(bufferLength > 0);
+  mBuffer = NewPtr(Size(bufferLength));
+  if (mBuffer == nullptr) {
+    LException::Throw(MemError() != noErr ? MemError() : memFullErr);
+  }
+}
+
+CFileCache::~CFileCache() { DisposePtr(mBuffer); }
+
+bool CFileCache::ForkOpen() const { return mFile.GetDataForkRefNum() != refNum_Undefined; }
+
+long CFileCache::GetFileSize() const {
+  if (mFileSize == 0 && ForkOpen()) {
+    long eof = 0;
+    if (GetEOF(mFile.GetDataForkRefNum(), &eof) != noErr) {
+      Log().error("Error getting file length");
+    } else {
+      mFileSize = SInt32(eof);
+    }
+  }
+  return mFileSize;
+}
+
+OSErr CFileCache::SetFileSize(long size) {
+  OSErr err = Flush();
+  if (!ForkOpen()) {
+    return -1;
+  }
+  if (err == noErr) {
+    err = SetEOF(mFile.GetDataForkRefNum(), size);
+  }
+  Invalidate();
+  return err;
+}
+
+const void* CFileCache::GetFileBytePtr(unsigned long offset, long length) const {
+  if (UInt32(length) > mBufferLength) {
+    SignalText_("!(inLength <= mBufferLength)");
+    return nullptr;
+  }
+  if (long(offset) + length > GetFileSize()) {
+    return nullptr;
+  }
+  return InternalGetFileBytePtr(offset, length);
+}
+
+void* CFileCache::InternalGetFileBytePtr(unsigned long offset, long length) const {
+  if (UInt32(length) > mBufferLength) {
+    SignalText_("!(inLength <= mBufferLength)");
+    return nullptr;
+  }
+  if (BytesInPage(offset, length)) {
+    return mBuffer + (offset - mPageStart);
+  }
+  return CacheFileBytes(offset, length);
+}
+
+bool CFileCache::BytesInPage(unsigned long offset, long length) const {
+  if (mPageStart == kNoPage || offset < mPageStart) {
+    return false;
+  }
+  return (offset - mPageStart) + UInt32(length) <= mBufferLength;
+}
+
+void* CFileCache::CacheFileBytes(unsigned long offset, long length) const {
+  // A page that cannot be written back must not be dropped: its bytes would be lost.
+  if (mDirty && WriteCurrentPage() != noErr) {
+    return nullptr;
+  }
+  const UInt32 pageStart = UInt32(offset) & ~UInt32(511);
+  if (UInt32(length) > mBufferLength - 511) {
+    SignalText_("!(inLength <= mBufferLength - 511)");
+  }
+  // A range that would run past the buffer from its place in the page is refused.
+  if ((offset - pageStart) + UInt32(length) > mBufferLength) {
+    return nullptr;
+  }
+  if (!ForkOpen()) {
+    Log().error("Tried to cache bytes of unopened file!");
+    return nullptr;
+  }
+  const long fileSize = GetFileSize();
+  if (long(pageStart) > fileSize) {
+    SignalText_("!(offset <= GetFileSize())");
+    return nullptr;
+  }
+  const SInt16 ref = mFile.GetDataForkRefNum();
+  OSErr err = SetFPos(ref, fsFromStart, long(pageStart));
+  if (err != noErr) {
+    LException::Throw(err);
+  }
+  long readSize = std::min<long>(mBufferLength, fileSize - long(pageStart));
+  if (readSize > 0) {
+    const long wanted = readSize;
+    err = FSRead(ref, &readSize, mBuffer);
+    if (err != noErr && err != eofErr) {
+      LException::Throw(err);
+    }
+    if (readSize != wanted) {
+      SignalText_("!(prevReadSize == readSize)");
+    }
+  }
+  mPageStart = pageStart;
+  return mBuffer + (offset - mPageStart);
+}
+
+OSErr CFileCache::WriteBytes(long offset, long length, const void* data) {
+  if (offset > GetFileSize() || length < 1) {
+    return -1;
+  }
+  OSErr result = noErr;
+  if (UInt32(length) < mBufferLength - 511) {
+    void* page = InternalGetFileBytePtr(UInt32(offset), length);
+    if (page == nullptr) {
+      return -1;
+    }
+    std::memcpy(page, data, size_t(length));
+    mDirty = true;
+  } else {
+    result = Flush();
+    if (result != noErr) {
+      return result;
+    }
+    Invalidate();
+    if (!ForkOpen()) {
+      Log().error("Tried to write on unopened file!");
+      return -1;
+    }
+    const SInt16 ref = mFile.GetDataForkRefNum();
+    result = SetFPos(ref, fsFromStart, offset);
+    if (result == noErr) {
+      long count = length;
+      result = FSWrite(ref, &count, data);
+      if (result == noErr && count != length) {
+        Log().error("Didn't write requested amount of data.");
+        result = -1;
+      }
+    }
+    if (result != noErr) {
+      return result;
+    }
+  }
+  if (offset + length > mFileSize) {
+    mFileSize = SInt32(offset + length);
+  }
+  return result;
+}
+
+OSErr CFileCache::Flush() { return mDirty ? WriteCurrentPage() : OSErr(noErr); }
+
+OSErr CFileCache::WriteCurrentPage() const {
+  if (!ForkOpen()) {
+    Log().error("Tried to write block on file that hasn't been opened");
+    return -1;
+  }
+  if (mPageStart == kNoPage) {
+    return noErr;
+  }
+  const SInt16 ref = mFile.GetDataForkRefNum();
+  OSErr err = SetFPos(ref, fsFromStart, long(mPageStart));
+  if (err != noErr) {
+    return err;
+  }
+  long count = std::min<long>(mBufferLength, GetFileSize() - long(mPageStart));
+  if (count <= 0) {
+    return noErr;
+  }
+  const long wanted = count;
+  err = FSWrite(ref, &count, mBuffer);
+  if (err == noErr && count != wanted) {
+    err = -1;
+  }
+  return err;
+}
+
+void CFileCache::Invalidate() {
+  mPageStart = kNoPage;
+  mDirty = false;
+  mFileSize = 0;
+}

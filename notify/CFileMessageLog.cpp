@@ -1,0 +1,226 @@
+#include "notify/CFileMessageLog.h"
+
+#include <cstring>
+#include <new>
+#include <stdexcept>
+
+#include <log4cpp/Category.hh>
+
+#include "foundation/ULog4Cpp.h"
+#include "platform/files/Files.h"
+#include "platform/powerplant/LException.h"
+#include "platform/powerplant/LFile.h"
+#include "platform/powerplant/UDebugging.h"
+#include "platform/resources/Resources.h"
+#include "ui/UAlertUtils.h"
+
+namespace {
+
+log4cpp::Category& Log() { return log4cpp::Category::getInstance("CFileMessageLog"); }
+
+constexpr UInt8 kLogFileVersion = 1;
+constexpr SInt16 kAlertStrings = 2000;
+constexpr short kItemNoMemory = 4;
+constexpr short kItemUnreadable = 40;
+constexpr short kItemDamagedTwice = 58;
+
+}  // namespace
+
+CFileMessageLog::CFileMessageLog(LFile& file)
+    : mIndex(4, nullptr, false), mCache(file, kCacheSize), mFile(file) {
+  bool created = false;
+  {
+    StValueChanger_DebugThrow quiet(debugAction_Nothing);
+    try {
+      mFile.CreateNewDataFile(FOUR_CHAR_CODE("zkSV"), FOUR_CHAR_CODE("LogF"), ScriptCode(-1));
+      created = true;
+    } catch (...) {
+    }
+  }
+  mFile.OpenDataFork(fsRdWrPerm);
+  try {
+    if (created) {
+      const UInt8 header[4] = {kLogFileVersion, 0, 0, 0};
+      if (mCache.WriteBytes(0, 4, header) != noErr || mCache.Flush() != noErr) {
+        LException::Throw(ioErr);
+      }
+    } else {
+      ParseFile();
+    }
+  } catch (...) {
+    mFile.CloseDataFork();
+    throw;
+  }
+}
+
+CFileMessageLog::~CFileMessageLog() {
+  if (mCache.Flush() != noErr) {
+    Log().error("message log: the last messages could not be written to the file");
+  }
+  mFile.CloseDataFork();
+}
+
+void CFileMessageLog::DoCleanup() {
+  if (mCache.Flush() != noErr) {
+    Log().error("message log: the last messages could not be written to the file");
+  }
+}
+
+void CFileMessageLog::ShowAlert(short item) const {
+  Str255 text;
+  GetIndString(text, kAlertStrings, item);
+  UAlertUtils::ShowAlert(10000, 0, text, 128, -1);
+}
+
+void CFileMessageLog::ReadHeader(UInt8* header) const {
+  const void* p = mCache.GetFileBytePtr(0, 4);
+  if (p == nullptr) {
+    ULog4Cpp::ThrowNull("ptr", __func__, UDebugging::FileName(__FILE__), __LINE__);
+  }
+  std::memcpy(header, p, 4);
+}
+
+void CFileMessageLog::ParseFile() {
+  try {
+    UInt8 header[4];
+    ReadHeader(header);
+    if (header[0] != kLogFileVersion) {
+      ThrowCode_(FOUR_CHAR_CODE("asrt"));
+    }
+    const long fileSize = mCache.GetFileSize();
+    UInt64 offset = 4;
+    bool damaged = false;
+    while (offset < UInt64(fileSize)) {
+      const auto* head = static_cast<const UInt8*>(mCache.GetFileBytePtr(UInt32(offset), 8));
+      if (head == nullptr) {
+        damaged = true;
+        break;
+      }
+      const SLogRecord record = SLogRecord::Decode(head);
+      if (offset + 8 + record.fLength > UInt64(fileSize)) {
+        damaged = true;
+        break;
+      }
+      if (record.fType == kLogRecordType) {
+        const auto* blockBytes =
+            static_cast<const UInt8*>(mCache.GetFileBytePtr(UInt32(offset + 8), 12));
+        if (blockBytes != nullptr) {
+          const SLogMessageBlock block = SLogMessageBlock::Decode(blockBytes);
+          const UInt32 shortEnd = UInt32(block.fShortLength) + 12;
+          if (shortEnd >= record.fLength || record.fLength >= kCacheSize) {
+            damaged = true;
+            break;
+          }
+          // Both texts must end inside the record.
+          const auto* body =
+              static_cast<const UInt8*>(mCache.GetFileBytePtr(UInt32(offset + 8), long(record.fLength)));
+          if (body == nullptr ||
+              std::memchr(body + shortEnd, 0, record.fLength - shortEnd) == nullptr) {
+            damaged = true;
+            break;
+          }
+          const UInt32 item = UInt32(offset);
+          mIndex.InsertItems(1, 0x7FFFFFFF, &item, 4);
+        }
+      }
+      offset += 8 + record.fLength;
+    }
+    if (damaged) {
+      FixCorruptFile(UInt32(offset));
+    } else if (header[1] != 0) {
+      header[1] = 0;
+      if (mCache.WriteBytes(0, 4, header) != noErr || mCache.Flush() != noErr) {
+        Log().error("message log: the repaired mark could not be cleared");
+      }
+    }
+  } catch (const std::bad_alloc&) {
+    ShowAlert(kItemNoMemory);
+    throw std::runtime_error("message log: out of memory while reading the log file");
+  } catch (const LException& e) {
+    ShowAlert(e.GetErrorCode() == memFullErr ? kItemNoMemory : kItemUnreadable);
+    throw std::runtime_error(std::string("message log: the log file cannot be read: ") + e.what());
+  } catch (const std::exception& e) {
+    ShowAlert(kItemUnreadable);
+    throw std::runtime_error(std::string("message log: the log file cannot be read: ") + e.what());
+  }
+}
+
+void CFileMessageLog::FixCorruptFile(unsigned long length) {
+  const void* p = mCache.GetFileBytePtr(0, 4);
+  if (p == nullptr) {
+    return;
+  }
+  UInt8 header[4];
+  std::memcpy(header, p, 4);
+  if (header[1] != 0) {
+    ShowAlert(kItemDamagedTwice);
+    return;
+  }
+  header[1] = 1;
+  if (mCache.WriteBytes(0, 4, header) != noErr || mCache.SetFileSize(long(length)) != noErr) {
+    Log().error("message log: the damaged end of the log file could not be cut off");
+  }
+}
+
+void CFileMessageLog::LogMessage(const char* shortText, const char* longText, UInt8 severity) {
+  if (shortText == nullptr) {
+    SignalText_("!(inShortDesc != 0)");
+    return;
+  }
+  long offset = -1;
+  try {
+    const SLogTexts texts(shortText, longText, kMaxRecordLength);
+    const UInt32 length = texts.RecordLength();
+    std::vector<UInt8> bytes(kLogRecordHeaderSize + length);
+    SLogRecord{kLogRecordType, length}.Encode(bytes.data());
+    texts.EncodeBody(bytes.data() + kLogRecordHeaderSize, severity);
+
+    offset = mCache.GetFileSize();
+    const UInt8* p = bytes.data();
+    const long parts[4] = {kLogRecordHeaderSize, kLogMessageBlockSize, long(texts.shortLength) + 1,
+                           long(texts.longLength) + 1};
+    long at = offset;
+    for (long part : parts) {
+      const OSErr err = mCache.WriteBytes(at, part, p);
+      if (err != noErr) {
+        LException::Throw(err);
+      }
+      at += part;
+      p += part;
+    }
+    const UInt32 item = UInt32(offset);
+    const SInt32 index = mIndex.InsertItems(1, 0x7FFFFFFF, &item, 4);
+    BroadcastMessage(msg_LogAdded, reinterpret_cast<void*>(intptr_t(index)));
+  } catch (const std::exception&) {
+    Log().error("Failed to write log message!");
+    // Leave no partial record behind for the next opening to take for damage.
+    if (offset > 0 && mCache.GetFileSize() > offset) {
+      mCache.SetFileSize(offset);
+    }
+  }
+}
+
+const void* CFileMessageLog::GetMessage(long index, long& length) const {
+  UInt32 offset = 0;
+  length = 0;
+  if (!mIndex.GetItem(SInt32(index), &offset)) {
+    return nullptr;
+  }
+  const auto* head = static_cast<const UInt8*>(mCache.GetFileBytePtr(offset, 8));
+  if (head == nullptr) {
+    return nullptr;
+  }
+  length = long(SLogRecord::Decode(head).fLength);
+  return mCache.GetFileBytePtr(offset + 8, length);
+}
+
+long CFileMessageLog::GetMessageCount() const { return long(mIndex.GetCount()); }
+
+void CFileMessageLog::ClearAll() {
+  mIndex.RemoveAllItems();
+  if (mCache.SetFileSize(4) != noErr) {
+    Log().error("message log: the log file could not be emptied");
+  }
+  long zero = 0;
+  BroadcastMessage(msg_LogCleared, &zero);
+}

@@ -1,0 +1,189 @@
+#include "notify/CScriptAction.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+#include <log4cpp/Category.hh>
+
+#include "foundation/ByteStream.h"
+#include "foundation/ULog4Cpp.h"
+#include "notify/CNotificationSetup.h"
+#include "platform/powerplant/LException.h"
+#include "platform/toolbox/DateTimeUtils.h"
+#include "platform/toolbox/TextUtils.h"
+
+extern char** environ;
+
+namespace {
+
+log4cpp::Category& Log() { return log4cpp::Category::getInstance("CScriptAction"); }
+
+constexpr UInt32 kSpecRecordSize = 70;
+
+void EncodeSpec(const FSSpec& spec, UInt8* out) {
+  const UInt16 v = UInt16(spec.vRefNum);
+  const UInt32 d = UInt32(spec.parID);
+  out[0] = UInt8(v >> 8);
+  out[1] = UInt8(v);
+  for (int i = 0; i < 4; ++i) out[2 + i] = UInt8(d >> (24 - 8 * i));
+  std::memcpy(out + 6, spec.name, 64);
+}
+
+void DecodeSpec(const UInt8* in, FSSpec& spec) {
+  spec.vRefNum = FSVolumeRefNum(SInt16((in[0] << 8) | in[1]));
+  spec.parID = SInt32((UInt32(in[2]) << 24) | (UInt32(in[3]) << 16) | (UInt32(in[4]) << 8) | in[5]);
+  std::memcpy(spec.name, in + 6, 64);
+  spec.path[0] = 0;
+}
+
+std::string Utf8(const std::string& macRoman) { return MacRomanToUTF8(macRoman); }
+
+}  // namespace
+
+double CScriptAction::sTimeLimit = 30.0;
+
+CScriptAction::CScriptAction() { std::memset(&mScriptFile, 0, sizeof mScriptFile); }
+
+CScriptAction::CScriptAction(const CScriptAction& other)
+    : CAction(other), mScriptFile(other.mScriptFile), mScriptChosen(other.mScriptChosen) {}
+
+CScriptAction::~CScriptAction() = default;
+
+void CScriptAction::SetScriptFile(const FSSpec& file) {
+  mScriptFile = file;
+  mScriptChosen = 1;
+}
+
+std::string CScriptAction::GetScriptPath() const {
+  if (mScriptChosen == 0) {
+    return std::string();
+  }
+  if (mScriptFile.path[0] != 0) {
+    return mScriptFile.path;
+  }
+  std::vector<UInt8> path(kFSPathCapacity);
+  if (FSpMakePath(&mScriptFile, path.data(), UInt32(path.size())) != noErr) {
+    return std::string();
+  }
+  return reinterpret_cast<const char*>(path.data());
+}
+
+void CScriptAction::SaveToStream(CByteStream* stream) {
+  CAction::SaveToStream(stream);
+  UInt8 record[kSpecRecordSize];
+  EncodeSpec(mScriptFile, record);
+  stream->WriteBytes(record, kSpecRecordSize);
+  stream->WriteBytes(&mScriptChosen, 1);
+  WriteLengthPrefixed(stream, GetScriptPath());
+}
+
+void CScriptAction::ReadStream(CByteStream* stream) {
+  CAction::ReadStream(stream);
+  if (stream->AtEnd()) {
+    SignalText_("!(!inByteStream->AtEnd())");
+  }
+  UInt8 record[kSpecRecordSize];
+  ReadExactly(stream, record, kSpecRecordSize);
+  DecodeSpec(record, mScriptFile);
+  if (stream->AtEnd()) {
+    SignalText_("!(!inByteStream->AtEnd())");
+  }
+  ReadExactly(stream, &mScriptChosen, 1);
+  const std::string path = ReadLengthPrefixed(stream);
+  if (!path.empty()) {
+    FSSpec spec;
+    if (FSPathMakeFSSpec(reinterpret_cast<const UInt8*>(path.c_str()), &spec, nullptr) == noErr) {
+      mScriptFile = spec;
+    } else if (path.size() < kFSPathCapacity) {
+      // The file is gone for now; keep its path so that the failure names it.
+      std::memcpy(mScriptFile.path, path.c_str(), path.size() + 1);
+    }
+  }
+}
+
+CAction* CScriptAction::Duplicate() { return new CScriptAction(*this); }
+
+void CScriptAction::RunScript(const std::string& path, const std::vector<std::string>& arguments,
+                              double timeLimit) {
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(path.c_str()));
+  for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  pid_t pid = -1;
+  const int rc = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) {
+    throw std::runtime_error("script \"" + path + "\" cannot be run: " + std::strerror(rc));
+  }
+
+  const auto deadline = std::chrono::steady_clock::now() +
+                        std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                            std::chrono::duration<double>(timeLimit));
+  int status = 0;
+  for (auto pause = std::chrono::milliseconds(1);; pause = std::min(pause * 2, std::chrono::milliseconds(50))) {
+    const pid_t done = waitpid(pid, &status, WNOHANG);
+    if (done == pid) {
+      break;
+    }
+    if (done < 0 && errno != EINTR) {
+      throw std::runtime_error("script \"" + path + "\": lost track of its process");
+    }
+    if (std::chrono::steady_clock::now() >= deadline) {
+      kill(pid, SIGKILL);
+      while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+      }
+      throw std::runtime_error("script \"" + path + "\" did not finish within its time limit");
+    }
+    std::this_thread::sleep_for(pause);
+  }
+  if (WIFSIGNALED(status)) {
+    throw std::runtime_error("script \"" + path + "\" ended by signal " +
+                             std::to_string(WTERMSIG(status)));
+  }
+  if (WIFEXITED(status) && WEXITSTATUS(status) != 0) {
+    throw std::runtime_error("script \"" + path + "\" failed with status " +
+                             std::to_string(WEXITSTATUS(status)));
+  }
+}
+
+void CScriptAction::DoNotify(const char* shortText, const char* longText, UInt8 severity,
+                             CPluginClient*) {
+  try {
+    if (mScriptChosen == 0) {
+      ThrowCode_(FOUR_CHAR_CODE("asrt"));
+    }
+    const std::string path = GetScriptPath();
+    if (path.empty()) {
+      LException::Throw(fnfErr);
+    }
+    UInt32 now = 0;
+    GetDateTime(&now);
+    Str255 date;
+    Str255 time;
+    DateString(long(now), shortDate, date, nullptr);
+    TimeString(long(now), true, time, nullptr);
+    const std::vector<std::string> arguments = {
+        kHandlerName,
+        Utf8(shortText != nullptr ? shortText : ""),
+        Utf8(longText != nullptr ? longText : ""),
+        Utf8(CNotificationSetup::GetSeverityString(severity)),
+        Utf8(PascalToStdString(date)),
+        Utf8(PascalToStdString(time)),
+    };
+    RunScript(path, arguments, sTimeLimit);
+  }
+  SquelchExceptions_(Log(), log4cpp::Priority::DEBUG, "DoNotify")
+}

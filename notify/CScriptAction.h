@@ -1,0 +1,55 @@
+// The script action: each notification runs the executable file the user chose, with the
+// handler name "handlenotify" and five texts as its arguments: the short text, the long
+// text (empty when there is none), the severity's name, the date and the time (UTF-8).
+// It is spawned directly, never through a shell, and waited for up to a time limit; a
+// failure (no file chosen, spawn refused, non-zero exit, time limit) is logged at debug
+// level only.
+//
+// Stream form after the name: the file specification as 70 bytes (volume reference
+// number u16, parent directory ID u32, name as a length byte and 63 characters), the
+// script-chosen flag (1 byte), then the file's full POSIX path as a 32-bit big-endian
+// length and its bytes. The 70-byte record has no room for a path and its directory ID
+// is only valid while the program runs, so the path that follows it is what finds the
+// file again after a restart.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "notify/CAction.h"
+#include "platform/files/Files.h"
+
+class CScriptAction : public CAction {
+ public:
+  static constexpr const char* kHandlerName = "handlenotify";
+
+  CScriptAction();
+  CScriptAction(const CScriptAction& other);
+  ~CScriptAction() override;
+
+  void SaveToStream(CByteStream* stream) override;
+  void ReadStream(CByteStream* stream) override;
+  CAction* Duplicate() override;
+  void DoNotify(const char* shortText, const char* longText, UInt8 severity,
+                CPluginClient* client) override;
+  UInt32 GetType() const override { return kActionType_Script; }
+
+  const FSSpec& GetScriptFile() const { return mScriptFile; }
+  bool IsScriptChosen() const { return mScriptChosen != 0; }
+  void SetScriptFile(const FSSpec& file);
+  // The file's POSIX path, empty when none is chosen or it cannot be named.
+  std::string GetScriptPath() const;
+
+  // Seconds a script may run before it is killed (30).
+  static void SetTimeLimit(double seconds) { sTimeLimit = seconds; }
+
+  // Runs the file with the arguments and waits; throws a description of the failure.
+  static void RunScript(const std::string& path, const std::vector<std::string>& arguments,
+                        double timeLimit);
+
+ private:
+  FSSpec mScriptFile;
+  UInt8 mScriptChosen = 0;
+
+  static double sTimeLimit;
+};

@@ -1,0 +1,240 @@
+#include "platform/powerplant/LSMTPConnection.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+
+#include "platform/powerplant/LException.h"
+#include "platform/powerplant/LMailMessage.h"
+
+namespace {
+
+[[noreturn]] void ThrowErrno(int error) {
+  LException::Throw(ExceptionCode(-3200 - error));
+}
+
+}  // namespace
+
+LSMTPConnection::LSMTPConnection(LThread&) {}
+LSMTPConnection::LSMTPConnection() = default;
+LSMTPConnection::~LSMTPConnection() { Close(); }
+
+void LSMTPConnection::Close() {
+  if (mSocket >= 0) {
+    ::close(mSocket);
+    mSocket = -1;
+  }
+  mPending.clear();
+}
+
+void LSMTPConnection::Connect(const std::string& host, UInt16 port) {
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* found = nullptr;
+  const std::string service = std::to_string(port);
+  if (host.empty() || getaddrinfo(host.c_str(), service.c_str(), &hints, &found) != 0 ||
+      found == nullptr) {
+    LException::Throw(kSMTPLookupErr);
+  }
+  int lastError = ECONNREFUSED;
+  for (addrinfo* a = found; a != nullptr && mSocket < 0; a = a->ai_next) {
+    const int s = ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, a->ai_protocol);
+    if (s < 0) {
+      lastError = errno;
+      continue;
+    }
+    int rc = ::connect(s, a->ai_addr, a->ai_addrlen);
+    if (rc != 0 && errno == EINPROGRESS) {
+      pollfd p{s, POLLOUT, 0};
+      rc = ::poll(&p, 1, mTimeoutSeconds * 1000);
+      if (rc == 0) {
+        errno = ETIMEDOUT;
+        rc = -1;
+      } else if (rc > 0) {
+        int soError = 0;
+        socklen_t len = sizeof soError;
+        getsockopt(s, SOL_SOCKET, SO_ERROR, &soError, &len);
+        errno = soError;
+        rc = soError == 0 ? 0 : -1;
+      }
+    }
+    if (rc == 0) {
+      mSocket = s;
+    } else {
+      lastError = errno;
+      ::close(s);
+    }
+  }
+  freeaddrinfo(found);
+  if (mSocket < 0) {
+    ThrowErrno(lastError);
+  }
+}
+
+void LSMTPConnection::SendText(const std::string& text) {
+  size_t sent = 0;
+  while (sent < text.size()) {
+    pollfd p{mSocket, POLLOUT, 0};
+    const int ready = ::poll(&p, 1, mTimeoutSeconds * 1000);
+    if (ready == 0) {
+      LException::Throw(kSMTPTimeoutErr);
+    }
+    if (ready < 0) {
+      if (errno == EINTR) continue;
+      ThrowErrno(errno);
+    }
+    const ssize_t n = ::send(mSocket, text.data() + sent, text.size() - sent, MSG_NOSIGNAL);
+    if (n < 0) {
+      if (errno == EINTR || errno == EAGAIN) continue;
+      ThrowErrno(errno);
+    }
+    sent += size_t(n);
+  }
+}
+
+bool LSMTPConnection::ReadLine(std::string& line) {
+  for (;;) {
+    const size_t end = mPending.find('\n');
+    if (end != std::string::npos) {
+      line = mPending.substr(0, end);
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      mPending.erase(0, end + 1);
+      return true;
+    }
+    if (mPending.size() > 64 * 1024) {
+      LException::Throw(kSMTPClosedErr);  // no sane reply line is this long
+    }
+    pollfd p{mSocket, POLLIN, 0};
+    const int ready = ::poll(&p, 1, mTimeoutSeconds * 1000);
+    if (ready == 0) {
+      LException::Throw(kSMTPTimeoutErr);
+    }
+    if (ready < 0) {
+      if (errno == EINTR) continue;
+      ThrowErrno(errno);
+    }
+    char buffer[1024];
+    const ssize_t n = ::recv(mSocket, buffer, sizeof buffer, 0);
+    if (n == 0) {
+      return false;
+    }
+    if (n < 0) {
+      if (errno == EINTR || errno == EAGAIN) continue;
+      ThrowErrno(errno);
+    }
+    mPending.append(buffer, size_t(n));
+  }
+}
+
+void LSMTPConnection::ReadResponse(LSMTPResponse& response) {
+  std::string text;
+  for (;;) {
+    std::string line;
+    if (!ReadLine(line)) {
+      LException::Throw(kSMTPClosedErr);
+    }
+    if (line.size() < 3 || !std::isdigit(UInt8(line[0])) || !std::isdigit(UInt8(line[1])) ||
+        !std::isdigit(UInt8(line[2]))) {
+      LException::Throw(kSMTPClosedErr);
+    }
+    const SInt32 code = std::stoi(line.substr(0, 3));
+    if (!text.empty()) text += '\n';
+    text += line.size() > 4 ? line.substr(4) : std::string();
+    if (line.size() == 3 || line[3] != '-') {
+      response.SetResponse(code, text);
+      return;
+    }
+  }
+}
+
+void LSMTPConnection::SendCommandWithReply(const char* command, LSMTPResponse& response) {
+  // A command is one line: no CR or LF of its arguments may start another.
+  SendText(LMailMessage::HeaderValue(command) + "\r\n");
+  ReadResponse(response);
+}
+
+void LSMTPConnection::Expect(const char* command, SInt32 expected, SInt32 alsoOK) {
+  LSMTPResponse response;
+  SendCommandWithReply(command, response);
+  if (response.GetResponseCode() != expected &&
+      (alsoOK == 0 || response.GetResponseCode() != alsoOK)) {
+    throw response;
+  }
+}
+
+void LSMTPConnection::SendHELO() {
+  char host[256] = "localhost";
+  gethostname(host, sizeof host - 1);
+  host[sizeof host - 1] = 0;
+  Expect((std::string("HELO ") + host).c_str(), 250);
+}
+
+UInt32 LSMTPConnection::GetLocalIPAddress() const {
+  sockaddr_storage address{};
+  socklen_t length = sizeof address;
+  if (mSocket < 0 || getsockname(mSocket, reinterpret_cast<sockaddr*>(&address), &length) != 0 ||
+      address.ss_family != AF_INET) {
+    return 0;
+  }
+  return ntohl(reinterpret_cast<sockaddr_in*>(&address)->sin_addr.s_addr);
+}
+
+std::string LSMTPConnection::FormatIPAddress(UInt32 a) {
+  return std::to_string(a >> 24) + "." + std::to_string((a >> 16) & 0xFF) + "." +
+         std::to_string((a >> 8) & 0xFF) + "." + std::to_string(a & 0xFF);
+}
+
+void LSMTPConnection::SendOneMessage(ConstStr255Param server, LMailMessage& message, UInt16 port) {
+  const std::string host(reinterpret_cast<const char*>(server) + 1, server[0]);
+  Close();
+  try {
+    Connect(host, port);
+    LSMTPResponse greeting;
+    ReadResponse(greeting);
+    if (greeting.GetResponseCode() != 220) {
+      throw greeting;
+    }
+    SendHELO();
+    Expect(("MAIL FROM:<" + message.GetFrom() + ">").c_str(), 250);
+    for (const std::string& to : message.GetTo()) {
+      Expect(("RCPT TO:<" + to + ">").c_str(), 250, 251);
+    }
+    Expect("DATA", 354);
+    // Dot-stuffing: a line that starts with "." gets another in front.
+    const std::string text = message.Compose();
+    std::string data;
+    data.reserve(text.size() + text.size() / 64 + 8);
+    bool lineStart = true;
+    for (char c : text) {
+      if (lineStart && c == '.') data += '.';
+      data += c;
+      lineStart = c == '\n';
+    }
+    data += ".\r\n";
+    SendText(data);
+    LSMTPResponse accepted;
+    ReadResponse(accepted);
+    if (accepted.GetResponseCode() != 250) {
+      throw accepted;
+    }
+    try {
+      LSMTPResponse bye;
+      SendCommandWithReply("QUIT", bye);
+    } catch (const LException&) {
+      // The message is accepted; a server that drops the line at QUIT changes nothing.
+    }
+  } catch (...) {
+    Close();
+    throw;
+  }
+  Close();
+}

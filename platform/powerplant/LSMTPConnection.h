@@ -1,0 +1,57 @@
+// An SMTP client on a POSIX socket that sends one message per connection: connect, read
+// the greeting, SendHELO, MAIL FROM, RCPT TO for each recipient, DATA with the message
+// dot-stuffed, QUIT. Blocking calls with a time limit; run it on a thread of its own.
+//
+// A refused command throws its LSMTPResponse. Network failures throw LException with
+// -3200 - errno (the transport error family); a server name that does not resolve throws
+// kSMTPLookupErr.
+#pragma once
+
+#include <string>
+
+#include "platform/powerplant/LSMTPResponse.h"
+#include "platform/toolbox/MacTypes.h"
+
+class LMailMessage;
+class LThread;
+
+enum : SInt32 { kSMTPLookupErr = -3153, kSMTPTimeoutErr = -3259, kSMTPClosedErr = -3255 };
+
+class LSMTPConnection {
+ public:
+  // The thread the connection runs on; kept for the caller, the sockets block it alone.
+  explicit LSMTPConnection(LThread& thread);
+  LSMTPConnection();
+  virtual ~LSMTPConnection();
+  LSMTPConnection(const LSMTPConnection&) = delete;
+  LSMTPConnection& operator=(const LSMTPConnection&) = delete;
+
+  // server: a length-prefixed host name or address.
+  virtual void SendOneMessage(ConstStr255Param server, LMailMessage& message, UInt16 port = 25);
+  // Sends the command and CR LF and reads the whole reply.
+  virtual void SendCommandWithReply(const char* command, LSMTPResponse& response);
+
+  // The connected socket's local IPv4 address in host order (0 when not IPv4).
+  UInt32 GetLocalIPAddress() const;
+  static std::string FormatIPAddress(UInt32 address);
+
+  // Seconds any one read, write or connect may take.
+  void SetTimeout(int seconds) { mTimeoutSeconds = seconds; }
+
+ protected:
+  // "HELO" and the local host name; expects 250.
+  virtual void SendHELO();
+  void ReadResponse(LSMTPResponse& response);
+  void SendText(const std::string& text);
+  // Sends the command and throws the reply unless its code is one of the expected.
+  void Expect(const char* command, SInt32 expected, SInt32 alsoOK = 0);
+
+ private:
+  void Connect(const std::string& host, UInt16 port);
+  void Close();
+  bool ReadLine(std::string& line);
+
+  int mSocket = -1;
+  int mTimeoutSeconds = 30;
+  std::string mPending;
+};

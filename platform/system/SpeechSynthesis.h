@@ -1,0 +1,82 @@
+// Speech Synthesis Manager on espeak-ng. Speaking is asynchronous: SpeakText returns at
+// once and the channel's text-done callback (selector 'tdcb') is called, on the speech
+// engine's thread, when the engine has consumed the text. There is one engine: channels
+// share it and StopSpeech stops whatever it is saying.
+//
+// Voices are the engine's voices: creator 'espk', ID a hash of the voice's identifier
+// (stable across runs). A description's comment is a sample sentence.
+#pragma once
+
+#include <vector>
+
+#include "platform/toolbox/Gestalt.h"
+#include "platform/toolbox/MacTypes.h"
+
+struct VoiceSpec {
+  OSType creator;
+  OSType id;
+};
+
+struct VoiceDescription {
+  SInt32 length;
+  VoiceSpec voice;
+  SInt32 version;
+  Str63 name;
+  Str255 comment;
+  SInt16 gender;
+  SInt16 age;
+  SInt16 script;
+  SInt16 language;
+  SInt16 region;
+  SInt32 reserved[4];
+};
+
+struct SpeechChannelRecord;
+using SpeechChannel = SpeechChannelRecord*;
+
+using SpeechTextDoneProcPtr = void (*)(SpeechChannel channel, long refCon, const void** nextBuffer,
+                                       unsigned long* byteLength, long* controlFlags);
+using SpeechTextDoneUPP = SpeechTextDoneProcPtr;
+
+enum : OSType {
+  kVoiceCreatorEspeak = 0x6573706B,  // 'espk'
+  soRefCon = 0x72656663,             // 'refc': info is a long* (the value is copied)
+  soTextDoneCallBack = 0x74646362,   // 'tdcb': info is the SpeechTextDoneUPP itself
+};
+
+enum : OSErr {
+  noSynthFound = -240,
+  synthOpenFailed = -241,
+  synthNotReady = -242,
+  voiceNotFound = -244,
+  incompatibleVoice = -245,
+  badInputText = -246,
+  siUnknownInfoType = -231,
+};
+
+inline SpeechTextDoneUPP NewSpeechTextDoneUPP(SpeechTextDoneProcPtr proc) { return proc; }
+inline void DisposeSpeechTextDoneUPP(SpeechTextDoneUPP) {}
+
+// A null voice: the engine's default voice.
+OSErr NewSpeechChannel(VoiceSpec* voice, SpeechChannel* chan);
+OSErr DisposeSpeechChannel(SpeechChannel chan);
+OSErr SetSpeechInfo(SpeechChannel chan, OSType selector, const void* info);
+// The text (Mac Roman) must stay alive until the text-done callback. A null channel is
+// refused with noSynthFound.
+OSErr SpeakText(SpeechChannel chan, const void* textBuf, unsigned long textBytes);
+OSErr StopSpeech(SpeechChannel chan);
+OSErr CountVoices(SInt16* numVoices);
+// Index from 1.
+OSErr GetIndVoice(SInt16 index, VoiceSpec* voice);
+OSErr GetVoiceDescription(const VoiceSpec* voice, VoiceDescription* info, long infoLength);
+
+// Platform additions.
+// Registers 'ttsc' with Gestalt (bit 0 when the engine starts); does nothing after the
+// first call.
+void InstallSpeechGestalt();
+// Before the engine starts: synthesize into a buffer instead of the audio device.
+void SetSpeechOutputToBuffer(bool toBuffer);
+// The samples synthesized into the buffer so far (16-bit mono), handed over and cleared.
+std::vector<SInt16> TakeSynthesizedSamples();
+// 0 while the engine has not started or failed to.
+int GetSpeechSampleRate();

@@ -1,0 +1,359 @@
+// Message logs: the record layout, the memory ring, the log file across restarts, its
+// repair, and writes that fail.
+#include "notify/CFileMessageLog.h"
+#include "notify/CMessageLog.h"
+
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "notify/CFileCache.h"
+#include "platform/powerplant/LFile.h"
+#include "platform/powerplant/LListener.h"
+#include "platform/resources/Resources.h"
+#include "platform/toolbox/TextUtils.h"
+#include "tests/notify/NotifyTestSupport.h"
+#include "ui/UAlertUtilsTesting.h"
+
+using notifytest::LogCapture;
+using notifytest::TempFolder;
+
+namespace {
+
+using Bytes = std::vector<UInt8>;
+
+class Recorder : public LListener {
+ public:
+  void ListenToMessage(MessageT message, void* param) override {
+    messages.push_back({message, param});
+    if (message == msg_LogCleared) clearedValue = *static_cast<long*>(param);
+  }
+  int Count(MessageT message) const {
+    int n = 0;
+    for (const auto& m : messages) n += m.first == message;
+    return n;
+  }
+  std::vector<std::pair<MessageT, void*>> messages;
+  long clearedValue = -1;
+};
+
+struct Message {
+  std::string shortText;
+  std::string longText;
+  UInt8 severity;
+  UInt32 length;
+};
+
+Message Read(const CMessageLog& log, long index) {
+  long length = 0;
+  const auto* block = static_cast<const UInt8*>(log.GetMessage(index, length));
+  if (block == nullptr) throw std::runtime_error("no message " + std::to_string(index));
+  const SLogMessageBlock head = SLogMessageBlock::Decode(block);
+  const char* shortText = reinterpret_cast<const char*>(block + 12);
+  const char* longText = shortText + head.fShortLength + 1;
+  return {shortText, longText, head.fSeverity, UInt32(length)};
+}
+
+Bytes FileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteFile(const std::string& path, const Bytes& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+FSSpec Spec(const std::string& path) {
+  FSSpec spec;
+  FSPathMakeFSSpec(reinterpret_cast<const UInt8*>(path.c_str()), &spec, nullptr);
+  return spec;
+}
+
+std::string AlertText(short item) {
+  Str255 text;
+  GetIndString(text, 2000, item);
+  return PascalToStdString(text);
+}
+
+// A log over a file it keeps open for its life.
+struct FileLog {
+  explicit FileLog(const std::string& path) : file(Spec(path)), log(file) {}
+  LFile file;
+  CFileMessageLog log;
+};
+
+class MessageLogTest : public ::testing::Test {
+ protected:
+  void SetUp() override { notifytest::UseProgramStrings(); }
+  TempFolder folder;
+  std::string path = folder.Path("messages.log");
+};
+
+}  // namespace
+
+TEST_F(MessageLogTest, MemoryLogRecordsHaveTheirLayout) {
+  CMemoryMessageLog log(32767);
+  Recorder recorder;
+  log.AddListener(&recorder);
+  log.LogMessage("abc", nullptr, 2);
+  log.LogMessage("x", "long text", 9);  // any severity is stored as given
+  log.LogMessage(nullptr, "ignored", 0);
+  ASSERT_EQ(log.GetMessageCount(), 2);
+  const Message first = Read(log, 0);
+  EXPECT_EQ(first.length, 12u + 4 + 1);
+  EXPECT_EQ(first.shortText, "abc");
+  EXPECT_EQ(first.longText, "");
+  EXPECT_EQ(first.severity, 2);
+  const Message second = Read(log, 1);
+  EXPECT_EQ(second.length, 12u + 2 + 10);
+  EXPECT_EQ(second.longText, "long text");
+  EXPECT_EQ(second.severity, 9);
+  long length = 0;
+  const auto* block = static_cast<const UInt8*>(log.GetMessage(0, length));
+  EXPECT_EQ(block[10], 0);
+  EXPECT_EQ(block[11], 3) << "short length without its NUL";
+  EXPECT_EQ(SLogRecord::Decode(block - 8).fType, kLogRecordType);
+  ASSERT_EQ(recorder.Count(msg_LogAdded), 2);
+  EXPECT_EQ(recorder.messages[1].second, reinterpret_cast<void*>(1));
+  EXPECT_EQ(log.GetMessage(2, length), nullptr);
+}
+
+TEST_F(MessageLogTest, AFullMemoryLogDropsTheOldestMessages) {
+  CMemoryMessageLog log(400);
+  for (int i = 0; i < 20; ++i) log.LogMessage(("m" + std::to_string(i)).c_str(), "", 0);
+  const long before = log.GetMessageCount();
+  ASSERT_LT(before, 20);
+  EXPECT_EQ(Read(log, before - 1).shortText, "m19");
+  // One large message takes the room of several small ones.
+  log.LogMessage("large", std::string(150, 'L').c_str(), 1);
+  EXPECT_LT(log.GetMessageCount(), before);
+  EXPECT_EQ(Read(log, log.GetMessageCount() - 1).shortText, "large");
+  for (long i = 0; i + 1 < log.GetMessageCount(); ++i) {
+    EXPECT_EQ(Read(log, i).shortText[0], 'm');
+  }
+
+  // A message larger than the whole ring is dropped and reported; nothing else changes.
+  LogCapture lines("CMessageLog");
+  Recorder recorder;
+  log.AddListener(&recorder);
+  log.LogMessage("huge", std::string(500, 'H').c_str(), 0);
+  EXPECT_TRUE(lines.Contains("Failed to write log message!"));
+  EXPECT_EQ(recorder.Count(msg_LogAdded), 0);
+  log.LogMessage("after", "", 0);
+  EXPECT_EQ(Read(log, log.GetMessageCount() - 1).shortText, "after");
+}
+
+TEST_F(MessageLogTest, ClearAllEmptiesTheRing) {
+  CMemoryMessageLog log(1000);
+  log.LogMessage("one", "", 0);
+  long length = 0;
+  const void* start = log.GetMessage(0, length);
+  log.LogMessage("two", "", 0);
+  Recorder recorder;
+  log.AddListener(&recorder);
+  log.ClearAll();
+  EXPECT_EQ(log.GetMessageCount(), 0);
+  ASSERT_EQ(recorder.Count(msg_LogCleared), 1);
+  EXPECT_EQ(recorder.clearedValue, 0);
+  log.LogMessage("three", "", 0);
+  EXPECT_EQ(log.GetMessage(0, length), start) << "the next message starts the ring again";
+}
+
+TEST_F(MessageLogTest, SaveToBinaryWritesALogFile) {
+  CMemoryMessageLog log(32767);
+  log.SaveToBinary(Spec(path));
+  EXPECT_EQ(FileBytes(path), (Bytes{1, 0, 0, 0}));
+
+  log.LogMessage("first", "one", 1);
+  log.LogMessage("second", nullptr, 3);
+  log.SaveToBinary(Spec(path));
+  EXPECT_EQ(FileBytes(path).size(), 4u + (8 + 12 + 6 + 4) + (8 + 12 + 7 + 1));
+  FileLog reopened(path);
+  ASSERT_EQ(reopened.log.GetMessageCount(), 2);
+  EXPECT_EQ(Read(reopened.log, 0).longText, "one");
+  EXPECT_EQ(Read(reopened.log, 1).shortText, "second");
+  EXPECT_EQ(Read(reopened.log, 1).severity, 3);
+}
+
+TEST_F(MessageLogTest, ALogFileSurvivesRestart) {
+  {
+    FileLog log(path);
+    EXPECT_EQ(FileBytes(path), (Bytes{1, 0, 0, 0}));
+    log.log.LogMessage("abc", "", 0);
+  }
+  EXPECT_EQ(FileBytes(path).size(), 4u + 8 + 12 + 4 + 1);
+  {
+    FileLog log(path);
+    ASSERT_EQ(log.log.GetMessageCount(), 1);
+    for (UInt8 s = 0; s < 4; ++s) {
+      log.log.LogMessage(("severity " + std::to_string(s)).c_str(), "details", s);
+    }
+  }
+  FileLog log(path);
+  ASSERT_EQ(log.log.GetMessageCount(), 5);
+  EXPECT_EQ(Read(log.log, 0).shortText, "abc");
+  for (UInt8 s = 0; s < 4; ++s) {
+    const Message m = Read(log.log, s + 1);
+    EXPECT_EQ(m.shortText, "severity " + std::to_string(s));
+    EXPECT_EQ(m.longText, "details");
+    EXPECT_EQ(m.severity, s);
+  }
+  EXPECT_EQ(FileBytes(path)[1], 0) << "not marked repaired";
+}
+
+TEST_F(MessageLogTest, ADamagedEndIsCutOffAndMarkedOnce) {
+  {
+    FileLog log(path);
+    log.log.LogMessage("one", "", 0);
+    log.log.LogMessage("two", "", 0);
+  }
+  const Bytes whole = FileBytes(path);
+  for (size_t cut : {size_t(5), size_t(20)}) {  // inside the header, inside the body
+    SCOPED_TRACE(cut);
+    Bytes damaged = whole;
+    damaged.insert(damaged.end(), whole.begin() + 4, whole.begin() + 4 + long(cut));
+    WriteFile(path, damaged);
+    {
+      StAlertScript alerts;
+      FileLog log(path);
+      EXPECT_EQ(log.log.GetMessageCount(), 2);
+      EXPECT_TRUE(alerts.Shown().empty());
+    }
+    Bytes repaired = whole;
+    repaired[1] = 1;
+    EXPECT_EQ(FileBytes(path), repaired);
+    { FileLog clean(path); }  // a clean opening clears the mark
+    EXPECT_EQ(FileBytes(path), whole);
+  }
+
+  // Damaged again while still marked: an alert, and the file is left as it is.
+  Bytes marked = whole;
+  marked[1] = 1;
+  marked.insert(marked.end(), {0x6D, 0x73, 0x67, 0x30, 0, 0, 0x10, 0});
+  WriteFile(path, marked);
+  StAlertScript alerts;
+  FileLog log(path);
+  EXPECT_EQ(log.log.GetMessageCount(), 2);
+  ASSERT_EQ(alerts.Shown().size(), 1u);
+  EXPECT_EQ(alerts.Shown()[0].message, AlertText(58));
+  EXPECT_EQ(FileBytes(path), marked);
+}
+
+TEST_F(MessageLogTest, UnreadableFilesFailToOpenWithAnAlert) {
+  const std::vector<Bytes> files = {{2, 0, 0, 0}, {1, 0}};
+  for (const Bytes& bytes : files) {
+    WriteFile(path, bytes);
+    StAlertScript alerts;
+    LFile file(Spec(path));
+    EXPECT_THROW(CFileMessageLog log(file), std::exception);
+    ASSERT_EQ(alerts.Shown().size(), 1u);
+    EXPECT_EQ(alerts.Shown()[0].message, AlertText(40));
+    EXPECT_EQ(file.GetDataForkRefNum(), refNum_Undefined);
+    EXPECT_EQ(FileBytes(path), bytes);
+  }
+}
+
+// A message too long for one page used to be written whole and then taken for damage at
+// the next start, which cut it and every later message off.
+TEST_F(MessageLogTest, ALongMessageNeverMakesTheNextStartCutTheFile) {
+  const std::string longText(40000, 'x');
+  {
+    FileLog log(path);
+    log.log.LogMessage("before", "", 0);
+    log.log.LogMessage("long", longText.c_str(), 2);
+    log.log.LogMessage(std::string(30000, 's').c_str(), longText.c_str(), 3);
+    log.log.LogMessage("after", "", 1);
+    ASSERT_EQ(log.log.GetMessageCount(), 4);
+    EXPECT_EQ(Read(log.log, 1).shortText, "long");  // served while the log runs
+  }
+  const size_t size = FileBytes(path).size();
+  StAlertScript alerts;
+  FileLog log(path);
+  EXPECT_TRUE(alerts.Shown().empty());
+  ASSERT_EQ(log.log.GetMessageCount(), 4);
+  EXPECT_EQ(FileBytes(path).size(), size);
+  EXPECT_EQ(FileBytes(path)[1], 0);
+  const Message kept = Read(log.log, 1);
+  EXPECT_EQ(kept.shortText, "long");
+  EXPECT_EQ(kept.longText, longText.substr(0, kept.longText.size()));
+  EXPECT_LE(kept.length, CFileMessageLog::kMaxRecordLength);
+  EXPECT_EQ(Read(log.log, 2).length, CFileMessageLog::kMaxRecordLength);
+  EXPECT_EQ(Read(log.log, 3).shortText, "after");
+}
+
+TEST_F(MessageLogTest, ClearAllLeavesTheHeader) {
+  Bytes marked = {1, 1, 0, 0};
+  WriteFile(path, marked);
+  FileLog log(path);  // clean reading clears the mark...
+  log.log.LogMessage("gone", "", 0);
+  log.log.ClearAll();
+  EXPECT_EQ(log.log.GetMessageCount(), 0);
+  EXPECT_EQ(FileBytes(path), (Bytes{1, 0, 0, 0}));
+}
+
+// Writes the file refuses (here: the file size limit) are reported, and the message is
+// neither indexed nor announced.
+TEST_F(MessageLogTest, FailedWritesAreReportedAsFailures) {
+  LogCapture lines("CFileMessageLog");
+  Recorder recorder;
+  auto log = std::make_unique<FileLog>(path);
+  log->log.AddListener(&recorder);
+
+  rlimit saved{};
+  getrlimit(RLIMIT_FSIZE, &saved);
+  auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+  rlimit small = saved;
+  small.rlim_cur = 4096;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  int failed = 0;
+  for (int i = 0; i < 40; ++i) {
+    const long count = log->log.GetMessageCount();
+    log->log.LogMessage(("message " + std::to_string(i)).c_str(), std::string(1000, 'm').c_str(), 0);
+    failed += log->log.GetMessageCount() == count;
+  }
+  log.reset();
+  setrlimit(RLIMIT_FSIZE, &saved);
+  signal(SIGXFSZ, oldHandler);
+
+  EXPECT_GT(failed, 0);
+  EXPECT_TRUE(lines.Contains("Failed to write log message!"));
+  EXPECT_EQ(recorder.Count(msg_LogAdded), 40 - failed);
+  EXPECT_LE(FileBytes(path).size(), 4096u);
+  StAlertScript alerts;
+  FileLog reopened(path);
+  for (long i = 0; i < reopened.log.GetMessageCount(); ++i) {
+    EXPECT_EQ(Read(reopened.log, i).shortText, "message " + std::to_string(i));
+  }
+}
+
+TEST_F(MessageLogTest, CacheWritesThatCannotLandAnswerFailure) {
+  LFile file(Spec(path));
+  file.CreateNewDataFile(FOUR_CHAR_CODE("zkSV"), FOUR_CHAR_CODE("LogF"));
+  file.OpenDataFork(fsRdWrPerm);
+  CFileCache cache(file, 20480);
+  const Bytes data(20000, 7);
+  EXPECT_EQ(cache.WriteBytes(1, 4, data.data()), -1) << "past the end of the file";
+  EXPECT_EQ(cache.WriteBytes(0, 0, data.data()), -1);
+  EXPECT_EQ(cache.WriteBytes(0, 100, data.data()), noErr);
+  EXPECT_EQ(cache.WriteBytes(100, 19969, data.data()), noErr) << "written straight to the file";
+  EXPECT_EQ(cache.GetFileSize(), 20069);
+  EXPECT_EQ(FileBytes(path).size(), 20069u);
+  ASSERT_NE(cache.GetFileBytePtr(20000, 69), nullptr);
+  EXPECT_EQ(cache.GetFileBytePtr(20000, 70), nullptr) << "beyond the end";
+
+  file.CloseDataFork();
+  cache.Invalidate();
+  EXPECT_EQ(cache.WriteBytes(0, 10, data.data()), -1) << "no page and no open fork";
+  EXPECT_EQ(cache.WriteBytes(0, 19969, data.data()), -1);
+  EXPECT_EQ(cache.SetFileSize(4), -1);
+}
