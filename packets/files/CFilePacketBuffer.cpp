@@ -1,0 +1,246 @@
+#include "packets/files/CFilePacketBuffer.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "foundation/ULog4Cpp.h"
+#include "packets/BigEndian.h"
+#include "platform/powerplant/LFileStream.h"
+#include "platform/resources/Resources.h"
+#include "platform/toolbox/Timing.h"
+#include "ui/ProgressDialog.h"
+#include "ui/UAlertUtils.h"
+
+namespace {
+
+constexpr short kProgressDialogID = 8001;
+constexpr short kAlertIcon = 128;
+constexpr short kAlertSound = -1;
+// Offsets are kept in 32 bits: bytes beyond this are never indexed.
+constexpr SInt64 kLargestFile = 0xFFFFFFFF;
+
+UInt32 ActualLength(const QuibPacket7& record) {
+  const UInt16 slice = record.fSliceLength;
+  return slice != 0 ? slice : UInt16(record.fPacketLength);
+}
+
+}  // namespace
+
+CFilePacketBuffer::CFilePacketBuffer(LFileStream* file, UInt8 mediaType, SInt16 permission,
+                                     UInt32 cacheSize)
+    : CPacketBuffer(mediaType), mFile(file) {
+  if (permission != kReadPermission) {
+    SignalText_("Writing not supported yet.");
+  }
+  mFileLength = file != nullptr ? std::clamp<SInt64>(file->GetLength(), 0, kLargestFile) : 0;
+  try {
+    mCache.resize(std::max(cacheSize, kMinimumCacheSize));
+  } catch (const std::bad_alloc&) {
+    ThrowCode_(memFullErr);
+  }
+}
+
+CFilePacketBuffer::~CFilePacketBuffer() = default;
+
+size_t CFilePacketBuffer::MaxEntries(UInt32 headerBytes, UInt32 minRecord) const {
+  if (mFileLength <= SInt64(headerBytes) || minRecord == 0) {
+    return 0;
+  }
+  return size_t((mFileLength - headerBytes) / minRecord);
+}
+
+bool CFilePacketBuffer::AppendEntry() {
+  try {
+    SFilePacketEntry entry{};
+    entry.fMetaData.fPluginID = kPacketPluginIDInvalid;
+    mIndex.push_back(entry);
+    return true;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
+
+void CFilePacketBuffer::SetFrameFlags(QuibPacket7& record, const UInt8* data, UInt32 length) const {
+  if (mMediaType == kMediaType_Ethernet) {
+    if (length >= 14 && BigEndian::Load16(data + 12) <= 1500) {
+      record.fFlags |= kPacketFlag_LLC;
+    }
+  } else if (mMediaType == kMediaType_TokenRing) {
+    if (length > 8 && (data[8] & 0x80) != 0) {
+      record.fFlags |= kPacketFlag_RouteInfo;
+    }
+  }
+}
+
+void CFilePacketBuffer::FinishIndex() {
+  mPacketCount = SInt32(std::min<size_t>(mIndex.size(), 0x7FFFFFFF));
+  if (mPacketCount > 0) {
+    CachePacketData(0);
+  }
+}
+
+SInt32 CFilePacketBuffer::Alert(short alertID, short list, short item) {
+  Str255 text;
+  GetIndString(text, list, item);
+  return UAlertUtils::ShowAlert(alertID, 0, text, kAlertIcon, kAlertSound);
+}
+
+CPacket CFilePacketBuffer::GetPacket(SInt32 index, bool copy) const {
+  if (index >= mPacketCount) {
+    SignalText_("!(inIndex < mPacketCount)");
+  }
+  if (index < 0 || index >= mPacketCount) {
+    return CPacket();
+  }
+  QuibPacket7* header = GetPacketHeaderPtr(index);
+  const UInt8* data = GetPacketDataPtr(index);
+  if (header == nullptr || data == nullptr) {
+    return CPacket();
+  }
+  return CPacket(mMediaType, mPhysMedium, header, const_cast<UInt8*>(data), copy, 0, nullptr);
+}
+
+void CFilePacketBuffer::ReleasePacket(SInt32) {
+  SignalText_("Can't release packets in CFilePacketBuffer");
+}
+
+OSErr CFilePacketBuffer::ResetBuffer(bool) {
+  SignalText_("Reset Buffer not implemented.");
+  return -1;
+}
+
+SInt32 CFilePacketBuffer::GetBufferSize() const { return SInt32(std::min<SInt64>(mFileLength, 0x7FFFFFFF)); }
+
+SInt32 CFilePacketBuffer::GetBufferUsed() const { return GetBufferSize(); }
+
+SPacketMetaData* CFilePacketBuffer::GetMetaData(SInt32 index) const {
+  if (index < 0 || size_t(index) >= mIndex.size()) {
+    return nullptr;
+  }
+  return const_cast<SPacketMetaData*>(&mIndex[size_t(index)].fMetaData);
+}
+
+QuibPacket7* CFilePacketBuffer::GetPacketHeaderPtr(SInt32 index) const {
+  if (index < 0 || size_t(index) >= mIndex.size()) {
+    return nullptr;
+  }
+  return const_cast<QuibPacket7*>(&mIndex[size_t(index)].fPacket);
+}
+
+bool CFilePacketBuffer::ByteInCache(SInt64 offset, UInt32 length) const {
+  return offset >= mCacheOffset && (offset - mCacheOffset) + SInt64(length) <= SInt64(mCacheFill);
+}
+
+const UInt8* CFilePacketBuffer::LoadWindow(SInt64 start, SInt64 wanted) const {
+  const SInt64 size = SInt64(mCache.size());
+  if (start + size > mFileLength) {
+    start = mFileLength - size;
+  }
+  if (start < 0) {
+    start = 0;
+  }
+  SInt32 readSize = SInt32(std::min(size, mFileLength - start));
+  const SInt32 wantedSize = readSize;
+  mCacheFill = 0;
+  mCacheOffset = start;
+  if (mFile != nullptr && readSize > 0) {
+    mFile->SetMarker(start, streamFrom_Start);
+    mFile->GetBytes(mCache.data(), readSize);
+    if (readSize != wantedSize) {
+      SignalText_("!(prevReadSize == readSize)");
+    }
+    mCacheFill = UInt32(std::max<SInt32>(readSize, 0));
+  }
+  return mCache.data() + (wanted - start);
+}
+
+const UInt8* CFilePacketBuffer::CacheFileByte(SInt64 offset) const { return LoadWindow(offset, offset); }
+
+const UInt8* CFilePacketBuffer::GetFileBytePtr(SInt64 offset, UInt32 length) const {
+  if (offset < 0 || offset + SInt64(length) > mFileLength || length > mCache.size()) {
+    return nullptr;
+  }
+  if (!ByteInCache(offset, length)) {
+    CacheFileByte(offset);
+    if (!ByteInCache(offset, length)) {
+      return nullptr;  // the file was shorter than it said
+    }
+  }
+  return mCache.data() + (offset - mCacheOffset);
+}
+
+bool CFilePacketBuffer::PacketDataInCache(SInt32 index) const {
+  if (index < 0 || size_t(index) >= mIndex.size()) {
+    return false;
+  }
+  const SFilePacketEntry& entry = mIndex[size_t(index)];
+  return ByteInCache(entry.fMetaData.fOffset, ActualLength(entry.fPacket));
+}
+
+const UInt8* CFilePacketBuffer::CachePacketData(SInt32 index) const {
+  if (index < 0 || size_t(index) >= mIndex.size()) {
+    return nullptr;
+  }
+  const SInt64 offset = mIndex[size_t(index)].fMetaData.fOffset;
+  return LoadWindow(offset - SInt64(mCache.size() / 2), offset);
+}
+
+const UInt8* CFilePacketBuffer::GetPacketDataPtr(SInt32 index) const {
+  if (index < 0 || size_t(index) >= mIndex.size()) {
+    return nullptr;
+  }
+  if (!PacketDataInCache(index)) {
+    CachePacketData(index);
+    if (!PacketDataInCache(index)) {
+      return nullptr;  // the file changed under the buffer
+    }
+  }
+  const SInt64 offset = mIndex[size_t(index)].fMetaData.fOffset;
+  return mCache.data() + (offset - mCacheOffset);
+}
+
+// ---- Progress ----
+
+CFilePacketBuffer::StIndexProgress::StIndexProgress(bool show, short captionList, short captionItem,
+                                                    UInt32 min, UInt32 max, UInt32 periodTicks)
+    : mPeriod(periodTicks) {
+  if (show) {
+    Str255 caption;
+    GetIndString(caption, captionList, captionItem);
+    mDialog = new StProgressDialog(kProgressDialogID, 0);
+    mDialog->SetCaption(caption);
+    mDialog->SetRange(min, max);
+  }
+  mNext = TickCount() + mPeriod;
+}
+
+CFilePacketBuffer::StIndexProgress::StIndexProgress(bool show, const unsigned char* caption,
+                                                    UInt32 min, UInt32 max, UInt32 periodTicks)
+    : mPeriod(periodTicks) {
+  if (show) {
+    mDialog = new StProgressDialog(kProgressDialogID, 0);
+    mDialog->SetCaption(caption);
+    mDialog->SetRange(min, max);
+  }
+  mNext = TickCount() + mPeriod;
+}
+
+CFilePacketBuffer::StIndexProgress::~StIndexProgress() { delete mDialog; }
+
+void CFilePacketBuffer::StIndexProgress::Update(UInt32 value) {
+  if (mDialog == nullptr) {
+    return;
+  }
+  const UInt32 now = TickCount();
+  if (now >= mNext) {
+    mDialog->SetValue(value);
+    mNext = now + mPeriod;
+  }
+}
+
+void CFilePacketBuffer::StIndexProgress::Finish(UInt32 value) {
+  if (mDialog != nullptr) {
+    mDialog->SetValue(value);
+  }
+}

@@ -1,0 +1,313 @@
+#include "packets/files/CSkelvarFileBuffer.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+
+#include "foundation/TimeStamp.h"
+#include "foundation/ULog4Cpp.h"
+#include "packets/BigEndian.h"
+#include "packets/Tkyr.h"
+#include "platform/powerplant/LFileStream.h"
+#include "platform/toolbox/DateTimeUtils.h"
+#include "ui/UAlertUtils.h"
+
+namespace {
+
+constexpr short kNoticeList = 130;
+constexpr short kAlertList = 2000;
+constexpr short kCaptionList = 2001;
+constexpr short kOneButtonAlert = 10000;
+constexpr short kOKCancelAlert = 10001;
+constexpr UInt32 kProgressTicks = 6;
+
+// The caption of the old-format progress window.
+void IndexingCaption(Str255 out) {
+  static const char kText[] = "Indexing File...";
+  out[0] = UInt8(sizeof kText - 1);
+  std::memcpy(out + 1, kText, sizeof kText - 1);
+}
+
+bool EndsWith(const FSSpec& spec, const char* suffix) {
+  const size_t n = std::strlen(suffix);
+  const size_t len = spec.name[0];
+  if (len < n) {
+    return false;
+  }
+  const UInt8* tail = spec.name + 1 + len - n;
+  if (tail[0] != suffix[0]) {
+    return false;  // the dot is exact
+  }
+  for (size_t i = 1; i < n; ++i) {
+    if (std::tolower(tail[i]) != suffix[i]) {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+CSkelvarFileBuffer::CSkelvarFileBuffer(LFileStream* file, UInt8 mediaType, UInt32 cacheSize)
+    : CFilePacketBuffer(file, mediaType, kReadPermission, cacheSize) {}
+
+CSkelvarFileBuffer::~CSkelvarFileBuffer() = default;
+
+bool CSkelvarFileBuffer::IsSkelvarFile(const FSSpec& spec) {
+  FInfo info{};
+  if (FSpGetFInfo(&spec, &info) == noErr &&
+      (info.fdType == kPacketFileType || info.fdType == kPacketFileTypeOld1 ||
+       info.fdType == kPacketFileTypeOld2)) {
+    return true;
+  }
+  return EndsWith(spec, ".pkt");
+}
+
+bool CSkelvarFileBuffer::IsMorvaneFile(const FSSpec& spec) {
+  if (!IsSkelvarFile(spec)) {
+    return false;
+  }
+  SInt16 refNum = -1;
+  if (FSpOpenDF(&spec, fsCurPerm, &refNum) != noErr) {
+    return false;
+  }
+  UInt8 bytes[QuibFileHeader::kSize] = {};
+  long count = sizeof bytes;
+  const OSErr err = FSRead(refNum, &count, bytes);
+  FSClose(refNum);
+  return err == noErr && (bytes[0] & kPacketFileForeignBit) != 0;
+}
+
+bool CSkelvarFileBuffer::SavePacketsToDisk(const FSSpec&, const CPacketBuffer*, bool) { return false; }
+
+bool CSkelvarFileBuffer::OpenFile() {
+  mAlerted = false;
+  try {
+    if (mFile->GetDataForkRefNum() == refNum_Undefined) {
+      mFile->OpenDataFork(fsRdPerm);
+    }
+    mFileLength = std::clamp<SInt64>(mFile->GetLength(), 0, 0xFFFFFFFF);
+    CacheFileByte(0);
+    const UInt8* first = GetFileBytePtr(0, 1);
+    if (first == nullptr) {
+      ULog4Cpp::ThrowNull("curPtr", __func__, UDebugging::FileName(__FILE__), __LINE__);
+    }
+    const UInt8 version = *first;
+    if ((version & kPacketFileForeignBit) != 0) {
+      Alert(kOneButtonAlert, kNoticeList, 1);
+      return false;
+    }
+    if (version != 5 && version != 6 && version != 7) {
+      Alert(kOneButtonAlert, kAlertList, 2);
+      return false;
+    }
+    return version == 7 ? LoadVersion7() : LoadVersion6();
+  } catch (...) {
+    return false;
+  }
+}
+
+void CSkelvarFileBuffer::PrepareEntry(SFilePacketEntry& entry, SInt64 dataOffset, const UInt8* data,
+                                      UInt32 n) {
+  QuibPacket7& r = entry.fPacket;
+  r.fTierkey = UTierkeyUtils::GetPacketTierkey(mMediaType, mPhysMedium, data, UInt16(std::min<UInt32>(n, 0xFFFF)));
+  if (UInt16(r.fSliceLength) >= UInt16(r.fPacketLength)) {
+    r.fSliceLength = 0;
+  }
+  if (UInt16(r.fSliceLength) != 0) {
+    r.fStatus |= kPacketStatus_Sliced;
+  }
+  const UInt64 time = r.fTimeStamp;
+  if (mStartTime == kTimeNotSet) {
+    mStartTime = time;
+  }
+  mStopTime = time;
+  entry.fMetaData.fOffset = UInt32(dataOffset);
+  entry.fMetaData.fFilterID = 0;
+  entry.fMetaData.fPluginID = kPacketPluginIDInvalid;
+}
+
+bool CSkelvarFileBuffer::LoadVersion7() {
+  try {
+    const UInt8* bytes = GetFileBytePtr(0, QuibFileHeader::kSize);
+    if (bytes == nullptr) {
+      ULog4Cpp::ThrowNull("curPtr", __func__, UDebugging::FileName(__FILE__), __LINE__);
+    }
+    const QuibFileHeader header = QuibFileHeader::Read({bytes, QuibFileHeader::kSize});
+    // The count comes from the file: no more entries than its length can hold.
+    const size_t expected = std::min<size_t>(header.fPacketCount, MaxEntries(QuibFileHeader::kSize, 16));
+    try {
+      mIndex.assign(expected, SFilePacketEntry{});
+    } catch (const std::bad_alloc&) {
+      mAlerted = true;
+      Alert(kOneButtonAlert, kAlertList, 4);
+      return false;
+    }
+    if (SInt64(header.fFileLength) != mFileLength) {
+      mAlerted = true;
+      if (Alert(kOKCancelAlert, kAlertList, 18) == UAlertUtils::kAlertCancel) {
+        return false;
+      }
+      mAlerted = false;
+    }
+    StIndexProgress progress(expected > kProgressThreshold, kCaptionList, 5, 0, UInt32(expected),
+                             kProgressTicks);
+
+    SInt64 p = QuibFileHeader::kSize;
+    size_t i = 0;
+    while (p < mFileLength) {
+      if (i == mIndex.size() && !AppendEntry()) {
+        mAlerted = true;
+        Alert(kOneButtonAlert, kAlertList, 4);
+        return false;
+      }
+      const UInt8* at = GetFileBytePtr(p, sizeof(QuibPacket7));
+      if (at == nullptr) {
+        break;
+      }
+      QuibPacket7 record;
+      std::memcpy(&record, at, sizeof record);
+      const UInt32 n = UInt16(record.fSliceLength) != 0 ? UInt16(record.fSliceLength)
+                                                         : UInt16(record.fPacketLength);
+      at = GetFileBytePtr(p, sizeof(QuibPacket7) + n);
+      if (at == nullptr) {
+        break;
+      }
+      const UInt8* data = at + sizeof(QuibPacket7);
+      SFilePacketEntry& entry = mIndex[i];
+      entry.fPacket = record;
+      PrepareEntry(entry, p + SInt64(sizeof(QuibPacket7)), data, n);
+      QuibPacket7& r = entry.fPacket;
+      if (mMediaType == kMediaType_Ethernet) {
+        if (n >= 14) {
+          if (BigEndian::Load16(data + 12) <= 1500) {
+            r.fFlags |= kPacketFlag_LLC;
+          } else {
+            r.fFlags &= UInt8(~kPacketFlag_LLC);
+          }
+        }
+        if (UInt16(r.fPacketLength) < 64) {
+          r.fFlags |= kPacketFlag_Runt;
+        }
+        if (UInt16(r.fPacketLength) > 1518) {
+          r.fFlags |= kPacketFlag_Oversize;
+        }
+      } else if (mMediaType == kMediaType_TokenRing) {
+        if (n > 8 && (data[8] & 0x80) != 0) {
+          r.fFlags |= kPacketFlag_RouteInfo;
+        }
+      }
+      ++i;
+      progress.Update(UInt32(i));
+      p += sizeof(QuibPacket7) + PaddedLength(n);
+    }
+    if (i < header.fPacketCount) {
+      mAlerted = true;
+      Alert(kOneButtonAlert, kAlertList, 19);
+    }
+    mIndex.resize(i);
+    mPacketCount = SInt32(std::min<size_t>(i, 0x7FFFFFFF));
+    return true;
+  } catch (...) {
+    if (!mAlerted) {
+      Alert(kOneButtonAlert, kAlertList, 3);
+    }
+    return false;
+  }
+}
+
+bool CSkelvarFileBuffer::LoadVersion6() {
+  try {
+    const UInt8* bytes = GetFileBytePtr(0, QuibFileHeader::kSize);
+    if (bytes == nullptr) {
+      ULog4Cpp::ThrowNull("curPtr", __func__, UDebugging::FileName(__FILE__), __LINE__);
+    }
+    const QuibFileHeader header = QuibFileHeader::Read({bytes, QuibFileHeader::kSize});
+    const size_t expected = std::min<size_t>(header.fPacketCount, MaxEntries(QuibFileHeader::kSize, kQuibPacket6Size));
+    mIndex.clear();
+    try {
+      mIndex.reserve(expected);
+    } catch (const std::bad_alloc&) {
+      mAlerted = true;
+      Alert(kOneButtonAlert, kAlertList, 4);
+      return false;
+    }
+    if (SInt64(header.fFileLength) != mFileLength) {
+      mAlerted = true;
+      if (Alert(kOKCancelAlert, kAlertList, 18) == UAlertUtils::kAlertCancel) {
+        return false;
+      }
+      mAlerted = false;
+    }
+    DateTimeRec date{};
+    SecondsToDate(header.fDate, &date);
+    date.hour = date.minute = date.second = 0;
+    UInt32 midnight = 0;
+    DateToSeconds(&date, &midnight);
+    const UInt64 dayStart = CTimeStamp::SysTimeToTimeStamp(midnight);
+
+    Str255 caption;
+    IndexingCaption(caption);
+    StIndexProgress progress(expected > kProgressThreshold, caption, 0, UInt32(expected),
+                             kProgressTicks);
+    SInt64 p = QuibFileHeader::kSize;
+    while (p < mFileLength) {
+      const UInt8* at = GetFileBytePtr(p, kQuibPacket6Size);
+      if (at == nullptr) {
+        break;
+      }
+      const UInt16 packetLength = BigEndian::Load16(at);
+      const UInt16 sliceLength = BigEndian::Load16(at + 2);
+      const UInt32 n = sliceLength != 0 ? sliceLength : packetLength;
+      at = GetFileBytePtr(p, kQuibPacket6Size + n);
+      if (at == nullptr) {
+        break;
+      }
+      if (!AppendEntry()) {
+        mAlerted = true;
+        Alert(kOneButtonAlert, kAlertList, 4);
+        return false;
+      }
+      SFilePacketEntry& entry = mIndex.back();
+      QuibPacket7& r = entry.fPacket;
+      r.fPacketLength = packetLength;
+      r.fSliceLength = sliceLength;
+      r.fFlags = at[4];
+      r.fStatus = at[5];
+      r.fTimeStamp = UInt64(BigEndian::Load32(at + 6)) * 1000 + dayStart;
+      const UInt8* data = at + kQuibPacket6Size;
+      PrepareEntry(entry, p + kQuibPacket6Size, data, n);
+      if (mMediaType == kMediaType_Ethernet) {
+        if (n >= 14) {
+          if (BigEndian::Load16(data + 12) <= 1500) {
+            r.fFlags |= kPacketFlag_LLC;
+          } else {
+            r.fFlags &= UInt8(~kPacketFlag_LLC);
+          }
+        }
+        if (packetLength < 64) {
+          r.fFlags |= kPacketFlag_Runt;
+        } else if (packetLength > 1518) {
+          r.fFlags |= kPacketFlag_Oversize;
+        }
+      } else if (mMediaType == kMediaType_TokenRing) {
+        if (n > 8 && (data[8] & 0x80) != 0) {
+          r.fFlags |= kPacketFlag_RouteInfo;
+        }
+      }
+      progress.Update(UInt32(mIndex.size()));
+      p += kQuibPacket6Size + PaddedLength(n);
+    }
+    if (mIndex.size() != header.fPacketCount) {
+      mAlerted = true;
+      Alert(kOneButtonAlert, kAlertList, 19);
+    }
+    mPacketCount = SInt32(std::min<size_t>(mIndex.size(), 0x7FFFFFFF));
+    return true;
+  } catch (...) {
+    if (!mAlerted) {
+      Alert(kOneButtonAlert, kAlertList, 3);
+    }
+    return false;
+  }
+}

@@ -1,0 +1,33 @@
+// The reader of the program's own packet file (versions 5, 6 and 7).
+#pragma once
+
+#include "packets/files/CFilePacketBuffer.h"
+#include "platform/files/Files.h"
+
+class CSkelvarFileBuffer : public CFilePacketBuffer {
+ public:
+  // Files of more packets than this show a progress window while they are indexed.
+  static constexpr UInt32 kProgressThreshold = 10000;
+
+  CSkelvarFileBuffer(LFileStream* file, UInt8 mediaType, UInt32 cacheSize);
+  ~CSkelvarFileBuffer() override;
+
+  bool OpenFile() override;
+
+  // By Finder type ('eDmP', 'DumP', 'DemP') or by a name ending in ".pkt" (any case).
+  static bool IsSkelvarFile(const FSSpec& spec);
+  // A packet file whose first byte marks another format.
+  static bool IsMorvaneFile(const FSSpec& spec);
+  // Not supported: false.
+  static bool SavePacketsToDisk(const FSSpec& spec, const CPacketBuffer* buffer, bool append);
+
+ protected:
+  // Both answer false when the user cancelled or an alert refused the file.
+  virtual bool LoadVersion7();
+  virtual bool LoadVersion6();
+
+ private:
+  // Fills the flags and times every loader derives from a record and its data.
+  void PrepareEntry(SFilePacketEntry& entry, SInt64 dataOffset, const UInt8* data, UInt32 n);
+  bool mAlerted = false;
+};

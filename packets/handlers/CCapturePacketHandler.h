@@ -1,0 +1,50 @@
+// The capture window's packet sink: applies the window's start and stop triggers and its
+// capture filters, and writes the packets it accepts into the window's buffer.
+//
+// ReceivePacket may run on the replay thread while the main thread replaces a trigger,
+// starts or stops the capture or gives idle time. The triggers are used and replaced
+// under one lock, so a trigger is never deleted while a packet is being checked against it.
+#pragma once
+
+#include <atomic>
+#include <mutex>
+
+#include "packets/PacketHandler.h"
+#include "platform/powerplant/LBroadcaster.h"
+#include "platform/powerplant/LPeriodical.h"
+
+class CTrigger;
+
+class CCapturePacketHandler : public CPacketHandler, public LPeriodical, public LBroadcaster {
+ public:
+  // Broadcast with the handler as parameter when receiving stops.
+  static constexpr MessageT msg_ReceivingStopped = 2005;
+
+  explicit CCapturePacketHandler(CPacketBuffer* buffer);
+  ~CCapturePacketHandler() override;
+
+  void ReceivePacket(CPacket* packet) override;
+  void StartCapture() override;
+  void StopCapture() override;
+
+  void SpendTime(const EventRecord& inMacEvent) override;
+
+  // Installs a reset copy of the trigger (none for null) and deletes the one it replaces.
+  virtual void SetStartTrigger(const CTrigger* trigger);
+  virtual void SetStopTrigger(const CTrigger* trigger);
+  virtual bool IsReceiving() const { return mReceiving.load(std::memory_order_acquire); }
+  virtual bool StartTriggerTriggered();
+  virtual bool StopTriggerTriggered();
+
+  CPacketBuffer* GetBuffer() const { return mBuffer; }
+
+ private:
+  void StopReceiving();
+  void ReplaceTrigger(CTrigger*& slot, const CTrigger* trigger);
+
+  CPacketBuffer* mBuffer;
+  std::mutex mTriggerLock;  // guards the two trigger pointers and their use
+  CTrigger* mStartTrigger = nullptr;
+  CTrigger* mStopTrigger = nullptr;
+  std::atomic<bool> mReceiving{false};
+};

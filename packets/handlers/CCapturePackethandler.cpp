@@ -1,0 +1,177 @@
+#include "packets/handlers/CCapturePacketHandler.h"
+
+#include <exception>
+
+#include "foundation/TimeStamp.h"
+#include "foundation/ULog4Cpp.h"
+#include "notify/CTrigger.h"
+
+namespace {
+log4cpp::Category* gLog = &log4cpp::Category::getInstance("CCapturePacketHandler");
+}  // namespace
+
+CCapturePacketHandler::CCapturePacketHandler(CPacketBuffer* buffer) : mBuffer(buffer) {
+  SoftAssert_(buffer != 0);
+  mCapturing.store(false, std::memory_order_release);
+}
+
+CCapturePacketHandler::~CCapturePacketHandler() {
+  if (IsCapturing()) {
+    mCapturing.store(false, std::memory_order_release);
+  }
+  delete mStartTrigger;
+  delete mStopTrigger;
+}
+
+void CCapturePacketHandler::StartCapture() {
+  if (IsCapturing() || mBuffer == nullptr) {
+    return;
+  }
+  if (gLog->isDebugEnabled()) {
+    gLog->debug("StartCapture calling SetStartTime() ");
+  }
+  mBuffer->SetStartTime(CTimeStamp::GetTimeStamp());
+  bool idle = false;
+  {
+    std::lock_guard guard(mTriggerLock);
+    if (mStartTrigger != nullptr) {
+      mStartTrigger->Reset();
+      mReceiving.store(false, std::memory_order_release);
+    } else {
+      mReceiving.store(true, std::memory_order_release);
+    }
+    if (mStopTrigger != nullptr) {
+      mStopTrigger->Reset();
+    }
+    idle = mStartTrigger != nullptr || mStopTrigger != nullptr;
+  }
+  if (idle) {
+    StartIdling();
+  }
+  mCapturing.store(true, std::memory_order_release);
+}
+
+void CCapturePacketHandler::StopCapture() {
+  if (IsCapturing() && mBuffer != nullptr) {
+    mCapturing.store(false, std::memory_order_release);
+    mBuffer->SetStopTime(CTimeStamp::GetTimeStamp());
+  }
+  StopIdling();
+}
+
+void CCapturePacketHandler::StopReceiving() {
+  mReceiving.store(false, std::memory_order_release);
+  BroadcastMessage(msg_ReceivingStopped, this);
+}
+
+void CCapturePacketHandler::ReceivePacket(CPacket* packet) {
+  if (gLog->isDebugEnabled()) {
+    gLog->debug("ReceivePacket");
+  }
+  if (!IsCapturing() || packet == nullptr || mBuffer == nullptr) {
+    return;
+  }
+  bool stopAfter = false;
+  bool stopNow = false;
+  {
+    std::lock_guard guard(mTriggerLock);
+    if (mStartTrigger != nullptr && !mStartTrigger->IsTriggered()) {
+      if (mStartTrigger->CheckTrigger(*packet, nullptr)) {
+        if (mStartTrigger->TestFlag(CTrigger::kAction_StartStop)) {
+          packet->SetFlag(kPacketFlag_Trigger);
+          mReceiving.store(true, std::memory_order_release);
+        }
+        if (mStopTrigger != nullptr) {
+          mStopTrigger->Reset();
+        }
+      }
+    } else if (mStopTrigger != nullptr && !mStopTrigger->IsTriggered() &&
+               (mStartTrigger == nullptr || mStartTrigger->IsTriggered())) {
+      if (mStopTrigger->CheckTrigger(*packet, nullptr)) {
+        const bool byFilter = mStopTrigger->TestFlag(CTrigger::kFired_Filter);
+        if (byFilter) {
+          packet->SetFlag(kPacketFlag_Trigger);
+        }
+        if (mStopTrigger->TestFlag(CTrigger::kAction_StartStop)) {
+          if (byFilter) {
+            stopAfter = true;
+          } else if (mStopTrigger->TestFlag(CTrigger::kFired_Time)) {
+            stopNow = true;
+          }
+        }
+      }
+    }
+  }
+  if (stopNow) {
+    StopReceiving();
+  }
+  if (IsReceiving()) {
+    UInt16 slice = packet->GetActualLength();
+    const FILTER_ID id = FilterPacket(packet, nullptr, slice);
+    if (id != 0) {
+      mBuffer->WritePacket(packet, id, slice);
+    } else {
+      mBuffer->IncrementOverruns();
+    }
+  }
+  if (stopAfter) {
+    StopReceiving();
+  }
+}
+
+void CCapturePacketHandler::SpendTime(const EventRecord&) {
+  bool stop = false;
+  {
+    std::lock_guard guard(mTriggerLock);
+    if (mStartTrigger != nullptr && !mStartTrigger->IsTriggered()) {
+      if (mStartTrigger->CheckTrigger()) {
+        if (mStopTrigger != nullptr) {
+          mStopTrigger->Reset();
+        }
+        if (mStartTrigger->TestFlag(CTrigger::kAction_StartStop)) {
+          mReceiving.store(true, std::memory_order_release);
+        }
+      }
+    }
+    if (mStopTrigger != nullptr && !mStopTrigger->IsTriggered() &&
+        (mStartTrigger == nullptr || mStartTrigger->IsTriggered())) {
+      if (mStopTrigger->CheckTrigger() && mStopTrigger->TestFlag(CTrigger::kAction_StartStop)) {
+        stop = true;
+      }
+    }
+  }
+  if (stop) {
+    StopReceiving();
+  }
+}
+
+void CCapturePacketHandler::ReplaceTrigger(CTrigger*& slot, const CTrigger* trigger) {
+  CTrigger* replaced = nullptr;
+  try {
+    CTrigger* fresh = nullptr;
+    if (trigger != nullptr) {
+      fresh = new CTrigger(*trigger);
+      fresh->Reset();
+    }
+    std::lock_guard guard(mTriggerLock);
+    replaced = slot;
+    slot = fresh;
+  } catch (const std::exception&) {
+    return;  // the old trigger stays
+  }
+  delete replaced;
+}
+
+void CCapturePacketHandler::SetStartTrigger(const CTrigger* trigger) { ReplaceTrigger(mStartTrigger, trigger); }
+
+void CCapturePacketHandler::SetStopTrigger(const CTrigger* trigger) { ReplaceTrigger(mStopTrigger, trigger); }
+
+bool CCapturePacketHandler::StartTriggerTriggered() {
+  std::lock_guard guard(mTriggerLock);
+  return mStartTrigger != nullptr && mStartTrigger->IsTriggered();
+}
+
+bool CCapturePacketHandler::StopTriggerTriggered() {
+  std::lock_guard guard(mTriggerLock);
+  return mStopTrigger != nullptr && mStopTrigger->IsTriggered();
+}
