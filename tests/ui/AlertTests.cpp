@@ -1,0 +1,124 @@
+// Alerts run through their modal loop with a clicker standing in for the user: the
+// answer is the message of the button pressed, the window follows the height of its
+// message within its minimum, Error cuts long texts, an alert nobody can answer counts
+// as cancelled, and scripted answers stand in for the alert window.
+#include <gtest/gtest.h>
+
+#include "platform/hitoolbox/AppleEvents.h"
+#include "tests/ui/DialogTestSupport.h"
+#include "ui/UAlertUtils.h"
+#include "ui/UAlertUtilsTesting.h"
+#include "ui/UKitchenSink.h"
+
+namespace uitest {
+namespace {
+
+class AlertTest : public DialogTest {};
+
+struct Shown {
+  Rect bounds{};
+  Rect minMax{};
+  std::string message;
+  bool visible = false;
+};
+
+Shown Observe(LWindow& inWindow) {
+  Shown shown;
+  inWindow.GetGlobalBounds(shown.bounds);
+  inWindow.GetMinMaxSize(shown.minMax);
+  shown.message = UKitchenSink::GetDescriptorForPaneID(inWindow, 3);
+  shown.visible = inWindow.IsVisible();
+  return shown;
+}
+
+TEST_F(AlertTest, AnswersTheMessageOfTheButtonPressed) {
+  const struct {
+    short alertID;
+    PaneIDT button;
+    SInt32 expected;
+  } cases[] = {{10000, 1, 900}, {10001, 1, 900}, {10001, 2, 901}, {10002, 1, 900}, {10002, 2, 901}, {10002, 4, 902}};
+  for (const auto& c : cases) {
+    Clicker clicker(c.button);
+    const SInt32 answer = UAlertUtils::ShowAlert(c.alertID, 0, PStr("Go on?"), 128, -1);
+    EXPECT_TRUE(clicker.Clicked());
+    EXPECT_EQ(answer, c.expected) << c.alertID << " button " << c.button;
+    EXPECT_EQ(GetWindowList(), nullptr) << "the alert window is gone afterwards";
+  }
+}
+
+TEST_F(AlertTest, TheWindowFollowsTheMessageHeightButNotBelowItsMinimum) {
+  auto run = [](const unsigned char* inMessage) {
+    Shown shown;
+    Clicker clicker(1, [&](LWindow& w) { shown = Observe(w); });
+    UAlertUtils::ShowAlert(10001, 0, inMessage, 128, -1);
+    return shown;
+  };
+  const Shown bare = run(nullptr);
+  ASSERT_TRUE(bare.visible);
+  const int layoutHeight = bare.bounds.bottom - bare.bounds.top;
+  EXPECT_EQ(layoutHeight, 148) << "no message: the layout's size";
+
+  const Shown shortOne = run(PStr("Saved."));
+  EXPECT_EQ(shortOne.message, "Saved.");
+  EXPECT_EQ(shortOne.bounds.bottom - shortOne.bounds.top, shortOne.minMax.top) << "shrunk to the minimum";
+  EXPECT_LT(shortOne.minMax.top, layoutHeight);
+  EXPECT_EQ(shortOne.bounds.top, bare.bounds.top) << "the top-left corner stays";
+
+  const std::string longText(250, 'w');  // one unbroken word wraps over many lines
+  const Shown longOne = run(PStr(longText));
+  EXPECT_GT(longOne.bounds.bottom - longOne.bounds.top, layoutHeight) << "grown for a long message";
+
+  std::string words;
+  for (int i = 0; i < 30; ++i) words += "word ";
+  const Shown medium = run(PStr(words));
+  const int mediumHeight = medium.bounds.bottom - medium.bounds.top;
+  EXPECT_GT(mediumHeight, shortOne.bounds.bottom - shortOne.bounds.top);
+  EXPECT_LT(mediumHeight, longOne.bounds.bottom - longOne.bounds.top);
+}
+
+TEST_F(AlertTest, ErrorShowsTheOneButtonAlertWithTheTextCutAt255) {
+  Shown shown;
+  Clicker clicker(1, [&](LWindow& w) { shown = Observe(w); });
+  const std::string text = std::string(200, 'a') + std::string(100, 'b');
+  UAlertUtils::Error(text);
+  ASSERT_TRUE(clicker.Clicked());
+  EXPECT_EQ(shown.message, text.substr(0, 255));
+}
+
+TEST_F(AlertTest, AnAlertTheUserCannotBeAskedCountsAsCancelled) {
+  const bool before = hitoolbox::SetUserInteractionAllowed(false);
+  Clicker clicker(1);
+  for (short alertID : {10000, 10001, 10002}) {
+    EXPECT_EQ(UAlertUtils::ShowAlert(alertID, 0, PStr("Delete all?"), 128, -1), UAlertUtils::kAlertCancel);
+  }
+  hitoolbox::SetUserInteractionAllowed(before);
+  EXPECT_FALSE(clicker.Clicked()) << "no alert window was shown";
+}
+
+TEST_F(AlertTest, AMissingLayoutIsCancelledNotAnswered) {
+  EXPECT_EQ(UAlertUtils::ShowAlert(4242, 0, PStr("Anyone?"), 128, -1), UAlertUtils::kAlertCancel);
+}
+
+TEST_F(AlertTest, ScriptedAnswersStandInForTheUserInOrderThenTheDefault) {
+  StAlertScript outer({901}, 900);
+  EXPECT_EQ(UAlertUtils::ShowAlert(10001, 0, PStr("First?"), 128, -1), 901);
+  {
+    StAlertScript inner({902, 900}, 901);
+    EXPECT_EQ(UAlertUtils::ShowAlert(10002, 0, PStr("Second?"), 128, -1), 902);
+    EXPECT_EQ(UAlertUtils::ShowAlert(10002, 0, nullptr, 128, -1), 900);
+    EXPECT_EQ(UAlertUtils::ShowAlert(10001, 0, PStr("Fourth?"), 128, -1), 901);
+    ASSERT_EQ(inner.Shown().size(), 3u);
+    EXPECT_EQ(inner.Shown()[0].alertID, 10002);
+    EXPECT_EQ(inner.Shown()[0].message, "Second?");
+    EXPECT_EQ(inner.Shown()[1].message, "");
+  }
+  UAlertUtils::Error("Third.");
+  EXPECT_EQ(UAlertUtils::ShowAlert(10001, 0, PStr("Last?"), 128, -1), 900) << "the outer script again, past its answers";
+  ASSERT_EQ(outer.Shown().size(), 3u);
+  EXPECT_EQ(outer.Shown()[1].alertID, 10000);
+  EXPECT_EQ(outer.Shown()[1].message, "Third.");
+  EXPECT_EQ(StAlertScript::Current(), &outer);
+}
+
+}  // namespace
+}  // namespace uitest

@@ -1,0 +1,137 @@
+// Shared fixture of the toolkit's window tests: the alert resources plus sources of the
+// test compiled into a resource file that is current for the test, the interface and
+// toolkit classes registered, and nothing (windows, commanders, events) left behind.
+// A "clicker" idles inside modal loops and clicks a pane of the front window once it
+// is shown, as a user would.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/hitoolbox/HIToolbox.h"
+#include "platform/hitoolbox/HIToolboxTesting.h"
+#include "platform/host/HostWindow.h"
+#include "platform/powerplant/LPeriodical.h"
+#include "platform/powerplant/URegistrar.h"
+#include "platform/ppgui/LCaption.h"
+#include "platform/ppgui/LCommander.h"
+#include "platform/ppgui/LDialogBox.h"
+#include "platform/ppgui/LIconPane.h"
+#include "platform/ppgui/LView.h"
+#include "platform/ppgui/LWindow.h"
+#include "platform/ppgui/UControlRegistry.h"
+#include "platform/resources/Resources.h"
+#include "tools/skelrez/Compiler.h"
+#include "ui/UToolkitRegistry.h"
+
+namespace uitest {
+
+inline std::string Text(ConstStringPtr s) { return std::string(reinterpret_cast<const char*>(s + 1), s[0]); }
+
+// A Pascal string from text (at most 255 characters).
+struct PStr {
+  explicit PStr(const std::string& s) {
+    bytes[0] = UInt8(s.size() > 255 ? 255 : s.size());
+    for (int i = 0; i < bytes[0]; ++i) bytes[1 + i] = UInt8(s[size_t(i)]);
+  }
+  operator ConstStringPtr() const { return bytes; }
+  Str255 bytes;
+};
+
+// Clicks the pane with the ID in the front window once that window is visible (and,
+// when a window ID is given, is that window); before the click it hands the window to
+// the observer.
+class Clicker : public LPeriodical {
+ public:
+  Clicker(PaneIDT inPaneID, std::function<void(LWindow&)> inObserve = {}) : mPaneID(inPaneID), mObserve(std::move(inObserve)) {
+    StartIdling();
+  }
+  ~Clicker() override { StopIdling(); }
+  void Rearm(PaneIDT inPaneID) {
+    mPaneID = inPaneID;
+    mClicked = false;
+  }
+  bool Clicked() const { return mClicked; }
+  void SpendTime(const EventRecord&) override {
+    if (mClicked) return;
+    WindowRef front = FrontWindow();
+    LWindow* window = front != nullptr ? LWindow::FetchWindowObject(front) : nullptr;
+    if (window == nullptr || !window->IsVisible()) return;
+    LPane* pane = window->FindPaneByID(mPaneID);
+    if (pane == nullptr) return;
+    if (mObserve) mObserve(*window);
+    Rect frame;
+    pane->CalcPortFrameRect(frame);
+    HIToolboxTesting::PostClick(front, Point{SInt16((frame.top + frame.bottom) / 2), SInt16((frame.left + frame.right) / 2)});
+    mClicked = true;
+  }
+
+ private:
+  PaneIDT mPaneID;
+  std::function<void(LWindow&)> mObserve;
+  bool mClicked = false;
+};
+
+class DialogTest : public ::testing::Test {
+ protected:
+  // Extra resource source compiled with the alert resources.
+  virtual std::string ExtraSource() const { return ""; }
+
+  void SetUp() override {
+    ResourcesTesting::Reset();
+    char pattern[] = "/tmp/skelvar-ui-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir = pattern;
+    skelrez::Compiler compiler;
+    compiler.AddFile(std::string(SKELVAR_SOURCE_DIR) + "/resources/Alerts.skr");
+    if (!ExtraSource().empty()) compiler.AddSource("test.skr", ExtraSource());
+    const std::vector<UInt8> bytes = ResourceFileFormat::Encode(compiler.Result().image);
+    const std::string path = dir + "/test.rsrc";
+    FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
+    std::fclose(f);
+    resFile = OpenResFile(path.c_str(), 1);
+    ASSERT_GT(resFile, 0);
+    UseResFile(resFile);
+    URegistrar::UnregisterAll();
+    URegistrar::RegisterType<LPane>();
+    URegistrar::RegisterType<LView>();
+    URegistrar::RegisterType<LWindow>();
+    URegistrar::RegisterType<LDialogBox>();
+    URegistrar::RegisterType<LCaption>();
+    URegistrar::RegisterType<LIconPane>();
+    UControlRegistry::RegisterClasses();
+    UToolkitRegistry::RegisterClasses();
+  }
+
+  void TearDown() override {
+    while (WindowRef w = GetWindowList()) {
+      if (LWindow* window = LWindow::FetchWindowObject(w)) {
+        delete window;
+      } else {
+        DisposeWindow(w);
+      }
+    }
+    LCommander::SwitchTarget(nullptr);
+    HIToolboxTesting::PumpHost();
+    FlushEvents(everyEvent, 0);
+    URegistrar::UnregisterAll();
+    ResourcesTesting::Reset();
+    std::filesystem::remove_all(dir);
+  }
+
+  // 0xRRGGBB at a port pixel.
+  static UInt32 Pixel(WindowRef w, int h, int v) { return w->HostWindow().Raster().PixelAt(h, v) & 0xFFFFFF; }
+
+  std::string dir;
+  ResFileRefNum resFile = -1;
+};
+
+}  // namespace uitest

@@ -1,0 +1,111 @@
+#include "ui/UAlertUtils.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "foundation/ULog4Cpp.h"
+#include "foundation/gui/UAEIdleUtils.h"
+#include "platform/hitoolbox/AppleEvents.h"
+#include "platform/ppgui/LCaption.h"
+#include "platform/ppgui/LStaticText.h"
+#include "platform/ppgui/LWindow.h"
+#include "platform/ppgui/StAlertHandler.h"
+#include "platform/ppgui/UTextDrawing.h"
+#include "platform/ppgui/UTextTraits.h"
+#include "platform/quickdraw/Icons.h"
+#include "platform/resources/Resources.h"
+#include "platform/toolbox/MacMemory.h"
+#include "ui/UAlertUtilsTesting.h"
+
+namespace {
+
+constexpr PaneIDT kMessagePaneID = 3;
+
+// Asks for the user's attention (a notification while the application is in the
+// background); true when the alert may be shown.
+bool MayInteract(short inIconID, short inSoundID) {
+  NMRec request{};
+  request.qType = nmType;
+  request.nmMark = 1;
+  IconSuiteRef iconSuite = nullptr;
+  if (GetIconSuite(&iconSuite, inIconID, svAllAvailableData) == noErr && iconSuite != nullptr) {
+    request.nmIcon = reinterpret_cast<Handle>(iconSuite);
+  } else {
+    iconSuite = nullptr;
+  }
+  Handle sound = nullptr;
+  if (inSoundID == -1) {
+    request.nmSound = reinterpret_cast<Handle>(-1);
+  } else if (inSoundID >= 1) {
+    sound = GetResource(FOUR_CHAR_CODE("snd "), inSoundID);
+    if (sound != nullptr) {
+      HNoPurge(sound);
+      request.nmSound = sound;
+    }
+  }
+  const OSErr status = AEInteractWithUser(kNoTimeOut, &request, UAEIdleUtils::GetAEIdleUPP());
+  if (iconSuite != nullptr) DisposeIconSuite(iconSuite, true);
+  if (sound != nullptr) ReleaseResource(sound);
+  return status == noErr;
+}
+
+// Puts the message into the message pane and lets the window follow the height of the
+// wrapped text, but not below its minimum height.
+void FitMessage(LWindow& inWindow, const unsigned char* inMessage) {
+  LPane* pane = inWindow.FindPaneByID(kMessagePaneID);
+  if (pane == nullptr) {
+    SignalText_("!(thePane != 0)");
+    return;
+  }
+  ResIDT traitsID = 0;
+  if (auto* caption = dynamic_cast<LCaption*>(pane)) {
+    traitsID = caption->GetTextTraitsID();
+  } else if (auto* staticText = dynamic_cast<LStaticText*>(pane)) {
+    traitsID = staticText->GetTextTraitsID();
+  }
+  pane->SetDescriptor(inMessage);
+
+  Rect frame;
+  if (!pane->FocusDraw() || !pane->CalcLocalFrameRect(frame)) return;
+  UTextTraits::SetPortTextTraits(traitsID);
+  const SInt32 textHeight = UTextDrawing::MeasureHeight(inMessage + 1, inMessage[0], SInt16(frame.right - frame.left));
+  const SInt32 delta = textHeight - (frame.bottom - frame.top);
+
+  Rect bounds;
+  inWindow.GetGlobalBounds(bounds);
+  bounds.bottom = SInt16(bounds.bottom + delta);
+  Rect limits;
+  inWindow.GetMinMaxSize(limits);
+  if (bounds.bottom - bounds.top < limits.top) bounds.bottom = SInt16(bounds.top + limits.top);
+  inWindow.DoSetBounds(bounds);
+}
+
+}  // namespace
+
+SInt32 UAlertUtils::ShowAlert(short alertID, short, const unsigned char* message, short iconID, short soundID) {
+  if (StAlertScript* script = StAlertScript::Current()) return script->Answer(alertID, message);
+
+  // An alert nobody can answer counts as cancelled, so that no caller goes ahead with
+  // what it asked about.
+  if (!MayInteract(iconID, soundID)) return kAlertCancel;
+
+  StAlertHandler handler(alertID, LCommander::GetTopCommander());
+  LWindow* window = handler.GetDialog();
+  if (window == nullptr) {
+    SignalText_("!(theDialog != 0)");
+    return kAlertCancel;
+  }
+  if (message != nullptr) FitMessage(*window, message);
+  window->Show();
+  MessageT answer = msg_Nothing;
+  while (answer == msg_Nothing) answer = handler.DoDialog();
+  return answer;
+}
+
+void UAlertUtils::Error(const std::string& text) {
+  Str255 message;
+  const size_t length = std::min<size_t>(text.size(), 255);
+  message[0] = UInt8(length);
+  std::memcpy(message + 1, text.data(), length);
+  ShowAlert(10000, 0, message, 128, -1);
+}

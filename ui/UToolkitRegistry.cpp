@@ -1,0 +1,3 @@
+#include "ui/UToolkitRegistry.h"
+
+void UToolkitRegistry::RegisterClasses() {}
