@@ -7,6 +7,7 @@
 #include "platform/hitoolbox/Controls.h"
 #include "platform/hitoolbox/Drag.h"
 #include "platform/hitoolbox/Events.h"
+#include "platform/hitoolbox/Icons.h"
 #include "platform/hitoolbox/KeyTranslate.h"
 #include "platform/hitoolbox/MacWindows.h"
 #include "platform/hitoolbox/Menus.h"
