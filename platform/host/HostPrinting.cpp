@@ -219,6 +219,8 @@ void PdfOutput::AddPage(const HostRaster& image, int left, int top) {
   if (mImpl == nullptr) return;
   if (mImpl->painter == nullptr) {
     mImpl->painter = std::make_unique<QPainter>(mImpl->writer.get());
+    // Text and lines in the page image stay sharp: no lossy image compression.
+    mImpl->painter->setRenderHint(QPainter::LosslessImageRendering);
   } else {
     mImpl->writer->newPage();
   }
