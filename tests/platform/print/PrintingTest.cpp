@@ -1,13 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <vector>
 
+#include "platform/hitoolbox/HIToolboxTesting.h"
 #include "platform/hitoolbox/PMApplication.h"
 #include "platform/host/HostPrinting.h"
 #include "platform/powerplant/LException.h"
 #include "platform/ppgui/LPlaceHolder.h"
 #include "platform/ppgui/LPrintout.h"
+#include "platform/ppgui/LWindow.h"
 #include "platform/ppgui/UPrinting.h"
 #include "platform/quickdraw/Icons.h"
 #include "platform/quickdraw/QDOffscreen.h"
@@ -195,7 +198,9 @@ class PanelView : public LView {
     Point corner{frame.top, frame.left};
     LocalToGlobal(&corner);
     corners.push_back(corner);
+    if (onPanel) onPanel(inPanel.vertIndex);
   }
+  std::function<void(UInt32)> onPanel;
   std::vector<UInt32> printed;
   std::vector<SInt32> scrollTops;
   std::vector<Point> corners;
@@ -313,6 +318,24 @@ TEST_F(PrintoutTest, WriteFailureIsThrownAndPanesGoBack) {
     EXPECT_EQ(e.GetErrorCode(), kPMWriteError);
   }
   EXPECT_EQ(mPrintout->GetMacPort(), nullptr);
+  EXPECT_FALSE(mSpec.IsInSession());
+}
+
+TEST_F(PrintoutTest, CommandPeriodBetweenPagesCancelsTheWholeJob) {
+  static const UInt8 title[] = {5, 'P', 'r', 'i', 'n', 't'};
+  LWindow window(nullptr, Rect{100, 100, 200, 300}, title, 0, 0, nullptr);
+  window.Show();
+  Lend();
+  mView->ResizeFrameTo(300, 200, false);
+  mView->onPanel = [&](UInt32 panel) {
+    if (panel == 2) HIToolboxTesting::PostKey(window.GetMacWindow(), '.', cmdKey);
+  };
+  const std::string path = mFolder.File("stopped.pdf");
+  host::PrintTesting::ScriptPrintDialog(true, path, 1, 99);
+  ASSERT_TRUE(UPrinting::AskPrintJob(mSpec, mPrintout->CountPages()));
+  EXPECT_NO_THROW(mPrintout->DoPrintJob());
+  EXPECT_EQ(mView->printed, (std::vector<UInt32>{1, 2}));
+  EXPECT_FALSE(std::filesystem::exists(path));
   EXPECT_FALSE(mSpec.IsInSession());
 }
 
