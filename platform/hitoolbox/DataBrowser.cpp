@@ -483,6 +483,7 @@ class DataBrowserDef : public ControlDef {
     if (std::abs(pt.h - start.h) > kDragThreshold) dragged = true;
     pressedColumn_ = -1;
     const int from = FindColumn(property);
+    if (from < 0) return kControlNoPart;  // removed while drawn
     const Column& col = columns_[size_t(from)];
     if (dragged) {
       if (!(col.flags & kDataBrowserListViewMovableColumn)) {

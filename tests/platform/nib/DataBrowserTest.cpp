@@ -194,6 +194,28 @@ TEST_F(DataBrowserTest, ArrowKeysMoveTheSelection) {
   }
 }
 
+TEST_F(DataBrowserTest, TheRowsScrollToKeepTheSelectionInSight) {
+  std::vector<DataBrowserItemID> more;
+  for (DataBrowserItemID id = 5; id <= 30; ++id) more.push_back(id);
+  ASSERT_EQ(AddDataBrowserItems(list, kDataBrowserNoItem, UInt32(more.size()), more.data(), 0), noErr);
+  Click(window, RowPoint(0));
+  HIToolboxTesting::PostKeyCode(window, 0x77, 0x04);  // end
+  Drain();
+  EXPECT_EQ(Selected(), std::vector<DataBrowserItemID>{30});
+  UInt32 top = 0;
+  GetDataBrowserScrollPosition(list, &top, nullptr);
+  const int body = inner.bottom - inner.top - headerHeight;
+  EXPECT_EQ(int(top), 30 * rowHeight - body) << "the last row at the bottom";
+  // A click lands on the row shown there, not on the row of that place unscrolled.
+  Click(window, Point{SInt16(inner.bottom - rowHeight / 2), SInt16(inner.left + 60)});
+  EXPECT_EQ(Selected(), std::vector<DataBrowserItemID>{30});
+  ASSERT_EQ(RevealDataBrowserItem(list, 2, 0, false), noErr);
+  Click(window, RowPoint(0));
+  EXPECT_EQ(Selected(), std::vector<DataBrowserItemID>{2});
+  GetDataBrowserScrollPosition(list, &top, nullptr);
+  EXPECT_EQ(top, UInt32(rowHeight));
+}
+
 TEST_F(DataBrowserTest, HeaderClicksSortAndReverse) {
   Click(window, HeaderPoint(50));  // 'name'
   DataBrowserPropertyID property = 0;
