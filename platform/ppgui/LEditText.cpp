@@ -1,5 +1,6 @@
 #include "platform/ppgui/LEditText.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -9,6 +10,7 @@
 #include "platform/powerplant/LStream.h"
 #include "platform/powerplant/UDebugging.h"
 #include "platform/powerplant/UReanimator.h"
+#include "platform/ppgui/LClipboard.h"
 #include "platform/ppgui/LControlImp.h"
 #include "platform/ppgui/PPCommands.h"
 #include "platform/ppgui/PPKeyCodes.h"
@@ -185,13 +187,78 @@ Boolean LEditText::ObeyCommand(CommandT inCommand, void* ioParam) {
     SelectAll();
     return true;
   }
+  if (inCommand == cmd_Cut || inCommand == cmd_Copy || inCommand == cmd_Paste || inCommand == cmd_Clear) {
+    Boolean enabled = false, usesMark = false;
+    UInt16 mark = 0;
+    Str255 name;
+    FindCommandStatus(inCommand, enabled, usesMark, mark, name);
+    if (enabled) {
+      DoEditCommand(inCommand);
+    }
+    return true;
+  }
   return LCommander::ObeyCommand(inCommand, ioParam);
+}
+
+void LEditText::DoEditCommand(CommandT inCommand) {
+  Str255 text;
+  GetDescriptor(text);
+  SInt16 start = 0, end = 0;
+  GetSelection(start, end);
+  start = std::clamp<SInt16>(start, 0, text[0]);
+  end = std::clamp<SInt16>(end, start, text[0]);
+  const std::string before(reinterpret_cast<const char*>(text + 1), text[0]);
+  std::string inserted;
+  if (inCommand == cmd_Cut || inCommand == cmd_Copy) {
+    LClipboard::PutText(before.data() + start, end - start);
+    if (inCommand == cmd_Copy) {
+      return;
+    }
+  } else if (inCommand == cmd_Paste) {
+    LClipboard::GetText(inserted);
+    inserted = inserted.substr(0, inserted.find_first_of("\r\n"));  // one line
+    for (size_t i = 0; i < inserted.size(); ++i) {
+      const auto c = UInt8(inserted[i]);
+      const bool misplacedMinus = mKeyFilter == keyFilter_NegativeInteger && c == '-' && start + i != 0;
+      if (c < 0x20 || !FilterAccepts(c) || misplacedMinus) {
+        SysBeep(1);
+        return;
+      }
+    }
+    const size_t room = size_t(std::min<SInt16>(mMaxChars, 255)) - (before.size() - size_t(end - start));
+    inserted.resize(std::min(inserted.size(), room));
+  }
+  const std::string after = before.substr(0, size_t(start)) + inserted + before.substr(size_t(end));
+  Str255 newText;
+  newText[0] = UInt8(after.size());
+  std::memcpy(newText + 1, after.data(), after.size());
+  SetDescriptor(newText);
+  const SInt16 caret = SInt16(start + SInt16(inserted.size()));
+  SetSelection(caret, caret);
+  Refresh();
+  UserChangedText();
 }
 
 void LEditText::FindCommandStatus(CommandT inCommand, Boolean& outEnabled, Boolean& outUsesMark, UInt16& outMark,
                                   Str255 outName) {
   if (inCommand == cmd_SelectAll) {
     outEnabled = true;
+    return;
+  }
+  if (inCommand == cmd_Cut || inCommand == cmd_Copy || inCommand == cmd_Paste || inCommand == cmd_Clear) {
+    SInt16 start = 0, end = 0;
+    GetSelection(start, end);
+    Str255 text;
+    const bool selected = std::min<SInt16>(end, GetDescriptor(text)[0]) > start;
+    const bool editable = (mAttributes & editAttr_ReadOnly) == 0;
+    const bool secret = (mAttributes & editAttr_Password) != 0;  // a password never goes to the clipboard
+    std::string clip;
+    switch (inCommand) {
+      case cmd_Cut: outEnabled = selected && editable && !secret; break;
+      case cmd_Copy: outEnabled = selected && !secret; break;
+      case cmd_Clear: outEnabled = selected && editable; break;
+      default: outEnabled = editable && LClipboard::GetText(clip); break;
+    }
     return;
   }
   LCommander::FindCommandStatus(inCommand, outEnabled, outUsesMark, outMark, outName);

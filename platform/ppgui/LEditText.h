@@ -54,6 +54,10 @@ class LEditText : public LControlPane, public LCommander, public LPeriodical {
 
  protected:
   virtual void UserChangedText();
+  // Cut, Copy, Paste or Clear on the selection; a paste takes the first line of the
+  // clipboard's text, cut to the room left, and is refused when the key filter refuses
+  // one of its characters.
+  void DoEditCommand(CommandT inCommand);
 
   ControlRef MakeMacControl(WindowRef inWindow, const Rect& inBounds) override;
   void ClickSelf(const SMouseDownEvent& inMouseDown) override;

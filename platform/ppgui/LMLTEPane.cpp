@@ -5,6 +5,7 @@
 #include "platform/powerplant/UDebugging.h"
 #include "platform/ppgui/PPCommands.h"
 #include "platform/ppgui/PPKeyCodes.h"
+#include "platform/ppgui/UTextEditCommands.h"
 #include "platform/ppgui/UTextTraitsAttributes.h"
 #include "platform/resources/Resources.h"
 #include "platform/toolbox/MacMemory.h"
@@ -109,16 +110,29 @@ Boolean LMLTEPane::ObeyCommand(CommandT inCommand, void* ioParam) {
     Refresh();
     return true;
   }
+  bool changed = false;
+  if (UTextEditCommands::Obey(mTextObject, inCommand, IsEditable(), true, changed)) {
+    if (changed) {
+      TXNShowSelection(mTextObject, false);
+      Refresh();
+    }
+    return true;
+  }
   return LCommander::ObeyCommand(inCommand, ioParam);
 }
 
 void LMLTEPane::FindCommandStatus(CommandT inCommand, Boolean& outEnabled, Boolean& outUsesMark, UInt16& outMark,
                                   Str255 outName) {
-  if (inCommand == cmd_SelectAll) {
-    outEnabled = true;
+  if (UTextEditCommands::FindStatus(mTextObject, inCommand, IsEditable(), true, outEnabled)) {
     return;
   }
   LCommander::FindCommandStatus(inCommand, outEnabled, outUsesMark, outMark, outName);
+}
+
+bool LMLTEPane::IsEditable() const {
+  const TXNControlTag tag = kTXNIOPrivilegesTag;
+  TXNControlData data{};
+  return TXNGetTXNObjectControls(mTextObject, 1, &tag, &data) == noErr && data.uValue == kTXNReadWrite;
 }
 
 void LMLTEPane::SpendTime(const EventRecord&) {

@@ -51,6 +51,8 @@ class LMLTEPane : public LPane, public LCommander, public LPeriodical {
   void ShiftPortLocation(SInt32 inHorizDelta, SInt32 inVertDelta) override;
 
   void MakeTextObject(TXNFrameOptions inFrameOptions);
+  // False when the text is read-only (I/O privileges control).
+  bool IsEditable() const;
   void AlignFrame();
 
   TXNObject mTextObject = nullptr;

@@ -7,6 +7,7 @@
 #include "platform/powerplant/UDebugging.h"
 #include "platform/ppgui/PPCommands.h"
 #include "platform/ppgui/PPKeyCodes.h"
+#include "platform/ppgui/UTextEditCommands.h"
 #include "platform/ppgui/UTextTraitsAttributes.h"
 #include "platform/resources/Resources.h"
 #include "platform/toolbox/MacMemory.h"
@@ -239,13 +240,24 @@ Boolean LTextEditView::ObeyCommand(CommandT inCommand, void* ioParam) {
     SelectAll();
     return true;
   }
+  bool changed = false;
+  if (UTextEditCommands::Obey(mTextObject, inCommand, (mTextAttributes & textAttr_Editable) != 0,
+                              (mTextAttributes & textAttr_Selectable) != 0, changed)) {
+    if (changed) {
+      AdjustImageToText();
+      ScrollToSelection();
+      Refresh();
+      UserChangedText();
+    }
+    return true;
+  }
   return LCommander::ObeyCommand(inCommand, ioParam);
 }
 
 void LTextEditView::FindCommandStatus(CommandT inCommand, Boolean& outEnabled, Boolean& outUsesMark, UInt16& outMark,
                                       Str255 outName) {
-  if (inCommand == cmd_SelectAll) {
-    outEnabled = (mTextAttributes & textAttr_Selectable) != 0;
+  if (UTextEditCommands::FindStatus(mTextObject, inCommand, (mTextAttributes & textAttr_Editable) != 0,
+                                   (mTextAttributes & textAttr_Selectable) != 0, outEnabled)) {
     return;
   }
   LCommander::FindCommandStatus(inCommand, outEnabled, outUsesMark, outMark, outName);
