@@ -1,0 +1,5 @@
+#include "ui/CCMClient.h"
+
+void CCMClient::PreCMSelect(const EventRecord&) {}
+
+void CCMClient::PostCMSelect(const EventRecord&) {}
