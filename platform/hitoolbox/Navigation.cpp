@@ -230,6 +230,7 @@ void Record(const __NavDialog& d, const host::FileChooserRequest& request, bool 
   run.message = Utf8(d.options.message);
   run.saveFileName = Utf8(d.options.saveFileName);
   run.preferenceKey = d.options.preferenceKey;
+  run.filtered = d.filterProc != nullptr;
   run.types = d.types;
   run.fileType = d.fileType;
   run.kinds = request.typeNames;

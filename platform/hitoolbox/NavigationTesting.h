@@ -35,6 +35,7 @@ struct Run {
   std::string message;
   std::string saveFileName;
   UInt32 preferenceKey = 0;
+  bool filtered = false;           // an object filter was given
   std::vector<OSType> types;       // the type list
   OSType fileType = 0;             // of a save
   std::vector<std::string> kinds;  // the list of kinds

@@ -17,6 +17,8 @@ struct OpaqueScrapRef {
 
 namespace {
 
+const std::string kMimePrefix = "application/x-skelvar-";
+
 struct Flavor {
   ScrapFlavorFlags flags = 0;
   std::vector<UInt8> bytes;
@@ -90,7 +92,7 @@ bool FlavorBytes(ScrapFlavorType type, std::vector<UInt8>* out) {
     *out = it->second.bytes;
     return true;
   }
-  const host::ClipboardContents contents = host::GetClipboard();
+  const host::ClipboardContents contents = host::GetClipboard(kMimePrefix);
   if (type == kScrapFlavorTypeText) {
     if (!contents.hasText) return false;
     *out = HostToMac(contents.text);
@@ -111,7 +113,7 @@ int HexDigit(char c) {
 
 // The flavour of one of our MIME types; false for other types.
 bool FlavorOfMimeType(const std::string& mime, ScrapFlavorType* outType) {
-  const std::string prefix = "application/x-skelvar-";
+  const std::string& prefix = kMimePrefix;
   if (mime.compare(0, prefix.size(), prefix) != 0) return false;
   ScrapFlavorType type = 0;
   int count = 0;
@@ -136,7 +138,7 @@ std::vector<ScrapFlavorInfo> Flavors() {
     for (const auto& [type, flavor] : s.flavors) list.push_back(ScrapFlavorInfo{type, flavor.flags});
     return list;
   }
-  const host::ClipboardContents contents = host::GetClipboard();
+  const host::ClipboardContents contents = host::GetClipboard(kMimePrefix);
   if (contents.hasText) list.push_back(ScrapFlavorInfo{kScrapFlavorTypeText, kScrapFlavorMaskNone});
   for (const auto& block : contents.blocks) {
     ScrapFlavorType type = 0;
@@ -165,7 +167,7 @@ OSStatus GetScrapFlavorInfoList(ScrapRef inScrap, UInt32* ioCount, ScrapFlavorIn
 }
 
 std::string ScrapFlavorMimeType(ScrapFlavorType inFlavorType) {
-  std::string type = "application/x-skelvar-";
+  std::string type = kMimePrefix;
   for (int shift = 24; shift >= 0; shift -= 8) {
     const auto c = static_cast<unsigned char>((inFlavorType >> shift) & 0xFF);
     if (c < 0x80 && std::isalnum(c)) {

@@ -43,7 +43,7 @@ void SetClipboard(const ClipboardContents& contents) {
   ++gChanges;
 }
 
-ClipboardContents GetClipboard() {
+ClipboardContents GetClipboard(const std::string& blockPrefix) {
   ClipboardContents contents;
   const QMimeData* data = Clipboard()->mimeData();
   if (data == nullptr) return contents;
@@ -51,8 +51,10 @@ ClipboardContents GetClipboard() {
     contents.hasText = true;
     contents.text = data->text().toStdString();
   }
+  if (blockPrefix.empty()) return contents;
+  const QString prefix = QString::fromStdString(blockPrefix);
   for (const QString& format : data->formats()) {
-    if (!format.startsWith(QStringLiteral("application/"))) continue;
+    if (!format.startsWith(prefix)) continue;
     const QByteArray bytes = data->data(format);
     contents.blocks[format.toStdString()] = std::vector<std::uint8_t>(bytes.begin(), bytes.end());
   }

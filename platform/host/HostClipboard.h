@@ -16,7 +16,8 @@ struct ClipboardContents {
 
 // Replaces the whole clipboard (empty contents clear it).
 void SetClipboard(const ClipboardContents& contents);
-ClipboardContents GetClipboard();
+// The text and the blocks whose MIME type starts with blockPrefix (empty: none).
+ClipboardContents GetClipboard(const std::string& blockPrefix = "application/");
 // Counts the clipboard's changes, by this process or another.
 unsigned ClipboardChangeCount();
 

@@ -225,8 +225,9 @@ void LEditText::DoEditCommand(CommandT inCommand) {
         return;
       }
     }
-    const size_t room = size_t(std::min<SInt16>(mMaxChars, 255)) - (before.size() - size_t(end - start));
-    inserted.resize(std::min(inserted.size(), room));
+    const size_t limit = size_t(std::clamp<SInt16>(mMaxChars, 0, 255));
+    const size_t kept = before.size() - size_t(end - start);
+    inserted.resize(std::min(inserted.size(), kept >= limit ? 0 : limit - kept));
   }
   const std::string after = before.substr(0, size_t(start)) + inserted + before.substr(size_t(end));
   Str255 newText;

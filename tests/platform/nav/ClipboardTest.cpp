@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -169,6 +170,16 @@ TEST_F(EditCommandTest, EditFieldCutsCopiesAndPastesThroughTheClipboard) {
   ASSERT_TRUE(limited->ObeyCommand(cmd_Clear, nullptr));
   EXPECT_EQ(Text(*limited), "145");
   EXPECT_EQ(host::GetClipboard().text, "4x") << "clear leaves the clipboard alone";
+
+  // Text set by the program may already pass the limit: a paste then adds nothing.
+  Str255 full;
+  full[0] = 250;
+  std::memset(full + 1, '7', 250);
+  limited->SetDescriptor(full);
+  host::SetClipboard(host::ClipboardContents{true, "1234567890", {}});
+  limited->SetSelection(250, 250);
+  limited->ObeyCommand(cmd_Paste, nullptr);
+  EXPECT_EQ(Text(*limited), std::string(250, '7'));
 }
 
 TEST_F(EditCommandTest, ReadOnlyAndPasswordFieldsKeepTheirText) {

@@ -55,6 +55,7 @@ TEST(NavServicesDialogsTest, FileChooserOpensSeveralFilesThroughItsFilter) {
   NavTesting::ScriptChoice({folder / "capture.pkt", folder / "second.pkt"});
   ASSERT_TRUE(chooser.AskOpenFile(LFileTypeList()));
   EXPECT_EQ(NavTesting::LastRun().flags, 0xA4u);
+  EXPECT_TRUE(NavTesting::LastRun().filtered);
   EXPECT_EQ(NavTesting::LastRun().listed, (std::vector<std::string>{"capture.pkt", "second.pkt", "sub"}));
   ASSERT_EQ(chooser.GetNumberOfFiles(), 2);
   FSSpec spec{};
