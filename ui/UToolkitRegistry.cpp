@@ -1,3 +1,8 @@
 #include "ui/UToolkitRegistry.h"
 
-void UToolkitRegistry::RegisterClasses() {}
+#include "platform/powerplant/URegistrar.h"
+#include "ui/CAGADialogBox.h"
+
+void UToolkitRegistry::RegisterClasses() {
+  URegistrar::RegisterClass(CAGADialogBox::class_ID, &CAGADialogBox::CreateAGADialogBoxStream);
+}

@@ -1,0 +1,191 @@
+// The toolkit's drawing functions drawn into an offscreen port and read back: arrows,
+// bevels, checkboxes, region outlines, percentage bars with their figure, the offscreen
+// world's copy, and the rectangle arithmetic the lists lay out their cells with.
+#include <gtest/gtest.h>
+
+#include "tests/platform/quickdraw/QDTestSupport.h"
+#include "ui/CGWorld.h"
+#include "ui/UDisclosureTriangle.h"
+#include "ui/UDrawUtils.h"
+#include "ui/UKitchenSink.h"
+
+namespace uitest {
+namespace {
+
+using qdtest::kBlack;
+using qdtest::kBlue;
+using qdtest::kRed;
+using qdtest::kWhite;
+using qdtest::Rgb;
+
+TEST(RectArithmeticTest, HalvesCentringPinningAndTheTriangleRect) {
+  Rect upper;
+  Rect lower;
+  UKitchenSink::DivideRect(Rect{10, 0, 31, 50}, upper, lower);  // 21 high
+  EXPECT_TRUE((upper == Rect{11, 0, 20, 50}));
+  EXPECT_TRUE((lower == Rect{19, 0, 30, 50})) << "the halves share one row";
+
+  Rect r{0, 0, 10, 20};
+  const Rect bounds{100, 100, 131, 161};
+  UDrawUtils::CenterRectInRect(&r, &bounds);
+  EXPECT_TRUE((r == Rect{110, 120, 120, 140}));
+
+  const struct {
+    Rect in;
+    Rect out;
+  } pins[] = {
+      {{5, -10, 15, 10}, {5, 0, 15, 20}},      // left of the bounds: moved right, width kept
+      {{5, -10, 15, 150}, {5, 0, 15, 100}},    // moved right and then too wide: cut
+      {{-4, 20, 36, 40}, {0, 20, 30, 40}},     // moved down and then too high: cut
+      {{5, 95, 15, 130}, {5, 95, 15, 130}},    // beyond the right side only: unchanged
+      {{20, 10, 40, 30}, {20, 10, 40, 30}},    // beyond the bottom only: unchanged
+  };
+  const Rect pinBounds{0, 0, 30, 100};
+  for (const auto& p : pins) {
+    Rect moved = p.in;
+    UDrawUtils::PinRectInRect(&moved, &pinBounds);
+    EXPECT_TRUE(moved == p.out) << moved.top << "," << moved.left << "," << moved.bottom << "," << moved.right;
+  }
+
+  Rect icon;
+  UDisclosureTriangle::GetIconRect(Rect{0, 30, 17, 200}, icon);
+  EXPECT_TRUE((icon == Rect{2, 30, 14, 46}));
+}
+
+TEST(ColorMixTest, TheEndsAreExactAndTheMiddleLiesBetween) {
+  const RGBColor a{0xFFFF, 0x1000, 0};
+  const RGBColor b{0, 0x2000, 0xFFFF};
+  RGBColor out;
+  UDrawUtils::MixColors(&a, &b, 0, &out);
+  EXPECT_EQ(Rgb(out), Rgb(a));
+  EXPECT_EQ(out.green, 0x1000);
+  UDrawUtils::MixColors(&a, &b, 15, &out);
+  EXPECT_EQ(out.red, 0);
+  EXPECT_EQ(out.blue, 0xFFFF);
+  UDrawUtils::MixColors(&a, &b, 5, &out);
+  EXPECT_EQ(out.red, 0xFFFF * 10 / 15);
+  EXPECT_EQ(out.blue, 0xFFFF - 0xFFFF * 10 / 15);
+}
+
+class DrawTest : public qdtest::WorldTest {
+ protected:
+  void SetUp() override { Make(Rect{0, 0, 40, 60}); EraseAll(); }
+  void EraseAll() {
+    Rect all{0, 0, 40, 60};
+    EraseRect(&all);
+  }
+};
+
+TEST_F(DrawTest, ArrowsPointTheWayAsked) {
+  // UKitchenSink's arrow: centre row bottom - 7, from left + 2 to left + 15.
+  UKitchenSink::DrawArrow(Rect{0, 0, 20, 20}, kRed, true);
+  const std::uint32_t red = Rgb(kRed);
+  EXPECT_EQ(Picture(0, 9, 18, 18, red),
+            "...........#......\n"
+            "...........##.....\n"
+            "...........###....\n"
+            "..#############...\n"
+            "..##############..\n"
+            "..#############...\n"
+            "...........###....\n"
+            "...........##.....\n"
+            "...........#......\n");
+  EraseAll();
+  RGBForeColor(&kBlack);
+  // UDrawUtils' arrow, pointing left, placed by its top-left point: centre row v + 5.
+  UDrawUtils::DrawArrow(20, 10, true, false);
+  EXPECT_EQ(At(22, 15), Rgb(kBlack)) << "the tip";
+  EXPECT_EQ(At(22, 14), Rgb(kWhite));
+  EXPECT_EQ(At(26, 11), Rgb(kBlack)) << "the head's last line";
+  EXPECT_EQ(At(35, 14), Rgb(kBlack)) << "the shaft's end";
+  EXPECT_EQ(At(36, 15), Rgb(kWhite));
+}
+
+TEST_F(DrawTest, BevelsAndCheckboxesAndOutlines) {
+  const Rect r{5, 5, 15, 25};
+  UDrawUtils::DrawHilites(&r, &kRed, &kBlue, false);
+  EXPECT_EQ(At(10, 14), Rgb(kRed)) << "bottom in the first colour";
+  EXPECT_EQ(At(24, 10), Rgb(kRed)) << "right in the first colour";
+  EXPECT_EQ(At(10, 5), Rgb(kBlue)) << "top in the second colour";
+  EXPECT_EQ(At(5, 10), Rgb(kBlue)) << "left in the second colour";
+  EXPECT_EQ(At(10, 10), Rgb(kWhite));
+  UDrawUtils::DrawHilites(&r, &kRed, &kBlue, true);
+  EXPECT_EQ(At(10, 14), Rgb(kBlue)) << "inverted";
+  EXPECT_EQ(At(10, 5), Rgb(kRed));
+
+  EraseAll();
+  RGBForeColor(&kBlack);
+  const Rect box{20, 30, 30, 40};
+  UDrawUtils::DrawCheckbox(&box, true);
+  EXPECT_EQ(At(35, 25), Rgb(kBlack)) << "the diagonals cross";
+  EXPECT_EQ(At(40, 25), Rgb(kBlack)) << "frame enlarged by one at the right";
+  EXPECT_EQ(At(35, 30), Rgb(kBlack)) << "and at the bottom";
+
+  RgnHandle rgn = NewRgn();
+  const Rect block{0, 0, 10, 10};
+  RectRgn(rgn, &block);
+  UDrawUtils::OutlineRegion(rgn);
+  EXPECT_TRUE(PtInRgn(Point{0, 5}, rgn));
+  EXPECT_TRUE(PtInRgn(Point{9, 9}, rgn));
+  EXPECT_FALSE(PtInRgn(Point{5, 5}, rgn)) << "the inside is gone";
+  DisposeRgn(rgn);
+}
+
+TEST_F(DrawTest, PercentBarsShowTheirFigureInverseOverTheBar) {
+  const std::uint32_t red = Rgb(kRed);
+  const std::uint32_t white = Rgb(kWhite);
+  const Rect r{0, 0, 38, 60};  // the figure lies in the top rows
+  auto countIn = [&](const Rect& area, std::uint32_t color) { return Count(area, color); };
+  const Rect inside{1, 1, 37, 59};
+
+  UKitchenSink::DrawPercentGraph(nullptr, r, 0, 200, kRed, true);
+  EXPECT_EQ(At(0, 30), Rgb(kBlack)) << "framed";
+  EXPECT_GT(countIn(inside, red), 0) << "the figure in the bar's colour";
+  EXPECT_LT(countIn(inside, red), 36 * 58 / 4) << "no bar painted";
+
+  EraseAll();
+  UKitchenSink::DrawPercentGraph(nullptr, r, 200, 200, kRed, true);
+  EXPECT_GT(countIn(inside, white), 0) << "the figure white on the bar";
+  EXPECT_GT(countIn(inside, red), countIn(inside, white)) << "the bar fills the rectangle";
+
+  EraseAll();
+  UKitchenSink::DrawPercentGraph(nullptr, r, 100, 200, kRed, true);
+  EXPECT_EQ(At(5, 33), red) << "half a bar";
+  EXPECT_EQ(At(29, 33), red);
+  EXPECT_EQ(At(31, 33), white);
+}
+
+TEST_F(DrawTest, TheMiddleOfALongTextGivesWayToAnEllipsis) {
+  short fullWidth = 0;
+  short cutWidth = 0;
+  const Rect wide{0, 0, 20, 2000};
+  const Rect narrow{0, 0, 20, 60};
+  const std::string text = "a rather long text that cannot fit";
+  UKitchenSink::TextBox2(nullptr, text, kBlack, wide, 0, &fullWidth, true);
+  EraseAll();
+  UKitchenSink::TextBox2(nullptr, text, kBlack, narrow, 0, &cutWidth, true);
+  EXPECT_GT(fullWidth, 60);
+  EXPECT_LE(cutWidth, 60);
+  EXPECT_GT(cutWidth, 20);
+}
+
+TEST_F(DrawTest, AnOffscreenWorldCopiesItsImageToThePortOfBeginDrawing) {
+  CGWorld offscreen(Rect{100, 100, 110, 120}, 32, 0, nullptr, nullptr);
+  ASSERT_TRUE(offscreen.IsReady());
+  ASSERT_TRUE(offscreen.BeginDrawing());
+  RGBForeColor(&kBlue);
+  const Rect half{100, 100, 110, 110};  // the world's own coordinates
+  PaintRect(&half);
+  offscreen.EndDrawing();
+  offscreen.CopyImage(Rect{0, 0, 10, 20}, srcCopy, nullptr);
+  EXPECT_EQ(At(5, 5), Rgb(kBlue));
+  EXPECT_EQ(At(15, 5), Rgb(kWhite));
+  EXPECT_EQ(At(25, 5), Rgb(kWhite)) << "nothing beyond the destination";
+
+  CGWorld empty(Rect{0, 0, 0, 0}, 32, useTempMem, nullptr, nullptr);
+  EXPECT_FALSE(empty.IsReady());
+  EXPECT_FALSE(empty.BeginDrawing()) << "the caller draws directly";
+}
+
+}  // namespace
+}  // namespace uitest
