@@ -5,7 +5,11 @@
 
 #include "decode/CDecodeManager.h"
 #include "packets/CPacket.h"
+#include "platform/host/HostPrinting.h"
 #include "platform/ppgui/LPlaceHolder.h"
+#include "platform/ppgui/LPrintout.h"
+#include "platform/ppgui/UPrinting.h"
+#include "tests/platform/print/PrintTestSupport.h"
 #include "tests/decode/DecodeTestSupport.h"
 #include "tests/ui/ListViewTestSupport.h"
 #include "ui/CPrintable.h"
@@ -97,6 +101,36 @@ TEST_F(ListViewTest, PageHelpersSizeViewsInWholeRowsAndPages) {
   SDimension32 image;
   occupant->GetImageSize(image);
   EXPECT_EQ(image.height, 200);
+}
+
+}  // namespace
+}  // namespace listtest
+
+namespace listtest {
+namespace {
+
+// The list lent to a printout prints its rows page by page into a PDF file, each page
+// one row less than its frame holds.
+TEST_F(ListViewTest, AListPrintsItsRowsPageByPageToPdf) {
+  host::PrintTesting::ClearScripts();
+  LPrintSpec spec;
+  LPrintout printout(spec);
+  printout.FitToPage();
+  auto* holder = new LPlaceHolder;
+  holder->PutInside(&printout, false);
+  holder->ResizeFrameTo(300, 200, false);
+  holder->InstallOccupant(list, kAlignNone);
+  EXPECT_EQ(printout.CountPages(), 10u) << "100 rows at 11 a page";
+
+  printtest::TempFolder folder;
+  const std::string path = folder.File("list.pdf");
+  host::PrintTesting::ScriptPrintDialog(true, path, 1, 99);
+  ASSERT_TRUE(UPrinting::AskPrintJob(spec, printout.CountPages()));
+  printout.DoPrintJob();
+  EXPECT_EQ(printtest::PdfPageCount(path), 10);
+  holder->RemoveOccupant();
+  EXPECT_EQ(list->GetSuperView(), scroller) << "back in its window";
+  host::PrintTesting::ClearScripts();
 }
 
 }  // namespace
