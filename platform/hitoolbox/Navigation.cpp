@@ -251,7 +251,10 @@ void Record(const __NavDialog& d, const host::FileChooserRequest& request, bool 
 host::FileChooserRequest RequestFor(__NavDialog& d) {
   host::FileChooserRequest request;
   request.kind = HostKind(d.kind);
+  // The host's chooser has no prompt line: the prompt titles the window unless a title
+  // was given.
   request.title = Utf8(d.options.windowTitle);
+  if (request.title.empty()) request.title = Utf8(d.options.message);
   if (request.title.empty()) request.title = Utf8(d.options.clientName);
   request.message = Utf8(d.options.message);
   request.acceptLabel = Utf8(d.options.actionButtonLabel);

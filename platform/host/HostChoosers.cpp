@@ -109,7 +109,6 @@ void SetUpFileDialog(QFileDialog& dialog, const FileChooserRequest& request) {
   // The Qt dialog, not the desktop's: only it takes the program's filter.
   dialog.setOption(QFileDialog::DontUseNativeDialog, true);
   if (!request.title.empty()) dialog.setWindowTitle(FromUtf8(request.title));
-  if (!request.message.empty()) dialog.setLabelText(QFileDialog::LookIn, FromUtf8(request.message));
   if (!request.acceptLabel.empty()) dialog.setLabelText(QFileDialog::Accept, FromUtf8(request.acceptLabel));
   if (!request.cancelLabel.empty()) dialog.setLabelText(QFileDialog::Reject, FromUtf8(request.cancelLabel));
   if (!request.folder.empty()) dialog.setDirectory(FromUtf8(request.folder));

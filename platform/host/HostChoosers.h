@@ -33,7 +33,7 @@ enum class FileChooserKind { OpenFiles, ChooseFile, ChooseFolder, SaveFile };
 struct FileChooserRequest {
   FileChooserKind kind = FileChooserKind::OpenFiles;
   std::string title;  // UTF-8, as are the other texts; empty: the host's own
-  std::string message;
+  std::string message;  // the prompt; the host's chooser shows it only through the title
   std::string acceptLabel;
   std::string cancelLabel;
   std::string folder;    // absolute start folder; empty: the current directory

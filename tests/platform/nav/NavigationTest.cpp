@@ -8,6 +8,7 @@
 #include "platform/hitoolbox/MacWindows.h"
 #include "platform/hitoolbox/NavigationTesting.h"
 #include "platform/host/HostApp.h"
+#include "platform/host/HostChoosers.h"
 #include "platform/toolbox/MacMemory.h"
 #include "tests/platform/nav/NavTestSupport.h"
 
@@ -73,6 +74,7 @@ TEST(NavigationTest, OpenDialogReturnsTheScriptedFileAndReportsTheAction) {
   EXPECT_EQ(events.selectors, (std::vector<NavEventCallbackMessage>{kNavCBStart, kNavCBUserAction, kNavCBTerminate}));
   EXPECT_EQ(events.chosen, std::vector<std::string>{folder / "capture.pkt"});
   EXPECT_EQ(NavTesting::LastRun().message, "Choose a packet file");
+  EXPECT_EQ(host::ChooserTesting::LastFileChooserRequest().title, "Choose a packet file") << "the prompt shows";
   EXPECT_FALSE(NavTesting::LastRun().sheet);
 
   NavReplyRecord reply;
