@@ -15,12 +15,15 @@
 #include "platform/ppgui/LMenuController.h"
 #include "platform/ppgui/PPCommands.h"
 #include "platform/toolbox/MacMemory.h"
+#include "ui/UAlertUtils.h"
 #include "plugins/CPlugin.h"
 #include "plugins/CTierkeyComparator.h"
 #include "plugins/IPluginPrefsStore.h"
-#include "plugins/UPluginAlert.h"
 
 namespace {
+
+// A plug-in left out is told to the user; the log line was written by the caller.
+void ShowLoadAlert(const std::string& text) { UAlertUtils::Error(text); }
 
 log4cpp::Category* gLog = &log4cpp::Category::getInstance("CPluginManager");
 
@@ -118,15 +121,15 @@ SInt16 CPluginManager::LoadPlugins(const CFURLRef& folder) {
     } catch (const LException& e) {
       gLog->error("LoadPlugins: " + bundleName + " failed to load, error " +
                   ErrorText(e.GetErrorCode()) + ": " + e.what());
-      UPluginAlert::Show("The plug-in \"" + bundleName + "\" could not be loaded (error " +
+      ShowLoadAlert("The plug-in \"" + bundleName + "\" could not be loaded (error " +
                          ErrorText(e.GetErrorCode()) + ") and was left out.");
     } catch (const std::exception& e) {
       gLog->error("LoadPlugins: " + bundleName + " failed to load: " + e.what());
-      UPluginAlert::Show("The plug-in \"" + bundleName + "\" could not be loaded (" + e.what() +
+      ShowLoadAlert("The plug-in \"" + bundleName + "\" could not be loaded (" + e.what() +
                          ") and was left out.");
     } catch (...) {
       gLog->error("LoadPlugins: " + bundleName + " failed to load with an unknown exception");
-      UPluginAlert::Show("The plug-in \"" + bundleName +
+      ShowLoadAlert("The plug-in \"" + bundleName +
                          "\" could not be loaded and was left out.");
     }
   }

@@ -114,7 +114,7 @@ TEST_F(PluginManagerTest, LoadsThePluginsFolderAndSendsTheLifeCycleInOrder) {
     EXPECT_EQ(Names(manager), (std::vector<std::string>{"Alpha", "Gamma"}));
     EXPECT_EQ(alpha->Numbers(), (std::vector<int16_t>{0, 2}));
     EXPECT_EQ(gamma->Numbers(), (std::vector<int16_t>{0, 2}));
-    EXPECT_TRUE(sAlerts.empty());
+    EXPECT_TRUE(Alerts().empty());
 
     manager.UnloadPlugins();
     EXPECT_EQ(alpha->Numbers(), (std::vector<int16_t>{0, 2, 3, 1}));
@@ -130,7 +130,7 @@ TEST_F(PluginManagerTest, EmptyFolderLoadsNothing) {
   CPluginManager manager(nullptr, &mPrefs);
   LoadFromBundle(manager);
   EXPECT_TRUE(manager.GetPluginVector().empty());
-  EXPECT_TRUE(sAlerts.empty());
+  EXPECT_TRUE(Alerts().empty());
 }
 
 TEST_F(PluginManagerTest, BrokenPluginsAreLeftOutWithAnAlertAndTheRestLoad) {
@@ -146,10 +146,11 @@ TEST_F(PluginManagerTest, BrokenPluginsAreLeftOutWithAnAlertAndTheRestLoad) {
   // IDs stay list positions.
   EXPECT_EQ(manager.IDToPlugin(1)->GetName(), "Gamma");
   EXPECT_EQ(manager.IDToPlugin(1)->GetID(), 1);
-  ASSERT_EQ(sAlerts.size(), 2u);
-  EXPECT_NE(sAlerts[0].find("Broken.svp"), std::string::npos) << sAlerts[0];
-  EXPECT_NE(sAlerts[0].find("error 5"), std::string::npos) << sAlerts[0];
-  EXPECT_NE(sAlerts[1].find("Codeless.svp"), std::string::npos) << sAlerts[1];
+  const std::vector<std::string> alerts = Alerts();
+  ASSERT_EQ(alerts.size(), 2u);
+  EXPECT_NE(alerts[0].find("Broken.svp"), std::string::npos) << alerts[0];
+  EXPECT_NE(alerts[0].find("error 5"), std::string::npos) << alerts[0];
+  EXPECT_NE(alerts[1].find("Codeless.svp"), std::string::npos) << alerts[1];
   EXPECT_EQ(gamma->Numbers(), (std::vector<int16_t>{0, 2}));
   EXPECT_EQ(alpha->Numbers(), (std::vector<int16_t>{0, 2}));
 

@@ -26,7 +26,7 @@
 #include "plugins/CPluginClient.h"
 #include "plugins/IPluginNameTable.h"
 #include "plugins/IPluginPrefsStore.h"
-#include "plugins/UPluginAlert.h"
+#include "ui/UAlertUtilsTesting.h"
 #include "tests/plugins/probe/ProbeState.h"
 
 namespace plugtest {
@@ -53,12 +53,10 @@ class BundleTree : public ::testing::Test {
         << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
            "<key>CFBundleExecutable</key><string>X</string></dict></plist>\n";
     SkelvarSetMainBundlePath((mRoot + "/X.app").c_str());
-    sAlerts.clear();
-    mSavedHandler =
-        UPluginAlert::SetHandler([](const std::string& text) { sAlerts.push_back(text); });
+    mAlerts = std::make_unique<StAlertScript>();
   }
   void TearDown() override {
-    UPluginAlert::SetHandler(mSavedHandler);
+    mAlerts.reset();
     SkelvarSetMainBundlePath(nullptr);
     for (CFBundleRef bundle : mBundles) {
       CFRelease(bundle);
@@ -137,8 +135,13 @@ class BundleTree : public ::testing::Test {
   std::string mRoot;
   std::string mContents;
   std::vector<CFBundleRef> mBundles;
-  UPluginAlert::Handler mSavedHandler = nullptr;
-  static inline std::vector<std::string> sAlerts;
+  std::unique_ptr<StAlertScript> mAlerts;
+  // The texts of the alerts shown so far.
+  std::vector<std::string> Alerts() const {
+    std::vector<std::string> texts;
+    for (const SShownAlert& alert : mAlerts->Shown()) texts.push_back(alert.message);
+    return texts;
+  }
 };
 
 // The load answer of a probe: name, attributes, actions and Tierkeys. The Tierkey list
