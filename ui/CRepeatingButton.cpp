@@ -47,10 +47,13 @@ Boolean CRepeatingButton::TrackHotSpot(SInt16 inHotSpot, Point inPoint, SInt16) 
     MouseTrackingResult result = 0;
     if (TrackMouseLocationWithOptions(nullptr, 0, kEventDurationSecond / 60, &where, nullptr, &result) != noErr) break;
     const bool now = PointInHotSpot(where, inHotSpot);
+    if (result == kMouseTrackingMouseUp || result == kMouseTrackingUserCancelled) {
+      inside = now;
+      break;
+    }
     FocusDraw();
     HotSpotAction(inHotSpot, now, inside);
     inside = now;
-    if (result == kMouseTrackingMouseUp || result == kMouseTrackingUserCancelled) break;
   }
   return inside;
 }

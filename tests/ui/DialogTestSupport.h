@@ -44,38 +44,37 @@ struct PStr {
   Str255 bytes;
 };
 
-// Clicks the pane with the ID in the front window once that window is visible (and,
-// when a window ID is given, is that window); before the click it hands the window to
-// the observer.
+// Clicks the panes with the IDs, one per idle turn and in order, in the front window
+// once that window is visible; before each click it hands the window to the observer.
 class Clicker : public LPeriodical {
  public:
-  Clicker(PaneIDT inPaneID, std::function<void(LWindow&)> inObserve = {}) : mPaneID(inPaneID), mObserve(std::move(inObserve)) {
+  explicit Clicker(PaneIDT inPaneID, std::function<void(LWindow&)> inObserve = {})
+      : Clicker(std::vector<PaneIDT>{inPaneID}, std::move(inObserve)) {}
+  explicit Clicker(std::vector<PaneIDT> inPaneIDs, std::function<void(LWindow&)> inObserve = {})
+      : mPaneIDs(std::move(inPaneIDs)), mObserve(std::move(inObserve)) {
     StartIdling();
   }
   ~Clicker() override { StopIdling(); }
-  void Rearm(PaneIDT inPaneID) {
-    mPaneID = inPaneID;
-    mClicked = false;
-  }
-  bool Clicked() const { return mClicked; }
+  // All clicks posted.
+  bool Clicked() const { return mNext == mPaneIDs.size(); }
   void SpendTime(const EventRecord&) override {
-    if (mClicked) return;
+    if (Clicked()) return;
     WindowRef front = FrontWindow();
     LWindow* window = front != nullptr ? LWindow::FetchWindowObject(front) : nullptr;
     if (window == nullptr || !window->IsVisible()) return;
-    LPane* pane = window->FindPaneByID(mPaneID);
+    LPane* pane = window->FindPaneByID(mPaneIDs[mNext]);
     if (pane == nullptr) return;
     if (mObserve) mObserve(*window);
     Rect frame;
     pane->CalcPortFrameRect(frame);
     HIToolboxTesting::PostClick(front, Point{SInt16((frame.top + frame.bottom) / 2), SInt16((frame.left + frame.right) / 2)});
-    mClicked = true;
+    ++mNext;
   }
 
  private:
-  PaneIDT mPaneID;
+  std::vector<PaneIDT> mPaneIDs;
   std::function<void(LWindow&)> mObserve;
-  bool mClicked = false;
+  size_t mNext = 0;
 };
 
 class DialogTest : public ::testing::Test {
