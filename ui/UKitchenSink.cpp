@@ -25,6 +25,7 @@
 #include "platform/ppgui/LWindow.h"
 #include "platform/ppgui/StDialogHandler.h"
 #include "platform/toolbox/Timing.h"
+#include "ui/StNibReference.h"
 
 namespace {
 
@@ -66,6 +67,13 @@ void UKitchenSink::SendHICommandToWindow(UInt32 inCommandID, WindowRef inWindow)
   const OSStatus status = SendEventToEventTarget(event, GetWindowEventTarget(inWindow));
   ReleaseEvent(event);
   KSThrowIfErr_(status);
+}
+
+WindowRef UKitchenSink::CreateWindowFromNIB(CFStringRef inNibName, CFStringRef inWindowName) {
+  StNibReference nib(inNibName);
+  WindowRef window = nullptr;
+  KSThrowIfErr_(CreateWindowFromNib(nib.get(), inWindowName, &window));
+  return window;
 }
 
 void UKitchenSink::DuckTheDock(LWindow& inWindow) {

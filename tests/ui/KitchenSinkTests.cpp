@@ -14,6 +14,7 @@
 #include "platform/ppgui/LControl.h"
 #include "platform/ppgui/LControlPane.h"
 #include "tests/ui/DialogTestSupport.h"
+#include "ui/StNibReference.h"
 #include "ui/UKitchenSink.h"
 #include "ui/UViewUtils.h"
 
@@ -41,6 +42,9 @@ resource 'PPob' (9700) {
     control 'pbar' { id 8; frame 10, 110, 180, 16; max 100; extra { u8 0 } }
     view 'view' { id 20; frame 0, 140, 300, 60 }
   }
+}
+resource 'NIBw' (29500, "Probe/main") {
+  u16 1; u32 6; u32 0; rect 100, 100, 200, 300; pstring "Probe"; u16 0
 }
 )";
   }
@@ -166,6 +170,34 @@ TEST_F(PaneFunctionsTest, DebugTextsOfPanesAndHierarchies) {
   EXPECT_EQ(tree.rfind("LWindow", 0), 0u) << tree;
   EXPECT_NE(tree.find("\n  LCaption id=5("), std::string::npos) << "sub-panes one level in";
   EXPECT_EQ(UKitchenSink::RViewHierarchyToString(nullptr, 2), "    NULL\n");
+}
+
+TEST_F(PaneFunctionsTest, WindowsFromNIBFilesAndTheirFailures) {
+  auto cf = [](const char* text) { return CFStringCreateWithCString(nullptr, text, kCFStringEncodingMacRoman); };
+  CFStringRef probe = cf("Probe");
+  CFStringRef main = cf("main");
+  CFStringRef other = cf("other");
+  WindowRef made = UKitchenSink::CreateWindowFromNIB(probe, main);
+  ASSERT_NE(made, nullptr);
+  DisposeWindow(made);
+  auto codeOf = [](const std::function<void()>& call) {
+    try {
+      call();
+    } catch (const LException& e) {
+      return long(e.GetErrorCode());
+    }
+    return 0L;
+  };
+  EXPECT_EQ(codeOf([&] { UKitchenSink::CreateWindowFromNIB(other, main); }), long(kIBCarbonRuntimeCantFindNibFile));
+  EXPECT_EQ(codeOf([&] { UKitchenSink::CreateWindowFromNIB(probe, other); }), long(kIBCarbonRuntimeCantFindObject));
+  EXPECT_EQ(codeOf([&] { StNibReference nib(other); }), long(kIBCarbonRuntimeCantFindNibFile));
+  {
+    StNibReference nib(probe);
+    EXPECT_NE(nib.get(), nullptr);
+  }
+  CFRelease(probe);
+  CFRelease(main);
+  CFRelease(other);
 }
 
 TEST(KitchenSinkTest, NumbersAndTexts) {
