@@ -15,6 +15,7 @@
 #include "platform/ppgui/LControlPane.h"
 #include "tests/ui/DialogTestSupport.h"
 #include "ui/StNibReference.h"
+#include "ui/UDisclosureTriangle.h"
 #include "ui/UKitchenSink.h"
 #include "ui/UViewUtils.h"
 
@@ -198,6 +199,41 @@ TEST_F(PaneFunctionsTest, WindowsFromNIBFilesAndTheirFailures) {
   CFRelease(probe);
   CFRelease(main);
   CFRelease(other);
+}
+
+TEST_F(PaneFunctionsTest, ADisclosureTriangleTurnsOnlyWhenReleasedOnIt) {
+  window->Show();
+  WindowRef mac = window->GetMacWindow();
+  SetPortWindowPort(mac);
+  const Rect cell{100, 40, 117, 200};  // the triangle: 40..56 across, 102..114 down
+  auto track = [&](Point inUp, EventModifiers inModifiers, unsigned short& outModifiers) {
+    HIToolboxTesting::PostMouseDown(mac, Point{108, 48});
+    EventRecord down;
+    for (int i = 0; i < 50 && !WaitNextEvent(mDownMask, &down, 1, nullptr); ++i) {
+    }
+    HIToolboxTesting::PostMouseUp(mac, inUp, inModifiers);
+    const bool turned = UDisclosureTriangle::TrackClick(cell, Point{108, 48}, false, outModifiers, false);
+    FlushEvents(everyEvent, 0);
+    return turned;
+  };
+  unsigned short modifiers = 1;
+  EXPECT_TRUE(track(Point{110, 50}, shiftKey, modifiers));
+  EXPECT_EQ(modifiers & shiftKey, shiftKey) << "the release's modifiers";
+  EXPECT_FALSE(track(Point{108, 90}, 0, modifiers)) << "released beside the triangle";
+  EXPECT_FALSE(UDisclosureTriangle::TrackClick(cell, Point{108, 90}, false, modifiers, false)) << "not on it";
+  EXPECT_EQ(modifiers, 0);
+}
+
+TEST_F(PaneFunctionsTest, AWindowOffTheScreenIsBroughtBack) {
+  window->Show();
+  window->MoveWindowTo(-1000, -1000);
+  UKitchenSink::DuckTheDock(*window);
+  Rect bounds;
+  window->GetGlobalBounds(bounds);
+  const Rect screen = (*GetMainDevice())->gdRect;
+  EXPECT_GE(bounds.left, screen.left);
+  EXPECT_GE(bounds.top, screen.top);
+  EXPECT_LE(bounds.right, screen.right);
 }
 
 TEST(KitchenSinkTest, NumbersAndTexts) {
