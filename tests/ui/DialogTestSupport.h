@@ -81,6 +81,8 @@ class DialogTest : public ::testing::Test {
  protected:
   // Extra resource source compiled with the alert resources.
   virtual std::string ExtraSource() const { return ""; }
+  // Further resource files of the application (paths from the source root).
+  virtual std::vector<std::string> ExtraFiles() const { return {}; }
 
   void SetUp() override {
     ResourcesTesting::Reset();
@@ -89,6 +91,7 @@ class DialogTest : public ::testing::Test {
     dir = pattern;
     skelrez::Compiler compiler;
     compiler.AddFile(std::string(SKELVAR_SOURCE_DIR) + "/resources/Alerts.skr");
+    for (const std::string& file : ExtraFiles()) compiler.AddFile(std::string(SKELVAR_SOURCE_DIR) + "/" + file);
     if (!ExtraSource().empty()) compiler.AddSource("test.skr", ExtraSource());
     const std::vector<UInt8> bytes = ResourceFileFormat::Encode(compiler.Result().image);
     const std::string path = dir + "/test.rsrc";

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <stdexcept>
 
@@ -14,6 +15,9 @@
 #include "platform/ppgui/LControl.h"
 #include "platform/ppgui/LControlPane.h"
 #include "tests/ui/DialogTestSupport.h"
+#include "names/CNameTable.h"
+#include "names/INamePrefsStore.h"
+#include "names/SNameTableEntry.h"
 #include "ui/StNibReference.h"
 #include "ui/UDisclosureTriangle.h"
 #include "ui/UKitchenSink.h"
@@ -234,6 +238,40 @@ TEST_F(PaneFunctionsTest, AWindowOffTheScreenIsBroughtBack) {
   EXPECT_GE(bounds.left, screen.left);
   EXPECT_GE(bounds.top, screen.top);
   EXPECT_LE(bounds.right, screen.right);
+}
+
+class SpecTextTest : public DialogTest {
+ protected:
+  std::vector<std::string> ExtraFiles() const override { return {"resources/Names.skr"}; }
+  class NoPrefs : public INamePrefsStore {
+   public:
+    void ReadPreferences(ResType, SInt16, Handle&) override { throw LException(resNotFound); }
+    void WritePreferences(ResType, SInt16, Handle) override {}
+  };
+};
+
+TEST_F(SpecTextTest, SpecificationsAsNamesOrPrefixedText) {
+  NoPrefs prefs;
+  CNameTable names(&prefs);
+  const UInt8 bytes[4] = {192, 168, 1, 20};
+  CMediaSpec gateway = MakeFullSpec(kMediaSpecClass_Address, kMediaSpecType_IPAddr, bytes);
+  gateway.fMask = 0xFFFFFFFF;
+
+  unsigned long color = 7;
+  EXPECT_EQ(UKitchenSink::SpecToString(true, gateway, names, nullptr), "IP-192.168.1.20") << "no name yet";
+
+  SNameTableEntry entry;
+  std::memset(static_cast<void*>(&entry), 0, sizeof entry);
+  entry.fSpec = gateway;
+  entry.SetName("gateway");
+  entry.fColor = 0x00112233;
+  entry.fResolveType = kResolveType_User;
+  entry.fGroup = kNoGroup;
+  ASSERT_TRUE(names.AddEntry(entry, false, true, true, true));
+  EXPECT_EQ(UKitchenSink::SpecToString(true, gateway, names, &color), "gateway");
+  EXPECT_EQ(color, 0x00112233u);
+  EXPECT_EQ(UKitchenSink::SpecToString(false, gateway, names, &color), "IP-192.168.1.20") << "never the name";
+  EXPECT_EQ(color, 0u);
 }
 
 TEST(KitchenSinkTest, NumbersAndTexts) {
