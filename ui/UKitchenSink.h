@@ -108,7 +108,7 @@ class UKitchenSink {
                        const Rect& inRect, short inJust, short* outWidth, bool inPrinting);
   // Erases the rectangle with the theme's selection highlight.
   static void InvertSelected(const Rect& inRect, bool inActive);
-  // A bar value/total wide with the percentage over it (total must not be 0).
+  // A bar value/total wide with the percentage over it (a total of 0 shows 0 %).
   static void DrawPercentGraph(CGContextRef inContext, const Rect& inRect, unsigned long long inValue,
                                unsigned long long inTotal, const RGBColor& inColor, bool inPrinting);
   static void DrawArrow(const Rect& inRect, const RGBColor& inColor, bool inPointRight);

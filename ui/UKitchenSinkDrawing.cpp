@@ -122,7 +122,8 @@ void UKitchenSink::InvertSelected(const Rect& inRect, bool inActive) {
 
 void UKitchenSink::DrawPercentGraph(CGContextRef inContext, const Rect& inRect, unsigned long long inValue,
                                     unsigned long long inTotal, const RGBColor& inColor, bool inPrinting) {
-  const double percent = double(inValue) / double(inTotal) * 100.0;
+  // No total counts as nothing done rather than an undefined bar width.
+  const double percent = inTotal == 0 ? 0.0 : double(inValue) / double(inTotal) * 100.0;
   Rect bar = inRect;
   bar.right = SInt16(inRect.left + int(percent * (inRect.right - inRect.left) / 100.0));
   Rect rest = inRect;

@@ -155,6 +155,74 @@ TEST_F(DrawTest, PercentBarsShowTheirFigureInverseOverTheBar) {
   EXPECT_EQ(At(31, 33), white);
 }
 
+TEST_F(DrawTest, AnEmptyTotalShowsNoBarInsteadOfAnUndefinedOne) {
+  const Rect r{0, 0, 38, 60};
+  UKitchenSink::DrawPercentGraph(nullptr, r, 5, 0, kRed, true);
+  EXPECT_EQ(At(30, 33), Rgb(kWhite));
+  EXPECT_GT(Count(Rect{1, 1, 37, 59}, Rgb(kRed)), 0) << "the figure 0.000%";
+}
+
+TEST_F(DrawTest, StackedPercentagesPairTwoBarsWithOpposingArrows) {
+  const std::uint32_t red = Rgb(kRed);
+  UKitchenSink::DrawStackedPercentages(Rect{0, 0, 40, 60}, nullptr, kRed, 40, 40, 40, true);
+  // Halves 1..20 and 19..39; the arrows stand in the 20-pixel strips at the right.
+  EXPECT_EQ(At(50, 13), red) << "the upper arrow in the colour, its shaft on row bottom - 7";
+  const std::uint32_t lighter = At(50, 32);
+  EXPECT_NE(lighter, red);
+  EXPECT_NE(lighter, Rgb(kWhite)) << "the lower arrow in a lighter colour";
+  EXPECT_EQ(At(55, 13), red) << "the upper arrow's tip at the right";
+  EXPECT_EQ(At(55, 12), Rgb(kWhite));
+  EXPECT_EQ(At(51, 9), red) << "its head widest at the left";
+  EXPECT_EQ(At(42, 32), lighter) << "the lower arrow's tip at the left";
+  EXPECT_EQ(At(42, 31), Rgb(kWhite));
+  EXPECT_EQ(At(5, 37), lighter) << "the lower bar in the lighter colour";
+}
+
+TEST_F(DrawTest, DimmedArrowsAndSmoothedTextAndSelection) {
+  UDrawUtils::DrawArrow(0, 0, false, false);
+  const int plain = Count(Rect{0, 0, 12, 20}, Rgb(kBlack));
+  EraseAll();
+  UDrawUtils::DrawArrow(0, 0, false, true);
+  const int dimmed = Count(Rect{0, 0, 12, 20}, Rgb(kBlack));
+  EXPECT_GT(dimmed, plain / 3);
+  EXPECT_LT(dimmed, plain * 2 / 3) << "half the pixels in a checkerboard";
+
+  EraseAll();
+  MoveTo(2, 20);
+  EXPECT_EQ(UDrawUtils::ADrawString(reinterpret_cast<const unsigned char*>("\x04Mild")), 0);
+  Point pen;
+  GetPen(&pen);
+  EXPECT_GT(pen.h, 2) << "the pen moves past the text";
+  EXPECT_EQ(pen.v, 20);
+  EXPECT_GT(Count(Rect{0, 0, 40, 60}, Rgb(kWhite)), 0);
+  EXPECT_LT(Count(Rect{0, 0, 40, 60}, Rgb(kWhite)), 40 * 60) << "something was drawn";
+
+  EraseAll();
+  const Rect row{5, 5, 15, 50};
+  UKitchenSink::InvertSelected(row, true);
+  const std::uint32_t active = At(20, 10);
+  EXPECT_NE(active, Rgb(kWhite)) << "the highlight";
+  EXPECT_EQ(At(20, 20), Rgb(kWhite)) << "only the rectangle";
+  UKitchenSink::InvertSelected(row, false);
+  EXPECT_NE(At(20, 10), active) << "a different brush when inactive";
+  short depth = 0;
+  bool color = false;
+  UKitchenSink::GetDeviceInfo(row, depth, color);
+  EXPECT_EQ(depth, 32);
+  EXPECT_TRUE(color);
+}
+
+TEST_F(DrawTest, ThemeTextIsShortenedToItsRectangle) {
+  short width = 0;
+  UKitchenSink::TextBox2(nullptr, "a rather long text that cannot fit in here", kBlue, Rect{0, 0, 20, 60}, 0, &width,
+                         false);
+  EXPECT_GT(width, 0);
+  EXPECT_LE(width, 60);
+  EXPECT_GT(Count(Rect{0, 0, 20, 60}, Rgb(kWhite)), 0);
+  EXPECT_LT(Count(Rect{0, 0, 20, 60}, Rgb(kWhite)), 20 * 60);
+  EXPECT_EQ(Count(Rect{20, 0, 40, 60}, Rgb(kWhite)), 20 * 60) << "nothing below the rectangle";
+}
+
 TEST_F(DrawTest, TheMiddleOfALongTextGivesWayToAnEllipsis) {
   short fullWidth = 0;
   short cutWidth = 0;
@@ -181,6 +249,10 @@ TEST_F(DrawTest, AnOffscreenWorldCopiesItsImageToThePortOfBeginDrawing) {
   EXPECT_EQ(At(5, 5), Rgb(kBlue));
   EXPECT_EQ(At(15, 5), Rgb(kWhite));
   EXPECT_EQ(At(25, 5), Rgb(kWhite)) << "nothing beyond the destination";
+
+  ASSERT_EQ(offscreen.Update(Rect{0, 0, 5, 5}, 32, 0, nullptr, nullptr) & gwFlagErr, 0u);
+  EXPECT_TRUE(offscreen.IsReady());
+  EXPECT_TRUE((offscreen.GetBounds() == Rect{0, 0, 5, 5}));
 
   CGWorld empty(Rect{0, 0, 0, 0}, 32, useTempMem, nullptr, nullptr);
   EXPECT_FALSE(empty.IsReady());
