@@ -33,7 +33,10 @@ CFilePacketBuffer::CFilePacketBuffer(LFileStream* file, UInt8 mediaType, SInt16 
   if (permission != kReadPermission) {
     SignalText_("Writing not supported yet.");
   }
-  mFileLength = file != nullptr ? std::clamp<SInt64>(file->GetLength(), 0, kLargestFile) : 0;
+  // A closed fork has no length yet; OpenFile takes it once the fork is open.
+  if (file != nullptr && file->GetDataForkRefNum() != refNum_Undefined) {
+    mFileLength = std::clamp<SInt64>(file->GetLength(), 0, kLargestFile);
+  }
   try {
     mCache.resize(std::max(cacheSize, kMinimumCacheSize));
   } catch (const std::bad_alloc&) {
@@ -208,9 +211,7 @@ CFilePacketBuffer::StIndexProgress::StIndexProgress(bool show, short captionList
   if (show) {
     Str255 caption;
     GetIndString(caption, captionList, captionItem);
-    mDialog = new StProgressDialog(kProgressDialogID, 0);
-    mDialog->SetCaption(caption);
-    mDialog->SetRange(min, max);
+    Show(caption, min, max);
   }
   mNext = TickCount() + mPeriod;
 }
@@ -219,11 +220,21 @@ CFilePacketBuffer::StIndexProgress::StIndexProgress(bool show, const unsigned ch
                                                     UInt32 min, UInt32 max, UInt32 periodTicks)
     : mPeriod(periodTicks) {
   if (show) {
+    Show(caption, min, max);
+  }
+  mNext = TickCount() + mPeriod;
+}
+
+void CFilePacketBuffer::StIndexProgress::Show(const unsigned char* caption, UInt32 min, UInt32 max) {
+  // Reading goes on without the window when it cannot be made.
+  try {
     mDialog = new StProgressDialog(kProgressDialogID, 0);
     mDialog->SetCaption(caption);
     mDialog->SetRange(min, max);
+  } catch (...) {
+    delete mDialog;
+    mDialog = nullptr;
   }
-  mNext = TickCount() + mPeriod;
 }
 
 CFilePacketBuffer::StIndexProgress::~StIndexProgress() { delete mDialog; }

@@ -83,6 +83,7 @@ class CFilePacketBuffer : public CPacketBuffer {
     void Finish(UInt32 value);
 
    private:
+    void Show(const unsigned char* caption, UInt32 min, UInt32 max);
     StProgressDialog* mDialog = nullptr;
     UInt32 mPeriod;
     UInt32 mNext = 0;

@@ -68,7 +68,7 @@ bool CSkelvarFileBuffer::IsMorvaneFile(const FSSpec& spec) {
     return false;
   }
   SInt16 refNum = -1;
-  if (FSpOpenDF(&spec, fsCurPerm, &refNum) != noErr) {
+  if (FSpOpenDF(&spec, fsRdPerm, &refNum) != noErr) {
     return false;
   }
   UInt8 bytes[QuibFileHeader::kSize] = {};

@@ -1,0 +1,114 @@
+// The capture handler's paths: filtering off and on, start and stop triggers, and the
+// filter IDs it refuses; the send bottleneck.
+#include "packets/handlers/CCapturePacketHandler.h"
+
+#include "notify/CTrigger.h"
+#include "packets/CHandlePacketBuffer.h"
+#include "platform/powerplant/LException.h"
+#include "platform/powerplant/LListener.h"
+#include "tests/packets/PacketFileTestSupport.h"
+
+using namespace pfile_test;
+
+namespace {
+
+struct StoppedListener : LListener {
+  int count = 0;
+  void ListenToMessage(MessageT message, void*) override {
+    if (message == CCapturePacketHandler::msg_ReceivingStopped) ++count;
+  }
+};
+
+// A trigger that fires by time at `time`, with its start/stop action set or not.
+CTrigger TimeTrigger(UInt64 time, bool action) {
+  CTrigger t;
+  t.SetTimeTrigger(true);
+  t.SetUseDate(true);
+  t.SetTime(time);
+  t.SetActionFlagSet(action ? CTrigger::kAction_StartStop : 0);
+  return t;
+}
+
+int Deliver(CCapturePacketHandler& handler, UInt64 from, int count) {
+  for (int i = 0; i < count; ++i) {
+    OwnPacket p(60, UInt8(i), from + UInt64(i));
+    handler.ReceivePacket(&p.packet);
+  }
+  return count;
+}
+
+}  // namespace
+
+TEST(CapturePacketHandler, StoresEverythingWithFilteringOff) {
+  CHandlePacketBuffer buffer(0, 1 << 16);
+  CCapturePacketHandler handler(&buffer);
+  Deliver(handler, 0, 2);  // not capturing yet
+  EXPECT_EQ(buffer.GetPacketCount(), 0);
+  handler.StartCapture();
+  EXPECT_TRUE(handler.IsReceiving());
+  Deliver(handler, 0, 3);
+  ASSERT_EQ(buffer.GetPacketCount(), 3);
+  EXPECT_EQ(buffer.GetMetaData(0)->fFilterID, 0xFFFF);
+  EXPECT_NE(buffer.GetStartTime(), CPacketBuffer::kTimeNotSet);
+
+  handler.EnableFiltering();  // an empty pack rejects everything
+  Deliver(handler, 0, 2);
+  EXPECT_EQ(buffer.GetPacketCount(), 3);
+  EXPECT_EQ(buffer.GetPacketOverruns(), 2u);
+  handler.StopCapture();
+  Deliver(handler, 0, 2);
+  EXPECT_EQ(buffer.GetPacketOverruns(), 2u);
+}
+
+TEST(CapturePacketHandler, RefusesFilterIDsZeroAndAll) {
+  CHandlePacketBuffer buffer(0, 1024);
+  CCapturePacketHandler handler(&buffer);
+  EXPECT_THROW(handler.AddFilter(0), LException);
+  EXPECT_THROW(handler.AddFilter(0xFFFF), LException);
+  handler.AddFilter(5);
+  handler.AddFilter(5);
+  EXPECT_EQ(handler.GetFilterPack().GetFilterList().GetCount(), 2u);
+  handler.RemoveFilter(5);
+  EXPECT_TRUE(handler.IsUsingFilter(5));
+  EXPECT_EQ(handler.GetFilterPack().GetFilterList().GetCount(), 1u);
+}
+
+TEST(CapturePacketHandler, StartTriggerOpensAndStopTriggerByTimeCloses) {
+  CHandlePacketBuffer buffer(0, 1 << 16);
+  CCapturePacketHandler handler(&buffer);
+  StoppedListener listener;
+  handler.AddListener(&listener);
+  const CTrigger start = TimeTrigger(100, true);
+  const CTrigger stop = TimeTrigger(200, true);
+  handler.SetStartTrigger(&start);
+  handler.SetStopTrigger(&stop);
+  handler.StartCapture();
+  EXPECT_FALSE(handler.IsReceiving());
+  Deliver(handler, 50, 50);  // before the start time: nothing, and the stop trigger waits
+  EXPECT_EQ(buffer.GetPacketCount(), 0);
+  EXPECT_FALSE(handler.StopTriggerTriggered());
+  Deliver(handler, 100, 1);  // fires the start trigger and is stored, marked
+  EXPECT_TRUE(handler.StartTriggerTriggered());
+  ASSERT_EQ(buffer.GetPacketCount(), 1);
+  EXPECT_TRUE(buffer.GetPacket(0, true).TestFlag(kPacketFlag_Trigger));
+  Deliver(handler, 150, 50);  // 150..199 stored
+  EXPECT_EQ(buffer.GetPacketCount(), 51);
+  Deliver(handler, 200, 5);  // the packet that reveals the stop time is not stored
+  EXPECT_TRUE(handler.StopTriggerTriggered());
+  EXPECT_FALSE(handler.IsReceiving());
+  EXPECT_EQ(buffer.GetPacketCount(), 51);
+  EXPECT_EQ(listener.count, 1);
+}
+
+TEST(CapturePacketHandler, StartTriggerWithoutActionNeverStores) {
+  CHandlePacketBuffer buffer(0, 1 << 16);
+  CCapturePacketHandler handler(&buffer);
+  const CTrigger start = TimeTrigger(100, false);
+  handler.SetStartTrigger(&start);
+  handler.StartCapture();
+  Deliver(handler, 100, 5);
+  EXPECT_TRUE(handler.StartTriggerTriggered());
+  EXPECT_EQ(buffer.GetPacketCount(), 0);
+  handler.SetStartTrigger(nullptr);
+  EXPECT_FALSE(handler.StartTriggerTriggered());
+}

@@ -1,0 +1,368 @@
+// The packet file readers on small hand-made files: the own format's versions, damage and
+// crafted counts, and the tcpdump, DOS Sniffer and LANalyzer formats.
+#include <memory>
+
+#include "packets/BigEndian.h"
+#include "packets/PacketFile.h"
+#include "packets/files/CLanalyzerFileBuffer.h"
+#include "packets/files/CSkelvarFileBuffer.h"
+#include "packets/files/CSnifferFileBuffer.h"
+#include "packets/files/CTCPDumpFileBuffer.h"
+#include "platform/powerplant/LFileStream.h"
+#include "platform/toolbox/DateTimeUtils.h"
+#include "tests/packets/PacketFileTestSupport.h"
+
+using namespace pfile_test;
+
+namespace {
+
+void Put16(Bytes& b, UInt16 v) { b.push_back(UInt8(v >> 8)); b.push_back(UInt8(v)); }
+void Put32(Bytes& b, UInt32 v) { Put16(b, UInt16(v >> 16)); Put16(b, UInt16(v)); }
+void Put16LE(Bytes& b, UInt16 v) { b.push_back(UInt8(v)); b.push_back(UInt8(v >> 8)); }
+void Put32LE(Bytes& b, UInt32 v) { Put16LE(b, UInt16(v)); Put16LE(b, UInt16(v >> 16)); }
+
+// A version 7 file of records with the given (packet length, slice length) pairs; the
+// header counts `count` packets and the file length is right unless told otherwise.
+Bytes Version7(const std::vector<std::pair<UInt16, UInt16>>& records, UInt32 count, bool rightLength = true) {
+  Bytes b(50, 0);
+  for (auto [length, slice] : records) {
+    Bytes r(16, 0);
+    BigEndian::Store16(r.data() + 2, length);
+    BigEndian::Store16(r.data() + 4, slice);
+    const UInt32 n = slice != 0 ? slice : length;
+    r.resize(16 + n + (n & 1), 0xAB);
+    if (n >= 14) { r[16 + 12] = 0x08; r[16 + 13] = 0x00; }
+    b.insert(b.end(), r.begin(), r.end());
+  }
+  QuibFileHeader h;
+  h.fVersion = 7;
+  h.fPacketCount = count;
+  h.fFileLength = rightLength ? UInt32(b.size()) : UInt32(b.size() + 1);
+  h.Write(std::span<UInt8, 50>(b.data(), 50));
+  return b;
+}
+
+class FileReaders : public ScratchFiles {
+ protected:
+  template <class Reader>
+  std::unique_ptr<Reader> Open(const std::string& name, const Bytes& bytes, bool expectOpen,
+                               StAlertScript& alerts) {
+    Write(name, bytes);
+    streams_.push_back(std::make_unique<LFileStream>(Spec(name)));
+    auto reader = std::make_unique<Reader>(streams_.back().get(), 0, 262144);
+    EXPECT_EQ(reader->OpenFile(), expectOpen) << name;
+    (void)alerts;
+    return reader;
+  }
+  static std::vector<std::string> Texts(const StAlertScript& alerts) {
+    std::vector<std::string> texts;
+    for (const auto& a : alerts.Shown()) texts.push_back(std::to_string(a.alertID) + ":" + a.message);
+    return texts;
+  }
+  static std::string Item(short alert, short list, short item) {
+    return std::to_string(alert) + ":" + ListText(list, item);
+  }
+  std::vector<std::unique_ptr<LFileStream>> streams_;
+};
+
+}  // namespace
+
+TEST_F(FileReaders, FileKindsByNameAndType) {
+  struct Case { const char* name; bool own, dump, sniffer, lanalyzer; };
+  const Case cases[] = {
+      {"trace.PKT", true, false, false, false}, {"trace.pk", false, false, false, false},
+      {"capture.DMP", false, true, false, false}, {"capture.tr2", false, false, false, false},
+      {"x.Tr1", false, false, false, true},      {"trace.Enc", false, false, true, false},
+      {"tracexpkt", false, false, false, false},
+  };
+  for (const Case& c : cases) {
+    Write(c.name, {7});
+    const FSSpec spec = Spec(c.name);
+    EXPECT_EQ(CSkelvarFileBuffer::IsSkelvarFile(spec), c.own) << c.name;
+    EXPECT_EQ(CTCPDumpFileBuffer::IsTCPDumpFile(spec), c.dump) << c.name;
+    EXPECT_EQ(CSnifferFileBuffer::IsSnifferFile(spec), c.sniffer) << c.name;
+    EXPECT_EQ(CLanalyzerFileBuffer::IsLanalyzerFile(spec), c.lanalyzer) << c.name;
+  }
+  Write("x", Bytes(60, 0x87));
+  FSSpec typed = Spec("x");
+  FInfo info{};
+  info.fdType = 'DemP';
+  FSpSetFInfo(&typed, &info);
+  FInfo back{};
+  if (FSpGetFInfo(&typed, &back) == noErr && back.fdType == 'DemP') {  // where types are stored
+    EXPECT_TRUE(CSkelvarFileBuffer::IsSkelvarFile(typed));
+    EXPECT_TRUE(CSkelvarFileBuffer::IsMorvaneFile(typed));
+  }
+  Write("m.pkt", Bytes(60, 0x87));
+  EXPECT_TRUE(CSkelvarFileBuffer::IsMorvaneFile(Spec("m.pkt")));
+  EXPECT_FALSE(CSkelvarFileBuffer::IsMorvaneFile(Spec("trace.PKT")));
+}
+
+TEST_F(FileReaders, OwnFormatRefusals) {
+  {
+    StAlertScript alerts;
+    Open<CSkelvarFileBuffer>("empty.pkt", {}, false, alerts);
+    EXPECT_TRUE(alerts.Shown().empty());
+  }
+  {
+    StAlertScript alerts;
+    Open<CSkelvarFileBuffer>("foreign.pkt", Bytes(60, 0x87), false, alerts);
+    EXPECT_EQ(Texts(alerts), std::vector{Item(10000, 130, 1)});
+  }
+  {
+    StAlertScript alerts;
+    Bytes b = Version7({{60, 0}}, 1);
+    b[0] = 4;
+    Open<CSkelvarFileBuffer>("v4.pkt", b, false, alerts);
+    EXPECT_EQ(Texts(alerts), std::vector{Item(10000, 2000, 2)});
+  }
+}
+
+TEST_F(FileReaders, OwnFormatVersion7Records) {
+  StAlertScript alerts;
+  // More records than the header counts: all are read, silently.
+  auto reader = Open<CSkelvarFileBuffer>("v7.pkt", Version7({{60, 0}, {1500, 1600}, {1519, 0}, {100, 40}}, 3),
+                                         true, alerts);
+  EXPECT_TRUE(alerts.Shown().empty());
+  ASSERT_EQ(reader->GetPacketCount(), 4);
+  CPacket runt = reader->GetPacket(0, true);
+  EXPECT_TRUE(runt.TestFlag(kPacketFlag_Runt));
+  EXPECT_FALSE(runt.TestFlag(kPacketFlag_LLC));  // type 0x0800
+  CPacket over = reader->GetPacket(1, true);
+  EXPECT_EQ(over.GetSliceLength(), 0);  // slice not below the length
+  EXPECT_EQ(over.GetActualLength(), 1500);
+  EXPECT_TRUE(reader->GetPacket(2, true).TestFlag(kPacketFlag_Oversize));
+  CPacket sliced = reader->GetPacket(3, true);
+  EXPECT_EQ(sliced.GetSliceLength(), 40);
+  EXPECT_TRUE(sliced.TestStatus(kPacketStatus_Sliced));
+  EXPECT_EQ(sliced.GetPacketData()[0], 0xAB);
+  EXPECT_EQ(reader->GetMetaData(3)->fOffset, 50u + 76 + 1616 + 1536 + 16);
+  EXPECT_EQ(reader->GetFileBytePtr(reader->GetFileLength() - 10, 11), nullptr);
+  EXPECT_NE(reader->GetFileBytePtr(reader->GetFileLength() - 10, 10), nullptr);
+}
+
+TEST_F(FileReaders, OwnFormatDamage) {
+  {  // Cut in the middle of its last record: the length question, then item 19.
+    Bytes b = Version7({{60, 0}, {60, 0}, {60, 0}}, 3);
+    b.resize(b.size() - 20);
+    StAlertScript alerts({900});
+    auto reader = Open<CSkelvarFileBuffer>("cut.pkt", b, true, alerts);
+    EXPECT_EQ(Texts(alerts), (std::vector{Item(10001, 2000, 18), Item(10000, 2000, 19)}));
+    EXPECT_EQ(reader->GetPacketCount(), 2);
+  }
+  {  // Cancelled at the length question.
+    StAlertScript alerts({901});
+    Open<CSkelvarFileBuffer>("cancel.pkt", Version7({{60, 0}}, 1, false), false, alerts);
+    EXPECT_EQ(Texts(alerts), std::vector{Item(10001, 2000, 18)});
+  }
+  {  // A count whose index size would wrap 32 bits, in a file holding one record.
+    StAlertScript alerts;
+    auto reader = Open<CSkelvarFileBuffer>("count.pkt", Version7({{60, 0}}, 0x0AAAAAAB), true, alerts);
+    EXPECT_EQ(Texts(alerts), std::vector{Item(10000, 2000, 19)});
+    EXPECT_EQ(reader->GetPacketCount(), 1);
+    EXPECT_EQ(reader->GetPacket(1, false).IsValid(), false);
+  }
+}
+
+TEST_F(FileReaders, OwnFormatVersion6TimesFromTheFileDate) {
+  Bytes b(50, 0);
+  b[0] = 5;
+  DateTimeRec date{2010, 3, 4, 12, 34, 0, 0};
+  UInt32 fileDate = 0;
+  DateToSeconds(&date, &fileDate);
+  BigEndian::Store32(b.data() + 10, fileDate);
+  BigEndian::Store32(b.data() + 6, 2);  // counts two, holds one
+  Bytes r(26, 0);
+  BigEndian::Store16(r.data(), 61);
+  BigEndian::Store32(r.data() + 6, 3600000);
+  r.resize(26 + 62, 0x33);
+  b.insert(b.end(), r.begin(), r.end());
+  BigEndian::Store32(b.data() + 2, UInt32(b.size()));
+  StAlertScript alerts;
+  auto reader = Open<CSkelvarFileBuffer>("v5.pkt", b, true, alerts);
+  EXPECT_EQ(Texts(alerts), std::vector{Item(10000, 2000, 19)});
+  ASSERT_EQ(reader->GetPacketCount(), 1);
+  date.hour = 1;
+  date.minute = 0;
+  UInt32 one = 0;
+  DateToSeconds(&date, &one);
+  EXPECT_EQ(reader->GetPacket(0, true).GetTimeStamp(), UInt64(one) * 1000000);
+}
+
+TEST_F(FileReaders, TcpDumpOppositeOrderAndExtendedHeaders) {
+  for (bool extended : {false, true}) {
+    Bytes b;
+    Put32(b, extended ? 0x34CDB2A1 : 0xD4C3B2A1);  // little-endian file
+    b.resize(24, 0);
+    const std::pair<UInt32, UInt32> records[] = {{60, 40}, {60, 1514}};
+    for (auto [captured, wire] : records) {
+      Put32LE(b, 100);  // seconds
+      Put32LE(b, 5);    // microseconds
+      Put32LE(b, captured);
+      Put32LE(b, wire);
+      if (extended) b.resize(b.size() + 8, 0);
+      const size_t at = b.size();
+      b.resize(at + captured, 0x42);
+      b[at + 12] = 0x00;
+      b[at + 13] = 0x40;  // a length field: LLC
+    }
+    b.resize(b.size() + 10, 0);  // a cut record header at the end: silently dropped
+    StAlertScript alerts;
+    auto reader = Open<CTCPDumpFileBuffer>(extended ? "x.dmp" : "s.dmp", b, true, alerts);
+    EXPECT_TRUE(alerts.Shown().empty());
+    ASSERT_EQ(reader->GetPacketCount(), 2);
+    CPacket first = reader->GetPacket(0, true);
+    EXPECT_EQ(first.GetSliceLength(), 60);
+    EXPECT_EQ(first.GetPacketLength(), 64);
+    EXPECT_TRUE(first.TestFlag(kPacketFlag_LLC));
+    EXPECT_EQ(reader->GetPacket(1, true).GetPacketLength(), 1518);
+    EXPECT_EQ(first.GetTimeStamp() % 1000000, 5u);
+    EXPECT_EQ(reader->GetMetaData(1)->fOffset, 24u + (extended ? 24 : 16) * 2 + 60);
+  }
+}
+
+TEST_F(FileReaders, TcpDumpRefusals) {
+  {
+    StAlertScript alerts;
+    Open<CTCPDumpFileBuffer>("bad.dmp", Bytes(40, 0x12), false, alerts);
+    EXPECT_EQ(Texts(alerts), std::vector{Item(10000, 2000, 17)});
+  }
+  {
+    Bytes b;
+    Put32(b, 0xA1B2C3D4);
+    b.resize(24, 0);
+    Put32(b, 0); Put32(b, 0); Put32(b, 0x7FFFFFFF); Put32(b, 0x7FFFFFFF);
+    StAlertScript alerts;
+    Open<CTCPDumpFileBuffer>("huge.dmp", b, false, alerts);
+    EXPECT_EQ(Texts(alerts), std::vector{Item(10000, 2000, 3)});
+  }
+}
+
+namespace {
+
+// A DOS Sniffer file: 17 bytes, a version record, the frames, and an end record.
+Bytes Sniffer(UInt8 network, const std::vector<Bytes>& frameBodies, bool endRecord) {
+  Bytes b(17, 0);
+  Put16LE(b, 1); Put16LE(b, 18); Put16LE(b, 0);
+  Bytes version(18, 0);
+  version[9] = network;
+  version[11] = 4;  // 2 microseconds per tick
+  b.insert(b.end(), version.begin(), version.end());
+  for (const Bytes& body : frameBodies) {
+    Put16LE(b, 4); Put16LE(b, UInt16(body.size())); Put16LE(b, 0);
+    b.insert(b.end(), body.begin(), body.end());
+  }
+  if (endRecord) { Put16LE(b, 3); Put16LE(b, 0); Put16LE(b, 0); }
+  return b;
+}
+
+Bytes SnifferFrame(UInt16 timeLow, UInt16 timeMid, UInt8 timeHigh, UInt16 size, UInt8 status, UInt16 trueSize) {
+  Bytes f;
+  Put16LE(f, timeLow); Put16LE(f, timeMid); f.push_back(timeHigh); f.push_back(0);
+  Put16LE(f, size); f.push_back(status); f.push_back(0); Put16LE(f, trueSize); Put16LE(f, 0);
+  f.resize(14 + size + 4, 0x21);
+  return f;
+}
+
+}  // namespace
+
+TEST_F(FileReaders, SnifferFrames) {
+  StAlertScript alerts;
+  auto reader = Open<CSnifferFileBuffer>(
+      "a.enc", Sniffer(1, {SnifferFrame(0, 0, 1, 64, 0x80, 0), SnifferFrame(0, 0, 0, 60, 0, 100)}, true), true,
+      alerts);
+  EXPECT_TRUE(alerts.Shown().empty());
+  ASSERT_EQ(reader->GetPacketCount(), 2);
+  const UInt64 midnight = reader->GetPacket(1, true).GetTimeStamp();
+  CPacket crc = reader->GetPacket(0, true);
+  EXPECT_EQ(crc.GetTimeStamp() - midnight, 8589934592ull);
+  EXPECT_EQ(crc.GetFlags() & 0x3F, kPacketFlag_CRCError);
+  EXPECT_EQ(crc.GetPacketLength(), 64);
+  CPacket cut = reader->GetPacket(1, true);
+  EXPECT_EQ(cut.GetPacketLength(), 104);
+  EXPECT_EQ(cut.GetSliceLength(), 60);
+  EXPECT_TRUE(cut.TestStatus(kPacketStatus_Sliced));
+}
+
+TEST_F(FileReaders, SnifferRefusalsAndDamage) {
+  {
+    StAlertScript alerts;
+    Bytes b(17, 0);
+    Put16LE(b, 3); Put16LE(b, 0); Put16LE(b, 0);
+    Open<CSnifferFileBuffer>("nov.enc", b, false, alerts);
+    EXPECT_EQ(Texts(alerts), std::vector{Item(10000, 2000, 20)});
+  }
+  {
+    StAlertScript alerts;
+    Open<CSnifferFileBuffer>("net.enc", Sniffer(7, {}, true), false, alerts);
+    EXPECT_EQ(Texts(alerts), std::vector{Item(10000, 2000, 21)});
+  }
+  {  // A frame whose body claims more than the file holds.
+    Bytes b = Sniffer(1, {SnifferFrame(0, 0, 0, 60, 0, 0)}, false);
+    Put16LE(b, 4); Put16LE(b, 0xFFFF); Put16LE(b, 0);
+    b.resize(b.size() + 30, 0);
+    StAlertScript alerts;
+    auto reader = Open<CSnifferFileBuffer>("cut.enc", b, true, alerts);
+    EXPECT_EQ(Texts(alerts), std::vector{Item(10000, 2000, 19)});
+    EXPECT_EQ(reader->GetPacketCount(), 1);
+  }
+}
+
+namespace {
+
+Bytes Lanalyzer(UInt32 announced, const std::vector<std::pair<UInt16, UInt16>>& packets) {
+  Bytes b;
+  Put16LE(b, 0x1002); Put16LE(b, 210);
+  Bytes summary(210, 0);
+  summary[0] = 4; summary[1] = 3; summary[2] = UInt8(2010 & 0xFF); summary[3] = UInt8(2010 >> 8);
+  b.insert(b.end(), summary.begin(), summary.end());
+  Put16LE(b, 0x1003); Put16LE(b, 6); Put16LE(b, 0); Put32LE(b, announced);
+  for (auto [frame, stored] : packets) {
+    Put16LE(b, 0x1005); Put16LE(b, UInt16(32 + stored));
+    Bytes h(32, 0);
+    h[4] = UInt8(frame); h[5] = UInt8(frame >> 8); h[6] = UInt8(stored); h[7] = UInt8(stored >> 8);
+    h[8] = 20;  // 10 microseconds
+    b.insert(b.end(), h.begin(), h.end());
+    b.resize(b.size() + stored, 0x77);
+  }
+  return b;
+}
+
+}  // namespace
+
+TEST_F(FileReaders, LanalyzerPackets) {
+  StAlertScript alerts;
+  auto reader = Open<CLanalyzerFileBuffer>("a.tr1", Lanalyzer(3, {{64, 60}, {64, 40}, {64, 64}}), true, alerts);
+  EXPECT_TRUE(alerts.Shown().empty());
+  ASSERT_EQ(reader->GetPacketCount(), 3);
+  CPacket fcs = reader->GetPacket(0, true);
+  EXPECT_EQ(fcs.GetSliceLength(), 60);
+  EXPECT_TRUE(fcs.TestStatus(kPacketStatus_MissingFCS));
+  EXPECT_TRUE(reader->GetPacket(1, true).TestStatus(kPacketStatus_Sliced));
+  EXPECT_EQ(reader->GetPacket(2, true).GetSliceLength(), 0);
+  DateTimeRec date{2010, 3, 4, 0, 0, 0, 0};
+  UInt32 midnight = 0;
+  DateToSeconds(&date, &midnight);
+  EXPECT_EQ(fcs.GetTimeStamp(), UInt64(midnight) * 1000000 + 10);
+}
+
+TEST_F(FileReaders, LanalyzerShortOfPacketsOrRecords) {
+  {
+    std::vector<std::pair<UInt16, UInt16>> seven(7, {64, 60});
+    StAlertScript alerts;
+    auto reader = Open<CLanalyzerFileBuffer>("b.tr1", Lanalyzer(10, seven), true, alerts);
+    EXPECT_EQ(Texts(alerts), std::vector{Item(10000, 2000, 19)});
+    EXPECT_EQ(reader->GetPacketCount(), 7);
+  }
+  {  // A count no file of this size can hold.
+    StAlertScript alerts;
+    auto reader = Open<CLanalyzerFileBuffer>("c.tr1", Lanalyzer(0xFFFFFFFF, {{64, 60}}), true, alerts);
+    EXPECT_EQ(Texts(alerts), std::vector{Item(10000, 2000, 19)});
+    EXPECT_EQ(reader->GetPacketCount(), 1);
+  }
+  {
+    StAlertScript alerts;
+    Open<CLanalyzerFileBuffer>("d.tr1", Bytes(3, 0), false, alerts);
+    EXPECT_EQ(Texts(alerts), std::vector{Item(10000, 2000, 19)});
+  }
+}

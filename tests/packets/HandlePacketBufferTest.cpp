@@ -1,0 +1,223 @@
+// The capture buffer: filling, wrapping, saving to packet files (new, appended, capped
+// at a maximum size) and reading the saved file back; writes racing resets and saves.
+#include "packets/CHandlePacketBuffer.h"
+
+#include <atomic>
+#include <thread>
+
+#include "packets/BigEndian.h"
+#include "packets/PacketFile.h"
+#include "packets/files/CSkelvarFileBuffer.h"
+#include "platform/powerplant/LFileStream.h"
+#include "tests/packets/PacketFileTestSupport.h"
+
+using namespace pfile_test;
+
+namespace {
+
+constexpr UInt64 kSecond = 1000000;
+
+void Fill(CHandlePacketBuffer& buffer, int count, UInt16 n = 100) {
+  for (int i = 0; i < count; ++i) {
+    OwnPacket p(n, UInt8(i), UInt64(1000 + i) * kSecond);
+    ASSERT_EQ(buffer.WritePacket(&p.packet, 7, 0), noErr);
+  }
+}
+
+OSErr Save(const FSSpec& spec, CHandlePacketBuffer& buffer, SInt32 max, bool append) {
+  LFile file(spec);
+  return buffer.WriteToFile(file, max, append);
+}
+
+}  // namespace
+
+TEST(HandlePacketBuffer, FillsUntilFullThenCountsOverruns) {
+  CHandlePacketBuffer buffer(0, 1000);
+  Fill(buffer, 8);  // 116 + 8 bytes each
+  EXPECT_EQ(buffer.GetBufferUsed(), 992);
+  EXPECT_EQ(buffer.GetBufferSize(), 1000);
+  OwnPacket p(100);
+  EXPECT_EQ(buffer.WritePacket(&p.packet, 7, 0), kBufferFullErr);
+  EXPECT_TRUE(buffer.IsBufferFull());
+  EXPECT_EQ(buffer.WritePacket(&p.packet, 7, 0), noErr);
+  EXPECT_EQ(buffer.GetPacketOverruns(), 2u);
+  EXPECT_EQ(buffer.GetPacketCount(), 8);
+
+  CPacket third = buffer.GetPacket(2, false);
+  ASSERT_TRUE(third.IsValid());
+  EXPECT_EQ(third.GetPacketData()[0], 2);
+  EXPECT_EQ(buffer.GetMetaData(2)->fFilterID, 7);
+  EXPECT_EQ(buffer.GetMetaData(2)->fOffset, 2u * 116);
+  EXPECT_EQ(buffer.GetMetaData(-1), nullptr);
+  EXPECT_EQ(buffer.GetMetaData(8), nullptr);
+  EXPECT_FALSE(buffer.GetPacket(8, false).IsValid());
+
+  buffer.WrapBuffer();
+  EXPECT_EQ(buffer.GetPacketCount(), 0);
+  EXPECT_EQ(buffer.GetRollover(), 8u);
+  EXPECT_EQ(buffer.GetPacketOverruns(), 2u);
+  EXPECT_EQ(buffer.GetFirstPacketNumber(), 9);
+  EXPECT_FALSE(buffer.IsBufferFull());
+}
+
+TEST(HandlePacketBuffer, FullResetKeepsStartOnlyAfterACapture) {
+  CHandlePacketBuffer never(0, 1000);
+  never.ResetBuffer(true);
+  EXPECT_EQ(never.GetStartTime(), CPacketBuffer::kTimeNotSet);
+
+  CHandlePacketBuffer stopped(0, 1000);
+  stopped.SetStartTime(5 * kSecond);
+  stopped.SetStopTime(6 * kSecond);
+  stopped.ResetBuffer(true);
+  EXPECT_EQ(stopped.GetStartTime(), 5 * kSecond);
+  EXPECT_GT(stopped.GetDuration(), 1000u);  // the stop time became now
+}
+
+TEST(HandlePacketBuffer, ResizeDiscardsContents) {
+  CHandlePacketBuffer buffer(0, 1000);
+  Fill(buffer, 3);
+  EXPECT_EQ(buffer.ResizeBuffer(4096), noErr);
+  EXPECT_EQ(buffer.GetPacketCount(), 0);
+  EXPECT_EQ(buffer.GetBufferSize(), 4096);
+  Fill(buffer, 30);
+}
+
+class HandlePacketBufferFile : public ScratchFiles {};
+
+TEST_F(HandlePacketBufferFile, SavedFileIsHeaderAndRecordsAndReadsBack) {
+  CHandlePacketBuffer buffer(0, 4096);
+  Fill(buffer, 3, 61);  // odd lengths are padded
+  Write("a.pkt", {});
+  ASSERT_EQ(Save(Spec("a.pkt"), buffer, 1 << 20, true), noErr);
+
+  const Bytes file = Read("a.pkt");
+  ASSERT_EQ(file.size(), 50u + 3 * 78);
+  const QuibFileHeader h = QuibFileHeader::Read(file);
+  EXPECT_EQ(h.fVersion, 7);
+  EXPECT_EQ(h.fFileLength, file.size());
+  EXPECT_EQ(h.fPacketCount, 3u);
+  EXPECT_EQ(h.fFirstPacketTime, 1000u);
+  EXPECT_EQ(h.fLastPacketTime, 1002u);
+  for (int i = 0; i < 3; ++i) {
+    const UInt8* stored = reinterpret_cast<const UInt8*>(buffer.GetPacket(i, false).GetPacketHeader());
+    EXPECT_EQ(std::memcmp(file.data() + 50 + 78 * i, stored, 16 + 61), 0) << i;
+  }
+
+  LFileStream stream(Spec("a.pkt"));
+  CSkelvarFileBuffer reader(&stream, 0, 262144);
+  StAlertScript alerts;
+  ASSERT_TRUE(reader.OpenFile());
+  EXPECT_TRUE(alerts.Shown().empty());
+  ASSERT_EQ(reader.GetPacketCount(), 3);
+  for (int i = 0; i < 3; ++i) {
+    CPacket p = reader.GetPacket(i, true);
+    ASSERT_TRUE(p.IsValid());
+    EXPECT_EQ(p.GetPacketLength(), 61);
+    EXPECT_EQ(p.GetTimeStamp(), UInt64(1000 + i) * kSecond);
+    EXPECT_EQ(std::memcmp(p.GetPacketData(), buffer.GetPacket(i, false).GetPacketData(), 61), 0);
+  }
+  EXPECT_EQ(reader.GetStartTime(), 1000 * kSecond);
+}
+
+TEST_F(HandlePacketBufferFile, AppendsToAnExistingFile) {
+  CHandlePacketBuffer first(0, 8192);
+  Fill(first, 10);
+  ASSERT_EQ(Save(Spec("b.pkt"), first, 1 << 20, true), noErr);
+  CHandlePacketBuffer second(0, 8192);
+  for (int i = 0; i < 5; ++i) {
+    OwnPacket p(100, 0x50, UInt64(2000 + i) * kSecond);
+    second.WritePacket(&p.packet, 1, 0);
+  }
+  ASSERT_EQ(Save(Spec("b.pkt"), second, 1 << 20, true), noErr);
+  const Bytes file = Read("b.pkt");
+  const QuibFileHeader h = QuibFileHeader::Read(file);
+  EXPECT_EQ(h.fPacketCount, 15u);
+  EXPECT_EQ(h.fFileLength, file.size());
+  EXPECT_EQ(file.size(), 50u + 15 * 116);
+  EXPECT_EQ(h.fFirstPacketTime, 1000u);
+  EXPECT_EQ(h.fLastPacketTime, 2004u);
+}
+
+TEST_F(HandlePacketBufferFile, AppendRefusesOtherVersionsAndWritesNothing) {
+  Bytes old(80, 0);
+  old[0] = 6;
+  Write("c.pkt", old);
+  CHandlePacketBuffer buffer(0, 4096);
+  Fill(buffer, 2);
+  EXPECT_EQ(Save(Spec("c.pkt"), buffer, 1 << 20, true), OSErr(0x7274));  // 'asrt'
+  EXPECT_EQ(Read("c.pkt"), old);
+}
+
+// The maximum size holds only whole records: room for two and a half gives two.
+TEST_F(HandlePacketBufferFile, MaximumSizeKeepsWholeRecords) {
+  CHandlePacketBuffer buffer(0, 4096);
+  Fill(buffer, 5);
+  Write("d.pkt", {});
+  // A new file: the header counts toward the maximum.
+  ASSERT_EQ(Save(Spec("d.pkt"), buffer, 50 + 116 * 2 + 58, false), CHandlePacketBuffer::kFileFullErr);
+  Bytes file = Read("d.pkt");
+  EXPECT_EQ(file.size(), 50u + 2 * 116);
+  EXPECT_EQ(QuibFileHeader::Read(file).fPacketCount, 2u);
+  EXPECT_EQ(QuibFileHeader::Read(file).fFileLength, file.size());
+  // Appending: the room is what the existing file leaves.
+  ASSERT_EQ(Save(Spec("d.pkt"), buffer, SInt32(file.size()) + 116 + 58, true), CHandlePacketBuffer::kFileFullErr);
+  file = Read("d.pkt");
+  EXPECT_EQ(file.size(), 50u + 3 * 116);
+  EXPECT_EQ(QuibFileHeader::Read(file).fPacketCount, 3u);
+}
+
+// Saving over a file larger than the maximum used to truncate it and then give up.
+TEST_F(HandlePacketBufferFile, ReplacingNeverDestroysWithoutWriting) {
+  const Bytes big(10000, 0xEE);
+  Write("e.pkt", big);
+  CHandlePacketBuffer buffer(0, 4096);
+  Fill(buffer, 8);
+  ASSERT_EQ(Save(Spec("e.pkt"), buffer, 5000, false), noErr);
+  Bytes file = Read("e.pkt");
+  EXPECT_EQ(file.size(), 50u + 8 * 116);
+  EXPECT_EQ(QuibFileHeader::Read(file).fPacketCount, 8u);
+
+  // No room even for a header: the file stays as it was.
+  Write("f.pkt", big);
+  EXPECT_EQ(Save(Spec("f.pkt"), buffer, 40, false), CHandlePacketBuffer::kFileFullErr);
+  EXPECT_EQ(Read("f.pkt"), big);
+  EXPECT_EQ(FileCount(), 2u);  // no temporary file left behind
+}
+
+// Writes from another thread while this one resets, resizes and saves: the buffer's
+// counts stay consistent and every stored record is whole (run under the sanitizers).
+TEST_F(HandlePacketBufferFile, WritesRaceResetsResizesAndSaves) {
+  CHandlePacketBuffer buffer(0, 64 * 1024);
+  std::atomic<bool> stop{false};
+  std::thread writer([&] {
+    OwnPacket p(200, 0x11);
+    while (!stop.load()) buffer.WritePacket(&p.packet, 3, 0);
+  });
+  Write("g.pkt", {});
+  const FSSpec spec = Spec("g.pkt");
+  for (int i = 0; i < 200; ++i) {
+    switch (i % 4) {
+      case 0: buffer.ResetBuffer(i % 8 == 0); break;
+      case 1: ASSERT_EQ(buffer.ResizeBuffer(32 * 1024 + 1024 * (i % 16)), noErr); break;
+      case 2: {
+        const OSErr err = Save(spec, buffer, 1 << 20, false);
+        EXPECT_TRUE(err == noErr) << err;
+        break;
+      }
+      default: buffer.WrapBuffer(); break;
+    }
+    const SInt32 count = buffer.GetPacketCount();
+    if (count > 0) {
+      CPacket last = buffer.GetPacket(count - 1, true);
+      if (last.IsValid()) {
+        EXPECT_EQ(last.GetPacketLength(), 200);
+      }
+    }
+  }
+  stop = true;
+  writer.join();
+  const Bytes file = Read("g.pkt");
+  const QuibFileHeader h = QuibFileHeader::Read(file);
+  EXPECT_EQ(h.fFileLength, file.size());
+  EXPECT_EQ(file.size(), 50u + h.fPacketCount * 216);
+}
