@@ -5,6 +5,7 @@
 
 #include "platform/hitoolbox/ColorPicker.h"
 #include "platform/hitoolbox/ControlsInternal.h"
+#include "platform/hitoolbox/Icons.h"
 #include "platform/hitoolbox/PopUpMenus.h"
 #include "platform/host/HostControlStyle.h"
 
@@ -395,7 +396,12 @@ class PopupButtonDef : public ControlDef {
 
 class IconDef : public ControlDef {
  public:
-  IconDef(const ControlButtonContentInfo& content, bool dontTrack) : content_(content), dontTrack_(dontTrack) {}
+  IconDef(const ControlButtonContentInfo& content, bool dontTrack) : content_(content), dontTrack_(dontTrack) {
+    Retain(content_);
+  }
+  ~IconDef() override { Release(content_); }
+  IconDef(const IconDef&) = delete;
+  IconDef& operator=(const IconDef&) = delete;
   OSType Kind() const override { return kControlKindIcon; }
 
   void Draw(ControlRef c) override {
@@ -415,7 +421,10 @@ class IconDef : public ControlDef {
 
   OSErr SetData(ControlRef c, ControlPartCode, ResType tag, Size size, const void* data) override {
     if (tag != kControlIconContentTag) return errDataNotSupported;
+    const ControlButtonContentInfo previous = content_;
     if (OSErr err = TakeData(content_, size, data)) return err;
+    Retain(content_);
+    Release(previous);
     Redraw(c);
     return noErr;
   }
@@ -425,6 +434,13 @@ class IconDef : public ControlDef {
   }
 
  private:
+  static void Retain(const ControlButtonContentInfo& content) {
+    if (content.contentType == kControlContentIconRef && content.u.iconRef != nullptr) AcquireIconRef(content.u.iconRef);
+  }
+  static void Release(const ControlButtonContentInfo& content) {
+    if (content.contentType == kControlContentIconRef && content.u.iconRef != nullptr) ReleaseIconRef(content.u.iconRef);
+  }
+
   ControlButtonContentInfo content_;
   bool dontTrack_;
 };

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/hitoolbox/ControlsInternal.h"
+#include "platform/hitoolbox/Icons.h"
 #include "platform/host/HostControlStyle.h"
 #include "platform/quickdraw/Fonts.h"
 #include "platform/quickdraw/QDInternal.h"
@@ -208,6 +209,8 @@ bool HasContent(const ControlButtonContentInfo& content) {
       return content.u.picture != nullptr;
     case kControlContentICON:
       return content.u.ICONHandle != nullptr;
+    case kControlContentIconRef:
+      return content.u.iconRef != nullptr;
     default:
       return false;
   }
@@ -253,6 +256,9 @@ void DrawContent(const ControlButtonContentInfo& content, const Rect& r, bool en
       break;
     case kControlContentICON:
       PlotIcon(&square, content.u.ICONHandle);
+      break;
+    case kControlContentIconRef:
+      if (content.u.iconRef != nullptr) PlotIconRef(&square, kAlignAbsoluteCenter, transform, 0, content.u.iconRef);
       break;
     case kControlContentPictRes:
     case kControlContentPictHandle: {

@@ -28,6 +28,7 @@
 #include "platform/toolbox/MacTypes.h"
 
 struct OpaqueControlRef;
+struct OpaqueIconRef;
 using ControlRef = OpaqueControlRef*;
 using ControlHandle = ControlRef;
 
@@ -189,6 +190,7 @@ enum : ControlContentType {
   kControlContentIconSuiteHandle = 129,
   kControlContentCIconHandle = 130,
   kControlContentPictHandle = 131,
+  kControlContentIconRef = 132,  // icon controls hold their own reference to the icon
   kControlContentICON = 133,
 };
 
@@ -202,6 +204,7 @@ struct ControlButtonContentInfo {
     IconSuiteRef iconSuite;
     PicHandle picture;
     Handle ICONHandle;
+    OpaqueIconRef* iconRef;
   } u;
 };
 using ControlButtonContentInfoPtr = ControlButtonContentInfo*;
