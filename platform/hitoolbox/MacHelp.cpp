@@ -145,12 +145,10 @@ ControlRef TaggedControlAt(Point global) {
   }
   WindowRef window = nullptr;
   if (FindWindow(global, &window) != inContent || window == nullptr || window == s.tagWindow) return nullptr;
-  GrafPtr saved = nullptr;
-  GetPort(&saved);
-  SetPortWindowPort(window);
-  Point local = global;
-  GlobalToLocal(&local);
-  SetPort(saved);
+  // Controls live in port coordinates, whatever origin the port was last drawn with.
+  Rect content;
+  GetWindowBounds(window, kWindowContentRgn, &content);
+  const Point local{SInt16(global.v - content.top), SInt16(global.h - content.left)};
   for (ControlRef c = FindControlUnderMouse(local, window, nullptr); c != nullptr; c = c->parent) {
     if (s.tags.count(c) && EffectivelyVisible(c)) return c;
   }
