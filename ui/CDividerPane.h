@@ -1,0 +1,44 @@
+// A splitter between panes above (or left of) it and panes below (or right of) it:
+// dragging its grip moves it and resizes the panes on both sides. Wider than high it is
+// horizontal and drags up and down; otherwise vertical, dragging left and right.
+#pragma once
+
+#include <vector>
+
+#include "platform/ppgui/LPane.h"
+
+struct SDividedPane {
+  LPane* pane;    // not owned
+  UInt8 resize;   // top/left panes: resized; bottom/right panes: resized as well as moved
+};
+
+class CDividerPane : public LPane {
+ public:
+  static constexpr ClassIDT class_ID = FOUR_CHAR_CODE("DivP");
+
+  CDividerPane(SInt16 inCursorID, SInt16 inMinTopLeft, SInt16 inMinBotRight);
+  // After the pane record: s16 cursor ID, s16 minimum top/left, s16 minimum bottom/right.
+  explicit CDividerPane(LStream* inStream);
+  ~CDividerPane() override;
+
+  static CDividerPane* CreateDividerPaneStream(LStream* inStream);
+
+  void AddTopLeftPane(LPane* inPane, unsigned char inResize);
+  void AddBotRightPane(LPane* inPane, unsigned char inResize);
+
+  bool IsHorizontal() const;
+  // The grip, centred on the frame, in local coordinates.
+  void CalcHotSpot(Rect& outRect) const;
+
+ protected:
+  void ClickSelf(const SMouseDownEvent& inMouseDown) override;
+  void AdjustMouseSelf(Point inPortPt, const EventRecord& inMacEvent, RgnHandle outMouseRgn) override;
+  void DrawSelf() override;
+
+ private:
+  std::vector<SDividedPane> mTopLeftPanes;
+  std::vector<SDividedPane> mBotRightPanes;
+  SInt16 mCursorID = 0x7FFF;
+  SInt16 mMinTopLeft = 0;
+  SInt16 mMinBotRight = 0;
+};
