@@ -101,7 +101,7 @@ class CInterface : public LBroadcaster, public LCleanupTask {
   void SendFromTimerTask();
   void SentOnePacket(UInt32 byteCount);
 
-  std::size_t GetHandlerCount() const { return mHandlers.size(); }
+  std::size_t GetHandlerCount() const;
 
  protected:
   virtual void FinishCreateSelf() {}
@@ -119,7 +119,12 @@ class CInterface : public LBroadcaster, public LCleanupTask {
   void DoCleanup() override;
 
  private:
-  std::vector<CPacketHandler*> mHandlers;  // the most recently added first
+  // The most recently added first. Replayed packets are delivered on another thread while
+  // the main thread adds and removes handlers: a handler removed here receives nothing
+  // after RemovePacketHandler returns. A handler may add or remove handlers from its
+  // ReceivePacket.
+  mutable std::recursive_mutex mHandlerMutex;
+  std::vector<CPacketHandler*> mHandlers;
   std::atomic<StateT> mState{kStateClosed};
   std::atomic<UInt64> mSentPackets{0};
   std::atomic<UInt64> mSentBytes{0};

@@ -1,0 +1,47 @@
+// The description of the replay of a packet file; the file is chosen in a sheet.
+#pragma once
+
+#include "capture/INetworkInterfaceInfo.h"
+#include "platform/files/Files.h"
+
+class CFileNetworkInterfaceInfo : public INetworkInterfaceInfo {
+ public:
+  static constexpr ClassIDT class_ID = 'ifFL';
+
+  CFileNetworkInterfaceInfo();
+  explicit CFileNetworkInterfaceInfo(const FSRef& inFile);
+  // Reads the file's path as ToStream wrote it; a stream without data (the old form)
+  // gives a description without a file.
+  explicit CFileNetworkInterfaceInfo(LStream* inStream);
+  CFileNetworkInterfaceInfo(const CFileNetworkInterfaceInfo& inOther);
+  CFileNetworkInterfaceInfo& operator=(const CFileNetworkInterfaceInfo& inOther);
+  ~CFileNetworkInterfaceInfo() override;
+
+  std::string GetDescription() const override;
+  std::string GetTypeString() const override { return "File"; }
+  std::string GetSlotString() const override { return {}; }
+  std::string GetNameString() const override { return {}; }
+  // Opens the choose-file sheet on the window; the choice is announced by the HI
+  // command 'UIok' sent to that window.
+  AdditionalInfoResult AskAdditionalInfo(WindowRef inParentWindow) override;
+  AuthorizationState GetAuthorizationState() override { return kNoAuthorizationNeeded; }
+  void SetAuthorizationState(AuthorizationState inNewState) override;
+  bool equals(const INetworkInterfaceInfo& inOther) const override;
+  // The file's path: a u16 byte count and the bytes.
+  void ToStream(LStream& ioStream) const override;
+  ClassIDT GetClassID() const override { return class_ID; }
+  CInterface* InterfaceFactory(const NetworkInterfaceInfoPtr& inSelf) override;
+
+  const FSRef& GetFile() const { return mFile; }
+  bool HasFile() const { return mFile.path[0] != '\0'; }
+
+  // The sheet's callbacks and steps.
+  struct Sheet;
+
+ private:
+  friend struct Sheet;
+
+  void* mDialog = nullptr;  // the open sheet's NavDialogRef
+  WindowRef mParentWindow = nullptr;
+  FSRef mFile{};
+};

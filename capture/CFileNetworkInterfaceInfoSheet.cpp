@@ -1,0 +1,135 @@
+// The choose-file sheet of the file description.
+#include <log4cpp/Category.hh>
+
+#include "capture/CFileNetworkInterfaceInfo.h"
+#include "foundation/StCFObject.h"
+#include "foundation/ULog4Cpp.h"
+#include "packets/files/CSkelvarFileBuffer.h"
+#include "platform/corefoundation/CoreFoundation.h"
+#include "platform/hitoolbox/AEDataModel.h"
+#include "platform/hitoolbox/Navigation.h"
+#include "ui/UKitchenSink.h"
+
+namespace {
+
+log4cpp::Category* gLog = &log4cpp::Category::getInstance("CFileNetworkInterfaceInfo");
+
+constexpr UInt32 kChoiceCommand = 'UIok';
+
+// The application's name as the bundle gives it.
+CFStringRef CopyApplicationName() {
+  CFBundleRef bundle = CFBundleGetMainBundle();
+  if (bundle != nullptr) {
+    CFTypeRef name = CFBundleGetValueForInfoDictionaryKey(bundle, CFSTR("CFBundleName"));
+    if (name != nullptr && CFGetTypeID(name) == CFStringGetTypeID()) {
+      return static_cast<CFStringRef>(CFRetain(name));
+    }
+  }
+  return CFStringCreateWithCString(nullptr, "Skelvar", CFStringGetSystemEncoding());
+}
+
+}  // namespace
+
+struct CFileNetworkInterfaceInfo::Sheet {
+  static Boolean NavObjectFilter(AEDesc* inItem, void* inInfo, void*, NavFilterModes) {
+    if (inInfo == nullptr) {
+      ULog4Cpp::ThrowNull("navInfo", PP_FAIL_WHERE__);
+    }
+    const auto* info = static_cast<const NavFileOrFolderInfo*>(inInfo);
+    if (info->isFolder) {
+      return true;
+    }
+    AEDesc spec{};
+    if (inItem == nullptr || AECoerceDesc(inItem, typeFSS, &spec) != noErr) {
+      return false;
+    }
+    FSSpec file{};
+    AEGetDescData(&spec, &file, sizeof file);
+    AEDisposeDesc(&spec);
+    return CSkelvarFileBuffer::IsSkelvarFile(file);
+  }
+
+  static void NavEventHandler(NavEventCallbackMessage inSelector, NavCBRecPtr inCallBackParms,
+                              void* inCallBackUD) {
+    // The failures of a callback cannot pass through the chooser: they are logged and
+    // the choice does not complete.
+    try {
+      auto* that = static_cast<CFileNetworkInterfaceInfo*>(inCallBackUD);
+      if (that == nullptr) {
+        ULog4Cpp::ThrowNull("that", PP_FAIL_WHERE__);
+      }
+      if (inCallBackParms == nullptr) {
+        ULog4Cpp::ThrowNull("inCallBackParms", PP_FAIL_WHERE__);
+      }
+      if (inSelector == kNavCBUserAction) {
+        NavDialogDone(*that, inCallBackParms->userAction);
+      }
+    }
+    SquelchExceptions_(*gLog, log4cpp::Priority::ERROR, "NavEventHandler")
+  }
+
+  static void NavDialogDone(CFileNetworkInterfaceInfo& that, NavUserAction inAction) {
+    auto dialog = static_cast<NavDialogRef>(that.mDialog);
+    WindowRef parent = that.mParentWindow;
+    that.mDialog = nullptr;
+    that.mParentWindow = nullptr;
+    try {
+      if (inAction == kNavUserActionOpen || inAction == kNavUserActionChoose) {
+        NavDialogDoneOK(that, dialog, parent);
+      } else if (inAction != kNavUserActionCancel) {
+        gLog->debug(" unexpected action=" + std::to_string(inAction));
+      }
+    } catch (...) {
+      NavDialogDispose(dialog);
+      throw;
+    }
+    NavDialogDispose(dialog);
+  }
+
+  static void NavDialogDoneOK(CFileNetworkInterfaceInfo& that, NavDialogRef inDialog,
+                              WindowRef inParent) {
+    NavReplyRecord reply;
+    ThrowIfOSStatus_(NavDialogGetReply(inDialog, &reply));
+    FSRef file{};
+    OSErr err = AEGetNthPtr(&reply.selection, 1, typeFSRef, nullptr, nullptr, &file, sizeof file,
+                            nullptr);
+    NavDisposeReply(&reply);
+    ThrowIfOSErr_(err);
+    that.mFile = file;
+    if (inParent == nullptr) {
+      ULog4Cpp::ThrowNull("mParentWindow", PP_FAIL_WHERE__);
+    }
+    UKitchenSink::SendHICommandToWindow(kChoiceCommand, inParent);
+  }
+};
+
+INetworkInterfaceInfo::AdditionalInfoResult CFileNetworkInterfaceInfo::AskAdditionalInfo(
+    WindowRef inParentWindow) {
+  NavDialogCreationOptions options;
+  ThrowIfOSStatus_(NavGetDefaultDialogCreationOptions(&options));
+  CFStringRef clientName = CopyApplicationName();
+  StCFObject clientNameHolder(clientName);
+  CFStringRef message =
+      CFStringCreateWithCString(nullptr, "Choose a packet file", CFStringGetSystemEncoding());
+  StCFObject messageHolder(message);
+  options.clientName = clientName;
+  options.message = message;
+  options.preferenceKey = class_ID;
+  options.modality = kWindowModalityWindowModal;
+  options.parentWindow = inParentWindow;
+  NavDialogRef dialog = nullptr;
+  ThrowIfOSStatus_(NavCreateChooseFileDialog(&options, nullptr, &Sheet::NavEventHandler, nullptr,
+                                             &Sheet::NavObjectFilter, this, &dialog));
+  mDialog = dialog;
+  mParentWindow = inParentWindow;
+  OSStatus status = NavDialogRun(dialog);
+  if (status != noErr) {
+    if (mDialog != nullptr) {
+      NavDialogDispose(dialog);
+      mDialog = nullptr;
+      mParentWindow = nullptr;
+    }
+    ThrowCode_(status);
+  }
+  return kInfoSheetOpened;
+}

@@ -1,0 +1,277 @@
+#include "capture/CLibPCapInterface.h"
+
+#include <sys/time.h>
+
+#include <cstring>
+#include <stdexcept>
+#include <string>
+
+#include <log4cpp/Category.hh>
+
+#include "capture/CCaptureToolCommunicator.h"
+#include "capture/CLibPCapRepromiscuator.h"
+#include "capture/CRingBufferContiguous.h"
+#include "capture/CSendToolCommunicator.h"
+#include "foundation/StringUtils.h"
+#include "foundation/TimeStamp.h"
+#include "foundation/UFileLocator.h"
+#include "foundation/ULog4Cpp.h"
+#include "platform/toolbox/Timing.h"
+#include "ui/UAlertUtils.h"
+
+namespace {
+
+log4cpp::Category* gLog = &log4cpp::Category::getInstance("CLibPCapInterface");
+log4cpp::Category* gPacketLog = &log4cpp::Category::getInstance("Packet");
+
+constexpr std::size_t kFCSByteCount = 4;
+
+}  // namespace
+
+void CLibPCapInterface::WatchdogTimer::Run() {
+  if (mInterface.mCaptureCommunicator != nullptr) {
+    mInterface.mCaptureCommunicator->UpdateWatchdogTimer();
+  }
+}
+
+CLibPCapInterface::CLibPCapInterface(const std::string& inDeviceName,
+                                     const AuthorizationOpaqueRef* inAuthorization)
+    : mDeviceName(inDeviceName), mAuthorization(inAuthorization) {
+  if (inAuthorization == nullptr) {
+    ULog4Cpp::ThrowNull("inAuthorization", PP_FAIL_WHERE__);
+  }
+  mStatSet = std::make_unique<CLibPCapStatSet>(inDeviceName);
+  mRepromiscuator = std::make_unique<CLibPCapRepromiscuator>(*this);
+  mWatchdogTask = std::make_unique<CTimeManagerTask>(mWatchdogRunnable);
+}
+
+CLibPCapInterface::~CLibPCapInterface() {
+  StopIdling();
+  mWatchdogTask.reset();
+  mRepromiscuator.reset();
+  mStatSet.reset();
+  // Timed sending uses the send communicator from its own thread.
+  HaltSend();
+  mSendCommunicator.reset();
+  mCaptureCommunicator.reset();
+}
+
+OSStatus CLibPCapInterface::UnlockRights(UIAllowed inAllowed,
+                                         const AuthorizationOpaqueRef* inAuthorizationRef) {
+  if (inAuthorizationRef == nullptr) {
+    ULog4Cpp::ThrowNull("inAuthorizationRef", PP_FAIL_WHERE__);
+  }
+  AuthorizationFlags flags = kAuthorizationFlagExtendRights;
+  if (inAllowed == kUIAllowed) {
+    flags |= kAuthorizationFlagInteractionAllowed;
+  }
+  AuthorizationItem item{kAuthorizationRightExecute, 0, nullptr, 0};
+  AuthorizationRights rights{1, &item};
+  OSStatus status =
+      AuthorizationCopyRights(inAuthorizationRef, &rights, kAuthorizationEmptyEnvironment, flags,
+                              nullptr);
+  gLog->debug(" UnlockRights status=" + std::to_string(status));
+  return status;
+}
+
+void CLibPCapInterface::Repromiscuate() {
+  if (GetState() != kStateCollecting || mSendCommunicator == nullptr) {
+    gLog->debug(" not collecting, no reopen");
+    return;
+  }
+  mSendCommunicator->ResetPromiscuousMode();
+}
+
+CCaptureToolCommunicator& CLibPCapInterface::GetCaptureToolCommunicator() {
+  if (mCaptureCommunicator == nullptr) {
+    mCaptureCommunicator = std::make_unique<CCaptureToolCommunicator>(
+        UFileLocator::PacketCaptureToolName(), mDeviceName, mAuthorization);
+  }
+  return *mCaptureCommunicator;
+}
+
+ISendToolCommunicator& CLibPCapInterface::GetSendToolCommunicator() {
+  if (mSendCommunicator == nullptr) {
+    CCaptureToolCommunicator& capture = GetCaptureToolCommunicator();
+    std::string pipe = capture.GetPipePath();
+    mSendCommunicator =
+        std::make_unique<CSendToolCommunicator>(pipe, capture.GetSendFeedbackBuffer());
+  }
+  return *mSendCommunicator;
+}
+
+void CLibPCapInterface::SetSendToolCommunicator(
+    std::unique_ptr<ISendToolCommunicator> inCommunicator) {
+  mSendCommunicator = std::move(inCommunicator);
+}
+
+void CLibPCapInterface::OpenSelf() { gLog->debug(" OpenSelf device=" + mDeviceName); }
+
+void CLibPCapInterface::CloseSelf() { gLog->debug(" CloseSelf device=" + mDeviceName); }
+
+void CLibPCapInterface::StartCollectionSelf() {
+  UnlockRights(kUIAllowed, mAuthorization);
+  GetCaptureToolCommunicator();
+  GetSendToolCommunicator();
+  StartIdling();
+  mWatchdogTask->Start(kWatchdogMilliseconds);
+}
+
+void CLibPCapInterface::StopCollectionSelf() {
+  StopIdling();
+  mWatchdogTask->Stop();
+  // The send communicator writes into the pipe of this run of the tool; it goes with it.
+  HaltSend();
+  mSendCommunicator.reset();
+  mCaptureCommunicator.reset();
+}
+
+void CLibPCapInterface::StartIdling() {
+  if (mEventLoopTimer != nullptr) {
+    return;
+  }
+  OSStatus status = InstallEventLoopTimer(GetCurrentEventLoop(), 0, 0.1, &MyTimerProc, this,
+                                          &mEventLoopTimer);
+  if (status != noErr) {
+    mEventLoopTimer = nullptr;
+    ThrowCode_(status);
+  }
+}
+
+void CLibPCapInterface::StopIdling() {
+  if (mEventLoopTimer != nullptr) {
+    RemoveEventLoopTimer(mEventLoopTimer);
+    mEventLoopTimer = nullptr;
+  }
+}
+
+void CLibPCapInterface::MyTimerProc(EventLoopTimerRef, void* inUserData) {
+  auto* that = static_cast<CLibPCapInterface*>(inUserData);
+  try {
+    that->DrainRings();
+  }
+  SquelchExceptions_(*gLog, log4cpp::Priority::ERROR, "MyTimerProc")
+}
+
+void CLibPCapInterface::DrainRings() {
+  CCaptureToolCommunicator& capture = GetCaptureToolCommunicator();
+  DrainFeedbackBuffer(capture.GetCaptureFeedbackBuffer());
+  DrainFeedbackBuffer(capture.GetSendFeedbackBuffer());
+  const UInt32 start = TickCount();
+  while (ReadOnePacketFromRingBuffer() && TickCount() < start + kPacketTicks) {
+  }
+  capture.UpdateWatchdogTimer();
+  CheckForDroppedPackets();
+}
+
+bool CLibPCapInterface::DrainFeedbackBuffer(CRingBufferContiguous& ioRing) {
+  const UInt32 start = TickCount();
+  bool any = false;
+  while (ReadOneFeedback(ioRing)) {
+    any = true;
+    if (TickCount() >= start + kFeedbackTicks) {
+      break;
+    }
+  }
+  return any;
+}
+
+bool CLibPCapInterface::ReadOneFeedback(CRingBufferContiguous& ioRing) {
+  CRingBufferContiguous::StReadBuffer block(ioRing);
+  if (block.get() == nullptr) {
+    return false;
+  }
+  std::string text(static_cast<const char*>(block.get()), block.getByteCount());
+  gLog->error("Tool: " + text);
+  if (text.compare(0, 3, "OK:") != 0) {
+    UAlertUtils::Error(text);
+  }
+  return true;
+}
+
+bool CLibPCapInterface::ReadOnePacketFromRingBuffer() {
+  return ReadOnePacket(GetCaptureToolCommunicator().GetPacketBuffer());
+}
+
+bool CLibPCapInterface::ReadOnePacket(CRingBufferContiguous& ioRing) {
+  // The block is consumed however reading it ends, so a malformed one is skipped.
+  CRingBufferContiguous::StReadBuffer block(ioRing);
+  if (block.get() == nullptr) {
+    return false;
+  }
+  const unsigned long byteCount = block.getByteCount();
+  if (byteCount < sizeof(SPcapBlockHeader)) {
+    throw std::runtime_error("buffer corrupt? Block smaller than packet header");
+  }
+  auto* bytes = static_cast<UInt8*>(block.get());
+  SPcapBlockHeader header;
+  std::memcpy(&header, bytes, sizeof header);
+  const UInt32 length = header.length;
+  if (UInt64(byteCount) != UInt64(length) + sizeof(SPcapBlockHeader)) {
+    throw std::runtime_error("packet byte count does not match what's written");
+  }
+  UInt8* data = bytes + sizeof(SPcapBlockHeader);
+  if (length > 0xFFFF) {
+    // A packet record cannot carry it (loopback and offloaded frames can be this long).
+    gLog->error(" frame too long for a packet record, dropped length=" + std::to_string(length));
+    return true;
+  }
+  if (gPacketLog->isDebugEnabled()) {
+    gPacketLog->debug(hexDump(data, length, 16) + " packetByteCount=" + std::to_string(length));
+  }
+  QuibPacket7 record;
+  TranslateHeader(header, record);
+  CPacket::FixPacketFlags(GetMediaType(), GetPhysMedium(), data, UInt16(length), &record);
+  HandleIncomingPacket(&record, data);
+  if (mRepromiscuator != nullptr) {
+    mRepromiscuator->GotPacket();
+  }
+  return true;
+}
+
+void CLibPCapInterface::CheckForDroppedPackets() {
+  if (mCaptureCommunicator == nullptr) {
+    return;
+  }
+  CCaptureToolMemory& memory = mCaptureCommunicator->GetMemory();
+  if (memory.GetStatistics() == nullptr) {
+    return;
+  }
+  const UInt32 dropped = memory.GetDroppedPacketCount();
+  if (dropped != mLastDroppedCount) {
+    const UInt32 difference = dropped - mLastDroppedCount;
+    mLastDroppedCount = dropped;
+    gLog->error(" dropped packets: " + std::to_string(difference));
+  }
+}
+
+void CLibPCapInterface::InternalSendPacket(UInt8* inBuffer, UInt16 inSize, UInt8 inOptions) {
+  if (gPacketLog->isDebugEnabled()) {
+    gPacketLog->debug(hexDump(inBuffer, inSize, 16) + " inBuffer=" +
+                      std::to_string(reinterpret_cast<uintptr_t>(inBuffer)) +
+                      " inSize=" + std::to_string(inSize) +
+                      " inOptions=" + std::to_string(inOptions));
+  }
+  // The length counts the frame check sequence, which the tool does not send.
+  if (inSize < kFCSByteCount) {
+    throw std::runtime_error("send packet shorter than its frame check sequence inSize=" +
+                             std::to_string(inSize));
+  }
+  // Sending goes through the tool of the running capture; it never starts one.
+  if (mSendCommunicator == nullptr && GetState() != kStateCollecting) {
+    throw std::runtime_error("send packet while not collecting device=" + mDeviceName);
+  }
+  GetSendToolCommunicator().SendOnePacket(inBuffer + sizeof(QuibPacket7), inSize - kFCSByteCount);
+}
+
+void CLibPCapInterface::TranslateHeader(const SPcapBlockHeader& inHeader, QuibPacket7& outRecord) {
+  outRecord.fTierkey = 0;
+  outRecord.fPacketLength = UInt16(inHeader.length & 0xFFFF);
+  outRecord.fSliceLength = 0;
+  outRecord.fFlags = 0;
+  outRecord.fStatus = 0;
+  timeval time{};
+  time.tv_sec = time_t(SInt32(inHeader.seconds));
+  time.tv_usec = suseconds_t(SInt32(inHeader.microseconds));
+  outRecord.fTimeStamp = CTimeStamp::TimevalToTimestamp(time);
+}

@@ -1,0 +1,108 @@
+// CLibPCapInterface: the adapter of one capture device. While it collects, the capture
+// tool runs, and a 0.1 s event-loop timer on the main thread drains the tool's feedback
+// texts and packets from the shared rings and hands each packet to the handlers.
+// Packets are sent through the tool's pipe.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "capture/CInterface.h"
+#include "capture/CLibPCapStatSet.h"
+#include "foundation/CTimeManagerTask.h"
+#include "platform/hitoolbox/CarbonEvents.h"
+#include "platform/system/Authorization.h"
+
+class CCaptureToolCommunicator;
+class CLibPCapRepromiscuator;
+class CRingBufferContiguous;
+class ISendToolCommunicator;
+
+// The capture tool's header at the start of every packet block, in host byte order: the
+// time (seconds since 1970 GMT and microseconds), the captured length and the length,
+// which counts the frame and the 4 zero bytes standing for its frame check sequence.
+struct SPcapBlockHeader {
+  UInt32 seconds;
+  UInt32 microseconds;
+  UInt32 capturedLength;
+  UInt32 length;
+};
+static_assert(sizeof(SPcapBlockHeader) == 16);
+
+class CLibPCapInterface : public CInterface {
+ public:
+  using UIAllowed = UInt8;
+  enum : UIAllowed { kUINotAllowed = 0, kUIAllowed = 1 };
+
+  static constexpr UInt32 kPacketTicks = 300;    // packets read per timer tick at most
+  static constexpr UInt32 kFeedbackTicks = 120;  // feedback read per ring and tick at most
+  static constexpr SInt32 kWatchdogMilliseconds = 100;
+
+  class WatchdogTimer : public CTimeManagerTask::IRunnable {
+   public:
+    explicit WatchdogTimer(CLibPCapInterface& inInterface) : mInterface(inInterface) {}
+    void Run() override;
+
+   private:
+    CLibPCapInterface& mInterface;
+  };
+
+  // A null authorization is refused ('nilP' "inAuthorization").
+  CLibPCapInterface(const std::string& inDeviceName, const AuthorizationOpaqueRef* inAuthorization);
+  ~CLibPCapInterface() override;
+
+  const std::string& GetDeviceName() const { return mDeviceName; }
+
+  static OSStatus UnlockRights(UIAllowed inAllowed, const AuthorizationOpaqueRef* inAuthorizationRef);
+
+  // Makes the tool reopen its device. Nothing happens while the adapter does not collect:
+  // re-arming must never start a tool.
+  void Repromiscuate();
+
+  CCaptureToolCommunicator& GetCaptureToolCommunicator();
+  ISendToolCommunicator& GetSendToolCommunicator();
+  // Replaces the send communicator (the adapter owns the new one); for tests.
+  void SetSendToolCommunicator(std::unique_ptr<ISendToolCommunicator> inCommunicator);
+  bool HasCaptureToolCommunicator() const { return mCaptureCommunicator != nullptr; }
+
+  IStatSet* GetStatSet() override { return nullptr; }
+  // The driver counters of the device (not handed to the statistics engine).
+  CLibPCapStatSet& GetDriverStatistics() { return *mStatSet; }
+  CLibPCapRepromiscuator& GetRepromiscuator() { return *mRepromiscuator; }
+
+  void InternalSendPacket(UInt8* inBuffer, UInt16 inSize, UInt8 inOptions) override;
+
+  static void TranslateHeader(const SPcapBlockHeader& inHeader, QuibPacket7& outRecord);
+
+  // One timer tick: feedback, packets, watchdog, dropped count. Called by the timer.
+  void DrainRings();
+  // Steps of a tick, reachable for tests.
+  bool DrainFeedbackBuffer(CRingBufferContiguous& ioRing);
+  bool ReadOneFeedback(CRingBufferContiguous& ioRing);
+  bool ReadOnePacketFromRingBuffer();
+  bool ReadOnePacket(CRingBufferContiguous& ioRing);
+  void CheckForDroppedPackets();
+  UInt32 GetLastDroppedCount() const { return mLastDroppedCount; }
+
+ protected:
+  void OpenSelf() override;
+  void CloseSelf() override;
+  void StartCollectionSelf() override;
+  void StopCollectionSelf() override;
+
+ private:
+  void StartIdling();
+  void StopIdling();
+  static void MyTimerProc(EventLoopTimerRef inTimer, void* inUserData);
+
+  std::string mDeviceName;
+  std::unique_ptr<CCaptureToolCommunicator> mCaptureCommunicator;
+  std::unique_ptr<ISendToolCommunicator> mSendCommunicator;
+  const AuthorizationOpaqueRef* mAuthorization;
+  EventLoopTimerRef mEventLoopTimer = nullptr;
+  std::unique_ptr<CLibPCapStatSet> mStatSet;
+  std::unique_ptr<CLibPCapRepromiscuator> mRepromiscuator;
+  WatchdogTimer mWatchdogRunnable{*this};
+  std::unique_ptr<CTimeManagerTask> mWatchdogTask;
+  UInt32 mLastDroppedCount = 0;
+};

@@ -1,0 +1,21 @@
+// The "no adapter" choice: it creates no adapter.
+#pragma once
+
+#include "capture/INetworkInterfaceInfo.h"
+
+class CNoneInterfaceInfo : public INetworkInterfaceInfo {
+ public:
+  static constexpr ClassIDT class_ID = 'ifNO';
+
+  std::string GetDescription() const override;
+  std::string GetTypeString() const override { return "None"; }
+  std::string GetSlotString() const override { return {}; }
+  std::string GetNameString() const override { return {}; }
+  AdditionalInfoResult AskAdditionalInfo(WindowRef) override { return kInfoComplete; }
+  AuthorizationState GetAuthorizationState() override { return kNoAuthorizationNeeded; }
+  void SetAuthorizationState(AuthorizationState) override {}
+  bool equals(const INetworkInterfaceInfo& inOther) const override;
+  void ToStream(LStream&) const override {}
+  ClassIDT GetClassID() const override { return class_ID; }
+  CInterface* InterfaceFactory(const NetworkInterfaceInfoPtr&) override { return nullptr; }
+};

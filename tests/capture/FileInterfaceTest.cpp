@@ -1,0 +1,260 @@
+#include "capture/CFileInterface.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "packets/BigEndian.h"
+#include "platform/powerplant/LException.h"
+#include "tests/capture/AdapterTestSupport.h"
+#include "ui/UAlertUtilsTesting.h"
+
+namespace {
+
+using namespace adaptertest;
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+struct SFileRecord {
+  UInt64 time;
+  UInt16 length;
+  UInt16 slice = 0;
+  UInt8 seed = 0;
+};
+
+// A packet file of the program's own format: the 50-byte header (version 7, the file's
+// length at offset 2), then each record, padded to an even length.
+Bytes PacketFile(const std::vector<SFileRecord>& records) {
+  Bytes file(50, 0);
+  file[0] = 7;
+  for (const SFileRecord& r : records) {
+    Bytes header(16, 0);
+    BigEndian::Store16(&header[2], r.length);
+    BigEndian::Store16(&header[4], r.slice);
+    header[6] = 0x10;  // flags are carried over
+    BigEndian::Store64(&header[8], r.time);
+    file.insert(file.end(), header.begin(), header.end());
+    const std::size_t n = r.slice != 0 ? r.slice : r.length;
+    Bytes data = UdpFrame(n, r.seed);
+    file.insert(file.end(), data.begin(), data.end());
+    if (n & 1) {
+      file.push_back(0xEE);
+    }
+  }
+  BigEndian::Store32(&file[2], UInt32(file.size()));
+  return file;
+}
+
+class FileReplay : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(UseTables());
+    mPath = fs::temp_directory_path() / ("replay-" + std::to_string(::getpid()) + "-" +
+                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  }
+  void TearDown() override {
+    mAdapter.reset();
+    fs::remove(mPath);
+  }
+
+  // Writes the bytes, opens an adapter on them and registers the recorder.
+  void Open(const Bytes& bytes) {
+    std::ofstream(mPath, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                  std::streamsize(bytes.size()));
+    FSRef ref{};
+    std::strncpy(ref.path, mPath.c_str(), sizeof ref.path - 1);
+    mAdapter = std::make_unique<CFileInterface>(ref);
+    mAdapter->Open();
+    mAdapter->AddPacketHandler(&mHandler);
+  }
+
+  std::size_t Count() {
+    std::lock_guard<std::mutex> lock(mMutex);
+    return mLog.size();
+  }
+  // Waits until count packets came or the time is up.
+  bool WaitFor(std::size_t count, double seconds) {
+    const auto end = Clock::now() + std::chrono::duration<double>(seconds);
+    while (Count() < count && Clock::now() < end) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return Count() >= count;
+  }
+
+  fs::path mPath;
+  std::vector<SReceived> mLog;
+  std::mutex mMutex;
+  RecordingHandler mHandler{1, mLog, mMutex};
+  std::unique_ptr<CFileInterface> mAdapter;
+};
+
+TEST_F(FileReplay, PlaysBatchesWithTheFileTimingAndStartsAgain) {
+  // Records at 0, 500 and 3000 ms apart in microseconds scaled up so that thread timing
+  // does not blur them: 0 and 500 µs go together, the third comes 30 ms later.
+  Open(PacketFile({{1000000, 64, 0, 1}, {1000500, 61, 0, 2}, {1030000, 100, 40, 3}}));
+  mAdapter->StartCollection();
+  ASSERT_TRUE(WaitFor(5, 5.0));
+  mAdapter->StopCollection();
+  std::lock_guard<std::mutex> lock(mMutex);
+  EXPECT_EQ(mLog[0].data, UdpFrame(64, 1));
+  EXPECT_EQ(mLog[1].data, UdpFrame(61, 2)) << "odd record read without its pad byte";
+  EXPECT_EQ(mLog[2].data, UdpFrame(40, 3));
+  EXPECT_EQ(UInt16(mLog[2].header.fPacketLength), 100);
+  EXPECT_EQ(UInt16(mLog[2].header.fSliceLength), 40);
+  EXPECT_EQ(mLog[2].header.fFlags, 0x10);
+  EXPECT_NE(UInt16(mLog[0].header.fTierkey), 0) << "classified anew";
+  EXPECT_EQ(mLog[3].data, mLog[0].data) << "after the last record the first comes again";
+
+  using std::chrono::duration_cast;
+  using std::chrono::milliseconds;
+  auto gap = [&](int a, int b) {
+    return duration_cast<milliseconds>(mLog[b].when - mLog[a].when).count();
+  };
+  EXPECT_LT(gap(0, 1), 10) << "packets under 1 ms apart play together";
+  EXPECT_GE(gap(1, 2), 25);
+  EXPECT_LT(gap(1, 2), 200);
+  EXPECT_LT(gap(2, 3), 25) << "the restart waits 2 ms";
+}
+
+TEST_F(FileReplay, NeverReadsPastTheEnd) {
+  // The sanitizer sees any read beyond the file's bytes.
+  struct {
+    const char* what;
+    Bytes bytes;
+    std::size_t expected;  // packets delivered before stopping or in the first batch
+  } cases[] = {
+      {"header only", PacketFile({}), 0},
+      {"header and a partial record header", [] {
+         Bytes b = PacketFile({});
+         b.resize(60, 0);
+         BigEndian::Store32(&b[2], 60);
+         return b;
+       }(), 0},
+      {"one record cut short", [] {
+         Bytes b = PacketFile({{0, 64}});
+         b.resize(b.size() - 10);
+         BigEndian::Store32(&b[2], UInt32(b.size()));
+         return b;
+       }(), 0},
+  };
+  for (auto& c : cases) {
+    mLog.clear();
+    Open(c.bytes);
+    mAdapter->StartCollection();
+    const auto end = Clock::now() + std::chrono::seconds(5);
+    while (mAdapter->GetState() == CInterface::kStateCollecting && Clock::now() < end) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_EQ(mAdapter->GetState(), CInterface::kStateIdle) << c.what << ": replay stops itself";
+    EXPECT_EQ(Count(), c.expected) << c.what;
+    mAdapter.reset();
+  }
+}
+
+TEST_F(FileReplay, LastRecordRunningPastTheEndIsSkipped) {
+  // Less than 1 ms apart: the cut record would belong to the first one's batch.
+  Bytes bytes = PacketFile({{0, 64, 0, 1}, {500, 200, 0, 2}});
+  bytes.resize(bytes.size() - 100);
+  BigEndian::Store32(&bytes[2], UInt32(bytes.size()));
+  Open(bytes);
+  mAdapter->StartCollection();
+  ASSERT_TRUE(WaitFor(3, 5.0));
+  mAdapter->StopCollection();
+  std::lock_guard<std::mutex> lock(mMutex);
+  for (const SReceived& r : mLog) {
+    EXPECT_EQ(r.data, UdpFrame(64, 1));
+  }
+}
+
+TEST_F(FileReplay, HandlersComeAndGoWhileReplaying) {
+  std::vector<SFileRecord> burst(40, SFileRecord{5000, 64});
+  Open(PacketFile(burst));
+  mAdapter->StartCollection();
+  std::vector<SReceived> otherLog;
+  std::mutex otherMutex;
+  std::vector<std::unique_ptr<RecordingHandler>> others;
+  for (int i = 0; i < 16; ++i) {
+    others.push_back(std::make_unique<RecordingHandler>(i + 2, otherLog, otherMutex));
+  }
+  for (int round = 0; round < 400; ++round) {
+    mAdapter->AddPacketHandler(others[round % 16].get());
+    if (round % 3 == 0) {
+      mAdapter->RemovePacketHandler(others[(round / 3) % 16].get());
+    }
+  }
+  const auto until = Clock::now() + std::chrono::seconds(5);
+  for (bool any = false; !any && Clock::now() < until;) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::lock_guard<std::mutex> lock(otherMutex);
+    any = !otherLog.empty();
+  }
+  for (auto& other : others) {
+    for (int n = 0; n < 400; ++n) {
+      mAdapter->RemovePacketHandler(other.get());
+    }
+  }
+  ASSERT_EQ(mAdapter->GetHandlerCount(), 1u);
+  std::size_t seen;
+  {
+    std::lock_guard<std::mutex> lock(otherMutex);
+    seen = otherLog.size();
+  }
+  others.clear();  // deleted while replay goes on: they must no longer be reached
+  const std::size_t before = Count();
+  ASSERT_TRUE(WaitFor(before + 80, 5.0));
+  mAdapter->StopCollection();
+  std::lock_guard<std::mutex> lock(otherMutex);
+  EXPECT_EQ(otherLog.size(), seen);
+  EXPECT_GT(seen, 0u);
+}
+
+TEST_F(FileReplay, WrongVersionOrLengthIsRefusedWithAnAlert) {
+  Bytes wrongVersion = PacketFile({{0, 64}});
+  wrongVersion[0] = 6;
+  Bytes wrongLength = PacketFile({{0, 64}});
+  BigEndian::Store32(&wrongLength[2], 51);
+  Bytes tiny = {7, 0, 0};
+  for (const Bytes* bytes : {&wrongVersion, &wrongLength, &tiny}) {
+    StAlertScript alerts;
+    Open(*bytes);
+    try {
+      mAdapter->StartCollection();
+      ADD_FAILURE() << "started";
+    } catch (const LException& e) {
+      EXPECT_EQ(e.GetErrorCode(), -1);
+    }
+    EXPECT_EQ(mAdapter->GetState(), CInterface::kStateIdle);
+    ASSERT_EQ(alerts.Shown().size(), 1u);
+    EXPECT_EQ(alerts.Shown()[0].alertID, 10000);
+    EXPECT_FALSE(alerts.Shown()[0].message.empty());
+    mAdapter.reset();
+  }
+}
+
+TEST_F(FileReplay, MissingFileFailsToOpenAndSendingOnlyCounts) {
+  FSRef none{};
+  std::strncpy(none.path, "/nonexistent/replay.pkt", sizeof none.path - 1);
+  CFileInterface missing(none);
+  EXPECT_THROW(missing.Open(), LException);
+  CFileInterface empty{FSRef{}};
+  EXPECT_THROW(empty.Open(), LException);
+
+  StPrefsStore prefs;
+  Open(PacketFile({{0, 64}}));
+  EXPECT_EQ(mAdapter->InitiateSend(), -1);
+  EXPECT_FALSE(mAdapter->IsSending());
+  Bytes data(64, 0);
+  QuibPacket7 header = Record(64);
+  CPacket packet(0, 0, &header, data.data(), false, 0, nullptr);
+  EXPECT_TRUE(mAdapter->SendPacket(packet, 0));
+  EXPECT_EQ(mAdapter->GetSentPackets(), 1u);
+  EXPECT_EQ(mAdapter->GetSentBytes(), 64u);
+}
+
+}  // namespace

@@ -1,0 +1,407 @@
+#include "capture/CLibPCapInterface.h"
+
+#include <gtest/gtest.h>
+
+#include <linux/if_packet.h>
+#include <net/if.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <stdexcept>
+
+#include "capture/CLibPCapInterfaceInfo.h"
+#include "capture/CLibPCapRepromiscuator.h"
+#include "capture/CRingBufferContiguous.h"
+#include "capture/ISendToolCommunicator.h"
+#include "foundation/TimeStamp.h"
+#include "platform/corefoundation/CoreFoundation.h"
+#include "platform/hitoolbox/Events.h"
+#include "platform/powerplant/LException.h"
+#include "stats/StatClock.h"
+#include "tests/capture/AdapterTestSupport.h"
+#include "tests/capturetool/ToolTestSupport.h"
+#include "ui/UAlertUtilsTesting.h"
+
+namespace {
+
+using namespace adaptertest;
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+// A send communicator that records what it is given.
+class RecordingSender : public ISendToolCommunicator {
+ public:
+  explicit RecordingSender(CRingBufferContiguous& ring) : mRing(ring) {}
+  CRingBufferContiguous& GetFeedbackBuffer() override { return mRing; }
+  void SendOnePacket(const void* data, unsigned long count) override {
+    auto* bytes = static_cast<const UInt8*>(data);
+    mPackets.emplace_back(bytes, bytes + count);
+  }
+  void StartSending(const void*, unsigned long, unsigned long, unsigned long) override {}
+  void StopSending() override {}
+  void ResetPromiscuousMode() override { ++mReopens; }
+
+  std::vector<Bytes> mPackets;
+  int mReopens = 0;
+
+ private:
+  CRingBufferContiguous& mRing;
+};
+
+// A ring in memory of its own.
+struct SRing {
+  std::vector<UInt8> memory = std::vector<UInt8>(64 * 1024);
+  CRingBufferContiguous ring{memory.data(), memory.size()};
+
+  void Write(const Bytes& block) {
+    CRingBufferContiguous::StWriteBuffer write(ring, block.size());
+    if (!block.empty()) {
+      std::memcpy(write.get(), block.data(), block.size());
+    }
+  }
+  // A block as the tool writes it: pcap header (length field given), then the bytes.
+  void WritePacket(UInt32 lengthField, const Bytes& bytes, UInt32 seconds = 1000) {
+    Bytes block(16);
+    SPcapBlockHeader header{seconds, 250, UInt32(bytes.size()), lengthField};
+    std::memcpy(block.data(), &header, 16);
+    block.insert(block.end(), bytes.begin(), bytes.end());
+    Write(block);
+  }
+};
+
+class LiveAdapter : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(UseTables());
+    mAuthorization = CLibPCapInterfaceInfo::FetchAuthorizationRef();
+    mAdapter = std::make_unique<CLibPCapInterface>("lo", mAuthorization);
+    mAdapter->AddPacketHandler(&mHandler);
+  }
+  void TearDown() override {
+    mAdapter.reset();
+    AuthorizationFree(mAuthorization, kAuthorizationFlagDefaults);
+  }
+
+  AuthorizationRef mAuthorization = nullptr;
+  std::vector<SReceived> mLog;
+  std::mutex mMutex;
+  RecordingHandler mHandler{1, mLog, mMutex};
+  std::unique_ptr<CLibPCapInterface> mAdapter;
+  SRing mRing;
+};
+
+TEST_F(LiveAdapter, NullAuthorizationIsRefused) {
+  EXPECT_THROW(CLibPCapInterface("lo", nullptr), LException);
+  EXPECT_THROW(CLibPCapInterface::UnlockRights(1, nullptr), LException);
+}
+
+TEST_F(LiveAdapter, PacketBlocksBecomeRecordsWithLengthFlags) {
+  const struct {
+    UInt32 length;  // frame plus the 4 frame-check bytes
+    UInt16 etherType;
+    UInt8 flags;
+  } cases[] = {
+      {0, 0x0800, 0x20},     {63, 0x0800, 0x20},   {64, 0x0800, 0x00},
+      {1518, 0x0800, 0x00},  {1519, 0x0800, 0x10}, {64, 0x05DC, 0x80},
+      {64, 0x0600, 0x00},
+  };
+  for (const auto& c : cases) {
+    Bytes frame = UdpFrame(c.length);
+    if (c.length >= 14) {
+      frame[12] = UInt8(c.etherType >> 8);
+      frame[13] = UInt8(c.etherType);
+    }
+    mRing.WritePacket(c.length, frame);
+  }
+  std::size_t read = 0;
+  while (mAdapter->ReadOnePacket(mRing.ring)) {
+    ++read;
+  }
+  ASSERT_EQ(read, std::size(cases));
+  ASSERT_EQ(mLog.size(), std::size(cases));
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const QuibPacket7& h = mLog[i].header;
+    EXPECT_EQ(UInt16(h.fPacketLength), cases[i].length) << i;
+    EXPECT_EQ(UInt16(h.fSliceLength), 0) << i;
+    EXPECT_EQ(h.fFlags, cases[i].flags) << "length " << cases[i].length;
+    EXPECT_EQ(h.fStatus, 0) << i;
+    EXPECT_EQ(mLog[i].data.size(), cases[i].length) << i;
+  }
+  EXPECT_NE(UInt16(mLog[2].header.fTierkey), 0);
+}
+
+TEST_F(LiveAdapter, MalformedBlocksAreSkipped) {
+  mRing.Write(Bytes(15, 0));
+  Bytes eighty(64, 1);
+  mRing.WritePacket(60, eighty);  // 80-byte block that says 60
+  mRing.WritePacket(64, UdpFrame(64));
+  try {
+    mAdapter->ReadOnePacket(mRing.ring);
+    FAIL();
+  } catch (const std::runtime_error& e) {
+    EXPECT_STREQ(e.what(), "buffer corrupt? Block smaller than packet header");
+  }
+  try {
+    mAdapter->ReadOnePacket(mRing.ring);
+    FAIL();
+  } catch (const std::runtime_error& e) {
+    EXPECT_STREQ(e.what(), "packet byte count does not match what's written");
+  }
+  EXPECT_TRUE(mAdapter->ReadOnePacket(mRing.ring));
+  EXPECT_FALSE(mAdapter->ReadOnePacket(mRing.ring));
+  EXPECT_EQ(mLog.size(), 1u);
+}
+
+TEST_F(LiveAdapter, TranslateHeaderClearsTheRecordAndMovesTheEpoch) {
+  QuibPacket7 record;
+  std::memset(&record, 0xFF, sizeof record);
+  CLibPCapInterface::TranslateHeader(SPcapBlockHeader{0, 0, 0, 0x10040}, record);
+  EXPECT_EQ(UInt16(record.fTierkey), 0);
+  EXPECT_EQ(UInt16(record.fPacketLength), 0x40);
+  EXPECT_EQ(UInt16(record.fSliceLength), 0);
+  EXPECT_EQ(record.fFlags, 0);
+  EXPECT_EQ(record.fStatus, 0);
+  EXPECT_GE(UInt64(record.fTimeStamp), 2081376000ull);
+  QuibPacket7 later;
+  CLibPCapInterface::TranslateHeader(SPcapBlockHeader{10, 7, 0, 0}, later);
+  EXPECT_EQ(UInt64(later.fTimeStamp) - UInt64(record.fTimeStamp), 10000007ull);
+}
+
+TEST_F(LiveAdapter, FeedbackOtherThanOKIsShownOncePerText) {
+  for (const char* text : {"OK:", "OK: promiscuous mode reopened", "OK", "ok: lower", "err=5"}) {
+    mRing.Write(Bytes(text, text + std::strlen(text)));
+  }
+  StAlertScript alerts;
+  EXPECT_TRUE(mAdapter->DrainFeedbackBuffer(mRing.ring));
+  EXPECT_FALSE(mAdapter->DrainFeedbackBuffer(mRing.ring));
+  ASSERT_EQ(alerts.Shown().size(), 3u);
+  EXPECT_EQ(alerts.Shown()[0].message, "OK");
+  EXPECT_EQ(alerts.Shown()[1].message, "ok: lower");
+  EXPECT_EQ(alerts.Shown()[2].message, "err=5");
+}
+
+TEST_F(LiveAdapter, SendsTheFrameWithoutItsCheckBytes) {
+  Bytes early(16 + 64, 0);
+  EXPECT_THROW(mAdapter->InternalSendPacket(early.data(), 64, 0), std::runtime_error)
+      << "sending while not collecting starts no tool";
+  EXPECT_FALSE(mAdapter->HasCaptureToolCommunicator());
+  auto sender = std::make_unique<RecordingSender>(mRing.ring);
+  RecordingSender* recorder = sender.get();
+  mAdapter->SetSendToolCommunicator(std::move(sender));
+  Bytes image(16 + 64, 0);
+  for (int i = 0; i < 64; ++i) {
+    image[16 + i] = UInt8(i + 1);
+  }
+  mAdapter->InternalSendPacket(image.data(), 64, 0);
+  ASSERT_EQ(recorder->mPackets.size(), 1u);
+  EXPECT_EQ(recorder->mPackets[0], Bytes(image.begin() + 16, image.begin() + 16 + 60));
+  // Shorter than its check bytes: refused, nothing sent.
+  EXPECT_THROW(mAdapter->InternalSendPacket(image.data(), 3, 0), std::runtime_error);
+  EXPECT_EQ(recorder->mPackets.size(), 1u);
+}
+
+TEST_F(LiveAdapter, ReopensAfterSilenceOrWakeOnlyWhileCollecting) {
+  UInt32 ticks = 10000;
+  StatClockTesting::SetTicks([&] { return ticks; });
+  auto sender = std::make_unique<RecordingSender>(mRing.ring);
+  RecordingSender* recorder = sender.get();
+  mAdapter->SetSendToolCommunicator(std::move(sender));
+  CLibPCapRepromiscuator& repro = mAdapter->GetRepromiscuator();
+  EventRecord idle{};
+  auto idleAt = [&](UInt32 t) {
+    ticks = t;
+    repro.SpendTime(idle);
+  };
+  idleAt(10001);  // first firing: packets assumed, nothing sent
+  EXPECT_EQ(recorder->mReopens, 0);
+  idleAt(11802);  // 1800 ticks without a packet, but not collecting
+  EXPECT_EQ(recorder->mReopens, 0);
+
+  mAdapter->SetState(CInterface::kStateCollecting);
+  idleAt(13603);
+  EXPECT_EQ(recorder->mReopens, 1) << "silence";
+  repro.GotPacket();
+  idleAt(15404);
+  EXPECT_EQ(recorder->mReopens, 1) << "packets came";
+
+  // The next firing is due at 17204; a wake moves it 900 ticks earlier, before now.
+  ticks = 16404;
+  EXPECT_EQ(SleepQDeliverForTest(sleepWakeUp), 0);
+  repro.GotPacket();
+  idleAt(16405);
+  EXPECT_EQ(recorder->mReopens, 2) << "wake";
+  idleAt(17000);
+  EXPECT_EQ(recorder->mReopens, 2) << "next check 900 ticks later";
+  idleAt(17306);
+  EXPECT_EQ(recorder->mReopens, 3) << "a silent shorter period";
+
+  for (long message : {sleepRequest, sleepDemand, sleepRevoke}) {
+    EXPECT_EQ(SleepQDeliverForTest(message), 0);
+  }
+  // A damaged element passes nothing on.
+  repro.GetSleepQRec().mHead = 0;
+  repro.GotPacket();
+  SleepQDeliverForTest(sleepWakeUp);
+  idleAt(17306 + 900 + 1);
+  EXPECT_EQ(recorder->mReopens, 3);
+  repro.GetSleepQRec().mHead = 'head';
+  mAdapter->SetState(CInterface::kStateClosed);
+  StatClockTesting::SetTicks({});
+}
+
+// Sends raw frames on a link of the test's own namespace.
+class FrameSender {
+ public:
+  explicit FrameSender(const std::string& device) {
+    mSocket = ::socket(AF_PACKET, SOCK_RAW, 0);
+    sockaddr_ll address{};
+    address.sll_family = AF_PACKET;
+    address.sll_ifindex = int(::if_nametoindex(device.c_str()));
+    mOK = mSocket >= 0 && address.sll_ifindex != 0 &&
+          ::bind(mSocket, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  }
+  ~FrameSender() {
+    if (mSocket >= 0) {
+      ::close(mSocket);
+    }
+  }
+  bool OK() const { return mOK; }
+  bool Send(const Bytes& frame) {
+    return ::send(mSocket, frame.data(), frame.size(), 0) == ssize_t(frame.size());
+  }
+
+ private:
+  int mSocket = -1;
+  bool mOK = false;
+};
+
+// A frame of the test's own EtherType, numbered in its payload.
+Bytes TestFrame(std::size_t length, UInt16 number) {
+  Bytes frame(length, 0);
+  const UInt8 head[] = {0x02, 0, 0, 0, 0, 2, 0x02, 0, 0, 0, 0, 1, 0x88, 0xB5};
+  std::memcpy(frame.data(), head, sizeof head);
+  frame[14] = UInt8(number >> 8);
+  frame[15] = UInt8(number);
+  for (std::size_t i = 16; i < length; ++i) {
+    frame[i] = UInt8(i ^ number);
+  }
+  return frame;
+}
+
+// A frame of the test; numbered: one of the counted ones (number 0 is the warm-up).
+bool IsTestFrame(const Bytes& data, bool numbered) {
+  if (data.size() < 16 || data[12] != 0x88 || data[13] != 0xB5) {
+    return false;
+  }
+  return !numbered || data[14] != 0 || data[15] != 0;
+}
+
+TEST(LiveCapture, EveryFrameSentOnAVethPairReachesTheHandler) {
+  if (::geteuid() != 0) {
+    GTEST_SKIP() << "needs root";
+  }
+  ASSERT_TRUE(UseTables());
+  SkelvarSetMainBundlePath(fs::path(SKELVAR_BUNDLE_DIR).parent_path().c_str());
+  {
+    tooltest::NetworkNamespace ns;
+    ASSERT_TRUE(ns.IsReady()) << ns.GetError();
+    std::string captureEnd, sendEnd;
+    ASSERT_TRUE(ns.AddVethPair(captureEnd, sendEnd));
+
+    AuthorizationRef authorization = CLibPCapInterfaceInfo::FetchAuthorizationRef();
+    std::vector<SReceived> log;
+    std::mutex mutex;
+    RecordingHandler handler(1, log, mutex);
+    std::vector<Bytes> sent;
+    {
+      StAlertScript alerts;
+      CLibPCapInterface adapter(captureEnd, authorization);
+      adapter.AddPacketHandler(&handler);
+      adapter.Open();
+      adapter.StartCollection();
+      ASSERT_TRUE(adapter.HasCaptureToolCommunicator());
+
+      FrameSender sender(sendEnd);
+      ASSERT_TRUE(sender.OK());
+      // The tool needs a moment to open the device: keep sending a first frame until it
+      // shows up.
+      auto pump = [](double seconds) {
+        const auto end = Clock::now() + std::chrono::duration<double>(seconds);
+        while (Clock::now() < end) {
+          EventRecord event;
+          WaitNextEvent(everyEvent, &event, 1, nullptr);
+        }
+      };
+      auto mine = [&] {
+        std::lock_guard<std::mutex> lock(mutex);
+        std::size_t n = 0;
+        for (const SReceived& r : log) {
+          n += IsTestFrame(r.data, false);
+        }
+        return n;
+      };
+      const auto ready = Clock::now() + std::chrono::seconds(10);
+      while (mine() == 0 && Clock::now() < ready) {
+        sender.Send(TestFrame(60, 0));
+        pump(0.2);
+      }
+      ASSERT_GT(mine(), 0u) << "no frame came through";
+      auto numbered = [&] {
+        std::lock_guard<std::mutex> lock(mutex);
+        std::size_t n = 0;
+        for (const SReceived& r : log) {
+          n += IsTestFrame(r.data, true);
+        }
+        return n;
+      };
+      const std::size_t sizes[] = {60, 61, 100, 1514, 16};
+      for (UInt16 n = 1; n <= 200; ++n) {
+        Bytes frame = TestFrame(sizes[n % std::size(sizes)], n);
+        ASSERT_TRUE(sender.Send(frame));
+        sent.push_back(frame);
+      }
+      const auto end = Clock::now() + std::chrono::seconds(10);
+      while (numbered() < sent.size() && Clock::now() < end) {
+        pump(0.1);
+      }
+      adapter.Cleanup();
+      EXPECT_FALSE(adapter.HasCaptureToolCommunicator());
+      EXPECT_EQ(adapter.GetState(), CInterface::kStateClosed);
+      for (const SShownAlert& shown : alerts.Shown()) {
+        ADD_FAILURE() << "alert: " << shown.message;
+      }
+    }
+    std::vector<const SReceived*> received;
+    for (const SReceived& r : log) {
+      if (IsTestFrame(r.data, true)) {
+        received.push_back(&r);
+      }
+    }
+    ASSERT_EQ(received.size(), sent.size());
+    const UInt64 now = CTimeStamp::GetTimeStamp();
+    for (std::size_t i = 0; i < sent.size(); ++i) {
+      const SReceived& r = *received[i];
+      const UInt16 expected = UInt16(sent[i].size() + 4);
+      EXPECT_EQ(UInt16(r.header.fPacketLength), expected) << i;
+      EXPECT_EQ(UInt16(r.header.fSliceLength), 0) << i;
+      EXPECT_LT(now - UInt64(r.header.fTimeStamp), 60000000ull) << "stamped with the capture time";
+      EXPECT_EQ(r.data, [&] {
+        Bytes b = sent[i];
+        b.resize(b.size() + 4, 0);
+        return b;
+      }()) << i;
+      const UInt8 flags = expected < 64 ? 0x20 : 0;
+      EXPECT_EQ(r.header.fFlags, flags) << i;
+      EXPECT_EQ(UInt16(r.header.fTierkey),
+                UTierkeyUtils::GetPacketTierkey(0, 0, r.data.data(), expected))
+          << i;
+    }
+    AuthorizationFree(authorization, kAuthorizationFlagDefaults);
+  }
+  SkelvarSetMainBundlePath(nullptr);
+}
+
+}  // namespace
