@@ -12,6 +12,7 @@
 #include "selftest/CEntityTableTestSuite.h"
 #include "selftest/CErrorFilterNodeTestSuite.h"
 #include "selftest/CLengthFilterNodeTestSuite.h"
+#include "selftest/CLibPCapInterfaceTest.h"
 #include "selftest/CLongComparatorTestSuite.h"
 #include "selftest/CMediaSpecTestSuite.h"
 #include "selftest/CPluginFilterNodeTestSuite.h"
@@ -51,7 +52,7 @@ CppUnit::Test* SkelvarTestSuite() {
   // CSkelvarAppTest
   // CFileNetworkInterfaceInfoTest
   suite->addTest(CLengthFilterNodeTestSuite::suite());
-  // CLibPCapInterfaceTest
+  suite->addTest(CLibPCapInterfaceTest::suite());
   suite->addTest(CCaptureToolCommunicatorTest::suite());
   suite->addTest(CLongComparatorTestSuite::suite());
   suite->addTest(CMediaSpecTestSuite::suite());
