@@ -16,7 +16,13 @@ struct SpeechChannelRecord {
   long refCon = 0;
   SpeechTextDoneUPP textDone = nullptr;
   uintptr_t serial = 0;
+  // The text whose end is awaited (0: none). The end of a text that was stopped or
+  // replaced since is not reported.
+  UInt32 pendingText = 0;
+  UInt32 lastText = 0;
 };
+
+static_assert(sizeof(uintptr_t) == 8, "a text tag holds the channel and the text number");
 
 namespace {
 
@@ -28,6 +34,7 @@ struct Engine {
   std::map<uintptr_t, SpeechChannelRecord*> channels;
   uintptr_t nextSerial = 1;
   std::vector<SInt16> samples;
+  std::string voice;  // the voice the engine speaks with now; changed only while it is idle
 };
 
 Engine& TheEngine() {
@@ -45,9 +52,12 @@ int SynthCallback(short* wav, int count, espeak_EVENT* events) {
     if (e->type != espeakEVENT_MSG_TERMINATED) {
       continue;
     }
-    // Only a channel that still exists hears of its text.
-    auto it = engine.channels.find(reinterpret_cast<uintptr_t>(e->user_data));
-    if (it != engine.channels.end() && it->second->textDone != nullptr) {
+    // Only a channel that still exists hears of its text, and only of its latest one.
+    const auto tag = reinterpret_cast<uintptr_t>(e->user_data);
+    auto it = engine.channels.find(tag >> 32);
+    if (it != engine.channels.end() && it->second->pendingText == UInt32(tag) &&
+        it->second->textDone != nullptr) {
+      it->second->pendingText = 0;
       const void* next = nullptr;
       unsigned long length = 0;
       long flags = 0;
@@ -78,24 +88,37 @@ OSType HashIdentifier(const char* identifier) {
   return hash;
 }
 
-std::vector<const espeak_VOICE*> Voices() {
-  std::vector<const espeak_VOICE*> voices;
+struct Voice {
+  std::string identifier;
+  std::string name;
+  int gender;
+  int age;
+};
+
+// The engine's voices, read once: listing them scans the voice files.
+const std::vector<Voice>& Voices() {
+  static std::vector<Voice> voices;
+  static std::once_flag listed;
   if (!Start()) {
-    return voices;
+    static const std::vector<Voice> none;
+    return none;
   }
-  for (const espeak_VOICE** v = espeak_ListVoices(nullptr); v != nullptr && *v != nullptr; ++v) {
-    voices.push_back(*v);
-  }
+  std::call_once(listed, [] {
+    for (const espeak_VOICE** v = espeak_ListVoices(nullptr); v != nullptr && *v != nullptr; ++v) {
+      const char* id = (*v)->identifier != nullptr ? (*v)->identifier : "";
+      voices.push_back({id, (*v)->name != nullptr ? (*v)->name : id, (*v)->gender, (*v)->age});
+    }
+  });
   return voices;
 }
 
-const espeak_VOICE* FindVoice(const VoiceSpec& spec) {
+const Voice* FindVoice(const VoiceSpec& spec) {
   if (spec.creator != kVoiceCreatorEspeak) {
     return nullptr;
   }
-  for (const espeak_VOICE* v : Voices()) {
-    if (HashIdentifier(v->identifier) == spec.id) {
-      return v;
+  for (const Voice& v : Voices()) {
+    if (HashIdentifier(v.identifier.c_str()) == spec.id) {
+      return &v;
     }
   }
   return nullptr;
@@ -130,7 +153,7 @@ OSErr NewSpeechChannel(VoiceSpec* voice, SpeechChannel* chan) {
   }
   auto* record = new SpeechChannelRecord;
   if (voice != nullptr) {
-    const espeak_VOICE* found = FindVoice(*voice);
+    const Voice* found = FindVoice(*voice);
     if (found == nullptr) {
       delete record;
       return voiceNotFound;
@@ -190,18 +213,47 @@ OSErr SpeakText(SpeechChannel chan, const void* textBuf, unsigned long textBytes
   }
   const std::string text =
       MacRomanToUTF8(std::string_view(static_cast<const char*>(textBuf), textBytes));
-  if (!chan->voiceName.empty() && espeak_SetVoiceByName(chan->voiceName.c_str()) != EE_OK) {
-    return incompatibleVoice;
+  Engine& engine = TheEngine();
+  if (!chan->voiceName.empty() && chan->voiceName != engine.voice) {
+    // The engine must not change voices under a text it is synthesizing: the other
+    // channels' texts end here, and they hear of it.
+    espeak_Cancel();
+    {
+      std::lock_guard<std::mutex> lock(engine.mutex);
+      for (auto& [serial, other] : engine.channels) {
+        if (other != chan && other->pendingText != 0 && other->textDone != nullptr) {
+          other->pendingText = 0;
+          const void* next = nullptr;
+          unsigned long length = 0;
+          long flags = 0;
+          other->textDone(other, other->refCon, &next, &length, &flags);
+        }
+      }
+    }
+    if (espeak_SetVoiceByName(chan->voiceName.c_str()) != EE_OK) {
+      engine.voice.clear();
+      return incompatibleVoice;
+    }
+    engine.voice = chan->voiceName;
+  }
+  uintptr_t tag = 0;
+  {
+    std::lock_guard<std::mutex> lock(engine.mutex);
+    chan->pendingText = ++chan->lastText;
+    tag = (chan->serial << 32) | chan->pendingText;
   }
   const espeak_ERROR err = espeak_Synth(text.c_str(), text.size() + 1, 0, POS_CHARACTER, 0,
-                                        espeakCHARS_UTF8, nullptr,
-                                        reinterpret_cast<void*>(chan->serial));
+                                        espeakCHARS_UTF8, nullptr, reinterpret_cast<void*>(tag));
   return err == EE_OK ? OSErr(noErr) : OSErr(synthNotReady);
 }
 
 OSErr StopSpeech(SpeechChannel chan) {
   if (chan == nullptr) {
     return paramErr;
+  }
+  {
+    std::lock_guard<std::mutex> lock(TheEngine().mutex);
+    chan->pendingText = 0;
   }
   espeak_Cancel();
   return noErr;
@@ -216,12 +268,12 @@ OSErr CountVoices(SInt16* numVoices) {
 }
 
 OSErr GetIndVoice(SInt16 index, VoiceSpec* voice) {
-  const auto voices = Voices();
+  const auto& voices = Voices();
   if (voice == nullptr || index < 1 || size_t(index) > voices.size()) {
     return voiceNotFound;
   }
   voice->creator = kVoiceCreatorEspeak;
-  voice->id = HashIdentifier(voices[size_t(index) - 1]->identifier);
+  voice->id = HashIdentifier(voices[size_t(index) - 1].identifier.c_str());
   return noErr;
 }
 
@@ -229,7 +281,7 @@ OSErr GetVoiceDescription(const VoiceSpec* voice, VoiceDescription* info, long i
   if (voice == nullptr || info == nullptr || infoLength < long(sizeof(VoiceDescription))) {
     return paramErr;
   }
-  const espeak_VOICE* found = FindVoice(*voice);
+  const Voice* found = FindVoice(*voice);
   if (found == nullptr) {
     return voiceNotFound;
   }
@@ -237,7 +289,7 @@ OSErr GetVoiceDescription(const VoiceSpec* voice, VoiceDescription* info, long i
   info->length = SInt32(sizeof *info);
   info->voice = *voice;
   info->version = 1;
-  const std::string name = found->name != nullptr ? found->name : found->identifier;
+  const std::string& name = found->name;
   StdStringToPascal(name.substr(0, 63), info->name);
   StdStringToPascal("This is the voice " + name + ".", info->comment);
   info->gender = SInt16(found->gender);

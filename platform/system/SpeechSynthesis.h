@@ -1,7 +1,8 @@
 // Speech Synthesis Manager on espeak-ng. Speaking is asynchronous: SpeakText returns at
 // once and the channel's text-done callback (selector 'tdcb') is called, on the speech
 // engine's thread, when the engine has consumed the text. There is one engine: channels
-// share it and StopSpeech stops whatever it is saying.
+// share it, StopSpeech stops whatever it is saying, and a text in another voice than the
+// one the engine speaks with ends the other channels' texts (their callbacks are called).
 //
 // Voices are the engine's voices: creator 'espk', ID a hash of the voice's identifier
 // (stable across runs). A description's comment is a sample sentence.

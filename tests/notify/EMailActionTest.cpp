@@ -1,0 +1,283 @@
+// The e-mail action against a small SMTP server on loopback: the message as received,
+// its headers and body, and failures reported by alert.
+#include "notify/CEMailAction.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "foundation/ByteStream.h"
+#include "platform/powerplant/LMailMessage.h"
+#include "platform/ppgui/LThread.h"
+#include "tests/notify/NotifyTestSupport.h"
+#include "ui/UAlertUtilsTesting.h"
+
+using notifytest::LogCapture;
+using notifytest::WaitFor;
+
+namespace {
+
+using Bytes = std::vector<UInt8>;
+
+// One SMTP session as the server saw it.
+struct Session {
+  std::vector<std::string> commands;
+  std::string rawData;  // as sent, dot-stuffed, without the final "."
+  std::string data;     // with the dots taken out again
+};
+
+// Accepts connections on 127.0.0.1 and speaks just enough SMTP. Replies can be replaced
+// by command word ("HELO", "MAIL", ...).
+class SmtpServer {
+ public:
+  SmtpServer() {
+    mListen = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(mListen, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    listen(mListen, 8);
+    socklen_t length = sizeof address;
+    getsockname(mListen, reinterpret_cast<sockaddr*>(&address), &length);
+    port = ntohs(address.sin_port);
+    mThread = std::thread([this] { Serve(); });
+  }
+  ~SmtpServer() {
+    mStop = true;
+    mThread.join();
+    close(mListen);
+  }
+
+  std::vector<Session> Sessions() {
+    std::lock_guard<std::mutex> lock(mMutex);
+    return mSessions;
+  }
+
+  UInt16 port = 0;
+  std::map<std::string, std::string> replies;
+
+ private:
+  void Serve() {
+    while (!mStop) {
+      pollfd p{mListen, POLLIN, 0};
+      if (poll(&p, 1, 20) <= 0) continue;
+      const int s = accept4(mListen, nullptr, nullptr, SOCK_CLOEXEC);
+      if (s < 0) continue;
+      Session session = Talk(s);
+      close(s);
+      std::lock_guard<std::mutex> lock(mMutex);
+      mSessions.push_back(session);
+    }
+  }
+
+  static void Send(int s, const std::string& text) { send(s, text.data(), text.size(), MSG_NOSIGNAL); }
+
+  bool ReadLine(int s, std::string& line) {
+    for (;;) {
+      const size_t end = mBuffer.find("\r\n");
+      if (end != std::string::npos) {
+        line = mBuffer.substr(0, end);
+        mBuffer.erase(0, end + 2);
+        return true;
+      }
+      pollfd p{s, POLLIN, 0};
+      if (poll(&p, 1, 5000) <= 0) return false;
+      char chunk[4096];
+      const ssize_t n = recv(s, chunk, sizeof chunk, 0);
+      if (n <= 0) return false;
+      mBuffer.append(chunk, size_t(n));
+    }
+  }
+
+  std::string Reply(const std::string& word, const std::string& normal) {
+    auto it = replies.find(word);
+    return (it != replies.end() ? it->second : normal) + "\r\n";
+  }
+
+  Session Talk(int s) {
+    Session session;
+    mBuffer.clear();
+    Send(s, "220-test server\r\n220 ready\r\n");
+    std::string line;
+    while (ReadLine(s, line)) {
+      session.commands.push_back(line);
+      const std::string word = line.substr(0, 4);
+      if (word == "HELO") {
+        Send(s, Reply(word, "250-hello\r\n250 welcome"));
+        if (replies.count(word) != 0) break;
+      } else if (word == "MAIL" || word == "RCPT") {
+        Send(s, Reply(word, "250 ok"));
+      } else if (word == "DATA") {
+        Send(s, Reply(word, "354 go on"));
+        while (ReadLine(s, line) && line != ".") {
+          session.rawData += line + "\r\n";
+          session.data += (line.rfind("..", 0) == 0 ? line.substr(1) : line) + "\r\n";
+        }
+        Send(s, Reply("END.", "250 queued"));
+      } else if (word == "QUIT") {
+        Send(s, "221 bye\r\n");
+        break;
+      } else {
+        Send(s, "500 what\r\n");
+      }
+    }
+    return session;
+  }
+
+  int mListen = -1;
+  std::thread mThread;
+  std::atomic<bool> mStop{false};
+  std::mutex mMutex;
+  std::vector<Session> mSessions;
+  std::string mBuffer;
+};
+
+// Lets the mail threads finish, doing the main thread's share of their work meanwhile.
+bool FinishMailThreads() {
+  return WaitFor([] {
+    LThread::Yield();
+    return LThread::CountLiveThreads() == 0;
+  });
+}
+
+std::string Header(const std::string& data, const std::string& name) {
+  const size_t at = data.find("\r\n" + name + ": ");
+  if (at == std::string::npos) return "<none>";
+  const size_t start = at + name.size() + 4;
+  return data.substr(start, data.find("\r\n", start) - start);
+}
+
+class EMailActionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    notifytest::UseProgramStrings();
+    CEMailAction::SetSMTPPort(server.port);
+    action.SetName("Mailer");
+  }
+  void TearDown() override { CEMailAction::SetSMTPPort(25); }
+
+  SmtpServer server;
+  CEMailAction action{"to@example.org", "from@example.org", "127.0.0.1"};
+};
+
+}  // namespace
+
+TEST_F(EMailActionTest, TheServerReceivesTheNotification) {
+  StAlertScript alerts;
+  LogCapture lines("CEMailAction");
+  action.DoNotify("Disk\r\nBcc: victim@example.org", "first line\r\n.dotted\r\nlast", 2, nullptr);
+  ASSERT_TRUE(FinishMailThreads());
+  ASSERT_TRUE(WaitFor([this] { return server.Sessions().size() == 1; }));
+  const Session session = server.Sessions()[0];
+
+  ASSERT_GE(session.commands.size(), 5u);
+  EXPECT_EQ(session.commands[0], "HELO 127.0.0.1");
+  EXPECT_EQ(session.commands[1], "MAIL FROM:<from@example.org>");
+  EXPECT_EQ(session.commands[2], "RCPT TO:<to@example.org>");
+  EXPECT_EQ(session.commands[3], "DATA");
+  EXPECT_EQ(session.commands.back(), "QUIT");
+
+  const std::string headers = "\r\n" + session.data.substr(0, session.data.find("\r\n\r\n") + 2);
+  EXPECT_EQ(Header(headers, "Subject"), "DiskBcc: victim@example.org");
+  EXPECT_EQ(Header(headers, "Bcc"), "<none>") << "no header line may come from the text";
+  EXPECT_EQ(Header(headers, "From"), "from@example.org");
+  EXPECT_EQ(Header(headers, "To"), "to@example.org");
+  EXPECT_NE(Header(headers, "Message-ID"), "<none>");
+
+  const std::string body = session.data.substr(session.data.find("\r\n\r\n") + 4);
+  EXPECT_EQ(body,
+            "Warning\r\n\r\n-\r\n\r\nDisk\r\nBcc: victim@example.org\r\n\r\n-\r\n\r\n"
+            "first line\r\n.dotted\r\nlast\r\n");
+  EXPECT_NE(session.rawData.find("\r\n..dotted\r\n"), std::string::npos) << "dot-stuffed";
+  EXPECT_TRUE(alerts.Shown().empty());
+  EXPECT_FALSE(lines.Contains("Run "));
+}
+
+TEST_F(EMailActionTest, TheBodyHasTheLongTextOnlyWhenThereIsOne) {
+  EXPECT_EQ(CEMailAction::MakeBody("short", nullptr, 0), "Information\r\n\r\n-\r\n\r\nshort");
+  EXPECT_EQ(CEMailAction::MakeBody("short", "", 3), "Critical\r\n\r\n-\r\n\r\nshort");
+  EXPECT_EQ(CEMailAction::MakeBody("short", "long", 1),
+            "Notice\r\n\r\n-\r\n\r\nshort\r\n\r\n-\r\n\r\nlong");
+}
+
+TEST_F(EMailActionTest, EachNotificationIsItsOwnMessage) {
+  StAlertScript alerts;
+  action.DoNotify("one", nullptr, 0, nullptr);
+  action.DoNotify("two", nullptr, 3, nullptr);
+  ASSERT_TRUE(FinishMailThreads());
+  ASSERT_TRUE(WaitFor([this] { return server.Sessions().size() == 2; }));
+  std::vector<std::string> subjects;
+  std::vector<std::string> ids;
+  for (const Session& s : server.Sessions()) {
+    subjects.push_back(Header("\r\n" + s.data, "Subject"));
+    ids.push_back(Header("\r\n" + s.data, "Message-ID"));
+  }
+  std::sort(subjects.begin(), subjects.end());
+  EXPECT_EQ(subjects, (std::vector<std::string>{"one", "two"}));
+  EXPECT_NE(ids[0], ids[1]);
+  EXPECT_TRUE(alerts.Shown().empty());
+}
+
+TEST_F(EMailActionTest, ARefusedGreetingIsShownWithTheReply) {
+  server.replies["HELO"] = "554 not you";
+  StAlertScript alerts;
+  LogCapture lines("CEMailAction");
+  action.DoNotify("short", nullptr, 0, nullptr);
+  ASSERT_TRUE(FinishMailThreads());
+  ASSERT_EQ(alerts.Shown().size(), 1u);
+  EXPECT_EQ(alerts.Shown()[0].alertID, 10000);
+  EXPECT_EQ(alerts.Shown()[0].message, "Result from email action \"Mailer\"\nResult: 554 not you");
+  EXPECT_TRUE(lines.Contains("Run Result from email action \"Mailer\""));
+}
+
+TEST_F(EMailActionTest, AnUnreachableServerIsShownWithTheErrorCode) {
+  // A port nobody listens on.
+  const int probe = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  socklen_t length = sizeof address;
+  getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
+  close(probe);
+  CEMailAction::SetSMTPPort(ntohs(address.sin_port));
+
+  StAlertScript alerts;
+  action.DoNotify("short", nullptr, 0, nullptr);
+  ASSERT_TRUE(FinishMailThreads());
+  ASSERT_EQ(alerts.Shown().size(), 1u);
+  const std::string expected = "Result from email action \"Mailer\"\nError Code: " +
+                               std::to_string(-3200 - ECONNREFUSED) + " 0x";
+  EXPECT_EQ(alerts.Shown()[0].message.substr(0, expected.size()), expected);
+}
+
+TEST_F(EMailActionTest, SettingsSurviveTheStream) {
+  CByteStream stream;
+  action.SaveToStream(&stream);
+  const Bytes expectedStart = {'M', 'a', 'i', 'l', 'e', 'r', 0, 0, 0, 0, 14};
+  ASSERT_GE(stream.GetLength(), expectedStart.size());
+  EXPECT_EQ(0, std::memcmp(stream.GetData(), expectedStart.data(), expectedStart.size()));
+  stream.SetMarker(0, kMarkerFromStart);
+  CEMailAction copy;
+  copy.ReadStream(&stream);
+  EXPECT_TRUE(stream.AtEnd());
+  EXPECT_EQ(copy.GetName(), "Mailer");
+  EXPECT_EQ(copy.GetDestinationAddress(), "to@example.org");
+  EXPECT_EQ(copy.GetReturnAddress(), "from@example.org");
+  EXPECT_EQ(copy.GetSMTPServer(), "127.0.0.1");
+  std::unique_ptr<CAction> duplicate(copy.Duplicate());
+  EXPECT_EQ(static_cast<CEMailAction*>(duplicate.get())->GetSMTPServer(), "127.0.0.1");
+}

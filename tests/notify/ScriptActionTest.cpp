@@ -1,0 +1,196 @@
+// The script action: the executable receives the handler name and the five texts, is run
+// without a shell, fails quietly, and leaves nothing behind per call.
+#include "notify/CScriptAction.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "foundation/ByteStream.h"
+#include "tests/notify/NotifyTestSupport.h"
+
+using notifytest::LogCapture;
+using notifytest::TempFolder;
+
+namespace {
+
+void WriteExecutable(const std::string& path, const std::string& text) {
+  std::ofstream(path) << text;
+  chmod(path.c_str(), 0700);
+}
+
+std::vector<std::string> Lines(const std::string& path) {
+  std::ifstream in(path);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+int OpenDescriptors() {
+  int n = 0;
+  if (DIR* dir = opendir("/proc/self/fd")) {
+    while (readdir(dir) != nullptr) ++n;
+    closedir(dir);
+  }
+  return n;
+}
+
+class ScriptActionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    notifytest::UseProgramStrings();
+    // Each argument on a line of its own, then the count.
+    WriteExecutable(script, "#!/bin/sh\nout=\"$(dirname \"$0\")/args.txt\"\n"
+                            "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$out\"\n"
+                            "echo \"count=$#\" >> \"$out\"\n");
+    action.SetName("Script");
+    Choose(action, script);
+  }
+  void TearDown() override { CScriptAction::SetTimeLimit(30); }
+
+  static void Choose(CScriptAction& a, const std::string& path) {
+    FSSpec spec;
+    FSPathMakeFSSpec(reinterpret_cast<const UInt8*>(path.c_str()), &spec, nullptr);
+    a.SetScriptFile(spec);
+  }
+
+  TempFolder folder;
+  std::string script = folder.Path("notify me.sh");
+  std::string output = folder.Path("args.txt");
+  CScriptAction action;
+};
+
+}  // namespace
+
+TEST_F(ScriptActionTest, TheScriptReceivesTheHandlerAndTheFiveTexts) {
+  // Shell syntax in a text stays a plain argument: nothing runs it.
+  action.DoNotify("Short; touch pwned", "Long $(touch pwned) text", 2, nullptr);
+  const std::vector<std::string> lines = Lines(output);
+  ASSERT_EQ(lines.size(), 7u);
+  EXPECT_EQ(lines[0], "handlenotify");
+  EXPECT_EQ(lines[1], "Short; touch pwned");
+  EXPECT_EQ(lines[2], "Long $(touch pwned) text");
+  EXPECT_EQ(lines[3], "Warning");
+  EXPECT_NE(lines[4].find('/'), std::string::npos) << "date " << lines[4];
+  EXPECT_EQ(std::count(lines[5].begin(), lines[5].end(), ':'), 2) << "time " << lines[5];
+  EXPECT_EQ(lines[6], "count=6");
+  EXPECT_FALSE(std::ifstream(folder.Path("pwned")).good());
+
+  action.DoNotify("again", nullptr, 0, nullptr);
+  const std::vector<std::string> second = Lines(output);
+  ASSERT_EQ(second.size(), 7u);
+  EXPECT_EQ(second[2], "") << "a missing long text is an empty argument";
+  EXPECT_EQ(second[3], "Information");
+}
+
+TEST_F(ScriptActionTest, FailuresAreOnlyLogged) {
+  struct Case {
+    const char* what;
+    std::string body;  // empty: no script chosen
+    const char* logged;
+  };
+  const std::vector<Case> cases = {
+      {"no script chosen", "", "DoNotify"},
+      {"non-zero exit", "#!/bin/sh\nexit 3\n", "failed with status 3"},
+      {"not executable", "", "cannot be run"},
+      {"runs too long", "#!/bin/sh\nexec sleep 30\n", "did not finish within its time limit"},
+  };
+  CScriptAction::SetTimeLimit(0.5);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    LogCapture lines("CScriptAction");
+    CScriptAction failing;
+    const std::string path = folder.Path(std::string(c.what) + ".sh");
+    if (!c.body.empty()) {
+      WriteExecutable(path, c.body);
+      Choose(failing, path);
+    } else if (std::string(c.what) == "not executable") {
+      std::ofstream(path) << "#!/bin/sh\n";
+      Choose(failing, path);
+    }
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_NO_THROW(failing.DoNotify("short", "long", 1, nullptr));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_TRUE(lines.Contains("squelched in DoNotify")) << lines.Text();
+    EXPECT_TRUE(lines.Contains(c.logged));
+  }
+}
+
+// Every call spawns, waits and closes: no descriptor, no child process is left over.
+TEST_F(ScriptActionTest, NothingIsLeftBehindPerCall) {
+  action.DoNotify("warm up", nullptr, 0, nullptr);
+  const int descriptors = OpenDescriptors();
+  CScriptAction failing;
+  Choose(failing, folder.Path("missing.sh"));
+  for (int i = 0; i < 20; ++i) {
+    action.DoNotify("call", nullptr, 0, nullptr);
+    failing.DoNotify("call", nullptr, 0, nullptr);
+  }
+  EXPECT_EQ(OpenDescriptors(), descriptors);
+
+  // The program's descriptors are not handed to the script.
+  const int raw = open("/dev/null", O_RDONLY);
+  const int inherited = dup2(raw, 42);
+  close(raw);
+  const std::string probe = folder.Path("probe.sh");
+  WriteExecutable(probe, "#!/bin/sh\nif [ -e /proc/$$/fd/42 ]; then exit 7; fi\n");
+  LogCapture lines("CScriptAction");
+  CScriptAction prober;
+  Choose(prober, probe);
+  prober.DoNotify("probe", nullptr, 0, nullptr);
+  EXPECT_FALSE(lines.Contains("squelched")) << lines.Text();
+  close(inherited);
+  errno = 0;
+  EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1) << "a child was left unwaited";
+  EXPECT_EQ(errno, ECHILD);
+}
+
+TEST_F(ScriptActionTest, TheStoredFormKeepsTheRecordAndThePath) {
+  CByteStream stream;
+  action.SaveToStream(&stream);
+  const auto* bytes = static_cast<const UInt8*>(stream.GetData());
+  const size_t nameEnd = 7;  // "Script" and NUL
+  const FSSpec& spec = action.GetScriptFile();
+  EXPECT_EQ((bytes[nameEnd] << 8) | bytes[nameEnd + 1], UInt16(spec.vRefNum));
+  EXPECT_EQ(0, std::memcmp(bytes + nameEnd + 6, spec.name, spec.name[0] + 1));
+  EXPECT_EQ(bytes[nameEnd + 70], 1) << "script chosen";
+  const UInt32 pathLength = (UInt32(bytes[nameEnd + 71]) << 24) | (UInt32(bytes[nameEnd + 72]) << 16) |
+                            (UInt32(bytes[nameEnd + 73]) << 8) | bytes[nameEnd + 74];
+  EXPECT_EQ(pathLength, script.size());
+  EXPECT_EQ(stream.GetLength(), nameEnd + 71 + 4 + script.size());
+
+  stream.SetMarker(0, kMarkerFromStart);
+  CScriptAction loaded;
+  loaded.ReadStream(&stream);
+  EXPECT_TRUE(stream.AtEnd());
+  EXPECT_TRUE(loaded.IsScriptChosen());
+  EXPECT_EQ(loaded.GetScriptPath(), script);
+  std::unique_ptr<CAction> duplicate(loaded.Duplicate());
+  static_cast<CScriptAction*>(duplicate.get())->DoNotify("from the copy", nullptr, 0, nullptr);
+  ASSERT_FALSE(Lines(output).empty());
+  EXPECT_EQ(Lines(output)[1], "from the copy");
+
+  // Never chosen: the flag says so and nothing runs.
+  CScriptAction fresh;
+  CByteStream empty;
+  fresh.SaveToStream(&empty);
+  empty.SetMarker(0, kMarkerFromStart);
+  CScriptAction reread;
+  reread.ReadStream(&empty);
+  EXPECT_FALSE(reread.IsScriptChosen());
+  EXPECT_EQ(reread.GetScriptPath(), "");
+}
