@@ -5,7 +5,7 @@
 // failure (no file chosen, spawn refused, non-zero exit, time limit) is logged at debug
 // level only.
 //
-// Stream form after the name: the file specification as 70 bytes (volume reference
+// Stream form after the name: the file record as 70 bytes (volume reference
 // number u16, parent directory ID u32, name as a length byte and 63 characters), the
 // script-chosen flag (1 byte), then the file's full POSIX path as a 32-bit big-endian
 // length and its bytes. The 70-byte record has no room for a path and its directory ID

@@ -1,4 +1,4 @@
-// Shared pieces of the notification tests: a client that records its log entries, an
+// Shared helpers of the notification tests: a client that records its log entries, an
 // in-memory preferences store, log capture, the program's string lists, temporary folders.
 #pragma once
 
