@@ -3,6 +3,9 @@
 // to windows and the large progress bar.
 #include <gtest/gtest.h>
 
+#include <log4cpp/Category.hh>
+#include <log4cpp/StringQueueAppender.hh>
+
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -226,6 +229,28 @@ TEST_F(PaneFunctionsTest, ADisclosureTriangleTurnsOnlyWhenReleasedOnIt) {
   EXPECT_FALSE(track(Point{108, 90}, 0, modifiers)) << "released beside the triangle";
   EXPECT_FALSE(UDisclosureTriangle::TrackClick(cell, Point{108, 90}, false, modifiers, false)) << "not on it";
   EXPECT_EQ(modifiers, 0);
+}
+
+TEST_F(PaneFunctionsTest, TheCommanderChainIsLoggedOnlyAtDebug) {
+  log4cpp::Category& category = log4cpp::Category::getInstance("CommanderChainProbe");
+  auto* appender = new log4cpp::StringQueueAppender("probe");
+  category.addAppender(appender);
+  category.setAdditivity(false);
+  LCommander top(nullptr);
+  window->SetSuperCommander(&top);
+
+  category.setPriority(log4cpp::Priority::INFO);
+  UKitchenSink::DumpCommanderChain(category, window);
+  EXPECT_TRUE(appender->getQueue().empty());
+
+  category.setPriority(log4cpp::Priority::DEBUG);
+  UKitchenSink::DumpCommanderChain(category, window);
+  ASSERT_EQ(appender->getQueue().size(), 1u);
+  const std::string text = appender->getQueue().front();
+  EXPECT_NE(text.find("\nLWindow  paneID=9700 "), std::string::npos) << text;
+  EXPECT_NE(text.find("\nLCommander  duty="), std::string::npos) << "up to the top commander: " << text;
+  window->SetSuperCommander(nullptr);
+  category.removeAllAppenders();
 }
 
 TEST_F(PaneFunctionsTest, AWindowOffTheScreenIsBroughtBack) {
