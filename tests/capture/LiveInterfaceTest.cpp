@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <stdexcept>
@@ -387,7 +388,9 @@ TEST(LiveCapture, EveryFrameSentOnAVethPairReachesTheHandler) {
       const UInt16 expected = UInt16(sent[i].size() + 4);
       EXPECT_EQ(UInt16(r.header.fPacketLength), expected) << i;
       EXPECT_EQ(UInt16(r.header.fSliceLength), 0) << i;
-      EXPECT_LT(now - UInt64(r.header.fTimeStamp), 60000000ull) << "stamped with the capture time";
+      // The clock read here has whole seconds only.
+      const SInt64 age = SInt64(now) - SInt64(UInt64(r.header.fTimeStamp));
+      EXPECT_LT(std::llabs(age), 60000000ll) << "stamped with the capture time";
       EXPECT_EQ(r.data, [&] {
         Bytes b = sent[i];
         b.resize(b.size() + 4, 0);
