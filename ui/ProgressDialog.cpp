@@ -54,19 +54,22 @@ void StProgressDialog::SetRange(unsigned long inMin, unsigned long inMax) {
 }
 
 void StProgressDialog::SetValue(unsigned long inValue) {
+  mValue = inValue;
   const UInt32 now = TickCount();
   if (mShowTime != 0 && now > mShowTime) {
     if (LWindow* window = GetDialog()) window->Show();
     mShowTime = 0;
   }
   if (now > mNextUpdateTime) {
-    if (mProgressBar != nullptr) mProgressBar->SetValue(SInt32(inValue));
+    if (mProgressBar != nullptr) mProgressBar->SetValue(SInt32(mValue));
     DoDialog();
     mNextUpdateTime = now + mUpdatePeriod;
   }
 }
 
+// Steps from the latest value rather than the drawn one, so that none is lost between
+// redraws.
 void StProgressDialog::StepIt() {
   if (mProgressBar == nullptr) return;
-  SetValue(static_cast<unsigned long>(mProgressBar->GetValue()) + mStep);
+  SetValue(mValue + mStep);
 }

@@ -150,7 +150,10 @@ TEST_F(DialogsTest, AProgressDialogDrawsANewValueAtMostEveryTenTicks) {
   progress.SetStep(1);
   const UInt32 stepping = TickCount();
   for (int i = 0; i < 100; ++i) progress.StepIt();
-  if (TickCount() - stepping < 10) EXPECT_LE(bar->GetValue(), 61) << "steps between updates do not add up";
+  if (TickCount() - stepping < 10) EXPECT_LE(bar->GetValue(), 71) << "at most one redraw while stepping";
+  WaitPast(TickCount() + 11);
+  progress.StepIt();
+  EXPECT_EQ(bar->GetValue(), 171) << "every step counts, drawn or not: 70, then 101 steps";
 }
 
 TEST_F(DialogsTest, ThePushButtonDialogRingsItsDefaultButtonAndMovesTheRing) {
