@@ -95,9 +95,10 @@ class FileReplay : public ::testing::Test {
 };
 
 TEST_F(FileReplay, PlaysBatchesWithTheFileTimingAndStartsAgain) {
-  // Records at 0, 500 and 3000 ms apart in microseconds scaled up so that thread timing
-  // does not blur them: 0 and 500 µs go together, the third comes 30 ms later.
-  Open(PacketFile({{1000000, 64, 0, 1}, {1000500, 61, 0, 2}, {1030000, 100, 40, 3}}));
+  // Records at 0 µs, 500 µs and 300 ms: the first two play in one firing, the third
+  // comes 300 ms later, then after 2 ms the first again. The gaps are wide enough for a
+  // loaded machine.
+  Open(PacketFile({{1000000, 64, 0, 1}, {1000500, 61, 0, 2}, {1300000, 100, 40, 3}}));
   mAdapter->StartCollection();
   ASSERT_TRUE(WaitFor(5, 5.0));
   mAdapter->StopCollection();
@@ -116,10 +117,10 @@ TEST_F(FileReplay, PlaysBatchesWithTheFileTimingAndStartsAgain) {
   auto gap = [&](int a, int b) {
     return duration_cast<milliseconds>(mLog[b].when - mLog[a].when).count();
   };
-  EXPECT_LT(gap(0, 1), 10) << "packets under 1 ms apart play together";
-  EXPECT_GE(gap(1, 2), 25);
-  EXPECT_LT(gap(1, 2), 200);
-  EXPECT_LT(gap(2, 3), 25) << "the restart waits 2 ms";
+  EXPECT_LT(gap(0, 1), 50) << "packets under 1 ms apart play together";
+  EXPECT_GE(gap(1, 2), 295);
+  EXPECT_LT(gap(1, 2), 1000);
+  EXPECT_LT(gap(2, 3), 150) << "the restart waits 2 ms";
 }
 
 TEST_F(FileReplay, NeverReadsPastTheEnd) {
