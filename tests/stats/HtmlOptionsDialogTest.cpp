@@ -11,6 +11,7 @@
 #include "platform/ppgui/LTabGroup.h"
 #include "stats/CHtmlOutputManager.h"
 #include "stats/IHtmlOutputHost.h"
+#include "tests/packets/TestTables.h"
 #include "tests/ui/DialogTestSupport.h"
 #include "ui/UAlertUtils.h"
 #include "ui/UAlertUtilsTesting.h"
@@ -58,6 +59,10 @@ class HtmlOptionsDialogTest : public uitest::DialogTest {
   void TearDown() override {
     NavTesting::Reset();
     uitest::DialogTest::TearDown();
+    // The fixture emptied the resource chain: the other tests of this program open the
+    // protocol tables again.
+    testtables::OpenRef() = -1;
+    testtables::ForgetTables();
   }
 
   // Before each click, the chooser's answer that click will need (none for an empty
