@@ -2,6 +2,9 @@
 // filter IDs it refuses; the send bottleneck.
 #include "packets/handlers/CCapturePacketHandler.h"
 
+#include "filters/CErrorFilterNode.h"
+#include "filters/CFilter.h"
+#include "filters/CFilterManager.h"
 #include "notify/CTrigger.h"
 #include "packets/CHandlePacketBuffer.h"
 #include "platform/powerplant/LException.h"
@@ -111,4 +114,60 @@ TEST(CapturePacketHandler, StartTriggerWithoutActionNeverStores) {
   EXPECT_EQ(buffer.GetPacketCount(), 0);
   handler.SetStartTrigger(nullptr);
   EXPECT_FALSE(handler.StartTriggerTriggered());
+}
+
+namespace {
+
+// Filter triggers: a filter that matches packets with error flag 0x02.
+class FilterTriggeredCapture : public ::testing::Test {
+ protected:
+  CTrigger ErrorTrigger() {
+    const FILTER_ID id = manager.NewFilter();
+    CFilter* filter = nullptr;
+    manager.FilterIDToFilter(id, filter);
+    auto* node = new CErrorFilterNode;
+    node->SetData(0x02);
+    filter->SetRootNode(node);
+    CTrigger trigger;
+    trigger.SetFilterTrigger(true);
+    trigger.GetFilterPack().AddFilter(id, true);
+    trigger.SetActionFlagSet(CTrigger::kAction_StartStop);
+    return trigger;
+  }
+  // Delivers one packet, with the error flags given.
+  void Deliver(CCapturePacketHandler& handler, UInt64 time, UInt8 flags) {
+    OwnPacket p(60, 0, time);
+    reinterpret_cast<QuibPacket7*>(p.block.data())->fFlags = flags;
+    p.packet.SetPacket(0, 0, reinterpret_cast<QuibPacket7*>(p.block.data()), nullptr, false, 0, nullptr);
+    handler.ReceivePacket(&p.packet);
+  }
+  CFilterManager manager{nullptr, nullptr};
+};
+
+}  // namespace
+
+TEST_F(FilterTriggeredCapture, StartsAtTheFirstMatchAndStopsKeepingThePacketThatMatched) {
+  CHandlePacketBuffer buffer(0, 1 << 16);
+  CCapturePacketHandler handler(&buffer);
+  const CTrigger start = ErrorTrigger();
+  const CTrigger stop = ErrorTrigger();
+  handler.SetStartTrigger(&start);
+  handler.SetStopTrigger(&stop);
+  handler.StartCapture();
+
+  Deliver(handler, 1, 0);
+  Deliver(handler, 2, 0);
+  EXPECT_EQ(buffer.GetPacketCount(), 0) << "nothing before the start trigger fires";
+  Deliver(handler, 3, 0x02);  // starts the capture and is kept
+  EXPECT_TRUE(handler.StartTriggerTriggered());
+  EXPECT_FALSE(handler.StopTriggerTriggered()) << "the packet that starts does not also stop";
+  Deliver(handler, 4, 0);
+  Deliver(handler, 5, 0);
+  Deliver(handler, 6, 0x02);  // stops the capture, and a filter stop keeps its packet
+  EXPECT_TRUE(handler.StopTriggerTriggered());
+  EXPECT_FALSE(handler.IsReceiving());
+  Deliver(handler, 7, 0x02);
+  ASSERT_EQ(buffer.GetPacketCount(), 4);
+  EXPECT_EQ(buffer.GetPacket(0, true).GetTimeStamp(), 3u);
+  EXPECT_EQ(buffer.GetPacket(3, true).GetTimeStamp(), 6u);
 }
