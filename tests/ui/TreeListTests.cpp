@@ -1,0 +1,248 @@
+// Tree lists: item linking and deletion, the visible rows rebuilt from the tree with
+// the selection carried by the items, disclosure triangles opened and closed by clicks
+// and arrow keys through the event loop, the expand and collapse commands, sorting the
+// tree chain by chain, and tree tables whose columns come from a description vector.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <stdexcept>
+
+#include "platform/powerplant/LException.h"
+#include "tests/ui/TableViewTestSupport.h"
+#include "ui/CTreeListArray.h"
+
+namespace tabletest {
+namespace {
+
+using Names = std::vector<std::string>;
+
+// ---- Items ----
+
+struct CountedItem : CTreeListItem {
+  static inline int alive = 0;
+  CountedItem() { ++alive; }
+  ~CountedItem() override { --alive; }
+};
+
+Names Chain(CTreeListItem* inHead) {
+  Names names;
+  for (CTreeListItem* i = inHead; i != nullptr; i = i->GetSibling()) names.push_back(static_cast<NamedItem*>(i)->name);
+  return names;
+}
+
+TEST(TreeListItem, LinkingPlacesItemsAndSetsParentAndDepth) {
+  NamedItem root("root"), a("a"), b("b"), c("c"), d("d"), e("e");
+  root.AddChild(&a);
+  root.AddChild(&b);
+  root.AddFirstChild(&c);  // second place when there is a first child
+  EXPECT_EQ(Chain(root.GetChild()), (Names{"a", "c", "b"}));
+  EXPECT_EQ(c.GetParent(), &root);
+  EXPECT_EQ(c.GetDepth(), 1);
+  EXPECT_EQ(b.GetPrevSibling(), &c);
+  a.AddChild(&d);
+  EXPECT_EQ(d.GetDepth(), 2);
+  root.AddFirstSibling(&e);  // right after the root, which stays the head
+  EXPECT_EQ(Chain(&root), (Names{"root", "e"}));
+  EXPECT_EQ(e.GetParent(), nullptr);
+
+  // Null arguments add nothing.
+  root.AddChild(nullptr);
+  root.AddSibling(nullptr);
+  EXPECT_EQ(Chain(&root), (Names{"root", "e"}));
+
+  // An item going away unlinks itself; its first-child place passes to its sibling.
+  {
+    NamedItem f("f");
+    root.AddFirstChild(&f);
+    EXPECT_EQ(Chain(root.GetChild()), (Names{"a", "f", "c", "b"}));
+  }
+  EXPECT_EQ(Chain(root.GetChild()), (Names{"a", "c", "b"}));
+  NamedItem parent("parent"), second("second");
+  {
+    NamedItem first("first");
+    parent.AddChild(&first);
+    parent.AddChild(&second);
+  }
+  EXPECT_EQ(parent.GetChild(), &second);
+  EXPECT_EQ(second.GetPrevSibling(), nullptr);
+}
+
+TEST(TreeListItem, DeletingAGenerationTakesSiblingsBothWaysAndAllBelow) {
+  CountedItem::alive = 0;
+  auto* first = new CountedItem;
+  auto* middle = new CountedItem;
+  first->AddSibling(middle);
+  first->AddSibling(new CountedItem);
+  middle->AddChild(new CountedItem);
+  middle->GetChild()->AddChild(new CountedItem);
+  middle->AddChild(new CountedItem);
+  ASSERT_EQ(CountedItem::alive, 6);
+  CTreeListItem::DeleteGeneration(middle);
+  EXPECT_EQ(CountedItem::alive, 0);
+
+  auto* parent = new CountedItem;
+  parent->AddChild(new CountedItem);
+  parent->GetChild()->AddChild(new CountedItem);
+  parent->AddChild(new CountedItem);
+  CTreeListItem::Delete(parent);
+  EXPECT_EQ(CountedItem::alive, 0);
+  CTreeListItem::Delete(nullptr);
+}
+
+// ---- Sorting chains ----
+
+TEST(TreeListArray, ChainsOfEverySizeSortAndRelinkWholly) {
+  CTreeListArray storage(nullptr);
+  std::mt19937 random(7);
+  for (int n = 0; n <= 40; ++n) {
+    for (bool heap : {false, true}) {
+      NamedItem parent("parent");  // outlives its children
+      std::vector<std::unique_ptr<NamedItem>> items;
+      for (int i = 0; i < n; ++i) {
+        items.push_back(std::make_unique<NamedItem>(std::string(1, char('a' + random() % 12))));
+        parent.AddChild(items.back().get());
+      }
+      CTreeListItem* head = parent.GetChild();
+      storage.DoSortShallowQuick(head);
+      EXPECT_EQ(head, parent.GetChild()) << "without a comparator nothing moves";
+      storage.SetComparator(new NameComparator, true);
+      heap ? storage.DoSortShallow(head) : storage.DoSortShallowQuick(head);
+      Names expected;
+      for (const auto& item : items) expected.push_back(item->name);
+      std::sort(expected.begin(), expected.end());
+      ASSERT_EQ(Chain(head), expected) << n << (heap ? " heap" : " quick");
+      // Links both ways, the head without a previous item.
+      CTreeListItem* previous = nullptr;
+      for (CTreeListItem* i = head; i != nullptr; i = i->GetSibling()) {
+        ASSERT_EQ(i->GetPrevSibling(), previous) << n;
+        previous = i;
+      }
+      storage.SetComparator(nullptr, false);
+      parent.SetChild(nullptr);  // the items unlink among themselves
+    }
+  }
+}
+
+// ---- The view ----
+
+TEST_F(TableTest, TriangleClicksOpenAndCloseItems) {
+  EXPECT_EQ(tree->Names(), (Names{"zeta", "alpha", "mid"}));
+  // Top-level triangles span local x 16..31 (indent 24 past the 12-pixel margin).
+  Click(RowPoint(*tree, 1, 24));
+  EXPECT_EQ(tree->Names(), (Names{"zeta", "a", "b", "c", "alpha", "mid"}));
+  EXPECT_TRUE(Selected(*tree).empty()) << "the triangle takes the click";
+  Click(RowPoint(*tree, 3, 30));  // "b", one level down
+  EXPECT_EQ(tree->Names(), (Names{"zeta", "a", "b", "b2", "b1", "c", "alpha", "mid"}));
+  Click(RowPoint(*tree, 1, 24));
+  EXPECT_EQ(tree->Names(), (Names{"zeta", "alpha", "mid"}));
+  Click(RowPoint(*tree, 1, 24));
+  EXPECT_EQ(tree->Names().size(), 8u) << "\"b\" stays open inside a closed parent";
+
+  // A leaf's triangle place takes the click too; beside it the row is selected.
+  Click(RowPoint(*tree, 2, 30));
+  EXPECT_TRUE(Selected(*tree).empty());
+  Click(RowPoint(*tree, 7, 100));
+  EXPECT_EQ(Selected(*tree), std::vector<SInt32>{7});
+  // The selected rows follow their items when rows close and open above them.
+  Click(RowPoint(*tree, 1, 24));
+  EXPECT_EQ(Selected(*tree), std::vector<SInt32>{2});
+  Click(RowPoint(*tree, 1, 24));
+  EXPECT_EQ(Selected(*tree), std::vector<SInt32>{7});
+  EXPECT_EQ(tree->NameAt(7), "alpha");
+}
+
+TEST_F(TableTest, OptionClickOpensTheWholeSubtree) {
+  Click(RowPoint(*tree, 1, 24), optionKey);
+  EXPECT_EQ(tree->Names(), (Names{"zeta", "a", "b", "b2", "b1", "c", "alpha", "mid"}));
+  Click(RowPoint(*tree, 1, 24), optionKey);
+  Click(RowPoint(*tree, 1, 24));
+  EXPECT_EQ(tree->Names(), (Names{"zeta", "a", "b", "c", "alpha", "mid"})) << "option-close closed \"b\" too";
+}
+
+TEST_F(TableTest, ArrowKeysOpenAndCloseTheSelectedItems) {
+  Click(RowPoint(*tree, 2, 100));              // alpha
+  Click(RowPoint(*tree, 3, 100), cmdKey);      // and mid (a leaf)
+  Key(0x1D);                                   // right
+  EXPECT_EQ(tree->Names(), (Names{"zeta", "alpha", "x", "mid"}));
+  EXPECT_EQ(Selected(*tree), (std::vector<SInt32>{2, 4})) << "alpha and mid stay selected";
+  Click(RowPoint(*tree, 1, 100), cmdKey);      // zeta too
+  Key(0x1D, optionKey);
+  EXPECT_EQ(tree->Names(), (Names{"zeta", "a", "b", "b2", "b1", "c", "alpha", "x", "mid"}));
+  EXPECT_EQ(Selected(*tree), (std::vector<SInt32>{1, 7, 9}));
+  Key(0x1C);  // left: both close
+  EXPECT_EQ(tree->Names(), (Names{"zeta", "alpha", "mid"}));
+  EXPECT_EQ(Selected(*tree), (std::vector<SInt32>{1, 2, 3}));
+
+  // Only leaves selected: the arrows do what a list does with them (nothing here).
+  Click(RowPoint(*tree, 3, 100));
+  Key(0x1D);
+  EXPECT_EQ(tree->Names().size(), 3u);
+  EXPECT_EQ(Selected(*tree), std::vector<SInt32>{3});
+}
+
+TEST_F(TableTest, ClosingAParentDropsItsHiddenRowsFromTheSelection) {
+  Click(RowPoint(*tree, 1, 24));
+  Click(RowPoint(*tree, 2, 100));          // "a"
+  Click(RowPoint(*tree, 6, 100), cmdKey);  // "mid"
+  Click(RowPoint(*tree, 1, 24));
+  EXPECT_EQ(Selected(*tree), std::vector<SInt32>{3}) << "only the visible \"mid\"";
+  EXPECT_EQ(tree->GetSelectedCellCount(), 1);
+}
+
+TEST_F(TableTest, ExpandAndCollapseAllCommands) {
+  Boolean enabled = false, usesMark = false;
+  UInt16 mark = 0;
+  Str255 name = {0};
+  tree->FindCommandStatus(CTreeListView::cmd_ExpandAll, enabled, usesMark, mark, name);
+  EXPECT_TRUE(enabled);
+  tree->ObeyCommand(CTreeListView::cmd_ExpandAll, nullptr);
+  EXPECT_EQ(tree->Names(), (Names{"zeta", "a", "b", "b2", "b1", "c", "alpha", "x", "mid"}));
+  tree->ObeyCommand(CTreeListView::cmd_CollapseAll, nullptr);
+  EXPECT_EQ(tree->Names(), (Names{"zeta", "alpha", "mid"}));
+  tree->ObeyCommand(CTreeListView::cmd_ExpandAll, nullptr);
+  EXPECT_EQ(tree->Names().size(), 9u) << "collapse all closed every level";
+
+  CTreeListItem* root = tree->GetRootItem();
+  tree->SetRootItem(nullptr);
+  tree->BuildVisibleList(1);
+  EXPECT_EQ(tree->GetCount(), 0);
+  tree->FindCommandStatus(CTreeListView::cmd_CollapseAll, enabled, usesMark, mark, name);
+  EXPECT_FALSE(enabled);
+  tree->SetRootItem(root);
+}
+
+TEST_F(TableTest, SortingSortsEveryLevelOnceUntilTheRowsChange) {
+  Click(RowPoint(*tree, 2, 100));  // alpha selected
+  tree->ObeyCommand(CTreeListView::cmd_ExpandAll, nullptr);
+  tree->InvalidateSort();
+  tree->Sort();
+  EXPECT_EQ(tree->Names(), (Names{"alpha", "x", "mid", "zeta", "a", "b", "b1", "b2", "c"}));
+  EXPECT_EQ(tree->NameAt(Selected(*tree).at(0)), "alpha") << "the selection stays with its item";
+  EXPECT_EQ(static_cast<NamedItem*>(tree->GetRootItem())->name, "alpha");
+
+  auto* comparator = static_cast<NameComparator*>(tree->GetListStorage()->GetComparator());
+  comparator->calls = 0;
+  tree->Sort();
+  EXPECT_EQ(comparator->calls, 0) << "already sorted";
+  tree->InvalidateSort();
+  tree->Sort();
+  EXPECT_GT(comparator->calls, 0);
+}
+
+TEST_F(TableTest, TreeTableColumnsComeFromItsVector) {
+  EXPECT_EQ(Order(*treeTable), (std::vector<UInt32>{}));
+  treeTable->SetTableHeader(treeTableHeader);
+  EXPECT_EQ(Order(*treeTable), (std::vector<UInt32>{1, 2, 3}));
+  EXPECT_EQ(Width(*treeTable, 2), 80);
+  EXPECT_EQ(treeTable->GetColumnDefaultInfo(3)->mJustification, -1);
+  EXPECT_EQ(treeTable->GetIndentStep(), 10);
+  EXPECT_THROW(treeTable->GetColumnDefaultInfo(4), std::range_error);
+  EXPECT_THROW(treeTable->GetColumnDefaultInfo(0), std::range_error);
+  EXPECT_THROW(treeTable->SetColumnInfoVector(&TestTreeTable::Columns()), std::runtime_error)
+      << "too late once there is a header";
+  EXPECT_THROW(treeTable->SetColumnInfoVector(nullptr), LException);
+}
+
+}  // namespace
+}  // namespace tabletest

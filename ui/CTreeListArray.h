@@ -1,0 +1,46 @@
+// The cell storage of a tree list: one CTreeListItem pointer per visible row. Sorting
+// sorts the tree itself, chain by chain of siblings, with the comparator set on the
+// storage (it gets pointers to two CTreeListItem* values); the view then rebuilds its
+// rows from the tree.
+#pragma once
+
+#include "platform/powerplant/LArray.h"
+
+class CTreeListItem;
+class CTreeListView;
+
+class CTreeListArray : public LArray {
+ public:
+  explicit CTreeListArray(CTreeListView* inTreeListView);
+  ~CTreeListArray() override;
+
+  // Sorts the whole tree from the view's root.
+  void Sort() override;
+  // Rows rewritten from the tree keep the tree's sorted state.
+  ArrayIndexT AssignItemsAt(UInt32 inCount, ArrayIndexT inAtIndex, const void* inValue,
+                            UInt32 inItemSize = 0) override;
+  // Sorts the tree from the item's chain and marks the storage sorted or not.
+  virtual void Sort(CTreeListItem* inItem, bool inSortedFlag);
+  // The chain of the row's item only, or that chain and every chain below it.
+  virtual void SortShallow(long inRow);
+  virtual void SortDeep(long inRow);
+  // Sort the chain from ioHead and set ioHead to its new first item.
+  virtual void DoSortShallow(CTreeListItem*& ioHead);
+  virtual void DoSortShallowQuick(CTreeListItem*& ioHead);
+  virtual void DoSortDeep(CTreeListItem*& ioHead);
+
+  void InternalQuickSort(CTreeListItem** ioItems, long inFirst, long inLast);
+
+ private:
+  enum class Depth { kShallow, kDeep };
+  void SortFromRow(long inRow, Depth inDepth);
+  bool HasComparator() const;
+  bool Greater(CTreeListItem* inA, CTreeListItem* inB) const;
+  // The row holding the item, or 0.
+  long RowOf(const CTreeListItem* inItem) const;
+  CTreeListItem* ItemAt(long inRow) const;
+  // Links the items as one chain in the array's order and returns its head.
+  static CTreeListItem* Relink(CTreeListItem** inItems, long inCount);
+
+  CTreeListView* mTreeListView;
+};

@@ -1,0 +1,258 @@
+#include "ui/CTreeListView.h"
+
+#include <algorithm>
+#include <new>
+
+#include "foundation/ULog4Cpp.h"
+#include "platform/hitoolbox/Events.h"
+#include "platform/powerplant/UDebugging.h"
+#include "ui/CTreeListArray.h"
+#include "ui/UDisclosureTriangle.h"
+
+namespace {
+log4cpp::Category* gLog = &log4cpp::Category::getInstance("CTreeListView");
+
+constexpr UInt8 kLeftArrowKey = 0x1C;
+constexpr UInt8 kRightArrowKey = 0x1D;
+}  // namespace
+
+CTreeListView::CTreeListView(LStream* inStream) : CTableView(inStream) { InitTreeListView(); }
+
+CTreeListView::~CTreeListView() {
+  CTreeListItem::DeleteGeneration(mRootItem);
+  mRootItem = nullptr;
+}
+
+void CTreeListView::InitTreeListView() {
+  mIndentStep = 6;
+  mRootItem = nullptr;
+  auto* storage = new (std::nothrow) CTreeListArray(this);
+  if (storage == nullptr) ULog4Cpp::ThrowNull("theStorage", __func__, "CTreeListView", __LINE__);
+  SetListStorage(storage, true);
+}
+
+CTreeListItem* CTreeListView::GetItem(long inRow) const {
+  CTreeListItem* item = nullptr;
+  if (!GetCellData(SInt32(inRow), &item)) return nullptr;
+  return item;
+}
+
+// ---------------------------------------------------------------------------
+// Commands
+
+void CTreeListView::FindCommandStatus(CommandT inCommand, Boolean& outEnabled, Boolean& outUsesMark,
+                                      UInt16& outMark, Str255 outName) {
+  if (inCommand == cmd_CollapseAll || inCommand == cmd_ExpandAll) {
+    outEnabled = GetCount() >= 1;
+    return;
+  }
+  CTableView::FindCommandStatus(inCommand, outEnabled, outUsesMark, outMark, outName);
+}
+
+Boolean CTreeListView::ObeyCommand(CommandT inCommand, void* ioParam) {
+  if (inCommand == cmd_CollapseAll || inCommand == cmd_ExpandAll) {
+    const bool expand = inCommand == cmd_ExpandAll;
+    for (SInt32 row = 1; row <= GetCount(); ++row) {
+      CTreeListItem* item = GetItem(row);
+      if (item == nullptr) continue;
+      if (expand) {
+        item->SetFlag(CTreeListItem::kExpanded);
+        ExpandSubItems(item->GetChild());
+      } else {
+        item->ClearFlag(CTreeListItem::kExpanded);
+        CollapseSubItems(item->GetChild());
+      }
+    }
+    BuildVisibleList(1);
+    return true;
+  }
+  return CTableView::ObeyCommand(inCommand, ioParam);
+}
+
+// ---------------------------------------------------------------------------
+// Sorting
+
+void CTreeListView::Sort() {
+  CListView::Sort();
+  BuildVisibleList(1);
+}
+
+void CTreeListView::SortShallow(long inRow) {
+  auto* storage = dynamic_cast<CTreeListArray*>(GetListStorage());
+  if (storage == nullptr) {
+    SignalText_("CTreeListView::SortShallow - no cell storage!");
+  } else {
+    storage->SortShallow(std::min<long>(inRow, GetCount()));
+    BuildVisibleList(1);
+  }
+  Refresh();
+}
+
+void CTreeListView::SortDeep(long inRow) {
+  auto* storage = dynamic_cast<CTreeListArray*>(GetListStorage());
+  if (storage == nullptr) {
+    SignalText_("CTreeListView::SortDeep - no cell storage!");
+  } else {
+    storage->SortDeep(std::min<long>(inRow, GetCount()));
+    BuildVisibleList(1);
+  }
+  Refresh();
+}
+
+// ---------------------------------------------------------------------------
+// The visible rows
+
+void CTreeListView::ClearSelectedItemBit(CTreeListItem* inFirst) {
+  for (CTreeListItem* item = inFirst; item != nullptr; item = item->GetSibling()) {
+    item->ClearFlag(CTreeListItem::kSelected);
+    ClearSelectedItemBit(item->GetChild());
+  }
+}
+
+void CTreeListView::CopySelectionStateToList() {
+  SInt32 row = 0;
+  for (bool more = GetFirstSelectedCell(row); more; more = GetNextSelectedCell(row)) {
+    CTreeListItem* item = GetItem(row);
+    if (item != nullptr) item->SetFlag(CTreeListItem::kSelected);
+    SetSelect(row, false);
+  }
+}
+
+long CTreeListView::CountVisibleItems(CTreeListItem* inFirst) {
+  long count = 0;
+  for (CTreeListItem* item = inFirst; item != nullptr; item = item->GetSibling()) {
+    ++count;
+    if (item->TestFlag(CTreeListItem::kExpanded)) count += CountVisibleItems(item->GetChild());
+  }
+  return count;
+}
+
+void CTreeListView::SetItemsInList(CTreeListItem* inFirst, long* ioRow) {
+  for (CTreeListItem* item = inFirst; item != nullptr; item = item->GetSibling()) {
+    SetCellData(SInt32(*ioRow), &item, sizeof item, false);
+    if (item->TestFlag(CTreeListItem::kSelected)) SetSelect(SInt32(*ioRow), true);
+    ++*ioRow;
+    if (item->TestFlag(CTreeListItem::kExpanded)) SetItemsInList(item->GetChild(), ioRow);
+  }
+}
+
+void CTreeListView::BuildVisibleList(short inRow) {
+  if (mRootItem == nullptr) {
+    RemoveRows(GetCount(), 1, true);
+    return;
+  }
+  ClearSelectedItemBit(mRootItem);
+  CopySelectionStateToList();
+  const long visible = CountVisibleItems(mRootItem);
+  if (GetCount() > visible) {
+    RemoveRows(SInt32(GetCount() - visible), inRow, true);
+  } else if (GetCount() < visible) {
+    CTreeListItem* none = nullptr;
+    InsertRows(SInt32(visible - GetCount()), inRow, &none, sizeof none, true);
+  }
+  if (visible != 0) {
+    long row = 1;
+    SetItemsInList(mRootItem, &row);
+  }
+  Refresh();
+}
+
+void CTreeListView::ExpandSubItems(CTreeListItem* inFirst) {
+  for (CTreeListItem* item = inFirst; item != nullptr; item = item->GetSibling()) {
+    if (item->TestFlag(CTreeListItem::kHasChildren)) item->SetFlag(CTreeListItem::kExpanded);
+    ExpandSubItems(item->GetChild());
+  }
+}
+
+void CTreeListView::CollapseSubItems(CTreeListItem* inFirst) {
+  for (CTreeListItem* item = inFirst; item != nullptr; item = item->GetSibling()) {
+    if (item->TestFlag(CTreeListItem::kHasChildren)) item->ClearFlag(CTreeListItem::kExpanded);
+    CollapseSubItems(item->GetChild());
+  }
+}
+
+void CTreeListView::ExpandOrCollapse(long inRow) {
+  CTreeListItem* item = GetItem(inRow);
+  if (item == nullptr || !item->TestFlag(CTreeListItem::kHasChildren)) return;
+  item->InvertFlag(CTreeListItem::kExpanded);
+  RefreshCell(SInt32(inRow));
+  if (item->GetChild() != nullptr) BuildVisibleList(short(std::min<long>(inRow, 0x7FFF)));
+}
+
+// ---------------------------------------------------------------------------
+// Triangles
+
+SInt16 CTreeListView::CalcIndent(const CTreeListItem& inItem) const {
+  return SInt16((inItem.GetDepth() - 1) * mIndentStep + 30);
+}
+
+Rect CTreeListView::CalcTriangleRect(const Rect& inRect, SInt16 inIndent) const {
+  const SInt16 v = SInt16((inRect.top + inRect.bottom) / 2);
+  const SInt16 h = SInt16(inRect.left + inIndent);
+  return Rect{SInt16(v - 6), SInt16(h - 20), SInt16(v + 6), SInt16(h - 4)};
+}
+
+void CTreeListView::DrawTriangle(const Rect& inRect, CTreeListItem& inItem) const {
+  if (!inItem.TestFlag(CTreeListItem::kHasChildren)) return;
+  UDisclosureTriangle::Draw(CalcTriangleRect(inRect, CalcIndent(inItem)),
+                            inItem.TestFlag(CTreeListItem::kExpanded), false, false, false);
+}
+
+void CTreeListView::DrawTriangle(long inRow, const Rect& inRect) {
+  if (CTreeListItem* item = GetItem(inRow)) DrawTriangle(inRect, *item);
+}
+
+// ---------------------------------------------------------------------------
+// Clicks and keys
+
+bool CTreeListView::ClickCell(SInt32 inRow, const SMouseDownEvent& inMouseDown) {
+  gLog->debug("CTreeListView::ClickCell");
+  const bool selected = GetSelect(inRow);
+  FocusDraw();
+  Rect rect;
+  if (!GetLocalCellRect(inRow, rect)) return false;
+  rect.left = SInt16(rect.left + 12);
+  CTreeListItem* item = GetItem(inRow);
+  const Rect triangle = CalcTriangleRect(rect, item != nullptr ? CalcIndent(*item) : SInt16(0));
+  const Point where = inMouseDown.whereLocal;
+  gLog->debug("in triangle=%d left=%d right=%d h=%d", int(PtInRect(where, &triangle)), int(triangle.left),
+              int(triangle.right), int(where.h));
+  if (!PtInRect(where, &triangle)) return false;
+  if (item == nullptr || !item->TestFlag(CTreeListItem::kHasChildren)) return true;
+  unsigned short releaseModifiers = 0;
+  if (!UDisclosureTriangle::TrackClick(triangle, where, item->TestFlag(CTreeListItem::kExpanded), releaseModifiers,
+                                       selected)) {
+    return true;
+  }
+  if (((inMouseDown.macEvent.modifiers | releaseModifiers) & optionKey) != 0) {
+    if (item->TestFlag(CTreeListItem::kExpanded)) {
+      CollapseSubItems(item->GetChild());
+    } else {
+      ExpandSubItems(item->GetChild());
+    }
+  }
+  ExpandOrCollapse(inRow);
+  return true;
+}
+
+bool CTreeListView::DoNavigationKey(const EventRecord& inKeyEvent) {
+  const UInt8 character = UInt8(inKeyEvent.message & charCodeMask);
+  if (character == kLeftArrowKey || character == kRightArrowKey) {
+    const bool expand = character == kRightArrowKey;
+    const bool option = (inKeyEvent.modifiers & optionKey) != 0;
+    bool handled = false;
+    // Rows below an expanded or collapsed row move, and their selection with them, so
+    // the next selected row is still found after the current one.
+    SInt32 row = 0;
+    for (bool more = GetFirstSelectedCell(row); more; more = GetNextSelectedCell(row)) {
+      CTreeListItem* item = GetItem(row);
+      if (item == nullptr || !item->TestFlag(CTreeListItem::kHasChildren)) continue;
+      handled = true;
+      if (item->TestFlag(CTreeListItem::kExpanded) == expand) continue;
+      if (option) expand ? ExpandSubItems(item->GetChild()) : CollapseSubItems(item->GetChild());
+      ExpandOrCollapse(row);
+    }
+    if (handled) return true;
+  }
+  return CTableView::DoNavigationKey(inKeyEvent);
+}
