@@ -386,10 +386,11 @@ SInt16 CDecodeManager::ChooseDecoder(SInt16 inCount, const char* inNames, SInt16
   const char* name = inNames;
   for (SInt16 row = 0; row < inCount; ++row) {
     const size_t length = std::strlen(name);
-    // Room for the length byte and the NUL: longer names are cut.
+    // Room for the length byte and the NUL: longer names are cut. The NUL follows the
+    // counted text; counted, it would be drawn as a missing-glyph box.
     const size_t shown = std::min<size_t>(length, kChooseDecoderCellSize - 2);
     UInt8 cell[kChooseDecoderCellSize] = {};
-    cell[0] = UInt8(shown + 1);
+    cell[0] = UInt8(shown);
     std::memcpy(cell + 1, name, shown);
     list->InsertRows(1, CListView::kLastRow, cell, kChooseDecoderCellSize, false);
     name += length + 1;

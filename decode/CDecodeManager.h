@@ -36,7 +36,7 @@ class CDecodeManager : public LBroadcaster {
   static constexpr ResIDT kChooseDecoderDialogID = 1200;
   static constexpr PaneIDT kChooseDecoderListPane = 4;
   static constexpr PaneIDT kChooseDecoderOKPane = 1;
-  // One list row: a length byte, the name and its NUL.
+  // One list row: the name's length byte, the name and a NUL.
   static constexpr UInt32 kChooseDecoderCellSize = 255;
 
   // Becomes the process's manager over a loaded library that it does not own (may be

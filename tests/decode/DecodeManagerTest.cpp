@@ -415,8 +415,8 @@ class ChooseDecoderTest : public uitest::DialogTest {
       UInt32 size = sizeof cell;
       EXPECT_TRUE(list.GetCellData(row, cell, size));
       EXPECT_EQ(size, CDecodeManager::kChooseDecoderCellSize);
-      EXPECT_EQ(cell[cell[0]], 0) << "the name's NUL ends the counted text";
-      rows.emplace_back(reinterpret_cast<const char*>(cell + 1), cell[0] - 1);
+      EXPECT_EQ(cell[cell[0] + 1], 0) << "a NUL follows the counted name";
+      rows.emplace_back(reinterpret_cast<const char*>(cell + 1), cell[0]);
     }
     return rows;
   }
