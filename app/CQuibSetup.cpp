@@ -1,0 +1,1166 @@
+#include "app/CQuibSetup.h"
+
+#include <cstring>
+#include <exception>
+
+#include "app/CPrefsFile.h"
+#include "app/CPrefsStoreServices.h"
+#include "app/StInterfaceCleanup.h"
+#include "app/UPrefsFile.h"
+#include "capture/CInterface.h"
+#include "capture/UInterfaceFactory.h"
+#include "filters/CFilterManager.h"
+#include "foundation/ByteStream.h"
+#include "foundation/StringUtils.h"
+#include "foundation/UFileLocator.h"
+#include "foundation/ULog4Cpp.h"
+#include "names/ActiveResolver.h"
+#include "names/CNameTable.h"
+#include "names/SilentResolver.h"
+#include "notify/CFileMessageLog.h"
+#include "notify/CMessageLog.h"
+#include "notify/CNotificationSetup.h"
+#include "packets/CPacket.h"
+#include "platform/powerplant/LException.h"
+#include "platform/powerplant/LFile.h"
+#include "platform/powerplant/LHandleStream.h"
+#include "platform/powerplant/UDebugging.h"
+#include "platform/ppgui/LDocApplication.h"
+#include "platform/ppgui/LMenuBar.h"
+#include "platform/ppgui/LWindow.h"
+#include "platform/ppgui/UDesktop.h"
+#include "platform/ppgui/UNavServicesDialogs.h"
+#include "platform/resources/Resources.h"
+#include "platform/toolbox/MacMemory.h"
+#include "plugins/CPluginManager.h"
+#include "stats/CHtmlOutputManager.h"
+#include "stats/CStatContext.h"
+#include "stats/CStatisticsHandler.h"
+#include "stats/CStats.h"
+#include "stats/CSummaryStats.h"
+#include "stats/IHtmlOutputHost.h"
+#include "ui/UAlertUtils.h"
+#include "ui/UKitchenSink.h"
+
+namespace {
+
+log4cpp::Category& Log() {
+  static log4cpp::Category& sLog = log4cpp::Category::getInstance("CQuibSetup");
+  return sLog;
+}
+// The category exists from the start, as the log's configuration expects.
+[[maybe_unused]] log4cpp::Category& gLogAtStart = Log();
+
+constexpr log4cpp::Priority::PriorityLevel kDebug = log4cpp::Priority::DEBUG;
+
+std::string HexOf(const void* p) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%p", p);
+  return text;
+}
+
+std::string CommandText(long inCommand) {
+  return std::to_string(inCommand) + " (" + char4(UInt32(inCommand)) + ")";
+}
+
+// Disposes of a handle at the end of the scope.
+struct StHandle {
+  Handle h = nullptr;
+  StHandle() = default;
+  StHandle(const StHandle&) = delete;
+  StHandle& operator=(const StHandle&) = delete;
+  ~StHandle() {
+    if (h != nullptr) {
+      DisposeHandle(h);
+    }
+  }
+};
+
+Handle HandleWith(const void* data, std::size_t size) {
+  Handle h = NewHandle(Size(size));
+  ThrowIfNull_(h);
+  if (size != 0) {
+    std::memcpy(*h, data, size);
+  }
+  return h;
+}
+
+UInt32 ReadU32BE(const UInt8* p) { return UInt32(p[0]) << 24 | UInt32(p[1]) << 16 | UInt32(p[2]) << 8 | p[3]; }
+
+void WriteU32BE(UInt8* p, UInt32 v) {
+  p[0] = UInt8(v >> 24);
+  p[1] = UInt8(v >> 16);
+  p[2] = UInt8(v >> 8);
+  p[3] = UInt8(v);
+}
+
+// A length-prefixed copy of a text (cut at 255 characters).
+struct PString {
+  Str255 bytes;
+  explicit PString(const std::string& text) {
+    bytes[0] = UInt8(text.size() > 255 ? 255 : text.size());
+    std::memcpy(bytes + 1, text.data(), bytes[0]);
+  }
+  operator const unsigned char*() const { return bytes; }
+};
+
+IQuibSetup* MakeHub(LCommander* inSuper, CPrefsFile* inPrefs, CFURLRef inPluginFolder) {
+  return new CQuibSetup(inSuper, inPrefs, inPluginFolder);
+}
+
+}  // namespace
+
+CRecentItemsList* CQuibSetup::sRecentAddresses = nullptr;
+CRecentItemsList* CQuibSetup::sRecentPorts = nullptr;
+
+// ---- the HTML report's view of the hub ----
+
+class CQuibSetup::HtmlHost : public IHtmlOutputHost {
+ public:
+  explicit HtmlHost(CQuibSetup& inHub) : mHub(inHub) {}
+  CStatContext* GetStatContext() override { return mHub.GetStatContext(); }
+  IStatNameTable* GetNameTable() override { return mHub.mNameServices.get(); }
+  IStatPrefsStore* GetPrefsStore() override { return mHub.mPrefsServices.get(); }
+  void LogMessage(const char* brief, const char* detail, UInt8 severity) override {
+    mHub.LogMessage(brief, detail, severity);
+  }
+  Boolean ObeyCommand(CommandT command, void* param) override { return mHub.ObeyCommand(command, param); }
+  bool IsStatisticsWindowOpen(SInt16 windowID) override {
+    if (windowID == kNodeStatsWindow) {
+      return mHub.mNodeStatsWindow != nullptr;
+    }
+    if (windowID == kProtocolStatsWindow) {
+      return mHub.mProtocolStatsWindow != nullptr;
+    }
+    return false;
+  }
+  // The statistics windows' lists are not reachable from here yet: an open window
+  // counts as one without its list.
+  EHtmlListState GetNodeStatRows(std::vector<SHtmlNodeRow>&) override {
+    return mHub.mNodeStatsWindow == nullptr ? EHtmlListState::kWindowClosed : EHtmlListState::kListMissing;
+  }
+  EHtmlListState GetProtocolStatRows(std::vector<SHtmlProtocolRow>&) override {
+    return mHub.mProtocolStatsWindow == nullptr ? EHtmlListState::kWindowClosed : EHtmlListState::kListMissing;
+  }
+
+ private:
+  CQuibSetup& mHub;
+};
+
+struct CQuibSetup::WindowSlot {
+  LWindow** window;
+  CommandT command;
+  ResIDT ppob;
+  PaneIDT contextPane;
+};
+
+std::vector<CQuibSetup::WindowSlot> CQuibSetup::WindowSlots() {
+  return {
+      {&mNetworkStatsWindow, cmd_NetworkStatistics, 6410, -1},
+      {&mNodeStatsWindow, cmd_NodeStatistics, 6200, 200},
+      {&mProtocolStatsWindow, cmd_ProtocolStatistics, 6300, 300},
+      {&mConversationStatsWindow, cmd_ConversationStatistics, 6400, 400},
+      {&mSummaryStatsWindow, cmd_SummaryStatistics, 6500, 500},
+      {&mSizeStatsWindow, cmd_SizeStatistics, 6000, 700},
+      {&mHistoryStatsWindow, cmd_HistoryStatistics, 6100, 800},
+      {&mMessageLogWindow, cmd_ShowMessageLog, 5100, 601},
+      {&mNameTableWindow, cmd_ShowNameTable, 5300, -1},
+      {&mSendWindow, cmd_SendWindow, 5050, 505000},
+      {&m_pToolbar, cmd_ShowHideToolbar, 1500, 0},
+      {&mErrorStatsWindow, cmd_ErrorStatistics, 6403, -1},
+  };
+}
+
+// ---- construction and shutdown ----
+
+void CQuibSetup::InstallFactory() { IQuibSetup::SetFactory(&MakeHub); }
+
+template <class Step>
+void CQuibSetup::BuildPiece(const char* inName, Step&& inStep) {
+  try {
+    inStep();
+    return;
+  } catch (const LException& e) {
+    Log().error(std::string("__ct() ") + inName + " left out: " + e.what());
+  } catch (const std::exception& e) {
+    Log().error(std::string("__ct() ") + inName + " left out: \"" + e.what() + "\"");
+  } catch (...) {
+    Log().error(std::string("__ct() ") + inName + " left out: unknown exception");
+  }
+  mMissingServices.emplace_back(inName);
+}
+
+CQuibSetup::CQuibSetup(LCommander* inSuper, CPrefsFile* inPrefs, const CFURLRef& inPluginFolder)
+    : IQuibSetup(inSuper), mPrefsFile(inPrefs) {
+  Log().debug("__ct() inCommander=" + HexOf(inSuper) + " inPrefsFile=" + HexOf(inPrefs));
+  if (inPrefs == nullptr) {
+    ULog4Cpp::ThrowNull("inPrefsFile", PP_FAIL_WHERE__);
+  }
+  std::unique_ptr<CPluginManager> pluginManager;
+  try {
+    mPrefsServices = std::make_unique<CPrefsStoreServices>(*inPrefs);
+    mPrefsServices->Install();
+
+    // A damaged names block must not cost the program its name table: without the
+    // stored names it starts empty.
+    BuildPiece("the stored names", [&] { mNameTable = new CNameTable(mPrefsServices.get()); });
+    if (mNameTable == nullptr) {
+      mNameTable = new CNameTable(nullptr);
+    }
+    mNameServices = std::make_unique<CNameTableServices>(*mNameTable);
+
+    pluginManager = std::make_unique<CPluginManager>(mNameServices.get(), mPrefsServices.get());
+    mStatContext = new CStatContext(*pluginManager, kDefaultBytesPerSecond);
+    mStatsHandler = new CStatisticsHandler(*mStatContext, pluginManager.get(), this);
+    mSilentResolver = new CSilentResolver(GetNameTable(), true);
+    mActiveResolver = new CActiveResolver();
+    BuildPiece("the filters", [&] { mFilterManager = new CFilterManager(this, mNameTable); });
+    BuildPiece("the notifications",
+               [&] { mNotificationSetup = new CNotificationSetup(mPrefsServices.get(), this); });
+    mHtmlHost = std::make_unique<HtmlHost>(*this);
+    BuildPiece("the HTML report", [&] { mHtmlOutputManager = new CHtmlOutputManager(*mHtmlHost); });
+    mNameTable->SetResolver(mActiveResolver);
+    if (inPluginFolder != nullptr) {
+      BuildPiece("the plug-ins", [&] { pluginManager->LoadPlugins(inPluginFolder); });
+    }
+
+    bool collect = true;
+    if (!mPrefsFile->GetValueByKey("Collect Global Stats", collect)) {
+      mPrefsFile->SetValueByKey("Collect Global Stats", true);
+      collect = true;
+    }
+    if (collect) {
+      DoStartGlobalStatsCapture();
+    } else {
+      DoStopGlobalStatsCapture();
+    }
+
+    unsigned long size = 0;
+    const void* data = nullptr;
+    if (!mPrefsFile->GetValueByKey("ask buffer options on new", size, data)) {
+      mPrefsFile->SetValueByKey("ask buffer options on new", true);
+    }
+    if (!mPrefsFile->GetValueByKey("default buffer size", size, data)) {
+      UInt8 bytes[4];
+      WriteU32BE(bytes, kDefaultBufferSize);
+      mPrefsFile->SetValueByKey("default buffer size", sizeof bytes, bytes);
+    }
+    mPluginManager = std::move(pluginManager);
+  } catch (const std::exception& e) {
+    Log().error(std::string("__ct() caught std::exception=\"") + e.what() + "\"");
+    DeleteServices();
+    throw;
+  }
+
+  if (!mMissingServices.empty()) {
+    std::string text = "Some parts of the program could not be set up and were left out:";
+    for (std::size_t i = 0; i < mMissingServices.size(); ++i) {
+      text += (i == 0 ? " " : ", ") + mMissingServices[i];
+    }
+    text += ". The log has the details.";
+    UAlertUtils::Error(text);
+  }
+}
+
+void CQuibSetup::DeleteServices() {
+  delete mHtmlOutputManager;
+  mHtmlOutputManager = nullptr;
+  delete mStatsHandler;
+  mStatsHandler = nullptr;
+  delete mSilentResolver;
+  mSilentResolver = nullptr;
+  delete mStatContext;
+  mStatContext = nullptr;
+  if (mNameTable != nullptr) {
+    mNameTable->SetResolver(nullptr);
+  }
+  delete mFilterManager;
+  mFilterManager = nullptr;
+  delete mActiveResolver;
+  mActiveResolver = nullptr;
+  delete mNotificationSetup;
+  mNotificationSetup = nullptr;
+  delete mNameTable;
+  mNameTable = nullptr;
+  mNameServices.reset();
+  mHtmlHost.reset();
+  mPrefsServices.reset();
+}
+
+CQuibSetup::~CQuibSetup() {
+  Log().debug("__dt()");
+  SavePreferences();
+
+  delete mSendWindow;
+  mSendWindow = nullptr;
+  if (mInterface != nullptr) {
+    try {
+      mInterface->Cleanup();
+    }
+    SquelchExceptions_(Log(), kDebug, "~CQuibSetup")
+    mInterface.reset();
+  }
+  for (LWindow** window : {&mNetworkStatsWindow, &mNodeStatsWindow, &mProtocolStatsWindow,
+                           &mConversationStatsWindow, &mSummaryStatsWindow, &mSizeStatsWindow,
+                           &mHistoryStatsWindow, &mErrorStatsWindow, &mMessageLogWindow, &mNameTableWindow}) {
+    delete *window;
+    *window = nullptr;
+  }
+  for (SCaptureWindowEntry& entry : mCaptureWindows) {
+    delete entry.handler;
+    delete entry.buffer;
+    delete entry.window;
+  }
+  mCaptureWindows.clear();
+
+  // The report reads the statistics and the hub: it goes before them (it saves its
+  // options as it goes).
+  delete mHtmlOutputManager;
+  mHtmlOutputManager = nullptr;
+  delete mStatsHandler;
+  mStatsHandler = nullptr;
+  delete mSilentResolver;
+  mSilentResolver = nullptr;
+  delete mStatContext;
+  mStatContext = nullptr;
+
+  CDecodeManager::SetContext(nullptr);
+  CDecodeManager::Kill();
+
+  delete mFilterManager;
+  mFilterManager = nullptr;
+  if (mPluginManager != nullptr) {
+    mPluginManager->UnloadPlugins();
+  }
+  if (mNameTable != nullptr) {
+    mNameTable->SetResolver(nullptr);
+  }
+  delete mActiveResolver;
+  mActiveResolver = nullptr;
+  delete mNotificationSetup;
+  mNotificationSetup = nullptr;
+  delete mMessageLog;
+  mMessageLog = nullptr;
+  delete mMessageLogFile;
+  mMessageLogFile = nullptr;
+  mPluginManager.reset();
+  mNameServices.reset();
+  delete mNameTable;
+  mNameTable = nullptr;
+  mHtmlHost.reset();
+  mPrefsServices.reset();
+}
+
+void CQuibSetup::StartUp() {
+  Log().debug("StartUp()");
+  CDecodeManager::SetContext(this);
+  MakeMessageLog();
+  LoadPreferences();
+}
+
+void CQuibSetup::FileUsed(const FSSpec& inSpec) { mRecentFiles.AddRecentFile(inSpec); }
+
+void CQuibSetup::LogMessage(const char* inShortText, const char* inLongText, unsigned char inSeverity) {
+  if (mMessageLog != nullptr) {
+    mMessageLog->LogMessage(inShortText, inLongText, inSeverity);
+  }
+}
+
+void CQuibSetup::HandleNotify(UInt8 inSeverity, const char* inShortText, const char* inLongText) {
+  if (mNotificationSetup != nullptr) {
+    mNotificationSetup->DoNotify(inSeverity, inShortText, inLongText, this);
+  }
+}
+
+SInt16 CQuibSetup::HandleSummaryModifyEntry(const char* inLabel, const char* inGroup, UInt32 inType,
+                                            const void* inValue) {
+  if (mStatContext != nullptr) {
+    mStatContext->GetSummaryStats()->ModifyEntry(inLabel, inGroup, inType, inValue);
+  }
+  return false;
+}
+
+bool CQuibSetup::HandleSummaryGetEntry(const char* inLabel, const char*, UInt32* outType, void* outValue,
+                                       UInt8* outFlags) {
+  if (mStatContext == nullptr) {
+    return false;
+  }
+  const bool found = mStatContext->GetSummaryStats()->GetEntry(inLabel, nullptr, outType,
+                                                               static_cast<SSummaryValue*>(outValue));
+  if (outFlags != nullptr) {
+    *outFlags = 0;
+  }
+  return found;
+}
+
+void CQuibSetup::ListenToMessage(MessageT inMessage, void*) {
+  Log().debug("ListenToMessage() inMessage=" + CommandText(long(inMessage)));
+}
+
+void CQuibSetup::GetDescriptor(Str255 outDescriptor) const { outDescriptor[0] = 0; }
+
+// ---- message log ----
+
+void CQuibSetup::MakeMessageLog() {
+  Log().debug("MakeMessageLog()");
+  try {
+    StHandle alias;
+    mPrefsFile->ReadPreferences(kLogAliasType, kLogAliasID, &alias.h);
+    Boolean changed = false;
+    mMessageLogFile = new LFile(reinterpret_cast<AliasHandle>(alias.h), changed, nullptr);
+  } catch (...) {
+  }
+  if (mMessageLogFile == nullptr) {
+    try {
+      mMessageLogFile = new LFile(UFileLocator::LogFSSpec("log-window"));
+    }
+    SquelchExceptions_(Log(), kDebug, "MakeMessageLog")
+  }
+  if (mMessageLogFile != nullptr) {
+    try {
+      mMessageLog = new CFileMessageLog(*mMessageLogFile);
+    } catch (...) {
+      delete mMessageLogFile;
+      mMessageLogFile = nullptr;
+    }
+  }
+  if (mMessageLog != nullptr) {
+    return;
+  }
+
+  const PString kProposedName("log-window");
+  FSSpec chosen{};
+  bool replacing = false;
+  if (UNavServicesDialogs::AskSaveFile(kProposedName, FOUR_CHAR_CODE("LogF"), chosen, replacing, 0xE4)) {
+    try {
+      if (replacing) {
+        const OSErr err = FSpDelete(&chosen);
+        if (err != noErr) {
+          Throw_(err);
+        }
+      }
+      mMessageLogFile = new LFile(chosen);
+      mMessageLog = new CFileMessageLog(*mMessageLogFile);
+      try {
+        AliasHandle alias = mMessageLogFile->MakeAlias();
+        if (alias != nullptr) {
+          StHandle holder;
+          holder.h = reinterpret_cast<Handle>(alias);
+          mPrefsFile->WritePreferences(kLogAliasType, kLogAliasID, holder.h);
+        }
+      } catch (...) {
+      }
+      return;
+    } catch (...) {
+      delete mMessageLog;
+      mMessageLog = nullptr;
+      UAlertUtils::Error("The message log file could not be opened. Messages are kept in memory.");
+    }
+  }
+  delete mMessageLogFile;
+  mMessageLogFile = nullptr;
+  mMessageLog = new CMemoryMessageLog(kMemoryLogSize);
+}
+
+// ---- recent addresses and ports ----
+
+CRecentItemsList* CQuibSetup::GetRecentList(CRecentItemsList*& ioList, SInt16 inID) {
+  if (ioList != nullptr) {
+    return ioList;
+  }
+  ioList = new CRecentItemsList(10);
+  if (CPrefsFile* prefs = CPrefsFile::GetPrefsFile()) {
+    try {
+      StHandle block;
+      prefs->ReadPreferences(kRecentItemsType, inID, &block.h);
+      const char* bytes = *block.h;
+      const std::size_t size = std::size_t(GetHandleSize(block.h));
+      std::size_t at = 0;
+      while (at < size) {
+        const void* end = std::memchr(bytes + at, 0, size - at);
+        if (end == nullptr) {
+          break;  // an unterminated last string is not read past the block
+        }
+        const std::size_t length = std::size_t(static_cast<const char*>(end) - (bytes + at));
+        if (length == 0) {
+          break;
+        }
+        ioList->Add(bytes + at);
+        at += length + 1;
+      }
+    } catch (...) {
+    }
+  }
+  return ioList;
+}
+
+CRecentItemsList* CQuibSetup::GetRecentAddresses() { return GetRecentList(sRecentAddresses, kRecentAddressesID); }
+
+CRecentItemsList* CQuibSetup::GetRecentPorts() { return GetRecentList(sRecentPorts, kRecentPortsID); }
+
+// ---- adapter, global statistics and sending ----
+
+StInterfaceCleanup::~StInterfaceCleanup() {
+  if (mInterface == nullptr) {
+    return;
+  }
+  try {
+    mInterface->Cleanup();
+  }
+  SquelchExceptions_(Log(), kDebug, "~StInterfaceCleanup")
+}
+
+void CQuibSetup::SetInterface(CInterface* inInterface) {
+  Log().debug("SetInterface()");
+  if (mInterface != nullptr) {
+    mInterface->Cleanup();
+    mInterface.reset();
+  }
+  if (inInterface == nullptr) {
+    return;
+  }
+  StInterfaceCleanup guard(inInterface);
+  if (mStatsHandler != nullptr) {
+    mStatsHandler->Reset(inInterface->GetMediaType(), inInterface->GetPhysMedium(), inInterface->GetStatSet());
+    inInterface->AddPacketHandler(mStatsHandler);
+  }
+  if (mSilentResolver != nullptr) {
+    inInterface->AddPacketHandler(mSilentResolver);
+  }
+  for (const SCaptureWindowEntry& entry : mCaptureWindows) {
+    inInterface->AddPacketHandler(entry.handler);
+  }
+  inInterface->StartCollection();
+  guard.Release();
+  mInterface.reset(inInterface);
+}
+
+void CQuibSetup::DoCommandSelectEthernet2(const NetworkInterfaceInfoPtr* inInfo) {
+  Log().debug("DoCommandSelectEthernet2()");
+  if (inInfo == nullptr) {
+    ULog4Cpp::ThrowNull("info", PP_FAIL_WHERE__);
+  }
+  SetInterface(nullptr);
+  try {
+    mInterfaceInfo = *inInfo;
+    std::unique_ptr<CInterface> adapter(UInterfaceFactory::CreateInterface(mInterfaceInfo));
+    SetInterface(adapter.get());
+    adapter.release();
+  } catch (const std::exception& e) {
+    UAlertUtils::Error(e.what());
+  } catch (...) {
+    UAlertUtils::Error("The adapter could not be opened.");
+  }
+}
+
+void CQuibSetup::DoStartGlobalStatsCapture() {
+  Log().debug("DoStartGlobalStatsCapture()");
+  if (mStatsHandler == nullptr) {
+    ULog4Cpp::ThrowNull("mStatsHandler", PP_FAIL_WHERE__);
+  }
+  if (mStatContext == nullptr) {
+    ULog4Cpp::ThrowNull("mStatContext", PP_FAIL_WHERE__);
+  }
+  if (mStatContext->GetTotalPackets() != 0) {
+    const PString kQuestion("Starting the global statistics again clears the figures collected so far. Continue?");
+    if (UAlertUtils::ShowAlert(10001, 0, kQuestion, 128, -1) != UAlertUtils::kAlertFirstChoice) {
+      return;
+    }
+  }
+  if (mInterface != nullptr) {
+    mStatsHandler->Reset(mInterface->GetMediaType(), mInterface->GetPhysMedium(), mInterface->GetStatSet());
+  }
+  mStatsHandler->StartCapture();
+  if (mSilentResolver != nullptr) {
+    mSilentResolver->StartCapture();
+  }
+}
+
+void CQuibSetup::DoStopGlobalStatsCapture() {
+  Log().debug("DoStopGlobalStatsCapture()");
+  if (mStatsHandler == nullptr) {
+    ULog4Cpp::ThrowNull("mStatsHandler", PP_FAIL_WHERE__);
+  }
+  mStatsHandler->StopCapture();
+  if (mSilentResolver != nullptr) {
+    mSilentResolver->StopCapture();
+  }
+}
+
+void CQuibSetup::DoCommandStartStopMonitor() {
+  Log().debug("DoCommandStartStopMonitor()");
+  if (mStatsHandler == nullptr) {
+    ULog4Cpp::ThrowNull("mStatsHandler", PP_FAIL_WHERE__);
+  }
+  const bool start = !mStatsHandler->IsCapturing();
+  if (start) {
+    DoStartGlobalStatsCapture();
+  } else {
+    DoStopGlobalStatsCapture();
+  }
+  if (mPrefsFile == nullptr) {
+    ULog4Cpp::ThrowNull("mPrefsFile", PP_FAIL_WHERE__);
+  }
+  mPrefsFile->SetValueByKey("Collect Global Stats", start);
+}
+
+void CQuibSetup::DoCommandResetMonitor() {
+  Log().debug("DoCommandResetMonitor()");
+  if (mStatsHandler == nullptr) {
+    ULog4Cpp::ThrowNull("mStatsHandler", PP_FAIL_WHERE__);
+  }
+  const bool wasCapturing = mStatsHandler->IsCapturing();
+  if (wasCapturing) {
+    mStatsHandler->StopCapture();
+  }
+  if (mInterface != nullptr) {
+    mStatsHandler->Reset(mInterface->GetMediaType(), mInterface->GetPhysMedium(), mInterface->GetStatSet());
+  } else {
+    mStatsHandler->Reset(0, 0, nullptr);
+  }
+  if (wasCapturing) {
+    mStatsHandler->StartCapture();
+  }
+}
+
+void CQuibSetup::DoCommandTransmitOne() {
+  Log().debug("DoCommandTransmitOne()");
+  if (mInterface == nullptr) {
+    ULog4Cpp::ThrowNull("interface", PP_FAIL_WHERE__);
+  }
+  CPacket copy = mInterface->GetSendPacket();
+  mInterface->SendPacket(copy, mInterface->GetSendFlags());
+}
+
+void CQuibSetup::DoCommandInitiateSend() {
+  Log().debug("DoCommandInitiateSend()");
+  if (mInterface == nullptr) {
+    ULog4Cpp::ThrowNull("interface", PP_FAIL_WHERE__);
+  }
+  if (mInterface->IsSending()) {
+    mInterface->HaltSend();
+  } else {
+    mInterface->InitiateSend();
+  }
+}
+
+void CQuibSetup::DoCommandInhibitFCS() {
+  Log().debug("DoCommandInhibitFCS()");
+  if (mInterface == nullptr) {
+    ULog4Cpp::ThrowNull("interface", PP_FAIL_WHERE__);
+  }
+  CPacket copy = mInterface->GetSendPacket();
+  if (mInterface->CheckSendFlag(1)) {
+    mInterface->ClearSendFlag(1);
+  } else {
+    mInterface->SetSendFlag(1);
+  }
+  if (copy.IsValid()) {
+    mInterface->SetSendPacket(copy, mInterface->GetSendFlags());
+  }
+}
+
+Boolean CQuibSetup::AllowSubRemoval(LCommander* inSub) {
+  Boolean allow = true;
+  for (const WindowSlot& slot : WindowSlots()) {
+    LWindow*& window = *slot.window;
+    if (window == nullptr || static_cast<LCommander*>(window) != inSub) {
+      continue;
+    }
+    if ((slot.command == cmd_NodeStatistics || slot.command == cmd_ProtocolStatistics) &&
+        mHtmlOutputManager != nullptr && mHtmlOutputManager->IsHtmlOutputEnabled()) {
+      const PString kQuestion("The HTML report takes its tables from this window. Close it anyway?");
+      if (UAlertUtils::ShowAlert(10001, 0, kQuestion, 128, -1) == UAlertUtils::kAlertCancel) {
+        allow = false;
+        break;
+      }
+    }
+    if (slot.command == cmd_ShowHideToolbar) {
+      Log().debug("AllowSubRemoval() toolbar closed");
+    }
+    window = nullptr;
+  }
+  for (auto entry = mCaptureWindows.begin(); entry != mCaptureWindows.end(); ++entry) {
+    if (entry->window != nullptr && static_cast<LCommander*>(entry->window) == inSub) {
+      if (mInterface != nullptr) {
+        mInterface->RemovePacketHandler(entry->handler);
+      }
+      delete entry->handler;
+      delete entry->buffer;
+      mCaptureWindows.erase(entry);
+      break;
+    }
+  }
+  LCommander::SetUpdateCommandStatus(true);
+  return allow;
+}
+
+// ---- preferences ----
+
+bool CQuibSetup::IsPrefsSettingOn(const char* inKey) {
+  Log().debug(std::string("IsPrefsSettingOn() key=") + inKey);
+  if (mPrefsFile == nullptr) {
+    ULog4Cpp::ThrowNull("mPrefsFile", PP_FAIL_WHERE__);
+  }
+  long value = 0;
+  return mPrefsFile->GetValueByKey(inKey, value) && value == 1;
+}
+
+void CQuibSetup::LoadPreferences() {
+  Log().debug("LoadPreferences()");
+  LoadPreferencesInterface();
+  LoadPreferencesSummaryStats();
+  LoadPreferencesNetworkSpeed();
+  LoadPreferencesWindowList();
+  LoadPreferencesRecentFileList();
+  // The adapter chooser is not part of this program yet: nothing opens it at launch.
+}
+
+void CQuibSetup::SavePreferences() {
+  Log().debug("SavePreferences()");
+  SavePreferencesInterface();
+  SavePreferencesSummaryStats();
+  SavePreferencesRecentAddressList();
+  SavePreferencesRecentPortList();
+  SavePreferencesNetworkSpeed();
+  SavePreferencesWindowList();
+  SavePreferencesRecentFileList();
+}
+
+void CQuibSetup::LoadPreferencesInterface() {
+  Log().debug("LoadPreferencesInterface()");
+  try {
+    if (!IsPrefsSettingOn("restore interface")) {
+      return;
+    }
+  }
+  SquelchExceptions_(Log(), kDebug, "LoadPreferencesInterface")
+  try {
+    StHandle block;
+    mPrefsFile->ReadPreferences(kInterfaceType, kInterfaceID, &block.h);
+    if (block.h == nullptr) {
+      ULog4Cpp::ThrowNull("prefsH", PP_FAIL_WHERE__);
+    }
+    LHandleStream stream(block.h);
+    block.h = nullptr;  // the stream owns it now
+    NetworkInterfaceInfoPtr info = UInterfaceFactory::InfoFromStream(stream);
+    std::unique_ptr<CInterface> adapter(UInterfaceFactory::CreateInterface(info));
+    mInterfaceInfo = info;
+    SetInterface(adapter.get());
+    adapter.release();
+  } catch (const std::exception& e) {
+    UAlertUtils::Error(e.what());
+  } catch (...) {
+    UAlertUtils::Error("The adapter used last time could not be opened.");
+  }
+}
+
+void CQuibSetup::SavePreferencesInterface() {
+  Log().debug("SavePreferencesInterface()");
+  try {
+    if (mPrefsFile == nullptr) {
+      ULog4Cpp::ThrowNull("mPrefsFile", PP_FAIL_WHERE__);
+    }
+    if (mInterfaceInfo == nullptr) {
+      ULog4Cpp::ThrowNull("mInterfaceInfo", PP_FAIL_WHERE__);
+    }
+    LHandleStream stream;
+    UInterfaceFactory::InfoToStream(mInterfaceInfo, stream);
+    mPrefsFile->WritePreferences(kInterfaceType, kInterfaceID, stream.GetDataHandle());
+  }
+  SquelchExceptions_(Log(), kDebug, "SavePreferencesInterface")
+}
+
+void CQuibSetup::LoadPreferencesSummaryStats() {
+  Log().debug("LoadPreferencesSummaryStats()");
+  try {
+    if (mStatContext == nullptr) {
+      ULog4Cpp::ThrowNull("mStatContext", PP_FAIL_WHERE__);
+    }
+    CSummaryStats* stats = mStatContext->GetSummaryStats();
+    ThrowIfNull_(stats);
+    stats->LoadSnapshots(mPrefsServices.get());
+  }
+  SquelchExceptions_(Log(), kDebug, "LoadPreferencesSummaryStats")
+}
+
+void CQuibSetup::SavePreferencesSummaryStats() {
+  Log().debug("SavePreferencesSummaryStats()");
+  try {
+    if (mStatContext == nullptr) {
+      ULog4Cpp::ThrowNull("mStatContext", PP_FAIL_WHERE__);
+    }
+    CSummaryStats* stats = mStatContext->GetSummaryStats();
+    ThrowIfNull_(stats);
+    stats->SaveSnapshots(mPrefsServices.get());
+  }
+  SquelchExceptions_(Log(), kDebug, "SavePreferencesSummaryStats")
+}
+
+void CQuibSetup::LoadPreferencesNetworkSpeed() {
+  Log().debug("LoadPreferencesNetworkSpeed()");
+  try {
+    if (mPrefsFile == nullptr) {
+      ULog4Cpp::ThrowNull("mPrefsFile", PP_FAIL_WHERE__);
+    }
+    if (mStatContext == nullptr) {
+      ULog4Cpp::ThrowNull("mStatContext", PP_FAIL_WHERE__);
+    }
+    UInt32 speed = kDefaultBytesPerSecond;
+    StHandle block;
+    mPrefsFile->ReadPreferences(kNetworkSpeedType, kNetworkSpeedID, &block.h);
+    if (block.h != nullptr && GetHandleSize(block.h) >= 4) {
+      speed = ReadU32BE(reinterpret_cast<const UInt8*>(*block.h));
+    }
+    // A stored speed of 0 would be divided by: it stands for the default.
+    if (speed == 0) {
+      speed = kDefaultBytesPerSecond;
+    }
+    mStatContext->SetMaxBytesPerSecond(speed);
+  }
+  SquelchExceptions_(Log(), kDebug, "LoadPreferencesNetworkSpeed")
+}
+
+void CQuibSetup::SavePreferencesNetworkSpeed() {
+  Log().debug("SavePreferencesNetworkSpeed()");
+  try {
+    if (mStatContext == nullptr) {
+      ULog4Cpp::ThrowNull("mStatContext", PP_FAIL_WHERE__);
+    }
+    UInt8 bytes[4];
+    WriteU32BE(bytes, mStatContext->GetMaxBytesPerSecond());
+    StHandle data;
+    data.h = HandleWith(bytes, sizeof bytes);
+    mPrefsFile->WritePreferences(kNetworkSpeedType, kNetworkSpeedID, data.h);
+  }
+  SquelchExceptions_(Log(), kDebug, "SavePreferencesNetworkSpeed")
+}
+
+void CQuibSetup::LoadPreferencesWindowList() {
+  Log().debug("LoadPreferencesWindowList()");
+  bool restored = false;
+  try {
+    if (!IsPrefsSettingOn("restore windows")) {
+      return;
+    }
+    StHandle block;
+    mPrefsFile->ReadPreferences(kWindowListType, kWindowListID, &block.h);
+    const std::size_t size = std::size_t(GetHandleSize(block.h));
+    if (size >= 4) {
+      std::vector<UInt8> bytes(reinterpret_cast<const UInt8*>(*block.h),
+                               reinterpret_cast<const UInt8*>(*block.h) + size);
+      for (std::size_t at = 0; at + 4 <= bytes.size(); at += 4) {
+        ObeyCommand(CommandT(ReadU32BE(bytes.data() + at)), nullptr);
+      }
+    }
+    // A block without commands was written with no window open: nothing to reopen.
+    restored = true;
+  }
+  SquelchExceptions_(Log(), kDebug, "LoadPreferencesWindowList")
+  if (!restored) {
+    try {
+      ObeyCommand(cmd_NetworkStatistics, nullptr);
+    }
+    SquelchExceptions_(Log(), kDebug, "LoadPreferencesWindowList")
+  }
+}
+
+namespace {
+void AddWindow(const LWindow* inWindow, long inCommand, long* ioCommands, long& ioCount) {
+  if (inWindow != nullptr && ioCount < 32) {
+    Log().debug("SavePreferencesWindowList/AddWindow() command=" + CommandText(inCommand));
+    ioCommands[ioCount++] = inCommand;
+  }
+}
+}  // namespace
+
+void CQuibSetup::SavePreferencesWindowList() {
+  Log().debug("SavePreferencesWindowList()");
+  try {
+    long commands[32] = {};
+    long count = 0;
+    for (const WindowSlot& slot : WindowSlots()) {
+      AddWindow(*slot.window, long(slot.command), commands, count);
+    }
+    AddWindow(LWindow::FindWindowByID(7000), long(cmd_ShowFilterList), commands, count);
+    std::vector<UInt8> bytes(std::size_t(count) * 4);
+    for (long i = 0; i < count; ++i) {
+      WriteU32BE(bytes.data() + i * 4, UInt32(commands[i]));
+    }
+    StHandle data;
+    data.h = HandleWith(bytes.data(), bytes.size());
+    mPrefsFile->WritePreferences(kWindowListType, kWindowListID, data.h);
+  }
+  SquelchExceptions_(Log(), kDebug, "SavePreferencesWindowList")
+}
+
+void CQuibSetup::LoadPreferencesRecentFileList() {
+  Log().debug("LoadPreferencesRecentFileList()");
+  try {
+    mRecentFiles.SetMaxRecent(10);
+    LMenuBar* menuBar = LMenuBar::GetCurrentMenuBar();
+    if (menuBar != nullptr) {
+      if (LMenu* menu = menuBar->FetchMenu(kRecentFilesMenuID)) {
+        mRecentFiles.SetRelatedMenu(menu);
+      }
+    }
+    CPrefsFile* prefs = CPrefsFile::GetPrefsFile();
+    if (prefs == nullptr) {
+      ULog4Cpp::ThrowNull("prefsFile", PP_FAIL_WHERE__);
+    }
+    unsigned long size = 0;
+    const void* data = nullptr;
+    if (prefs->GetValueByKey("recent files", size, data) && data != nullptr) {
+      CByteStream stream(const_cast<void*>(data), UInt32(size), false);
+      mRecentFiles.LoadFromStream(stream);
+    }
+  }
+  SquelchExceptions_(Log(), kDebug, "LoadPreferencesRecentFileList")
+}
+
+void CQuibSetup::SavePreferencesRecentFileList() {
+  Log().debug("SavePreferencesRecentFileList()");
+  try {
+    CByteStream stream;
+    mRecentFiles.SaveToStream(stream);
+    mPrefsFile->SetValueByKey("recent files", stream.GetLength(), stream.GetData());
+  }
+  SquelchExceptions_(Log(), kDebug, "SavePreferencesRecentFileList")
+}
+
+void CQuibSetup::SaveRecentList(CRecentItemsList* inList, SInt16 inID) {
+  if (inList == nullptr) {
+    return;
+  }
+  try {
+    std::vector<UInt8> bytes;
+    char item[256];
+    for (int i = 0; i < inList->GetCount(); ++i) {
+      if (inList->Get(i, item, 255)) {
+        item[255] = 0;
+        bytes.insert(bytes.end(), item, item + std::strlen(item) + 1);
+      }
+    }
+    bytes.push_back(0);
+    StHandle data;
+    data.h = HandleWith(bytes.data(), bytes.size());
+    mPrefsFile->WritePreferences(kRecentItemsType, inID, data.h);
+  }
+  SquelchExceptions_(Log(), kDebug, "SavePreferencesRecentList")
+}
+
+void CQuibSetup::SavePreferencesRecentAddressList() {
+  Log().debug("SavePreferencesRecentAddressList()");
+  SaveRecentList(sRecentAddresses, kRecentAddressesID);
+}
+
+void CQuibSetup::SavePreferencesRecentPortList() {
+  Log().debug("SavePreferencesRecentPortList()");
+  SaveRecentList(sRecentPorts, kRecentPortsID);
+}
+
+// ---- commands and windows ----
+
+bool CQuibSetup::LayoutExists(ResIDT inPPobID) {
+  StValueChanger_DebugThrow quiet(debugAction_Nothing);
+  Handle layout = GetResource(FOUR_CHAR_CODE("PPob"), inPPobID);
+  if (layout == nullptr) {
+    return false;
+  }
+  ReleaseResource(layout);
+  return true;
+}
+
+LWindow* CQuibSetup::ShowWindowBottleneck(LWindow* inWindow, ResIDT inPPobID, PaneIDT inPaneID) {
+  Log().debug("ShowWindowBottleneck() inWindow=" + HexOf(inWindow) + " inPPobID=" + std::to_string(inPPobID) +
+              " inPaneID=" + std::to_string(inPaneID));
+  LWindow* window = inWindow;
+  if (window == nullptr) {
+    window = LWindow::CreateWindow(inPPobID, this);
+    if (window == nullptr) {
+      ULog4Cpp::ThrowNull("window", PP_FAIL_WHERE__);
+    }
+    UKitchenSink::DuckTheDock(*window);
+    LPane* pane = inPaneID == -1 ? window : window->FindPaneByID(inPaneID);
+    if (auto* holder = dynamic_cast<IStatisticsContextHolder*>(pane)) {
+      holder->SetContext(GetStatContext(), this);
+    }
+  }
+  window->Show();
+  UDesktop::SelectDeskWindow(window);
+  return window;
+}
+
+void CQuibSetup::DoCommandShowHideToolbar() {
+  Log().debug("DoCommandShowHideToolbar()");
+  if (m_pToolbar != nullptr && m_pToolbar->IsVisible()) {
+    LWindow* toolbar = m_pToolbar;
+    m_pToolbar = nullptr;
+    delete toolbar;
+    return;
+  }
+  m_pToolbar = LWindow::CreateWindow(1500, this);
+  if (m_pToolbar == nullptr) {
+    ULog4Cpp::ThrowNull("m_pToolbar", PP_FAIL_WHERE__);
+  }
+  UKitchenSink::DuckTheDock(*m_pToolbar);
+}
+
+Boolean CQuibSetup::ObeyCommand(CommandT inCommand, void* ioParam) {
+  Log().debug("ObeyCommand() inCommand=" + CommandText(long(inCommand)));
+  ResIDT menuID = 0;
+  SInt16 item = 0;
+  if (IsSyntheticCommand(inCommand, menuID, item)) {
+    if (menuID != kRecentFilesMenuID) {
+      return LCommander::ObeyCommand(inCommand, ioParam);
+    }
+    FSSpec spec{};
+    if (mRecentFiles.GetNthFile(item, spec)) {
+      if (auto* app = dynamic_cast<LDocApplication*>(GetSuperCommander())) {
+        app->SendAEOpenDoc(spec);
+      }
+    }
+    return true;
+  }
+  if (inCommand == cmd_ShowHideToolbar) {
+    if (!LayoutExists(1500)) {
+      return false;
+    }
+    DoCommandShowHideToolbar();
+    return true;
+  }
+  for (const WindowSlot& slot : WindowSlots()) {
+    if (slot.command == inCommand && slot.command != cmd_ShowHideToolbar) {
+      if (!LayoutExists(slot.ppob)) {
+        return false;
+      }
+      *slot.window = ShowWindowBottleneck(*slot.window, slot.ppob, slot.contextPane);
+      return true;
+    }
+  }
+  switch (inCommand) {
+    case cmd_DecodeGenericOnly:
+    case cmd_DecodeEBCDIC:
+    case cmd_DecodeByteRanges:
+    case cmd_DecodeAskAtChoice:
+      CDecodeManager::ToggleOptions(1u << (inCommand - cmd_DecodeGenericOnly));
+      return true;
+    case cmd_SelectEthernet2:
+      DoCommandSelectEthernet2(static_cast<const NetworkInterfaceInfoPtr*>(ioParam));
+      return true;
+    case cmd_HTMLOutputOptions:
+      if (mHtmlOutputManager == nullptr) {
+        ULog4Cpp::ThrowNull("mHtmlOutputManager", PP_FAIL_WHERE__);
+      }
+      mHtmlOutputManager->DoOptions();
+      return true;
+    case cmd_InhibitFCS:
+      DoCommandInhibitFCS();
+      return true;
+    case cmd_ShowFilterList:
+      if (mFilterManager == nullptr) {
+        ULog4Cpp::ThrowNull("mFilterManager", PP_FAIL_WHERE__);
+      }
+      mFilterManager->ShowFilterWindow();
+      return true;
+    case cmd_TransmitOne:
+      DoCommandTransmitOne();
+      return true;
+    case cmd_InitiateSend:
+      DoCommandInitiateSend();
+      return true;
+    case cmd_StartStopMonitor:
+      DoCommandStartStopMonitor();
+      return true;
+    case cmd_ResetMonitor:
+      DoCommandResetMonitor();
+      return true;
+    default:
+      return LCommander::ObeyCommand(inCommand, ioParam);
+  }
+}
+
+void CQuibSetup::FindCommandStatus(CommandT inCommand, Boolean& outEnabled, Boolean& outUsesMark,
+                                   UInt16& outMark, Str255 outName) {
+  auto mark = [&](bool inOn) {
+    outEnabled = true;
+    outUsesMark = true;
+    outMark = inOn ? 18 : 0;
+  };
+  auto sendPacketReady = [&] {
+    return mInterface != nullptr && SInt16(mInterface->GetSendPacketSize()) >= 1;
+  };
+  ResIDT menuID = 0;
+  SInt16 item = 0;
+  if (IsSyntheticCommand(inCommand, menuID, item) && menuID == kRecentFilesMenuID) {
+    outEnabled = true;
+    return;
+  }
+  if (inCommand == cmd_ShowHideToolbar) {
+    if (LayoutExists(1500)) {
+      mark(m_pToolbar != nullptr && m_pToolbar->IsVisible());
+    } else {
+      outEnabled = false;
+    }
+    return;
+  }
+  for (const WindowSlot& slot : WindowSlots()) {
+    if (slot.command == inCommand) {
+      outEnabled = LayoutExists(slot.ppob);
+      return;
+    }
+  }
+  switch (inCommand) {
+    // Their windows and dialogs are not part of the program yet.
+    case cmd_New:
+    case cmd_Preferences:
+    case cmd_PluginOptions:
+    case cmd_SelectEthernet:
+    case cmd_ConfigureNotifications:
+    case cmd_ResolveOptions:
+    case cmd_NetworkSpeed:
+    case cmd_EditSendPacket:
+    case cmd_SendWindowAndSend:
+      outEnabled = false;
+      return;
+    case cmd_DecodeGenericOnly:
+    case cmd_DecodeEBCDIC:
+    case cmd_DecodeByteRanges:
+    case cmd_DecodeAskAtChoice:
+      mark(CDecodeManager::TestOptions(1u << (inCommand - cmd_DecodeGenericOnly)));
+      return;
+    case cmd_HTMLOutputOptions:
+      mark(mHtmlOutputManager != nullptr && mHtmlOutputManager->IsHtmlOutputEnabled());
+      return;
+    case cmd_InhibitFCS:
+      if (mInterface != nullptr) {
+        mark(mInterface->CheckSendFlag(1));
+      } else {
+        outEnabled = false;
+      }
+      return;
+    case cmd_ShowFilterList:
+    case cmd_ResetMonitor:
+      outEnabled = true;
+      return;
+    case cmd_RecentFiles:
+      outEnabled = mRecentFiles.GetCount() >= 1;
+      return;
+    case cmd_TransmitOne:
+      outEnabled = sendPacketReady();
+      return;
+    case cmd_InitiateSend:
+      outEnabled = sendPacketReady();
+      if (outEnabled) {
+        const char* name = mInterface->IsSending() ? "Halt Send" : "Initiate Send";
+        outName[0] = UInt8(std::strlen(name));
+        std::memcpy(outName + 1, name, outName[0]);
+      }
+      return;
+    case cmd_StartStopMonitor:
+      mark(mStatsHandler != nullptr && mStatsHandler->IsCapturing());
+      return;
+    default:
+      LCommander::FindCommandStatus(inCommand, outEnabled, outUsesMark, outMark, outName);
+  }
+}

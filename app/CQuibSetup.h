@@ -1,0 +1,237 @@
+// The setup hub: owns the shared services (name table and resolvers, filters, global
+// statistics and the HTML report, plug-ins, notifications, the message log), the current
+// adapter and the packet handlers registered on it, keeps its part of the preferences,
+// and obeys the global menu commands.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/CRecentFileList.h"
+#include "app/IQuibSetup.h"
+#include "capture/INetworkInterfaceInfo.h"
+#include "decode/CDecodeManager.h"
+#include "platform/powerplant/LBroadcaster.h"
+#include "platform/powerplant/LListener.h"
+#include "plugins/CPluginClient.h"
+
+class CActiveResolver;
+class CHtmlOutputManager;
+class CNameTableServices;
+class CPacketBuffer;
+class CPacketHandler;
+class CPrefsStoreServices;
+class CSilentResolver;
+class CStatisticsHandler;
+class CRecentItemsList;
+class LFile;
+class LWindow;
+
+// One capture window with the buffer and handler the hub made for it.
+struct SCaptureWindowEntry {
+  LWindow* window;
+  CPacketBuffer* buffer;
+  CPacketHandler* handler;
+};
+
+class CQuibSetup : public IQuibSetup,
+                   public IDecodeSetup,
+                   public LBroadcaster,
+                   public CPluginClient,
+                   public LListener {
+ public:
+  // Commands of the hub.
+  enum : CommandT {
+    cmd_New = 2,
+    cmd_Preferences = 27,
+    cmd_ShowHideToolbar = 15000,
+    cmd_PluginOptions = 50100,
+    cmd_DecodeGenericOnly = 50201,
+    cmd_DecodeEBCDIC = 50202,
+    cmd_DecodeByteRanges = 50203,
+    cmd_DecodeAskAtChoice = 50204,
+    cmd_ShowMessageLog = 51000,
+    cmd_SelectEthernet = 52000,
+    cmd_SelectEthernet2 = 52001,
+    cmd_SizeStatistics = 60000,
+    cmd_HistoryStatistics = 61000,
+    cmd_NodeStatistics = 62000,
+    cmd_ProtocolStatistics = 63000,
+    cmd_ConversationStatistics = 64000,
+    cmd_NetworkStatistics = 64010,
+    cmd_ErrorStatistics = 64030,
+    cmd_SummaryStatistics = 65000,
+    cmd_HTMLOutputOptions = 66000,
+    cmd_InhibitFCS = FOUR_CHAR_CODE("!FCS"),
+    cmd_ShowFilterList = FOUR_CHAR_CODE("FShL"),
+    cmd_ConfigureNotifications = FOUR_CHAR_CODE("NCfg"),
+    cmd_ResolveOptions = FOUR_CHAR_CODE("NROp"),
+    cmd_ShowNameTable = FOUR_CHAR_CODE("NSho"),
+    cmd_RecentFiles = FOUR_CHAR_CODE("Rcnt"),
+    cmd_NetworkSpeed = FOUR_CHAR_CODE("Sped"),
+    cmd_EditSendPacket = FOUR_CHAR_CODE("TEdt"),
+    cmd_TransmitOne = FOUR_CHAR_CODE("TOne"),
+    cmd_InitiateSend = FOUR_CHAR_CODE("TMan"),
+    cmd_SendWindow = FOUR_CHAR_CODE("TWin"),
+    cmd_SendWindowAndSend = FOUR_CHAR_CODE("TWRP"),
+    cmd_StartStopMonitor = FOUR_CHAR_CODE("mAct"),
+    cmd_ResetMonitor = FOUR_CHAR_CODE("mRes"),
+  };
+  static constexpr MessageT msg_NewWindow = FOUR_CHAR_CODE("nWin");
+  static constexpr ResIDT kRecentFilesMenuID = 162;
+  static constexpr UInt32 kDefaultBytesPerSecond = 1250000;
+  static constexpr UInt32 kDefaultBufferSize = 2097152;
+  static constexpr UInt32 kMemoryLogSize = 32767;
+  static constexpr ResType kLogAliasType = FOUR_CHAR_CODE("alis");
+  static constexpr SInt16 kLogAliasID = 128;
+  static constexpr ResType kInterfaceType = FOUR_CHAR_CODE("PRIF");
+  static constexpr SInt16 kInterfaceID = 1024;
+  static constexpr ResType kNetworkSpeedType = FOUR_CHAR_CODE("ui32");
+  static constexpr SInt16 kNetworkSpeedID = 128;
+  static constexpr ResType kWindowListType = FOUR_CHAR_CODE("SCmd");
+  static constexpr SInt16 kWindowListID = 128;
+  static constexpr ResType kRecentItemsType = FOUR_CHAR_CODE("Rcnt");
+  static constexpr SInt16 kRecentAddressesID = 128;
+  static constexpr SInt16 kRecentPortsID = 129;
+
+  CQuibSetup(LCommander* inSuper, CPrefsFile* inPrefs, const CFURLRef& inPluginFolder);
+  ~CQuibSetup() override;
+  CQuibSetup(const CQuibSetup&) = delete;
+  CQuibSetup& operator=(const CQuibSetup&) = delete;
+
+  // Installs the hub's factory for the application object (the program calls it once
+  // before the application starts).
+  static void InstallFactory();
+
+  // IQuibSetup
+  void StartUp() override;
+  void FileUsed(const FSSpec& inSpec) override;
+  CNameTable* GetNameTable() override { return mNameTable; }
+  CPrefsFile* GetPrefsFile() override { return mPrefsFile; }
+  CFilterManager* GetFilterManager() override { return mFilterManager; }
+  CMessageLog* GetMessageLog() override { return mMessageLog; }
+  CNotificationSetup* GetNotificationSetup() override { return mNotificationSetup; }
+  CPluginManager* GetPluginManager() override { return mPluginManager.get(); }
+  CPluginClient* GetPluginClient() override { return this; }
+  CInterface* GetInterface() override { return mInterface.get(); }
+  CStatContext* GetStatContext() override { return mStatContext; }
+  void LogMessage(const char* inShortText, const char* inLongText, unsigned char inSeverity) override;
+
+  // LCommander
+  Boolean AllowSubRemoval(LCommander* inSub) override;
+  Boolean ObeyCommand(CommandT inCommand, void* ioParam) override;
+  void FindCommandStatus(CommandT inCommand, Boolean& outEnabled, Boolean& outUsesMark, UInt16& outMark,
+                         Str255 outName) override;
+
+  // LListener
+  void ListenToMessage(MessageT inMessage, void* ioParam) override;
+
+  // CPluginClient
+  void HandleNotify(UInt8 inSeverity, const char* inShortText, const char* inLongText) override;
+  SInt16 HandleSummaryModifyEntry(const char* inLabel, const char* inGroup, UInt32 inType,
+                                  const void* inValue) override;
+  bool HandleSummaryGetEntry(const char* inLabel, const char* inGroup, UInt32* outType, void* outValue,
+                             UInt8* outFlags) override;
+
+  // The adapter: null allowed; the hub owns it once the call returns.
+  virtual void SetInterface(CInterface* inInterface);
+  virtual void GetDescriptor(Str255 outDescriptor) const;
+  const NetworkInterfaceInfoPtr& GetInterfaceInfo() const { return mInterfaceInfo; }
+
+  void MakeMessageLog();
+  static CRecentItemsList* GetRecentAddresses();
+  static CRecentItemsList* GetRecentPorts();
+
+  // Global statistics and the adapter's commands.
+  void DoStartGlobalStatsCapture();
+  void DoStopGlobalStatsCapture();
+  void DoCommandStartStopMonitor();
+  void DoCommandResetMonitor();
+  void DoCommandSelectEthernet2(const NetworkInterfaceInfoPtr* inInfo);
+  void DoCommandTransmitOne();
+  void DoCommandInitiateSend();
+  void DoCommandInhibitFCS();
+  CStatisticsHandler* GetStatsHandler() const { return mStatsHandler; }
+  CSilentResolver* GetSilentResolver() const { return mSilentResolver; }
+  CHtmlOutputManager* GetHtmlOutputManager() const { return mHtmlOutputManager; }
+  const std::vector<SCaptureWindowEntry>& GetCaptureWindows() const { return mCaptureWindows; }
+
+  // The one-instance window opener: makes the window from its layout when missing (the
+  // pane, or the window itself for -1, gets the global statistics context), shows it
+  // and brings it to the front.
+  LWindow* ShowWindowBottleneck(LWindow* inWindow, ResIDT inPPobID, PaneIDT inPaneID);
+  // True when the application's resources hold the window layout.
+  static bool LayoutExists(ResIDT inPPobID);
+  void DoCommandShowHideToolbar();
+
+  // Preferences.
+  void LoadPreferences();
+  void SavePreferences();
+  void LoadPreferencesInterface();
+  void LoadPreferencesSummaryStats();
+  void LoadPreferencesNetworkSpeed();
+  void LoadPreferencesWindowList();
+  void LoadPreferencesRecentFileList();
+  void SavePreferencesInterface();
+  void SavePreferencesSummaryStats();
+  void SavePreferencesRecentAddressList();
+  void SavePreferencesRecentPortList();
+  void SavePreferencesNetworkSpeed();
+  void SavePreferencesWindowList();
+  void SavePreferencesRecentFileList();
+  bool IsPrefsSettingOn(const char* inKey);
+
+  // The services that could not be made at construction (each was logged; the user
+  // was told once).
+  const std::vector<std::string>& GetMissingServices() const { return mMissingServices; }
+
+ private:
+  class HtmlHost;
+  struct WindowSlot;
+  // The service windows in the order the window list is saved.
+  std::vector<WindowSlot> WindowSlots();
+  void DeleteServices();
+  // Runs one construction step; a failure is logged and recorded instead of thrown.
+  template <class Step>
+  void BuildPiece(const char* inName, Step&& inStep);
+  static CRecentItemsList* GetRecentList(CRecentItemsList*& ioList, SInt16 inID);
+  void SaveRecentList(CRecentItemsList* inList, SInt16 inID);
+
+  std::unique_ptr<CInterface> mInterface;
+  CStatisticsHandler* mStatsHandler = nullptr;
+  CSilentResolver* mSilentResolver = nullptr;
+  LWindow* mNetworkStatsWindow = nullptr;
+  LWindow* mNodeStatsWindow = nullptr;
+  LWindow* mProtocolStatsWindow = nullptr;
+  LWindow* mConversationStatsWindow = nullptr;
+  LWindow* mSummaryStatsWindow = nullptr;
+  LWindow* mSizeStatsWindow = nullptr;
+  LWindow* mHistoryStatsWindow = nullptr;
+  LWindow* mMessageLogWindow = nullptr;
+  LWindow* mNameTableWindow = nullptr;
+  LWindow* mSendWindow = nullptr;
+  LWindow* m_pToolbar = nullptr;
+  LWindow* mErrorStatsWindow = nullptr;
+  CActiveResolver* mActiveResolver = nullptr;
+  CNameTable* mNameTable = nullptr;
+  CPrefsFile* mPrefsFile = nullptr;
+  std::vector<SCaptureWindowEntry> mCaptureWindows;
+  CStatContext* mStatContext = nullptr;
+  std::unique_ptr<CPluginManager> mPluginManager;
+  CFilterManager* mFilterManager = nullptr;
+  CHtmlOutputManager* mHtmlOutputManager = nullptr;
+  CNotificationSetup* mNotificationSetup = nullptr;
+  CMessageLog* mMessageLog = nullptr;
+  LFile* mMessageLogFile = nullptr;
+  CRecentFileList mRecentFiles;
+  NetworkInterfaceInfoPtr mInterfaceInfo;
+
+  std::unique_ptr<CPrefsStoreServices> mPrefsServices;
+  std::unique_ptr<CNameTableServices> mNameServices;
+  std::unique_ptr<HtmlHost> mHtmlHost;
+  std::vector<std::string> mMissingServices;
+
+  static CRecentItemsList* sRecentAddresses;
+  static CRecentItemsList* sRecentPorts;
+};

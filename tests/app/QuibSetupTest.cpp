@@ -1,0 +1,274 @@
+// The setup hub over a scratch preferences folder: the services it makes, the defaults it
+// stores, the preferences it reads at start-up and writes at shutdown, damaged blocks,
+// and the global commands.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/CPrefsFile.h"
+#include "app/CQuibSetup.h"
+#include "capture/ICapturePrefsStore.h"
+#include "filters/CFilterManager.h"
+#include "filters/IFilterPrefsStore.h"
+#include "notify/CMessageLog.h"
+#include "plugins/IPluginPrefsStore.h"
+#include "platform/resources/Resources.h"
+#include "platform/toolbox/MacMemory.h"
+#include "stats/CStatContext.h"
+#include "stats/CStatisticsHandler.h"
+#include "ui/UAlertUtilsTesting.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct PStr {
+  Str255 bytes;
+  explicit PStr(const std::string& s) {
+    bytes[0] = UInt8(s.size());
+    std::memcpy(bytes + 1, s.data(), s.size());
+  }
+  operator const unsigned char*() const { return bytes; }
+};
+
+struct TestStore : CPrefsFile {
+  TestStore() { InitPrefsFile(PStr("Hub.prefs"), 'zkSV', 'pref'); }
+};
+
+std::vector<UInt8> U32(UInt32 v) { return {UInt8(v >> 24), UInt8(v >> 16), UInt8(v >> 8), UInt8(v)}; }
+
+class QuibSetupTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root = fs::temp_directory_path() /
+           ("hub-" + std::to_string(::getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(root);
+    fs::create_directories(root / "config");
+    fs::create_directories(root / "home");
+    for (const char* name : {"XDG_CONFIG_HOME", "HOME", "XDG_STATE_HOME", "XDG_DATA_HOME"}) {
+      const char* old = std::getenv(name);
+      saved.push_back({name, old != nullptr ? old : "", old != nullptr});
+    }
+    ::setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
+    ::setenv("HOME", (root / "home").c_str(), 1);
+    ::setenv("XDG_STATE_HOME", (root / "home").c_str(), 1);
+    ::setenv("XDG_DATA_HOME", (root / "home").c_str(), 1);
+  }
+  void TearDown() override {
+    hub.reset();
+    prefs.reset();
+    for (const auto& s : saved) {
+      if (s.had) ::setenv(s.name, s.value.c_str(), 1);
+      else ::unsetenv(s.name);
+    }
+    fs::remove_all(root);
+  }
+
+  void OpenStore() { prefs = std::make_unique<TestStore>(); }
+  void MakeHub() { hub = std::make_unique<CQuibSetup>(nullptr, prefs.get(), nullptr); }
+  // Closes hub and store (the store writes its key table) and opens the store again.
+  void Relaunch() {
+    hub.reset();
+    prefs.reset();
+    OpenStore();
+  }
+  void PutBlock(ResType type, SInt16 id, const std::vector<UInt8>& bytes) {
+    Handle h = NewHandle(Size(bytes.size()));
+    if (!bytes.empty()) std::memcpy(*h, bytes.data(), bytes.size());
+    prefs->WritePreferences(type, id, h);
+    DisposeHandle(h);
+  }
+  std::vector<UInt8> GetBlock(ResType type, SInt16 id) {
+    Handle h = nullptr;
+    try {
+      prefs->ReadPreferences(type, id, &h);
+    } catch (...) {
+      return {};
+    }
+    std::vector<UInt8> bytes(reinterpret_cast<UInt8*>(*h), reinterpret_cast<UInt8*>(*h) + GetHandleSize(h));
+    DisposeHandle(h);
+    return bytes;
+  }
+
+  struct Saved {
+    const char* name;
+    std::string value;
+    bool had;
+  };
+  fs::path root;
+  std::vector<Saved> saved;
+  std::unique_ptr<TestStore> prefs;
+  std::unique_ptr<CQuibSetup> hub;
+};
+
+TEST_F(QuibSetupTest, FirstLaunchMakesServicesStoresDefaultsAndStartsGlobalStatistics) {
+  OpenStore();
+  MakeHub();
+  EXPECT_NE(hub->GetNameTable(), nullptr);
+  EXPECT_NE(hub->GetFilterManager(), nullptr);
+  EXPECT_EQ(CFilterManager::GetCurManager(), hub->GetFilterManager());
+  EXPECT_NE(hub->GetPluginManager(), nullptr);
+  EXPECT_NE(hub->GetStatContext(), nullptr);
+  EXPECT_NE(hub->GetNotificationSetup(), nullptr);
+  EXPECT_NE(hub->GetHtmlOutputManager(), nullptr);
+  EXPECT_EQ(hub->GetMessageLog(), nullptr);  // made by StartUp
+  EXPECT_EQ(hub->GetInterface(), nullptr);
+  EXPECT_EQ(hub->GetPluginClient(), static_cast<CPluginClient*>(hub.get()));
+  EXPECT_TRUE(hub->GetMissingServices().empty());
+  // The engines reach the store through their own interfaces.
+  EXPECT_NE(IFilterPrefsStore::GetPrefsFile(), nullptr);
+  EXPECT_NE(IPluginPrefsStore::GetPrefsFile(), nullptr);
+  EXPECT_NE(ICapturePrefsStore::GetPrefsFile(), nullptr);
+
+  bool collect = false;
+  ASSERT_TRUE(prefs->GetValueByKey("Collect Global Stats", collect));
+  EXPECT_TRUE(collect);
+  EXPECT_TRUE(hub->GetStatsHandler()->IsCapturing());
+  bool ask = false;
+  ASSERT_TRUE(prefs->GetValueByKey("ask buffer options on new", ask));
+  EXPECT_TRUE(ask);
+  unsigned long size = 0;
+  const void* data = nullptr;
+  ASSERT_TRUE(prefs->GetValueByKey("default buffer size", size, data));
+  ASSERT_EQ(size, 4u);
+  EXPECT_EQ(std::vector<UInt8>(static_cast<const UInt8*>(data), static_cast<const UInt8*>(data) + 4),
+            U32(2097152));
+
+  hub->StartUp();
+  ASSERT_NE(hub->GetMessageLog(), nullptr);
+  hub->LogMessage("short", "long", 1);
+  EXPECT_EQ(hub->GetMessageLog()->GetMessageCount(), 1);
+
+  // Gone with the hub: nothing left installed that would point at freed objects.
+  hub.reset();
+  EXPECT_EQ(CFilterManager::GetCurManager(), nullptr);
+  EXPECT_EQ(IFilterPrefsStore::GetPrefsFile(), nullptr);
+  EXPECT_EQ(IPluginPrefsStore::GetPrefsFile(), nullptr);
+}
+
+TEST_F(QuibSetupTest, StoredStopKeepsGlobalStatisticsStoppedAndMonitorCommandRecordsRequests) {
+  OpenStore();
+  prefs->SetValueByKey("Collect Global Stats", false);
+  MakeHub();
+  EXPECT_FALSE(hub->GetStatsHandler()->IsCapturing());
+  bool collect = true;
+  ASSERT_TRUE(prefs->GetValueByKey("Collect Global Stats", collect));
+  EXPECT_FALSE(collect);
+
+  Boolean enabled = false, usesMark = false;
+  UInt16 mark = 99;
+  Str255 name = {0};
+  hub->FindCommandStatus(CQuibSetup::cmd_StartStopMonitor, enabled, usesMark, mark, name);
+  EXPECT_TRUE(enabled);
+  EXPECT_TRUE(usesMark);
+  EXPECT_EQ(mark, 0);
+
+  EXPECT_TRUE(hub->ObeyCommand(CQuibSetup::cmd_StartStopMonitor, nullptr));
+  EXPECT_TRUE(hub->GetStatsHandler()->IsCapturing());
+  ASSERT_TRUE(prefs->GetValueByKey("Collect Global Stats", collect));
+  EXPECT_TRUE(collect);
+  hub->FindCommandStatus(CQuibSetup::cmd_StartStopMonitor, enabled, usesMark, mark, name);
+  EXPECT_EQ(mark, 18);
+
+  // Reset keeps a running monitor running.
+  EXPECT_TRUE(hub->ObeyCommand(CQuibSetup::cmd_ResetMonitor, nullptr));
+  EXPECT_TRUE(hub->GetStatsHandler()->IsCapturing());
+
+  EXPECT_TRUE(hub->ObeyCommand(CQuibSetup::cmd_StartStopMonitor, nullptr));
+  EXPECT_FALSE(hub->GetStatsHandler()->IsCapturing());
+  ASSERT_TRUE(prefs->GetValueByKey("Collect Global Stats", collect));
+  EXPECT_FALSE(collect);
+}
+
+TEST_F(QuibSetupTest, LinkSpeedIsReadAtStartUpAndWrittenAtShutdown) {
+  struct Case {
+    std::vector<UInt8> block;
+    UInt32 expected;
+  };
+  const Case cases[] = {
+      {U32(13107200), 13107200},
+      {{}, CQuibSetup::kDefaultBytesPerSecond},                        // too short
+      {U32(0), CQuibSetup::kDefaultBytesPerSecond},                    // never divided by
+      {{0x00, 0x14, 0x00, 0x00, 0xFF}, 0x00140000},                    // first four bytes
+  };
+  for (const Case& c : cases) {
+    OpenStore();
+    PutBlock('ui32', 128, c.block);
+    MakeHub();
+    hub->GetStatContext()->SetMaxBytesPerSecond(1);
+    hub->StartUp();
+    EXPECT_EQ(hub->GetStatContext()->GetMaxBytesPerSecond(), c.expected);
+    hub->GetStatContext()->SetMaxBytesPerSecond(262144);
+    Relaunch();
+    EXPECT_EQ(GetBlock('ui32', 128), U32(262144));
+    prefs.reset();
+  }
+}
+
+TEST_F(QuibSetupTest, DamagedBlocksDoNotStopTheHub) {
+  OpenStore();
+  const std::vector<UInt8> junk = {0xFF, 0x00, 0x13, 0x37, 0xDE, 0xAD};
+  for (const auto& [type, id] : std::vector<std::pair<ResType, SInt16>>{
+           {'Name', 128}, {'Name', 129}, {'Fltr', 128}, {'Act ', 128}, {'HPrf', 128}, {'ui32', 128},
+           {'SCmd', 128}, {'Rcnt', 128}, {'Snap', 1}, {'alis', 128}, {'PRIF', 1024}}) {
+    PutBlock(type, id, junk);
+  }
+  prefs->SetValueByKey("restore interface", 1L);
+  prefs->SetValueByKey("restore windows", 1L);
+  prefs->SetValueByKey("recent files", 6, junk.data());
+  StAlertScript alerts;
+  MakeHub();
+  hub->StartUp();
+  EXPECT_NE(hub->GetNameTable(), nullptr);
+  EXPECT_NE(hub->GetMessageLog(), nullptr);
+  EXPECT_EQ(hub->GetInterface(), nullptr);
+  // Only the adapter that could not be restored is told about, once.
+  EXPECT_LE(alerts.Shown().size(), 2u);
+  hub.reset();
+}
+
+TEST_F(QuibSetupTest, RecentAddressesReadUpToTheBlockEndAndSavedBack) {
+  OpenStore();
+  const std::string block = std::string("10.0.0.1") + '\0' + "host" + '\0' + "cut-off";
+  PutBlock('Rcnt', 128, std::vector<UInt8>(block.begin(), block.end()));
+  MakeHub();
+  CRecentItemsList* list = CQuibSetup::GetRecentAddresses();
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(CQuibSetup::GetRecentAddresses(), list);
+  ASSERT_EQ(list->GetCount(), 2);
+  char first[256] = {0}, second[256] = {0};
+  list->Get(0, first, 255);
+  list->Get(1, second, 255);
+  Relaunch();
+  const std::vector<UInt8> saved = GetBlock('Rcnt', 128);
+  std::string expected = std::string(first) + '\0' + second + '\0' + '\0';
+  EXPECT_EQ(std::string(saved.begin(), saved.end()), expected);
+}
+
+TEST_F(QuibSetupTest, WindowListWithoutLayoutsRestoresNothingAndCommandsStayDisabled) {
+  OpenStore();
+  prefs->SetValueByKey("restore windows", 1L);
+  MakeHub();
+  hub->StartUp();
+  Boolean enabled = true, usesMark = false;
+  UInt16 mark = 0;
+  Str255 name = {0};
+  for (CommandT command : {CommandT(CQuibSetup::cmd_NodeStatistics), CommandT(CQuibSetup::cmd_New),
+                           CommandT(CQuibSetup::cmd_TransmitOne), CommandT(CQuibSetup::cmd_InhibitFCS)}) {
+    enabled = true;
+    hub->FindCommandStatus(command, enabled, usesMark, mark, name);
+    EXPECT_FALSE(enabled) << command;
+  }
+  EXPECT_FALSE(hub->ObeyCommand(CQuibSetup::cmd_NodeStatistics, nullptr));
+  Relaunch();
+  // No hub window was open: an empty list.
+  EXPECT_TRUE(GetBlock('SCmd', 128).empty());
+}
+
+}  // namespace
