@@ -27,7 +27,7 @@
 #include "platform/ppgui/LWindow.h"
 #include "platform/ppgui/UControlRegistry.h"
 #include "platform/resources/Resources.h"
-#include "tools/skelrez/Compiler.h"
+#include "tests/support/CompiledResources.h"
 #include "ui/UToolkitRegistry.h"
 
 namespace uitest {
@@ -86,22 +86,9 @@ class DialogTest : public ::testing::Test {
 
   void SetUp() override {
     ResourcesTesting::Reset();
-    char pattern[] = "/tmp/skelvar-ui-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir = pattern;
-    skelrez::Compiler compiler;
-    compiler.AddFile(std::string(SKELVAR_SOURCE_DIR) + "/resources/Alerts.skr");
-    for (const std::string& file : ExtraFiles()) compiler.AddFile(std::string(SKELVAR_SOURCE_DIR) + "/" + file);
-    if (!ExtraSource().empty()) compiler.AddSource("test.skr", ExtraSource());
-    const std::vector<UInt8> bytes = ResourceFileFormat::Encode(compiler.Result().image);
-    const std::string path = dir + "/test.rsrc";
-    FILE* f = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
-    std::fclose(f);
-    resFile = OpenResFile(path.c_str(), 1);
-    ASSERT_GT(resFile, 0);
-    UseResFile(resFile);
+    std::vector<std::string> files = {"resources/Alerts.skr"};
+    for (const std::string& file : ExtraFiles()) files.push_back(file);
+    ASSERT_TRUE(testresources::CompileAndOpen("ui", files, ExtraSource(), dir, resFile));
     URegistrar::UnregisterAll();
     URegistrar::RegisterType<LPane>();
     URegistrar::RegisterType<LView>();

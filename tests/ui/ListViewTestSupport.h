@@ -27,7 +27,7 @@
 #include "platform/ppgui/LView.h"
 #include "platform/ppgui/LWindow.h"
 #include "platform/resources/Resources.h"
-#include "tools/skelrez/Compiler.h"
+#include "tests/support/CompiledResources.h"
 #include "ui/CCMAttachment.h"
 #include "ui/CListScroller.h"
 #include "ui/CListView.h"
@@ -85,22 +85,7 @@ class ListViewTest : public ::testing::Test {
 
   void SetUp() override {
     ResourcesTesting::Reset();
-    char pattern[] = "/tmp/skelvar-list-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir = pattern;
-    skelrez::Compiler compiler;
-    compiler.AddFile(std::string(SKELVAR_SOURCE_DIR) + "/resources/ListDemo.skr");
-    compiler.AddSource("test.skr", R"(resource 'STR#' (130) { strings { "", "", "Printing is not available." } })" +
-                                       ExtraSource());
-    const std::vector<UInt8> bytes = ResourceFileFormat::Encode(compiler.Result().image);
-    const std::string path = dir + "/test.rsrc";
-    FILE* f = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
-    std::fclose(f);
-    resFile = OpenResFile(path.c_str(), 1);
-    ASSERT_GT(resFile, 0);
-    UseResFile(resFile);
+    ASSERT_TRUE(testresources::CompileAndOpen("list", {"resources/ListDemo.skr", "resources/Strings.skr"}, ExtraSource(), dir, resFile));
     URegistrar::UnregisterAll();
     URegistrar::RegisterType<LPane>();
     URegistrar::RegisterType<LView>();

@@ -16,7 +16,7 @@
 #include "platform/hitoolbox/HIToolboxTesting.h"
 #include "platform/host/HostWindow.h"
 #include "platform/resources/Resources.h"
-#include "tools/skelrez/Compiler.h"
+#include "tests/support/CompiledResources.h"
 
 namespace controltest {
 
@@ -50,21 +50,7 @@ class ResourceTest : public ::testing::Test {
 
   void SetUp() override {
     ResourcesTesting::Reset();
-    char pattern[] = "/tmp/skelvar-controls-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir = pattern;
-    skelrez::Compiler compiler;
-    for (const std::string& file : SourceFiles()) compiler.AddFile(std::string(SKELVAR_SOURCE_DIR) + "/" + file);
-    if (!Source().empty()) compiler.AddSource("test.skr", Source());
-    const std::vector<UInt8> bytes = ResourceFileFormat::Encode(compiler.Result().image);
-    const std::string path = dir + "/test.rsrc";
-    FILE* f = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
-    std::fclose(f);
-    resFile = OpenResFile(path.c_str(), 1);
-    ASSERT_GT(resFile, 0);
-    UseResFile(resFile);
+    ASSERT_TRUE(testresources::CompileAndOpen("controls", SourceFiles(), Source(), dir, resFile));
     ControlsTesting::ClearScripts();
   }
 
