@@ -475,6 +475,7 @@ CRecentItemsList* CQuibSetup::GetRecentList(CRecentItemsList*& ioList, SInt16 in
       prefs->ReadPreferences(kRecentItemsType, inID, &block.h);
       const char* bytes = *block.h;
       const std::size_t size = std::size_t(GetHandleSize(block.h));
+      std::vector<std::string> items;
       std::size_t at = 0;
       while (at < size) {
         const void* end = std::memchr(bytes + at, 0, size - at);
@@ -485,8 +486,13 @@ CRecentItemsList* CQuibSetup::GetRecentList(CRecentItemsList*& ioList, SInt16 in
         if (length == 0) {
           break;
         }
-        ioList->Add(bytes + at);
+        items.emplace_back(bytes + at, length);
         at += length + 1;
+      }
+      // Add puts each item first: the block's last item goes in first, so that the
+      // list keeps the block's order and a save writes it back unchanged.
+      for (auto item = items.rbegin(); item != items.rend(); ++item) {
+        ioList->Add(item->c_str());
       }
     } catch (...) {
     }

@@ -233,7 +233,7 @@ TEST_F(QuibSetupTest, DamagedBlocksDoNotStopTheHub) {
   hub.reset();
 }
 
-TEST_F(QuibSetupTest, RecentAddressesReadUpToTheBlockEndAndSavedBack) {
+TEST_F(QuibSetupTest, RecentAddressesKeepTheirOrderAcrossLaunchesAndStopAtTheBlockEnd) {
   OpenStore();
   const std::string block = std::string("10.0.0.1") + '\0' + "host" + '\0' + "cut-off";
   PutBlock('Rcnt', 128, std::vector<UInt8>(block.begin(), block.end()));
@@ -242,12 +242,14 @@ TEST_F(QuibSetupTest, RecentAddressesReadUpToTheBlockEndAndSavedBack) {
   ASSERT_NE(list, nullptr);
   EXPECT_EQ(CQuibSetup::GetRecentAddresses(), list);
   ASSERT_EQ(list->GetCount(), 2);
-  char first[256] = {0}, second[256] = {0};
-  list->Get(0, first, 255);
-  list->Get(1, second, 255);
+  char item[256] = {0};
+  ASSERT_TRUE(list->Get(0, item, 255));
+  EXPECT_STREQ(item, "10.0.0.1");
+  ASSERT_TRUE(list->Get(1, item, 255));
+  EXPECT_STREQ(item, "host");
   Relaunch();
   const std::vector<UInt8> saved = GetBlock('Rcnt', 128);
-  std::string expected = std::string(first) + '\0' + second + '\0' + '\0';
+  const std::string expected = std::string("10.0.0.1") + '\0' + "host" + '\0' + '\0';
   EXPECT_EQ(std::string(saved.begin(), saved.end()), expected);
 }
 
