@@ -22,6 +22,7 @@
 #include "selftest/CProtocolFilterNodeTestSuite.h"
 #include "selftest/CRingBufferContiguousTest.h"
 #include "selftest/CSegmentedArrayTestSuite.h"
+#include "selftest/CSkelvarAppTest.h"
 #include "selftest/CSendToolCommunicatorTest.h"
 #include "selftest/CSendToolTest.h"
 #include "selftest/CSharedFileMemoryBlockTest.h"
@@ -49,7 +50,7 @@ CppUnit::Test* SkelvarTestSuite() {
   suite->addTest(CComparatorTestSuite::suite());
   suite->addTest(CEntityTableTestSuite::suite());
   suite->addTest(CErrorFilterNodeTestSuite::suite());
-  // CSkelvarAppTest
+  suite->addTest(CSkelvarAppTest::suite());
   // CFileNetworkInterfaceInfoTest
   suite->addTest(CLengthFilterNodeTestSuite::suite());
   suite->addTest(CLibPCapInterfaceTest::suite());

@@ -1,0 +1,29 @@
+#include "app/CAboutWindow.h"
+
+#include "foundation/ULog4Cpp.h"
+#include "ui/UKitchenSink.h"
+#include "ui/UViewUtils.h"
+
+namespace {
+log4cpp::Category* gLog = &log4cpp::Category::getInstance("CAboutWindow");
+}
+
+CAboutWindow* CAboutWindow::CreateAndShowAboutBox(LCommander* inSuperCommander) {
+  LWindow* window = LWindow::CreateWindow(kPPobID, inSuperCommander);
+  CAboutWindow* about = dynamic_cast<CAboutWindow*>(window);
+  if (about == nullptr) {
+    delete window;
+    ThrowIfNull_(about);
+  }
+  UKitchenSink::DuckTheDock(*about);
+  UViewUtils::ShowHidePaneByID(about, kHiddenPane, false);
+  about->Show();
+  return about;
+}
+
+void CAboutWindow::FinishCreateSelf() {
+  LWindow::FinishCreateSelf();
+  const std::string version = "Version " + UKitchenSink::GetVersionString();
+  UKitchenSink::SetDescriptorForPaneID(*this, kVersionCaption, version);
+  gLog->debug("FinishCreateSelf() version=" + version + " caption=" + std::to_string(kVersionCaption));
+}

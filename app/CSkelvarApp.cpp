@@ -1,0 +1,583 @@
+#include "app/CSkelvarApp.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <iostream>
+#include <memory>
+#include <sstream>
+#include <vector>
+
+#include "app/CAboutWindow.h"
+#include "app/CQuibPrefsFile.h"
+#include "app/CSplashWindow.h"
+#include "app/CSupportWindow.h"
+#include "app/RegisterClasses.h"
+#include "decode/CDecodeManager.h"
+#include "foundation/ConfigureLog.h"
+#include "foundation/StCFObject.h"
+#include "foundation/StringUtils.h"
+#include "foundation/UFileLocator.h"
+#include "foundation/ULog4Cpp.h"
+#include "packets/Tkyr.h"
+#include "platform/hitoolbox/Menus.h"
+#include "platform/powerplant/UDebugging.h"
+#include "platform/ppgui/LClipboard.h"
+#include "platform/ppgui/LMLTEPane.h"
+#include "platform/ppgui/LMenu.h"
+#include "platform/ppgui/LMenuBar.h"
+#include "platform/ppgui/LWindow.h"
+#include "platform/ppgui/LYieldAttachment.h"
+#include "platform/ppgui/PPCommands.h"
+#include "platform/ppgui/UCMMUtils.h"
+#include "platform/ppgui/UDesktop.h"
+#include "platform/ppgui/UEnvironment.h"
+#include "platform/ppgui/UMainThread.h"
+#include "platform/ppgui/UNavServicesDialogs.h"
+#include "platform/powerplant/LCleanupTask.h"
+#include "platform/resources/Resources.h"
+#include "platform/toolbox/Gestalt.h"
+#include "platform/toolbox/MacMemory.h"
+#include "selftest/SkelvarTestSuite.h"
+#include "selftest/UnitTestMain.h"
+#include "ui/ModifierAttachment.h"
+#include "ui/UAlertUtils.h"
+#include "ui/UKitchenSink.h"
+#include "ui/UWindowState.h"
+
+unsigned char* gCommonChar = nullptr;
+
+namespace {
+
+log4cpp::Category* gLog = &log4cpp::Category::getInstance("CSkelvarApp");
+
+constexpr ResIDT STRx_Environment = 128;
+constexpr ResIDT STRx_SplashStatus = 2005;
+constexpr ResIDT STR_CommonChars = 1000;
+constexpr CommandT cmd_Find = FOUR_CHAR_CODE("Find");
+constexpr CommandT cmd_FindNext = FOUR_CHAR_CODE("FndN");
+constexpr CommandT cmd_GoTo = FOUR_CHAR_CODE("GoTo");
+constexpr CommandT cmd_GoToNext = FOUR_CHAR_CODE("GNxt");
+constexpr UInt32 kHICommandZoom = FOUR_CHAR_CODE("zoom");
+constexpr ResIDT MENU_Help = 135;
+
+// The standard Window menu once it is in the menu bar.
+MenuID gWindowMenuID = 0;
+
+std::string Hex(const void* p) {
+  std::ostringstream out;
+  out << std::hex << p;
+  return out.str();
+}
+
+std::string CommandText(long inCommand) {
+  return std::to_string(inCommand) + " (" + char4(UInt32(inCommand)) + ")";
+}
+
+// Every mode writes the log; without a log folder the program goes on without a file.
+void OpenLog() {
+  try {
+    ULog4Cpp::Init(UFileLocator::LogFilePath("skelvar.log.txt"));
+  } catch (const std::exception& e) {
+    std::cerr << "Skelvar: no log file: " << e.what() << std::endl;
+  } catch (...) {
+    std::cerr << "Skelvar: no log file" << std::endl;
+  }
+  ConfigureLog();
+}
+
+// The decode manager's loader and context, once it offers them.
+template <class Manager>
+SInt32 LoadDecoders(const FSSpec& inFolder) {
+  if constexpr (requires { Manager::Init(inFolder); }) {
+    return SInt32(Manager::Init(inFolder));
+  } else {
+    gLog->info("InitDecoders() the decode manager does not load decoders");
+    return 0;
+  }
+}
+
+template <class P>
+P ParameterOf(void (*)(P));
+
+// The hub as the decode manager's context (the hub implements that interface too).
+template <class Manager>
+void SetDecodeContext(IQuibSetup* inSetup) {
+  if constexpr (requires { ParameterOf(&Manager::SetContext); }) {
+    using Context = decltype(ParameterOf(&Manager::SetContext));
+    Manager::SetContext(dynamic_cast<Context>(inSetup));
+  }
+}
+
+// The application's copy of the key equivalent of one command's item on another's,
+// with Shift added.
+void CopyCommandKey(LMenuBar& inMenuBar, CommandT inFrom, CommandT inTo) {
+  ResIDT fromID = 0;
+  ResIDT toID = 0;
+  LMenu* fromMenu = nullptr;
+  LMenu* toMenu = nullptr;
+  SInt16 fromItem = 0;
+  SInt16 toItem = 0;
+  if (!inMenuBar.FindMenuItem(inFrom, fromID, fromMenu, fromItem) ||
+      !inMenuBar.FindMenuItem(inTo, toID, toMenu, toItem)) {
+    gLog->warn("SetAdditionalMenuModifiers() no menu item for " + char4(UInt32(inFrom)) + " or " +
+               char4(UInt32(inTo)));
+    return;
+  }
+  CharParameter key = 0;
+  GetItemCmd(fromMenu->GetMacMenuH(), MenuItemIndex(fromItem), &key);
+  SetItemCmd(toMenu->GetMacMenuH(), MenuItemIndex(toItem), key);
+  SetMenuItemModifiers(toMenu->GetMacMenuH(), MenuItemIndex(toItem), kMenuShiftModifier);
+}
+
+// Deletes the splash window at the end of Initialize, also when a step throws.
+using SplashHolder = std::unique_ptr<CSplashWindow>;
+
+}  // namespace
+
+// ---- the program ----
+
+int CSkelvarApp::main(int argc, const char* const* argv) {
+  StopDockBouncing();
+  OpenLog();
+  gLog->debug("main()");
+  OpenApplicationResFile();
+  const CommandLineOptions options = ExtractCommandLineOptions(argc, argv);
+  if (options.printUsage) {
+    Usage(argv[0]);
+  } else if (options.runTests) {
+    // Failed self-tests reach the exit status, so that scripts can see them.
+    return Test() ? 0 : 1;
+  } else {
+    RunGUI();
+  }
+  return 0;
+}
+
+CSkelvarApp::CommandLineOptions CSkelvarApp::ExtractCommandLineOptions(int argc, const char* const* argv) {
+  CommandLineOptions options;
+  optind = 0;  // a full restart of getopt, so that it can run more than once
+  int option = 0;
+  char** arguments = const_cast<char**>(argv);
+  while ((option = getopt(argc, arguments, "d:t:p:r")) != -1) {
+    switch (option) {
+      case 'd':
+        ULog4Cpp::SetPriority(optarg, log4cpp::Priority::DEBUG);
+        gLog->info(std::string("debugging log enabled for ") + optarg);
+        break;
+      case 'r':
+        log4cpp::Category::getRoot().setPriority(log4cpp::Priority::DEBUG);
+        break;
+      case 't':
+        // The argument is ignored: "-test" reads as option t with the argument "est".
+        options.runTests = true;
+        break;
+      case 'p':
+        // Swallows a process-identification argument.
+        break;
+      case '?':
+        options.printUsage = true;
+        break;
+      default:
+        break;
+    }
+  }
+  return options;
+}
+
+void CSkelvarApp::Usage(const char* inProgram) {
+  std::cout << "usage: " << inProgram << " [ -test ]" << " [ -dCLASSNAME ]*" << std::endl;
+}
+
+bool CSkelvarApp::Test() { return RunUnitTests(); }
+
+bool CSkelvarApp::RunUnitTests() { return UnitTestMain::main(SkelvarTestSuite()); }
+
+// Nothing bounces on this system while the program starts.
+void CSkelvarApp::StopDockBouncing() {}
+
+SInt16 CSkelvarApp::OpenApplicationResFile() {
+  static SInt16 sRefNum = -1;
+  if (sRefNum != -1) {
+    UseResFile(sRefNum);
+    if (ResError() == noErr) {
+      return sRefNum;
+    }
+    sRefNum = -1;  // closed meanwhile
+  }
+  try {
+    CFURLRef url = UFileLocator::CreateBundleURL("Resources/Skelvar.rsrc", false);
+    StCFObject holder(url);
+    UInt8 path[kFSPathCapacity] = {0};
+    if (CFURLGetFileSystemRepresentation(url, true, path, sizeof path)) {
+      sRefNum = OpenResFile(reinterpret_cast<const char*>(path), fsRdPerm);
+    }
+    if (sRefNum == -1) {
+      gLog->error(std::string("OpenApplicationResFile() cannot open ") + reinterpret_cast<const char*>(path));
+    } else {
+      UseResFile(sRefNum);
+    }
+  } catch (const std::exception& e) {
+    gLog->error(std::string("OpenApplicationResFile() ") + e.what());
+  } catch (...) {
+    gLog->error("OpenApplicationResFile() no application bundle");
+  }
+  return sRefNum;
+}
+
+void CSkelvarApp::RunGUI() {
+  gLog->debug("RunGUI()");
+  InitGUI();
+  gLog->debug("RunGUI() creating UMainThread");
+  static UMainThread* sMainThread = new UMainThread;  // for the life of the process
+  (void)sMainThread;
+  {
+    gLog->debug("RunGUI() creating application object");
+    CSkelvarApp app;
+    app.AddAttachment(new LYieldAttachment(-1));
+    gLog->debug("RunGUI() entering event loop");
+    app.Run();
+  }
+  DeinitGUI();
+  LCleanupTask::CleanUpAtExit();
+}
+
+void CSkelvarApp::InitGUI() {
+  gLog->debug("InitGUI");
+  // The heap and the toolbox need no start-up here.
+  LMLTEPane::Initialize(0, 175, nullptr, 0, 0);
+  if (!CheckEnvironment()) {
+    std::exit(0);
+  }
+  RegisterHelpBook();
+}
+
+void CSkelvarApp::DeinitGUI() {
+  gLog->debug("DeinitGUI");
+  LMLTEPane::Terminate();
+}
+
+bool CSkelvarApp::CheckEnvironment() {
+  gLog->debug("CheckEnvironment()");
+  SInt16 messageIndex = 0;
+  SInt32 response = 0;
+  if (Gestalt(gestaltOpenTpt, &response) != noErr || response == 0) {
+    messageIndex = 1;
+  } else {
+    UEnvironment::InitEnvironment();
+    if (UEnvironment::HasFeature(env_HasAppearance)) {
+      return true;
+    }
+    messageIndex = 2;
+  }
+  Str255 message;
+  GetIndString(message, STRx_Environment, messageIndex);
+  UAlertUtils::ShowAlert(10000, 0, message, 128, -1);
+  return false;
+}
+
+// Help books are not registered on this system: the help menu's items carry the help.
+void CSkelvarApp::RegisterHelpBook() {}
+
+void CSkelvarApp::GetAppLocation(FSSpec& outSpec) { outSpec = UFileLocator::Application(); }
+
+// ---- the application object ----
+
+CSkelvarApp::CSkelvarApp() {
+  gLog->debug("__ct()");
+  UDebugging::SetDebugThrow(debugAction_Debugger);
+  UDebugging::SetDebugSignal(debugAction_Debugger);
+  RegisterClasses();
+  InstallHICommandHandler();
+}
+
+CSkelvarApp::~CSkelvarApp() {
+  gLog->debug("__dt() this=" + Hex(this));
+  try {
+    UNavServicesDialogs::Unload();
+    IQuibSetup* setup = mQuibSetup;
+    mQuibSetup = nullptr;
+    delete setup;
+    if (CPrefsFile* prefs = CPrefsFile::GetPrefsFile()) {
+      if (UWindowState::GetPreferencesFile() == prefs) {
+        UWindowState::SetPreferencesFile(nullptr);
+      }
+      delete prefs;
+    }
+  } catch (...) {
+  }
+  if (mHICommandHandler != nullptr) {
+    RemoveEventHandler(mHICommandHandler);
+  }
+}
+
+void CSkelvarApp::InstallHICommandHandler() {
+  static EventHandlerUPP sHandler = NewEventHandlerUPP(&CSkelvarApp::HICallback);
+  const EventTypeSpec types[] = {{kEventClassCommand, kEventCommandProcess}};
+  (void)InstallApplicationEventHandler(sHandler, 1, types, this, &mHICommandHandler);
+}
+
+void CSkelvarApp::MakeMenuBar() {
+  LDocApplication::MakeMenuBar();
+  // Submenus named by items (also by items of submenus), each installed once.
+  std::vector<LMenu*> pending(mMenuBar->GetMenus());
+  while (!pending.empty()) {
+    LMenu* menu = pending.back();
+    pending.pop_back();
+    for (SInt16 item = 1; item <= menu->CountItems(); ++item) {
+      MenuID submenuID = 0;
+      if (GetMenuItemHierarchicalID(menu->GetMacMenuH(), MenuItemIndex(item), &submenuID) != noErr ||
+          submenuID == 0 || mMenuBar->FetchMenu(submenuID) != nullptr) {
+        continue;
+      }
+      auto* submenu = new LMenu(submenuID);
+      mMenuBar->InstallMenu(submenu, hierMenu);
+      pending.push_back(submenu);
+    }
+  }
+}
+
+void CSkelvarApp::Initialize() {
+  gLog->debug("Initialize()");
+  UEnvironment::InitEnvironment();
+
+  SplashHolder splash(new CSplashWindow);
+  splash->Show();
+
+  UCMMUtils::Initialize();
+  gAppResFile = CurResFile();
+  GetPrefsFile();
+  SetSleepTime(1);
+  AddAttachment(new LClipboard);
+  AddAttachment(new CModifierAttachment);
+  SetAdditionalMenuModifiers();
+  InitCommonCharsString();
+  BuildWindowMenu();
+  UNavServicesDialogs::Load();
+
+  splash->UpdateStatus(STRx_SplashStatus, 1);
+  if (!UTierkeyUtils::InitTierkeyUtils(nullptr)) {
+    gLog->error("Initialize() the protocol tables could not be loaded");
+  }
+  if (IQuibSetup* setup = GetQuibSetup(true)) {
+    SwitchTarget(setup);
+  } else {
+    gLog->info("Initialize() no setup hub: the hub's start-up steps are left out");
+  }
+  splash->UpdateStatus(STRx_SplashStatus, 2);
+  InitDecoders();
+  splash->UpdateStatus(STRx_SplashStatus, 3);
+  // There is no Open Transport to start on this system.
+  splash.reset();
+
+  if (mQuibSetup != nullptr) {
+    try {
+      mQuibSetup->StartUp();
+    } catch (const std::exception& e) {
+      gLog->error(std::string("exception squelched in startup: \"") + e.what() + "\"");
+    } catch (...) {
+      gLog->error("unknown exception(...) squelched in startup");
+    }
+  }
+  gLog->debug(std::string("Initialize") + " done");
+}
+
+IQuibSetup* CSkelvarApp::GetQuibSetup(bool inCreate) {
+  if (mQuibSetup == nullptr && inCreate && IQuibSetup::GetFactory() != nullptr) {
+    CPrefsFile* prefs = GetPrefsFile();
+    StCFObject pluginFolder(UFileLocator::PluginDirectory());
+    mQuibSetup = IQuibSetup::GetFactory()(this, prefs, static_cast<CFURLRef>(pluginFolder.get()));
+  }
+  return mQuibSetup;
+}
+
+void CSkelvarApp::SetQuibSetup(IQuibSetup* inSetup) {
+  if (inSetup == mQuibSetup) {
+    return;
+  }
+  delete mQuibSetup;
+  mQuibSetup = inSetup;
+}
+
+CPrefsFile* CSkelvarApp::GetPrefsFile() {
+  if (CPrefsFile::GetPrefsFile() == nullptr) {
+    new CQuibPrefsFile;  // registers itself as the store
+    UWindowState::SetPreferencesFile(CPrefsFile::GetPrefsFile());
+  }
+  return CPrefsFile::GetPrefsFile();
+}
+
+void CSkelvarApp::InitCommonCharsString() {
+  gLog->debug("InitCommonCharsString()");
+  if (gCommonChar != nullptr) {
+    return;
+  }
+  Handle theStringH = Handle(GetString(STR_CommonChars));
+  ThrowIfNull_(theStringH);
+  const Size size = GetHandleSize(theStringH);
+  gCommonChar = new unsigned char[size_t(size)];
+  std::memcpy(gCommonChar, *theStringH, size_t(size));
+  ReleaseResource(theStringH);
+}
+
+void CSkelvarApp::BuildWindowMenu() {
+  gLog->debug("BuildWindowMenu");
+  if (gWindowMenuID != 0 && GetMenuHandle(gWindowMenuID) != nullptr) {
+    return;
+  }
+  MenuRef windowMenu = nullptr;
+  if (CreateStandardWindowMenu(0, &windowMenu) != noErr || windowMenu == nullptr) {
+    return;
+  }
+  // Before the Help menu, where users look for it.
+  LMenuBar* menuBar = LMenuBar::GetCurrentMenuBar();
+  const bool hasHelp = menuBar != nullptr && menuBar->FetchMenu(MENU_Help) != nullptr;
+  InsertMenu(windowMenu, hasHelp ? MENU_Help : 0);
+  gWindowMenuID = GetMenuID(windowMenu);
+  DrawMenuBar();
+}
+
+void CSkelvarApp::SetAdditionalMenuModifiers() {
+  LMenuBar* menuBar = LMenuBar::GetCurrentMenuBar();
+  if (menuBar == nullptr) {
+    return;
+  }
+  CopyCommandKey(*menuBar, cmd_Find, cmd_FindNext);
+  CopyCommandKey(*menuBar, cmd_GoTo, cmd_GoToNext);
+}
+
+void CSkelvarApp::InitDecoders() {
+  FSSpec folder{};
+  UFileLocator::FSRefToFSSpec(UFileLocator::DecoderDirectory(), folder);
+  const SInt32 result = LoadDecoders<CDecodeManager>(folder);
+  if (result != 0) {
+    ThrowCode_(result);
+  }
+  SetDecodeContext<CDecodeManager>(GetQuibSetup(true));
+}
+
+// ---- commands ----
+
+Boolean CSkelvarApp::ObeyCommand(CommandT inCommand, void* ioParam) {
+  gLog->debug("ObeyCommand() inCommand=" + CommandText(inCommand));
+  if (inCommand == cmd_SupportWindow) {
+    DoSupportWindow();
+    return true;
+  }
+  ResIDT menuID = 0;
+  SInt16 item = 0;
+  if (IsSyntheticCommand(inCommand, menuID, item) && gWindowMenuID != 0 && menuID == gWindowMenuID) {
+    // The standard Window menu's items carry their own command IDs.
+    HICommand command{};
+    command.attributes = kHICommandFromMenu;
+    if (MenuRef menu = GetMenuHandle(menuID)) {
+      MenuCommand id = 0;
+      GetMenuItemCommandID(menu, MenuItemIndex(item), &id);
+      command.commandID = id;
+      command.menu.menuRef = menu;
+      command.menu.menuItemIndex = MenuItemIndex(item);
+    }
+    HandleHICommand(command);
+    return true;
+  }
+  return LDocApplication::ObeyCommand(inCommand, ioParam);
+}
+
+void CSkelvarApp::FindCommandStatus(CommandT inCommand, Boolean& outEnabled, Boolean& outUsesMark, UInt16& outMark,
+                                    Str255 outName) {
+  if (inCommand == cmd_SupportWindow || inCommand == cmd_Unused) {
+    outEnabled = true;
+    return;
+  }
+  LDocApplication::FindCommandStatus(inCommand, outEnabled, outUsesMark, outMark, outName);
+}
+
+Boolean CSkelvarApp::AllowSubRemoval(LCommander* inSub) {
+  return inSub == nullptr || inSub != GetQuibSetup(true);
+}
+
+void CSkelvarApp::BeTarget() {
+  gLog->debug("BeTarget() this=" + Hex(this));
+  if (mQuibSetup != nullptr) {
+    mQuibSetup->RestoreTarget();
+  }
+}
+
+void CSkelvarApp::ShowAboutBox() {
+  gLog->debug("ShowAboutBox()");
+  CAboutWindow::CreateAndShowAboutBox(GetAboutBoxSuperCommander());
+}
+
+LCommander* CSkelvarApp::GetAboutBoxSuperCommander() {
+  if (LCommander* setup = GetQuibSetup(true)) {
+    return setup;
+  }
+  return this;
+}
+
+void CSkelvarApp::ListenToMessage(MessageT inMessage, void* ioParam) {
+  gLog->debug("ListenToMessage() inMessage=" + CommandText(inMessage));
+  if (inMessage == CSupportWindow::msg_WindowClosing && ioParam != nullptr && ioParam == mSupportWindow) {
+    mSupportWindow = nullptr;
+  }
+}
+
+void CSkelvarApp::DoSupportWindow() {
+  if (mSupportWindow != nullptr) {
+    UDesktop::SelectDeskWindow(mSupportWindow);
+    return;
+  }
+  LWindow* window = LWindow::CreateWindow(CSupportWindow::kPPobID, GetAboutBoxSuperCommander());
+  ThrowIfNull_(window);
+  UKitchenSink::DuckTheDock(*window);
+  LBroadcaster* broadcaster = dynamic_cast<LBroadcaster*>(window);
+  if (broadcaster == nullptr) {
+    delete window;
+    ThrowIfNull_(broadcaster);
+  }
+  broadcaster->AddListener(this);
+  window->Show();
+  mSupportWindow = window;
+}
+
+// ---- Carbon commands ----
+
+OSStatus CSkelvarApp::HICallback(EventHandlerCallRef, EventRef inEvent, void* inUserData) {
+  const UInt32 eventClass = GetEventClass(inEvent);
+  const UInt32 eventKind = GetEventKind(inEvent);
+  gLog->debug(std::string("HICallback eventClass=") + char4(eventClass) + " eventKind=" + std::to_string(eventKind));
+  if (eventClass != kEventClassCommand || eventKind != kEventCommandProcess) {
+    return eventNotHandledErr;
+  }
+  try {
+    HICommand command{};
+    if (GetEventParameter(inEvent, kEventParamDirectObject, typeHICommand, nullptr, sizeof command, nullptr,
+                          &command) != noErr) {
+      return eventNotHandledErr;
+    }
+    gLog->debug(" command=" + char4(command.commandID));
+    auto* app = static_cast<CSkelvarApp*>(inUserData);
+    if (app != nullptr && app->HandleHICommand(command)) {
+      return noErr;
+    }
+  }
+  SquelchExceptions_(*gLog, log4cpp::Priority::DEBUG, "HICallback")
+  return eventNotHandledErr;
+}
+
+bool CSkelvarApp::HandleHICommand(const HICommand& inCommand) {
+  if (inCommand.commandID == kHICommandZoom) {
+    HandleHIZoom();
+    return true;
+  }
+  return false;
+}
+
+void CSkelvarApp::HandleHIZoom() {
+  if (LWindow* window = UDesktop::FetchTopRegular()) {
+    window->SendAESetZoom();
+  }
+}

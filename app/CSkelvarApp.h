@@ -1,0 +1,97 @@
+// The application object: the program's entry (log, command line, self-tests or the
+// graphical application), the graphical start-up with its splash window, the setup hub
+// it owns and keeps as the command target, and the shutdown order (hub, then the
+// preferences store).
+#pragma once
+
+#include <string>
+
+#include "app/IQuibSetup.h"
+#include "platform/hitoolbox/CarbonEvents.h"
+#include "platform/powerplant/LListener.h"
+#include "platform/ppgui/LDocApplication.h"
+
+class CPrefsFile;
+class LWindow;
+
+class CSkelvarApp : public LDocApplication, public LListener {
+ public:
+  struct CommandLineOptions {
+    bool runTests = false;
+    bool printUsage = false;
+  };
+
+  // Commands of the application object.
+  static constexpr CommandT cmd_SupportWindow = FOUR_CHAR_CODE("Jock");
+  static constexpr CommandT cmd_Unused = 1662276;
+
+  // Registers the classes and installs the command handler; no hub yet.
+  CSkelvarApp();
+  // Deletes the hub, then the preferences store (which writes its keys back).
+  ~CSkelvarApp() override;
+
+  // The program: log, options, then usage, self-tests or the graphical application.
+  // 0, except that failed self-tests give 1.
+  static int main(int argc, const char* const* argv);
+  static CommandLineOptions ExtractCommandLineOptions(int argc, const char* const* argv);
+  static void Usage(const char* inProgram);
+  // True when every self-test passed.
+  static bool Test();
+  static bool RunUnitTests();
+
+  static void RunGUI();
+  static void InitGUI();
+  static void DeinitGUI();
+  static bool CheckEnvironment();
+  static void StopDockBouncing();
+  static void RegisterHelpBook();
+
+  // The application's resource file (Contents/Resources/Skelvar.rsrc of the bundle),
+  // opened once and made current; -1 when it cannot be opened.
+  static SInt16 OpenApplicationResFile();
+  // The process's preferences store, made (as the application's file) when missing.
+  static CPrefsFile* GetPrefsFile();
+  static void InitCommonCharsString();
+  static void BuildWindowMenu();
+  static void SetAdditionalMenuModifiers();
+  static void GetAppLocation(FSSpec& outSpec);
+
+  // The hub; made on demand when inCreate is set and a hub factory is installed.
+  IQuibSetup* GetQuibSetup(bool inCreate);
+  // Takes ownership (an earlier hub is deleted).
+  void SetQuibSetup(IQuibSetup* inSetup);
+  void InitDecoders();
+  void InstallHICommandHandler();
+
+  Boolean ObeyCommand(CommandT inCommand, void* ioParam) override;
+  void FindCommandStatus(CommandT inCommand, Boolean& outEnabled, Boolean& outUsesMark, UInt16& outMark,
+                         Str255 outName) override;
+  Boolean AllowSubRemoval(LCommander* inSub) override;
+  void ShowAboutBox() override;
+  void ListenToMessage(MessageT inMessage, void* ioParam) override;
+
+  // The hub, or the application when there is none: the About and support windows'
+  // super commander.
+  LCommander* GetAboutBoxSuperCommander();
+  // Brings the open support window to the front, or makes one.
+  void DoSupportWindow();
+  LWindow* GetSupportWindow() const { return mSupportWindow; }
+
+  static OSStatus HICallback(EventHandlerCallRef inCallRef, EventRef inEvent, void* inUserData);
+  bool HandleHICommand(const HICommand& inCommand);
+  static void HandleHIZoom();
+
+ protected:
+  // The menu bar of 'MBAR' 128 with the submenus its items name.
+  void MakeMenuBar() override;
+  void Initialize() override;
+  void BeTarget() override;
+
+ private:
+  IQuibSetup* mQuibSetup = nullptr;
+  LWindow* mSupportWindow = nullptr;
+  EventHandlerRef mHICommandHandler = nullptr;
+};
+
+// A heap copy of 'STR ' 1000, the common characters, kept for the process.
+extern unsigned char* gCommonChar;

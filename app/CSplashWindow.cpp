@@ -1,0 +1,12 @@
+#include "app/CSplashWindow.h"
+
+#include "platform/resources/Resources.h"
+
+CSplashWindow::CSplashWindow() : CCarbonDialog(CFSTR("splash"), CFSTR("splash")) {}
+
+void CSplashWindow::UpdateStatus(SInt16 inStringListID, SInt16 inIndex) {
+  Str255 text;
+  GetIndString(text, inStringListID, inIndex);
+  SetStaticText(NIBWindow_Splash::i_Caption, std::string(reinterpret_cast<const char*>(text + 1), text[0]));
+  FlushPortBuffer(NIBWindow_Splash::i_Caption);
+}

@@ -1,0 +1,18 @@
+// The splash window shown while the application starts: NIB "splash", window "splash",
+// with the start-up step in its static text {'spla', 1}.
+#pragma once
+
+#include "ui/CCarbonDialog.h"
+
+namespace NIBWindow_Splash {
+constexpr ControlID i_Caption = {FOUR_CHAR_CODE("spla"), 1};
+}
+
+class CSplashWindow : public CCarbonDialog {
+ public:
+  // Failures (no such NIB window) are thrown.
+  CSplashWindow();
+
+  // Shows item inIndex of 'STR#' inStringListID at once, without waiting for the loop.
+  void UpdateStatus(SInt16 inStringListID, SInt16 inIndex);
+};

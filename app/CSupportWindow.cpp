@@ -1,0 +1,221 @@
+#include "app/CSupportWindow.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <stdexcept>
+#include <sstream>
+
+#include "decode/CDecodeManager.h"
+#include "decode/DecodeLib.h"
+#include "foundation/StringUtils.h"
+#include "foundation/ULog4Cpp.h"
+#include "platform/hitoolbox/MacTextEditor.h"
+#include "platform/ppgui/LControl.h"
+#include "platform/ppgui/LMLTEPane.h"
+#include "platform/ppgui/UEnvironment.h"
+#include "platform/ppgui/UNavServicesDialogs.h"
+#include "plugins/CPluginManager.h"
+#include "plugins/IPlugin.h"
+#include "ui/UKitchenSink.h"
+
+namespace {
+
+log4cpp::Category* gLog = &log4cpp::Category::getInstance("CSupportWindow");
+
+constexpr OSType kTextType = FOUR_CHAR_CODE("TEXT");
+constexpr OSType kAnyCreator = FOUR_CHAR_CODE("????");
+constexpr NavDialogOptionFlags kSaveDialogFlags = 0xE4;
+
+// The decode manager's library, once it hands it out.
+template <class Manager>
+CDecodeLibRef* DecodeLibrary() {
+  if constexpr (requires { Manager::GetDecodeLibRef(); }) {
+    return Manager::GetDecodeLibRef();
+  } else {
+    return nullptr;
+  }
+}
+
+std::string PathOf(const FSSpec& inSpec) {
+  UInt8 path[kFSPathCapacity] = {0};
+  if (const OSErr err = FSpMakePath(&inSpec, path, sizeof path); err != noErr) {
+    ThrowCode_(err);
+  }
+  return reinterpret_cast<const char*>(path);
+}
+
+}  // namespace
+
+CSupportWindow::CSupportWindow(LStream* inStream) : LDialogBox(inStream) {}
+
+CSupportWindow::~CSupportWindow() {
+  gLog->debug("__dt()");
+  BroadcastMessage(msg_WindowClosing, this);
+}
+
+void CSupportWindow::FinishCreateSelf() {
+  gLog->debug("FinishCreateSelf()");
+  LDialogBox::FinishCreateSelf();
+  mSupportText = CreateSupportText();
+
+  LMLTEPane* mlte = dynamic_cast<LMLTEPane*>(FindPaneByID(kTextPane));
+  ThrowIfNull_(mlte);
+  mlte->SetTextPtr(mSupportText.data(), SInt32(mSupportText.size()));
+  TXNObject text = mlte->GetTextObject();
+  TXNSetSelection(text, kTXNStartOffset, kTXNStartOffset);
+  TXNShowSelection(text, false);
+  TXNMargins margins{};
+  TXNControlTag marginTag[] = {kTXNMarginsTag};
+  TXNControlData marginData[1];
+  marginData[0].marginsPtr = &margins;
+  if (TXNGetTXNObjectControls(text, 1, marginTag, marginData) == noErr) {
+    margins.leftMargin = SInt16(margins.leftMargin + 3);
+    TXNSetTXNObjectControls(text, false, 1, marginTag, marginData);
+  }
+  TXNControlTag readOnlyTag[] = {kTXNIOPrivilegesTag};
+  TXNControlData readOnlyData[1];
+  readOnlyData[0].uValue = kTXNReadOnly;
+  TXNSetTXNObjectControls(text, false, 1, readOnlyTag, readOnlyData);
+
+  LControl* control = dynamic_cast<LControl*>(FindPaneByID(kSaveButton));
+  ThrowIfNull_(control);
+  control->AddListener(this);
+}
+
+void CSupportWindow::ListenToMessage(MessageT inMessage, void* ioParam) {
+  gLog->debug("ListenToMessage() inMessage=" + std::to_string(inMessage) + " (" + char4(UInt32(inMessage)) + ")");
+  if (inMessage == msg_Save) {
+    DoSave();
+    return;
+  }
+  LDialogBox::ListenToMessage(inMessage, ioParam);
+}
+
+void CSupportWindow::DoSave() {
+  gLog->debug("DoSave()");
+  FSSpec spec{};
+  bool replacing = false;
+  static const unsigned char kDefaultName[] = "\x0FSkelvar Support";
+  if (!UNavServicesDialogs::AskSaveFile(kDefaultName, kTextType, spec, replacing, kSaveDialogFlags)) {
+    return;
+  }
+  WriteTextFile(spec, mSupportText);
+}
+
+void CSupportWindow::WriteTextFile(const FSSpec& inSpec, const std::string& inText) {
+  const std::string target = PathOf(inSpec);
+  // A fresh name beside the target.
+  FSSpec temporary{};
+  for (int attempt = 0;; ++attempt) {
+    const std::string tempName = ".support-" + std::to_string(attempt) + ".tmp";
+    Str63 name{};
+    name[0] = UInt8(tempName.size());
+    std::copy(tempName.begin(), tempName.end(), name + 1);
+    const OSErr err = FSMakeFSSpec(inSpec.vRefNum, inSpec.parID, name, &temporary);
+    if (err == fnfErr) {
+      break;
+    }
+    if (err != noErr || attempt > 100) {
+      ThrowCode_(err != noErr ? err : OSErr(dupFNErr));
+    }
+  }
+  if (const OSErr err = FSpCreate(&temporary, kAnyCreator, kTextType, ScriptCode(-1)); err != noErr) {
+    ThrowCode_(err);
+  }
+  const std::string tempPath = PathOf(temporary);
+  OSErr err = noErr;
+  SInt16 refNum = 0;
+  err = FSpOpenDF(&temporary, fsRdWrPerm, &refNum);
+  if (err == noErr) {
+    long count = long(inText.size());
+    err = count > 0 ? FSWrite(refNum, &count, inText.data()) : OSErr(noErr);
+    const OSErr closeErr = FSClose(refNum);
+    if (err == noErr) {
+      err = closeErr;
+    }
+  }
+  if (err == noErr && std::rename(tempPath.c_str(), target.c_str()) != 0) {
+    err = ioErr;
+  }
+  if (err != noErr) {
+    std::remove(tempPath.c_str());
+    ThrowCode_(err);
+  }
+}
+
+// ---- the text ----
+
+std::string CSupportWindow::CreateSupportText() {
+  const std::string text =
+      ComposeSupportText(UEnvironment::GetOSVersion(), UKitchenSink::GetVersionString(),
+                         GetDecoderList(DecodeLibrary<CDecodeManager>()),
+                         GetPluginList(CPluginManager::GetPluginManager()));
+  gLog->debug(" text:\n" + text);
+  return text;
+}
+
+std::string CSupportWindow::ComposeSupportText(SInt32 inSystemVersion, const std::string& inAppVersion,
+                                               const std::vector<std::string>& inDecoders,
+                                               const std::vector<std::string>& inPlugins) {
+  std::string text = "Support information:\n\n";
+  text += "OS Version: Mac OS " + SystemVersion(inSystemVersion) + "\n\n";
+  text += "Application version: " + inAppVersion + "\n\n";
+  text += "Decoders:\n";
+  for (const std::string& line : inDecoders) {
+    text += line + "\n";
+  }
+  text += "\nPlugins:\n";
+  for (const std::string& line : inPlugins) {
+    text += line + "\n";
+  }
+  text += "\n";
+  return text;
+}
+
+std::string CSupportWindow::SystemVersion(SInt32 inBCDVersion) {
+  std::ostringstream out;
+  out << std::hex << ((inBCDVersion >> 8) & 0xFF) << std::dec << "." << ((inBCDVersion >> 4) & 0xF);
+  if ((inBCDVersion & 0xF) != 0) {
+    out << "." << (inBCDVersion & 0xF);
+  }
+  return out.str();
+}
+
+std::string CSupportWindow::DecoderVersion(UInt32 inVersion) {
+  return std::to_string((inVersion >> 24) & 0xFF) + "." + std::to_string((inVersion >> 16) & 0xFF) + "." +
+         std::to_string((inVersion >> 8) & 0xFF) + "." + std::to_string(inVersion & 0xFF);
+}
+
+std::vector<std::string> CSupportWindow::GetDecoderList(CDecodeLibRef* inLibrary) {
+  std::vector<std::string> lines;
+  if (inLibrary == nullptr) {
+    gLog->info("GetDecoderList() no decoders are loaded");
+    return lines;
+  }
+  UInt32 count = 0;
+  if (const DECODE_RESULT result = DcodCountDecodeFiles(inLibrary, &count); result != 0) {
+    UKitchenSink::ThrowRuntimeError("DcodCountDecodeFiles() DECODE_RESULT", long(result));
+  }
+  for (UInt32 index = 0; index < count; ++index) {
+    DECODE_FILE_INFO info{};
+    if (const DECODE_RESULT result = DcodGetDecodeFileInfo(inLibrary, index, &info); result != 0) {
+      UKitchenSink::ThrowRuntimeError("DcodGetDecodeFileInfo() DECODE_RESULT", long(result));
+    }
+    info.szName[sizeof info.szName - 1] = '\0';
+    lines.push_back(std::string(info.szName) + " (version " + DecoderVersion(info.nVersion) + ")");
+  }
+  return lines;
+}
+
+std::vector<std::string> CSupportWindow::GetPluginList(const CPluginManager* inManager) {
+  const CPluginManager* pluginManager = inManager;
+  ThrowIfNull_(pluginManager);
+  std::vector<std::string> lines;
+  for (const IPluginPtr& plugin : pluginManager->GetPluginVector()) {
+    if (plugin.get() == nullptr) {
+      throw std::runtime_error("NULL plugin pointer");
+    }
+    lines.push_back(plugin->GetName() + " (version " + plugin->GetVersionString() + ")");
+  }
+  return lines;
+}

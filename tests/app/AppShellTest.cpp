@@ -1,0 +1,411 @@
+// The application object in-process: command line, start-up into a menu bar with the
+// hub steps, About and support windows, quitting through the command and the
+// preferences the shutdown writes and the next start reads back.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/CAboutWindow.h"
+#include "app/CPrefsFile.h"
+#include "app/CQuibPrefsFile.h"
+#include "app/CSkelvarApp.h"
+#include "app/CSupportWindow.h"
+#include "decode/DecodeLib.h"
+#include "foundation/ULog4Cpp.h"
+#include <log4cpp/StringQueueAppender.hh>
+#include "platform/hitoolbox/HIToolbox.h"
+#include "platform/hitoolbox/HIToolboxTesting.h"
+#include "platform/ppgui/LMenu.h"
+#include "platform/ppgui/LMenuBar.h"
+#include "platform/ppgui/LWindow.h"
+#include "platform/ppgui/PPCommands.h"
+#include "platform/resources/Resources.h"
+#include "plugins/CPluginManager.h"
+#include "plugins/IPluginPrefsStore.h"
+#include "selftest/CTestQuibSetup.h"
+#include "ui/UWindowState.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// ---- command line ----
+
+struct OptionCase {
+  std::vector<std::string> arguments;
+  bool runTests;
+  bool printUsage;
+};
+
+class CommandLineTest : public ::testing::TestWithParam<OptionCase> {};
+
+TEST_P(CommandLineTest, ReadsTheOptions) {
+  std::vector<std::string> words{"Skelvar"};
+  words.insert(words.end(), GetParam().arguments.begin(), GetParam().arguments.end());
+  std::vector<const char*> argv;
+  for (const std::string& w : words) argv.push_back(w.c_str());
+  argv.push_back(nullptr);
+  const CSkelvarApp::CommandLineOptions options =
+      CSkelvarApp::ExtractCommandLineOptions(int(words.size()), argv.data());
+  EXPECT_EQ(options.runTests, GetParam().runTests);
+  EXPECT_EQ(options.printUsage, GetParam().printUsage);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CommandLineTest,
+                         ::testing::Values(OptionCase{{}, false, false},                  // the GUI
+                                           OptionCase{{"-test"}, true, false},            // t with "est"
+                                           OptionCase{{"-x"}, false, true},               // unknown
+                                           OptionCase{{"-test", "-x"}, true, true},       // usage wins in main
+                                           OptionCase{{"-d"}, false, true},               // missing name
+                                           OptionCase{{"-psn_0_1234"}, false, false},     // Finder's argument
+                                           OptionCase{{"-r", "file.pkt"}, false, false}));  // not an option
+
+TEST(CommandLine, DebugOptionSetsTheCategoryAndUsageWinsOverTests) {
+  log4cpp::Category& category = log4cpp::Category::getInstance("CommandLineProbe");
+  category.setPriority(log4cpp::Priority::INFO);
+  const char* argv[] = {"Skelvar", "-dCommandLineProbe", nullptr};
+  CSkelvarApp::ExtractCommandLineOptions(2, argv);
+  EXPECT_EQ(category.getPriority(), log4cpp::Priority::DEBUG);
+
+  // With -x the usage line is printed and the self-tests are not run.
+  testing::internal::CaptureStdout();
+  const char* both[] = {"/path/Skelvar", "-test", "-x", nullptr};
+  EXPECT_EQ(CSkelvarApp::main(3, both), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "usage: /path/Skelvar [ -test ] [ -dCLASSNAME ]*\n");
+}
+
+// ---- the support text ----
+
+TEST(SupportText, VersionsAndLayout) {
+  EXPECT_EQ(CSupportWindow::SystemVersion(0x1028), "10.2.8");
+  EXPECT_EQ(CSupportWindow::SystemVersion(0x1030), "10.3");
+  EXPECT_EQ(CSupportWindow::SystemVersion(0x0922), "9.2.2");
+  EXPECT_EQ(CSupportWindow::DecoderVersion(0x01020004), "1.2.0.4");
+  EXPECT_EQ(CSupportWindow::DecoderVersion(0xFF000A00), "255.0.10.0");
+
+  EXPECT_EQ(CSupportWindow::ComposeSupportText(0x1040, "1.0.0", {"IP (version 1.2.0.4)"}, {}),
+            "Support information:\n\nOS Version: Mac OS 10.4\n\nApplication version: 1.0.0\n\n"
+            "Decoders:\nIP (version 1.2.0.4)\n\nPlugins:\n\n");
+}
+
+TEST(SupportText, DecodersOfTheLibraryAndPluginsOfTheManager) {
+  EXPECT_TRUE(CSupportWindow::GetDecoderList(nullptr).empty());
+  FSSpec folder{};
+  ASSERT_EQ(FSPathMakeFSSpec(reinterpret_cast<const UInt8*>(SKELVAR_BUNDLE_DIR "/decoders"), &folder, nullptr),
+            noErr);
+  CDecodeLibRef* library = nullptr;
+  ASSERT_EQ(DcodLoadDecoders(&folder, &library), 0u);
+  UInt32 count = 0;
+  ASSERT_EQ(DcodCountDecodeFiles(library, &count), 0u);
+  const std::vector<std::string> lines = CSupportWindow::GetDecoderList(library);
+  ASSERT_EQ(lines.size(), count);
+  ASSERT_GT(count, 0u);
+  DECODE_FILE_INFO info{};
+  ASSERT_EQ(DcodGetDecodeFileInfo(library, 0, &info), 0u);
+  EXPECT_EQ(lines[0], std::string(info.szName) + " (version " + CSupportWindow::DecoderVersion(info.nVersion) + ")");
+  DcodUnloadDecoders(library);
+
+  EXPECT_THROW(CSupportWindow::GetPluginList(nullptr), LException);
+}
+
+// ---- the application ----
+
+constexpr const char* kKey = "shell test key";
+
+// A store for the plug-in manager the support window lists.
+class NullPluginStore : public IPluginPrefsStore {
+ public:
+  void ReadPreferences(ResType, SInt16, Handle&) override { throw LException(resNotFound); }
+  void WritePreferences(ResType, SInt16, Handle) override {}
+  bool GetValueByKey(const char*, UInt32&, const void*&) const override { return false; }
+  void SetValueByKey(const char*, UInt32, const void*) override {}
+};
+
+// A hub that records its life and writes a key into the store when it goes.
+struct HubLog {
+  int made = 0;
+  int startedUp = 0;
+  bool throwInStartUp = false;
+  CPrefsFile* prefsGiven = nullptr;
+};
+HubLog gHubLog;
+
+class RecordingHub : public CTestQuibSetup {
+ public:
+  RecordingHub(LCommander* inSuper, CPrefsFile* inPrefs) : CTestQuibSetup(inSuper), mPrefs(inPrefs) {}
+  ~RecordingHub() override {
+    if (mPrefs != nullptr && CPrefsFile::GetPrefsFile() == mPrefs) {
+      mPrefs->SetValueByKey("hub saved", 1L);
+    }
+  }
+  void StartUp() override {
+    ++gHubLog.startedUp;
+    if (gHubLog.throwInStartUp) throw std::runtime_error("hub start-up failed");
+  }
+  CPrefsFile* GetPrefsFile() override { return mPrefs; }
+
+ private:
+  CPrefsFile* mPrefs;
+};
+
+IQuibSetup* MakeRecordingHub(LCommander* inSuper, CPrefsFile* inPrefs, CFURLRef inPluginFolder) {
+  ++gHubLog.made;
+  gHubLog.prefsGiven = inPrefs;
+  EXPECT_NE(inPluginFolder, nullptr);
+  return new RecordingHub(inSuper, inPrefs);
+}
+
+class TestApp : public CSkelvarApp {
+ public:
+  using CSkelvarApp::Initialize;
+  using CSkelvarApp::MakeMenuBar;
+};
+
+std::string Text(ConstStringPtr s) { return std::string(reinterpret_cast<const char*>(s + 1), s[0]); }
+
+int CountWindows() {
+  int n = 0;
+  for (WindowRef w = GetWindowList(); w != nullptr; w = GetNextWindow(w)) ++n;
+  return n;
+}
+
+class AppShellTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root = fs::temp_directory_path() / ("appshell-" + std::to_string(::getpid()) + "-" +
+                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(root);
+    fs::create_directories(root / "config");
+    ::setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
+    SkelvarSetMainBundlePath(SKELVAR_BUNDLE_DIR "/..");
+    ASSERT_NE(CSkelvarApp::OpenApplicationResFile(), -1);
+    gHubLog = HubLog{};
+    savedFactory = IQuibSetup::GetFactory();
+    IQuibSetup::SetFactory(nullptr);
+  }
+  void TearDown() override {
+    app.reset();
+    while (WindowRef w = GetWindowList()) {
+      if (LWindow* window = LWindow::FetchWindowObject(w)) delete window;
+      else DisposeWindow(w);
+    }
+    delete CPrefsFile::GetPrefsFile();
+    UWindowState::SetPreferencesFile(nullptr);
+    LCommander::SwitchTarget(nullptr);
+    ClearMenuBar();
+    IQuibSetup::SetFactory(savedFactory);
+    gAppResFile = -1;
+    ::unsetenv("XDG_CONFIG_HOME");
+    fs::remove_all(root);
+  }
+
+  // Turns of the loop until the condition holds.
+  bool RunUntil(const std::function<bool()>& inDone) {
+    for (int turn = 0; turn < 100; ++turn) {
+      if (inDone()) return true;
+      app->ProcessNextEvent();
+    }
+    return inDone();
+  }
+  // What Run does before its loop.
+  void Start() {
+    app = std::make_unique<TestApp>();
+    app->MakeMenuBar();
+    app->Initialize();
+  }
+  // Quit through the command, as the menu item does, and end the application.
+  void QuitAndEnd() {
+    ASSERT_TRUE(HIToolboxTesting::ChooseMenuCommand(cmd_Quit));
+    for (int turn = 0; turn < 50 && app->GetState() != programState_Quitting; ++turn) app->ProcessNextEvent();
+    EXPECT_EQ(app->GetState(), programState_Quitting);
+    app.reset();
+  }
+  fs::path PrefsPath() const { return root / "config" / CQuibPrefsFile::kBundleIdentifier; }
+
+  fs::path root;
+  std::unique_ptr<TestApp> app;
+  IQuibSetup::Factory savedFactory = nullptr;
+};
+
+TEST_F(AppShellTest, StartsIntoTheMenuBarWithoutAHub) {
+  const int windowsBefore = CountWindows();
+  Start();
+  LMenuBar* bar = LMenuBar::GetCurrentMenuBar();
+  ASSERT_NE(bar, nullptr);
+  for (ResIDT id : {128, 129, 130, 131, 132, 133, 134, 135, 155, 162}) {
+    EXPECT_NE(bar->FetchMenu(id), nullptr) << id;
+  }
+  // Find Next and Go To Next take the keys of Find and Go To with Shift.
+  for (auto [from, to] : {std::pair<CommandT, CommandT>{'Find', 'FndN'}, {'GoTo', 'GNxt'}}) {
+    ResIDT fromID = 0, toID = 0;
+    LMenu *fromMenu = nullptr, *toMenu = nullptr;
+    SInt16 fromItem = 0, toItem = 0;
+    ASSERT_TRUE(bar->FindMenuItem(from, fromID, fromMenu, fromItem));
+    ASSERT_TRUE(bar->FindMenuItem(to, toID, toMenu, toItem));
+    CharParameter fromKey = 0, toKey = 0;
+    UInt8 modifiers = 0;
+    GetItemCmd(fromMenu->GetMacMenuH(), fromItem, &fromKey);
+    GetItemCmd(toMenu->GetMacMenuH(), toItem, &toKey);
+    GetMenuItemModifiers(toMenu->GetMacMenuH(), toItem, &modifiers);
+    EXPECT_NE(fromKey, 0);
+    EXPECT_EQ(toKey, fromKey);
+    EXPECT_EQ(modifiers, kMenuShiftModifier);
+  }
+  // The splash is gone, the common characters are read, the store exists and is the
+  // toolkit's, and the application is the target.
+  EXPECT_EQ(CountWindows(), windowsBefore);
+  ASSERT_NE(gCommonChar, nullptr);
+  EXPECT_GT(gCommonChar[0], 90);
+  ASSERT_NE(CPrefsFile::GetPrefsFile(), nullptr);
+  EXPECT_EQ(UWindowState::GetPreferencesFile(), CPrefsFile::GetPrefsFile());
+  EXPECT_EQ(gAppResFile, CSkelvarApp::OpenApplicationResFile());
+  EXPECT_EQ(app->GetQuibSetup(true), nullptr);
+  EXPECT_EQ(app->GetAboutBoxSuperCommander(), app.get());
+  QuitAndEnd();
+}
+
+TEST_F(AppShellTest, AboutMenuItemOpensANewAboutWindowEachTime) {
+  Start();
+  auto aboutWindows = [] {
+    std::vector<CAboutWindow*> found;
+    for (WindowRef w = GetWindowList(); w != nullptr; w = GetNextWindow(w)) {
+      if (auto* about = dynamic_cast<CAboutWindow*>(LWindow::FetchWindowObject(w))) found.push_back(about);
+    }
+    return found;
+  };
+  for (size_t i = 1; i <= 2; ++i) {
+    ASSERT_TRUE(HIToolboxTesting::ChooseMenuCommand(cmd_About));
+    ASSERT_TRUE(RunUntil([&] { return aboutWindows().size() == i; }));
+  }
+  const std::vector<CAboutWindow*> abouts = aboutWindows();
+  ASSERT_EQ(abouts.size(), 2u);
+  EXPECT_NE(abouts[0], abouts[1]);
+  for (CAboutWindow* about : abouts) {
+    EXPECT_TRUE(about->IsVisible());
+    Str255 text;
+    about->FindPaneByID(CAboutWindow::kVersionCaption)->GetDescriptor(text);
+    EXPECT_EQ(Text(text), "Version 1.0.0");
+    EXPECT_FALSE(about->FindPaneByID(CAboutWindow::kHiddenPane)->IsVisible());
+    EXPECT_EQ(about->GetSuperCommander(), app.get());
+  }
+  QuitAndEnd();
+}
+
+TEST_F(AppShellTest, QuittingSavesThePreferencesAndTheNextStartReadsThem) {
+  Start();
+  CPrefsFile::GetPrefsFile()->SetValueByKey(kKey, 42L);
+  QuitAndEnd();
+  EXPECT_EQ(CPrefsFile::GetPrefsFile(), nullptr);
+  EXPECT_EQ(UWindowState::GetPreferencesFile(), nullptr);
+  ASSERT_TRUE(fs::exists(PrefsPath()));
+
+  Start();
+  long value = 0;
+  EXPECT_TRUE(CPrefsFile::GetPrefsFile()->GetValueByKey(kKey, value));
+  EXPECT_EQ(value, 42);
+  QuitAndEnd();
+}
+
+TEST_F(AppShellTest, HubIsMadeStartedAndGoesBeforeTheStore) {
+  IQuibSetup::SetFactory(&MakeRecordingHub);
+  Start();
+  EXPECT_EQ(gHubLog.made, 1);
+  EXPECT_EQ(gHubLog.startedUp, 1);
+  EXPECT_EQ(gHubLog.prefsGiven, CPrefsFile::GetPrefsFile());
+  IQuibSetup* hub = app->GetQuibSetup(false);
+  ASSERT_NE(hub, nullptr);
+  EXPECT_EQ(app->GetQuibSetup(true), hub);
+  EXPECT_EQ(LCommander::GetTarget(), hub);
+  EXPECT_EQ(app->GetAboutBoxSuperCommander(), hub);
+  EXPECT_FALSE(app->AllowSubRemoval(hub));
+  QuitAndEnd();
+
+  // What the hub wrote as it went reached the file.
+  IQuibSetup::SetFactory(nullptr);
+  Start();
+  long saved = 0;
+  EXPECT_TRUE(CPrefsFile::GetPrefsFile()->GetValueByKey("hub saved", saved));
+  EXPECT_EQ(saved, 1);
+  QuitAndEnd();
+}
+
+TEST_F(AppShellTest, FailedHubStartUpIsLoggedAndStartUpGoesOn) {
+  auto* lines = new log4cpp::StringQueueAppender("appshell");
+  log4cpp::Category& category = log4cpp::Category::getInstance("CSkelvarApp");
+  category.addAppender(lines);
+  IQuibSetup::SetFactory(&MakeRecordingHub);
+  gHubLog.throwInStartUp = true;
+  Start();
+  bool logged = false;
+  for (auto& queue = lines->getQueue(); !queue.empty(); queue.pop()) {
+    logged |= queue.front().find("exception squelched in startup: \"hub start-up failed\"") != std::string::npos;
+  }
+  category.removeAppender(lines);  // deletes it
+  EXPECT_TRUE(logged);
+  EXPECT_EQ(gHubLog.startedUp, 1);
+  EXPECT_NE(app->GetQuibSetup(false), nullptr);
+  QuitAndEnd();
+}
+
+TEST_F(AppShellTest, SupportWindowIsOneAndForgottenWhenClosed) {
+  Start();
+  // Without a plug-in manager the text cannot be made and no window stays.
+  const int windowsBefore = CountWindows();
+  EXPECT_ANY_THROW(app->ObeyCommand(CSkelvarApp::cmd_SupportWindow, nullptr));
+  EXPECT_EQ(app->GetSupportWindow(), nullptr);
+  EXPECT_EQ(CountWindows(), windowsBefore);
+
+  NullPluginStore store;
+  CPluginManager plugins(nullptr, &store);
+  EXPECT_TRUE(app->ObeyCommand(CSkelvarApp::cmd_SupportWindow, nullptr));
+  auto* support = dynamic_cast<CSupportWindow*>(app->GetSupportWindow());
+  ASSERT_NE(support, nullptr);
+  EXPECT_TRUE(support->IsVisible());
+  const std::string& text = support->GetSupportText();
+  EXPECT_EQ(text.rfind("Support information:\n\nOS Version: Mac OS ", 0), 0u) << text;
+  EXPECT_NE(text.find("\nApplication version: 1.0.0\n\nDecoders:\n"), std::string::npos) << text;
+  // No plug-ins: one empty line after the heading, and the text ends there.
+  EXPECT_EQ(text.substr(text.size() - 10), "Plugins:\n\n");
+
+  // The command again brings the same window forward.
+  EXPECT_TRUE(app->ObeyCommand(CSkelvarApp::cmd_SupportWindow, nullptr));
+  EXPECT_EQ(app->GetSupportWindow(), support);
+
+  delete support;
+  EXPECT_EQ(app->GetSupportWindow(), nullptr);
+  QuitAndEnd();
+}
+
+TEST_F(AppShellTest, SupportReportReplacesAnOldFileWhole) {
+  const fs::path target = root / "Skelvar Support";
+  { std::ofstream(target) << std::string(5000, 'x'); }
+  FSSpec spec{};
+  ASSERT_EQ(FSPathMakeFSSpec(reinterpret_cast<const UInt8*>(target.c_str()), &spec, nullptr), noErr);
+  const std::string report = "Support information:\n\nshort\n";
+  CSupportWindow::WriteTextFile(spec, report);
+
+  std::ifstream in(target, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), report);
+  FInfo info{};
+  ASSERT_EQ(FSpGetFInfo(&spec, &info), noErr);
+  if (info.fdType != 0) {  // where the file system keeps types
+    EXPECT_EQ(info.fdType, FOUR_CHAR_CODE("TEXT"));
+    EXPECT_EQ(info.fdCreator, FOUR_CHAR_CODE("????"));
+  }
+  // Nothing else is left in the folder.
+  int entries = 0;
+  for (const auto& entry : fs::directory_iterator(root)) entries += entry.path().filename() != "config";
+  EXPECT_EQ(entries, 1);
+}
+
+}  // namespace
