@@ -12,15 +12,20 @@
 
 #include "app/CPrefsFile.h"
 #include "app/CQuibSetup.h"
+#include "capture/CInterface.h"
 #include "capture/ICapturePrefsStore.h"
 #include "filters/CFilterManager.h"
 #include "filters/IFilterPrefsStore.h"
 #include "notify/CMessageLog.h"
 #include "plugins/IPluginPrefsStore.h"
+#include "platform/powerplant/LException.h"
 #include "platform/resources/Resources.h"
 #include "platform/toolbox/MacMemory.h"
 #include "stats/CStatContext.h"
 #include "stats/CStatisticsHandler.h"
+#include "foundation/StCFObject.h"
+#include "foundation/StringUtils.h"
+#include "platform/powerplant/UDebugging.h"
 #include "ui/UAlertUtilsTesting.h"
 
 namespace {
@@ -38,6 +43,12 @@ struct PStr {
 
 struct TestStore : CPrefsFile {
   TestStore() { InitPrefsFile(PStr("Hub.prefs"), 'zkSV', 'pref'); }
+  // Blocks of this type fail to read as a damaged file would.
+  ResType failingType = 0;
+  OSErr ReadPreferences(unsigned long type, short id, Handle* out) override {
+    if (failingType != 0 && type == failingType) Throw_(-39);
+    return CPrefsFile::ReadPreferences(type, id, out);
+  }
 };
 
 std::vector<UInt8> U32(UInt32 v) { return {UInt8(v >> 24), UInt8(v >> 16), UInt8(v >> 8), UInt8(v)}; }
@@ -233,6 +244,38 @@ TEST_F(QuibSetupTest, DamagedBlocksDoNotStopTheHub) {
   hub.reset();
 }
 
+TEST_F(QuibSetupTest, UnreadableBlocksCostOnlyTheirPieceAndAreToldOnce) {
+  for (ResType type : {ResType('Name'), ResType('Fltr'), ResType('Act '), ResType('HPrf'), ResType('NOpt')}) {
+    OpenStore();
+    prefs->failingType = type;
+    StAlertScript alerts;
+    ASSERT_NO_THROW(MakeHub()) << char4(type);
+    EXPECT_NE(hub->GetNameTable(), nullptr);
+    EXPECT_NE(hub->GetStatContext(), nullptr);
+    EXPECT_EQ(alerts.Shown().size(), hub->GetMissingServices().empty() ? 0u : 1u) << char4(type);
+    hub->StartUp();
+    hub.reset();
+    prefs.reset();
+  }
+}
+
+TEST_F(QuibSetupTest, UnusablePluginFolderIsLeftOutAndToldOnce) {
+  OpenStore();
+  const fs::path notAFolder = root / "plugins-file";
+  { std::FILE* f = std::fopen(notAFolder.c_str(), "w"); std::fputs("x", f); std::fclose(f); }
+  const std::string path = notAFolder.string();
+  StCFObject url(CFURLCreateFromFileSystemRepresentation(nullptr, reinterpret_cast<const UInt8*>(path.data()),
+                                                         CFIndex(path.size()), true));
+  StAlertScript alerts;
+  ASSERT_NO_THROW(hub = std::make_unique<CQuibSetup>(nullptr, prefs.get(), static_cast<CFURLRef>(url.get())));
+  // Without the plug-ins the hub is whole; the user hears of it once.
+  EXPECT_EQ(hub->GetMissingServices(), std::vector<std::string>{"the plug-ins"});
+  ASSERT_EQ(alerts.Shown().size(), 1u);
+  EXPECT_NE(alerts.Shown()[0].message.find("plug-ins"), std::string::npos);
+  EXPECT_NE(hub->GetPluginManager(), nullptr);
+  EXPECT_TRUE(hub->GetStatsHandler()->IsCapturing());
+}
+
 TEST_F(QuibSetupTest, RecentAddressesKeepTheirOrderAcrossLaunchesAndStopAtTheBlockEnd) {
   OpenStore();
   const std::string block = std::string("10.0.0.1") + '\0' + "host" + '\0' + "cut-off";
@@ -271,6 +314,78 @@ TEST_F(QuibSetupTest, WindowListWithoutLayoutsRestoresNothingAndCommandsStayDisa
   Relaunch();
   // No hub window was open: an empty list.
   EXPECT_TRUE(GetBlock('SCmd', 128).empty());
+}
+
+}  // namespace
+
+namespace {
+
+// An adapter that sends nothing and tells when it is gone.
+class FakeAdapter : public CInterface {
+ public:
+  explicit FakeAdapter(bool& gone) : mGone(gone) {}
+  ~FakeAdapter() override { mGone = true; }
+
+ protected:
+  void InternalSendPacket(UInt8*, UInt16, UInt8) override {}
+
+ private:
+  bool& mGone;
+};
+
+TEST_F(QuibSetupTest, AdapterGetsTheGlobalHandlersAndIsDeletedWhenReplaced) {
+  OpenStore();
+  MakeHub();
+  bool firstGone = false;
+  auto* first = new FakeAdapter(firstGone);
+  hub->SetInterface(first);
+  EXPECT_EQ(hub->GetInterface(), first);
+  EXPECT_EQ(first->GetHandlerCount(), 2u);  // global statistics and the passive resolver
+  EXPECT_EQ(first->GetState(), CInterface::kStateCollecting);
+
+  Boolean enabled = true, usesMark = false;
+  UInt16 mark = 7;
+  Str255 name = {0};
+  // No send packet: nothing to send or edit; the FCS switch is there.
+  for (CommandT command : {CommandT(CQuibSetup::cmd_TransmitOne), CommandT(CQuibSetup::cmd_InitiateSend),
+                           CommandT(CQuibSetup::cmd_EditSendPacket)}) {
+    enabled = true;
+    hub->FindCommandStatus(command, enabled, usesMark, mark, name);
+    EXPECT_FALSE(enabled) << command;
+  }
+  const bool fcsBefore = first->CheckSendFlag(1);
+  hub->FindCommandStatus(CQuibSetup::cmd_InhibitFCS, enabled, usesMark, mark, name);
+  EXPECT_TRUE(enabled);
+  EXPECT_EQ(mark, fcsBefore ? 18 : 0);
+  EXPECT_TRUE(hub->ObeyCommand(CQuibSetup::cmd_InhibitFCS, nullptr));
+  EXPECT_NE(first->CheckSendFlag(1), fcsBefore);
+  EXPECT_TRUE(hub->ObeyCommand(CQuibSetup::cmd_InhibitFCS, nullptr));
+  EXPECT_EQ(first->CheckSendFlag(1), fcsBefore);
+
+  bool secondGone = false;
+  auto* second = new FakeAdapter(secondGone);
+  hub->SetInterface(second);
+  EXPECT_TRUE(firstGone);
+  EXPECT_EQ(second->GetHandlerCount(), 2u);
+  hub->SetInterface(nullptr);
+  EXPECT_TRUE(secondGone);
+  EXPECT_EQ(hub->GetInterface(), nullptr);
+  EXPECT_THROW(hub->ObeyCommand(CQuibSetup::cmd_TransmitOne, nullptr), LException);
+}
+
+TEST_F(QuibSetupTest, PluginClientCallsForwardOnlyToServicesThatExist) {
+  OpenStore();
+  MakeHub();
+  // Before StartUp there is no message log: logging is dropped, not a crash.
+  hub->LogMessage("dropped", "", 0);
+  UInt32 type = 0;
+  UInt8 flags = 0x5A;
+  alignas(8) UInt8 value[64] = {0};
+  EXPECT_FALSE(hub->HandleSummaryGetEntry("no such entry", nullptr, &type, value, &flags));
+  EXPECT_EQ(flags, 0);
+  Str255 descriptor = {3, 'a', 'b', 'c'};
+  hub->GetDescriptor(descriptor);
+  EXPECT_EQ(descriptor[0], 0);
 }
 
 }  // namespace
