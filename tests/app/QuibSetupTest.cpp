@@ -16,6 +16,7 @@
 #include "capture/ICapturePrefsStore.h"
 #include "filters/CFilterManager.h"
 #include "filters/IFilterPrefsStore.h"
+#include "notify/CFileMessageLog.h"
 #include "notify/CMessageLog.h"
 #include "plugins/IPluginPrefsStore.h"
 #include "platform/powerplant/LException.h"
@@ -152,7 +153,8 @@ TEST_F(QuibSetupTest, FirstLaunchMakesServicesStoresDefaultsAndStartsGlobalStati
             U32(2097152));
 
   hub->StartUp();
-  ASSERT_NE(hub->GetMessageLog(), nullptr);
+  // Without a remembered log file the log is "log-window" in the logs folder, unasked.
+  ASSERT_NE(dynamic_cast<CFileMessageLog*>(hub->GetMessageLog()), nullptr);
   hub->LogMessage("short", "long", 1);
   EXPECT_EQ(hub->GetMessageLog()->GetMessageCount(), 1);
 
