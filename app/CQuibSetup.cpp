@@ -768,7 +768,9 @@ void CQuibSetup::SavePreferencesInterface() {
       ULog4Cpp::ThrowNull("mPrefsFile", PP_FAIL_WHERE__);
     }
     if (mInterfaceInfo == nullptr) {
-      ULog4Cpp::ThrowNull("mInterfaceInfo", PP_FAIL_WHERE__);
+      // No adapter was ever chosen: the stored description stays as it was.
+      Log().debug("SavePreferencesInterface() no adapter description");
+      return;
     }
     LHandleStream stream;
     UInterfaceFactory::InfoToStream(mInterfaceInfo, stream);

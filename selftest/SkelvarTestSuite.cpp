@@ -18,6 +18,7 @@
 #include "selftest/CPluginFilterNodeTestSuite.h"
 #include "selftest/CPluginManagerTest.h"
 #include "selftest/CPluginTest.h"
+#include "selftest/CQuibSetupTest.h"
 #include "selftest/CPortFilterNodeTestSuite.h"
 #include "selftest/CProtocolFilterNodeTestSuite.h"
 #include "selftest/CRingBufferContiguousTest.h"
@@ -83,5 +84,6 @@ CppUnit::Test* SkelvarTestSuite() {
   suite->addTest(UTierkeyUtilsTest::suite());
   suite->addTest(XStringTestSuite::suite());
   suite->addTest(XXMLTestSuite::suite());
+  suite->addTest(CQuibSetupTest::suite());
   return suite.release();
 }
