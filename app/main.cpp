@@ -1,5 +1,9 @@
 // The program's entry.
 
+#include "app/CQuibSetup.h"
 #include "app/CSkelvarApp.h"
 
-int main(int argc, char** argv) { return CSkelvarApp::main(argc, argv); }
+int main(int argc, char** argv) {
+  CQuibSetup::InstallFactory();
+  return CSkelvarApp::main(argc, argv);
+}
