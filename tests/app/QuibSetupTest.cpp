@@ -26,6 +26,7 @@
 #include "stats/CStatisticsHandler.h"
 #include "foundation/StCFObject.h"
 #include "foundation/StringUtils.h"
+#include "foundation/UFileLocator.h"
 #include "platform/powerplant/UDebugging.h"
 #include "ui/UAlertUtilsTesting.h"
 
@@ -152,9 +153,13 @@ TEST_F(QuibSetupTest, FirstLaunchMakesServicesStoresDefaultsAndStartsGlobalStati
   EXPECT_EQ(std::vector<UInt8>(static_cast<const UInt8*>(data), static_cast<const UInt8*>(data) + 4),
             U32(2097152));
 
+  // The logs folder is fixed once per process (an earlier test may have removed it).
+  fs::create_directories(UFileLocator::LogDirectoryPath());
+  fs::remove(UFileLocator::LogFilePath("log-window"));
   hub->StartUp();
   // Without a remembered log file the log is "log-window" in the logs folder, unasked.
   ASSERT_NE(dynamic_cast<CFileMessageLog*>(hub->GetMessageLog()), nullptr);
+  EXPECT_TRUE(fs::exists(UFileLocator::LogFilePath("log-window")));
   hub->LogMessage("short", "long", 1);
   EXPECT_EQ(hub->GetMessageLog()->GetMessageCount(), 1);
 
