@@ -89,29 +89,6 @@ void OpenLog() {
   ConfigureLog();
 }
 
-// The decode manager's loader and context, once it offers them.
-template <class Manager>
-SInt32 LoadDecoders(const FSSpec& inFolder) {
-  if constexpr (requires { Manager::Init(inFolder); }) {
-    return SInt32(Manager::Init(inFolder));
-  } else {
-    gLog->info("InitDecoders() the decode manager does not load decoders");
-    return 0;
-  }
-}
-
-template <class P>
-P ParameterOf(void (*)(P));
-
-// The hub as the decode manager's context (the hub implements that interface too).
-template <class Manager>
-void SetDecodeContext(IQuibSetup* inSetup) {
-  if constexpr (requires { ParameterOf(&Manager::SetContext); }) {
-    using Context = decltype(ParameterOf(&Manager::SetContext));
-    Manager::SetContext(dynamic_cast<Context>(inSetup));
-  }
-}
-
 // The application's copy of the key equivalent of one command's item on another's,
 // with Shift added.
 void CopyCommandKey(LMenuBar& inMenuBar, CommandT inFrom, CommandT inTo) {
@@ -452,11 +429,12 @@ void CSkelvarApp::SetAdditionalMenuModifiers() {
 void CSkelvarApp::InitDecoders() {
   FSSpec folder{};
   UFileLocator::FSRefToFSSpec(UFileLocator::DecoderDirectory(), folder);
-  const SInt32 result = LoadDecoders<CDecodeManager>(folder);
+  const SInt32 result = CDecodeManager::Init(folder);
   if (result != 0) {
     ThrowCode_(result);
   }
-  SetDecodeContext<CDecodeManager>(GetQuibSetup(true));
+  // The hub gives the decode manager its name table.
+  CDecodeManager::SetContext(dynamic_cast<IDecodeSetup*>(GetQuibSetup(true)));
 }
 
 // ---- commands ----

@@ -26,14 +26,9 @@ constexpr OSType kTextType = FOUR_CHAR_CODE("TEXT");
 constexpr OSType kAnyCreator = FOUR_CHAR_CODE("????");
 constexpr NavDialogOptionFlags kSaveDialogFlags = 0xE4;
 
-// The decode manager's library, once it hands it out.
-template <class Manager>
+// The decode manager's library; none without a manager.
 CDecodeLibRef* DecodeLibrary() {
-  if constexpr (requires { Manager::GetDecodeLibRef(); }) {
-    return Manager::GetDecodeLibRef();
-  } else {
-    return nullptr;
-  }
+  return CDecodeManager::GetDecodeManager() != nullptr ? CDecodeManager::GetDecodeLibRef() : nullptr;
 }
 
 std::string PathOf(const FSSpec& inSpec) {
@@ -148,7 +143,7 @@ void CSupportWindow::WriteTextFile(const FSSpec& inSpec, const std::string& inTe
 std::string CSupportWindow::CreateSupportText() {
   const std::string text =
       ComposeSupportText(UEnvironment::GetOSVersion(), UKitchenSink::GetVersionString(),
-                         GetDecoderList(DecodeLibrary<CDecodeManager>()),
+                         GetDecoderList(DecodeLibrary()),
                          GetPluginList(CPluginManager::GetPluginManager()));
   gLog->debug(" text:\n" + text);
   return text;

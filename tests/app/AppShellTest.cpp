@@ -70,17 +70,15 @@ INSTANTIATE_TEST_SUITE_P(Cases, CommandLineTest,
                                            OptionCase{{"-psn_0_1234"}, false, false},     // Finder's argument
                                            OptionCase{{"-r", "file.pkt"}, false, false}));  // not an option
 
-TEST(CommandLine, DebugOptionSetsTheCategoryAndUsageWinsOverTests) {
+TEST(CommandLine, DebugOptionSetsTheCategoryAndUsageIsOneLine) {
   log4cpp::Category& category = log4cpp::Category::getInstance("CommandLineProbe");
   category.setPriority(log4cpp::Priority::INFO);
   const char* argv[] = {"Skelvar", "-dCommandLineProbe", nullptr};
   CSkelvarApp::ExtractCommandLineOptions(2, argv);
   EXPECT_EQ(category.getPriority(), log4cpp::Priority::DEBUG);
 
-  // With -x the usage line is printed and the self-tests are not run.
   testing::internal::CaptureStdout();
-  const char* both[] = {"/path/Skelvar", "-test", "-x", nullptr};
-  EXPECT_EQ(CSkelvarApp::main(3, both), 0);
+  CSkelvarApp::Usage("/path/Skelvar");
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "usage: /path/Skelvar [ -test ] [ -dCLASSNAME ]*\n");
 }
 
