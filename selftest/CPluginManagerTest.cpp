@@ -1,7 +1,6 @@
 #include "selftest/CPluginManagerTest.h"
 
 #include <algorithm>
-#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -9,6 +8,8 @@
 
 #include <cppunit/TestSuite.h>
 
+#include "app/CPrefsStoreServices.h"
+#include "app/CQuibPrefsFile.h"
 #include "foundation/StCFObject.h"
 #include "foundation/UFileLocator.h"
 #include "foundation/ULog4Cpp.h"
@@ -23,42 +24,22 @@ namespace {
 
 log4cpp::Category* gLog = &log4cpp::Category::getInstance("CPluginManagerTest");
 
-// The application's preferences store is not part of the self-test build: the manager
-// gets a store in memory with the same operations.
-class CPluginTestPrefs : public IPluginPrefsStore {
+// The application's preferences store, as the manager reaches it: the process's store
+// when the program has one, else a store of its own for the case.
+class StPluginTestPrefs {
  public:
-  void ReadPreferences(ResType type, SInt16 id, Handle& outData) override {
-    auto it = mBlocks.find({type, id});
-    if (it == mBlocks.end()) {
-      ULog4Cpp::Throw(resNotFound, __func__, UDebugging::FileName(__FILE__), __LINE__);
+  StPluginTestPrefs() {
+    if (CPrefsFile::GetPrefsFile() == nullptr) {
+      mOwnStore = std::make_unique<CQuibPrefsFile>();
     }
-    outData = NewHandle(Size(it->second.size()));
-    ThrowIfNull_(outData);
-    std::copy(it->second.begin(), it->second.end(), reinterpret_cast<UInt8*>(*outData));
+    mServices = std::make_unique<CPrefsStoreServices>(*CPrefsFile::GetPrefsFile());
   }
-  void WritePreferences(ResType type, SInt16 id, Handle data) override {
-    const UInt8* bytes = reinterpret_cast<const UInt8*>(*data);
-    mBlocks[{type, id}] = std::vector<UInt8>(bytes, bytes + GetHandleSize(data));
-  }
-  bool GetValueByKey(const char* key, UInt32& size, const void*& data) const override {
-    auto it = mItems.find(key);
-    if (it == mItems.end()) {
-      return false;
-    }
-    size = UInt32(it->second.size());
-    data = it->second.data();
-    return true;
-  }
-  void SetValueByKey(const char* key, UInt32 size, const void* data) override {
-    const UInt8* bytes = static_cast<const UInt8*>(data);
-    mItems[key] = std::vector<UInt8>(bytes, bytes + size);
-  }
+  IPluginPrefsStore* Store() { return mServices.get(); }
 
  private:
-  std::map<std::pair<ResType, SInt16>, std::vector<UInt8>> mBlocks;
-  std::map<std::string, std::vector<UInt8>> mItems;
+  std::unique_ptr<CQuibPrefsFile> mOwnStore;
+  std::unique_ptr<CPrefsStoreServices> mServices;
 };
-
 // A plug-in that only counts its loads and unloads.
 class CTestPlugin : public IPlugin {
  public:
@@ -152,13 +133,13 @@ void CPluginManagerTest::testConstructor() {
   if (!threw) {
     SELFTEST_FAIL("__ct() must throw on NULL inPrefsFile");
   }
-  CPluginTestPrefs prefs;
-  CPluginManager manager(nullptr, &prefs);
+  StPluginTestPrefs prefs;
+  CPluginManager manager(nullptr, prefs.Store());
 }
 
 void CPluginManagerTest::testLoadPlugins() {
-  CPluginTestPrefs prefs;
-  CPluginManager manager(nullptr, &prefs);
+  StPluginTestPrefs prefs;
+  CPluginManager manager(nullptr, prefs.Store());
   StCFObject folder(createPluginDirectoryURL());
   SInt16 result = manager.LoadPlugins(static_cast<CFURLRef>(folder.get()));
   if (result != 0) {
