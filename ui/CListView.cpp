@@ -475,21 +475,27 @@ void CListView::SelectCell(SInt32 inRow) {
   SelectionChanged();
 }
 
+// Draws the visible rows of first to last whose selection differs from selected as
+// selected (or not); the selection itself is the caller's to change.
+void CListView::HiliteVisibleRows(SInt32 inFirst, SInt32 inLast, bool inSelected) {
+  FocusDraw();
+  ApplyTextTraits();
+  SInt32 visibleFirst, visibleLast;
+  FetchVisibleCellRange(visibleFirst, visibleLast);
+  for (SInt32 row = std::max(inFirst, visibleFirst); row <= std::min(inLast, visibleLast); ++row) {
+    Rect rect;
+    if (GetSelect(row) != inSelected && GetLocalHiliteRect(row, rect)) {
+      HiliteCell(row, rect, inSelected);
+    }
+  }
+}
+
 void CListView::SelectAllCells() {
   gLog->debug("SelectAllCells");
   if (!mMultipleSelection || mSelection.CountSetBits() == mRows) {
     return;
   }
-  FocusDraw();
-  ApplyTextTraits();
-  SInt32 first, last;
-  FetchVisibleCellRange(first, last);
-  for (SInt32 row = first; row <= last; ++row) {
-    Rect rect;
-    if (!GetSelect(row) && GetLocalHiliteRect(row, rect)) {
-      HiliteCell(row, rect, true);
-    }
-  }
+  HiliteVisibleRows(1, mRows, true);
   mSelection.SetAllBits();
   LCommander::SetUpdateCommandStatus(true);
   SelectionChanged();
@@ -506,16 +512,7 @@ void CListView::SelectCellRange(SInt32 inFirst, SInt32 inLast) {
   if (inLast < inFirst || !mMultipleSelection) {
     return;
   }
-  FocusDraw();
-  ApplyTextTraits();
-  SInt32 visibleFirst, visibleLast;
-  FetchVisibleCellRange(visibleFirst, visibleLast);
-  for (SInt32 row = std::max(inFirst, visibleFirst); row <= std::min(inLast, visibleLast); ++row) {
-    Rect rect;
-    if (!GetSelect(row) && GetLocalHiliteRect(row, rect)) {
-      HiliteCell(row, rect, true);
-    }
-  }
+  HiliteVisibleRows(inFirst, inLast, true);
   mSelection.SetBitRange(inFirst, inLast);
   LCommander::SetUpdateCommandStatus(true);
   SelectionChanged();
@@ -549,16 +546,7 @@ void CListView::UnselectAllCells() {
   if (!mSelection.GetFirstSetBit(any)) {
     return;
   }
-  FocusDraw();
-  ApplyTextTraits();
-  SInt32 first, last;
-  FetchVisibleCellRange(first, last);
-  for (SInt32 row = first; row <= last; ++row) {
-    Rect rect;
-    if (GetSelect(row) && GetLocalHiliteRect(row, rect)) {
-      HiliteCell(row, rect, false);
-    }
-  }
+  HiliteVisibleRows(1, mRows, false);
   mSelection.ClearAllBits();
   LCommander::SetUpdateCommandStatus(true);
   SelectionChanged();
@@ -575,16 +563,7 @@ void CListView::UnselectCellRange(SInt32 inFirst, SInt32 inLast) {
   if (inLast < inFirst || !mMultipleSelection) {
     return;
   }
-  FocusDraw();
-  ApplyTextTraits();
-  SInt32 visibleFirst, visibleLast;
-  FetchVisibleCellRange(visibleFirst, visibleLast);
-  for (SInt32 row = std::max(inFirst, visibleFirst); row <= std::min(inLast, visibleLast); ++row) {
-    Rect rect;
-    if (GetSelect(row) && GetLocalHiliteRect(row, rect)) {
-      HiliteCell(row, rect, false);
-    }
-  }
+  HiliteVisibleRows(inFirst, inLast, false);
   mSelection.ClearBitRange(inFirst, inLast);
   LCommander::SetUpdateCommandStatus(true);
   SelectionChanged();

@@ -207,6 +207,7 @@ class CListView : public LView,
   LPane* mLeftHeader = nullptr;
 
  private:
+  void HiliteVisibleRows(SInt32 inFirst, SInt32 inLast, bool inSelected);
   class MouseTracker;
 
   void ReadAppearance();

@@ -158,6 +158,14 @@ const UInt8* CFilePacketBuffer::LoadWindow(SInt64 start, SInt64 wanted) const {
   return mCache.data() + (wanted - start);
 }
 
+void CFilePacketBuffer::OpenForReading() {
+  if (mFile->GetDataForkRefNum() == refNum_Undefined) {
+    mFile->OpenDataFork(fsRdPerm);
+  }
+  mFileLength = std::clamp<SInt64>(mFile->GetLength(), 0, 0xFFFFFFFF);
+  CacheFileByte(0);
+}
+
 const UInt8* CFilePacketBuffer::CacheFileByte(SInt64 offset) const { return LoadWindow(offset, offset); }
 
 const UInt8* CFilePacketBuffer::GetFileBytePtr(SInt64 offset, UInt32 length) const {

@@ -55,6 +55,10 @@ class CFilePacketBuffer : public CPacketBuffer {
   SInt64 GetCacheOffset() const { return mCacheOffset; }
 
  protected:
+  // The first step of every reader: the data fork open for reading (when it is not open
+  // yet), the file's length taken (at most 4 GB) and its first bytes in the cache.
+  void OpenForReading();
+
   // The index; entries are appended while indexing.
   std::vector<SFilePacketEntry> mIndex;
   // The most entries a file of this length can hold with records of minRecord bytes

@@ -83,11 +83,7 @@ bool CSkelvarFileBuffer::SavePacketsToDisk(const FSSpec&, const CPacketBuffer*, 
 bool CSkelvarFileBuffer::OpenFile() {
   mAlerted = false;
   try {
-    if (mFile->GetDataForkRefNum() == refNum_Undefined) {
-      mFile->OpenDataFork(fsRdPerm);
-    }
-    mFileLength = std::clamp<SInt64>(mFile->GetLength(), 0, 0xFFFFFFFF);
-    CacheFileByte(0);
+    OpenForReading();
     const UInt8* first = GetFileBytePtr(0, 1);
     if (first == nullptr) {
       ULog4Cpp::ThrowNull("curPtr", __func__, UDebugging::FileName(__FILE__), __LINE__);

@@ -65,11 +65,7 @@ bool CLanalyzerFileBuffer::GetSummaryAndSubfile(LASummaryRecord& outSummary, LAS
 bool CLanalyzerFileBuffer::OpenFile() {
   bool alerted = false;
   try {
-    if (mFile->GetDataForkRefNum() == refNum_Undefined) {
-      mFile->OpenDataFork(fsRdPerm);
-    }
-    mFileLength = std::clamp<SInt64>(mFile->GetLength(), 0, 0xFFFFFFFF);
-    CacheFileByte(0);
+    OpenForReading();
     LASummaryRecord summary;
     LASubfileRecord subfile;
     if (!GetSummaryAndSubfile(summary, subfile)) {

@@ -84,11 +84,7 @@ bool CSnifferFileBuffer::GetSnifferVersion(LStream* stream, NGVersRecord& outRec
 bool CSnifferFileBuffer::OpenFile() {
   bool alerted = false;
   try {
-    if (mFile->GetDataForkRefNum() == refNum_Undefined) {
-      mFile->OpenDataFork(fsRdPerm);
-    }
-    mFileLength = std::clamp<SInt64>(mFile->GetLength(), 0, 0xFFFFFFFF);
-    CacheFileByte(0);
+    OpenForReading();
     NGVersRecord version;
     if (!GetSnifferVersion(mFile, version)) {
       alerted = true;

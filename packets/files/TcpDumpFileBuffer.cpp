@@ -34,11 +34,7 @@ bool CTCPDumpFileBuffer::IsTCPDumpFile(const FSSpec& spec) { return ForeignFile:
 bool CTCPDumpFileBuffer::OpenFile() {
   bool alerted = false;
   try {
-    if (mFile->GetDataForkRefNum() == refNum_Undefined) {
-      mFile->OpenDataFork(fsRdPerm);
-    }
-    mFileLength = std::clamp<SInt64>(mFile->GetLength(), 0, 0xFFFFFFFF);
-    CacheFileByte(0);
+    OpenForReading();
     const UInt8* header = GetFileBytePtr(0, kFileHeaderSize);
     if (header == nullptr) {
       ULog4Cpp::ThrowNull("curPtr", __func__, UDebugging::FileName(__FILE__), __LINE__);
