@@ -128,6 +128,7 @@ TEST_F(DialogsTest, AProgressDialogShowsAfterItsDelay) {
 TEST_F(DialogsTest, AProgressDialogDrawsANewValueAtMostEveryTenTicks) {
   const UInt32 start = TickCount();
   StProgressDialog progress(8001, 0);
+  const UInt32 built = TickCount();  // the first update is due ten ticks after set-up at most
   auto* bar = dynamic_cast<LControl*>(progress.GetDialog()->FindPaneByID(1));
   ASSERT_NE(bar, nullptr);
   EXPECT_EQ(bar->GetMaxValue(), 100);
@@ -139,12 +140,13 @@ TEST_F(DialogsTest, AProgressDialogDrawsANewValueAtMostEveryTenTicks) {
   progress.SetValue(50);
   if (TickCount() - start < 10) EXPECT_EQ(bar->GetValue(), 0) << "nothing drawn in the first ten ticks";
 
-  WaitPast(start + 11);
+  WaitPast(built + 11);
+  const UInt32 beforeDrawing = TickCount();
   progress.SetValue(60);
   EXPECT_EQ(bar->GetValue(), 60);
   const UInt32 drawn = TickCount();
   progress.SetValue(70);
-  if (TickCount() - drawn < 10) EXPECT_EQ(bar->GetValue(), 60) << "a second value within ten ticks is not drawn";
+  if (TickCount() - beforeDrawing <= 10) EXPECT_EQ(bar->GetValue(), 60) << "a second value within ten ticks is not drawn";
 
   WaitPast(drawn + 11);
   progress.SetStep(1);
