@@ -104,6 +104,13 @@ struct PString {
   operator const unsigned char*() const { return bytes; }
 };
 
+// An item of the program's alert texts.
+std::string AlertText(SInt16 item) {
+  Str255 text;
+  GetIndString(text, 2000, item);
+  return std::string(reinterpret_cast<const char*>(text + 1), text[0]);
+}
+
 IQuibSetup* MakeHub(LCommander* inSuper, CPrefsFile* inPrefs, CFURLRef inPluginFolder) {
   return new CQuibSetup(inSuper, inPrefs, inPluginFolder);
 }
@@ -454,7 +461,7 @@ void CQuibSetup::MakeMessageLog() {
     } catch (...) {
       delete mMessageLog;
       mMessageLog = nullptr;
-      UAlertUtils::Error("The message log file could not be opened. Messages are kept in memory.");
+      UAlertUtils::Error(AlertText(41));
     }
   }
   delete mMessageLogFile;
@@ -555,7 +562,7 @@ void CQuibSetup::DoCommandSelectEthernet2(const NetworkInterfaceInfoPtr* inInfo)
   } catch (const std::exception& e) {
     UAlertUtils::Error(e.what());
   } catch (...) {
-    UAlertUtils::Error("The adapter could not be opened.");
+    UAlertUtils::Error(AlertText(69));
   }
 }
 
@@ -568,7 +575,7 @@ void CQuibSetup::DoStartGlobalStatsCapture() {
     ULog4Cpp::ThrowNull("mStatContext", PP_FAIL_WHERE__);
   }
   if (mStatContext->GetTotalPackets() != 0) {
-    const PString kQuestion("Starting the global statistics again clears the figures collected so far. Continue?");
+    const PString kQuestion(AlertText(24));
     if (UAlertUtils::ShowAlert(10001, 0, kQuestion, 128, -1) != UAlertUtils::kAlertFirstChoice) {
       return;
     }
@@ -675,7 +682,7 @@ Boolean CQuibSetup::AllowSubRemoval(LCommander* inSub) {
     }
     if ((slot.command == cmd_NodeStatistics || slot.command == cmd_ProtocolStatistics) &&
         mHtmlOutputManager != nullptr && mHtmlOutputManager->IsHtmlOutputEnabled()) {
-      const PString kQuestion("The HTML report takes its tables from this window. Close it anyway?");
+      const PString kQuestion(AlertText(55));
       if (UAlertUtils::ShowAlert(10001, 0, kQuestion, 128, -1) == UAlertUtils::kAlertCancel) {
         allow = false;
         break;
@@ -757,7 +764,7 @@ void CQuibSetup::LoadPreferencesInterface() {
   } catch (const std::exception& e) {
     UAlertUtils::Error(e.what());
   } catch (...) {
-    UAlertUtils::Error("The adapter used last time could not be opened.");
+    UAlertUtils::Error(AlertText(69));
   }
 }
 
