@@ -111,11 +111,12 @@ void CFileMessageLog::ParseFile() {
             damaged = true;
             break;
           }
-          // Both texts must end inside the record.
+          // Both texts must end inside the record: the long text starts after the short
+          // text's NUL and needs a NUL of its own before the record ends.
           const auto* body =
               static_cast<const UInt8*>(mCache.GetFileBytePtr(UInt32(offset + 8), long(record.fLength)));
-          if (body == nullptr ||
-              std::memchr(body + shortEnd, 0, record.fLength - shortEnd) == nullptr) {
+          if (body == nullptr || shortEnd + 1 >= record.fLength ||
+              std::memchr(body + shortEnd + 1, 0, record.fLength - shortEnd - 1) == nullptr) {
             damaged = true;
             break;
           }

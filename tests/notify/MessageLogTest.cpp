@@ -249,6 +249,26 @@ TEST_F(MessageLogTest, ADamagedEndIsCutOffAndMarkedOnce) {
   EXPECT_EQ(FileBytes(path), marked);
 }
 
+// A record whose long text has no NUL before the record ends is damage: read the way
+// every reader reads it (the long text after the short text's NUL), it would run on past
+// the record, here past the end of the page buffer the file was read into.
+TEST_F(MessageLogTest, ALongTextWithoutItsEndIsDamage) {
+  const UInt32 length = CFileMessageLog::kCacheSize - 4 - 8;  // the record fills one page
+  Bytes bytes = {1, 0, 0, 0, 0x6D, 0x73, 0x67, 0x30, UInt8(length >> 24), UInt8(length >> 16),
+                 UInt8(length >> 8), UInt8(length)};
+  const Bytes block = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};  // short text of one byte
+  bytes.insert(bytes.end(), block.begin(), block.end());
+  bytes.insert(bytes.end(), {'a', 0});
+  bytes.resize(4 + 8 + length, 'x');  // the long text runs to the end of the file
+  WriteFile(path, bytes);
+  StAlertScript alerts;
+  {
+    FileLog log(path);
+    EXPECT_EQ(log.log.GetMessageCount(), 0);
+  }
+  EXPECT_EQ(FileBytes(path), (Bytes{1, 1, 0, 0}));
+}
+
 TEST_F(MessageLogTest, UnreadableFilesFailToOpenWithAnAlert) {
   const std::vector<Bytes> files = {{2, 0, 0, 0}, {1, 0}};
   for (const Bytes& bytes : files) {
