@@ -176,15 +176,16 @@ long CFileInterface::PlayBatch() {
     ++played;
 
     mCurrent += kRecordHeaderSize + n + (n & 1);
-    UInt64 next;
+    UInt64 d;
     if (mCurrent > end || end - mCurrent < kRecordHeaderSize) {
+      // Taken as it is: added to a stamp near the top of its range it would wrap round.
       mCurrent = first;
-      next = t + kRestartGapMicroseconds;
+      d = kRestartGapMicroseconds;
     } else {
-      next = TimeStampAt(mContents.data() + mCurrent);
+      // A packet stamped earlier than its predecessor plays at once.
+      const UInt64 next = TimeStampAt(mContents.data() + mCurrent);
+      d = next >= t ? next - t : 0;
     }
-    // A packet stamped earlier than its predecessor plays at once.
-    const UInt64 d = next >= t ? next - t : 0;
     sum += d;
     if (d < kBatchMicroseconds) {
       continue;

@@ -4,10 +4,12 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 #include <thread>
 
 #include "packets/BigEndian.h"
@@ -171,6 +173,30 @@ TEST_F(FileReplay, LastRecordRunningPastTheEndIsSkipped) {
   for (const SReceived& r : mLog) {
     EXPECT_EQ(r.data, UdpFrame(64, 1));
   }
+}
+
+TEST_F(FileReplay, StampAtTheTopOfItsRangeStillWaitsBeforeStartingAgain) {
+  // The wait after the last record must not come from adding to its stamp, which would
+  // wrap round to an earlier time and replay the file in a loop that never ends.
+  class CountingHandler : public CPacketHandler {
+   public:
+    void ReceivePacket(CPacket*) override {
+      // Past the limit the batch is ended by force, so a runaway loop still stops.
+      if (++mCount > 5000) {
+        throw std::runtime_error("runaway replay");
+      }
+    }
+    std::atomic<std::size_t> mCount{0};
+  } counting;
+  Open(PacketFile({{0xFFFFFFFFFFFFFF00ull, 64, 0, 1}}));
+  mAdapter->AddPacketHandler(&counting);
+  mAdapter->StartCollection();
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  mAdapter->StopCollection();
+  mAdapter->RemovePacketHandler(&counting);
+  // 2 ms between plays: about 100 in 200 ms.
+  EXPECT_LT(counting.mCount.load(), 1000u);
+  EXPECT_GE(counting.mCount.load(), 1u);
 }
 
 TEST_F(FileReplay, HandlersComeAndGoWhileReplaying) {
