@@ -91,14 +91,14 @@ DECODE_RESULT LoadDecodersImp(const FSSpec* folder, CDecodeLibRef** handle) {
     return kDecodeErrBadArgument;
   }
   if (folder != nullptr) {
-    // The folder's own directory ID: the spec names it by its parent and name.
+    // The folder's own directory ID: the FSSpec names it by its parent and name.
     CInfoPBRec info{};
     Str63 name;
     std::memcpy(name, folder->name, sizeof(name));
     info.dirInfo.ioNamePtr = name;
     info.dirInfo.ioVRefNum = folder->vRefNum;
     info.dirInfo.ioDrDirID = folder->parID;
-    // A spec without a name stands for its directory itself.
+    // An FSSpec without a name stands for its directory itself.
     info.dirInfo.ioFDirIndex = SInt16(name[0] == 0 ? -1 : 0);
     if (PBGetCatInfoSync(&info) == noErr && (info.dirInfo.ioFlAttrib & kioFlAttribDirMask) != 0) {
       StFileIterator iterator(folder->vRefNum, info.dirInfo.ioDrDirID, new CDecodeFileAction, 2);

@@ -28,7 +28,7 @@ constexpr size_t kRecordVersionAt = 0;
 constexpr size_t kRecordOptionsAt = 4;
 constexpr size_t kRecordOptionByteAt = 8;
 
-// The media specification class and type a name lookup asks for; false for a tag that
+// The CMediaSpec class and type a name lookup asks for; false for a tag that
 // has no name.
 bool TagToSpecType(UInt8 inTagClass, UInt8 inTagType, UInt8& outClass, UInt8& outType) {
   switch (inTagClass) {

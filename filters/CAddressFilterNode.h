@@ -1,5 +1,5 @@
-// Address node: two address specifications and the directions in which they may appear. A second
-// specification with mask 0 stands for any address; accept 1->2 lets the first be the
+// Address node: two address values and the directions in which they may appear. A second
+// media value with mask 0 stands for any address; accept 1->2 lets the first be the
 // source and the second the destination, accept 2->1 the reverse.
 #pragma once
 
@@ -8,7 +8,7 @@
 
 class CAddressFilterNode : public CFilterNode {
  public:
-  // Both specifications empty (class and type 0), both directions accepted.
+  // Both media values empty (class and type 0), both directions accepted.
   CAddressFilterNode();
   CAddressFilterNode(const CAddressFilterNode& other);
   explicit CAddressFilterNode(const CByteStream& in);
@@ -17,7 +17,7 @@ class CAddressFilterNode : public CFilterNode {
   CFilterNode* Clone() const override;
   bool operator==(const CFilterNode& other) const override;
   UInt8 GetType() const override { return kNodeType_Address; }
-  // The first specification as text.
+  // The first media value as text.
   void GetShortDescriptor(char* outText) const override;
   void WriteData(CByteStream& out) const override;
 

@@ -30,8 +30,8 @@ constexpr std::size_t kMaxUniqueBase = 60;
 
 bool IsPresent(const CMediaSpec* spec) { return spec != nullptr && spec->fType != 0; }
 
-// The node of a pair of address or port specs, by the rules of a conversation: the first
-// present spec leads; a missing partner stands for any.
+// The node of a pair of address or port values, by the rules of a conversation: the first
+// present media value leads; a missing partner stands for any.
 template <class Node>
 Node* MakePairNode(const CMediaSpec* first, const CMediaSpec* second, bool bothWays) {
   const bool hasFirst = IsPresent(first);

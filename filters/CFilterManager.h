@@ -68,7 +68,7 @@ class CFilterManager : public LListener,
   // A registered copy under a new unique name; its ID, or 0xFFFF.
   FILTER_ID DuplicateFilter(FILTER_ID id);
   // A new filter whose condition is the AND of an address node, a port node and a
-  // protocol node made from the specs given (a null spec or one of type 0 is absent).
+  // protocol node made from the media values given (a null media value or one of type 0 is absent).
   FILTER_ID MakeFilterFromConversation(CMediaSpec* addr1, CMediaSpec* addr2, CMediaSpec* port1,
                                        CMediaSpec* port2, CMediaSpec* protocol, bool bothWays);
   // Asks the listeners first ("FRRq"), then unregisters ("FRem") and frees the filter.

@@ -1,5 +1,5 @@
-// Port node: two port specifications and the directions in which they may appear. A second
-// specification with mask 0 stands for any port; accept 1->2 lets the first be the
+// Port node: two port values and the directions in which they may appear. A second
+// media value with mask 0 stands for any port; accept 1->2 lets the first be the
 // source and the second the destination, accept 2->1 the reverse.
 #pragma once
 
@@ -8,7 +8,7 @@
 
 class CPortFilterNode : public CFilterNode {
  public:
-  // Both specifications empty (class and type 0), both directions accepted.
+  // Both media values empty (class and type 0), both directions accepted.
   CPortFilterNode();
   CPortFilterNode(const CPortFilterNode& other);
   explicit CPortFilterNode(const CByteStream& in);
@@ -17,7 +17,7 @@ class CPortFilterNode : public CFilterNode {
   CFilterNode* Clone() const override;
   bool operator==(const CFilterNode& other) const override;
   UInt8 GetType() const override { return kNodeType_Port; }
-  // The first specification as text.
+  // The first media value as text.
   void GetShortDescriptor(char* outText) const override;
   void WriteData(CByteStream& out) const override;
 

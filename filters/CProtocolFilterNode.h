@@ -1,5 +1,5 @@
 // Protocol node: a Tierkey protocol (type 9; the packet's protocol or one below it
-// matches) or a raw protocol specification (Ethernet type, LSAP, SNAP).
+// matches) or a raw protocol value (Ethernet type, LSAP, SNAP).
 #pragma once
 
 #include "filters/CFilterNode.h"
@@ -7,7 +7,7 @@
 
 class CProtocolFilterNode : public CFilterNode {
  public:
-  // An empty specification (class and type 0).
+  // An empty media value (class and type 0).
   CProtocolFilterNode();
   CProtocolFilterNode(const CProtocolFilterNode& other);
   explicit CProtocolFilterNode(const CByteStream& in);

@@ -74,7 +74,7 @@ inline bool IsHardware(UInt8 type) {
   return type == kMediaSpecType_EthernetAddr || type == kMediaSpecType_TokenRingAddr;
 }
 
-// The source or destination address of the packet of the kind the spec type names: a
+// The source or destination address of the packet of the kind the media value type names: a
 // hardware address always counts as present, a network address only when the packet has
 // one.
 bool FetchAddress(const CPacket& packet, bool source, UInt8 specType, CMediaSpec& out) {

@@ -3,7 +3,7 @@
 // Every entry takes the end of the program: nothing at or after it is read, a program
 // that runs out counts as ending in FILTER_OP_HALT, and ops whose lengths do not fit
 // their data never match. Keeps no state outside its arguments (and the packet's cached
-// specifications), so it may run on any thread that delivers packets; the program must
+// media values), so it may run on any thread that delivers packets; the program must
 // not change while it runs.
 #pragma once
 

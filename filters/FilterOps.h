@@ -14,9 +14,9 @@ enum : UInt8 {
   FILTER_OP_OR = 1,         // u16 operand count
   FILTER_OP_AND = 2,        // u16 operand count
   FILTER_OP_NOT = 3,        // no data; negates the operand that follows
-  FILTER_OP_ADDRESS = 4,    // flags: direction; two 32-byte specs (stored form)
-  FILTER_OP_PROTOCOL = 5,   // one 32-byte spec
-  FILTER_OP_PORT = 6,       // flags: direction; two 32-byte specs
+  FILTER_OP_ADDRESS = 4,    // flags: direction; two 32-byte values (stored form)
+  FILTER_OP_PROTOCOL = 5,   // one 32-byte value
+  FILTER_OP_PORT = 6,       // flags: direction; two 32-byte values
   FILTER_OP_VALUE = 7,      // u16 size, value cell, mask cell, u16 offset, u8 op, u8 flags
   FILTER_OP_ERROR = 8,      // u8 error mask
   FILTER_OP_STRING = 9,     // u16 n, n bytes, i16 start, i16 end, u8 case sensitive

@@ -1,5 +1,5 @@
-// The entries of one media-specification class (addresses, protocols or ports) with
-// three hash indexes over them (by specification, by vendor prefix, by name), the list of
+// The entries of one CMediaSpec class (addresses, protocols or ports) with
+// three hash indexes over them (by media value, by vendor prefix, by name), the list of
 // wildcard entries and the class's groups. Indexes of entries and groups are 1-based; 0
 // means none. Main thread only.
 #pragma once
@@ -42,7 +42,7 @@ class CNameSubTable : public LBroadcaster {
   // 1: an entry of that name and type; 2: only entries of that name with another type
   // (index of the last one met); 0: none.
   UInt8 NameToIndex(const char* name, UInt8 type, SInt32& index) const;
-  // Creates the derived entry of the first wildcard or vendor entry covering spec.
+  // Creates the derived entry of the first wildcard or vendor entry covering the media value.
   bool SpecToWildcardIndex(const CMediaSpec& spec, SInt32& index);
   bool IndexToEntry(SInt32 index, SNameTableEntry& out) const;
   bool IndexToEntryPtr(SInt32 index, SNameTableEntry*& out) const;
@@ -53,7 +53,7 @@ class CNameSubTable : public LBroadcaster {
   // Changes.
   SInt32 DoAddEntry(const SNameTableEntry& entry);
   void DoRemoveEntry(SInt32 index);
-  // The stored specification and name must not change: they are index keys.
+  // The stored media value and name must not change: they are index keys.
   void SetEntryAtIndex(SInt32 index, const SNameTableEntry& entry);
   void ClearAll();
   void CompressItems(bool dropDerived);
@@ -81,7 +81,7 @@ class CNameSubTable : public LBroadcaster {
   bool IsVendorID(const CMediaSpec& spec) const;
 
  private:
-  // A bucket node. The key is a fingerprint of the specification or name the entry was
+  // A bucket node. The key is a fingerprint of the media value or name the entry was
   // indexed under: a bucket is walked by keys, and only an entry whose key matches is
   // compared in full. A bucket keeps its nodes in indexing order and is walked from the
   // back, so the entry indexed last is met first.

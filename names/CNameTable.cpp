@@ -64,7 +64,7 @@ UInt32 CNameTable::GetCount() const {
                 mPortSubTable.GetCount());
 }
 
-// ---- names of specifications ----
+// ---- names of media values ----
 
 bool CNameTable::SpecToName(const CMediaSpec& spec, char* name, UInt32* color, UInt8* nodeType,
                             UInt8* resolveType) {

@@ -1,4 +1,4 @@
-// The program's one name service: media specifications (addresses, protocols, ports) to
+// The program's one name service: CMediaSpec values (addresses, protocols, ports) to
 // names and colours and back, the add policy for new names, the answers of the active
 // resolver and the resolve options that steer learning. Entries live in three
 // sub-tables; names, groups and options are kept in the preferences store. Main thread
@@ -55,14 +55,14 @@ class CNameTable : public LBroadcaster,
   CNameSubTable* GetPortSubTable() { return &mPortSubTable; }
   UInt32 GetCount() const;
 
-  // The name of spec (found, or derived from a wildcard entry), else its text form; the
+  // The name of the media value (found, or derived from a wildcard entry), else its text form; the
   // out-pointers may be null. name holds kNameBufferSize bytes.
   bool SpecToName(const CMediaSpec& spec, char* name, UInt32* color = nullptr,
                   UInt8* nodeType = nullptr, UInt8* resolveType = nullptr);
   // As SpecToName; a text form gets the type's prefix ("IP-", "AT-", ...).
   bool SpecToNameWithPrefix(const CMediaSpec& spec, char* name, UInt32* color = nullptr,
                             UInt8* nodeType = nullptr, UInt8* resolveType = nullptr);
-  // An entry of exactly that specification, without wildcards or time stamp.
+  // An entry of exactly that media value, without wildcards or time stamp.
   bool ExactSpecToName(const CMediaSpec& spec, char* name);
   void SpecToString(const CMediaSpec& spec, char* text);
   // The text form after item (type) of string list 2006.
@@ -73,7 +73,7 @@ class CNameTable : public LBroadcaster,
   // 1: text parses as the type or names an entry of that type; 2: only an entry of
   // another type carries the name; 0: none.
   UInt8 NameToSpec(const char* text, UInt8 type, CMediaSpec& spec);
-  // The Tierkey colour of a type-9 specification, else 0.
+  // The Tierkey colour of a type-9 media value, else 0.
   UInt32 SpecToColor(const CMediaSpec& spec);
   UInt32 GenerateAutoColor(const CMediaSpec& spec);
 
@@ -82,7 +82,7 @@ class CNameTable : public LBroadcaster,
                 bool replaceSameAddress, bool addNew);
   bool AddEntryWithCurrentOptions(SNameTableEntry& entry);
   // Stores an entry edited from the one at (oldTable, oldIndex) with the given policy;
-  // when the edit changed its specification and the store succeeded, the old entry is
+  // when the edit changed its media value and the store succeeded, the old entry is
   // removed, so that changing an address never leaves the old entry behind.
   bool StoreEditedEntry(CNameSubTable* oldTable, SInt32 oldIndex, SNameTableEntry& edited,
                         bool replaceSameName, bool allowDuplicateName, bool replaceSameAddress,

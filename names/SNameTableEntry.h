@@ -47,7 +47,7 @@ enum : UInt8 {
   kNameFlag_Derived = 0x02,
 };
 
-// A specification with all 32 bytes set: class, type, the type's full mask and its data
+// A media value with all 32 bytes set: class, type, the type's full mask and its data
 // bytes (zeros when data is null).
 CMediaSpec MakeFullSpec(UInt8 specClass, UInt8 specType, const UInt8* data);
 
@@ -67,7 +67,7 @@ struct SNameTableEntry {
   UInt8 fGroup;
   UInt8 fFlags;
 
-  // Only the specification is made (empty); every creator fills the other fields.
+  // Only the media value is made (empty); every creator fills the other fields.
   SNameTableEntry() = default;
 
   void SetName(const char* text) { CopyNameField(fName, text); }

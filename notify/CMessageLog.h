@@ -71,7 +71,7 @@ class CMessageLog : public LBroadcaster {
   virtual const void* GetMessage(long index, long& length) const = 0;
   virtual long GetMessageCount() const = 0;
   virtual void SaveToText(const FSSpec& spec) const;
-  // Writes every message into a new log file at spec; failures end the save silently.
+  // Writes every message into a new log file at the given FSSpec; failures end the save silently.
   virtual void SaveToBinary(const FSSpec& spec) const;
   virtual void ClearAll() = 0;
 };

@@ -159,7 +159,7 @@ class CPluginManager : public LBroadcaster, public IStatPluginHost {
 
   // The plug-in whose message the calling thread is handling, or null.
   static CPlugin* GetCurrentPlugin();
-  // Name type of the call interface to class and type of a media specification; 0 and
+  // Name type of the call interface to class and type of a CMediaSpec; 0 and
   // 0 for a type without conversion.
   static void QuibPluginTypeToMediaTypeAndClass(UInt8 pluginType, UInt8& specClass,
                                                 UInt8& specType);

@@ -1,5 +1,5 @@
 // What the plug-in host needs of the name table for the name callbacks: names of
-// specifications and back, automatic colours, adding an entry, and the groups of a
+// media values and back, automatic colours, adding an entry, and the groups of a
 // sub-table. The application's name table is reached through it; it may be absent.
 #pragma once
 
@@ -11,11 +11,11 @@ class IPluginNameTable {
  public:
   virtual ~IPluginNameTable() = default;
 
-  // The name of the specification, or on a miss its text form, into name (256 bytes);
+  // The name of the media value, or on a miss its text form, into name (256 bytes);
   // true only on a hit.
   virtual bool SpecToName(const CMediaSpec& spec, char* name) = 0;
-  // 1: the text names (or parses as) a specification of the type; 2: only of another
-  // type; 0: nothing. spec receives the specification.
+  // 1: the text names (or parses as) a media value of the type; 2: only of another
+  // type; 0: nothing. The out parameter receives the media value.
   virtual UInt8 NameToSpec(const char* text, UInt8 specType, CMediaSpec& spec) = 0;
   virtual UInt32 GenerateAutoColor(const CMediaSpec& spec) = 0;
   // True when stored.

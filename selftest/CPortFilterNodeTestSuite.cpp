@@ -20,7 +20,7 @@
 
 namespace {
 
-// P: a TCP/UDP port specification with the given two data bytes.
+// P: a TCP/UDP port value with the given two data bytes.
 TMediaSpec PortSpec(UInt8 high, UInt8 low) {
   TMediaSpec spec;
   std::memset(&spec, 0, sizeof spec);

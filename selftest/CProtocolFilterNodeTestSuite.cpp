@@ -20,7 +20,7 @@
 
 namespace {
 
-// R: an Ethernet type specification with the given two data bytes.
+// R: an Ethernet type value with the given two data bytes.
 TMediaSpec ProtocolSpec(UInt8 high, UInt8 low) {
   TMediaSpec spec;
   std::memset(&spec, 0, sizeof spec);

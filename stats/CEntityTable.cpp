@@ -13,7 +13,7 @@ namespace {
 constexpr UInt16 kEntitiesPerSegment = 100;
 constexpr UInt32 kItemMask = 0x0FFFFFFFu;
 
-// Sub-table by spec type; 15 = none.
+// Sub-table by media value type; 15 = none.
 constexpr UInt8 kTableOfType[kMediaSpecTypeCount] = {
     15, 0,  1,  2,  15, 15, 3,  15, 15, 4,  5,  5,  15, 15, 15, 15, 15, 15,
     15, 15, 6,  7,  8,  15, 9,  15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15};
@@ -23,7 +23,7 @@ struct SRebuilt {
   UInt8 fClass;
 };
 
-// The spec each sub-table rebuilds.
+// The media value each sub-table rebuilds.
 constexpr SRebuilt kRebuilt[CEntityTable::tableIndex_Count] = {
     {kMediaSpecType_EthernetProto, kMediaSpecClass_Protocol},
     {kMediaSpecType_LSAP, kMediaSpecClass_Protocol},

@@ -1,4 +1,4 @@
-// Interning of media specifications (addresses and protocols) into 32-bit entity
+// Interning of CMediaSpec values (addresses and protocols) into 32-bit entity
 // indexes: the sub-table number in the top 4 bits, the item number in the low 28. A
 // table only grows; ClearAll empties it and voids every index handed out.
 #pragma once
@@ -10,7 +10,7 @@
 
 class CByteStream;
 
-// The specs of one sub-table: the data bytes of each, in order of first appearance,
+// The media values of one sub-table: the data bytes of each, in order of first appearance,
 // chained by hash.
 class CEntitySubTable {
  public:
@@ -57,7 +57,7 @@ class CEntityTable {
   CEntityTable& operator=(const CEntityTable&) = delete;
 
   // index is kIndex_Invalid unless the result is err_None. The class byte and the mask
-  // of the spec are not looked at: a wildcard is interned by its data bytes alone.
+  // of the media value are not looked at: a wildcard is interned by its data bytes alone.
   SInt16 EntityToIndex(const CMediaSpec& spec, UInt32& index, bool add);
   SInt16 AddEntity(CMediaSpec& spec);
   // out's mask is the full mask of its type whatever the result; a Token Ring address
@@ -81,7 +81,7 @@ class CEntityTable {
   UInt8 TypeAndClassToTableIndex(UInt8 type, UInt8 specClass) const;
   SInt16 TableIndexToTypeAndClass(UInt8 subTable, UInt8& type, UInt8& specClass) const;
 
-  // The Tierkey ID of a type-9 spec (host order in memory).
+  // The Tierkey ID of a type-9 media value (host order in memory).
   static UInt16 GetTierkeyID(const CMediaSpec& spec);
   static void SetTierkeyID(CMediaSpec& spec, UInt16 id);
 

@@ -8,7 +8,7 @@ class CMediaSpec;
 class IStatNameTable {
  public:
   // Writes into name (Mac Roman, NUL-terminated; the caller passes a cleared buffer of
-  // kNameBufferSize bytes) the table's name of the spec, or, when it has none, the spec's
+  // kNameBufferSize bytes) the table's name of the media value, or, when it has none, the media value's
   // text form behind its type's prefix. The outputs may be null. True only when a name
   // was found.
   virtual bool SpecToNameWithPrefix(const CMediaSpec& spec, char* name, UInt32* color,

@@ -2,7 +2,7 @@
 //
 // Window and pane functions (UKitchenSink.cpp): keeping windows clear of the Dock,
 // windows from NIB files, commands sent to windows, enabling groups of panes, pane
-// descriptors, version strings, media specifications as text, logarithmic scaling,
+// descriptors, version strings, CMediaSpec values as text, logarithmic scaling,
 // clamping, and debug texts of panes, rectangles and commander chains.
 //
 // Drawing functions (UKitchenSinkDrawing.cpp): theme text in a Core Graphics context
@@ -85,7 +85,7 @@ class UKitchenSink {
 
   static std::string GetVersionString();
   static std::string GetVersionString(CFBundleRef inBundle);
-  // The name (or prefixed text form) of the specification, or its prefixed text form.
+  // The name (or prefixed text form) of the media value, or its prefixed text form.
   static std::string SpecToString(bool inUseNames, const CMediaSpec& inSpec, CNameTable& inNames,
                                   unsigned long* outColor);
   static std::string ToString(const Rect& inRect);

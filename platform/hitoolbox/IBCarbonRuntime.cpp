@@ -423,8 +423,8 @@ namespace {
 
 std::string NibPrefix(const std::string& nib) { return nib + "/"; }
 
-// The 'NIBw' resource with that exact name in the current chain, detached (the caller
-// disposes of it), or null.
+// The 'NIBw' resource with that exact name in the current chain (it stays the Resource
+// Manager's), or null.
 Handle FindNibWindow(const std::string& name) {
   if (name.size() > 255) return nullptr;
   Str255 pname;

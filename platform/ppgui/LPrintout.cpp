@@ -56,10 +56,10 @@ class StPrintDocument {
 
 }  // namespace
 
-LPrintout::LPrintout() : LPrintout(UPrinting::GetAppPrintSpec()) {}
+LPrintout::LPrintout() : LPrintout(UPrinting::GetAppPrintRecord()) {}
 
-LPrintout::LPrintout(LPrintSpec& inPrintSpec)
-    : LView(PrintoutPaneInfo(), PrintoutViewInfo()), mPrintSpec(&inPrintSpec) {}
+LPrintout::LPrintout(LPrintRecord& inPrintRecord)
+    : LView(PrintoutPaneInfo(), PrintoutViewInfo()), mPrintRecord(&inPrintRecord) {}
 
 LPrintout::~LPrintout() = default;
 
@@ -97,7 +97,7 @@ UInt32 LPrintout::CountPages() {
 
 void LPrintout::FitToPage() {
   Rect page;
-  mPrintSpec->GetPageRect(page);
+  mPrintRecord->GetPageRect(page);
   const SInt16 width = SInt16(page.right - page.left);
   const SInt16 height = SInt16(page.bottom - page.top);
   ResizeFrameTo(width, height, false);
@@ -105,10 +105,10 @@ void LPrintout::FitToPage() {
 }
 
 void LPrintout::DoPrintJob() {
-  PMPageFormat format = mPrintSpec->GetPageFormat();
-  PMPrintSettings settings = mPrintSpec->GetPrintSettings();
-  StPrintSession sessionGuard(*mPrintSpec);
-  PMPrintSession session = mPrintSpec->GetPrintSession();
+  PMPageFormat format = mPrintRecord->GetPageFormat();
+  PMPrintSettings settings = mPrintRecord->GetPrintSettings();
+  StPrintSession sessionGuard(*mPrintRecord);
+  PMPrintSession session = mPrintRecord->GetPrintSession();
   FitToPage();
 
   // Scroll positions to give back after the job.
@@ -134,7 +134,7 @@ void LPrintout::DoPrintJob() {
   CountPanels(horiz, vert);
   const UInt32 pages = horiz * vert;
   UInt32 first = 1, last = kPMPrintAllPages;
-  mPrintSpec->GetPrintJobParams(first, last);
+  mPrintRecord->GetPrintJobParams(first, last);
   first = std::max<UInt32>(first, 1);
   last = std::min(last, pages);
 

@@ -1,5 +1,5 @@
 // A page-sized view that prints the panes it holds, page by page, into the print job of
-// its spec. Its port is the page being printed. A pane placed directly in the printout
+// its print record. Its port is the page being printed. A pane placed directly in the printout
 // (or the occupant of a place holder placed there) is printed in panels: it counts
 // them (CountPanels), scrolls to each (ScrollToPanel) and prints it (PrintPanel).
 // Pages go across, then down: page p is panel ((p - 1) % across + 1, (p - 1) / across + 1)
@@ -9,20 +9,20 @@
 
 #include <vector>
 
-#include "platform/ppgui/LPrintSpec.h"
+#include "platform/ppgui/LPrintRecord.h"
 #include "platform/ppgui/LView.h"
 
 class LPrintout : public LView {
  public:
   static constexpr ClassIDT class_ID = FOUR_CHAR_CODE("prnt");
 
-  // With the application's print spec.
+  // With the application's print record.
   LPrintout();
-  explicit LPrintout(LPrintSpec& inPrintSpec);
+  explicit LPrintout(LPrintRecord& inPrintRecord);
   ~LPrintout() override;
 
-  LPrintSpec& GetPrintSpec() const { return *mPrintSpec; }
-  void SetPrintSpec(LPrintSpec& inPrintSpec) { mPrintSpec = &inPrintSpec; }
+  LPrintRecord& GetPrintRecord() const { return *mPrintRecord; }
+  void SetPrintRecord(LPrintRecord& inPrintRecord) { mPrintRecord = &inPrintRecord; }
 
   // The page port while a page is printed, else null.
   GrafPtr GetMacPort() const override { return mPrinterPort; }
@@ -32,10 +32,10 @@ class LPrintout : public LView {
   void CountPanels(UInt32& outHorizPanels, UInt32& outVertPanels) override;
   UInt32 CountPages();
 
-  // The frame and image take the size of the spec's printable area.
+  // The frame and image take the size of the print record's printable area.
   void FitToPage();
 
-  // Prints the pages the spec's print settings name (within the page count) into the
+  // Prints the pages the print record's print settings name (within the page count) into the
   // file chosen in the print dialog. Command-period or Escape between pages cancels the
   // job, which then writes nothing. Errors of the print job are thrown.
   virtual void DoPrintJob();
@@ -46,6 +46,6 @@ class LPrintout : public LView {
   // place holders among them.
   std::vector<LPane*> PrintedPanes() const;
 
-  LPrintSpec* mPrintSpec;
+  LPrintRecord* mPrintRecord;
   GrafPtr mPrinterPort = nullptr;
 };

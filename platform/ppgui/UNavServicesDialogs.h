@@ -26,7 +26,7 @@ bool AskOpenOneFile(OSType inFileType, FSSpec& outFileSpec,
                     NavDialogOptionFlags inFlags = kNavDefaultNavDlogOptions & ~kNavAllowMultipleFiles);
 bool AskChooseOneFile(OSType inFileType, FSSpec& outFileSpec,
                       NavDialogOptionFlags inFlags = kNavDefaultNavDlogOptions & ~kNavAllowMultipleFiles);
-// A folder: its spec and its own directory ID.
+// A folder: its FSSpec and its own directory ID.
 bool AskChooseFolder(FSSpec& outFolderSpec, SInt32& outFolderDirID);
 // A file to save to; outReplacing tells whether it exists and is to be replaced.
 bool AskSaveFile(ConstStringPtr inDefaultName, OSType inFileType, FSSpec& outFileSpec, bool& outReplacing,

@@ -2,45 +2,45 @@
 
 #include "platform/powerplant/LException.h"
 
-StPrintSession::StPrintSession(LPrintSpec& inPrintSpec) : mPrintSpec(inPrintSpec) {
-  if (mPrintSpec.IsInSession()) {
+StPrintSession::StPrintSession(LPrintRecord& inPrintRecord) : mPrintRecord(inPrintRecord) {
+  if (mPrintRecord.IsInSession()) {
     return;
   }
   if (OSStatus err = PMCreateSession(&mSession)) {
     LException::Throw(err);
   }
-  mPrintSpec.SetPrintSession(mSession);
+  mPrintRecord.SetPrintSession(mSession);
 }
 
 StPrintSession::~StPrintSession() {
   if (mSession != nullptr) {
-    mPrintSpec.SetPrintSession(nullptr);
+    mPrintRecord.SetPrintSession(nullptr);
     PMRelease(mSession);
   }
 }
 
-LPrintSpec& UPrinting::GetAppPrintSpec() {
-  static LPrintSpec spec;
+LPrintRecord& UPrinting::GetAppPrintRecord() {
+  static LPrintRecord spec;
   return spec;
 }
 
-bool UPrinting::AskPageSetup(LPrintSpec& ioPrintSpec) {
-  PMPageFormat format = ioPrintSpec.GetPageFormat();
-  StPrintSession session(ioPrintSpec);
+bool UPrinting::AskPageSetup(LPrintRecord& ioPrintRecord) {
+  PMPageFormat format = ioPrintRecord.GetPageFormat();
+  StPrintSession session(ioPrintRecord);
   Boolean accepted = false;
-  if (OSStatus err = PMSessionPageSetupDialog(ioPrintSpec.GetPrintSession(), format, &accepted)) {
+  if (OSStatus err = PMSessionPageSetupDialog(ioPrintRecord.GetPrintSession(), format, &accepted)) {
     LException::Throw(err);
   }
   return accepted;
 }
 
-bool UPrinting::AskPrintJob(LPrintSpec& ioPrintSpec, UInt32 inPageCount) {
-  PMPageFormat format = ioPrintSpec.GetPageFormat();
-  PMPrintSettings settings = ioPrintSpec.GetPrintSettings();
-  StPrintSession session(ioPrintSpec);
+bool UPrinting::AskPrintJob(LPrintRecord& ioPrintRecord, UInt32 inPageCount) {
+  PMPageFormat format = ioPrintRecord.GetPageFormat();
+  PMPrintSettings settings = ioPrintRecord.GetPrintSettings();
+  StPrintSession session(ioPrintRecord);
   PMSetPageRange(settings, 1, inPageCount == 0 ? kPMPrintAllPages : inPageCount);
   Boolean accepted = false;
-  if (OSStatus err = PMSessionPrintDialog(ioPrintSpec.GetPrintSession(), settings, format, &accepted)) {
+  if (OSStatus err = PMSessionPrintDialog(ioPrintRecord.GetPrintSession(), settings, format, &accepted)) {
     LException::Throw(err);
   }
   return accepted;

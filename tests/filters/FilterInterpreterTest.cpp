@@ -388,7 +388,7 @@ TEST_F(FilterInterpreter, ProgramsThatDoNotHoldTogetherStayWithinThemselves) {
       Op(FILTER_OP_LENGTH, 0, {0, 0, 0xFF, 0xFF}) + V{FILTER_OP_OR, 0, 0x10, 0},  // a length past the end
       Not(),                                // NOT of nothing
       Op(FILTER_OP_OR, 0, {}),              // OR without its count
-      Op(FILTER_OP_ADDRESS, 3, V(10, 0)),   // specs cut short
+      Op(FILTER_OP_ADDRESS, 3, V(10, 0)),   // media values cut short
       Op(FILTER_OP_PORT, 1, V(10, 0)),
       Op(FILTER_OP_PROTOCOL, 0, V(31, 0)),
       Op(FILTER_OP_ERROR, 0, {}),

@@ -1,4 +1,4 @@
-// The name table: names of specifications, the add policy, resolver answers, coalesced
+// The name table: names of media values, the add policy, resolver answers, coalesced
 // broadcasts, the passive group and edited entries.
 #include <gtest/gtest.h>
 

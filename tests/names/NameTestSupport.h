@@ -1,6 +1,6 @@
 // Fakes and helpers of the name tests: a preferences store in memory, a scripted user
 // interface, a resolver that answers internet lookups without the system, a fixed clock,
-// a recorder of broadcasts, and specifications and packets built by hand.
+// a recorder of broadcasts, and media values and packets built by hand.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -271,7 +271,7 @@ class MessageRecorder : public LListener {
   std::vector<std::pair<MessageT, intptr_t>> messages;
 };
 
-// ---- specifications and entries ----
+// ---- media values and entries ----
 
 inline CMediaSpec IP(UInt8 a, UInt8 b, UInt8 c, UInt8 d, UInt32 mask = 0xFFFFFFFF) {
   const UInt8 bytes[4] = {a, b, c, d};

@@ -113,7 +113,7 @@ namespace {
 // one row less than its frame holds.
 TEST_F(ListViewTest, AListPrintsItsRowsPageByPageToPdf) {
   host::PrintTesting::ClearScripts();
-  LPrintSpec spec;
+  LPrintRecord spec;
   LPrintout printout(spec);
   printout.FitToPage();
   auto* holder = new LPlaceHolder;

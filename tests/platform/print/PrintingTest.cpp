@@ -245,7 +245,7 @@ class PrintoutTest : public ::testing::Test {
   }
   void Lend() { mHolder->InstallOccupant(mView, kAlignNone); }
 
-  LPrintSpec mSpec;
+  LPrintRecord mSpec;
   std::unique_ptr<LPrintout> mPrintout;
   LPlaceHolder* mHolder = nullptr;
   std::unique_ptr<LView> mHome;

@@ -1,4 +1,4 @@
-#include "platform/ppgui/LPrintSpec.h"
+#include "platform/ppgui/LPrintRecord.h"
 
 #include "platform/powerplant/LException.h"
 #include "platform/ppgui/UPrinting.h"
@@ -17,9 +17,9 @@ Rect ToRect(const PMRect& inRect) {
 
 }  // namespace
 
-LPrintSpec::LPrintSpec() = default;
+LPrintRecord::LPrintRecord() = default;
 
-LPrintSpec::~LPrintSpec() {
+LPrintRecord::~LPrintRecord() {
   if (mPageFormat != nullptr) {
     PMRelease(mPageFormat);
   }
@@ -28,7 +28,7 @@ LPrintSpec::~LPrintSpec() {
   }
 }
 
-PMPageFormat LPrintSpec::GetPageFormat() {
+PMPageFormat LPrintRecord::GetPageFormat() {
   if (mPageFormat == nullptr) {
     StPrintSession session(*this);
     PMPageFormat format = nullptr;
@@ -39,7 +39,7 @@ PMPageFormat LPrintSpec::GetPageFormat() {
   return mPageFormat;
 }
 
-PMPrintSettings LPrintSpec::GetPrintSettings() {
+PMPrintSettings LPrintRecord::GetPrintSettings() {
   if (mPrintSettings == nullptr) {
     StPrintSession session(*this);
     PMPrintSettings settings = nullptr;
@@ -50,25 +50,25 @@ PMPrintSettings LPrintSpec::GetPrintSettings() {
   return mPrintSettings;
 }
 
-void LPrintSpec::GetPageRect(Rect& outRect) {
+void LPrintRecord::GetPageRect(Rect& outRect) {
   PMRect rect;
   ThrowIfPrintError(PMGetAdjustedPageRect(GetPageFormat(), &rect));
   outRect = ToRect(rect);
 }
 
-void LPrintSpec::GetPaperRect(Rect& outRect) {
+void LPrintRecord::GetPaperRect(Rect& outRect) {
   PMRect rect;
   ThrowIfPrintError(PMGetAdjustedPaperRect(GetPageFormat(), &rect));
   outRect = ToRect(rect);
 }
 
-void LPrintSpec::GetPrintJobParams(UInt32& outFirstPage, UInt32& outLastPage) {
+void LPrintRecord::GetPrintJobParams(UInt32& outFirstPage, UInt32& outLastPage) {
   PMPrintSettings settings = GetPrintSettings();
   PMGetFirstPage(settings, &outFirstPage);
   PMGetLastPage(settings, &outLastPage);
 }
 
-void LPrintSpec::SetPrintJobParams(UInt32 inFirstPage, UInt32 inLastPage) {
+void LPrintRecord::SetPrintJobParams(UInt32 inFirstPage, UInt32 inLastPage) {
   PMPrintSettings settings = GetPrintSettings();
   ThrowIfPrintError(PMSetFirstPage(settings, inFirstPage, false));
   ThrowIfPrintError(PMSetLastPage(settings, inLastPage, false));

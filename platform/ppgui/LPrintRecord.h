@@ -1,17 +1,17 @@
 // What a print job needs to know: the page format (paper, orientation) and the print
 // settings (pages, target file), kept between jobs. The print session is open only while
-// an StPrintSession for the spec lives.
+// an StPrintSession for the print record lives.
 #pragma once
 
 #include "platform/hitoolbox/PMApplication.h"
 #include "platform/quickdraw/Quickdraw.h"
 
-class LPrintSpec {
+class LPrintRecord {
  public:
-  LPrintSpec();
-  ~LPrintSpec();
-  LPrintSpec(const LPrintSpec&) = delete;
-  LPrintSpec& operator=(const LPrintSpec&) = delete;
+  LPrintRecord();
+  ~LPrintRecord();
+  LPrintRecord(const LPrintRecord&) = delete;
+  LPrintRecord& operator=(const LPrintRecord&) = delete;
 
   // Made with the defaults on first use.
   PMPageFormat GetPageFormat();
