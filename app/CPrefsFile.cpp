@@ -6,7 +6,9 @@
 
 #include "foundation/ByteStream.h"
 #include "foundation/StResourceFile.h"
+#include "foundation/StringUtils.h"
 #include "foundation/ULog4Cpp.h"
+#include "packets/BigEndian.h"
 #include "foundation/UResourceUtils.h"
 #include "platform/powerplant/UDebugging.h"
 #include "platform/resources/Resources.h"
@@ -25,28 +27,19 @@ std::string FourChars(unsigned long code) {
   return text;
 }
 
-std::string PascalText(const unsigned char* text) {
-  return text != nullptr ? std::string(reinterpret_cast<const char*>(text + 1), text[0]) : std::string();
-}
-
+// The typed values: 1, 2 or 4 bytes, most significant first.
 template <typename T>
 void StoreBigEndian(UInt8* out, T value) {
-  using U = std::make_unsigned_t<T>;
-  U bits = U(value);
-  for (size_t i = 0; i < sizeof(T); ++i) {
-    out[sizeof(T) - 1 - i] = UInt8(bits & 0xFF);
-    bits = U(bits >> 8);
-  }
+  if constexpr (sizeof(T) == 4) BigEndian::Store32(out, UInt32(value));
+  else if constexpr (sizeof(T) == 2) BigEndian::Store16(out, UInt16(value));
+  else *out = UInt8(value);
 }
 
 template <typename T>
 T LoadBigEndian(const UInt8* in) {
-  using U = std::make_unsigned_t<T>;
-  U bits = 0;
-  for (size_t i = 0; i < sizeof(T); ++i) {
-    bits = U((bits << 8) | in[i]);
-  }
-  return T(bits);
+  if constexpr (sizeof(T) == 4) return T(BigEndian::Load32(in));
+  else if constexpr (sizeof(T) == 2) return T(BigEndian::Load16(in));
+  else return T(*in);
 }
 
 }  // namespace
@@ -185,7 +178,7 @@ SInt32 CPrefsFile::KeyToIndex(const char* key) const {
 }
 
 void CPrefsFile::InitPrefsFile(const unsigned char* name, unsigned long creator, unsigned long type) {
-  Log().debug(std::string("InitPrefsFile inName=") + PascalText(name) + " inCreator=" + FourChars(creator) +
+  Log().debug(std::string("InitPrefsFile inName=") + p2stdstring(name) + " inCreator=" + FourChars(creator) +
               " inFileType=" + FourChars(type));
   if (LocatePrefsFile(name, creator, type)) {
     if (!VerifyPrefsFile() && ConvertPrefsFile() != noErr) {

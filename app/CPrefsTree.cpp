@@ -6,6 +6,7 @@
 
 #include "foundation/ByteStream.h"
 #include "foundation/ULog4Cpp.h"
+#include "packets/BigEndian.h"
 
 namespace {
 
@@ -13,7 +14,8 @@ namespace {
 constexpr int kMaxDepth = 64;
 
 void WriteU32(CByteStream& stream, UInt32 value) {
-  const UInt8 bytes[4] = {UInt8(value >> 24), UInt8(value >> 16), UInt8(value >> 8), UInt8(value)};
+  UInt8 bytes[4];
+  BigEndian::Store32(bytes, value);
   stream.WriteBytes(bytes, 4);
 }
 
@@ -22,7 +24,7 @@ UInt32 ReadU32(CByteStream& stream) {
   if (!stream.ReadBytes(bytes, 4)) {
     ThrowCode_(FOUR_CHAR_CODE("asrt"));
   }
-  return UInt32(bytes[0]) << 24 | UInt32(bytes[1]) << 16 | UInt32(bytes[2]) << 8 | bytes[3];
+  return BigEndian::Load32(bytes);
 }
 
 const char* ReadName(CByteStream& stream) {
@@ -98,17 +100,24 @@ CPrefSection::CPrefSection(CByteStream& stream, CPrefSection* parent, int depth)
   const UInt32 sections = ReadU32(stream);
   const UInt32 entries = ReadU32(stream);
   LinkTo(parent);
-  // Children and entries already read stay linked when a later one is damaged: the
-  // parent's destructor frees them.
-  for (UInt32 i = 0; i < sections; ++i) {
-    new CPrefSection(stream, this, depth + 1);
-  }
-  for (UInt32 i = 0; i < entries; ++i) {
-    mEntries.push_back(std::make_unique<CPrefEntry>(stream, this));
+  try {
+    for (UInt32 i = 0; i < sections; ++i) {
+      new CPrefSection(stream, this, depth + 1);
+    }
+    for (UInt32 i = 0; i < entries; ++i) {
+      mEntries.push_back(std::make_unique<CPrefEntry>(stream, this));
+    }
+  } catch (...) {
+    // A damaged record: no destructor runs for a section that failed to build, so it
+    // frees the children it read and leaves its parent's list itself.
+    Release();
+    throw;
   }
 }
 
-CPrefSection::~CPrefSection() {
+CPrefSection::~CPrefSection() { Release(); }
+
+void CPrefSection::Release() {
   while (mFirstChild != nullptr) {
     CPrefSection* child = mFirstChild;
     mFirstChild = child->mNextSibling;
@@ -119,6 +128,7 @@ CPrefSection::~CPrefSection() {
     if (mPrevSibling != nullptr) mPrevSibling->mNextSibling = mNextSibling;
     else mParent->mFirstChild = mNextSibling;
     if (mNextSibling != nullptr) mNextSibling->mPrevSibling = mPrevSibling;
+    mParent = nullptr;
   }
 }
 
@@ -259,8 +269,8 @@ bool CPrefsTree::Write(const char* section, const char* key, long value) {
 }
 
 bool CPrefsTree::Write(const char* section, const char* key, unsigned long value) {
-  const UInt32 v = UInt32(value);
-  const UInt8 bytes[4] = {UInt8(v >> 24), UInt8(v >> 16), UInt8(v >> 8), UInt8(v)};
+  UInt8 bytes[4];
+  BigEndian::Store32(bytes, UInt32(value));
   return Write(section, key, bytes, 4);
 }
 
@@ -295,8 +305,7 @@ bool CPrefsTree::GetBool(const char* section, const char* key, bool defaultValue
 namespace {
 bool Read4(const void* data, unsigned long size, UInt32& value) {
   if (data == nullptr || size != 4) return false;
-  const UInt8* b = static_cast<const UInt8*>(data);
-  value = UInt32(b[0]) << 24 | UInt32(b[1]) << 16 | UInt32(b[2]) << 8 | b[3];
+  value = BigEndian::Load32(static_cast<const UInt8*>(data));
   return true;
 }
 }  // namespace

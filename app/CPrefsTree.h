@@ -56,6 +56,8 @@ class CPrefSection {
 
  private:
   void LinkTo(CPrefSection* parent);
+  // Frees the children and takes the section out of its parent's list.
+  void Release();
 
   XString mName;
   CPrefSection* mParent = nullptr;

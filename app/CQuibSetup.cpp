@@ -20,6 +20,7 @@
 #include "notify/CFileMessageLog.h"
 #include "notify/CMessageLog.h"
 #include "notify/CNotificationSetup.h"
+#include "packets/BigEndian.h"
 #include "packets/CPacket.h"
 #include "platform/powerplant/LException.h"
 #include "platform/powerplant/LFile.h"
@@ -85,15 +86,6 @@ Handle HandleWith(const void* data, std::size_t size) {
   return h;
 }
 
-UInt32 ReadU32BE(const UInt8* p) { return UInt32(p[0]) << 24 | UInt32(p[1]) << 16 | UInt32(p[2]) << 8 | p[3]; }
-
-void WriteU32BE(UInt8* p, UInt32 v) {
-  p[0] = UInt8(v >> 24);
-  p[1] = UInt8(v >> 16);
-  p[2] = UInt8(v >> 8);
-  p[3] = UInt8(v);
-}
-
 // A length-prefixed copy of a text (cut at 255 characters).
 struct PString {
   Str255 bytes;
@@ -108,7 +100,7 @@ struct PString {
 std::string AlertText(SInt16 item) {
   Str255 text;
   GetIndString(text, 2000, item);
-  return std::string(reinterpret_cast<const char*>(text + 1), text[0]);
+  return p2stdstring(text);
 }
 
 IQuibSetup* MakeHub(LCommander* inSuper, CPrefsFile* inPrefs, CFURLRef inPluginFolder) {
@@ -249,7 +241,7 @@ CQuibSetup::CQuibSetup(LCommander* inSuper, CPrefsFile* inPrefs, const CFURLRef&
     }
     if (!mPrefsFile->GetValueByKey("default buffer size", size, data)) {
       UInt8 bytes[4];
-      WriteU32BE(bytes, kDefaultBufferSize);
+      BigEndian::Store32(bytes, kDefaultBufferSize);
       mPrefsFile->SetValueByKey("default buffer size", sizeof bytes, bytes);
     }
     mPluginManager = std::move(pluginManager);
@@ -825,7 +817,7 @@ void CQuibSetup::LoadPreferencesNetworkSpeed() {
     StHandle block;
     mPrefsFile->ReadPreferences(kNetworkSpeedType, kNetworkSpeedID, &block.h);
     if (block.h != nullptr && GetHandleSize(block.h) >= 4) {
-      speed = ReadU32BE(reinterpret_cast<const UInt8*>(*block.h));
+      speed = BigEndian::Load32(reinterpret_cast<const UInt8*>(*block.h));
     }
     // A stored speed of 0 would be divided by: it stands for the default.
     if (speed == 0) {
@@ -843,7 +835,7 @@ void CQuibSetup::SavePreferencesNetworkSpeed() {
       ULog4Cpp::ThrowNull("mStatContext", PP_FAIL_WHERE__);
     }
     UInt8 bytes[4];
-    WriteU32BE(bytes, mStatContext->GetMaxBytesPerSecond());
+    BigEndian::Store32(bytes, mStatContext->GetMaxBytesPerSecond());
     StHandle data;
     data.h = HandleWith(bytes, sizeof bytes);
     mPrefsFile->WritePreferences(kNetworkSpeedType, kNetworkSpeedID, data.h);
@@ -865,7 +857,7 @@ void CQuibSetup::LoadPreferencesWindowList() {
       std::vector<UInt8> bytes(reinterpret_cast<const UInt8*>(*block.h),
                                reinterpret_cast<const UInt8*>(*block.h) + size);
       for (std::size_t at = 0; at + 4 <= bytes.size(); at += 4) {
-        ObeyCommand(CommandT(ReadU32BE(bytes.data() + at)), nullptr);
+        ObeyCommand(CommandT(BigEndian::Load32(bytes.data() + at)), nullptr);
       }
     }
     // A block without commands was written with no window open: nothing to reopen.
@@ -900,7 +892,7 @@ void CQuibSetup::SavePreferencesWindowList() {
     AddWindow(LWindow::FindWindowByID(7000), long(cmd_ShowFilterList), commands, count);
     std::vector<UInt8> bytes(std::size_t(count) * 4);
     for (long i = 0; i < count; ++i) {
-      WriteU32BE(bytes.data() + i * 4, UInt32(commands[i]));
+      BigEndian::Store32(bytes.data() + i * 4, UInt32(commands[i]));
     }
     StHandle data;
     data.h = HandleWith(bytes.data(), bytes.size());

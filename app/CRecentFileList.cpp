@@ -5,6 +5,7 @@
 
 #include "foundation/ByteStream.h"
 #include "foundation/ULog4Cpp.h"
+#include "packets/BigEndian.h"
 #include "platform/powerplant/StHandleLocker.h"
 #include "platform/ppgui/LMenu.h"
 #include "platform/ppgui/PPCommands.h"
@@ -23,7 +24,8 @@ bool ApplicationSpec(FSSpec& spec) {
 }
 
 bool WriteU32(CByteStream& stream, UInt32 value) {
-  const UInt8 bytes[4] = {UInt8(value >> 24), UInt8(value >> 16), UInt8(value >> 8), UInt8(value)};
+  UInt8 bytes[4];
+  BigEndian::Store32(bytes, value);
   return stream.WriteBytes(bytes, 4);
 }
 
@@ -32,7 +34,7 @@ bool ReadU32(CByteStream& stream, UInt32& value) {
   if (!stream.ReadBytes(bytes, 4)) {
     return false;
   }
-  value = UInt32(bytes[0]) << 24 | UInt32(bytes[1]) << 16 | UInt32(bytes[2]) << 8 | bytes[3];
+  value = BigEndian::Load32(bytes);
   return true;
 }
 

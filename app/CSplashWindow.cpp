@@ -1,5 +1,6 @@
 #include "app/CSplashWindow.h"
 
+#include "foundation/StringUtils.h"
 #include "platform/resources/Resources.h"
 
 CSplashWindow::CSplashWindow() : CCarbonDialog(CFSTR("splash"), CFSTR("splash")) {}
@@ -7,6 +8,6 @@ CSplashWindow::CSplashWindow() : CCarbonDialog(CFSTR("splash"), CFSTR("splash"))
 void CSplashWindow::UpdateStatus(SInt16 inStringListID, SInt16 inIndex) {
   Str255 text;
   GetIndString(text, inStringListID, inIndex);
-  SetStaticText(NIBWindow_Splash::i_Caption, std::string(reinterpret_cast<const char*>(text + 1), text[0]));
+  SetStaticText(NIBWindow_Splash::i_Caption, p2stdstring(text));
   FlushPortBuffer(NIBWindow_Splash::i_Caption);
 }

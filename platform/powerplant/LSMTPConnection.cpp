@@ -135,6 +135,10 @@ bool LSMTPConnection::ReadLine(std::string& line) {
   }
 }
 
+namespace {
+constexpr std::size_t kMaxReplySize = 1 << 20;
+}  // namespace
+
 void LSMTPConnection::ReadResponse(LSMTPResponse& response) {
   std::string text;
   for (;;) {
@@ -149,6 +153,10 @@ void LSMTPConnection::ReadResponse(LSMTPResponse& response) {
     const SInt32 code = std::stoi(line.substr(0, 3));
     if (!text.empty()) text += '\n';
     text += line.size() > 4 ? line.substr(4) : std::string();
+    // A server that never ends its reply is cut off rather than followed without bound.
+    if (text.size() > kMaxReplySize) {
+      LException::Throw(kSMTPClosedErr);
+    }
     if (line.size() == 3 || line[3] != '-') {
       response.SetResponse(code, text);
       return;
