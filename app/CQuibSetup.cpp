@@ -3,6 +3,7 @@
 #include <cstring>
 #include <exception>
 
+#include "app/AppSupport.h"
 #include "app/CPrefsFile.h"
 #include "app/CPrefsStoreServices.h"
 #include "app/StInterfaceCleanup.h"
@@ -21,7 +22,9 @@
 #include "notify/CMessageLog.h"
 #include "notify/CNotificationSetup.h"
 #include "packets/BigEndian.h"
+#include "packets/CHandlePacketBuffer.h"
 #include "packets/CPacket.h"
+#include "packets/handlers/CCapturePacketHandler.h"
 #include "platform/powerplant/LException.h"
 #include "platform/powerplant/LFile.h"
 #include "platform/powerplant/LHandleStream.h"
@@ -54,54 +57,12 @@ log4cpp::Category& Log() {
 
 constexpr log4cpp::Priority::PriorityLevel kDebug = log4cpp::Priority::DEBUG;
 
-std::string HexOf(const void* p) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%p", p);
-  return text;
-}
-
-std::string CommandText(long inCommand) {
-  return std::to_string(inCommand) + " (" + char4(UInt32(inCommand)) + ")";
-}
-
-// Disposes of a handle at the end of the scope.
-struct StHandle {
-  Handle h = nullptr;
-  StHandle() = default;
-  StHandle(const StHandle&) = delete;
-  StHandle& operator=(const StHandle&) = delete;
-  ~StHandle() {
-    if (h != nullptr) {
-      DisposeHandle(h);
-    }
-  }
-};
-
-Handle HandleWith(const void* data, std::size_t size) {
-  Handle h = NewHandle(Size(size));
-  ThrowIfNull_(h);
-  if (size != 0) {
-    std::memcpy(*h, data, size);
-  }
-  return h;
-}
-
-// A length-prefixed copy of a text (cut at 255 characters).
-struct PString {
-  Str255 bytes;
-  explicit PString(const std::string& text) {
-    bytes[0] = UInt8(text.size() > 255 ? 255 : text.size());
-    std::memcpy(bytes + 1, text.data(), bytes[0]);
-  }
-  operator const unsigned char*() const { return bytes; }
-};
-
-// An item of the program's alert texts.
-std::string AlertText(SInt16 item) {
-  Str255 text;
-  GetIndString(text, 2000, item);
-  return p2stdstring(text);
-}
+using appsupport::AlertText;
+using appsupport::CommandText;
+using appsupport::HandleWith;
+using appsupport::HexOf;
+using appsupport::PString;
+using appsupport::StHandle;
 
 IQuibSetup* MakeHub(LCommander* inSuper, CPrefsFile* inPrefs, CFURLRef inPluginFolder) {
   return new CQuibSetup(inSuper, inPrefs, inPluginFolder);
@@ -292,6 +253,7 @@ CQuibSetup::~CQuibSetup() {
 
   delete mSendWindow;
   mSendWindow = nullptr;
+  mSendView = nullptr;
   if (mInterface != nullptr) {
     try {
       mInterface->Cleanup();
@@ -306,6 +268,10 @@ CQuibSetup::~CQuibSetup() {
     *window = nullptr;
   }
   for (SCaptureWindowEntry& entry : mCaptureWindows) {
+    // The window lets go of buffer and handler before they go.
+    if (auto* user = dynamic_cast<ICaptureBufferUser*>(entry.window)) {
+      user->SetBufferAndHandler(nullptr, nullptr);
+    }
     delete entry.handler;
     delete entry.buffer;
     delete entry.window;
@@ -645,7 +611,16 @@ void CQuibSetup::DoCommandInitiateSend() {
   if (mInterface->IsSending()) {
     mInterface->HaltSend();
   } else {
+    if (mSendView != nullptr) {
+      UInt32 period = 0;
+      UInt32 count = 0;
+      mSendView->GetSendSettings(period, count);
+      mInterface->SetSendInterval(period, count);
+    }
     mInterface->InitiateSend();
+  }
+  if (mSendView != nullptr) {
+    mSendView->SendToggled();
   }
 }
 
@@ -663,6 +638,112 @@ void CQuibSetup::DoCommandInhibitFCS() {
   if (copy.IsValid()) {
     mInterface->SetSendPacket(copy, mInterface->GetSendFlags());
   }
+}
+
+void CQuibSetup::DoCommandNew() {
+  Log().debug("DoCommandNew()");
+  const SHubWindowMakers::CaptureWindowBuilder build = HubWindows::Makers().buildCaptureWindow;
+  if (build == nullptr) {
+    Log().debug("DoCommandNew() no capture windows in this program");
+    return;
+  }
+  if (mInterface == nullptr) {
+    const PString kQuestion(AlertText(64));
+    if (UAlertUtils::ShowAlert(10001, 0, kQuestion, 128, -1) != UAlertUtils::kAlertFirstChoice) {
+      return;
+    }
+    ObeyCommand(cmd_SelectEthernet, nullptr);
+    if (mInterface == nullptr) {
+      return;
+    }
+  }
+  const UInt8 mediaType = mInterface->GetMediaType();
+  unsigned long size = 20971520;
+  unsigned long stored = 0;
+  if (mPrefsFile != nullptr && mPrefsFile->GetValueByKey("default buffer size", stored)) {
+    size = stored;
+  }
+  // A size past what a buffer can hold fails like a size memory cannot hold.
+  const SInt32 bufferSize = size > 0x7FFFFFFFul ? SInt32(0x7FFFFFFF) : SInt32(size);
+
+  CPacketBuffer* buffer = nullptr;
+  CCapturePacketHandler* handler = nullptr;
+  LWindow* window = nullptr;
+  try {
+    try {
+      buffer = new CHandlePacketBuffer(mediaType, bufferSize);
+    } catch (...) {
+      bool askOnNew = true;
+      if (mPrefsFile == nullptr || !mPrefsFile->GetValueByKey("ask buffer options on new", askOnNew)) {
+        askOnNew = true;
+      }
+      if (!askOnNew) {
+        const PString kQuestion(AlertText(62));
+        if (UAlertUtils::ShowAlert(10001, 0, kQuestion, 128, -1) == UAlertUtils::kAlertCancel) {
+          ULog4Cpp::Throw('asrt', "DoCommandNew", "CQuibSetup", __LINE__);
+        }
+      }
+      // A buffer of size 0: the window asks for its buffer options.
+      buffer = new CHandlePacketBuffer(mediaType, 0);
+    }
+    handler = new CCapturePacketHandler(buffer);
+    window = build(this, handler, buffer, this);
+    if (window == nullptr) {
+      ULog4Cpp::ThrowNull("data.window", PP_FAIL_WHERE__);
+    }
+    mCaptureWindows.push_back({window, buffer, handler});
+    if (mInterface != nullptr) {
+      mInterface->AddPacketHandler(handler);
+    }
+    window->Show();
+    UDesktop::SelectDeskWindow(window);
+    BroadcastMessage(msg_NewWindow, window);
+  } catch (...) {
+    Log().debug("DoCommandNew() abandoned");
+    for (auto entry = mCaptureWindows.begin(); entry != mCaptureWindows.end(); ++entry) {
+      if (entry->window == window) {
+        mCaptureWindows.erase(entry);
+        break;
+      }
+    }
+    if (mInterface != nullptr && handler != nullptr) {
+      mInterface->RemovePacketHandler(handler);
+    }
+    if (window != nullptr) {
+      if (auto* user = dynamic_cast<ICaptureBufferUser*>(window)) {
+        user->SetBufferAndHandler(nullptr, nullptr);
+      }
+    }
+    delete window;
+    delete handler;
+    delete buffer;
+  }
+}
+
+void CQuibSetup::DoCommandSelectEthernet() {
+  Log().debug("DoCommandSelectEthernet()");
+  const SHubWindowMakers::AdapterChooser choose = HubWindows::Makers().chooseAdapter;
+  if (choose == nullptr) {
+    Log().debug("DoCommandSelectEthernet() no adapter chooser in this program");
+    return;
+  }
+  choose(UInterfaceFactory::GetInterfaceInfoVector(), mInterfaceInfo, this);
+}
+
+void CQuibSetup::DoCommandEditSendPacket() {
+  Log().debug("DoCommandEditSendPacket()");
+  if (const SHubWindowMakers::SendPacketEditor edit = HubWindows::Makers().editSendPacket) {
+    edit(mInterface.get());
+  }
+}
+
+void CQuibSetup::DoCommandSendWindow() {
+  Log().debug("DoCommandSendWindow()");
+  mSendWindow = ShowWindowBottleneck(mSendWindow, 5050, 505000);
+  if (mSendWindow == nullptr) {
+    ULog4Cpp::ThrowNull("mSendWindow", PP_FAIL_WHERE__);
+  }
+  mSendView = dynamic_cast<ISendPanel*>(mSendWindow->FindPaneByID(505000));
 }
 
 Boolean CQuibSetup::AllowSubRemoval(LCommander* inSub) {
@@ -683,12 +764,18 @@ Boolean CQuibSetup::AllowSubRemoval(LCommander* inSub) {
     if (slot.command == cmd_ShowHideToolbar) {
       Log().debug("AllowSubRemoval() toolbar closed");
     }
+    if (slot.command == cmd_SendWindow) {
+      mSendView = nullptr;
+    }
     window = nullptr;
   }
   for (auto entry = mCaptureWindows.begin(); entry != mCaptureWindows.end(); ++entry) {
     if (entry->window != nullptr && static_cast<LCommander*>(entry->window) == inSub) {
       if (mInterface != nullptr) {
         mInterface->RemovePacketHandler(entry->handler);
+      }
+      if (auto* user = dynamic_cast<ICaptureBufferUser*>(entry->window)) {
+        user->SetBufferAndHandler(nullptr, nullptr);
       }
       delete entry->handler;
       delete entry->buffer;
@@ -718,7 +805,9 @@ void CQuibSetup::LoadPreferences() {
   LoadPreferencesNetworkSpeed();
   LoadPreferencesWindowList();
   LoadPreferencesRecentFileList();
-  // The adapter chooser is not part of this program yet: nothing opens it at launch.
+  if (UPrefsFile::GetShowSelectInterfaceOnLaunch() && mInterface == nullptr) {
+    ObeyCommand(cmd_SelectEthernet, nullptr);
+  }
 }
 
 void CQuibSetup::SavePreferences() {
@@ -1036,8 +1125,18 @@ Boolean CQuibSetup::ObeyCommand(CommandT inCommand, void* ioParam) {
     DoCommandShowHideToolbar();
     return true;
   }
+  if (inCommand == cmd_SendWindow || inCommand == cmd_SendWindowAndSend) {
+    if (!LayoutExists(5050)) {
+      return false;
+    }
+    DoCommandSendWindow();
+    if (inCommand == cmd_SendWindowAndSend) {
+      DoCommandInitiateSend();
+    }
+    return true;
+  }
   for (const WindowSlot& slot : WindowSlots()) {
-    if (slot.command == inCommand && slot.command != cmd_ShowHideToolbar) {
+    if (slot.command == inCommand) {
       if (!LayoutExists(slot.ppob)) {
         return false;
       }
@@ -1046,6 +1145,15 @@ Boolean CQuibSetup::ObeyCommand(CommandT inCommand, void* ioParam) {
     }
   }
   switch (inCommand) {
+    case cmd_New:
+      DoCommandNew();
+      return true;
+    case cmd_SelectEthernet:
+      DoCommandSelectEthernet();
+      return true;
+    case cmd_EditSendPacket:
+      DoCommandEditSendPacket();
+      return true;
     case cmd_DecodeGenericOnly:
     case cmd_DecodeEBCDIC:
     case cmd_DecodeByteRanges:
@@ -1118,16 +1226,39 @@ void CQuibSetup::FindCommandStatus(CommandT inCommand, Boolean& outEnabled, Bool
     }
   }
   switch (inCommand) {
-    // Their windows and dialogs are not part of the program yet.
-    case cmd_New:
+    case cmd_New: {
+      outEnabled = HubWindows::Makers().buildCaptureWindow != nullptr;
+      // A missing key reads as off here.
+      bool askOnNew = false;
+      if (mPrefsFile == nullptr || !mPrefsFile->GetValueByKey("ask buffer options on new", askOnNew)) {
+        askOnNew = false;
+      }
+      const std::string name = appsupport::IndString(2001, mInterface == nullptr || askOnNew ? 52 : 53);
+      if (!name.empty()) {
+        const PString text(name);
+        std::memcpy(outName, text.bytes, std::size_t(text.bytes[0]) + 1);
+      }
+      return;
+    }
     case cmd_Preferences:
-    case cmd_PluginOptions:
+      outEnabled = LayoutExists(8300);
+      return;
+    case cmd_NetworkSpeed:
+      outEnabled = LayoutExists(1030);
+      return;
     case cmd_SelectEthernet:
+      outEnabled = HubWindows::Makers().chooseAdapter != nullptr;
+      return;
+    case cmd_EditSendPacket:
+      outEnabled = HubWindows::Makers().editSendPacket != nullptr && sendPacketReady();
+      return;
+    case cmd_SendWindowAndSend:
+      outEnabled = LayoutExists(5050);
+      return;
+    // Their dialogs are not part of the program yet.
+    case cmd_PluginOptions:
     case cmd_ConfigureNotifications:
     case cmd_ResolveOptions:
-    case cmd_NetworkSpeed:
-    case cmd_EditSendPacket:
-    case cmd_SendWindowAndSend:
       outEnabled = false;
       return;
     case cmd_DecodeGenericOnly:

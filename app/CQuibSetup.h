@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/CRecentFileList.h"
+#include "app/HubWindows.h"
 #include "app/IQuibSetup.h"
 #include "capture/INetworkInterfaceInfo.h"
 #include "decode/CDecodeManager.h"
@@ -152,6 +153,18 @@ class CQuibSetup : public IQuibSetup,
   void DoCommandTransmitOne();
   void DoCommandInitiateSend();
   void DoCommandInhibitFCS();
+  // A new capture window with its own buffer and handler.
+  void DoCommandNew();
+  // The adapter chooser, which answers with command 52001.
+  void DoCommandSelectEthernet();
+  void DoCommandEditSendPacket();
+  void DoCommandSendWindow();
+  // The link-speed dialog: what 100 % utilisation is.
+  void DoCommandNetworkSpeed();
+  // The application's preferences dialog.
+  void DoCommandPreferences();
+  // One information dialog per Tierkey ID, until the user cancels.
+  static void DoProtocolInfo(long inCount, unsigned short* inTierkeyIDs);
   CStatisticsHandler* GetStatsHandler() const { return mStatsHandler; }
   CSilentResolver* GetSilentResolver() const { return mSilentResolver; }
   CHtmlOutputManager* GetHtmlOutputManager() const { return mHtmlOutputManager; }
@@ -211,6 +224,7 @@ class CQuibSetup : public IQuibSetup,
   LWindow* mMessageLogWindow = nullptr;
   LWindow* mNameTableWindow = nullptr;
   LWindow* mSendWindow = nullptr;
+  ISendPanel* mSendView = nullptr;
   LWindow* m_pToolbar = nullptr;
   LWindow* mErrorStatsWindow = nullptr;
   CActiveResolver* mActiveResolver = nullptr;

@@ -11,6 +11,7 @@
 #include <sstream>
 #include <vector>
 
+#include "app/AppSupport.h"
 #include "app/CAboutWindow.h"
 #include "app/CQuibPrefsFile.h"
 #include "app/CSplashWindow.h"
@@ -67,15 +68,8 @@ constexpr ResIDT MENU_Help = 135;
 // The standard Window menu once it is in the menu bar.
 MenuID gWindowMenuID = 0;
 
-std::string Hex(const void* p) {
-  std::ostringstream out;
-  out << std::hex << p;
-  return out.str();
-}
-
-std::string CommandText(long inCommand) {
-  return std::to_string(inCommand) + " (" + char4(UInt32(inCommand)) + ")";
-}
+using appsupport::CommandText;
+using appsupport::HexOf;
 
 // Every mode writes the log; without a log folder the program goes on without a file.
 void OpenLog() {
@@ -272,7 +266,7 @@ CSkelvarApp::CSkelvarApp() {
 }
 
 CSkelvarApp::~CSkelvarApp() {
-  gLog->debug("__dt() this=" + Hex(this));
+  gLog->debug("__dt() this=" + HexOf(this));
   try {
     UNavServicesDialogs::Unload();
     IQuibSetup* setup = mQuibSetup;
@@ -478,7 +472,7 @@ Boolean CSkelvarApp::AllowSubRemoval(LCommander* inSub) {
 }
 
 void CSkelvarApp::BeTarget() {
-  gLog->debug("BeTarget() this=" + Hex(this));
+  gLog->debug("BeTarget() this=" + HexOf(this));
   if (mQuibSetup != nullptr) {
     mQuibSetup->RestoreTarget();
   }

@@ -12,6 +12,12 @@
 
 #include "app/CPrefsFile.h"
 #include "app/CQuibSetup.h"
+#include "app/CSkelvarApp.h"
+#include "app/HubWindows.h"
+#include "app/UPrefsFile.h"
+#include "capture/CNoneInterfaceInfo.h"
+#include "packets/CPacketBuffer.h"
+#include "platform/ppgui/LWindow.h"
 #include "capture/CInterface.h"
 #include "capture/ICapturePrefsStore.h"
 #include "filters/CFilterManager.h"
@@ -28,6 +34,7 @@
 #include "foundation/StringUtils.h"
 #include "foundation/UFileLocator.h"
 #include "platform/powerplant/UDebugging.h"
+#include "ui/UAlertUtils.h"
 #include "ui/UAlertUtilsTesting.h"
 
 namespace {
@@ -393,6 +400,208 @@ TEST_F(QuibSetupTest, PluginClientCallsForwardOnlyToServicesThatExist) {
   Str255 descriptor = {3, 'a', 'b', 'c'};
   hub->GetDescriptor(descriptor);
   EXPECT_EQ(descriptor[0], 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A capture window as the hub sees it: it holds the hub's buffer and handler until told
+// to let go.
+class FakeCaptureWindow : public LWindow, public ICaptureBufferUser {
+ public:
+  explicit FakeCaptureWindow(LCommander* inSuper)
+      : LWindow(inSuper, Rect{40, 40, 200, 300}, reinterpret_cast<ConstStringPtr>("\x07" "Capture"), 0, 0,
+                nullptr) {}
+  void SetBufferAndHandler(CPacketBuffer* inBuffer, CPacketHandler* inHandler) override {
+    buffer = inBuffer;
+    handler = inHandler;
+  }
+  CPacketBuffer* buffer = nullptr;
+  CPacketHandler* handler = nullptr;
+};
+
+struct BuilderLog {
+  int calls = 0;
+  bool cancel = false;
+  std::vector<SInt32> bufferSizes;
+  std::vector<FakeCaptureWindow*> windows;
+};
+BuilderLog gBuilder;
+
+LWindow* BuildFakeCaptureWindow(LCommander* inSuper, CPacketHandler* inHandler, CPacketBuffer* inBuffer,
+                                IQuibSetup*) {
+  ++gBuilder.calls;
+  gBuilder.bufferSizes.push_back(inBuffer->GetBufferSize());
+  if (gBuilder.cancel) {
+    return nullptr;
+  }
+  auto* window = new FakeCaptureWindow(inSuper);
+  window->SetBufferAndHandler(inBuffer, inHandler);
+  gBuilder.windows.push_back(window);
+  return window;
+}
+
+struct ChooserLog {
+  int calls = 0;
+  std::size_t offered = 0;
+  // Answers with the "no adapter" description, as choosing its entry does.
+  bool chooseNone = false;
+};
+ChooserLog gChooser;
+
+void FakeChooser(const std::vector<NetworkInterfaceInfoPtr>& inList, const NetworkInterfaceInfoPtr&,
+                 LCommander* inCommander) {
+  ++gChooser.calls;
+  gChooser.offered = inList.size();
+  if (gChooser.chooseNone) {
+    NetworkInterfaceInfoPtr none = std::make_shared<CNoneInterfaceInfo>();
+    inCommander->ProcessCommand(CQuibSetup::cmd_SelectEthernet2, &none);
+  }
+}
+
+struct NewWindowListener : LListener {
+  std::vector<void*> windows;
+  void ListenToMessage(MessageT inMessage, void* ioParam) override {
+    if (inMessage == CQuibSetup::msg_NewWindow) {
+      windows.push_back(ioParam);
+    }
+  }
+};
+
+class HubWindowsTest : public QuibSetupTest {
+ protected:
+  void SetUp() override {
+    QuibSetupTest::SetUp();
+    // The menu names and alert texts come from the application's resources.
+    SkelvarSetMainBundlePath(SKELVAR_BUNDLE_DIR "/..");
+    ASSERT_NE(CSkelvarApp::OpenApplicationResFile(), -1);
+    gBuilder = BuilderLog{};
+    gChooser = ChooserLog{};
+    saved = HubWindows::Makers();
+    HubWindows::Makers().buildCaptureWindow = &BuildFakeCaptureWindow;
+    HubWindows::Makers().chooseAdapter = &FakeChooser;
+  }
+  void TearDown() override {
+    QuibSetupTest::TearDown();
+    HubWindows::Makers() = saved;
+  }
+  SHubWindowMakers saved;
+};
+
+std::string NameOf(const Str255 name) { return std::string(reinterpret_cast<const char*>(name + 1), name[0]); }
+
+TEST_F(HubWindowsTest, CaptureWindowsGetTheirOwnBufferAndHandlerOnEveryAdapter) {
+  OpenStore();
+  MakeHub();
+  NewWindowListener listener;
+  hub->AddListener(&listener);
+  bool firstGone = false;
+  auto* first = new FakeAdapter(firstGone);
+  hub->SetInterface(first);
+
+  Boolean enabled = false, usesMark = false;
+  UInt16 mark = 0;
+  Str255 name = {0};
+  hub->FindCommandStatus(CQuibSetup::cmd_New, enabled, usesMark, mark, name);
+  EXPECT_TRUE(enabled);
+  // "ask buffer options on new" is on after the first launch: the name says a dialog follows.
+  EXPECT_EQ(NameOf(name), "New Capture Window\xC9");  // Mac Roman ellipsis
+
+  ASSERT_TRUE(hub->ObeyCommand(CQuibSetup::cmd_New, nullptr));
+  ASSERT_TRUE(hub->ObeyCommand(CQuibSetup::cmd_New, nullptr));
+  ASSERT_EQ(hub->GetCaptureWindows().size(), 2u);
+  ASSERT_EQ(gBuilder.windows.size(), 2u);
+  // The stored default size, one buffer and one handler each, both handlers on the adapter.
+  EXPECT_EQ(gBuilder.bufferSizes, (std::vector<SInt32>{2097152, 2097152}));
+  const SCaptureWindowEntry one = hub->GetCaptureWindows()[0];
+  const SCaptureWindowEntry two = hub->GetCaptureWindows()[1];
+  EXPECT_NE(one.buffer, two.buffer);
+  EXPECT_NE(one.handler, two.handler);
+  EXPECT_EQ(first->GetHandlerCount(), 4u);
+  EXPECT_TRUE(gBuilder.windows[0]->IsVisible());
+  EXPECT_EQ(listener.windows, (std::vector<void*>{one.window, two.window}));
+
+  // Another adapter: the windows go on receiving.
+  bool secondGone = false;
+  auto* second = new FakeAdapter(secondGone);
+  hub->SetInterface(second);
+  EXPECT_TRUE(firstGone);
+  EXPECT_EQ(second->GetHandlerCount(), 4u);
+
+  // Closing one window takes only its handler off and detaches it first.
+  FakeCaptureWindow* closing = gBuilder.windows[0];
+  EXPECT_TRUE(hub->AllowSubRemoval(closing));
+  EXPECT_EQ(closing->buffer, nullptr);
+  EXPECT_EQ(closing->handler, nullptr);
+  delete closing;
+  ASSERT_EQ(hub->GetCaptureWindows().size(), 1u);
+  EXPECT_EQ(hub->GetCaptureWindows()[0].window, two.window);
+  EXPECT_EQ(second->GetHandlerCount(), 3u);
+
+  // With the key off and an adapter, the name says no dialog follows.
+  prefs->SetValueByKey("ask buffer options on new", false);
+  hub->FindCommandStatus(CQuibSetup::cmd_New, enabled, usesMark, mark, name);
+  EXPECT_EQ(NameOf(name), "New Capture Window");
+  hub->RemoveListener(&listener);
+  // The hub deletes the window left open at shutdown.
+}
+
+TEST_F(HubWindowsTest, NewWithoutAdapterAsksAndEndsWhenNoneIsChosen) {
+  OpenStore();
+  MakeHub();
+  prefs->SetValueByKey("ask buffer options on new", false);
+  Boolean enabled = false, usesMark = false;
+  UInt16 mark = 0;
+  Str255 name = {0};
+  hub->FindCommandStatus(CQuibSetup::cmd_New, enabled, usesMark, mark, name);
+  EXPECT_EQ(NameOf(name), "New Capture Window\xC9");  // no adapter: a question follows
+
+  {
+    StAlertScript alerts({UAlertUtils::kAlertCancel});
+    EXPECT_TRUE(hub->ObeyCommand(CQuibSetup::cmd_New, nullptr));
+    ASSERT_EQ(alerts.Shown().size(), 1u);
+    EXPECT_EQ(alerts.Shown()[0].message, "No adapter is chosen. Choose one now?");
+    EXPECT_EQ(gChooser.calls, 0);
+  }
+  {
+    gChooser.chooseNone = true;
+    StAlertScript alerts({UAlertUtils::kAlertFirstChoice});
+    EXPECT_TRUE(hub->ObeyCommand(CQuibSetup::cmd_New, nullptr));
+    EXPECT_EQ(gChooser.calls, 1);
+    EXPECT_GE(gChooser.offered, 1u);  // at least the "no adapter" entry
+    EXPECT_EQ(hub->GetInterface(), nullptr);
+  }
+  EXPECT_EQ(gBuilder.calls, 0);
+  EXPECT_TRUE(hub->GetCaptureWindows().empty());
+}
+
+TEST_F(HubWindowsTest, CancelledWindowLeavesNothingBehind) {
+  OpenStore();
+  // A stored size that is not four bytes gives the large default.
+  prefs->SetValueByKey("default buffer size", short(12));
+  MakeHub();
+  bool gone = false;
+  auto* adapter = new FakeAdapter(gone);
+  hub->SetInterface(adapter);
+  gBuilder.cancel = true;
+  EXPECT_TRUE(hub->ObeyCommand(CQuibSetup::cmd_New, nullptr));
+  EXPECT_EQ(gBuilder.bufferSizes, std::vector<SInt32>{20971520});
+  EXPECT_TRUE(hub->GetCaptureWindows().empty());
+  EXPECT_EQ(adapter->GetHandlerCount(), 2u);
+}
+
+TEST_F(HubWindowsTest, ChooserOpensAtLaunchWhenAskedAndNoAdapterIsRestored) {
+  OpenStore();
+  UPrefsFile::SetShowSelectInterfaceOnLaunch(true);
+  MakeHub();
+  hub->StartUp();
+  EXPECT_EQ(gChooser.calls, 1);
+  Relaunch();
+  UPrefsFile::SetShowSelectInterfaceOnLaunch(false);
+  MakeHub();
+  hub->StartUp();
+  EXPECT_EQ(gChooser.calls, 1);
 }
 
 }  // namespace
