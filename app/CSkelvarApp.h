@@ -8,6 +8,7 @@
 
 #include "app/IQuibSetup.h"
 #include "platform/hitoolbox/CarbonEvents.h"
+#include "platform/hitoolbox/Navigation.h"
 #include "platform/powerplant/LListener.h"
 #include "platform/ppgui/LDocApplication.h"
 
@@ -76,6 +77,20 @@ class CSkelvarApp : public LDocApplication, public LListener {
   // Brings the open support window to the front, or makes one.
   void DoSupportWindow();
   LWindow* GetSupportWindow() const { return mSupportWindow; }
+
+  // Documents: a file is routed by its kind (packet file, capture file of another
+  // analyzer, filter file, name file); new documents are packet documents.
+  void OpenDocument(FSSpec* inMacFSSpec) override;
+  void PrintDocument(FSSpec* inMacFSSpec) override;
+  LModelObject* MakeNewDocument() override;
+  // The Open dialog: any file that OpenDocument routes, and folders.
+  void ChooseDocument() override;
+  static Boolean SVFileFilterProc(AEDesc* inItem, void* inInfo, void* inUserData, NavFilterModes inMode);
+  // The application asked for again: the front window, or a new capture window when
+  // none is open, an adapter is set and no buffer options are asked for first.
+  void DoReopenApp() override;
+  // The hub's preferences dialog, when there is a hub.
+  void DoPreferences() override;
 
   static OSStatus HICallback(EventHandlerCallRef inCallRef, EventRef inEvent, void* inUserData);
   bool HandleHICommand(const HICommand& inCommand);

@@ -1,0 +1,173 @@
+// The application object's documents: opening files by kind, printing, new documents,
+// the Open dialog with its file filter, reopening from the Dock and the preferences.
+#include <memory>
+
+#include "app/AppSupport.h"
+#include "app/CQuibSetup.h"
+#include "app/CSkelvarApp.h"
+#include "app/HubWindows.h"
+#include "filters/CFilterManager.h"
+#include "foundation/ULog4Cpp.h"
+#include "names/CNameTable.h"
+#include "names/CNameTableList.h"
+#include "packets/files/CLanalyzerFileBuffer.h"
+#include "packets/files/CSkelvarFileBuffer.h"
+#include "packets/files/CSnifferFileBuffer.h"
+#include "packets/files/CTCPDumpFileBuffer.h"
+#include "platform/hitoolbox/AEDataModel.h"
+#include "platform/powerplant/LFile.h"
+#include "platform/ppgui/LFileTypeList.h"
+#include "platform/ppgui/LWindow.h"
+#include "platform/ppgui/PPCommands.h"
+#include "platform/ppgui/UDesktop.h"
+#include "platform/ppgui/UNavServicesDialogs.h"
+#include "ui/UAlertUtils.h"
+
+namespace {
+
+log4cpp::Category* gLog = &log4cpp::Category::getInstance("CSkelvarApp");
+
+constexpr ResIDT STRx_Notices = 130;
+constexpr SInt16 kNotice_ForeignPacketFormat = 1;
+constexpr SInt16 kNotice_ForeignCaptureFile = 4;
+constexpr SInt16 kNotice_NoPacketDocuments = 5;
+constexpr SInt16 kAlert_UnknownFile = 17;
+
+void ShowNotice(SInt16 inItem) { UAlertUtils::Error(appsupport::IndString(STRx_Notices, inItem)); }
+
+bool IsForeignCaptureFile(const FSSpec& inSpec) {
+  return CSnifferFileBuffer::IsSnifferFile(inSpec) || CTCPDumpFileBuffer::IsTCPDumpFile(inSpec) ||
+         CLanalyzerFileBuffer::IsLanalyzerFile(inSpec);
+}
+
+}  // namespace
+
+void CSkelvarApp::OpenDocument(FSSpec* inMacFSSpec) {
+  gLog->debug("OpenDocument()");
+  ThrowIfNull_(inMacFSSpec);
+  const FSSpec& spec = *inMacFSSpec;
+
+  if (CSkelvarFileBuffer::IsSkelvarFile(spec)) {
+    if (CSkelvarFileBuffer::IsMorvaneFile(spec)) {
+      ShowNotice(kNotice_ForeignPacketFormat);
+      return;
+    }
+    const SHubWindowMakers::PacketDocumentMaker maker = HubWindows::Makers().makePacketDocument;
+    if (maker == nullptr) {
+      ShowNotice(kNotice_NoPacketDocuments);
+      return;
+    }
+    IQuibSetup* setup = GetQuibSetup(true);
+    // The maker reads the file and reports its own failures; null means nothing opened.
+    if (maker(setup, inMacFSSpec) != nullptr && setup != nullptr) {
+      setup->FileUsed(spec);
+    }
+    return;
+  }
+
+  if (IsForeignCaptureFile(spec)) {
+    ShowNotice(kNotice_ForeignCaptureFile);
+    return;
+  }
+
+  if (CFilterManager::IsFilterFile(spec, nullptr)) {
+    CFilterManager* manager = CFilterManager::GetCurManager();
+    if (manager == nullptr) {
+      SignalText_("Tried to load filter file before filter manager was created!");
+      return;
+    }
+    LFile file(spec);
+    manager->LoadFile(file);
+    if (IQuibSetup* setup = GetQuibSetup(true)) {
+      setup->ObeyCommand(CQuibSetup::cmd_ShowFilterList, nullptr);
+    }
+    return;
+  }
+
+  if (CNameTableList::IsNameFile(spec, nullptr)) {
+    IQuibSetup* setup = GetQuibSetup(true);
+    CNameTable* names = setup != nullptr ? setup->GetNameTable() : nullptr;
+    if (names != nullptr && names->ImportNameTable(spec) == 0) {
+      setup->ObeyCommand(CQuibSetup::cmd_ShowNameTable, nullptr);
+      return;
+    }
+  }
+
+  UAlertUtils::Error(appsupport::AlertText(kAlert_UnknownFile));
+}
+
+void CSkelvarApp::PrintDocument(FSSpec* inMacFSSpec) {
+  gLog->debug("PrintDocument()");
+  if (inMacFSSpec == nullptr) {
+    SignalText_("!(inMacFSSpec != 0)");
+    return;
+  }
+  const SHubWindowMakers::PacketDocumentMaker maker = HubWindows::Makers().makePacketDocument;
+  if (maker == nullptr) {
+    gLog->debug("PrintDocument() no packet documents");
+    return;
+  }
+  // There is no printing on this system: the document is made for the request and goes
+  // again.
+  std::unique_ptr<LModelObject> document(maker(GetQuibSetup(true), inMacFSSpec));
+}
+
+LModelObject* CSkelvarApp::MakeNewDocument() {
+  gLog->debug("MakeNewDocument()");
+  const SHubWindowMakers::PacketDocumentMaker maker = HubWindows::Makers().makePacketDocument;
+  if (maker == nullptr) {
+    gLog->debug("MakeNewDocument() no packet documents");
+    return nullptr;
+  }
+  return maker(GetQuibSetup(true), nullptr);
+}
+
+void CSkelvarApp::ChooseDocument() {
+  gLog->debug("ChooseDocument()");
+  UNavServicesDialogs::LFileChooser chooser;
+  chooser.GetDialogOptions()->dialogOptionFlags &= ~NavDialogOptionFlags(kNavAllowPreviews);
+  chooser.SetObjectFilterProc(NewNavObjectFilterUPP(&CSkelvarApp::SVFileFilterProc));
+  if (chooser.AskOpenFile(LFileTypeList())) {
+    FSSpec spec{};
+    chooser.GetFileSpec(1, spec);
+    SendAEOpenDoc(spec);
+  }
+}
+
+Boolean CSkelvarApp::SVFileFilterProc(AEDesc* inItem, void* inInfo, void*, NavFilterModes) {
+  if (inItem == nullptr || inItem->descriptorType != typeFSS) {
+    return true;
+  }
+  const auto* info = static_cast<const NavFileOrFolderInfo*>(inInfo);
+  if (info != nullptr && info->isFolder) {
+    return true;
+  }
+  FSSpec spec{};
+  if (AEGetDescData(inItem, &spec, sizeof spec) != noErr) {
+    return false;
+  }
+  const FInfo* finderInfo = info != nullptr ? &info->fileAndFolder.fileInfo.finderInfo : nullptr;
+  return CSkelvarFileBuffer::IsSkelvarFile(spec) || IsForeignCaptureFile(spec) ||
+         CNameTableList::IsNameFile(spec, finderInfo) || CFilterManager::IsFilterFile(spec, finderInfo);
+}
+
+void CSkelvarApp::DoReopenApp() {
+  gLog->debug("DoReopenApp()");
+  if (GetState() != programState_ProcessingEvents) {
+    return;
+  }
+  if (LWindow* front = UDesktop::FetchTopRegular()) {
+    UDesktop::SelectDeskWindow(front);
+    return;
+  }
+  IQuibSetup* setup = GetQuibSetup(true);
+  if (setup != nullptr && setup->GetInterface() != nullptr && !HubWindows::ShowDialogBeforeNew(*setup)) {
+    setup->ObeyCommand(cmd_New, nullptr);
+  }
+}
+
+void CSkelvarApp::DoPreferences() {
+  if (mQuibSetup != nullptr) {
+    mQuibSetup->ObeyCommand(cmd_Preferences, nullptr);
+  }
+}

@@ -1,0 +1,496 @@
+// The application object's documents: files routed by kind (packet files through the
+// installed packet-document maker, capture files of other analyzers, filter files, name
+// files, anything else), print and new-document requests, the Open dialog and its file
+// filter, files named on the command line, reopening from the Dock, the preferences and
+// the Carbon command handler.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <ostream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/AppSupport.h"
+#include "app/CPrefsFile.h"
+#include "app/CSkelvarApp.h"
+#include "app/HubWindows.h"
+#include "capture/CFileInterface.h"
+#include "filters/CFilter.h"
+#include "filters/CFilterManager.h"
+#include "filters/FilterFile.h"
+#include "foundation/ArrayEx.h"
+#include "foundation/ByteStream.h"
+#include "names/CNameTable.h"
+#include "names/INameTableUI.h"
+#include "platform/hitoolbox/NavigationTesting.h"
+#include "platform/ppgui/LWindow.h"
+#include "platform/ppgui/PPCommands.h"
+#include "platform/ppgui/UNavServicesDialogs.h"
+#include "platform/resources/Resources.h"
+#include "selftest/CTestQuibSetup.h"
+#include "ui/UAlertUtilsTesting.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr CommandT kShowFilterList = FOUR_CHAR_CODE("FShL");
+constexpr CommandT kShowNameTable = FOUR_CHAR_CODE("NSho");
+
+std::string NameOf(const FSSpec& inSpec) { return std::string(reinterpret_cast<const char*>(inSpec.name + 1), inSpec.name[0]); }
+
+// A hub that records what it is asked to do.
+class RecordingHub : public CTestQuibSetup {
+ public:
+  explicit RecordingHub(LCommander* inSuper) : CTestQuibSetup(inSuper) {}
+  Boolean ObeyCommand(CommandT inCommand, void*) override {
+    obeyed.push_back(inCommand);
+    return true;
+  }
+  void FileUsed(const FSSpec& inSpec) override { used.push_back(NameOf(inSpec)); }
+  CNameTable* GetNameTable() override { return names; }
+  CPrefsFile* GetPrefsFile() override { return prefs; }
+  CInterface* GetInterface() override { return adapter; }
+
+  std::vector<CommandT> obeyed;
+  std::vector<std::string> used;
+  CNameTable* names = nullptr;
+  CPrefsFile* prefs = nullptr;
+  CInterface* adapter = nullptr;
+};
+
+// Packet documents of the fake maker; each leaves the live set when it is deleted.
+std::set<LModelObject*> gLiveDocuments;
+struct SMakerCall {
+  IQuibSetup* setup;
+  bool hadFile;
+  std::string file;
+};
+std::vector<SMakerCall> gMakerCalls;
+bool gMakerFails = false;
+
+class FakeDocument : public LModelObject {
+ public:
+  FakeDocument() { gLiveDocuments.insert(this); }
+  ~FakeDocument() override { gLiveDocuments.erase(this); }
+};
+
+LModelObject* MakeFakeDocument(IQuibSetup* inSetup, FSSpec* inFile) {
+  gMakerCalls.push_back({inSetup, inFile != nullptr, inFile != nullptr ? NameOf(*inFile) : std::string()});
+  return gMakerFails ? nullptr : new FakeDocument;
+}
+
+// Answers the name table's questions; the import question is cancelled.
+class CancellingNameUI : public INameTableUI {
+ public:
+  CancellingNameUI() { INameTableUI::SetCurrent(this); }
+  ~CancellingNameUI() override { INameTableUI::SetCurrent(nullptr); }
+  long ShowAlert(SInt16 inAlertID, const std::string&) override {
+    asked.push_back(inAlertID);
+    return 901;
+  }
+  void BeginProgress(const std::string&, UInt32, UInt32) override {}
+  void SetProgress(UInt32) override {}
+  void EndProgress() override {}
+  bool WaitForLookup(const std::function<bool()>&) override { return false; }
+  std::vector<SInt16> asked;
+};
+
+class TestApp : public CSkelvarApp {
+ public:
+  using CSkelvarApp::OpenCommandLineDocuments;
+  void SetProcessingEvents() { mState = programState_ProcessingEvents; }
+};
+
+std::string Notice(SInt16 inListID, SInt16 inItem) {
+  const std::string text = appsupport::IndString(inListID, inItem);
+  EXPECT_FALSE(text.empty()) << inListID << "/" << inItem;
+  return text;
+}
+
+std::vector<std::string> Texts(const StAlertScript& inScript) {
+  std::vector<std::string> texts;
+  for (const SShownAlert& alert : inScript.Shown()) {
+    EXPECT_EQ(alert.alertID, 10000);
+    texts.push_back(alert.message);
+  }
+  return texts;
+}
+
+class DocumentOpeningTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root = fs::temp_directory_path() / ("docs-" + std::to_string(::getpid()) + "-" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(root);
+    fs::create_directories(root);
+    SkelvarSetMainBundlePath(SKELVAR_BUNDLE_DIR "/..");
+    ASSERT_NE(CSkelvarApp::OpenApplicationResFile(), -1);
+    savedFactory = IQuibSetup::GetFactory();
+    IQuibSetup::SetFactory(nullptr);
+    savedMakers = HubWindows::Makers();
+    HubWindows::Makers() = SHubWindowMakers{};
+    gMakerCalls.clear();
+    gMakerFails = false;
+    NavTesting::Reset();
+    app = std::make_unique<TestApp>();
+    hub = new RecordingHub(app.get());
+    app->SetQuibSetup(hub);
+  }
+  void TearDown() override {
+    app.reset();
+    for (LModelObject* document : std::set<LModelObject*>(gLiveDocuments)) delete document;
+    HubWindows::Makers() = savedMakers;
+    IQuibSetup::SetFactory(savedFactory);
+    NavTesting::Reset();
+    LCommander::SwitchTarget(nullptr);
+    fs::remove_all(root);
+  }
+
+  FSSpec Write(const std::string& inName, const std::string& inContents) {
+    std::ofstream(root / inName, std::ios::binary) << inContents;
+    return Spec(inName);
+  }
+  FSSpec Spec(const std::string& inName) {
+    FSSpec spec{};
+    const fs::path path = root / inName;
+    const OSErr err = FSPathMakeFSSpec(reinterpret_cast<const UInt8*>(path.c_str()), &spec, nullptr);
+    EXPECT_TRUE(err == noErr || err == fnfErr) << err;
+    return spec;
+  }
+  // A packet file of this program; the high bit of its first byte marks the format the
+  // reader refuses.
+  FSSpec PacketFile(const std::string& inName, UInt8 inFirstByte) {
+    std::string header(64, '\0');
+    header[0] = char(inFirstByte);
+    return Write(inName, header);
+  }
+  FSSpec FilterFile(const std::string& inName, const char* inFilterName) {
+    CFilter filter;
+    filter.SetName(inFilterName);
+    TArrayEx<CFilter*> list;
+    CFilter* entry = &filter;
+    list.AddItem(&entry, sizeof entry);
+    CByteStream stream;
+    EXPECT_TRUE(FilterSave(list, stream));
+    return Write(inName, std::string(static_cast<const char*>(stream.GetData()), stream.GetLength()));
+  }
+  void Open(FSSpec inSpec) { app->OpenDocument(&inSpec); }
+
+  fs::path root;
+  std::unique_ptr<TestApp> app;
+  RecordingHub* hub = nullptr;
+  IQuibSetup::Factory savedFactory = nullptr;
+  SHubWindowMakers savedMakers;
+};
+
+// ---- files refused with an alert ----
+
+struct RefusedCase {
+  const char* name;
+  std::string contents;
+  SInt16 listID;
+  SInt16 item;
+};
+
+void PrintTo(const RefusedCase& inCase, std::ostream* out) { *out << inCase.name; }
+
+class RefusedFileTest : public DocumentOpeningTest, public ::testing::WithParamInterface<RefusedCase> {};
+
+TEST_P(RefusedFileTest, ShowsItsAlertAndOpensNothing) {
+  HubWindows::Makers().makePacketDocument = &MakeFakeDocument;
+  const RefusedCase& c = GetParam();
+  StAlertScript alerts;
+  Open(Write(c.name, c.contents));
+  EXPECT_EQ(Texts(alerts), std::vector<std::string>{Notice(c.listID, c.item)}) << c.name;
+  EXPECT_TRUE(gMakerCalls.empty());
+  EXPECT_TRUE(hub->used.empty());
+  EXPECT_TRUE(hub->obeyed.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, RefusedFileTest,
+    ::testing::Values(RefusedCase{"capture.enc", std::string(128, '\x7f'), 130, 4},
+                      RefusedCase{"trace.DMP", std::string("\xa1\xb2\xc3\xd4", 4), 130, 4},
+                      RefusedCase{"lan.tr1", std::string(32, '\1'), 130, 4},
+                      RefusedCase{"morvane.pkt", std::string(64, '\x80'), 130, 1},
+                      RefusedCase{"notes.txt", std::string("a letter from another program"), 2000, 17},
+                      RefusedCase{"empty", std::string(), 2000, 17}),
+    [](const ::testing::TestParamInfo<RefusedCase>& info) { return "Case" + std::to_string(info.index); });
+
+// ---- packet documents ----
+
+TEST_F(DocumentOpeningTest, PacketFilesWithoutAMakerAreRefused) {
+  StAlertScript alerts;
+  Open(PacketFile("capture.pkt", 0x05));
+  EXPECT_EQ(Texts(alerts), std::vector<std::string>{Notice(130, 5)});
+  EXPECT_TRUE(hub->used.empty());
+  EXPECT_EQ(app->MakeNewDocument(), nullptr);
+  // The refused format is told apart before any maker is needed.
+  Open(PacketFile("old.pkt", 0x81));
+  EXPECT_EQ(Texts(alerts).back(), Notice(130, 1));
+}
+
+TEST_F(DocumentOpeningTest, PacketFilesOpenThroughTheMakerAndOnlyOpenedOnesAreRecorded) {
+  HubWindows::Makers().makePacketDocument = &MakeFakeDocument;
+  StAlertScript alerts;
+  Open(PacketFile("good.pkt", 0x05));
+  gMakerFails = true;
+  Open(PacketFile("bad.pkt", 0x05));
+  ASSERT_EQ(gMakerCalls.size(), 2u);
+  for (const SMakerCall& call : gMakerCalls) {
+    EXPECT_EQ(call.setup, hub);
+    EXPECT_TRUE(call.hadFile);
+  }
+  EXPECT_EQ(gMakerCalls[0].file, "good.pkt");
+  EXPECT_EQ(hub->used, std::vector<std::string>{"good.pkt"});
+  EXPECT_EQ(gLiveDocuments.size(), 1u) << "the opened document stays";
+  EXPECT_TRUE(alerts.Shown().empty());
+}
+
+TEST_F(DocumentOpeningTest, NewAndPrintRequestsUseTheMaker) {
+  HubWindows::Makers().makePacketDocument = &MakeFakeDocument;
+  LModelObject* document = app->MakeNewDocument();
+  ASSERT_NE(document, nullptr);
+  EXPECT_TRUE(gLiveDocuments.count(document));
+  ASSERT_EQ(gMakerCalls.size(), 1u);
+  EXPECT_FALSE(gMakerCalls[0].hadFile) << "a new capture document has no file";
+  EXPECT_EQ(gMakerCalls[0].setup, hub);
+
+  // Printing does nothing here: the document made for it does not stay, and the file is
+  // not recorded as used.
+  FSSpec file = PacketFile("print.pkt", 0x05);
+  app->PrintDocument(&file);
+  ASSERT_EQ(gMakerCalls.size(), 2u);
+  EXPECT_EQ(gMakerCalls[1].file, "print.pkt");
+  EXPECT_EQ(gLiveDocuments.size(), 1u);
+  EXPECT_TRUE(hub->used.empty());
+
+  // A null file: the open is a failure thrown, the print a signal; neither makes a document.
+  EXPECT_THROW(app->OpenDocument(nullptr), LException);
+  app->PrintDocument(nullptr);
+  EXPECT_EQ(gMakerCalls.size(), 2u);
+}
+
+// ---- filter and name files ----
+
+TEST_F(DocumentOpeningTest, FilterFilesAddTheirFiltersAndShowTheList) {
+  StAlertScript alerts;
+  const FSSpec file = FilterFile("mine.FLT", "Web traffic");
+  // Without a filter manager nothing is loaded or shown.
+  Open(file);
+  EXPECT_TRUE(hub->obeyed.empty());
+
+  CFilterManager manager(nullptr, nullptr);
+  const long before = manager.GetCount();
+  Open(file);
+  ASSERT_EQ(manager.GetCount(), before + 1);
+  FILTER_ID id = 0;
+  EXPECT_TRUE(manager.FilterNameToID("Web traffic", id));
+  EXPECT_EQ(hub->obeyed, std::vector<CommandT>{kShowFilterList});
+  EXPECT_TRUE(alerts.Shown().empty());
+}
+
+TEST_F(DocumentOpeningTest, NameFiles) {
+  CancellingNameUI ui;
+  StAlertScript alerts;
+  const FSSpec names = Write("hosts.nam", "10.0.0.1\tgateway\n");
+
+  // No name table: the file is refused without a question.
+  Open(names);
+  EXPECT_TRUE(ui.asked.empty());
+  EXPECT_EQ(Texts(alerts), std::vector<std::string>{Notice(2000, 17)});
+
+  CNameTable table(nullptr);
+  hub->names = &table;
+  const UInt32 count = table.GetCount();
+  // The question cancelled: nothing imported, the name table shown, no alert.
+  Open(names);
+  EXPECT_EQ(ui.asked, std::vector<SInt16>{10002});
+  EXPECT_EQ(table.GetCount(), count);
+  EXPECT_EQ(hub->obeyed, std::vector<CommandT>{kShowNameTable});
+  EXPECT_EQ(alerts.Shown().size(), 1u);
+
+  // Found by its root element whatever its name.
+  hub->obeyed.clear();
+  Open(Write("export.xml", "<?xml version=\"1.0\"?><NameTable Version=\"3.0\"/>"));
+  EXPECT_EQ(ui.asked.size(), 2u);
+  EXPECT_EQ(hub->obeyed, std::vector<CommandT>{kShowNameTable});
+}
+
+TEST_F(DocumentOpeningTest, NameFileThatCannotBeReadIsRefused) {
+  struct MergingUI : CancellingNameUI {
+    long ShowAlert(SInt16 inAlertID, const std::string& inText) override {
+      CancellingNameUI::ShowAlert(inAlertID, inText);
+      return inAlertID == 10002 ? kMergeMessage : 900;
+    }
+  } ui;
+  CNameTable table(nullptr);
+  hub->names = &table;
+  StAlertScript alerts;
+  Open(Write("empty.nam", ""));
+  EXPECT_EQ(ui.asked, std::vector<SInt16>{10002});
+  EXPECT_TRUE(hub->obeyed.empty());
+  EXPECT_EQ(Texts(alerts), std::vector<std::string>{Notice(2000, 17)});
+}
+
+// ---- requests, the Open dialog and the command line ----
+
+TEST_F(DocumentOpeningTest, OpenDialogOffersFoldersAndTheRoutedKindsOnly) {
+  PacketFile("capture.pkt", 0x05);
+  Write("sniffer.enc", "x");
+  Write("dump.dmp", "x");
+  Write("lan.TR1", "x");
+  Write("hosts.nam", "x");
+  Write("export.xml", "<NameTable Version=\"1.0\"/>");
+  FilterFile("mine.flt", "Mine");
+  Write("notes.txt", "a letter");
+  Write("picture.png", "\x89PNG");
+  Write("pkt", "no suffix");
+  fs::create_directories(root / "folder");
+  NavTesting::SetStartFolder(root.string());
+  NavTesting::ScriptCancel();
+
+  EXPECT_TRUE(app->ObeyCommand(cmd_Open, nullptr));
+  ASSERT_EQ(NavTesting::RunCount(), 1);
+  const NavTesting::Run run = NavTesting::LastRun();
+  EXPECT_EQ(run.kind, NavTesting::Kind::GetFile);
+  EXPECT_TRUE(run.filtered);
+  EXPECT_TRUE(run.types.empty()) << "files of any type";
+  EXPECT_EQ(run.flags & kNavAllowPreviews, 0u);
+  EXPECT_EQ(run.listed, (std::vector<std::string>{"capture.pkt", "dump.dmp", "export.xml", "folder", "hosts.nam",
+                                                   "lan.TR1", "mine.flt", "sniffer.enc"}));
+  // Cancelled: nothing was asked for.
+  StAlertScript alerts;
+  app->ProcessNextEvent();
+  EXPECT_TRUE(alerts.Shown().empty());
+}
+
+TEST_F(DocumentOpeningTest, ChosenFileArrivesAsAnOpenRequest) {
+  Write("capture.enc", "x");
+  NavTesting::ScriptChoice((root / "capture.enc").string());
+  StAlertScript alerts;
+  app->ChooseDocument();
+  EXPECT_TRUE(alerts.Shown().empty()) << "the file is opened on the next turn of the loop";
+  app->ProcessNextEvent();
+  EXPECT_EQ(Texts(alerts), std::vector<std::string>{Notice(130, 4)});
+}
+
+TEST_F(DocumentOpeningTest, CommandLineFilesAreOpenedInOneRequest) {
+  CFilterManager manager(nullptr, nullptr);
+  FilterFile("args.flt", "From the command line");
+  Write("capture.enc", "x");
+  const std::vector<FSSpec> files = CSkelvarApp::DocumentsFromCommandLine(
+      {"Skelvar", "-r", (root / "args.flt").string(), (root / "missing.flt").string(), (root / "capture.enc").string()});
+  ASSERT_EQ(files.size(), 2u);
+  app->OpenCommandLineDocuments(files);
+  StAlertScript alerts;
+  app->ProcessNextEvent();
+  FILTER_ID id = 0;
+  EXPECT_TRUE(manager.FilterNameToID("From the command line", id));
+  EXPECT_EQ(hub->obeyed, std::vector<CommandT>{kShowFilterList});
+  EXPECT_EQ(Texts(alerts), std::vector<std::string>{Notice(130, 4)});
+}
+
+// ---- reopening and preferences ----
+
+struct ReopenCase {
+  const char* label;
+  bool processing;
+  bool adapter;
+  int askFirst;  // -1: not stored
+  bool expectNew;
+};
+
+void PrintTo(const ReopenCase& inCase, std::ostream* out) { *out << inCase.label; }
+
+class ReopenTest : public DocumentOpeningTest, public ::testing::WithParamInterface<ReopenCase> {};
+
+TEST_P(ReopenTest, OpensACaptureWindowOnlyWhenNothingStandsInTheWay) {
+  const ReopenCase& c = GetParam();
+  auto* prefs = new CPrefsFile;  // the application deletes the current store
+  if (c.askFirst >= 0) prefs->SetValueByKey("ask buffer options on new", bool(c.askFirst));
+  hub->prefs = prefs;
+  CFileInterface adapter{FSRef{}};
+  if (c.adapter) hub->adapter = &adapter;
+  if (c.processing) app->SetProcessingEvents();
+  app->SendAEReopenApp();
+  app->ProcessNextEvent();
+  EXPECT_EQ(hub->obeyed, c.expectNew ? std::vector<CommandT>{cmd_New} : std::vector<CommandT>{}) << c.label;
+  hub->adapter = nullptr;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ReopenTest,
+                         ::testing::Values(ReopenCase{"all set", true, true, 0, true},
+                                           ReopenCase{"ask first", true, true, 1, false},
+                                           ReopenCase{"key missing", true, true, -1, false},
+                                           ReopenCase{"no adapter", true, false, 0, false},
+                                           ReopenCase{"still starting", false, true, 0, false}),
+                         [](const ::testing::TestParamInfo<ReopenCase>& info) {
+                           return "Case" + std::to_string(info.index);
+                         });
+
+TEST_F(DocumentOpeningTest, ReopenWithAWindowOpenMakesNoNewOne) {
+  auto* prefs = new CPrefsFile;
+  prefs->SetValueByKey("ask buffer options on new", false);
+  hub->prefs = prefs;
+  CFileInterface adapter{FSRef{}};
+  hub->adapter = &adapter;
+  app->SetProcessingEvents();
+  const unsigned char title[] = "\x04" "Open";
+  auto* window = new LWindow(app.get(), Rect{60, 60, 200, 300}, title, 0, windAttr_Regular, nullptr);
+  window->Show();
+  app->DoReopenApp();
+  EXPECT_TRUE(hub->obeyed.empty());
+  delete window;
+  app->DoReopenApp();
+  EXPECT_EQ(hub->obeyed, std::vector<CommandT>{cmd_New});
+  hub->adapter = nullptr;
+}
+
+int gHubsMade = 0;
+
+IQuibSetup* CountingFactory(LCommander* inSuper, CPrefsFile*, CFURLRef) {
+  ++gHubsMade;
+  return new RecordingHub(inSuper);
+}
+
+TEST_F(DocumentOpeningTest, PreferencesGoToAnExistingHubOnly) {
+  app->DoPreferences();
+  EXPECT_EQ(hub->obeyed, std::vector<CommandT>{cmd_Preferences});
+
+  app->SetQuibSetup(nullptr);
+  gHubsMade = 0;
+  IQuibSetup::SetFactory(&CountingFactory);
+  app->DoPreferences();
+  EXPECT_EQ(app->GetQuibSetup(false), nullptr) << "no hub is made for it";
+  EXPECT_EQ(gHubsMade, 0);
+}
+
+// ---- the Carbon command handler ----
+
+TEST_F(DocumentOpeningTest, CommandHandlerTakesZoomOnlyAndLeavesTheRestToTheSystem) {
+  auto handle = [&](UInt32 inClass, UInt32 inKind, const HICommand* inCommand) {
+    EventRef event = nullptr;
+    EXPECT_EQ(CreateEvent(nullptr, inClass, inKind, 0, 0, &event), noErr);
+    if (inCommand != nullptr) {
+      SetEventParameter(event, kEventParamDirectObject, typeHICommand, sizeof *inCommand, inCommand);
+    }
+    const OSStatus result = CSkelvarApp::HICallback(nullptr, event, app.get());
+    ReleaseEvent(event);
+    return result;
+  };
+  const HICommand quit{0, FOUR_CHAR_CODE("quit"), {}};
+  const HICommand zoom{0, FOUR_CHAR_CODE("zoom"), {}};
+  EXPECT_EQ(handle(kEventClassCommand, kEventCommandProcess, &quit), eventNotHandledErr);
+  EXPECT_EQ(handle(kEventClassCommand, kEventCommandProcess, &zoom), noErr);
+  EXPECT_EQ(handle(kEventClassCommand, kEventCommandProcess, nullptr), eventNotHandledErr);
+  EXPECT_EQ(handle(FOUR_CHAR_CODE("wind"), kEventCommandProcess, &zoom), eventNotHandledErr);
+}
+
+}  // namespace
