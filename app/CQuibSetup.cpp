@@ -1148,6 +1148,12 @@ Boolean CQuibSetup::ObeyCommand(CommandT inCommand, void* ioParam) {
     case cmd_New:
       DoCommandNew();
       return true;
+    case cmd_Preferences:
+      DoCommandPreferences();
+      return true;
+    case cmd_NetworkSpeed:
+      DoCommandNetworkSpeed();
+      return true;
     case cmd_SelectEthernet:
       DoCommandSelectEthernet();
       return true;

@@ -605,3 +605,43 @@ TEST_F(HubWindowsTest, ChooserOpensAtLaunchWhenAskedAndNoAdapterIsRestored) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(HubWindowsTest, CommandsAreEnabledOnlyWhereTheirWindowOrDialogExists) {
+  OpenStore();
+  MakeHub();
+  struct Case {
+    CommandT command;
+    bool enabled;
+  };
+  const Case cases[] = {
+      {CQuibSetup::cmd_Preferences, true},
+      {CQuibSetup::cmd_NetworkSpeed, true},
+      {CQuibSetup::cmd_SelectEthernet, true},  // the test's chooser is installed
+      {CQuibSetup::cmd_New, true},
+      {CQuibSetup::cmd_EditSendPacket, false},  // no editor, no adapter
+      {CQuibSetup::cmd_SendWindow, false},      // no send panel layout
+      {CQuibSetup::cmd_SendWindowAndSend, false},
+      {CQuibSetup::cmd_PluginOptions, false},
+      {CQuibSetup::cmd_ConfigureNotifications, false},
+      {CQuibSetup::cmd_ResolveOptions, false},
+  };
+  for (const Case& c : cases) {
+    Boolean enabled = !c.enabled, usesMark = false;
+    UInt16 mark = 0;
+    Str255 name = {0};
+    hub->FindCommandStatus(c.command, enabled, usesMark, mark, name);
+    EXPECT_EQ(bool(enabled), c.enabled) << char4(UInt32(c.command));
+  }
+  HubWindows::Makers().chooseAdapter = nullptr;
+  Boolean enabled = true, usesMark = false;
+  UInt16 mark = 0;
+  Str255 name = {0};
+  hub->FindCommandStatus(CQuibSetup::cmd_SelectEthernet, enabled, usesMark, mark, name);
+  EXPECT_FALSE(enabled);
+  // The send commands of a missing panel are not taken.
+  EXPECT_FALSE(hub->ObeyCommand(CQuibSetup::cmd_SendWindowAndSend, nullptr));
+}
+
+}  // namespace
