@@ -18,6 +18,7 @@
 #include "platform/powerplant/LListener.h"
 #include "platform/ppgui/LStaticText.h"
 #include "stats/CStatContext.h"
+#include "tests/app/ScratchHome.h"
 #include "tests/ui/DialogTestSupport.h"
 #include "ui/UAlertUtilsTesting.h"
 
@@ -53,24 +54,13 @@ class HubDialogsTest : public uitest::DialogTest {
   void SetUp() override {
     uitest::DialogTest::SetUp();
     RegisterClasses();
-    root = fs::temp_directory_path() / ("hub-dialogs-" + std::to_string(::getpid()));
-    fs::remove_all(root);
-    fs::create_directories(root / "config");
-    for (const char* name : {"XDG_CONFIG_HOME", "HOME", "XDG_STATE_HOME", "XDG_DATA_HOME"}) {
-      const char* old = std::getenv(name);
-      saved.push_back({name, old != nullptr ? old : "", old != nullptr});
-      ::setenv(name, (root / "config").c_str(), 1);
-    }
+    home = std::make_unique<StScratchHome>("hub-dialogs");
   }
   void TearDown() override {
     hub.reset();
     prefs.reset();
     UTierkeyUtils::CleanupTierkeyUtils();
-    for (const Saved& s : saved) {
-      if (s.had) ::setenv(s.name, s.value.c_str(), 1);
-      else ::unsetenv(s.name);
-    }
-    fs::remove_all(root);
+    home.reset();
     uitest::DialogTest::TearDown();
   }
 
@@ -88,13 +78,7 @@ class HubDialogsTest : public uitest::DialogTest {
     return std::vector<UInt8>(bytes, bytes + size);
   }
 
-  struct Saved {
-    const char* name;
-    std::string value;
-    bool had;
-  };
-  fs::path root;
-  std::vector<Saved> saved;
+  std::unique_ptr<StScratchHome> home;
   std::unique_ptr<TestStore> prefs;
   std::unique_ptr<CQuibSetup> hub;
 };

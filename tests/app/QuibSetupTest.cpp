@@ -36,6 +36,7 @@
 #include "platform/powerplant/UDebugging.h"
 #include "ui/UAlertUtils.h"
 #include "ui/UAlertUtilsTesting.h"
+#include "tests/app/ScratchHome.h"
 
 namespace {
 
@@ -64,30 +65,11 @@ std::vector<UInt8> U32(UInt32 v) { return {UInt8(v >> 24), UInt8(v >> 16), UInt8
 
 class QuibSetupTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    root = fs::temp_directory_path() /
-           ("hub-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(root);
-    fs::create_directories(root / "config");
-    fs::create_directories(root / "home");
-    for (const char* name : {"XDG_CONFIG_HOME", "HOME", "XDG_STATE_HOME", "XDG_DATA_HOME"}) {
-      const char* old = std::getenv(name);
-      saved.push_back({name, old != nullptr ? old : "", old != nullptr});
-    }
-    ::setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
-    ::setenv("HOME", (root / "home").c_str(), 1);
-    ::setenv("XDG_STATE_HOME", (root / "home").c_str(), 1);
-    ::setenv("XDG_DATA_HOME", (root / "home").c_str(), 1);
-  }
+  void SetUp() override { home = std::make_unique<StScratchHome>("hub"); }
   void TearDown() override {
     hub.reset();
     prefs.reset();
-    for (const auto& s : saved) {
-      if (s.had) ::setenv(s.name, s.value.c_str(), 1);
-      else ::unsetenv(s.name);
-    }
-    fs::remove_all(root);
+    home.reset();
   }
 
   void OpenStore() { prefs = std::make_unique<TestStore>(); }
@@ -116,13 +98,7 @@ class QuibSetupTest : public ::testing::Test {
     return bytes;
   }
 
-  struct Saved {
-    const char* name;
-    std::string value;
-    bool had;
-  };
-  fs::path root;
-  std::vector<Saved> saved;
+  std::unique_ptr<StScratchHome> home;
   std::unique_ptr<TestStore> prefs;
   std::unique_ptr<CQuibSetup> hub;
 };
@@ -275,7 +251,7 @@ TEST_F(QuibSetupTest, UnreadableBlocksCostOnlyTheirPieceAndAreToldOnce) {
 
 TEST_F(QuibSetupTest, UnusablePluginFolderIsLeftOutAndToldOnce) {
   OpenStore();
-  const fs::path notAFolder = root / "plugins-file";
+  const fs::path notAFolder = home->Root() / "plugins-file";
   { std::FILE* f = std::fopen(notAFolder.c_str(), "w"); std::fputs("x", f); std::fclose(f); }
   const std::string path = notAFolder.string();
   StCFObject url(CFURLCreateFromFileSystemRepresentation(nullptr, reinterpret_cast<const UInt8*>(path.data()),
@@ -544,7 +520,9 @@ TEST_F(HubWindowsTest, CaptureWindowsGetTheirOwnBufferAndHandlerOnEveryAdapter) 
   hub->FindCommandStatus(CQuibSetup::cmd_New, enabled, usesMark, mark, name);
   EXPECT_EQ(NameOf(name), "New Capture Window");
   hub->RemoveListener(&listener);
-  // The hub deletes the window left open at shutdown.
+  // The hub deletes the window left open at shutdown (and the adapter, which tells the
+  // flag on this frame).
+  hub.reset();
 }
 
 TEST_F(HubWindowsTest, NewWithoutAdapterAsksAndEndsWhenNoneIsChosen) {
@@ -589,6 +567,8 @@ TEST_F(HubWindowsTest, CancelledWindowLeavesNothingBehind) {
   EXPECT_EQ(gBuilder.bufferSizes, std::vector<SInt32>{20971520});
   EXPECT_TRUE(hub->GetCaptureWindows().empty());
   EXPECT_EQ(adapter->GetHandlerCount(), 2u);
+  hub.reset();
+  EXPECT_TRUE(gone);
 }
 
 TEST_F(HubWindowsTest, ChooserOpensAtLaunchWhenAskedAndNoAdapterIsRestored) {
