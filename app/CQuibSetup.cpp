@@ -663,7 +663,7 @@ void CQuibSetup::DoCommandNew() {
   if (mPrefsFile != nullptr && mPrefsFile->GetValueByKey("default buffer size", stored)) {
     size = stored;
   }
-  // A size past what a buffer can hold fails like a size memory cannot hold.
+  // A stored size past what a buffer size can express asks for the largest one.
   const SInt32 bufferSize = size > 0x7FFFFFFFul ? SInt32(0x7FFFFFFF) : SInt32(size);
 
   CPacketBuffer* buffer = nullptr;
