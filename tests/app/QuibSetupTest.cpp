@@ -389,10 +389,17 @@ class FakeCaptureWindow : public LWindow, public ICaptureBufferUser {
   explicit FakeCaptureWindow(LCommander* inSuper)
       : LWindow(inSuper, Rect{40, 40, 200, 300}, reinterpret_cast<ConstStringPtr>("\x07" "Capture"), 0, 0,
                 nullptr) {}
+  ~FakeCaptureWindow() override {
+    // A window deleted while still holding them would read freed memory as it goes.
+    if (buffer != nullptr || handler != nullptr) {
+      ++deletedHoldingBuffer;
+    }
+  }
   void SetBufferAndHandler(CPacketBuffer* inBuffer, CPacketHandler* inHandler) override {
     buffer = inBuffer;
     handler = inHandler;
   }
+  static inline int deletedHoldingBuffer = 0;
   CPacketBuffer* buffer = nullptr;
   CPacketHandler* handler = nullptr;
 };
@@ -520,9 +527,11 @@ TEST_F(HubWindowsTest, CaptureWindowsGetTheirOwnBufferAndHandlerOnEveryAdapter) 
   hub->FindCommandStatus(CQuibSetup::cmd_New, enabled, usesMark, mark, name);
   EXPECT_EQ(NameOf(name), "New Capture Window");
   hub->RemoveListener(&listener);
-  // The hub deletes the window left open at shutdown (and the adapter, which tells the
-  // flag on this frame).
+  // The hub deletes the window left open at shutdown, after it let go of its buffer (and
+  // the adapter, which tells the flag on this frame).
+  FakeCaptureWindow::deletedHoldingBuffer = 0;
   hub.reset();
+  EXPECT_EQ(FakeCaptureWindow::deletedHoldingBuffer, 0);
 }
 
 TEST_F(HubWindowsTest, NewWithoutAdapterAsksAndEndsWhenNoneIsChosen) {
