@@ -7,6 +7,7 @@
 #include "platform/hitoolbox/ControlsInternal.h"
 #include "platform/hitoolbox/HIToolboxInternal.h"
 #include "platform/resources/Resources.h"
+#include "platform/toolbox/MacMemory.h"
 #include "platform/toolbox/Timing.h"
 
 namespace hitoolbox {
@@ -209,7 +210,11 @@ bool ContentText(const HMHelpContent& content, std::string* out) {
       return true;
     }
     case kHMStrResContent:
-      if (StringHandle h = GetString(content.u.tagStrRes); h != nullptr && *h != nullptr) *out = PascalToString(*h);
+      // The length byte of a damaged resource may claim more than the resource holds.
+      if (StringHandle h = GetString(content.u.tagStrRes); h != nullptr && *h != nullptr) {
+        const Size size = GetHandleSize(Handle(h));
+        if (size > 0) out->assign(reinterpret_cast<const char*>(*h) + 1, std::min<size_t>(size_t(size) - 1, (*h)[0]));
+      }
       return true;
     default: return false;
   }

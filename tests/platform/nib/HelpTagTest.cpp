@@ -12,6 +12,9 @@ namespace {
 
 class HelpTagTest : public NibTest {
  protected:
+  // A string resource whose length byte claims more than it holds.
+  std::string Source() const override { return R"(resource 'STR ' (9600) { hex "C8 41 42" })"; }
+
   void SetUp() override {
     NibTest::SetUp();
     window = MakeNibWindow("demo");
@@ -98,6 +101,17 @@ TEST_F(HelpTagTest, TagsCanBeSwitchedOffOrRemoved) {
   rec.content[0].contentType = kHMCFStringContent;
   rec.version = 1;
   EXPECT_EQ(HMSetControlHelpContent(cancel, &rec), paramErr);
+}
+
+TEST_F(HelpTagTest, AStringResourceShorterThanItsLengthGivesWhatItHolds) {
+  HMHelpContentRec rec{};
+  rec.version = kMacHelpVersion;
+  rec.content[kHMMinimumContentIndex].contentType = kHMStrResContent;
+  rec.content[kHMMinimumContentIndex].u.tagStrRes = 9600;
+  rec.content[kHMMaximumContentIndex].contentType = kHMNoContent;
+  ASSERT_EQ(HMSetControlHelpContent(ok, &rec), noErr);
+  RestAt(Center(ok), 40);
+  EXPECT_EQ(MacHelpTesting::ShownTagText(), "AB");
 }
 
 }  // namespace
