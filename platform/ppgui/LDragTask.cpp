@@ -12,12 +12,7 @@ LDragTask::LDragTask(const EventRecord& inEventRecord) : mEventRecord(inEventRec
 LDragTask::LDragTask(const EventRecord& inEventRecord, const Rect& inItemRect, ItemReference inItemRef,
                      FlavorType inFlavor, const void* inDataPtr, Size inDataSize, FlavorFlags inFlags)
     : LDragTask(inEventRecord) {
-  mSimple = true;
-  if (OSErr err = AddDragItemFlavor(mDragRef, inItemRef, inFlavor, inDataPtr, inDataSize, inFlags)) {
-    DisposeDrag(mDragRef);
-    DisposeRgn(mDragRegion);
-    LException::Throw(err);
-  }
+  AddSimpleItem(inItemRef, inFlavor, inDataPtr, inDataSize, inFlags);
   Point topLeft{inItemRect.top, inItemRect.left};
   Point botRight{inItemRect.bottom, inItemRect.right};
   LocalToGlobal(&topLeft);
@@ -28,17 +23,22 @@ LDragTask::LDragTask(const EventRecord& inEventRecord, const Rect& inItemRect, I
 LDragTask::LDragTask(const EventRecord& inEventRecord, RgnHandle inDragRegion, ItemReference inItemRef,
                      FlavorType inFlavor, const void* inDataPtr, Size inDataSize, FlavorFlags inFlags)
     : LDragTask(inEventRecord) {
-  mSimple = true;
-  if (OSErr err = AddDragItemFlavor(mDragRef, inItemRef, inFlavor, inDataPtr, inDataSize, inFlags)) {
-    DisposeDrag(mDragRef);
-    DisposeRgn(mDragRegion);
-    LException::Throw(err);
-  }
+  AddSimpleItem(inItemRef, inFlavor, inDataPtr, inDataSize, inFlags);
   if (inDragRegion != nullptr) {
     CopyRgn(inDragRegion, mDragRegion);
     Rect bounds;
     GetRegionBounds(mDragRegion, &bounds);
     SetDragItemBounds(mDragRef, inItemRef, &bounds);
+  }
+}
+
+void LDragTask::AddSimpleItem(ItemReference inItemRef, FlavorType inFlavor, const void* inDataPtr, Size inDataSize,
+                              FlavorFlags inFlags) {
+  mSimple = true;
+  // The simple constructors delegate: once the target constructor is done, a throw runs
+  // the destructor, which frees the drag and its region.
+  if (OSErr err = AddDragItemFlavor(mDragRef, inItemRef, inFlavor, inDataPtr, inDataSize, inFlags)) {
+    LException::Throw(err);
   }
 }
 

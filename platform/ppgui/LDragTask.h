@@ -37,4 +37,9 @@ class LDragTask {
   DragReference mDragRef = nullptr;
   RgnHandle mDragRegion = nullptr;
   bool mSimple = false;  // made with one item by the constructor
+
+ private:
+  // The one item of the simple constructors; throws the Drag Manager's error.
+  void AddSimpleItem(ItemReference inItemRef, FlavorType inFlavor, const void* inDataPtr, Size inDataSize,
+                     FlavorFlags inFlags);
 };

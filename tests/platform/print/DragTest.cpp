@@ -6,6 +6,7 @@
 
 #include "platform/hitoolbox/Drag.h"
 #include "platform/hitoolbox/HIToolboxTesting.h"
+#include "platform/powerplant/LException.h"
 #include "platform/ppgui/LDragAndDrop.h"
 #include "platform/ppgui/LDragTask.h"
 #include "platform/ppgui/LWindow.h"
@@ -186,6 +187,25 @@ TEST_F(DragTest, FlavourCallsCheckTheirArguments) {
   EXPECT_EQ(DisposeDrag(drag), badDragRefErr);
   UInt16 count = 0;
   EXPECT_EQ(CountDragItems(drag, &count), badDragRefErr);
+}
+
+// A flavour the drag refuses ends the simple constructor with its error; the drag and
+// its region are freed once (a second free is caught by the address sanitizer).
+TEST(DragTaskTest, RefusedFlavourThrowsAndFreesTheDragOnce) {
+  const EventRecord down{};
+  const UInt8 data = 1;
+  for (const bool withRect : {false, true}) {
+    try {
+      if (withRect) {
+        LDragTask task(down, Rect{0, 0, 10, 10}, 1, kFlavor, &data, -1, 0);
+      } else {
+        LDragTask task(down, RgnHandle(nullptr), 1, kFlavor, &data, -1, 0);
+      }
+      ADD_FAILURE() << "a negative size was taken";
+    } catch (const LException& e) {
+      EXPECT_EQ(e.GetErrorCode(), paramErr);
+    }
+  }
 }
 
 }  // namespace
