@@ -10,6 +10,7 @@
 #include "platform/hitoolbox/ControlsInternal.h"
 #include "platform/hitoolbox/DataBrowser.h"
 #include "platform/hitoolbox/HIToolboxInternal.h"
+#include "platform/quickdraw/QDBytes.h"
 #include "platform/resources/Resources.h"
 
 struct OpaqueIBNibRef {
@@ -34,46 +35,14 @@ enum : UInt16 {
 
 constexpr UInt16 kNibFormatVersion = 1;
 
-struct Truncated {};
 struct Unsupported {};
 
-// Bounded big-endian reading of a description.
-class Reader {
- public:
-  explicit Reader(std::span<const UInt8> bytes) : bytes_(bytes) {}
-  UInt8 U8() {
-    if (pos_ >= bytes_.size()) throw Truncated{};
-    return bytes_[pos_++];
-  }
-  UInt16 U16() {
-    const UInt16 hi = U8();
-    return UInt16((hi << 8) | U8());
-  }
-  SInt16 S16() { return SInt16(U16()); }
-  UInt32 U32() {
-    const UInt32 hi = U16();
-    return (hi << 16) | U16();
-  }
-  SInt32 S32() { return SInt32(U32()); }
-  Rect ReadRect() {
-    Rect r;
-    r.top = S16();
-    r.left = S16();
-    r.bottom = S16();
-    r.right = S16();
-    return r;
-  }
-  std::string PString() {
-    const UInt8 n = U8();
-    std::string s;
-    for (UInt8 i = 0; i < n; ++i) s.push_back(char(U8()));
-    return s;
-  }
-
- private:
-  std::span<const UInt8> bytes_;
-  size_t pos_ = 0;
-};
+// A length-prefixed string of the description.
+std::string ReadPString(qd::ByteReader& r) {
+  const UInt8 n = r.U8();
+  const UInt8* bytes = r.Bytes(n);
+  return std::string(reinterpret_cast<const char*>(bytes), n);
+}
 
 struct ColumnDesc {
   OSType property = 0;
@@ -105,13 +74,13 @@ struct WindowDesc {
 };
 
 WindowDesc Parse(std::span<const UInt8> bytes) {
-  Reader r(bytes);
+  qd::ByteReader r(bytes.data(), bytes.size());
   WindowDesc w;
   if (r.U16() != kNibFormatVersion) throw Unsupported{};
   w.windowClass = r.U32();
   w.attributes = r.U32();
   w.bounds = r.ReadRect();
-  w.title = r.PString();
+  w.title = ReadPString(r);
   const UInt16 count = r.U16();
   for (UInt16 i = 0; i < count; ++i) {
     ControlDesc c;
@@ -127,7 +96,7 @@ WindowDesc Parse(std::span<const UInt8> bytes) {
     c.flags = r.U16();
     c.resID = r.S16();
     c.titleWidth = r.S16();
-    c.text = r.PString();
+    c.text = ReadPString(r);
     if (c.kind == kDataBrowserListView) {
       const UInt16 columns = r.U16();
       for (UInt16 k = 0; k < columns; ++k) {
@@ -137,7 +106,7 @@ WindowDesc Parse(std::span<const UInt8> bytes) {
         col.minWidth = r.U16();
         col.maxWidth = r.U16();
         col.flags = r.U32();
-        col.title = r.PString();
+        col.title = ReadPString(r);
         c.columns.push_back(col);
       }
     }
@@ -471,7 +440,7 @@ OSStatus CreateWindowFromNib(IBNibRef inNibRef, CFStringRef inName, WindowRef* o
   WindowDesc desc;
   try {
     desc = Parse(std::span<const UInt8>(reinterpret_cast<const UInt8*>(*h), size_t(GetHandleSize(h))));
-  } catch (const hitoolbox::Truncated&) {
+  } catch (const qd::BadData&) {
     return eofErr;
   } catch (const hitoolbox::Unsupported&) {
     return kIBCarbonRuntimeObjectNotOfRequestedType;
