@@ -21,6 +21,21 @@ namespace {
   LException::Throw(ExceptionCode(-3200 - error));
 }
 
+// Waits for the socket to be ready for `events`: false when a signal cut the wait short,
+// throws when the timeout passes or the wait fails.
+bool WaitReady(int socket, short events, int timeoutSeconds) {
+  pollfd p{socket, events, 0};
+  const int ready = ::poll(&p, 1, timeoutSeconds * 1000);
+  if (ready == 0) {
+    LException::Throw(kSMTPTimeoutErr);
+  }
+  if (ready < 0) {
+    if (errno == EINTR) return false;
+    ThrowErrno(errno);
+  }
+  return true;
+}
+
 }  // namespace
 
 LSMTPConnection::LSMTPConnection(LThread&) {}
@@ -83,15 +98,7 @@ void LSMTPConnection::Connect(const std::string& host, UInt16 port) {
 void LSMTPConnection::SendText(const std::string& text) {
   size_t sent = 0;
   while (sent < text.size()) {
-    pollfd p{mSocket, POLLOUT, 0};
-    const int ready = ::poll(&p, 1, mTimeoutSeconds * 1000);
-    if (ready == 0) {
-      LException::Throw(kSMTPTimeoutErr);
-    }
-    if (ready < 0) {
-      if (errno == EINTR) continue;
-      ThrowErrno(errno);
-    }
+    if (!WaitReady(mSocket, POLLOUT, mTimeoutSeconds)) continue;
     const ssize_t n = ::send(mSocket, text.data() + sent, text.size() - sent, MSG_NOSIGNAL);
     if (n < 0) {
       if (errno == EINTR || errno == EAGAIN) continue;
@@ -113,15 +120,7 @@ bool LSMTPConnection::ReadLine(std::string& line) {
     if (mPending.size() > 64 * 1024) {
       LException::Throw(kSMTPClosedErr);  // no sane reply line is this long
     }
-    pollfd p{mSocket, POLLIN, 0};
-    const int ready = ::poll(&p, 1, mTimeoutSeconds * 1000);
-    if (ready == 0) {
-      LException::Throw(kSMTPTimeoutErr);
-    }
-    if (ready < 0) {
-      if (errno == EINTR) continue;
-      ThrowErrno(errno);
-    }
+    if (!WaitReady(mSocket, POLLIN, mTimeoutSeconds)) continue;
     char buffer[1024];
     const ssize_t n = ::recv(mSocket, buffer, sizeof buffer, 0);
     if (n == 0) {

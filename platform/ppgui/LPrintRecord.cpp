@@ -1,15 +1,9 @@
 #include "platform/ppgui/LPrintRecord.h"
 
-#include "platform/powerplant/LException.h"
+#include "platform/powerplant/UDebugging.h"
 #include "platform/ppgui/UPrinting.h"
 
 namespace {
-
-void ThrowIfPrintError(OSStatus inStatus) {
-  if (inStatus != kPMNoError) {
-    LException::Throw(inStatus);
-  }
-}
 
 Rect ToRect(const PMRect& inRect) {
   return Rect{SInt16(inRect.top), SInt16(inRect.left), SInt16(inRect.bottom), SInt16(inRect.right)};
@@ -32,7 +26,7 @@ PMPageFormat LPrintRecord::GetPageFormat() {
   if (mPageFormat == nullptr) {
     StPrintSession session(*this);
     PMPageFormat format = nullptr;
-    ThrowIfPrintError(PMCreatePageFormat(&format));
+    ThrowIfOSStatus_(PMCreatePageFormat(&format));
     PMSessionDefaultPageFormat(mSession, format);
     mPageFormat = format;
   }
@@ -43,7 +37,7 @@ PMPrintSettings LPrintRecord::GetPrintSettings() {
   if (mPrintSettings == nullptr) {
     StPrintSession session(*this);
     PMPrintSettings settings = nullptr;
-    ThrowIfPrintError(PMCreatePrintSettings(&settings));
+    ThrowIfOSStatus_(PMCreatePrintSettings(&settings));
     PMSessionDefaultPrintSettings(mSession, settings);
     mPrintSettings = settings;
   }
@@ -52,13 +46,13 @@ PMPrintSettings LPrintRecord::GetPrintSettings() {
 
 void LPrintRecord::GetPageRect(Rect& outRect) {
   PMRect rect;
-  ThrowIfPrintError(PMGetAdjustedPageRect(GetPageFormat(), &rect));
+  ThrowIfOSStatus_(PMGetAdjustedPageRect(GetPageFormat(), &rect));
   outRect = ToRect(rect);
 }
 
 void LPrintRecord::GetPaperRect(Rect& outRect) {
   PMRect rect;
-  ThrowIfPrintError(PMGetAdjustedPaperRect(GetPageFormat(), &rect));
+  ThrowIfOSStatus_(PMGetAdjustedPaperRect(GetPageFormat(), &rect));
   outRect = ToRect(rect);
 }
 
@@ -70,6 +64,6 @@ void LPrintRecord::GetPrintJobParams(UInt32& outFirstPage, UInt32& outLastPage) 
 
 void LPrintRecord::SetPrintJobParams(UInt32 inFirstPage, UInt32 inLastPage) {
   PMPrintSettings settings = GetPrintSettings();
-  ThrowIfPrintError(PMSetFirstPage(settings, inFirstPage, false));
-  ThrowIfPrintError(PMSetLastPage(settings, inLastPage, false));
+  ThrowIfOSStatus_(PMSetFirstPage(settings, inFirstPage, false));
+  ThrowIfOSStatus_(PMSetLastPage(settings, inLastPage, false));
 }
