@@ -162,7 +162,7 @@ void CFilePacketBuffer::OpenForReading() {
   if (mFile->GetDataForkRefNum() == refNum_Undefined) {
     mFile->OpenDataFork(fsRdPerm);
   }
-  mFileLength = std::clamp<SInt64>(mFile->GetLength(), 0, 0xFFFFFFFF);
+  mFileLength = std::clamp<SInt64>(mFile->GetLength(), 0, kLargestFile);
   CacheFileByte(0);
 }
 

@@ -1,13 +1,13 @@
 #include "packets/files/CSkelvarFileBuffer.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 
 #include "foundation/TimeStamp.h"
 #include "foundation/ULog4Cpp.h"
 #include "packets/BigEndian.h"
 #include "packets/Tkyr.h"
+#include "packets/files/ForeignFileSupport.h"
 #include "platform/powerplant/LFileStream.h"
 #include "platform/toolbox/DateTimeUtils.h"
 #include "ui/UAlertUtils.h"
@@ -28,24 +28,6 @@ void IndexingCaption(Str255 out) {
   std::memcpy(out + 1, kText, sizeof kText - 1);
 }
 
-bool EndsWith(const FSSpec& spec, const char* suffix) {
-  const size_t n = std::strlen(suffix);
-  const size_t len = spec.name[0];
-  if (len < n) {
-    return false;
-  }
-  const UInt8* tail = spec.name + 1 + len - n;
-  if (tail[0] != suffix[0]) {
-    return false;  // the dot is exact
-  }
-  for (size_t i = 1; i < n; ++i) {
-    if (std::tolower(tail[i]) != suffix[i]) {
-      return false;
-    }
-  }
-  return true;
-}
-
 }  // namespace
 
 CSkelvarFileBuffer::CSkelvarFileBuffer(LFileStream* file, UInt8 mediaType, UInt32 cacheSize)
@@ -60,7 +42,7 @@ bool CSkelvarFileBuffer::IsSkelvarFile(const FSSpec& spec) {
        info.fdType == kPacketFileTypeOld2)) {
     return true;
   }
-  return EndsWith(spec, ".pkt");
+  return ForeignFile::NameEndsWith(spec, ".pkt");
 }
 
 bool CSkelvarFileBuffer::IsMorvaneFile(const FSSpec& spec) {
@@ -121,6 +103,25 @@ void CSkelvarFileBuffer::PrepareEntry(SFilePacketEntry& entry, SInt64 dataOffset
   entry.fMetaData.fOffset = UInt32(dataOffset);
   entry.fMetaData.fFilterID = 0;
   entry.fMetaData.fPluginID = kPacketPluginIDInvalid;
+  if (mMediaType == kMediaType_Ethernet) {
+    if (n >= 14) {
+      if (BigEndian::Load16(data + 12) <= 1500) {
+        r.fFlags |= kPacketFlag_LLC;
+      } else {
+        r.fFlags &= UInt8(~kPacketFlag_LLC);
+      }
+    }
+    const UInt16 length = r.fPacketLength;
+    if (length < 64) {
+      r.fFlags |= kPacketFlag_Runt;
+    } else if (length > 1518) {
+      r.fFlags |= kPacketFlag_Oversize;
+    }
+  } else if (mMediaType == kMediaType_TokenRing) {
+    if (n > 8 && (data[8] & 0x80) != 0) {
+      r.fFlags |= kPacketFlag_RouteInfo;
+    }
+  }
 }
 
 bool CSkelvarFileBuffer::LoadVersion7() {
@@ -173,26 +174,6 @@ bool CSkelvarFileBuffer::LoadVersion7() {
       SFilePacketEntry& entry = mIndex[i];
       entry.fPacket = record;
       PrepareEntry(entry, p + SInt64(sizeof(QuibPacket7)), data, n);
-      QuibPacket7& r = entry.fPacket;
-      if (mMediaType == kMediaType_Ethernet) {
-        if (n >= 14) {
-          if (BigEndian::Load16(data + 12) <= 1500) {
-            r.fFlags |= kPacketFlag_LLC;
-          } else {
-            r.fFlags &= UInt8(~kPacketFlag_LLC);
-          }
-        }
-        if (UInt16(r.fPacketLength) < 64) {
-          r.fFlags |= kPacketFlag_Runt;
-        }
-        if (UInt16(r.fPacketLength) > 1518) {
-          r.fFlags |= kPacketFlag_Oversize;
-        }
-      } else if (mMediaType == kMediaType_TokenRing) {
-        if (n > 8 && (data[8] & 0x80) != 0) {
-          r.fFlags |= kPacketFlag_RouteInfo;
-        }
-      }
       ++i;
       progress.Update(UInt32(i));
       p += sizeof(QuibPacket7) + PaddedLength(n);
@@ -273,24 +254,6 @@ bool CSkelvarFileBuffer::LoadVersion6() {
       r.fTimeStamp = UInt64(BigEndian::Load32(at + 6)) * 1000 + dayStart;
       const UInt8* data = at + kQuibPacket6Size;
       PrepareEntry(entry, p + kQuibPacket6Size, data, n);
-      if (mMediaType == kMediaType_Ethernet) {
-        if (n >= 14) {
-          if (BigEndian::Load16(data + 12) <= 1500) {
-            r.fFlags |= kPacketFlag_LLC;
-          } else {
-            r.fFlags &= UInt8(~kPacketFlag_LLC);
-          }
-        }
-        if (packetLength < 64) {
-          r.fFlags |= kPacketFlag_Runt;
-        } else if (packetLength > 1518) {
-          r.fFlags |= kPacketFlag_Oversize;
-        }
-      } else if (mMediaType == kMediaType_TokenRing) {
-        if (n > 8 && (data[8] & 0x80) != 0) {
-          r.fFlags |= kPacketFlag_RouteInfo;
-        }
-      }
       progress.Update(UInt32(mIndex.size()));
       p += kQuibPacket6Size + PaddedLength(n);
     }
