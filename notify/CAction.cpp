@@ -8,6 +8,7 @@
 #include "notify/CScriptAction.h"
 #include "notify/CSpeakAction.h"
 #include "notify/INotifyPrefsStore.h"
+#include "packets/BigEndian.h"
 #include "platform/powerplant/LException.h"
 #include "plugins/CPluginClient.h"
 
@@ -39,8 +40,7 @@ void CAction::ReadExactly(CByteStream* stream, void* out, UInt32 size) {
 std::string CAction::ReadLengthPrefixed(CByteStream* stream) {
   UInt8 prefix[4];
   ReadExactly(stream, prefix, 4);
-  const UInt32 length = (UInt32(prefix[0]) << 24) | (UInt32(prefix[1]) << 16) |
-                        (UInt32(prefix[2]) << 8) | UInt32(prefix[3]);
+  const UInt32 length = BigEndian::Load32(prefix);
   if (stream->GetLength() - stream->GetMarker() < length) {
     throw std::runtime_error("action list: a text of an action runs past the end of the list");
   }
@@ -51,7 +51,8 @@ std::string CAction::ReadLengthPrefixed(CByteStream* stream) {
 
 void CAction::WriteLengthPrefixed(CByteStream* stream, const std::string& text) {
   const UInt32 n = UInt32(text.size());
-  const UInt8 prefix[4] = {UInt8(n >> 24), UInt8(n >> 16), UInt8(n >> 8), UInt8(n)};
+  UInt8 prefix[4];
+  BigEndian::Store32(prefix, n);
   stream->WriteBytes(prefix, 4);
   if (n != 0) {
     stream->WriteBytes(text.data(), n);

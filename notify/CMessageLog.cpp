@@ -7,50 +7,37 @@
 
 #include "foundation/TimeStamp.h"
 #include "foundation/ULog4Cpp.h"
+#include "packets/BigEndian.h"
 #include "platform/powerplant/LFile.h"
 
 namespace {
 
 log4cpp::Category& Log() { return log4cpp::Category::getInstance("CMessageLog"); }
 
-void Store16(UInt8* p, UInt16 v) {
-  p[0] = UInt8(v >> 8);
-  p[1] = UInt8(v);
-}
-void Store32(UInt8* p, UInt32 v) {
-  for (int i = 0; i < 4; ++i) p[i] = UInt8(v >> (24 - 8 * i));
-}
-void Store64(UInt8* p, UInt64 v) {
-  for (int i = 0; i < 8; ++i) p[i] = UInt8(v >> (56 - 8 * i));
-}
-UInt16 Load16(const UInt8* p) { return UInt16((p[0] << 8) | p[1]); }
-UInt32 Load32(const UInt8* p) {
-  return (UInt32(p[0]) << 24) | (UInt32(p[1]) << 16) | (UInt32(p[2]) << 8) | UInt32(p[3]);
-}
-UInt64 Load64(const UInt8* p) { return (UInt64(Load32(p)) << 32) | Load32(p + 4); }
-
 }  // namespace
 
 void SLogRecord::Encode(UInt8* out) const {
-  Store32(out, fType);
-  Store32(out + 4, fLength);
+  BigEndian::Store32(out, fType);
+  BigEndian::Store32(out + 4, fLength);
 }
 
-SLogRecord SLogRecord::Decode(const UInt8* in) { return SLogRecord{Load32(in), Load32(in + 4)}; }
+SLogRecord SLogRecord::Decode(const UInt8* in) {
+  return SLogRecord{BigEndian::Load32(in), BigEndian::Load32(in + 4)};
+}
 
 void SLogMessageBlock::Encode(UInt8* out) const {
-  Store64(out, fTimestamp);
+  BigEndian::Store64(out, fTimestamp);
   out[8] = fSeverity;
   out[9] = fReserved;
-  Store16(out + 10, fShortLength);
+  BigEndian::Store16(out + 10, fShortLength);
 }
 
 SLogMessageBlock SLogMessageBlock::Decode(const UInt8* in) {
   SLogMessageBlock block;
-  block.fTimestamp = Load64(in);
+  block.fTimestamp = BigEndian::Load64(in);
   block.fSeverity = in[8];
   block.fReserved = in[9];
-  block.fShortLength = Load16(in + 10);
+  block.fShortLength = BigEndian::Load16(in + 10);
   return block;
 }
 

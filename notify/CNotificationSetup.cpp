@@ -10,6 +10,7 @@
 #include "foundation/ULog4Cpp.h"
 #include "notify/CAction.h"
 #include "notify/INotifyPrefsStore.h"
+#include "packets/BigEndian.h"
 #include "platform/powerplant/LException.h"
 #include "platform/resources/Resources.h"
 #include "platform/toolbox/MacMemory.h"
@@ -133,8 +134,7 @@ void CNotificationSetup::LoadActions() {
     if (!stream.ReadBytes(head, sizeof head)) {
       ThrowCode_(FOUR_CHAR_CODE("asrt"));
     }
-    const UInt32 type = (UInt32(head[0]) << 24) | (UInt32(head[1]) << 16) |
-                        (UInt32(head[2]) << 8) | UInt32(head[3]);
+    const UInt32 type = BigEndian::Load32(head);
     std::unique_ptr<CAction> action(CAction::CreateActionFromType(type));
     action->ReadStream(&stream);
     SActionRecord record;
@@ -156,7 +156,8 @@ void CNotificationSetup::SaveActions() {
         continue;
       }
       const UInt32 type = record.fAction->GetType();
-      UInt8 head[8] = {UInt8(type >> 24), UInt8(type >> 16), UInt8(type >> 8), UInt8(type)};
+      UInt8 head[8];
+      BigEndian::Store32(head, type);
       std::memcpy(head + 4, record.fEnabled, kSeverityLevels);
       stream.WriteBytes(head, sizeof head);
       record.fAction->SaveToStream(&stream);

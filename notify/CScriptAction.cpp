@@ -17,6 +17,7 @@
 #include "foundation/ByteStream.h"
 #include "foundation/ULog4Cpp.h"
 #include "notify/CNotificationSetup.h"
+#include "packets/BigEndian.h"
 #include "platform/powerplant/LException.h"
 #include "platform/toolbox/DateTimeUtils.h"
 #include "platform/toolbox/TextUtils.h"
@@ -30,17 +31,14 @@ log4cpp::Category& Log() { return log4cpp::Category::getInstance("CScriptAction"
 constexpr UInt32 kSpecRecordSize = 70;
 
 void EncodeSpec(const FSSpec& spec, UInt8* out) {
-  const UInt16 v = UInt16(spec.vRefNum);
-  const UInt32 d = UInt32(spec.parID);
-  out[0] = UInt8(v >> 8);
-  out[1] = UInt8(v);
-  for (int i = 0; i < 4; ++i) out[2 + i] = UInt8(d >> (24 - 8 * i));
+  BigEndian::Store16(out, UInt16(spec.vRefNum));
+  BigEndian::Store32(out + 2, UInt32(spec.parID));
   std::memcpy(out + 6, spec.name, 64);
 }
 
 void DecodeSpec(const UInt8* in, FSSpec& spec) {
-  spec.vRefNum = FSVolumeRefNum(SInt16((in[0] << 8) | in[1]));
-  spec.parID = SInt32((UInt32(in[2]) << 24) | (UInt32(in[3]) << 16) | (UInt32(in[4]) << 8) | in[5]);
+  spec.vRefNum = FSVolumeRefNum(SInt16(BigEndian::Load16(in)));
+  spec.parID = SInt32(BigEndian::Load32(in + 2));
   std::memcpy(spec.name, in + 6, 64);
   spec.path[0] = 0;
 }

@@ -6,6 +6,7 @@
 
 #include "foundation/ByteStream.h"
 #include "foundation/ULog4Cpp.h"
+#include "packets/BigEndian.h"
 #include "platform/powerplant/LException.h"
 #include "platform/toolbox/Gestalt.h"
 #include "platform/toolbox/TextUtils.h"
@@ -18,13 +19,6 @@ void ThrowIfError(OSErr err) {
   if (err != noErr) {
     ThrowCode_(err);
   }
-}
-
-void Put32(UInt8* p, UInt32 v) {
-  for (int i = 0; i < 4; ++i) p[i] = UInt8(v >> (24 - 8 * i));
-}
-UInt32 Get32(const UInt8* p) {
-  return (UInt32(p[0]) << 24) | (UInt32(p[1]) << 16) | (UInt32(p[2]) << 8) | UInt32(p[3]);
 }
 
 }  // namespace
@@ -47,8 +41,8 @@ CSpeakAction::~CSpeakAction() {
 void CSpeakAction::SaveToStream(CByteStream* stream) {
   CAction::SaveToStream(stream);
   UInt8 bytes[9];
-  Put32(bytes, mVoice.creator);
-  Put32(bytes + 4, mVoice.id);
+  BigEndian::Store32(bytes, mVoice.creator);
+  BigEndian::Store32(bytes + 4, mVoice.id);
   bytes[8] = mVoiceValid;
   stream->WriteBytes(bytes, sizeof bytes);
 }
@@ -60,8 +54,8 @@ void CSpeakAction::ReadStream(CByteStream* stream) {
   }
   UInt8 voice[8];
   ReadExactly(stream, voice, sizeof voice);
-  mVoice.creator = Get32(voice);
-  mVoice.id = Get32(voice + 4);
+  mVoice.creator = BigEndian::Load32(voice);
+  mVoice.id = BigEndian::Load32(voice + 4);
   if (stream->AtEnd()) {
     SignalText_("!(!inByteStream->AtEnd())");
   }
