@@ -5,17 +5,9 @@
 // no ring and is handed its packets through ProcessPacket.
 #pragma once
 
-#if __has_include("packets/PacketHandler.h")
-#include "packets/PacketHandler.h"
-#elif __has_include("packets/CPacketHandler.h")
-#include "packets/CPacketHandler.h"
-#else
-// Until the packet model has its handler base, the stand-in the statistics engine uses.
-#include "stats/PacketHandlerBase.h"
-#endif
-
 #include "names/SNameTableEntry.h"
 #include "packets/CPacket.h"
+#include "packets/PacketHandler.h"
 #include "platform/powerplant/LPeriodical.h"
 #include "platform/toolbox/MacTypes.h"
 

@@ -5,9 +5,9 @@
 
 #include <memory>
 
+#include "capture/IStatSet.h"
 #include "platform/toolbox/MacTypes.h"
 #include "stats/CStats.h"
-#include "stats/IStatSet.h"
 
 extern const char* const kErrorStats_Ethernet_Labels[5];
 extern const char* const kErrorStats_TokenRing_Labels[13];

@@ -14,9 +14,9 @@
 #include <mutex>
 
 #include "packets/CPacketRingBuffer.h"
+#include "packets/PacketHandler.h"
 #include "platform/powerplant/LPeriodical.h"
 #include "platform/toolbox/MacTypes.h"
-#include "stats/PacketHandlerBase.h"
 
 class CPluginClient;
 class CStatContext;
