@@ -7,13 +7,14 @@
 #include <vector>
 
 #include "capture/CInterface.h"
+#include "packets/PacketFile.h"
 #include "platform/files/Files.h"
 #include "platform/toolbox/TimeManager.h"
 
 class CFileInterface : public CInterface {
  public:
-  static constexpr std::size_t kFileHeaderSize = 50;
-  static constexpr UInt8 kFileVersion = 7;
+  static constexpr std::size_t kFileHeaderSize = QuibFileHeader::kSize;
+  static constexpr UInt8 kFileVersion = kPacketFileVersion;
   static constexpr SInt16 kMessagesStringListID = 1021;
   static constexpr UInt64 kRestartGapMicroseconds = 2000;
   static constexpr UInt64 kBatchMicroseconds = 1000;
