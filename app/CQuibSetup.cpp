@@ -526,12 +526,8 @@ void CQuibSetup::DoCommandSelectEthernet2(const NetworkInterfaceInfoPtr* inInfo)
 
 void CQuibSetup::DoStartGlobalStatsCapture() {
   Log().debug("DoStartGlobalStatsCapture()");
-  if (mStatsHandler == nullptr) {
-    ULog4Cpp::ThrowNull("mStatsHandler", PP_FAIL_WHERE__);
-  }
-  if (mStatContext == nullptr) {
-    ULog4Cpp::ThrowNull("mStatContext", PP_FAIL_WHERE__);
-  }
+  ThrowIfNull_(mStatsHandler);
+  ThrowIfNull_(mStatContext);
   if (mStatContext->GetTotalPackets() != 0) {
     const PString kQuestion(AlertText(24));
     if (UAlertUtils::ShowAlert(10001, 0, kQuestion, 128, -1) != UAlertUtils::kAlertFirstChoice) {
@@ -549,9 +545,7 @@ void CQuibSetup::DoStartGlobalStatsCapture() {
 
 void CQuibSetup::DoStopGlobalStatsCapture() {
   Log().debug("DoStopGlobalStatsCapture()");
-  if (mStatsHandler == nullptr) {
-    ULog4Cpp::ThrowNull("mStatsHandler", PP_FAIL_WHERE__);
-  }
+  ThrowIfNull_(mStatsHandler);
   mStatsHandler->StopCapture();
   if (mSilentResolver != nullptr) {
     mSilentResolver->StopCapture();
@@ -560,26 +554,20 @@ void CQuibSetup::DoStopGlobalStatsCapture() {
 
 void CQuibSetup::DoCommandStartStopMonitor() {
   Log().debug("DoCommandStartStopMonitor()");
-  if (mStatsHandler == nullptr) {
-    ULog4Cpp::ThrowNull("mStatsHandler", PP_FAIL_WHERE__);
-  }
+  ThrowIfNull_(mStatsHandler);
   const bool start = !mStatsHandler->IsCapturing();
   if (start) {
     DoStartGlobalStatsCapture();
   } else {
     DoStopGlobalStatsCapture();
   }
-  if (mPrefsFile == nullptr) {
-    ULog4Cpp::ThrowNull("mPrefsFile", PP_FAIL_WHERE__);
-  }
+  ThrowIfNull_(mPrefsFile);
   mPrefsFile->SetValueByKey("Collect Global Stats", start);
 }
 
 void CQuibSetup::DoCommandResetMonitor() {
   Log().debug("DoCommandResetMonitor()");
-  if (mStatsHandler == nullptr) {
-    ULog4Cpp::ThrowNull("mStatsHandler", PP_FAIL_WHERE__);
-  }
+  ThrowIfNull_(mStatsHandler);
   const bool wasCapturing = mStatsHandler->IsCapturing();
   if (wasCapturing) {
     mStatsHandler->StopCapture();
@@ -740,9 +728,7 @@ void CQuibSetup::DoCommandEditSendPacket() {
 void CQuibSetup::DoCommandSendWindow() {
   Log().debug("DoCommandSendWindow()");
   mSendWindow = ShowWindowBottleneck(mSendWindow, 5050, 505000);
-  if (mSendWindow == nullptr) {
-    ULog4Cpp::ThrowNull("mSendWindow", PP_FAIL_WHERE__);
-  }
+  ThrowIfNull_(mSendWindow);
   mSendView = dynamic_cast<ISendPanel*>(mSendWindow->FindPaneByID(505000));
 }
 
@@ -791,9 +777,7 @@ Boolean CQuibSetup::AllowSubRemoval(LCommander* inSub) {
 
 bool CQuibSetup::IsPrefsSettingOn(const char* inKey) {
   Log().debug(std::string("IsPrefsSettingOn() key=") + inKey);
-  if (mPrefsFile == nullptr) {
-    ULog4Cpp::ThrowNull("mPrefsFile", PP_FAIL_WHERE__);
-  }
+  ThrowIfNull_(mPrefsFile);
   long value = 0;
   return mPrefsFile->GetValueByKey(inKey, value) && value == 1;
 }
@@ -852,9 +836,7 @@ void CQuibSetup::LoadPreferencesInterface() {
 void CQuibSetup::SavePreferencesInterface() {
   Log().debug("SavePreferencesInterface()");
   try {
-    if (mPrefsFile == nullptr) {
-      ULog4Cpp::ThrowNull("mPrefsFile", PP_FAIL_WHERE__);
-    }
+    ThrowIfNull_(mPrefsFile);
     if (mInterfaceInfo == nullptr) {
       // No adapter was ever chosen: the stored description stays as it was.
       Log().debug("SavePreferencesInterface() no adapter description");
@@ -870,9 +852,7 @@ void CQuibSetup::SavePreferencesInterface() {
 void CQuibSetup::LoadPreferencesSummaryStats() {
   Log().debug("LoadPreferencesSummaryStats()");
   try {
-    if (mStatContext == nullptr) {
-      ULog4Cpp::ThrowNull("mStatContext", PP_FAIL_WHERE__);
-    }
+    ThrowIfNull_(mStatContext);
     CSummaryStats* stats = mStatContext->GetSummaryStats();
     ThrowIfNull_(stats);
     stats->LoadSnapshots(mPrefsServices.get());
@@ -883,9 +863,7 @@ void CQuibSetup::LoadPreferencesSummaryStats() {
 void CQuibSetup::SavePreferencesSummaryStats() {
   Log().debug("SavePreferencesSummaryStats()");
   try {
-    if (mStatContext == nullptr) {
-      ULog4Cpp::ThrowNull("mStatContext", PP_FAIL_WHERE__);
-    }
+    ThrowIfNull_(mStatContext);
     CSummaryStats* stats = mStatContext->GetSummaryStats();
     ThrowIfNull_(stats);
     stats->SaveSnapshots(mPrefsServices.get());
@@ -896,12 +874,8 @@ void CQuibSetup::SavePreferencesSummaryStats() {
 void CQuibSetup::LoadPreferencesNetworkSpeed() {
   Log().debug("LoadPreferencesNetworkSpeed()");
   try {
-    if (mPrefsFile == nullptr) {
-      ULog4Cpp::ThrowNull("mPrefsFile", PP_FAIL_WHERE__);
-    }
-    if (mStatContext == nullptr) {
-      ULog4Cpp::ThrowNull("mStatContext", PP_FAIL_WHERE__);
-    }
+    ThrowIfNull_(mPrefsFile);
+    ThrowIfNull_(mStatContext);
     UInt32 speed = kDefaultBytesPerSecond;
     StHandle block;
     mPrefsFile->ReadPreferences(kNetworkSpeedType, kNetworkSpeedID, &block.h);
@@ -920,9 +894,7 @@ void CQuibSetup::LoadPreferencesNetworkSpeed() {
 void CQuibSetup::SavePreferencesNetworkSpeed() {
   Log().debug("SavePreferencesNetworkSpeed()");
   try {
-    if (mStatContext == nullptr) {
-      ULog4Cpp::ThrowNull("mStatContext", PP_FAIL_WHERE__);
-    }
+    ThrowIfNull_(mStatContext);
     UInt8 bytes[4];
     BigEndian::Store32(bytes, mStatContext->GetMaxBytesPerSecond());
     StHandle data;
@@ -1073,9 +1045,7 @@ LWindow* CQuibSetup::ShowWindowBottleneck(LWindow* inWindow, ResIDT inPPobID, Pa
   LWindow* window = inWindow;
   if (window == nullptr) {
     window = LWindow::CreateWindow(inPPobID, this);
-    if (window == nullptr) {
-      ULog4Cpp::ThrowNull("window", PP_FAIL_WHERE__);
-    }
+    ThrowIfNull_(window);
     UKitchenSink::DuckTheDock(*window);
     LPane* pane = inPaneID == -1 ? window : window->FindPaneByID(inPaneID);
     if (auto* holder = dynamic_cast<IStatisticsContextHolder*>(pane)) {
@@ -1096,9 +1066,7 @@ void CQuibSetup::DoCommandShowHideToolbar() {
     return;
   }
   m_pToolbar = LWindow::CreateWindow(1500, this);
-  if (m_pToolbar == nullptr) {
-    ULog4Cpp::ThrowNull("m_pToolbar", PP_FAIL_WHERE__);
-  }
+  ThrowIfNull_(m_pToolbar);
   UKitchenSink::DuckTheDock(*m_pToolbar);
 }
 
@@ -1170,18 +1138,14 @@ Boolean CQuibSetup::ObeyCommand(CommandT inCommand, void* ioParam) {
       DoCommandSelectEthernet2(static_cast<const NetworkInterfaceInfoPtr*>(ioParam));
       return true;
     case cmd_HTMLOutputOptions:
-      if (mHtmlOutputManager == nullptr) {
-        ULog4Cpp::ThrowNull("mHtmlOutputManager", PP_FAIL_WHERE__);
-      }
+      ThrowIfNull_(mHtmlOutputManager);
       mHtmlOutputManager->DoOptions();
       return true;
     case cmd_InhibitFCS:
       DoCommandInhibitFCS();
       return true;
     case cmd_ShowFilterList:
-      if (mFilterManager == nullptr) {
-        ULog4Cpp::ThrowNull("mFilterManager", PP_FAIL_WHERE__);
-      }
+      ThrowIfNull_(mFilterManager);
       mFilterManager->ShowFilterWindow();
       return true;
     case cmd_TransmitOne:

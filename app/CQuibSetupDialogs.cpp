@@ -89,9 +89,7 @@ MessageT RunUntilOKOrCancel(StDialogHandler& inHandler) {
 
 void CQuibSetup::DoCommandNetworkSpeed() {
   Log().debug("DoCommandNetworkSpeed()");
-  if (mStatContext == nullptr) {
-    ULog4Cpp::ThrowNull("mStatContext", PP_FAIL_WHERE__);
-  }
+  ThrowIfNull_(mStatContext);
   StDialogHandler handler(kNetworkSpeedDialogID, this);
   LWindow* dialog = handler.GetDialog();
   if (dialog == nullptr) {
@@ -139,9 +137,7 @@ void CQuibSetup::DoCommandNetworkSpeed() {
 
 void CQuibSetup::DoCommandPreferences() {
   Log().debug("DoCommandPreferences()");
-  if (mPrefsFile == nullptr) {
-    ULog4Cpp::ThrowNull("mPrefsFile", PP_FAIL_WHERE__);
-  }
+  ThrowIfNull_(mPrefsFile);
   StDialogHandler handler(kPreferencesDialogID, this);
   LWindow* dialog = handler.GetDialog();
   if (dialog == nullptr) {
@@ -186,9 +182,7 @@ void CQuibSetup::DoProtocolInfo(long inCount, unsigned short* inTierkeyIDs) {
   }
   UKitchenSink::DuckTheDock(handler);
   auto* pTextPane = dynamic_cast<LStaticText*>(dialog->FindPaneByID(kInfoTextPane));
-  if (pTextPane == nullptr) {
-    ULog4Cpp::ThrowNull("pTextPane", PP_FAIL_WHERE__);
-  }
+  ThrowIfNull_(pTextPane);
 
   MessageT answer = msg_Nothing;
   for (const unsigned short* id = inTierkeyIDs; inCount > 0 && answer != msg_Cancel; ++id, --inCount) {

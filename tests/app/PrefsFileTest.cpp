@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/AppSupport.h"
 #include "app/CPrefsFile.h"
 #include "app/CQuibPrefsFile.h"
 #include "app/UPrefsFile.h"
@@ -21,14 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct PStr {
-  Str255 bytes;
-  explicit PStr(const std::string& s) {
-    bytes[0] = UInt8(s.size());
-    std::memcpy(bytes + 1, s.data(), s.size());
-  }
-  operator const unsigned char*() const { return bytes; }
-};
+using PStr = appsupport::PString;
 
 Handle HandleOf(const std::vector<UInt8>& bytes) {
   Handle h = NewHandle(Size(bytes.size()));

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/AppSupport.h"
 #include "app/CPrefsFile.h"
 #include "app/CQuibSetup.h"
 #include "app/CSkelvarApp.h"
@@ -42,14 +43,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct PStr {
-  Str255 bytes;
-  explicit PStr(const std::string& s) {
-    bytes[0] = UInt8(s.size());
-    std::memcpy(bytes + 1, s.data(), s.size());
-  }
-  operator const unsigned char*() const { return bytes; }
-};
+using PStr = appsupport::PString;
 
 struct TestStore : CPrefsFile {
   TestStore() { InitPrefsFile(PStr("Hub.prefs"), 'zkSV', 'pref'); }
