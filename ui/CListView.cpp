@@ -503,6 +503,10 @@ void CListView::SelectAllCells() {
 
 void CListView::SelectCellRange(SInt32 inFirst, SInt32 inLast) {
   gLog->debug("SelectCellRange %d %d", int(inFirst), int(inLast));
+  SetCellRangeSelected(inFirst, inLast, true);
+}
+
+void CListView::SetCellRangeSelected(SInt32 inFirst, SInt32 inLast, bool inSelected) {
   if (inFirst == 0) {
     inFirst = 1;
   }
@@ -512,8 +516,12 @@ void CListView::SelectCellRange(SInt32 inFirst, SInt32 inLast) {
   if (inLast < inFirst || !mMultipleSelection) {
     return;
   }
-  HiliteVisibleRows(inFirst, inLast, true);
-  mSelection.SetBitRange(inFirst, inLast);
+  HiliteVisibleRows(inFirst, inLast, inSelected);
+  if (inSelected) {
+    mSelection.SetBitRange(inFirst, inLast);
+  } else {
+    mSelection.ClearBitRange(inFirst, inLast);
+  }
   LCommander::SetUpdateCommandStatus(true);
   SelectionChanged();
 }
@@ -554,19 +562,7 @@ void CListView::UnselectAllCells() {
 
 void CListView::UnselectCellRange(SInt32 inFirst, SInt32 inLast) {
   gLog->debug("UnselectCellRange %d %d", int(inFirst), int(inLast));
-  if (inFirst == 0) {
-    inFirst = 1;
-  }
-  if (inLast > mRows) {
-    inLast = mRows;
-  }
-  if (inLast < inFirst || !mMultipleSelection) {
-    return;
-  }
-  HiliteVisibleRows(inFirst, inLast, false);
-  mSelection.ClearBitRange(inFirst, inLast);
-  LCommander::SetUpdateCommandStatus(true);
-  SelectionChanged();
+  SetCellRangeSelected(inFirst, inLast, false);
 }
 
 void CListView::InvertSelection() {
@@ -1121,8 +1117,9 @@ void CListView::ResizeFrameBy(SInt16 inWidthDelta, SInt16 inHeightDelta, Boolean
   }
 }
 
-void CListView::DrawSelf() {
+Rect CListView::CalcDrawArea() {
   FocusDraw();
+  // While an update is drawn the port's visible region is the part being updated.
   CGrafPtr port = GetQDGlobalsThePort();
   RgnHandle area = NewRgn();
   RgnHandle clip = NewRgn();
@@ -1133,6 +1130,11 @@ void CListView::DrawSelf() {
   GetRegionBounds(area, &bounds);
   DisposeRgn(clip);
   DisposeRgn(area);
+  return bounds;
+}
+
+void CListView::DrawSelf() {
+  const Rect bounds = CalcDrawArea();
 
   Rect frame;
   CalcLocalFrameRect(frame);

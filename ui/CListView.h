@@ -180,6 +180,8 @@ class CListView : public LView,
   virtual bool GetLocalHiliteRect(SInt32 inRow, Rect& outRect) const;
   virtual void FetchIntersectingCells(const Rect& inLocalRect, SInt32& outFirst, SInt32& outLast);
   virtual void FetchVisibleCellRange(SInt32& outFirst, SInt32& outLast);
+  // The area being drawn, in local coordinates (focuses the view).
+  Rect CalcDrawArea();
   // The raw selection state, without drawing.
   virtual void SetSelect(SInt32 inRow, bool inSelected);
   virtual bool GetSelect(SInt32 inRow) const;
@@ -208,6 +210,8 @@ class CListView : public LView,
 
  private:
   void HiliteVisibleRows(SInt32 inFirst, SInt32 inLast, bool inSelected);
+  // Selects or unselects first to last (clamped to the rows) in a multiple-selection list.
+  void SetCellRangeSelected(SInt32 inFirst, SInt32 inLast, bool inSelected);
   class MouseTracker;
 
   void ReadAppearance();

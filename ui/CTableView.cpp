@@ -157,22 +157,6 @@ void CTableView::ScrollImageBy(SInt32 inLeftDelta, SInt32 inTopDelta, Boolean in
   LView::ScrollImageBy(inLeftDelta, inTopDelta, inRefresh);
 }
 
-Rect CTableView::CalcDrawArea() {
-  FocusDraw();
-  // While an update is drawn the port's visible region is the part being updated.
-  CGrafPtr port = GetQDGlobalsThePort();
-  RgnHandle area = NewRgn();
-  RgnHandle clip = NewRgn();
-  GetPortVisibleRegion(port, area);
-  GetClip(clip);
-  SectRgn(area, clip, area);
-  Rect bounds;
-  GetRegionBounds(area, &bounds);
-  DisposeRgn(clip);
-  DisposeRgn(area);
-  return bounds;
-}
-
 void CTableView::CalcUpdateCells(long& outFirst, long& outLast) {
   const Rect area = CalcDrawArea();
   SInt32 first = 0, last = 0;

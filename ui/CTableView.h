@@ -135,9 +135,6 @@ class CTableView : public CListView {
   void HiliteCell(SInt32 inRow, const Rect& inHiliteRect, bool inHilite) override;
 
  private:
-  // The area being drawn, in local coordinates (focused).
-  Rect CalcDrawArea();
-
   CTableHeader* mTableHeader = nullptr;
   HeaderListener mHeaderListener{*this};
   std::map<UInt32, IColumn*> mColumns;
