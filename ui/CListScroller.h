@@ -1,6 +1,7 @@
-// A scroller view that steps its view by whole scroll units: arrows by one unit, pages
-// by the frame less one unit, the thumb to a multiple of the unit. A list whose vertical
-// unit is its row height scrolls by whole rows.
+// The scroller of the program's lists. LScrollerView already steps its view by whole
+// scroll units (arrows by one unit, pages by the frame less one unit, the thumb to a
+// multiple of the unit), so a list whose vertical unit is its row height scrolls by
+// whole rows.
 #pragma once
 
 #include "platform/ppgui/LScrollerView.h"
@@ -15,8 +16,4 @@ class CListScroller : public LScrollerView {
   // What LScrollerView reads.
   explicit CListScroller(LStream* inStream);
   ~CListScroller() override;
-
-  void VertScroll(SInt16 inPart) override;
-  void HorizScroll(SInt16 inPart) override;
-  void ThumbScroll(LScrollBar* inScrollBar, SInt32 inThumbValue) override;
 };

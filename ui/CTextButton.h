@@ -14,8 +14,6 @@ class CTextButton : public LTextButton {
 
   static CTextButton* CreateTextButtonStream(LStream* inStream);
 
-  void SetDescriptor(ConstStringPtr inDescriptor) override;
-
  protected:
   void DrawSelf() override;
 };
