@@ -27,22 +27,53 @@
 #include "platform/ppgui/LWindow.h"
 #include "platform/ppgui/UControlRegistry.h"
 #include "platform/resources/Resources.h"
+#include "tests/platform/ppgui/PPGuiTestSupport.h"
 #include "tests/support/CompiledResources.h"
 #include "ui/UToolkitRegistry.h"
 
 namespace uitest {
 
-inline std::string Text(ConstStringPtr s) { return std::string(reinterpret_cast<const char*>(s + 1), s[0]); }
+using ppguitest::PStr;
+using ppguitest::Text;
 
-// A Pascal string from text (at most 255 characters).
-struct PStr {
-  explicit PStr(const std::string& s) {
-    bytes[0] = UInt8(s.size() > 255 ? 255 : s.size());
-    for (int i = 0; i < bytes[0]; ++i) bytes[1 + i] = UInt8(s[size_t(i)]);
+// Row items of the lists and tables: a Str31 naming the row.
+inline std::vector<UInt8> RowItem(const std::string& inText) {
+  std::vector<UInt8> item(32, 0);
+  item[0] = UInt8(inText.size());
+  for (size_t i = 0; i < inText.size() && i < 31; ++i) item[1 + i] = UInt8(inText[i]);
+  return item;
+}
+
+// The selected rows of a list, in order.
+template <class List>
+std::vector<SInt32> SelectedRows(const List& inList) {
+  std::vector<SInt32> rows;
+  SInt32 row = 0;
+  while (inList.GetNextSelectedCell(row)) rows.push_back(row);
+  return rows;
+}
+
+// Deletes every window, through its object where it has one.
+inline void CloseAllWindows() {
+  while (WindowRef w = GetWindowList()) {
+    if (LWindow* window = LWindow::FetchWindowObject(w)) {
+      delete window;
+    } else {
+      DisposeWindow(w);
+    }
   }
-  operator ConstStringPtr() const { return bytes; }
-  Str255 bytes;
-};
+}
+
+// Leaves no target, host work, queued event, registered class or resource file behind,
+// and removes the test's folder.
+inline void ForgetInterface(const std::string& inDir) {
+  LCommander::SwitchTarget(nullptr);
+  HIToolboxTesting::PumpHost();
+  FlushEvents(everyEvent, 0);
+  URegistrar::UnregisterAll();
+  ResourcesTesting::Reset();
+  std::filesystem::remove_all(inDir);
+}
 
 // Clicks the panes with the IDs, one per idle turn and in order, in the front window
 // once that window is visible; before each click it hands the window to the observer.
@@ -101,19 +132,8 @@ class DialogTest : public ::testing::Test {
   }
 
   void TearDown() override {
-    while (WindowRef w = GetWindowList()) {
-      if (LWindow* window = LWindow::FetchWindowObject(w)) {
-        delete window;
-      } else {
-        DisposeWindow(w);
-      }
-    }
-    LCommander::SwitchTarget(nullptr);
-    HIToolboxTesting::PumpHost();
-    FlushEvents(everyEvent, 0);
-    URegistrar::UnregisterAll();
-    ResourcesTesting::Reset();
-    std::filesystem::remove_all(dir);
+    CloseAllWindows();
+    ForgetInterface(dir);
   }
 
   // 0xRRGGBB at a port pixel.

@@ -138,7 +138,9 @@ TEST_F(DialogsTest, AProgressDialogDrawsANewValueAtMostEveryTenTicks) {
   EXPECT_EQ(UKitchenSink::GetDescriptorForPaneID(*progress.GetDialog(), 2), "Saving packets");
 
   progress.SetValue(50);
-  if (TickCount() - start < 10) EXPECT_EQ(bar->GetValue(), 0) << "nothing drawn in the first ten ticks";
+  if (TickCount() - start < 10) {
+    EXPECT_EQ(bar->GetValue(), 0) << "nothing drawn in the first ten ticks";
+  }
 
   WaitPast(built + 11);
   const UInt32 beforeDrawing = TickCount();
@@ -146,13 +148,17 @@ TEST_F(DialogsTest, AProgressDialogDrawsANewValueAtMostEveryTenTicks) {
   EXPECT_EQ(bar->GetValue(), 60);
   const UInt32 drawn = TickCount();
   progress.SetValue(70);
-  if (TickCount() - beforeDrawing <= 10) EXPECT_EQ(bar->GetValue(), 60) << "a second value within ten ticks is not drawn";
+  if (TickCount() - beforeDrawing <= 10) {
+    EXPECT_EQ(bar->GetValue(), 60) << "a second value within ten ticks is not drawn";
+  }
 
   WaitPast(drawn + 11);
   progress.SetStep(1);
   const UInt32 stepping = TickCount();
   for (int i = 0; i < 100; ++i) progress.StepIt();
-  if (TickCount() - stepping < 10) EXPECT_LE(bar->GetValue(), 71) << "at most one redraw while stepping";
+  if (TickCount() - stepping < 10) {
+    EXPECT_LE(bar->GetValue(), 71) << "at most one redraw while stepping";
+  }
   WaitPast(TickCount() + 11);
   progress.StepIt();
   EXPECT_EQ(bar->GetValue(), 171) << "every step counts, drawn or not: 70, then 101 steps";

@@ -28,19 +28,14 @@
 #include "platform/ppgui/LWindow.h"
 #include "platform/resources/Resources.h"
 #include "tests/support/CompiledResources.h"
+#include "tests/ui/DialogTestSupport.h"
 #include "ui/CCMAttachment.h"
 #include "ui/CListScroller.h"
 #include "ui/CListView.h"
 
 namespace listtest {
 
-// Row items: a Str31 naming the row.
-inline std::vector<UInt8> RowItem(const std::string& inText) {
-  std::vector<UInt8> item(32, 0);
-  item[0] = UInt8(inText.size());
-  for (size_t i = 0; i < inText.size() && i < 31; ++i) item[1 + i] = UInt8(inText[i]);
-  return item;
-}
+using uitest::RowItem;
 
 // A list that records its selection changes and plays a scripted drag.
 class TestList : public CListView {
@@ -110,20 +105,9 @@ class ListViewTest : public ::testing::Test {
   }
 
   void TearDown() override {
-    while (WindowRef w = GetWindowList()) {
-      if (LWindow* win = LWindow::FetchWindowObject(w)) {
-        delete win;
-      } else {
-        DisposeWindow(w);
-      }
-    }
+    uitest::CloseAllWindows();
     app.reset();
-    LCommander::SwitchTarget(nullptr);
-    HIToolboxTesting::PumpHost();
-    FlushEvents(everyEvent, 0);
-    URegistrar::UnregisterAll();
-    ResourcesTesting::Reset();
-    std::filesystem::remove_all(dir);
+    uitest::ForgetInterface(dir);
   }
 
   static void Fill(CListView& inList, int inRows) {
@@ -172,12 +156,7 @@ class ListViewTest : public ::testing::Test {
     Settle();
   }
 
-  std::vector<SInt32> Selected(const CListView& inList) {
-    std::vector<SInt32> rows;
-    SInt32 row = 0;
-    while (inList.GetNextSelectedCell(row)) rows.push_back(row);
-    return rows;
-  }
+  static std::vector<SInt32> Selected(const CListView& inList) { return uitest::SelectedRows(inList); }
 
   SInt32 ScrollTop(const CListView& inList) {
     SPoint32 position;

@@ -26,6 +26,7 @@
 #include "platform/ppgui/LWindow.h"
 #include "platform/resources/Resources.h"
 #include "tests/support/CompiledResources.h"
+#include "tests/ui/DialogTestSupport.h"
 #include "ui/CTableHeader.h"
 #include "ui/CTableView.h"
 #include "ui/CTreeListView.h"
@@ -35,13 +36,7 @@
 
 namespace tabletest {
 
-// Row items of the table and the checkbox lists: a Str31.
-inline std::vector<UInt8> RowItem(const std::string& inText) {
-  std::vector<UInt8> item(32, 0);
-  item[0] = UInt8(inText.size());
-  for (size_t i = 0; i < inText.size() && i < 31; ++i) item[1 + i] = UInt8(inText[i]);
-  return item;
-}
+using uitest::RowItem;
 
 // A row object with an owned string, and a column that records what it draws.
 struct NameRow : IRow {
@@ -261,20 +256,9 @@ class TableTest : public ::testing::Test {
   }
 
   void TearDown() override {
-    while (WindowRef w = GetWindowList()) {
-      if (LWindow* win = LWindow::FetchWindowObject(w)) {
-        delete win;
-      } else {
-        DisposeWindow(w);
-      }
-    }
+    uitest::CloseAllWindows();
     app.reset();
-    LCommander::SwitchTarget(nullptr);
-    HIToolboxTesting::PumpHost();
-    FlushEvents(everyEvent, 0);
-    URegistrar::UnregisterAll();
-    ResourcesTesting::Reset();
-    std::filesystem::remove_all(dir);
+    uitest::ForgetInterface(dir);
   }
 
   bool RunUntil(const std::function<bool()>& inDone) {
@@ -353,12 +337,7 @@ class TableTest : public ::testing::Test {
     Settle();
   }
 
-  static std::vector<SInt32> Selected(const CListView& inList) {
-    std::vector<SInt32> rows;
-    SInt32 row = 0;
-    while (inList.GetNextSelectedCell(row)) rows.push_back(row);
-    return rows;
-  }
+  static std::vector<SInt32> Selected(const CListView& inList) { return uitest::SelectedRows(inList); }
   static std::vector<UInt32> Order(const CTableView& inTable) {
     std::vector<UInt32> ids;
     for (const auto& c : inTable.CreateColumnInfoVector()) ids.push_back(c.mPropertyID & 0xFF);
