@@ -7,6 +7,7 @@
 #include "platform/ppgui/UTextDrawing.h"
 #include "platform/ppgui/UTextTraits.h"
 #include "ui/UAGAUtils.h"
+#include "ui/UDeviceLoop.h"
 #include "ui/UDrawUtils.h"
 
 // ---- CButtonControl ----
@@ -69,7 +70,7 @@ void CButtonControl::DrawSelf() {
   StTextState textState;
   Rect frame;
   if (!CalcLocalFrameRect(frame)) return;
-  UDrawUtils::ForEachDevice(frame, [this](SInt16 inDepth) {
+  UDeviceLoop::ForEach(frame, [this](SInt16 inDepth) {
     Rect button;
     Rect title;
     CalcButtonRects(button, title);

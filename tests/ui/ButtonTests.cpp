@@ -12,6 +12,7 @@
 #include "ui/CCheckBoxButton.h"
 #include "ui/CRepeatingButton.h"
 #include "ui/UAGAUtils.h"
+#include "ui/UDeviceLoop.h"
 
 namespace uitest {
 namespace {
@@ -62,6 +63,7 @@ resource 'PPob' (9600) {
     Turns(5);
   }
   void TearDown() override {
+    UDeviceLoopTesting::SetDepth(0);
     handler.reset();
     DialogTest::TearDown();
   }
@@ -179,6 +181,18 @@ TEST_F(ButtonTest, FacesAreDrawnInTheGreyRamp) {
   const int boxTop = (check.top + check.bottom) / 2 - 6;
   EXPECT_EQ(Pixel(mac, check.left + 2, boxTop), RampPixel(13)) << "box frame";
   EXPECT_EQ(Pixel(mac, check.left + 8, boxTop + 8), RampPixel(2)) << "box fill";
+}
+
+TEST_F(ButtonTest, OnABlackAndWhiteDeviceTheFaceIsPlain) {
+  UDeviceLoopTesting::SetDepth(1);
+  window->Refresh();
+  Turns(3);
+  WindowRef mac = window->GetMacWindow();
+  Rect frame;
+  window->FindPaneByID(1)->CalcPortFrameRect(frame);
+  const int midV = (frame.top + frame.bottom) / 2;
+  EXPECT_EQ(Pixel(mac, frame.left, midV), 0x000000u) << "black outline";
+  EXPECT_EQ(Pixel(mac, frame.left + 6, frame.bottom - 5), 0xFFFFFFu) << "white face, no grey";
 }
 
 }  // namespace
