@@ -29,12 +29,6 @@ Rect Outset(Rect r, SInt16 by) {
   return r;
 }
 
-RGBColor ReadColor(LStream* inStream) {
-  RGBColor color;
-  *inStream >> color.red >> color.green >> color.blue;
-  return color;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------------------
@@ -85,9 +79,7 @@ C3DAttachment::C3DAttachment(bool inRaised, RGBColor* inFirstColor, RGBColor* in
       mSecondColor(inSecondColor != nullptr ? *inSecondColor : kGrey) {}
 
 C3DAttachment::C3DAttachment(LStream* inStream) : LAttachment(inStream) {
-  *inStream >> mRaised;
-  mFirstColor = ReadColor(inStream);
-  mSecondColor = ReadColor(inStream);
+  *inStream >> mRaised >> mFirstColor >> mSecondColor;
 }
 
 C3DAttachment::~C3DAttachment() = default;
@@ -121,8 +113,7 @@ C3DBorderAttachment::C3DBorderAttachment(RGBColor* inLightColor, RGBColor* inDar
       mDarkColor(inDarkColor != nullptr ? *inDarkColor : kGrey) {}
 
 C3DBorderAttachment::C3DBorderAttachment(LStream* inStream) : LAttachment(inStream) {
-  mLightColor = ReadColor(inStream);
-  mDarkColor = ReadColor(inStream);
+  *inStream >> mLightColor >> mDarkColor;
 }
 
 C3DBorderAttachment::~C3DBorderAttachment() = default;

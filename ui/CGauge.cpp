@@ -12,12 +12,6 @@ const double CGauge::pi = 4.0 * std::atan(1.0);
 
 namespace {
 
-RGBColor ReadColor(LStream* inStream) {
-  RGBColor color;
-  *inStream >> color.red >> color.green >> color.blue;
-  return color;
-}
-
 // A world over the rectangle, or null (signalled by the caller) when it cannot be made.
 std::unique_ptr<LGWorld> NewWorld(const Rect& inBounds, SInt16 inDepth = 0) {
   try {
@@ -33,10 +27,7 @@ SInt16 Trunc(double inValue) { return SInt16(std::trunc(inValue)); }
 
 CGauge::CGauge(LStream* inStream) : LPane(inStream) {
   *inStream >> mMinValue >> mMaxValue >> mValue >> mNeedleWidth >> mHubRadius >> mLEDDigits >> mLEDGap;
-  mFaceColor = ReadColor(inStream);
-  mTickColor = ReadColor(inStream);
-  mNeedleColor = ReadColor(inStream);
-  mHubColor = ReadColor(inStream);
+  *inStream >> mFaceColor >> mTickColor >> mNeedleColor >> mHubColor;
   *inStream >> mBGPicID >> mLEDPicID >> mBGMaskID >> mLEDLeft >> mLEDTop >> mScale >> mTicks;
 }
 

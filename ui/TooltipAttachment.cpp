@@ -142,9 +142,7 @@ CTooltipAttachment::CTooltipAttachment(LStream* inStream) : LAttachment(inStream
   *inStream >> mTextTraitsID;
   inStream->ReadPString(mDescriptor);
   *inStream >> mDelay;
-  for (RGBColor* color : {&mFace, &mHighlight, &mShadow}) {
-    *inStream >> color->red >> color->green >> color->blue;
-  }
+  *inStream >> mFace >> mHighlight >> mShadow;
   ++sCount;
 }
 
