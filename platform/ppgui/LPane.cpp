@@ -340,20 +340,24 @@ bool LPane::FocusExposed(bool inAlwaysFocus) {
   return isExposed;
 }
 
-void LPane::Draw(RgnHandle inSuperDrawRgn) {
+bool LPane::FocusToDraw(RgnHandle inSuperRgn) {
   Rect frame;
   if (!IsVisible() || !CalcPortFrameRect(frame)) {
-    return;
+    return false;
   }
-  if (inSuperDrawRgn != nullptr && !RectInRgn(&frame, inSuperDrawRgn)) {
-    return;
+  if (inSuperRgn != nullptr && !RectInRgn(&frame, inSuperRgn)) {
+    return false;
   }
   if (!FocusDraw()) {
-    return;
+    return false;
   }
   Rect local;
   CalcLocalFrameRect(local);
-  if (ExecuteAttachments(msg_DrawOrPrint, &local)) {
+  return ExecuteAttachments(msg_DrawOrPrint, &local);
+}
+
+void LPane::Draw(RgnHandle inSuperDrawRgn) {
+  if (FocusToDraw(inSuperDrawRgn)) {
     DrawSelf();
   }
 }
@@ -434,19 +438,7 @@ bool LPane::ScrollToPanel(const PanelSpec& inPanel) {
 }
 
 void LPane::PrintPanel(const PanelSpec& inPanel, RgnHandle inSuperPrintRgn) {
-  Rect frame;
-  if (!IsVisible() || !CalcPortFrameRect(frame)) {
-    return;
-  }
-  if (inSuperPrintRgn != nullptr && !RectInRgn(&frame, inSuperPrintRgn)) {
-    return;
-  }
-  if (!FocusDraw()) {
-    return;
-  }
-  Rect local;
-  CalcLocalFrameRect(local);
-  if (ExecuteAttachments(msg_DrawOrPrint, &local)) {
+  if (FocusToDraw(inSuperPrintRgn)) {
     PrintPanelSelf(inPanel);
   }
 }

@@ -213,6 +213,9 @@ class LPane : public virtual LAttachable {
   friend class LView;
   void InitPane(const SPaneInfo& inPaneInfo);
   void UpdateClickCount(const SMouseDownEvent& inMouseDown);
+  // Focuses a visible pane that the region (port coordinates; null: everywhere) touches
+  // and runs its attachments (msg_DrawOrPrint): true when the pane is to draw itself.
+  bool FocusToDraw(RgnHandle inSuperRgn);
 
   static LView* sDefaultView;
   static LPane* sLastPaneClicked;

@@ -414,23 +414,24 @@ RgnHandle LView::GetLocalUpdateRgn() {
   return update;
 }
 
-void LView::Draw(RgnHandle inSuperDrawRgn) {
+RgnHandle LView::FocusToDrawTree(RgnHandle inSuperRgn, bool& outDrawSelf) {
+  outDrawSelf = false;
   if (!IsVisible()) {
-    return;
+    return nullptr;
   }
   Rect revealed;
   GetRevealedRect(revealed);
-  if (EmptyRect(&revealed) || (inSuperDrawRgn != nullptr && !RectInRgn(&revealed, inSuperDrawRgn))) {
-    return;
+  if (EmptyRect(&revealed) || (inSuperRgn != nullptr && !RectInRgn(&revealed, inSuperRgn))) {
+    return nullptr;
   }
   if (!FocusDraw()) {
-    return;
+    return nullptr;
   }
   // What this view and its sub-panes draw into, in port coordinates.
   RgnHandle drawRgn = NewRgn();
   RectRgn(drawRgn, &revealed);
-  if (inSuperDrawRgn != nullptr) {
-    SectRgn(drawRgn, inSuperDrawRgn, drawRgn);
+  if (inSuperRgn != nullptr) {
+    SectRgn(drawRgn, inSuperRgn, drawRgn);
     RgnHandle clip = NewRgn();
     CopyRgn(drawRgn, clip);
     OffsetRgn(clip, mPortOrigin.h, mPortOrigin.v);
@@ -443,7 +444,17 @@ void LView::Draw(RgnHandle inSuperDrawRgn) {
     frame = revealed;
     OffsetRect(&frame, mPortOrigin.h, mPortOrigin.v);
   }
-  if (ExecuteAttachments(msg_DrawOrPrint, &frame)) {
+  outDrawSelf = ExecuteAttachments(msg_DrawOrPrint, &frame);
+  return drawRgn;
+}
+
+void LView::Draw(RgnHandle inSuperDrawRgn) {
+  bool drawSelf = false;
+  RgnHandle drawRgn = FocusToDrawTree(inSuperDrawRgn, drawSelf);
+  if (drawRgn == nullptr) {
+    return;
+  }
+  if (drawSelf) {
     DrawSelf();
   }
   ForEachSub([&](LPane* sub) { sub->Draw(drawRgn); });
@@ -451,34 +462,12 @@ void LView::Draw(RgnHandle inSuperDrawRgn) {
 }
 
 void LView::PrintPanel(const PanelSpec& inPanel, RgnHandle inSuperPrintRgn) {
-  if (!IsVisible()) {
+  bool printSelf = false;
+  RgnHandle printRgn = FocusToDrawTree(inSuperPrintRgn, printSelf);
+  if (printRgn == nullptr) {
     return;
   }
-  Rect revealed;
-  GetRevealedRect(revealed);
-  if (EmptyRect(&revealed) || (inSuperPrintRgn != nullptr && !RectInRgn(&revealed, inSuperPrintRgn))) {
-    return;
-  }
-  if (!FocusDraw()) {
-    return;
-  }
-  RgnHandle printRgn = NewRgn();
-  RectRgn(printRgn, &revealed);
-  if (inSuperPrintRgn != nullptr) {
-    SectRgn(printRgn, inSuperPrintRgn, printRgn);
-    RgnHandle clip = NewRgn();
-    CopyRgn(printRgn, clip);
-    OffsetRgn(clip, mPortOrigin.h, mPortOrigin.v);
-    SetClip(clip);
-    DisposeRgn(clip);
-    OutOfFocus(this);
-  }
-  Rect frame;
-  if (!CalcLocalFrameRect(frame)) {
-    frame = revealed;
-    OffsetRect(&frame, mPortOrigin.h, mPortOrigin.v);
-  }
-  if (ExecuteAttachments(msg_DrawOrPrint, &frame)) {
+  if (printSelf) {
     PrintPanelSelf(inPanel);
   }
   ForEachSub([&](LPane* sub) { sub->SuperPrintPanel(inPanel, printRgn); });

@@ -152,6 +152,11 @@ class LView : public LPane {
   void ForEachSub(F inAction);
   // Passes a state change of this view on to the sub-panes.
   void PassOn(ETriState inBefore, ETriState inAfter, void (LPane::*inOn)(), void (LPane::*inOff)());
+  // Focuses a visible view whose revealed part the region (port coordinates; null:
+  // everywhere) touches, clipped to that region, and runs its attachments. Returns the
+  // region the view and its sub-panes draw into (the caller disposes of it), or null when
+  // nothing is to be drawn; outDrawSelf tells whether the view draws itself.
+  RgnHandle FocusToDrawTree(RgnHandle inSuperRgn, bool& outDrawSelf);
 
   static LView* sInFocusView;
 };
