@@ -674,6 +674,12 @@ DataBrowserDef* Browser(ControlRef c) {
   return dynamic_cast<DataBrowserDef*>(c->def.get());
 }
 
+// Whether an item is in the state asked of the item lists.
+bool InState(const Item& item, DataBrowserItemState state) {
+  return state == kDataBrowserItemAnyState || ((state & kDataBrowserItemIsSelected) && item.selected) ||
+         (state == kDataBrowserItemNoState && !item.selected);
+}
+
 }  // namespace
 }  // namespace hitoolbox
 
@@ -985,10 +991,7 @@ OSStatus GetDataBrowserItemCount(ControlRef browser, DataBrowserItemID container
   if (numItems == nullptr) return paramErr;
   if (container != kDataBrowserNoItem) return errDataBrowserItemNotFound;
   UInt32 n = 0;
-  for (const hitoolbox::Item& item : db->items_) {
-    n += state == kDataBrowserItemAnyState || ((state & kDataBrowserItemIsSelected) && item.selected) ||
-         (state == kDataBrowserItemNoState && !item.selected);
-  }
+  for (const hitoolbox::Item& item : db->items_) n += hitoolbox::InState(item, state);
   *numItems = n;
   return noErr;
 }
@@ -1001,10 +1004,7 @@ OSStatus GetDataBrowserItems(ControlRef browser, DataBrowserItemID container, Bo
   std::vector<DataBrowserItemID> ids;
   for (size_t index : db->order_) {
     const hitoolbox::Item& item = db->items_[index];
-    if (state == kDataBrowserItemAnyState || ((state & kDataBrowserItemIsSelected) && item.selected) ||
-        (state == kDataBrowserItemNoState && !item.selected)) {
-      ids.push_back(item.id);
-    }
+    if (hitoolbox::InState(item, state)) ids.push_back(item.id);
   }
   SetHandleSize(items, Size(ids.size() * sizeof(DataBrowserItemID)));
   if (MemError() != noErr) return MemError();
