@@ -19,6 +19,7 @@
 #include "platform/host/HostWindow.h"
 #include "platform/powerplant/LPeriodical.h"
 #include "platform/powerplant/URegistrar.h"
+#include "platform/ppgui/LApplication.h"
 #include "platform/ppgui/LCaption.h"
 #include "platform/ppgui/LCommander.h"
 #include "platform/ppgui/LDialogBox.h"
@@ -51,6 +52,15 @@ std::vector<SInt32> SelectedRows(const List& inList) {
   SInt32 row = 0;
   while (inList.GetNextSelectedCell(row)) rows.push_back(row);
   return rows;
+}
+
+// Runs the application's event loop, at most 200 events, until the condition holds.
+inline bool RunUntil(LApplication& ioApp, const std::function<bool()>& inDone) {
+  for (int turn = 0; turn < 200; ++turn) {
+    if (inDone()) return true;
+    ioApp.ProcessNextEvent();
+  }
+  return inDone();
 }
 
 // Deletes every window, through its object where it has one.

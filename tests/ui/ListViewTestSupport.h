@@ -117,13 +117,7 @@ class ListViewTest : public ::testing::Test {
     }
   }
 
-  bool RunUntil(const std::function<bool()>& inDone) {
-    for (int turn = 0; turn < 200; ++turn) {
-      if (inDone()) return true;
-      app->ProcessNextEvent();
-    }
-    return inDone();
-  }
+  bool RunUntil(const std::function<bool()>& inDone) { return uitest::RunUntil(*app, inDone); }
   void Settle() {
     RunUntil([&] { return !QDWindowNeedsUpdate(window->GetMacWindow()); });
     for (int i = 0; i < 3; ++i) app->ProcessNextEvent();

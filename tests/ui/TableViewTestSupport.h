@@ -261,13 +261,7 @@ class TableTest : public ::testing::Test {
     uitest::ForgetInterface(dir);
   }
 
-  bool RunUntil(const std::function<bool()>& inDone) {
-    for (int turn = 0; turn < 200; ++turn) {
-      if (inDone()) return true;
-      app->ProcessNextEvent();
-    }
-    return inDone();
-  }
+  bool RunUntil(const std::function<bool()>& inDone) { return uitest::RunUntil(*app, inDone); }
   void Settle() {
     RunUntil([&] { return !QDWindowNeedsUpdate(window->GetMacWindow()) && !EventAvail(everyEvent, nullptr); });
     for (int i = 0; i < 3; ++i) app->ProcessNextEvent();
