@@ -124,8 +124,9 @@ void UKitchenSink::DrawPercentGraph(CGContextRef inContext, const Rect& inRect, 
                                     unsigned long long inTotal, const RGBColor& inColor, bool inPrinting) {
   // No total counts as nothing done rather than an undefined bar width.
   const double percent = inTotal == 0 ? 0.0 : double(inValue) / double(inTotal) * 100.0;
+  // A value above the total shows its figure; the bar stops at the rectangle.
   Rect bar = inRect;
-  bar.right = SInt16(inRect.left + int(percent * (inRect.right - inRect.left) / 100.0));
+  bar.right = SInt16(inRect.left + int(std::min(percent, 100.0) * (inRect.right - inRect.left) / 100.0));
   Rect rest = inRect;
   rest.left = bar.right;
   char figure[64];

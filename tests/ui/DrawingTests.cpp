@@ -162,6 +162,16 @@ TEST_F(DrawTest, AnEmptyTotalShowsNoBarInsteadOfAnUndefinedOne) {
   EXPECT_GT(Count(Rect{1, 1, 37, 59}, Rgb(kRed)), 0) << "the figure 0.000%";
 }
 
+TEST_F(DrawTest, AValueAboveTheTotalFillsTheBarAndPaintsNothingBeyondIt) {
+  const Rect r{0, 0, 38, 30};
+  for (unsigned long long value : {300ull, 0xFFFFFFFFFFFFFFFFull}) {
+    EraseAll();
+    UKitchenSink::DrawPercentGraph(nullptr, r, value, 200, kRed, true);
+    EXPECT_EQ(At(25, 33), Rgb(kRed)) << value;
+    EXPECT_EQ(Count(Rect{0, 31, 40, 60}, Rgb(kRed)), 0) << value;
+  }
+}
+
 TEST_F(DrawTest, StackedPercentagesPairTwoBarsWithOpposingArrows) {
   const std::uint32_t red = Rgb(kRed);
   UKitchenSink::DrawStackedPercentages(Rect{0, 0, 40, 60}, nullptr, kRed, 40, 40, 40, true);
