@@ -1,6 +1,14 @@
 #include "app/CPrefsFile.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
 #include <cstring>
+#include <ctime>
 #include <iomanip>
 #include <sstream>
 
@@ -10,6 +18,7 @@
 #include "foundation/ULog4Cpp.h"
 #include "packets/BigEndian.h"
 #include "foundation/UResourceUtils.h"
+#include "platform/files/Files.h"
 #include "platform/powerplant/UDebugging.h"
 #include "platform/resources/Resources.h"
 #include "platform/toolbox/MacMemory.h"
@@ -195,6 +204,37 @@ void CPrefsFile::InitPrefsFile(const unsigned char* name, unsigned long creator,
   CloseResourceFork();
 }
 
+void CPrefsFile::RemoveStrayTemporaryFiles(const FSSpec& inPrefsSpec) {
+  // A resource file is replaced through ".<name>.XXXXXX" beside it; one left by a write
+  // that was cut short is never used again. A minute's age keeps the file of a write
+  // running in another process.
+  FSSpec folderSpec{};
+  UInt8 folderPath[kFSPathCapacity];
+  if (FSMakeFSSpec(inPrefsSpec.vRefNum, inPrefsSpec.parID, nullptr, &folderSpec) != noErr ||
+      FSpMakePath(&folderSpec, folderPath, sizeof folderPath) != noErr) {
+    return;
+  }
+  const std::string prefix =
+      "." + std::string(reinterpret_cast<const char*>(inPrefsSpec.name) + 1, inPrefsSpec.name[0]) + ".";
+  DIR* folder = ::opendir(reinterpret_cast<const char*>(folderPath));
+  if (folder == nullptr) {
+    return;
+  }
+  const time_t now = ::time(nullptr);
+  while (const dirent* entry = ::readdir(folder)) {
+    const std::string name = entry->d_name;
+    struct stat info;
+    if (name.size() == prefix.size() + 6 && name.compare(0, prefix.size(), prefix) == 0 &&
+        std::all_of(name.begin() + long(prefix.size()), name.end(),
+                    [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; }) &&
+        ::fstatat(::dirfd(folder), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISREG(info.st_mode) && info.st_uid == ::geteuid() && now - info.st_mtime > 60) {
+      ::unlinkat(::dirfd(folder), name.c_str(), 0);
+    }
+  }
+  ::closedir(folder);
+}
+
 bool CPrefsFile::LocatePrefsFile(const unsigned char* name, unsigned long, unsigned long) {
   auto tryOpen = [this]() {
     for (SInt16 permission : {SInt16(fsRdWrPerm), SInt16(fsRdPerm)}) {
@@ -218,6 +258,7 @@ bool CPrefsFile::LocatePrefsFile(const unsigned char* name, unsigned long, unsig
   FSSpec spec = appSpec;
   std::memcpy(spec.name, name, size_t(name[0]) + 1);
   SetSpecifier(spec);
+  RemoveStrayTemporaryFiles(spec);
   if (tryOpen()) {
     return true;
   }
@@ -231,6 +272,7 @@ bool CPrefsFile::LocatePrefsFile(const unsigned char* name, unsigned long, unsig
     Throw_(err);
   }
   SetSpecifier(spec);
+  RemoveStrayTemporaryFiles(spec);
   return tryOpen();
 }
 

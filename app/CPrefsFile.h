@@ -97,6 +97,8 @@ class CPrefsFile : public LFile, public LBroadcaster {
   virtual bool VerifyPrefsFile() { return true; }
 
   SInt32 KeyToIndex(const char* key) const;
+  // Removes what writes of the preferences file cut short left beside it.
+  static void RemoveStrayTemporaryFiles(const FSSpec& inPrefsSpec);
   void LoadPrefItems();
   void SavePrefItems();
 

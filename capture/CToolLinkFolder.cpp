@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
@@ -145,6 +146,13 @@ void CToolLinkFolder::CheckLinkPaths(const std::string& inSharedFilePath,
   if (folder != ParentOf(inPipePath)) {
     throw std::invalid_argument("shared file and pipe must lie in the same folder: " +
                                 inSharedFilePath + " and " + inPipePath);
+  }
+  // No part of the path may be a symbolic link: the folder named must be the folder
+  // reached.
+  char resolved[PATH_MAX];
+  if (::realpath(folder.c_str(), resolved) == nullptr || folder != resolved) {
+    throw std::invalid_argument("tool link folder must be reached without symbolic links: " +
+                                folder);
   }
   struct stat folderInfo = LinkStat(folder, "tool link folder");
   if (!S_ISDIR(folderInfo.st_mode)) {

@@ -26,8 +26,8 @@ class CToolLinkFolder {
   // The capture tool accepts only a shared file and a pipe that lie side by side in a
   // folder of the user who started it, that only that user can reach: absolute paths
   // without "." or ".." parts, the folder a real folder with no permissions for group
-  // and others, the shared file a regular file and the pipe a FIFO, both the user's and
-  // private. Throws std::invalid_argument naming what is wrong.
+  // and others, reached without a symbolic link anywhere in its path, the shared file a
+  // regular file and the pipe a FIFO, both the user's and private. Throws std::invalid_argument naming what is wrong.
   static void CheckLinkPaths(const std::string& inSharedFilePath, const std::string& inPipePath);
 
   // The folder part of an absolute path ("/a/b" gives "/a").

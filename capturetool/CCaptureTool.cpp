@@ -12,6 +12,7 @@
 #include <log4cpp/Category.hh>
 
 #include "capturetool/CSendTool.h"
+#include "capturetool/ToolGuard.h"
 #include "foundation/StringUtils.h"
 #include "foundation/ULog4Cpp.h"
 #include "platform/powerplant/LException.h"
@@ -25,9 +26,11 @@ std::string EntryText(int index, const char* what) {
   return "argv[ " + std::to_string(index) + " ] must not be " + what;
 }
 
-// The byte count of the shared block: decimal digits only, from 1024 to 1 GiB.
+// The byte count of the shared block: decimal digits only, from the smallest block the
+// layout can use to 1 GiB.
 unsigned long ParseByteCount(const char* text) {
-  const std::string tooSmall = "argv[ 2 ] must be an integer, 1024 or greater";
+  const std::string tooSmall = "argv[ 2 ] must be an integer, " +
+                               std::to_string(CCaptureTool::kMinSharedByteCount) + " or greater";
   unsigned long value = 0;
   for (const char* p = text; *p != '\0'; ++p) {
     if (*p < '0' || *p > '9') {
@@ -98,6 +101,9 @@ CCaptureTool::CCaptureTool(int argc, const char* const* argv) {
     ULog4Cpp::ThrowNull("sharedMemory", __func__, UDebugging::FileName(__FILE__), __LINE__);
   }
   mMemory = std::make_unique<CCaptureToolMemory>(mSharedMemory->get(), byteCount);
+  // Armed before the application hears of the tool, so that a tool whose application
+  // never takes over the deadline does not run for ever.
+  mMemory->SetWatchdogTimer(TickCount() + kStartWatchdogTicks);
 
   // The first message the application waits for.
   const SInt32 pid = SInt32(::getpid());
@@ -152,8 +158,13 @@ void CCaptureTool::Start() {
     for (;;) {
       mNeedsRepromiscuation = false;
       errorBuffer[0] = '\0';
-      StPCap pcap(pcap_open_live(mDeviceName.c_str(), kSnapshotLength, 1,
-                                 kReadTimeoutMilliseconds, errorBuffer));
+      pcap_t* opened;
+      {
+        ToolGuard::StRawCapability raw;
+        opened = pcap_open_live(mDeviceName.c_str(), kSnapshotLength, 1,
+                                kReadTimeoutMilliseconds, errorBuffer);
+      }
+      StPCap pcap(opened);
       if (pcap.get() == nullptr) {
         if (errorBuffer[0] != '\0') {
           gLog->error("pcap_open_live() returned error %s", errorBuffer);
@@ -269,6 +280,10 @@ void CCaptureTool::WriteFakeFCS(void* ioWriteBuffer) {
 }
 
 void CCaptureTool::CheckWatchdog() {
+  if (ToolGuard::ParentGone()) {
+    gLog->error("the application has ended");
+    ToolGuard::EndForParentGone();
+  }
   const UInt32 deadline = mMemory->GetWatchdogTimer();
   if (deadline != 0 && deadline < TickCount()) {
     ReportFeedback("watchdog timer expired");

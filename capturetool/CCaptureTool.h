@@ -22,10 +22,13 @@ class CCaptureTool {
  public:
   static constexpr int kSnapshotLength = 102400;
   static constexpr int kReadTimeoutMilliseconds = 333;
-  static constexpr unsigned long kMinSharedByteCount = 1024;
+  static constexpr unsigned long kMinSharedByteCount = CCaptureToolMemory::kMinByteCount;
   static constexpr unsigned long kMaxSharedByteCount = 1ul << 30;
   static constexpr UInt32 kPacketHeaderByteCount = 16;
   static constexpr UInt32 kFakeFCSByteCount = 4;
+  // The watchdog deadline the tool sets itself at start (ticks): the application moves it
+  // on every 100 ms once it has the tool's process ID.
+  static constexpr UInt32 kStartWatchdogTicks = 3600;
 
   // The command line without its last entry: argc 5, argv[1] the shared file, argv[2] its
   // byte count, argv[3] the device, argv[4] the send pipe.
@@ -52,7 +55,8 @@ class CCaptureTool {
   int MyPCapLoop(pcap_t* inPCap, pcap_handler inCallback, u_char* inUserData);
 
   // Reports "watchdog timer expired" and ends the process with status 1 when the deadline
-  // is set and has passed. Checked after every frame and after every read time-out, so a
+  // is set and has passed; ends it likewise, removing the link files, when the
+  // application has ended. Checked after every frame and after every read time-out, so a
   // quiet network does not keep the tool alive.
   void CheckWatchdog();
 

@@ -16,6 +16,7 @@
 #include <log4cpp/Category.hh>
 
 #include "capturetool/CCaptureTool.h"
+#include "capturetool/ToolGuard.h"
 #include "foundation/StringUtils.h"
 #include "foundation/ULog4Cpp.h"
 #include "foundation/XErrno.h"
@@ -68,7 +69,11 @@ void CSendTool::OpenSocket() {
                                 " characters an interface name can have");
   }
   // Protocol 0: the socket only sends, it receives nothing.
-  int fd = ::socket(AF_PACKET, SOCK_RAW | SOCK_CLOEXEC, 0);
+  int fd;
+  {
+    ToolGuard::StRawCapability raw;
+    fd = ::socket(AF_PACKET, SOCK_RAW | SOCK_CLOEXEC, 0);
+  }
   if (fd < 0) {
     throw XErrno();
   }

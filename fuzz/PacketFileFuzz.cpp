@@ -43,22 +43,29 @@ void Run(const FSSpec& spec) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const std::string path = "/tmp/skelvar-fuzz-pfile-" + std::to_string(getpid());
+  // The readers take a file: one in memory-backed /dev/shm where there is one, removed
+  // after each input.
+  static const std::string path =
+      std::string(::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp") + "/skelvar-fuzz-pfile-" +
+      std::to_string(getpid());
   FILE* f = std::fopen(path.c_str(), "wb");
   if (f == nullptr) return 0;
   std::fwrite(data, 1, size, f);
   std::fclose(f);
   FSSpec spec{};
   FSPathMakeFSSpec(reinterpret_cast<const UInt8*>(path.c_str()), &spec, nullptr);
-  StAlertScript alerts({}, 900);
+  {
+    StAlertScript alerts({}, 900);
 #if SKELVAR_FUZZ_FORMAT == 0
-  Run<CSkelvarFileBuffer>(spec);
+    Run<CSkelvarFileBuffer>(spec);
 #elif SKELVAR_FUZZ_FORMAT == 1
-  Run<CTCPDumpFileBuffer>(spec);
+    Run<CTCPDumpFileBuffer>(spec);
 #elif SKELVAR_FUZZ_FORMAT == 2
-  Run<CSnifferFileBuffer>(spec);
+    Run<CSnifferFileBuffer>(spec);
 #else
-  Run<CLanalyzerFileBuffer>(spec);
+    Run<CLanalyzerFileBuffer>(spec);
 #endif
+  }
+  ::unlink(path.c_str());
   return 0;
 }

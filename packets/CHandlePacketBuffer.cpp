@@ -1,10 +1,15 @@
 #include "packets/CHandlePacketBuffer.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -61,7 +66,74 @@ void WriteAll(SInt16 refNum, const void* bytes, long count) {
   }
 }
 
+// The POSIX path of a file specification; empty when it has none.
+std::string PathOf(const FSSpec& spec) {
+  UInt8 path[kFSPathCapacity];
+  if (FSpMakePath(&spec, path, sizeof path) != noErr) {
+    return std::string();
+  }
+  return reinterpret_cast<const char*>(path);
+}
+
+// Flushes a file or a folder to the disk. The file's data is flushed whatever descriptor
+// wrote it.
+void SyncPath(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    ThrowCode_(ioErr);
+  }
+  const int result = ::fsync(fd);
+  ::close(fd);
+  if (result != 0) {
+    ThrowCode_(ioErr);
+  }
+}
+
+// Temporary files of a packet save are named ".~<process ID>-<counter>.tmp". Those of
+// processes that no longer run are left-overs of a save that was cut short.
+bool IsStrayTemporaryName(const std::string& name) {
+  const std::string prefix = ".~";
+  const std::string suffix = ".tmp";
+  if (name.size() <= prefix.size() + suffix.size() || name.compare(0, 2, prefix) != 0 ||
+      name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) {
+    return false;
+  }
+  const std::string middle = name.substr(2, name.size() - 2 - suffix.size());
+  const size_t dash = middle.find('-');
+  const auto digits = [](const std::string& text) {
+    return !text.empty() && text.size() <= 10 &&
+           text.find_first_not_of("0123456789") == std::string::npos;
+  };
+  if (dash == std::string::npos || !digits(middle.substr(0, dash)) ||
+      !digits(middle.substr(dash + 1))) {
+    return false;
+  }
+  const unsigned long long pid = std::stoull(middle.substr(0, dash));
+  if (pid == 0 || pid > 0x7FFFFFFF) {
+    return false;
+  }
+  return ::kill(pid_t(pid), 0) != 0 && errno == ESRCH;
+}
+
 }  // namespace
+
+void CHandlePacketBuffer::RemoveStrayTemporaryFiles(const std::string& inFolder) {
+  DIR* folder = ::opendir(inFolder.c_str());
+  if (folder == nullptr) {
+    return;
+  }
+  const int folderFd = ::dirfd(folder);
+  while (const dirent* entry = ::readdir(folder)) {
+    const std::string name = entry->d_name;
+    struct stat info;
+    if (IsStrayTemporaryName(name) &&
+        ::fstatat(folderFd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISREG(info.st_mode) && info.st_uid == ::geteuid()) {
+      ::unlinkat(folderFd, name.c_str(), 0);
+    }
+  }
+  ::closedir(folder);
+}
 
 CHandlePacketBuffer::CHandlePacketBuffer(UInt8 mediaType, SInt32 size) : CPacketBuffer(mediaType) {
   const OSErr err = MyNewHandleTempFirst(std::max<SInt32>(size, 0), &mStorage);
@@ -304,7 +376,7 @@ OSErr CHandlePacketBuffer::WriteToFile(LFile& file, SInt32 maxFileSize, bool app
   }
 }
 
-OSErr CHandlePacketBuffer::AppendToFile(LFile&, SInt16 refNum, SInt64 fileLength,
+OSErr CHandlePacketBuffer::AppendToFile(LFile& file, SInt16 refNum, SInt64 fileLength,
                                         SInt64 maxFileSize) {
   std::array<UInt8, QuibFileHeader::kSize> bytes{};
   long readSize = long(bytes.size());
@@ -335,12 +407,18 @@ OSErr CHandlePacketBuffer::AppendToFile(LFile&, SInt16 refNum, SInt64 fileLength
     header.fLastPacketTime = RecordSeconds(fit.count - 1);
   }
 
-  // The records first: when they cannot be written the file is cut back to its old
-  // length and its header is still the old one.
+  // The records first, on the disk before the header counts them: a file cut short at any
+  // point keeps a header that describes whole records only (readers go by the smaller of
+  // the header's length and the file's). When the records cannot be written the file is
+  // cut back to its old length and its header is still the old one.
+  FSSpec spec;
+  file.GetSpecifier(spec);
+  const std::string path = PathOf(spec);
   if (fit.bytes > 0) {
     try {
       ThrowIfError(SetFPos(refNum, fsFromStart, long(fileLength)));
       WriteAll(refNum, *mStorage, long(fit.bytes));
+      SyncPath(path);
     } catch (...) {
       SetEOF(refNum, long(fileLength));
       throw;
@@ -349,6 +427,7 @@ OSErr CHandlePacketBuffer::AppendToFile(LFile&, SInt16 refNum, SInt64 fileLength
   header.Write(bytes);
   ThrowIfError(SetFPos(refNum, fsFromStart, 0));
   WriteAll(refNum, bytes.data(), long(bytes.size()));
+  SyncPath(path);
   ThrowIfError(SetFPos(refNum, fsFromStart, long(fileLength + fit.bytes)));
   return fit.count < mPacketCount ? kFileFullErr : OSErr(noErr);
 }
@@ -376,6 +455,8 @@ OSErr CHandlePacketBuffer::ReplaceFile(LFile& file, SInt64 maxFileSize) {
   // The new contents go to a file beside the target, which replaces it when complete.
   FSSpec target;
   file.GetSpecifier(target);
+  const std::string targetPath = PathOf(target);
+  RemoveStrayTemporaryFiles(targetPath.substr(0, targetPath.rfind('/') + 1));
   FSSpec temp{};
   static std::atomic<UInt32> sCounter{0};
   bool created = false;
@@ -412,14 +493,17 @@ OSErr CHandlePacketBuffer::ReplaceFile(LFile& file, SInt64 maxFileSize) {
     tempRef = refNum_Undefined;
     ThrowIfError(closeErr);
 
-    UInt8 tempPath[kFSPathCapacity];
-    UInt8 targetPath[kFSPathCapacity];
-    ThrowIfError(FSpMakePath(&temp, tempPath, sizeof tempPath));
-    ThrowIfError(FSpMakePath(&target, targetPath, sizeof targetPath));
-    if (std::rename(reinterpret_cast<const char*>(tempPath),
-                    reinterpret_cast<const char*>(targetPath)) != 0) {
+    // The new contents reach the disk before the name does, and the name before the save
+    // counts as done.
+    const std::string tempPath = PathOf(temp);
+    if (tempPath.empty() || targetPath.empty()) {
       ThrowCode_(ioErr);
     }
+    SyncPath(tempPath);
+    if (std::rename(tempPath.c_str(), targetPath.c_str()) != 0) {
+      ThrowCode_(ioErr);
+    }
+    SyncPath(targetPath.substr(0, targetPath.rfind('/') + 1));
   } catch (...) {
     if (tempRef != refNum_Undefined) {
       FSClose(tempRef);

@@ -37,11 +37,7 @@ CFilePacketBuffer::CFilePacketBuffer(LFileStream* file, UInt8 mediaType, SInt16 
   if (file != nullptr && file->GetDataForkRefNum() != refNum_Undefined) {
     mFileLength = std::clamp<SInt64>(file->GetLength(), 0, kLargestFile);
   }
-  try {
-    mCache.resize(std::max(cacheSize, kMinimumCacheSize));
-  } catch (const std::bad_alloc&) {
-    ThrowCode_(memFullErr);
-  }
+  mCacheCapacity = std::max(cacheSize, kMinimumCacheSize);
 }
 
 CFilePacketBuffer::~CFilePacketBuffer() = default;
@@ -163,6 +159,13 @@ void CFilePacketBuffer::OpenForReading() {
     mFile->OpenDataFork(fsRdPerm);
   }
   mFileLength = std::clamp<SInt64>(mFile->GetLength(), 0, kLargestFile);
+  // The cache is made here, no larger than the file: a small file costs little memory.
+  try {
+    mCache.resize(size_t(std::clamp<SInt64>(mFileLength, 1, mCacheCapacity)));
+  } catch (const std::bad_alloc&) {
+    ThrowCode_(memFullErr);
+  }
+  mCacheFill = 0;
   CacheFileByte(0);
 }
 

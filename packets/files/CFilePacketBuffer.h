@@ -8,6 +8,7 @@
 // file or the cache.
 #pragma once
 
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -51,6 +52,7 @@ class CFilePacketBuffer : public CPacketBuffer {
   virtual QuibPacket7* GetPacketHeaderPtr(SInt32 index) const;
 
   SInt64 GetFileLength() const { return mFileLength; }
+  // The cache in use (0 until the file is opened for reading).
   UInt32 GetCacheSize() const { return UInt32(mCache.size()); }
   SInt64 GetCacheOffset() const { return mCacheOffset; }
 
@@ -99,7 +101,20 @@ class CFilePacketBuffer : public CPacketBuffer {
  private:
   const UInt8* LoadWindow(SInt64 start, SInt64 wanted) const;
 
-  mutable std::vector<UInt8> mCache;
+  // The cache's bytes are left as they come: only what a read filled is ever handed out,
+  // and a reader of a small file touches no more of it than the file's length.
+  struct SCache {
+    std::unique_ptr<UInt8[]> bytes;
+    size_t count = 0;
+    void resize(size_t n) {
+      bytes.reset(new UInt8[n]);
+      count = n;
+    }
+    UInt8* data() const { return bytes.get(); }
+    size_t size() const { return count; }
+  };
+  mutable SCache mCache;
+  UInt32 mCacheCapacity = kMinimumCacheSize;
   mutable SInt64 mCacheOffset = 0;
   mutable UInt32 mCacheFill = 0;  // bytes of the window actually read
   bool mWriteEnabled = false;

@@ -124,6 +124,24 @@ void CSkelvarFileBuffer::PrepareEntry(SFilePacketEntry& entry, SInt64 dataOffset
   }
 }
 
+bool CSkelvarFileBuffer::RecordsEnd(const QuibFileHeader& inHeader, SInt64& outEnd) {
+  outEnd = mFileLength;
+  if (inHeader.fFileLength >= QuibFileHeader::kSize && SInt64(inHeader.fFileLength) < mFileLength) {
+    // Bytes past the header's length are records of an append that was cut short: the
+    // header is written only once they are complete, so they are not counted.
+    outEnd = SInt64(inHeader.fFileLength);
+    return true;
+  }
+  if (SInt64(inHeader.fFileLength) != mFileLength) {
+    mAlerted = true;
+    if (Alert(kOKCancelAlert, kAlertList, 18) == UAlertUtils::kAlertCancel) {
+      return false;
+    }
+    mAlerted = false;
+  }
+  return true;
+}
+
 bool CSkelvarFileBuffer::LoadVersion7() {
   try {
     const UInt8* bytes = GetFileBytePtr(0, QuibFileHeader::kSize);
@@ -140,19 +158,16 @@ bool CSkelvarFileBuffer::LoadVersion7() {
       Alert(kOneButtonAlert, kAlertList, 4);
       return false;
     }
-    if (SInt64(header.fFileLength) != mFileLength) {
-      mAlerted = true;
-      if (Alert(kOKCancelAlert, kAlertList, 18) == UAlertUtils::kAlertCancel) {
-        return false;
-      }
-      mAlerted = false;
+    SInt64 end = mFileLength;
+    if (!RecordsEnd(header, end)) {
+      return false;
     }
     StIndexProgress progress(expected > kProgressThreshold, kCaptionList, 5, 0, UInt32(expected),
                              kProgressTicks);
 
     SInt64 p = QuibFileHeader::kSize;
     size_t i = 0;
-    while (p < mFileLength) {
+    while (p < end) {
       if (i == mIndex.size() && !AppendEntry()) {
         mAlerted = true;
         Alert(kOneButtonAlert, kAlertList, 4);
@@ -166,7 +181,8 @@ bool CSkelvarFileBuffer::LoadVersion7() {
       std::memcpy(&record, at, sizeof record);
       const UInt32 n = UInt16(record.fSliceLength) != 0 ? UInt16(record.fSliceLength)
                                                          : UInt16(record.fPacketLength);
-      at = GetFileBytePtr(p, sizeof(QuibPacket7) + n);
+      at = p + SInt64(sizeof(QuibPacket7) + n) <= end ? GetFileBytePtr(p, sizeof(QuibPacket7) + n)
+                                                      : nullptr;
       if (at == nullptr) {
         break;
       }
@@ -209,12 +225,9 @@ bool CSkelvarFileBuffer::LoadVersion6() {
       Alert(kOneButtonAlert, kAlertList, 4);
       return false;
     }
-    if (SInt64(header.fFileLength) != mFileLength) {
-      mAlerted = true;
-      if (Alert(kOKCancelAlert, kAlertList, 18) == UAlertUtils::kAlertCancel) {
-        return false;
-      }
-      mAlerted = false;
+    SInt64 end = mFileLength;
+    if (!RecordsEnd(header, end)) {
+      return false;
     }
     DateTimeRec date{};
     SecondsToDate(header.fDate, &date);
@@ -228,7 +241,7 @@ bool CSkelvarFileBuffer::LoadVersion6() {
     StIndexProgress progress(expected > kProgressThreshold, caption, 0, UInt32(expected),
                              kProgressTicks);
     SInt64 p = QuibFileHeader::kSize;
-    while (p < mFileLength) {
+    while (p < end) {
       const UInt8* at = GetFileBytePtr(p, kQuibPacket6Size);
       if (at == nullptr) {
         break;
@@ -236,7 +249,7 @@ bool CSkelvarFileBuffer::LoadVersion6() {
       const UInt16 packetLength = BigEndian::Load16(at);
       const UInt16 sliceLength = BigEndian::Load16(at + 2);
       const UInt32 n = sliceLength != 0 ? sliceLength : packetLength;
-      at = GetFileBytePtr(p, kQuibPacket6Size + n);
+      at = p + SInt64(kQuibPacket6Size + n) <= end ? GetFileBytePtr(p, kQuibPacket6Size + n) : nullptr;
       if (at == nullptr) {
         break;
       }

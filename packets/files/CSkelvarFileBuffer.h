@@ -1,6 +1,7 @@
 // The reader of the program's own packet file (versions 5, 6 and 7).
 #pragma once
 
+#include "packets/PacketFile.h"
 #include "packets/files/CFilePacketBuffer.h"
 #include "platform/files/Files.h"
 
@@ -29,5 +30,9 @@ class CSkelvarFileBuffer : public CFilePacketBuffer {
  private:
   // Fills the flags and times every loader derives from a record and its data.
   void PrepareEntry(SFilePacketEntry& entry, SInt64 dataOffset, const UInt8* data, UInt32 n);
+  // Where the records end: the header's length when the file is longer (an append cut
+  // short), else the file's end, once the user agreed to read a file whose header claims
+  // more. False when the user refused.
+  bool RecordsEnd(const QuibFileHeader& inHeader, SInt64& outEnd);
   bool mAlerted = false;
 };

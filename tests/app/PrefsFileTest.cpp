@@ -3,9 +3,11 @@
 // shared named preferences.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -367,3 +369,20 @@ TEST_F(QuibPrefsFileTest, NamedPreferencesRoundTrip) {
 }
 
 }  // namespace
+
+TEST_F(PrefsFileTest, TemporaryFilesOfCutWritesAreRemovedAtTheNextStart) {
+  const std::vector<std::string> stray = {".Test.prefs.a1B2c3", ".Test.prefs.XXXXXX"};
+  // A fresh one may belong to a write still running; the others are not of this file.
+  const std::vector<std::string> kept = {".Test.prefs.fresh1", ".Other.prefs.a1B2c3",
+                                         ".Test.prefs.a1B2c", "Test.prefs.a1B2c3"};
+  const auto old = fs::file_time_type::clock::now() - std::chrono::minutes(5);
+  for (const auto& names : {stray, kept}) {
+    for (const std::string& name : names) {
+      std::ofstream(root / name) << "x";
+      if (name != ".Test.prefs.fresh1") fs::last_write_time(root / name, old);
+    }
+  }
+  { TestStore store; }
+  for (const std::string& name : stray) EXPECT_FALSE(fs::exists(root / name)) << name;
+  for (const std::string& name : kept) EXPECT_TRUE(fs::exists(root / name)) << name;
+}

@@ -189,6 +189,12 @@ TEST_F(ToolLinkPaths, RefusedPaths) {
   ::chmod(regularAsPipe.c_str(), 0600);
   const std::string linkToShared = folder.GetFilePath("link");
   ASSERT_EQ(::symlink(shared.c_str(), linkToShared.c_str()), 0);
+  // The same folder reached through a link to its parent.
+  const std::string parent = CToolLinkFolder::ParentOf(folder.GetPath());
+  const std::string aliasOfParent = other.GetFilePath("alias");
+  ASSERT_EQ(::symlink(parent.c_str(), aliasOfParent.c_str()), 0);
+  const std::string throughLink =
+      aliasOfParent + folder.GetPath().substr(parent.size() == 1 ? 0 : parent.size());
   const std::string dotted = folder.GetPath() + "/../" +
                              folder.GetPath().substr(folder.GetPath().rfind('/') + 1) + "/shared";
 
@@ -206,6 +212,7 @@ TEST_F(ToolLinkPaths, RefusedPaths) {
       {"pipe as shared file", pipe, pipe},
       {"link as shared file", linkToShared, pipe},
       {"missing shared file", folder.GetFilePath("missing"), pipe},
+      {"link above the folder", throughLink + "/shared", throughLink + "/pipe"},
   };
   for (const Case& c : cases) {
     EXPECT_THROW(CToolLinkFolder::CheckLinkPaths(c.shared, c.pipe), std::invalid_argument)

@@ -11,6 +11,7 @@
 
 #include "capture/CToolLinkFolder.h"
 #include "platform/powerplant/LException.h"
+#include "platform/toolbox/Timing.h"
 #include "tests/capturetool/ToolTestSupport.h"
 
 namespace {
@@ -76,12 +77,12 @@ TEST(CaptureToolArguments, RefusedCommandLines) {
       {5, {s0, p, "10240", "eth0", nullptr}, "argv[ 4 ] must not be null"},
       {4, {s0, p, "10240", "eth0", pipe}, "argc must be 5"},
       {6, {s0, p, "10240", "eth0", pipe}, "argc must be 5"},
-      {5, {s0, p, "twelve", "eth0", pipe}, "argv[ 2 ] must be an integer, 1024 or greater"},
-      {5, {s0, p, "1023", "eth0", pipe}, "argv[ 2 ] must be an integer, 1024 or greater"},
-      {5, {s0, p, "-1", "eth0", pipe}, "argv[ 2 ] must be an integer, 1024 or greater"},
-      {5, {s0, p, "10240x", "eth0", pipe}, "argv[ 2 ] must be an integer, 1024 or greater"},
+      {5, {s0, p, "twelve", "eth0", pipe}, "argv[ 2 ] must be an integer, 3080 or greater"},
+      {5, {s0, p, "3079", "eth0", pipe}, "argv[ 2 ] must be an integer, 3080 or greater"},
+      {5, {s0, p, "-1", "eth0", pipe}, "argv[ 2 ] must be an integer, 3080 or greater"},
+      {5, {s0, p, "10240x", "eth0", pipe}, "argv[ 2 ] must be an integer, 3080 or greater"},
       {5, {s0, p, "99999999999", "eth0", pipe}, "argv[ 2 ] must be 1073741824 or less"},
-      {5, {s0, p, "2000", "eth0", pipe}, "inByteCount must be greater than 3080"},
+      {5, {s0, p, "2000", "eth0", pipe}, "argv[ 2 ] must be an integer, 3080 or greater"},
       {5, {s0, p, "10240", "a-device-name-too-long", pipe}, nullptr},
       {5, {s0, "/no/such/folder/shared", "10240", "eth0", pipe}, nullptr},
   };
@@ -121,7 +122,10 @@ TEST_F(CaptureToolFixture, ProcessIDIsTheFirstBlock) {
   std::memcpy(&value, pid.data(), 4);
   EXPECT_EQ(value, SInt32(::getpid()));
   EXPECT_EQ(second.GetDeviceName(), "/dev/blorp");
-  EXPECT_EQ(fresh.GetStatistics()->mWatchdogTimer, 0u);
+  // Armed from the start, so a tool whose application never takes over ends by itself.
+  const UInt32 deadline = fresh.GetStatistics()->mWatchdogTimer;
+  EXPECT_GT(deadline, TickCount());
+  EXPECT_LE(deadline, TickCount() + CCaptureTool::kStartWatchdogTicks);
 }
 
 TEST_F(CaptureToolFixture, PacketRecord) {

@@ -2,8 +2,15 @@
 // at a maximum size) and reading the saved file back; writes racing resets and saves.
 #include "packets/CHandlePacketBuffer.h"
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <chrono>
+#include <filesystem>
 #include <thread>
+#include <vector>
 
 #include "packets/BigEndian.h"
 #include "packets/PacketFile.h"
@@ -220,4 +227,89 @@ TEST_F(HandlePacketBufferFile, WritesRaceResetsResizesAndSaves) {
   const QuibFileHeader h = QuibFileHeader::Read(file);
   EXPECT_EQ(h.fFileLength, file.size());
   EXPECT_EQ(file.size(), 50u + h.fPacketCount * 216);
+}
+
+// What a reader makes of a file whose append was cut short at some byte: the header (old
+// or new, written only after the records) describes whole records only.
+TEST_F(HandlePacketBufferFile, AppendCutShortReadsBackTheOldRecordsWithoutAsking) {
+  CHandlePacketBuffer first(0, 8192);
+  Fill(first, 4);
+  ASSERT_EQ(Save(Spec("base.pkt"), first, 1 << 20, true), noErr);
+  const Bytes base = Read("base.pkt");
+  CHandlePacketBuffer second(0, 8192);
+  Fill(second, 3);
+  ASSERT_EQ(Save(Spec("base.pkt"), second, 1 << 20, true), noErr);
+  const Bytes appended = Read("base.pkt");
+  ASSERT_EQ(appended.size(), base.size() + 3 * 116);
+
+  // The old header with part of the new records after the old ones.
+  for (size_t cut : {size_t(1), size_t(16), size_t(116), size_t(116 + 60), size_t(3 * 116 - 1)}) {
+    Bytes torn(base);
+    torn.insert(torn.end(), appended.begin() + long(base.size()),
+                appended.begin() + long(base.size() + cut));
+    Write("torn.pkt", torn);
+    LFileStream stream(Spec("torn.pkt"));
+    CSkelvarFileBuffer reader(&stream, 0, 262144);
+    StAlertScript alerts;
+    ASSERT_TRUE(reader.OpenFile()) << cut;
+    EXPECT_TRUE(alerts.Shown().empty()) << cut;
+    ASSERT_EQ(reader.GetPacketCount(), 4) << cut;
+    EXPECT_EQ(reader.GetPacket(3, true).GetPacketData()[0], 3) << cut;
+  }
+}
+
+// A process killed at any moment of its appends leaves a file that reads back whole.
+TEST_F(HandlePacketBufferFile, AppendKilledAtAnyMomentLeavesAReadableFile) {
+  for (int delay : {2, 5, 11, 23, 47}) {
+    const std::string name = "killed-" + std::to_string(delay) + ".pkt";
+    {
+      CHandlePacketBuffer first(0, 8192);
+      Fill(first, 5);
+      ASSERT_EQ(Save(Spec(name), first, 1 << 30, true), noErr);
+    }
+    const pid_t child = ::fork();
+    if (child == 0) {
+      CHandlePacketBuffer more(0, 65536);
+      for (int i = 0; i < 100; ++i) {
+        OwnPacket p(300, UInt8(i), UInt64(3000 + i) * kSecond);
+        more.WritePacket(&p.packet, 0, 0);
+      }
+      for (;;) {
+        Save(Spec(name), more, 1 << 30, true);
+      }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+
+    const QuibFileHeader h = QuibFileHeader::Read(Read(name));
+    LFileStream stream(Spec(name));
+    CSkelvarFileBuffer reader(&stream, 0, 1 << 24);
+    StAlertScript alerts;
+    ASSERT_TRUE(reader.OpenFile()) << delay;
+    EXPECT_TRUE(alerts.Shown().empty()) << delay;
+    ASSERT_EQ(UInt32(reader.GetPacketCount()), h.fPacketCount) << delay;
+    ASSERT_EQ((h.fPacketCount - 5) % 100, 0u) << "appends are whole";
+    for (SInt32 i = 5; i < reader.GetPacketCount(); ++i) {
+      CPacket p = reader.GetPacket(i, true);
+      ASSERT_TRUE(p.IsValid());
+      ASSERT_EQ(p.GetPacketLength(), 300);
+      ASSERT_EQ(p.GetPacketData()[299], UInt8((i - 5) % 100 + 299)) << i;
+    }
+  }
+}
+
+TEST_F(HandlePacketBufferFile, ReplacingRemovesTemporaryFilesOfEndedSaves) {
+  const std::string own = ".~" + std::to_string(::getpid()) + "-7.tmp";  // a save running now
+  const std::vector<std::string> kept = {own, "notes.tmp", ".~12-x.tmp", "c.pkt"};
+  const std::vector<std::string> stray = {".~2147483646-0.tmp", ".~2147483645-12.tmp"};
+  for (const auto& names : {kept, stray}) {
+    for (const std::string& name : names) Write(name, {1, 2, 3});
+  }
+  CHandlePacketBuffer buffer(0, 4096);
+  Fill(buffer, 2);
+  ASSERT_EQ(Save(Spec("c.pkt"), buffer, 1 << 20, false), noErr);
+  for (const std::string& name : kept) EXPECT_TRUE(std::filesystem::exists(Path(name))) << name;
+  for (const std::string& name : stray) EXPECT_FALSE(std::filesystem::exists(Path(name))) << name;
+  EXPECT_EQ(FileCount(), kept.size()) << "the save left no file of its own";
 }
