@@ -1,0 +1,19 @@
+#include "statviews/UStatGraphsRegistry.h"
+
+#include "platform/powerplant/URegistrar.h"
+#include "statviews/CErrorStatisticsWindow.h"
+#include "statviews/CHistoryBorderPane.h"
+#include "statviews/CHistoryGraphView.h"
+#include "statviews/CHistoryView.h"
+#include "statviews/CNetworkStatisticsWindow.h"
+#include "statviews/CTamrelGraph.h"
+
+void UStatGraphsRegistry::RegisterClasses(IStatPrefsStore* (*inPrefs)()) {
+  CHistoryView::SetPrefsSource(inPrefs);
+  URegistrar::RegisterType<CTamrelGraph>();
+  URegistrar::RegisterType<CNetworkStatisticsWindow>();
+  URegistrar::RegisterType<CErrorStatisticsWindow>();
+  URegistrar::RegisterType<CHistoryView>();
+  URegistrar::RegisterType<CHistoryBorderPane>();
+  URegistrar::RegisterType<CHistoryGraphView>();
+}
