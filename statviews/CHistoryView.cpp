@@ -188,7 +188,10 @@ void CHistoryView::FindCommandStatus(CommandT inCommand, Boolean& outEnabled, Bo
   }
   if (inCommand == cmd_SaveStatistics) {
     outEnabled = true;
-    GetIndString(outName, 1103, 11);
+    // The menu keeps its own text when the string list lacks the item.
+    Str255 text;
+    GetIndString(text, 1103, 11);
+    if (text[0] != 0) std::memcpy(outName, text, size_t(text[0]) + 1);
     return;
   }
   LCommander::FindCommandStatus(inCommand, outEnabled, outUsesMark, outMark, outName);

@@ -6,6 +6,7 @@
 #include "statviews/CHistoryGraphView.h"
 #include "statviews/CHistoryView.h"
 #include "statviews/CNetworkStatisticsWindow.h"
+#include "statviews/CSizeView.h"
 #include "statviews/CTamrelGraph.h"
 
 void UStatGraphsRegistry::RegisterClasses(IStatPrefsStore* (*inPrefs)()) {
@@ -16,4 +17,7 @@ void UStatGraphsRegistry::RegisterClasses(IStatPrefsStore* (*inPrefs)()) {
   URegistrar::RegisterType<CHistoryView>();
   URegistrar::RegisterType<CHistoryBorderPane>();
   URegistrar::RegisterType<CHistoryGraphView>();
+  URegistrar::RegisterType<CSizeView>();
+  URegistrar::RegisterType<CSizeStatPane>();
+  URegistrar::RegisterType<CSizeLegendPane>();
 }
