@@ -7,6 +7,7 @@
 #include "statviews/CHistoryView.h"
 #include "statviews/CNetworkStatisticsWindow.h"
 #include "statviews/CSizeView.h"
+#include "statviews/CSummaryView.h"
 #include "statviews/CTamrelGraph.h"
 
 void UStatGraphsRegistry::RegisterClasses(IStatPrefsStore* (*inPrefs)()) {
@@ -20,4 +21,7 @@ void UStatGraphsRegistry::RegisterClasses(IStatPrefsStore* (*inPrefs)()) {
   URegistrar::RegisterType<CSizeView>();
   URegistrar::RegisterType<CSizeStatPane>();
   URegistrar::RegisterType<CSizeLegendPane>();
+  URegistrar::RegisterType<CSummaryView>();
+  URegistrar::RegisterType<CSummaryTreeView>();
+  URegistrar::RegisterType<CSummaryListView>();
 }

@@ -22,6 +22,7 @@
 #include "statviews/UStatGraphsRegistry.h"
 #include "tests/packets/FrameBuilder.h"
 #include "tests/ui/DialogTestSupport.h"
+#include "ui/CTableHeader.h"
 #include "ui/UToolkitPanesRegistry.h"
 
 namespace statgraphs {
@@ -78,6 +79,7 @@ class StatGraphsTest : public uitest::DialogTest {
     URegistrar::RegisterType<LWindowThemeAttachment>();
     URegistrar::RegisterType<LRadioGroup>();
     UToolkitPanesRegistry::RegisterClasses();
+    URegistrar::RegisterType<CTableHeader>();
     UStatGraphsRegistry::RegisterClasses(nullptr);
     ASSERT_TRUE(UTierkeyUtils::InitTierkeyUtils(nullptr));
     StatClockTesting::SetTicks([this] { return ticks; });
