@@ -72,26 +72,25 @@ RGBColor ContrastingLightness(const RGBColor& inColor) {
 }
 
 void PaintBevelRect(const Rect& inRect, const RGBColor& inColor) {
-  if (inRect.top + 1 >= inRect.bottom) {
-    RGBForeColor(&inColor);
-    MoveTo(inRect.left, SInt16(inRect.bottom - 1));
-    LineTo(SInt16(inRect.right - 1), SInt16(inRect.bottom - 1));
+  // Edges are painted as one-pixel rectangles: cheaper than pen lines.
+  auto paint = [](SInt16 top, SInt16 left, SInt16 bottom, SInt16 right, const RGBColor& color) {
+    const Rect r{top, left, bottom, right};
+    if (EmptyRect(&r)) return;
+    RGBForeColor(&color);
+    PaintRect(&r);
+  };
+  const SInt16 t = inRect.top, l = inRect.left, b = inRect.bottom, r = inRect.right;
+  if (t + 1 >= b) {
+    paint(SInt16(b - 1), l, b, r, inColor);
     return;
   }
-  Rect inner = inRect;
-  InsetRect(&inner, 1, 1);
   const RGBColor light = Lighten(inColor);
   const RGBColor dark = DarkEdge(inColor);
-  RGBForeColor(&light);
-  MoveTo(inRect.left, SInt16(inRect.bottom - 1));
-  LineTo(inRect.left, inRect.top);
-  LineTo(SInt16(inRect.right - 1), inRect.top);
-  RGBForeColor(&dark);
-  MoveTo(SInt16(inRect.right - 1), SInt16(inRect.top + 1));
-  LineTo(SInt16(inRect.right - 1), SInt16(inRect.bottom - 1));
-  LineTo(SInt16(inRect.left + 1), SInt16(inRect.bottom - 1));
-  RGBForeColor(&inColor);
-  if (!EmptyRect(&inner)) PaintRect(&inner);
+  paint(t, l, SInt16(t + 1), r, light);
+  paint(t, l, b, SInt16(l + 1), light);
+  paint(SInt16(b - 1), SInt16(l + 1), b, r, dark);
+  paint(SInt16(t + 1), SInt16(r - 1), b, r, dark);
+  paint(SInt16(t + 1), SInt16(l + 1), SInt16(b - 1), SInt16(r - 1), inColor);
 }
 
 }  // namespace UStatGraphDrawing
