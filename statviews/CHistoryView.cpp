@@ -19,9 +19,9 @@
 #include "stats/IStatPrefsStore.h"
 #include "statviews/CHistoryBorderPane.h"
 #include "statviews/CHistoryGraphView.h"
+#include "statviews/UStatGraphPrinting.h"
 #include "ui/UAlertUtils.h"
 #include "ui/UKitchenSink.h"
-#include "ui/UPrintBottleneck.h"
 
 namespace {
 
@@ -215,7 +215,7 @@ void CHistoryView::DoPrint() {
   CPrintable::StPrinting self(this);
   CPrintable::StPrinting graph(mGraphView);
   CPrintable::StPrinting border(mBorderPane);
-  UPrintBottleneck::DoPrint(mBorderPane, nullptr, nullptr, 0);
+  UStatGraphPrinting::PrintPane(mBorderPane);
 }
 
 // ---- applying the options ----

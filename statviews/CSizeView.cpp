@@ -19,10 +19,10 @@
 #include "stats/CStatContext.h"
 #include "stats/StatClock.h"
 #include "statviews/UStatGraphDrawing.h"
+#include "statviews/UStatGraphPrinting.h"
 #include "ui/CDividerPane.h"
 #include "ui/UAlertUtils.h"
 #include "ui/UKitchenSink.h"
-#include "ui/UPrintBottleneck.h"
 
 namespace {
 
@@ -398,5 +398,5 @@ void CSizeView::DoPrint() {
   CPrintable::StPrinting self(this);
   CPrintable::StPrinting chart(mChart);
   CPrintable::StPrinting legend(mLegend);
-  UPrintBottleneck::DoPrint(FindPaneByID(kPrintPane), nullptr, nullptr, 0);
+  UStatGraphPrinting::PrintPane(FindPaneByID(kPrintPane));
 }

@@ -6,8 +6,10 @@
 
 #include <algorithm>
 
+#include "platform/host/HostPrinting.h"
 #include "statviews/CHistoryBorderPane.h"
 #include "statviews/CHistoryView.h"
+#include "tests/platform/print/PrintTestSupport.h"
 #include "tests/statviews/StatGraphsTestSupport.h"
 
 namespace statgraphs {
@@ -219,6 +221,24 @@ TEST_F(HistoryGraphTest, AnUnknownValueTypeDrawsUtilization) {
   graph->SetGraphValueType(9);
   EXPECT_DOUBLE_EQ(graph->GetColumnValue(0), 1600.0);
   EXPECT_DOUBLE_EQ(graph->GetColumnValue(5), 0.0) << "an invalid column";
+}
+
+TEST_F(HistoryGraphTest, PrintingMakesAPdfPageAndPutsTheGraphBack) {
+  for (UInt32 i = 0; i < 30; ++i) Add(1000 * (i + 1));
+  Boolean enabled = false, usesMark = false;
+  UInt16 mark = 0;
+  Str255 name;
+  view->FindCommandStatus(9, enabled, usesMark, mark, name);
+  EXPECT_TRUE(enabled) << "a graph with columns can be printed";
+  printtest::TempFolder folder;
+  const std::string path = folder.File("history.pdf");
+  host::PrintTesting::ClearScripts();
+  host::PrintTesting::ScriptPrintDialog(true, path, 1, 1);
+  view->ObeyCommand(9, nullptr);
+  EXPECT_EQ(printtest::PdfPageCount(path), 1);
+  EXPECT_EQ(border->GetSuperView(), static_cast<LView*>(view)) << "the frame is back in its window";
+  EXPECT_FALSE(graph->IsPrinting());
+  host::PrintTesting::ClearScripts();
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 
 #include <cmath>
 
+#include "platform/host/HostPrinting.h"
+#include "tests/platform/print/PrintTestSupport.h"
 #include "tests/statviews/StatGraphsTestSupport.h"
 
 namespace statgraphs {
@@ -152,6 +154,21 @@ TEST_F(SizeChartTest, NoPacketsLeaveAnEmptyFrame) {
   Style(FOUR_CHAR_CODE("Clmn"));
   EXPECT_EQ(Chart(local.left + 39, local.top + 100), background) << "no axes before the first packet";
   EXPECT_TRUE(chart->CalcWedges().empty());
+}
+
+TEST_F(SizeChartTest, PrintingGoesToPdfAndCancellingPrintsNothing) {
+  Feed(kT0, 30, 64);
+  printtest::TempFolder folder;
+  const std::string path = folder.File("sizes.pdf");
+  host::PrintTesting::ClearScripts();
+  host::PrintTesting::ScriptPrintDialog(false, path, 1, 1);
+  view->ObeyCommand(9, nullptr);
+  EXPECT_EQ(printtest::PdfPageCount(path), -1) << "cancelled";
+  host::PrintTesting::ScriptPrintDialog(true, path, 1, 1);
+  view->ObeyCommand(9, nullptr);
+  EXPECT_EQ(printtest::PdfPageCount(path), 1);
+  EXPECT_NE(window->FindPaneByID(701), nullptr) << "the chart is back in its window";
+  host::PrintTesting::ClearScripts();
 }
 
 }  // namespace
