@@ -150,7 +150,7 @@ int main(int argc, char** argv) {
   const UInt64 dayAgo = now - 86400 * kSecond;
   context.SetStartTime(dayAgo);
   const auto replayStart = Clock::now();
-  Replay(context, traffic, dayAgo, now - 1800 * kSecond, 3);
+  Replay(context, traffic, dayAgo, now - 1800 * kSecond, showSeconds > 0 ? 1 : 3);
   Replay(context, traffic, now - 1800 * kSecond, now);
   std::printf("backlog: %llu packets replayed in %.0f ms\n", (unsigned long long)context.GetTotalPackets(),
               Millis(Clock::now() - replayStart));
@@ -163,6 +163,7 @@ int main(int argc, char** argv) {
   for (int i = 0; i < 10; ++i) dispatcher.Turn();
 
   for (UInt8 duration : {UInt8(0), UInt8(4)}) {
+    if (showSeconds > 0) break;
     SInt32 interval = duration + 1;
     const auto fill = Clock::now();
     historyView->ListenToMessage(FOUR_CHAR_CODE("gInt"), &interval);
