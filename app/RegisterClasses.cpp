@@ -1,6 +1,8 @@
 #include "app/RegisterClasses.h"
 
 #include "app/CAboutWindow.h"
+#include "app/CPrefsFile.h"
+#include "app/CPrefsStoreServices.h"
 #include "app/CSupportWindow.h"
 #include "platform/powerplant/URegistrar.h"
 #include "platform/ppgui/LBorderAttachment.h"
@@ -32,12 +34,28 @@
 #include "platform/ppgui/LWindow.h"
 #include "platform/ppgui/LWindowThemeAttachment.h"
 #include "platform/ppgui/UControlRegistry.h"
+#include "statviews/UStatGraphsRegistry.h"
 #include "ui/CCMAttachment.h"
 #include "ui/CListScroller.h"
 #include "ui/CListView.h"
 #include "ui/CTableHeader.h"
 #include "ui/UToolkitPanesRegistry.h"
 #include "ui/UToolkitRegistry.h"
+
+#include <memory>
+
+namespace {
+
+// The statistics graphs keep their stored options in the current preferences file.
+IStatPrefsStore* CurrentStatPrefsStore() {
+  static std::unique_ptr<CPrefsStoreServices> services;
+  CPrefsFile* file = CPrefsFile::GetPrefsFile();
+  if (file == nullptr) return nullptr;
+  if (services == nullptr || &services->GetStore() != file) services = std::make_unique<CPrefsStoreServices>(*file);
+  return services.get();
+}
+
+}  // namespace
 
 void RegisterClasses() {
   RegisterPowerPlantClasses();
@@ -92,6 +110,7 @@ void RegisterPrivateClasses() {
   URegistrar::RegisterType<CListScroller>();
   URegistrar::RegisterClass(CListView::class_ID, &CListView::CreateListViewStream);
   URegistrar::RegisterType<CTableHeader>();
+  UStatGraphsRegistry::RegisterClasses(&CurrentStatPrefsStore);
 
   // Registered by the code that builds their windows, under these IDs:
   //   adapter descriptions: 'ifFL' file, 'ifPC' live (UInterfaceFactory::RegisterClasses)
