@@ -72,7 +72,8 @@ CRingBufferContiguous::CRingBufferContiguous(void* inBuffer,
   StoreWord(mPreBufferPicket, kPreBufferPicket);
   StoreWord(mPostBufferPicket, kPostBufferPicket);
   StoreTag(0, kTagEmpty);
-  if (gLog->isDebugEnabled()) {
+  mDebug = gLog->isDebugEnabled();
+  if (mDebug) {
     gLog->debug("CRingBufferContiguous() inBufferCapacityByteCount=%lu",
                 inBufferCapacityByteCount);
   }
@@ -120,7 +121,15 @@ bool CRingBufferContiguous::BlockFits(UInt32 inOffset, UInt64 inByteCount) const
 }
 
 void* CRingBufferContiguous::AcquireWriteBuffer(unsigned long inByteCount) {
-  if (gLog->isDebugEnabled()) {
+  void* block = TryAcquireWriteBuffer(inByteCount);
+  if (block == nullptr) {
+    throw XOverflow();
+  }
+  return block;
+}
+
+void* CRingBufferContiguous::TryAcquireWriteBuffer(unsigned long inByteCount) {
+  if (mDebug) {
     gLog->debug("AcquireWriteBuffer() inByteCount=%lu", inByteCount);
   }
   UInt32 writeHead = 0;
@@ -128,14 +137,14 @@ void* CRingBufferContiguous::AcquireWriteBuffer(unsigned long inByteCount) {
   if (!ValidHead(LoadHead(&mState->mWriteHead), writeHead) ||
       !ValidHead(LoadHead(&mState->mReadHead), readHead)) {
     gLog->error("AcquireWriteBuffer() ring heads out of range, refusing to write");
-    throw XOverflow();
+    return nullptr;
   }
   if (inByteCount > mCapacityByteCount) {
-    throw XOverflow();
+    return nullptr;
   }
   const UInt64 needed = UInt64(inByteCount) + 16;
   if (needed > mCapacityByteCount) {
-    throw XOverflow();
+    return nullptr;
   }
 
   UInt32 start = writeHead;
@@ -146,13 +155,13 @@ void* CRingBufferContiguous::AcquireWriteBuffer(unsigned long inByteCount) {
     // reader has not yet moved past the block at 0 (it may be releasing it right now: its
     // 'emty' tag is stored before the head moves), so nothing may be written there yet.
     if (LoadTag(0) != kTagEmpty || readHead == 0 || needed > readHead) {
-      throw XOverflow();
+      return nullptr;
     }
     start = 0;
     wrapped = true;
   } else if (writeHead < readHead && writeHead + needed > readHead) {
     // One lap ahead of the reader: the block must end in front of it.
-    throw XOverflow();
+    return nullptr;
   }
 
   const UInt32 count = UInt32(inByteCount);
@@ -179,7 +188,7 @@ void CRingBufferContiguous::ReleaseWriteBuffer() {
   StoreTag(mAcquiredOffset, kTagBegin);
   StoreHead(&mState->mWriteHead,
             SInt64(mAcquiredOffset) + SInt64(CalculatePicketedByteCount(mAcquiredByteCount)));
-  if (gLog->isDebugEnabled()) {
+  if (mDebug) {
     gLog->debug("ReleaseWriteBuffer() byteCount=%u", mAcquiredByteCount);
   }
 }
@@ -207,7 +216,7 @@ void* CRingBufferContiguous::AcquireReadBuffer(unsigned long& outByteCount) {
     return nullptr;
   }
   outByteCount = count;
-  if (gLog->isDebugEnabled()) {
+  if (mDebug) {
     gLog->debug("AcquireReadBuffer() outByteCount=%u", count);
   }
   return mBufferBegin + readHead + 8;
@@ -221,7 +230,7 @@ void CRingBufferContiguous::ReleaseReadBuffer() {
   }
   const UInt32 tag = LoadTag(readHead);
   if (tag != kTagBegin) {
-    if (gLog->isDebugEnabled()) {
+    if (mDebug) {
       gLog->debug(tag == kTagEmpty ? "ReleaseReadBuffer() called when read head at an empty block"
                                    : "ReleaseReadBuffer() called when read head does not point "
                                      "at a block");
@@ -238,7 +247,7 @@ void CRingBufferContiguous::ReleaseReadBuffer() {
   // it may reuse these bytes.
   StoreTag(readHead, kTagEmpty);
   StoreHead(&mState->mReadHead, SInt64(readHead) + SInt64(CalculatePicketedByteCount(count)));
-  if (gLog->isDebugEnabled()) {
+  if (mDebug) {
     gLog->debug("ReleaseReadBuffer() byteCount=%u", count);
   }
 }

@@ -85,6 +85,9 @@ class CRingBufferContiguous {
   // Writer: the data address of a new block of inByteCount bytes; XOverflow when it does
   // not fit. The block stays invisible until ReleaseWriteBuffer.
   void* AcquireWriteBuffer(unsigned long inByteCount);
+  // The same without the exception: null when the block does not fit, for writers that
+  // count a full ring as a drop on every frame.
+  void* TryAcquireWriteBuffer(unsigned long inByteCount);
   void ReleaseWriteBuffer();
 
   // Reader: the next published block, or null with outByteCount 0.
@@ -122,6 +125,9 @@ class CRingBufferContiguous {
   // The writer's own record of the block it reserved: where it lies and how long it is,
   // so that publishing never depends on bytes the other process can change.
   bool mWriteAcquired = false;
+  // Debug logging of every block, as the log was set when the ring was laid out: asking
+  // the log on every block costs more than the block.
+  bool mDebug = false;
   UInt32 mAcquiredOffset = 0;
   UInt32 mAcquiredByteCount = 0;
 };

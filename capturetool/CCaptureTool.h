@@ -26,6 +26,12 @@ class CCaptureTool {
   static constexpr unsigned long kMaxSharedByteCount = 1ul << 30;
   static constexpr UInt32 kPacketHeaderByteCount = 16;
   static constexpr UInt32 kFakeFCSByteCount = 4;
+  // The device's capture buffer: at least this, more for fast links (about 50 ms of the
+  // link's rate), at most kMaxDeviceBufferByteCount.
+  static constexpr int kMinDeviceBufferByteCount = 4 << 20;
+  static constexpr int kMaxDeviceBufferByteCount = 64 << 20;
+  // Frames between two looks at the watchdog deadline while frames keep coming.
+  static constexpr UInt32 kWatchdogFrameInterval = 1024;
 
   // The command line without its last entry: argc 5, argv[1] the shared file, argv[2] its
   // byte count, argv[3] the device, argv[4] the send pipe.
@@ -52,9 +58,14 @@ class CCaptureTool {
   int MyPCapLoop(pcap_t* inPCap, pcap_handler inCallback, u_char* inUserData);
 
   // Reports "watchdog timer expired" and ends the process with status 1 when the deadline
-  // is set and has passed. Checked after every frame and after every read time-out, so a
-  // quiet network does not keep the tool alive.
+  // is set and has passed. Checked after every read, every kWatchdogFrameInterval frames
+  // and after every read time-out, so a quiet network does not keep the tool alive.
   void CheckWatchdog();
+
+  // The capture buffer size for a link of inMegabitsPerSecond (0 when unknown).
+  static int DeviceBufferByteCount(long inMegabitsPerSecond);
+  // Frames refused by a full packet ring since the tool started.
+  UInt64 GetRingFullCount() const { return mRingFullCount; }
 
   CCaptureToolMemory& GetMemory() const { return *mMemory; }
   const std::string& GetDeviceName() const { return mDeviceName; }
@@ -64,7 +75,11 @@ class CCaptureTool {
   static std::string FeedbackText(const std::exception& inException);
 
  private:
-  void WritePacket(const pcap_pkthdr& inHeader, const u_char* inData);
+  // False when the ring had no room: the frame is counted as dropped.
+  bool WritePacket(const pcap_pkthdr& inHeader, const u_char* inData);
+  void NoteRingFull();
+  // Opens the device for capture with a buffer sized for its link.
+  pcap_t* OpenDevice(char* outErrorBuffer);
 
   std::unique_ptr<CSharedFileMemoryBlock> mSharedMemory;
   std::unique_ptr<CCaptureToolMemory> mMemory;
@@ -72,4 +87,8 @@ class CCaptureTool {
   std::string mSendPipePath;
   std::unique_ptr<CSendTool> mSendTool;
   std::atomic<bool> mNeedsRepromiscuation{false};
+  UInt32 mFramesSinceWatchdog = 0;
+  UInt64 mRingFullCount = 0;
+  UInt64 mRingFullLogged = 0;
+  UInt32 mRingFullLogTicks = 0;
 };
