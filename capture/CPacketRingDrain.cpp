@@ -41,20 +41,27 @@ void CPacketRingDrain::Stop() {
 
 void CPacketRingDrain::Run() {
   // A ring found a quarter full is emptied again at once: the tool is writing faster than
-  // a sleep can wait. Otherwise the thread sleeps, so a quiet link costs nothing.
+  // a sleep can wait. While frames come the thread looks again soon; a quiet link lets it
+  // sleep longer, so it costs next to nothing.
   const std::size_t busyByteCount = mRing.GetCapacityByteCount() / 4;
   while (!mStop.load(std::memory_order_relaxed)) {
-    if (DrainOnce() >= busyByteCount) {
+    const std::size_t drained = DrainOnce();
+    if (drained >= busyByteCount) {
       continue;
     }
+    const int sleep = drained > 0 ? kBusyMicroseconds : kIdleMicroseconds;
     std::unique_lock<std::mutex> lock(mMutex);
-    mWake.wait_for(lock, std::chrono::microseconds(kIdleMicroseconds),
+    mWake.wait_for(lock, std::chrono::microseconds(sleep),
                    [this] { return mStop.load(std::memory_order_relaxed); });
   }
 }
 
 std::size_t CPacketRingDrain::DrainOnce() {
   std::size_t drained = 0;
+  if (!mRing.BeginReadBatch()) {
+    return 0;
+  }
+  unsigned blocks = 0;
   for (;;) {
     unsigned long count = 0;
     void* block = mRing.AcquireReadBuffer(count);
@@ -66,7 +73,8 @@ std::size_t CPacketRingDrain::DrainOnce() {
       mCurrent.reserve(std::min(kBatchByteCount, mMaxQueuedByteCount));
     }
     // The queue only grows on this thread, so the bound read without the lock is safe.
-    if (mQueuedByteCount.load(std::memory_order_relaxed) + mCurrent.size() + count + 4 > mMaxQueuedByteCount) {
+    if (mQueuedByteCount.load(std::memory_order_relaxed) + mCurrent.size() + count + 4 >
+        mMaxQueuedByteCount) {
       if (mDropped.fetch_add(1, std::memory_order_relaxed) == 0) {
         gLog->warn("packets are arriving faster than they are handled; dropping");
       }
@@ -78,10 +86,16 @@ std::size_t CPacketRingDrain::DrainOnce() {
       std::memcpy(mCurrent.data() + at + 4, block, count);
     }
     mRing.ReleaseReadBuffer();
+    // The writer sees the room made only when the read head moves in the region.
+    if (++blocks % kBlocksPerHeadMove == 0) {
+      mRing.EndReadBatch();
+      mRing.BeginReadBatch();
+    }
     if (mCurrent.size() >= kBatchByteCount) {
       Publish();
     }
   }
+  mRing.EndReadBatch();
   if (!mCurrent.empty()) {
     Publish();
   }

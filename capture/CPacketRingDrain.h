@@ -25,7 +25,10 @@ class CPacketRingDrain {
 
   static constexpr std::size_t kBatchByteCount = 1 << 20;
   static constexpr std::size_t kMaxQueuedByteCount = 128 << 20;
-  // How long the thread sleeps when the ring was nearly empty.
+  // Blocks read between two moves of the ring's read head.
+  static constexpr unsigned kBlocksPerHeadMove = 256;
+  // How long the thread sleeps when the ring held a little, and when it held nothing.
+  static constexpr int kBusyMicroseconds = 100;
   static constexpr int kIdleMicroseconds = 1000;
 
   explicit CPacketRingDrain(CRingBufferContiguous& inRing,

@@ -96,6 +96,17 @@ class CRingBufferContiguous {
 
   static unsigned long CalculatePicketedByteCount(unsigned long inByteCount);
 
+  // Batches, for a side that moves many blocks at a time (one object per side and
+  // thread). Blocks still pass by their tags one by one, but the side's own head moves in
+  // the region only at the end of the batch, and a writer reads the reader's head again
+  // only when the one it read last leaves no room: the heads share a cache line, and
+  // moving them for every block costs more than the block. False when the region's heads
+  // are out of range (nothing is batched then).
+  bool BeginWriteBatch();
+  void EndWriteBatch();
+  bool BeginReadBatch();
+  void EndReadBatch();
+
   // Throws std::runtime_error when a picket has been overwritten.
   void CheckPickets() const;
 
@@ -114,6 +125,9 @@ class CRingBufferContiguous {
   bool ValidHead(SInt64 inHead, UInt32& outOffset) const;
   // A block of inByteCount bytes at inOffset, with the next tag behind it, lies inside.
   bool BlockFits(UInt32 inOffset, UInt64 inByteCount) const;
+  // Where a block of inNeeded bytes with its tags goes, seen from these heads.
+  bool FindRoom(UInt32 inWriteHead, UInt32 inReadHead, UInt64 inNeeded, UInt32& outStart,
+                bool& outWrapped) const;
 
   State* mState;
   UInt8* mBufferBegin;
@@ -128,6 +142,12 @@ class CRingBufferContiguous {
   // Debug logging of every block, as the log was set when the ring was laid out: asking
   // the log on every block costs more than the block.
   bool mDebug = false;
+  // Batched sides: their own heads, and the writer's last look at the reader's.
+  bool mWriteBatched = false;
+  UInt32 mLocalWriteHead = 0;
+  UInt32 mCachedReadHead = 0;
+  bool mReadBatched = false;
+  UInt32 mLocalReadHead = 0;
   UInt32 mAcquiredOffset = 0;
   UInt32 mAcquiredByteCount = 0;
 };

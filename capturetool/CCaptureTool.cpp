@@ -198,9 +198,16 @@ int CCaptureTool::MyPCapLoop(pcap_t* inPCap, pcap_handler inCallback, u_char* in
   // Each read waits at most one time-out, also on a quiet network, so that the watchdog
   // and a reopen request are noticed within about a third of a second.
   const int fd = pcap_get_selectable_fd(inPCap);
+  CRingBufferContiguous& ring = mMemory->GetPacketBuffer();
   int result = 0;
   while (result >= 0 && !mNeedsRepromiscuation) {
     CheckWatchdog();
+    CountDeviceDrops(inPCap);
+    if (mHeldBack && !WriteHeldBack()) {
+      // The application has not made room yet; the device's buffer holds what comes.
+      ::usleep(kHeldBackWaitMicroseconds);
+      continue;
+    }
     if (fd >= 0) {
       pollfd ready{fd, POLLIN, 0};
       if (::poll(&ready, 1, kReadTimeoutMilliseconds) < 0 && errno != EINTR) {
@@ -208,9 +215,47 @@ int CCaptureTool::MyPCapLoop(pcap_t* inPCap, pcap_handler inCallback, u_char* in
         return -1;
       }
     }
+    // The frames of one read go into the ring as one batch: their blocks are visible one
+    // by one, the write head moves once.
+    ring.BeginWriteBatch();
+    mReading = inPCap;
     result = pcap_dispatch(inPCap, -1, inCallback, inUserData);
+    mReading = nullptr;
+    ring.EndWriteBatch();
+    if (result == PCAP_ERROR_BREAK && mHeldBack) {
+      result = 0;  // stopped by a frame that waits for room
+    }
   }
   return result;
+}
+
+void CCaptureTool::HoldBack(const pcap_pkthdr& inHeader, const u_char* inData) {
+  const UInt32 frameLength = inHeader.caplen < inHeader.len ? inHeader.caplen : inHeader.len;
+  mHeldBackHeader = inHeader;
+  mHeldBackData.assign(inData, inData + frameLength);
+  mHeldBack = true;
+  pcap_breakloop(mReading);
+}
+
+bool CCaptureTool::WriteHeldBack() {
+  if (!WritePacket(mHeldBackHeader, mHeldBackData.data())) {
+    return false;
+  }
+  mHeldBack = false;
+  return true;
+}
+
+void CCaptureTool::CountDeviceDrops(pcap_t* inPCap) {
+  pcap_stat stats{};
+  if (pcap_stats(inPCap, &stats) != 0) {
+    return;
+  }
+  const UInt32 drops = stats.ps_drop;
+  if (drops != mLastDeviceDrops) {
+    mMemory->AddDroppedPacketCount(drops - mLastDeviceDrops);
+    gLog->warn("device buffer full: %u frames dropped so far", drops);
+    mLastDeviceDrops = drops;
+  }
 }
 
 void CCaptureTool::PCapCallback(u_char* inUserData, const pcap_pkthdr* inPacketHeader,
@@ -228,7 +273,16 @@ void CCaptureTool::PCapCallback(u_char* inUserData, const pcap_pkthdr* inPacketH
       throw std::invalid_argument("inPacketData must not be NULL");
     }
     if (!that->WritePacket(*inPacketHeader, inPacketData)) {
-      that->NoteRingFull();
+      // A frame that can never fit is dropped; any other waits for room while the device
+      // is being read.
+      const UInt64 needed = UInt64(kPacketHeaderByteCount) + inPacketHeader->caplen +
+                            kFakeFCSByteCount + 16;
+      if (that->mReading != nullptr && !that->mHeldBack &&
+          needed <= that->mMemory->GetPacketBuffer().GetCapacityByteCount()) {
+        that->HoldBack(*inPacketHeader, inPacketData);
+      } else {
+        that->NoteRingFull();
+      }
     }
   } catch (const std::exception& e) {
     that->ReportFeedback(FeedbackText(e));

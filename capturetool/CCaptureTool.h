@@ -12,6 +12,7 @@
 #include <atomic>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "capture/CCaptureToolMemory.h"
 #include "capture/CSharedFileMemoryBlock.h"
@@ -32,6 +33,8 @@ class CCaptureTool {
   static constexpr int kMaxDeviceBufferByteCount = 64 << 20;
   // Frames between two looks at the watchdog deadline while frames keep coming.
   static constexpr UInt32 kWatchdogFrameInterval = 1024;
+  // How long a frame that found the ring full waits before it tries again.
+  static constexpr int kHeldBackWaitMicroseconds = 200;
 
   // The command line without its last entry: argc 5, argv[1] the shared file, argv[2] its
   // byte count, argv[3] the device, argv[4] the send pipe.
@@ -54,7 +57,10 @@ class CCaptureTool {
                            const u_char* inPacketData);
   // Appends the fake frame check sequence to a packet block and adds 4 to its length.
   static void WriteFakeFCS(void* ioWriteBuffer);
-  // Reads until libpcap fails or a reopen is asked for; the last libpcap result.
+  // Reads until libpcap fails or a reopen is asked for; the last libpcap result. A frame
+  // that finds the packet ring full waits for room, and the frames behind it wait in the
+  // device's buffer, which the kernel counts as dropped only when it overflows; those
+  // drops are added to the dropped count.
   int MyPCapLoop(pcap_t* inPCap, pcap_handler inCallback, u_char* inUserData);
 
   // Reports "watchdog timer expired" and ends the process with status 1 when the deadline
@@ -78,6 +84,12 @@ class CCaptureTool {
   // False when the ring had no room: the frame is counted as dropped.
   bool WritePacket(const pcap_pkthdr& inHeader, const u_char* inData);
   void NoteRingFull();
+  // Keeps a frame that found the ring full, and stops the read it came from.
+  void HoldBack(const pcap_pkthdr& inHeader, const u_char* inData);
+  // Writes the held-back frame once there is room; false while it is still waiting.
+  bool WriteHeldBack();
+  // Adds the frames the device's buffer dropped since the last look.
+  void CountDeviceDrops(pcap_t* inPCap);
   // Opens the device for capture with a buffer sized for its link.
   pcap_t* OpenDevice(char* outErrorBuffer);
 
@@ -88,6 +100,11 @@ class CCaptureTool {
   std::unique_ptr<CSendTool> mSendTool;
   std::atomic<bool> mNeedsRepromiscuation{false};
   UInt32 mFramesSinceWatchdog = 0;
+  pcap_t* mReading = nullptr;  // the device while a read is under way
+  bool mHeldBack = false;
+  pcap_pkthdr mHeldBackHeader{};
+  std::vector<u_char> mHeldBackData;
+  UInt32 mLastDeviceDrops = 0;
   UInt64 mRingFullCount = 0;
   UInt64 mRingFullLogged = 0;
   UInt32 mRingFullLogTicks = 0;
