@@ -2,9 +2,11 @@
 // into the application's side in another, as fast as the tool can write them.
 //
 // A child process builds the tool (CCaptureTool) over a 10 MB shared block and hands it
-// synthetic frames through its libpcap callback; the parent reads the packet ring as the
-// application does. Two readers: one that drains without pause, and one that drains every
-// 100 ms like the application's timer. Reports frames per second and frames dropped for
+// synthetic frames through its libpcap callback, in batches of kFramesPerRead as a libpcap
+// read hands them over; the parent reads the packet ring as the application's drain thread
+// does. Readers: one that drains without pause, and one that drains every 100 ms like a
+// timer. Each runs with the heads moved for every block and with batched heads (the
+// tool's and the drain thread's way). Reports frames per second and frames dropped for
 // 64-byte and 1514-byte frames.
 //
 // Run by hand: bench/ToolRingBench [frames-per-run]
@@ -29,6 +31,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr unsigned long kBlockSize = 10485760;
+constexpr unsigned long kFramesPerRead = 64;
 
 struct Result {
   unsigned long sent = 0;
@@ -40,7 +43,8 @@ struct Result {
 
 // The child: the tool's callback, frame after frame. Reports its own time in the capture
 // feedback ring as "done <microseconds>".
-[[noreturn]] void Produce(const std::string& shared, size_t frameSize, unsigned long frames) {
+[[noreturn]] void Produce(const std::string& shared, size_t frameSize, unsigned long frames,
+                          bool batched) {
   const char* argv[] = {"bench", shared.c_str(), "10485760", "bench0", "/unused", nullptr};
   CCaptureTool tool(5, argv);
   std::vector<u_char> frame(frameSize, 0x42);
@@ -49,18 +53,26 @@ struct Result {
   header.len = UInt32(frameSize);
   u_char* user = reinterpret_cast<u_char*>(&tool);
   const auto started = Clock::now();
+  CRingBufferContiguous& ring = tool.GetMemory().GetPacketBuffer();
   for (unsigned long i = 0; i < frames; ++i) {
+    if (batched && i % kFramesPerRead == 0) {
+      ring.BeginWriteBatch();
+    }
     std::memcpy(frame.data() + 14, &i, sizeof i);
     header.ts.tv_usec = long(i % 1000000);
     CCaptureTool::PCapCallback(user, &header, frame.data());
+    if (batched && (i + 1) % kFramesPerRead == 0) {
+      ring.EndWriteBatch();
+    }
   }
+  ring.EndWriteBatch();
   const auto micros =
       std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - started).count();
   tool.ReportFeedback("done " + std::to_string(micros));
   ::_exit(0);
 }
 
-Result RunOnce(size_t frameSize, unsigned long frames, bool timerReader) {
+Result RunOnce(size_t frameSize, unsigned long frames, bool timerReader, bool batched) {
   CToolLinkFolder folder;
   const std::string shared = folder.GetFilePath("shared");
   CSharedFileMemoryBlock block(shared, kBlockSize, CSharedFileMemoryBlock::kCreateNew);
@@ -68,7 +80,7 @@ Result RunOnce(size_t frameSize, unsigned long frames, bool timerReader) {
 
   pid_t child = ::fork();
   if (child == 0) {
-    Produce(shared, frameSize, frames);
+    Produce(shared, frameSize, frames, batched);
   }
   // Wait for the tool's process ID: from then on its layout is in place.
   CRingBufferContiguous& feedback = memory.GetCaptureFeedbackBuffer();
@@ -88,6 +100,9 @@ Result RunOnce(size_t frameSize, unsigned long frames, bool timerReader) {
   while (!producerDone || result.received + memory.GetDroppedPacketCount() < frames) {
     unsigned long count = 0;
     bool drained = false;
+    if (batched) {
+      packets.BeginReadBatch();
+    }
     while (packets.AcquireReadBuffer(count) != nullptr) {
       if (count != frameSize + 20) {
         std::fprintf(stderr, "bad block of %lu bytes\n", count);
@@ -96,7 +111,12 @@ Result RunOnce(size_t frameSize, unsigned long frames, bool timerReader) {
       packets.ReleaseReadBuffer();
       ++result.received;
       drained = true;
+      if (batched && result.received % 256 == 0) {
+        packets.EndReadBatch();
+        packets.BeginReadBatch();
+      }
     }
+    packets.EndReadBatch();
     if (!producerDone) {
       CRingBufferContiguous::StReadBuffer text(feedback);
       if (text.get() != nullptr) {
@@ -122,14 +142,17 @@ Result RunOnce(size_t frameSize, unsigned long frames, bool timerReader) {
 
 int main(int argc, char** argv) {
   const unsigned long frames = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 2000000;
-  std::printf("%-10s %-14s %10s %10s %10s %14s %14s\n", "frame", "reader", "sent", "received",
-              "dropped", "tool frames/s", "read frames/s");
+  std::printf("%-6s %-13s %-10s %10s %10s %10s %14s %14s\n", "frame", "reader", "heads", "sent",
+              "received", "dropped", "tool frames/s", "read frames/s");
   for (size_t frameSize : {size_t(64), size_t(1514)}) {
     for (bool timerReader : {false, true}) {
-      Result r = RunOnce(frameSize, frames, timerReader);
-      std::printf("%-10zu %-14s %10lu %10lu %10lu %14.0f %14.0f\n", frameSize,
-                  timerReader ? "every 100 ms" : "continuous", r.sent, r.received, r.dropped,
-                  double(r.sent) / r.producerSeconds, double(r.received) / r.totalSeconds);
+      for (bool batched : {false, true}) {
+        Result r = RunOnce(frameSize, frames, timerReader, batched);
+        std::printf("%-6zu %-13s %-10s %10lu %10lu %10lu %14.0f %14.0f\n", frameSize,
+                    timerReader ? "every 100 ms" : "continuous", batched ? "batched" : "per block",
+                    r.sent, r.received, r.dropped, double(r.sent) / r.producerSeconds,
+                    double(r.received) / r.totalSeconds);
+      }
     }
   }
   return 0;

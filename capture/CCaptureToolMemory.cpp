@@ -50,8 +50,10 @@ UInt32 CCaptureToolMemory::GetDroppedPacketCount() const {
       .load(std::memory_order_relaxed);
 }
 
-void CCaptureToolMemory::IncrementDroppedPacketCount() {
+void CCaptureToolMemory::IncrementDroppedPacketCount() { AddDroppedPacketCount(1); }
+
+void CCaptureToolMemory::AddDroppedPacketCount(UInt32 inCount) {
   // Only the tool writes the count, so a plain read and store suffice.
   std::atomic_ref<UInt32> count(mStatistics->mDroppedPacketCount);
-  count.store(count.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+  count.store(count.load(std::memory_order_relaxed) + inCount, std::memory_order_relaxed);
 }

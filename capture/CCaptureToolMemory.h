@@ -40,6 +40,7 @@ class CCaptureToolMemory {
   void SetWatchdogTimer(UInt32 inDeadline);
   UInt32 GetDroppedPacketCount() const;
   void IncrementDroppedPacketCount();
+  void AddDroppedPacketCount(UInt32 inCount);
 
  private:
   Statistics* mStatistics;

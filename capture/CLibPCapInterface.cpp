@@ -10,6 +10,7 @@
 
 #include "capture/CCaptureToolCommunicator.h"
 #include "capture/CLibPCapRepromiscuator.h"
+#include "capture/CPacketRingDrain.h"
 #include "capture/CRingBufferContiguous.h"
 #include "capture/CSendToolCommunicator.h"
 #include "foundation/StringUtils.h"
@@ -124,16 +125,21 @@ void CLibPCapInterface::StopCollectionSelf() {
   HaltSend();
   mSendCommunicator.reset();
   mCaptureCommunicator.reset();
+  // The next run's tool counts from 0 again.
+  mLastToolDropped = 0;
 }
 
 void CLibPCapInterface::StartIdling() {
   if (mEventLoopTimer != nullptr) {
     return;
   }
+  mDrain = std::make_unique<CPacketRingDrain>(GetCaptureToolCommunicator().GetPacketBuffer());
+  mDrain->Start();
   OSStatus status = InstallEventLoopTimer(GetCurrentEventLoop(), 0, 0.1, &MyTimerProc, this,
                                           &mEventLoopTimer);
   if (status != noErr) {
     mEventLoopTimer = nullptr;
+    mDrain.reset();
     ThrowCode_(status);
   }
 }
@@ -142,6 +148,12 @@ void CLibPCapInterface::StopIdling() {
   if (mEventLoopTimer != nullptr) {
     RemoveEventLoopTimer(mEventLoopTimer);
     mEventLoopTimer = nullptr;
+  }
+  // The thread reads the shared ring: it ends before the ring can go away.
+  if (mDrain != nullptr) {
+    mDrain->Stop();
+    mDrainDroppedTotal += mDrain->GetDroppedCount();
+    mDrain.reset();
   }
 }
 
@@ -157,8 +169,12 @@ void CLibPCapInterface::DrainRings() {
   CCaptureToolCommunicator& capture = GetCaptureToolCommunicator();
   DrainFeedbackBuffer(capture.GetCaptureFeedbackBuffer());
   DrainFeedbackBuffer(capture.GetSendFeedbackBuffer());
-  const UInt32 start = TickCount();
-  while (ReadOnePacketFromRingBuffer() && TickCount() < start + kPacketTicks) {
+  if (mDrain != nullptr) {
+    DeliverDrainedPackets();
+  } else {
+    const UInt32 start = TickCount();
+    while (ReadOnePacketFromRingBuffer() && TickCount() < start + kPacketTicks) {
+    }
   }
   capture.UpdateWatchdogTimer();
   CheckForDroppedPackets();
@@ -199,22 +215,43 @@ bool CLibPCapInterface::ReadOnePacket(CRingBufferContiguous& ioRing) {
   if (block.get() == nullptr) {
     return false;
   }
-  const unsigned long byteCount = block.getByteCount();
-  if (byteCount < sizeof(SPcapBlockHeader)) {
+  DeliverBlock(static_cast<UInt8*>(block.get()), block.getByteCount());
+  return true;
+}
+
+std::size_t CLibPCapInterface::DeliverDrainedPackets() {
+  std::vector<CPacketRingDrain::Batch> batches;
+  mDrain->TakeBatches(batches);
+  std::size_t delivered = 0;
+  for (CPacketRingDrain::Batch& batch : batches) {
+    CPacketRingDrain::ForEachBlock(batch, [&](UInt8* bytes, unsigned long byteCount) {
+      // One malformed block must not cost the rest of the batch.
+      try {
+        DeliverBlock(bytes, byteCount);
+        ++delivered;
+      }
+      SquelchExceptions_(*gLog, log4cpp::Priority::ERROR, "DeliverDrainedPackets")
+    });
+  }
+  mDrain->Recycle(batches);
+  return delivered;
+}
+
+void CLibPCapInterface::DeliverBlock(UInt8* inBytes, unsigned long inByteCount) {
+  if (inByteCount < sizeof(SPcapBlockHeader)) {
     throw std::runtime_error("buffer corrupt? Block smaller than packet header");
   }
-  auto* bytes = static_cast<UInt8*>(block.get());
   SPcapBlockHeader header;
-  std::memcpy(&header, bytes, sizeof header);
+  std::memcpy(&header, inBytes, sizeof header);
   const UInt32 length = header.length;
-  if (UInt64(byteCount) != UInt64(length) + sizeof(SPcapBlockHeader)) {
+  if (UInt64(inByteCount) != UInt64(length) + sizeof(SPcapBlockHeader)) {
     throw std::runtime_error("packet byte count does not match what's written");
   }
-  UInt8* data = bytes + sizeof(SPcapBlockHeader);
+  UInt8* data = inBytes + sizeof(SPcapBlockHeader);
   if (length > 0xFFFF) {
     // A packet record cannot carry it (loopback and offloaded frames can be this long).
     gLog->error(" frame too long for a packet record, dropped length=" + std::to_string(length));
-    return true;
+    return;
   }
   if (gPacketLog->isDebugEnabled()) {
     gPacketLog->debug(hexDump(data, length, 16) + " packetByteCount=" + std::to_string(length));
@@ -226,7 +263,6 @@ bool CLibPCapInterface::ReadOnePacket(CRingBufferContiguous& ioRing) {
   if (mRepromiscuator != nullptr) {
     mRepromiscuator->GotPacket();
   }
-  return true;
 }
 
 void CLibPCapInterface::CheckForDroppedPackets() {
@@ -237,9 +273,14 @@ void CLibPCapInterface::CheckForDroppedPackets() {
   if (memory.GetStatistics() == nullptr) {
     return;
   }
-  const UInt32 dropped = memory.GetDroppedPacketCount();
-  if (dropped != mLastDroppedCount) {
-    const UInt32 difference = dropped - mLastDroppedCount;
+  // The tool's count is a 32-bit word that wraps; the adapter keeps the running total.
+  const UInt32 toolDropped = memory.GetDroppedPacketCount();
+  mToolDroppedTotal += UInt32(toolDropped - mLastToolDropped);
+  mLastToolDropped = toolDropped;
+  const UInt64 dropped = mToolDroppedTotal + mDrainDroppedTotal +
+                         (mDrain != nullptr ? mDrain->GetDroppedCount() : 0);
+  if (dropped > mLastDroppedCount) {
+    const UInt64 difference = dropped - mLastDroppedCount;
     mLastDroppedCount = dropped;
     gLog->error(" dropped packets: " + std::to_string(difference));
   }

@@ -1,7 +1,7 @@
 // CLibPCapInterface: the adapter of one capture device. While it collects, the capture
-// tool runs, and a 0.1 s event-loop timer on the main thread drains the tool's feedback
-// texts and packets from the shared rings and hands each packet to the handlers.
-// Packets are sent through the tool's pipe.
+// tool runs, a drain thread empties the shared packet ring as fast as the tool fills it,
+// and a 0.1 s event-loop timer on the main thread reads the tool's feedback texts and
+// hands the drained packets to the handlers. Packets are sent through the tool's pipe.
 #pragma once
 
 #include <memory>
@@ -15,6 +15,7 @@
 
 class CCaptureToolCommunicator;
 class CLibPCapRepromiscuator;
+class CPacketRingDrain;
 class CRingBufferContiguous;
 class ISendToolCommunicator;
 
@@ -75,14 +76,21 @@ class CLibPCapInterface : public CInterface {
   static void TranslateHeader(const SPcapBlockHeader& inHeader, QuibPacket7& outRecord);
 
   // One timer tick: feedback, packets, watchdog, dropped count. Called by the timer.
+  // Packets come from the drain thread while collecting, else straight from the ring.
   void DrainRings();
+  // Makes a packet record of one ring block and hands it to the handlers; throws on a
+  // block that is not a packet.
+  void DeliverBlock(UInt8* inBytes, unsigned long inByteCount);
+  // Hands every packet the drain thread has gathered to the handlers; the count.
+  std::size_t DeliverDrainedPackets();
   // Steps of a tick, reachable for tests.
   bool DrainFeedbackBuffer(CRingBufferContiguous& ioRing);
   bool ReadOneFeedback(CRingBufferContiguous& ioRing);
   bool ReadOnePacketFromRingBuffer();
   bool ReadOnePacket(CRingBufferContiguous& ioRing);
   void CheckForDroppedPackets();
-  UInt32 GetLastDroppedCount() const { return mLastDroppedCount; }
+  // Frames dropped so far: by the tool on a full ring, and by the drain on a full queue.
+  UInt64 GetLastDroppedCount() const { return mLastDroppedCount; }
 
  protected:
   void OpenSelf() override;
@@ -104,5 +112,9 @@ class CLibPCapInterface : public CInterface {
   std::unique_ptr<CLibPCapRepromiscuator> mRepromiscuator;
   WatchdogTimer mWatchdogRunnable{*this};
   std::unique_ptr<CTimeManagerTask> mWatchdogTask;
-  UInt32 mLastDroppedCount = 0;
+  std::unique_ptr<CPacketRingDrain> mDrain;
+  UInt64 mLastDroppedCount = 0;
+  UInt64 mToolDroppedTotal = 0;
+  UInt32 mLastToolDropped = 0;
+  UInt64 mDrainDroppedTotal = 0;
 };

@@ -72,7 +72,8 @@ CRingBufferContiguous::CRingBufferContiguous(void* inBuffer,
   StoreWord(mPreBufferPicket, kPreBufferPicket);
   StoreWord(mPostBufferPicket, kPostBufferPicket);
   StoreTag(0, kTagEmpty);
-  if (gLog->isDebugEnabled()) {
+  mDebug = gLog->isDebugEnabled();
+  if (mDebug) {
     gLog->debug("CRingBufferContiguous() inBufferCapacityByteCount=%lu",
                 inBufferCapacityByteCount);
   }
@@ -120,39 +121,50 @@ bool CRingBufferContiguous::BlockFits(UInt32 inOffset, UInt64 inByteCount) const
 }
 
 void* CRingBufferContiguous::AcquireWriteBuffer(unsigned long inByteCount) {
-  if (gLog->isDebugEnabled()) {
+  void* block = TryAcquireWriteBuffer(inByteCount);
+  if (block == nullptr) {
+    throw XOverflow();
+  }
+  return block;
+}
+
+void* CRingBufferContiguous::TryAcquireWriteBuffer(unsigned long inByteCount) {
+  if (mDebug) {
     gLog->debug("AcquireWriteBuffer() inByteCount=%lu", inByteCount);
   }
   UInt32 writeHead = 0;
   UInt32 readHead = 0;
-  if (!ValidHead(LoadHead(&mState->mWriteHead), writeHead) ||
-      !ValidHead(LoadHead(&mState->mReadHead), readHead)) {
+  if (mWriteBatched) {
+    writeHead = mLocalWriteHead;
+    readHead = mCachedReadHead;
+  } else if (!ValidHead(LoadHead(&mState->mWriteHead), writeHead) ||
+             !ValidHead(LoadHead(&mState->mReadHead), readHead)) {
     gLog->error("AcquireWriteBuffer() ring heads out of range, refusing to write");
-    throw XOverflow();
+    return nullptr;
   }
   if (inByteCount > mCapacityByteCount) {
-    throw XOverflow();
+    return nullptr;
   }
   const UInt64 needed = UInt64(inByteCount) + 16;
   if (needed > mCapacityByteCount) {
-    throw XOverflow();
+    return nullptr;
   }
 
-  UInt32 start = writeHead;
+  UInt32 start = 0;
   bool wrapped = false;
-  if (writeHead + needed > mCapacityByteCount) {
-    // The block goes to the start of the data area, which must be free and lie wholly in
-    // front of the reader. A read head of 0 while the writer stands further on means the
-    // reader has not yet moved past the block at 0 (it may be releasing it right now: its
-    // 'emty' tag is stored before the head moves), so nothing may be written there yet.
-    if (LoadTag(0) != kTagEmpty || readHead == 0 || needed > readHead) {
-      throw XOverflow();
+  if (!FindRoom(writeHead, readHead, needed, start, wrapped)) {
+    if (!mWriteBatched) {
+      return nullptr;
     }
-    start = 0;
-    wrapped = true;
-  } else if (writeHead < readHead && writeHead + needed > readHead) {
-    // One lap ahead of the reader: the block must end in front of it.
-    throw XOverflow();
+    // The reader's head read last may be old: look again before refusing.
+    if (!ValidHead(LoadHead(&mState->mReadHead), readHead)) {
+      gLog->error("AcquireWriteBuffer() read head out of range, refusing to write");
+      return nullptr;
+    }
+    mCachedReadHead = readHead;
+    if (!FindRoom(writeHead, readHead, needed, start, wrapped)) {
+      return nullptr;
+    }
   }
 
   const UInt32 count = UInt32(inByteCount);
@@ -162,12 +174,40 @@ void* CRingBufferContiguous::AcquireWriteBuffer(unsigned long inByteCount) {
   StoreWord(mBufferBegin + start + 12 + count, kTagEmpty);
   if (wrapped) {
     StoreTag(writeHead, kTagWrap);
-    StoreHead(&mState->mWriteHead, 0);
+    if (mWriteBatched) {
+      mLocalWriteHead = 0;
+    } else {
+      StoreHead(&mState->mWriteHead, 0);
+    }
   }
   mWriteAcquired = true;
   mAcquiredOffset = start;
   mAcquiredByteCount = count;
   return mBufferBegin + start + 8;
+}
+
+bool CRingBufferContiguous::FindRoom(UInt32 inWriteHead, UInt32 inReadHead, UInt64 inNeeded,
+                                     UInt32& outStart, bool& outWrapped) const {
+  outStart = inWriteHead;
+  outWrapped = false;
+  if (inWriteHead + inNeeded > mCapacityByteCount) {
+    // The block goes to the start of the data area, which must be free and lie wholly in
+    // front of the reader. A read head of 0 while the writer stands further on means the
+    // reader has not yet moved past the block at 0 (it may be releasing it right now: its
+    // 'emty' tag is stored before the head moves), so nothing may be written there yet.
+    // A read head beyond the writer means the reader is a lap behind; it may only look
+    // so because the head is an old one, and then its lap's start is not free either.
+    if (inWriteHead < inReadHead || LoadTag(0) != kTagEmpty || inReadHead == 0 ||
+        inNeeded > inReadHead) {
+      return false;
+    }
+    outStart = 0;
+    outWrapped = true;
+  } else if (inWriteHead < inReadHead && inWriteHead + inNeeded > inReadHead) {
+    // One lap ahead of the reader: the block must end in front of it.
+    return false;
+  }
+  return true;
 }
 
 void CRingBufferContiguous::ReleaseWriteBuffer() {
@@ -177,9 +217,13 @@ void CRingBufferContiguous::ReleaseWriteBuffer() {
   }
   mWriteAcquired = false;
   StoreTag(mAcquiredOffset, kTagBegin);
-  StoreHead(&mState->mWriteHead,
-            SInt64(mAcquiredOffset) + SInt64(CalculatePicketedByteCount(mAcquiredByteCount)));
-  if (gLog->isDebugEnabled()) {
+  const UInt32 next = mAcquiredOffset + UInt32(CalculatePicketedByteCount(mAcquiredByteCount));
+  if (mWriteBatched) {
+    mLocalWriteHead = next;
+  } else {
+    StoreHead(&mState->mWriteHead, next);
+  }
+  if (mDebug) {
     gLog->debug("ReleaseWriteBuffer() byteCount=%u", mAcquiredByteCount);
   }
 }
@@ -187,14 +231,20 @@ void CRingBufferContiguous::ReleaseWriteBuffer() {
 void* CRingBufferContiguous::AcquireReadBuffer(unsigned long& outByteCount) {
   outByteCount = 0;
   UInt32 readHead = 0;
-  if (!ValidHead(LoadHead(&mState->mReadHead), readHead)) {
+  if (mReadBatched) {
+    readHead = mLocalReadHead;
+  } else if (!ValidHead(LoadHead(&mState->mReadHead), readHead)) {
     gLog->error("AcquireReadBuffer() read head out of range, ring reads as empty");
     return nullptr;
   }
   UInt32 tag = LoadTag(readHead);
   if (tag == kTagWrap) {
     readHead = 0;
-    StoreHead(&mState->mReadHead, 0);
+    if (mReadBatched) {
+      mLocalReadHead = 0;
+    } else {
+      StoreHead(&mState->mReadHead, 0);
+    }
     tag = LoadTag(0);
   }
   if (tag != kTagBegin) {
@@ -207,7 +257,7 @@ void* CRingBufferContiguous::AcquireReadBuffer(unsigned long& outByteCount) {
     return nullptr;
   }
   outByteCount = count;
-  if (gLog->isDebugEnabled()) {
+  if (mDebug) {
     gLog->debug("AcquireReadBuffer() outByteCount=%u", count);
   }
   return mBufferBegin + readHead + 8;
@@ -215,13 +265,15 @@ void* CRingBufferContiguous::AcquireReadBuffer(unsigned long& outByteCount) {
 
 void CRingBufferContiguous::ReleaseReadBuffer() {
   UInt32 readHead = 0;
-  if (!ValidHead(LoadHead(&mState->mReadHead), readHead)) {
+  if (mReadBatched) {
+    readHead = mLocalReadHead;
+  } else if (!ValidHead(LoadHead(&mState->mReadHead), readHead)) {
     gLog->error("ReleaseReadBuffer() read head out of range");
     return;
   }
   const UInt32 tag = LoadTag(readHead);
   if (tag != kTagBegin) {
-    if (gLog->isDebugEnabled()) {
+    if (mDebug) {
       gLog->debug(tag == kTagEmpty ? "ReleaseReadBuffer() called when read head at an empty block"
                                    : "ReleaseReadBuffer() called when read head does not point "
                                      "at a block");
@@ -237,10 +289,56 @@ void CRingBufferContiguous::ReleaseReadBuffer() {
   // The block is marked free before the head moves on: once the writer sees the new head
   // it may reuse these bytes.
   StoreTag(readHead, kTagEmpty);
-  StoreHead(&mState->mReadHead, SInt64(readHead) + SInt64(CalculatePicketedByteCount(count)));
-  if (gLog->isDebugEnabled()) {
+  const UInt32 next = readHead + UInt32(CalculatePicketedByteCount(count));
+  if (mReadBatched) {
+    mLocalReadHead = next;
+  } else {
+    StoreHead(&mState->mReadHead, next);
+  }
+  if (mDebug) {
     gLog->debug("ReleaseReadBuffer() byteCount=%u", count);
   }
+}
+
+bool CRingBufferContiguous::BeginWriteBatch() {
+  if (mWriteBatched) {
+    return true;
+  }
+  if (!ValidHead(LoadHead(&mState->mWriteHead), mLocalWriteHead) ||
+      !ValidHead(LoadHead(&mState->mReadHead), mCachedReadHead)) {
+    gLog->error("BeginWriteBatch() ring heads out of range, refusing to write");
+    return false;
+  }
+  mWriteBatched = true;
+  return true;
+}
+
+void CRingBufferContiguous::EndWriteBatch() {
+  if (!mWriteBatched) {
+    return;
+  }
+  mWriteBatched = false;
+  StoreHead(&mState->mWriteHead, mLocalWriteHead);
+}
+
+bool CRingBufferContiguous::BeginReadBatch() {
+  if (mReadBatched) {
+    return true;
+  }
+  if (!ValidHead(LoadHead(&mState->mReadHead), mLocalReadHead)) {
+    gLog->error("BeginReadBatch() read head out of range, ring reads as empty");
+    return false;
+  }
+  mReadBatched = true;
+  return true;
+}
+
+void CRingBufferContiguous::EndReadBatch() {
+  if (!mReadBatched) {
+    return;
+  }
+  mReadBatched = false;
+  StoreHead(&mState->mReadHead, mLocalReadHead);
 }
 
 void CRingBufferContiguous::CheckPickets() const {

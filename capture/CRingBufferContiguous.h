@@ -85,6 +85,9 @@ class CRingBufferContiguous {
   // Writer: the data address of a new block of inByteCount bytes; XOverflow when it does
   // not fit. The block stays invisible until ReleaseWriteBuffer.
   void* AcquireWriteBuffer(unsigned long inByteCount);
+  // The same without the exception: null when the block does not fit, for writers that
+  // count a full ring as a drop on every frame.
+  void* TryAcquireWriteBuffer(unsigned long inByteCount);
   void ReleaseWriteBuffer();
 
   // Reader: the next published block, or null with outByteCount 0.
@@ -92,6 +95,17 @@ class CRingBufferContiguous {
   void ReleaseReadBuffer();
 
   static unsigned long CalculatePicketedByteCount(unsigned long inByteCount);
+
+  // Batches, for a side that moves many blocks at a time (one object per side and
+  // thread). Blocks still pass by their tags one by one, but the side's own head moves in
+  // the region only at the end of the batch, and a writer reads the reader's head again
+  // only when the one it read last leaves no room: the heads share a cache line, and
+  // moving them for every block costs more than the block. False when the region's heads
+  // are out of range (nothing is batched then).
+  bool BeginWriteBatch();
+  void EndWriteBatch();
+  bool BeginReadBatch();
+  void EndReadBatch();
 
   // Throws std::runtime_error when a picket has been overwritten.
   void CheckPickets() const;
@@ -111,6 +125,9 @@ class CRingBufferContiguous {
   bool ValidHead(SInt64 inHead, UInt32& outOffset) const;
   // A block of inByteCount bytes at inOffset, with the next tag behind it, lies inside.
   bool BlockFits(UInt32 inOffset, UInt64 inByteCount) const;
+  // Where a block of inNeeded bytes with its tags goes, seen from these heads.
+  bool FindRoom(UInt32 inWriteHead, UInt32 inReadHead, UInt64 inNeeded, UInt32& outStart,
+                bool& outWrapped) const;
 
   State* mState;
   UInt8* mBufferBegin;
@@ -122,6 +139,15 @@ class CRingBufferContiguous {
   // The writer's own record of the block it reserved: where it lies and how long it is,
   // so that publishing never depends on bytes the other process can change.
   bool mWriteAcquired = false;
+  // Debug logging of every block, as the log was set when the ring was laid out: asking
+  // the log on every block costs more than the block.
+  bool mDebug = false;
+  // Batched sides: their own heads, and the writer's last look at the reader's.
+  bool mWriteBatched = false;
+  UInt32 mLocalWriteHead = 0;
+  UInt32 mCachedReadHead = 0;
+  bool mReadBatched = false;
+  UInt32 mLocalReadHead = 0;
   UInt32 mAcquiredOffset = 0;
   UInt32 mAcquiredByteCount = 0;
 };

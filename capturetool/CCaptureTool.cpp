@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <sstream>
 #include <stdexcept>
@@ -158,13 +159,7 @@ void CCaptureTool::Start() {
     for (;;) {
       mNeedsRepromiscuation = false;
       errorBuffer[0] = '\0';
-      pcap_t* opened;
-      {
-        ToolGuard::StRawCapability raw;
-        opened = pcap_open_live(mDeviceName.c_str(), kSnapshotLength, 1,
-                                kReadTimeoutMilliseconds, errorBuffer);
-      }
-      StPCap pcap(opened);
+      StPCap pcap(OpenDevice(errorBuffer));
       if (pcap.get() == nullptr) {
         if (errorBuffer[0] != '\0') {
           gLog->error("pcap_open_live() returned error %s", errorBuffer);
@@ -209,9 +204,16 @@ int CCaptureTool::MyPCapLoop(pcap_t* inPCap, pcap_handler inCallback, u_char* in
   // Each read waits at most one time-out, also on a quiet network, so that the watchdog
   // and a reopen request are noticed within about a third of a second.
   const int fd = pcap_get_selectable_fd(inPCap);
+  CRingBufferContiguous& ring = mMemory->GetPacketBuffer();
   int result = 0;
   while (result >= 0 && !mNeedsRepromiscuation) {
     CheckWatchdog();
+    CountDeviceDrops(inPCap);
+    if (mHeldBack && !WriteHeldBack()) {
+      // The application has not made room yet; the device's buffer holds what comes.
+      ::usleep(kHeldBackWaitMicroseconds);
+      continue;
+    }
     if (fd >= 0) {
       pollfd ready{fd, POLLIN, 0};
       if (::poll(&ready, 1, kReadTimeoutMilliseconds) < 0 && errno != EINTR) {
@@ -219,9 +221,47 @@ int CCaptureTool::MyPCapLoop(pcap_t* inPCap, pcap_handler inCallback, u_char* in
         return -1;
       }
     }
+    // The frames of one read go into the ring as one batch: their blocks are visible one
+    // by one, the write head moves once.
+    ring.BeginWriteBatch();
+    mReading = inPCap;
     result = pcap_dispatch(inPCap, -1, inCallback, inUserData);
+    mReading = nullptr;
+    ring.EndWriteBatch();
+    if (result == PCAP_ERROR_BREAK && mHeldBack) {
+      result = 0;  // stopped by a frame that waits for room
+    }
   }
   return result;
+}
+
+void CCaptureTool::HoldBack(const pcap_pkthdr& inHeader, const u_char* inData) {
+  const UInt32 frameLength = inHeader.caplen < inHeader.len ? inHeader.caplen : inHeader.len;
+  mHeldBackHeader = inHeader;
+  mHeldBackData.assign(inData, inData + frameLength);
+  mHeldBack = true;
+  pcap_breakloop(mReading);
+}
+
+bool CCaptureTool::WriteHeldBack() {
+  if (!WritePacket(mHeldBackHeader, mHeldBackData.data())) {
+    return false;
+  }
+  mHeldBack = false;
+  return true;
+}
+
+void CCaptureTool::CountDeviceDrops(pcap_t* inPCap) {
+  pcap_stat stats{};
+  if (pcap_stats(inPCap, &stats) != 0) {
+    return;
+  }
+  const UInt32 drops = stats.ps_drop;
+  if (drops != mLastDeviceDrops) {
+    mMemory->AddDroppedPacketCount(drops - mLastDeviceDrops);
+    gLog->warn("device buffer full: %u frames dropped so far", drops);
+    mLastDeviceDrops = drops;
+  }
 }
 
 void CCaptureTool::PCapCallback(u_char* inUserData, const pcap_pkthdr* inPacketHeader,
@@ -238,36 +278,112 @@ void CCaptureTool::PCapCallback(u_char* inUserData, const pcap_pkthdr* inPacketH
     if (inPacketData == nullptr) {
       throw std::invalid_argument("inPacketData must not be NULL");
     }
-    that->WritePacket(*inPacketHeader, inPacketData);
-  } catch (const CRingBufferContiguous::XOverflow&) {
-    that->mMemory->IncrementDroppedPacketCount();
+    if (!that->WritePacket(*inPacketHeader, inPacketData)) {
+      // A frame that can never fit is dropped; any other waits for room while the device
+      // is being read.
+      const UInt64 needed = UInt64(kPacketHeaderByteCount) + inPacketHeader->caplen +
+                            kFakeFCSByteCount + 16;
+      if (that->mReading != nullptr && !that->mHeldBack &&
+          needed <= that->mMemory->GetPacketBuffer().GetCapacityByteCount()) {
+        that->HoldBack(*inPacketHeader, inPacketData);
+      } else {
+        that->NoteRingFull();
+      }
+    }
   } catch (const std::exception& e) {
     that->ReportFeedback(FeedbackText(e));
   } catch (...) {
     that->ReportFeedback("unknown (...) exception");
   }
-  that->CheckWatchdog();
+  if (++that->mFramesSinceWatchdog >= kWatchdogFrameInterval) {
+    that->CheckWatchdog();
+  }
 }
 
-void CCaptureTool::WritePacket(const pcap_pkthdr& inHeader, const u_char* inData) {
+bool CCaptureTool::WritePacket(const pcap_pkthdr& inHeader, const u_char* inData) {
   // Only the captured bytes exist: a frame cut by the snapshot length is carried as far
   // as it was captured, and its length field says so.
   const UInt32 frameLength = inHeader.caplen < inHeader.len ? inHeader.caplen : inHeader.len;
-  CRingBufferContiguous::StWriteBuffer block(
-      mMemory->GetPacketBuffer(),
-      (unsigned long)kPacketHeaderByteCount + frameLength + kFakeFCSByteCount);
-  UInt8* bytes = static_cast<UInt8*>(block.get());
+  CRingBufferContiguous& ring = mMemory->GetPacketBuffer();
+  UInt8* bytes = static_cast<UInt8*>(ring.TryAcquireWriteBuffer(
+      (unsigned long)kPacketHeaderByteCount + frameLength + kFakeFCSByteCount));
+  if (bytes == nullptr) {
+    return false;
+  }
   const SInt32 seconds = SInt32(inHeader.ts.tv_sec);
   const SInt32 microseconds = SInt32(inHeader.ts.tv_usec);
   const UInt32 capturedLength = inHeader.caplen;
+  const UInt32 length = frameLength + kFakeFCSByteCount;
   std::memcpy(bytes, &seconds, 4);
   std::memcpy(bytes + 4, &microseconds, 4);
   std::memcpy(bytes + 8, &capturedLength, 4);
-  std::memcpy(bytes + 12, &frameLength, 4);
+  std::memcpy(bytes + 12, &length, 4);
   if (frameLength > 0) {
     std::memcpy(bytes + kPacketHeaderByteCount, inData, frameLength);
   }
-  WriteFakeFCS(bytes);
+  std::memset(bytes + kPacketHeaderByteCount + frameLength, 0, kFakeFCSByteCount);
+  ring.ReleaseWriteBuffer();
+  return true;
+}
+
+void CCaptureTool::NoteRingFull() {
+  mMemory->IncrementDroppedPacketCount();
+  ++mRingFullCount;
+  // At most one line a second while frames are being dropped.
+  const UInt32 now = TickCount();
+  if (mRingFullLogged == 0 || now - mRingFullLogTicks >= 60) {
+    gLog->warn("packet ring full: %llu frames dropped so far",
+               static_cast<unsigned long long>(mRingFullCount));
+    mRingFullLogged = mRingFullCount;
+    mRingFullLogTicks = now;
+  }
+}
+
+int CCaptureTool::DeviceBufferByteCount(long inMegabitsPerSecond) {
+  // 50 ms of the link's rate: 6.25 MB at 1 Gbit/s, 62.5 MB at 10 Gbit/s.
+  const long long bytes = (long long)inMegabitsPerSecond * 1000000 / 8 / 20;
+  if (bytes <= kMinDeviceBufferByteCount) {
+    return kMinDeviceBufferByteCount;
+  }
+  return bytes >= kMaxDeviceBufferByteCount ? kMaxDeviceBufferByteCount : int(bytes);
+}
+
+pcap_t* CCaptureTool::OpenDevice(char* outErrorBuffer) {
+  long megabits = 0;
+  if (FILE* speed = std::fopen(("/sys/class/net/" + mDeviceName + "/speed").c_str(), "r")) {
+    if (std::fscanf(speed, "%ld", &megabits) != 1 || megabits < 0) {
+      megabits = 0;
+    }
+    std::fclose(speed);
+  }
+  pcap_t* pcap = pcap_create(mDeviceName.c_str(), outErrorBuffer);
+  if (pcap == nullptr) {
+    return nullptr;
+  }
+  const int bufferByteCount = DeviceBufferByteCount(megabits);
+  pcap_set_snaplen(pcap, kSnapshotLength);
+  pcap_set_promisc(pcap, 1);
+  pcap_set_timeout(pcap, kReadTimeoutMilliseconds);
+  pcap_set_buffer_size(pcap, bufferByteCount);
+  int status;
+  {
+    // Opening the device's socket is the one step that needs the raw capability.
+    ToolGuard::StRawCapability raw;
+    status = pcap_activate(pcap);
+  }
+  if (status < 0) {
+    std::snprintf(outErrorBuffer, PCAP_ERRBUF_SIZE, "%s: %s", mDeviceName.c_str(),
+                  pcap_geterr(pcap));
+    pcap_close(pcap);
+    return nullptr;
+  }
+  if (status > 0) {
+    // A warning (for example that promiscuous mode is not supported).
+    std::snprintf(outErrorBuffer, PCAP_ERRBUF_SIZE, "%s", pcap_geterr(pcap));
+  }
+  gLog->info("capturing on %s with a %d-byte device buffer", mDeviceName.c_str(),
+             bufferByteCount);
+  return pcap;
 }
 
 void CCaptureTool::WriteFakeFCS(void* ioWriteBuffer) {
@@ -280,6 +396,7 @@ void CCaptureTool::WriteFakeFCS(void* ioWriteBuffer) {
 }
 
 void CCaptureTool::CheckWatchdog() {
+  mFramesSinceWatchdog = 0;
   if (ToolGuard::ParentGone()) {
     gLog->error("the application has ended");
     ToolGuard::EndForParentGone();

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "capture/CCaptureToolMemory.h"
 #include "capture/CSharedFileMemoryBlock.h"
@@ -29,6 +30,14 @@ class CCaptureTool {
   // The watchdog deadline the tool sets itself at start (ticks): the application moves it
   // on every 100 ms once it has the tool's process ID.
   static constexpr UInt32 kStartWatchdogTicks = 3600;
+  // The device's capture buffer: at least this, more for fast links (about 50 ms of the
+  // link's rate), at most kMaxDeviceBufferByteCount.
+  static constexpr int kMinDeviceBufferByteCount = 4 << 20;
+  static constexpr int kMaxDeviceBufferByteCount = 64 << 20;
+  // Frames between two looks at the watchdog deadline while frames keep coming.
+  static constexpr UInt32 kWatchdogFrameInterval = 1024;
+  // How long a frame that found the ring full waits before it tries again.
+  static constexpr int kHeldBackWaitMicroseconds = 200;
 
   // The command line without its last entry: argc 5, argv[1] the shared file, argv[2] its
   // byte count, argv[3] the device, argv[4] the send pipe.
@@ -51,14 +60,22 @@ class CCaptureTool {
                            const u_char* inPacketData);
   // Appends the fake frame check sequence to a packet block and adds 4 to its length.
   static void WriteFakeFCS(void* ioWriteBuffer);
-  // Reads until libpcap fails or a reopen is asked for; the last libpcap result.
+  // Reads until libpcap fails or a reopen is asked for; the last libpcap result. A frame
+  // that finds the packet ring full waits for room, and the frames behind it wait in the
+  // device's buffer, which the kernel counts as dropped only when it overflows; those
+  // drops are added to the dropped count.
   int MyPCapLoop(pcap_t* inPCap, pcap_handler inCallback, u_char* inUserData);
 
   // Reports "watchdog timer expired" and ends the process with status 1 when the deadline
   // is set and has passed; ends it likewise, removing the link files, when the
-  // application has ended. Checked after every frame and after every read time-out, so a
-  // quiet network does not keep the tool alive.
+  // application has ended. Checked after every read, every kWatchdogFrameInterval frames
+  // and after every read time-out, so a quiet network does not keep the tool alive.
   void CheckWatchdog();
+
+  // The capture buffer size for a link of inMegabitsPerSecond (0 when unknown).
+  static int DeviceBufferByteCount(long inMegabitsPerSecond);
+  // Frames refused by a full packet ring since the tool started.
+  UInt64 GetRingFullCount() const { return mRingFullCount; }
 
   CCaptureToolMemory& GetMemory() const { return *mMemory; }
   const std::string& GetDeviceName() const { return mDeviceName; }
@@ -68,7 +85,17 @@ class CCaptureTool {
   static std::string FeedbackText(const std::exception& inException);
 
  private:
-  void WritePacket(const pcap_pkthdr& inHeader, const u_char* inData);
+  // False when the ring had no room: the frame is counted as dropped.
+  bool WritePacket(const pcap_pkthdr& inHeader, const u_char* inData);
+  void NoteRingFull();
+  // Keeps a frame that found the ring full, and stops the read it came from.
+  void HoldBack(const pcap_pkthdr& inHeader, const u_char* inData);
+  // Writes the held-back frame once there is room; false while it is still waiting.
+  bool WriteHeldBack();
+  // Adds the frames the device's buffer dropped since the last look.
+  void CountDeviceDrops(pcap_t* inPCap);
+  // Opens the device for capture with a buffer sized for its link.
+  pcap_t* OpenDevice(char* outErrorBuffer);
 
   std::unique_ptr<CSharedFileMemoryBlock> mSharedMemory;
   std::unique_ptr<CCaptureToolMemory> mMemory;
@@ -76,4 +103,13 @@ class CCaptureTool {
   std::string mSendPipePath;
   std::unique_ptr<CSendTool> mSendTool;
   std::atomic<bool> mNeedsRepromiscuation{false};
+  UInt32 mFramesSinceWatchdog = 0;
+  pcap_t* mReading = nullptr;  // the device while a read is under way
+  bool mHeldBack = false;
+  pcap_pkthdr mHeldBackHeader{};
+  std::vector<u_char> mHeldBackData;
+  UInt32 mLastDeviceDrops = 0;
+  UInt64 mRingFullCount = 0;
+  UInt64 mRingFullLogged = 0;
+  UInt32 mRingFullLogTicks = 0;
 };

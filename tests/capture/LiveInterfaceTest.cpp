@@ -7,10 +7,13 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <thread>
 #include <stdexcept>
 
 #include "capture/CLibPCapInterfaceInfo.h"
@@ -402,6 +405,102 @@ TEST(LiveCapture, EveryFrameSentOnAVethPairReachesTheHandler) {
                 UTierkeyUtils::GetPacketTierkey(0, 0, r.data.data(), expected))
           << i;
     }
+    AuthorizationFree(authorization, kAuthorizationFlagDefaults);
+  }
+  SkelvarSetMainBundlePath(nullptr);
+}
+
+// A counter of a link, from the kernel's statistics files.
+UInt64 LinkCounter(const std::string& link, const char* counter) {
+  std::ifstream file("/sys/class/net/" + link + "/statistics/" + counter);
+  UInt64 value = 0;
+  file >> value;
+  return value;
+}
+
+// A burst far larger than the shared ring, sent as fast as the kernel takes it: every
+// frame the capture end received reaches the handler exactly once, though the adapter's
+// timer runs only every 0.1 s.
+TEST(LiveCapture, ABurstFasterThanTheTimerArrivesComplete) {
+  if (::geteuid() != 0) {
+    GTEST_SKIP() << "needs root";
+  }
+  ASSERT_TRUE(UseTables());
+  SkelvarSetMainBundlePath(fs::path(SKELVAR_BUNDLE_DIR).parent_path().c_str());
+  {
+    tooltest::NetworkNamespace ns;
+    ASSERT_TRUE(ns.IsReady()) << ns.GetError();
+    std::string captureEnd, sendEnd;
+    ASSERT_TRUE(ns.AddVethPair(captureEnd, sendEnd));
+
+    AuthorizationRef authorization = CLibPCapInterfaceInfo::FetchAuthorizationRef();
+    std::vector<SReceived> log;
+    std::mutex mutex;
+    RecordingHandler handler(1, log, mutex);
+    constexpr UInt16 kBurst = 20000;
+    UInt64 sent = 0;
+    UInt64 refusedByKernel = 0;
+    {
+      StAlertScript alerts;
+      CLibPCapInterface adapter(captureEnd, authorization);
+      adapter.AddPacketHandler(&handler);
+      adapter.Open();
+      adapter.StartCollection();
+      FrameSender sender(sendEnd);
+      ASSERT_TRUE(sender.OK());
+      auto pump = [](double seconds) {
+        const auto end = Clock::now() + std::chrono::duration<double>(seconds);
+        while (Clock::now() < end) {
+          EventRecord event;
+          WaitNextEvent(everyEvent, &event, 1, nullptr);
+        }
+      };
+      auto count = [&](bool numbered) {
+        std::lock_guard<std::mutex> lock(mutex);
+        std::size_t n = 0;
+        for (const SReceived& r : log) {
+          n += IsTestFrame(r.data, numbered);
+        }
+        return n;
+      };
+      const auto ready = Clock::now() + std::chrono::seconds(10);
+      while (count(false) == 0 && Clock::now() < ready) {
+        sender.Send(TestFrame(60, 0));
+        pump(0.2);
+      }
+      ASSERT_GT(count(false), 0u) << "no frame came through";
+
+      const UInt64 droppedBefore = LinkCounter(sendEnd, "tx_dropped");
+      for (UInt16 n = 1; n <= kBurst; ++n) {
+        const Bytes frame = TestFrame(1514, n);
+        while (!sender.Send(frame)) {
+          ASSERT_TRUE(errno == ENOBUFS || errno == EAGAIN) << std::strerror(errno);
+          std::this_thread::yield();
+        }
+        ++sent;
+      }
+      // Frames the kernel could not queue for the capture end never reach any capture.
+      refusedByKernel = LinkCounter(sendEnd, "tx_dropped") - droppedBefore;
+      const auto end = Clock::now() + std::chrono::seconds(30);
+      while (count(true) < sent - refusedByKernel && Clock::now() < end) {
+        pump(0.1);
+      }
+      pump(0.3);  // nothing more, nothing twice
+      EXPECT_EQ(adapter.GetLastDroppedCount(), 0u);
+      adapter.Cleanup();
+    }
+    std::vector<int> seen(kBurst + 1, 0);
+    std::size_t received = 0;
+    for (const SReceived& r : log) {
+      if (IsTestFrame(r.data, true)) {
+        const UInt16 number = UInt16((r.data[14] << 8) | r.data[15]);
+        ASSERT_LE(number, kBurst);
+        EXPECT_EQ(++seen[number], 1) << "frame " << number << " twice";
+        ++received;
+      }
+    }
+    EXPECT_LE(refusedByKernel, sent / 100) << "the test's link refused too much to say anything";
+    EXPECT_EQ(received, sent - refusedByKernel);
     AuthorizationFree(authorization, kAuthorizationFlagDefaults);
   }
   SkelvarSetMainBundlePath(nullptr);

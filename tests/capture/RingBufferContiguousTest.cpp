@@ -336,6 +336,76 @@ TEST(RingBufferContiguous, WriterAndReaderThreads) {
   EXPECT_EQ(expected, kBlocks);
 }
 
+// Batched sides, each with an object of its own as in two processes: the heads move in
+// the region only now and then, so each side works from an old head of the other. A small
+// ring makes every kind of wrap happen; every block must still arrive once, whole, in
+// order.
+TEST(RingBufferContiguous, BatchedWriterAndReaderThreads) {
+  constexpr UInt32 kBlocks = 100000;
+  Region region(512);
+  Ring writing(region.Bytes(), region.Size());
+  Ring reading(region.Bytes(), region.Size());
+  std::atomic<bool> stop{false};
+  std::thread writer([&] {
+    std::mt19937 random{7};
+    for (UInt32 i = 0; i < kBlocks && !stop;) {
+      ASSERT_TRUE(writing.BeginWriteBatch());
+      for (UInt32 batch = 1 + random() % 40; batch > 0 && i < kBlocks; --batch) {
+        const size_t n = 4 + (i * 37) % 120;
+        UInt8* p = static_cast<UInt8*>(writing.TryAcquireWriteBuffer(n));
+        if (p == nullptr) {
+          break;
+        }
+        std::memcpy(p, &i, 4);
+        for (size_t k = 4; k < n; ++k) {
+          p[k] = UInt8(i + k);
+        }
+        writing.ReleaseWriteBuffer();
+        ++i;
+      }
+      writing.EndWriteBatch();
+      std::this_thread::yield();
+    }
+  });
+  std::mt19937 random{11};
+  UInt32 expected = 0;
+  bool intact = true;
+  auto lastProgress = std::chrono::steady_clock::now();
+  while (expected < kBlocks && intact) {
+    ASSERT_TRUE(reading.BeginReadBatch());
+    bool any = false;
+    for (UInt32 batch = 1 + random() % 40; batch > 0 && intact; --batch) {
+      unsigned long count = 0;
+      UInt8* p = static_cast<UInt8*>(reading.AcquireReadBuffer(count));
+      if (p == nullptr) {
+        break;
+      }
+      any = true;
+      UInt32 number;
+      std::memcpy(&number, p, 4);
+      intact = number == expected && count == 4 + (expected * 37) % 120;
+      for (size_t k = 4; intact && k < count; ++k) {
+        intact = p[k] == UInt8(expected + k);
+      }
+      reading.ReleaseReadBuffer();
+      expected += intact ? 1 : 0;
+    }
+    reading.EndReadBatch();
+    if (any) {
+      lastProgress = std::chrono::steady_clock::now();
+    } else if (std::chrono::steady_clock::now() - lastProgress > std::chrono::seconds(30)) {
+      break;  // the writer is stuck
+    } else {
+      std::this_thread::yield();
+    }
+  }
+  stop = true;
+  writer.join();
+  EXPECT_TRUE(intact) << "block " << expected << " damaged";
+  EXPECT_EQ(expected, kBlocks);
+  EXPECT_TRUE(region.GuardsIntact());
+}
+
 // The reader gives a block back in two steps: its tag becomes 'emty', then the read head
 // moves on. A writer that wants to wrap in between must not take the start of the ring,
 // where the reader's next blocks still lie.

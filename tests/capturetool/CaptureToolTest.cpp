@@ -176,6 +176,7 @@ TEST_F(CaptureToolFixture, FullRingCountsDroppedFramesAndKeepsUnreadOnes) {
   pcap_pkthdr bigHeader = Header(4096, 4096);
   CCaptureTool::PCapCallback(reinterpret_cast<u_char*>(tool.get()), &bigHeader, big.data());
   EXPECT_EQ(memory->GetDroppedPacketCount(), 2u);
+  EXPECT_EQ(tool->GetRingFullCount(), 2u);
   for (int i = 0; i < written - 1; ++i) {
     Bytes record = NextBlock(memory->GetPacketBuffer(), 0);
     ASSERT_EQ(record.size(), 620u) << i;
@@ -183,6 +184,22 @@ TEST_F(CaptureToolFixture, FullRingCountsDroppedFramesAndKeepsUnreadOnes) {
   }
   EXPECT_TRUE(NextBlock(memory->GetPacketBuffer(), 0).empty());
   EXPECT_EQ(NextText(), "") << "a full packet ring is counted, not reported";
+}
+
+TEST(CaptureToolBuffer, DeviceBufferGrowsWithTheLinkWithinItsBounds) {
+  const struct {
+    long megabits;
+    int bytes;
+  } cases[] = {
+      {0, CCaptureTool::kMinDeviceBufferByteCount},       // speed unknown
+      {100, CCaptureTool::kMinDeviceBufferByteCount},     // 625 kB of link time
+      {1000, 6250000},                                    // 50 ms at 1 Gbit/s
+      {10000, 62500000},                                  // 50 ms at 10 Gbit/s
+      {100000, CCaptureTool::kMaxDeviceBufferByteCount},  // capped
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(CCaptureTool::DeviceBufferByteCount(c.megabits), c.bytes) << c.megabits;
+  }
 }
 
 TEST_F(CaptureToolFixture, FailuresBecomeFeedback) {

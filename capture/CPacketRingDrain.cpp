@@ -1,0 +1,135 @@
+#include "capture/CPacketRingDrain.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+
+#include <log4cpp/Category.hh>
+
+#include "capture/CRingBufferContiguous.h"
+
+namespace {
+
+log4cpp::Category* gLog = &log4cpp::Category::getInstance("CPacketRingDrain");
+
+}  // namespace
+
+CPacketRingDrain::CPacketRingDrain(CRingBufferContiguous& inRing, std::size_t inMaxQueuedByteCount)
+    : mRing(inRing), mMaxQueuedByteCount(inMaxQueuedByteCount) {}
+
+CPacketRingDrain::~CPacketRingDrain() { Stop(); }
+
+void CPacketRingDrain::Start() {
+  if (mThread.joinable()) {
+    return;
+  }
+  mStop = false;
+  mThread = std::thread([this] { Run(); });
+}
+
+void CPacketRingDrain::Stop() {
+  if (!mThread.joinable()) {
+    return;
+  }
+  {
+    std::lock_guard<std::mutex> lock(mMutex);
+    mStop = true;
+  }
+  mWake.notify_all();
+  mThread.join();
+}
+
+void CPacketRingDrain::Run() {
+  // A ring found a quarter full is emptied again at once: the tool is writing faster than
+  // a sleep can wait. While frames come the thread looks again soon; a quiet link lets it
+  // sleep longer, so it costs next to nothing.
+  const std::size_t busyByteCount = mRing.GetCapacityByteCount() / 4;
+  while (!mStop.load(std::memory_order_relaxed)) {
+    const std::size_t drained = DrainOnce();
+    if (drained >= busyByteCount) {
+      continue;
+    }
+    const int sleep = drained > 0 ? kBusyMicroseconds : kIdleMicroseconds;
+    std::unique_lock<std::mutex> lock(mMutex);
+    mWake.wait_for(lock, std::chrono::microseconds(sleep),
+                   [this] { return mStop.load(std::memory_order_relaxed); });
+  }
+}
+
+std::size_t CPacketRingDrain::DrainOnce() {
+  std::size_t drained = 0;
+  if (!mRing.BeginReadBatch()) {
+    return 0;
+  }
+  unsigned blocks = 0;
+  for (;;) {
+    unsigned long count = 0;
+    void* block = mRing.AcquireReadBuffer(count);
+    if (block == nullptr) {
+      break;
+    }
+    drained += count + 12;
+    if (mCurrent.capacity() == 0) {
+      mCurrent.reserve(std::min(kBatchByteCount, mMaxQueuedByteCount));
+    }
+    // The queue only grows on this thread, so the bound read without the lock is safe.
+    if (mQueuedByteCount.load(std::memory_order_relaxed) + mCurrent.size() + count + 4 >
+        mMaxQueuedByteCount) {
+      if (mDropped.fetch_add(1, std::memory_order_relaxed) == 0) {
+        gLog->warn("packets are arriving faster than they are handled; dropping");
+      }
+    } else {
+      const std::size_t at = mCurrent.size();
+      mCurrent.resize(at + 4 + count);
+      const UInt32 count32 = UInt32(count);
+      std::memcpy(mCurrent.data() + at, &count32, 4);
+      std::memcpy(mCurrent.data() + at + 4, block, count);
+    }
+    mRing.ReleaseReadBuffer();
+    // The writer sees the room made only when the read head moves in the region.
+    if (++blocks % kBlocksPerHeadMove == 0) {
+      mRing.EndReadBatch();
+      mRing.BeginReadBatch();
+    }
+    if (mCurrent.size() >= kBatchByteCount) {
+      Publish();
+    }
+  }
+  mRing.EndReadBatch();
+  if (!mCurrent.empty()) {
+    Publish();
+  }
+  return drained;
+}
+
+void CPacketRingDrain::Publish() {
+  std::lock_guard<std::mutex> lock(mMutex);
+  mQueuedByteCount += mCurrent.size();
+  mQueue.push_back(std::move(mCurrent));
+  mCurrent = Batch();
+  if (!mSpare.empty()) {
+    mCurrent = std::move(mSpare.back());
+    mSpare.pop_back();
+  }
+}
+
+void CPacketRingDrain::TakeBatches(std::vector<Batch>& outBatches) {
+  std::lock_guard<std::mutex> lock(mMutex);
+  for (Batch& batch : mQueue) {
+    outBatches.push_back(std::move(batch));
+  }
+  mQueue.clear();
+  mQueuedByteCount = 0;
+}
+
+void CPacketRingDrain::Recycle(std::vector<Batch>& ioBatches) {
+  std::lock_guard<std::mutex> lock(mMutex);
+  for (Batch& batch : ioBatches) {
+    // A few spare batches are enough to keep the drain from allocating.
+    if (mSpare.size() < 8 && batch.capacity() >= kBatchByteCount) {
+      batch.clear();
+      mSpare.push_back(std::move(batch));
+    }
+  }
+  ioBatches.clear();
+}

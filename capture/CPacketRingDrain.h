@@ -1,0 +1,88 @@
+// CPacketRingDrain: empties the capture tool's packet ring on a thread of its own, as fast
+// as the tool fills it, into batches of blocks that the main thread takes on its timer.
+// The shared ring holds only a few milliseconds of a fast link; the batches hold what
+// arrives between two timer ticks, up to kMaxQueuedByteCount, past which blocks are
+// counted as dropped.
+//
+// The drain thread is the ring's only reader while it runs. A batch is a run of records:
+// u32 block byte count (machine order), then the block's bytes as the ring held them.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/toolbox/MacTypes.h"
+
+class CRingBufferContiguous;
+
+class CPacketRingDrain {
+ public:
+  using Batch = std::vector<UInt8>;
+
+  static constexpr std::size_t kBatchByteCount = 1 << 20;
+  static constexpr std::size_t kMaxQueuedByteCount = 128 << 20;
+  // Blocks read between two moves of the ring's read head.
+  static constexpr unsigned kBlocksPerHeadMove = 256;
+  // How long the thread sleeps when the ring held a little, and when it held nothing.
+  static constexpr int kBusyMicroseconds = 100;
+  static constexpr int kIdleMicroseconds = 1000;
+
+  explicit CPacketRingDrain(CRingBufferContiguous& inRing,
+                            std::size_t inMaxQueuedByteCount = kMaxQueuedByteCount);
+  // Stops the thread; batches not taken are lost with it.
+  ~CPacketRingDrain();
+  CPacketRingDrain(const CPacketRingDrain&) = delete;
+  CPacketRingDrain& operator=(const CPacketRingDrain&) = delete;
+
+  void Start();
+  void Stop();
+
+  // Moves the batches gathered so far to outBatches (oldest first).
+  void TakeBatches(std::vector<Batch>& outBatches);
+  // Returns emptied batches for reuse.
+  void Recycle(std::vector<Batch>& ioBatches);
+  // Blocks refused because the queue was full, since the drain was made.
+  UInt64 GetDroppedCount() const { return mDropped.load(std::memory_order_relaxed); }
+
+  // Calls inVisit(bytes, byteCount) for every block of a batch; a record that claims more
+  // bytes than the batch holds ends the walk.
+  template <typename Visit>
+  static void ForEachBlock(Batch& ioBatch, Visit&& inVisit);
+
+ private:
+  void Run();
+  // Empties the ring once; the ring bytes it took.
+  std::size_t DrainOnce();
+  void Publish();
+
+  CRingBufferContiguous& mRing;
+  const std::size_t mMaxQueuedByteCount;
+  std::thread mThread;
+  std::atomic<bool> mStop{false};
+  std::mutex mMutex;
+  std::condition_variable mWake;
+  std::vector<Batch> mQueue;  // guarded by mMutex
+  std::vector<Batch> mSpare;  // guarded by mMutex
+  std::atomic<std::size_t> mQueuedByteCount{0};  // changed under mMutex
+  Batch mCurrent;  // the drain thread's own
+  std::atomic<UInt64> mDropped{0};
+};
+
+template <typename Visit>
+void CPacketRingDrain::ForEachBlock(Batch& ioBatch, Visit&& inVisit) {
+  std::size_t at = 0;
+  while (at + 4 <= ioBatch.size()) {
+    UInt32 count;
+    __builtin_memcpy(&count, ioBatch.data() + at, 4);
+    at += 4;
+    if (count > ioBatch.size() - at) {
+      return;
+    }
+    inVisit(ioBatch.data() + at, static_cast<unsigned long>(count));
+    at += count;
+  }
+}
