@@ -2,6 +2,7 @@
 
 #include "app/CAboutWindow.h"
 #include "app/CSupportWindow.h"
+#include "app/HubWindows.h"
 #include "platform/powerplant/URegistrar.h"
 #include "platform/ppgui/LBorderAttachment.h"
 #include "platform/ppgui/LButton.h"
@@ -38,6 +39,7 @@
 #include "ui/CTableHeader.h"
 #include "ui/UToolkitPanesRegistry.h"
 #include "ui/UToolkitRegistry.h"
+#include "windows/UCaptureWindowsRegistry.h"
 
 void RegisterClasses() {
   RegisterPowerPlantClasses();
@@ -92,11 +94,11 @@ void RegisterPrivateClasses() {
   URegistrar::RegisterType<CListScroller>();
   URegistrar::RegisterClass(CListView::class_ID, &CListView::CreateListViewStream);
   URegistrar::RegisterType<CTableHeader>();
+  UCaptureWindowsRegistry::RegisterClasses(HubWindows::Makers());
 
   // Registered by the code that builds their windows, under these IDs:
   //   adapter descriptions: 'ifFL' file, 'ifPC' live (UInterfaceFactory::RegisterClasses)
-  //   capture and packet windows: 'SVMW' 'PBVw' 'PktL' 'HexV' 'PktW' 'DcdL' 'PktD' 'SelW'
-  //     'SndV' 'SetV'
+  //   capture and packet windows: 'HexV' 'PktW' 'DcdL' 'PktD' 'SelW' 'SndV' 'SetV'
   //   statistics views: 'CsSV' 'CSVw' 'DNdL' 'DPrL' 'Tmrl' 'ErrS' 'HstL' 'HstG' 'HstV'
   //     'DuSV' 'NSVw' 'NetS' 'PrSV' 'PSVw' 'SizL' 'SizV' 'SizP' 'SDet' 'SumT' 'SumH' 'SumV'
   //   filters: 'AFVw' 'FltL' 'FltD' 'fltV' 'FILV' 'PrTV'
