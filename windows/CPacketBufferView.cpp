@@ -10,7 +10,12 @@
 #include "foundation/ULog4Cpp.h"
 #include "names/SilentResolver.h"
 #include "notify/CNotificationSetup.h"
+#include "packets/CHandlePacketBuffer.h"
 #include "packets/CPacketBuffer.h"
+#include "packets/PacketFile.h"
+#include "platform/files/Files.h"
+#include "platform/powerplant/LFile.h"
+#include "platform/ppgui/UNavServicesDialogs.h"
 #include "platform/hitoolbox/Menus.h"
 #include "platform/ppgui/LMultiPanelView.h"
 #include "platform/ppgui/PPCommands.h"
@@ -291,9 +296,7 @@ void CPacketBufferView::FindCommandStatus(CommandT inCommand, Boolean& outEnable
 
 Boolean CPacketBufferView::ObeyCommand(CommandT inCommand, void* ioParam) {
   if (inCommand == cmd_SaveAs) {
-    Str255 text;
-    GetIndString(text, 130, 2);
-    UAlertUtils::ShowAlert(10000, 0, text, 128, -1);
+    DoSaveAs();
     return true;
   }
   if (inCommand == cmd_SelectFiltered) {
@@ -313,6 +316,42 @@ Boolean CPacketBufferView::ObeyCommand(CommandT inCommand, void* ioParam) {
     return true;
   }
   return LCommander::ObeyCommand(inCommand, ioParam);
+}
+
+bool CPacketBufferView::SaveBuffer(const FSSpec& inFile) {
+  auto* capture = dynamic_cast<CHandlePacketBuffer*>(mPacketBuffer);
+  if (capture == nullptr) return false;
+  // The buffer is written beside the file and replaces it once complete; a new file
+  // is made first so that there is one to replace.
+  FSSpec target = inFile;
+  FSpCreate(&target, kPacketFileCreator, kPacketFileType, ScriptCode(-1));
+  LFile file(target);
+  const OSErr result = capture->WriteToFile(file, 0x7FFFFFFF, false);
+  if (result != noErr) {
+    Log().info("saving the buffer failed: " + std::to_string(result));
+    return false;
+  }
+  if (mQuibSetup != nullptr) mQuibSetup->FileUsed(inFile);
+  return true;
+}
+
+void CPacketBufferView::DoSaveAs() {
+  // A capture buffer is written whole as a packet file; a file's packets are already
+  // in their file.
+  if (dynamic_cast<CHandlePacketBuffer*>(mPacketBuffer) == nullptr) {
+    Str255 text;
+    GetIndString(text, 130, 2);
+    UAlertUtils::ShowAlert(10000, 0, text, 128, -1);
+    return;
+  }
+  FSSpec file{};
+  bool replacing = false;
+  Str255 name;
+  const std::string kName = "Packets.pkt";
+  name[0] = UInt8(kName.size());
+  std::memcpy(name + 1, kName.data(), kName.size());
+  if (!UNavServicesDialogs::AskSaveFile(name, FOUR_CHAR_CODE("eDmP"), file, replacing, 0)) return;
+  if (!SaveBuffer(file)) UAlertUtils::Error("The packets could not be saved to the file.");
 }
 
 void CPacketBufferView::HandleNotify(UInt8 inSeverity, const char* inShortText, const char* inLongText) {

@@ -18,6 +18,7 @@
 #include "platform/ppgui/LView.h"
 #include "plugins/CPluginClient.h"
 
+struct FSSpec;
 class CPacket;
 class CPacketBuffer;
 class CPacketListView;
@@ -85,6 +86,14 @@ class CPacketBufferView : public LView, public LListener, public LPeriodical, pu
   UInt32 GetProcessedCount() const { return mProcessedCount; }
   SInt32 GetLastInsertedIndex() const { return mLastInsertedIndex; }
   CPacketBuffer* GetPacketBuffer() const { return mPacketBuffer; }
+
+  // Writes a capture buffer whole as a packet file (a file chosen for replacing is
+  // replaced only once the new one is complete); false for a file buffer or a failed
+  // write.
+  bool SaveBuffer(const FSSpec& inFile);
+  // Save As: asks for the file and saves the buffer; a file's packets cannot be saved
+  // again.
+  void DoSaveAs();
 
   bool IsApplyPluginCommand(CommandT inCommand) const;
   void DoApplyPluginCommand(CommandT inCommand);
