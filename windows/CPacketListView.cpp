@@ -114,8 +114,8 @@ class CPacketListView::TableRenderer : public CTableView::ITableRenderer {
     const UInt32 colour = mParent.mOptions.colorMode == 6 ? cellColour : mRowColour;
     const ColumnDefaultInfo* info = mParent.GetColumnDefaultInfo(inColumnID);
     Rect box = inCellRect;
-    box.left = SInt16(box.left + 3);
-    box.right = SInt16(box.right - 3);
+    box.left = SInt16(box.left + 2);
+    box.right = SInt16(box.right - 2);
     mParent.TextBox(text, ToRGB(colour), box, info->mJustification, nullptr);
   }
 
