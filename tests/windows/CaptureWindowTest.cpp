@@ -262,6 +262,38 @@ TEST_F(CaptureWindowTest, AStopTriggerOnAFilterMatchNotifiesOnceAndStopsTheCaptu
   EXPECT_FALSE(window->FindPaneByID(CCaptureWindow::kStopTriggerIndicator)->IsVisible());
 }
 
+TEST_F(CaptureWindowTest, AStartTriggerOnAFilterMatchKeepsPacketsFromTheMatchOn) {
+  OpenWindow();
+  CFilterManager* filters = hub->GetFilterManager();
+  wintest::OwnedPacket sample(TcpFrame(3, 9, 1000, 80), kBaseTime);
+  CMediaSpec host;
+  ASSERT_TRUE(sample.Packet().GetSrcLogical(host));
+  CTrigger start;
+  start.SetActionFlagSet(CTrigger::kAction_StartStop | CTrigger::kAction_Notify);
+  start.SetFilterTrigger(true);
+  start.GetFilterPack().AddFilter(filters->MakeFilterFromConversation(&host, nullptr, nullptr, nullptr, nullptr, true),
+                                  true);
+  ASSERT_TRUE(window->ValidTrigger(start));
+  window->SetTriggers(&start, nullptr);
+  EXPECT_EQ(UKitchenSink::GetDescriptorForPaneID(*window, CCaptureWindow::kStartStopButton), "Start (Wait for Trigger)");
+  window->ObeyCommand(CCaptureWindow::cmd_StartStop, nullptr);
+  EXPECT_EQ(UKitchenSink::GetDescriptorForPaneID(*window, CCaptureWindow::kStartStopButton), "Stop Waiting");
+  Receive(2);  // from hosts 1 and 2: before the trigger
+  Idle();
+  EXPECT_EQ(List().GetCount(), 0);
+  Receive(4);  // hosts 1, 2, 3, 4: the third fires the trigger
+  Idle();
+  EXPECT_TRUE(handler->IsCapturing());
+  EXPECT_EQ(UKitchenSink::GetDescriptorForPaneID(*window, CCaptureWindow::kStartStopButton), "Stop Capture");
+  ASSERT_EQ(List().GetCount(), 2) << "the matching packet and the one after it";
+  EXPECT_NE(Cell(1, 2).find("10.0.0.3"), std::string::npos) << Cell(1, 2);
+  // "Start Capture", then "Start Trigger" once.
+  EXPECT_EQ(View().GetMessageLog()->GetMessageCount(), 2);
+  Receive(1);
+  Idle();
+  EXPECT_EQ(View().GetMessageLog()->GetMessageCount(), 2);
+}
+
 TEST_F(CaptureWindowTest, CheckingFiltersTurnsFilteringOnAndTheLastUncheckTurnsItOff) {
   hub->GetFilterManager()->NewFilter();
   hub->GetFilterManager()->NewFilter();
