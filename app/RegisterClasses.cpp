@@ -4,6 +4,7 @@
 #include "app/CPrefsFile.h"
 #include "app/CPrefsStoreServices.h"
 #include "app/CSupportWindow.h"
+#include "app/HubWindows.h"
 #include "platform/powerplant/URegistrar.h"
 #include "platform/ppgui/LBorderAttachment.h"
 #include "platform/ppgui/LButton.h"
@@ -41,6 +42,7 @@
 #include "ui/CTableHeader.h"
 #include "ui/UToolkitPanesRegistry.h"
 #include "ui/UToolkitRegistry.h"
+#include "windows/UCaptureWindowsRegistry.h"
 
 #include <memory>
 
@@ -111,11 +113,11 @@ void RegisterPrivateClasses() {
   URegistrar::RegisterClass(CListView::class_ID, &CListView::CreateListViewStream);
   URegistrar::RegisterType<CTableHeader>();
   UStatGraphsRegistry::RegisterClasses(&CurrentStatPrefsStore);
+  UCaptureWindowsRegistry::RegisterClasses(HubWindows::Makers());
 
   // Registered by the code that builds their windows, under these IDs:
   //   adapter descriptions: 'ifFL' file, 'ifPC' live (UInterfaceFactory::RegisterClasses)
-  //   capture and packet windows: 'SVMW' 'PBVw' 'PktL' 'HexV' 'PktW' 'DcdL' 'PktD' 'SelW'
-  //     'SndV' 'SetV'
+  //   capture and packet windows: 'HexV' 'PktW' 'DcdL' 'PktD' 'SelW' 'SndV' 'SetV'
   //   statistics views: 'CsSV' 'CSVw' 'DNdL' 'DPrL' 'Tmrl' 'ErrS' 'HstL' 'HstG' 'HstV'
   //     'DuSV' 'NSVw' 'NetS' 'PrSV' 'PSVw' 'SizL' 'SizV' 'SizP' 'SDet' 'SumT' 'SumH' 'SumV'
   //   filters: 'AFVw' 'FltL' 'FltD' 'fltV' 'FILV' 'PrTV'

@@ -5,6 +5,8 @@
 #include "app/CAboutWindow.h"
 #include "app/CSkelvarApp.h"
 #include "app/RegisterClasses.h"
+#include "foundation/ULog4Cpp.h"
+#include "platform/ppgui/LModelObject.h"
 #include "platform/ppgui/LCaption.h"
 #include "platform/ppgui/LEraseAttachment.h"
 #include "platform/ppgui/LPicture.h"
@@ -27,7 +29,7 @@ CppUnit::Test* CSkelvarAppTest::suite() {
   suite->addTest(SELFTEST_CASE(CSkelvarAppTest, testCheckEnvironment));
   suite->addTest(SELFTEST_CASE(CSkelvarAppTest, testRegisterClasses));
   suite->addTest(SELFTEST_CASE(CSkelvarAppTest, testApplicationInitialization));
-  // testMakeNewDocument joins when packet documents exist.
+  suite->addTest(SELFTEST_CASE(CSkelvarAppTest, testMakeNewDocument));
   return suite.release();
 }
 
@@ -57,6 +59,12 @@ void CSkelvarAppTest::testRegisterClasses() {
 }
 
 void CSkelvarAppTest::testApplicationInitialization() {}
+
+void CSkelvarAppTest::testMakeNewDocument() {
+  log4cpp::Category::getInstance("CSkelvarAppTest").debug("testMakeNewDocument()");
+  std::unique_ptr<LModelObject> document(mApp->MakeNewDocument());
+  if (document == nullptr) SELFTEST_FAIL("MakeNewDocument() returned NULL");
+}
 
 CAboutWindowTest::CAboutWindowTest() : CppUnit::TestCase("CAboutWindowTest") {}
 

@@ -23,6 +23,7 @@ class CSkelvarAppTest : public CppUnit::TestCase {
   void testCheckEnvironment();
   void testRegisterClasses();
   void testApplicationInitialization();
+  void testMakeNewDocument();
 
  private:
   std::unique_ptr<CSkelvarApp> mApp;

@@ -139,6 +139,8 @@ class DocumentOpeningTest : public ::testing::Test {
     gMakerFails = false;
     NavTesting::Reset();
     app = std::make_unique<TestApp>();
+    // The application registers the window classes, which installs the real makers.
+    HubWindows::Makers() = SHubWindowMakers{};
     hub = new RecordingHub(app.get());
     app->SetQuibSetup(hub);
   }

@@ -281,6 +281,13 @@ TEST_F(QuibSetupTest, RecentAddressesKeepTheirOrderAcrossLaunchesAndStopAtTheBlo
 }
 
 TEST_F(QuibSetupTest, WindowListWithoutLayoutsRestoresNothingAndCommandsStayDisabled) {
+  // Without makers, as before any window class registers its own.
+  const SHubWindowMakers saved = HubWindows::Makers();
+  HubWindows::Makers() = SHubWindowMakers{};
+  struct Restore {
+    SHubWindowMakers makers;
+    ~Restore() { HubWindows::Makers() = makers; }
+  } restore{saved};
   OpenStore();
   prefs->SetValueByKey("restore windows", 1L);
   MakeHub();

@@ -1,0 +1,222 @@
+// The capture window's main-thread work at speed, in a shown window of the application's
+// own layout (headless with QT_QPA_PLATFORM=offscreen):
+//   - per arriving packet at 10,000 and 100,000 packets per second: the packets of one
+//     idle turn (1/60 s) are written into the buffer (the adapter's part, not timed), then
+//     the idle turn of the packet-buffer view (rows appended, statistics fed within their
+//     budget) and the redraw of the window are timed, with automatic scrolling on;
+//   - one screen of rows redrawn with 1,000,000 packets in the buffer;
+//   - with "open FILE": opening a packet file as a document (time and peak memory).
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/CPrefsFile.h"
+#include "app/CQuibSetup.h"
+#include "app/RegisterClasses.h"
+#include "packets/CHandlePacketBuffer.h"
+#include "packets/Tkyr.h"
+#include "packets/files/CSkelvarFileBuffer.h"
+#include "packets/handlers/CCapturePacketHandler.h"
+#include "platform/files/Files.h"
+#include "platform/resources/Resources.h"
+#include "windows/CCaptureWindow.h"
+#include "windows/CPacketBufferView.h"
+#include "windows/CPacketDocument.h"
+#include "windows/CPacketListView.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+long PeakRSSKilobytes() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+struct Store : CPrefsFile {
+  Store() {
+    const unsigned char name[] = "\x0A" "Bench.pref";
+    InitPrefsFile(name, 'zkSV', 'pref');
+  }
+};
+
+// A TCP frame of 74 bytes between two of eight hosts.
+std::vector<UInt8> Frame(UInt32 n) {
+  std::vector<UInt8> f(74 + 4, 0);
+  const UInt8 head[] = {0, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88, 0x99, 0xAA, 0xBB, 0x08, 0x00};
+  std::copy(std::begin(head), std::end(head), f.begin());
+  UInt8* ip = &f[14];
+  ip[0] = 0x45;
+  ip[3] = 60;
+  ip[8] = 64;
+  ip[9] = 6;
+  ip[12] = 10, ip[15] = UInt8(1 + n % 8);
+  ip[16] = 10, ip[19] = UInt8(1 + (n + 3) % 8);
+  UInt8* tcp = &f[34];
+  tcp[0] = UInt8((1024 + n % 500) >> 8), tcp[1] = UInt8(1024 + n % 500);
+  tcp[3] = 80;
+  tcp[12] = 0x50;
+  return f;
+}
+
+class Bench {
+ public:
+  Bench() {
+    std::filesystem::create_directories(mHome);
+    ::setenv("HOME", mHome.c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (mHome + "/config").c_str(), 1);
+    const std::string rsrc = std::string(SKELVAR_BUNDLE_DIR) + "/Resources/Skelvar.rsrc";
+    if (OpenResFile(rsrc.c_str(), 1) <= 0) {
+      std::fprintf(stderr, "cannot open %s\n", rsrc.c_str());
+      std::exit(1);
+    }
+    RegisterClasses();
+    UTierkeyUtils::InitTierkeyUtils(nullptr);
+    mPrefs = std::make_unique<Store>();
+    mPrefs->SetValueByKey("ask buffer options on new", false);
+    mHub = std::make_unique<CQuibSetup>(nullptr, mPrefs.get(), nullptr);
+  }
+  ~Bench() {
+    CloseWindow();
+    mHub.reset();
+    mPrefs.reset();
+    std::filesystem::remove_all(mHome);
+  }
+
+  void OpenWindow(SInt32 size) {
+    mBuffer = std::make_unique<CHandlePacketBuffer>(0, size);
+    mHandler = std::make_unique<CCapturePacketHandler>(mBuffer.get());
+    mWindow = dynamic_cast<CCaptureWindow*>(CCaptureWindow::BuildWindow(mHub.get(), mHandler.get(), mBuffer.get(), mHub.get()));
+    mWindow->Show();
+    List().SetAutoScroll(true);
+  }
+  void CloseWindow() {
+    if (mWindow == nullptr) return;
+    mWindow->SetBufferAndHandler(nullptr, nullptr);
+    delete mWindow;
+    mWindow = nullptr;
+  }
+  CPacketListView& List() { return *mWindow->GetPacketBufferView()->GetPacketListView(); }
+
+  void Write(UInt32 count) {
+    for (UInt32 i = 0; i < count; ++i) {
+      std::vector<UInt8> frame = Frame(mNext);
+      QuibPacket7 record{};
+      record.fTierkey = UTierkeyUtils::GetPacketTierkey(0, 0, frame.data(), UInt16(frame.size()));
+      record.fPacketLength = UInt16(frame.size());
+      record.fTimeStamp = 3850070400ull * 1000000ull + mNext * 100ull;
+      CPacket packet(0, 0, &record, frame.data(), false, 0, nullptr);
+      mBuffer->WritePacket(&packet, 0, 0);
+      ++mNext;
+    }
+  }
+  // One idle turn: the view's work and the redraw of what changed.
+  void Turn() {
+    EventRecord event{};
+    const auto start = Clock::now();
+    mWindow->GetPacketBufferView()->SpendTime(event);
+    mWindow->SpendTime(event);
+    const auto drawn = Clock::now();
+    mWindow->UpdatePort();
+    mIdle += drawn - start;
+    mDraw += Clock::now() - drawn;
+  }
+
+  void PerPacket(UInt32 rate) {
+    OpenWindow(256 << 20);
+    const UInt32 perTurn = rate / 60;
+    const int turns = 120;
+    Clock::duration spent{};
+    for (int t = 0; t < turns; ++t) {
+      Write(perTurn);
+      const auto start = Clock::now();
+      Turn();
+      spent += Clock::now() - start;
+    }
+    const double perPacket = Seconds(spent) / (double(perTurn) * turns) * 1e6;
+    std::printf("%6u packets/s: %u packets per idle turn, %.3f us of main-thread work per packet "
+                "(%.3f us idle work: list append and statistics; %.3f us redraw), %.2f ms per turn\n",
+                rate, perTurn, perPacket, Seconds(mIdle) / (double(perTurn) * turns) * 1e6,
+                Seconds(mDraw) / (double(perTurn) * turns) * 1e6, Seconds(spent) / turns * 1e3);
+    mIdle = mDraw = Clock::duration{};
+    CloseWindow();
+  }
+
+  void OneScreenAtAMillion() {
+    OpenWindow(256 << 20);
+    Write(1000000);
+    Turn();
+    std::printf("1,000,000 packets in the buffer, %d rows\n", int(List().GetCount()));
+    List().ScrollCellIntoFrame(500000);
+    const int draws = 50;
+    const auto start = Clock::now();
+    for (int i = 0; i < draws; ++i) {
+      List().Refresh();
+      mWindow->UpdatePort();
+    }
+    std::printf("one screen redrawn: %.2f ms\n", Seconds(Clock::now() - start) / draws * 1e3);
+    const std::string path = mHome + "/million.pkt";
+    FSSpec spec{};
+    FSPathMakeFSSpec(reinterpret_cast<const UInt8*>(path.c_str()), &spec, nullptr);
+    if (mWindow->GetPacketBufferView()->SaveBuffer(spec)) {
+      std::filesystem::copy_file(path, "/tmp/skelvar-million.pkt", std::filesystem::copy_options::overwrite_existing);
+      std::printf("saved /tmp/skelvar-million.pkt (%.1f MB)\n", double(std::filesystem::file_size(path)) / 1e6);
+    }
+    CloseWindow();
+  }
+
+  void Open(const std::string& path) {
+    const long before = PeakRSSKilobytes();
+    FSSpec spec{};
+    FSPathMakeFSSpec(reinterpret_cast<const UInt8*>(path.c_str()), &spec, nullptr);
+    const auto start = Clock::now();
+    std::unique_ptr<LModelObject> document(CPacketDocument::MakeDocument(mHub.get(), &spec));
+    if (document == nullptr) {
+      std::printf("the file did not open\n");
+      return;
+    }
+    auto& doc = static_cast<CPacketDocument&>(*document);
+    EventRecord event{};
+    doc.GetPacketBufferView()->SpendTime(event);
+    doc.GetWindow()->UpdatePort();
+    std::printf("opened %s: %d packets, %d rows, %.2f s; peak RSS %.1f MB (%.1f MB before), file %.1f MB\n",
+                path.c_str(), int(doc.GetPacketBuffer()->GetPacketCount()),
+                int(doc.GetPacketBufferView()->GetPacketListView()->GetCount()), Seconds(Clock::now() - start),
+                double(PeakRSSKilobytes()) / 1024, double(before) / 1024,
+                double(std::filesystem::file_size(path)) / 1e6);
+  }
+
+ private:
+  std::string mHome = "/tmp/skelvar-packetlist-bench-" + std::to_string(::getpid());
+  std::unique_ptr<Store> mPrefs;
+  std::unique_ptr<CQuibSetup> mHub;
+  std::unique_ptr<CHandlePacketBuffer> mBuffer;
+  std::unique_ptr<CCapturePacketHandler> mHandler;
+  CCaptureWindow* mWindow = nullptr;
+  UInt32 mNext = 0;
+  Clock::duration mIdle{};
+  Clock::duration mDraw{};
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Bench bench;
+  if (argc == 3 && std::string(argv[1]) == "open") {
+    bench.Open(argv[2]);
+    return 0;
+  }
+  bench.PerPacket(10000);
+  bench.PerPacket(100000);
+  bench.OneScreenAtAMillion();
+  return 0;
+}

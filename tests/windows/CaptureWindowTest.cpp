@@ -1,0 +1,370 @@
+// The capture window and its packet-buffer view at idle time: rows appended in one batch,
+// statistics fed within their budget, clear and wrap, a full buffer that stops or wraps
+// (saving to a file first), triggers, filters, the buffer options and the packet
+// document that shows a saved buffer again.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "filters/CFilterManager.h"
+#include "foundation/TimeStamp.h"
+#include "ui/UKitchenSink.h"
+#include "notify/CTrigger.h"
+#include "platform/hitoolbox/MacWindows.h"
+#include "packets/files/CSkelvarFileBuffer.h"
+#include "platform/files/Files.h"
+#include "platform/hitoolbox/NavigationTesting.h"
+#include "platform/ppgui/LWindow.h"
+#include "stats/CStatContext.h"
+#include "tests/windows/WindowsTestSupport.h"
+#include "windows/CCaptureFilterChecklist.h"
+#include "windows/CPacketDocument.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using wintest::kBaseTime;
+using wintest::TcpFrame;
+
+FSSpec SpecOf(const std::string& path) {
+  FSSpec spec{};
+  FSPathMakeFSSpec(reinterpret_cast<const UInt8*>(path.c_str()), &spec, nullptr);
+  return spec;
+}
+
+class CaptureWindowTest : public wintest::WindowsTest {
+ protected:
+  FSSpec spec{};
+  std::string Scratch(const std::string& name) { return dir + "/" + name; }
+  // Feeds frames through the capture handler, as the adapter does.
+  void Receive(int count) {
+    for (int i = 0; i < count; ++i) {
+      wintest::OwnedPacket packet(TcpFrame(UInt8(1 + i % 4), 9, 1000, 80), kBaseTime + UInt64(i) * 10);
+      handler->ReceivePacket(&packet.Packet());
+    }
+  }
+  std::string Title(LWindow& w) {
+    Str255 text;
+    w.GetDescriptor(text);
+    return std::string(reinterpret_cast<const char*>(text + 1), text[0]);
+  }
+};
+
+TEST_F(CaptureWindowTest, WindowsAreNumberedInOrderOfMakingAndStartEmpty) {
+  const UInt32 before = CCaptureWindow::GetCaptureCount();
+  OpenWindow();
+  EXPECT_EQ(Title(*window), "Capture " + std::to_string(before + 1));
+  EXPECT_EQ(UKitchenSink::GetDescriptorForPaneID(*window, CCaptureWindow::kFillCaption), "0.0%");
+  EXPECT_EQ(UKitchenSink::GetDescriptorForPaneID(*window, CCaptureWindow::kStartStopButton), "Start Capture");
+  CloseWindow();
+  OpenWindow();
+  EXPECT_EQ(Title(*window), "Capture " + std::to_string(before + 2));
+}
+
+TEST_F(CaptureWindowTest, IdleAppendsEveryNewPacketAtOnceAndStatisticsCatchUpInOrder) {
+  OpenWindow();
+  window->ObeyCommand(CCaptureWindow::cmd_StartStop, nullptr);
+  EXPECT_TRUE(handler->IsCapturing());
+  EXPECT_EQ(UKitchenSink::GetDescriptorForPaneID(*window, CCaptureWindow::kStartStopButton), "Stop Capture");
+  Receive(1000);
+  Idle();
+  EXPECT_EQ(List().GetCount(), 1000) << "one batch per idle turn";
+  EXPECT_EQ(View().GetLastInsertedIndex(), 999);
+  for (int turn = 0; turn < 200 && View().GetProcessedCount() < 1000; ++turn) Idle();
+  EXPECT_EQ(View().GetProcessedCount(), 1000u);
+  EXPECT_EQ(UKitchenSink::GetDescriptorForPaneID(*window, 10), "1000");
+  EXPECT_EQ(UKitchenSink::GetDescriptorForPaneID(*window, 11), "1000");
+  EXPECT_EQ(UKitchenSink::GetDescriptorForPaneID(*window, CCaptureWindow::kPacketsSeenCaption), "1000");
+  // Hiding is locked while capturing.
+  EXPECT_TRUE(List().IsHideLocked());
+  window->ObeyCommand(CCaptureWindow::cmd_StartStop, nullptr);
+  EXPECT_FALSE(handler->IsCapturing());
+  EXPECT_FALSE(List().IsHideLocked());
+
+  // Clearing empties list and statistics; the next packets start again at index 0.
+  window->ObeyCommand(CCaptureWindow::cmd_ClearPackets, nullptr);
+  EXPECT_EQ(List().GetCount(), 0);
+  EXPECT_EQ(View().GetProcessedCount(), 0u);
+  EXPECT_EQ(buffer->GetPacketCount(), 0);
+  Write(TcpFrame(1, 2, 3, 4), kBaseTime);
+  Idle();
+  EXPECT_EQ(List().RowToIndex(1), 0);
+}
+
+TEST_F(CaptureWindowTest, AFullBufferStopsTheCaptureOnceWithoutContinuousCapture) {
+  OpenWindow(16 * 1024);
+  window->ObeyCommand(CCaptureWindow::cmd_StartStop, nullptr);
+  Receive(400);
+  ASSERT_TRUE(buffer->IsBufferFull());
+  const SInt32 held = buffer->GetPacketCount();
+  Idle();
+  EXPECT_FALSE(handler->IsCapturing());
+  EXPECT_EQ(UKitchenSink::GetDescriptorForPaneID(*window, CCaptureWindow::kFillCaption), "100.0%");
+  EXPECT_EQ(buffer->GetPacketCount(), held) << "the packets stay";
+  Idle();
+  EXPECT_FALSE(handler->IsCapturing());
+}
+
+TEST_F(CaptureWindowTest, ContinuousCaptureWrapsAndKeepsCountingAcrossTheWrap) {
+  OpenWindow(16 * 1024);
+  window->SetSaveOptions(true, false, FSSpec{}, 10485760, false);
+  window->ObeyCommand(CCaptureWindow::cmd_StartStop, nullptr);
+  Receive(400);
+  const SInt32 held = buffer->GetPacketCount();
+  Idle();
+  EXPECT_TRUE(handler->IsCapturing());
+  EXPECT_EQ(buffer->GetPacketCount(), 0);
+  EXPECT_EQ(buffer->GetRollover(), UInt64(held));
+  EXPECT_EQ(List().GetCount(), 0);
+  EXPECT_EQ(View().GetStatContext()->GetTotalPackets(), UInt64(held)) << "counted before the wrap";
+  Receive(5);
+  Idle();
+  EXPECT_EQ(List().GetCount(), 5);
+  EXPECT_EQ(Cell(1, 1), std::to_string(held + 1));
+}
+
+TEST_F(CaptureWindowTest, AFileChosenForReplacingIsReplacedOnlyByACompleteSaveAfterOk) {
+  const std::string path = Scratch("full.pkt");
+  { std::ofstream(path) << "the user's old file"; }
+  OpenWindow(16 * 1024);
+
+  // Cancel after choosing the old file for replacing: the file stays as it was.
+  NavTesting::ScriptChoice(path);
+  {
+    uitest::Clicker clicker({6, 7, 9, 2});
+    EXPECT_FALSE(window->DoBufferOptions());
+    EXPECT_TRUE(clicker.Clicked());
+  }
+  EXPECT_EQ(fs::file_size(path), 19u);
+  EXPECT_FALSE(window->IsSavingToDisk());
+
+  // OK keeps the choice; the first full buffer then replaces the file with its packets.
+  NavTesting::ScriptChoice(path);
+  {
+    std::vector<SInt32> seen;
+    uitest::Clicker clicker({6, 7, 9, 1}, [&](LWindow& dialog) {
+      seen.push_back(dialog.GetValueForPaneID(6) * 10 + dialog.GetValueForPaneID(7));
+    });
+    EXPECT_TRUE(window->DoBufferOptions());
+    EXPECT_EQ(seen, (std::vector<SInt32>{0, 10, 11, 11}));
+  }
+  EXPECT_TRUE(window->IsContinuous());
+  EXPECT_TRUE(window->IsSavingToDisk());
+  EXPECT_EQ(fs::file_size(path), 19u) << "nothing replaced before a save";
+  window->ObeyCommand(CCaptureWindow::cmd_StartStop, nullptr);
+  Receive(400);
+  const SInt32 held = buffer->GetPacketCount();
+  Idle();
+  EXPECT_TRUE(handler->IsCapturing());
+  // The file is a packet file of the held packets now; a second full buffer appends.
+  LModelObject* document = CPacketDocument::MakeDocument(hub.get(), &(spec = SpecOf(path)));
+  ASSERT_NE(document, nullptr);
+  auto* doc = static_cast<CPacketDocument*>(document);
+  EXPECT_EQ(doc->GetPacketBuffer()->GetPacketCount(), held);
+  delete document;
+  Receive(400);
+  Idle();
+  LModelObject* again = CPacketDocument::MakeDocument(hub.get(), &(spec = SpecOf(path)));
+  ASSERT_NE(again, nullptr);
+  EXPECT_GT(static_cast<CPacketDocument*>(again)->GetPacketBuffer()->GetPacketCount(), held);
+  delete again;
+}
+
+TEST_F(CaptureWindowTest, BufferOptionsRefuseBadValuesAndKeepTheDialogOpen) {
+  OpenWindow(64 * 1024);
+  struct Case {
+    const char* what;
+    SInt32 kilobytes, slice;  // slice 0: slicing off
+    bool continuousAndSave;
+    std::string alert;
+  };
+  const Case cases[] = {
+      {"slice too long", 64, 1519, false, "The slice length may be at most 1518 bytes."},
+      {"slice too short", 64, 13, false, "The slice length must be at least 14 bytes."},
+      {"buffer too small", 9, 0, false, "The buffer must be at least 10 KB."},
+      {"saving without a file", 64, 0, true, "Please choose a file to save the packets to."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    StAlertScript alerts;
+    int step = 0;
+    uitest::Clicker clicker({1, 2}, [&](LWindow& dialog) {
+      if (step++ != 0) return;
+      dialog.SetValueForPaneID(3, c.kilobytes);
+      dialog.SetValueForPaneID(4, c.slice != 0 ? 1 : 0);
+      dialog.SetValueForPaneID(5, c.slice);
+      dialog.SetValueForPaneID(6, c.continuousAndSave ? 1 : 0);
+      dialog.SetValueForPaneID(7, c.continuousAndSave ? 1 : 0);
+    });
+    EXPECT_FALSE(window->DoBufferOptions()) << "ends with Cancel after the alert";
+    ASSERT_EQ(alerts.Shown().size(), 1u);
+    EXPECT_EQ(alerts.Shown()[0].message, c.alert);
+    EXPECT_EQ(buffer->GetBufferSize(), 64 * 1024);
+    EXPECT_EQ(buffer->GetSlicing(), 0);
+  }
+  // The limits themselves pass, and a new size resizes and is remembered.
+  uitest::Clicker clicker({1}, [&](LWindow& dialog) {
+    dialog.SetValueForPaneID(3, 10);
+    dialog.SetValueForPaneID(4, 1);
+    dialog.SetValueForPaneID(5, 1518);
+  });
+  EXPECT_TRUE(window->DoBufferOptions());
+  EXPECT_EQ(buffer->GetBufferSize(), 10 * 1024);
+  EXPECT_EQ(buffer->GetSlicing(), 1518);
+  unsigned long stored = 0;
+  EXPECT_TRUE(prefs->GetValueByKey("default buffer size", stored));
+  EXPECT_EQ(stored, 10u * 1024);
+}
+
+TEST_F(CaptureWindowTest, AStopTriggerOnAFilterMatchNotifiesOnceAndStopsTheCapture) {
+  OpenWindow();
+  CFilterManager* filters = hub->GetFilterManager();
+  ASSERT_NE(filters, nullptr);
+  // A filter of the host 10.0.0.3, which sends the third packet.
+  wintest::OwnedPacket sample(TcpFrame(3, 9, 1000, 80), kBaseTime);
+  CMediaSpec host;
+  ASSERT_TRUE(sample.Packet().GetSrcLogical(host));
+  const FILTER_ID hostFilter = filters->MakeFilterFromConversation(&host, nullptr, nullptr, nullptr, nullptr, true);
+  CTrigger stop;
+  stop.SetActionFlagSet(CTrigger::kAction_StartStop | CTrigger::kAction_Notify);
+  EXPECT_FALSE(window->ValidTrigger(stop)) << "no event";
+  stop.SetFilterTrigger(true);
+  EXPECT_FALSE(window->ValidTrigger(stop)) << "no filter";
+  stop.GetFilterPack().AddFilter(hostFilter, true);
+  EXPECT_TRUE(window->ValidTrigger(stop));
+  CTrigger dated;
+  dated.SetActionFlagSet(CTrigger::kAction_Notify);
+  dated.SetTimeTrigger(true);
+  dated.SetUseDate(true);
+  dated.SetTime(CTimeStamp::GetTimeStamp() - 1000000);
+  EXPECT_FALSE(window->ValidTrigger(dated)) << "a date in the past";
+  dated.SetUseDate(false);
+  EXPECT_TRUE(window->ValidTrigger(dated));
+
+  window->SetTriggers(nullptr, &stop);
+  EXPECT_TRUE(window->FindPaneByID(CCaptureWindow::kStopTriggerIndicator)->IsVisible());
+  window->ObeyCommand(CCaptureWindow::cmd_StartStop, nullptr);
+  Receive(2);
+  Idle();
+  EXPECT_TRUE(handler->IsCapturing());
+  Receive(3);
+  Idle();
+  EXPECT_FALSE(handler->IsCapturing()) << "the third packet matches";
+  EXPECT_GE(View().GetMessageLog()->GetMessageCount(), 1);
+  const long logged = View().GetMessageLog()->GetMessageCount();
+  Idle();
+  EXPECT_EQ(View().GetMessageLog()->GetMessageCount(), logged) << "reported once";
+  window->SetTriggers(nullptr, nullptr);
+  EXPECT_FALSE(window->FindPaneByID(CCaptureWindow::kStopTriggerIndicator)->IsVisible());
+}
+
+TEST_F(CaptureWindowTest, AStartTriggerOnAFilterMatchKeepsPacketsFromTheMatchOn) {
+  OpenWindow();
+  CFilterManager* filters = hub->GetFilterManager();
+  wintest::OwnedPacket sample(TcpFrame(3, 9, 1000, 80), kBaseTime);
+  CMediaSpec host;
+  ASSERT_TRUE(sample.Packet().GetSrcLogical(host));
+  CTrigger start;
+  start.SetActionFlagSet(CTrigger::kAction_StartStop | CTrigger::kAction_Notify);
+  start.SetFilterTrigger(true);
+  start.GetFilterPack().AddFilter(filters->MakeFilterFromConversation(&host, nullptr, nullptr, nullptr, nullptr, true),
+                                  true);
+  ASSERT_TRUE(window->ValidTrigger(start));
+  window->SetTriggers(&start, nullptr);
+  EXPECT_EQ(UKitchenSink::GetDescriptorForPaneID(*window, CCaptureWindow::kStartStopButton), "Start (Wait for Trigger)");
+  window->ObeyCommand(CCaptureWindow::cmd_StartStop, nullptr);
+  EXPECT_EQ(UKitchenSink::GetDescriptorForPaneID(*window, CCaptureWindow::kStartStopButton), "Stop Waiting");
+  Receive(2);  // from hosts 1 and 2: before the trigger
+  Idle();
+  EXPECT_EQ(List().GetCount(), 0);
+  Receive(4);  // hosts 1, 2, 3, 4: the third fires the trigger
+  Idle();
+  EXPECT_TRUE(handler->IsCapturing());
+  EXPECT_EQ(UKitchenSink::GetDescriptorForPaneID(*window, CCaptureWindow::kStartStopButton), "Stop Capture");
+  ASSERT_EQ(List().GetCount(), 2) << "the matching packet and the one after it";
+  EXPECT_NE(Cell(1, 2).find("10.0.0.3"), std::string::npos) << Cell(1, 2);
+  // "Start Capture", then "Start Trigger" once.
+  EXPECT_EQ(View().GetMessageLog()->GetMessageCount(), 2);
+  Receive(1);
+  Idle();
+  EXPECT_EQ(View().GetMessageLog()->GetMessageCount(), 2);
+}
+
+TEST_F(CaptureWindowTest, CheckingFiltersTurnsFilteringOnAndTheLastUncheckTurnsItOff) {
+  hub->GetFilterManager()->NewFilter();
+  hub->GetFilterManager()->NewFilter();
+  OpenWindow();
+  CCaptureFilterChecklist& list = *window->GetFilterChecklist();
+  ASSERT_GE(list.GetCount(), 2);
+  const UInt16 first = list.RowToFilterID(1);
+  const UInt16 second = list.RowToFilterID(2);
+  list.SetCheckboxChecked(true, 1, 0);
+  EXPECT_TRUE(window->IsUsingFilter(first));
+  list.SetCheckboxChecked(true, 2, 0);
+  EXPECT_TRUE(window->IsUsingFilter(second));
+  EXPECT_EQ(UKitchenSink::GetDescriptorForPaneID(*window, CCaptureWindow::kFilterCaption),
+            "Packets of 2 filters are kept");
+  window->ListenToMessage(CCaptureWindow::msg_UncheckAll, nullptr);
+  EXPECT_FALSE(window->IsUsingFilter(first));
+  EXPECT_FALSE(window->IsUsingFilter(second));
+  EXPECT_EQ(list.GetCheckedCellCount(), 0);
+  EXPECT_EQ(UKitchenSink::GetDescriptorForPaneID(*window, CCaptureWindow::kFilterCaption), "Every packet is kept");
+}
+
+TEST_F(CaptureWindowTest, ASavedBufferOpensAsADocumentWithTheSameRows) {
+  OpenWindow();
+  for (int i = 0; i < 25; ++i) Write(TcpFrame(UInt8(1 + i % 5), 7, UInt16(2000 + i), 443), kBaseTime + UInt64(i) * 1234);
+  Idle();
+  const std::string path = Scratch("saved.pkt");
+  ASSERT_TRUE(View().SaveBuffer(SpecOf(path)));
+
+  std::unique_ptr<LModelObject> document(CPacketDocument::MakeDocument(hub.get(), &(spec = SpecOf(path))));
+  ASSERT_NE(document, nullptr);
+  auto& doc = static_cast<CPacketDocument&>(*document);
+  Str255 title;
+  doc.GetWindow()->GetDescriptor(title);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(title + 1), title[0]), "saved.pkt");
+  CPacketBufferView& view = *doc.GetPacketBufferView();
+  EventRecord event{};
+  view.SpendTime(event);
+  CPacketListView& rows = *view.GetPacketListView();
+  ASSERT_EQ(rows.GetCount(), 25);
+  for (long row = 1; row <= 25; ++row) EXPECT_EQ(rows.GetCellString(row), List().GetCellString(row)) << row;
+}
+
+TEST_F(CaptureWindowTest, ADamagedOrForeignFileSaysSoAndKeepsTheWholePackets) {
+  OpenWindow();
+  for (int i = 0; i < 10; ++i) Write(TcpFrame(1, 2, 3, 4), kBaseTime + UInt64(i));
+  Idle();
+  const std::string path = Scratch("cut.pkt");
+  ASSERT_TRUE(View().SaveBuffer(SpecOf(path)));
+  fs::resize_file(path, fs::file_size(path) - 30);
+  {
+    StAlertScript alerts;
+    std::unique_ptr<LModelObject> document(CPacketDocument::MakeDocument(hub.get(), &(spec = SpecOf(path))));
+    ASSERT_NE(document, nullptr);
+    EXPECT_EQ(static_cast<CPacketDocument&>(*document).GetPacketBuffer()->GetPacketCount(), 9);
+    ASSERT_FALSE(alerts.Shown().empty());
+  }
+  const std::string text = Scratch("notes.txt");
+  { std::ofstream(text) << "not packets"; }
+  StAlertScript alerts;
+  const size_t windows = [] {
+    size_t n = 0;
+    for (WindowRef w = GetWindowList(); w != nullptr; w = GetNextWindow(w)) ++n;
+    return n;
+  }();
+  EXPECT_EQ(CPacketDocument::MakeDocument(hub.get(), &(spec = SpecOf(text))), nullptr);
+  ASSERT_EQ(alerts.Shown().size(), 1u);
+  EXPECT_EQ(alerts.Shown()[0].message, "This file is not a file this program can open.");
+  size_t after = 0;
+  for (WindowRef w = GetWindowList(); w != nullptr; w = GetNextWindow(w)) ++after;
+  EXPECT_EQ(after, windows) << "no window left behind";
+  EXPECT_THROW(CPacketDocument(nullptr, nullptr), LException);
+}
+
+}  // namespace

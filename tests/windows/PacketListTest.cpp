@@ -1,0 +1,317 @@
+// The packet list of a capture window over a real buffer and setup hub: its stored
+// options, the text and colour of its cells, row lookups by packet number, hiding,
+// selecting related packets and finding.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/toolbox/MacMemory.h"
+#include "tests/windows/WindowsTestSupport.h"
+#include "ui/UAlertUtilsTesting.h"
+
+namespace {
+
+using wintest::kBaseTime;
+using wintest::TcpFrame;
+
+class PacketListTest : public wintest::WindowsTest {
+ protected:
+  // Rows for the buffer's packets.
+  void Fill(int count, UInt64 step = 1000) {
+    for (int i = 0; i < count; ++i) {
+      Write(TcpFrame(UInt8(1 + i % 3), 9, UInt16(1000 + i % 3), 80), kBaseTime + UInt64(i) * step);
+    }
+    Idle();
+  }
+  std::vector<SInt32> RowIndexes() {
+    std::vector<SInt32> items;
+    for (SInt32 row = 1; row <= List().GetCount(); ++row) items.push_back(List().RowToIndex(row));
+    return items;
+  }
+  std::vector<UInt8> HeaderColumns() {
+    std::vector<UInt8> ids;
+    for (const auto& column : List().CreateColumnInfoVector()) ids.push_back(CTableView::PropertyToColumnID(column.mPropertyID));
+    return ids;
+  }
+};
+
+TEST_F(PacketListTest, AFreshStoreShowsTheDefaultColumnsAndAChangedSetIsStoredAndShownAgain) {
+  OpenWindow();
+  EXPECT_EQ(HeaderColumns(), (std::vector<UInt8>{1, 2, 6, 11, 13, 16, 17}));
+  const SPacketListViewOptions& options = List().GetOptions();
+  EXPECT_EQ(options.columnWidth[0], 59);
+  EXPECT_EQ(options.columnWidth[6], 336);
+  EXPECT_EQ(options.colorMode, 1);
+  EXPECT_EQ(options.timeMode, 1);
+  EXPECT_EQ(options.timePrecision, 1);
+  EXPECT_EQ(options.showNames, 1);
+  EXPECT_EQ(options.preferLogical, 1);
+
+  // Seventeen columns: every one but the plug-in name.
+  for (UInt8 id = 1; id <= 16; ++id) {
+    if (id != 1 && id != 2 && id != 6 && id != 11 && id != 13 && id != 16) List().InsertColumn(id, -1);
+  }
+  List().ObeyCommand('TMil', nullptr);
+  CloseWindow();
+  OpenWindow();
+  const std::vector<UInt8> shown = HeaderColumns();
+  EXPECT_EQ(shown.size(), 17u);
+  EXPECT_EQ(std::count(shown.begin(), shown.end(), 18), 0);
+  EXPECT_EQ(List().GetOptions().timePrecision, 2);
+}
+
+TEST_F(PacketListTest, AShortOrDamagedStoredBlockKeepsTheDefaultsForWhatItLacks) {
+  SPacketListViewOptions options;
+  options.InitOptions();
+  options.colorMode = 5;
+  options.flagChar[1] = 'X';
+  const auto bytes = options.Encode();
+  ASSERT_EQ(bytes.size(), 94u);
+  EXPECT_EQ(bytes[0], 0);
+  EXPECT_EQ(bytes[1], 59);        // first column width, big-endian
+  EXPECT_EQ(bytes[64], 1);        // first column ID
+  EXPECT_EQ(bytes[82], 0xA5);     // bullet for 802.3
+  EXPECT_EQ(bytes[89], 5);        // colour mode
+
+  SPacketListViewOptions read;
+  read.InitOptions();
+  read.Decode(std::span<const UInt8>(bytes.data(), 40));  // widths and part of the colours
+  EXPECT_EQ(read.columnWidth[6], 336);
+  EXPECT_EQ(read.colorMode, 1);   // beyond the block: the default stays
+  read.Decode(bytes);
+  EXPECT_EQ(read.colorMode, 5);
+  EXPECT_EQ(read.flagChar[1], 'X');
+}
+
+TEST_F(PacketListTest, CellsShowNumberFlagsSizeAddressesPortsAndTimes) {
+  OpenWindow();
+  List().ObeyCommand(CPacketListView::cmd_ShowNames, nullptr);  // addresses as text
+  Write(TcpFrame(1, 2, 1025, 80), kBaseTime + 1500, kPacketFlag_CRCError | kPacketFlag_Runt);
+  Write(TcpFrame(2, 1, 80, 1025), kBaseTime + 2002500, kPacketFlag_Trigger);
+  Write(TcpFrame(1, 2, 1025, 80), kBaseTime + 62002500, 0x80 | kPacketFlag_RouteInfo | kPacketFlag_Oversize);
+  Idle();
+  ASSERT_EQ(List().GetCount(), 3);
+
+  struct Case {
+    long row;
+    UInt8 column;
+    std::string text;
+  };
+  const Case cases[] = {
+      {1, 1, "1"},
+      {3, 1, "3"},
+      {1, 10, "CR"},
+      {2, 10, "T"},
+      {3, 10, "\xA5O"},  // route information has no mark; oversize still shows
+      {1, 11, "64"},
+      {1, 14, ""},
+      {2, 14, "02.001000"},
+      {3, 14, "01:00.000000"},
+      {1, 12, "01/01/2026"},
+      {1, 13, "00:00:00.001500"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("row " + std::to_string(c.row) + " column " + std::to_string(c.column));
+    EXPECT_EQ(Cell(c.row, c.column), c.text);
+  }
+  // Addresses and ports have their text forms; the logical address is preferred.
+  EXPECT_NE(Cell(1, 2).find("10.0.0.1"), std::string::npos);
+  EXPECT_NE(Cell(1, 6).find("10.0.0.2"), std::string::npos);
+  EXPECT_NE(Cell(2, 2).find("10.0.0.2"), std::string::npos);
+  EXPECT_NE(Cell(1, 5).find("1025"), std::string::npos);
+  EXPECT_NE(Cell(1, 9).find("80"), std::string::npos);
+  List().ObeyCommand(CPacketListView::cmd_PreferPhysical, nullptr);
+  EXPECT_NE(Cell(1, 2).find("66"), std::string::npos) << Cell(1, 2);
+
+  // Time since the previous row, in milliseconds; since the buffer's start.
+  List().ObeyCommand('TRel', nullptr);
+  List().ObeyCommand('TMil', nullptr);
+  EXPECT_EQ(Cell(1, 13), "");
+  EXPECT_EQ(Cell(2, 13), "02.001");
+  buffer->SetStartTime(kBaseTime);
+  List().ObeyCommand('TSes', nullptr);
+  EXPECT_EQ(Cell(3, 13), "01:02.003");
+}
+
+TEST_F(PacketListTest, FlagColoursMarkErrorsThenTriggers) {
+  OpenWindow();
+  Write(TcpFrame(1, 2, 1, 2), kBaseTime, kPacketFlag_CRCError | kPacketFlag_Runt);
+  Write(TcpFrame(1, 2, 1, 2), kBaseTime, kPacketFlag_Trigger);
+  Write(TcpFrame(1, 2, 1, 2), kBaseTime, kPacketFlag_Trigger | kPacketFlag_FrameError);
+  Write(TcpFrame(1, 2, 1, 2), kBaseTime, 0);
+  Idle();
+  List().ObeyCommand('CFlg', nullptr);
+  const UInt32 expected[] = {0x0F01CB, 0x8F0390, 0x0F01CB, 0};
+  for (SInt32 row = 1; row <= 4; ++row) {
+    CPacket packet = buffer->GetPacket(row - 1, false);
+    EXPECT_EQ(List().CalcCellColor(packet, row - 1), expected[row - 1]) << "row " << row;
+  }
+  Boolean enabled = false, usesMark = false;
+  UInt16 mark = 0;
+  Str255 name;
+  List().FindCommandStatus('CFlg', enabled, usesMark, mark, name);
+  EXPECT_EQ(mark, 19);
+  List().FindCommandStatus('CSrc', enabled, usesMark, mark, name);
+  EXPECT_EQ(mark, 0);
+}
+
+TEST_F(PacketListTest, RowLookupsByNumberSkipHiddenPacketsAndFollowAWrap) {
+  OpenWindow();
+  Fill(10);
+  // Hide packets 4 to 6.
+  for (SInt32 row = 4; row <= 6; ++row) List().SelectCell(row);
+  LCommander::SwitchTarget(&List());
+  List().ObeyCommand(CPacketListView::cmd_HideSelected, nullptr);
+  ASSERT_EQ(RowIndexes(), (std::vector<SInt32>{0, 1, 2, 6, 7, 8, 9}));
+  for (SInt32 i : {3, 4, 5}) EXPECT_TRUE(buffer->GetPacket(i, false).TestStatus(kPacketStatus_Hidden));
+
+  struct Case {
+    long number;
+    long row, next, previous;
+  };
+  const Case cases[] = {
+      {1, 1, 2, 0}, {3, 3, 4, 2}, {5, 0, 4, 3}, {7, 4, 5, 3}, {10, 7, 0, 6}, {11, 0, 0, 7},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("packet " + std::to_string(c.number));
+    EXPECT_EQ(List().PacketNumberToCellIndex(c.number), c.row);
+    EXPECT_EQ(List().GetNextCell(c.number), c.next);
+    EXPECT_EQ(List().GetPreviousCell(c.number), c.previous);
+  }
+
+  // Unhiding restores every row in buffer order and clears the mark.
+  List().ObeyCommand(CPacketListView::cmd_UnhideAll, nullptr);
+  EXPECT_EQ(RowIndexes(), (std::vector<SInt32>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
+  for (SInt32 i = 0; i < 10; ++i) EXPECT_FALSE(buffer->GetPacket(i, false).TestStatus(kPacketStatus_Hidden));
+
+  // After a wrap row 1 holds index 0 and shows the rollover count plus 1.
+  window->BroadcastMessage(CPacketBufferView::msg_Wrap, window);
+  buffer->WrapBuffer();
+  Fill(2);
+  EXPECT_EQ(RowIndexes(), (std::vector<SInt32>{0, 1}));
+  EXPECT_EQ(Cell(1, 1), std::to_string(buffer->GetRollover() + 1));
+  EXPECT_EQ(List().PacketNumberToCellIndex(long(buffer->GetRollover() + 2)), 2);
+}
+
+TEST_F(PacketListTest, HidingIsRefusedWhileCapturingAndHideUnselectedKeepsTheSelection) {
+  OpenWindow();
+  Fill(6);
+  LCommander::SwitchTarget(&List());
+  List().SelectCell(2);
+  List().SelectCell(5);
+  Boolean enabled = false, usesMark = false;
+  UInt16 mark = 0;
+  Str255 name;
+  List().LockHide();
+  List().FindCommandStatus(CPacketListView::cmd_HideSelected, enabled, usesMark, mark, name);
+  EXPECT_FALSE(enabled);
+  List().UnlockHide();
+  List().FindCommandStatus(CPacketListView::cmd_HideUnselected, enabled, usesMark, mark, name);
+  EXPECT_TRUE(enabled);
+  List().ObeyCommand(CPacketListView::cmd_HideUnselected, nullptr);
+  EXPECT_EQ(RowIndexes(), (std::vector<SInt32>{1, 4}));
+  EXPECT_EQ(List().GetSelectedCellCount(), 2);
+  // The statistics start again from the visible rows.
+  View().ProcessPackets(-1);
+  EXPECT_EQ(View().GetProcessedCount(), 2u);
+}
+
+TEST_F(PacketListTest, SelectRelatedTakesTheConversationInBothDirections) {
+  OpenWindow();
+  Write(TcpFrame(1, 2, 1025, 80), kBaseTime);  // 1: the conversation
+  Write(TcpFrame(2, 1, 80, 1025), kBaseTime);  // 2: its answer
+  Write(TcpFrame(1, 2, 1026, 80), kBaseTime);  // 3: another port
+  Write(TcpFrame(1, 3, 1025, 80), kBaseTime);  // 4: another host
+  Write(frames::EthernetII(0x0800, frames::IPv4(17, frames::Udp(1025, 80), {10, 0, 0, 1}, {10, 0, 0, 2})),
+        kBaseTime);                             // 5: UDP
+  Write(TcpFrame(1, 2, 1025, 80), kBaseTime);  // 6: the conversation again
+  Idle();
+  List().SelectCell(1);
+  CMediaSpec source, destination, protocol, sourcePort, destinationPort;
+  CPacket first = buffer->GetPacket(0, false);
+  ASSERT_TRUE(first.GetSrcLogical(source) && first.GetDestLogical(destination));
+  first.GetProtocol(protocol);
+  first.GetSrcPort(sourcePort);
+  first.GetDestPort(destinationPort);
+  List().UnselectAllCells();
+  EXPECT_EQ(List().SelectRelated(&source, &destination, &protocol, &sourcePort, &destinationPort), 3);
+  std::vector<SInt32> selected;
+  SInt32 row = 0;
+  if (List().GetFirstSelectedCell(row)) {
+    do selected.push_back(row);
+    while (List().GetNextSelectedCell(row));
+  }
+  EXPECT_EQ(selected, (std::vector<SInt32>{1, 2, 6}));
+
+  // Nothing to relate by selects nothing.
+  List().UnselectAllCells();
+  CMediaSpec none;
+  EXPECT_EQ(List().SelectRelated(&none, &none, &none, &none, &none), 0);
+  EXPECT_EQ(List().GetSelectedCellCount(), 0);
+}
+
+TEST_F(PacketListTest, HexadecimalPatternsAndTheByteSearch) {
+  struct HexCase {
+    const char* text;
+    bool ok;
+    std::vector<UInt8> bytes;
+  };
+  const HexCase hex[] = {
+      {"0x0A-0b:0C", true, {0x0A, 0x0B, 0x0C}},
+      {"$ff 1", true, {0xFF, 0x01}},
+      {"abc", true, {0xAB, 0x0C}},
+      {"0x0G", false, {}},
+      {"", false, {}},
+      {"12 z4", false, {}},
+  };
+  for (const HexCase& c : hex) {
+    std::vector<UInt8> bytes;
+    EXPECT_EQ(CPacketListView::HexToBinary(c.text, bytes), c.ok) << c.text;
+    if (c.ok) EXPECT_EQ(bytes, c.bytes) << c.text;
+  }
+  EXPECT_EQ(CPacketListView::BinaryToHex({0x0A, 0xFF, 0x00}), "0A FF 00");
+
+  const std::string data = "GET /Index.html HTTP/1.1";
+  auto find = [&](const std::string& pattern, bool matchCase, long start) {
+    return CPacketListView::FindPattern(reinterpret_cast<const UInt8*>(pattern.data()), pattern.size(),
+                                        reinterpret_cast<const UInt8*>(data.data()), data.size(), matchCase, start);
+  };
+  EXPECT_EQ(find("index", true, 0), -1);
+  EXPECT_EQ(find("index", false, 0), 5);
+  EXPECT_EQ(find("HTTP", true, 16), 16);
+  EXPECT_EQ(find("HTTP", true, 17), -1);
+  EXPECT_EQ(find("1.1", true, 21), 21);
+  EXPECT_EQ(find("1.1", true, 22), -1);
+  EXPECT_EQ(find("", true, 0), -1);
+  EXPECT_EQ(find("T", true, long(data.size())), -1);
+}
+
+TEST_F(PacketListTest, FindNextStartsAfterTheSelectedRowAndReachesTheLastRow) {
+  OpenWindow();
+  Fill(5);
+  // Packets 2 and 5 come from 10.0.0.2.
+  List().SetFindRequest(1, {10, 0, 0, 2}, true);
+  List().SelectCell(2);
+  EXPECT_TRUE(List().DoFindNext());
+  SInt32 row = 0;
+  ASSERT_TRUE(List().GetFirstSelectedCell(row));
+  EXPECT_EQ(row, 5);
+  EXPECT_EQ(List().GetSelectedCellCount(), 1);
+  {
+    StAlertScript alerts;
+    EXPECT_FALSE(List().DoFindNext());
+    ASSERT_EQ(alerts.Shown().size(), 1u);
+    EXPECT_EQ(alerts.Shown()[0].message, "Nothing was found.");
+  }
+  List().GetFirstSelectedCell(row);
+  EXPECT_EQ(row, 5);
+  // The row text: columns joined by tabs, ending in a line feed.
+  const std::string line = List().GetCellString(1);
+  EXPECT_EQ(line.substr(0, 2), "1\t");
+  EXPECT_EQ(line.back(), '\n');
+  EXPECT_EQ(std::count(line.begin(), line.end(), '\t'), 6);
+}
+
+}  // namespace

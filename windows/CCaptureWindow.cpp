@@ -1,0 +1,842 @@
+#include "windows/CCaptureWindow.h"
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "app/CPrefsFile.h"
+#include "app/IQuibSetup.h"
+#include "filters/CFilterManager.h"
+#include "filters/CFilterPack.h"
+#include "foundation/ByteStream.h"
+#include "foundation/TimeStamp.h"
+#include "foundation/UFileLocator.h"
+#include "foundation/ULog4Cpp.h"
+#include "notify/CNotificationSetup.h"
+#include "notify/CTrigger.h"
+#include "packets/CHandlePacketBuffer.h"
+#include "packets/CPacketBuffer.h"
+#include "packets/PacketHandler.h"
+#include "packets/handlers/CCapturePacketHandler.h"
+#include "platform/powerplant/LFile.h"
+#include "platform/powerplant/UReanimator.h"
+#include "platform/ppgui/LProgressBar.h"
+#include "platform/ppgui/StDialogHandler.h"
+#include "platform/ppgui/UNavServicesDialogs.h"
+#include "platform/resources/Resources.h"
+#include "platform/toolbox/Timing.h"
+#include "plugins/CPluginManager.h"
+#include "ui/ModifierAttachment.h"
+#include "ui/UAlertUtils.h"
+#include "ui/UKitchenSink.h"
+#include "ui/UViewUtils.h"
+#include "windows/CCaptureFilterChecklist.h"
+#include "windows/CPacketBufferView.h"
+#include "windows/CPacketListView.h"
+
+namespace {
+
+log4cpp::Category& Log() { return log4cpp::Category::getInstance("CCaptureWindow"); }
+
+constexpr UInt32 kGaugePeriodTicks = 12;
+constexpr UInt16 kMarkCheck = 18;
+constexpr UInt16 kMarkDiamond = 19;
+constexpr UInt16 kShiftKey = 0x0200;
+constexpr SInt16 kCollapsedHeight = 101;
+constexpr const char* kAskOnNewKey = "ask buffer options on new";
+constexpr const char* kDefaultSizeKey = "default buffer size";
+
+// Buffer-options dialog panes.
+constexpr PaneIDT kSizePane = 3;
+constexpr PaneIDT kSlicePane = 4;
+constexpr PaneIDT kSliceLengthPane = 5;
+constexpr PaneIDT kContinuousPane = 6;
+constexpr PaneIDT kSaveToDiskPane = 7;
+constexpr PaneIDT kFileNamePane = 8;
+constexpr PaneIDT kFileLimitPane = 10;
+constexpr PaneIDT kAskOnNewPane = 11;
+constexpr MessageT msg_ChooseFile = FOUR_CHAR_CODE("File");
+
+// Trigger dialogs.
+constexpr PaneIDT kUseStartPane = 10;
+constexpr PaneIDT kUseStopPane = 20;
+constexpr MessageT msg_UseStart = 502010;
+constexpr MessageT msg_UseStop = 502020;
+constexpr MessageT msg_StartAction = 502012;
+constexpr MessageT msg_StopAction = 502022;
+constexpr PaneIDT kActionStartStop = 502203;
+constexpr PaneIDT kActionNotify = 502201;
+constexpr PaneIDT kActionSeverity = 502202;
+constexpr PaneIDT kActionChoice = 502204;
+constexpr PaneIDT kActionChoiceA = 502205;
+constexpr PaneIDT kActionChoiceB = 502206;
+
+std::string FromPString(const unsigned char* text) { return std::string(reinterpret_cast<const char*>(text + 1), text[0]); }
+
+std::string ListString(short list, short item) {
+  Str255 text;
+  GetIndString(text, list, item);
+  return FromPString(text);
+}
+
+void AlertItem(short list, short item) {
+  Str255 text;
+  GetIndString(text, list, item);
+  UAlertUtils::ShowAlert(10000, 0, text, 128, -1);
+}
+
+std::string FourChars(MessageT message) {
+  std::string text;
+  for (int shift = 24; shift >= 0; shift -= 8) {
+    const char c = char((message >> shift) & 0xFF);
+    text += (c >= 32 && c < 127) ? c : '.';
+  }
+  return text;
+}
+
+}  // namespace
+
+CCaptureWindow::CCaptureWindow(LStream* inStream) : LWindow(inStream) {}
+
+CCaptureWindow::~CCaptureWindow() {
+  StopIdling();
+  delete mStartTrigger;
+  delete mStopTrigger;
+}
+
+bool CCaptureWindow::ShowDialogBeforeNew(IQuibSetup& inSetup) {
+  CPrefsFile* prefs = inSetup.GetPrefsFile();
+  bool ask = true;
+  if (prefs == nullptr || !prefs->GetValueByKey(kAskOnNewKey, ask)) return true;
+  return ask;
+}
+
+LWindow* CCaptureWindow::BuildWindow(LCommander* inSuper, CPacketHandler* inHandler, CPacketBuffer* inBuffer,
+                                     IQuibSetup* inSetup) {
+  if (inSetup == nullptr) ULog4Cpp::ThrowNull("inQuibSetup", PP_FAIL_WHERE__);
+  LWindow* made = LWindow::CreateWindow(kPPobID, inSuper);
+  auto* window = dynamic_cast<CCaptureWindow*>(made);
+  if (window == nullptr) {
+    delete made;
+    ULog4Cpp::ThrowNull("theWindow", PP_FAIL_WHERE__);
+  }
+  UKitchenSink::DuckTheDock(*window);
+  window->mQuibSetup = inSetup;
+  window->SetBufferAndHandler(inBuffer, inHandler);
+  const bool accepted = (!ShowDialogBeforeNew(*inSetup) && inBuffer != nullptr && inBuffer->GetBufferSize() != 0) ||
+                        window->DoBufferOptions();
+  if (!accepted) {
+    window->SetBufferAndHandler(nullptr, nullptr);
+    delete window;
+    return nullptr;
+  }
+  ++sCaptureCount;
+  Str255 title;
+  window->GetDescriptor(title);
+  const std::string named = FromPString(title) + " " + std::to_string(sCaptureCount);
+  Str255 newTitle;
+  newTitle[0] = UInt8(std::min<size_t>(named.size(), 255));
+  std::memcpy(newTitle + 1, named.data(), newTitle[0]);
+  window->SetDescriptor(newTitle);
+  window->ObeyCommand(cmd_ClearPackets, nullptr);
+  return window;
+}
+
+void CCaptureWindow::FinishCreateSelf() {
+  LWindow::FinishCreateSelf();
+  mPacketBufferView = dynamic_cast<CPacketBufferView*>(FindPaneByID(kPacketBufferView));
+  if (mPacketBufferView == nullptr) ULog4Cpp::ThrowNull("mPacketBufferView", PP_FAIL_WHERE__);
+  SetLatentSub(mPacketBufferView);
+  AddListener(mPacketBufferView);
+
+  mFilterChecklist = dynamic_cast<CCaptureFilterChecklist*>(FindPaneByID(kFilterChecklist));
+  if (mFilterChecklist == nullptr) ULog4Cpp::ThrowNull("mFilterChecklist", PP_FAIL_WHERE__);
+  mFilterChecklist->AddListener(this);
+
+  mProgressBar = dynamic_cast<LProgressBar*>(FindPaneByID(kGauge));
+  if (mProgressBar == nullptr) ULog4Cpp::ThrowNull("mProgressBar", PP_FAIL_WHERE__);
+  UKitchenSink::FattenProgressBar(*this, kGauge);
+  SetProgressBarAnimation(false);
+
+  UViewUtils::LinkListenerToControlByID(this, this, kStartStopButton);
+  UReanimator::LinkListenerToControls(this, this, kPPobID);
+  if (auto* broadcaster = dynamic_cast<LBroadcaster*>(FindPaneByID(kFilterControls))) broadcaster->AddListener(this);
+}
+
+void CCaptureWindow::SetBufferAndHandler(CPacketBuffer* inBuffer, CPacketHandler* inHandler) {
+  if (mQuibSetup == nullptr) SignalText_("!(mQuibSetup != 0)");
+  if (mHandler != nullptr) {
+    if (mHandler->IsCapturing()) mHandler->StopCapture();
+    if (auto* broadcaster = dynamic_cast<LBroadcaster*>(mHandler)) broadcaster->RemoveListener(this);
+  }
+  mBuffer = inBuffer;
+  mHandler = inHandler;
+  if (mBuffer != nullptr && mPacketBufferView != nullptr) mPacketBufferView->SetContext(mBuffer, mQuibSetup);
+  if (mHandler != nullptr) {
+    if (auto* broadcaster = dynamic_cast<LBroadcaster*>(mHandler)) broadcaster->AddListener(this);
+  }
+  if (mFilterChecklist != nullptr) {
+    mFilterChecklist->SetFilterManager(mBuffer != nullptr && mQuibSetup != nullptr ? mQuibSetup->GetFilterManager()
+                                                                                    : nullptr);
+  }
+  if (mBuffer == nullptr) StopIdling();
+}
+
+bool CCaptureWindow::IsCapturing() const { return mHandler != nullptr && mHandler->IsCapturing(); }
+
+bool CCaptureWindow::IsUsingFilter(UInt16 inFilterID) const {
+  return mHandler != nullptr && mHandler->IsUsingFilter(inFilterID);
+}
+
+std::string CCaptureWindow::GetActionString() const {
+  auto* capture = dynamic_cast<CCapturePacketHandler*>(mHandler);
+  if (IsCapturing()) {
+    const bool waiting = mStartTrigger != nullptr && capture != nullptr && !capture->IsReceiving();
+    return ListString(1102, waiting ? 4 : 2);
+  }
+  return ListString(1102, mStartTrigger != nullptr ? 3 : 1);
+}
+
+bool CCaptureWindow::ConfirmDiscard(ConfirmDiscardReason) { return true; }
+
+// ---------------------------------------------------------------------------
+// Capture
+
+void CCaptureWindow::DoStartStopCapture() {
+  if (IsCapturing()) {
+    DoStopCapture();
+  } else {
+    DoStartCapture();
+  }
+  UpdateButtonTitle();
+}
+
+void CCaptureWindow::DoStartCapture() {
+  if (mHandler == nullptr || mBuffer == nullptr) return;
+  const bool resume = (CModifierAttachment::GetModifiers() & kShiftKey) != 0;
+  if (!resume) {
+    if (mHasShownData && !ConfirmDiscard(kEmptying)) return;
+    ObeyCommand(cmd_ClearPackets, nullptr);
+    mPacketBufferView->SetStartTime(CTimeStamp::GetTimeStamp());
+  }
+  StartIdling();
+  mHandler->StartCapture();
+  if (CPacketListView* list = mPacketBufferView->GetPacketListView()) list->LockHide();
+  mPacketBufferView->GetMessageLog()->ClearAll();
+  mPacketBufferView->StartCapture();
+  SetProgressBarAnimation(true);
+  if (CNotificationSetup* notify = mQuibSetup != nullptr ? mQuibSetup->GetNotificationSetup() : nullptr) {
+    notify->DoNotify(0, resume ? "Resume Capture" : "Start Capture", nullptr, mPacketBufferView);
+  }
+  if (CPluginManager* plugins = mQuibSetup != nullptr ? mQuibSetup->GetPluginManager() : nullptr) {
+    plugins->StartCapture(mPacketBufferView);
+  }
+}
+
+void CCaptureWindow::DoStopCapture() {
+  if (mHandler == nullptr) return;
+  mHandler->StopCapture();
+  if (CPacketListView* list = mPacketBufferView->GetPacketListView()) list->UnlockHide();
+  SetProgressBarAnimation(false);
+  if (CNotificationSetup* notify = mQuibSetup != nullptr ? mQuibSetup->GetNotificationSetup() : nullptr) {
+    notify->DoNotify(0, "Stop Capture", nullptr, mPacketBufferView);
+  }
+  if (CPluginManager* plugins = mQuibSetup != nullptr ? mQuibSetup->GetPluginManager() : nullptr) {
+    plugins->StopCapture(mPacketBufferView);
+  }
+  mPacketBufferView->StopCapture();
+  mStartReported = mStartTrigger == nullptr;
+  mStopReported = mStopTrigger == nullptr;
+}
+
+void CCaptureWindow::DoClearAllPackets() {
+  mLastPacketCount = 0;
+  BroadcastMessage(CPacketBufferView::msg_Clear, this);
+  if (mBuffer != nullptr) mBuffer->ResetBuffer(true);
+  mPacketBufferView->GetMessageLog()->ClearAll();
+  mHasShownData = false;
+  mLastPacketsSeen = 0;
+  ClearDisplay();
+}
+
+void CCaptureWindow::ClearDisplay() {
+  for (PaneIDT pane : {PaneIDT(6), PaneIDT(9), PaneIDT(10), PaneIDT(11), PaneIDT(206), PaneIDT(207), PaneIDT(306),
+                       PaneIDT(403)}) {
+    if (FindPaneByID(pane) != nullptr) SetValueForPaneID(pane, 0);
+  }
+  if (FindPaneByID(kFillCaption) != nullptr) UKitchenSink::SetDescriptorForPaneID(*this, kFillCaption, "0.0%");
+}
+
+void CCaptureWindow::UpdateButtonTitle() {
+  if (FindPaneByID(kStartStopButton) != nullptr) {
+    UKitchenSink::SetDescriptorForPaneID(*this, kStartStopButton, GetActionString());
+  }
+}
+
+void CCaptureWindow::UpdateFilterCaption(long inCheckedCount) {
+  std::string text;
+  if (inCheckedCount == 0) {
+    text = ListString(5006, 1);
+  } else if (inCheckedCount == 1) {
+    text = ListString(5006, 2);
+  } else {
+    text = ListString(5006, 4) + std::to_string(inCheckedCount) + ListString(5006, 3);
+  }
+  if (FindPaneByID(kFilterCaption) != nullptr) UKitchenSink::SetDescriptorForPaneID(*this, kFilterCaption, text);
+}
+
+void CCaptureWindow::FilterPackChanged() {
+  UpdateFilterCaption(mFilterChecklist->GetCheckedCellCount());
+  mFilterChecklist->Refresh();
+}
+
+void CCaptureWindow::SetProgressBarAnimation(bool inOn) const {
+  if (mProgressBar == nullptr) return;
+  UInt8 on = inOn ? 1 : 0;
+  mProgressBar->SetDataTag(0, FOUR_CHAR_CODE("anim"), sizeof(on), &on);
+}
+
+// ---------------------------------------------------------------------------
+// Idle time
+
+void CCaptureWindow::SpendTime(const EventRecord&) {
+  if (mBuffer == nullptr) return;
+  const UInt32 now = TickCount();
+  if (SInt32(now - mNextGaugeTick) >= 0) {
+    mNextGaugeTick = now + kGaugePeriodTicks;
+    const UInt32 count = UInt32(mBuffer->GetPacketCount());
+    if (count != mLastPacketCount) {
+      mLastPacketCount = count;
+      const SInt32 size = mBuffer->GetBufferSize();
+      const SInt32 used = mBuffer->IsBufferFull() ? size : mBuffer->GetBufferUsed();
+      const UInt32 perMille = size > 0 ? UInt32(float(used) / float(size) * 1000.0f) : 0;
+      UKitchenSink::SetDescriptorForPaneID(
+          *this, kFillCaption, std::to_string(perMille / 10) + "." + std::to_string(perMille % 10) + "%");
+      mProgressBar->SetMaxValue(size);
+      mProgressBar->SetValue(used);
+      mHasShownData = true;
+    }
+  }
+  const UInt64 seen = mBuffer->GetPacketsSeen();
+  if (seen != mLastPacketsSeen) {
+    mLastPacketsSeen = seen;
+    UKitchenSink::SetDescriptorForPaneID(*this, kPacketsSeenCaption, std::to_string(seen));
+  }
+  if (IsCapturing() && mBuffer->IsBufferFull()) HandleFullBuffer();
+  if (IsCapturing()) CheckTriggers();
+}
+
+void CCaptureWindow::HandleFullBuffer() {
+  if (!mContinuous) {
+    ObeyCommand(cmd_StartStop, nullptr);
+    LCommander::SetUpdateCommandStatus(true);
+    return;
+  }
+  // The view counts every row before the buffer is emptied.
+  BroadcastMessage(CPacketBufferView::msg_Wrap, this);
+  if (mSaveToDisk) {
+    auto* handleBuffer = dynamic_cast<CHandlePacketBuffer*>(mBuffer);
+    if (handleBuffer == nullptr) {
+      SignalText_("!(handleBuffer != 0)");
+      return;
+    }
+    LFile file(mSaveFileSpec);
+    const OSErr result = handleBuffer->WriteToFile(file, SInt32(mSaveFileLimit), !mReplaceSaveFile);
+    if (result != noErr) {
+      Log().info("saving the full buffer ended with " + std::to_string(result) + "; capture stops");
+      ObeyCommand(cmd_StartStop, nullptr);
+      return;
+    }
+    mReplaceSaveFile = false;
+  }
+  mBuffer->WrapBuffer();
+}
+
+void CCaptureWindow::CheckTriggers() {
+  auto* capture = dynamic_cast<CCapturePacketHandler*>(mHandler);
+  if (capture == nullptr) return;
+  if (!mStartReported && capture->StartTriggerTriggered()) {
+    mStartReported = true;
+    if (mStartTrigger != nullptr) {
+      if (mStartTrigger->TestFlag(CTrigger::kAction_Notify)) {
+        mPacketBufferView->HandleNotify(mStartTrigger->GetSeverity(), "Start Trigger", "Start Trigger");
+      }
+      UpdateButtonTitle();
+      LCommander::SetUpdateCommandStatus(true);
+    }
+  }
+  if (!mStopReported && capture->StopTriggerTriggered()) {
+    mStopReported = true;
+    if (mStopTrigger != nullptr && mStopTrigger->TestFlag(CTrigger::kAction_Notify)) {
+      mPacketBufferView->HandleNotify(mStopTrigger->GetSeverity(), "Stop Trigger", "Stop Trigger");
+    }
+    if (mStopTrigger != nullptr && mStopTrigger->TestFlag(CTrigger::kAction_StartStop) && IsCapturing()) {
+      ObeyCommand(cmd_StartStop, nullptr);
+    }
+    UpdateButtonTitle();
+    LCommander::SetUpdateCommandStatus(true);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Messages and commands
+
+void CCaptureWindow::ListenToMessage(MessageT inMessage, void* ioParam) {
+  Log().debug("ListenToMessage() inMessage=" + std::to_string(inMessage) + " (" + FourChars(inMessage) + ")");
+  switch (inMessage) {
+    case msg_FilterChecked: {
+      if (mHandler == nullptr || ioParam == nullptr) return;
+      const long row = *static_cast<long*>(ioParam);
+      const UInt16 id = mFilterChecklist->RowToFilterID(row);
+      if (mFilterChecklist->IsCheckboxChecked(row, 0)) {
+        mHandler->AddFilter(id);
+        mHandler->EnableFiltering();
+      } else {
+        if (mFilterChecklist->GetCheckedCellCount() == 0) mHandler->DisableFiltering();
+        mHandler->RemoveFilter(id);
+      }
+      FilterPackChanged();
+      return;
+    }
+    case msg_UncheckAll:
+      if (mHandler == nullptr) return;
+      for (long row = 1; row <= mFilterChecklist->GetCount(); ++row) {
+        StopListening();
+        mHandler->DisableFiltering();
+        if (mFilterChecklist->IsCheckboxChecked(row, 0)) {
+          mFilterChecklist->SetCheckboxChecked(false, row, 0);
+          mHandler->RemoveFilter(mFilterChecklist->RowToFilterID(row));
+        }
+        StartListening();
+      }
+      FilterPackChanged();
+      return;
+    case msg_EditFilter: {
+      SInt32 row = 0;
+      CFilterManager* manager = mQuibSetup != nullptr ? mQuibSetup->GetFilterManager() : nullptr;
+      if (manager != nullptr && mFilterChecklist->GetFirstSelectedCell(row)) {
+        manager->EditFilter(mFilterChecklist->RowToFilterID(row), false);
+      }
+      return;
+    }
+    case msg_StartStop:
+      ObeyCommand(cmd_StartStop, nullptr);
+      return;
+    case msg_Details:
+      ShowDetails(GetValueForPaneID(kDetailsSwitch) != 0);
+      return;
+    case msg_ReceivingStopped:
+      UpdateButtonTitle();
+      LCommander::SetUpdateCommandStatus(true);
+      return;
+    default:
+      return;
+  }
+}
+
+void CCaptureWindow::FindCommandStatus(CommandT inCommand, Boolean& outEnabled, Boolean& outUsesMark,
+                                       UInt16& outMark, Str255 outName) {
+  auto setName = [&](const std::string& text) {
+    outName[0] = UInt8(std::min<size_t>(text.size(), 255));
+    std::memcpy(outName + 1, text.data(), outName[0]);
+  };
+  switch (inCommand) {
+    case cmd_BufferOptions:
+      outEnabled = dynamic_cast<CHandlePacketBuffer*>(mBuffer) != nullptr && !IsCapturing();
+      return;
+    case cmd_StartStop:
+      outEnabled = mHandler != nullptr;
+      setName(GetActionString());
+      return;
+    case cmd_Triggers:
+      outEnabled = !IsCapturing();
+      outUsesMark = true;
+      outMark = (mStartTrigger != nullptr || mStopTrigger != nullptr) ? kMarkDiamond : 0;
+      return;
+    case cmd_ClearPackets:
+      outEnabled = mBuffer != nullptr && mBuffer->GetPacketsSeen() != 0;
+      setName(ListString(2001, 39));
+      return;
+    case cmd_ShowDetails:
+      outEnabled = true;
+      outUsesMark = true;
+      outMark = GetValueForPaneID(kDetailsSwitch) != 0 ? kMarkCheck : 0;
+      return;
+    case cmd_CountMatching:
+    case cmd_DumpFilterPack:
+      outEnabled = true;
+      return;
+    default:
+      LWindow::FindCommandStatus(inCommand, outEnabled, outUsesMark, outMark, outName);
+  }
+}
+
+Boolean CCaptureWindow::ObeyCommand(CommandT inCommand, void* ioParam) {
+  switch (inCommand) {
+    case cmd_BufferOptions:
+      DoBufferOptions();
+      return true;
+    case cmd_StartStop:
+      DoStartStopCapture();
+      return true;
+    case cmd_Triggers:
+      DoTriggerOptions();
+      return true;
+    case cmd_ClearPackets:
+      DoClearAllPackets();
+      return true;
+    case cmd_ShowDetails:
+      // The switch broadcasts msg_Details, which shows or hides the details.
+      SetValueForPaneID(kDetailsSwitch, GetValueForPaneID(kDetailsSwitch) != 0 ? 0 : 1);
+      return true;
+    case cmd_CountMatching:
+      CountMatchingPackets();
+      DumpFilterPack();
+      return true;
+    case cmd_DumpFilterPack:
+      DumpFilterPack();
+      return true;
+    default:
+      return LWindow::ObeyCommand(inCommand, ioParam);
+  }
+}
+
+void CCaptureWindow::CountMatchingPackets() {
+  long matched = 0;
+  if (mBuffer != nullptr && mHandler != nullptr) {
+    CPluginClient* client = mQuibSetup != nullptr ? mQuibSetup->GetPluginClient() : nullptr;
+    for (SInt32 i = 0; i < mBuffer->GetPacketCount(); ++i) {
+      CPacket packet = mBuffer->GetPacket(i, false);
+      if (!packet.IsValid()) continue;
+      UInt16 slice = 0;
+      if (mHandler->FilterPacket(&packet, client, slice) != 0) ++matched;
+    }
+  }
+  char text[64];
+  std::snprintf(text, sizeof text, "%ld packets matched.", matched);
+  UAlertUtils::Error(text);
+}
+
+void CCaptureWindow::DumpFilterPack() {
+  if (mHandler == nullptr) return;
+  const std::string path = UFileLocator::LogFilePath("filterpack.txt");
+  FILE* file = std::fopen(path.c_str(), "w+");
+  if (file == nullptr) return;
+  CByteStream dump;
+  mHandler->GetFilterPack().Dump(dump);
+  std::fwrite(dump.GetData(), 1, dump.GetLength(), file);
+  std::fclose(file);
+}
+
+// ---------------------------------------------------------------------------
+// Window behaviour
+
+void CCaptureWindow::ShowDetails(bool inShow) {
+  Rect limits;
+  GetMinMaxSize(limits);
+  SDimension16 size;
+  GetFrameSize(size);
+  if (inShow) {
+    UViewUtils::ShowHidePaneByID(this, kPacketBufferView, true);
+    limits.top = 150;
+    limits.bottom = 16000;
+    SetMinMaxSize(limits);
+    ResizeWindowTo(size.width, mExpandedHeight > 0 ? mExpandedHeight : SInt16(500));
+  } else {
+    UViewUtils::ShowHidePaneByID(this, kPacketBufferView, false);
+    mExpandedHeight = size.height;
+    limits.top = kCollapsedHeight;
+    limits.bottom = kCollapsedHeight;
+    SetMinMaxSize(limits);
+    ResizeWindowTo(size.width, kCollapsedHeight);
+  }
+}
+
+void CCaptureWindow::DoSetZoom(Boolean inZoomOut) {
+  if (GetValueForPaneID(kDetailsSwitch) != 0) {
+    LWindow::DoSetZoom(inZoomOut);
+    return;
+  }
+  SDimension16 before;
+  GetFrameSize(before);
+  LWindow::DoSetZoom(inZoomOut);
+  SDimension16 after;
+  GetFrameSize(after);
+  ResizeWindowTo(after.width, before.height);
+}
+
+void CCaptureWindow::BeTarget() {
+  if (mPacketBufferView != nullptr) mPacketBufferView->RestoreTarget();
+}
+
+void CCaptureWindow::AttemptClose() {
+  if (!ConfirmDiscard(kClosing)) return;
+  if (LCommander* super = GetSuperCommander(); super != nullptr && !super->AllowSubRemoval(this)) return;
+  SendSelfAE('core', 'clos', false);
+  delete this;
+}
+
+// ---------------------------------------------------------------------------
+// Buffer options
+
+void CCaptureWindow::SetSaveOptions(bool inContinuous, bool inSaveToDisk, const FSSpec& inFile, UInt32 inLimit,
+                                    bool inReplaceFile) {
+  mContinuous = inContinuous;
+  mSaveToDisk = inSaveToDisk;
+  mSaveFileSpec = inFile;
+  mSaveFileLimit = inLimit;
+  mReplaceSaveFile = inReplaceFile;
+}
+
+void CCaptureWindow::BufferOptionsEnableContinuous(LView& inDialog) {
+  UKitchenSink::EnableIfChecked(inDialog, kContinuousPane, kSaveToDiskPane);
+  BufferOptionsEnableSaveToDisk(inDialog);
+}
+
+void CCaptureWindow::BufferOptionsEnableSaveToDisk(LView& inDialog) {
+  const bool on = inDialog.GetValueForPaneID(kContinuousPane) != 0 && inDialog.GetValueForPaneID(kSaveToDiskPane) != 0;
+  UKitchenSink::EnableIf(inDialog, on, 20, kFileNamePane, 9, 21);
+  UKitchenSink::EnableIf(inDialog, on, kFileLimitPane, 22);
+}
+
+bool CCaptureWindow::DoBufferOptions() {
+  CPrefsFile* prefs = mQuibSetup != nullptr ? mQuibSetup->GetPrefsFile() : nullptr;
+  SInt32 size = mBuffer != nullptr ? mBuffer->GetBufferSize() : 0;
+  if (size == 0) {
+    unsigned long stored = 0;
+    size = (prefs != nullptr && prefs->GetValueByKey(kDefaultSizeKey, stored)) ? SInt32(std::min(stored, 0x7FFFFFFFul))
+                                                                               : 2097152;
+  }
+  const UInt16 slice = mBuffer != nullptr ? mBuffer->GetSlicing() : 0;
+  const SInt32 openedKB = mBuffer != nullptr ? mBuffer->GetBufferSize() / 1024 : 0;
+
+  StDialogHandler handler(kBufferOptionsID, this);
+  LWindow* dialog = handler.GetDialog();
+  if (dialog == nullptr) ULog4Cpp::ThrowNull("dialog", PP_FAIL_WHERE__);
+  UKitchenSink::DuckTheDock(*dialog);
+  if (size / 1024 != 0) dialog->SetValueForPaneID(kSizePane, size / 1024);
+  dialog->SetValueForPaneID(kFileLimitPane, SInt32(mSaveFileLimit / 1048576));
+  bool askOnNew = true;
+  if (prefs == nullptr || !prefs->GetValueByKey(kAskOnNewKey, askOnNew)) askOnNew = true;
+  dialog->SetValueForPaneID(kAskOnNewPane, askOnNew ? 1 : 0);
+  dialog->SetValueForPaneID(kSliceLengthPane, slice != 0 ? slice : 64);
+  dialog->SetValueForPaneID(kSlicePane, slice != 0 ? 1 : 0);
+  dialog->SetValueForPaneID(kSaveToDiskPane, mSaveToDisk ? 1 : 0);
+  dialog->SetValueForPaneID(kContinuousPane, mContinuous ? 1 : 0);
+  BufferOptionsEnableContinuous(*dialog);
+  FSSpec file = mSaveFileSpec;
+  bool replaceFile = mReplaceSaveFile;
+  UKitchenSink::SetDescriptorForPaneID(*dialog, kFileNamePane, FromPString(file.name));
+  dialog->Show();
+  dialog->Select();
+
+  bool accepted = false;
+  while (true) {
+    const MessageT message = handler.DoDialog();
+    if (message == kContinuousPane || message == kSaveToDiskPane) {
+      BufferOptionsEnableContinuous(*dialog);
+      continue;
+    }
+    if (message == msg_ChooseFile) {
+      FSSpec chosen{};
+      bool replacing = false;
+      if (UNavServicesDialogs::AskSaveFile(file.name, FOUR_CHAR_CODE("eDmP"), chosen, replacing, 0)) {
+        // A file confirmed for replacing is replaced by the first save, once that save
+        // has been written; until then it stays as it is.
+        file = chosen;
+        replaceFile = replacing;
+        UKitchenSink::SetDescriptorForPaneID(*dialog, kFileNamePane, FromPString(file.name));
+      }
+      continue;
+    }
+    if (message == msg_Cancel) break;
+    if (message != msg_OK) continue;
+
+    UInt16 newSlice = 0;
+    if (dialog->GetValueForPaneID(kSlicePane) == 1) {
+      const SInt32 length = dialog->GetValueForPaneID(kSliceLengthPane);
+      if (length > 1518) {
+        AlertItem(2000, 23);
+        continue;
+      }
+      if (length < 14) {
+        AlertItem(2000, 43);
+        continue;
+      }
+      newSlice = UInt16(length);
+    }
+    const SInt32 kilobytes = dialog->GetValueForPaneID(kSizePane);
+    if (kilobytes < 10) {
+      AlertItem(2000, 26);
+      continue;
+    }
+    bool stay = false;
+    if (kilobytes != openedKB && mBuffer != nullptr) {
+      if (mHasShownData && !ConfirmDiscard(kEmptying)) continue;
+      BroadcastMessage(CPacketBufferView::msg_Clear, this);
+      auto* handleBuffer = dynamic_cast<CHandlePacketBuffer*>(mBuffer);
+      if (handleBuffer == nullptr || handleBuffer->ResizeBuffer(kilobytes * 1024) != noErr) {
+        dialog->SetValueForPaneID(kSizePane, size / 1024);
+        AlertItem(2000, 1);
+        stay = true;
+      }
+    }
+    const bool continuous = dialog->GetValueForPaneID(kContinuousPane) == 1;
+    const bool saveToDisk = dialog->GetValueForPaneID(kSaveToDiskPane) == 1;
+    if (continuous && saveToDisk && file.name[0] == 0) {
+      AlertItem(2000, 45);
+      continue;
+    }
+    mSaveFileLimit = UInt32(dialog->GetValueForPaneID(kFileLimitPane)) * 1048576u;
+    mContinuous = continuous;
+    if (mBuffer != nullptr) mBuffer->SetSlicing(newSlice);
+    mSaveFileSpec = file;
+    mReplaceSaveFile = replaceFile;
+    mSaveToDisk = saveToDisk;
+    if (stay) continue;
+    accepted = true;
+    break;
+  }
+  if (accepted && prefs != nullptr) {
+    prefs->SetValueByKey(kAskOnNewKey, bool(dialog->GetValueForPaneID(kAskOnNewPane) == 1));
+    if (mBuffer != nullptr) prefs->SetValueByKey(kDefaultSizeKey, (unsigned long)mBuffer->GetBufferSize());
+  }
+  if (mBuffer != nullptr) {
+    mProgressBar->SetMaxValue(mBuffer->GetBufferSize());
+    mProgressBar->SetValue(mBuffer->GetBufferUsed());
+  }
+  return accepted;
+}
+
+// ---------------------------------------------------------------------------
+// Triggers
+
+bool CCaptureWindow::ValidTrigger(const CTrigger& inTrigger) const {
+  if (!inTrigger.TestFlag(CTrigger::kAction_StartStop | CTrigger::kAction_Notify)) return false;
+  if (!inTrigger.IsTimeTrigger() && !inTrigger.IsFilterTrigger()) return false;
+  if (inTrigger.IsFilterTrigger() && inTrigger.GetFilterPack().GetFilterList().GetCount() == 0) return false;
+  if (!(inTrigger.IsTimeTrigger() && inTrigger.GetUseDate())) return true;
+  return inTrigger.GetTime() > CTimeStamp::GetTimeStamp();
+}
+
+void CCaptureWindow::SetTriggers(const CTrigger* inStart, const CTrigger* inStop) {
+  delete mStartTrigger;
+  delete mStopTrigger;
+  mStartTrigger = inStart != nullptr ? new CTrigger(*inStart) : nullptr;
+  mStopTrigger = inStop != nullptr ? new CTrigger(*inStop) : nullptr;
+  if (auto* capture = dynamic_cast<CCapturePacketHandler*>(mHandler)) {
+    capture->SetStartTrigger(mStartTrigger);
+    capture->SetStopTrigger(mStopTrigger);
+  }
+  mStartReported = mStartTrigger == nullptr;
+  mStopReported = mStopTrigger == nullptr;
+  UpdateButtonTitle();
+  UViewUtils::ShowHidePaneByID(this, kStopTriggerIndicator, mStopTrigger != nullptr);
+}
+
+void CCaptureWindow::DoTriggerOptions() {
+  if (IsCapturing()) {
+    SignalText_("Can't edit triggers while capturing!");
+    return;
+  }
+  StDialogHandler handler(kTriggerOptionsID, this);
+  LWindow* dialog = handler.GetDialog();
+  if (dialog == nullptr) ULog4Cpp::ThrowNull("dialog", PP_FAIL_WHERE__);
+  UKitchenSink::DuckTheDock(*dialog);
+  CTrigger start;
+  CTrigger stop;
+  start.SetActionFlagSet(CTrigger::kAction_StartStop | CTrigger::kAction_Notify);
+  stop.SetActionFlagSet(CTrigger::kAction_StartStop | CTrigger::kAction_Notify);
+  if (mStartTrigger != nullptr) start = *mStartTrigger;
+  if (mStopTrigger != nullptr) stop = *mStopTrigger;
+  dialog->SetValueForPaneID(kUseStartPane, mStartTrigger != nullptr ? 1 : 0);
+  dialog->SetValueForPaneID(kUseStopPane, mStopTrigger != nullptr ? 1 : 0);
+  // The event buttons (11, 21) wait for the trigger-event dialog; the layout keeps them
+  // disabled.
+  auto enable = [&]() {
+    UKitchenSink::EnableIfChecked(*dialog, kUseStartPane, 12);
+    UKitchenSink::EnableIfChecked(*dialog, kUseStopPane, 22);
+  };
+  enable();
+  dialog->Show();
+  while (true) {
+    const MessageT message = handler.DoDialog();
+    if (message == msg_UseStart || message == msg_UseStop) {
+      enable();
+    } else if (message == msg_StartAction) {
+      EditTriggerAction(start, CTrigger::kStartTrigger);
+    } else if (message == msg_StopAction) {
+      EditTriggerAction(stop, CTrigger::kStopTrigger);
+    } else if (message == msg_Cancel) {
+      break;
+    } else if (message == msg_OK) {
+      const bool useStart = dialog->GetValueForPaneID(kUseStartPane) != 0;
+      const bool useStop = dialog->GetValueForPaneID(kUseStopPane) != 0;
+      if (useStart && !ValidTrigger(start)) {
+        AlertItem(2000, 47);
+        continue;
+      }
+      if (useStop && !ValidTrigger(stop)) {
+        AlertItem(2000, 48);
+        continue;
+      }
+      SetTriggers(useStart ? &start : nullptr, useStop ? &stop : nullptr);
+      break;
+    }
+  }
+  UpdateButtonTitle();
+  UViewUtils::ShowHidePaneByID(this, kStopTriggerIndicator, mStopTrigger != nullptr);
+}
+
+bool CCaptureWindow::EditTriggerAction(CTrigger& ioTrigger, int inWhich) {
+  StDialogHandler handler(kTriggerActionID, this);
+  LWindow* dialog = handler.GetDialog();
+  if (dialog == nullptr) ULog4Cpp::ThrowNull("dialog", PP_FAIL_WHERE__);
+  UKitchenSink::DuckTheDock(*dialog);
+  const std::string label = ListString(2001, inWhich == CTrigger::kStartTrigger ? 21 : 22);
+  Str255 title;
+  dialog->GetDescriptor(title);
+  const std::string windowTitle = label + FromPString(title);
+  Str255 text;
+  text[0] = UInt8(std::min<size_t>(windowTitle.size(), 255));
+  std::memcpy(text + 1, windowTitle.data(), text[0]);
+  dialog->SetDescriptor(text);
+  UKitchenSink::SetDescriptorForPaneID(*dialog, kActionStartStop,
+                                       label + UKitchenSink::GetDescriptorForPaneID(*dialog, kActionStartStop));
+  dialog->SetValueForPaneID(kActionStartStop, ioTrigger.TestFlag(CTrigger::kAction_StartStop) ? 1 : 0);
+  const bool notify = ioTrigger.TestFlag(CTrigger::kAction_Notify);
+  dialog->SetValueForPaneID(kActionNotify, notify ? 1 : 0);
+  if (notify) dialog->SetValueForPaneID(kActionSeverity, ioTrigger.GetSeverity() + 1);
+  const bool choice = ioTrigger.TestFlag(CTrigger::kAction_ChoiceA | CTrigger::kAction_ChoiceB);
+  dialog->SetValueForPaneID(kActionChoice, choice ? 1 : 0);
+  dialog->SetValueForPaneID(ioTrigger.TestFlag(CTrigger::kAction_ChoiceA) || !choice ? kActionChoiceA : kActionChoiceB,
+                            1);
+  auto enable = [&]() {
+    UKitchenSink::EnableIfChecked(*dialog, kActionNotify, kActionSeverity);
+    UKitchenSink::EnableIfChecked(*dialog, kActionChoice, kActionChoiceA, kActionChoiceB);
+  };
+  enable();
+  dialog->Show();
+  while (true) {
+    const MessageT message = handler.DoDialog();
+    if (message == kActionNotify || message == kActionChoice) {
+      enable();
+      continue;
+    }
+    if (message == msg_Cancel) return false;
+    if (message != msg_OK) continue;
+    UInt8 flags = 0;
+    if (dialog->GetValueForPaneID(kActionNotify) != 0) flags |= CTrigger::kAction_Notify;
+    if (dialog->GetValueForPaneID(kActionStartStop) != 0) flags |= CTrigger::kAction_StartStop;
+    if (dialog->GetValueForPaneID(kActionChoice) != 0) {
+      flags |= dialog->GetValueForPaneID(kActionChoiceA) != 0 ? CTrigger::kAction_ChoiceA : CTrigger::kAction_ChoiceB;
+    }
+    if (flags == 0) {
+      AlertItem(2000, 37);
+      continue;
+    }
+    ioTrigger.SetActionFlagSet(flags);
+    ioTrigger.SetSeverity(UInt8(std::max<SInt32>(dialog->GetValueForPaneID(kActionSeverity) - 1, 0)));
+    return true;
+  }
+}

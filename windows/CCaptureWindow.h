@@ -1,0 +1,161 @@
+// A capture window: start/stop, counters and the buffer gauge at the top, the filters to
+// capture with, and the packet-buffer view of the capture. The setup hub makes the window
+// together with its buffer and capture handler and keeps the three together; the window
+// uses the buffer and handler but owns neither. It owns its start and stop triggers.
+#pragma once
+
+#include <string>
+
+#include "app/HubWindows.h"
+#include "platform/files/Files.h"
+#include "platform/powerplant/LBroadcaster.h"
+#include "platform/powerplant/LListener.h"
+#include "platform/powerplant/LPeriodical.h"
+#include "platform/ppgui/LWindow.h"
+
+class CCaptureFilterChecklist;
+class CHandlePacketBuffer;
+class CPacketBuffer;
+class CPacketBufferView;
+class CPacketHandler;
+class CTrigger;
+class IQuibSetup;
+class LProgressBar;
+
+class CCaptureWindow : public LWindow,
+                       public LListener,
+                       public LPeriodical,
+                       public LBroadcaster,
+                       public ICaptureBufferUser {
+ public:
+  static constexpr ClassIDT class_ID = FOUR_CHAR_CODE("SVMW");
+  static constexpr ResIDT kPPobID = 5000;
+  static constexpr ResIDT kBufferOptionsID = 5001;
+  static constexpr ResIDT kTriggerOptionsID = 5020;
+  static constexpr ResIDT kTriggerActionID = 5022;
+
+  // Panes.
+  static constexpr PaneIDT kStartStopButton = 4;
+  static constexpr PaneIDT kPacketsSeenCaption = 6;
+  static constexpr PaneIDT kDetailsSwitch = 7;
+  static constexpr PaneIDT kFillCaption = 8;
+  static constexpr PaneIDT kGauge = 9;
+  static constexpr PaneIDT kPacketBufferView = 14;
+  static constexpr PaneIDT kStopTriggerIndicator = 15;
+  static constexpr PaneIDT kFilterControls = 500601;
+  static constexpr PaneIDT kFilterChecklist = 500602;
+  static constexpr PaneIDT kFilterCaption = 500603;
+
+  // Commands and messages.
+  static constexpr CommandT cmd_BufferOptions = 50010;
+  static constexpr CommandT cmd_StartStop = 131001;
+  static constexpr CommandT cmd_Triggers = FOUR_CHAR_CODE("Trig");
+  static constexpr CommandT cmd_ClearPackets = FOUR_CHAR_CODE("clrP");
+  static constexpr CommandT cmd_ShowDetails = FOUR_CHAR_CODE("ODis");
+  static constexpr CommandT cmd_CountMatching = FOUR_CHAR_CODE("FaPk");
+  static constexpr CommandT cmd_DumpFilterPack = FOUR_CHAR_CODE("DcFP");
+  static constexpr MessageT msg_FilterChecked = FOUR_CHAR_CODE("FChk");
+  static constexpr MessageT msg_UncheckAll = FOUR_CHAR_CODE("None");
+  static constexpr MessageT msg_EditFilter = FOUR_CHAR_CODE("FEdt");
+  static constexpr MessageT msg_StartStop = 1000;
+  static constexpr MessageT msg_Details = 1004;
+  static constexpr MessageT msg_ReceivingStopped = 2005;
+
+  enum ConfirmDiscardReason { kClosing = 1, kEmptying = 2 };
+
+  explicit CCaptureWindow(LStream* inStream);
+  ~CCaptureWindow() override;
+
+  // The key "ask buffer options on new" of the setup's store; true when not stored.
+  static bool ShowDialogBeforeNew(IQuibSetup& inSetup);
+  // A new capture window for the hub; null when the user cancelled its first buffer
+  // options.
+  static LWindow* BuildWindow(LCommander* inSuper, CPacketHandler* inHandler, CPacketBuffer* inBuffer,
+                              IQuibSetup* inSetup);
+  static UInt32 GetCaptureCount() { return sCaptureCount; }
+
+  void SetBufferAndHandler(CPacketBuffer* inBuffer, CPacketHandler* inHandler) override;
+  bool IsUsingFilter(UInt16 inFilterID) const;
+  std::string GetActionString() const;
+  bool ConfirmDiscard(ConfirmDiscardReason inReason);
+
+  void DoStartStopCapture();
+  void DoStartCapture();
+  void DoStopCapture();
+  void DoClearAllPackets();
+  void ClearDisplay();
+  void UpdateButtonTitle();
+  void UpdateFilterCaption(long inCheckedCount);
+  void FilterPackChanged();
+  void SetProgressBarAnimation(bool inOn) const;
+
+  // Buffer and trigger options.
+  bool DoBufferOptions();
+  void BufferOptionsEnableContinuous(LView& inDialog);
+  void BufferOptionsEnableSaveToDisk(LView& inDialog);
+  void DoTriggerOptions();
+  bool EditTriggerAction(CTrigger& ioTrigger, int inWhich);
+  bool ValidTrigger(const CTrigger& inTrigger) const;
+  // Keeps copies of the triggers (null: none) and hands them to the handler.
+  void SetTriggers(const CTrigger* inStart, const CTrigger* inStop);
+
+  // The options the buffer-options dialog edits.
+  bool IsContinuous() const { return mContinuous; }
+  bool IsSavingToDisk() const { return mSaveToDisk; }
+  const FSSpec& GetSaveFileSpec() const { return mSaveFileSpec; }
+  UInt32 GetSaveFileLimit() const { return mSaveFileLimit; }
+  void SetSaveOptions(bool inContinuous, bool inSaveToDisk, const FSSpec& inFile, UInt32 inLimit,
+                      bool inReplaceFile);
+  const CTrigger* GetStartTrigger() const { return mStartTrigger; }
+  const CTrigger* GetStopTrigger() const { return mStopTrigger; }
+
+  CPacketBufferView* GetPacketBufferView() const { return mPacketBufferView; }
+  CCaptureFilterChecklist* GetFilterChecklist() const { return mFilterChecklist; }
+  CPacketBuffer* GetBuffer() const { return mBuffer; }
+  CPacketHandler* GetHandler() const { return mHandler; }
+
+  void SpendTime(const EventRecord& inMacEvent) override;
+  void ListenToMessage(MessageT inMessage, void* ioParam) override;
+  Boolean ObeyCommand(CommandT inCommand, void* ioParam) override;
+  void FindCommandStatus(CommandT inCommand, Boolean& outEnabled, Boolean& outUsesMark, UInt16& outMark,
+                         Str255 outName) override;
+  void AttemptClose() override;
+  void DoSetZoom(Boolean inZoomOut) override;
+
+ protected:
+  void FinishCreateSelf() override;
+  void BeTarget() override;
+
+ private:
+  bool IsCapturing() const;
+  void ShowDetails(bool inShow);
+  void HandleFullBuffer();
+  void CheckTriggers();
+  void CountMatchingPackets();
+  void DumpFilterPack();
+
+  static inline UInt32 sCaptureCount = 0;
+
+  CPacketBufferView* mPacketBufferView = nullptr;
+  LProgressBar* mProgressBar = nullptr;
+  CCaptureFilterChecklist* mFilterChecklist = nullptr;
+  CPacketBuffer* mBuffer = nullptr;
+  CPacketHandler* mHandler = nullptr;
+  IQuibSetup* mQuibSetup = nullptr;
+  UInt64 mLastPacketsSeen = 0;
+  SInt16 mExpandedHeight = 0;
+  UInt32 mNextGaugeTick = 0;
+  UInt32 mLastPacketCount = 0;
+  bool mContinuous = false;
+  bool mSaveToDisk = false;
+  bool mStartReported = false;
+  bool mStopReported = false;
+  FSSpec mSaveFileSpec{};
+  UInt32 mSaveFileLimit = 10485760;
+  // The save file was confirmed for replacing: the first save writes it anew instead
+  // of appending to what it holds.
+  bool mReplaceSaveFile = false;
+  CTrigger* mStartTrigger = nullptr;
+  CTrigger* mStopTrigger = nullptr;
+  bool mHasShownData = false;
+};

@@ -1,0 +1,384 @@
+#include "windows/CPacketBufferView.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/IQuibSetup.h"
+#include "filters/CFilter.h"
+#include "foundation/TimeStamp.h"
+#include "foundation/ULog4Cpp.h"
+#include "names/SilentResolver.h"
+#include "notify/CNotificationSetup.h"
+#include "packets/CHandlePacketBuffer.h"
+#include "packets/CPacketBuffer.h"
+#include "packets/PacketFile.h"
+#include "platform/files/Files.h"
+#include "platform/powerplant/LFile.h"
+#include "platform/ppgui/UNavServicesDialogs.h"
+#include "platform/hitoolbox/Menus.h"
+#include "platform/ppgui/LMultiPanelView.h"
+#include "platform/ppgui/PPCommands.h"
+#include "platform/resources/Resources.h"
+#include "platform/toolbox/Timing.h"
+#include "plugins/CPluginManager.h"
+#include "plugins/IPlugin.h"
+#include "stats/CStatContext.h"
+#include "stats/CStats.h"
+#include "stats/CSummaryStats.h"
+#include "ui/CTableHeader.h"
+#include "ui/UAlertUtils.h"
+#include "windows/CPacketListView.h"
+
+namespace {
+
+log4cpp::Category& Log() { return log4cpp::Category::getInstance("CPacketBufferView"); }
+
+constexpr long kIdleTickBudget = 6;
+constexpr UInt32 kSummaryPeriodTicks = 30;
+
+}  // namespace
+
+CPacketBufferView::CPacketBufferView(LStream* inStream) : LView(inStream) {}
+
+CPacketBufferView::~CPacketBufferView() {
+  StopIdling();
+  delete mSilentResolver;
+  delete mStatContext;
+}
+
+void CPacketBufferView::FinishCreateSelf() {
+  LView::FinishCreateSelf();
+  mMultiPanelView = dynamic_cast<LMultiPanelView*>(FindPaneByID(kPanelsPane));
+  if (mMultiPanelView == nullptr) {
+    Log().debug("!(mMultiPanelView != 0)");
+    ULog4Cpp::ThrowNull("mMultiPanelView", PP_FAIL_WHERE__);
+  }
+  mMultiPanelView->CreateAllPanels();
+  if (auto* selector = dynamic_cast<LBroadcaster*>(FindPaneByID(kSelectorPane))) {
+    selector->AddListener(mMultiPanelView);
+    selector->AddListener(this);
+  }
+  mPacketListView = dynamic_cast<CPacketListView*>(FindPaneByID(kPacketListPane));
+  if (mPacketListView == nullptr) ULog4Cpp::ThrowNull("mPacketListView", PP_FAIL_WHERE__);
+  mPacketListView->SetTableHeader(dynamic_cast<CTableHeader*>(FindPaneByID(kTableHeaderPane)));
+  mPacketListView->AddListener(this);
+  for (size_t i = 0; i < kStatisticsPanes.size(); ++i) {
+    mStatisticsViews[i] = dynamic_cast<IStatisticsContextHolder*>(FindPaneByID(kStatisticsPanes[i]));
+    if (mStatisticsViews[i] == nullptr) {
+      Log().debug("no statistics panel " + std::to_string(kStatisticsPanes[i]));
+    }
+  }
+  if (FindPaneByID(kMessageLogPane) == nullptr) Log().debug("!(messageLogView != 0)");
+  if (LView* super = GetSuperView()) {
+    // The counters live in the enclosing window.
+    LView* top = super;
+    while (top->GetSuperView() != nullptr) top = top->GetSuperView();
+    mPacketCountPane = top->FindPaneByID(kPacketCountPane);
+    mProcessedCountPane = top->FindPaneByID(kProcessedCountPane);
+  }
+}
+
+void CPacketBufferView::SetContext(CPacketBuffer* inBuffer, IQuibSetup* inSetup) {
+  if (mStatContext != nullptr) Log().debug("!(mStatContext == 0)");
+  mPacketBuffer = inBuffer;
+  mQuibSetup = inSetup;
+  CPluginManager* plugins = inSetup != nullptr ? inSetup->GetPluginManager() : nullptr;
+  if (plugins == nullptr) ULog4Cpp::ThrowNull("pluginManager", PP_FAIL_WHERE__);
+  if (mStatContext == nullptr) mStatContext = new CStatContext(*plugins, 1250000);
+  if (inBuffer != nullptr) mStatContext->Reset(this, inBuffer->GetMediaType(), inBuffer->GetPhysMedium(), nullptr);
+  if (mPacketListView != nullptr) mPacketListView->SetContext(inBuffer, inSetup);
+  for (IStatisticsContextHolder* holder : mStatisticsViews) {
+    if (holder != nullptr) holder->SetContext(mStatContext, inSetup);
+  }
+  if (mPluginManager != plugins) {
+    mPluginManager = plugins;
+    plugins->AddListener(this);
+  }
+  if (mSilentResolver == nullptr) mSilentResolver = new CSilentResolver(inSetup->GetNameTable(), false);
+  StartIdling();
+}
+
+void CPacketBufferView::SetStartTime(UInt64 inTime) {
+  if (mStatContext != nullptr) mStatContext->SetStartTime(inTime);
+}
+
+void CPacketBufferView::SpendTime(const EventRecord&) {
+  if (mPacketListView == nullptr) return;
+  if (mPacketBuffer != nullptr) {
+    const SInt32 newCount = mPacketBuffer->GetPacketCount() - (mLastInsertedIndex + 1);
+    if (newCount > 0) {
+      mPacketListView->InsertPackets(newCount, mLastInsertedIndex);
+      mLastInsertedIndex += newCount;
+    }
+    if (newCount != 0 && mPacketCountPane != nullptr) mPacketCountPane->SetValue(mPacketBuffer->GetLastPacketNumber());
+  }
+  ProcessPackets(kIdleTickBudget);
+  const UInt32 now = TickCount();
+  if (SInt32(now - mNextSummaryTick) > 0) {
+    mNextSummaryTick = now + kSummaryPeriodTicks;
+    UpdateSummaryStats();
+  }
+}
+
+void CPacketBufferView::ProcessPackets(long inTickBudget) {
+  if (mPacketListView == nullptr || mPacketBuffer == nullptr || mStatContext == nullptr) return;
+  const SInt32 rows = mPacketListView->GetCount();
+  if (SInt32(mProcessedCount) >= rows) return;
+  const UInt32 deadline = TickCount() + UInt32(inTickBudget);
+  UInt64 lastStamp = 0;
+  while (SInt32(mProcessedCount) < rows && (inTickBudget == -1 || SInt32(TickCount() - deadline) < 0)) {
+    const SInt32 index = mPacketListView->RowToIndex(SInt32(mProcessedCount + 1));
+    CPacket packet = mPacketBuffer->GetPacket(index, false);
+    if (!packet.IsValid()) {
+      Log().debug("!(thePacket.IsValid())");
+    } else {
+      ProcessPacket(packet);
+      lastStamp = packet.GetTimeStamp();
+    }
+    ++mProcessedCount;
+  }
+  if (lastStamp != 0) mStatContext->SetStopTime(lastStamp);
+  if (mProcessedCountPane != nullptr) {
+    mProcessedCountPane->SetValue(SInt32(UInt32(mPacketBuffer->GetRollover()) + mProcessedCount));
+  }
+}
+
+void CPacketBufferView::ProcessPacket(CPacket& inPacket) {
+  mStatContext->ProcessPacket(inPacket, this);
+  if (mSilentResolver != nullptr) mSilentResolver->ProcessPacket(inPacket);
+}
+
+void CPacketBufferView::UpdateSummaryStats() {
+  if (mStatContext == nullptr) return;
+  mStatContext->UpdateSummary(this);
+  if (mCapturing) mStatContext->SetStopTime(CTimeStamp::GetTimeStamp());
+}
+
+void CPacketBufferView::SetTimeByFirstLastPacket(bool inUseListRows) {
+  if (mPacketBuffer == nullptr) ULog4Cpp::ThrowNull("mPacketBuffer", PP_FAIL_WHERE__);
+  // Buffer indexes start at 0 again after a wrap, whatever the packet numbers.
+  SInt32 first = 0;
+  SInt32 last = mPacketBuffer->GetPacketCount() - 1;
+  bool any = mPacketBuffer->GetPacketCount() > 0;
+  if (any && inUseListRows) {
+    if (mPacketListView == nullptr) ULog4Cpp::ThrowNull("mPacketListView", PP_FAIL_WHERE__);
+    const SInt32 rows = mPacketListView->GetCount();
+    first = mPacketListView->RowToIndex(1);
+    last = mPacketListView->RowToIndex(rows);
+    any = rows > 0 && first >= 0 && last >= 0;
+  }
+  Log().debug("SetTimeByFirstLastPacket() startPacketIndex=" + std::to_string(first) +
+              " endPacketIndex=" + std::to_string(last));
+  UInt64 start = CPacketBuffer::kTimeNotSet;
+  UInt64 stop = CPacketBuffer::kTimeNotSet;
+  if (any) {
+    const CPacket a = mPacketBuffer->GetPacket(first, false);
+    const CPacket b = mPacketBuffer->GetPacket(last, false);
+    if (a.IsValid()) start = a.GetTimeStamp();
+    if (b.IsValid()) stop = b.GetTimeStamp();
+  }
+  if (mStatContext == nullptr) ULog4Cpp::ThrowNull("mStatContext", PP_FAIL_WHERE__);
+  mStatContext->SetStartTime(start);
+  mStatContext->SetStopTime(stop);
+}
+
+void CPacketBufferView::ResetStatistics() {
+  if (mStatContext != nullptr && mPacketBuffer != nullptr) {
+    mStatContext->Reset(this, mPacketBuffer->GetMediaType(), mPacketBuffer->GetPhysMedium(), nullptr);
+  }
+}
+
+void CPacketBufferView::RemoveAllRows() {
+  if (mPacketListView == nullptr) return;
+  mPacketListView->RemoveRows(mPacketListView->GetCount(), 1, true);
+  mPacketListView->ScrollCellIntoFrame(1);
+}
+
+void CPacketBufferView::SwitchToView(long inPanel) {
+  SetValueForPaneID(kSelectorPane, SInt32(inPanel));
+  SInt32 panel = SInt32(inPanel);
+  if (mMultiPanelView != nullptr) mMultiPanelView->ListenToMessage(mMultiPanelView->GetSwitchMessage(), &panel);
+  Refresh();
+}
+
+void CPacketBufferView::ListenToMessage(MessageT inMessage, void*) {
+  switch (inMessage) {
+    case CPacketListView::msg_Hidden:
+    case CPacketListView::msg_Unhidden:
+      ResetStatistics();
+      mMessageLog.ClearAll();
+      if (mPacketBuffer != nullptr && mStatContext != nullptr) SetTimeByFirstLastPacket(true);
+      mProcessedCount = 0;
+      return;
+    case msg_Clear:
+      ResetStatistics();
+      mProcessedCount = 0;
+      mLastInsertedIndex = -1;
+      RemoveAllRows();
+      return;
+    case msg_Wrap:
+      ProcessPackets(-1);
+      mProcessedCount = 0;
+      mLastInsertedIndex = -1;
+      RemoveAllRows();
+      return;
+    case CPacketListView::msg_Decode:
+      // Decode windows open here once they exist.
+      return;
+    case msg_PluginSettings:
+      if (mPacketBuffer != nullptr) {
+        for (SInt32 i = 0; i < mPacketBuffer->GetPacketCount(); ++i) {
+          if (SPacketMetaData* meta = mPacketBuffer->GetMetaData(i)) meta->fPluginID = IPlugin::kIDInvalid;
+        }
+      }
+      if (mPacketListView != nullptr) mPacketListView->Refresh();
+      return;
+    default:
+      return;
+  }
+}
+
+bool CPacketBufferView::IsApplyPluginCommand(CommandT inCommand) const {
+  ResIDT menu = 0;
+  SInt16 item = 0;
+  return LCommander::IsSyntheticCommand(inCommand, menu, item) && menu == kApplyPluginMenu;
+}
+
+void CPacketBufferView::DoApplyPluginCommand(CommandT inCommand) {
+  ResIDT menu = 0;
+  SInt16 item = 0;
+  if (!LCommander::IsSyntheticCommand(inCommand, menu, item) || menu != kApplyPluginMenu) {
+    ULog4Cpp::Throw('asrt', "DoApplyPluginCommand", "CPacketBufferView", __LINE__);
+  }
+  if (mQuibSetup == nullptr) ULog4Cpp::ThrowNull("mQuibSetup", PP_FAIL_WHERE__);
+  CPluginManager* manager = mQuibSetup->GetPluginManager();
+  if (manager == nullptr) ULog4Cpp::ThrowNull("pluginManager", PP_FAIL_WHERE__);
+  Str255 name;
+  GetMenuItemText(GetMenuHandle(menu), MenuItemIndex(item), name);
+  const SInt32 n = mPacketListView->GetSelectedCellCount();
+  if (n < 1) return;
+  std::vector<SInt32> indexes;
+  SInt32 row = 0;
+  if (mPacketListView->GetFirstSelectedCell(row)) {
+    do {
+      indexes.push_back(mPacketListView->RowToIndex(row));
+    } while (mPacketListView->GetNextSelectedCell(row));
+  }
+  UInt32 applied = 0;
+  manager->ApplyPlugin(this, name, mPacketBuffer, SInt32(indexes.size()), indexes.data(), applied);
+  mPacketListView->Refresh();
+  UAlertUtils::Error(std::to_string(applied) + " of " + std::to_string(n) + " packets applied.");
+}
+
+void CPacketBufferView::FindCommandStatus(CommandT inCommand, Boolean& outEnabled, Boolean& outUsesMark,
+                                          UInt16& outMark, Str255 outName) {
+  if (inCommand == cmd_SaveAs) {
+    outEnabled = mPacketListView != nullptr && mPacketListView->GetCount() > 0;
+    return;
+  }
+  if (inCommand == cmd_SelectFiltered || inCommand == FOUR_CHAR_CODE("Selc")) {
+    outEnabled = inCommand == cmd_SelectFiltered;
+    return;
+  }
+  if (IsApplyPluginCommand(inCommand)) {
+    ResIDT menu = 0;
+    SInt16 item = 0;
+    LCommander::IsSyntheticCommand(inCommand, menu, item);
+    Str255 name;
+    GetMenuItemText(GetMenuHandle(menu), MenuItemIndex(item), name);
+    IPlugin* plugin = mPluginManager != nullptr ? mPluginManager->NameToPlugin(name) : nullptr;
+    outEnabled = plugin != nullptr && plugin->GetEnabled();
+    return;
+  }
+  LCommander::FindCommandStatus(inCommand, outEnabled, outUsesMark, outMark, outName);
+}
+
+Boolean CPacketBufferView::ObeyCommand(CommandT inCommand, void* ioParam) {
+  if (inCommand == cmd_SaveAs) {
+    DoSaveAs();
+    return true;
+  }
+  if (inCommand == cmd_SelectFiltered) {
+    const auto* filter = static_cast<const CFilter*>(ioParam);
+    if (filter == nullptr || mPacketListView == nullptr) return true;
+    SetValueForPaneID(kSelectorPane, 1);
+    SInt32 panel = 1;
+    if (mMultiPanelView != nullptr) mMultiPanelView->ListenToMessage(mMultiPanelView->GetSwitchMessage(), &panel);
+    mPacketListView->UnselectAllCells();
+    mPacketListView->SelectRelated(*filter);
+    Refresh();
+    mPacketListView->DoPostSelect(mPacketListView->GetSelectedCellCount());
+    return true;
+  }
+  if (IsApplyPluginCommand(inCommand)) {
+    DoApplyPluginCommand(inCommand);
+    return true;
+  }
+  return LCommander::ObeyCommand(inCommand, ioParam);
+}
+
+bool CPacketBufferView::SaveBuffer(const FSSpec& inFile) {
+  auto* capture = dynamic_cast<CHandlePacketBuffer*>(mPacketBuffer);
+  if (capture == nullptr) return false;
+  // The buffer is written beside the file and replaces it once complete; a new file
+  // is made first so that there is one to replace.
+  FSSpec target = inFile;
+  FSpCreate(&target, kPacketFileCreator, kPacketFileType, ScriptCode(-1));
+  LFile file(target);
+  const OSErr result = capture->WriteToFile(file, 0x7FFFFFFF, false);
+  if (result != noErr) {
+    Log().info("saving the buffer failed: " + std::to_string(result));
+    return false;
+  }
+  if (mQuibSetup != nullptr) mQuibSetup->FileUsed(inFile);
+  return true;
+}
+
+void CPacketBufferView::DoSaveAs() {
+  // A capture buffer is written whole as a packet file; a file's packets are already
+  // in their file.
+  if (dynamic_cast<CHandlePacketBuffer*>(mPacketBuffer) == nullptr) {
+    Str255 text;
+    GetIndString(text, 130, 2);
+    UAlertUtils::ShowAlert(10000, 0, text, 128, -1);
+    return;
+  }
+  FSSpec file{};
+  bool replacing = false;
+  Str255 name;
+  const std::string kName = "Packets.pkt";
+  name[0] = UInt8(kName.size());
+  std::memcpy(name + 1, kName.data(), kName.size());
+  if (!UNavServicesDialogs::AskSaveFile(name, FOUR_CHAR_CODE("eDmP"), file, replacing, 0)) return;
+  if (!SaveBuffer(file)) UAlertUtils::Error("The packets could not be saved to the file.");
+}
+
+void CPacketBufferView::HandleNotify(UInt8 inSeverity, const char* inShortText, const char* inLongText) {
+  CNotificationSetup* setup = mQuibSetup != nullptr ? mQuibSetup->GetNotificationSetup() : nullptr;
+  if (setup != nullptr) {
+    setup->DoNotify(inSeverity, inShortText, inLongText, this);
+  } else {
+    LogMessage(inShortText, inLongText, inSeverity);
+  }
+}
+
+SInt16 CPacketBufferView::HandleSummaryModifyEntry(const char* inLabel, const char* inGroup, UInt32 inType,
+                                                   const void* inValue) {
+  if (mStatContext != nullptr) mStatContext->GetSummaryStats()->ModifyEntry(inLabel, inGroup, inType, inValue);
+  return 0;
+}
+
+bool CPacketBufferView::HandleSummaryGetEntry(const char* inLabel, const char*, UInt32* outType, void* outValue,
+                                              UInt8* outFlag) {
+  if (mStatContext == nullptr) return false;
+  SSummaryValue value{};
+  const bool found = mStatContext->GetSummaryStats()->GetEntry(inLabel, nullptr, outType, &value);
+  if (found && outValue != nullptr) std::memcpy(outValue, &value, sizeof(value));
+  if (outFlag != nullptr) *outFlag = 0;
+  return found;
+}
+
+void CPacketBufferView::LogMessage(const char* inShortText, const char* inLongText, UInt8 inSeverity) {
+  mMessageLog.LogMessage(inShortText, inLongText, inSeverity);
+}

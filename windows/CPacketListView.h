@@ -1,0 +1,173 @@
+// The scrolling table of a packet buffer: one row per visible packet in buffer order,
+// the row's item being the packet's buffer index, with up to 18 chosen columns of text
+// and a row colour. Rows are appended in batches by the packet-buffer view at idle time;
+// a row's text is computed only when the row is drawn, so the list stays fast however
+// many packets the buffer holds.
+//
+// Hidden packets have no row and carry status bit 0x80 in their record. The items are
+// strictly increasing along the rows, which the packet-number lookups rely on.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "packets/CPacket.h"
+#include "platform/powerplant/LListener.h"
+#include "ui/CTableView.h"
+#include "windows/SPacketListViewOptions.h"
+
+class CFilter;
+class CMediaSpec;
+class CNameTable;
+class CPacketBuffer;
+class IQuibSetup;
+class LArray;
+
+class CPacketListView : public CTableView, public LListener {
+ public:
+  static constexpr ClassIDT class_ID = FOUR_CHAR_CODE("PktL");
+  static constexpr UInt8 kColumnCount = 18;
+
+  // Broadcasts to the packet-buffer view.
+  static constexpr MessageT msg_Hidden = FOUR_CHAR_CODE("Hide");
+  static constexpr MessageT msg_Unhidden = FOUR_CHAR_CODE("!hid");
+  static constexpr MessageT msg_Decode = FOUR_CHAR_CODE("DCod");
+
+  // Commands.
+  static constexpr CommandT cmd_PreferLogical = FOUR_CHAR_CODE("ALog");
+  static constexpr CommandT cmd_PreferPhysical = FOUR_CHAR_CODE("AMAC");
+  static constexpr CommandT cmd_ShowNames = FOUR_CHAR_CODE("ANam");
+  static constexpr CommandT cmd_AutoScroll = FOUR_CHAR_CODE("OScr");
+  static constexpr CommandT cmd_Decode = FOUR_CHAR_CODE("DCod");
+  static constexpr CommandT cmd_SelectRelated = FOUR_CHAR_CODE("SelR");
+  static constexpr CommandT cmd_Find = FOUR_CHAR_CODE("Find");
+  static constexpr CommandT cmd_FindNext = FOUR_CHAR_CODE("FndN");
+  static constexpr CommandT cmd_GoTo = FOUR_CHAR_CODE("GoTo");
+  static constexpr CommandT cmd_HideSelected = FOUR_CHAR_CODE("Hide");
+  static constexpr CommandT cmd_HideUnselected = FOUR_CHAR_CODE("Hid!");
+  static constexpr CommandT cmd_UnhideAll = FOUR_CHAR_CODE("UHid");
+  static constexpr CommandT cmd_ResolveNames = FOUR_CHAR_CODE("NRes");
+  static constexpr CommandT cmd_ProtocolInfo = FOUR_CHAR_CODE("PInf");
+  static constexpr CommandT cmd_SendSelected = FOUR_CHAR_CODE("TSel");
+  static constexpr CommandT cmd_SetSendPacket = FOUR_CHAR_CODE("TSet");
+  static constexpr CommandT cmd_SaveSelected = FOUR_CHAR_CODE("SSel");
+  static constexpr CommandT cmd_PrintSelected = FOUR_CHAR_CODE("PrtS");
+
+  // Dialogs.
+  static constexpr ResIDT kGoToDialogID = 1300;
+  static constexpr ResIDT kPostSelectDialogID = 1310;
+  static constexpr ResIDT kFindDialogID = 1330;
+
+  explicit CPacketListView(LStream* inStream);
+  ~CPacketListView() override;
+
+  // Reads the stored options, shows their columns and listens to the hub's name table.
+  void SetContext(CPacketBuffer* inBuffer, IQuibSetup* inSetup);
+  CPacketBuffer* GetPacketBuffer() const { return mPacketBuffer; }
+  const SPacketListViewOptions& GetOptions() const { return mOptions; }
+  SPacketListViewOptions& Options() { return mOptions; }
+
+  // Appends count rows for the buffer indexes after lastIndex.
+  virtual void InsertPackets(long inCount, long inLastIndex);
+  // The buffer index of a row, or -1.
+  SInt32 RowToIndex(SInt32 inRow) const;
+
+  // Row lookups by packet number; 0 means no row.
+  virtual long PacketNumberToCellIndex(long inNumber);
+  virtual long GetNextCell(long inNumber);
+  virtual long GetPreviousCell(long inNumber);
+
+  virtual bool GetAutoScroll() const { return mAutoScroll; }
+  virtual void SetAutoScroll(bool inOn) { mAutoScroll = inOn; }
+  virtual void LockHide() { mHideLocked = true; }
+  virtual void UnlockHide() { mHideLocked = false; }
+  bool IsHideLocked() const { return mHideLocked; }
+
+  // The text of a cell by the column rules; the colour (0x00BBGGRR) when asked for.
+  std::string GetColumnString(long inRow, UInt8 inColumnID, SInt32 inBufferIndex, CPacket& inPacket,
+                              CNameTable& inNames, UInt32* outColour);
+  // The row colour of the colour mode (0x00BBGGRR, 0 black).
+  UInt32 CalcCellColor(CPacket& inPacket, SInt32 inBufferIndex);
+  // The visible columns' texts joined by TABs, ending in a line feed.
+  std::string GetCellString(long inRow);
+
+  ColumnDefaultInfo* GetColumnDefaultInfo(UInt8 inColumnID) override;
+  std::string GetTableCellString(long inRow, UInt8 inColumnID) const override;
+  RGBColor GetTableCellColor(long inRow, UInt8 inColumnID) const override;
+  ITableRenderer* CreateTableRenderer() override;
+
+  void ListenToMessage(MessageT inMessage, void* ioParam) override;
+  void FindCommandStatus(CommandT inCommand, Boolean& outEnabled, Boolean& outUsesMark, UInt16& outMark,
+                         Str255 outName) override;
+  Boolean ObeyCommand(CommandT inCommand, void* ioParam) override;
+  void ResizeFrameBy(SInt16 inWidthDelta, SInt16 inHeightDelta, Boolean inRefresh) override;
+
+  // Sets the changed flag and redraws.
+  void OptionsChanged();
+  // The header's columns and widths into the options, then the options into the
+  // preferences store.
+  void SyncOptions();
+  void StoreOptions();
+
+  // ---- Selection, hiding, finding ----
+  virtual void DoSelectRelated();
+  virtual long SelectRelated(const CMediaSpec* inSource, const CMediaSpec* inDestination, const CMediaSpec* inProtocol,
+                             const CMediaSpec* inSourcePort, const CMediaSpec* inDestinationPort);
+  // Selects the rows whose packet passes the filter; the number newly selected.
+  virtual long SelectRelated(const CFilter& inFilter);
+  virtual void DoPostSelect(long inCount);
+  void DoHideSelected();
+  void DoHideUnselected();
+  void DoUnhideAll();
+  // The find request; kinds 1 bytes as text, 2 bytes in hexadecimal, 3 row text.
+  void SetFindRequest(UInt8 inKind, const std::vector<UInt8>& inPattern, bool inMatchCase);
+  virtual bool DoFindNext();
+  virtual void DoFindPattern();
+  virtual void DoGoTo();
+  std::vector<CPacket> CreateSelectedPacketVector();
+
+  // Position of the first occurrence at or after start, or -1.
+  static long FindPattern(const UInt8* inPattern, size_t inPatternLength, const UInt8* inData, size_t inDataLength,
+                          bool inMatchCase, long inStart);
+  // Optional "0x"/"0X"/"$"; spaces, '-' and ':' skipped where a byte starts; pairs of
+  // hexadecimal digits, a single digit at the very end. False when nothing came out
+  // or a character is not allowed.
+  static bool HexToBinary(const std::string& inText, std::vector<UInt8>& outBytes);
+  static std::string BinaryToHex(const std::vector<UInt8>& inBytes);
+
+  // The tick count before which appending does not scroll.
+  UInt32 GetAutoScrollSuspendedUntil() const { return mAutoScrollSuspendedUntil; }
+  long GetResumeAutoScrollSeconds() const { return mResumeAutoScrollSeconds; }
+
+ protected:
+  void ClickSelf(const SMouseDownEvent& inMouseDown) override;
+  void ShowSelf() override;
+  void DontBeTarget() override;
+
+ private:
+  class TableRenderer;
+  friend class TableRenderer;
+
+  CPacket PacketOfRow(long inRow, SInt32& outIndex) const;
+  std::string AddressText(const CMediaSpec& inSpec, CNameTable& inNames, UInt32* outColour) const;
+  UInt32 NameColour(const CMediaSpec& inSpec) const;
+  void ReadResumeTime();
+  void AutoScroll();
+  // Removes the runs of rows whose selection equals inSelected, hiding their packets.
+  void HideRuns(bool inSelected);
+
+  LArray* mRowStorage = nullptr;
+  std::vector<UInt8> mFindPattern;
+  UInt8 mFindKind = 0;
+  bool mMatchCase = true;
+  IQuibSetup* mQuibSetup = nullptr;
+  CPacketBuffer* mPacketBuffer = nullptr;
+  SPacketListViewOptions mOptions;
+  bool mAutoScroll = false;
+  bool mHideLocked = false;
+  bool mOptionsChanged = false;
+  long mResumeAutoScrollSeconds = -1;
+  UInt32 mAutoScrollSuspendedUntil = 0;
+  LBroadcaster* mPrefs = nullptr;
+  LBroadcaster* mNames = nullptr;
+};
