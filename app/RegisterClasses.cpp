@@ -38,6 +38,9 @@
 #include "ui/CTableHeader.h"
 #include "ui/UToolkitPanesRegistry.h"
 #include "ui/UToolkitRegistry.h"
+#include "app/CQuibSetup.h"
+#include "statviews/StatListHooks.h"
+#include "statviews/StatListsRegistry.h"
 
 void RegisterClasses() {
   RegisterPowerPlantClasses();
@@ -92,6 +95,8 @@ void RegisterPrivateClasses() {
   URegistrar::RegisterType<CListScroller>();
   URegistrar::RegisterClass(CListView::class_ID, &CListView::CreateListViewStream);
   URegistrar::RegisterType<CTableHeader>();
+  StatListsRegistry::RegisterClasses();
+  StatListHooks::Hooks().protocolInfo = &CQuibSetup::DoProtocolInfo;
 
   // Registered by the code that builds their windows, under these IDs:
   //   adapter descriptions: 'ifFL' file, 'ifPC' live (UInterfaceFactory::RegisterClasses)
