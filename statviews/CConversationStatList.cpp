@@ -557,6 +557,7 @@ void CConversationStatView::FinishCreateSelf() {
   auto* tableHeader = dynamic_cast<CTableHeader*>(FindPaneByID(kHeaderPane));
   ThrowIfNull_(tableHeader);
   mList->SetTableHeader(tableHeader);
+  tableHeader->SetSortOrder(CTableView::ColumnToPropertyID(1), 1);
 }
 
 void CConversationStatView::SetContext(CStatContext* inContext, IQuibSetup* inSetup) {

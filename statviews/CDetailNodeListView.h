@@ -16,6 +16,8 @@
 class CEntityTable;
 class CNameTable;
 
+// A row as stored: 36 bytes, 4-byte aligned in the storage.
+#pragma pack(push, 4)
 struct SDetailNodeRow {
   UInt64 fBytesSent;
   UInt64 fBytesReceived;
@@ -23,6 +25,8 @@ struct SDetailNodeRow {
   UInt64 fPacketsReceived;
   UInt32 fEntity;
 };
+#pragma pack(pop)
+static_assert(sizeof(SDetailNodeRow) == 36);
 
 class CDetailNodeListView : public CTableView, public LListener, public CSentReceivedSortable {
  public:

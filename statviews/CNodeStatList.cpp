@@ -584,6 +584,7 @@ void CNodeStatView::FinishCreateSelf() {
   ThrowIfNull_(mStatsView);
   SetLatentSub(mStatsView);
   mStatsView->SetTableHeader(tableHeader);
+  tableHeader->SetSortOrder(CTableView::ColumnToPropertyID(1), 1);
   mStatsView->SetSortMenu(dynamic_cast<LPopupButton*>(FindPaneByID(kSortPopupPane)));
   if (mStatsView->GetDoubleClickMessage() != msg_Details) {
     SignalText_("!(mStatsView->GetDoubleClickMessage() == msg_Details)");

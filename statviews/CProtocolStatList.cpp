@@ -171,11 +171,12 @@ void CProtocolStatList::AddUpdateAndSort() {
   if (changed) {
     BuildVisibleList(1);
   }
-  BroadcastMessage(msg_ItemsAdded, nullptr);
   mNameCache.PrepareRanks();
   InvalidateSort();
   Sort();
   Refresh();
+  // After the rows are rebuilt, so that the view counts the rows now shown.
+  BroadcastMessage(msg_ItemsAdded, nullptr);
 }
 
 void CProtocolStatList::AddItem(UInt32 inIndex) {
@@ -468,6 +469,7 @@ void CProtocolStatView::FinishCreateSelf() {
   ThrowIfNull_(mStatsView);
   SetLatentSub(mStatsView);
   mStatsView->SetTableHeader(tableHeader);
+  tableHeader->SetSortOrder(CTableView::ColumnToPropertyID(1), 1);
   mIntervalListener = std::make_unique<CIntervalMenuListener>(*this, kIntervalPane, kPausePane, kListPane);
   UReanimator::LinkListenerToBroadcasters(this, this, 1403);
   mStatsView->AddListener(this);

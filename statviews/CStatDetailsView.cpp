@@ -122,6 +122,13 @@ void CStatDetailsView::SetContext(IQuibSetup* inSetup, CStatContext* inContext, 
       return;
   }
 
+  const auto keep = [this](UInt32 inEntity, CMediaSpec& outSpec) {
+    if (inEntity != CEntityTable::kIndex_Invalid) mEntityTable->IndexToEntity(inEntity, outSpec);
+  };
+  keep(mFirstAddress, mFirstSpec);
+  keep(mSecondAddress, mSecondSpec);
+  keep(mProtocol, mProtocolSpec);
+
   auto* divider = dynamic_cast<CDividerPane*>(FindPaneByID(mDividerID));
   if (divider == nullptr) {
     SignalText_("CStatDetailsView::SetContext - node divider pane ID invalid");
@@ -235,8 +242,20 @@ void CStatDetailsView::CalculateStats() {
   protocolList->Reset();
   mPackets = 0;
   mBytes = 0;
+  bool present = true;
+  if (mEntitiesStale) {
+    // After a reset: the parties' new indexes, if they have been seen again.
+    const auto find = [this, &present](UInt32& ioEntity, const CMediaSpec& inSpec) {
+      if (inSpec.fType == kMediaSpecType_Null) return;
+      if (mEntityTable->EntityToIndex(inSpec, ioEntity, false) != CEntityTable::err_None) present = false;
+    };
+    find(mFirstAddress, mFirstSpec);
+    find(mSecondAddress, mSecondSpec);
+    find(mProtocol, mProtocolSpec);
+    mEntitiesStale = !present;
+  }
   UInt32 cursor = CTupleTable::kIndex_Invalid;
-  while (mConversationStats->GetNextIndex(cursor, mFirstAddress, mSecondAddress, mProtocol) >= 0) {
+  while (present && mConversationStats->GetNextIndex(cursor, mFirstAddress, mSecondAddress, mProtocol) >= 0) {
     const SConversationStatEntry* entry = mConversationStats->IndexToStats(cursor);
     if (entry == nullptr) continue;
     if (entry->fSmallest < mSmallest || mSmallest == 0) mSmallest = entry->fSmallest;
@@ -265,9 +284,10 @@ void CStatDetailsView::CalculateStats() {
 
 void CStatDetailsView::ListenToMessage(MessageT inMessage, void*) {
   if (inMessage == msg_StatsReset) {
-    // The extremes belong to the conversations that are gone.
+    // The extremes belong to the conversations that are gone, and so do the indexes.
     mLargest = 0;
     mSmallest = 0;
+    mEntitiesStale = true;
     return;
   }
   if (SInt32(inMessage) == mNodeDoubleClickMessage && mNodeDoubleClickMessage != 0) {

@@ -9,6 +9,7 @@
 #include "platform/powerplant/LListener.h"
 #include "platform/ppgui/LCommander.h"
 #include "platform/ppgui/LView.h"
+#include "packets/MediaSpec.h"
 #include "platform/toolbox/MacTypes.h"
 
 class CConversationStats;
@@ -87,4 +88,10 @@ class CStatDetailsView : public LView, public LListener, public LCommander {
   UInt64 mBytes = 0;
   UInt16 mLargest = 0;
   UInt16 mSmallest = 0;
+  // The parties as media values: entity indexes die with a reset of the context, and a
+  // refresh after one finds the parties again by value.
+  CMediaSpec mFirstSpec;
+  CMediaSpec mSecondSpec;
+  CMediaSpec mProtocolSpec;
+  bool mEntitiesStale = false;
 };
