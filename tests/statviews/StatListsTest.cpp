@@ -9,6 +9,7 @@
 #include "filters/CFilterManager.h"
 #include "filters/IFilterManagerUI.h"
 #include "platform/powerplant/LString.h"
+#include "platform/ppgui/LControl.h"
 #include "platform/ppgui/LPopupButton.h"
 #include "stats/CConversationStats.h"
 #include "stats/CNodeStats.h"
@@ -17,6 +18,7 @@
 #include "statviews/CConversationStatList.h"
 #include "statviews/CDetailNodeListView.h"
 #include "statviews/CDetailProtocolListView.h"
+#include "statviews/CIntervalMenuListener.h"
 #include "statviews/CNodeStatList.h"
 #include "statviews/CProtocolStatList.h"
 #include "statviews/CStatDetailsView.h"
@@ -741,6 +743,131 @@ TEST(StatDetails, RateTextSwitchesUnitsAtEachThousand) {
   const Case cases[] = {{1500000, 10, "1.200 Mb/s"}, {999, 8, "999 bits/s"}, {250, 1, "2.000 Kb/s"},
                         {125000, 1, "1000.000 Kb/s"}, {1, 0, "0 bits/s"}};
   for (const Case& c : cases) EXPECT_EQ(CStatDetailsView::RateText(c.bytes, c.seconds), c.text);
+}
+
+}  // namespace
+
+namespace {
+
+// ---- Protocols of every Tierkey ID ----
+
+void Put16(Bytes& b, UInt32 v) {
+  b.push_back(UInt8(v >> 8));
+  b.push_back(UInt8(v));
+}
+
+// A protocol tree of (ID, parent) pairs without byte tests.
+bool LoadTree(const std::vector<std::pair<UInt16, UInt16>>& inNodes) {
+  UTierkeyUtils::CleanupTierkeyUtils();
+  Bytes tree = {0, 0, 0, 1};
+  Put16(tree, UInt16(inNodes.size()));
+  for (const auto& [id, parent] : inNodes) {
+    Put16(tree, 8 + 4);
+    Put16(tree, id);
+    Put16(tree, parent);
+    Put16(tree, id);
+    Put16(tree, 0);
+    Put16(tree, 0);
+    tree.insert(tree.end(), {0, 0, 0, 0});
+  }
+  return UTierkeyUtils::InitTierkeys(tree.data(), UInt32(tree.size()));
+}
+
+// A packet record of the frame that counts under the given Tierkey ID.
+struct TaggedPacket {
+  std::vector<UInt8> record;
+  CPacket packet;
+  TaggedPacket(const Bytes& inFrame, UInt16 inTierkey) : record(sizeof(QuibPacket7) + inFrame.size() + 4) {
+    std::memcpy(record.data() + sizeof(QuibPacket7), inFrame.data(), inFrame.size());
+    auto* header = reinterpret_cast<QuibPacket7*>(record.data());
+    header->fTierkey = inTierkey;
+    header->fPacketLength = UInt16(inFrame.size() + 4);
+    CPacket::FixPacketFlags(kMediaType_Ethernet, kPhysMedium_Native, inFrame.data(), UInt16(inFrame.size()), header);
+    packet = CPacket(kMediaType_Ethernet, kPhysMedium_Native, header, nullptr, true, 0, nullptr);
+  }
+};
+
+TEST_F(StatListsTest, EveryTierkeyProtocolHasItsRowAlsoBelowTenAndUnderOtherRoots) {
+  // 10 lies in 3 to 10 and has a child; 12 is a root of its own. (A packet of an ID
+  // below 10 counts under its raw protocol, so 10 is the one such ID a packet carries.)
+  ASSERT_TRUE(LoadTree({{1, 0}, {2, 0}, {10, 2}, {700, 10}, {12, 0}}));
+  std::vector<std::unique_ptr<TaggedPacket>> packets;
+  for (UInt16 id : {700, 700, 10, 12}) {
+    packets.push_back(std::make_unique<TaggedPacket>(Tcp(1, 2, 1000, 2000, 50).bytes, id));
+    context->ProcessPacket(packets.back()->packet, nullptr);
+  }
+  auto* view = OpenView<CProtocolStatView>(6300, 300);
+  ASSERT_NE(view, nullptr);
+  CProtocolStatList& list = *view->GetList();
+  list.AddUpdateAndSort();
+  std::map<UInt16, std::pair<UInt16, UInt64>> rows;  // id -> parent id, own bytes
+  for (SInt32 r = 1; r <= list.GetCount(); ++r) {
+    const CProtocolStatItem* item = list.ItemAt(r);
+    const auto* parent = static_cast<const CProtocolStatItem*>(item->GetParent());
+    rows[CEntityTable::GetTierkeyID(SpecOf(item->GetProtocolEntity()))] = {
+        parent != nullptr ? CEntityTable::GetTierkeyID(SpecOf(parent->GetProtocolEntity())) : 0, item->mBytes};
+  }
+  const UInt64 length = packets[0]->packet.GetPacketLength();
+  EXPECT_EQ(rows[2], (std::pair<UInt16, UInt64>{0, 0}));
+  EXPECT_EQ(rows[10], (std::pair<UInt16, UInt64>{2, length}));
+  EXPECT_EQ(rows[700], (std::pair<UInt16, UInt64>{10, 2 * length}));
+  EXPECT_EQ(rows[12], (std::pair<UInt16, UInt64>{0, length}));
+  EXPECT_EQ(rows.size(), 4u);
+  UInt64 shown = 0;
+  for (const auto& [id, row] : rows) shown += row.second;
+  EXPECT_EQ(shown, context->GetProtocolStats()->GetTotalBytes()) << "no protocol's traffic goes missing";
+
+  // The details tree of the conversation's protocols places them the same way.
+  UInt32 host = CEntityTable::kIndex_Invalid;
+  const CMediaSpec spec = MakeFullSpec(kMediaSpecClass_Address, kMediaSpecType_EthernetAddr, Mac(1).data());
+  ASSERT_EQ(context->GetEntityTable()->EntityToIndex(spec, host, false), CEntityTable::err_None);
+  CStatDetailsView::OpenWindow(app.get(), hub.get(), context.get(), host, CEntityTable::kIndex_Invalid,
+                               CEntityTable::kIndex_Invalid);
+  ASSERT_EQ(DetailsViews().size(), 1u);
+  CDetailProtocolListView& tree = *DetailsViews()[0]->GetProtocolList();
+  std::map<UInt16, UInt16> parents;
+  for (SInt32 r = 1; r <= tree.GetCount(); ++r) {
+    const CProtocolEntry* entry = tree.EntryAt(r);
+    const auto* parent = static_cast<const CProtocolEntry*>(entry->GetParent());
+    parents[CEntityTable::GetTierkeyID(SpecOf(entry->mProtocol))] =
+        parent != nullptr ? CEntityTable::GetTierkeyID(SpecOf(parent->mProtocol)) : 0;
+  }
+  EXPECT_EQ(parents, (std::map<UInt16, UInt16>{{2, 0}, {10, 2}, {700, 10}, {12, 0}}));
+  UTierkeyUtils::CleanupTierkeyUtils();
+}
+
+// ---- Interval popup and pause button ----
+
+TEST(IntervalMenu, ItemTextsGiveTicks) {
+  struct Case { const char* text; SInt32 ticks; };
+  const Case cases[] = {{"30s", 1800}, {"5m", 18000}, {"1h", 216000}, {"2H", 432000}, {"10M", 36000},
+                        {"10x", 60},   {"", 60},      {"0s", 0}};
+  for (const Case& c : cases) {
+    Str255 text;
+    text[0] = UInt8(std::strlen(c.text));
+    std::memcpy(text + 1, c.text, text[0]);
+    EXPECT_EQ(CIntervalMenuListener::TextToTicks(text), c.ticks) << c.text;
+  }
+}
+
+TEST_F(StatListsTest, IntervalPopupAndPauseButtonDriveTheRefresh) {
+  auto* view = OpenView<CConversationStatView>(6400, 400);
+  ASSERT_NE(view, nullptr);
+  CConversationStatList& list = *view->GetList();
+  EXPECT_EQ(list.GetPeriodTickCount(), 600u);
+  auto* popup = dynamic_cast<LPopupButton*>(view->FindPaneByID(CConversationStatView::kIntervalPane));
+  auto* pause = dynamic_cast<LControl*>(view->FindPaneByID(CConversationStatView::kPausePane));
+  ASSERT_TRUE(popup && pause);
+  const UInt32 due = list.GetNextDue();
+  popup->SetValue(1);  // "1s"
+  EXPECT_EQ(list.GetPeriodTickCount(), 60u);
+  EXPECT_EQ(list.GetNextDue(), due - 600 + 60) << "the pending refresh moves by the difference";
+  EXPECT_TRUE(list.IsIdling());
+  pause->SetValue(1);
+  EXPECT_FALSE(list.IsIdling());
+  pause->SetValue(0);
+  EXPECT_TRUE(list.IsIdling());
+  EXPECT_EQ(list.GetPeriodTickCount(), 60u);
 }
 
 }  // namespace
