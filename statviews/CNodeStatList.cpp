@@ -204,6 +204,9 @@ void CNodeStatList::AddUpdateAndSort() {
     return;
   }
   const bool changed = mNodeStats->GetCount() != mRowsAdded;
+  if (changed) {
+    NoteSelection();
+  }
   for (; mRowsAdded < mNodeStats->GetCount(); ++mRowsAdded) {
     AddItem(mRowsAdded);
   }
@@ -228,17 +231,21 @@ void CNodeStatList::AddItem(UInt32 inIndex) {
   const bool hardwareOnly = entry->fLogical == CEntityTable::kIndex_Invalid;
   auto* item = new CDualStatItem(inIndex, hardwareOnly ? entry->fPhysical : entry->fLogical);
   mNameCache.Get(item->GetNodeEntity());
+  if (mItemsByIndex.size() <= inIndex) {
+    mItemsByIndex.resize(std::size_t(inIndex) + 1, nullptr);
+  }
   if (hardwareOnly) {
-    SInt32 unselected = 0;
-    if (GetCount() > 0 && !GetFirstUnselectedCell(unselected)) {
+    if (mAllSelected) {
       item->SetFlag(CTreeListItem::kSelected);
-      mPendingSelected.push_back(item);
+      mPendingSelected.insert(item);
+      mSelectedItems.insert(item);
     }
     if (mRootItem == nullptr) {
       mRootItem = item;
     } else {
       mRootItem->AddSibling(item);
     }
+    mItemsByIndex[inIndex] = item;
     return;
   }
   const UInt32 parentIndex = mNodeStats->EntitiesToIndex(entry->fPhysical, CEntityTable::kIndex_Invalid);
@@ -248,19 +255,8 @@ void CNodeStatList::AddItem(UInt32 inIndex) {
     delete item;
     return;
   }
-  const auto isSelected = [this](const CTreeListItem* inItem) {
-    if (inItem == nullptr) {
-      return false;
-    }
-    if (std::find(mPendingSelected.begin(), mPendingSelected.end(), inItem) != mPendingSelected.end()) {
-      return true;
-    }
-    for (SInt32 row = 1; row <= GetCount(); ++row) {
-      if (GetItem(row) == inItem) {
-        return CellIsSelected(row);
-      }
-    }
-    return false;
+  const auto isSelected = [this](CTreeListItem* inItem) {
+    return inItem != nullptr && mSelectedItems.count(inItem) != 0;
   };
   bool selected = false;
   if (parent->GetChild() == nullptr) {
@@ -272,9 +268,11 @@ void CNodeStatList::AddItem(UInt32 inIndex) {
   }
   if (selected) {
     item->SetFlag(CTreeListItem::kSelected);
-    mPendingSelected.push_back(item);
+    mPendingSelected.insert(item);
+    mSelectedItems.insert(item);
   }
   parent->AddChild(item);
+  mItemsByIndex[inIndex] = item;
 }
 
 CDualStatItem* CNodeStatList::FindItem(UInt32 inIndex) {
@@ -283,21 +281,8 @@ CDualStatItem* CNodeStatList::FindItem(UInt32 inIndex) {
     SignalText_("!(theStatEntry != 0)");
     return nullptr;
   }
-  CTreeListItem* first = mRootItem;
-  if (entry->fLogical != CEntityTable::kIndex_Invalid) {
-    const UInt32 parentIndex = mNodeStats->EntitiesToIndex(entry->fPhysical, CEntityTable::kIndex_Invalid);
-    if (parentIndex > inIndex) {
-      SoftAssert_(parentIndex <= inIndex);
-    }
-    CDualStatItem* parent = parentIndex == CEntityTable::kIndex_Invalid ? nullptr : FindItem(parentIndex);
-    first = parent != nullptr ? parent->GetChild() : nullptr;
-  }
-  for (CTreeListItem* item = first; item != nullptr; item = item->GetSibling()) {
-    if (static_cast<CDualStatItem*>(item)->GetStatIndex() == inIndex) {
-      return static_cast<CDualStatItem*>(item);
-    }
-  }
-  return nullptr;
+  // Every row is kept by its record index as well: no search through the tree.
+  return inIndex < mItemsByIndex.size() ? mItemsByIndex[inIndex] : nullptr;
 }
 
 void CNodeStatList::Update(CDualStatItem* inFirst) {
@@ -321,8 +306,20 @@ void CNodeStatList::ClearTree() {
   BuildVisibleList(1);
   CTreeListItem::DeleteGeneration(root);
   mPendingSelected.clear();
+  mSelectedItems.clear();
+  mItemsByIndex.clear();
+  mAllSelected = false;
   mRowsAdded = 0;
   mNameCache.Clear();
+}
+
+void CNodeStatList::NoteSelection() {
+  mSelectedItems.clear();
+  SInt32 row = 0;
+  for (bool more = GetFirstSelectedCell(row); more; more = GetNextSelectedCell(row)) {
+    mSelectedItems.insert(GetItem(row));
+  }
+  mAllSelected = GetCount() > 0 && SInt32(mSelectedItems.size()) == GetCount();
 }
 
 void CNodeStatList::SelectPending() {
@@ -330,7 +327,7 @@ void CNodeStatList::SelectPending() {
     return;
   }
   for (SInt32 row = 1; row <= GetCount(); ++row) {
-    if (std::find(mPendingSelected.begin(), mPendingSelected.end(), GetItem(row)) != mPendingSelected.end()) {
+    if (mPendingSelected.count(GetItem(row)) != 0) {
       SelectCell(row);
     }
   }

@@ -7,6 +7,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/powerplant/LComparator.h"
@@ -147,6 +148,8 @@ class CNodeStatList : public CTreeTable,
 
  private:
   void ClearTree();
+  // The selection before rows are added: new rows follow it.
+  void NoteSelection();
   void SelectPending();
 
   CNodeStats* mNodeStats = nullptr;
@@ -158,7 +161,11 @@ class CNodeStatList : public CTreeTable,
   bool mShowNames = true;
   CStatNameCache mNameCache{CStatNameCache::ENameOrder::kCaseInsensitive};
   // Items that arrived selected, selected once the rows are rebuilt.
-  std::vector<CTreeListItem*> mPendingSelected;
+  std::unordered_set<CTreeListItem*> mPendingSelected;
+  std::unordered_set<CTreeListItem*> mSelectedItems;
+  // The row of each record, by record index (null: none).
+  std::vector<CDualStatItem*> mItemsByIndex;
+  bool mAllSelected = false;
 };
 
 class CNodeStatView : public LView, public LListener, public LCommander, public IStatisticsContextHolder {

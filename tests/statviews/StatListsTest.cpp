@@ -129,6 +129,7 @@ TEST_F(Lists, NodeRowsTotalsAndPercentagesMatchTheCapture) {
   }
   EXPECT_EQ(PaneText(*view, CNodeStatView::kHardwareCountPane), std::to_string(macs.size()));
   EXPECT_EQ(PaneText(*view, CNodeStatView::kNetworkCountPane), std::to_string(ips.size()));
+  Shot(*view, "nodes");
 }
 
 TEST_F(Lists, NodeRowsSortByEveryColumnAndBySentOrReceived) {
@@ -240,6 +241,8 @@ TEST_F(Lists, ProtocolRowsFollowTheHierarchyAndAddUpToTheTotal) {
   }
   list.ExpandOrCollapse(ethernet);
   EXPECT_EQ(list.GetTableCellString(ethernet, 3), std::to_string(list.GetLastTotal() - untyped));
+  list.ExpandOrCollapse(ethernet);
+  Shot(*view, "protocols");
 }
 
 TEST_F(Lists, ProtocolRowsSortByEveryColumn) {
@@ -361,6 +364,7 @@ TEST_F(Lists, ConversationRowsAndMultiKeySorting) {
   };
 
   EXPECT_EQ(shown(), expectOrder(rows(), {1, 4, 3, 2, 5}, 1)) << "source, bytes, protocol, destination, packets";
+  Shot(*view, "conversations");
   SortBy(list, 5, 1);
   SortBy(list, 3, 1);
   EXPECT_EQ(list.GetComparator()->GetKeyOrder(), (std::array<UInt8, 5>{3, 5, 1, 4, 2}));
@@ -713,7 +717,7 @@ TEST_F(Lists, DetailsWindowShowsANodesProtocolsAndPeers) {
   }
   EXPECT_EQ(pairDetails->GetBytes(), pairBytes);
   EXPECT_NE(pairDetails->GetTitle().find(" <-> "), std::string::npos);
-  Shot(*static_cast<LWindow*>(LWindow::FetchWindowObject(GetWindowList())), "details");
+  Shot(*details, "details");
 }
 
 TEST_F(Lists, AResetClearsTheDetailsWindowsLargestAndSmallest) {
@@ -868,6 +872,43 @@ TEST_F(StatListsTest, IntervalPopupAndPauseButtonDriveTheRefresh) {
   pause->SetValue(0);
   EXPECT_TRUE(list.IsIdling());
   EXPECT_EQ(list.GetPeriodTickCount(), 60u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(StatListsTest, NewNodeRowsFollowAListThatIsAllSelected) {
+  Replay({Tcp(1, 2, 1000, 80, 10)});
+  auto* view = OpenView<CNodeStatView>(6200, 200);
+  ASSERT_NE(view, nullptr);
+  CNodeStatList& list = *view->GetList();
+  list.AddUpdateAndSort();
+  const SInt32 before = list.GetCount();
+  Replay({Raw(5, 6, 10)});
+  list.AddUpdateAndSort();
+  EXPECT_EQ(list.GetSelectedCellCount(), 0) << "nothing selected: new rows arrive unselected";
+  list.SelectAllCells();
+  Replay({Raw(7, 8, 10)});
+  list.AddUpdateAndSort();
+  EXPECT_GT(list.GetCount(), before + 2);
+  EXPECT_EQ(list.GetSelectedCellCount(), list.GetCount()) << "all selected: new rows arrive selected";
+
+  // The HTML report reads the rows the window shows.
+  LView* top = view;
+  while (top->GetSuperView() != nullptr) top = top->GetSuperView();
+  std::vector<SHtmlNodeRow> rows;
+  ASSERT_EQ(StatListsRegistry::GetNodeRows(dynamic_cast<LWindow*>(top), rows), EHtmlListState::kListFound);
+  ASSERT_EQ(rows.size(), std::size_t(list.GetCount()));
+  for (SInt32 r = 1; r <= list.GetCount(); ++r) {
+    EXPECT_EQ(rows[r - 1].fStatIndex, list.ItemAt(r)->GetStatIndex());
+    EXPECT_EQ(std::to_string(rows[r - 1].fBytesSent) + " " + std::to_string(rows[r - 1].fBytesReceived),
+              list.GetTableCellString(r, 3));
+  }
+  EXPECT_EQ(StatListsRegistry::GetNodeRows(nullptr, rows), EHtmlListState::kWindowClosed);
+  std::vector<SHtmlProtocolRow> protocolRows;
+  EXPECT_EQ(StatListsRegistry::GetProtocolRows(dynamic_cast<LWindow*>(top), protocolRows),
+            EHtmlListState::kListMissing);
 }
 
 }  // namespace

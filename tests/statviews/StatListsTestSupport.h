@@ -262,8 +262,15 @@ class StatListsTest : public ::testing::Test {
   // Saves the window's pixels when SKELVAR_SHOT_DIR names a folder.
   static void Shot(LWindow& inWindow, const std::string& inName) {
     if (const char* folder = std::getenv("SKELVAR_SHOT_DIR")) {
+      inWindow.Refresh();
+      inWindow.UpdatePort();
       inWindow.GetMacWindow()->HostWindow().Raster().SavePng((std::string(folder) + "/" + inName + ".png").c_str());
     }
+  }
+  static void Shot(LPane& inPane, const std::string& inName) {
+    LView* top = inPane.GetSuperView();
+    while (top != nullptr && top->GetSuperView() != nullptr) top = top->GetSuperView();
+    if (auto* window = dynamic_cast<LWindow*>(top)) Shot(*window, inName);
   }
   // The details views of all open windows.
   static std::vector<class CStatDetailsView*> DetailsViews();
