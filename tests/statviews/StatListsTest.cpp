@@ -11,6 +11,7 @@
 #include "platform/powerplant/LString.h"
 #include "platform/ppgui/LControl.h"
 #include "platform/ppgui/LPopupButton.h"
+#include "platform/powerplant/UReanimator.h"
 #include "stats/CConversationStats.h"
 #include "stats/CNodeStats.h"
 #include "stats/CProtocolStats.h"
@@ -909,6 +910,37 @@ TEST_F(StatListsTest, NewNodeRowsFollowAListThatIsAllSelected) {
   std::vector<SHtmlProtocolRow> protocolRows;
   EXPECT_EQ(StatListsRegistry::GetProtocolRows(dynamic_cast<LWindow*>(top), protocolRows),
             EHtmlListState::kListMissing);
+}
+
+}  // namespace
+
+namespace {
+
+// The three views as panels of a host view (a capture window's packet view makes them
+// from their own layouts and hands them its context).
+TEST_F(StatListsTest, ThePanelsAreMadeFromTheirLayoutsInsideAHostView) {
+  Replay(Traffic());
+  LWindow* host = LWindow::CreateWindow(6402, app.get());
+  ASSERT_NE(host, nullptr);
+  struct Panel { ResIDT layout; PaneIDT pane; };
+  for (const Panel& p : {Panel{6220, 200}, Panel{6320, 300}, Panel{6420, 400}}) {
+    LView* made = UReanimator::CreateView(p.layout, host, host);
+    ASSERT_NE(made, nullptr) << p.layout;
+    EXPECT_EQ(made->GetPaneID(), p.pane);
+    auto* holder = dynamic_cast<IStatisticsContextHolder*>(made);
+    ASSERT_NE(holder, nullptr) << p.layout;
+    holder->SetContext(context.get(), hub.get());
+  }
+  auto* nodes = dynamic_cast<CNodeStatView*>(host->FindPaneByID(200));
+  auto* protocols = dynamic_cast<CProtocolStatView*>(host->FindPaneByID(300));
+  auto* conversations = dynamic_cast<CConversationStatView*>(host->FindPaneByID(400));
+  ASSERT_TRUE(nodes && protocols && conversations);
+  nodes->GetList()->AddUpdateAndSort();
+  protocols->GetList()->AddUpdateAndSort();
+  conversations->GetList()->Update();
+  EXPECT_EQ(nodes->GetList()->GetRowsAdded(), context->GetNodeStats()->GetCount());
+  EXPECT_EQ(protocols->GetList()->GetRowsAdded(), context->GetProtocolStats()->GetCount());
+  EXPECT_EQ(UInt32(conversations->GetList()->GetCount()), context->GetConversationStats()->GetCount());
 }
 
 }  // namespace
