@@ -88,7 +88,9 @@ SInt32 CDetailNodeListView::CComparator::CompareRows(const SDetailNodeRow& inA, 
                                     packets ? inB.fPacketsReceived : inB.fBytesReceived, mSentReceived);
     result = b < a ? -1 : (b > a ? 1 : 0);
     if (result == 0) {
-      return CompareRows(inA, inB, 1);
+      // The name comparison's own result, turned once more below: equal figures always
+      // end in descending name order.
+      result = CompareRows(inA, inB, 1);
     }
   }
   return mOrder == 2 ? result : -result;

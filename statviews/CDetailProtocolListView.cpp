@@ -40,7 +40,8 @@ SInt32 CDetailProtocolStatsComparator::CompareEntries(const CProtocolEntry& inA,
     const UInt64 b = inColumn == 4 ? packetsB : bytesB;
     result = b < a ? -1 : (b > a ? 1 : 0);
     if (result == 0) {
-      return CompareEntries(inA, inB, 1);
+      // Turned once more below: equal figures always end in descending name order.
+      result = CompareEntries(inA, inB, 1);
     }
   } else {
     SignalText_("CDetailProtocolStatsComparator::Compare - invalid compare by type");

@@ -145,6 +145,7 @@ void CStatDetailsView::SetContext(IQuibSetup* inSetup, CStatContext* inContext, 
     nodeList->SetContext(mEntityTable, names);
     nodeList->AddListener(this);
     nodeList->SetTableHeader(tableHeader);
+    tableHeader->SetSortOrder(CTableView::ColumnToPropertyID(1), 1);
     mNodeDoubleClickMessage = SInt32(nodeList->GetDoubleClickMessage());
   }
   CDetailProtocolListView* protocolList = GetProtocolList();
@@ -158,6 +159,7 @@ void CStatDetailsView::SetContext(IQuibSetup* inSetup, CStatContext* inContext, 
     protocolList->SetContext(mEntityTable, names);
     protocolList->AddListener(this);
     protocolList->SetTableHeader(tableHeader);
+    tableHeader->SetSortOrder(CTableView::ColumnToPropertyID(1), 1);
     mProtocolDoubleClickMessage = SInt32(protocolList->GetDoubleClickMessage());
   }
   auto* refreshButton = dynamic_cast<LControl*>(FindPaneByID(mRefreshID));

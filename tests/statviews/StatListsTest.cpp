@@ -944,3 +944,58 @@ TEST_F(StatListsTest, ThePanelsAreMadeFromTheirLayoutsInsideAHostView) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Lists, DetailsNodeListSortsBySentOrReceivedWithEqualFiguresFromZToA) {
+  UInt32 host1 = CEntityTable::kIndex_Invalid;
+  const CMediaSpec spec = MakeFullSpec(kMediaSpecClass_Address, kMediaSpecType_IPAddr, Ip(1).data());
+  ASSERT_EQ(context->GetEntityTable()->EntityToIndex(spec, host1, false), CEntityTable::err_None);
+  CStatDetailsView::OpenWindow(app.get(), hub.get(), context.get(), host1, CEntityTable::kIndex_Invalid,
+                               CEntityTable::kIndex_Invalid);
+  ASSERT_EQ(DetailsViews().size(), 1u);
+  CDetailNodeListView& list = *DetailsViews()[0]->GetNodeList();
+  UInt32 hosts[3];
+  for (UInt8 h = 1; h <= 3; ++h) {
+    const CMediaSpec s = MakeFullSpec(kMediaSpecClass_Address, kMediaSpecType_IPAddr, Ip(h).data());
+    ASSERT_EQ(context->GetEntityTable()->EntityToIndex(s, hosts[h - 1], false), CEntityTable::err_None);
+  }
+  // A sent 100 and received 50; B sent 50, received 100; C as B.
+  list.Reset();
+  list.AddCount(hosts[0], 100, 0, 2, 0);
+  list.AddCount(hosts[1], 0, 100, 0, 2);
+  list.AddCount(hosts[1], 50, 0, 1, 0);
+  list.AddCount(hosts[0], 0, 50, 0, 1);
+  list.AddCount(hosts[2], 50, 100, 1, 2);
+  EXPECT_EQ(list.GetTotalBytes(), 200u);
+  auto* popup = dynamic_cast<LPopupButton*>(DetailsViews()[0]->FindPaneByID(CStatDetailsView::kSortPopupPane));
+  ASSERT_NE(popup, nullptr);
+  const auto order = [&] {
+    std::vector<std::string> hostsShown;
+    for (SInt32 r = 1; r <= list.GetCount(); ++r) {
+      SDetailNodeRow row{};
+      list.GetRow(r, row);
+      hostsShown.push_back(EntityKey(row.fEntity) == IpKey(Ip(1)) ? "A" : EntityKey(row.fEntity) == IpKey(Ip(2)) ? "B" : "C");
+    }
+    return hostsShown;
+  };
+  struct Case { SInt32 choice; UInt16 sortOrder; std::vector<std::string> expected; };
+  const Case cases[] = {
+      {1, 1, {"C", "B", "A"}},  // by sent, smallest first; B and C tie: Z to A
+      {1, 2, {"A", "C", "B"}},
+      {2, 1, {"A", "C", "B"}},  // by received
+      {3, 2, {"C", "B", "A"}},  // sent + received: all 150, Z to A
+      {3, 1, {"C", "B", "A"}},
+  };
+  for (const Case& c : cases) {
+    popup->SetValue(c.choice);
+    SortBy(list, 3, c.sortOrder);
+    EXPECT_TRUE(popup->IsEnabled());
+    EXPECT_EQ(order(), c.expected) << "choice " << c.choice << " order " << c.sortOrder;
+  }
+  SortBy(list, 1, 1);
+  EXPECT_FALSE(popup->IsEnabled());
+  EXPECT_EQ(order(), (std::vector<std::string>{"A", "B", "C"}));
+}
+
+}  // namespace
