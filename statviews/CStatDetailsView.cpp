@@ -309,7 +309,9 @@ void CStatDetailsView::ListenToMessage(MessageT inMessage, void*) {
     for (bool more = protocolList->GetFirstSelectedCell(row); more; more = protocolList->GetNextSelectedCell(row)) {
       CProtocolEntry* entry = protocolList->EntryAt(row);
       if (entry == nullptr || entry->mProtocol == mProtocol) continue;
-      OpenWindow(mSetup, mSetup, mContext, entry->mProtocol, mFirstAddress, mSecondAddress);
+      // Under this window's commander, not the hub's: the new window must close with the
+      // owner of the context it reads (a capture window's context dies with its window).
+      OpenWindow(GetSuperCommander(), mSetup, mContext, entry->mProtocol, mFirstAddress, mSecondAddress);
     }
   } else if (SInt32(inMessage) == mRefreshMessage && mRefreshMessage != 0) {
     mPackets = 0;
