@@ -42,6 +42,7 @@
 #include "stats/CStatisticsHandler.h"
 #include "stats/CStats.h"
 #include "stats/CSummaryStats.h"
+#include "statviews/StatListsRegistry.h"
 #include "stats/IHtmlOutputHost.h"
 #include "ui/UAlertUtils.h"
 #include "ui/UKitchenSink.h"
@@ -94,13 +95,11 @@ class CQuibSetup::HtmlHost : public IHtmlOutputHost {
     }
     return false;
   }
-  // The statistics windows' lists are not reachable from here yet: an open window
-  // counts as one without its list.
-  EHtmlListState GetNodeStatRows(std::vector<SHtmlNodeRow>&) override {
-    return mHub.mNodeStatsWindow == nullptr ? EHtmlListState::kWindowClosed : EHtmlListState::kListMissing;
+  EHtmlListState GetNodeStatRows(std::vector<SHtmlNodeRow>& rows) override {
+    return StatListsRegistry::GetNodeRows(mHub.mNodeStatsWindow, rows);
   }
-  EHtmlListState GetProtocolStatRows(std::vector<SHtmlProtocolRow>&) override {
-    return mHub.mProtocolStatsWindow == nullptr ? EHtmlListState::kWindowClosed : EHtmlListState::kListMissing;
+  EHtmlListState GetProtocolStatRows(std::vector<SHtmlProtocolRow>& rows) override {
+    return StatListsRegistry::GetProtocolRows(mHub.mProtocolStatsWindow, rows);
   }
 
  private:

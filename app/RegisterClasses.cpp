@@ -42,6 +42,9 @@
 #include "ui/CTableHeader.h"
 #include "ui/UToolkitPanesRegistry.h"
 #include "ui/UToolkitRegistry.h"
+#include "app/CQuibSetup.h"
+#include "statviews/StatListHooks.h"
+#include "statviews/StatListsRegistry.h"
 #include "windows/UCaptureWindowsRegistry.h"
 
 #include <memory>
@@ -114,6 +117,8 @@ void RegisterPrivateClasses() {
   URegistrar::RegisterType<CTableHeader>();
   UStatGraphsRegistry::RegisterClasses(&CurrentStatPrefsStore);
   UCaptureWindowsRegistry::RegisterClasses(HubWindows::Makers());
+  StatListsRegistry::RegisterClasses();
+  StatListHooks::Hooks().protocolInfo = &CQuibSetup::DoProtocolInfo;
 
   // Registered by the code that builds their windows, under these IDs:
   //   adapter descriptions: 'ifFL' file, 'ifPC' live (UInterfaceFactory::RegisterClasses)

@@ -1,0 +1,585 @@
+#include "statviews/CConversationStatList.h"
+
+#include <algorithm>
+#include <set>
+#include <stdexcept>
+
+#include "app/IQuibSetup.h"
+#include "filters/CAddressFilterNode.h"
+#include "filters/CProtocolFilterNode.h"
+#include "foundation/QuickSortArray.h"
+#include "foundation/ULog4Cpp.h"
+#include "foundation/Win32.h"
+#include "names/CNameTable.h"
+#include "platform/powerplant/UReanimator.h"
+#include "stats/CConversationStats.h"
+#include "stats/CEntityTable.h"
+#include "stats/CStatContext.h"
+#include "stats/CTupleTable.h"
+#include "stats/StatClock.h"
+#include "statviews/CIntervalMenuListener.h"
+#include "statviews/CNodeStatList.h"
+#include "statviews/CStatListCommands.h"
+#include "statviews/StatListHooks.h"
+#include "ui/CCMAttachment.h"
+#include "ui/CTableHeader.h"
+#include "ui/UKitchenSink.h"
+
+using namespace StatListCommands;
+
+namespace {
+log4cpp::Category& Log() { return log4cpp::Category::getInstance("CConversationStatList"); }
+constexpr UInt32 kItemSize = sizeof(SConversationStatItem);
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Comparator
+
+void CConversationStatList::CComparator::SetSortBy(UInt8 inColumn) {
+  auto found = std::find(mKeys.begin(), mKeys.end(), inColumn);
+  if (found == mKeys.end()) {
+    SignalText_("CConversationStatList::CComparator::SetCompareBy - new compare by not found");
+    return;
+  }
+  std::rotate(mKeys.begin(), found, found + 1);
+}
+
+SInt32 CConversationStatList::CComparator::Compare(const void* inItemOne, const void* inItemTwo, UInt32 inSizeOne,
+                                                   UInt32 inSizeTwo) const {
+  if (inSizeOne != inSizeTwo) {
+    SignalText_("!(inSizeOne == inSizeTwo)");
+  } else if (inSizeOne != kItemSize) {
+    SignalText_("!(inSizeOne == sizeof( SConversationStatItem ))");
+  }
+  const auto* a = static_cast<const SConversationStatItem*>(inItemOne);
+  const auto* b = static_cast<const SConversationStatItem*>(inItemTwo);
+  if (a->fStatIndex == b->fStatIndex) {
+    return 0;
+  }
+  static const std::array<UInt32, 3> kNone{~0u, ~0u, ~0u};
+  const auto& ranksA = a->fStatIndex < mList.mRanks.size() ? mList.mRanks[a->fStatIndex] : kNone;
+  const auto& ranksB = b->fStatIndex < mList.mRanks.size() ? mList.mRanks[b->fStatIndex] : kNone;
+  SInt32 result = 0;
+  for (UInt8 key : mKeys) {
+    switch (key) {
+      case item_Source:
+      case item_Destination:
+      case item_Protocol: {
+        // b's name against a's.
+        const UInt32 rankA = ranksA[key - 1];
+        const UInt32 rankB = ranksB[key - 1];
+        result = rankB < rankA ? -1 : (rankB > rankA ? 1 : 0);
+        break;
+      }
+      case item_Bytes:
+        result = a->fBytes > b->fBytes ? -1 : (a->fBytes < b->fBytes ? 1 : 0);
+        break;
+      case item_Packets:
+        result = a->fPackets > b->fPackets ? -1 : (a->fPackets < b->fPackets ? 1 : 0);
+        break;
+      default:
+        break;
+    }
+    if (result != 0) {
+      break;
+    }
+  }
+  return mOrder == 1 ? -result : result;
+}
+
+bool CConversationStatList::CComparator::IsEqualTo(const void* inItemOne, const void* inItemTwo, UInt32 inSizeOne,
+                                                   UInt32 inSizeTwo) const {
+  if (inSizeOne != inSizeTwo) {
+    SignalText_("!(inSizeOne == inSizeTwo)");
+  } else if (inSizeOne != kItemSize) {
+    SignalText_("!(inSizeOne == sizeof( SConversationStatItem ))");
+  }
+  return static_cast<const SConversationStatItem*>(inItemOne)->fStatIndex ==
+         static_cast<const SConversationStatItem*>(inItemTwo)->fStatIndex;
+}
+
+// ---------------------------------------------------------------------------
+// The list
+
+CConversationStatList::CConversationStatList(LStream* inStream) : CTableView(inStream) {
+  SetListStorage(new CQuickSortArray(0, kItemSize, nullptr, false), true);
+}
+
+CConversationStatList::~CConversationStatList() { StopIdling(); }
+
+void CConversationStatList::FinishCreateSelf() {
+  CTableView::FinishCreateSelf();
+  auto* attachment = new CCMAttachment(this, msg_AnyMessage);
+  attachment->SetTemplateMenuID(1402);
+  AddAttachment(attachment, nullptr, true);
+}
+
+void CConversationStatList::SetTableHeader(CTableHeader* inHeader) {
+  CTableView::SetTableHeader(inHeader);
+  static const char* const kTitles[] = {"Source Node", "Destination Node", "Protocol", "Bytes", "Packets"};
+  for (UInt8 id = 1; id <= 5; ++id) {
+    InsertColumn(id, kTitles[id - 1], -1);
+  }
+}
+
+CTableView::ColumnDefaultInfo* CConversationStatList::GetColumnDefaultInfo(UInt8 inColumnID) {
+  static std::vector<ColumnDefaultInfo> defaults = {
+      ColumnDefaultInfo(0, 20, 32767, 100, 0, 0x70000),  ColumnDefaultInfo(0, 60, 32767, 180, 0, 0x70000),
+      ColumnDefaultInfo(0, 60, 32767, 180, 0, 0x70000),  ColumnDefaultInfo(0, 60, 32767, 150, 0, 0x70000),
+      ColumnDefaultInfo(-1, 60, 32767, 80, 0, 0x70000), ColumnDefaultInfo(-1, 60, 32767, 80, 0, 0x70000),
+  };
+  if (inColumnID >= defaults.size()) {
+    throw std::range_error("inColumnID too large");
+  }
+  return &defaults[inColumnID];
+}
+
+void CConversationStatList::SetContext(CConversationStats* inStats, CNameTable* inNames) {
+  if (mConversationStats != nullptr) {
+    RemoveAllRows();
+  }
+  mConversationStats = inStats;
+  mEntityTable = inStats != nullptr ? &inStats->GetEntityTable() : nullptr;
+  mTupleTable = inStats != nullptr ? &inStats->GetTupleTable() : nullptr;
+  mNameTable = inNames;
+  mNameCache.Bind(mEntityTable, mNameTable);
+  if (mNameTable != nullptr) {
+    mNameTable->AddListener(this);
+  }
+  mComparator = new CComparator(*this);
+  GetListStorage()->SetComparator(mComparator);
+  AddMissingRows();
+  mNextDue = UStatClock::Ticks();
+  Refresh();
+  StartIdling();
+}
+
+void CConversationStatList::AddMissingRows() {
+  if (mConversationStats == nullptr) {
+    return;
+  }
+  const UInt32 records = mConversationStats->GetCount();
+  const UInt32 rows = UInt32(GetCount());
+  if (records <= rows) {
+    return;
+  }
+  const SConversationStatItem blank{0, 0, 0};
+  InsertRows(SInt32(records - rows), kLastRow, &blank, kItemSize, true);
+  Lock();
+  for (UInt32 k = 0; k < records - rows; ++k) {
+    auto* item = static_cast<SConversationStatItem*>(GetCellDataPtr(SInt32(rows + k + 1)));
+    item->fStatIndex = rows + k;
+  }
+  Unlock();
+}
+
+void CConversationStatList::RemoveAllRows() {
+  RemoveRows(GetCount(), 1, true);
+  mParties.clear();
+  mRanks.clear();
+  mNameCache.Clear();
+  mRanksGeneration = ~0u;
+}
+
+void CConversationStatList::SpendTime(const EventRecord&) {
+  const UInt32 now = UStatClock::Ticks();
+  if (now <= mNextDue) {
+    return;
+  }
+  if (mConversationStats != nullptr && IsVisible() && mConversationStats->GetTotalBytes() != mLastTotal) {
+    Log().debug("SpendTime() updating");
+    mLastTotal = mConversationStats->GetTotalBytes();
+    Update();
+  }
+  mNextDue = UStatClock::Ticks() + mPeriod;
+}
+
+void CConversationStatList::ShowSelf() {
+  CTableView::ShowSelf();
+  if (mConversationStats != nullptr) {
+    mLastTotal = mConversationStats->GetTotalBytes();
+    Update();
+    mNextDue = UStatClock::Ticks() + mPeriod;
+  }
+}
+
+void CConversationStatList::Update() {
+  if (mConversationStats == nullptr) {
+    return;
+  }
+  Log().debug("Update()");
+  if (UInt32(GetCount()) != mConversationStats->GetCount()) {
+    AddMissingRows();
+    BroadcastMessage(msg_ItemsAdded, nullptr);
+  }
+  Lock();
+  for (SInt32 row = 1; row <= GetCount(); ++row) {
+    auto* item = static_cast<SConversationStatItem*>(GetCellDataPtr(row));
+    if (const SConversationStatEntry* entry = mConversationStats->IndexToStats(item->fStatIndex)) {
+      item->fBytes = entry->fBytes;
+      item->fPackets = entry->fPackets;
+    }
+  }
+  Unlock();
+  PrepareSortKeys();
+  InvalidateSort();
+  Sort();
+  Refresh();
+}
+
+std::array<UInt32, 3> CConversationStatList::PartiesOf(UInt32 inStatIndex) const {
+  std::array<UInt32, 3> parties{CEntityTable::kIndex_Invalid, CEntityTable::kIndex_Invalid,
+                                CEntityTable::kIndex_Invalid};
+  const SConversationStatEntry* entry =
+      mConversationStats != nullptr ? mConversationStats->IndexToStats(inStatIndex) : nullptr;
+  STupleEntry tuple{};
+  if (entry != nullptr && mTupleTable != nullptr &&
+      mTupleTable->IndexToTuple(entry->fTuple, tuple) == CEntityTable::err_None) {
+    parties = {tuple.fSource, tuple.fDestination, tuple.fProtocol};
+  }
+  return parties;
+}
+
+void CConversationStatList::PrepareSortKeys() {
+  const UInt32 records = mConversationStats->GetCount();
+  const bool added = mParties.size() < records;
+  for (UInt32 i = UInt32(mParties.size()); i < records; ++i) {
+    mParties.push_back(PartiesOf(i));
+    if (mParties.back()[0] == CEntityTable::kIndex_Invalid) {
+      SignalText_("!(err == CEntityTable::err_None)");
+    }
+  }
+  // Every party needs its name before ranks are given.
+  if (added || mNameCache.GetGeneration() != mRanksGeneration) {
+    for (const auto& parties : mParties) {
+      for (UInt32 entity : parties) mNameCache.Get(entity);
+    }
+    mNameCache.PrepareRanks();
+    mRanks.resize(mParties.size());
+    for (std::size_t i = 0; i < mParties.size(); ++i) {
+      for (int p = 0; p < 3; ++p) mRanks[i][p] = mNameCache.Rank(mParties[i][p]);
+    }
+    mRanksGeneration = mNameCache.GetGeneration();
+  }
+}
+
+void CConversationStatList::ListenToMessage(MessageT inMessage, void*) {
+  if (inMessage == msg_StatsReset) {
+    RemoveAllRows();
+    mLastTotal = 0;
+    AddMissingRows();
+  } else if (inMessage == msg_NamesUpdated) {
+    mNameCache.Clear();
+    Refresh();
+  }
+}
+
+void CConversationStatList::SetSortBy(UInt8 inColumnID, UInt16 inSortOrder) {
+  Log().debug("SetSortBy() column=" + std::to_string(inColumnID) + " order=" + std::to_string(inSortOrder));
+  if (mComparator != nullptr) {
+    mComparator->SetSortBy(inColumnID);
+    mComparator->SetSortOrder(UInt8(inSortOrder & 0xFF));
+    if (mConversationStats != nullptr) PrepareSortKeys();
+    InvalidateSort();
+    Sort();
+    Refresh();
+  }
+}
+
+void CConversationStatList::SetPeriodTickCount(UInt32 inTicks) {
+  mNextDue = mNextDue - mPeriod + inTicks;
+  mPeriod = inTicks;
+}
+
+bool CConversationStatList::GetRowItem(long inRow, SConversationStatItem& outItem) const {
+  UInt32 size = kItemSize;
+  return GetCellData(SInt32(inRow), &outItem, size);
+}
+
+CMediaSpec* CConversationStatList::SpecOf(UInt32 inEntity, CMediaSpec& outSpec) const {
+  const CStatNameCache::Entry& entry = mNameCache.Get(inEntity);
+  if (!entry.readable) return nullptr;
+  outSpec = entry.spec;
+  return &outSpec;
+}
+
+std::string CConversationStatList::GetTableCellString(long inRow, UInt8 inColumnID) const {
+  SConversationStatItem item{};
+  if (!GetRowItem(inRow, item)) {
+    throw std::runtime_error("could not find data for row");
+  }
+  const SConversationStatEntry* entry = mConversationStats->IndexToStats(item.fStatIndex);
+  ThrowIfNull_(entry);
+  ThrowIfNull_(mTupleTable);
+  ThrowIfNull_(mNameTable);
+  STupleEntry tuple{};
+  const SInt16 err = mTupleTable->IndexToTuple(entry->fTuple, tuple);
+  if (err != CEntityTable::err_None) {
+    ThrowCode_(err);
+  }
+  switch (inColumnID) {
+    case item_Source:
+    case item_Destination:
+    case item_Protocol: {
+      const UInt32 entity = inColumnID == item_Source       ? tuple.fSource
+                            : inColumnID == item_Destination ? tuple.fDestination
+                                                             : tuple.fProtocol;
+      CMediaSpec spec;
+      if (SpecOf(entity, spec) == nullptr) return "";
+      if (mShowNames) return mNameCache.Get(entity).name;
+      return UKitchenSink::SpecToString(false, spec, *mNameTable, nullptr);
+    }
+    case item_Bytes:
+      return std::to_string(item.fBytes);
+    case item_Packets:
+      return std::to_string(item.fPackets);
+    default:
+      return "";
+  }
+}
+
+RGBColor CConversationStatList::GetTableCellColor(long inRow, UInt8) const {
+  SConversationStatItem item{};
+  if (!GetRowItem(inRow, item)) {
+    throw std::runtime_error("could not find data for row");
+  }
+  const SConversationStatEntry* entry = mConversationStats->IndexToStats(item.fStatIndex);
+  ThrowIfNull_(entry);
+  ThrowIfNull_(mTupleTable);
+  ThrowIfNull_(mNameTable);
+  STupleEntry tuple{};
+  const SInt16 err = mTupleTable->IndexToTuple(entry->fTuple, tuple);
+  if (err != CEntityTable::err_None) {
+    ThrowCode_(err);
+  }
+  UInt32 color = 0;
+  UInt32 entity = CEntityTable::kIndex_Invalid;
+  switch (mColorMode) {
+    case kColorSource: entity = tuple.fSource; break;
+    case kColorDestination: entity = tuple.fDestination; break;
+    case kColorProtocol: entity = tuple.fProtocol; break;
+    default: break;
+  }
+  if (entity != CEntityTable::kIndex_Invalid) {
+    const CStatNameCache::Entry& named = mNameCache.Get(entity);
+    if (named.readable) color = named.color;
+  }
+  RGBColor rgb{0, 0, 0};
+  ColorRefToRGB(color, &rgb);
+  return rgb;
+}
+
+// ---------------------------------------------------------------------------
+// Commands
+
+void CConversationStatList::FindCommandStatus(CommandT inCommand, Boolean& outEnabled, Boolean& outUsesMark,
+                                              UInt16& outMark, Str255 outName) {
+  const bool anySelected = GetSelectedCellCount() > 0;
+  const auto colour = [&](UInt8 inMode) {
+    outEnabled = true;
+    outUsesMark = true;
+    outMark = mColorMode == inMode ? kDiamondMark : 0;
+  };
+  switch (inCommand) {
+    case cmd_Print: outEnabled = GetCount() > 0; break;
+    case cmd_MakeFilter:
+    case cmd_ResolveNames: outEnabled = anySelected; break;
+    case cmd_AddName: outEnabled = anySelected && StatListHooks::Hooks().addName != nullptr; break;
+    case cmd_ProtocolInfo: outEnabled = anySelected && StatListHooks::Hooks().protocolInfo != nullptr; break;
+    case cmd_SelectRelated: outEnabled = anySelected && CanSelectRelated(*this); break;
+    case cmd_SaveStatistics:
+      outEnabled = true;
+      SetItemText(outName, 1103, 8);
+      break;
+    case cmd_ShowNames:
+      outEnabled = true;
+      outUsesMark = true;
+      outMark = mShowNames ? kCheckMark : 0;
+      break;
+    case cmd_ColorSource: colour(kColorSource); break;
+    case cmd_ColorDestination: colour(kColorDestination); break;
+    case cmd_ColorProtocol: colour(kColorProtocol); break;
+    case cmd_ColorIndex: colour(kColorIndex); break;
+    case cmd_ColorNone: colour(kColorNone); break;
+    case cmd_NameDisplay:
+    case cmd_ProtocolColumn: outEnabled = true; break;
+    default: CTableView::FindCommandStatus(inCommand, outEnabled, outUsesMark, outMark, outName); break;
+  }
+}
+
+Boolean CConversationStatList::ObeyCommand(CommandT inCommand, void* ioParam) {
+  const auto setColour = [this](UInt8 inMode) {
+    if (mColorMode != inMode) {
+      mColorMode = inMode;
+      Refresh();
+    }
+    return true;
+  };
+  switch (inCommand) {
+    case cmd_Print:
+      DoPrint();
+      return true;
+    case cmd_ShowNames:
+      mShowNames = !mShowNames;
+      Refresh();
+      return true;
+    case cmd_ColorSource: return setColour(kColorSource);
+    case cmd_ColorDestination: return setColour(kColorDestination);
+    case cmd_ColorProtocol: return setColour(kColorProtocol);
+    case cmd_ColorIndex: return setColour(kColorIndex);
+    case cmd_ColorNone: return setColour(kColorNone);
+    case cmd_SaveStatistics:
+      ShowSaveUnavailable();
+      return true;
+    case cmd_MakeFilter:
+      if (ConfirmMakeFilters(GetSelectedCellCount())) {
+        DoMakeFilter();
+      }
+      return true;
+    case cmd_SelectRelated:
+      DoSelectRelated();
+      return true;
+    case cmd_AddName: {
+      auto addName = StatListHooks::Hooks().addName;
+      std::set<UInt32> offered;
+      SInt32 row = 0;
+      for (bool more = GetFirstSelectedCell(row); more; more = GetNextSelectedCell(row)) {
+        SConversationStatItem item{};
+        if (!GetRowItem(row, item)) continue;
+        const auto parties = PartiesOf(item.fStatIndex);
+        const SInt16 titles[3] = {8, 9, 7};
+        for (int p = 0; p < 3; ++p) {
+          if (parties[p] == CEntityTable::kIndex_Invalid || !offered.insert(parties[p]).second) continue;
+          const CStatNameCache::Entry& entry = mNameCache.Get(parties[p]);
+          if (!entry.readable || (p == 2 && entry.spec.fType == kMediaSpecType_Tierkey)) continue;
+          if (addName != nullptr) addName(entry.spec, titles[p]);
+        }
+      }
+      return true;
+    }
+    case cmd_ResolveNames: {
+      std::vector<UInt32> nodes;
+      SInt32 row = 0;
+      for (bool more = GetFirstSelectedCell(row); more; more = GetNextSelectedCell(row)) {
+        SConversationStatItem item{};
+        if (!GetRowItem(row, item)) continue;
+        const auto parties = PartiesOf(item.fStatIndex);
+        for (int p = 0; p < 2; ++p) {
+          if (std::find(nodes.begin(), nodes.end(), parties[p]) == nodes.end()) nodes.push_back(parties[p]);
+        }
+      }
+      for (UInt32 entity : nodes) {
+        const CStatNameCache::Entry& entry = mNameCache.Get(entity);
+        if (!entry.readable || mNameTable == nullptr || entry.spec.fType == kMediaSpecType_EthernetAddr ||
+            entry.spec.fType == kMediaSpecType_TokenRingAddr) {
+          continue;
+        }
+        CMediaSpec spec = entry.spec;
+        mNameTable->ResolveName(spec);
+      }
+      return true;
+    }
+    case cmd_ProtocolInfo: {
+      std::vector<unsigned short> ids;
+      SInt32 row = 0;
+      for (bool more = GetFirstSelectedCell(row); more; more = GetNextSelectedCell(row)) {
+        SConversationStatItem item{};
+        if (!GetRowItem(row, item)) continue;
+        const CStatNameCache::Entry& entry = mNameCache.Get(PartiesOf(item.fStatIndex)[2]);
+        if (entry.readable && entry.spec.fType == kMediaSpecType_Tierkey) {
+          ids.push_back(CEntityTable::GetTierkeyID(entry.spec));
+        }
+      }
+      if (auto info = StatListHooks::Hooks().protocolInfo) info(long(ids.size()), ids.data());
+      return true;
+    }
+    default:
+      return CTableView::ObeyCommand(inCommand, ioParam);
+  }
+}
+
+void CConversationStatList::DoMakeFilter() {
+  const bool wasIdling = IsIdling();
+  StopIdling();
+  std::vector<SFilterParties> all;
+  SInt32 row = 0;
+  for (bool more = GetFirstSelectedCell(row); more; more = GetNextSelectedCell(row)) {
+    SConversationStatItem item{};
+    if (!GetRowItem(row, item)) continue;
+    const auto parties = PartiesOf(item.fStatIndex);
+    SFilterParties one;
+    CMediaSpec spec;
+    if (SpecOf(parties[0], spec)) one.address1 = spec;
+    if (SpecOf(parties[1], spec)) one.address2 = spec;
+    if (SpecOf(parties[2], spec)) one.protocol = spec;
+    one.bothWays = false;
+    all.push_back(one);
+  }
+  MakeFilters(all);
+  if (wasIdling) StartIdling();
+}
+
+void CConversationStatList::DoSelectRelated() {
+  std::vector<CFilterNode*> nodes;
+  SInt32 row = 0;
+  for (bool more = GetFirstSelectedCell(row); more; more = GetNextSelectedCell(row)) {
+    SConversationStatItem item{};
+    if (!GetRowItem(row, item)) continue;
+    const auto parties = PartiesOf(item.fStatIndex);
+    CMediaSpec source;
+    CMediaSpec destination;
+    CMediaSpec protocol;
+    if (!SpecOf(parties[0], source) || !SpecOf(parties[1], destination) || !SpecOf(parties[2], protocol)) continue;
+    auto* address = new CAddressFilterNode;
+    address->SetData(source, destination, true, false);
+    auto* protocolNode = new CProtocolFilterNode;
+    protocolNode->SetData(protocol);
+    address->AddAndNode(protocolNode);
+    nodes.push_back(address);
+  }
+  SelectRelated(*this, nodes);
+}
+
+// ---------------------------------------------------------------------------
+// The view
+
+CConversationStatView::CConversationStatView(LStream* inStream) : LView(inStream) {}
+
+CConversationStatView::~CConversationStatView() = default;
+
+void CConversationStatView::FinishCreateSelf() {
+  LView::FinishCreateSelf();
+  mList = dynamic_cast<CConversationStatList*>(FindPaneByID(kListPane));
+  ThrowIfNull_(mList);
+  SetLatentSub(mList);
+  mIntervalListener = std::make_unique<CIntervalMenuListener>(*this, kIntervalPane, kPausePane, kListPane);
+  UReanimator::LinkListenerToBroadcasters(this, this, 1404);
+  auto* tableHeader = dynamic_cast<CTableHeader*>(FindPaneByID(kHeaderPane));
+  ThrowIfNull_(tableHeader);
+  mList->SetTableHeader(tableHeader);
+  tableHeader->SetSortOrder(CTableView::ColumnToPropertyID(1), 1);
+}
+
+void CConversationStatView::SetContext(CStatContext* inContext, IQuibSetup* inSetup) {
+  ThrowIfNull_(inSetup);
+  CNameTable* names = inSetup->GetNameTable();
+  mContext = inContext;
+  if (mList != nullptr && inContext != nullptr) {
+    mList->SetContext(inContext->GetConversationStats(), names);
+    inContext->AddListener(mList);
+    mList->AddListener(this);
+  }
+  UpdateCount();
+}
+
+void CConversationStatView::ListenToMessage(MessageT inMessage, void*) {
+  if (inMessage == msg_ItemsAdded) {
+    UpdateCount();
+  }
+}
+
+void CConversationStatView::UpdateCount() {
+  if (mList != nullptr) {
+    SetValueForPaneID(kCountPane, SInt32(mList->GetCount()));
+  }
+}

@@ -1,0 +1,234 @@
+#include "statviews/CDetailProtocolListView.h"
+
+#include <stdexcept>
+#include <vector>
+
+#include "foundation/ULog4Cpp.h"
+#include "foundation/Win32.h"
+#include "names/CNameTable.h"
+#include "packets/Tkyr.h"
+#include "stats/CEntityTable.h"
+#include "statviews/CStatListCommands.h"
+#include "statviews/StatListHooks.h"
+
+using namespace StatListCommands;
+
+SInt32 CDetailProtocolStatsComparator::Compare(const void* inItemOne, const void* inItemTwo, UInt32, UInt32) const {
+  return CompareEntries(**static_cast<CProtocolEntry* const*>(inItemOne),
+                        **static_cast<CProtocolEntry* const*>(inItemTwo), mCompareBy);
+}
+
+bool CDetailProtocolStatsComparator::IsEqualTo(const void* inItemOne, const void* inItemTwo, UInt32, UInt32) const {
+  return *static_cast<CProtocolEntry* const*>(inItemOne) == *static_cast<CProtocolEntry* const*>(inItemTwo);
+}
+
+SInt32 CDetailProtocolStatsComparator::CompareEntries(const CProtocolEntry& inA, const CProtocolEntry& inB,
+                                                      UInt8 inColumn) const {
+  if (&inA == &inB) {
+    return 0;
+  }
+  SInt32 result = 0;
+  if (inColumn == 1) {
+    const UInt32 rankA = mNames.Rank(inA.mProtocol);
+    const UInt32 rankB = mNames.Rank(inB.mProtocol);
+    result = rankB < rankA ? -1 : (rankB > rankA ? 1 : 0);
+  } else if (inColumn >= 2 && inColumn <= 4) {
+    UInt64 bytesA = 0, packetsA = 0, bytesB = 0, packetsB = 0;
+    inA.GetValues(bytesA, packetsA, true);
+    inB.GetValues(bytesB, packetsB, true);
+    const UInt64 a = inColumn == 4 ? packetsA : bytesA;
+    const UInt64 b = inColumn == 4 ? packetsB : bytesB;
+    result = b < a ? -1 : (b > a ? 1 : 0);
+    if (result == 0) {
+      // Turned once more below: equal figures always end in descending name order.
+      result = CompareEntries(inA, inB, 1);
+    }
+  } else {
+    SignalText_("CDetailProtocolStatsComparator::Compare - invalid compare by type");
+  }
+  return mOrder == 2 ? result : -result;
+}
+
+void CDetailProtocolListView::TableRenderer::StartRow(long inRow, const Rect&) {
+  CProtocolEntry* entry = nullptr;
+  if (!mList.GetCellData(SInt32(inRow), &entry) || entry == nullptr) {
+    throw std::runtime_error("failed to get statistics");
+  }
+  ThrowIfNull_(mList.mEntityTable);
+  entry->GetValues(mBytes, mPackets, false);
+  UInt32 color = 0;
+  mName = mList.DisplayName(entry->mProtocol, &color);
+  ColorRefToRGB(color, &mColor);
+  mTreeListItem = entry;
+  mTotal = mList.mTotalBytes;
+}
+
+CDetailProtocolListView::CDetailProtocolListView(LStream* inStream)
+    : CTreeTable(inStream, &CProtocolStatTableRenderer::GetColumnInfoVector()) {}
+
+CDetailProtocolListView::~CDetailProtocolListView() = default;
+
+void CDetailProtocolListView::SetContext(CEntityTable* inEntities, CNameTable* inNames) {
+  mEntityTable = inEntities;
+  mNameTable = inNames;
+  mNameCache.Bind(inEntities, inNames);
+  mComparator = new CDetailProtocolStatsComparator(mNameCache);
+  SetComparator(mComparator, true);
+  if (inNames != nullptr) {
+    inNames->AddListener(this);
+  }
+}
+
+void CDetailProtocolListView::ListenToMessage(MessageT inMessage, void*) {
+  if (inMessage == msg_NamesUpdated) {
+    mNameCache.Clear();
+    Refresh();
+  }
+}
+
+void CDetailProtocolListView::AddCount(UInt32 inEntity, UInt64 inBytes, UInt64 inPackets) {
+  if (CProtocolEntry* entry = FindEntity(inEntity)) {
+    entry->mBytes += inBytes;
+    entry->mPackets += inPackets;
+  }
+  mTotalBytes += inBytes;
+}
+
+void CDetailProtocolListView::Reset() {
+  if (mRootItem != nullptr) {
+    CTreeListItem* root = mRootItem;
+    mRootItem = nullptr;
+    BuildVisibleList(1);
+    CTreeListItem::DeleteGeneration(root);
+  }
+  mTotalBytes = 0;
+}
+
+CProtocolEntry* CDetailProtocolListView::FindEntity(UInt32 inEntity) {
+  if (CProtocolEntry* found = RecursiveSearch(inEntity, static_cast<CProtocolEntry*>(mRootItem))) {
+    return found;
+  }
+  return AddItem(inEntity);
+}
+
+CProtocolEntry* CDetailProtocolListView::RecursiveSearch(UInt32 inEntity, CProtocolEntry* inItem) {
+  for (CTreeListItem* each = inItem; each != nullptr; each = each->GetSibling()) {
+    auto* entry = static_cast<CProtocolEntry*>(each);
+    if (entry->mProtocol == inEntity) {
+      return entry;
+    }
+    if (CProtocolEntry* found = RecursiveSearch(inEntity, static_cast<CProtocolEntry*>(entry->GetChild()))) {
+      return found;
+    }
+  }
+  return nullptr;
+}
+
+CProtocolEntry* CDetailProtocolListView::AddItem(UInt32 inEntity) {
+  CMediaSpec spec;
+  if (mEntityTable == nullptr || mEntityTable->IndexToEntity(inEntity, spec) != CEntityTable::err_None) {
+    return nullptr;
+  }
+  auto* entry = new CProtocolEntry(inEntity);
+  mNameCache.Get(inEntity);
+  UInt16 parentID = 0;
+  if (spec.fType == kMediaSpecType_Tierkey && UTierkeyUtils::GetParentID(CEntityTable::GetTierkeyID(spec), parentID) &&
+      parentID != 0) {
+    CMediaSpec parentSpec = spec;
+    CEntityTable::SetTierkeyID(parentSpec, parentID);
+    UInt32 parentEntity = CEntityTable::kIndex_Invalid;
+    CProtocolEntry* parent = nullptr;
+    if (mEntityTable->EntityToIndex(parentSpec, parentEntity, false) == CEntityTable::err_None) {
+      parent = FindEntity(parentEntity);
+    }
+    if (parent != nullptr) {
+      if (!parent->TestFlag(CTreeListItem::kHasChildren)) {
+        parent->SetFlag(CTreeListItem::kHasChildren | CTreeListItem::kExpanded);
+      }
+      parent->AddChild(entry);
+      return entry;
+    }
+    // The parent is not in the table: the protocol stands at the top, so its traffic
+    // still shows.
+  }
+  if (mRootItem == nullptr) {
+    mRootItem = entry;
+  } else {
+    mRootItem->AddSibling(entry);
+  }
+  return entry;
+}
+
+void CDetailProtocolListView::SetSortBy(UInt8 inColumnID, UInt16 inSortOrder) {
+  ThrowIfNull_(mComparator);
+  mComparator->SetCompareBy(inColumnID);
+  mComparator->SetSortOrder(UInt8(inSortOrder & 0xFF));
+  mNameCache.PrepareRanks();
+  InvalidateSort();
+  Sort();
+  Refresh();
+}
+
+CTableView::ITableRenderer* CDetailProtocolListView::CreateTableRenderer() { return new TableRenderer(*this); }
+
+std::string CDetailProtocolListView::DisplayName(UInt32 inEntity, UInt32* outColor) {
+  const CStatNameCache::Entry& entry = mNameCache.Get(inEntity);
+  if (entry.readable && entry.spec.fType == kMediaSpecType_Tierkey) {
+    const UInt16 id = CEntityTable::GetTierkeyID(entry.spec);
+    char name[256] = {};
+    UTierkeyUtils::GetHierarchicalName(id, name);
+    if (outColor != nullptr) *outColor = UTierkeyUtils::GetColor(id);
+    return name;
+  }
+  if (outColor != nullptr) *outColor = entry.color;
+  return entry.name;
+}
+
+std::string CDetailProtocolListView::GetTableCellString(long inRow, UInt8 inColumnID) const {
+  CProtocolEntry* entry = EntryAt(inRow);
+  if (entry == nullptr) return "";
+  UInt64 bytes = 0;
+  UInt64 packets = 0;
+  entry->GetValues(bytes, packets, false);
+  switch (inColumnID) {
+    case 1: return const_cast<CDetailProtocolListView*>(this)->DisplayName(entry->mProtocol, nullptr);
+    case 3: return std::to_string(bytes);
+    case 4: return std::to_string(packets);
+    default: return "";
+  }
+}
+
+void CDetailProtocolListView::FindCommandStatus(CommandT inCommand, Boolean& outEnabled, Boolean& outUsesMark,
+                                               UInt16& outMark, Str255 outName) {
+  switch (inCommand) {
+    case cmd_Print: outEnabled = GetCount() > 0; break;
+    case cmd_ProtocolInfo:
+      outEnabled = GetSelectedCellCount() > 0 && StatListHooks::Hooks().protocolInfo != nullptr;
+      break;
+    default: CTreeTable::FindCommandStatus(inCommand, outEnabled, outUsesMark, outMark, outName); break;
+  }
+}
+
+Boolean CDetailProtocolListView::ObeyCommand(CommandT inCommand, void* ioParam) {
+  switch (inCommand) {
+    case cmd_Print:
+      DoPrint();
+      return true;
+    case cmd_ProtocolInfo: {
+      std::vector<unsigned short> ids;
+      SInt32 row = 0;
+      for (bool more = GetFirstSelectedCell(row); more; more = GetNextSelectedCell(row)) {
+        CProtocolEntry* entry = EntryAt(row);
+        if (entry == nullptr) continue;
+        const CStatNameCache::Entry& named = mNameCache.Get(entry->mProtocol);
+        if (named.readable && named.spec.fType == kMediaSpecType_Tierkey) {
+          ids.push_back(CEntityTable::GetTierkeyID(named.spec));
+        }
+      }
+      if (auto info = StatListHooks::Hooks().protocolInfo) info(long(ids.size()), ids.data());
+      return true;
+    }
+    default:
+      return CTreeTable::ObeyCommand(inCommand, ioParam);
+  }
+}

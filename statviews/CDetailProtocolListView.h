@@ -1,0 +1,68 @@
+// The details window's protocol tree: the protocols of the conversations the window
+// sums, each Tierkey protocol under its parent, ancestors made on demand.
+#pragma once
+
+#include "platform/powerplant/LComparator.h"
+#include "platform/powerplant/LListener.h"
+#include "statviews/CProtocolStatTableRenderer.h"
+#include "statviews/CStatNameCache.h"
+#include "ui/CTreeTable.h"
+
+class CEntityTable;
+class CNameTable;
+
+class CDetailProtocolStatsComparator : public LComparator {
+ public:
+  explicit CDetailProtocolStatsComparator(CStatNameCache& inNames) : mNames(inNames) {}
+  SInt32 Compare(const void* inItemOne, const void* inItemTwo, UInt32 inSizeOne, UInt32 inSizeTwo) const override;
+  bool IsEqualTo(const void* inItemOne, const void* inItemTwo, UInt32, UInt32) const override;
+  void SetCompareBy(UInt8 inColumn) { mCompareBy = inColumn; }
+  void SetSortOrder(UInt8 inOrder) { mOrder = inOrder; }
+
+ private:
+  SInt32 CompareEntries(const CProtocolEntry& inA, const CProtocolEntry& inB, UInt8 inColumn) const;
+  CStatNameCache& mNames;
+  UInt8 mCompareBy = 1;
+  UInt8 mOrder = 1;
+};
+
+class CDetailProtocolListView : public CTreeTable, public LListener {
+ public:
+  static constexpr ClassIDT class_ID = FOUR_CHAR_CODE("DPrL");
+
+  class TableRenderer : public CProtocolStatTableRenderer {
+   public:
+    explicit TableRenderer(CDetailProtocolListView& inList) : mList(inList) {}
+    void StartRow(long inRow, const Rect& inRowRect) override;
+    CDetailProtocolListView& mList;
+  };
+
+  explicit CDetailProtocolListView(LStream* inStream);
+  ~CDetailProtocolListView() override;
+
+  virtual void SetContext(CEntityTable* inEntities, CNameTable* inNames);
+  void ListenToMessage(MessageT inMessage, void* ioParam) override;
+  virtual void AddCount(UInt32 inEntity, UInt64 inBytes, UInt64 inPackets);
+  virtual void Reset();
+  virtual CProtocolEntry* FindEntity(UInt32 inEntity);
+  virtual CProtocolEntry* RecursiveSearch(UInt32 inEntity, CProtocolEntry* inItem);
+  virtual CProtocolEntry* AddItem(UInt32 inEntity);
+
+  void SetSortBy(UInt8 inColumnID, UInt16 inSortOrder) override;
+  ITableRenderer* CreateTableRenderer() override;
+  std::string GetTableCellString(long inRow, UInt8 inColumnID) const override;
+  void FindCommandStatus(CommandT inCommand, Boolean& outEnabled, Boolean& outUsesMark, UInt16& outMark,
+                         Str255 outName) override;
+  Boolean ObeyCommand(CommandT inCommand, void* ioParam) override;
+
+  CProtocolEntry* EntryAt(long inRow) const { return static_cast<CProtocolEntry*>(GetItem(inRow)); }
+  std::string DisplayName(UInt32 inEntity, UInt32* outColor);
+  UInt64 GetTotalBytes() const { return mTotalBytes; }
+
+ private:
+  CEntityTable* mEntityTable = nullptr;
+  CNameTable* mNameTable = nullptr;
+  CDetailProtocolStatsComparator* mComparator = nullptr;
+  UInt64 mTotalBytes = 0;
+  CStatNameCache mNameCache{CStatNameCache::ENameOrder::kBytes};
+};

@@ -1,0 +1,636 @@
+#include "statviews/CNodeStatList.h"
+
+#include <algorithm>
+
+#include "filters/CAddressFilterNode.h"
+#include "foundation/ULog4Cpp.h"
+#include "foundation/Win32.h"
+#include "names/CNameTable.h"
+#include "platform/powerplant/UReanimator.h"
+#include "platform/ppgui/LPopupButton.h"
+#include "platform/ppgui/LWindow.h"
+#include "stats/CEntityTable.h"
+#include "stats/CNodeStats.h"
+#include "stats/CStatContext.h"
+#include "app/IQuibSetup.h"
+#include "statviews/CIntervalMenuListener.h"
+#include "statviews/CStatDetailsView.h"
+#include "statviews/CStatListCommands.h"
+#include "statviews/StatListHooks.h"
+#include "ui/CTableHeader.h"
+#include "ui/UKitchenSink.h"
+
+using namespace StatListCommands;
+
+namespace {
+log4cpp::Category& Log() { return log4cpp::Category::getInstance("CNodeStatList"); }
+
+std::string MessageText(MessageT inMessage) {
+  const char code[5] = {char(inMessage >> 24), char(inMessage >> 16), char(inMessage >> 8), char(inMessage), 0};
+  return code;
+}
+}  // namespace
+
+CDualStatItem::~CDualStatItem() = default;
+
+// ---------------------------------------------------------------------------
+// Comparator
+
+SInt32 CNodeStatList::CComparator::Compare(const void* inItemOne, const void* inItemTwo, UInt32, UInt32) const {
+  const auto* a = *static_cast<CDualStatItem* const*>(inItemOne);
+  const auto* b = *static_cast<CDualStatItem* const*>(inItemTwo);
+  return CompareItems(*a, *b, mColumn);
+}
+
+bool CNodeStatList::CComparator::IsEqualTo(const void* inItemOne, const void* inItemTwo, UInt32, UInt32) const {
+  const auto* a = *static_cast<CDualStatItem* const*>(inItemOne);
+  const auto* b = *static_cast<CDualStatItem* const*>(inItemTwo);
+  return a->GetStatIndex() == b->GetStatIndex();
+}
+
+void CNodeStatList::CComparator::SetCompareBy(UInt8 inColumn, SortSentReceived inChoice, UInt8 inOrder) {
+  mColumn = inColumn;
+  mSentReceived = inChoice;
+  mOrder = inOrder;
+}
+
+SInt32 CNodeStatList::CComparator::CompareItems(const CDualStatItem& inA, const CDualStatItem& inB,
+                                                UInt8 inColumn) const {
+  if (&inA == &inB) {
+    return 0;
+  }
+  SInt32 result = 0;
+  if (inColumn == item_Node) {
+    // b's name against a's: the raw order runs from Z to A.
+    const UInt32 rankA = mList.mNameCache.Rank(inA.GetNodeEntity());
+    const UInt32 rankB = mList.mNameCache.Rank(inB.GetNodeEntity());
+    result = rankB < rankA ? -1 : (rankB > rankA ? 1 : 0);
+  } else if (inColumn >= item_Util && inColumn <= item_Packets) {
+    const SCounts a = mList.CountsOf(inA, true);
+    const SCounts b = mList.CountsOf(inB, true);
+    const bool packets = inColumn == item_Packets;
+    const UInt64 valueA = CalculateValue(packets ? a.packetsSent : a.bytesSent,
+                                         packets ? a.packetsReceived : a.bytesReceived, mSentReceived);
+    const UInt64 valueB = CalculateValue(packets ? b.packetsSent : b.bytesSent,
+                                         packets ? b.packetsReceived : b.bytesReceived, mSentReceived);
+    result = valueA < valueB ? 1 : (valueA > valueB ? -1 : 0);
+    if (result == 0) {
+      result = CompareItems(inA, inB, item_Node);
+    }
+  }
+  if (mOrder == 1) {
+    result = -result;
+  }
+  return result;
+}
+
+// ---------------------------------------------------------------------------
+// Rendering
+
+void CNodeStatList::TableRenderer::StartRow(long inRow, const Rect&) {
+  CDualStatItem* item = nullptr;
+  if (!mList.GetCellData(SInt32(inRow), &item)) {
+    throw std::runtime_error("failed to get statistics");
+  }
+  ThrowIfNull_(item);
+  CNodeStats* stats = mList.mNodeStats;
+  ThrowIfNull_(stats);
+  SNodeStatEntry* entry = stats->IndexToStats(item->GetStatIndex());
+  ThrowIfNull_(entry);
+  ThrowIfNull_(mList.mEntityTable);
+  mStatItem = item;
+  mCounts = mList.CountsOf(*item, !item->TestFlag(CTreeListItem::kExpanded));
+  UInt32 color = 0;
+  mName = mList.NameOf(*item, &color);
+  ColorRefToRGB(color, &mColor);
+}
+
+void CNodeStatList::TableRenderer::DrawCell(CTableView&, long inRow, UInt8 inColumnID, const Rect& inCellRect,
+                                            bool) {
+  switch (inColumnID) {
+    case item_Node: {
+      ThrowIfNull_(mStatItem);
+      Rect text = inCellRect;
+      text.left = SInt16(text.left + mList.CalcIndent(*mStatItem));
+      const SInt16 middle = SInt16((inCellRect.top + inCellRect.bottom) / 2);
+      text.top = SInt16(middle - 7);
+      text.bottom = SInt16(text.top + 15);
+      mList.TextBox(mName, mColor, text, 0, nullptr);
+      mList.DrawTriangle(inRow, inCellRect);
+      break;
+    }
+    case item_Util:
+      UKitchenSink::DrawStackedPercentages(inCellRect, nullptr, mColor, mCounts.bytesSent, mCounts.bytesReceived,
+                                           mList.mLastTotal, mList.IsPrinting());
+      break;
+    case item_Bytes:
+    case item_Packets: {
+      Rect upper;
+      Rect lower;
+      UKitchenSink::DivideRect(inCellRect, upper, lower);
+      const bool bytes = inColumnID == item_Bytes;
+      mList.TextBox(std::to_string(bytes ? mCounts.bytesSent : mCounts.packetsSent), mColor, upper, -1, nullptr);
+      mList.TextBox(std::to_string(bytes ? mCounts.bytesReceived : mCounts.packetsReceived), mColor, lower, -1,
+                    nullptr);
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The list
+
+CNodeStatList::CNodeStatList(LStream* inStream)
+    : CTreeTable(inStream, &GetColumnInfoVector()),
+      CRegularPeriodical(300),
+      CSentReceivedSortable(*this, GetColumnIDSet()) {}
+
+CNodeStatList::~CNodeStatList() {
+  StopIdling();
+}
+
+const std::vector<CTreeTable::ColumnInfo>& CNodeStatList::GetColumnInfoVector() {
+  using Info = CTableView::ColumnDefaultInfo;
+  static const std::vector<CTreeTable::ColumnInfo> columns = {
+      {Info(0, 60, 32767, 180, 18, 0x50000), "Node"},
+      {Info(1, 60, 32767, 180, 0, 0x70000), "Percentage"},
+      {Info(0, 60, 32767, 80, 0, 0x70000), "Bytes"},
+      {Info(0, 60, 32767, 80, 0, 0x70000), "Packets"},
+  };
+  return columns;
+}
+
+const std::set<UInt8>& CNodeStatList::GetColumnIDSet() {
+  static const std::set<UInt8> ids = {item_Util, item_Bytes, item_Packets};
+  return ids;
+}
+
+void CNodeStatList::SetContext(CNodeStats* inStats, CNameTable* inNames) {
+  if (mNodeStats != nullptr) {
+    ClearTree();
+  }
+  mNodeStats = inStats;
+  mEntityTable = inStats != nullptr ? &inStats->GetEntityTable() : nullptr;
+  mNameTable = inNames;
+  mNameCache.Bind(mEntityTable, mNameTable);
+  if (mNameTable != nullptr) {
+    mNameTable->AddListener(this);
+  }
+  mComparator = new CComparator(*this);
+  SetComparator(mComparator, true);
+  if (mNodeStats != nullptr) {
+    for (; mRowsAdded < mNodeStats->GetCount(); ++mRowsAdded) {
+      AddItem(mRowsAdded);
+    }
+  }
+  StartIdling();
+}
+
+void CNodeStatList::RegularPeriod() {
+  if (mNodeStats != nullptr && IsVisible() && mNodeStats->GetTotalBytes() != mLastTotal) {
+    AddUpdateAndSort();
+  }
+}
+
+void CNodeStatList::ShowSelf() {
+  AddUpdateAndSort();
+  CTreeTable::ShowSelf();
+}
+
+void CNodeStatList::AddUpdateAndSort() {
+  if (mNodeStats == nullptr) {
+    return;
+  }
+  const bool changed = mNodeStats->GetCount() != mRowsAdded;
+  if (changed) {
+    NoteSelection();
+  }
+  for (; mRowsAdded < mNodeStats->GetCount(); ++mRowsAdded) {
+    AddItem(mRowsAdded);
+  }
+  Update(static_cast<CDualStatItem*>(mRootItem));
+  mLastTotal = mNodeStats->GetTotalBytes();
+  if (changed) {
+    BroadcastMessage(msg_ItemsAdded, nullptr);
+  }
+  mNameCache.PrepareRanks();
+  InvalidateSort();
+  Sort();
+  SelectPending();
+  Refresh();
+}
+
+void CNodeStatList::AddItem(UInt32 inIndex) {
+  SNodeStatEntry* entry = mNodeStats->IndexToStats(inIndex);
+  if (entry == nullptr) {
+    SignalText_("!(theStatEntry != 0)");
+    return;
+  }
+  const bool hardwareOnly = entry->fLogical == CEntityTable::kIndex_Invalid;
+  auto* item = new CDualStatItem(inIndex, hardwareOnly ? entry->fPhysical : entry->fLogical);
+  mNameCache.Get(item->GetNodeEntity());
+  if (mItemsByIndex.size() <= inIndex) {
+    mItemsByIndex.resize(std::size_t(inIndex) + 1, nullptr);
+  }
+  if (hardwareOnly) {
+    if (mAllSelected) {
+      item->SetFlag(CTreeListItem::kSelected);
+      mPendingSelected.insert(item);
+      mSelectedItems.insert(item);
+    }
+    if (mRootItem == nullptr) {
+      mRootItem = item;
+    } else {
+      mRootItem->AddSibling(item);
+    }
+    mItemsByIndex[inIndex] = item;
+    return;
+  }
+  const UInt32 parentIndex = mNodeStats->EntitiesToIndex(entry->fPhysical, CEntityTable::kIndex_Invalid);
+  SoftAssert_(parentIndex <= inIndex);
+  CDualStatItem* parent = parentIndex == CEntityTable::kIndex_Invalid ? nullptr : FindItem(parentIndex);
+  if (parent == nullptr) {
+    delete item;
+    return;
+  }
+  const auto isSelected = [this](CTreeListItem* inItem) {
+    return inItem != nullptr && mSelectedItems.count(inItem) != 0;
+  };
+  bool selected = false;
+  if (parent->GetChild() == nullptr) {
+    parent->SetFlag(CTreeListItem::kHasChildren | CTreeListItem::kExpanded);
+    selected = isSelected(parent);
+  } else {
+    // A parent that is the last of its level has no next sibling: the child stays unselected.
+    selected = isSelected(parent) && isSelected(parent->GetSibling());
+  }
+  if (selected) {
+    item->SetFlag(CTreeListItem::kSelected);
+    mPendingSelected.insert(item);
+    mSelectedItems.insert(item);
+  }
+  parent->AddChild(item);
+  mItemsByIndex[inIndex] = item;
+}
+
+CDualStatItem* CNodeStatList::FindItem(UInt32 inIndex) {
+  SNodeStatEntry* entry = mNodeStats != nullptr ? mNodeStats->IndexToStats(inIndex) : nullptr;
+  if (entry == nullptr) {
+    SignalText_("!(theStatEntry != 0)");
+    return nullptr;
+  }
+  // Every row is kept by its record index as well: no search through the tree.
+  return inIndex < mItemsByIndex.size() ? mItemsByIndex[inIndex] : nullptr;
+}
+
+void CNodeStatList::Update(CDualStatItem* inFirst) {
+  for (CTreeListItem* each = inFirst; each != nullptr; each = each->GetSibling()) {
+    auto* item = static_cast<CDualStatItem*>(each);
+    if (SNodeStatEntry* entry = mNodeStats->IndexToStats(item->GetStatIndex())) {
+      item->mPacketsSent = entry->fPacketsSent;
+      item->mPacketsReceived = entry->fPacketsReceived;
+      item->mBytesSent = entry->fBytesSent;
+      item->mBytesReceived = entry->fBytesReceived;
+    }
+    if (item->GetChild() != nullptr) {
+      Update(static_cast<CDualStatItem*>(item->GetChild()));
+    }
+  }
+}
+
+void CNodeStatList::ClearTree() {
+  CTreeListItem* root = mRootItem;
+  mRootItem = nullptr;
+  BuildVisibleList(1);
+  CTreeListItem::DeleteGeneration(root);
+  mPendingSelected.clear();
+  mSelectedItems.clear();
+  mItemsByIndex.clear();
+  mAllSelected = false;
+  mRowsAdded = 0;
+  mNameCache.Clear();
+}
+
+void CNodeStatList::NoteSelection() {
+  mSelectedItems.clear();
+  SInt32 row = 0;
+  for (bool more = GetFirstSelectedCell(row); more; more = GetNextSelectedCell(row)) {
+    mSelectedItems.insert(GetItem(row));
+  }
+  mAllSelected = GetCount() > 0 && SInt32(mSelectedItems.size()) == GetCount();
+}
+
+void CNodeStatList::SelectPending() {
+  if (mPendingSelected.empty()) {
+    return;
+  }
+  for (SInt32 row = 1; row <= GetCount(); ++row) {
+    if (mPendingSelected.count(GetItem(row)) != 0) {
+      SelectCell(row);
+    }
+  }
+  mPendingSelected.clear();
+}
+
+void CNodeStatList::ListenToMessage(MessageT inMessage, void*) {
+  Log().debug("ListenToMessage() inMessage=" + MessageText(inMessage));
+  if (inMessage == msg_StatsReset) {
+    ClearTree();
+    mLastTotal = 0;
+  } else if (inMessage == msg_NamesUpdated) {
+    mNameCache.Clear();
+    Refresh();
+  }
+}
+
+void CNodeStatList::SetSortBy(UInt8 inColumnID, UInt16 inSortOrder) {
+  UpdateSortMenu();
+  if (mComparator != nullptr) {
+    mComparator->SetCompareBy(inColumnID, GetSortSentReceived(), UInt8(inSortOrder & 0xFF));
+    mNameCache.PrepareRanks();
+    InvalidateSort();
+    Sort();
+    Refresh();
+  }
+}
+
+void CNodeStatList::UpdateComparator() {
+  if (mComparator != nullptr) {
+    mComparator->SetSentReceived(GetSortSentReceived());
+    InvalidateSort();
+    Sort();
+  }
+}
+
+CTableView::ITableRenderer* CNodeStatList::CreateTableRenderer() { return new TableRenderer(*this); }
+
+CNodeStatList::SCounts CNodeStatList::CountsOf(const CDualStatItem& inItem, bool inWithChildren) const {
+  SCounts counts{inItem.mBytesSent, inItem.mBytesReceived, inItem.mPacketsSent, inItem.mPacketsReceived};
+  if (inWithChildren && inItem.TestFlag(CTreeListItem::kHasChildren)) {
+    for (CTreeListItem* each = inItem.GetChild(); each != nullptr; each = each->GetSibling()) {
+      const auto* child = static_cast<const CDualStatItem*>(each);
+      counts.bytesSent += child->mBytesSent;
+      counts.bytesReceived += child->mBytesReceived;
+      counts.packetsSent += child->mPacketsSent;
+      counts.packetsReceived += child->mPacketsReceived;
+    }
+  }
+  return counts;
+}
+
+std::string CNodeStatList::NameOf(const CDualStatItem& inItem, UInt32* outColor) {
+  const CStatNameCache::Entry& entry = mNameCache.Get(inItem.GetNodeEntity());
+  if (mShowNames) {
+    if (outColor != nullptr) *outColor = entry.color;
+    return entry.name;
+  }
+  if (outColor != nullptr) *outColor = 0;
+  if (!entry.readable || mNameTable == nullptr) {
+    return entry.name;
+  }
+  char text[CNameTable::kNameBufferSize] = {};
+  mNameTable->SpecToStringWithPrefix(entry.spec, text);
+  return text;
+}
+
+std::string CNodeStatList::GetTableCellString(long inRow, UInt8 inColumnID) const {
+  auto* self = const_cast<CNodeStatList*>(this);
+  CDualStatItem* item = ItemAt(inRow);
+  if (item == nullptr) {
+    return "";
+  }
+  const SCounts counts = CountsOf(*item, !item->TestFlag(CTreeListItem::kExpanded));
+  switch (inColumnID) {
+    case item_Node:
+      return self->NameOf(*item, nullptr);
+    case item_Util: {
+      const auto percent = [this](UInt64 value) {
+        return mLastTotal == 0 ? 0ull : (unsigned long long)(100.0 * double(value) / double(mLastTotal));
+      };
+      return std::to_string(percent(counts.bytesSent)) + "% " + std::to_string(percent(counts.bytesReceived)) + "%";
+    }
+    case item_Bytes:
+      return std::to_string(counts.bytesSent) + " " + std::to_string(counts.bytesReceived);
+    case item_Packets:
+      return std::to_string(counts.packetsSent) + " " + std::to_string(counts.packetsReceived);
+    default:
+      return "";
+  }
+}
+
+void CNodeStatList::GetHtmlRows(std::vector<SHtmlNodeRow>& outRows) const {
+  outRows.clear();
+  for (SInt32 row = 1; row <= GetCount(); ++row) {
+    const CDualStatItem* item = ItemAt(row);
+    if (item == nullptr) continue;
+    const SCounts counts = CountsOf(*item, !item->TestFlag(CTreeListItem::kExpanded));
+    outRows.push_back(SHtmlNodeRow{item->GetStatIndex(), UInt16(item->GetDepth()), counts.packetsSent,
+                                   counts.packetsReceived, counts.bytesSent, counts.bytesReceived});
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Commands
+
+void CNodeStatList::FindCommandStatus(CommandT inCommand, Boolean& outEnabled, Boolean& outUsesMark,
+                                      UInt16& outMark, Str255 outName) {
+  const bool anySelected = GetSelectedCellCount() > 0;
+  switch (inCommand) {
+    case cmd_Print:
+      outEnabled = GetCount() > 0;
+      break;
+    case cmd_MakeFilter:
+    case cmd_ResolveNames:
+      outEnabled = anySelected;
+      break;
+    case cmd_AddName:
+      outEnabled = anySelected && StatListHooks::Hooks().addName != nullptr;
+      break;
+    case cmd_Details:
+      outEnabled = anySelected;
+      SetItemText(outName, 2001, 43);
+      break;
+    case cmd_SelectRelated:
+      outEnabled = anySelected && CanSelectRelated(*this);
+      break;
+    case cmd_SaveStatistics:
+      outEnabled = true;
+      SetItemText(outName, 1103, 6);
+      break;
+    case cmd_ShowNames:
+      outEnabled = true;
+      outUsesMark = true;
+      outMark = mShowNames ? kCheckMark : 0;
+      break;
+    case cmd_NameDisplay:
+      outEnabled = true;
+      break;
+    default:
+      CTreeTable::FindCommandStatus(inCommand, outEnabled, outUsesMark, outMark, outName);
+      break;
+  }
+}
+
+Boolean CNodeStatList::ObeyCommand(CommandT inCommand, void* ioParam) {
+  switch (inCommand) {
+    case cmd_Print:
+      DoPrint();
+      return true;
+    case cmd_ShowNames:
+      mShowNames = !mShowNames;
+      Refresh();
+      return true;
+    case cmd_Details:
+      BroadcastMessage(GetDoubleClickMessage(), nullptr);
+      return true;
+    case cmd_SaveStatistics:
+      ShowSaveUnavailable();
+      return true;
+    case cmd_MakeFilter:
+      if (ConfirmMakeFilters(GetSelectedCellCount())) {
+        DoMakeFilter();
+      }
+      return true;
+    case cmd_SelectRelated:
+      DoSelectRelated();
+      return true;
+    case cmd_AddName: {
+      auto addName = StatListHooks::Hooks().addName;
+      std::set<UInt32> offered;
+      SInt32 row = 0;
+      for (bool more = GetFirstSelectedCell(row); more; more = GetNextSelectedCell(row)) {
+        CDualStatItem* item = ItemAt(row);
+        if (item == nullptr || !offered.insert(item->GetNodeEntity()).second) continue;
+        const CStatNameCache::Entry& entry = mNameCache.Get(item->GetNodeEntity());
+        if (entry.readable && addName != nullptr) addName(entry.spec, 6);
+      }
+      return true;
+    }
+    case cmd_ResolveNames: {
+      SInt32 row = 0;
+      for (bool more = GetFirstSelectedCell(row); more; more = GetNextSelectedCell(row)) {
+        CDualStatItem* item = ItemAt(row);
+        SNodeStatEntry* entry = item != nullptr ? mNodeStats->IndexToStats(item->GetStatIndex()) : nullptr;
+        if (entry == nullptr || entry->fLogical == CEntityTable::kIndex_Invalid || mNameTable == nullptr) continue;
+        CMediaSpec network;
+        CMediaSpec hardware;
+        if (mEntityTable->IndexToEntity(entry->fLogical, network) == CEntityTable::err_None &&
+            mEntityTable->IndexToEntity(entry->fPhysical, hardware) == CEntityTable::err_None) {
+          mNameTable->ResolveName(network, hardware);
+        }
+      }
+      return true;
+    }
+    case cmd_NameDisplay:
+      return CTreeTable::ObeyCommand(inCommand, ioParam);
+    default:
+      return CTreeTable::ObeyCommand(inCommand, ioParam);
+  }
+}
+
+void CNodeStatList::DoMakeFilter() {
+  const bool wasIdling = IsIdling();
+  StopIdling();
+  std::vector<SFilterParties> parties;
+  SInt32 row = 0;
+  for (bool more = GetFirstSelectedCell(row); more; more = GetNextSelectedCell(row)) {
+    CDualStatItem* item = ItemAt(row);
+    if (item == nullptr) continue;
+    const CStatNameCache::Entry& entry = mNameCache.Get(item->GetNodeEntity());
+    if (!entry.readable) continue;
+    SFilterParties one;
+    one.address1 = entry.spec;
+    one.bothWays = true;
+    parties.push_back(one);
+  }
+  MakeFilters(parties);
+  if (wasIdling) StartIdling();
+}
+
+void CNodeStatList::DoSelectRelated() {
+  std::vector<CFilterNode*> nodes;
+  SInt32 row = 0;
+  for (bool more = GetFirstSelectedCell(row); more; more = GetNextSelectedCell(row)) {
+    CDualStatItem* item = ItemAt(row);
+    if (item == nullptr) continue;
+    const CStatNameCache::Entry& entry = mNameCache.Get(item->GetNodeEntity());
+    if (!entry.readable) continue;
+    CMediaSpec any = entry.spec;
+    any.fMask = 0;
+    auto* node = new CAddressFilterNode;
+    node->SetData(entry.spec, any, true, true);
+    nodes.push_back(node);
+  }
+  SelectRelated(*this, nodes);
+}
+
+// ---------------------------------------------------------------------------
+// The view
+
+CNodeStatView::CNodeStatView(LStream* inStream) : LView(inStream) {}
+
+CNodeStatView::~CNodeStatView() = default;
+
+void CNodeStatView::FinishCreateSelf() {
+  LView::FinishCreateSelf();
+  auto* tableHeader = dynamic_cast<CTableHeader*>(FindPaneByID(kHeaderPane));
+  ThrowIfNull_(tableHeader);
+  mStatsView = dynamic_cast<CNodeStatList*>(FindPaneByID(kListPane));
+  ThrowIfNull_(mStatsView);
+  SetLatentSub(mStatsView);
+  mStatsView->SetTableHeader(tableHeader);
+  tableHeader->SetSortOrder(CTableView::ColumnToPropertyID(1), 1);
+  mStatsView->SetSortMenu(dynamic_cast<LPopupButton*>(FindPaneByID(kSortPopupPane)));
+  if (mStatsView->GetDoubleClickMessage() != msg_Details) {
+    SignalText_("!(mStatsView->GetDoubleClickMessage() == msg_Details)");
+  }
+  mIntervalListener = std::make_unique<CIntervalMenuListener>(*this, kIntervalPane, kPausePane, kListPane);
+  UReanimator::LinkListenerToBroadcasters(this, this, 1402);
+}
+
+void CNodeStatView::SetContext(CStatContext* inContext, IQuibSetup* inSetup) {
+  mContext = inContext;
+  if (mStatsView != nullptr && inContext != nullptr) {
+    mSetup = inSetup;
+    mStatsView->AddListener(this);
+    inContext->AddListener(mStatsView);
+    mStatsView->SetContext(inContext->GetNodeStats(), inSetup != nullptr ? inSetup->GetNameTable() : nullptr);
+  }
+  SetCounts();
+}
+
+void CNodeStatView::SetCounts() {
+  if (mContext == nullptr) {
+    return;
+  }
+  CEntityTable* entities = mContext->GetEntityTable();
+  SetValueForPaneID(kHardwareCountPane, SInt32(entities->GetCount(kMediaSpecType_EthernetAddr)));
+  SetValueForPaneID(kNetworkCountPane, SInt32(entities->GetCount(kMediaSpecType_AppleTalkAddr) +
+                                              entities->GetCount(kMediaSpecType_IPAddr) +
+                                              entities->GetCount(kMediaSpecType_DECnetAddr) +
+                                              entities->GetCount(kMediaSpecType_IPv6Addr)));
+}
+
+void CNodeStatView::ListenToMessage(MessageT inMessage, void*) {
+  if (inMessage == msg_ItemsAdded) {
+    SetCounts();
+  } else if (inMessage == msg_Details) {
+    ShowDetails();
+  }
+}
+
+void CNodeStatView::ShowDetails() {
+  if (mStatsView == nullptr || mContext == nullptr) {
+    return;
+  }
+  SInt32 row = 0;
+  for (bool more = mStatsView->GetFirstSelectedCell(row); more; more = mStatsView->GetNextSelectedCell(row)) {
+    CDualStatItem* item = mStatsView->ItemAt(row);
+    if (item == nullptr || mStatsView->GetNodeStats()->IndexToStats(item->GetStatIndex()) == nullptr) continue;
+    if (item->GetNodeEntity() == CEntityTable::kIndex_Invalid) continue;
+    CStatDetailsView::OpenWindow(this, mSetup, mContext, item->GetNodeEntity(), CEntityTable::kIndex_Invalid,
+                                 CEntityTable::kIndex_Invalid);
+  }
+}

@@ -1,0 +1,202 @@
+// The node statistics list: per node the packets and bytes it sent and received, its
+// share of all bytes and its name, as a tree whose top rows are hardware addresses and
+// whose children are the network addresses seen with them. CNodeStatView holds it with
+// its header, refresh-interval popup, pause button, sent/received popup and two counts.
+#pragma once
+
+#include <memory>
+#include <set>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "platform/powerplant/LComparator.h"
+#include "platform/powerplant/LListener.h"
+#include "platform/ppgui/LCommander.h"
+#include "platform/ppgui/LView.h"
+#include "stats/CRegularPeriodical.h"
+#include "stats/CStats.h"
+#include "stats/IHtmlOutputHost.h"
+#include "statviews/CSentReceivedSortable.h"
+#include "statviews/CStatNameCache.h"
+#include "ui/CTreeListItem.h"
+#include "ui/CTreeTable.h"
+
+class CEntityTable;
+class CIntervalMenuListener;
+class CNameTable;
+class CNodeStats;
+class CStatContext;
+class IQuibSetup;
+
+constexpr MessageT msg_ItemsAdded = FOUR_CHAR_CODE("IAdd");
+constexpr MessageT msg_Details = FOUR_CHAR_CODE("DTal");
+
+// A node row: copies of its record's counts, refreshed at every update.
+class CDualStatItem : public CTreeListItem {
+ public:
+  explicit CDualStatItem(UInt32 inStatIndex, UInt32 inNodeEntity)
+      : mStatIndex(inStatIndex), mNodeEntity(inNodeEntity) {}
+  ~CDualStatItem() override;
+
+  UInt32 GetStatIndex() const { return mStatIndex; }
+  // The network address when the record has one, else the hardware address.
+  UInt32 GetNodeEntity() const { return mNodeEntity; }
+
+  UInt64 mPacketsSent = 0;
+  UInt64 mPacketsReceived = 0;
+  UInt64 mBytesSent = 0;
+  UInt64 mBytesReceived = 0;
+
+ private:
+  UInt32 mStatIndex;
+  UInt32 mNodeEntity;
+};
+
+class CNodeStatList : public CTreeTable,
+                      public CRegularPeriodical,
+                      public LListener,
+                      public CSentReceivedSortable {
+ public:
+  static constexpr ClassIDT class_ID = FOUR_CHAR_CODE("DuSV");
+  enum ColumnID : UInt8 { item_Node = 1, item_Util = 2, item_Bytes = 3, item_Packets = 4 };
+
+  // The counts of a row as shown: its own, plus its direct children's while collapsed.
+  struct SCounts {
+    UInt64 bytesSent = 0, bytesReceived = 0, packetsSent = 0, packetsReceived = 0;
+  };
+
+  class CComparator : public LComparator {
+   public:
+    explicit CComparator(CNodeStatList& inList) : mList(inList) {}
+    SInt32 Compare(const void* inItemOne, const void* inItemTwo, UInt32 inSizeOne,
+                   UInt32 inSizeTwo) const override;
+    bool IsEqualTo(const void* inItemOne, const void* inItemTwo, UInt32 inSizeOne,
+                   UInt32 inSizeTwo) const override;
+    void SetCompareBy(UInt8 inColumn, SortSentReceived inChoice, UInt8 inOrder);
+    void SetSentReceived(SortSentReceived inChoice) { mSentReceived = inChoice; }
+    UInt8 GetColumn() const { return mColumn; }
+    UInt8 GetOrder() const { return mOrder; }
+
+   private:
+    SInt32 CompareItems(const CDualStatItem& inA, const CDualStatItem& inB, UInt8 inColumn) const;
+
+    CNodeStatList& mList;
+    UInt8 mColumn = item_Node;
+    SortSentReceived mSentReceived = i_SentPlusReceived;
+    UInt8 mOrder = 1;
+  };
+
+  class TableRenderer : public CTableView::ITableRenderer {
+   public:
+    explicit TableRenderer(CNodeStatList& inList) : mList(inList) {}
+    void StartRow(long inRow, const Rect& inRowRect) override;
+    void DrawCell(CTableView& inTable, long inRow, UInt8 inColumnID, const Rect& inCellRect,
+                  bool inSelected) override;
+
+    CNodeStatList& mList;
+    CDualStatItem* mStatItem = nullptr;
+    RGBColor mColor{0, 0, 0};
+    std::string mName;
+    SCounts mCounts;
+  };
+
+  explicit CNodeStatList(LStream* inStream);
+  ~CNodeStatList() override;
+
+  static const std::vector<CTreeTable::ColumnInfo>& GetColumnInfoVector();
+  static const std::set<UInt8>& GetColumnIDSet();
+
+  void SetContext(CNodeStats* inStats, CNameTable* inNames);
+  void RegularPeriod() override;
+  void AddUpdateAndSort();
+  void AddItem(UInt32 inIndex);
+  CDualStatItem* FindItem(UInt32 inIndex);
+  void Update(CDualStatItem* inFirst);
+
+  void ListenToMessage(MessageT inMessage, void* ioParam) override;
+  void SetSortBy(UInt8 inColumnID, UInt16 inSortOrder) override;
+  void UpdateComparator() override;
+  ITableRenderer* CreateTableRenderer() override;
+  // The text form of a cell: the name; "s% r%" of the last total; "sent received".
+  std::string GetTableCellString(long inRow, UInt8 inColumnID) const override;
+
+  void FindCommandStatus(CommandT inCommand, Boolean& outEnabled, Boolean& outUsesMark, UInt16& outMark,
+                         Str255 outName) override;
+  Boolean ObeyCommand(CommandT inCommand, void* ioParam) override;
+  virtual void DoMakeFilter();
+  virtual void DoSelectRelated();
+  void DoSaveStatistics() const {}
+
+  // The row's item, or null.
+  CDualStatItem* ItemAt(long inRow) const { return static_cast<CDualStatItem*>(GetItem(inRow)); }
+  SCounts CountsOf(const CDualStatItem& inItem, bool inWithChildren) const;
+  std::string NameOf(const CDualStatItem& inItem, UInt32* outColor);
+  // The shown rows as the HTML report reads them.
+  void GetHtmlRows(std::vector<SHtmlNodeRow>& outRows) const;
+
+  CNodeStats* GetNodeStats() const { return mNodeStats; }
+  CEntityTable* GetEntityTable() const { return mEntityTable; }
+  CNameTable* GetNameTable() const { return mNameTable; }
+  UInt64 GetLastTotal() const { return mLastTotal; }
+  UInt32 GetRowsAdded() const { return mRowsAdded; }
+  bool GetShowNames() const { return mShowNames; }
+  CStatNameCache& GetNameCache() { return mNameCache; }
+
+ protected:
+  void ShowSelf() override;
+
+ private:
+  void ClearTree();
+  // The selection before rows are added: new rows follow it.
+  void NoteSelection();
+  void SelectPending();
+
+  CNodeStats* mNodeStats = nullptr;
+  CEntityTable* mEntityTable = nullptr;
+  CNameTable* mNameTable = nullptr;
+  CComparator* mComparator = nullptr;
+  UInt32 mRowsAdded = 0;
+  UInt64 mLastTotal = 0;
+  bool mShowNames = true;
+  CStatNameCache mNameCache{CStatNameCache::ENameOrder::kCaseInsensitive};
+  // Items that arrived selected, selected once the rows are rebuilt.
+  std::unordered_set<CTreeListItem*> mPendingSelected;
+  std::unordered_set<CTreeListItem*> mSelectedItems;
+  // The row of each record, by record index (null: none).
+  std::vector<CDualStatItem*> mItemsByIndex;
+  bool mAllSelected = false;
+};
+
+class CNodeStatView : public LView, public LListener, public LCommander, public IStatisticsContextHolder {
+ public:
+  static constexpr ClassIDT class_ID = FOUR_CHAR_CODE("NSVw");
+  enum : PaneIDT {
+    kListPane = 203,
+    kHeaderPane = 204,
+    kIntervalPane = 205,
+    kHardwareCountPane = 206,
+    kNetworkCountPane = 207,
+    kPausePane = 208,
+    kSortPopupPane = 209,
+  };
+
+  explicit CNodeStatView(LStream* inStream);
+  ~CNodeStatView() override;
+
+  void SetContext(CStatContext* inContext, IQuibSetup* inSetup) override;
+  void ListenToMessage(MessageT inMessage, void* ioParam) override;
+  CNodeStatList* GetList() const { return mStatsView; }
+
+ protected:
+  void FinishCreateSelf() override;
+
+ private:
+  void SetCounts();
+  void ShowDetails();
+
+  CNodeStatList* mStatsView = nullptr;
+  IQuibSetup* mSetup = nullptr;
+  CStatContext* mContext = nullptr;
+  std::unique_ptr<CIntervalMenuListener> mIntervalListener;
+};

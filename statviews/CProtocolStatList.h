@@ -1,0 +1,148 @@
+// The protocol statistics list: bytes and packets per protocol as a tree that follows
+// the Tierkey hierarchy, a collapsed row standing for its whole branch. CProtocolStatView
+// holds it with its header, refresh-interval popup, pause button and a count.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/powerplant/LComparator.h"
+#include "platform/powerplant/LListener.h"
+#include "platform/ppgui/LCommander.h"
+#include "platform/ppgui/LView.h"
+#include "stats/CRegularPeriodical.h"
+#include "stats/CStats.h"
+#include "stats/IHtmlOutputHost.h"
+#include "statviews/CProtocolStatTableRenderer.h"
+#include "statviews/CStatNameCache.h"
+#include "ui/CTreeListItem.h"
+#include "ui/CTreeTable.h"
+
+class CEntityTable;
+class CIntervalMenuListener;
+class CNameTable;
+class CProtocolStats;
+class CStatContext;
+class IQuibSetup;
+
+class CProtocolStatItem : public CTreeListItem {
+ public:
+  CProtocolStatItem(UInt32 inStatIndex, UInt32 inProtocol) : mStatIndex(inStatIndex), mProtocol(inProtocol) {}
+  ~CProtocolStatItem() override;
+
+  UInt32 GetStatIndex() const { return mStatIndex; }
+  UInt32 GetProtocolEntity() const { return mProtocol; }
+  // Its own counts, plus every child's whole branch when all is set or it is collapsed.
+  void GetValues(UInt64& outBytes, UInt64& outPackets, bool inAll) const;
+  UInt32 GetProtocolCount() const;
+
+  UInt64 mPackets = 0;
+  UInt64 mBytes = 0;
+
+ private:
+  UInt32 mStatIndex;
+  UInt32 mProtocol;
+};
+
+class CProtocolStatList : public CTreeTable, public CRegularPeriodical, public LListener {
+ public:
+  static constexpr ClassIDT class_ID = FOUR_CHAR_CODE("PrSV");
+
+  class CComparator : public LComparator {
+   public:
+    explicit CComparator(CProtocolStatList& inList) : mList(inList) {}
+    SInt32 Compare(const void* inItemOne, const void* inItemTwo, UInt32 inSizeOne,
+                   UInt32 inSizeTwo) const override;
+    bool IsEqualTo(const void* inItemOne, const void* inItemTwo, UInt32 inSizeOne,
+                   UInt32 inSizeTwo) const override;
+    void SetCompareBy(UInt8 inColumn) { mColumn = inColumn; }
+    void SetSortOrder(UInt8 inOrder) { mOrder = inOrder; }
+
+   private:
+    SInt32 CompareItems(const CProtocolStatItem& inA, const CProtocolStatItem& inB, UInt8 inColumn) const;
+    CProtocolStatList& mList;
+    UInt8 mColumn = 1;
+    UInt8 mOrder = 1;
+  };
+
+  class TableRenderer : public CProtocolStatTableRenderer {
+   public:
+    explicit TableRenderer(CProtocolStatList& inList) : mList(inList) {}
+    void StartRow(long inRow, const Rect& inRowRect) override;
+    CProtocolStatList& mList;
+  };
+
+  explicit CProtocolStatList(LStream* inStream);
+  ~CProtocolStatList() override;
+
+  void SetContext(CProtocolStats* inStats, CNameTable* inNames);
+  void RegularPeriod() override;
+  void AddUpdateAndSort();
+  void AddItem(UInt32 inIndex);
+  CProtocolStatItem* FindItem(UInt32 inIndex, CProtocolStatItem* inStart);
+  void Update(CProtocolStatItem* inFirst);
+
+  void ListenToMessage(MessageT inMessage, void* ioParam) override;
+  void SetSortBy(UInt8 inColumnID, UInt16 inSortOrder) override;
+  ITableRenderer* CreateTableRenderer() override;
+  // The text form of a cell: name, "n%" of the total, bytes, packets.
+  std::string GetTableCellString(long inRow, UInt8 inColumnID) const override;
+
+  void FindCommandStatus(CommandT inCommand, Boolean& outEnabled, Boolean& outUsesMark, UInt16& outMark,
+                         Str255 outName) override;
+  Boolean ObeyCommand(CommandT inCommand, void* ioParam) override;
+  virtual void DoSelectRelated();
+  virtual void DoMakeFilter();
+  virtual void DoSaveStatistics() const {}
+  // The rows shown (collapsed children not counted).
+  virtual UInt32 GetProtocolCount() const { return UInt32(GetCount()); }
+
+  CProtocolStatItem* ItemAt(long inRow) const { return static_cast<CProtocolStatItem*>(GetItem(inRow)); }
+  // The shown name and colour of a protocol entity (hierarchical for a Tierkey ID).
+  std::string DisplayName(UInt32 inEntity, UInt32* outColor);
+  void GetHtmlRows(std::vector<SHtmlProtocolRow>& outRows) const;
+
+  CProtocolStats* GetProtocolStats() const { return mProtocolStats; }
+  UInt64 GetLastTotal() const { return mLastTotal; }
+  UInt32 GetRowsAdded() const { return mRowsAdded; }
+  CStatNameCache& GetNameCache() { return mNameCache; }
+
+ protected:
+  void ShowSelf() override;
+
+ private:
+  void ClearTree();
+
+  CProtocolStats* mProtocolStats = nullptr;
+  CEntityTable* mEntityTable = nullptr;
+  CNameTable* mNameTable = nullptr;
+  CComparator* mComparator = nullptr;
+  UInt32 mRowsAdded = 0;
+  UInt64 mLastTotal = 0;
+  CStatNameCache mNameCache{CStatNameCache::ENameOrder::kBytes};
+};
+
+class CProtocolStatView : public LView, public LListener, public LCommander, public IStatisticsContextHolder {
+ public:
+  static constexpr ClassIDT class_ID = FOUR_CHAR_CODE("PSVw");
+  enum : PaneIDT { kListPane = 302, kIntervalPane = 304, kCountPane = 306, kPausePane = 308, kHeaderPane = 309 };
+
+  explicit CProtocolStatView(LStream* inStream);
+  ~CProtocolStatView() override;
+
+  void SetContext(CStatContext* inContext, IQuibSetup* inSetup) override;
+  void ListenToMessage(MessageT inMessage, void* ioParam) override;
+  CProtocolStatList* GetList() const { return mStatsView; }
+
+ protected:
+  void FinishCreateSelf() override;
+
+ private:
+  void ShowProtocolDetails();
+
+  IQuibSetup* mSetup = nullptr;
+  CStatContext* mContext = nullptr;
+  CProtocolStatList* mStatsView = nullptr;
+  std::unique_ptr<CIntervalMenuListener> mIntervalListener;
+};

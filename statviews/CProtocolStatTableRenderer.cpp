@@ -1,0 +1,66 @@
+#include "statviews/CProtocolStatTableRenderer.h"
+
+#include "foundation/ULog4Cpp.h"
+#include "ui/UKitchenSink.h"
+
+CProtocolStatTableRenderer::~CProtocolStatTableRenderer() = default;
+
+const std::vector<CTreeTable::ColumnInfo>& CProtocolStatTableRenderer::GetColumnInfoVector() {
+  using Info = CTableView::ColumnDefaultInfo;
+  static const std::vector<CTreeTable::ColumnInfo> columns = {
+      {Info(0, 60, 32767, 180, 18, 0x50000), "Protocol"},
+      {Info(1, 60, 32767, 180, 0, 0x70000), "Percentage"},
+      {Info(0, 60, 32767, 80, 0, 0x70000), "Bytes"},
+      {Info(0, 60, 32767, 80, 0, 0x70000), "Packets"},
+  };
+  return columns;
+}
+
+void CProtocolStatTableRenderer::DrawCell(CTableView& inTable, long inRow, UInt8 inColumnID, const Rect& inCellRect,
+                                          bool) {
+  auto* tree = dynamic_cast<CTreeTable*>(&inTable);
+  ThrowIfNull_(tree);
+  switch (inColumnID) {
+    case item_Protocol: {
+      ThrowIfNull_(mTreeListItem);
+      Rect text = inCellRect;
+      text.left = SInt16(text.left + tree->CalcIndent(*mTreeListItem));
+      text.top = SInt16(text.top + 1);
+      tree->TextBox(mName, mColor, text, 0, nullptr);
+      tree->DrawTriangle(inRow, inCellRect);
+      break;
+    }
+    case item_Util: {
+      Rect bar = inCellRect;
+      bar.top = SInt16(bar.top + 1);
+      bar.bottom = SInt16(bar.bottom - 1);
+      UKitchenSink::DrawPercentGraph(nullptr, bar, mBytes, mTotal, mColor, tree->IsPrinting());
+      break;
+    }
+    case item_Bytes:
+    case item_Packets: {
+      Rect text = inCellRect;
+      text.top = SInt16(text.top + 1);
+      tree->TextBox(std::to_string(inColumnID == item_Bytes ? mBytes : mPackets), mColor, text, -1, nullptr);
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+CProtocolEntry::~CProtocolEntry() = default;
+
+void CProtocolEntry::GetValues(UInt64& outBytes, UInt64& outPackets, bool inAll) const {
+  outBytes = mBytes;
+  outPackets = mPackets;
+  if (TestFlag(kHasChildren) && (inAll || !TestFlag(kExpanded))) {
+    for (CTreeListItem* child = GetChild(); child != nullptr; child = child->GetSibling()) {
+      UInt64 bytes = 0;
+      UInt64 packets = 0;
+      static_cast<const CProtocolEntry*>(child)->GetValues(bytes, packets, true);
+      outBytes += bytes;
+      outPackets += packets;
+    }
+  }
+}

@@ -1,0 +1,47 @@
+// The four columns of the protocol trees (the protocol statistics list and the details
+// window's protocol tree) and their cell drawing from one row's figures; each list's
+// renderer fills the figures in StartRow. CProtocolEntry is a row of the details tree.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/toolbox/MacTypes.h"
+#include "ui/CTableView.h"
+#include "ui/CTreeListItem.h"
+#include "ui/CTreeTable.h"
+
+class CProtocolStatTableRenderer : public CTableView::ITableRenderer {
+ public:
+  enum ColumnID : UInt8 { item_Protocol = 1, item_Util = 2, item_Bytes = 3, item_Packets = 4 };
+
+  CProtocolStatTableRenderer() = default;
+  ~CProtocolStatTableRenderer() override;
+
+  // The table must be a CTreeTable ("tree").
+  void DrawCell(CTableView& inTable, long inRow, UInt8 inColumnID, const Rect& inCellRect, bool inSelected) override;
+
+  static const std::vector<CTreeTable::ColumnInfo>& GetColumnInfoVector();
+
+  CTreeListItem* mTreeListItem = nullptr;
+  RGBColor mColor{0, 0, 0};
+  std::string mName;
+  UInt64 mBytes = 0;
+  UInt64 mTotal = 0;
+  UInt64 mPackets = 0;
+};
+
+// A protocol of the details window's tree: its own bytes and packets.
+class CProtocolEntry : public CTreeListItem {
+ public:
+  explicit CProtocolEntry(UInt32 inEntity) : mProtocol(inEntity) {}
+  ~CProtocolEntry() override;
+
+  // Its own figures, plus those of every child's whole subtree when all is set or the
+  // entry is collapsed.
+  void GetValues(UInt64& outBytes, UInt64& outPackets, bool inAll) const;
+
+  UInt64 mBytes = 0;
+  UInt64 mPackets = 0;
+  UInt32 mProtocol;
+};
