@@ -11,6 +11,7 @@
 #include "capture/CInterface.h"
 #include "capture/UInterfaceFactory.h"
 #include "filters/CFilterManager.h"
+#include "filters/ui/FilterWindows.h"
 #include "foundation/ByteStream.h"
 #include "foundation/StringUtils.h"
 #include "foundation/UFileLocator.h"
@@ -1148,6 +1149,10 @@ Boolean CQuibSetup::ObeyCommand(CommandT inCommand, void* ioParam) {
       ThrowIfNull_(mFilterManager);
       mFilterManager->ShowFilterWindow();
       return true;
+    case cmd_NewFilter:
+      ThrowIfNull_(mFilterManager);
+      FilterWindows::NewFilter();
+      return true;
     case cmd_TransmitOne:
       DoCommandTransmitOne();
       return true;
@@ -1250,6 +1255,9 @@ void CQuibSetup::FindCommandStatus(CommandT inCommand, Boolean& outEnabled, Bool
     case cmd_ShowFilterList:
     case cmd_ResetMonitor:
       outEnabled = true;
+      return;
+    case cmd_NewFilter:
+      outEnabled = mFilterManager != nullptr;
       return;
     case cmd_RecentFiles:
       outEnabled = mRecentFiles.GetCount() >= 1;

@@ -1,6 +1,11 @@
 #include "app/RegisterClasses.h"
 
+#include <string>
+#include <vector>
+
 #include "app/CAboutWindow.h"
+#include "app/CQuibSetup.h"
+#include "app/CRecentFileList.h"
 #include "app/CSupportWindow.h"
 #include "platform/powerplant/URegistrar.h"
 #include "platform/ppgui/LBorderAttachment.h"
@@ -32,12 +37,40 @@
 #include "platform/ppgui/LWindow.h"
 #include "platform/ppgui/LWindowThemeAttachment.h"
 #include "platform/ppgui/UControlRegistry.h"
+#include "filters/ui/FilterWindows.h"
 #include "ui/CCMAttachment.h"
 #include "ui/CListScroller.h"
 #include "ui/CListView.h"
 #include "ui/CTableHeader.h"
 #include "ui/UToolkitPanesRegistry.h"
 #include "ui/UToolkitRegistry.h"
+
+namespace {
+
+// What the filter windows use of the hub: its recent addresses and protocol information.
+SFilterWindowServices FilterWindowServices() {
+  SFilterWindowServices services;
+  services.recentAddresses = [] {
+    std::vector<std::string> names;
+    if (CRecentItemsList* list = CQuibSetup::GetRecentAddresses()) {
+      for (int i = 0; i < list->GetCount(); ++i) {
+        char name[256] = "";
+        if (list->Get(i, name, sizeof name)) names.emplace_back(name);
+      }
+    }
+    return names;
+  };
+  services.addRecentAddress = [](const std::string& name) {
+    if (CRecentItemsList* list = CQuibSetup::GetRecentAddresses()) list->Add(name.c_str());
+  };
+  services.showProtocolInfo = [](UInt16 id) {
+    unsigned short ids[1] = {id};
+    CQuibSetup::DoProtocolInfo(1, ids);
+  };
+  return services;
+}
+
+}  // namespace
 
 void RegisterClasses() {
   RegisterPowerPlantClasses();
@@ -92,6 +125,7 @@ void RegisterPrivateClasses() {
   URegistrar::RegisterType<CListScroller>();
   URegistrar::RegisterClass(CListView::class_ID, &CListView::CreateListViewStream);
   URegistrar::RegisterType<CTableHeader>();
+  FilterWindows::Install(FilterWindowServices());
 
   // Registered by the code that builds their windows, under these IDs:
   //   adapter descriptions: 'ifFL' file, 'ifPC' live (UInterfaceFactory::RegisterClasses)
@@ -99,7 +133,6 @@ void RegisterPrivateClasses() {
   //     'SndV' 'SetV'
   //   statistics views: 'CsSV' 'CSVw' 'DNdL' 'DPrL' 'Tmrl' 'ErrS' 'HstL' 'HstG' 'HstV'
   //     'DuSV' 'NSVw' 'NetS' 'PrSV' 'PSVw' 'SizL' 'SizV' 'SizP' 'SDet' 'SumT' 'SumH' 'SumV'
-  //   filters: 'AFVw' 'FltL' 'FltD' 'fltV' 'FILV' 'PrTV'
-  //   names: 'NLis' 'NWin'; notifications: 'AcLV' 'LogV'; plug-ins: 'PlgV'
+    //   names: 'NLis' 'NWin'; notifications: 'AcLV' 'LogV'; plug-ins: 'PlgV'
   //   toolkit lists: 'ChkL' 'TreV'
 }
