@@ -359,7 +359,9 @@ bool CFilterDialog::EditProtocolNode(CFilterNode* inNode) {
   const TMediaSpec spec = protocolNode->GetSpec();
   if (spec.fType == kMediaSpecType_Tierkey) {
     setMode(1);
-    const UInt16 id = UInt16((spec.fData[0] << 8) | spec.fData[1]);
+    // In memory a Tierkey ID is held in the host's byte order, as everywhere in the program.
+    UInt16 id = 0;
+    std::memcpy(&id, spec.fData, sizeof id);
     if (tree != nullptr) {
       tree->SetSelectedTierkey(id);
     } else {
@@ -404,8 +406,7 @@ bool CFilterDialog::EditProtocolNode(CFilterNode* inNode) {
       result.fClass = kMediaSpecClass_Protocol;
       result.fType = kMediaSpecType_Tierkey;
       result.fMask = 0xC0000000;
-      result.fData[0] = UInt8(id >> 8);
-      result.fData[1] = UInt8(id);
+      std::memcpy(result.fData, &id, sizeof id);
     } else {
       const UInt8 type = UInt8(window.GetValueForPaneID(10));
       CMediaSpec found;

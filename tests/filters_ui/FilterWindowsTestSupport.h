@@ -4,6 +4,7 @@
 // as a user would.
 #pragma once
 
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -16,6 +17,8 @@
 #include "filters/ui/CFilterDialog.h"
 #include "filters/ui/FilterWindows.h"
 #include "names/CNameTable.h"
+#include "packets/CPacket.h"
+#include "tests/packets/FrameBuilder.h"
 #include "packets/Tkyr.h"
 #include "platform/hitoolbox/ControlsTesting.h"
 #include "platform/ppgui/LTabGroup.h"
@@ -48,7 +51,16 @@ class Script : public LPeriodical {
     if (Done()) return;
     WindowRef front = FrontWindow();
     LWindow* window = front != nullptr ? LWindow::FetchWindowObject(front) : nullptr;
-    if (window == nullptr || !window->IsVisible() || window->GetPaneID() != mSteps[mNext].windowID) return;
+    if (window == nullptr || !window->IsVisible() || window->GetPaneID() != mSteps[mNext].windowID) {
+      // A script that cannot go on cancels its dialogs instead of hanging the test.
+      if (++mStalled > 1200 && window != nullptr) {
+        ADD_FAILURE() << "the script waits for window " << mSteps[mNext].windowID << " at step " << mNext;
+        HIToolboxTesting::PostKeyCode(front, 0x35, 0x1B);
+        mSettle = 3;
+      }
+      return;
+    }
+    mStalled = 0;
     const Step& step = mSteps[mNext++];
     step.act(*window);
     mSettle = 3;
@@ -58,12 +70,31 @@ class Script : public LPeriodical {
   std::vector<Step> mSteps;
   size_t mNext = 0;
   int mSettle = 0;
+  int mStalled = 0;
 };
 
 struct MessageLog : LListener {
   void ListenToMessage(MessageT inMessage, void* ioParam) override { messages.push_back({inMessage, ioParam}); }
   std::vector<std::pair<MessageT, void*>> messages;
 };
+
+// A packet owning a copy of the frame (and the 4 bytes standing for the frame check
+// sequence), classified by the loaded protocol tables.
+inline CPacket MakePacket(const frames::Bytes& inFrame, UInt8 inFlags = 0) {
+  frames::Bytes bytes = inFrame;
+  bytes.insert(bytes.end(), 4, 0);
+  std::vector<UInt8> block(16 + bytes.size());
+  auto* record = reinterpret_cast<QuibPacket7*>(block.data());
+  record->fTierkey = UTierkeyUtils::GetPacketTierkey(kMediaType_Ethernet, kPhysMedium_Native, bytes.data(),
+                                                     UInt16(bytes.size()));
+  record->fPacketLength = UInt16(bytes.size());
+  record->fSliceLength = 0;
+  record->fFlags = inFlags;
+  record->fStatus = 0;
+  record->fTimeStamp = 0;
+  std::memcpy(block.data() + 16, bytes.data(), bytes.size());
+  return CPacket(kMediaType_Ethernet, kPhysMedium_Native, record, nullptr, true, 0, nullptr);
+}
 
 inline void ClickPane(LWindow& inWindow, PaneIDT inID) {
   LPane* pane = inWindow.FindPaneByID(inID);
