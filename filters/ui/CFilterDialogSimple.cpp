@@ -264,13 +264,16 @@ bool CFilterDialog::GetDataFromSimpleFilterView(bool inAddToRecent) {
   mFilter->SetRootNode(nullptr);
   if (mFilterView != nullptr) mFilterView->RebuildNodeTree(false);
 
+  // Each node goes at the end of the chain: address, protocol, port.
   CFilterNode* first = nullptr;
+  CFilterNode* last = nullptr;
   auto append = [&](CFilterNode* node) {
     if (first == nullptr) {
       first = node;
     } else {
-      first->AddAndNode(node);
+      last->AddAndNode(node);
     }
+    last = node;
   };
   try {
     if (GetValueForPaneID(kAddressBox) == 1) {
