@@ -54,7 +54,7 @@ class Script : public LPeriodical {
     if (window == nullptr || !window->IsVisible() || window->GetPaneID() != mSteps[mNext].windowID) {
       // A script that cannot go on cancels its dialogs instead of hanging the test.
       if (++mStalled > 1200 && window != nullptr) {
-        ADD_FAILURE() << "the script waits for window " << mSteps[mNext].windowID << " at step " << mNext;
+        ADD_FAILURE() << "the script waits for window " << mSteps[mNext].windowID << " at step " << mNext << "; in front: " << window->GetPaneID() << (window->IsVisible() ? " visible" : " hidden");
         HIToolboxTesting::PostKeyCode(front, 0x35, 0x1B);
         mSettle = 3;
       }
