@@ -11,6 +11,7 @@
 #include "capture/CInterface.h"
 #include "capture/UInterfaceFactory.h"
 #include "filters/CFilterManager.h"
+#include "filters/ui/FilterWindows.h"
 #include "foundation/ByteStream.h"
 #include "foundation/StringUtils.h"
 #include "foundation/UFileLocator.h"
@@ -1147,6 +1148,10 @@ Boolean CQuibSetup::ObeyCommand(CommandT inCommand, void* ioParam) {
       ThrowIfNull_(mFilterManager);
       mFilterManager->ShowFilterWindow();
       return true;
+    case cmd_NewFilter:
+      ThrowIfNull_(mFilterManager);
+      FilterWindows::NewFilter();
+      return true;
     case cmd_TransmitOne:
       DoCommandTransmitOne();
       return true;
@@ -1249,6 +1254,9 @@ void CQuibSetup::FindCommandStatus(CommandT inCommand, Boolean& outEnabled, Bool
     case cmd_ShowFilterList:
     case cmd_ResetMonitor:
       outEnabled = true;
+      return;
+    case cmd_NewFilter:
+      outEnabled = mFilterManager != nullptr;
       return;
     case cmd_RecentFiles:
       outEnabled = mRecentFiles.GetCount() >= 1;

@@ -1,10 +1,16 @@
 #include "app/RegisterClasses.h"
 
+#include <string>
+#include <vector>
+
 #include "app/CAboutWindow.h"
 #include "app/CPrefsFile.h"
 #include "app/CPrefsStoreServices.h"
+#include "app/CQuibSetup.h"
+#include "app/CRecentFileList.h"
 #include "app/CSupportWindow.h"
 #include "app/HubWindows.h"
+#include "filters/ui/FilterWindows.h"
 #include "platform/powerplant/URegistrar.h"
 #include "platform/ppgui/LBorderAttachment.h"
 #include "platform/ppgui/LButton.h"
@@ -35,6 +41,8 @@
 #include "platform/ppgui/LWindow.h"
 #include "platform/ppgui/LWindowThemeAttachment.h"
 #include "platform/ppgui/UControlRegistry.h"
+#include "statviews/StatListHooks.h"
+#include "statviews/StatListsRegistry.h"
 #include "statviews/UStatGraphsRegistry.h"
 #include "ui/CCMAttachment.h"
 #include "ui/CListScroller.h"
@@ -42,9 +50,6 @@
 #include "ui/CTableHeader.h"
 #include "ui/UToolkitPanesRegistry.h"
 #include "ui/UToolkitRegistry.h"
-#include "app/CQuibSetup.h"
-#include "statviews/StatListHooks.h"
-#include "statviews/StatListsRegistry.h"
 #include "windows/UCaptureWindowsRegistry.h"
 
 #include <memory>
@@ -58,6 +63,33 @@ IStatPrefsStore* CurrentStatPrefsStore() {
   if (file == nullptr) return nullptr;
   if (services == nullptr || &services->GetStore() != file) services = std::make_unique<CPrefsStoreServices>(*file);
   return services.get();
+}
+
+}  // namespace
+
+namespace {
+
+// What the filter windows use of the hub: its recent addresses and protocol information.
+SFilterWindowServices FilterWindowServices() {
+  SFilterWindowServices services;
+  services.recentAddresses = [] {
+    std::vector<std::string> names;
+    if (CRecentItemsList* list = CQuibSetup::GetRecentAddresses()) {
+      for (int i = 0; i < list->GetCount(); ++i) {
+        char name[256] = "";
+        if (list->Get(i, name, sizeof name)) names.emplace_back(name);
+      }
+    }
+    return names;
+  };
+  services.addRecentAddress = [](const std::string& name) {
+    if (CRecentItemsList* list = CQuibSetup::GetRecentAddresses()) list->Add(name.c_str());
+  };
+  services.showProtocolInfo = [](UInt16 id) {
+    unsigned short ids[1] = {id};
+    CQuibSetup::DoProtocolInfo(1, ids);
+  };
+  return services;
 }
 
 }  // namespace
@@ -119,13 +151,13 @@ void RegisterPrivateClasses() {
   UCaptureWindowsRegistry::RegisterClasses(HubWindows::Makers());
   StatListsRegistry::RegisterClasses();
   StatListHooks::Hooks().protocolInfo = &CQuibSetup::DoProtocolInfo;
+  FilterWindows::Install(FilterWindowServices());
 
   // Registered by the code that builds their windows, under these IDs:
   //   adapter descriptions: 'ifFL' file, 'ifPC' live (UInterfaceFactory::RegisterClasses)
   //   capture and packet windows: 'HexV' 'PktW' 'DcdL' 'PktD' 'SelW' 'SndV' 'SetV'
   //   statistics views: 'CsSV' 'CSVw' 'DNdL' 'DPrL' 'Tmrl' 'ErrS' 'HstL' 'HstG' 'HstV'
   //     'DuSV' 'NSVw' 'NetS' 'PrSV' 'PSVw' 'SizL' 'SizV' 'SizP' 'SDet' 'SumT' 'SumH' 'SumV'
-  //   filters: 'AFVw' 'FltL' 'FltD' 'fltV' 'FILV' 'PrTV'
   //   names: 'NLis' 'NWin'; notifications: 'AcLV' 'LogV'; plug-ins: 'PlgV'
   //   toolkit lists: 'ChkL' 'TreV'
 }

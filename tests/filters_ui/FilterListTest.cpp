@@ -1,0 +1,258 @@
+// The filter window's list, the filter checklist and its panel: order by name, following
+// the filter manager, the filter commands, and the checkboxes switching filters of a
+// capture that is replaying a file while the user works.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <thread>
+
+#include "capture/CFileInterface.h"
+#include "filters/CPortFilterNode.h"
+#include "filters/ui/CFilterListView.h"
+#include "filters/ui/CFilterView.h"
+#include "packets/BigEndian.h"
+#include "packets/MediaSpecUtil.h"
+#include "packets/PacketHandler.h"
+#include "tests/filters_ui/FilterWindowsTestSupport.h"
+
+namespace {
+
+using namespace filteruitest;
+using namespace frames;
+
+constexpr PaneIDT kPanelWindow = 9700;
+
+// A window holding a filter panel, as the capture window does.
+const char* kPanelSource = R"(
+resource 'PPob' (9700, "Filter panel test window") {
+  window 'wind' {
+    id 9700; title "Capture"; bounds 40, 40, 320, 300; proc document
+    attributes regular | titleBar | closeBox | enabled | targetable | eraseOnUpdate
+    view 'FILV' {
+      id 9701; frame 0, 0, 320, 300
+      view 'FltL' { id 500602; frame 8, 8, 304, 240; extra { s32 20; s32 2; s32 0; s16 2; s16 0; s32 'Togl' } }
+      control 'push' { id 53004; frame 8, 260, 90, 22; message 'FEdt'; extra { s16 0; pstring "Edit…"; u8 0 } }
+      control 'push' { id 53006; frame 108, 260, 90, 22; message 'FDup'; extra { s16 0; pstring "Duplicate"; u8 0 } }
+      control 'push' { id 53007; frame 208, 260, 90, 22; message 'FRem'; extra { s16 0; pstring "Delete"; u8 0 } }
+    }
+  }
+}
+)";
+
+class FilterListTest : public FilterWindowsTest {
+ protected:
+  std::string ExtraSource() const override { return kPanelSource; }
+
+  FILTER_ID Named(const std::string& name, CFilterNode* root = nullptr) {
+    const FILTER_ID id = manager->NewFilter();
+    Filter(id)->SetName(name.c_str());
+    Filter(id)->SetRootNode(root);
+    return id;
+  }
+  template <class List>
+  std::vector<std::string> Rows(const List& list) {
+    std::vector<std::string> names;
+    for (SInt32 row = 1; row <= list.GetCount(); ++row) names.push_back(Filter(list.GetFilterIDForCell(row))->GetName());
+    return names;
+  }
+  void Rename(FILTER_ID id, const char* name) {
+    Filter(id)->SetName(name);
+    manager->BroadcastMessage(kMsg_FilterChanged, FilterIDToParam(id));
+  }
+};
+
+TEST_F(FilterListTest, TheFilterWindowListsByNameAndCarriesTheCommands) {
+  Named("beta");
+  const FILTER_ID alpha = Named("Alpha");
+  Named("alpha");
+  manager->ShowFilterWindow();
+  CFilterListView* list = CFilterManagerUI::GetFilterListView();
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(Rows(*list), (std::vector<std::string>{"Alpha", "alpha", "beta"})) << "case ignored, then by ID";
+
+  Rename(alpha, "gamma");
+  EXPECT_EQ(Rows(*list), (std::vector<std::string>{"alpha", "beta", "gamma"})) << "a renamed filter moves";
+
+  // New, then Cancel in the dialog: no filter and no row are left.
+  LApplication app;
+  const long before = manager->GetCount();
+  Script cancelNew({{FilterWindows::kFilterWindowID, [](LWindow& w) { ClickPane(w, 21); }},
+                    {CFilterDialog::kDialogID, [](LWindow& w) { ClickPane(w, 2); }}});
+  ASSERT_TRUE(uitest::RunUntil(app, [&] { return cancelNew.Done(); }));
+  EXPECT_EQ(manager->GetCount(), before);
+  EXPECT_EQ(list->GetCount(), before);
+
+  // Duplicate with three rows selected: three copies, whatever order they sort into.
+  list->SelectAllCells();
+  Script duplicate({{FilterWindows::kFilterWindowID, [](LWindow& w) { ClickPane(w, 22); }}});
+  ASSERT_TRUE(uitest::RunUntil(app, [&] { return duplicate.Done(); }));
+  uitest::RunUntil(app, [&] { return manager->GetCount() == before + 3; });
+  EXPECT_EQ(manager->GetCount(), before + 3);
+  EXPECT_EQ(list->GetCount(), before + 3);
+  EXPECT_EQ(Rows(*list), (std::vector<std::string>{"alpha", "alpha copy", "beta", "beta copy", "gamma", "gamma copy"}));
+}
+
+// Counts, per filter, the replayed packets that the capture's filters let through.
+class CountingHandler : public CPacketHandler {
+ public:
+  void ReceivePacket(CPacket* packet) override {
+    UInt16 slice = packet->GetActualLength();
+    const FILTER_ID id = FilterPacket(packet, nullptr, slice);
+    const bool dns = packet->GetActualLength() > 40 && packet->GetPacketData()[23] == 17;
+    std::lock_guard<std::mutex> lock(mutex);
+    ++counts[{id, dns}];
+  }
+  long Count(FILTER_ID id, bool dns) {
+    std::lock_guard<std::mutex> lock(mutex);
+    return counts[{id, dns}];
+  }
+  void Reset() {
+    std::lock_guard<std::mutex> lock(mutex);
+    counts.clear();
+  }
+  std::mutex mutex;
+  std::map<std::pair<FILTER_ID, bool>, long> counts;
+};
+
+// The capture window's part: a checked row puts its filter into the capture.
+class CheckedFiltersInCapture : public LListener {
+ public:
+  CheckedFiltersInCapture(CFilterCheckboxListView& list, CPacketHandler& handler) : mList(list), mHandler(handler) {
+    mList.AddListener(this);
+  }
+  void ListenToMessage(MessageT message, void* param) override {
+    if (message != 'Togl') return;
+    const SInt32 row = SInt32(*static_cast<long*>(param));
+    const FILTER_ID id = mList.GetFilterIDForCell(row);
+    if (mList.IsCheckboxChecked(row, 0)) {
+      mHandler.AddFilter(id);
+    } else {
+      mHandler.RemoveFilter(id);
+    }
+  }
+
+ private:
+  CFilterCheckboxListView& mList;
+  CPacketHandler& mHandler;
+};
+
+CPortFilterNode* PortNode(UInt16 port) {
+  CMediaSpec spec;
+  UMediaSpecUtils::StringToSpec(std::to_string(port).c_str(), kMediaSpecType_IPPort, spec);
+  CMediaSpec any = spec;
+  any.fMask = 0;
+  auto* node = new CPortFilterNode;
+  node->SetData(spec, any, true, true);
+  return node;
+}
+
+// A packet file of the program's own format: the 50-byte header, then the records.
+Bytes PacketFile(const std::vector<Bytes>& frames) {
+  Bytes file(50, 0);
+  file[0] = 7;
+  UInt64 time = 1000000;
+  for (const Bytes& frame : frames) {
+    Bytes header(16, 0);
+    BigEndian::Store16(&header[2], UInt16(frame.size()));
+    BigEndian::Store64(&header[8], time);
+    time += 200;
+    file.insert(file.end(), header.begin(), header.end());
+    file.insert(file.end(), frame.begin(), frame.end());
+    if (frame.size() & 1) file.push_back(0);
+  }
+  BigEndian::Store32(&file[2], UInt32(file.size()));
+  return file;
+}
+
+void ClickCheckbox(CFilterCheckboxListView& list, SInt32 row) {
+  Rect frame;
+  list.CalcPortFrameRect(frame);
+  Rect rowRect{SInt16(frame.top + (row - 1) * list.GetRowHeight()), frame.left,
+               SInt16(frame.top + row * list.GetRowHeight()), frame.right};
+  const Rect box = CCheckboxTableView::CalcCellCheckboxRect(rowRect, 0);
+  HIToolboxTesting::PostClick(list.GetMacWindow(),
+                              Point{SInt16((box.top + box.bottom) / 2), SInt16((box.left + box.right) / 2)});
+}
+
+TEST_F(FilterListTest, ThePanelsCheckboxesSwitchFiltersOfARunningCapture) {
+  const FILTER_ID web = Named("Web", PortNode(80));
+  const FILTER_ID dns = Named("DNS", PortNode(53));
+  LApplication app;
+  LWindow* window = LWindow::CreateWindow(kPanelWindow, nullptr);
+  ASSERT_NE(window, nullptr);
+  window->Show();
+  auto* panel = dynamic_cast<CFilterView*>(window->FindPaneByID(9701));
+  ASSERT_NE(panel, nullptr);
+  CFilterCheckboxListView* list = panel->GetChecklist();
+  ASSERT_NE(list, nullptr);
+  ASSERT_EQ(Rows(*list), (std::vector<std::string>{"DNS", "Web"}));
+  for (PaneIDT button : {53004, 53006, 53007}) EXPECT_FALSE(window->FindPaneByID(button)->IsEnabled()) << button;
+
+  CountingHandler handler;
+  handler.EnableFiltering();
+  CheckedFiltersInCapture capture(*list, handler);
+  const std::string path = dir + "/replay.pkt";
+  const Bytes file = PacketFile({EthernetII(0x0800, IPv4(17, Udp(3000, 53))), EthernetII(0x0800, IPv4(6, Tcp(3000, 80)))});
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+  FSRef ref{};
+  std::strncpy(ref.path, path.c_str(), sizeof ref.path - 1);
+  CFileInterface adapter(ref);
+  adapter.Open();
+  adapter.AddPacketHandler(&handler);
+  adapter.StartCollection();
+
+  auto runFor = [&](int milliseconds) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    uitest::RunUntil(app, [&] { return std::chrono::steady_clock::now() >= end; });
+    while (std::chrono::steady_clock::now() < end) {
+      app.ProcessNextEvent();
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  };
+  auto waitFor = [&](const std::function<bool()>& done) {
+    for (int i = 0; i < 500 && !done(); ++i) runFor(10);
+    return done();
+  };
+
+  ClickCheckbox(*list, 1);  // DNS on
+  ASSERT_TRUE(waitFor([&] { return handler.Count(dns, true) > 20; }));
+  EXPECT_EQ(handler.Count(web, false), 0);
+  ClickCheckbox(*list, 2);  // Web on
+  ASSERT_TRUE(waitFor([&] { return handler.Count(web, false) > 20; }));
+  ClickCheckbox(*list, 1);  // DNS off
+  runFor(30);
+  handler.Reset();
+  ASSERT_TRUE(waitFor([&] { return handler.Count(web, false) > 20; }));
+  EXPECT_EQ(handler.Count(dns, true), 0) << "a filter switched off lets nothing through";
+  EXPECT_GT(handler.Count(0, true), 0);
+
+  // The Web filter edited to port 53 while the replay runs: every later packet is judged
+  // by the new condition.
+  StAlertScript answers({msg_OK});  // the filter is in use: edit anyway
+  Script edit({{CFilterDialog::kDialogID, [](LWindow& w) { Type(w, CFilterDialog::kPort1, "53"); ClickPane(w, 1); }}});
+  ASSERT_EQ(manager->EditFilter(web), msg_OK);
+  runFor(30);
+  handler.Reset();
+  ASSERT_TRUE(waitFor([&] { return handler.Count(web, true) > 20; }));
+  EXPECT_EQ(handler.Count(web, false), 0) << "no packet judged by the old condition";
+
+  // Renamed, the checked filter's row moves and its checkbox with it.
+  Rename(web, "AAA");
+  EXPECT_EQ(Rows(*list), (std::vector<std::string>{"AAA", "DNS"}));
+  EXPECT_TRUE(list->IsCheckboxChecked(1, 0));
+  EXPECT_FALSE(list->IsCheckboxChecked(2, 0));
+  list->SelectCell(2);
+  for (PaneIDT button : {53004, 53006, 53007}) EXPECT_TRUE(window->FindPaneByID(button)->IsEnabled()) << button;
+
+  adapter.StopCollection();
+  adapter.RemovePacketHandler(&handler);
+  adapter.Close();
+}
+
+}  // namespace
