@@ -2,6 +2,7 @@
 
 #include "app/CAboutWindow.h"
 #include "app/CSupportWindow.h"
+#include "names/ui/UNameWindows.h"
 #include "platform/powerplant/URegistrar.h"
 #include "platform/ppgui/LBorderAttachment.h"
 #include "platform/ppgui/LButton.h"
@@ -92,6 +93,7 @@ void RegisterPrivateClasses() {
   URegistrar::RegisterType<CListScroller>();
   URegistrar::RegisterClass(CListView::class_ID, &CListView::CreateListViewStream);
   URegistrar::RegisterType<CTableHeader>();
+  UNameWindows::RegisterClasses();
 
   // Registered by the code that builds their windows, under these IDs:
   //   adapter descriptions: 'ifFL' file, 'ifPC' live (UInterfaceFactory::RegisterClasses)
@@ -100,6 +102,6 @@ void RegisterPrivateClasses() {
   //   statistics views: 'CsSV' 'CSVw' 'DNdL' 'DPrL' 'Tmrl' 'ErrS' 'HstL' 'HstG' 'HstV'
   //     'DuSV' 'NSVw' 'NetS' 'PrSV' 'PSVw' 'SizL' 'SizV' 'SizP' 'SDet' 'SumT' 'SumH' 'SumV'
   //   filters: 'AFVw' 'FltL' 'FltD' 'fltV' 'FILV' 'PrTV'
-  //   names: 'NLis' 'NWin'; notifications: 'AcLV' 'LogV'; plug-ins: 'PlgV'
+  //   notifications: 'AcLV' 'LogV'; plug-ins: 'PlgV'
   //   toolkit lists: 'ChkL' 'TreV'
 }
