@@ -430,9 +430,10 @@ void CNameTableList::ItemAdded(SInt32 inIndex) {
     return;
   }
   InsertEntryRow(inIndex, *entry, 0);
+  // The rows first: the sort starts from them.
+  BuildVisibleList(1);
   InvalidateSort();
   Sort();
-  BuildVisibleList(1);
   Refresh();
 }
 
@@ -489,9 +490,9 @@ void CNameTableList::GroupAdded(SInt32 inIndex) {
   auto* row = new CNameListItem(CNameListItem::kGroup, SInt32(mGroupRows.size() + 1), CTreeListItem::kHasChildren);
   AppendTopLevel(row);
   mGroupRows.push_back(row);
+  BuildVisibleList(1);
   InvalidateSort();
   Sort();
-  BuildVisibleList(1);
   Refresh();
 }
 
@@ -686,9 +687,9 @@ void CNameTableList::ListenToMessage(MessageT inMessage, void* ioParam) {
       ItemRemoved(index);
       break;
     case msg_NameChanged:
+      BuildVisibleList(1);
       InvalidateSort();
       Sort();
-      BuildVisibleList(1);
       Refresh();
       break;
     case msg_NameGroupAdded:

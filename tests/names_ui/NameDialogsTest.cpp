@@ -77,6 +77,14 @@ TEST_F(NameDialogsTest, PassiveLearningSwitchNeedsAModifierKeyAndGroupsComeFromT
   bool switchEnabled = true;
   RunOptions(*table, {{UNameDialogs::kOptionsDialog, [&](LWindow& w) { switchEnabled = w.FindPaneByID(11)->IsEnabled(); }, 2}});
   EXPECT_FALSE(switchEnabled) << "opened without a modifier key";
+  constexpr UInt8 kShiftKeyCode = 0x38;
+  ASSERT_NE(OpenWindow(), nullptr);  // keys go to the active window
+  HIToolboxTesting::PostKeyDown(nullptr, kShiftKeyCode, 0, shiftKey);
+  HIToolboxTesting::PumpHost();
+  RunOptions(*table, {{UNameDialogs::kOptionsDialog, [&](LWindow& w) { switchEnabled = w.FindPaneByID(11)->IsEnabled(); }, 2}});
+  HIToolboxTesting::PostKeyUp(nullptr, kShiftKeyCode, 0);
+  HIToolboxTesting::PumpHost();
+  EXPECT_TRUE(switchEnabled) << "opened with shift held";
 
   // New group chosen from the menu and cancelled: back to item 1, no group.
   SInt32 menuAfterCancel = 0;
