@@ -81,8 +81,25 @@ void CNameTableWindow::SetNameTable(CNameTable* inTable) {
     }
     list->AddListener(this);
   }
-  mCurrentList = GetList(1);
   mCurrentSubTable = inTable->GetAddressSubTable();
+  FocusList(GetList(1));
+}
+
+// The front tab's list takes the keys and the list commands of the menus.
+void CNameTableWindow::FocusList(CNameTableList* inList) {
+  mCurrentList = inList;
+  if (inList != nullptr) {
+    if (IsOnDuty()) {
+      SwitchTarget(inList);
+    } else {
+      // Each commander between the window and the list remembers the way down.
+      for (LCommander* sub = inList; sub != nullptr && sub != this; sub = sub->GetSuperCommander()) {
+        if (LCommander* super = sub->GetSuperCommander()) {
+          super->SetLatentSub(sub);
+        }
+      }
+    }
+  }
   UpdateButtons();
 }
 
@@ -113,8 +130,7 @@ void CNameTableWindow::SwitchTab(SInt32 inTab) {
       SignalText_("unexpected tab");
       return;
   }
-  mCurrentList = GetList(inTab);
-  UpdateButtons();
+  FocusList(GetList(inTab));
 }
 
 void CNameTableWindow::ListenToMessage(MessageT inMessage, void* ioParam) {

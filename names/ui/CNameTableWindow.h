@@ -49,6 +49,7 @@ class CNameTableWindow : public CPersistentWindow, public LListener, public ISta
  private:
   void UpdateButtons();
   void SwitchTab(SInt32 inTab);
+  void FocusList(CNameTableList* inList);
   void AddGroup();
   void EditSelection();
 
