@@ -1,6 +1,7 @@
 #include "names/ui/CNameListComparator.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "foundation/StringUtils.h"
@@ -11,11 +12,34 @@
 
 namespace {
 
-// Mac Roman name to a Pascal string for RelString.
-void ToPascal(const char* inText, Str255 outText) {
-  const size_t length = std::min<size_t>(std::strlen(inText), 255);
-  outText[0] = UInt8(length);
-  std::memcpy(outText + 1, inText, length);
+// The fold RelString applies without case or diacritic sensitivity, one byte at a time,
+// so that names compare in place without becoming Pascal strings first.
+const std::array<UInt8, 256>& FoldTable() {
+  static const std::array<UInt8, 256> table = [] {
+    std::array<UInt8, 256> folds{};
+    for (int c = 0; c < 256; ++c) {
+      Str255 one = {1, UInt8(c)};
+      UpperString(one, false);
+      folds[size_t(c)] = one[1];
+    }
+    return folds;
+  }();
+  return table;
+}
+
+// RelString (not case or diacritic sensitive) of two NUL-terminated names.
+SInt32 CompareNames(const char* inA, const char* inB) {
+  const std::array<UInt8, 256>& fold = FoldTable();
+  for (;; ++inA, ++inB) {
+    const UInt8 a = fold[UInt8(*inA)];
+    const UInt8 b = fold[UInt8(*inB)];
+    if (*inA == 0 || *inB == 0) {
+      return *inA == 0 ? (*inB == 0 ? 0 : -1) : 1;
+    }
+    if (a != b) {
+      return a < b ? -1 : 1;
+    }
+  }
 }
 
 }  // namespace
@@ -35,18 +59,13 @@ const SNameTableEntry* CNameListComparator::EntryOf(const CNameListItem* inItem)
   return mSubTable.IndexToEntryPtr(inItem->GetIndex(), entry) ? entry : nullptr;
 }
 
-bool CNameListComparator::NameOf(const CNameListItem* inItem, char* outName) const {
+const char* CNameListComparator::NameOf(const CNameListItem* inItem, char* ioGroupName) const {
   if (inItem->IsGroup()) {
-    mSubTable.GetNthGroupName(UInt32(inItem->GetIndex()), outName);
-    return true;
+    mSubTable.GetNthGroupName(UInt32(inItem->GetIndex()), ioGroupName);
+    return ioGroupName;
   }
   const SNameTableEntry* entry = EntryOf(inItem);
-  if (entry == nullptr) {
-    return false;
-  }
-  std::memcpy(outName, entry->fName, kNameFieldSize);
-  outName[kNameFieldSize - 1] = 0;
-  return true;
+  return entry != nullptr ? entry->fName : nullptr;
 }
 
 SInt32 CNameListComparator::CompareSpec(const CMediaSpec& inX, const CMediaSpec& inY) {
@@ -72,16 +91,15 @@ SInt32 CNameListComparator::Primary(const CNameListItem* inA, const CNameListIte
   }
   switch (inBy) {
     case kByName: {
-      char a[kNameFieldSize];
-      char b[kNameFieldSize];
-      if (!NameOf(inA, a) || !NameOf(inB, b)) {
+      char groupA[kNameFieldSize];
+      char groupB[kNameFieldSize];
+      const char* a = NameOf(inA, groupA);
+      const char* b = NameOf(inB, groupB);
+      if (a == nullptr || b == nullptr) {
         SignalText_("CNameListComparator: no entry");
         return 0;
       }
-      Str255 pa, pb;
-      ToPascal(a, pa);
-      ToPascal(b, pb);
-      return RelString(pa, pb, false, false);
+      return CompareNames(a, b);
     }
     case kByType: {
       if (inA->IsGroup()) {
@@ -98,9 +116,7 @@ SInt32 CNameListComparator::Primary(const CNameListItem* inA, const CNameListIte
       if (inA->IsGroup()) {
         char a[kNameFieldSize];
         char b[kNameFieldSize];
-        NameOf(inA, a);
-        NameOf(inB, b);
-        const SInt32 byName = stricmp(a, b);
+        const SInt32 byName = stricmp(NameOf(inA, a), NameOf(inB, b));
         return byName != 0 ? byName : inA->GetIndex() - inB->GetIndex();
       }
       const SNameTableEntry* a = EntryOf(inA);

@@ -34,8 +34,9 @@ class CNameListComparator : public LComparator {
   SInt32 CompareItems(const CNameListItem* inA, const CNameListItem* inB, UInt8 inBy) const;
   SInt32 Primary(const CNameListItem* inA, const CNameListItem* inB, UInt8 inBy) const;
   const SNameTableEntry* EntryOf(const CNameListItem* inItem) const;
-  // The group's or entry's name into a buffer of kNameFieldSize bytes; false without one.
-  bool NameOf(const CNameListItem* inItem, char* outName) const;
+  // The entry's name in place, or the group's copied into the buffer (kNameFieldSize
+  // bytes); null for an entry that cannot be reached.
+  const char* NameOf(const CNameListItem* inItem, char* ioGroupName) const;
 
   CNameTable& mTable;
   CNameSubTable& mSubTable;
