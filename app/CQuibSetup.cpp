@@ -18,6 +18,7 @@
 #include "foundation/ULog4Cpp.h"
 #include "names/ActiveResolver.h"
 #include "names/CNameTable.h"
+#include "names/INameTableUI.h"
 #include "names/SilentResolver.h"
 #include "notify/CFileMessageLog.h"
 #include "notify/CMessageLog.h"
@@ -1128,6 +1129,12 @@ Boolean CQuibSetup::ObeyCommand(CommandT inCommand, void* ioParam) {
     case cmd_EditSendPacket:
       DoCommandEditSendPacket();
       return true;
+    case cmd_ResolveOptions:
+      if (mNameTable == nullptr || !INameTableUI::Get().HasDialogs()) {
+        return false;
+      }
+      mNameTable->DoResolveOptions();
+      return true;
     case cmd_DecodeGenericOnly:
     case cmd_DecodeEBCDIC:
     case cmd_DecodeByteRanges:
@@ -1229,10 +1236,12 @@ void CQuibSetup::FindCommandStatus(CommandT inCommand, Boolean& outEnabled, Bool
     case cmd_SendWindowAndSend:
       outEnabled = LayoutExists(5050);
       return;
+    case cmd_ResolveOptions:
+      outEnabled = mNameTable != nullptr && INameTableUI::Get().HasDialogs();
+      return;
     // Their dialogs are not part of the program yet.
     case cmd_PluginOptions:
     case cmd_ConfigureNotifications:
-    case cmd_ResolveOptions:
       outEnabled = false;
       return;
     case cmd_DecodeGenericOnly:

@@ -9,7 +9,7 @@
 #include "filters/CFilterManager.h"
 #include "foundation/ULog4Cpp.h"
 #include "names/CNameTable.h"
-#include "names/CNameTableList.h"
+#include "names/ui/CNameTableList.h"
 #include "packets/files/CLanalyzerFileBuffer.h"
 #include "packets/files/CSkelvarFileBuffer.h"
 #include "packets/files/CSnifferFileBuffer.h"

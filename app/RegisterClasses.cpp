@@ -11,6 +11,7 @@
 #include "app/CSupportWindow.h"
 #include "app/HubWindows.h"
 #include "filters/ui/FilterWindows.h"
+#include "names/ui/UNameWindows.h"
 #include "platform/powerplant/URegistrar.h"
 #include "platform/ppgui/LBorderAttachment.h"
 #include "platform/ppgui/LButton.h"
@@ -152,12 +153,13 @@ void RegisterPrivateClasses() {
   StatListsRegistry::RegisterClasses();
   StatListHooks::Hooks().protocolInfo = &CQuibSetup::DoProtocolInfo;
   FilterWindows::Install(FilterWindowServices());
+  UNameWindows::RegisterClasses();
 
   // Registered by the code that builds their windows, under these IDs:
   //   adapter descriptions: 'ifFL' file, 'ifPC' live (UInterfaceFactory::RegisterClasses)
   //   capture and packet windows: 'HexV' 'PktW' 'DcdL' 'PktD' 'SelW' 'SndV' 'SetV'
   //   statistics views: 'CsSV' 'CSVw' 'DNdL' 'DPrL' 'Tmrl' 'ErrS' 'HstL' 'HstG' 'HstV'
   //     'DuSV' 'NSVw' 'NetS' 'PrSV' 'PSVw' 'SizL' 'SizV' 'SizP' 'SDet' 'SumT' 'SumH' 'SumV'
-  //   names: 'NLis' 'NWin'; notifications: 'AcLV' 'LogV'; plug-ins: 'PlgV'
+  //   notifications: 'AcLV' 'LogV'; plug-ins: 'PlgV'
   //   toolkit lists: 'ChkL' 'TreV'
 }

@@ -5,6 +5,7 @@
 
 #include "foundation/StringUtils.h"
 #include "foundation/ULog4Cpp.h"
+#include "names/INameTableUI.h"
 #include "names/UNameClock.h"
 #include "packets/MediaSpecUtil.h"
 #include "packets/Tkyr.h"
@@ -449,3 +450,39 @@ void CNameTable::ListenToMessage(MessageT inMessage, void* ioParam) {
     --mPassiveGroup;
   }
 }
+
+// ---- dialogs ----
+
+void CNameTable::Insert(const CMediaSpec& spec, UInt8 title) {
+  CNameSubTable* subTable = ClassToSubTable(spec.fClass);
+  if (subTable == nullptr) {
+    SignalText_("!(subTable != 0)");
+    return;
+  }
+  SInt32 index = 0;
+  SNameTableEntry entry;
+  if (!subTable->SpecToIndex(spec, index) || !subTable->IndexToEntry(index, entry)) {
+    index = 0;
+    std::memset(&entry, 0, sizeof entry);
+    entry.fSpec = spec;
+    entry.fColor = GenerateAutoColor(spec);
+    entry.fNodeType = 0;
+    entry.fResolveType = kResolveType_User;
+    entry.fGroup = kNoGroup;
+    entry.fFlags = 0;
+  }
+  if (!DoEditEntry(entry, title)) {
+    return;
+  }
+  entry.fModDate = entry.fUsedDate = UNameClock::Now();
+  // An edit that changed the value replaces the entry it started from.
+  StoreEditedEntry(index != 0 ? subTable : nullptr, index, entry, false, true, true, true);
+}
+
+bool CNameTable::DoEditEntry(SNameTableEntry& entry, UInt8 title) {
+  return INameTableUI::Get().EditEntry(*this, entry, title);
+}
+
+bool CNameTable::ChooseAddress(CMediaSpec& spec) { return INameTableUI::Get().ChooseAddress(*this, spec); }
+
+void CNameTable::DoResolveOptions() { INameTableUI::Get().EditResolveOptions(*this); }

@@ -129,6 +129,15 @@ class CNameTable : public LBroadcaster,
   void LoadResolveOptions();
   void SaveResolveOptions();
 
+  // The name dialogs (they need an installed INameTableUI with dialogs). Insert names
+  // spec through the entry dialog, starting from its entry when it has one; title is an
+  // item of string list 129, 0 for none. An edit that changes the value replaces the
+  // old entry.
+  void Insert(const CMediaSpec& spec, UInt8 title);
+  bool DoEditEntry(SNameTableEntry& entry, UInt8 title);
+  bool ChooseAddress(CMediaSpec& spec);
+  void DoResolveOptions();
+
   // Imports a name file (XML or text) after asking whether it replaces or joins the
   // names; 0, or -1 when the file could not be read.
   SInt32 ImportNameTable(const FSSpec& file);

@@ -8,6 +8,12 @@
 
 INameTableUI::~INameTableUI() = default;
 
+bool INameTableUI::EditEntry(CNameTable&, SNameTableEntry&, UInt8) { return false; }
+
+bool INameTableUI::ChooseAddress(CNameTable&, CMediaSpec&) { return false; }
+
+void INameTableUI::EditResolveOptions(CNameTable&) {}
+
 namespace {
 
 log4cpp::Category& sLog = log4cpp::Category::getInstance("CNameTable");

@@ -1,14 +1,19 @@
-// The alerts, the import progress and the modal lookup wait that the name table and the
-// active resolver show. The name windows install an implementation; without one the
-// names run headless: alerts are logged and answered OK (a three-button alert with its
-// third button, so that an import joins the names already there), progress is not shown
-// and a lookup wait gives idle time until the answer is in.
+// The alerts, the import progress, the modal lookup wait and the name dialogs that the
+// name table and the active resolver show. The name windows install an implementation;
+// without one the names run headless: alerts are logged and answered OK (a three-button
+// alert with its third button, so that an import joins the names already there), progress
+// is not shown, a lookup wait gives idle time until the answer is in, and there are no
+// dialogs (an edit or a choice counts as cancelled).
 #pragma once
 
 #include <functional>
 #include <string>
 
 #include "platform/toolbox/MacTypes.h"
+
+class CMediaSpec;
+class CNameTable;
+struct SNameTableEntry;
 
 class INameTableUI {
  public:
@@ -29,6 +34,16 @@ class INameTableUI {
   // The modal wait of a synchronous lookup (dialog 5311): gives idle time to the
   // periodicals until isDone() holds or the user cancels. True when cancelled.
   virtual bool WaitForLookup(const std::function<bool()>& isDone) = 0;
+
+  // Whether the dialogs below exist.
+  virtual bool HasDialogs() const { return false; }
+  // The entry dialog (title: an item of string list 129, 0 for none): true on OK, the
+  // entry then holding the edited fields.
+  virtual bool EditEntry(CNameTable& table, SNameTableEntry& entry, UInt8 title);
+  // The address chooser: true on OK, spec then being the chosen entry's value.
+  virtual bool ChooseAddress(CNameTable& table, CMediaSpec& spec);
+  // The resolve options dialog; it saves the options.
+  virtual void EditResolveOptions(CNameTable& table);
 
   // The installed implementation, or the headless one; never null.
   static INameTableUI& Get();

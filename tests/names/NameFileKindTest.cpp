@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "names/CNameTableList.h"
+#include "names/ui/CNameTableList.h"
 #include "platform/files/Files.h"
 
 namespace {

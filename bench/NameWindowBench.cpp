@@ -1,0 +1,133 @@
+// The name table window at 100,000 names: opening it (building the three lists, sorting
+// and drawing the first screen), sorting by each column in both orders, and switching
+// tabs. Runs headless (QT_QPA_PLATFORM=offscreen); prints milliseconds per step.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "names/CNameTable.h"
+#include "names/ui/CNameTableList.h"
+#include "names/ui/CNameTableWindow.h"
+#include "names/ui/UNameWindows.h"
+#include "packets/Tkyr.h"
+#include "platform/hitoolbox/HIToolbox.h"
+#include "platform/powerplant/URegistrar.h"
+#include "platform/ppgui/LApplication.h"
+#include "platform/ppgui/LCaption.h"
+#include "platform/ppgui/LDialogBox.h"
+#include "platform/ppgui/LIconPane.h"
+#include "platform/ppgui/LRadioGroup.h"
+#include "platform/ppgui/LTabGroup.h"
+#include "platform/ppgui/LView.h"
+#include "platform/ppgui/LWindow.h"
+#include "platform/ppgui/UControlRegistry.h"
+#include "platform/resources/Resources.h"
+#include "tools/skelrez/Compiler.h"
+#include "ui/CListScroller.h"
+#include "ui/UToolkitPanesRegistry.h"
+#include "ui/UToolkitRegistry.h"
+#include "ui/UToolkitTablesRegistry.h"
+
+namespace {
+
+constexpr int kNames = 100000;
+
+double Milliseconds(const std::function<void()>& inStep) {
+  const auto start = std::chrono::steady_clock::now();
+  inStep();
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+bool OpenResources() {
+  skelrez::Compiler compiler;
+  for (const char* file : {"Alerts.skr", "Strings.skr", "Names.skr", "NameWindows.skr", "Tierkey.skr"}) {
+    compiler.AddFile(std::string(SKELVAR_SOURCE_DIR) + "/resources/" + file);
+  }
+  const std::vector<UInt8> bytes = ResourceFileFormat::Encode(compiler.Result().image);
+  const std::string path = "/tmp/skelvar-name-window-bench.rsrc";
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (f == nullptr) return false;
+  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  std::fclose(f);
+  const ResFileRefNum ref = written ? OpenResFile(path.c_str(), 1) : -1;
+  if (ref <= 0) return false;
+  UseResFile(ref);
+  return true;
+}
+
+}  // namespace
+
+int main() {
+  if (!OpenResources() || !UTierkeyUtils::InitTierkeyUtils(nullptr)) {
+    std::fprintf(stderr, "name window bench: the resources do not load\n");
+    return 1;
+  }
+  URegistrar::RegisterType<LPane>();
+  URegistrar::RegisterType<LView>();
+  URegistrar::RegisterType<LWindow>();
+  URegistrar::RegisterType<LDialogBox>();
+  URegistrar::RegisterType<LCaption>();
+  URegistrar::RegisterType<LIconPane>();
+  URegistrar::RegisterType<LTabGroup>();
+  URegistrar::RegisterType<LRadioGroup>();
+  UControlRegistry::RegisterClasses();
+  UToolkitRegistry::RegisterClasses();
+  UToolkitPanesRegistry::RegisterClasses();
+  UToolkitTablesRegistry::RegisterClasses();
+  URegistrar::RegisterType<CListScroller>();
+  UNameWindows::RegisterClasses();
+  LApplication app;
+
+  CNameTable table(nullptr);
+  table.GetAddressSubTable()->AddGroup("Servers");
+  table.GetAddressSubTable()->AddGroup("printers");
+  for (int i = 0; i < kNames; ++i) {
+    const UInt8 bytes[4] = {10, UInt8(i >> 16), UInt8(i >> 8), UInt8(i)};
+    SNameTableEntry entry;
+    std::memset(&entry, 0, sizeof entry);
+    entry.fSpec = MakeFullSpec(kMediaSpecClass_Address, kMediaSpecType_IPAddr, bytes);
+    const std::string name = "host-" + std::to_string((i * 7919) % kNames) + ".example.org";
+    entry.SetName(name.c_str());
+    entry.fResolveType = kResolveType_Passive;
+    entry.fGroup = i % 50 == 0 ? UInt8(1 + i % 2) : kNoGroup;
+    table.GetAddressSubTable()->DoAddEntry(entry);
+  }
+
+  CNameTableWindow* window = nullptr;
+  const double open = Milliseconds([&] {
+    window = dynamic_cast<CNameTableWindow*>(LWindow::CreateWindow(5300, &app));
+    window->SetNameTable(&table);
+    window->Show();
+    window->UpdatePort();
+  });
+  CNameTableList& list = *window->GetList(1);
+  std::printf("names %d, rows %d\n", kNames, int(list.GetCount()));
+  std::printf("open window:            %8.1f ms\n", open);
+  const char* columns[] = {"", "name", "type", "value"};
+  for (UInt8 column : {3, 1, 2}) {
+    for (UInt16 order : {1, 2}) {
+      const double ms = Milliseconds([&] {
+        list.SetSortBy(column, order);
+        window->UpdatePort();
+      });
+      std::printf("sort by %-5s %-10s %8.1f ms\n", columns[column], order == 1 ? "ascending" : "descending", ms);
+    }
+  }
+  const double expand = Milliseconds([&] {
+    list.ObeyCommand(CTreeListView::cmd_ExpandAll, nullptr);
+    window->UpdatePort();
+  });
+  std::printf("expand all groups:      %8.1f ms\n", expand);
+  const double tabs = Milliseconds([&] {
+    window->SetValueForPaneID(CNameTableWindow::kTabControl, 2);
+    window->SetValueForPaneID(CNameTableWindow::kTabControl, 1);
+    window->UpdatePort();
+  });
+  std::printf("switch tabs and back:   %8.1f ms\n", tabs);
+  delete window;
+  return 0;
+}

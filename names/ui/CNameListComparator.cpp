@@ -1,0 +1,165 @@
+#include "names/ui/CNameListComparator.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+#include "foundation/StringUtils.h"
+#include "foundation/ULog4Cpp.h"
+#include "names/CNameSubTable.h"
+#include "names/ui/CNameListItem.h"
+#include "platform/toolbox/TextUtils.h"
+
+namespace {
+
+// The fold RelString applies without case or diacritic sensitivity, one byte at a time,
+// so that names compare in place without becoming Pascal strings first.
+const std::array<UInt8, 256>& FoldTable() {
+  static const std::array<UInt8, 256> table = [] {
+    std::array<UInt8, 256> folds{};
+    for (int c = 0; c < 256; ++c) {
+      Str255 one = {1, UInt8(c)};
+      UpperString(one, false);
+      folds[size_t(c)] = one[1];
+    }
+    return folds;
+  }();
+  return table;
+}
+
+// RelString (not case or diacritic sensitive) of two NUL-terminated names.
+SInt32 CompareNames(const char* inA, const char* inB) {
+  const std::array<UInt8, 256>& fold = FoldTable();
+  for (;; ++inA, ++inB) {
+    const UInt8 a = fold[UInt8(*inA)];
+    const UInt8 b = fold[UInt8(*inB)];
+    if (*inA == 0 || *inB == 0) {
+      return *inA == 0 ? (*inB == 0 ? 0 : -1) : 1;
+    }
+    if (a != b) {
+      return a < b ? -1 : 1;
+    }
+  }
+}
+
+}  // namespace
+
+CNameListComparator::CNameListComparator(CNameTable& inTable, CNameSubTable& inSubTable)
+    : mTable(inTable), mSubTable(inSubTable) {}
+
+LComparator* CNameListComparator::Clone() const {
+  auto* copy = new CNameListComparator(mTable, mSubTable);
+  copy->mCompareBy = mCompareBy;
+  copy->mSortOrder = mSortOrder;
+  return copy;
+}
+
+const SNameTableEntry* CNameListComparator::EntryOf(const CNameListItem* inItem) const {
+  SNameTableEntry* entry = nullptr;
+  return mSubTable.IndexToEntryPtr(inItem->GetIndex(), entry) ? entry : nullptr;
+}
+
+const char* CNameListComparator::NameOf(const CNameListItem* inItem, char* ioGroupName) const {
+  if (inItem->IsGroup()) {
+    mSubTable.GetNthGroupName(UInt32(inItem->GetIndex()), ioGroupName);
+    return ioGroupName;
+  }
+  const SNameTableEntry* entry = EntryOf(inItem);
+  return entry != nullptr ? entry->fName : nullptr;
+}
+
+SInt32 CNameListComparator::CompareSpec(const CMediaSpec& inX, const CMediaSpec& inY) {
+  if (inX.fType != inY.fType) {
+    return SInt32(inX.fType) - SInt32(inY.fType);
+  }
+  const UInt16 length = inX.GetDataLength();
+  for (UInt16 i = 0; i < length; ++i) {
+    if (inX.fData[i] != inY.fData[i]) {
+      return SInt32(inX.fData[i]) - SInt32(inY.fData[i]);
+    }
+  }
+  if (inX.fMask == inY.fMask) {
+    return 0;
+  }
+  return inX.fMask < inY.fMask ? -1 : 1;
+}
+
+SInt32 CNameListComparator::Primary(const CNameListItem* inA, const CNameListItem* inB, UInt8 inBy) const {
+  const SInt32 typeOrder = SInt32(inA->GetItemType()) - SInt32(inB->GetItemType());
+  if (typeOrder != 0) {
+    return typeOrder;  // groups first
+  }
+  switch (inBy) {
+    case kByName: {
+      char groupA[kNameFieldSize];
+      char groupB[kNameFieldSize];
+      const char* a = NameOf(inA, groupA);
+      const char* b = NameOf(inB, groupB);
+      if (a == nullptr || b == nullptr) {
+        SignalText_("CNameListComparator: no entry");
+        return 0;
+      }
+      return CompareNames(a, b);
+    }
+    case kByType: {
+      if (inA->IsGroup()) {
+        return 0;
+      }
+      const SNameTableEntry* a = EntryOf(inA);
+      const SNameTableEntry* b = EntryOf(inB);
+      if (a == nullptr || b == nullptr) {
+        return 0;
+      }
+      return SInt32(a->fSpec.fType) - SInt32(b->fSpec.fType);
+    }
+    default: {
+      if (inA->IsGroup()) {
+        char a[kNameFieldSize];
+        char b[kNameFieldSize];
+        const SInt32 byName = stricmp(NameOf(inA, a), NameOf(inB, b));
+        return byName != 0 ? byName : inA->GetIndex() - inB->GetIndex();
+      }
+      const SNameTableEntry* a = EntryOf(inA);
+      const SNameTableEntry* b = EntryOf(inB);
+      if (a == nullptr || b == nullptr) {
+        return 0;
+      }
+      const SInt32 bySpec = CompareSpec(a->fSpec, b->fSpec);
+      return bySpec != 0 ? bySpec : inB->GetIndex() - inA->GetIndex();
+    }
+  }
+}
+
+SInt32 CNameListComparator::CompareItems(const CNameListItem* inA, const CNameListItem* inB, UInt8 inBy) const {
+  SInt32 result = Primary(inA, inB, inBy);
+  if (result == 0) {
+    if (inBy != kByName && inBy != kByType) {
+      // The last resort is where the items live; it keeps the order total.
+      return inB < inA ? -1 : (inA < inB ? 1 : 0);
+    }
+    // Negated once inside and once more below: the secondary key always sorts ascending.
+    result = CompareItems(inA, inB, inBy == kByName ? kByValue : kByName);
+  }
+  return mSortOrder == kDescending ? -result : result;
+}
+
+SInt32 CNameListComparator::Compare(const void* inItemOne, const void* inItemTwo, UInt32, UInt32) const {
+  const auto* a = *static_cast<const CNameListItem* const*>(inItemOne);
+  const auto* b = *static_cast<const CNameListItem* const*>(inItemTwo);
+  if (a == nullptr || b == nullptr) {
+    return 0;
+  }
+  return CompareItems(a, b, mCompareBy);
+}
+
+bool CNameListComparator::IsEqualTo(const void* inItemOne, const void* inItemTwo, UInt32, UInt32) const {
+  const auto* a = *static_cast<const CNameListItem* const*>(inItemOne);
+  const auto* b = *static_cast<const CNameListItem* const*>(inItemTwo);
+  if (a == b) {
+    return true;
+  }
+  if (a == nullptr || b == nullptr || a->GetItemType() != b->GetItemType()) {
+    return false;
+  }
+  return a->GetIndex() == b->GetIndex();
+}

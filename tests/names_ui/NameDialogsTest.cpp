@@ -1,0 +1,258 @@
+// The name dialogs as a user meets them: the resolve options (kept across restarts, the
+// passive switch behind a modifier key, new groups from the group menu), the address
+// chooser, the entry dialog reached through Insert, and the list's sort orders and
+// the names the passive resolver learns while packets come in.
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "names/INamePrefsStore.h"
+#include "names/SilentResolver.h"
+#include "names/ui/UNameDialogs.h"
+#include "packets/CPacket.h"
+#include "platform/toolbox/MacMemory.h"
+#include "tests/names_ui/NameWindowsTestSupport.h"
+#include "tests/packets/FrameBuilder.h"
+
+namespace namewin {
+namespace {
+
+using frames::operator+;
+using frames::U16;
+using Bytes = std::vector<UInt8>;
+
+class MemoryPrefs : public INamePrefsStore {
+ public:
+  void ReadPreferences(ResType type, SInt16 id, Handle& outData) override {
+    const auto found = blocks.find({type, id});
+    if (found == blocks.end()) throw LException(resNotFound);
+    outData = NewHandle(Size(found->second.size()));
+    if (!found->second.empty()) std::memcpy(*outData, found->second.data(), found->second.size());
+  }
+  void WritePreferences(ResType type, SInt16 id, Handle data) override {
+    blocks[{type, id}].assign(*data, *data + GetHandleSize(data));
+  }
+  std::map<std::pair<ResType, SInt16>, Bytes> blocks;
+};
+
+class NameDialogsTest : public NameWindowTest {
+ protected:
+  // Runs the resolve options under the script.
+  void RunOptions(CNameTable& inTable, std::vector<SStep> inSteps) {
+    DialogScript script(std::move(inSteps));
+    inTable.DoResolveOptions();
+    EXPECT_TRUE(script.Done()) << "script stopped after " << script.Taken() << " steps";
+  }
+};
+
+TEST_F(NameDialogsTest, ResolveOptionsAreKeptAcrossRestarts) {
+  MemoryPrefs prefs;
+  {
+    CNameTable first(&prefs);
+    ASSERT_EQ(first.GetOptionFlags(), CNameTable::kDefaultOptionFlags);
+    RunOptions(first, {{UNameDialogs::kOptionsDialog,
+                        [](LWindow& w) {
+                          w.SetValueForPaneID(4, 1);
+                          w.SetValueForPaneID(7, 1);
+                          w.SetValueForPaneID(10, 1);
+                          w.SetValueForPaneID(14, 1);
+                          w.SetValueForPaneID(15, 1);
+                          SetText(w, 16, "-hw");
+                        },
+                        1}});
+  }
+  CNameTable restarted(&prefs);
+  EXPECT_EQ(restarted.GetOptionFlags(), CNameTable::kOption_DontAddNew | CNameTable::kOption_KeepSameName |
+                                            CNameTable::kOption_KeepSameAddress);
+  EXPECT_TRUE(restarted.GetAddHardwareEntry());
+  EXPECT_TRUE(restarted.GetAddHardwareSuffix());
+  EXPECT_STREQ(restarted.GetHardwareSuffix(), "-hw");
+
+  // Cancel changes nothing.
+  RunOptions(restarted, {{UNameDialogs::kOptionsDialog, [](LWindow& w) { w.SetValueForPaneID(3, 1); }, 2}});
+  EXPECT_EQ(restarted.GetOptionFlags() & CNameTable::kOption_DontAddNew, CNameTable::kOption_DontAddNew);
+}
+
+TEST_F(NameDialogsTest, PassiveLearningSwitchNeedsAModifierKeyAndGroupsComeFromTheMenu) {
+  bool switchEnabled = true;
+  RunOptions(*table, {{UNameDialogs::kOptionsDialog, [&](LWindow& w) { switchEnabled = w.FindPaneByID(11)->IsEnabled(); }, 2}});
+  EXPECT_FALSE(switchEnabled) << "opened without a modifier key";
+  constexpr UInt8 kShiftKeyCode = 0x38;
+  ASSERT_NE(OpenWindow(), nullptr);  // keys go to the active window
+  HIToolboxTesting::PostKeyDown(nullptr, kShiftKeyCode, 0, shiftKey);
+  HIToolboxTesting::PumpHost();
+  RunOptions(*table, {{UNameDialogs::kOptionsDialog, [&](LWindow& w) { switchEnabled = w.FindPaneByID(11)->IsEnabled(); }, 2}});
+  HIToolboxTesting::PostKeyUp(nullptr, kShiftKeyCode, 0);
+  HIToolboxTesting::PumpHost();
+  EXPECT_TRUE(switchEnabled) << "opened with shift held";
+
+  // New group chosen from the menu and cancelled: back to item 1, no group.
+  SInt32 menuAfterCancel = 0;
+  RunOptions(*table, {{UNameDialogs::kOptionsDialog, [](LWindow& w) { w.SetValueForPaneID(13, 3); }, 0},
+                      {UNameDialogs::kGroupDialog, [](LWindow& w) { SetText(w, 3, "Lab"); }, 2},
+                      {UNameDialogs::kOptionsDialog, [&](LWindow& w) { menuAfterCancel = w.GetValueForPaneID(13); }, 2}});
+  EXPECT_EQ(menuAfterCancel, 1);
+  EXPECT_EQ(table->GetAddressSubTable()->CountGroups(), 0u);
+
+  // Confirmed: the group exists at once and stays although the options are cancelled;
+  // with no groups before, it is item 5 after the separator.
+  SInt32 menuAfterAdd = 0;
+  RunOptions(*table, {{UNameDialogs::kOptionsDialog, [](LWindow& w) { w.SetValueForPaneID(13, 3); }, 0},
+                      {UNameDialogs::kGroupDialog, [](LWindow& w) { SetText(w, 3, "Lab"); }, 1},
+                      {UNameDialogs::kOptionsDialog, [&](LWindow& w) { menuAfterAdd = w.GetValueForPaneID(13); }, 2}});
+  EXPECT_EQ(menuAfterAdd, 5);
+  ASSERT_EQ(table->GetAddressSubTable()->CountGroups(), 1u);
+  EXPECT_FALSE(table->GetUsePassiveGroup()) << "the options were cancelled";
+
+  // Chosen and confirmed: learned names go into that group.
+  table->SetSilentResolverActive(true);
+  RunOptions(*table, {{UNameDialogs::kOptionsDialog, [](LWindow& w) { w.SetValueForPaneID(13, 5); }, 1}});
+  EXPECT_TRUE(table->GetUsePassiveGroup());
+  EXPECT_EQ(table->GetPassiveGroup(), 1);
+}
+
+TEST_F(NameDialogsTest, AddressChooserTakesOnlyAnEntry) {
+  table->GetAddressSubTable()->AddGroup("Lab");
+  SNameTableEntry alpha = MakeEntry(IPSpec(10, 0, 0, 1), "alpha");
+  ASSERT_TRUE(table->AddEntry(alpha, false, true, false, true));
+
+  bool okAtStart = true;
+  bool okOnGroup = true;
+  bool okOnEntry = false;
+  auto list = [](LWindow& w) { return dynamic_cast<CNameTableList*>(w.FindPaneByID(10)); };
+  DialogScript script({{UNameDialogs::kChooserDialog,
+                        [&](LWindow& w) {
+                          okAtStart = w.FindPaneByID(1)->IsEnabled();
+                          list(w)->SelectCell(1);  // the group
+                        },
+                        0},
+                       {UNameDialogs::kChooserDialog,
+                        [&](LWindow& w) {
+                          okOnGroup = w.FindPaneByID(1)->IsEnabled();
+                          list(w)->UnselectAllCells();
+                          list(w)->SelectCell(2);  // alpha
+                          okOnEntry = w.FindPaneByID(1)->IsEnabled();
+                        },
+                        1}});
+  CMediaSpec chosen;
+  ASSERT_TRUE(table->ChooseAddress(chosen));
+  EXPECT_FALSE(okAtStart);
+  EXPECT_FALSE(okOnGroup);
+  EXPECT_TRUE(okOnEntry);
+  EXPECT_TRUE(chosen == IPSpec(10, 0, 0, 1));
+}
+
+TEST_F(NameDialogsTest, InsertStartsFromTheExistingEntryAndReplacesItWhenTheAddressChanges) {
+  SNameTableEntry alpha = MakeEntry(IPSpec(10, 0, 0, 1), "alpha");
+  alpha.fColor = 0x00123456;
+  ASSERT_TRUE(table->AddEntry(alpha, false, true, false, true));
+  std::string shownName;
+  std::string shownTitle;
+  DialogScript script({{UNameDialogs::kEntryDialog,
+                        [&](LWindow& w) {
+                          shownName = UKitchenSink::GetDescriptorForPaneID(w, 5);
+                          Str255 title;
+                          w.GetDescriptor(title);
+                          shownTitle.assign(reinterpret_cast<const char*>(title + 1), title[0]);
+                          SetText(w, 4, "10.0.0.7");
+                        },
+                        1}});
+  table->Insert(IPSpec(10, 0, 0, 1), 1);
+  EXPECT_EQ(shownName, "alpha");
+  Str255 expected;
+  GetIndString(expected, 129, 1);
+  EXPECT_EQ(shownTitle, std::string(reinterpret_cast<const char*>(expected + 1), expected[0]));
+  EXPECT_EQ(IndexOf(IPSpec(10, 0, 0, 1)), 0);
+  SNameTableEntry moved;
+  ASSERT_TRUE(table->GetAddressSubTable()->IndexToEntry(IndexOf(IPSpec(10, 0, 0, 7)), moved));
+  EXPECT_STREQ(moved.fName, "alpha");
+  EXPECT_EQ(moved.fColor, 0x00123456u) << "the colour of the old entry stays";
+}
+
+TEST_F(NameDialogsTest, SortOrdersOfTheList) {
+  CNameSubTable& addresses = *table->GetAddressSubTable();
+  addresses.AddGroup("beta");
+  addresses.AddGroup("Alpha");
+  for (auto [last, name] : {std::pair<UInt8, const char*>{3, "same"}, {1, "same"}, {2, "Zed"}, {4, "apple"}}) {
+    SNameTableEntry entry = MakeEntry(IPSpec(10, 0, 0, last), name);
+    ASSERT_TRUE(table->AddEntry(entry, false, true, false, true));
+  }
+  CNameTableWindow* window = OpenWindow();
+  ASSERT_NE(window, nullptr);
+  CNameTableList& list = *window->GetList(1);
+  auto values = [&] {
+    std::vector<std::string> out;
+    for (SInt32 row = 1; row <= list.GetCount(); ++row) {
+      const std::string value = list.GetTableCellString(row, 3);
+      out.push_back(value.empty() ? list.GetTableCellString(row, 1) : value);
+    }
+    return out;
+  };
+  const struct {
+    UInt8 column;
+    UInt16 order;
+    std::vector<std::string> expected;
+  } cases[] = {
+      {1, 1, {"Alpha", "beta", "apple", "10.0.0.1", "10.0.0.3", "10.0.0.2"}},
+      // Descending: entries first, names reversed, equal names still by ascending value.
+      {1, 2, {"10.0.0.2", "10.0.0.1", "10.0.0.3", "apple", "beta", "Alpha"}},
+      {3, 1, {"Alpha", "beta", "10.0.0.1", "10.0.0.2", "10.0.0.3", "10.0.0.4"}},
+  };
+  for (const auto& c : cases) {
+    list.SetSortBy(c.column, c.order);
+    std::vector<std::string> expected = c.expected;
+    for (std::string& e : expected) {
+      if (e == "apple") e = "10.0.0.4";
+    }
+    EXPECT_EQ(values(), expected) << "column " << int(c.column) << " order " << c.order;
+  }
+}
+
+Bytes Label(const std::string& dotted) {
+  Bytes out;
+  size_t start = 0;
+  while (start < dotted.size()) {
+    size_t dot = dotted.find('.', start);
+    if (dot == std::string::npos) dot = dotted.size();
+    out.push_back(UInt8(dot - start));
+    out.insert(out.end(), dotted.begin() + long(start), dotted.begin() + long(dot));
+    start = dot + 1;
+  }
+  out.push_back(0);
+  return out;
+}
+
+// A DNS response carrying one A record for the host.
+Bytes DNSAnswer(const std::string& host, const Bytes& address) {
+  const Bytes message = U16(0x1234) + U16(0x8180) + U16(1) + U16(1) + U16(0) + U16(0) + Label(host) + U16(1) +
+                        U16(1) + Bytes{0xC0, 12} + U16(1) + U16(1) + Bytes{0, 0, 0x0E, 0x10} + U16(4) + address;
+  return frames::EthernetII(0x0800, frames::IPv4(17, frames::Udp(53, 40000, message)));
+}
+
+TEST_F(NameDialogsTest, NamesLearnedFromPassingDNSAnswersAppearInTheList) {
+  table->SetSilentResolverActive(true);
+  CSilentResolver resolver(table.get(), true);
+  CNameTableWindow* window = OpenWindow();
+  ASSERT_NE(window, nullptr);
+  CNameTableList& list = *window->GetList(1);
+
+  // As a replay delivers them: copied into the resolver's ring, learned at idle time.
+  for (const auto& [host, last] : {std::pair<const char*, UInt8>{"www.example.org", 10}, {"mail.example.org", 11}}) {
+    const Bytes frame = DNSAnswer(host, {192, 0, 2, last});
+    Bytes block(16 + frame.size() + 4, 0);
+    std::memcpy(block.data() + 16, frame.data(), frame.size());
+    auto* record = reinterpret_cast<QuibPacket7*>(block.data());
+    record->fTierkey = UTierkeyUtils::GetPacketTierkey(kMediaType_Ethernet, kPhysMedium_Native, frame.data(),
+                                                       UInt16(frame.size()));
+    record->fPacketLength = UInt16(frame.size() + 4);
+    CPacket packet;
+    packet.SetPacket(kMediaType_Ethernet, kPhysMedium_Native, record, nullptr, false, 0, nullptr);
+    resolver.ReceivePacket(&packet);
+  }
+  EXPECT_TRUE(RunUntil([&] { return list.GetCount() == 2; }));
+  EXPECT_EQ(Names(list), (std::vector<std::string>{"mail.example.org", "www.example.org"}));
+  EXPECT_EQ(list.GetTableCellString(2, 3), "192.0.2.10");
+}
+
+}  // namespace
+}  // namespace namewin

@@ -1,0 +1,248 @@
+// The name table window driven as a user drives it: names added, edited, grouped by
+// dragging, deleted, exported and imported through its buttons and dialogs.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "names/ui/UNameDialogs.h"
+#include "platform/hitoolbox/Drag.h"
+#include "tests/names_ui/NameWindowsTestSupport.h"
+
+namespace namewin {
+namespace {
+
+constexpr PaneIDT kAddButton = 53003;
+constexpr PaneIDT kAddGroupButton = 53005;
+constexpr PaneIDT kImportButton = 53007;
+constexpr PaneIDT kExportButton = 53008;
+
+// The entry dialog filled with an IP address and a name, then OK.
+SStep TypeEntry(const std::string& inValue, const std::string& inName) {
+  return {UNameDialogs::kEntryDialog,
+          [=](LWindow& w) {
+            w.SetValueForPaneID(3, 8);
+            SetText(w, 4, inValue);
+            SetText(w, 5, inName);
+          },
+          1};
+}
+
+class NameTableWindowTest : public NameWindowTest {};
+
+TEST_F(NameTableWindowTest, AddThenEditTheAddressLeavesOneEntry) {
+  CNameTableWindow* window = OpenWindow();
+  ASSERT_NE(window, nullptr);
+  CNameTableList* list = window->GetList(1);
+  ASSERT_NE(list, nullptr);
+
+  DialogScript add({TypeEntry("10.0.0.1", "alpha")});
+  ClickThrough(*window, kAddButton, add);
+  ASSERT_NE(IndexOf(IPSpec(10, 0, 0, 1)), 0);
+  EXPECT_EQ(Names(*list), std::vector<std::string>{"alpha"});
+
+  list->SelectCell(1);
+  EXPECT_TRUE(window->FindPaneByID(CNameTableWindow::kEditButton)->IsEnabled());
+  DialogScript edit({{UNameDialogs::kEntryDialog, [](LWindow& w) { SetText(w, 4, "10.0.0.2"); }, 1}});
+  ClickThrough(*window, CNameTableWindow::kEditButton, edit);
+
+  EXPECT_EQ(IndexOf(IPSpec(10, 0, 0, 1)), 0) << "the old address is gone";
+  const SInt32 index = IndexOf(IPSpec(10, 0, 0, 2));
+  ASSERT_NE(index, 0);
+  SNameTableEntry entry;
+  ASSERT_TRUE(table->GetAddressSubTable()->IndexToEntry(index, entry));
+  EXPECT_STREQ(entry.fName, "alpha");
+  EXPECT_EQ(Names(*list), std::vector<std::string>{"alpha"}) << "one row, not two";
+}
+
+TEST_F(NameTableWindowTest, EntryDialogRefusesBadValuesAndKeepsItsFields) {
+  struct Case {
+    const char* label;
+    SInt16 typeItem;
+    const char* value;
+    const char* name;
+    short refusal;  // item of the alert texts
+  } cases[] = {
+      {"short IP", 8, "10.0.0", "a", 8},
+      {"IP with a letter", 8, "10.0.x.1", "a", 8},
+      {"IP byte too big", 8, "10.0.0.256", "a", 8},
+      {"Ethernet too short", 5, "00:0a:95", "a", 8},
+      {"port out of range", 12, "70000", "a", 8},
+      {"IPv6 garbage", 10, "fe80:::zz", "a", 8},
+      {"no name", 8, "10.0.0.9", "", 9},
+      {"all-wild LSAP", 2, "*", "a", 44},
+  };
+  CNameTableWindow* window = OpenWindow();
+  ASSERT_NE(window, nullptr);
+  for (const Case& c : cases) {
+    StAlertScript alerts;
+    std::string keptValue;
+    DialogScript script({{UNameDialogs::kEntryDialog,
+                          [&](LWindow& w) {
+                            w.SetValueForPaneID(3, c.typeItem);
+                            SetText(w, 4, c.value);
+                            SetText(w, 5, c.name);
+                          },
+                          1},
+                         {UNameDialogs::kEntryDialog, [&](LWindow& w) { keptValue = UKitchenSink::GetDescriptorForPaneID(w, 4); }, 2}});
+    ClickThrough(*window, kAddButton, script);
+    ASSERT_EQ(alerts.Shown().size(), 1u) << c.label;
+    EXPECT_EQ(alerts.Shown()[0].message, AlertText(c.refusal)) << c.label;
+    EXPECT_EQ(keptValue, c.value) << c.label << ": the dialog stayed open with the text";
+  }
+  EXPECT_EQ(table->GetCount(), 0u);
+}
+
+TEST_F(NameTableWindowTest, LongNamesAreCutTo63Characters) {
+  CNameTableWindow* window = OpenWindow();
+  ASSERT_NE(window, nullptr);
+  DialogScript add({TypeEntry("192.168.1.1", std::string(100, 'n'))});
+  ClickThrough(*window, kAddButton, add);
+  SNameTableEntry entry;
+  ASSERT_TRUE(table->GetAddressSubTable()->IndexToEntry(IndexOf(IPSpec(192, 168, 1, 1)), entry));
+  EXPECT_EQ(std::string(entry.fName), std::string(63, 'n'));
+}
+
+TEST_F(NameTableWindowTest, EmptyGroupNameIsRefusedAndCancelAddsNoGroup) {
+  CNameTableWindow* window = OpenWindow();
+  ASSERT_NE(window, nullptr);
+  {
+    StAlertScript alerts;
+    DialogScript script({{UNameDialogs::kGroupDialog, nullptr, 1},
+                         {UNameDialogs::kGroupDialog, [](LWindow& w) { SetText(w, 3, "Servers"); }, 1}});
+    ClickThrough(*window, kAddGroupButton, script);
+    ASSERT_EQ(alerts.Shown().size(), 1u);
+    EXPECT_EQ(alerts.Shown()[0].message, AlertText(66));
+  }
+  DialogScript cancel({{UNameDialogs::kGroupDialog, [](LWindow& w) { SetText(w, 3, "Other"); }, 2}});
+  ClickThrough(*window, kAddGroupButton, cancel);
+  ASSERT_EQ(table->GetAddressSubTable()->CountGroups(), 1u);
+  char name[kNameFieldSize];
+  table->GetAddressSubTable()->GetNthGroupName(1, name);
+  EXPECT_STREQ(name, "Servers");
+  EXPECT_EQ(Names(*window->GetList(1)), std::vector<std::string>{"Servers"});
+}
+
+struct DragStep {
+  WindowRef window;
+  Point local;
+  bool up;
+};
+
+void PostDragStep(int step, void* refCon) {
+  auto& steps = *static_cast<std::vector<DragStep>*>(refCon);
+  if (size_t(step) >= steps.size()) return;
+  const DragStep& s = steps[size_t(step)];
+  if (s.up) {
+    HIToolboxTesting::PostMouseUp(s.window, s.local);
+  } else {
+    HIToolboxTesting::PostMouseMove(s.window, s.local, true);
+  }
+}
+
+// The middle of a row's name column, in port coordinates.
+Point RowPoint(CNameTableList& inList, long inRow, SInt16 inDepth) {
+  Rect frame;
+  inList.CalcPortFrameRect(frame);
+  return Point{SInt16(frame.top + (inRow - 1) * inList.GetRowHeight() + inList.GetRowHeight() / 2),
+               SInt16(frame.left + 60 + inDepth * 12)};
+}
+
+TEST_F(NameTableWindowTest, DraggingAnEntryOntoAGroupMovesItThereAndDeleteRemovesIt) {
+  table->GetAddressSubTable()->AddGroup("Servers");
+  SNameTableEntry alpha = MakeEntry(IPSpec(10, 0, 0, 1), "alpha");
+  SNameTableEntry beta = MakeEntry(IPSpec(10, 0, 0, 2), "beta");
+  ASSERT_TRUE(table->AddEntry(alpha, false, true, false, true));
+  ASSERT_TRUE(table->AddEntry(beta, false, true, false, true));
+  CNameTableWindow* window = OpenWindow();
+  ASSERT_NE(window, nullptr);
+  CNameTableList& list = *window->GetList(1);
+  ASSERT_EQ(Names(list), (std::vector<std::string>{"Servers", "alpha", "beta"}));
+
+  // Press on beta, move, and drop on the group row.
+  WindowRef mac = window->GetMacWindow();
+  const Point start = RowPoint(list, 3, 1);
+  const Point group = RowPoint(list, 1, 1);
+  std::vector<DragStep> steps{{mac, Point{SInt16(start.v - 4), start.h}, false},
+                              {mac, Point{SInt16(group.v + 3), group.h}, false},
+                              {mac, group, false},
+                              {mac, group, true}};
+  DragTesting::SetStepHook(&PostDragStep, &steps);
+  HIToolboxTesting::PostMouseDown(mac, start);
+  HIToolboxTesting::PostMouseMove(mac, Point{SInt16(start.v - 6), start.h}, true);
+  RunUntil([&] {
+    SNameTableEntry entry;
+    return table->GetAddressSubTable()->IndexToEntry(IndexOf(IPSpec(10, 0, 0, 2)), entry) && entry.fGroup == 1;
+  });
+  DragTesting::SetStepHook(nullptr, nullptr);
+  SNameTableEntry moved;
+  ASSERT_TRUE(table->GetAddressSubTable()->IndexToEntry(IndexOf(IPSpec(10, 0, 0, 2)), moved));
+  EXPECT_EQ(moved.fGroup, 1) << "beta went into the group";
+
+  // Expanded, the group shows beta beneath it.
+  list.UnselectAllCells();
+  list.ExpandOrCollapse(1);
+  ASSERT_EQ(Names(list), (std::vector<std::string>{"Servers", "beta", "alpha"}));
+  EXPECT_EQ(list.GetNameItem(2)->GetDepth(), 2);
+
+  // Delete removes the selected row of the front tab only.
+  list.SelectCell(3);
+  Click(*window, CNameTableWindow::kDeleteButton);
+  RunUntil([&] { return IndexOf(IPSpec(10, 0, 0, 1)) == 0; });
+  EXPECT_EQ(IndexOf(IPSpec(10, 0, 0, 1)), 0);
+  EXPECT_NE(IndexOf(IPSpec(10, 0, 0, 2)), 0);
+  EXPECT_EQ(Names(list), (std::vector<std::string>{"Servers"})) << "the rebuilt tree starts collapsed";
+}
+
+TEST_F(NameTableWindowTest, ButtonsFollowTheSelectionOfTheFrontTab) {
+  SNameTableEntry alpha = MakeEntry(IPSpec(10, 0, 0, 1), "alpha");
+  ASSERT_TRUE(table->AddEntry(alpha, false, true, false, true));
+  CNameTableWindow* window = OpenWindow();
+  ASSERT_NE(window, nullptr);
+  LPane* edit = window->FindPaneByID(CNameTableWindow::kEditButton);
+  LPane* remove = window->FindPaneByID(CNameTableWindow::kDeleteButton);
+  EXPECT_FALSE(edit->IsEnabled());
+  EXPECT_FALSE(remove->IsEnabled());
+  window->GetList(1)->SelectCell(1);
+  EXPECT_TRUE(edit->IsEnabled());
+  EXPECT_TRUE(remove->IsEnabled());
+  window->SetValueForPaneID(CNameTableWindow::kTabControl, 2);
+  EXPECT_EQ(window->GetCurrentSubTable(), table->GetProtocolSubTable());
+  EXPECT_FALSE(edit->IsEnabled()) << "the protocol list has no selection";
+  EXPECT_FALSE(remove->IsEnabled());
+}
+
+TEST_F(NameTableWindowTest, ExportedNamesComeBackByImport) {
+  table->GetAddressSubTable()->AddGroup("Lab");
+  SNameTableEntry alpha = MakeEntry(IPSpec(10, 0, 0, 1), "alpha", 1);
+  SNameTableEntry beta = MakeEntry(IPSpec(10, 0, 0, 2), "beta");
+  ASSERT_TRUE(table->AddEntry(alpha, false, true, false, true));
+  ASSERT_TRUE(table->AddEntry(beta, false, true, false, true));
+  CNameTableWindow* window = OpenWindow();
+  ASSERT_NE(window, nullptr);
+
+  const std::string file = dir + "/exported.nam";
+  NavTesting::ScriptChoice(file);
+  Click(*window, kExportButton);
+  RunUntil([&] { return std::filesystem::exists(file); });
+  ASSERT_TRUE(std::filesystem::exists(file));
+
+  table->ClearAll();
+  ASSERT_EQ(table->GetCount(), 0u);
+  EXPECT_TRUE(Names(*window->GetList(1)).empty());
+
+  StAlertScript alerts({902});  // merge
+  NavTesting::ScriptChoice(file);
+  Click(*window, kImportButton);
+  RunUntil([&] { return IndexOf(IPSpec(10, 0, 0, 2)) != 0; });
+  ASSERT_NE(IndexOf(IPSpec(10, 0, 0, 1)), 0);
+  ASSERT_NE(IndexOf(IPSpec(10, 0, 0, 2)), 0);
+  SNameTableEntry entry;
+  ASSERT_TRUE(table->GetAddressSubTable()->IndexToEntry(IndexOf(IPSpec(10, 0, 0, 1)), entry));
+  EXPECT_STREQ(entry.fName, "alpha");
+  CNameTableList& list = *window->GetList(1);
+  list.ObeyCommand(CTreeListView::cmd_ExpandAll, nullptr);
+  EXPECT_EQ(Names(list), (std::vector<std::string>{"Lab", "alpha", "beta"}));
+}
+
+}  // namespace
+}  // namespace namewin
