@@ -2,6 +2,7 @@
 
 #include "app/CAboutWindow.h"
 #include "app/CSupportWindow.h"
+#include "notify/USettingsWindowsRegistry.h"
 #include "platform/powerplant/URegistrar.h"
 #include "platform/ppgui/LBorderAttachment.h"
 #include "platform/ppgui/LButton.h"
@@ -92,6 +93,7 @@ void RegisterPrivateClasses() {
   URegistrar::RegisterType<CListScroller>();
   URegistrar::RegisterClass(CListView::class_ID, &CListView::CreateListViewStream);
   URegistrar::RegisterType<CTableHeader>();
+  USettingsWindowsRegistry::RegisterClasses();
 
   // Registered by the code that builds their windows, under these IDs:
   //   adapter descriptions: 'ifFL' file, 'ifPC' live (UInterfaceFactory::RegisterClasses)
