@@ -195,6 +195,14 @@ void CPluginListView::DrawTableRow(long inRow, const Rect&, UInt8 inSelected,
   name.top = SInt16(middle - 8);
   name.bottom = SInt16(name.top + 14);
   TextBox(item.f_pPlugin->GetName(), RGBColor{0, 0, 0}, name, 0, nullptr);
+  // Erasing the row erased its controls too.
+  const SRowControls& controls = mPluginControls[item.fControlsIndex];
+  for (LControl* control : {controls.enabled, controls.column, controls.notify, controls.severity}) {
+    if (control != nullptr) {
+      control->Draw(nullptr);
+    }
+  }
+  FocusDraw();
 }
 
 bool CPluginListView::GetLocalHiliteRect(SInt32 inRow, Rect& outRect) const {
