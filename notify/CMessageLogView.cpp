@@ -202,11 +202,26 @@ void CMessageLogView::SetMessageLog(CMessageLog* inLog) {
   if (mMessageLog != nullptr) {
     mMessageLog->AddListener(this);
     InsertRows(SInt32(mMessageLog->GetMessageCount()), kLastRow, nullptr, 0, true);
-    if (mAutoScroll && GetCount() > 0) {
-      ScrollCellIntoFrame(GetCount());
+    if (mAutoScroll) {
+      ScrollToNewest();
     }
   }
   Refresh();
+}
+
+void CMessageLogView::ScrollToNewest() {
+  if (GetCount() == 0) {
+    return;
+  }
+  SInt32 left, top, right, bottom;
+  GetImageCellBounds(GetCount(), left, top, right, bottom);
+  SPoint32 position;
+  GetScrollPosition(position);
+  const SInt32 frameBottom = position.v + mFrameSize.height;
+  if (bottom > frameBottom) {
+    // The whole view is redrawn after every change, so the pixels are not moved.
+    ScrollPinnedImageBy(0, bottom - frameBottom, false);
+  }
 }
 
 void CMessageLogView::ListenToMessage(MessageT inMessage, void*) {
@@ -234,8 +249,8 @@ void CMessageLogView::LogChanged() {
   } else if (difference < 0) {
     RemoveRows(-difference, 1, false);
   }
-  if (mAutoScroll && mResumeTime < TickCount() && GetCount() > 0) {
-    ScrollCellIntoFrame(GetCount());
+  if (mAutoScroll && mResumeTime < TickCount()) {
+    ScrollToNewest();
   }
   if (rowsBefore == 0 && difference > 0) {
     LCommander::SetUpdateCommandStatus(true);
@@ -274,6 +289,8 @@ void CMessageLogView::GetRowAsText(long inRow, CByteStream& outStream) {
 void CMessageLogView::CopySelection() {
   try {
     CByteStream stream;
+    // Grown a row at a time, a copy of many rows would spend its time moving bytes.
+    stream.SetChunkSize(UInt32(std::max<SInt32>(GetSelectedCellCount(), 1)) * 96);
     SInt32 row = 0;
     while (GetNextSelectedCell(row)) {
       if (stream.GetLength() != 0) {

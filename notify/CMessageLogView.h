@@ -76,6 +76,8 @@ class CMessageLogView : public CTableView, public LListener, public IStatisticsC
 
  private:
   void LogChanged();
+  // Scrolls the last row into view when it is below the frame.
+  void ScrollToNewest();
   void ReadPrefs();
   void CopySelection();
 

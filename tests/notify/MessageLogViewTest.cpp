@@ -198,6 +198,26 @@ TEST_F(MessageLogViewTest, PrintClearAndAutoScrollCommands) {
   EXPECT_NE(v.IsAutoScroll(), before);
 }
 
+TEST_F(MessageLogViewTest, NewMessagesScrollIntoViewOnlyWhileAutoScrollIsOn) {
+  CMemoryMessageLog log(32767);
+  CMessageLogView& v = Open(&log);
+  SDimension16 frame;
+  v.GetFrameSize(frame);
+  const long fit = frame.height / v.GetRowHeight();
+  auto logMore = [&] {
+    for (long i = 0; i < fit + 5; ++i) log.LogMessage("line", nullptr, 0);
+  };
+  SPoint32 position;
+  ASSERT_FALSE(v.IsAutoScroll());
+  logMore();
+  v.GetScrollPosition(position);
+  EXPECT_EQ(position.v, 0);
+  v.ObeyCommand(CMessageLogView::cmd_AutoScroll, nullptr);
+  logMore();
+  v.GetScrollPosition(position);
+  EXPECT_EQ(position.v + frame.height, v.GetCount() * v.GetRowHeight()) << "the newest row is the last one shown";
+}
+
 TEST_F(MessageLogViewTest, AClickPausesOrEndsAutoScrollingAsThePreferencesSay) {
   // Without the preferences: off, and a click turns it off again.
   CMemoryMessageLog log(32767);

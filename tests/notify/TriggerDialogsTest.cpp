@@ -5,6 +5,8 @@
 #include <memory>
 #include <vector>
 
+#include "filters/CFilter.h"
+#include "filters/CFilterManager.h"
 #include "notify/CTrigger.h"
 #include "packets/CHandlePacketBuffer.h"
 #include "packets/CPacket.h"
@@ -12,6 +14,7 @@
 #include "platform/ppgui/LClock.h"
 #include "platform/toolbox/DateTimeUtils.h"
 #include "tests/notify/SettingsDialogsTestSupport.h"
+#include "ui/CheckboxListView.h"
 #include "ui/UAlertUtilsTesting.h"
 
 namespace settingstest {
@@ -117,6 +120,36 @@ TEST_F(TriggerDialogsTest, CancelLeavesTheTriggerAsItWas) {
   EXPECT_FALSE(CTriggerEventDialog::EditTrigger(trigger, CTrigger::kStopTrigger, nullptr));
   EXPECT_FALSE(trigger.IsTimeTrigger());
   EXPECT_EQ(trigger.GetTime(), 12345 * kSecond);
+}
+
+TEST_F(TriggerDialogsTest, TheFilterListShowsEveryFilterAndGivesBackTheCheckedOnes) {
+  CFilterManager manager(nullptr, nullptr);
+  std::vector<FILTER_ID> ids;
+  for (const char* name : {"CRC errors", "Runts", "Broadcasts"}) {
+    ids.push_back(manager.NewFilter());
+    CFilter* filter = nullptr;
+    ASSERT_TRUE(manager.FilterIDToFilter(ids.back(), filter));
+    filter->SetName(name);
+  }
+  CTrigger trigger;
+  trigger.SetFilterTrigger(true);
+  trigger.GetFilterPack().AddFilter(ids[1], true);
+  CTriggerEventDialog dialog(trigger, CTrigger::kStopTrigger, nullptr);
+  auto& list = dynamic_cast<CCheckboxListView&>(*dialog.GetWindow()->FindPaneByID(CTriggerEventDialog::kFilterList));
+  ASSERT_EQ(list.GetCount(), 3);
+  EXPECT_EQ(list.GetTableCellString(3, 0), "Broadcasts");
+  EXPECT_FALSE(list.IsCheckboxChecked(1, 0));
+  EXPECT_TRUE(list.IsCheckboxChecked(2, 0));
+  EXPECT_TRUE(list.IsEnabled());
+
+  list.SetCheckboxChecked(true, 3, 0);
+  std::string refusal;
+  EXPECT_TRUE(dialog.Validate(refusal));
+  std::unique_ptr<CTrigger> result = dialog.GetTrigger();
+  EXPECT_TRUE(result->IsFilterTrigger());
+  EXPECT_TRUE(result->GetFilterPack().Contains(ids[1]));
+  EXPECT_TRUE(result->GetFilterPack().Contains(ids[2]));
+  EXPECT_FALSE(result->GetFilterPack().Contains(ids[0]));
 }
 
 TEST_F(TriggerDialogsTest, TriggersSetByTheirDialogsStartAndStopACapture) {
