@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <stdexcept>
 
 #include "foundation/ULog4Cpp.h"
@@ -9,6 +10,7 @@
 #include "platform/powerplant/UDebugging.h"
 #include "platform/ppgui/LPopupButton.h"
 #include "platform/ppgui/LStdCheckBox.h"
+#include "packets/Tkyr.h"
 #include "plugins/IPlugin.h"
 #include "plugins/QuibPlugin.h"
 
@@ -77,6 +79,49 @@ bool CPluginListComparator::IsEqualTo(const void* inItem1, const void* inItem2, 
 CPluginListComparator* CPluginListComparator::GetComparator() {
   static CPluginListComparator sComparator;
   return &sComparator;
+}
+
+// ---- protocol match comparator ----
+
+namespace {
+
+const IPlugin* PluginPointerOf(const void* inItem) {
+  const IPlugin* plugin = nullptr;
+  std::memcpy(&plugin, inItem, sizeof plugin);
+  return plugin;
+}
+
+}  // namespace
+
+UInt16 CPluginComparator::MatchDepth(const IPlugin* inPlugin) const {
+  if (inPlugin == nullptr || inPlugin->GetTierkeyCount() == 0) {
+    return 0;
+  }
+  const SInt16 index = UTierkeyUtils::IsDescendentOfAnyArray(mTargetTierkey, inPlugin->GetTierkeys(),
+                                                             SInt16(inPlugin->GetTierkeyCount()));
+  return index < 0 ? 0 : UTierkeyUtils::GetDepth(inPlugin->GetTierkeys()[index]);
+}
+
+SInt32 CPluginComparator::Compare(const void* inItem1, const void* inItem2, UInt32 inSize1, UInt32 inSize2) const {
+  if (inSize1 != sizeof(IPlugin*) || inSize2 != sizeof(IPlugin*)) {
+    return 0;
+  }
+  const IPlugin* first = PluginPointerOf(inItem1);
+  const IPlugin* second = PluginPointerOf(inItem2);
+  if (mTargetTierkey == 0) {
+    return first == second ? 0 : (std::less<const IPlugin*>()(first, second) ? -1 : 1);
+  }
+  return SInt32(MatchDepth(second)) - SInt32(MatchDepth(first));
+}
+
+bool CPluginComparator::IsEqualTo(const void* inItem1, const void* inItem2, UInt32 inSize1, UInt32 inSize2) const {
+  return inSize1 == sizeof(IPlugin*) && inSize2 == sizeof(IPlugin*) && PluginPointerOf(inItem1) == PluginPointerOf(inItem2);
+}
+
+LComparator* CPluginComparator::Clone() const {
+  auto* clone = new CPluginComparator;
+  clone->mTargetTierkey = mTargetTierkey;
+  return clone;
 }
 
 // ---- list view ----

@@ -29,6 +29,24 @@ class CPluginListComparator : public LComparator {
   static CPluginListComparator* GetComparator();
 };
 
+// Orders IPlugin* items by how closely each plug-in's protocols match a target protocol:
+// the deeper the first of its Tierkeys met walking up from the target, the earlier. With
+// no target (0) the order is that of the objects' addresses.
+class CPluginComparator : public LComparator {
+ public:
+  SInt32 Compare(const void* inItem1, const void* inItem2, UInt32 inSize1, UInt32 inSize2) const override;
+  bool IsEqualTo(const void* inItem1, const void* inItem2, UInt32 inSize1, UInt32 inSize2) const override;
+  LComparator* Clone() const override;
+  void SetTargetTierkey(UInt16 inTierkey) { mTargetTierkey = inTierkey; }
+  UInt16 GetTargetTierkey() const { return mTargetTierkey; }
+
+ private:
+  // The depth of the plug-in's closest match for the target, 0 when none.
+  UInt16 MatchDepth(const IPlugin* inPlugin) const;
+
+  UInt16 mTargetTierkey = 0;
+};
+
 class CPluginListView : public CTableView, public LListener {
  public:
   static constexpr ClassIDT class_ID = FOUR_CHAR_CODE("PlgV");

@@ -15,6 +15,7 @@
 #include "platform/ppgui/LTabGroup.h"
 #include "plugins/CPluginListView.h"
 #include "plugins/CPluginManager.h"
+#include "tests/packets/FrameBuilder.h"
 #include "tests/notify/SettingsDialogsTestSupport.h"
 #include "tests/plugins/PluginTestSupport.h"
 
@@ -67,13 +68,14 @@ class PluginSettingsDialogTest : public BundleTree {
     ASSERT_EQ(manager.GetPluginVector().size(), 3u);
   }
 
-  void Probe(const std::string& name, UInt16 attributes, UInt16 actions) {
+  void Probe(const std::string& name, UInt16 attributes, UInt16 actions, std::vector<UInt16> tierkeys = {}) {
     ProbeState* probe = AddProbe(name);
     auto answer = std::make_shared<LoadAnswer>();
     answer->name = name;
     answer->attributes = attributes;
     answer->supported = actions;
     answer->defaults = actions;
+    answer->tierkeys = std::move(tierkeys);
     Describe(probe, answer);
   }
 
@@ -245,6 +247,53 @@ TEST_F(PluginSettingsDialogTest, CancelLeavesEveryPluginAsItWas) {
   EXPECT_TRUE(beta.GetEnabled());
   EXPECT_EQ(beta.GetEnabledActions(), actions);
   EXPECT_EQ(heard.count, 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PluginSettingsDialogTest, TheProtocolComparatorPutsTheClosestMatchFirst) {
+  ASSERT_TRUE(UseTables());
+  std::vector<UInt8> http = frames::EthernetII(0x0800, frames::IPv4(6, frames::Tcp(1234, 80)));
+  const UInt16 httpID = UTierkeyUtils::GetPacketTierkey(kMediaType_Ethernet, kPhysMedium_Native, http.data(),
+                                                        UInt16(http.size()));
+  const UInt16 tcpID = UTierkeyUtils::GetParentID(httpID);
+  const UInt16 ipID = UTierkeyUtils::GetParentID(tcpID);
+  Probe("Ip", 0, 0, {ipID});
+  Probe("Tcp", 0, 0, {ipID, tcpID});
+  Probe("None", 0, 0);
+  CPluginManager manager(nullptr, &mPrefs);
+  StCFObject folder(UFileLocator::PluginDirectory());
+  ASSERT_EQ(manager.LoadPlugins(static_cast<CFURLRef>(folder.get())), 0);
+  IPlugin* ip = &Named(manager, "Ip");
+  IPlugin* tcp = &Named(manager, "Tcp");
+  IPlugin* none = &Named(manager, "None");
+
+  CPluginComparator comparator;
+  auto compare = [&](IPlugin* a, IPlugin* b) { return comparator.Compare(&a, &b, sizeof a, sizeof b); };
+  struct Case {
+    UInt16 target;
+    IPlugin* first;
+    IPlugin* second;
+    int sign;  // of Compare(first, second)
+  };
+  const Case cases[] = {
+      {httpID, tcp, ip, -1},  // TCP lies deeper on the way up from HTTP than IP
+      {httpID, ip, none, -1},
+      {httpID, none, none, 0},
+      {ipID, tcp, ip, 0},  // both meet the target at IP itself
+      {ipID, none, ip, 1},
+  };
+  for (const Case& c : cases) {
+    comparator.SetTargetTierkey(c.target);
+    const SInt32 answer = compare(c.first, c.second);
+    EXPECT_EQ((answer > 0) - (answer < 0), c.sign) << c.first->GetName() << " / " << c.second->GetName();
+  }
+  comparator.SetTargetTierkey(0);
+  EXPECT_EQ(compare(ip, tcp) < 0, std::less<IPlugin*>()(ip, tcp)) << "no target: by address";
+  EXPECT_TRUE(comparator.IsEqualTo(&ip, &ip, sizeof ip, sizeof ip));
+  EXPECT_FALSE(comparator.IsEqualTo(&ip, &tcp, sizeof ip, sizeof tcp));
 }
 
 }  // namespace
