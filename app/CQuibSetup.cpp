@@ -22,6 +22,7 @@
 #include "names/SilentResolver.h"
 #include "notify/CFileMessageLog.h"
 #include "notify/CMessageLog.h"
+#include "notify/CMessageLogView.h"
 #include "notify/CNotificationSetup.h"
 #include "packets/BigEndian.h"
 #include "packets/CHandlePacketBuffer.h"
@@ -161,6 +162,7 @@ CQuibSetup::CQuibSetup(LCommander* inSuper, CPrefsFile* inPrefs, const CFURLRef&
   try {
     mPrefsServices = std::make_unique<CPrefsStoreServices>(*inPrefs);
     mPrefsServices->Install();
+    CMessageLogView::SetPrefsBroadcaster(inPrefs);
 
     // A damaged names block must not cost the program its name table: without the
     // stored names it starts empty.
@@ -250,6 +252,7 @@ void CQuibSetup::DeleteServices() {
 
 CQuibSetup::~CQuibSetup() {
   Log().debug("__dt()");
+  CMessageLogView::SetPrefsBroadcaster(nullptr);
   SavePreferences();
 
   delete mSendWindow;
@@ -1148,6 +1151,14 @@ Boolean CQuibSetup::ObeyCommand(CommandT inCommand, void* ioParam) {
       ThrowIfNull_(mHtmlOutputManager);
       mHtmlOutputManager->DoOptions();
       return true;
+    case cmd_PluginOptions:
+      ThrowIfNull_(mPluginManager);
+      mPluginManager->DoSettings();
+      return true;
+    case cmd_ConfigureNotifications:
+      ThrowIfNull_(mNotificationSetup);
+      mNotificationSetup->ConfigureNotifications();
+      return true;
     case cmd_InhibitFCS:
       DoCommandInhibitFCS();
       return true;
@@ -1239,10 +1250,11 @@ void CQuibSetup::FindCommandStatus(CommandT inCommand, Boolean& outEnabled, Bool
     case cmd_ResolveOptions:
       outEnabled = mNameTable != nullptr && INameTableUI::Get().HasDialogs();
       return;
-    // Their dialogs are not part of the program yet.
     case cmd_PluginOptions:
+      outEnabled = mPluginManager != nullptr && LayoutExists(5010);
+      return;
     case cmd_ConfigureNotifications:
-      outEnabled = false;
+      outEnabled = mNotificationSetup != nullptr && LayoutExists(1010);
       return;
     case cmd_DecodeGenericOnly:
     case cmd_DecodeEBCDIC:

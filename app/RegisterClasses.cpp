@@ -12,6 +12,7 @@
 #include "app/HubWindows.h"
 #include "filters/ui/FilterWindows.h"
 #include "names/ui/UNameWindows.h"
+#include "notify/USettingsWindowsRegistry.h"
 #include "platform/powerplant/URegistrar.h"
 #include "platform/ppgui/LBorderAttachment.h"
 #include "platform/ppgui/LButton.h"
@@ -154,6 +155,7 @@ void RegisterPrivateClasses() {
   StatListHooks::Hooks().protocolInfo = &CQuibSetup::DoProtocolInfo;
   FilterWindows::Install(FilterWindowServices());
   UNameWindows::RegisterClasses();
+  USettingsWindowsRegistry::RegisterClasses();
 
   // Registered by the code that builds their windows, under these IDs:
   //   adapter descriptions: 'ifFL' file, 'ifPC' live (UInterfaceFactory::RegisterClasses)

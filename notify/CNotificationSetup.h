@@ -14,8 +14,15 @@
 #include "platform/toolbox/MacTypes.h"
 
 class CAction;
+class CEMailAction;
 class CPluginClient;
+class CScriptAction;
+class CSpeakAction;
 class INotifyPrefsStore;
+class LView;
+class LWindow;
+class StDialogHandler;
+struct FSSpec;
 
 enum : UInt8 {
   severity_Informational = 0,
@@ -54,6 +61,13 @@ class CNotificationSetup : public LBroadcaster {
   virtual void DoNotify(UInt8 severity, const char* shortText, const char* longText,
                         CPluginClient* client);
 
+  // The configuration dialog (1010): the user edits a working copy of the list, which
+  // replaces the live list on OK; Cancel leaves the live list as it was.
+  virtual void ConfigureNotifications();
+  // The action settings dialog (1020) for action (null: a new one). On OK action is a
+  // new action built from the dialog, the old one deleted, and the answer true.
+  bool ConfigureAction(CAction*& action);
+
   // The display name; above 3 throws std::range_error.
   static const std::string& GetSeverityString(UInt8 severity);
 
@@ -69,6 +83,27 @@ class CNotificationSetup : public LBroadcaster {
   void LoadActions();
   void SaveActions();
   void DisposeActionArray(CArrayEx& array) const;
+  // ---- the configuration dialogs ----
+  void EnableActionButtons(LView* view, bool enable);
+  long GetFirstSelectedActionIndex(const LWindow& window) const;
+  void DoEditAction(LWindow& window, CArrayEx& array);
+  void DoAddAction(LWindow& window, CArrayEx& array);
+  void DoDeleteAction(LWindow& window, CArrayEx& array);
+  void DoDuplicateAction(LWindow& window, CArrayEx& array);
+  void DoTestNotification(StDialogHandler& handler, CArrayEx& array);
+  void SeedSpeechPanel(LWindow& window) const;
+  void SeedDialog(LWindow& window, const CAction& action) const;
+  void SeedDialogWithEmailAction(LWindow& window, const CEMailAction& action) const;
+  void SeedDialogWithScriptAction(LWindow& window, const CScriptAction& action) const;
+  void SeedDialogWithSpeakAction(LWindow& window, const CSpeakAction& action) const;
+  void DoChooseScript(LWindow& window, FSSpec& spec, bool& chosen) const;
+  void DoTestVoice(LWindow& window) const;
+  CAction* CreateActionFromDialog(const LWindow& window, const FSSpec& spec, bool chosen) const;
+  CAction* CreateLogActionFromDialog(const LWindow& window) const;
+  CAction* CreateEmailActionFromDialog(const LWindow& window) const;
+  CAction* CreateScriptActionFromDialog(const LWindow& window, const FSSpec& spec, bool chosen) const;
+  CAction* CreateSpeakActionFromDialog(const LWindow& window) const;
+
   // Runs the actions of list for the severity, or the client's log when list is empty.
   static void NotifyList(const CArrayEx& list, UInt8 severity, const char* shortText,
                          const char* longText, CPluginClient* client);

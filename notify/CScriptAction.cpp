@@ -162,28 +162,32 @@ void CScriptAction::RunScript(const std::string& path, const std::vector<std::st
 void CScriptAction::DoNotify(const char* shortText, const char* longText, UInt8 severity,
                              CPluginClient*) {
   try {
-    if (mScriptChosen == 0) {
-      ThrowCode_(FOUR_CHAR_CODE("asrt"));
-    }
-    const std::string path = GetScriptPath();
-    if (path.empty()) {
-      LException::Throw(fnfErr);
-    }
-    UInt32 now = 0;
-    GetDateTime(&now);
-    Str255 date;
-    Str255 time;
-    DateString(long(now), shortDate, date, nullptr);
-    TimeString(long(now), true, time, nullptr);
-    const std::vector<std::string> arguments = {
-        kHandlerName,
-        Utf8(shortText != nullptr ? shortText : ""),
-        Utf8(longText != nullptr ? longText : ""),
-        Utf8(CNotificationSetup::GetSeverityString(severity)),
-        Utf8(PascalToStdString(date)),
-        Utf8(PascalToStdString(time)),
-    };
-    RunScript(path, arguments, sTimeLimit);
+    Run(shortText, longText, severity);
   }
   SquelchExceptions_(Log(), log4cpp::Priority::DEBUG, "DoNotify")
+}
+
+void CScriptAction::Run(const char* shortText, const char* longText, UInt8 severity) const {
+  if (mScriptChosen == 0) {
+    ThrowCode_(FOUR_CHAR_CODE("asrt"));
+  }
+  const std::string path = GetScriptPath();
+  if (path.empty()) {
+    LException::Throw(fnfErr);
+  }
+  UInt32 now = 0;
+  GetDateTime(&now);
+  Str255 date;
+  Str255 time;
+  DateString(long(now), shortDate, date, nullptr);
+  TimeString(long(now), true, time, nullptr);
+  const std::vector<std::string> arguments = {
+      kHandlerName,
+      Utf8(shortText != nullptr ? shortText : ""),
+      Utf8(longText != nullptr ? longText : ""),
+      Utf8(CNotificationSetup::GetSeverityString(severity)),
+      Utf8(PascalToStdString(date)),
+      Utf8(PascalToStdString(time)),
+  };
+  RunScript(path, arguments, sTimeLimit);
 }

@@ -33,6 +33,8 @@ class CScriptAction : public CAction {
   void DoNotify(const char* shortText, const char* longText, UInt8 severity,
                 CPluginClient* client) override;
   UInt32 GetType() const override { return kActionType_Script; }
+  // What DoNotify does, with the failures thrown instead of logged.
+  void Run(const char* shortText, const char* longText, UInt8 severity) const;
 
   const FSSpec& GetScriptFile() const { return mScriptFile; }
   bool IsScriptChosen() const { return mScriptChosen != 0; }

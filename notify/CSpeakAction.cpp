@@ -154,14 +154,14 @@ bool CSpeakAction::NameToVoice(const unsigned char* name, VoiceSpec& voice) {
   return false;
 }
 
-void CSpeakAction::TestVoice(const unsigned char* name) {
+bool CSpeakAction::TestVoice(const unsigned char* name) {
   static SpeechChannel sChannel = nullptr;
   static Str255 sSample;
   VoiceSpec voice;
   VoiceDescription description;
   if (!HasSpeechManager() || !NameToVoice(name, voice) ||
       GetVoiceDescription(&voice, &description, sizeof description) != noErr) {
-    return;
+    return false;
   }
   if (sChannel != nullptr) {
     StopSpeech(sChannel);
@@ -170,11 +170,11 @@ void CSpeakAction::TestVoice(const unsigned char* name) {
   }
   if (NewSpeechChannel(&voice, &sChannel) != noErr) {
     sChannel = nullptr;
-    return;
+    return false;
   }
   // The text must outlive the call: the sample is spoken from a copy kept here.
   std::memcpy(sSample, description.comment, sizeof sSample);
-  SpeakText(sChannel, sSample + 1, sSample[0]);
+  return SpeakText(sChannel, sSample + 1, sSample[0]) == noErr;
 }
 
 void CSpeakAction::TextDoneCallback(SpeechChannel channel, long refCon, const void** nextBuffer,

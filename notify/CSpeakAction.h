@@ -41,8 +41,9 @@ class CSpeakAction : public CAction, public LPeriodical {
   static bool HasSpeechManager();
   // An installed voice whose name equals name exactly (case and marks count).
   static bool NameToVoice(const unsigned char* name, VoiceSpec& voice);
-  // Speaks the named voice's sample sentence on a channel of its own.
-  static void TestVoice(const unsigned char* name);
+  // Speaks the named voice's sample sentence on a channel of its own; false when the
+  // voice or the speech engine could not be used.
+  static bool TestVoice(const unsigned char* name);
   static void TextDoneCallback(SpeechChannel channel, long refCon, const void** nextBuffer,
                                unsigned long* byteLength, long* controlFlags);
 

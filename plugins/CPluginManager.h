@@ -39,6 +39,8 @@ class CPluginManager : public LBroadcaster, public IStatPluginHost {
   static constexpr UInt8 kSettingsNameLength = 31;
   // The menu that lists the plug-ins.
   static constexpr ResIDT kPluginsMenuID = 155;
+  // Broadcast after the user confirmed the settings dialog.
+  static constexpr MessageT msg_PluginSettingsChanged = FOUR_CHAR_CODE("PlgS");
 
   // The name table may be null; a null store is the null-pointer failure "inPrefsFile".
   // Installs the filter host (IFilterPluginHost) that answers for the current manager.
@@ -55,6 +57,8 @@ class CPluginManager : public LBroadcaster, public IStatPluginHost {
   // Saves the settings, then sends WritePrefs and Unload to each plug-in and lets go of
   // them.
   void UnloadPlugins();
+  // The settings dialog (PPob 5010), modal: the plug-ins take its settings on OK.
+  void DoSettings();
 
   // The steps of loading, each usable alone.
   // A new array (the caller releases it) of the folder's ".svp" bundles of type 'SVxm'

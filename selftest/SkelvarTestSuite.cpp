@@ -30,6 +30,8 @@
 #include "selftest/CStringFilterNodeTestSuite.h"
 #include "selftest/CTimeManagerTaskTest.h"
 #include "selftest/CTimeStampTest.h"
+#include "selftest/CTriggerDialogTest.h"
+#include "selftest/CTriggerEventDialogTest.h"
 #include "selftest/CValueFilterNodeTestSuite.h"
 #include "selftest/CXMLTestSuite.h"
 #include "selftest/StringUtilsTest.h"
@@ -74,8 +76,8 @@ CppUnit::Test* SkelvarTestSuite() {
   suite->addTest(CValueFilterNodeTestSuite::suite());
   suite->addTest(CTimeManagerTaskTest::suite());
   suite->addTest(CTimeStampTest::suite());
-  // CTriggerDialogTest
-  // CTriggerEventDialogTest
+  suite->addTest(CTriggerDialogTest::suite());
+  suite->addTest(CTriggerEventDialogTest::suite());
   suite->addTest(StringUtilsTest::suite());
   suite->addTest(TArrayExTestSuite::suite());
   suite->addTest(TStackExTestSuite::suite());

@@ -14,6 +14,7 @@
 #include "foundation/ULog4Cpp.h"
 #include "notify/CNotificationSetup.h"
 #include "notify/CTrigger.h"
+#include "notify/CTriggerEventDialog.h"
 #include "packets/CHandlePacketBuffer.h"
 #include "packets/CPacketBuffer.h"
 #include "packets/PacketHandler.h"
@@ -62,6 +63,8 @@ constexpr PaneIDT kUseStartPane = 10;
 constexpr PaneIDT kUseStopPane = 20;
 constexpr MessageT msg_UseStart = 502010;
 constexpr MessageT msg_UseStop = 502020;
+constexpr MessageT msg_StartEvent = 502011;
+constexpr MessageT msg_StopEvent = 502021;
 constexpr MessageT msg_StartAction = 502012;
 constexpr MessageT msg_StopAction = 502022;
 constexpr PaneIDT kActionStartStop = 502203;
@@ -751,10 +754,10 @@ void CCaptureWindow::DoTriggerOptions() {
   if (mStopTrigger != nullptr) stop = *mStopTrigger;
   dialog->SetValueForPaneID(kUseStartPane, mStartTrigger != nullptr ? 1 : 0);
   dialog->SetValueForPaneID(kUseStopPane, mStopTrigger != nullptr ? 1 : 0);
-  // The event buttons (11, 21) wait for the trigger-event dialog; the layout keeps them
-  // disabled.
   auto enable = [&]() {
+    UKitchenSink::EnableIfChecked(*dialog, kUseStartPane, 11);
     UKitchenSink::EnableIfChecked(*dialog, kUseStartPane, 12);
+    UKitchenSink::EnableIfChecked(*dialog, kUseStopPane, 21);
     UKitchenSink::EnableIfChecked(*dialog, kUseStopPane, 22);
   };
   enable();
@@ -763,6 +766,10 @@ void CCaptureWindow::DoTriggerOptions() {
     const MessageT message = handler.DoDialog();
     if (message == msg_UseStart || message == msg_UseStop) {
       enable();
+    } else if (message == msg_StartEvent) {
+      CTriggerEventDialog::EditTrigger(start, CTrigger::kStartTrigger, this);
+    } else if (message == msg_StopEvent) {
+      CTriggerEventDialog::EditTrigger(stop, CTrigger::kStopTrigger, this);
     } else if (message == msg_StartAction) {
       EditTriggerAction(start, CTrigger::kStartTrigger);
     } else if (message == msg_StopAction) {

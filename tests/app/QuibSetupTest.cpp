@@ -613,8 +613,8 @@ TEST_F(HubWindowsTest, CommandsAreEnabledOnlyWhereTheirWindowOrDialogExists) {
       {CQuibSetup::cmd_EditSendPacket, false},  // no editor, no adapter
       {CQuibSetup::cmd_SendWindow, false},      // no send panel layout
       {CQuibSetup::cmd_SendWindowAndSend, false},
-      {CQuibSetup::cmd_PluginOptions, false},
-      {CQuibSetup::cmd_ConfigureNotifications, false},
+      {CQuibSetup::cmd_PluginOptions, true},
+      {CQuibSetup::cmd_ConfigureNotifications, true},
       {CQuibSetup::cmd_ResolveOptions, false},
   };
   for (const Case& c : cases) {

@@ -1,0 +1,560 @@
+// The notification setup's dialogs: the configuration of the action list (1010), the
+// test notification (1011) and the settings of one action (1020).
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <utility>
+
+#include "foundation/ULog4Cpp.h"
+#include "notify/CAction.h"
+#include "notify/CActionListView.h"
+#include "notify/CEMailAction.h"
+#include "notify/CNotificationSetup.h"
+#include "notify/CScriptAction.h"
+#include "notify/CSpeakAction.h"
+#include "platform/powerplant/LException.h"
+#include "platform/powerplant/PPMessages.h"
+#include "platform/powerplant/UDebugging.h"
+#include "platform/powerplant/UReanimator.h"
+#include "platform/ppgui/LCommander.h"
+#include "platform/ppgui/LMultiPanelView.h"
+#include "platform/ppgui/LPopupButton.h"
+#include "platform/ppgui/LWindow.h"
+#include "platform/ppgui/StDialogHandler.h"
+#include "platform/ppgui/UNavServicesDialogs.h"
+#include "platform/resources/Resources.h"
+#include "platform/toolbox/TextUtils.h"
+#include "plugins/CPluginClient.h"
+#include "ui/UAlertUtils.h"
+#include "ui/UKitchenSink.h"
+
+namespace {
+
+// Dialog 1010, the action list.
+constexpr ResIDT kConfigureDialogID = 1010;
+constexpr PaneIDT kEditButton = 101002;
+constexpr PaneIDT kDeleteButton = 101003;
+constexpr PaneIDT kDuplicateButton = 101004;
+constexpr PaneIDT kActionList = 101005;
+constexpr MessageT msg_Test = FOUR_CHAR_CODE("Test");
+
+// Dialog 1011, the test notification.
+constexpr ResIDT kTestDialogID = 1011;
+constexpr PaneIDT kTestShortText = 101103;
+constexpr PaneIDT kTestLongText = 101104;
+constexpr PaneIDT kTestSeverity = 101105;
+
+// Dialog 1020, one action.
+constexpr ResIDT kActionDialogID = 1020;
+constexpr ResIDT kPanelLinks[] = {1021, 1023, 1024, 1025};
+constexpr PaneIDT kActionName = 102003;
+constexpr PaneIDT kActionType = 102004;
+constexpr PaneIDT kActionPanels = 102005;
+constexpr PaneIDT kMailDestination = 102301;
+constexpr PaneIDT kMailServer = 102302;
+constexpr PaneIDT kMailReturnAddress = 102303;
+constexpr PaneIDT kScriptCaption = 102402;
+constexpr PaneIDT kVoicePopup = 102501;
+constexpr PaneIDT kSpeechAvailable = 102505;
+constexpr PaneIDT kSpeechNotAvailable = 102506;
+constexpr MessageT msg_ChooseScript = FOUR_CHAR_CODE("Scrp");
+constexpr MessageT msg_TestVoice = FOUR_CHAR_CODE("VTst");
+enum : SInt32 { kKindLog = 1, kKindMail = 2, kKindScript = 3, kKindSpeak = 4 };
+constexpr const char* kUntitledAction = "Untitled Action";
+
+constexpr SInt16 kAlertStrings = 2000;
+constexpr SInt16 kItemNoName = 9;
+constexpr SInt16 kItemVoiceFailed = 27;
+constexpr SInt16 kItemNoScript = 28;
+constexpr SInt16 kItemNoSpeech = 29;
+constexpr SInt16 kCaptionStrings = 2001;
+constexpr SInt16 kItemNoScriptCaption = 16;
+constexpr NavDialogOptionFlags kChooseScriptFlags = 0xA4;
+
+std::string IndText(SInt16 inList, SInt16 inItem) {
+  Str255 text;
+  GetIndString(text, inList, inItem);
+  return PascalToStdString(text);
+}
+
+void Alert(const std::string& inText) {
+  Str255 text;
+  StdStringToPascal(inText, text);
+  UAlertUtils::ShowAlert(10000, 0, text, 128, -1);
+}
+
+[[noreturn]] void ThrowNullNamed(const char* inName, const char* inFunction) {
+  ULog4Cpp::ThrowNull(inName, inFunction, UDebugging::FileName(__FILE__), __LINE__);
+}
+
+SActionRecord RecordAt(const CArrayEx& inArray, long inIndex) {
+  SActionRecord record;
+  inArray.GetItem(SInt32(inIndex), &record);
+  return record;
+}
+
+void* IndexParam(long inIndex) { return reinterpret_cast<void*>(intptr_t(inIndex)); }
+
+// Deletes the actions of a working copy that did not become the live list.
+struct StWorkingCopy {
+  CArrayEx array{sizeof(SActionRecord), nullptr, false};
+  bool kept = false;
+  ~StWorkingCopy() {
+    if (kept) return;
+    while (array.GetCount() != 0) {
+      const SActionRecord record = RecordAt(array, 0);
+      array.RemoveItems(1, 0);
+      delete record.fAction;
+    }
+  }
+};
+
+std::string DescribeFailure() {
+  try {
+    throw;
+  } catch (const LException& e) {
+    return e.what();
+  } catch (const std::exception& e) {
+    return e.what();
+  } catch (...) {
+    return "unknown error";
+  }
+}
+
+}  // namespace
+
+// ---- dialog 1010 ----
+
+void CNotificationSetup::ConfigureNotifications() {
+  StWorkingCopy workingCopy;
+  StDialogHandler handler(kConfigureDialogID, LCommander::GetTopCommander());
+  LWindow* dialog = handler.GetDialog();
+  if (dialog == nullptr) {
+    ThrowNullNamed("theDialog", __func__);
+  }
+  UKitchenSink::DuckTheDock(*dialog);
+  for (UInt32 i = 0; i < mActionList.GetCount(); ++i) {
+    SActionRecord actionRecord = RecordAt(mActionList, long(i));
+    if (actionRecord.fAction == nullptr) {
+      ThrowNullNamed("actionRecord.fAction", __func__);
+    }
+    actionRecord.fAction = actionRecord.fAction->Duplicate();
+    workingCopy.array.AddItem(&actionRecord, sizeof actionRecord);
+  }
+  auto* actionListView = dynamic_cast<CActionListView*>(dialog->FindPaneByID(kActionList));
+  if (actionListView == nullptr) {
+    SignalText_("!(actionListView != 0)");
+  } else {
+    actionListView->SetActionList(&workingCopy.array);
+    actionListView->AddListener(&handler);
+    AddListener(actionListView);
+  }
+  EnableActionButtons(dialog, GetFirstSelectedActionIndex(*dialog) >= 0);
+  dialog->Show();
+
+  MessageT message = msg_Nothing;
+  while (message != msg_OK && message != msg_Cancel) {
+    message = handler.DoDialog();
+    bool refresh = true;
+    switch (message) {
+      case CActionListView::msg_Edit:
+        DoEditAction(*dialog, workingCopy.array);
+        break;
+      case CActionListView::msg_Add:
+        DoAddAction(*dialog, workingCopy.array);
+        break;
+      case CActionListView::msg_Delete:
+        DoDeleteAction(*dialog, workingCopy.array);
+        break;
+      case CActionListView::msg_Duplicate:
+        DoDuplicateAction(*dialog, workingCopy.array);
+        break;
+      case CActionListView::msg_SelectionChanged:
+        break;
+      case msg_Test:
+        DoTestNotification(handler, workingCopy.array);
+        refresh = false;
+        break;
+      default:
+        refresh = false;
+        break;
+    }
+    if (refresh) {
+      EnableActionButtons(dialog, GetFirstSelectedActionIndex(*dialog) >= 0);
+    }
+  }
+  if (actionListView != nullptr) {
+    RemoveListener(actionListView);
+  }
+  if (message == msg_OK) {
+    DisposeActionArray(mActionList);
+    for (UInt32 i = 0; i < workingCopy.array.GetCount(); ++i) {
+      const SActionRecord record = RecordAt(workingCopy.array, long(i));
+      mActionList.AddItem(&record, sizeof record);
+    }
+    workingCopy.kept = true;
+  }
+}
+
+void CNotificationSetup::EnableActionButtons(LView* view, bool enable) {
+  if (view != nullptr) {
+    UKitchenSink::EnableIf(*view, enable, kEditButton, kDeleteButton, kDuplicateButton);
+  }
+}
+
+long CNotificationSetup::GetFirstSelectedActionIndex(const LWindow& window) const {
+  auto* list = dynamic_cast<CActionListView*>(const_cast<LWindow&>(window).FindPaneByID(kActionList));
+  SInt32 row = 0;
+  if (list == nullptr || !list->GetFirstSelectedCell(row)) {
+    return -1;
+  }
+  return long(row - 1);
+}
+
+void CNotificationSetup::DoEditAction(LWindow& window, CArrayEx& array) {
+  const long index = GetFirstSelectedActionIndex(window);
+  if (index < 0 || !array.IsValidIndex(SInt32(index))) {
+    return;
+  }
+  SActionRecord record = RecordAt(array, index);
+  if (ConfigureAction(record.fAction)) {
+    array.SetItems(1, SInt32(index), &record, sizeof record);
+  }
+}
+
+void CNotificationSetup::DoAddAction(LWindow&, CArrayEx& array) {
+  SActionRecord record;
+  const SInt32 index = array.AddItem(&record, sizeof record);
+  BroadcastMessage(msg_ActionAdded, IndexParam(index));
+  CAction* action = nullptr;
+  if (ConfigureAction(action)) {
+    record.fAction = action;
+    array.SetItems(1, index, &record, sizeof record);
+  } else {
+    BroadcastMessage(msg_ActionRemoved, IndexParam(index));
+    array.RemoveItems(1, index);
+  }
+}
+
+void CNotificationSetup::DoDeleteAction(LWindow& window, CArrayEx& array) {
+  const long index = GetFirstSelectedActionIndex(window);
+  if (index < 0 || !array.IsValidIndex(SInt32(index))) {
+    return;
+  }
+  const SActionRecord record = RecordAt(array, index);
+  BroadcastMessage(msg_ActionRemoved, IndexParam(index));
+  array.RemoveItems(1, SInt32(index));
+  delete record.fAction;
+}
+
+void CNotificationSetup::DoDuplicateAction(LWindow& window, CArrayEx& array) {
+  const long index = GetFirstSelectedActionIndex(window);
+  if (index < 0 || !array.IsValidIndex(SInt32(index))) {
+    return;
+  }
+  SActionRecord record = RecordAt(array, index);
+  if (record.fAction == nullptr) {
+    return;
+  }
+  record.fAction = record.fAction->Duplicate();
+  const SInt32 added = array.AddItem(&record, sizeof record);
+  if (added == -1) {
+    delete record.fAction;
+    return;
+  }
+  BroadcastMessage(msg_ActionAdded, IndexParam(added));
+}
+
+// ---- dialog 1011 ----
+
+void CNotificationSetup::DoTestNotification(StDialogHandler& handler, CArrayEx& array) {
+  std::string shortText;
+  std::string longText;
+  UInt8 severity = 0;
+  {
+    StDialogHandler test(kTestDialogID, &handler);
+    LWindow* dialog = test.GetDialog();
+    if (dialog == nullptr) {
+      ThrowNullNamed("theDialog", __func__);
+    }
+    UKitchenSink::DuckTheDock(*dialog);
+    dialog->Show();
+    MessageT message = msg_Nothing;
+    while (message != msg_OK && message != msg_Cancel) {
+      message = test.DoDialog();
+    }
+    if (message != msg_OK) {
+      return;
+    }
+    shortText = UKitchenSink::GetDescriptorForPaneID(*dialog, kTestShortText).substr(0, 255);
+    longText = UKitchenSink::GetDescriptorForPaneID(*dialog, kTestLongText).substr(0, 255);
+    const SInt32 item = dialog->GetValueForPaneID(kTestSeverity);
+    severity = UInt8(item >= 1 && item <= kSeverityLevels ? item - 1 : 0);
+  }
+  if (array.GetCount() == 0) {
+    if (mClient != nullptr) {
+      mClient->LogMessage(shortText.c_str(), longText.c_str(), severity);
+    }
+    return;
+  }
+  for (UInt32 i = 0; i < array.GetCount(); ++i) {
+    const SActionRecord record = RecordAt(array, long(i));
+    if (record.fAction == nullptr || record.fEnabled[severity] == 0) {
+      continue;
+    }
+    // A test shows what goes wrong; the e-mail action reports its own failures from its
+    // sending thread.
+    try {
+      if (const auto* script = dynamic_cast<const CScriptAction*>(record.fAction)) {
+        script->Run(shortText.c_str(), longText.c_str(), severity);
+      } else {
+        record.fAction->DoNotify(shortText.c_str(), longText.c_str(), severity, mClient);
+      }
+    } catch (...) {
+      Alert("Result from action \"" + record.fAction->GetName() + "\"\r" + DescribeFailure());
+    }
+  }
+}
+
+// ---- dialog 1020 ----
+
+bool CNotificationSetup::ConfigureAction(CAction*& action) {
+  StDialogHandler handler(kActionDialogID, LCommander::GetTopCommander());
+  LWindow* dialog = handler.GetDialog();
+  if (dialog == nullptr) {
+    ThrowNullNamed("theDialog", __func__);
+  }
+  UKitchenSink::DuckTheDock(*dialog);
+  auto* broadcaster = dynamic_cast<LControl*>(dialog->FindPaneByID(kActionType));
+  if (broadcaster == nullptr) {
+    ThrowNullNamed("broadcaster", __func__);
+  }
+  auto* mpv = dynamic_cast<LMultiPanelView*>(dialog->FindPaneByID(kActionPanels));
+  if (mpv == nullptr) {
+    ThrowNullNamed("mpv", __func__);
+  }
+  mpv->CreateAllPanels();
+  for (ResIDT links : kPanelLinks) {
+    UReanimator::LinkListenerToBroadcasters(&handler, dialog, links);
+  }
+  broadcaster->AddListener(mpv);
+
+  FSSpec scriptSpec{};
+  bool scriptChosen = false;
+  SeedSpeechPanel(*dialog);
+  if (action != nullptr) {
+    SeedDialog(*dialog, *action);
+  } else {
+    UKitchenSink::SetDescriptorForPaneID(*dialog, kActionName, kUntitledAction);
+  }
+  mpv->SwitchToPanel(UInt16(broadcaster->GetValue()));
+  dialog->Show();
+
+  CAction* built = nullptr;
+  MessageT message = msg_Nothing;
+  while (true) {
+    message = handler.DoDialog();
+    if (message == msg_ChooseScript) {
+      DoChooseScript(*dialog, scriptSpec, scriptChosen);
+    } else if (message == msg_TestVoice) {
+      DoTestVoice(*dialog);
+    } else if (message == msg_OK) {
+      built = CreateActionFromDialog(*dialog, scriptSpec, scriptChosen);
+      if (built != nullptr) {
+        break;
+      }
+    } else if (message == msg_Cancel) {
+      break;
+    }
+  }
+  if (message != msg_OK) {
+    return false;
+  }
+  std::pair<CAction*, CAction*> change(action, built);
+  BroadcastMessage(msg_ActionChanged, &change);
+  delete action;
+  action = built;
+  return true;
+}
+
+void CNotificationSetup::SeedSpeechPanel(LWindow& window) const {
+  auto* voicePopup = dynamic_cast<LPopupButton*>(window.FindPaneByID(kVoicePopup));
+  if (voicePopup == nullptr) {
+    ThrowNullNamed("voicePopup", __func__);
+  }
+  if (!CSpeakAction::HasSpeechManager()) {
+    if (LPane* available = window.FindPaneByID(kSpeechAvailable)) available->Hide();
+    if (LPane* missing = window.FindPaneByID(kSpeechNotAvailable)) missing->Show();
+    return;
+  }
+  SInt16 count = 0;
+  if (CountVoices(&count) != noErr) {
+    return;
+  }
+  for (SInt16 index = 1; index <= count; ++index) {
+    VoiceSpec voice{};
+    VoiceDescription description{};
+    if (GetIndVoice(index, &voice) != noErr ||
+        GetVoiceDescription(&voice, &description, sizeof description) != noErr) {
+      continue;
+    }
+    voicePopup->AppendMenu(description.name);
+  }
+  voicePopup->SetMenuMinMax();
+}
+
+void CNotificationSetup::SeedDialog(LWindow& window, const CAction& action) const {
+  UKitchenSink::SetDescriptorForPaneID(window, kActionName, action.GetName().substr(0, 255));
+  SInt32 kind = 0;
+  switch (action.GetType()) {
+    case kActionType_Log:
+      kind = kKindLog;
+      break;
+    case kActionType_Mail: {
+      kind = kKindMail;
+      const auto* mail = dynamic_cast<const CEMailAction*>(&action);
+      if (mail == nullptr) ThrowNullNamed("action", __func__);
+      SeedDialogWithEmailAction(window, *mail);
+      break;
+    }
+    case kActionType_Script: {
+      kind = kKindScript;
+      const auto* script = dynamic_cast<const CScriptAction*>(&action);
+      if (script == nullptr) ThrowNullNamed("action", __func__);
+      SeedDialogWithScriptAction(window, *script);
+      break;
+    }
+    case kActionType_Speak: {
+      kind = kKindSpeak;
+      const auto* speak = dynamic_cast<const CSpeakAction*>(&action);
+      if (speak == nullptr) ThrowNullNamed("action", __func__);
+      SeedDialogWithSpeakAction(window, *speak);
+      break;
+    }
+    default:
+      break;
+  }
+  window.SetValueForPaneID(kActionType, kind);
+}
+
+void CNotificationSetup::SeedDialogWithEmailAction(LWindow& window, const CEMailAction& action) const {
+  UKitchenSink::SetDescriptorForPaneID(window, kMailDestination, action.GetDestinationAddress());
+  UKitchenSink::SetDescriptorForPaneID(window, kMailReturnAddress, action.GetReturnAddress());
+  UKitchenSink::SetDescriptorForPaneID(window, kMailServer, action.GetSMTPServer());
+}
+
+void CNotificationSetup::SeedDialogWithScriptAction(LWindow& window, const CScriptAction& action) const {
+  if (action.IsScriptChosen()) {
+    UKitchenSink::SetDescriptorForPaneID(window, kScriptCaption, PascalToStdString(action.GetScriptFile().name));
+  }
+}
+
+void CNotificationSetup::SeedDialogWithSpeakAction(LWindow& window, const CSpeakAction& action) const {
+  auto* voicePopup = dynamic_cast<LPopupButton*>(window.FindPaneByID(kVoicePopup));
+  if (voicePopup == nullptr || !CSpeakAction::HasSpeechManager()) {
+    return;
+  }
+  VoiceDescription description{};
+  if (GetVoiceDescription(&action.GetVoice(), &description, sizeof description) != noErr) {
+    return;
+  }
+  for (SInt32 item = 1; item <= voicePopup->GetMaxValue(); ++item) {
+    Str255 text;
+    if (voicePopup->GetMenuItemText(SInt16(item), text) && text[0] == description.name[0] &&
+        std::memcmp(text + 1, description.name + 1, text[0]) == 0) {
+      voicePopup->SetValue(item);
+      return;
+    }
+  }
+}
+
+void CNotificationSetup::DoChooseScript(LWindow& window, FSSpec& spec, bool& chosen) const {
+  // A script here is any executable file: no file type is asked for.
+  chosen = UNavServicesDialogs::AskChooseOneFile(0, spec, kChooseScriptFlags);
+  UKitchenSink::SetDescriptorForPaneID(window, kScriptCaption,
+                                       chosen ? PascalToStdString(spec.name)
+                                              : IndText(kCaptionStrings, kItemNoScriptCaption));
+}
+
+void CNotificationSetup::DoTestVoice(LWindow& window) const {
+  auto* voicePopup = dynamic_cast<LPopupButton*>(window.FindPaneByID(kVoicePopup));
+  if (voicePopup == nullptr) {
+    ThrowNullNamed("voicePopup", __func__);
+  }
+  if (!CSpeakAction::HasSpeechManager()) {
+    Alert(IndText(kAlertStrings, kItemNoSpeech));
+    return;
+  }
+  Str255 name;
+  if (!voicePopup->GetMenuItemText(SInt16(voicePopup->GetValue()), name) || !CSpeakAction::TestVoice(name)) {
+    Alert(IndText(kAlertStrings, kItemVoiceFailed));
+  }
+}
+
+CAction* CNotificationSetup::CreateActionFromDialog(const LWindow& window, const FSSpec& spec,
+                                                    bool chosen) const {
+  LWindow& dialog = const_cast<LWindow&>(window);
+  const SInt32 kind = dialog.GetValueForPaneID(kActionType);
+  const std::string name = UKitchenSink::GetDescriptorForPaneID(dialog, kActionName);
+  if (name.empty()) {
+    Alert(IndText(kAlertStrings, kItemNoName));
+    return nullptr;
+  }
+  CAction* action = nullptr;
+  switch (kind) {
+    case kKindLog:
+      action = CreateLogActionFromDialog(window);
+      break;
+    case kKindMail:
+      action = CreateEmailActionFromDialog(window);
+      break;
+    case kKindScript:
+      action = CreateScriptActionFromDialog(window, spec, chosen);
+      break;
+    case kKindSpeak:
+      action = CreateSpeakActionFromDialog(window);
+      break;
+    default:
+      break;
+  }
+  if (action != nullptr) {
+    action->SetName(name);
+  }
+  return action;
+}
+
+CAction* CNotificationSetup::CreateLogActionFromDialog(const LWindow&) const { return new CLogAction; }
+
+CAction* CNotificationSetup::CreateEmailActionFromDialog(const LWindow& window) const {
+  LWindow& dialog = const_cast<LWindow&>(window);
+  return new CEMailAction(UKitchenSink::GetDescriptorForPaneID(dialog, kMailDestination),
+                          UKitchenSink::GetDescriptorForPaneID(dialog, kMailReturnAddress),
+                          UKitchenSink::GetDescriptorForPaneID(dialog, kMailServer));
+}
+
+CAction* CNotificationSetup::CreateScriptActionFromDialog(const LWindow&, const FSSpec& spec, bool chosen) const {
+  if (!chosen) {
+    Alert(IndText(kAlertStrings, kItemNoScript));
+    return nullptr;
+  }
+  auto* action = new CScriptAction;
+  action->SetScriptFile(spec);
+  return action;
+}
+
+CAction* CNotificationSetup::CreateSpeakActionFromDialog(const LWindow& window) const {
+  auto* voicePopup = dynamic_cast<LPopupButton*>(const_cast<LWindow&>(window).FindPaneByID(kVoicePopup));
+  if (voicePopup == nullptr || !CSpeakAction::HasSpeechManager()) {
+    Alert(IndText(kAlertStrings, kItemNoSpeech));
+    return nullptr;
+  }
+  auto* action = new CSpeakAction;
+  Str255 name;
+  VoiceSpec voice{};
+  if (voicePopup->GetMenuItemText(SInt16(voicePopup->GetValue()), name) && CSpeakAction::NameToVoice(name, voice)) {
+    action->SetVoice(voice);
+  } else {
+    action->SetVoiceValid(false);
+  }
+  return action;
+}

@@ -1,0 +1,8 @@
+// Registers the layout classes of the plug-in settings, the notification configuration,
+// the trigger dialogs and the message log window.
+#pragma once
+
+class USettingsWindowsRegistry {
+ public:
+  static void RegisterClasses();
+};

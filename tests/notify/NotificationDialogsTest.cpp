@@ -1,0 +1,269 @@
+// The notification configuration, the test notification and the action settings dialog,
+// each run through its modal loop with a stepper in place of the user: each kind of
+// action is configured through its dialog and then acts.
+#include <sys/stat.h>
+
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "notify/CAction.h"
+#include "notify/CActionListView.h"
+#include "notify/CEMailAction.h"
+#include "notify/CNotificationSetup.h"
+#include "notify/CScriptAction.h"
+#include "notify/CSpeakAction.h"
+#include "platform/hitoolbox/NavigationTesting.h"
+#include "platform/ppgui/LPopupButton.h"
+#include "platform/system/SpeechSynthesis.h"
+#include "tests/notify/NotifyTestSupport.h"
+#include "tests/notify/SettingsDialogsTestSupport.h"
+#include "tests/notify/SmtpTestServer.h"
+#include "ui/UAlertUtilsTesting.h"
+#include "ui/UKitchenSink.h"
+
+namespace settingstest {
+namespace {
+
+enum : PaneIDT {
+  kName = 102003,
+  kKind = 102004,
+  kMailTo = 102301,
+  kMailServer = 102302,
+  kMailFrom = 102303,
+  kScriptCaption = 102402,
+  kChooseScript = 102401,
+  kVoices = 102501,
+  kTestVoice = 102502,
+  kAddButton = 101001,
+  kTestButton = 101007,
+  kActionList = 101005,
+};
+
+std::string ListText(SInt16 inList, SInt16 inItem) {
+  Str255 text;
+  GetIndString(text, inList, inItem);
+  return std::string(reinterpret_cast<const char*>(text + 1), text[0]);
+}
+
+// Fills the action dialog: kind, name and text fields.
+std::function<void(LWindow&)> Fill(SInt32 inKind, const std::string& inName,
+                                   std::vector<std::pair<PaneIDT, std::string>> inFields = {}) {
+  return [=](LWindow& w) {
+    w.SetValueForPaneID(kKind, inKind);
+    UKitchenSink::SetDescriptorForPaneID(w, kName, inName);
+    for (const auto& [pane, text] : inFields) UKitchenSink::SetDescriptorForPaneID(w, pane, text);
+  };
+}
+
+// Selects the row and ticks its four severities, as the list's contextual menu does.
+std::function<void(LWindow&)> EnableRow(SInt32 inRow) {
+  return [=](LWindow& w) {
+    auto& list = dynamic_cast<CActionListView&>(*w.FindPaneByID(kActionList));
+    list.UnselectAllCells();
+    list.SelectCell(inRow);
+    list.ObeyCommand(CActionListView::cmd_CheckAll, nullptr);
+  };
+}
+
+void WriteExecutable(const std::string& inPath, const std::string& inText) {
+  std::ofstream(inPath) << inText;
+  chmod(inPath.c_str(), 0700);
+}
+
+std::string ReadFile(const std::string& inPath) {
+  std::ifstream in(inPath);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+class NotificationDialogsTest : public SettingsWindowsTest {
+ protected:
+  void SetUp() override {
+    SettingsWindowsTest::SetUp();
+    NavTesting::Reset();
+    setup = std::make_unique<CNotificationSetup>(&prefs, &client);
+  }
+  void TearDown() override {
+    setup.reset();
+    NavTesting::Reset();
+    SettingsWindowsTest::TearDown();
+  }
+  // The actions of the live list by name, in order.
+  std::vector<std::string> Names() const {
+    std::vector<std::string> names;
+    for (long i = 0; i < setup->GetActionCount(); ++i) names.push_back(setup->IndexToAction(i)->GetName());
+    return names;
+  }
+
+  notifytest::MemoryPrefs prefs;
+  notifytest::RecordingClient client;
+  std::unique_ptr<CNotificationSetup> setup;
+  notifytest::TempFolder folder;
+};
+
+TEST_F(NotificationDialogsTest, AnEMailActionConfiguredInTheDialogSendsToTheServer) {
+  notifytest::SmtpServer server;
+  CEMailAction::SetSMTPPort(server.port);
+  StAlertScript alerts;
+  CAction* action = nullptr;
+  Stepper user({{1020,
+                 Fill(2, "Mail the admin",
+                      {{kMailTo, "admin@example.org"}, {kMailFrom, "skelvar@example.org"}, {kMailServer, "127.0.0.1"}}),
+                 1}});
+  ASSERT_TRUE(setup->ConfigureAction(action));
+  std::unique_ptr<CAction> owned(action);
+  auto* mail = dynamic_cast<CEMailAction*>(action);
+  ASSERT_NE(mail, nullptr);
+  EXPECT_EQ(mail->GetName(), "Mail the admin");
+  EXPECT_EQ(mail->GetSMTPServer(), "127.0.0.1");
+
+  mail->DoNotify("link down", "eth0", 3, &client);
+  ASSERT_TRUE(notifytest::FinishMailThreads());
+  ASSERT_TRUE(notifytest::WaitFor([&] { return server.Sessions().size() == 1; }));
+  const notifytest::Session session = server.Sessions()[0];
+  ASSERT_GE(session.commands.size(), 3u);
+  EXPECT_EQ(session.commands[1], "MAIL FROM:<skelvar@example.org>");
+  EXPECT_EQ(session.commands[2], "RCPT TO:<admin@example.org>");
+  EXPECT_NE(session.data.find("Subject: link down"), std::string::npos);
+  EXPECT_TRUE(alerts.Shown().empty());
+  CEMailAction::SetSMTPPort(25);
+}
+
+TEST_F(NotificationDialogsTest, AScriptActionRunsTheChosenProgramWithTheNotification) {
+  const std::string script = folder.Path("record.sh");
+  const std::string out = folder.Path("args.txt");
+  WriteExecutable(script, "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + out + "'\n");
+  NavTesting::ScriptChoice(script);
+  CAction* action = nullptr;
+  Stepper user({{1020, Fill(3, "Record"), kChooseScript},
+                {1020, [](LWindow& w) { EXPECT_EQ(UKitchenSink::GetDescriptorForPaneID(w, kScriptCaption), "record.sh"); },
+                 1}});
+  ASSERT_TRUE(setup->ConfigureAction(action));
+  std::unique_ptr<CAction> owned(action);
+  auto* run = dynamic_cast<CScriptAction*>(action);
+  ASSERT_NE(run, nullptr);
+  EXPECT_EQ(run->GetScriptPath(), script);
+
+  run->DoNotify("capture stopped", "by trigger", 1, &client);
+  std::istringstream lines(ReadFile(out));
+  std::vector<std::string> args;
+  for (std::string line; std::getline(lines, line);) args.push_back(line);
+  ASSERT_EQ(args.size(), 6u);
+  EXPECT_EQ(args[0], "handlenotify");
+  EXPECT_EQ(args[1], "capture stopped");
+  EXPECT_EQ(args[2], "by trigger");
+  EXPECT_EQ(args[3], CNotificationSetup::GetSeverityString(1));
+}
+
+TEST_F(NotificationDialogsTest, EditingAScriptActionAsksForTheScriptAgain) {
+  StAlertScript alerts;
+  auto* original = new CScriptAction;
+  original->SetName("Old script");
+  CAction* action = original;
+  Stepper user({{1020, {}, 1}, {1020, {}, 2}});
+  EXPECT_FALSE(setup->ConfigureAction(action));
+  EXPECT_EQ(action, original) << "Cancel keeps the action";
+  std::unique_ptr<CAction> owned(action);
+  ASSERT_EQ(alerts.Shown().size(), 1u);
+  EXPECT_EQ(alerts.Shown()[0].message, ListText(2000, 28));
+}
+
+TEST_F(NotificationDialogsTest, ASpeakActionConfiguredInTheDialogSpeaksWithTheChosenVoice) {
+  SetSpeechOutputToBuffer(true);
+  if (!CSpeakAction::HasSpeechManager()) GTEST_SKIP() << "no speech engine";
+  TakeSynthesizedSamples();
+  StAlertScript alerts;
+  std::string voiceName;
+  CAction* action = nullptr;
+  Stepper user({{1020,
+                 [&](LWindow& w) {
+                   Fill(4, "Say it")(w);
+                   auto& voices = dynamic_cast<LPopupButton&>(*w.FindPaneByID(kVoices));
+                   ASSERT_GE(voices.GetMaxValue(), 1);
+                   Str255 name;
+                   voices.GetMenuItemText(SInt16(voices.GetValue()), name);
+                   voiceName = ppguitest::Text(name);
+                 },
+                 kTestVoice},
+                {1020, {}, 1}});
+  ASSERT_TRUE(setup->ConfigureAction(action));
+  std::unique_ptr<CAction> owned(action);
+  EXPECT_TRUE(alerts.Shown().empty());
+  EXPECT_TRUE(notifytest::WaitFor([] { return !TakeSynthesizedSamples().empty(); })) << "the voice test is heard";
+
+  auto* speak = dynamic_cast<CSpeakAction*>(action);
+  ASSERT_NE(speak, nullptr);
+  EXPECT_TRUE(speak->IsVoiceValid());
+  VoiceDescription description{};
+  ASSERT_EQ(GetVoiceDescription(&speak->GetVoice(), &description, sizeof description), noErr);
+  EXPECT_EQ(ppguitest::Text(description.name), voiceName);
+  speak->DoNotify("capture started", nullptr, 0, &client);
+  EXPECT_TRUE(notifytest::WaitFor([] { return !TakeSynthesizedSamples().empty(); }));
+}
+
+TEST_F(NotificationDialogsTest, ANewLogActionNeedsANameAndLogsToTheClient) {
+  StAlertScript alerts;
+  CAction* action = nullptr;
+  Stepper user({{1020, Fill(1, ""), 1},
+                {1020, [](LWindow& w) { UKitchenSink::SetDescriptorForPaneID(w, kName, "Untitled Action"); }, 1}});
+  ASSERT_TRUE(setup->ConfigureAction(action));
+  std::unique_ptr<CAction> owned(action);
+  ASSERT_EQ(alerts.Shown().size(), 1u) << "an empty name is refused and the dialog stays";
+  EXPECT_EQ(alerts.Shown()[0].message, ListText(2000, 9));
+  ASSERT_EQ(action->GetType(), kActionType_Log);
+  EXPECT_EQ(action->GetName(), "Untitled Action");
+  action->DoNotify("hello", nullptr, 2, &client);
+  ASSERT_EQ(client.logged.size(), 1u);
+  EXPECT_EQ(client.logged[0].shortText, "hello");
+}
+
+TEST_F(NotificationDialogsTest, OKMakesTheEditedListLiveAndCancelForgetsIt) {
+  ASSERT_EQ(Names(), std::vector<std::string>{"Message Log"});
+  for (const bool ok : {false, true}) {
+    Stepper user({{1010, {}, kAddButton},
+                  {1020, Fill(1, "Second log"), 1},
+                  {1010, EnableRow(2), ok ? 1 : 2}});
+    setup->ConfigureNotifications();
+    ASSERT_TRUE(user.Done());
+  }
+  EXPECT_EQ(Names(), (std::vector<std::string>{"Message Log", "Second log"}));
+  SActionRecord record;
+  ASSERT_TRUE(setup->GetActionRecord(1, record));
+  EXPECT_EQ(std::vector<UInt8>(record.fEnabled, record.fEnabled + 4), std::vector<UInt8>(4, 1));
+  setup->DoNotify(3, "twice", nullptr, &client);
+  EXPECT_EQ(client.logged.size(), 2u) << "both log actions run";
+}
+
+TEST_F(NotificationDialogsTest, TheTestNotificationRunsTheEditedActionsAndShowsAFailingScript) {
+  StAlertScript alerts;
+  const std::string script = folder.Path("fails.sh");
+  WriteExecutable(script, "#!/bin/sh\nexit 3\n");
+  NavTesting::ScriptChoice(script);
+  Stepper user({{1010, {}, kAddButton},
+                {1020, Fill(3, "Broken"), kChooseScript},
+                {1020, {}, 1},
+                {1010, EnableRow(2), kTestButton},
+                {1011,
+                 [](LWindow& w) {
+                   UKitchenSink::SetDescriptorForPaneID(w, 101103, "test message");
+                   w.SetValueForPaneID(101105, 1);  // the first item: severity 0
+                 },
+                 1},
+                {1010, {}, 2}});
+  setup->ConfigureNotifications();
+  ASSERT_TRUE(user.Done());
+  ASSERT_EQ(client.logged.size(), 1u) << "the log action of the working copy";
+  EXPECT_EQ(client.logged[0].shortText, "test message");
+  EXPECT_EQ(client.logged[0].severity, 0);
+  ASSERT_EQ(alerts.Shown().size(), 1u);
+  EXPECT_NE(alerts.Shown()[0].message.find("Broken"), std::string::npos);
+  EXPECT_NE(alerts.Shown()[0].message.find("status 3"), std::string::npos) << alerts.Shown()[0].message;
+  EXPECT_EQ(Names(), std::vector<std::string>{"Message Log"}) << "Cancel keeps the live list";
+}
+
+}  // namespace
+}  // namespace settingstest

@@ -1,0 +1,144 @@
+// A small SMTP server on 127.0.0.1 (an ephemeral port) for the e-mail tests, and the
+// wait for the sending threads.
+#pragma once
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/ppgui/LThread.h"
+#include "tests/notify/NotifyTestSupport.h"
+
+namespace notifytest {
+
+// One SMTP session as the server saw it.
+struct Session {
+  std::vector<std::string> commands;
+  std::string rawData;  // as sent, dot-stuffed, without the final "."
+  std::string data;     // with the dots taken out again
+};
+
+// Accepts connections on 127.0.0.1 and speaks just enough SMTP. Replies can be replaced
+// by command word ("HELO", "MAIL", ...).
+class SmtpServer {
+ public:
+  SmtpServer() {
+    mListen = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(mListen, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    listen(mListen, 8);
+    socklen_t length = sizeof address;
+    getsockname(mListen, reinterpret_cast<sockaddr*>(&address), &length);
+    port = ntohs(address.sin_port);
+    mThread = std::thread([this] { Serve(); });
+  }
+  ~SmtpServer() {
+    mStop = true;
+    mThread.join();
+    close(mListen);
+  }
+
+  std::vector<Session> Sessions() {
+    std::lock_guard<std::mutex> lock(mMutex);
+    return mSessions;
+  }
+
+  UInt16 port = 0;
+  std::map<std::string, std::string> replies;
+
+ private:
+  void Serve() {
+    while (!mStop) {
+      pollfd p{mListen, POLLIN, 0};
+      if (poll(&p, 1, 20) <= 0) continue;
+      const int s = accept4(mListen, nullptr, nullptr, SOCK_CLOEXEC);
+      if (s < 0) continue;
+      Session session = Talk(s);
+      close(s);
+      std::lock_guard<std::mutex> lock(mMutex);
+      mSessions.push_back(session);
+    }
+  }
+
+  static void Send(int s, const std::string& text) { send(s, text.data(), text.size(), MSG_NOSIGNAL); }
+
+  bool ReadLine(int s, std::string& line) {
+    for (;;) {
+      const size_t end = mBuffer.find("\r\n");
+      if (end != std::string::npos) {
+        line = mBuffer.substr(0, end);
+        mBuffer.erase(0, end + 2);
+        return true;
+      }
+      pollfd p{s, POLLIN, 0};
+      if (poll(&p, 1, 5000) <= 0) return false;
+      char chunk[4096];
+      const ssize_t n = recv(s, chunk, sizeof chunk, 0);
+      if (n <= 0) return false;
+      mBuffer.append(chunk, size_t(n));
+    }
+  }
+
+  std::string Reply(const std::string& word, const std::string& normal) {
+    auto it = replies.find(word);
+    return (it != replies.end() ? it->second : normal) + "\r\n";
+  }
+
+  Session Talk(int s) {
+    Session session;
+    mBuffer.clear();
+    Send(s, "220-test server\r\n220 ready\r\n");
+    std::string line;
+    while (ReadLine(s, line)) {
+      session.commands.push_back(line);
+      const std::string word = line.substr(0, 4);
+      if (word == "HELO") {
+        Send(s, Reply(word, "250-hello\r\n250 welcome"));
+        if (replies.count(word) != 0) break;
+      } else if (word == "MAIL" || word == "RCPT") {
+        Send(s, Reply(word, "250 ok"));
+      } else if (word == "DATA") {
+        Send(s, Reply(word, "354 go on"));
+        while (ReadLine(s, line) && line != ".") {
+          session.rawData += line + "\r\n";
+          session.data += (line.rfind("..", 0) == 0 ? line.substr(1) : line) + "\r\n";
+        }
+        Send(s, Reply("END.", "250 queued"));
+      } else if (word == "QUIT") {
+        Send(s, "221 bye\r\n");
+        break;
+      } else {
+        Send(s, "500 what\r\n");
+      }
+    }
+    return session;
+  }
+
+  int mListen = -1;
+  std::thread mThread;
+  std::atomic<bool> mStop{false};
+  std::mutex mMutex;
+  std::vector<Session> mSessions;
+  std::string mBuffer;
+};
+
+// Lets the mail threads finish, doing the main thread's share of their work meanwhile.
+inline bool FinishMailThreads() {
+  return WaitFor([] {
+    LThread::Yield();
+    return LThread::CountLiveThreads() == 0;
+  });
+}
+
+}  // namespace notifytest
