@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <unordered_map>
 
+#include "platform/hitoolbox/EventLoop.h"
 #include "platform/hitoolbox/HIToolboxInternal.h"
 #include "platform/host/HostApp.h"
 #include "platform/host/HostEvents.h"
@@ -442,6 +443,11 @@ void HideWindow(WindowRef window) {
 void ShowHide(WindowRef window, Boolean showFlag) {
   if (showFlag) ShowWindow(window);
   else HideWindow(window);
+}
+
+bool hitoolbox::IsWindowExposed(WindowRef window) {
+  WindowRecord* w = Record(window);
+  return w && w->visible && w->HostWindow().IsExposed();
 }
 
 Boolean IsWindowVisible(WindowRef window) {
