@@ -140,11 +140,15 @@ void ProcessEvents(int maxWaitMs) {
   if (maxWaitMs <= 0 || PendingEventCount() > 0) return;
   // The timed form of processEvents never waits; this one blocks until something
   // arrives, and the timer is the latest thing that does.
-  QTimer timer;
-  timer.setSingleShot(true);
-  timer.setTimerType(Qt::PreciseTimer);
-  timer.start(maxWaitMs);
+  static QTimer* timer = [] {
+    auto* t = new QTimer(qApp);
+    t->setSingleShot(true);
+    t->setTimerType(Qt::PreciseTimer);
+    return t;
+  }();
+  timer->start(maxWaitMs);
   QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+  timer->stop();
   QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
