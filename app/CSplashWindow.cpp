@@ -9,14 +9,14 @@ CSplashWindow::CSplashWindow() : CCarbonDialog(CFSTR("splash"), CFSTR("splash"))
 
 void CSplashWindow::Show() {
   CCarbonDialog::Show();
-  // Only window events are taken: clicks and keys wait for the event loop.
+  // Only update events are taken: input and activation wait for the event loop.
   EventRecord event;
   for (int turn = 0; turn < 60 && !hitoolbox::IsWindowExposed(GetWindow()); ++turn) {
-    WaitNextEvent(updateMask | activMask, &event, 1, nullptr);
+    WaitNextEvent(updateMask, &event, 1, nullptr);
   }
-  // The window's update handler draws it; a few turns take the update and activation.
+  // The window's update handler draws it.
   for (int turn = 0; turn < 4; ++turn) {
-    WaitNextEvent(updateMask | activMask, &event, 0, nullptr);
+    WaitNextEvent(updateMask, &event, 0, nullptr);
   }
 }
 

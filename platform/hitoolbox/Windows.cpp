@@ -67,7 +67,11 @@ host::HostWindowKind HostKind(WindowClass c) {
     case kModalWindowClass:
     case kMovableModalWindowClass:
     case kSheetWindowClass:
-    case kSheetAlertWindowClass: return host::HostWindowKind::Dialog;
+    case kSheetAlertWindowClass:
+    // Plain windows (splash windows, plain dialog boxes) hold no menu bar: while only they
+    // are shown, the application window holds it.
+    case kPlainWindowClass:
+    case kAltPlainWindowClass: return host::HostWindowKind::Dialog;
     case kFloatingWindowClass:
     case kUtilityWindowClass: return host::HostWindowKind::Floating;
     case kHelpWindowClass:

@@ -136,10 +136,13 @@ void ProcessEvents(int maxWaitMs) {
   UpdateApplicationWindow();
   FlushAllWindows();
   QCoreApplication::sendPostedEvents();
-  QCoreApplication::processEvents(QEventLoop::AllEvents);
-  if (maxWaitMs <= 0 || PendingEventCount() > 0) return;
+  if (maxWaitMs <= 0 || PendingEventCount() > 0) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    return;
+  }
   // The timed form of processEvents never waits; this one blocks until something
-  // arrives, and the timer is the latest thing that does.
+  // arrives (at once when something is pending), and the timer is the latest thing
+  // that does. One pass through the host's poll: an idle loop pays for every one.
   static QTimer* timer = [] {
     auto* t = new QTimer(qApp);
     t->setSingleShot(true);
@@ -149,7 +152,6 @@ void ProcessEvents(int maxWaitMs) {
   timer->start(maxWaitMs);
   QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
   timer->stop();
-  QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
 void WakeUp() {

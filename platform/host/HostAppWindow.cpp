@@ -5,6 +5,7 @@
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPalette>
+#include <QWidget>
 
 #include "platform/host/HostApp.h"
 #include "platform/host/HostQt.h"
@@ -53,6 +54,8 @@ HostWindow& Window() {
     const int left = screen.left + std::max(0, (screen.Width() - kWidth) / 2);
     const int top = screen.top + std::max(40, screen.Height() / 6);
     gWindow = new HostWindow(HostWindowKind::Document, HostRect{left, top, left + kWidth, top + kHeight}, false);
+    // Tells it from the program's other windows of the same title (WM_WINDOW_ROLE on X11).
+    WindowWidget(*gWindow)->setWindowRole(QStringLiteral("application"));
   }
   gWindow->SetTitle(gTitle);
   Draw(*gWindow);

@@ -19,13 +19,18 @@
 #include "app/CAboutWindow.h"
 #include "app/CPrefsFile.h"
 #include "app/CQuibPrefsFile.h"
+#include "app/CSplashWindow.h"
 #include "app/CSkelvarApp.h"
 #include "app/CSupportWindow.h"
 #include "decode/DecodeLib.h"
 #include "foundation/ULog4Cpp.h"
 #include <log4cpp/StringQueueAppender.hh>
 #include "platform/hitoolbox/HIToolbox.h"
+#include "platform/hitoolbox/EventLoop.h"
 #include "platform/hitoolbox/HIToolboxTesting.h"
+#include "platform/host/HostRaster.h"
+#include "platform/host/HostWindow.h"
+#include "platform/quickdraw/QDWindowPort.h"
 #include "platform/ppgui/LMenu.h"
 #include "platform/ppgui/LMenuBar.h"
 #include "platform/ppgui/LWindow.h"
@@ -481,6 +486,19 @@ TEST_F(AppShellTest, ADamagedPreferencesFileIsKeptAsideAndTheStartGoesOnWithDefa
     EXPECT_FALSE(fs::exists(PrefsPath().string() + ".damaged-2"));
     QuitAndEnd();
   }
+}
+
+TEST_F(AppShellTest, TheSplashIsDrawnWhenShownBeforeAnyEventLoopRuns) {
+  CSplashWindow splash;
+  splash.Show();
+  // Start-up goes on at once: what the window shows now is all it shows.
+  host::HostRaster& image = splash.GetWindow()->HostWindow().Raster();
+  int dark = 0;
+  for (int y = 0; y < image.Height(); ++y) {
+    for (int x = 0; x < image.Width(); ++x) dark += (image.PixelAt(x, y) & 0xFF) < 0x80;
+  }
+  EXPECT_GT(dark, 100) << "the name and the start-up step are drawn";
+  EXPECT_TRUE(hitoolbox::IsWindowExposed(splash.GetWindow()));
 }
 
 TEST_F(AppShellTest, SupportReportReplacesAnOldFileWhole) {

@@ -106,10 +106,12 @@ TEST_F(ApplicationWindowTest, HoldsTheMenuBarAndTakesKeysWhileNoDocumentWindowIs
 
 TEST_F(ApplicationWindowTest, StepsBackForDocumentWindowsOnlyAndComesBackAfterTheLast) {
   ASSERT_TRUE(Shown());
-  WindowRef dialog = MakeWindow(60, 60, 200, 100, kMovableModalWindowClass, kWindowNoAttributes);
-  HIToolboxTesting::PumpHost();
-  EXPECT_TRUE(Shown()) << "a dialog leaves the menus with the application window";
-  DisposeWindow(dialog);
+  for (WindowClass cls : {kMovableModalWindowClass, kPlainWindowClass}) {
+    WindowRef other = MakeWindow(60, 60, 200, 100, cls, kWindowNoAttributes);
+    HIToolboxTesting::PumpHost();
+    EXPECT_TRUE(Shown()) << "dialogs and plain windows (a splash) hold no menu bar: " << cls;
+    DisposeWindow(other);
+  }
 
   WindowRef first = MakeWindow(40, 40);
   WindowRef second = MakeWindow(300, 40);

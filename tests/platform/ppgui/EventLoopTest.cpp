@@ -346,35 +346,37 @@ TEST_F(EventLoopTest, AnIdleApplicationSleepsUntilItsTimerIsDue) {
     double cpuStart = 0, cpu = 0;
     std::chrono::steady_clock::time_point wallStart;
     double wall = 0;
+    EventLoopTimerRef stop = nullptr;
     static double Cpu() {
       rusage u{};
       getrusage(RUSAGE_THREAD, &u);
       return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
     }
   } watch;
-  EventLoopTimerRef start = nullptr, stop = nullptr;
-  // Measured from a first timer, once start-up is over, to a second that quits.
+  EventLoopTimerRef start = nullptr;
+  // Measured from a first timer, once start-up is over, to a second one 0.8 s later
+  // that quits.
   watch.app.initialize = [&] {
     auto begin = [](EventLoopTimerRef, void* w) {
       auto* watch = static_cast<Watch*>(w);
       watch->cpuStart = Watch::Cpu();
       watch->wallStart = std::chrono::steady_clock::now();
-    };
-    auto end = [](EventLoopTimerRef, void* w) {
-      auto* watch = static_cast<Watch*>(w);
-      watch->cpu = Watch::Cpu() - watch->cpuStart;
-      watch->wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - watch->wallStart).count();
-      watch->app.DoQuit();
+      auto end = [](EventLoopTimerRef, void* w) {
+        auto* watch = static_cast<Watch*>(w);
+        watch->cpu = Watch::Cpu() - watch->cpuStart;
+        watch->wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - watch->wallStart).count();
+        watch->app.DoQuit();
+      };
+      InstallEventLoopTimer(GetMainEventLoop(), 0.8, 0, end, watch, &watch->stop);
     };
     InstallEventLoopTimer(GetMainEventLoop(), 0.2, 0, begin, &watch, &start);
-    InstallEventLoopTimer(GetMainEventLoop(), 1.0, 0, end, &watch, &stop);
   };
   watch.app.SetSleepTime(1);
   watch.app.Run();
   RemoveEventLoopTimer(start);
-  RemoveEventLoopTimer(stop);
+  RemoveEventLoopTimer(watch.stop);
   EXPECT_EQ(watch.app.GetState(), programState_Quitting);
-  EXPECT_GE(watch.wall, 0.3) << "start-up may delay the first timer, not the second";
+  EXPECT_GE(watch.wall, 0.75);
   // Turning every tick, or polling, would spend a good part of the wait on the processor.
   EXPECT_LT(watch.cpu, 0.1 * watch.wall) << watch.cpu << " s in " << watch.wall << " s";
 }
