@@ -9,6 +9,7 @@
 #include <cctype>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <iomanip>
 #include <sstream>
 
@@ -22,6 +23,7 @@
 #include "platform/powerplant/UDebugging.h"
 #include "platform/resources/Resources.h"
 #include "platform/toolbox/MacMemory.h"
+#include "platform/files/Files.h"
 #include "platform/toolbox/Processes.h"
 
 namespace {
@@ -195,9 +197,10 @@ void CPrefsFile::InitPrefsFile(const unsigned char* name, unsigned long creator,
       ThrowIfOSErr_(BuildDefaultPrefsFile());
     }
   } else {
+    SetAsideDamagedFile();
     CreatePrefsFile(name, creator, type);
     OpenResourceFork(fsRdWrPerm);
-    Log().error("InitPrefsFile found no prefs file. Building a new default prefs file.");
+    Log().info("InitPrefsFile found no prefs file. Building a new default prefs file.");
     ThrowIfOSErr_(BuildDefaultPrefsFile());
   }
   LoadPrefItems();
@@ -233,6 +236,37 @@ void CPrefsFile::RemoveStrayTemporaryFiles(const FSSpec& inPrefsSpec) {
     }
   }
   ::closedir(folder);
+}
+
+std::string CPrefsFile::FilePath() const {
+  FSSpec spec{};
+  GetSpecifier(spec);
+  FSRef ref;
+  UInt8 path[kFSPathCapacity] = {0};
+  if (FSpMakeFSRef(&spec, &ref) != noErr || FSRefMakePath(&ref, path, sizeof path) != noErr) {
+    return std::string();
+  }
+  return reinterpret_cast<const char*>(path);
+}
+
+void CPrefsFile::SetAsideDamagedFile() {
+  const std::string path = FilePath();
+  std::error_code error;
+  if (path.empty() || !std::filesystem::exists(path, error)) {
+    return;  // no file: a first start
+  }
+  std::string copy = path + ".damaged";
+  for (int n = 2; std::filesystem::exists(copy, error); ++n) {
+    copy = path + ".damaged-" + std::to_string(n);
+  }
+  std::filesystem::rename(path, copy, error);
+  if (error) {
+    Log().error("InitPrefsFile: the damaged preferences file " + path + " could not be set aside: " + error.message());
+    return;  // making the new file fails in turn, and says so
+  }
+  Log().warn("InitPrefsFile: the preferences file " + path + " cannot be read; it is kept as " + copy +
+             " and the default preferences are used");
+  mDamagedFileCopy = copy;
 }
 
 bool CPrefsFile::LocatePrefsFile(const unsigned char* name, unsigned long, unsigned long) {

@@ -59,7 +59,14 @@ class CPrefsFile : public LFile, public LBroadcaster {
   // The current store: the one made last and not yet destroyed.
   static CPrefsFile* GetPrefsFile() { return sPrefsFile; }
 
+  // Opens the store's file, or makes one with the default blocks. A file that exists
+  // but cannot be opened (cut short, garbage) is kept beside the new one under a name
+  // that says so (DamagedFileCopy).
   virtual void InitPrefsFile(const unsigned char* name, unsigned long creator, unsigned long type);
+  // The path (UTF-8) of the damaged file InitPrefsFile set aside; empty when none.
+  const std::string& DamagedFileCopy() const { return mDamagedFileCopy; }
+  // The path (UTF-8) of the store's file; empty when it has none yet.
+  std::string FilePath() const;
   // The block in a detached handle the caller owns; failures are thrown (a missing
   // block as resNotFound). Always 0 when it returns.
   virtual OSErr ReadPreferences(unsigned long type, short id, Handle* out);
@@ -108,6 +115,8 @@ class CPrefsFile : public LFile, public LBroadcaster {
 
  private:
   void AddItem(std::unique_ptr<CPrefItem> item);
+  // Renames the file the specifier names, when there is one, to a free "<name>.damaged".
+  void SetAsideDamagedFile();
   template <typename T>
   bool GetTypedValue(const char* key, T& value) const;
 
@@ -115,6 +124,8 @@ class CPrefsFile : public LFile, public LBroadcaster {
   std::vector<std::unique_ptr<CPrefItem>> mItems;
   // Each bucket lists item indices, newest first.
   std::array<std::vector<SInt32>, kBucketCount> mBuckets;
+
+  std::string mDamagedFileCopy;
 
   static CPrefsFile* sPrefsFile;
 };

@@ -1,5 +1,6 @@
 #include "app/CSkelvarApp.h"
 
+#include <getopt.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -25,6 +26,7 @@
 #include "foundation/ULog4Cpp.h"
 #include "packets/Tkyr.h"
 #include "platform/hitoolbox/Menus.h"
+#include "platform/host/HostApp.h"
 #include "platform/powerplant/UDebugging.h"
 #include "platform/ppgui/LClipboard.h"
 #include "platform/ppgui/LMLTEPane.h"
@@ -42,7 +44,9 @@
 #include "platform/resources/Resources.h"
 #include "platform/toolbox/Gestalt.h"
 #include "platform/toolbox/MacMemory.h"
+#include "platform/toolbox/TextUtils.h"
 #include "selftest/SkelvarTestSuite.h"
+#include "selftest/StPrivateHome.h"
 #include "selftest/UnitTestMain.h"
 #include "ui/ModifierAttachment.h"
 #include "ui/UAlertUtils.h"
@@ -72,7 +76,8 @@ using appsupport::CommandText;
 using appsupport::HexOf;
 
 // Every mode writes the log; without a log folder the program goes on without a file.
-void OpenLog() {
+// Opening the log resets the priorities, so the log options are applied again.
+void OpenLog(const CSkelvarApp::CommandLineOptions& inOptions) {
   try {
     ULog4Cpp::Init(UFileLocator::LogFilePath("skelvar.log.txt"));
   } catch (const std::exception& e) {
@@ -81,6 +86,13 @@ void OpenLog() {
     std::cerr << "Skelvar: no log file" << std::endl;
   }
   ConfigureLog();
+  if (inOptions.debugAll) {
+    log4cpp::Category::getRoot().setPriority(log4cpp::Priority::DEBUG);
+  }
+  for (const std::string& category : inOptions.debugCategories) {
+    ULog4Cpp::SetPriority(category, log4cpp::Priority::DEBUG);
+    gLog->info("debugging log enabled for " + category);
+  }
 }
 
 // The application's copy of the key equivalent of one command's item on another's,
@@ -113,33 +125,60 @@ using SplashHolder = std::unique_ptr<CSplashWindow>;
 
 int CSkelvarApp::main(int argc, const char* const* argv) {
   StopDockBouncing();
-  OpenLog();
-  gLog->debug("main()");
-  OpenApplicationResFile();
+  const char* program = argc > 0 && argv[0] != nullptr ? argv[0] : "Skelvar";
   const CommandLineOptions options = ExtractCommandLineOptions(argc, argv);
   if (options.printUsage) {
-    Usage(argv[0]);
-  } else if (options.runTests) {
+    Usage(program, std::cerr);
+    return 2;
+  }
+  if (options.printHelp) {
+    Usage(program, std::cout);
+    return 0;
+  }
+  if (options.runTests) {
+    // The self-tests write preferences and logs: never the user's own.
+    std::unique_ptr<StPrivateHome> home;
+    try {
+      home = std::make_unique<StPrivateHome>();
+    } catch (const std::exception& e) {
+      std::cerr << "Skelvar: the self-tests need a private home folder: " << e.what() << std::endl;
+      return 1;
+    }
+    OpenLog(options);
+    OpenApplicationResFile();
     // Failed self-tests reach the exit status, so that scripts can see them.
     return Test() ? 0 : 1;
-  } else {
-    RunGUI();
   }
-  return 0;
+  std::string why;
+  if (!host::DisplayReachable(&why)) {
+    std::cerr << "Skelvar: " << why << std::endl;
+    return 1;
+  }
+  OpenLog(options);
+  gLog->debug("main()");
+  OpenApplicationResFile();
+  return RunGUI(options.files) ? 0 : 1;
 }
 
 CSkelvarApp::CommandLineOptions CSkelvarApp::ExtractCommandLineOptions(int argc, const char* const* argv) {
   CommandLineOptions options;
+  static const option kLongOptions[] = {{"help", no_argument, nullptr, 'h'}, {nullptr, 0, nullptr, 0}};
   optind = 0;  // a full restart of getopt, so that it can run more than once
+  opterr = 0;  // one usage text in place of a message per letter
   int option = 0;
   char** arguments = const_cast<char**>(argv);
-  while ((option = getopt(argc, arguments, "d:t:p:r")) != -1) {
+  // The leading '-' returns the other arguments in order, as option 1.
+  while ((option = getopt_long(argc, arguments, "-d:t:p:rh", kLongOptions, nullptr)) != -1) {
     switch (option) {
+      case 1:
+        options.files.emplace_back(optarg);
+        break;
       case 'd':
+        options.debugCategories.emplace_back(optarg);
         ULog4Cpp::SetPriority(optarg, log4cpp::Priority::DEBUG);
-        gLog->info(std::string("debugging log enabled for ") + optarg);
         break;
       case 'r':
+        options.debugAll = true;
         log4cpp::Category::getRoot().setPriority(log4cpp::Priority::DEBUG);
         break;
       case 't':
@@ -149,18 +188,34 @@ CSkelvarApp::CommandLineOptions CSkelvarApp::ExtractCommandLineOptions(int argc,
       case 'p':
         // Swallows a process-identification argument.
         break;
-      case '?':
-        options.printUsage = true;
+      case 'h':
+        options.printHelp = true;
         break;
       default:
+        options.printUsage = true;
         break;
     }
   }
+  optind = 0;
   return options;
 }
 
-void CSkelvarApp::Usage(const char* inProgram) {
-  std::cout << "usage: " << inProgram << " [ -test ]" << " [ -dCLASSNAME ]*" << std::endl;
+void CSkelvarApp::Usage(const char* inProgram) { Usage(inProgram, std::cout); }
+
+void CSkelvarApp::Usage(const char* inProgram, std::ostream& out) {
+  out << "usage: " << inProgram << " [options] [file ...]\n"
+      << "\n"
+      << "Starts the packet analyzer and opens each file named: packet files, capture files of\n"
+      << "other analyzers, filter files and name files.\n"
+      << "\n"
+      << "options:\n"
+      << "  -test          run the self-tests and exit (status 0 when every test passes)\n"
+      << "  -dCATEGORY     log the debugging messages of CATEGORY (may be repeated)\n"
+      << "  -r             log the debugging messages of every category\n"
+      << "  -h, --help     print this text and exit\n"
+      << "\n"
+      << "The log is written to $XDG_STATE_HOME/Skelvar (default ~/.local/state/Skelvar).\n"
+      << std::flush;
 }
 
 bool CSkelvarApp::Test() { return RunUnitTests(); }
@@ -199,31 +254,43 @@ SInt16 CSkelvarApp::OpenApplicationResFile() {
   return sRefNum;
 }
 
-void CSkelvarApp::RunGUI() {
+bool CSkelvarApp::RunGUI(const std::vector<std::string>& inFiles) {
   gLog->debug("RunGUI()");
-  InitGUI();
+  if (!InitGUI()) {
+    return false;
+  }
   gLog->debug("RunGUI() creating UMainThread");
   static UMainThread* sMainThread = new UMainThread;  // for the life of the process
   (void)sMainThread;
+  bool started = false;
   {
     gLog->debug("RunGUI() creating application object");
     CSkelvarApp app;
     app.AddAttachment(new LYieldAttachment(-1));
+    std::vector<std::string> commandLine{"Skelvar"};
+    commandLine.insert(commandLine.end(), inFiles.begin(), inFiles.end());
+    app.SetCommandLine(commandLine);
     gLog->debug("RunGUI() entering event loop");
     app.Run();
+    started = app.GetState() == programState_Quitting;
   }
   DeinitGUI();
   LCleanupTask::CleanUpAtExit();
+  if (!started) {
+    std::cerr << "Skelvar: the application could not start (see the log)" << std::endl;
+  }
+  return started;
 }
 
-void CSkelvarApp::InitGUI() {
+bool CSkelvarApp::InitGUI() {
   gLog->debug("InitGUI");
   // The heap and the toolbox need no start-up here.
   LMLTEPane::Initialize(0, 175, nullptr, 0, 0);
   if (!CheckEnvironment()) {
-    std::exit(0);
+    return false;
   }
   RegisterHelpBook();
+  return true;
 }
 
 void CSkelvarApp::DeinitGUI() {
@@ -343,6 +410,7 @@ void CSkelvarApp::Initialize() {
   splash->UpdateStatus(STRx_SplashStatus, 3);
   // There is no Open Transport to start on this system.
   splash.reset();
+  ReportDamagedPreferences();
 
   if (mQuibSetup != nullptr) {
     try {
@@ -476,6 +544,32 @@ void CSkelvarApp::BeTarget() {
   if (mQuibSetup != nullptr) {
     mQuibSetup->RestoreTarget();
   }
+}
+
+void CSkelvarApp::ReportDamagedPreferences() {
+  CPrefsFile* prefs = CPrefsFile::GetPrefsFile();
+  if (prefs == nullptr || prefs->DamagedFileCopy().empty()) {
+    return;
+  }
+  std::string text;
+  // Alert texts end at 255 characters: the copy's path says where both files are.
+  UTF8ToMacRoman("The preferences file was damaged. It is kept as \u201C" + prefs->DamagedFileCopy() +
+                     "\u201D and Skelvar starts with the default preferences.",
+                 text, '?');
+  UAlertUtils::Error(text);
+}
+
+void CSkelvarApp::ReportUnusableDocument(const std::string& inPath, const std::string& inReason) {
+  gLog->warn("cannot open \"" + inPath + "\": " + inReason);
+  // Alert texts are Mac Roman; the path is UTF-8.
+  std::string text;
+  UTF8ToMacRoman("The file \u201C" + inPath + "\u201D cannot be opened: " + inReason + ".", text, '?');
+  UAlertUtils::Error(text);
+}
+
+void CSkelvarApp::GetApplicationWindowText(std::string& outTitle, std::string& outMessage) {
+  outTitle = "Skelvar";
+  outMessage = "Choose New Capture Window or Open\u2026 in the File menu to begin.";
 }
 
 void CSkelvarApp::ShowAboutBox() {

@@ -4,7 +4,9 @@
 // preferences store).
 #pragma once
 
+#include <iosfwd>
 #include <string>
+#include <vector>
 
 #include "app/IQuibSetup.h"
 #include "platform/hitoolbox/CarbonEvents.h"
@@ -19,7 +21,11 @@ class CSkelvarApp : public LDocApplication, public LListener {
  public:
   struct CommandLineOptions {
     bool runTests = false;
-    bool printUsage = false;
+    bool printUsage = false;  // a wrong option: usage on standard error, exit status 2
+    bool printHelp = false;   // -h or --help: usage on standard output, exit status 0
+    bool debugAll = false;    // -r
+    std::vector<std::string> debugCategories;  // -dCATEGORY
+    std::vector<std::string> files;            // the arguments that are no options
   };
 
   // Commands of the application object.
@@ -31,17 +37,22 @@ class CSkelvarApp : public LDocApplication, public LListener {
   // Deletes the hub, then the preferences store (which writes its keys back).
   ~CSkelvarApp() override;
 
-  // The program: log, options, then usage, self-tests or the graphical application.
-  // 0, except that failed self-tests give 1.
+  // The program: options, log, then usage, self-tests (on a private home) or the
+  // graphical application. Exit status 0; 1 when self-tests fail or the application
+  // cannot start (no display, say); 2 for a wrong option.
   static int main(int argc, const char* const* argv);
+  // Reads the options (and applies the log options); prints nothing.
   static CommandLineOptions ExtractCommandLineOptions(int argc, const char* const* argv);
   static void Usage(const char* inProgram);
+  static void Usage(const char* inProgram, std::ostream& out);
   // True when every self-test passed.
   static bool Test();
   static bool RunUnitTests();
 
-  static void RunGUI();
-  static void InitGUI();
+  // False when the application could not start.
+  static bool RunGUI(const std::vector<std::string>& inFiles = {});
+  // False when the system lacks what the application needs (after an alert).
+  static bool InitGUI();
   static void DeinitGUI();
   static bool CheckEnvironment();
   static void StopDockBouncing();
@@ -69,6 +80,11 @@ class CSkelvarApp : public LDocApplication, public LListener {
                          Str255 outName) override;
   Boolean AllowSubRemoval(LCommander* inSub) override;
   void ShowAboutBox() override;
+  // An alert that names the file and says why it cannot be opened.
+  void ReportUnusableDocument(const std::string& inPath, const std::string& inReason) override;
+  // One alert when the store had to set a damaged preferences file aside.
+  static void ReportDamagedPreferences();
+  void GetApplicationWindowText(std::string& outTitle, std::string& outMessage) override;
   void ListenToMessage(MessageT inMessage, void* ioParam) override;
 
   // The hub, or the application when there is none: the About and support windows'

@@ -13,6 +13,10 @@ class CSplashWindow : public CCarbonDialog {
   // Failures (no such NIB window) are thrown.
   CSplashWindow();
 
+  // Shows the window drawn, at once: start-up runs before the event loop does, so this
+  // draws the content and waits (at most about a second) until the desktop shows it.
+  void Show() override;
+
   // Shows item inIndex of 'STR#' inStringListID at once, without waiting for the loop.
   void UpdateStatus(SInt16 inStringListID, SInt16 inIndex);
 };

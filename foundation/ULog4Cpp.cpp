@@ -10,6 +10,7 @@
 #include "foundation/StringUtils.h"
 #include "platform/powerplant/LException.h"
 #include "platform/toolbox/Processes.h"
+#include "platform/toolbox/TextUtils.h"
 
 bool ULog4Cpp::sInited = false;
 
@@ -24,6 +25,24 @@ const char* OrEmpty(const char* text) { return text != nullptr ? text : ""; }
 log4cpp::Category& PPLog() {
   static log4cpp::Category& category = log4cpp::Category::getInstance("PowerPlant");
   return category;
+}
+
+bool IsUTF8(const std::string& text) {
+  size_t i = 0;
+  while (i < text.size()) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    const size_t length = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+    if (length == 0 || i + length > text.size()) {
+      return false;
+    }
+    for (size_t k = 1; k < length; ++k) {
+      if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) {
+        return false;
+      }
+    }
+    i += length;
+  }
+  return true;
 }
 
 bool FailureLoggingOn(EDebugAction action) {
@@ -160,7 +179,8 @@ std::string ULog4Cpp_Layout::format(const log4cpp::LoggingEvent& event) {
     line += event.ndc;
     line += " :\t";
   }
-  line += event.message;
+  // Messages made of Mac Roman strings (typed quotes, ellipses) are written as UTF-8.
+  line += IsUTF8(event.message) ? event.message : MacRomanToUTF8(event.message);
   line += '\n';
   return line;
 }

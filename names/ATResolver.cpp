@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "foundation/ULog4Cpp.h"
+#include "platform/powerplant/LException.h"
 #include "names/UNameClock.h"
 
 namespace {
@@ -59,7 +60,8 @@ CATResolver::CATResolver(CActiveResolver& owner) : CSubResolver(owner) {
   if (err != kOTNoError) {
     sLog.info("AppleTalk is not available (%d)", int(err));
     CloseProviders();
-    ULog4Cpp::Throw(err, "CATResolver", "ATResolver.cpp", 53);
+    // An expected condition on this system: thrown without the failure log's ERROR line.
+    throw LException(ExceptionCode(err), ULog4Cpp::ThrowText(err, "CATResolver", "ATResolver.cpp", 53));
   }
   try {
     DDPAddress requested = {AF_ATALK_DDP, 0, 0, 0, kDDPTypeNBP, 0};

@@ -1,12 +1,15 @@
 #include "platform/hitoolbox/Events.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
 
+#include "platform/hitoolbox/EventLoop.h"
 #include "platform/hitoolbox/HIToolboxInternal.h"
 #include "platform/host/HostApp.h"
+#include "platform/host/HostAppWindow.h"
 #include "platform/host/HostEvents.h"
 #include "platform/host/HostWindow.h"
 #include "platform/toolbox/Power.h"
@@ -23,6 +26,9 @@ bool gSawDeactivate = false;
 bool gSuspended = false;
 bool gMouseKnown = false;
 Point gMouse;  // global, from the last mouse event of one of our windows
+std::atomic<bool> gWoken{false};
+ApplicationWindowCloseProc gAppWindowClose = nullptr;
+void* gAppWindowRefCon = nullptr;
 
 constexpr UInt16 kKeyModifierBits = cmdKey | shiftKey | alphaLock | optionKey | controlKey;
 constexpr UInt8 kEscapeKeyCode = 0x35;
@@ -42,7 +48,41 @@ bool AnyVisibleWindow() {
   return false;
 }
 
+// The application window has no window record: its keys are queued without a window,
+// its close box quits, and its activation resumes the application.
+void TranslateApplicationWindowEvent(const host::HostEvent& he) {
+  QueuedEvent q;
+  q.record.when = he.when;
+  q.record.where = gMouseKnown ? gMouse : ToPoint(he.global);
+  q.record.modifiers = he.modifiers;
+  switch (he.kind) {
+    case host::HostEventKind::KeyDown:
+    case host::HostEventKind::AutoKey:
+    case host::HostEventKind::KeyUp:
+      q.record.what = he.kind == host::HostEventKind::KeyDown ? keyDown
+                      : he.kind == host::HostEventKind::AutoKey ? autoKey
+                                                                  : keyUp;
+      q.record.message = UInt32(he.charCode) | (UInt32(he.keyCode) << 8);
+      QueueEvent(q);
+      break;
+    case host::HostEventKind::CloseRequest:
+      if (gAppWindowClose) gAppWindowClose(gAppWindowRefCon);
+      break;
+    case host::HostEventKind::Activate:
+      if (gSuspended) {
+        gSuspended = false;
+        QueueOSEvent((UInt32(suspendResumeMessage) << 24) | resumeFlag);
+      }
+      break;
+    default: break;
+  }
+}
+
 void Translate(const host::HostEvent& he) {
+  if (host::IsApplicationWindow(he.window)) {
+    TranslateApplicationWindowEvent(he);
+    return;
+  }
   WindowRecord* w = RecordOf(he.window);
   QueuedEvent q;
   q.record.when = he.when;
@@ -251,6 +291,7 @@ Boolean WaitNextEvent(EventMask mask, EventRecord* event, UInt32 sleep, RgnHandl
   for (;;) {
     Pump(wait);
     bool acted = FireDueTimers();
+    if (gWoken.exchange(false)) acted = true;
     QueuedEvent q;
     while (Take(mask, q)) {
       if (Refused(q)) continue;
@@ -294,6 +335,18 @@ Boolean WaitNextEvent(EventMask mask, EventRecord* event, UInt32 sleep, RgnHandl
   idle.record = NullEvent();
   Deliver(idle, event);
   return false;
+}
+
+void WakeUpEventLoop() {
+  gWoken = true;
+  host::WakeUp();
+}
+
+void hitoolbox::SetApplicationWindow(bool on, const char* title, const char* message,
+                                     ApplicationWindowCloseProc onClose, void* refCon) {
+  gAppWindowClose = on ? onClose : nullptr;
+  gAppWindowRefCon = on ? refCon : nullptr;
+  host::EnableApplicationWindow(on, title ? title : "", message ? message : "");
 }
 
 Boolean EventAvail(EventMask mask, EventRecord* event) {

@@ -283,6 +283,30 @@ ControlRef LiveButton(ControlRef c) {
   return IsLive(c) && EffectivelyVisible(c) && EffectivelyEnabled(c) && EffectivelyActive(c) ? c : nullptr;
 }
 
+// The live push buttons of the window, counted through the control hierarchy.
+int CountLivePushButtons(WindowRef window) {
+  ControlRef root = nullptr;
+  if (GetRootControl(window, &root) != noErr || root == nullptr) return 0;
+  int count = 0;
+  std::vector<ControlRef> pending{root};
+  while (!pending.empty()) {
+    ControlRef control = pending.back();
+    pending.pop_back();
+    UInt16 children = 0;
+    CountSubControls(control, &children);
+    for (UInt16 i = 1; i <= children; ++i) {
+      ControlRef child = nullptr;
+      if (GetIndexedSubControl(control, i, &child) == noErr && child != nullptr) pending.push_back(child);
+    }
+    ControlKind kind{};
+    if (control != root && GetControlKind(control, &kind) == noErr && kind.kind == kControlKindPushButton &&
+        LiveButton(control) != nullptr) {
+      ++count;
+    }
+  }
+  return count;
+}
+
 // A button pressed from the keyboard: it flashes and sends its command.
 void Press(ControlRef button) {
   HiliteControl(button, kControlButtonPart);
@@ -351,6 +375,12 @@ OSStatus StandardHandler(EventHandlerCallRef, EventRef event, void* userData) {
     if (c == kEscapeChar || ((modifiers & cmdKey) && c == '.')) {
       if (ControlRef b = buttons ? LiveButton(buttons->cancelButton) : nullptr) {
         Press(b);
+        return noErr;
+      }
+      // Without a cancel button, the only button (a one-button alert's OK) takes them.
+      ControlRef only = buttons && buttons->cancelButton == nullptr ? LiveButton(buttons->defaultButton) : nullptr;
+      if (only != nullptr && CountLivePushButtons(window) == 1) {
+        Press(only);
         return noErr;
       }
     }

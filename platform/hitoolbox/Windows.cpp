@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <unordered_map>
 
+#include "platform/hitoolbox/EventLoop.h"
 #include "platform/hitoolbox/HIToolboxInternal.h"
 #include "platform/host/HostApp.h"
 #include "platform/host/HostEvents.h"
@@ -66,7 +67,11 @@ host::HostWindowKind HostKind(WindowClass c) {
     case kModalWindowClass:
     case kMovableModalWindowClass:
     case kSheetWindowClass:
-    case kSheetAlertWindowClass: return host::HostWindowKind::Dialog;
+    case kSheetAlertWindowClass:
+    // Plain windows (splash windows, plain dialog boxes) hold no menu bar: while only they
+    // are shown, the application window holds it.
+    case kPlainWindowClass:
+    case kAltPlainWindowClass: return host::HostWindowKind::Dialog;
     case kFloatingWindowClass:
     case kUtilityWindowClass: return host::HostWindowKind::Floating;
     case kHelpWindowClass:
@@ -442,6 +447,11 @@ void HideWindow(WindowRef window) {
 void ShowHide(WindowRef window, Boolean showFlag) {
   if (showFlag) ShowWindow(window);
   else HideWindow(window);
+}
+
+bool hitoolbox::IsWindowExposed(WindowRef window) {
+  WindowRecord* w = Record(window);
+  return w && w->visible && w->HostWindow().IsExposed();
 }
 
 Boolean IsWindowVisible(WindowRef window) {

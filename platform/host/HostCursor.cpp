@@ -48,6 +48,9 @@ void SetCursorShape(HostCursorShape shape) {
     case HostCursorShape::ResizeUpDown: q = Qt::SplitVCursor; break;
     case HostCursorShape::NotAllowed: q = Qt::ForbiddenCursor; break;
   }
+  // The event loop sets the cursor on every idle turn: the same shape again costs a
+  // round trip to the window system for nothing.
+  if (gOverride && Current().shape() == q) return;
   Current() = QCursor(q);
   Apply();
 }

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
@@ -274,6 +275,13 @@ void HostWindow::Show() {
 
 void HostWindow::Hide() { impl_->top->hide(); }
 bool HostWindow::IsVisible() const { return impl_->top->isVisible(); }
+
+bool HostWindow::IsExposed() const {
+  if (!impl_->top->isVisible()) return false;
+  if (IsHeadless()) return true;
+  QWindow* handle = impl_->top->windowHandle();
+  return handle != nullptr && handle->isExposed();
+}
 
 void HostWindow::Activate() {
   if (!IsHeadless()) impl_->top->raise();  // the offscreen platform cannot raise

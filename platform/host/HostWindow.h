@@ -33,6 +33,8 @@ class HostWindow {
   void Show();
   void Hide();
   bool IsVisible() const;
+  // True once the window system shows the visible window (always headless).
+  bool IsExposed() const;
   // Brings the window to the front and makes it the active window.
   void Activate();
   bool IsActive() const;

@@ -107,3 +107,24 @@ void LPeriodical::DevoteTime(Queue inQueue, const EventRecord& inMacEvent) {
     periodical->SpendTime(inMacEvent);
   }
 }
+
+double LPeriodical::SecondsToNextCall() {
+  double soonest = -1;
+  for (bool idlers : {true, false}) {
+    for (LPeriodical* periodical : QueueOf(idlers).members) {
+      if (periodical == nullptr) {
+        continue;
+      }
+      const Membership& membership = idlers ? periodical->mIdler : periodical->mRepeater;
+      double wait = 0;
+      if (membership.interval > 0) {
+        const double since = std::chrono::duration<double>(Clock::now() - membership.lastCall).count();
+        wait = std::max(0.0, membership.interval - since);
+      }
+      if (soonest < 0 || wait < soonest) {
+        soonest = wait;
+      }
+    }
+  }
+  return soonest;
+}

@@ -37,6 +37,11 @@ class LPeriodical {
   static void DevoteTimeToIdlers(const EventRecord& inMacEvent);
   static void DevoteTimeToRepeaters(const EventRecord& inMacEvent);
 
+  // Seconds until a periodical wants time: 0 when a repeater or an untimed idler is
+  // waiting for every pass, the shortest remaining interval of the timed ones, or a
+  // negative value when nothing is idling or repeating (the event loop may sleep).
+  static double SecondsToNextCall();
+
  private:
   using Clock = std::chrono::steady_clock;
   struct Membership {

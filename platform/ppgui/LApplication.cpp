@@ -1,9 +1,18 @@
 #include "platform/ppgui/LApplication.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
 #include <fstream>
 #include <sstream>
-#include <sys/stat.h>
 
+#include "platform/hitoolbox/EventLoop.h"
+#include "platform/hitoolbox/Events.h"
+#include "platform/powerplant/LPeriodical.h"
 #include "platform/powerplant/UDebugging.h"
 #include "platform/ppgui/LMenuBar.h"
 #include "platform/ppgui/PPCommands.h"
@@ -12,6 +21,23 @@
 LApplication* LApplication::sApplication = nullptr;
 
 namespace {
+
+// A sleep that only input, timers and wake-ups end.
+constexpr UInt32 kSleepUntilEvent = 0x7FFFFFFF;
+
+// The sleep of a turn: inSleep while idle time is wanted soon (an idler or repeater
+// waits for every pass, or the menus are to be brought up to date), as long as the next
+// timed periodical allows, or until an event when nothing wants idle time.
+UInt32 SleepForTurn(UInt32 inSleep) {
+  if (LCommander::GetUpdateCommandStatus()) {
+    return inSleep;
+  }
+  const double seconds = LPeriodical::SecondsToNextCall();
+  if (seconds < 0) {
+    return kSleepUntilEvent;
+  }
+  return std::max(inSleep, UInt32(std::ceil(seconds * 60)));
+}
 
 // The arguments of this process, from /proc.
 std::vector<std::string> ProcessArguments() {
@@ -53,11 +79,30 @@ void LApplication::Run() {
     SignalString_("App Initialization failed.");
     return;
   }
-  std::vector<FSSpec> files = DocumentsFromCommandLine(ProcessArguments());
+  std::string title;
+  std::string message;
+  GetApplicationWindowText(title, message);
+  hitoolbox::SetApplicationWindow(true, title.c_str(), message.c_str(), &CloseApplicationWindow, this);
+  struct WindowOff {
+    ~WindowOff() { hitoolbox::SetApplicationWindow(false, nullptr, nullptr, nullptr, nullptr); }
+  } windowOff;
+
+  std::vector<std::pair<std::string, std::string>> unusable;
+  std::vector<FSSpec> files =
+      DocumentsFromCommandLine(mCommandLine.empty() ? ProcessArguments() : mCommandLine, &unusable);
+  for (const auto& [path, reason] : unusable) {
+    ReportUnusableDocument(path, reason);
+  }
   if (!files.empty()) {
     OpenCommandLineDocuments(files);
   }
   mState = programState_ProcessingEvents;
+  // Only this loop rests: callers that turn the loop themselves keep the sleep time.
+  struct Resting {
+    bool& flag;
+    explicit Resting(bool& inFlag) : flag(inFlag) { flag = true; }
+    ~Resting() { flag = false; }
+  } resting(mRestWhenIdle);
   while (mState != programState_Quitting) {
     try {
       ProcessNextEvent();
@@ -80,7 +125,23 @@ void LApplication::ProcessNextEvent() {
     HandleRequest(request);
     return;
   }
-  DoEventTurn(this, mSleepTime);
+  DoEventTurn(this, mRestWhenIdle ? SleepForTurn(mSleepTime) : mSleepTime);
+}
+
+void LApplication::CloseApplicationWindow(void* inApplication) {
+  static_cast<LApplication*>(inApplication)->SendAEQuit();
+}
+
+void LApplication::ReportUnusableDocument(const std::string& inPath, const std::string& inReason) {
+  SignalString_(("cannot open \"" + inPath + "\": " + inReason).c_str());
+}
+
+void LApplication::GetApplicationWindowText(std::string& outTitle, std::string& outMessage) {
+  char path[4096] = {};
+  const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+  const std::string program = length > 0 ? std::string(path, size_t(length)) : std::string();
+  outTitle = program.substr(program.rfind('/') + 1);
+  outMessage = "No window is open: the menus above hold every command.";
 }
 
 void LApplication::DoQuit(SInt32 inSaveOption) {
@@ -109,11 +170,32 @@ void LApplication::HandleRequest(const SRequest& inRequest) {
 }
 
 std::vector<FSSpec> LApplication::DocumentsFromCommandLine(const std::vector<std::string>& inArguments) {
+  return DocumentsFromCommandLine(inArguments, nullptr);
+}
+
+std::vector<FSSpec> LApplication::DocumentsFromCommandLine(
+    const std::vector<std::string>& inArguments, std::vector<std::pair<std::string, std::string>>* outUnusable) {
   std::vector<FSSpec> files;
   for (size_t i = 1; i < inArguments.size(); ++i) {
     const std::string& argument = inArguments[i];
+    if (argument.empty() || argument[0] == '-') {
+      continue;
+    }
     struct stat info;
-    if (argument.empty() || argument[0] == '-' || stat(argument.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+    std::string reason;
+    if (stat(argument.c_str(), &info) != 0) {
+      reason = errno == ENOENT ? "there is no such file" : std::strerror(errno);
+    } else if (S_ISDIR(info.st_mode)) {
+      reason = "it is a folder, not a file";
+    } else if (!S_ISREG(info.st_mode)) {
+      reason = "it is not an ordinary file";
+    } else if (access(argument.c_str(), R_OK) != 0) {
+      reason = std::string("it cannot be read (") + std::strerror(errno) + ")";
+    }
+    if (!reason.empty()) {
+      if (outUnusable != nullptr) {
+        outUnusable->emplace_back(argument, reason);
+      }
       continue;
     }
     FSRef ref;

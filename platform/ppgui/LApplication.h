@@ -5,6 +5,12 @@
 // Initialize is signalled as "App Initialization failed." and Run returns without a
 // loop; an exception out of one event is signalled and the loop goes on.
 //
+// While the loop runs, the application window (hitoolbox::SetApplicationWindow) holds
+// the menu bar whenever no document window is shown; closing it quits. Each turn of
+// Run's loop waits for input, timers and wake-ups without using the processor, and
+// returns every sleep time only while a periodical wants idle time (ProcessNextEvent
+// called from elsewhere waits at most the sleep time).
+//
 // Requests the system would send as Apple events (quit, reopen; open, print and new
 // document in LDocApplication) are queued and handled one per turn of the loop, before
 // the next event. Files named on the command line arrive as one open-document request.
@@ -12,6 +18,7 @@
 
 #include <deque>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/files/Files.h"
@@ -54,6 +61,14 @@ class LApplication : public LCommander, public LEventDispatcher, public LModelOb
   // The files named on a command line (its first element is the program): the
   // arguments that do not start with '-' and name existing files.
   static std::vector<FSSpec> DocumentsFromCommandLine(const std::vector<std::string>& inArguments);
+  // The same; each argument that names no readable file (missing, a folder, unreadable)
+  // is added to outUnusable with the reason ("does not exist", ...).
+  static std::vector<FSSpec> DocumentsFromCommandLine(const std::vector<std::string>& inArguments,
+                                                      std::vector<std::pair<std::string, std::string>>* outUnusable);
+  // The document arguments Run opens in place of the process's own command line (the
+  // program's option parser knows which arguments are files); the first element stands
+  // for the program.
+  void SetCommandLine(std::vector<std::string> inArguments) { mCommandLine = std::move(inArguments); }
 
   // About (cmd_About), Quit (cmd_Quit) and Page Setup are enabled; Undo is disabled
   // and named from 'STR#' 151 item 1.
@@ -81,12 +96,21 @@ class LApplication : public LCommander, public LEventDispatcher, public LModelOb
   virtual void HandleRequest(const SRequest& inRequest);
   // The documents of the command line, as an open request (LDocApplication).
   virtual void OpenCommandLineDocuments(const std::vector<FSSpec>& inFiles) { (void)inFiles; }
+  // A file named on the command line that cannot be opened; signalled here, an alert in
+  // applications that have alerts.
+  virtual void ReportUnusableDocument(const std::string& inPath, const std::string& inReason);
+  // The application window's title and the line it shows (UTF-8).
+  virtual void GetApplicationWindowText(std::string& outTitle, std::string& outMessage);
 
   EProgramState mState = programState_StartingUp;
   UInt32 mSleepTime = 6;
   LMenuBar* mMenuBar = nullptr;
 
  private:
+  static void CloseApplicationWindow(void* inApplication);
+
   std::deque<SRequest> mRequests;
+  std::vector<std::string> mCommandLine;
+  bool mRestWhenIdle = false;
   static LApplication* sApplication;
 };

@@ -2,6 +2,8 @@
 
 #include "platform/powerplant/LBroadcaster.h"
 #include "platform/powerplant/LStream.h"
+#include "platform/hitoolbox/Events.h"
+#include "platform/ppgui/LPushButton.h"
 #include "platform/ppgui/PPKeyCodes.h"
 
 LDialogBox::LDialogBox() = default;
@@ -45,6 +47,22 @@ void LDialogBox::ListenToMessage(MessageT inMessage, void* ioParam) {
   }
 }
 
+int LDialogBox::CountUsablePushButtons() {
+  int count = 0;
+  std::vector<LPane*> pending(GetSubPanes());
+  while (!pending.empty()) {
+    LPane* pane = pending.back();
+    pending.pop_back();
+    if (auto* view = dynamic_cast<LView*>(pane)) {
+      pending.insert(pending.end(), view->GetSubPanes().begin(), view->GetSubPanes().end());
+    }
+    if (dynamic_cast<LPushButton*>(pane) != nullptr && pane->IsVisible() && pane->IsEnabled()) {
+      ++count;
+    }
+  }
+  return count;
+}
+
 bool LDialogBox::ButtonUsable(PaneIDT inButtonID) {
   LPane* button = inButtonID != 0 ? FindPaneByID(inButtonID) : nullptr;
   return button != nullptr && button->IsVisible() && button->IsEnabled();
@@ -56,8 +74,13 @@ Boolean LDialogBox::HandleKeyPress(const EventRecord& inKeyEvent) {
     ListenToMessage(msg_OK, nullptr);
     return true;
   }
-  if (character == char_Escape && ButtonUsable(mCancelButtonID)) {
+  const bool cancelKey = character == char_Escape || ((inKeyEvent.modifiers & cmdKey) && character == '.');
+  if (cancelKey && ButtonUsable(mCancelButtonID)) {
     ListenToMessage(msg_Cancel, nullptr);
+    return true;
+  }
+  if (cancelKey && mCancelButtonID == 0 && ButtonUsable(mDefaultButtonID) && CountUsablePushButtons() == 1) {
+    ListenToMessage(msg_OK, nullptr);
     return true;
   }
   return LWindow::HandleKeyPress(inKeyEvent);

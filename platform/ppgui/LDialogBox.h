@@ -2,7 +2,9 @@
 // msg_OK and msg_Cancel go through the dialog's command chain (ProcessCommand), so that
 // a dialog handler above it learns of them; when nothing in the chain takes them, the
 // dialog closes. Other messages are for subclasses. Return and Enter stand for the
-// default button, Escape for the cancel button, while they are enabled.
+// default button, Escape and Command-period for the cancel button, while they are
+// enabled; in a dialog without a cancel button whose only push button is the default
+// one (a one-button alert), Escape and Command-period stand for that button.
 #pragma once
 
 #include "platform/powerplant/LListener.h"
@@ -38,4 +40,6 @@ class LDialogBox : public LWindow, public LListener {
   void Listen(PaneIDT inButtonID);
   // Whether the button exists, shows and is enabled.
   bool ButtonUsable(PaneIDT inButtonID);
+  // The number of push buttons in the window that show and are enabled.
+  int CountUsablePushButtons();
 };

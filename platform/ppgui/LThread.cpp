@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 
+#include "platform/hitoolbox/EventLoop.h"
 #include "platform/powerplant/UDebugging.h"
 
 namespace {
@@ -77,6 +78,7 @@ void LThread::Body() {
   Exchange& exchange = TheExchange();
   std::lock_guard<std::mutex> lock(exchange.mutex);
   exchange.finished.push_back(this);
+  WakeUpEventLoop();  // the main thread deletes it when it yields
 }
 
 bool LThread::InMainThread() { return std::this_thread::get_id() == sMainThreadID; }
@@ -125,6 +127,7 @@ void LThread::CallOnMainThread(const std::function<void()>& inCall) {
   call->work = inCall;
   std::unique_lock<std::mutex> lock(exchange.mutex);
   exchange.calls.push_back(call);
+  WakeUpEventLoop();
   exchange.doneSignal.wait(lock, [&] { return call->done; });
   lock.unlock();
   if (call->error) {

@@ -3,6 +3,7 @@
 // preferences the shutdown writes and the next start reads back.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -18,13 +19,18 @@
 #include "app/CAboutWindow.h"
 #include "app/CPrefsFile.h"
 #include "app/CQuibPrefsFile.h"
+#include "app/CSplashWindow.h"
 #include "app/CSkelvarApp.h"
 #include "app/CSupportWindow.h"
 #include "decode/DecodeLib.h"
 #include "foundation/ULog4Cpp.h"
 #include <log4cpp/StringQueueAppender.hh>
 #include "platform/hitoolbox/HIToolbox.h"
+#include "platform/hitoolbox/EventLoop.h"
 #include "platform/hitoolbox/HIToolboxTesting.h"
+#include "platform/host/HostRaster.h"
+#include "platform/host/HostWindow.h"
+#include "platform/quickdraw/QDWindowPort.h"
 #include "platform/ppgui/LMenu.h"
 #include "platform/ppgui/LMenuBar.h"
 #include "platform/ppgui/LWindow.h"
@@ -33,6 +39,7 @@
 #include "plugins/CPluginManager.h"
 #include "plugins/IPluginPrefsStore.h"
 #include "selftest/CTestQuibSetup.h"
+#include "ui/UAlertUtilsTesting.h"
 #include "ui/UWindowState.h"
 
 namespace fs = std::filesystem;
@@ -45,6 +52,8 @@ struct OptionCase {
   std::vector<std::string> arguments;
   bool runTests;
   bool printUsage;
+  bool printHelp = false;
+  std::vector<std::string> files = {};
 };
 
 class CommandLineTest : public ::testing::TestWithParam<OptionCase> {};
@@ -59,6 +68,8 @@ TEST_P(CommandLineTest, ReadsTheOptions) {
       CSkelvarApp::ExtractCommandLineOptions(int(words.size()), argv.data());
   EXPECT_EQ(options.runTests, GetParam().runTests);
   EXPECT_EQ(options.printUsage, GetParam().printUsage);
+  EXPECT_EQ(options.printHelp, GetParam().printHelp);
+  EXPECT_EQ(options.files, GetParam().files);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CommandLineTest,
@@ -68,9 +79,14 @@ INSTANTIATE_TEST_SUITE_P(Cases, CommandLineTest,
                                            OptionCase{{"-test", "-x"}, true, true},       // usage wins in main
                                            OptionCase{{"-d"}, false, true},               // missing name
                                            OptionCase{{"-psn_0_1234"}, false, false},     // Finder's argument
-                                           OptionCase{{"-r", "file.pkt"}, false, false}));  // not an option
+                                           OptionCase{{"-r", "file.pkt"}, false, false, false, {"file.pkt"}},
+                                           OptionCase{{"a.pkt", "-d", "Names", "b.pkt"}, false, false, false,
+                                                      {"a.pkt", "b.pkt"}},     // an option's argument is no file
+                                           OptionCase{{"--help"}, false, false, true},
+                                           OptionCase{{"-h"}, false, false, true},
+                                           OptionCase{{"--frobnicate"}, false, true}));
 
-TEST(CommandLine, DebugOptionSetsTheCategoryAndUsageIsOneLine) {
+TEST(CommandLine, DebugOptionSetsTheCategoryAndUsageNamesOptionsAndFiles) {
   log4cpp::Category& category = log4cpp::Category::getInstance("CommandLineProbe");
   category.setPriority(log4cpp::Priority::INFO);
   const char* argv[] = {"Skelvar", "-dCommandLineProbe", nullptr};
@@ -79,7 +95,54 @@ TEST(CommandLine, DebugOptionSetsTheCategoryAndUsageIsOneLine) {
 
   testing::internal::CaptureStdout();
   CSkelvarApp::Usage("/path/Skelvar");
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "usage: /path/Skelvar [ -test ] [ -dCLASSNAME ]*\n");
+  const std::string usage = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(usage.rfind("usage: /path/Skelvar [options] [file ...]\n", 0), 0u) << usage;
+  for (const char* option : {"-test", "-dCATEGORY", "-r", "--help"}) {
+    EXPECT_NE(usage.find(option), std::string::npos) << option;
+  }
+}
+
+// The program itself: exit status and what it prints, for the options that end it at once.
+TEST(CommandLine, TheProgramPrintsOneUsageTextAndExitsWithItsStatus) {
+  struct Case {
+    std::string arguments;
+    int status;
+    bool usageOnStdout;
+  };
+  for (const Case& c : {Case{"--help", 0, true}, Case{"-h", 0, true}, Case{"--bogus", 2, false}, Case{"-x", 2, false}}) {
+    SCOPED_TRACE(c.arguments);
+    const std::string out = (fs::temp_directory_path() / ("usage-" + std::to_string(::getpid()))).string();
+    const std::string command =
+        std::string(SKELVAR_BUNDLE_DIR "/MacOS/Skelvar ") + c.arguments + " >" + out + ".1 2>" + out + ".2";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), c.status);
+    std::ifstream o(out + ".1"), e(out + ".2");
+    const std::string stdoutText((std::istreambuf_iterator<char>(o)), {});
+    const std::string stderrText((std::istreambuf_iterator<char>(e)), {});
+    const std::string& usage = c.usageOnStdout ? stdoutText : stderrText;
+    EXPECT_EQ(usage.rfind("usage: ", 0), 0u) << usage;
+    EXPECT_EQ(usage.find("usage: ", 1), std::string::npos) << "one usage text";
+    EXPECT_EQ((c.usageOnStdout ? stderrText : stdoutText), "");
+    fs::remove(out + ".1");
+    fs::remove(out + ".2");
+  }
+}
+
+TEST(CommandLine, WithoutADisplayTheProgramSaysSoAndFails) {
+  const std::string err = (fs::temp_directory_path() / ("nodisplay-" + std::to_string(::getpid()))).string();
+  for (const char* display : {"", "DISPLAY=:97531"}) {
+    SCOPED_TRACE(display);
+    const std::string command = std::string("env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM ") + display +
+                                " " SKELVAR_BUNDLE_DIR "/MacOS/Skelvar >/dev/null 2>" + err;
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_NE(WEXITSTATUS(status), 0);
+    std::ifstream in(err);
+    const std::string text((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_NE(text.find("display"), std::string::npos) << text;
+  }
+  fs::remove(err);
 }
 
 // ---- the support text ----
@@ -382,6 +445,60 @@ TEST_F(AppShellTest, SupportWindowIsOneAndForgottenWhenClosed) {
   delete support;
   EXPECT_EQ(app->GetSupportWindow(), nullptr);
   QuitAndEnd();
+}
+
+TEST_F(AppShellTest, ADamagedPreferencesFileIsKeptAsideAndTheStartGoesOnWithDefaults) {
+  // A good file, to cut short.
+  Start();
+  CPrefsFile::GetPrefsFile()->SetValueByKey(kKey, 42L);
+  QuitAndEnd();
+  std::string good;
+  {
+    std::ifstream in(PrefsPath(), std::ios::binary);
+    good.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  ASSERT_GT(good.size(), 64u);
+
+  for (const std::string& damaged : {good.substr(0, good.size() / 2), std::string("not a preferences file\n"),
+                                     std::string(3000, '\xFF')}) {
+    SCOPED_TRACE(damaged.size());
+    fs::remove_all(root / "config");
+    fs::create_directories(root / "config");
+    std::ofstream(PrefsPath(), std::ios::binary) << damaged;
+
+    StAlertScript alerts;
+    Start();
+    ASSERT_NE(CPrefsFile::GetPrefsFile(), nullptr);
+    long value = 0;
+    EXPECT_FALSE(CPrefsFile::GetPrefsFile()->GetValueByKey(kKey, value)) << "the defaults";
+    const fs::path kept = PrefsPath().string() + ".damaged";
+    ASSERT_TRUE(fs::exists(kept));
+    std::ifstream in(kept, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), damaged) << "kept as it was";
+    ASSERT_EQ(alerts.Shown().size(), 1u);
+    EXPECT_NE(alerts.Shown()[0].message.find(kept.string()), std::string::npos) << alerts.Shown()[0].message;
+    QuitAndEnd();
+
+    // The new file works, and the next start says nothing.
+    StAlertScript quiet;
+    Start();
+    EXPECT_TRUE(quiet.Shown().empty());
+    EXPECT_FALSE(fs::exists(PrefsPath().string() + ".damaged-2"));
+    QuitAndEnd();
+  }
+}
+
+TEST_F(AppShellTest, TheSplashIsDrawnWhenShownBeforeAnyEventLoopRuns) {
+  CSplashWindow splash;
+  splash.Show();
+  // Start-up goes on at once: what the window shows now is all it shows.
+  host::HostRaster& image = splash.GetWindow()->HostWindow().Raster();
+  int dark = 0;
+  for (int y = 0; y < image.Height(); ++y) {
+    for (int x = 0; x < image.Width(); ++x) dark += (image.PixelAt(x, y) & 0xFF) < 0x80;
+  }
+  EXPECT_GT(dark, 100) << "the name and the start-up step are drawn";
+  EXPECT_TRUE(hitoolbox::IsWindowExposed(splash.GetWindow()));
 }
 
 TEST_F(AppShellTest, SupportReportReplacesAnOldFileWhole) {

@@ -123,6 +123,24 @@ TEST(ULog4CppLayout, NestedContextComesBeforeTheMessage) {
             "\tDEBUG\t[" + std::to_string(getpid()) + "]\tLayoutNdcTest\tplain\n");
 }
 
+TEST(ULog4CppLayout, MacRomanMessagesAreWrittenAsUTF8AndUTF8StaysAsItIs) {
+  CapturedCategory capture("LayoutTextTest");
+  struct Case {
+    std::string message;
+    std::string written;
+  };
+  for (const Case& c : {Case{"\xD2quoted\xD3 \xC9", "\u201Cquoted\u201D \u2026"},   // Mac Roman
+                        Case{"\u201Calready\u201D", "\u201Calready\u201D"},           // UTF-8
+                        Case{"plain", "plain"}, Case{"cut \xE2\x80", "cut \u201A\u00C4"}}) {
+    capture.category().info(c.message);
+    const std::vector<std::string> lines = capture.Lines();
+    ASSERT_EQ(lines.size(), 1u);
+    const std::string tail = "\tLayoutTextTest\t" + c.written + "\n";
+    ASSERT_GE(lines[0].size(), tail.size());
+    EXPECT_EQ(lines[0].substr(lines[0].size() - tail.size()), tail) << c.message;
+  }
+}
+
 TEST(ULog4CppFailure, ThrowLogsAndThrowsTheCodeWithItsText) {
   CapturedCategory capture("PowerPlant");
   FailureLogging on(debugAction_Debugger, debugAction_Debugger);

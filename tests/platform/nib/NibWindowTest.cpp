@@ -126,19 +126,31 @@ TEST_F(NibTest, AnAppModalLoopEndsFromACommandHandler) {
   EXPECT_EQ(log.heard, std::vector<UInt32>{kHICommandOK});
   EXPECT_EQ(QuitAppModalLoopForWindow(window), errAppModalLoopNotRunning);
 
-  // Return presses the default button, Escape the cancel button.
+  // Return presses the default button, Escape and Command-period the cancel button.
   struct Key {
     UInt8 keyCode;
     UInt8 charCode;
+    EventModifiers modifiers;
     UInt32 command;
-  } keys[] = {{0x24, 0x0D, kHICommandOK}, {0x35, 0x1B, kHICommandCancel}};
+  } keys[] = {{0x24, 0x0D, 0, kHICommandOK}, {0x35, 0x1B, 0, kHICommandCancel}, {0x2F, '.', cmdKey, kHICommandCancel}};
   for (const Key& k : keys) {
     log.heard.clear();
     log.quitOn = k.command;
-    HIToolboxTesting::PostKeyCode(window, k.keyCode, k.charCode);
+    HIToolboxTesting::PostKeyCode(window, k.keyCode, k.charCode, k.modifiers);
     ASSERT_TRUE(RunModal(window));
     EXPECT_EQ(log.heard, std::vector<UInt32>{k.command});
   }
+  // Without a cancel button Escape presses the only button, and nothing when there are two.
+  SetWindowCancelButton(window, nullptr);
+  log.heard.clear();
+  HIToolboxTesting::PostKeyCode(window, 0x35, 0x1B);
+  Drain();
+  EXPECT_TRUE(log.heard.empty());
+  HideControl(Control(window, 'demo', 10));
+  log.quitOn = kHICommandOK;
+  HIToolboxTesting::PostKeyCode(window, 0x35, 0x1B);
+  ASSERT_TRUE(RunModal(window));
+  EXPECT_EQ(log.heard, std::vector<UInt32>{kHICommandOK});
   // A disabled default button is not pressed.
   DisableControl(Control(window, 'demo', 11));
   log.heard.clear();

@@ -4,7 +4,12 @@
 // scripted answers, and threads whose work comes back to the main thread.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <chrono>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -13,6 +18,7 @@
 #include "platform/powerplant/LPeriodical.h"
 #include "platform/powerplant/UDebugging.h"
 #include "platform/ppgui/LDocApplication.h"
+#include "platform/ppgui/LPushButton.h"
 #include "platform/ppgui/LThread.h"
 #include "platform/ppgui/LYieldAttachment.h"
 #include "platform/ppgui/PPCommands.h"
@@ -103,6 +109,23 @@ resource 'PPob' (9300) {
   }
 }
 resource 'RidL' (9300) { paneids { 3 } }
+resource 'PPob' (9303) {
+  dialog 'dlog' {
+    id 9303; title "Note"; bounds 200, 200, 240, 120; proc movableModal
+    attributes modal | titleBar | enabled | targetable | eraseOnUpdate
+    default 1; cancel 0
+    control 'push' { id 1; frame 150, 80, 70, 20; message 900; extra { s16 0; pstring "OK"; u8 1 } }
+  }
+}
+resource 'PPob' (9304) {
+  dialog 'dlog' {
+    id 9304; title "Choice"; bounds 200, 200, 240, 120; proc movableModal
+    attributes modal | titleBar | enabled | targetable | eraseOnUpdate
+    default 1; cancel 0
+    control 'push' { id 1; frame 150, 80, 70, 20; message 900; extra { s16 0; pstring "Yes"; u8 1 } }
+    control 'push' { id 2; frame 70, 80, 70, 20; message 902; extra { s16 0; pstring "No"; u8 0 } }
+  }
+}
 resource 'PPob' (9301) {
   window 'wind' {
     id 9301; title "Behind"; bounds 20, 20, 150, 100
@@ -289,6 +312,98 @@ TEST_F(EventLoopTest, ADialogHandlerAnswersTheMessagesOfItsButtonsKeysAndCloseBo
   for (int i = 0; i < 10; ++i) handler.DoDialog();
   EXPECT_TRUE(behindHeard.empty());
   idler.StopIdling();
+}
+
+TEST_F(EventLoopTest, EscapeAndCommandPeriodCancelOrStandForTheOnlyButton) {
+  URegistrar::RegisterType<LPushButton>();
+  TestApp app;
+  struct Case {
+    ResIDT dialog;
+    UInt8 keyCode;
+    UInt8 ch;
+    EventModifiers modifiers;
+    MessageT expected;
+  };
+  for (const Case& c : {Case{9300, 0x35, char_Escape, 0, msg_Cancel}, Case{9300, 0x2F, '.', cmdKey, msg_Cancel},
+                        Case{9300, 0x4C, char_Enter, 0, msg_OK}, Case{9303, 0x35, char_Escape, 0, msg_OK},
+                        Case{9303, 0x2F, '.', cmdKey, msg_OK}, Case{9303, 0x24, char_Return, 0, msg_OK},
+                        Case{9304, 0x35, char_Escape, 0, msg_Nothing}, Case{9300, 0x2F, '.', 0, msg_Nothing}}) {
+    SCOPED_TRACE(std::to_string(c.dialog) + " key " + std::to_string(c.ch));
+    StDialogHandler handler(c.dialog, &app);
+    handler.SetSleepTime(1);
+    ASSERT_NE(handler.GetDialog(), nullptr);
+    for (int i = 0; i < 5; ++i) handler.DoDialog();
+    HIToolboxTesting::PostKeyCode(handler.GetDialog()->GetMacWindow(), c.keyCode, c.ch, c.modifiers);
+    MessageT message = msg_Nothing;
+    for (int turn = 0; turn < 30 && message == msg_Nothing; ++turn) message = handler.DoDialog();
+    EXPECT_EQ(message, c.expected);
+  }
+}
+
+TEST_F(EventLoopTest, AnIdleApplicationSleepsUntilItsTimerIsDue) {
+  struct Watch {
+    TestApp app;
+    double cpuStart = 0, cpu = 0;
+    std::chrono::steady_clock::time_point wallStart;
+    double wall = 0;
+    EventLoopTimerRef stop = nullptr;
+    static double Cpu() {
+      rusage u{};
+      getrusage(RUSAGE_THREAD, &u);
+      return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+    }
+  } watch;
+  EventLoopTimerRef start = nullptr;
+  // Measured from a first timer, once start-up is over, to a second one 0.8 s later
+  // that quits.
+  watch.app.initialize = [&] {
+    auto begin = [](EventLoopTimerRef, void* w) {
+      auto* watch = static_cast<Watch*>(w);
+      watch->cpuStart = Watch::Cpu();
+      watch->wallStart = std::chrono::steady_clock::now();
+      auto end = [](EventLoopTimerRef, void* w) {
+        auto* watch = static_cast<Watch*>(w);
+        watch->cpu = Watch::Cpu() - watch->cpuStart;
+        watch->wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - watch->wallStart).count();
+        watch->app.DoQuit();
+      };
+      InstallEventLoopTimer(GetMainEventLoop(), 0.8, 0, end, watch, &watch->stop);
+    };
+    InstallEventLoopTimer(GetMainEventLoop(), 0.2, 0, begin, &watch, &start);
+  };
+  watch.app.SetSleepTime(1);
+  watch.app.Run();
+  RemoveEventLoopTimer(start);
+  RemoveEventLoopTimer(watch.stop);
+  EXPECT_EQ(watch.app.GetState(), programState_Quitting);
+  EXPECT_GE(watch.wall, 0.75);
+  // Turning every tick, or polling, would spend a good part of the wait on the processor.
+  EXPECT_LT(watch.cpu, 0.1 * watch.wall) << watch.cpu << " s in " << watch.wall << " s";
+}
+
+TEST_F(EventLoopTest, FilesOfTheCommandLineThatCannotBeOpenedAreReportedByName) {
+  const std::string good = dir + "/a.pcap", locked = dir + "/locked.pcap";
+  std::ofstream(good) << "a";
+  std::ofstream(locked) << "b";
+  chmod(locked.c_str(), 0);
+  const bool canReadLocked = access(locked.c_str(), R_OK) == 0;  // root reads anything
+  std::vector<std::pair<std::string, std::string>> unusable;
+  const std::vector<FSSpec> files =
+      LApplication::DocumentsFromCommandLine({"skelvar", good, dir, dir + "/missing", locked, "-r"}, &unusable);
+  std::vector<std::string> names;
+  for (const auto& [path, reason] : unusable) {
+    names.push_back(path);
+    EXPECT_FALSE(reason.empty()) << path;
+  }
+  std::vector<std::string> expected{dir, dir + "/missing"};
+  if (!canReadLocked) expected.push_back(locked);
+  EXPECT_EQ(names, expected);
+  ASSERT_EQ(files.size(), canReadLocked ? 2u : 1u);
+  EXPECT_EQ(std::string(files[0].path), good);
+  ASSERT_GE(unusable.size(), 2u);
+  EXPECT_EQ(unusable[0].second, "it is a folder, not a file");
+  EXPECT_EQ(unusable[1].second, "there is no such file");
+  chmod(locked.c_str(), 0600);
 }
 
 TEST_F(EventLoopTest, AnAppModalLoopDrawsAndDeactivatesTheWindowsBehindAndGivesTimeToPeriodicals) {

@@ -1,0 +1,106 @@
+#!/usr/bin/env bash
+# Drives the real program on an X server of its own (Xvfb) with real key and mouse
+# events: the application window with its menu bar appears at launch, the About window
+# and the Preferences dialog open from their menus, Escape closes the dialog, and Ctrl+Q
+# quits with exit status 0. Screenshots go to the output folder.
+# Usage: desktop_session.sh <program> <output folder>
+# Exits 77 (skipped) when Xvfb, xdotool, xprop or import are missing.
+set -uo pipefail
+
+program=$1
+out=$2
+for tool in Xvfb xdotool xprop import; do
+  command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
+done
+
+work=$(mktemp -d)
+mkdir -p "$out" "$work/home"
+xvfb_pid=""
+app_pid=""
+cleanup() {
+  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+  echo "FAIL: $*"
+  [ -n "${DISPLAY:-}" ] && import -window root "$out/failure.png" 2>/dev/null
+  [ -f "$work/app.err" ] && sed -n 1,40p "$work/app.err"
+  exit 1
+}
+
+# A free display number, chosen by the server itself.
+exec 3>"$work/display"
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
+[ -s "$work/display" ] || fail "Xvfb did not start"
+export DISPLAY=":$(head -n1 "$work/display")"
+
+unset QT_QPA_PLATFORM WAYLAND_DISPLAY
+export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_STATE_HOME="$work/home/.local/state"
+export TMPDIR="$work"
+"$program" >"$work/app.out" 2>"$work/app.err" &
+app_pid=$!
+
+# The window whose name is exactly the title, waiting up to about 30 s.
+find_window() {
+  local id
+  for _ in $(seq 150); do
+    id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | tail -n1)
+    [ -n "$id" ] && { echo "$id"; return 0; }
+    kill -0 "$app_pid" 2>/dev/null || return 1
+    sleep 0.2
+  done
+  return 1
+}
+gone() {
+  for _ in $(seq 50); do
+    [ -z "$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null)" ] && return 0
+    sleep 0.2
+  done
+  return 1
+}
+
+# The application window, told from the splash (same title) by its window role.
+main=""
+for _ in $(seq 150); do
+  for id in $(xdotool search --onlyvisible --name '^Skelvar$' 2>/dev/null); do
+    xprop -id "$id" WM_WINDOW_ROLE 2>/dev/null | grep -q '"application"' && main=$id
+  done
+  [ -n "$main" ] && break
+  kill -0 "$app_pid" 2>/dev/null || break
+  sleep 0.2
+done
+[ -n "$main" ] || fail "no application window"
+eval "$(xdotool getwindowgeometry --shell "$main")"
+[ "$WIDTH" -ge 300 ] && [ "$HEIGHT" -ge 60 ] || fail "application window is ${WIDTH}x${HEIGHT}"
+sleep 2  # drawn and ready for input
+import -window root "$out/launch.png"
+
+# The menu bar is the window's top strip: File at its left end, Help at the right of
+# the titles. A click opens a menu; keys choose in it.
+click() { xdotool mousemove "$1" "$2"; sleep 0.5; xdotool click 1; sleep 1.5; }
+click $((X + 18)) $((Y + 10))
+xdotool key Up Up Return  # the last item is Quit, the one above it Preferences…
+prefs=$(find_window Preferences) || fail "no Preferences dialog after File > Preferences…"
+import -window root "$out/preferences.png"
+xdotool key Escape
+gone Preferences || fail "Escape did not close the Preferences dialog"
+
+# Left from the first menu wraps to the last, Help, whose last item is About.
+click $((X + 18)) $((Y + 10))
+xdotool key Left Up Return
+about=$(find_window "About Skelvar") || fail "no About window from Help > About Skelvar"
+sleep 0.5
+import -window root "$out/about.png"
+
+xdotool key ctrl+q
+for _ in $(seq 100); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.2; done
+if kill -0 "$app_pid" 2>/dev/null; then fail "Ctrl+Q did not quit"; fi
+wait "$app_pid"
+status=$?
+app_pid=""
+[ "$status" -eq 0 ] || fail "exit status $status"
+echo "desktop session OK: menus, About, Preferences, Escape and Ctrl+Q on $DISPLAY"
