@@ -55,6 +55,15 @@ void CPacketBufferView::FinishCreateSelf() {
     ULog4Cpp::ThrowNull("mMultiPanelView", PP_FAIL_WHERE__);
   }
   mMultiPanelView->CreateAllPanels();
+  // The statistics panels come from layouts of their own size: each fills the panel area.
+  SDimension16 area;
+  mMultiPanelView->GetFrameSize(area);
+  for (UInt16 i = 2; i <= mMultiPanelView->GetPanelCount(); ++i) {
+    if (LView* panel = mMultiPanelView->GetPanel(i)) {
+      panel->PlaceInSuperFrameAt(0, 0, false);
+      panel->ResizeFrameTo(area.width, area.height, false);
+    }
+  }
   if (auto* selector = dynamic_cast<LBroadcaster*>(FindPaneByID(kSelectorPane))) {
     selector->AddListener(mMultiPanelView);
     selector->AddListener(this);

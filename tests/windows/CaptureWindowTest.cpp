@@ -20,6 +20,7 @@
 #include "platform/hitoolbox/NavigationTesting.h"
 #include "platform/ppgui/LWindow.h"
 #include "stats/CStatContext.h"
+#include "statviews/CConversationStatList.h"
 #include "tests/windows/WindowsTestSupport.h"
 #include "windows/CCaptureFilterChecklist.h"
 #include "windows/CPacketDocument.h"
@@ -93,6 +94,33 @@ TEST_F(CaptureWindowTest, IdleAppendsEveryNewPacketAtOnceAndStatisticsCatchUpInO
   Write(TcpFrame(1, 2, 3, 4), kBaseTime);
   Idle();
   EXPECT_EQ(List().RowToIndex(1), 0);
+}
+
+// The node, protocol and conversation panels sit behind the packet list's tab, fill the
+// panel area and count the window's own packets.
+TEST_F(CaptureWindowTest, TheStatisticsPanelsFillThePanelAreaAndShowTheWindowsPackets) {
+  OpenWindow();
+  window->ObeyCommand(CCaptureWindow::cmd_StartStop, nullptr);
+  Receive(100);
+  for (int turn = 0; turn < 200 && View().GetProcessedCount() < 100; ++turn) Idle();
+  ASSERT_EQ(View().GetProcessedCount(), 100u);
+  SDimension16 area;
+  ASSERT_NE(View().FindPaneByID(2), nullptr);
+  View().FindPaneByID(2)->GetFrameSize(area);
+  for (PaneIDT id : {200, 300, 400}) {
+    LPane* panel = View().FindPaneByID(id);
+    ASSERT_NE(dynamic_cast<IStatisticsContextHolder*>(panel), nullptr) << id;
+    SDimension16 size;
+    panel->GetFrameSize(size);
+    EXPECT_EQ(size.width, area.width) << id;
+    EXPECT_EQ(size.height, area.height) << id;
+  }
+  auto* conversations = dynamic_cast<CConversationStatView*>(View().FindPaneByID(400));
+  ASSERT_NE(conversations, nullptr);
+  conversations->GetList()->Update();
+  // One pair of hardware addresses (every frame has the same two) and four IP pairs: hosts
+  // 1 to 4, each with host 9.
+  EXPECT_EQ(conversations->GetList()->GetCount(), 5);
 }
 
 TEST_F(CaptureWindowTest, AFullBufferStopsTheCaptureOnceWithoutContinuousCapture) {

@@ -69,7 +69,8 @@ class WindowsTest : public uitest::DialogTest {
  protected:
   std::vector<std::string> ExtraFiles() const override {
     return {"resources/Strings.skr", "resources/Tables.skr", "resources/CaptureWindows.skr",
-            "resources/Filters.skr", "resources/Tierkey.skr", "resources/Names.skr"};
+            "resources/Filters.skr", "resources/Tierkey.skr", "resources/Names.skr",
+            "resources/StatLists.skr", "resources/SettingsWindows.skr"};
   }
 
   void SetUp() override {
