@@ -303,6 +303,35 @@ bool IsTestFrame(const Bytes& data, bool numbered) {
   return !numbered || data[14] != 0 || data[15] != 0;
 }
 
+// Runs the event loop for a while, as the application's main thread does.
+void Pump(double seconds) {
+  const auto end = Clock::now() + std::chrono::duration<double>(seconds);
+  while (Clock::now() < end) {
+    EventRecord event;
+    WaitNextEvent(everyEvent, &event, 1, nullptr);
+  }
+}
+
+// The test's frames in the log; numbered: the counted ones only.
+std::size_t CountTestFrames(const std::vector<SReceived>& log, std::mutex& mutex, bool numbered) {
+  std::lock_guard<std::mutex> lock(mutex);
+  std::size_t n = 0;
+  for (const SReceived& r : log) {
+    n += IsTestFrame(r.data, numbered);
+  }
+  return n;
+}
+
+// The tool needs a moment to open the device: sends a first frame until one shows up.
+bool SendUntilAFrameArrives(FrameSender& sender, const std::vector<SReceived>& log, std::mutex& mutex) {
+  const auto ready = Clock::now() + std::chrono::seconds(10);
+  while (CountTestFrames(log, mutex, false) == 0 && Clock::now() < ready) {
+    sender.Send(TestFrame(60, 0));
+    Pump(0.2);
+  }
+  return CountTestFrames(log, mutex, false) > 0;
+}
+
 TEST(LiveCapture, EveryFrameSentOnAVethPairReachesTheHandler) {
   if (::geteuid() != 0) {
     GTEST_SKIP() << "needs root";
@@ -330,37 +359,8 @@ TEST(LiveCapture, EveryFrameSentOnAVethPairReachesTheHandler) {
 
       FrameSender sender(sendEnd);
       ASSERT_TRUE(sender.OK());
-      // The tool needs a moment to open the device: keep sending a first frame until it
-      // shows up.
-      auto pump = [](double seconds) {
-        const auto end = Clock::now() + std::chrono::duration<double>(seconds);
-        while (Clock::now() < end) {
-          EventRecord event;
-          WaitNextEvent(everyEvent, &event, 1, nullptr);
-        }
-      };
-      auto mine = [&] {
-        std::lock_guard<std::mutex> lock(mutex);
-        std::size_t n = 0;
-        for (const SReceived& r : log) {
-          n += IsTestFrame(r.data, false);
-        }
-        return n;
-      };
-      const auto ready = Clock::now() + std::chrono::seconds(10);
-      while (mine() == 0 && Clock::now() < ready) {
-        sender.Send(TestFrame(60, 0));
-        pump(0.2);
-      }
-      ASSERT_GT(mine(), 0u) << "no frame came through";
-      auto numbered = [&] {
-        std::lock_guard<std::mutex> lock(mutex);
-        std::size_t n = 0;
-        for (const SReceived& r : log) {
-          n += IsTestFrame(r.data, true);
-        }
-        return n;
-      };
+      ASSERT_TRUE(SendUntilAFrameArrives(sender, log, mutex)) << "no frame came through";
+      auto numbered = [&] { return CountTestFrames(log, mutex, true); };
       const std::size_t sizes[] = {60, 61, 100, 1514, 16};
       for (UInt16 n = 1; n <= 200; ++n) {
         Bytes frame = TestFrame(sizes[n % std::size(sizes)], n);
@@ -369,7 +369,7 @@ TEST(LiveCapture, EveryFrameSentOnAVethPairReachesTheHandler) {
       }
       const auto end = Clock::now() + std::chrono::seconds(10);
       while (numbered() < sent.size() && Clock::now() < end) {
-        pump(0.1);
+        Pump(0.1);
       }
       adapter.Cleanup();
       EXPECT_FALSE(adapter.HasCaptureToolCommunicator());
@@ -448,27 +448,7 @@ TEST(LiveCapture, ABurstFasterThanTheTimerArrivesComplete) {
       adapter.StartCollection();
       FrameSender sender(sendEnd);
       ASSERT_TRUE(sender.OK());
-      auto pump = [](double seconds) {
-        const auto end = Clock::now() + std::chrono::duration<double>(seconds);
-        while (Clock::now() < end) {
-          EventRecord event;
-          WaitNextEvent(everyEvent, &event, 1, nullptr);
-        }
-      };
-      auto count = [&](bool numbered) {
-        std::lock_guard<std::mutex> lock(mutex);
-        std::size_t n = 0;
-        for (const SReceived& r : log) {
-          n += IsTestFrame(r.data, numbered);
-        }
-        return n;
-      };
-      const auto ready = Clock::now() + std::chrono::seconds(10);
-      while (count(false) == 0 && Clock::now() < ready) {
-        sender.Send(TestFrame(60, 0));
-        pump(0.2);
-      }
-      ASSERT_GT(count(false), 0u) << "no frame came through";
+      ASSERT_TRUE(SendUntilAFrameArrives(sender, log, mutex)) << "no frame came through";
 
       const UInt64 droppedBefore = LinkCounter(sendEnd, "tx_dropped");
       for (UInt16 n = 1; n <= kBurst; ++n) {
@@ -482,10 +462,10 @@ TEST(LiveCapture, ABurstFasterThanTheTimerArrivesComplete) {
       // Frames the kernel could not queue for the capture end never reach any capture.
       refusedByKernel = LinkCounter(sendEnd, "tx_dropped") - droppedBefore;
       const auto end = Clock::now() + std::chrono::seconds(30);
-      while (count(true) < sent - refusedByKernel && Clock::now() < end) {
-        pump(0.1);
+      while (CountTestFrames(log, mutex, true) < sent - refusedByKernel && Clock::now() < end) {
+        Pump(0.1);
       }
-      pump(0.3);  // nothing more, nothing twice
+      Pump(0.3);  // nothing more, nothing twice
       EXPECT_EQ(adapter.GetLastDroppedCount(), 0u);
       adapter.Cleanup();
     }
