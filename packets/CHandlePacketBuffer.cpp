@@ -66,7 +66,7 @@ void WriteAll(SInt16 refNum, const void* bytes, long count) {
   }
 }
 
-// The POSIX path of a file specification; empty when it has none.
+// The POSIX path of an FSSpec; empty when it has none.
 std::string PathOf(const FSSpec& spec) {
   UInt8 path[kFSPathCapacity];
   if (FSpMakePath(&spec, path, sizeof path) != noErr) {
