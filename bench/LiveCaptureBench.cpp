@@ -1,43 +1,56 @@
-// Live capture on a veth pair: SkelvarCaptureTool and `tcpdump -w /dev/null` capture the
-// same traffic at the same time on one end while this program sends frames as fast as it
-// can on the other end, for 64-byte and 1514-byte frames.
+// Live capture against tcpdump on a veth pair: the application's adapter path (capture
+// tool, shared ring, drain thread, the event loop's timer, a packet handler) and
+// `tcpdump -w /dev/null` capture frames a paced sender puts on the other end, at three
+// loads: 64-byte frames at 500,000/s, 1518-byte frames at 81,274/s (1 Gbit/s line rate)
+// and 1514-byte frames at 250,000/s. Each load runs with ours alone, tcpdump alone and
+// both together; the table gives delivered rates, losses, drops, the ratio of ours to
+// tcpdump's, and the main thread's CPU time per delivered packet.
 //
 // Needs root (a network namespace of its own holds the veth pair, so nothing reaches any
 // real network and everything disappears with the process) and tcpdump; run it through
 // bench/live_capture_bench.sh, which installs tcpdump when it is missing.
 //
-// Run by hand: bench/LiveCaptureBench [seconds-per-size]
+// Run by hand: bench/LiveCaptureBench [seconds-per-run]
 #include <fcntl.h>
 #include <linux/if_packet.h>
 #include <net/if.h>
-#include <sched.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <memory>
+#include <optional>
 #include <regex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "capture/CCaptureToolCommunicator.h"
+#include "capture/CCaptureToolMemory.h"
+#include "capture/CLibPCapInterface.h"
+#include "capture/CLibPCapInterfaceInfo.h"
+#include "packets/CPacket.h"
+#include "packets/PacketHandler.h"
 #include "platform/corefoundation/CoreFoundation.h"
+#include "platform/hitoolbox/Events.h"
+#include "tests/capturetool/ToolTestSupport.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr UInt16 kEtherType = 0x88B5;
+constexpr UInt8 kEtherTypeHigh = 0x88;
+constexpr UInt8 kEtherTypeLow = 0xB5;
 
 int Shell(const std::string& command) {
   return std::system((command + " >/dev/null 2>&1").c_str());
@@ -93,7 +106,28 @@ class Tcpdump {
   int mErr = -1;
 };
 
-int RawSocket(const std::string& device) {
+// Counts the benchmark's frames as the application's handlers receive them.
+class CountingHandler : public CPacketHandler {
+ public:
+  void ReceivePacket(CPacket* packet) override {
+    const UInt8* data = packet->GetPacketData();
+    if (packet->GetActualLength() >= 14 && data[12] == kEtherTypeHigh && data[13] == kEtherTypeLow) {
+      ++mPackets;
+    }
+  }
+  UInt64 mPackets = 0;
+};
+
+double ThreadSeconds() {
+  timespec now{};
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+// Sends frames of one size at a steady rate: every millisecond the frames due so far, in
+// batches of sendmmsg. Returns the frames sent.
+UInt64 SendPaced(const std::string& device, std::size_t frameLength, double perSecond,
+                 double seconds) {
   int fd = ::socket(AF_PACKET, SOCK_RAW, 0);
   sockaddr_ll address{};
   address.sll_family = AF_PACKET;
@@ -102,68 +136,101 @@ int RawSocket(const std::string& device) {
       ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
     Fail("raw socket on " + device);
   }
-  return fd;
+  int bypass = 1;
+  ::setsockopt(fd, SOL_PACKET, PACKET_QDISC_BYPASS, &bypass, sizeof bypass);
+  std::vector<UInt8> frame(frameLength, 0x5A);
+  const UInt8 head[] = {0x02, 0, 0, 0, 0, 2, 0x02, 0, 0, 0, 0, 1, kEtherTypeHigh, kEtherTypeLow};
+  std::memcpy(frame.data(), head, sizeof head);
+  constexpr unsigned kBatch = 64;
+  iovec vector{frame.data(), frame.size()};
+  std::vector<mmsghdr> messages(kBatch);
+  for (mmsghdr& message : messages) {
+    message = {};
+    message.msg_hdr.msg_iov = &vector;
+    message.msg_hdr.msg_iovlen = 1;
+  }
+  UInt64 sent = 0;
+  const auto begin = Clock::now();
+  const auto end = begin + std::chrono::duration<double>(seconds);
+  for (auto now = begin; now < end; now = Clock::now()) {
+    const UInt64 due = UInt64(std::chrono::duration<double>(now - begin).count() * perSecond);
+    while (sent < due) {
+      const unsigned count = unsigned(std::min<UInt64>(kBatch, due - sent));
+      const int done = ::sendmmsg(fd, messages.data(), count, 0);
+      if (done <= 0) {
+        break;  // the queue is full; try again on the next tick
+      }
+      sent += UInt64(done);
+    }
+    std::this_thread::sleep_until(now + std::chrono::microseconds(1000));
+  }
+  ::close(fd);
+  return sent;
 }
 
-struct Run {
-  unsigned long sent = 0;
-  unsigned long toolCaptured = 0;
-  unsigned long toolRingDropped = 0;
-  unsigned long tcpdumpCaptured = 0;
-  unsigned long tcpdumpKernelDropped = 0;
-  double seconds = 0;
+void Pump(Clock::time_point until) {
+  while (Clock::now() < until) {
+    EventRecord event;
+    WaitNextEvent(everyEvent, &event, 1, nullptr);
+  }
+}
+
+struct SLoad {
+  std::size_t frameLength;  // on the wire without the frame check sequence
+  const char* name;
+  double perSecond;
 };
 
-Run Measure(const std::string& captureDevice, const std::string& sendDevice, size_t frameSize,
-            double seconds) {
-  Run run;
-  CCaptureToolCommunicator tool("SkelvarCaptureTool", captureDevice, nullptr);
-  CRingBufferContiguous& packets = tool.GetPacketBuffer();
-  tool.UpdateWatchdogTimer();
-  Tcpdump tcpdump(captureDevice);
-  std::this_thread::sleep_for(std::chrono::seconds(1));  // both are capturing
+struct SRun {
+  UInt64 sent = 0;
+  UInt64 ours = 0;
+  UInt64 oursDropped = 0;
+  double mainSecondsPerPacket = 0;
+  unsigned long tcpdump = 0;
+  unsigned long tcpdumpDropped = 0;
+};
 
-  std::atomic<bool> sending{true};
-  std::thread sender([&] {
-    int fd = RawSocket(sendDevice);
-    std::vector<UInt8> frame(frameSize, 0);
-    std::memset(frame.data(), 0xFF, 6);
-    frame[6] = 0x02;
-    frame[12] = kEtherType >> 8;
-    frame[13] = kEtherType & 0xFF;
-    const auto started = Clock::now();
-    while (std::chrono::duration<double>(Clock::now() - started).count() < seconds) {
-      if (::send(fd, frame.data(), frame.size(), 0) == ssize_t(frame.size())) {
-        ++run.sent;
-      }
-    }
-    run.seconds = std::chrono::duration<double>(Clock::now() - started).count();
-    ::close(fd);
-    sending = false;
-  });
-
-  // Read as the application does, without its 100 ms pause.
-  auto quiet = Clock::now();
-  while (sending || Clock::now() - quiet < std::chrono::seconds(1)) {
-    unsigned long count = 0;
-    bool any = false;
-    while (packets.AcquireReadBuffer(count) != nullptr) {
-      if (count == frameSize + 20) {
-        ++run.toolCaptured;
-      }
-      packets.ReleaseReadBuffer();
-      any = true;
-    }
-    tool.UpdateWatchdogTimer();
-    if (any) {
-      quiet = Clock::now();
-    } else {
-      std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
+// One load with ours, tcpdump or both capturing.
+SRun Measure(const std::string& captureEnd, const std::string& sendEnd, const SLoad& load,
+             double seconds, bool withOurs, bool withTcpdump, AuthorizationRef authorization) {
+  SRun run;
+  CountingHandler handler;
+  std::unique_ptr<CLibPCapInterface> adapter;
+  UInt32 droppedBefore = 0;
+  if (withOurs) {
+    adapter = std::make_unique<CLibPCapInterface>(captureEnd, authorization);
+    adapter->AddPacketHandler(&handler);
+    adapter->Open();
+    adapter->StartCollection();
   }
+  std::optional<Tcpdump> tcpdump;
+  if (withTcpdump) {
+    tcpdump.emplace(captureEnd);
+  }
+  Pump(Clock::now() + std::chrono::seconds(2));  // both are capturing
+  if (adapter) {
+    droppedBefore = adapter->GetCaptureToolCommunicator().GetMemory().GetDroppedPacketCount();
+  }
+  std::atomic<UInt64> sent{0};
+  std::thread sender([&] { sent = SendPaced(sendEnd, load.frameLength, load.perSecond, seconds); });
+  const double mainBefore = ThreadSeconds();
+  Pump(Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds)));
   sender.join();
-  run.toolRingDropped = tool.GetMemory().GetDroppedPacketCount();
-  tcpdump.Stop(run.tcpdumpCaptured, run.tcpdumpKernelDropped);
+  Pump(Clock::now() + std::chrono::seconds(1));  // what is still on its way
+  const double mainSeconds = ThreadSeconds() - mainBefore;
+  run.sent = sent.load();
+  if (adapter) {
+    run.ours = handler.mPackets;
+    run.oursDropped =
+        adapter->GetCaptureToolCommunicator().GetMemory().GetDroppedPacketCount() - droppedBefore;
+    run.mainSecondsPerPacket = run.ours ? mainSeconds / double(run.ours) : 0;
+    adapter->StopCollection();
+    adapter->Cleanup();
+    adapter.reset();
+  }
+  if (tcpdump) {
+    tcpdump->Stop(run.tcpdump, run.tcpdumpDropped);
+  }
   return run;
 }
 
@@ -177,29 +244,72 @@ int main(int argc, char** argv) {
   if (Shell("command -v tcpdump") != 0) {
     Fail("tcpdump is missing; run bench/live_capture_bench.sh");
   }
-  if (::unshare(CLONE_NEWNET) != 0) {
-    Fail("cannot make a network namespace");
-  }
-  std::ofstream("/proc/sys/net/ipv6/conf/default/disable_ipv6") << "1";
-  const std::string a = "skvb" + std::to_string(::getpid()) + "a";
-  const std::string b = "skvb" + std::to_string(::getpid()) + "b";
-  if (Shell("ip link add " + a + " type veth peer name " + b) != 0 ||
-      Shell("ip link set " + a + " up") != 0 || Shell("ip link set " + b + " up") != 0) {
-    Fail("cannot make the veth pair");
-  }
   SkelvarSetMainBundlePath(std::filesystem::path(SKELVAR_BUNDLE_DIR).parent_path().c_str());
-
-  std::printf("%-6s %10s %12s | %12s %10s %8s | %12s %10s %8s\n", "frame", "sent",
-              "sent/s", "tool got", "tool/s", "lost", "tcpdump got", "tcpdump/s", "lost");
-  for (size_t frameSize : {size_t(64), size_t(1514)}) {
-    Run r = Measure(a, b, frameSize, seconds);
-    std::printf("%-6zu %10lu %12.0f | %12lu %10.0f %8lu | %12lu %10.0f %8lu\n", frameSize,
-                r.sent, r.sent / r.seconds, r.toolCaptured, r.toolCaptured / r.seconds,
-                r.sent - std::min(r.sent, r.toolCaptured), r.tcpdumpCaptured,
-                r.tcpdumpCaptured / r.seconds, r.sent - std::min(r.sent, r.tcpdumpCaptured));
-    std::printf("       tool ring drops %lu, tcpdump kernel drops %lu\n", r.toolRingDropped,
-                r.tcpdumpKernelDropped);
+  tooltest::NetworkNamespace ns;
+  if (!ns.IsReady()) {
+    Fail(ns.GetError());
   }
-  Shell("ip link del " + a);
+  std::string captureEnd, sendEnd;
+  if (!ns.AddVethPair(captureEnd, sendEnd)) {
+    Fail("cannot make a veth pair");
+  }
+  // Room for 1518-byte frames without their frame check sequence.
+  Shell("ip link set " + captureEnd + " mtu 1504");
+  Shell("ip link set " + sendEnd + " mtu 1504");
+  AuthorizationRef authorization = CLibPCapInterfaceInfo::FetchAuthorizationRef();
+
+  const SLoad loads[] = {{60, "64 B at 500,000/s", 500000},
+                         {1514, "1518 B at 81,274/s", 81274},
+                         {1510, "1514 B at 250,000/s", 250000}};
+  std::printf("%.1f s per run; frame sizes count the frame check sequence\n", seconds);
+  std::printf("%-20s %-9s %9s %10s %8s %8s | %10s %8s %8s | %6s %9s\n", "load", "capturing",
+              "sent", "ours", "lost", "drops", "tcpdump", "lost", "drops", "ratio", "main/pkt");
+  for (const SLoad& load : loads) {
+    struct {
+      const char* name;
+      bool ours, tcpdump;
+    } modes[] = {{"ours", true, false}, {"tcpdump", false, true}, {"both", true, true}};
+    SRun alone{};
+    for (const auto& mode : modes) {
+      SRun r = Measure(captureEnd, sendEnd, load, seconds, mode.ours, mode.tcpdump, authorization);
+      if (mode.ours && !mode.tcpdump) {
+        alone = r;
+      }
+      // Ratio of ours to tcpdump's delivery: in the same run when both capture; from the
+      // two runs alone otherwise, each as a share of what was sent.
+      double ratio = 0;
+      if (mode.ours && mode.tcpdump && r.tcpdump) {
+        ratio = double(r.ours) / double(r.tcpdump);
+      } else if (mode.tcpdump && !mode.ours && r.tcpdump && alone.sent && r.sent) {
+        ratio = (double(alone.ours) / double(alone.sent)) / (double(r.tcpdump) / double(r.sent));
+      }
+      char ours[3][16] = {"-", "-", "-"};
+      char theirs[3][16] = {"-", "-", "-"};
+      if (mode.ours) {
+        std::snprintf(ours[0], 16, "%llu", (unsigned long long)r.ours);
+        std::snprintf(ours[1], 16, "%llu", (unsigned long long)(r.sent - std::min(r.sent, r.ours)));
+        std::snprintf(ours[2], 16, "%llu", (unsigned long long)r.oursDropped);
+      }
+      if (mode.tcpdump) {
+        std::snprintf(theirs[0], 16, "%lu", r.tcpdump);
+        std::snprintf(theirs[1], 16, "%llu",
+                      (unsigned long long)(r.sent - std::min<UInt64>(r.sent, r.tcpdump)));
+        std::snprintf(theirs[2], 16, "%lu", r.tcpdumpDropped);
+      }
+      char ratioText[16] = "-";
+      if (ratio > 0) {
+        std::snprintf(ratioText, sizeof ratioText, "%.4f", ratio);
+      }
+      char mainText[16] = "-";
+      if (mode.ours) {
+        std::snprintf(mainText, sizeof mainText, "%.0f ns", r.mainSecondsPerPacket * 1e9);
+      }
+      std::printf("%-20s %-9s %9llu %10s %8s %8s | %10s %8s %8s | %6s %9s\n", load.name, mode.name,
+                  (unsigned long long)r.sent, ours[0], ours[1], ours[2], theirs[0], theirs[1],
+                  theirs[2], ratioText, mainText);
+      std::fflush(stdout);
+    }
+  }
+  AuthorizationFree(authorization, kAuthorizationFlagDefaults);
   return 0;
 }
