@@ -89,10 +89,19 @@ void CSilentResolver::ReceivePacket(CPacket* packet) {
     return;
   }
   mRing->WritePacket(packet, 0, 0);  // a full ring counts an overrun and drops it
+  if (!IsIdling()) {
+    StartIdling();
+  }
 }
 
 void CSilentResolver::SpendTime(const EventRecord&) {
-  if (mRing == nullptr || UNameClock::Ticks() < mNextDrainTime) {
+  if (mRing == nullptr) {
+    return;
+  }
+  const UInt32 now = UNameClock::Ticks();
+  if (now < mNextDrainTime) {
+    // Asks for time again when the drain is due, so that the event loop can sleep.
+    StartIdling(double(mNextDrainTime - now) / kTicksPerSecond);
     return;
   }
   const UInt32 deadline = UNameClock::Ticks() + kDrainBudget;
@@ -111,6 +120,12 @@ void CSilentResolver::SpendTime(const EventRecord&) {
     SquelchExceptions_(sLog, log4cpp::Priority::ERROR, "SpendTime") mRing->ReleasePacket(0);
   }
   mNextDrainTime = UNameClock::Ticks() + kDrainPeriod;
+  // An empty ring needs no time until a watched packet arrives.
+  if (mRing->GetPacketCount() == 0) {
+    StopIdling();
+  } else {
+    StartIdling(double(kDrainPeriod) / kTicksPerSecond);
+  }
 }
 
 void CSilentResolver::ProcessPacket(CPacket& packet) {

@@ -17,9 +17,11 @@ class CPacketRingBuffer;
 class CSilentResolver : public CPacketHandler, public LPeriodical {
  public:
   static constexpr SInt32 kRingSize = 20480;
-  // The drain runs once every kDrainPeriod ticks for at most kDrainBudget ticks.
+  // The drain runs once every kDrainPeriod ticks for at most kDrainBudget ticks. Between
+  // drains, and while the ring is empty, the resolver asks the event loop for no time.
   static constexpr UInt32 kDrainPeriod = 60;
   static constexpr UInt32 kDrainBudget = 10;
+  static constexpr double kTicksPerSecond = 60.0;
 
   // The watched protocols, by the IDs the protocol tables give them: NBP over SNAP with a
   // long DDP header (parsed), DNS over SNAP/IP/UDP and NBP over a short DDP header

@@ -57,6 +57,7 @@ void CStatisticsHandler::StartCapture() {
   if (mPluginManager != nullptr) {
     mPluginManager->StartCapture(mClient);
   }
+  mQuiet = false;
   StartIdling();
 }
 
@@ -95,6 +96,13 @@ void CStatisticsHandler::SpendTime(const EventRecord&) {
     gLog.debug(std::string(__func__) + " this=" + Hex(this));
   }
   ProcessPackets();
+  // Every pass of the event loop while packets wait; a few times a second otherwise, so
+  // that an idle program sleeps.
+  const bool quiet = !HasQueuedPackets();
+  if (quiet != mQuiet) {
+    mQuiet = quiet;
+    StartIdling(quiet ? kQuietSeconds : 0);
+  }
 }
 
 bool CStatisticsHandler::HasQueuedPackets() const {

@@ -29,6 +29,8 @@ class CStatisticsHandler : public CPacketHandler, public LPeriodical {
   // Ticks of counting per idle turn, and between summary updates.
   static constexpr UInt32 kTicksPerTurn = 12;
   static constexpr UInt32 kSummaryTicks = 30;
+  // Seconds between idle turns while no packets wait.
+  static constexpr double kQuietSeconds = 0.25;
 
   // plugins may be null.
   CStatisticsHandler(CStatContext& context, IStatPluginHost* plugins, CPluginClient* client);
@@ -55,6 +57,8 @@ class CStatisticsHandler : public CPacketHandler, public LPeriodical {
 
  private:
   static constexpr UInt32 kUnsetTime = 0xFFFFFFFFu;
+
+  bool mQuiet = false;  // idling on the quiet interval
 
   std::unique_ptr<CPacketRingBuffer> mRingBuffer;
   mutable std::mutex mRingLock;

@@ -267,12 +267,17 @@ TEST_F(SilentResolverRingTest, WatchedPacketsAreDrainedAtIdleTime) {
   EXPECT_EQ(Name(IP(10, 9, 9, 1)), "h1.example");
   EXPECT_EQ(resolver.GetRing()->GetPacketCount(), 0);
 
+  EXPECT_FALSE(resolver.IsIdling()) << "an empty ring asks for no time";
+
   Deliver(resolver, Answer(2));
+  EXPECT_TRUE(resolver.IsIdling());
   IdleOnce();
   EXPECT_EQ(Name(IP(10, 9, 9, 2)), "10.9.9.2") << "the next drain waits 60 ticks";
+  EXPECT_GT(LPeriodical::SecondsToNextCall(), 0.5) << "the event loop may sleep until then";
   clock.AdvanceTicks(CSilentResolver::kDrainPeriod);
-  IdleOnce();
+  resolver.SpendTime(EventRecord{});  // the loop's call when the wait is over
   EXPECT_EQ(Name(IP(10, 9, 9, 2)), "h2.example");
+  EXPECT_FALSE(resolver.IsIdling());
 }
 
 TEST_F(SilentResolverRingTest, NothingIsCopiedWhileNotCapturing) {

@@ -64,15 +64,22 @@ TEST_F(StatisticsHandlerTest, PacketsAreCountedAtIdleTimeWithinTheTickBudget) {
   handler.ticksPerPacket = 5;
   handler.SpendTime(idle);
   EXPECT_EQ(context.GetTotalPackets(), 3u);  // 0, 5, 10 are below the deadline of 12
+  EXPECT_EQ(LPeriodical::SecondsToNextCall(), 0) << "packets wait: every pass of the loop";
   handler.SpendTime(idle);
   EXPECT_EQ(context.GetTotalPackets(), 6u);
   handler.SpendTime(idle);
   EXPECT_EQ(context.GetTotalPackets(), 7u);
   EXPECT_FALSE(handler.HasQueuedPackets());
-  ASSERT_EQ(handler.order.size(), 7u);
-  for (std::size_t i = 0; i < 7; ++i) EXPECT_EQ(handler.order[i], kT0 + i);
+  EXPECT_TRUE(handler.IsIdling());
+  EXPECT_GT(LPeriodical::SecondsToNextCall(), 0) << "nothing waits: the loop may sleep";
+  CPacket late = Packet(kT0 + 7);
+  handler.ReceivePacket(&late);
+  handler.SpendTime(idle);
+  EXPECT_EQ(context.GetTotalPackets(), 8u);
+  ASSERT_EQ(handler.order.size(), 8u);
+  for (std::size_t i = 0; i < 8; ++i) EXPECT_EQ(handler.order[i], kT0 + i);
   EXPECT_EQ(handler.damaged, 0);
-  EXPECT_EQ(plugins.packets, 7);
+  EXPECT_EQ(plugins.packets, 8);
 }
 
 TEST_F(StatisticsHandlerTest, SummaryEveryThirtyTicksAndIdleTurnsWithoutPackets) {
