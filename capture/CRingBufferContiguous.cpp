@@ -260,10 +260,24 @@ void* CRingBufferContiguous::AcquireReadBuffer(unsigned long& outByteCount) {
   if (mDebug) {
     gLog->debug("AcquireReadBuffer() outByteCount=%u", count);
   }
+  if (mReadBatched) {
+    mReadAcquired = true;
+    mReadAcquiredOffset = readHead;
+    mReadAcquiredByteCount = count;
+  }
   return mBufferBegin + readHead + 8;
 }
 
 void CRingBufferContiguous::ReleaseReadBuffer() {
+  if (mReadBatched && mReadAcquired && mReadAcquiredOffset == mLocalReadHead) {
+    // The block was checked when it was taken, and the writer leaves it alone until its
+    // tag says it is free: nothing needs reading again.
+    mReadAcquired = false;
+    StoreTag(mReadAcquiredOffset, kTagEmpty);
+    mLocalReadHead = mReadAcquiredOffset + UInt32(CalculatePicketedByteCount(mReadAcquiredByteCount));
+    return;
+  }
+  mReadAcquired = false;
   UInt32 readHead = 0;
   if (mReadBatched) {
     readHead = mLocalReadHead;
@@ -338,6 +352,7 @@ void CRingBufferContiguous::EndReadBatch() {
     return;
   }
   mReadBatched = false;
+  mReadAcquired = false;
   StoreHead(&mState->mReadHead, mLocalReadHead);
 }
 

@@ -148,6 +148,11 @@ class CRingBufferContiguous {
   UInt32 mCachedReadHead = 0;
   bool mReadBatched = false;
   UInt32 mLocalReadHead = 0;
+  // A batched reader's record of the block it took, so that releasing it reads nothing
+  // of the region again.
+  bool mReadAcquired = false;
+  UInt32 mReadAcquiredOffset = 0;
+  UInt32 mReadAcquiredByteCount = 0;
   UInt32 mAcquiredOffset = 0;
   UInt32 mAcquiredByteCount = 0;
 };
