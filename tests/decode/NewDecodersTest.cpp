@@ -1,0 +1,268 @@
+// Stock decoders of the application protocols added on top of the IP and Ethernet
+// decoders: frames composed from the protocols' own byte layouts, wrapped in Ethernet,
+// IPv4 and UDP or TCP with correct checksums and frame check sequence.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "decode/DecodeLib.h"
+#include "tests/decode/DecodeTestSupport.h"
+#include "tests/decode/StockSamples.h"
+
+using namespace decodetest;
+
+namespace {
+
+// ---- Frame composition ----
+
+UInt32 Crc32(const Bytes& bytes) {
+  UInt32 crc = 0xFFFFFFFFu;
+  for (UInt8 b : bytes) {
+    crc ^= b;
+    for (int i = 0; i < 8; ++i) {
+      crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+  }
+  return ~crc;
+}
+
+UInt16 InternetChecksum(const Bytes& bytes, UInt32 sum = 0) {
+  for (size_t i = 0; i < bytes.size(); i += 2) {
+    sum += UInt32(bytes[i]) << 8;
+    if (i + 1 < bytes.size()) {
+      sum += bytes[i + 1];
+    }
+  }
+  while (sum >> 16) {
+    sum = (sum & 0xFFFF) + (sum >> 16);
+  }
+  return UInt16(~sum);
+}
+
+void Put16(Bytes& bytes, size_t at, UInt16 value) {
+  bytes[at] = UInt8(value >> 8);
+  bytes[at + 1] = UInt8(value);
+}
+
+struct SAddrs {
+  const char* m_DstMac = "00112233aabb";
+  const char* m_SrcMac = "665544332211";
+  const char* m_SrcIp = "0a000001";
+  const char* m_DstIp = "0a000002";
+};
+
+// Ethernet II around a payload, padded to the minimum size, with its FCS.
+Bytes EtherFrame(UInt16 type, const Bytes& payload, const SAddrs& a = {}) {
+  Bytes frame = Hex(std::string(a.m_DstMac) + a.m_SrcMac);
+  frame.push_back(UInt8(type >> 8));
+  frame.push_back(UInt8(type));
+  frame.insert(frame.end(), payload.begin(), payload.end());
+  if (frame.size() < 60) {
+    frame.resize(60, 0);
+  }
+  UInt32 fcs = Crc32(frame);
+  for (int i = 0; i < 4; ++i) {
+    frame.push_back(UInt8(fcs >> (8 * i)));
+  }
+  return frame;
+}
+
+// IPv4 (no options) around a transport payload whose checksum field, when it has one,
+// sits at checksumAt and covers the pseudo header.
+Bytes Ip4Frame(UInt8 protocol, Bytes transport, int checksumAt, const SAddrs& a = {}) {
+  Bytes src = Hex(a.m_SrcIp), dst = Hex(a.m_DstIp);
+  if (checksumAt >= 0) {
+    Bytes pseudo = src;
+    pseudo.insert(pseudo.end(), dst.begin(), dst.end());
+    pseudo.push_back(0);
+    pseudo.push_back(protocol);
+    pseudo.push_back(UInt8(transport.size() >> 8));
+    pseudo.push_back(UInt8(transport.size()));
+    pseudo.insert(pseudo.end(), transport.begin(), transport.end());
+    UInt16 sum = InternetChecksum(pseudo);
+    Put16(transport, size_t(checksumAt), sum == 0 ? 0xFFFF : sum);
+  }
+  Bytes ip = Hex("4500 0000 1c46 4000 40 00 0000");
+  ip[9] = protocol;
+  Put16(ip, 2, UInt16(20 + transport.size()));
+  ip.insert(ip.end(), src.begin(), src.end());
+  ip.insert(ip.end(), dst.begin(), dst.end());
+  Put16(ip, 10, InternetChecksum(ip));
+  ip.insert(ip.end(), transport.begin(), transport.end());
+  return EtherFrame(0x0800, ip, a);
+}
+
+Bytes UdpFrame(UInt16 src, UInt16 dst, const std::string& payloadHex, const SAddrs& a = {}) {
+  Bytes payload = Hex(payloadHex);
+  Bytes udp(8, 0);
+  Put16(udp, 0, src);
+  Put16(udp, 2, dst);
+  Put16(udp, 4, UInt16(8 + payload.size()));
+  udp.insert(udp.end(), payload.begin(), payload.end());
+  return Ip4Frame(17, udp, 6, a);
+}
+
+Bytes TcpFrame(UInt16 src, UInt16 dst, const std::string& payloadHex) {
+  Bytes payload = Hex(payloadHex);
+  Bytes tcp = Hex("0000 0000 000003e8 00001388 5018 01f6 0000 0000");
+  Put16(tcp, 0, src);
+  Put16(tcp, 2, dst);
+  tcp.insert(tcp.end(), payload.begin(), payload.end());
+  return Ip4Frame(6, tcp, 16);
+}
+
+// Text as hex, for readable text protocols.
+std::string TextHex(const std::string& text) {
+  static const char* const kDigits = "0123456789abcdef";
+  std::string out;
+  for (unsigned char c : text) {
+    out += kDigits[c >> 4];
+    out += kDigits[c & 15];
+  }
+  return out;
+}
+
+// ---- Samples ----
+
+struct SNamedFrame {
+  std::string m_Name;
+  Bytes m_Frame;
+};
+
+const std::vector<SNamedFrame>& Samples() {
+  static const std::vector<SNamedFrame> kSamples = {
+      // TLS client hello offering h2 and http/1.1.
+      {"alpn", TcpFrame(51001, 443,
+                        "16 0301 0049"
+                        "01 000045 0303 " + std::string(64, '1') + " 00 0002 1301 0100"
+                        "001a"
+                        "0010 000e 000c 02 6832 08 687474702f312e31"
+                        "000a 0004 0002 001d")},
+      // Multicast DNS question for HTTP services, unicast response requested.
+      {"mdns", UdpFrame(5353, 5353,
+                        "0000 0000 0001 0000 0000 0000"
+                        "055f68747470 045f746370 056c6f63616c 00 000c 8001",
+                        {"01005e0000fb", "665544332211", "0a000001", "e00000fb"})},
+      // LLMNR question for "host", sent as tentative.
+      {"llmnr", UdpFrame(50000, 5355, "1234 0100 0001 0000 0000 0000 04686f737400 0001 0001",
+                         {"01005e0000fc", "665544332211", "0a000001", "e00000fc"})},
+      {"ssdp", UdpFrame(50001, 1900,
+                        TextHex("M-SEARCH * HTTP/1.1\r\nHOST: 239.255.255.250:1900\r\n"
+                                "MAN: \"ssdp:discover\"\r\nMX: 2\r\nST: ssdp:all\r\n\r\n"),
+                        {"01005e7ffffa", "665544332211", "0a000001", "effffffa"})},
+      {"sip", UdpFrame(5060, 5060,
+                       TextHex("INVITE sip:bob@example.com SIP/2.0\r\n"
+                               "Via: SIP/2.0/UDP 10.0.0.1:5060;branch=z9hG4bK776asdhds\r\n"
+                               "From: <sip:alice@example.com>;tag=1928301774\r\n"
+                               "To: <sip:bob@example.com>\r\n"
+                               "Call-ID: a84b4c76e66710\r\nCSeq: 314159 INVITE\r\n"
+                               "Content-Type: application/sdp\r\nContent-Length: 39\r\n\r\n"
+                               "v=0\r\no=alice 1 1 IN IP4 10.0.0.1\r\ns=-\r\n"))},
+      {"sipok", TcpFrame(5060, 40000, TextHex("SIP/2.0 200 OK\r\nCSeq: 314159 INVITE\r\n\r\n"))},
+      {"syslog", UdpFrame(40001, 514, TextHex("<34>Oct 11 22:14:15 mymachine su: 'su root' failed\n"))},
+      {"syslognopri", UdpFrame(40001, 514, TextHex("<1x>hello"))},
+  };
+  return kSamples;
+}
+
+Bytes Sample(const std::string& name) {
+  for (const SNamedFrame& sample : Samples()) {
+    if (sample.m_Name == name) {
+      return sample.m_Frame;
+    }
+  }
+  ADD_FAILURE() << "no sample " << name;
+  return {};
+}
+
+class NewDecoders : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    sLib = std::make_unique<Library>();
+    sLib->LoadFolder(SKELVAR_BUNDLE_DIR "/decoders");
+  }
+  static void TearDownTestSuite() { sLib.reset(); }
+  void SetUp() override { DcodResetState(sLib->Get()); }
+
+  static std::string Text(const Bytes& frame) {
+    DECODE_RESULT result = 1;
+    std::string text = Lines(sLib->Text(decodesamples::SamplePacket(frame), 0, kDecodeTextPlain, &result));
+    EXPECT_EQ(result, kDecodeNoErr);
+    return text;
+  }
+
+  static std::unique_ptr<Library> sLib;
+};
+
+std::unique_ptr<Library> NewDecoders::sLib;
+
+bool Contains(const std::string& text, const std::string& line) {
+  return ("\n" + text + "\n").find("\n" + line + "\n") != std::string::npos;
+}
+
+}  // namespace
+
+TEST_F(NewDecoders, KeyLines) {
+  struct {
+    const char* sample;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"alpn",
+       {"    Extension:              0x0010  application layer protocol negotiation",
+        "    ALPN length:            12", "    ALPN protocol:          h2",
+        "    ALPN protocol:          http/1.1",
+        "    Extension:              0x000A  supported groups",
+        "    Group:                  0x001D  x25519"}},
+      {"mdns",
+       {"Multicast Domain Name System", "  Questions:                1",
+        "    Name:                   _http._tcp.local"}},
+      {"llmnr",
+       {"Link-local Multicast Name Resolution", "    Tentative:              1  name not yet verified",
+        "    Name:                   host", "    Type:                   1  A (IPv4 address)"}},
+      {"ssdp",
+       {"Simple Service Discovery Protocol", "  Request line:             M-SEARCH * HTTP/1.1",
+        "    MAN: \"ssdp:discover\"", "    ST: ssdp:all"}},
+      {"sip",
+       {"Session Initiation Protocol", "  Request line:             INVITE sip:bob@example.com SIP/2.0",
+        "  Message header", "    Call-ID: a84b4c76e66710", "  Message body",
+        "    o=alice 1 1 IN IP4 10.0.0.1", "    s=-"}},
+      {"sipok",
+       {"Session Initiation Protocol", "  Status line:              SIP/2.0 200 OK",
+        "    CSeq: 314159 INVITE"}},
+      {"syslog",
+       {"Syslog Message", "  Priority:                 <34>", "    Facility:               4  security/authorization",
+        "    Severity:               2  critical",
+        "  Message:                  Oct 11 22:14:15 mymachine su: 'su root' failed"}},
+      {"syslognopri", {"Syslog Message", "  Message:                  <1x>hello"}},
+  };
+  for (const auto& c : cases) {
+    std::string text = Text(Sample(c.sample));
+    for (const std::string& line : c.lines) {
+      EXPECT_TRUE(Contains(text, line)) << c.sample << ": missing \"" << line << "\"\n" << text;
+    }
+    EXPECT_EQ(text.find("incorrect"), std::string::npos) << c.sample << "\n" << text;
+    EXPECT_TRUE(Contains(text, "  FCS:                      " + text.substr(text.rfind("0x"), 10) + "  correct"))
+        << c.sample << "\n" << text;
+  }
+}
+
+// Every cut and every slice of every sample decodes without error and without reading
+// outside the bytes present (the sanitizer build checks the reads).
+TEST_F(NewDecoders, EveryTruncationDecodes) {
+  for (const SNamedFrame& sample : Samples()) {
+    const Bytes& frame = sample.m_Frame;
+    for (size_t length = 0; length <= frame.size(); ++length) {
+      Bytes cut(frame.begin(), frame.begin() + length);
+      DECODE_RESULT result = 1;
+      sLib->Text(Packet(cut), kDecodeOptionByteRanges, kDecodeTextPlain, &result);
+      EXPECT_EQ(result, kDecodeNoErr) << sample.m_Name << " cut to " << length;
+      DECODE_PACKET sliced = Packet(cut);
+      sliced.nPacketLength = UInt16(frame.size());
+      sLib->Text(sliced, kDecodeOptionByteRanges, kDecodeTextPlain, &result);
+      EXPECT_EQ(result, kDecodeNoErr) << sample.m_Name << " sliced to " << length;
+    }
+  }
+}
