@@ -163,6 +163,37 @@ const std::vector<SNamedFrame>& Samples() {
                                "v=0\r\no=alice 1 1 IN IP4 10.0.0.1\r\ns=-\r\n"))},
       {"sipok", TcpFrame(5060, 40000, TextHex("SIP/2.0 200 OK\r\nCSeq: 314159 INVITE\r\n\r\n"))},
       {"syslog", UdpFrame(40001, 514, TextHex("<34>Oct 11 22:14:15 mymachine su: 'su root' failed\n"))},
+      // LLDP from a switch port: MAC chassis, interface name, capabilities, management
+      // address, port VLAN, then the end TLV and padding.
+      {"lldp", EtherFrame(0x88CC,
+                          Hex("0207 04 001122334455"
+                              "0405 05 67652d30"
+                              "0602 0078"
+                              "0a06 737769746368"
+                              "0e04 0014 0004"
+                              "100c 05 01 0a000001 02 00000003 00"
+                              "fe06 0080c2 01 0064"
+                              "0000"),
+                          {"0180c200000e", "665544332211", "", ""})},
+      // EAP response identity, then an EAPOL-Key message 1 of the four-way handshake.
+      {"eap", EtherFrame(0x888E, Hex("01 00 000a 02 01 000a 01 616c696365"),
+                         {"0180c2000003", "665544332211", "", ""})},
+      {"eapolkey", EtherFrame(0x888E,
+                              Hex("02 03 005f 02 008a 0010 0000000000000001" + std::string(64, '2') +
+                                  std::string(32, '0') + std::string(16, '0') + std::string(16, '0') +
+                                  std::string(32, '0') + "0000"),
+                              {"665544332211", "00112233aabb", "", ""})},
+      // Access-Request with text, address, integer, vendor-specific and unknown attributes.
+      {"radius", UdpFrame(40002, 1812,
+                          "01 2a 004e " + std::string(32, 'a') +
+                              "01 07 616c696365"
+                              "04 06 0a000001"
+                              "06 06 00000002"
+                              "3d 06 0000000f"
+                              "1a 0c 00000009 01 06 61626364"
+                              "50 12 " + std::string(32, 'b') +
+                              "ff 03 00")},
+      {"radiusbad", UdpFrame(40002, 1812, "02 01 0018 " + std::string(32, 'c') + "12 09 6f6b")},
       {"syslognopri", UdpFrame(40001, 514, TextHex("<1x>hello"))},
   };
   return kSamples;
@@ -236,6 +267,35 @@ TEST_F(NewDecoders, KeyLines) {
        {"Syslog Message", "  Priority:                 <34>", "    Facility:               4  security/authorization",
         "    Severity:               2  critical",
         "  Message:                  Oct 11 22:14:15 mymachine su: 'su root' failed"}},
+      {"lldp",
+       {"Link Layer Discovery Protocol", "  TLV type:                 1  chassis ID",
+        "    Chassis ID subtype:     4  MAC address", "    Chassis ID:             00:11:22:33:44:55",
+        "    Port ID subtype:        5  interface name", "    Port ID:                ge-0",
+        "    Time to live (s):       120", "    System name:            switch",
+        "    Capabilities:           0x0014  bridge  router", "    Enabled:                0x0004  bridge",
+        "    Address subtype:        1  IPv4", "    Address:                10.0.0.1",
+        "    Interface number:       3", "    Organization code:      0x0080C2  IEEE 802.1",
+        "    Port VLAN ID:           100", "  TLV type:                 0  end of LLDPDU"}},
+      {"eap",
+       {"802.1X Authentication", "  Type:                     0  EAP packet", "Extensible Authentication Protocol",
+        "  Code:                     2  response", "  Type:                     1  identity",
+        "  Identity:                 alice"}},
+      {"eapolkey",
+       {"  Type:                     3  key", "EAPOL Key", "  Descriptor type:          2  802.11 (RSN)",
+        "  Key information:          0x008A", "    Key ACK:                1", "    Key type:               1  pairwise",
+        "    Descriptor version:     2  HMAC-SHA1 and AES key wrap", "  Key length:               16",
+        "  Replay counter:           1", "  Key data length:          0"}},
+      {"radius",
+       {"RADIUS", "  Code:                     1  Access-Request", "  Length:                   78",
+        "  Attribute:                1  User-Name", "    Value:                  alice",
+        "  Attribute:                4  NAS-IP-Address", "    Value:                  10.0.0.1",
+        "  Attribute:                6  Service-Type", "    Value:                  2  Framed",
+        "  Attribute:                61  NAS-Port-Type", "    Value:                  15  Ethernet",
+        "  Attribute:                26  Vendor-Specific", "    Vendor ID:              9  Cisco",
+        "  Attribute:                80  Message-Authenticator",
+        "    Value:                  0xBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBB",
+        "  Attribute:                255", "    Value:                  0x00"}},
+      {"radiusbad", {"  Code:                     2  Access-Accept", "  Malformed attribute"}},
       {"syslognopri", {"Syslog Message", "  Message:                  <1x>hello"}},
   };
   for (const auto& c : cases) {
