@@ -194,6 +194,16 @@ const std::vector<SNamedFrame>& Samples() {
                               "50 12 " + std::string(32, 'b') +
                               "ff 03 00")},
       {"radiusbad", UdpFrame(40002, 1812, "02 01 0018 " + std::string(32, 'c') + "12 09 6f6b")},
+      // SNMPv2c get-response: a string, time ticks, an address under a multi-byte arc and
+      // an unsigned counter that needs five bytes.
+      {"snmp", UdpFrame(161, 40003,
+                        "3063 020101 04067075626c6963"
+                        "a256 02021234 020100 020100 304a"
+                        "3011 06082b06010201010100 04054c696e7578"
+                        "300f 06082b06010201010300 430301e240"
+                        "3011 06092b060104018237 0100 40040a000001"
+                        "3011 06082b06010201020200 410500ffffffff")},
+      {"snmpbad", UdpFrame(40003, 161, "3003 0401 00")},
       {"syslognopri", UdpFrame(40001, 514, TextHex("<1x>hello"))},
   };
   return kSamples;
@@ -296,6 +306,15 @@ TEST_F(NewDecoders, KeyLines) {
         "    Value:                  0xBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBB",
         "  Attribute:                255", "    Value:                  0x00"}},
       {"radiusbad", {"  Code:                     2  Access-Accept", "  Malformed attribute"}},
+      {"snmp",
+       {"Simple Network Management Protocol", "  Version:                  1  SNMPv2c",
+        "  Community:                public", "  PDU type:                 0xA2  get-response",
+        "  Request ID:               4660", "  Error status:             0  noError", "  Variable binding 1",
+        "    Object:                 1.3.6.1.2.1.1.1.0", "    Value:                  Linux  octet string",
+        "    Value:                  123456  timeticks", "    Object:                 1.3.6.1.4.1.311.1.0",
+        "    Value:                  10.0.0.1  IP address", "    Value:                  4294967295  counter32",
+        "  Variable binding 4"}},
+      {"snmpbad", {"Simple Network Management Protocol", "  Malformed message"}},
       {"syslognopri", {"Syslog Message", "  Message:                  <1x>hello"}},
   };
   for (const auto& c : cases) {
