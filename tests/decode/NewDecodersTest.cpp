@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -204,6 +205,17 @@ const std::vector<SNamedFrame>& Samples() {
                         "3011 06092b060104018237 0100 40040a000001"
                         "3011 06082b06010201020200 410500ffffffff")},
       {"snmpbad", UdpFrame(40003, 161, "3003 0401 00")},
+      // BGP OPEN with capabilities and a KEEPALIVE in one segment, then an UPDATE.
+      {"bgpopen", TcpFrame(179, 50000,
+                           "ffffffffffffffffffffffffffffffff 002d 01 04 fde9 00b4 0a000001 10"
+                           "020e 01040001 0001 0200 41040000fde9"
+                           "ffffffffffffffffffffffffffffffff 0013 04")},
+      {"bgpupdate", TcpFrame(50000, 179,
+                             "ffffffffffffffffffffffffffffffff 0047 02 0003 0cac10 0026"
+                             "40010100 40020a020200 00fde90000fdea 4003040a000001"
+                             "8004040000 0064 c00804fde90064"
+                             "100a01 18c0a801")},
+      {"bgpbadprefix", TcpFrame(50000, 179, "ffffffffffffffffffffffffffffffff 001b 02 0000 0000 21 0a0000")},
       {"syslognopri", UdpFrame(40001, 514, TextHex("<1x>hello"))},
   };
   return kSamples;
@@ -315,6 +327,22 @@ TEST_F(NewDecoders, KeyLines) {
         "    Value:                  10.0.0.1  IP address", "    Value:                  4294967295  counter32",
         "  Variable binding 4"}},
       {"snmpbad", {"Simple Network Management Protocol", "  Malformed message"}},
+      {"bgpopen",
+       {"Border Gateway Protocol", "  Type:                     1  OPEN", "  My AS:                    65001",
+        "  Hold time (s):            180", "  BGP identifier:           10.0.0.1",
+        "  Capability:               1  multiprotocol extensions", "    AFI:                    1  IPv4",
+        "    SAFI:                   1  unicast", "  Capability:               2  route refresh",
+        "  Capability:               65  4-octet AS number", "    AS number:              65001",
+        "  Type:                     4  KEEPALIVE"}},
+      {"bgpupdate",
+       {"  Type:                     2  UPDATE", "  Withdrawn route:          172.16.0.0/12",
+        "  Path attributes length:   38", "  Path attribute:           1  ORIGIN", "    Origin:                 0  IGP",
+        "  Path attribute:           2  AS_PATH", "    Flags:                  0x40  transitive",
+        "    Segment type:           2  AS_SEQUENCE", "    AS:                     65001", "    AS:                     65002",
+        "    Next hop:               10.0.0.1", "    Flags:                  0x80  optional",
+        "    MED:                    100", "    Community:              65001:100",
+        "  NLRI prefix:              10.1.0.0/16", "  NLRI prefix:              192.168.1.0/24"}},
+      {"bgpbadprefix", {"  Type:                     2  UPDATE", "  NLRI prefix:              malformed prefix"}},
       {"syslognopri", {"Syslog Message", "  Message:                  <1x>hello"}},
   };
   for (const auto& c : cases) {
@@ -328,9 +356,10 @@ TEST_F(NewDecoders, KeyLines) {
   }
 }
 
-// Every cut and every slice of every sample decodes without error and without reading
-// outside the bytes present (the sanitizer build checks the reads).
-TEST_F(NewDecoders, EveryTruncationDecodes) {
+// Every cut, every slice and random damage of every sample decode without error and
+// without reading outside the bytes present (the sanitizer build checks the reads).
+TEST_F(NewDecoders, EveryCutOrDamagedSampleDecodes) {
+  std::mt19937 random(2026);
   for (const SNamedFrame& sample : Samples()) {
     const Bytes& frame = sample.m_Frame;
     for (size_t length = 0; length <= frame.size(); ++length) {
@@ -342,6 +371,16 @@ TEST_F(NewDecoders, EveryTruncationDecodes) {
       sliced.nPacketLength = UInt16(frame.size());
       sLib->Text(sliced, kDecodeOptionByteRanges, kDecodeTextPlain, &result);
       EXPECT_EQ(result, kDecodeNoErr) << sample.m_Name << " sliced to " << length;
+    }
+    // Damage after the Ethernet header, where the new decoders read.
+    for (int round = 0; round < 100; ++round) {
+      Bytes damaged = frame;
+      for (int i = 0, changes = 1 + int(random() % 4); i < changes; ++i) {
+        damaged[14 + random() % (damaged.size() - 14)] = UInt8(random());
+      }
+      DECODE_RESULT result = 1;
+      sLib->Text(Packet(damaged), kDecodeOptionByteRanges, kDecodeTextPlain, &result);
+      EXPECT_EQ(result, kDecodeNoErr) << sample.m_Name << " round " << round;
     }
   }
 }
