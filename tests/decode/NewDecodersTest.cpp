@@ -216,6 +216,24 @@ const std::vector<SNamedFrame>& Samples() {
                              "8004040000 0064 c00804fde90064"
                              "100a01 18c0a801")},
       {"bgpbadprefix", TcpFrame(50000, 179, "ffffffffffffffffffffffffffffffff 001b 02 0000 0000 21 0a0000")},
+      // OSPF hello with one neighbor, and an update carrying one router LSA.
+      {"ospfhello", Ip4Frame(89,
+                             Hex("02 01 0030 0a000001 00000000 0000 0000 0000000000000000"
+                                 "ffffff00 000a 02 01 00000028 0a000001 00000000 0a000002"),
+                             -1, {"01005e000005", "665544332211", "0a000001", "e0000005"})},
+      {"ospfupdate", Ip4Frame(89,
+                              Hex("02 04 0040 0a000001 00000000 0000 0000 0000000000000000 00000001"
+                                  "0001 22 01 0a000001 0a000001 80000001 abcd 0024"
+                                  "0000 0001 0a000000 ffffff00 03 00 000a"),
+                              -1, {"01005e000005", "665544332211", "0a000001", "e0000005"})},
+      // SCTP INIT and a padded DATA chunk, then a SACK; and a chunk shorter than its header.
+      {"sctp", Ip4Frame(132,
+                        Hex("1388 960c 00000000 12345678"
+                            "01 00 0014 11223344 00010000 000a 000a 00000001"
+                            "00 03 0013 00000001 0000 0000 0000003c 616263 00"),
+                        -1)},
+      {"sctpsack", Ip4Frame(132, Hex("960c 1388 11223344 00000000 03 00 0010 00000001 00010000 0000 0000"), -1)},
+      {"sctpbad", Ip4Frame(132, Hex("960c 1388 11223344 00000000 03 00 0002 0000"), -1)},
       {"syslognopri", UdpFrame(40001, 514, TextHex("<1x>hello"))},
   };
   return kSamples;
@@ -343,6 +361,25 @@ TEST_F(NewDecoders, KeyLines) {
         "    MED:                    100", "    Community:              65001:100",
         "  NLRI prefix:              10.1.0.0/16", "  NLRI prefix:              192.168.1.0/24"}},
       {"bgpbadprefix", {"  Type:                     2  UPDATE", "  NLRI prefix:              malformed prefix"}},
+      {"ospfhello",
+       {"Open Shortest Path First", "  Version:                  2", "  Message type:             1  hello",
+        "  Router ID:                10.0.0.1", "  Area ID:                  0.0.0.0  backbone",
+        "  Authentication type:      0  none", "  Network mask:             255.255.255.0",
+        "  Hello interval (s):       10", "  Options:                  0x02  E", "  Dead interval (s):        40",
+        "  Designated router:        10.0.0.1", "  Active neighbor:          10.0.0.2"}},
+      {"ospfupdate",
+       {"  Message type:             4  link state update", "  Number of LSAs:           1", "  LSA 1",
+        "    LS type:                1  router", "    Advertising router:     10.0.0.1",
+        "    Sequence number:        0x80000001", "    Length:                 36", "    LSA data:"}},
+      {"sctp",
+       {"Stream Control Transmission Protocol", "  Destination port:         38412",
+        "  Chunk type:               1  INIT", "    Initiate tag:           0x11223344",
+        "    Receiver window:        65536", "    Outbound streams:       10", "    Initial TSN:            1",
+        "  Chunk type:               0  DATA", "    Chunk flags:            0x03  beginning  ending",
+        "    Chunk length:           19", "    Payload protocol ID:    60  NGAP", "    Padding:                0x00"}},
+      {"sctpsack",
+       {"  Chunk type:               3  SACK", "    Cumulative TSN ACK:     1", "    Gap ACK blocks:         0"}},
+      {"sctpbad", {"  Checksum (CRC32c):        0x00000000", "  Malformed chunk"}},
       {"syslognopri", {"Syslog Message", "  Message:                  <1x>hello"}},
   };
   for (const auto& c : cases) {
