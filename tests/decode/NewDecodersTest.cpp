@@ -234,6 +234,13 @@ const std::vector<SNamedFrame>& Samples() {
                         -1)},
       {"sctpsack", Ip4Frame(132, Hex("960c 1388 11223344 00000000 03 00 0010 00000001 00010000 0000 0000"), -1)},
       {"sctpbad", Ip4Frame(132, Hex("960c 1388 11223344 00000000 03 00 0002 0000"), -1)},
+      // QUIC: an Initial and a Handshake packet in one datagram; version negotiation; a
+      // short-header packet.
+      {"quic", UdpFrame(50002, 443,
+                        "c3 00000001 08 0102030405060708 08 1112131415161718 00 4014" + std::string(40, 'a') +
+                            "e3 00000001 08 0102030405060708 08 1112131415161718 05" + std::string(10, 'b'))},
+      {"quicvn", UdpFrame(443, 50002, "80 00000000 08 1112131415161718 08 0102030405060708 00000001 6b3343cf")},
+      {"quicshort", UdpFrame(443, 50002, "41 0102030405060708" + std::string(20, 'c'))},
       {"syslognopri", UdpFrame(40001, 514, TextHex("<1x>hello"))},
   };
   return kSamples;
@@ -380,6 +387,17 @@ TEST_F(NewDecoders, KeyLines) {
       {"sctpsack",
        {"  Chunk type:               3  SACK", "    Cumulative TSN ACK:     1", "    Gap ACK blocks:         0"}},
       {"sctpbad", {"  Checksum (CRC32c):        0x00000000", "  Malformed chunk"}},
+      {"quic",
+       {"QUIC", "    Header form:            1  long", "    Packet type:            0", "  Initial packet",
+        "  Version:                  0x00000001  QUIC version 1", "  DCID length:              8",
+        "  Destination CID:          0x0102030405060708", "  Source CID:               0x1112131415161718",
+        "    Token length:           0", "    Length:                 20", "    Protected payload:",
+        "  Handshake packet", "    Length:                 5"}},
+      {"quicvn",
+       {"  Version:                  0x00000000  version negotiation",
+        "  Supported version:        0x00000001  QUIC version 1",
+        "  Supported version:        0x6B3343CF  QUIC version 2"}},
+      {"quicshort", {"QUIC", "    Header form:            0  short", "  Protected packet:"}},
       {"syslognopri", {"Syslog Message", "  Message:                  <1x>hello"}},
   };
   for (const auto& c : cases) {
