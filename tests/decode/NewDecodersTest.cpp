@@ -241,6 +241,13 @@ const std::vector<SNamedFrame>& Samples() {
                             "e3 00000001 08 0102030405060708 08 1112131415161718 05" + std::string(10, 'b'))},
       {"quicvn", UdpFrame(443, 50002, "80 00000000 08 1112131415161718 08 0102030405060708 00000001 6b3343cf")},
       {"quicshort", UdpFrame(443, 50002, "41 0102030405060708" + std::string(20, 'c'))},
+      // LDAP simple bind and a search in one segment; a search entry and the search result.
+      {"ldap", TcpFrame(50003, 389,
+                        "302c 020101 6027 020103 041a636e3d61646d696e2c64633d6578616d706c652c64633d636f6d8006736563726574"
+                        "3036 020102 6331 041164633d6578616d706c652c64633d636f6d0a0102 0a0100 020100 020100 010100 870b6f626a656374436c6173733000")},
+      {"ldapresult", TcpFrame(389, 50003,
+                              "3032 020102 642d 041a636e3d61646d696e2c64633d6578616d706c652c64633d636f6d300f 300d 0402636e3107 040561646d696e"
+                              "300c 020102 6507 0a0100 0400 0400")},
       {"syslognopri", UdpFrame(40001, 514, TextHex("<1x>hello"))},
   };
   return kSamples;
@@ -398,6 +405,17 @@ TEST_F(NewDecoders, KeyLines) {
         "  Supported version:        0x00000001  QUIC version 1",
         "  Supported version:        0x6B3343CF  QUIC version 2"}},
       {"quicshort", {"QUIC", "    Header form:            0  short", "  Protected packet:"}},
+      {"ldap",
+       {"Lightweight Directory Access Protocol", "  Message ID:               1",
+        "  Operation:                0x60  bindRequest", "  Version:                  3",
+        "  Name:                     cn=admin,dc=example,dc=com", "  Authentication:           simple",
+        "  Password length:          6", "  Operation:                0x63  searchRequest",
+        "  Base object:              dc=example,dc=com", "  Scope:                    2  whole subtree",
+        "  Types only:               0  false"}},
+      {"ldapresult",
+       {"  Operation:                0x64  searchResEntry", "  Object name:              cn=admin,dc=example,dc=com",
+        "  Attribute:                cn", "    Value:                  admin",
+        "  Operation:                0x65  searchResDone", "  Result code:              0  success"}},
       {"syslognopri", {"Syslog Message", "  Message:                  <1x>hello"}},
   };
   for (const auto& c : cases) {
