@@ -248,6 +248,10 @@ const std::vector<SNamedFrame>& Samples() {
       {"ldapresult", TcpFrame(389, 50003,
                               "3032 020102 642d 041a636e3d61646d696e2c64633d6578616d706c652c64633d636f6d300f 300d 0402636e3107 040561646d696e"
                               "300c 020102 6507 0a0100 0400 0400")},
+      // Kerberos AS-REQ with a PAC request, and the KDC's answer that pre-authentication is
+      // required (over TCP, with its record length).
+      {"krbasreq", UdpFrame(50004, 88, "6a819c308199a103020105a20302010aa3133011300fa10402020080a207040530030101ffa4783076a00703050040810010a1123010a003020101a10930071b05616c696365a20d1b0b4558414d504c452e434f4da320301ea003020102a11730151b066b72627467741b0b4558414d504c452e434f4da511180f32303337303931333032343830355aa706020412345678a80b3009020112020111020117")},
+      {"krberror", TcpFrame(88, 50004, "000000627e60305ea003020105a10302011ea411180f32303236303130313030303030305aa503020100a603020119a90d1b0b4558414d504c452e434f4daa20301ea003020102a11730151b066b72627467741b0b4558414d504c452e434f4dac0404020001")},
       {"syslognopri", UdpFrame(40001, 514, TextHex("<1x>hello"))},
   };
   return kSamples;
@@ -416,6 +420,18 @@ TEST_F(NewDecoders, KeyLines) {
        {"  Operation:                0x64  searchResEntry", "  Object name:              cn=admin,dc=example,dc=com",
         "  Attribute:                cn", "    Value:                  admin",
         "  Operation:                0x65  searchResDone", "  Result code:              0  success"}},
+      {"krbasreq",
+       {"Kerberos", "  Message:                  0x6A  AS-REQ", "  Version:                  5",
+        "  Message type:             10  AS-REQ", "  PA-DATA type:             128  PA-PAC-REQUEST",
+        "  KDC options:              0x40810010", "  Client name", "    Name type:              1  principal",
+        "    Name:                   alice", "  Realm:                    EXAMPLE.COM",
+        "    Name:                   krbtgt", "    Name:                   EXAMPLE.COM",
+        "  Till:                     20370913024805Z", "  Nonce:                    305419896",
+        "  Encryption type:          18  aes256-cts-hmac-sha1-96", "  Encryption type:          23  rc4-hmac"}},
+      {"krberror",
+       {"  Record length:            98", "  Message:                  0x7E  KRB-ERROR",
+        "  Server time:              20260101000000Z", "  Error code:               25  KDC_ERR_PREAUTH_REQUIRED",
+        "  Realm:                    EXAMPLE.COM", "  Server name"}},
       {"syslognopri", {"Syslog Message", "  Message:                  <1x>hello"}},
   };
   for (const auto& c : cases) {
