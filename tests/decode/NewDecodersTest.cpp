@@ -252,6 +252,12 @@ const std::vector<SNamedFrame>& Samples() {
       // required (over TCP, with its record length).
       {"krbasreq", UdpFrame(50004, 88, "6a819c308199a103020105a20302010aa3133011300fa10402020080a207040530030101ffa4783076a00703050040810010a1123010a003020101a10930071b05616c696365a20d1b0b4558414d504c452e434f4da320301ea003020102a11730151b066b72627467741b0b4558414d504c452e434f4da511180f32303337303931333032343830355aa706020412345678a80b3009020112020111020117")},
       {"krberror", TcpFrame(88, 50004, "000000627e60305ea003020105a10302011ea411180f32303236303130313030303030305aa503020100a603020119a90d1b0b4558414d504c452e434f4daa20301ea003020102a11730151b066b72627467741b0b4558414d504c452e434f4dac0404020001")},
+      // SMB2 session setup response asking for more processing, behind the session header.
+      {"smb2", TcpFrame(445, 50005, "00000048 fe534d42 4000 0000 160000c0 0100 0100 01000000 00000000 0200000000000000 feff0000 00000000 0100000000040000 00000000000000000000000000000000 0900 0000 4800 0000")},
+      // CDP from a switch, in 802.3 with SNAP.
+      {"cdp", EtherFrame(67, Hex("aaaa03 00000c 2000 02 b4 00000001000a537769746368 0002001100000001 0101cc 0004 0a000001 000300094769302f31 0004000800000028 000a00060064 000b000501"), {"01000ccccccc", "665544332211", "", ""})},
+      // NTP control: the response to a read of the system variables.
+      {"ntpcontrol", UdpFrame(123, 50006, "16 82 0001 0615 0000 0000 0033 76657273696f6e3d226e74706420342e322e38703135222c0d0a73797374656d3d224c696e7578222c207374726174756d3d32 00")},
       {"syslognopri", UdpFrame(40001, 514, TextHex("<1x>hello"))},
   };
   return kSamples;
@@ -432,6 +438,22 @@ TEST_F(NewDecoders, KeyLines) {
        {"  Record length:            98", "  Message:                  0x7E  KRB-ERROR",
         "  Server time:              20260101000000Z", "  Error code:               25  KDC_ERR_PREAUTH_REQUIRED",
         "  Realm:                    EXAMPLE.COM", "  Server name"}},
+      {"smb2",
+       {"NetBIOS Session Service", "  Length:                   72", "SMB2 Header",
+        "  Protocol ID:              0xFE534D42", "  Header length:            64",
+        "  NT status:                0xC0000016  STATUS_MORE_PROCESSING_REQUIRED",
+        "  Command:                  1  SESSION_SETUP", "  Flags:                    0x00000001  response",
+        "  Message ID:               2", "  Process ID:               65534",
+        "  Session ID:               0x0000040000000001", "SMB2 Body"}},
+      {"cdp",
+       {"Cisco Discovery Protocol", "  Time to live (s):         180", "  TLV type:                 0x0001  device ID",
+        "    Value:                  Switch", "    Number of addresses:    1", "    Address:                10.0.0.1",
+        "    Value:                  Gi0/1", "    Capabilities:           0x00000028  switch  IGMP capable",
+        "    Native VLAN:            100", "    Duplex:                 1  full"}},
+      {"ntpcontrol",
+       {"Network Time Protocol", "  Mode:                     6  control message", "  Response:                 1  response",
+        "  Opcode:                   2  read variables", "  Count:                    51", "  Variables",
+        "    version=\"ntpd 4.2.8p15\",", "    system=\"Linux\", stratum=2"}},
       {"syslognopri", {"Syslog Message", "  Message:                  <1x>hello"}},
   };
   for (const auto& c : cases) {
