@@ -258,6 +258,11 @@ const std::vector<SNamedFrame>& Samples() {
       {"cdp", EtherFrame(67, Hex("aaaa03 00000c 2000 02 b4 00000001000a537769746368 0002001100000001 0101cc 0004 0a000001 000300094769302f31 0004000800000028 000a00060064 000b000501"), {"01000ccccccc", "665544332211", "", ""})},
       // NTP control: the response to a read of the system variables.
       {"ntpcontrol", UdpFrame(123, 50006, "16 82 0001 0615 0000 0000 0033 76657273696f6e3d226e74706420342e322e38703135222c0d0a73797374656d3d224c696e7578222c207374726174756d3d32 00")},
+      // RTP with PCMA audio; RTP with a header extension, marker and padding; an RTCP sender
+      // report with one report block and a source description.
+      {"rtp", UdpFrame(5004, 5004, "80 08 04d2 000000a0 12345678d5d5d5d5d5d5d5d5d5d5d5d5d5d5d5d5d5d5d5d5")},
+      {"rtpext", UdpFrame(5004, 5004, "b0 e0 0002 00000140 12345678 bede 0001 10ff0000aaaaaaaaaaaaaaaa000003")},
+      {"rtcp", UdpFrame(5005, 5005, "81 c8 000c 12345678 e9c0f000 00000000 00000140 0000000a 00000640 87654321 05 000003 00000100 00000010 e9c0f000 00000020 81 ca 0005 12345678 010a616c69636540686f737400 000000")},
       {"syslognopri", UdpFrame(40001, 514, TextHex("<1x>hello"))},
   };
   return kSamples;
@@ -454,6 +459,19 @@ TEST_F(NewDecoders, KeyLines) {
        {"Network Time Protocol", "  Mode:                     6  control message", "  Response:                 1  response",
         "  Opcode:                   2  read variables", "  Count:                    51", "  Variables",
         "    version=\"ntpd 4.2.8p15\",", "    system=\"Linux\", stratum=2"}},
+      {"rtp",
+       {"Real-time Transport Protocol", "  Version:                  2", "  Payload type:             8  PCMA",
+        "  Sequence number:          1234", "  SSRC:                     0x12345678", "  Payload:"}},
+      {"rtpext",
+       {"  Extension:                1", "  Marker:                   1", "  Payload type:             96  dynamic",
+        "  Extension profile:        0xBEDE", "  Extension data:           0x10FF0000",
+        "  Padding:                  0x000003"}},
+      {"rtcp",
+       {"Real-time Transport Control Protocol", "  Packet type:              200  sender report",
+        "  Length (32-bit words):    12", "  Sender packet count:      10", "  Report block 1",
+        "    SSRC:                   0x87654321", "    Fraction lost (/256):   5", "    Cumulative lost:        3",
+        "  Packet type:              202  source description", "  Item:                     1  CNAME",
+        "    Text:                   alice@host"}},
       {"syslognopri", {"Syslog Message", "  Message:                  <1x>hello"}},
   };
   for (const auto& c : cases) {
