@@ -485,6 +485,166 @@ TEST_F(NewDecoders, KeyLines) {
   }
 }
 
+// The whole decode of a few representative frames, every layer and line as shown.
+TEST_F(NewDecoders, WholeTextOfRepresentativeFrames) {
+  struct {
+    const char* sample;
+    const char* text;
+  } cases[] = {
+      {"lldp", R"(Packet Info
+  Time:                     11:05:37.250000 04/10/2024
+  Frame length:             76
+  Flags:                    0x00
+Ethernet Type 2
+  Destination:              01:80:C2:00:00:0E  multicast
+  Source:                   66:55:44:33:22:11
+  Type:                     0x88CC  LLDP
+Link Layer Discovery Protocol
+  TLV type:                 1  chassis ID
+    TLV length:             7
+    Chassis ID subtype:     4  MAC address
+    Chassis ID:             00:11:22:33:44:55
+  TLV type:                 2  port ID
+    TLV length:             5
+    Port ID subtype:        5  interface name
+    Port ID:                ge-0
+  TLV type:                 3  time to live
+    TLV length:             2
+    Time to live (s):       120
+  TLV type:                 5  system name
+    TLV length:             6
+    System name:            switch
+  TLV type:                 7  system capabilities
+    TLV length:             4
+    Capabilities:           0x0014  bridge  router
+    Enabled:                0x0004  bridge
+  TLV type:                 8  management address
+    TLV length:             12
+    Address length:         5
+    Address subtype:        1  IPv4
+    Address:                10.0.0.1
+    Interface subtype:      2  ifIndex
+    Interface number:       3
+    OID length:             0
+  TLV type:                 127  organization specific
+    TLV length:             6
+    Organization code:      0x0080C2  IEEE 802.1
+    Subtype:                1
+    Port VLAN ID:           100
+  TLV type:                 0  end of LLDPDU
+    TLV length:             0
+Frame Check Sequence
+  FCS:                      0x1EE5F0F4  correct)"},
+      {"radius", R"(Packet Info
+  Time:                     11:05:37.250000 04/10/2024
+  Frame length:             124
+  Flags:                    0x00
+Ethernet Type 2
+  Destination:              00:11:22:33:AA:BB
+  Source:                   66:55:44:33:22:11
+  Type:                     0x0800  IPv4
+Internet Protocol Version 4
+  Version:                  4
+  Header length:            5  (20-byte header)
+  DSCP:                     0  default
+  ECN:                      0  not ECN-capable
+  Total length:             106
+  Identification:           0x1C46
+  Flags:                    0x02  don't fragment
+  Fragment offset:          0
+  Time to live:             64
+  Protocol:                 17  UDP
+  Header checksum:          0x0A3B
+  Source:                   10.0.0.1
+  Destination:              10.0.0.2
+User Datagram Protocol
+  Source port:              40002
+  Destination port:         1812  radius
+  Length:                   86
+  Checksum:                 0xC5E6
+RADIUS
+  Code:                     1  Access-Request
+  Identifier:               42
+  Length:                   78
+  Authenticator:            0xAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA
+  Attribute:                1  User-Name
+    Length:                 7
+    Value:                  alice
+  Attribute:                4  NAS-IP-Address
+    Length:                 6
+    Value:                  10.0.0.1
+  Attribute:                6  Service-Type
+    Length:                 6
+    Value:                  2  Framed
+  Attribute:                61  NAS-Port-Type
+    Length:                 6
+    Value:                  15  Ethernet
+  Attribute:                26  Vendor-Specific
+    Length:                 12
+    Vendor ID:              9  Cisco
+    Value:                  0x010661626364
+  Attribute:                80  Message-Authenticator
+    Length:                 18
+    Value:                  0xBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBB
+  Attribute:                255
+    Length:                 3
+    Value:                  0x00
+Frame Check Sequence
+  FCS:                      0x84761E5D  correct)"},
+      {"snmp", R"(Packet Info
+  Time:                     11:05:37.250000 04/10/2024
+  Frame length:             147
+  Flags:                    0x00
+Ethernet Type 2
+  Destination:              00:11:22:33:AA:BB
+  Source:                   66:55:44:33:22:11
+  Type:                     0x0800  IPv4
+Internet Protocol Version 4
+  Version:                  4
+  Header length:            5  (20-byte header)
+  DSCP:                     0  default
+  ECN:                      0  not ECN-capable
+  Total length:             129
+  Identification:           0x1C46
+  Flags:                    0x02  don't fragment
+  Fragment offset:          0
+  Time to live:             64
+  Protocol:                 17  UDP
+  Header checksum:          0x0A24
+  Source:                   10.0.0.1
+  Destination:              10.0.0.2
+User Datagram Protocol
+  Source port:              161  snmp
+  Destination port:         40003
+  Length:                   109
+  Checksum:                 0x6C35
+Simple Network Management Protocol
+  Version:                  1  SNMPv2c
+  Community:                public
+  PDU type:                 0xA2  get-response
+  Request ID:               4660
+  Error status:             0  noError
+  Error index:              0
+  Variable binding 1
+    Object:                 1.3.6.1.2.1.1.1.0
+    Value:                  Linux  octet string
+  Variable binding 2
+    Object:                 1.3.6.1.2.1.1.3.0
+    Value:                  123456  timeticks
+  Variable binding 3
+    Object:                 1.3.6.1.4.1.311.1.0
+    Value:                  10.0.0.1  IP address
+  Variable binding 4
+    Object:                 1.3.6.1.2.1.2.2.0
+    Value:                  4294967295  counter32
+Frame Check Sequence
+  FCS:                      0xA1829B6F  correct)"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Text(Sample(c.sample)), c.text) << c.sample;
+  }
+}
+
 // Every cut, every slice and random damage of every sample decode without error and
 // without reading outside the bytes present (the sanitizer build checks the reads).
 TEST_F(NewDecoders, EveryCutOrDamagedSampleDecodes) {
