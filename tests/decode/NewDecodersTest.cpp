@@ -137,11 +137,15 @@ const std::vector<SNamedFrame>& Samples() {
   static const std::vector<SNamedFrame> kSamples = {
       // TLS client hello offering h2 and http/1.1.
       {"alpn", TcpFrame(51001, 443,
-                        "16 0301 0049"
-                        "01 000045 0303 " + std::string(64, '1') + " 00 0002 1301 0100"
-                        "001a"
+                        "16 0301 008b"
+                        "01 000087 0303 " + std::string(64, '1') + " 00 0002 1301 0100"
+                        "005c"
                         "0010 000e 000c 02 6832 08 687474702f312e31"
-                        "000a 0004 0002 001d")},
+                        "000a 0004 0002 001d"
+                        "000d 0008 0006 0403 0804 0401"
+                        "0033 0026 0024 001d 0020" + std::string(64, '5') +
+                        "002d 0002 01 01"
+                        "000b 0002 01 00")},
       // Multicast DNS question for HTTP services, unicast response requested.
       {"mdns", UdpFrame(5353, 5353,
                         "0000 0000 0001 0000 0000 0000"
@@ -315,7 +319,12 @@ TEST_F(NewDecoders, KeyLines) {
         "    ALPN length:            12", "    ALPN protocol:          h2",
         "    ALPN protocol:          http/1.1",
         "    Extension:              0x000A  supported groups",
-        "    Group:                  0x001D  x25519"}},
+        "    Group:                  0x001D  x25519",
+        "    Signature algorithm:    0x0403  ecdsa_secp256r1_sha256",
+        "    Signature algorithm:    0x0804  rsa_pss_rsae_sha256",
+        "    Extension:              0x0033  key share", "    Key exchange length:    32",
+        "    Key exchange:           0x5555555555555555555555555555555555555555555555555555555555555555",
+        "    Item:                   1  psk_dhe_ke", "    Item:                   0  uncompressed"}},
       {"mdns",
        {"Multicast Domain Name System", "  Questions:                1",
         "    Name:                   _http._tcp.local"}},
