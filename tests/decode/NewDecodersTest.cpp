@@ -267,6 +267,10 @@ const std::vector<SNamedFrame>& Samples() {
       {"rtp", UdpFrame(5004, 5004, "80 08 04d2 000000a0 12345678d5d5d5d5d5d5d5d5d5d5d5d5d5d5d5d5d5d5d5d5")},
       {"rtpext", UdpFrame(5004, 5004, "b0 e0 0002 00000140 12345678 bede 0001 10ff0000aaaaaaaaaaaaaaaa000003")},
       {"rtcp", UdpFrame(5005, 5005, "81 c8 000c 12345678 e9c0f000 00000000 00000140 0000000a 00000640 87654321 05 000003 00000100 00000010 e9c0f000 00000020 81 ca 0005 12345678 010a616c69636540686f737400 000000")},
+      // Segments that continue messages of earlier segments.
+      {"sipbody", TcpFrame(5060, 40000, TextHex("a=rtpmap:0 PCMU/8000\r\n"))},
+      {"krbmore", TcpFrame(88, 50004, "0a0b0c0d0e0f10111213")},
+      {"smbmore", TcpFrame(445, 50005, "00000010 0102030405060708090a0b0c0d0e0f10")},
       {"syslognopri", UdpFrame(40001, 514, TextHex("<1x>hello"))},
   };
   return kSamples;
@@ -313,6 +317,7 @@ TEST_F(NewDecoders, KeyLines) {
   struct {
     const char* sample;
     std::vector<std::string> lines;
+    std::vector<std::string> absent = {};
   } cases[] = {
       {"alpn",
        {"    Extension:              0x0010  application layer protocol negotiation",
@@ -481,12 +486,18 @@ TEST_F(NewDecoders, KeyLines) {
         "    SSRC:                   0x87654321", "    Fraction lost (/256):   5", "    Cumulative lost:        3",
         "  Packet type:              202  source description", "  Item:                     1  CNAME",
         "    Text:                   alice@host"}},
+      {"sipbody", {"Session Initiation Protocol", "  Continuation or body data"}},
+      {"krbmore", {"  Data:"}, {"Kerberos"}},
+      {"smbmore", {"  Data:"}, {"NetBIOS Session Service"}},
       {"syslognopri", {"Syslog Message", "  Message:                  <1x>hello"}},
   };
   for (const auto& c : cases) {
     std::string text = Text(Sample(c.sample));
     for (const std::string& line : c.lines) {
       EXPECT_TRUE(Contains(text, line)) << c.sample << ": missing \"" << line << "\"\n" << text;
+    }
+    for (const std::string& line : c.absent) {
+      EXPECT_TRUE(!Contains(text, line)) << c.sample << ": unexpected \"" << line << "\"\n" << text;
     }
     EXPECT_EQ(text.find("incorrect"), std::string::npos) << c.sample << "\n" << text;
     EXPECT_TRUE(Contains(text, "  FCS:                      " + text.substr(text.rfind("0x"), 10) + "  correct"))
