@@ -208,6 +208,13 @@ const std::vector<SNamedFrame>& Samples() {
                         "300f 06082b06010201010300 430301e240"
                         "3011 06092b060104018237 0100 40040a000001"
                         "3011 06082b06010201020200 410500ffffffff")},
+      // SNMPv3 engine discovery (no authentication, reportable), and an encrypted request.
+      {"snmpv3", UdpFrame(40003, 161,
+                          "303e 020103 3011 020412345678 020300ffe3 040104 020103"
+                          "0410 300e 0400 020100 020100 0400 0400 0400"
+                          "3014 0400 0400 a00e 02040000abcd 020100 020100 3000")},
+      {"snmpv3priv", UdpFrame(40003, 161,
+                              "303b0201033011020412345679020300ffe30401070201030419301704058000000001020101020200c80403626f620400040004080102030405060708")},
       {"snmpbad", UdpFrame(40003, 161, "3003 0401 00")},
       // BGP OPEN with capabilities and a KEEPALIVE in one segment, then an UPDATE.
       {"bgpopen", TcpFrame(179, 50000,
@@ -387,6 +394,13 @@ TEST_F(NewDecoders, KeyLines) {
         "    Value:                  123456  timeticks", "    Object:                 1.3.6.1.4.1.311.1.0",
         "    Value:                  10.0.0.1  IP address", "    Value:                  4294967295  counter32",
         "  Variable binding 4"}},
+      {"snmpv3",
+       {"  Version:                  3  SNMPv3", "  Message ID:               305419896", "  Maximum size:             65507",
+        "  Flags:                    0x04  reportable", "  Security model:           3  user-based (USM)",
+        "  Engine boots:             0", "  PDU type:                 0xA0  get-request", "  Request ID:               43981"}},
+      {"snmpv3priv",
+       {"  Flags:                    0x07  authenticated  encrypted  reportable", "  Engine ID:                0x8000000001",
+        "  Engine time:              200", "  User name:                bob", "  Encrypted PDU"}},
       {"snmpbad", {"Simple Network Management Protocol", "  Malformed message"}},
       {"bgpopen",
        {"Border Gateway Protocol", "  Type:                     1  OPEN", "  My AS:                    65001",
