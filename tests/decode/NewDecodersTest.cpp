@@ -96,6 +96,15 @@ Bytes Ip4Frame(UInt8 protocol, Bytes transport, int checksumAt, const SAddrs& a 
   return EtherFrame(0x0800, ip, a);
 }
 
+// IPv6 from fe80::1 to ff02::5 around a payload without a checksum of its own.
+Bytes Ip6Frame(UInt8 nextHeader, const Bytes& payload) {
+  Bytes ip = Hex("60000000 0000 00 01 fe800000000000000000000000000001 ff020000000000000000000000000005");
+  Put16(ip, 4, UInt16(payload.size()));
+  ip[6] = nextHeader;
+  ip.insert(ip.end(), payload.begin(), payload.end());
+  return EtherFrame(0x86DD, ip, {"333300000005", "665544332211", "", ""});
+}
+
 Bytes UdpFrame(UInt16 src, UInt16 dst, const std::string& payloadHex, const SAddrs& a = {}) {
   Bytes payload = Hex(payloadHex);
   Bytes udp(8, 0);
@@ -237,6 +246,9 @@ const std::vector<SNamedFrame>& Samples() {
                                   "0001 22 01 0a000001 0a000001 80000001 abcd 0024"
                                   "0000 0001 0a000000 ffffff00 03 00 000a"),
                               -1, {"01005e000005", "665544332211", "0a000001", "e0000005"})},
+      // OSPFv3 hello over IPv6: the common header only.
+      {"ospfv3", Ip6Frame(89, Hex("03 01 0024 0a000001 00000000 0000 00 00"
+                                  "00000005 01 000013 000a 0028 00000000 00000000"))},
       // SCTP INIT and a padded DATA chunk, then a SACK; and a chunk shorter than its header.
       {"sctp", Ip4Frame(132,
                         Hex("1388 960c 00000000 12345678"
@@ -428,6 +440,10 @@ TEST_F(NewDecoders, KeyLines) {
        {"  Message type:             4  link state update", "  Number of LSAs:           1", "  LSA 1",
         "    LS type:                1  router", "    Advertising router:     10.0.0.1",
         "    Sequence number:        0x80000001", "    Length:                 36", "    LSA data:"}},
+      {"ospfv3",
+       {"Internet Protocol Version 6", "Open Shortest Path First", "  Version:                  3",
+        "  Message type:             1  hello", "  Instance ID:              0", "  Interface ID:             5",
+        "  Options:                  0x00000013", "  Dead interval (s):        40"}},
       {"sctp",
        {"Stream Control Transmission Protocol", "  Destination port:         38412",
         "  Chunk type:               1  INIT", "    Initiate tag:           0x11223344",
