@@ -155,6 +155,11 @@ const std::vector<SNamedFrame>& Samples() {
                         "0033 0026 0024 001d 0020" + std::string(64, '5') +
                         "002d 0002 01 01"
                         "000b 0002 01 00")},
+      // TLS 1.3 server hello: the selected version and the server's one key share.
+      {"serverhello", TcpFrame(443, 51001,
+                               "16 0303 005a 02 000056 0303 " + std::string(64, '7') + " 00 1301 00 002e"
+                               "002b 0002 0304"
+                               "0033 0024 001d 0020" + std::string(64, '9'))},
       // Multicast DNS question for HTTP services, unicast response requested.
       {"mdns", UdpFrame(5353, 5353,
                         "0000 0000 0001 0000 0000 0000"
@@ -349,6 +354,10 @@ TEST_F(NewDecoders, KeyLines) {
         "    Extension:              0x0033  key share", "    Key exchange length:    32",
         "    Key exchange:           0x5555555555555555555555555555555555555555555555555555555555555555",
         "    Item:                   1  psk_dhe_ke", "    Item:                   0  uncompressed"}},
+      {"serverhello",
+       {"    Handshake type:         2  server hello", "    Selected version:       0x0304  TLS 1.3",
+        "    Group:                  0x001D  x25519", "    Key exchange length:    32"},
+       {"    Key shares length:      36"}},
       {"mdns",
        {"Multicast Domain Name System", "  Questions:                1",
         "    Name:                   _http._tcp.local"}},
