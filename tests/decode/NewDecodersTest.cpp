@@ -295,6 +295,9 @@ const std::vector<SNamedFrame>& Samples() {
       {"sipbody", TcpFrame(5060, 40000, TextHex("a=rtpmap:0 PCMU/8000\r\n"))},
       {"krbmore", TcpFrame(88, 50004, "0a0b0c0d0e0f10111213")},
       {"smbmore", TcpFrame(445, 50005, "00000010 0102030405060708090a0b0c0d0e0f10")},
+      {"syslog5424", UdpFrame(40001, 514,
+                              TextHex("<165>1 2003-10-11T22:14:15.003Z mymachine.example.com evntslog - ID47 "
+                                      "[exampleSDID@32473 iut=\"3\" eventSource=\"Application\"] An application event"))},
       {"syslognopri", UdpFrame(40001, 514, TextHex("<1x>hello"))},
   };
   return kSamples;
@@ -528,6 +531,12 @@ TEST_F(NewDecoders, KeyLines) {
       {"sipbody", {"Session Initiation Protocol", "  Continuation or body data"}},
       {"krbmore", {"  Data:"}, {"Kerberos"}},
       {"smbmore", {"  Data:"}, {"NetBIOS Session Service"}},
+      {"syslog5424",
+       {"    Facility:               20  local4", "    Severity:               5  notice", "  Version:                  1",
+        "  Timestamp:                2003-10-11T22:14:15.003Z", "  Hostname:                 mymachine.example.com",
+        "  Application:              evntslog", "  Process ID:               -", "  Message ID:               ID47",
+        "  Structured data:          [exampleSDID@32473 iut=\"3\" eventSource=\"Application\"]",
+        "  Message:                  An application event"}},
       {"syslognopri", {"Syslog Message", "  Message:                  <1x>hello"}},
   };
   for (const auto& c : cases) {
