@@ -240,6 +240,8 @@ const std::vector<SNamedFrame>& Samples() {
                              "40010100 40020a020200 00fde90000fdea 4003040a000001"
                              "8004040000 0064 c00804fde90064"
                              "100a01 18c0a801")},
+      // UPDATE with IPv6 reachability in a multiprotocol attribute of extended length.
+      {"bgpmp", TcpFrame(50000, 179, "ffffffffffffffffffffffffffffffff003b020000002440010100900e001c0002011020010db8000000000000000000000001003020010db80001")},
       {"bgpbadprefix", TcpFrame(50000, 179, "ffffffffffffffffffffffffffffffff 001b 02 0000 0000 21 0a0000")},
       // OSPF hello with one neighbor, and an update carrying one router LSA.
       {"ospfhello", Ip4Frame(89,
@@ -441,6 +443,10 @@ TEST_F(NewDecoders, KeyLines) {
         "    Next hop:               10.0.0.1", "    Flags:                  0x80  optional",
         "    MED:                    100", "    Community:              65001:100",
         "  NLRI prefix:              10.1.0.0/16", "  NLRI prefix:              192.168.1.0/24"}},
+      {"bgpmp",
+       {"  Path attribute:           14  MP_REACH_NLRI", "    Flags:                  0x90  optional  extended length",
+        "    AFI:                    2  IPv6", "    SAFI:                   1  unicast", "    Next hop length:        16",
+        "    Reserved:               0", "    Prefix length:          48", "    Prefix:                 0x20010DB80001"}},
       {"bgpbadprefix", {"  Type:                     2  UPDATE", "  NLRI prefix:              malformed prefix"}},
       {"ospfhello",
        {"Open Shortest Path First", "  Version:                  2", "  Message type:             1  hello",
