@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "decode/DecodeLib.h"
+#include "foundation/XMLDoc.h"
+#include "foundation/XMLParser.h"
 #include "tests/decode/DecodeTestSupport.h"
 #include "tests/decode/StockSamples.h"
 
@@ -284,6 +286,9 @@ const std::vector<SNamedFrame>& Samples() {
       {"krberror", TcpFrame(88, 50004, "000000627e60305ea003020105a10302011ea411180f32303236303130313030303030305aa503020100a603020119a90d1b0b4558414d504c452e434f4daa20301ea003020102a11730151b066b72627467741b0b4558414d504c452e434f4dac0404020001")},
       // SMB2 session setup response asking for more processing, behind the session header.
       {"smb2", TcpFrame(445, 50005, "00000048 fe534d42 4000 0000 160000c0 0100 0100 01000000 00000000 0200000000000000 feff0000 00000000 0100000000040000 00000000000000000000000000000000 0900 0000 4800 0000")},
+      // SMB2 negotiation offering five dialects, and a tree connection to a share.
+      {"smb2negotiate", TcpFrame(50005, 445, "0000006efe534d4240000000000000000000010000000000000000000000000000000000feff00000000000000000000000000000000000000000000000000000000000024000500010000007f000000abababababababababababababababab000000000000000002021002000302031103")},
+      {"smb2tree", TcpFrame(50005, 445, "0000005efe534d4240000000000000000300010000000000000000000000000000000000feff00000000000000000000000000000000000000000000000000000000000009000000480016005c005c007300720076005c0073006800610072006500")},
       // CDP from a switch, in 802.3 with SNAP.
       {"cdp", EtherFrame(67, Hex("aaaa03 00000c 2000 02 b4 00000001000a537769746368 0002001100000001 0101cc 0004 0a000001 000300094769302f31 0004000800000028 000a00060064 000b000501"), {"01000ccccccc", "665544332211", "", ""})},
       // NTP control: the response to a read of the system variables.
@@ -512,6 +517,12 @@ TEST_F(NewDecoders, KeyLines) {
         "  Command:                  1  SESSION_SETUP", "  Flags:                    0x00000001  response",
         "  Message ID:               2", "  Process ID:               65534",
         "  Session ID:               0x0000040000000001", "SMB2 Body"}},
+      {"smb2negotiate",
+       {"  Command:                  0  NEGOTIATE", "  Dialect count:            5", "  Dialect:                  0x0202  SMB 2.0.2",
+        "  Dialect:                  0x0311  SMB 3.1.1"}},
+      {"smb2tree",
+       {"  Command:                  3  TREE_CONNECT", "  Path length:              22",
+        "  Path:                     \\\\srv\\share"}},
       {"cdp",
        {"Cisco Discovery Protocol", "  Time to live (s):         180", "  TLV type:                 0x0001  device ID",
         "    Value:                  Switch", "    Number of addresses:    1", "    Address:                10.0.0.1",
@@ -716,6 +727,26 @@ Frame Check Sequence
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Text(Sample(c.sample)), c.text) << c.sample;
+  }
+}
+
+// The XHTML of every sample parses (text with markup characters, such as SIP's
+// addresses in angle brackets, is escaped).
+TEST_F(NewDecoders, XhtmlOfEverySampleParses) {
+  for (const SNamedFrame& sample : Samples()) {
+    DECODE_RESULT result = 1;
+    std::string xhtml = sLib->Text(decodesamples::SamplePacket(sample.m_Frame), kDecodeOptionByteRanges,
+                                   kDecodeTextXHTML | kDecodeTextWithHeader | kDecodeTextWithFooter, &result);
+    ASSERT_EQ(result, kDecodeNoErr) << sample.m_Name;
+    if (sample.m_Name == "sip") {
+      EXPECT_NE(xhtml.find("From: &lt;sip:alice@example.com&gt;;tag=1928301774"), std::string::npos) << xhtml;
+    }
+    XXMLParser parser;
+    try {
+      delete parser.DoParse(xhtml.data(), long(xhtml.size()));
+    } catch (const XParseException& e) {
+      ADD_FAILURE() << sample.m_Name << ": XHTML line " << e.GetLine() << " column " << e.GetColumn();
+    }
   }
 }
 
