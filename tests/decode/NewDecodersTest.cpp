@@ -2,8 +2,6 @@
 // decoders: frames composed from the protocols' own byte layouts, wrapped in Ethernet,
 // IPv4 and UDP or TCP with correct checksums and frame check sequence.
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <random>
 #include <string>
