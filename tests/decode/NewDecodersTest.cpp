@@ -212,6 +212,11 @@ const std::vector<SNamedFrame>& Samples() {
                               "1a 0c 00000009 01 06 61626364"
                               "50 12 " + std::string(32, 'b') +
                               "ff 03 00")},
+      // Access-Request carrying an EAP identity response.
+      {"radiuseap", UdpFrame(40002, 1812, "01 2b 0039 " + std::string(32, 'd') +
+                                              "01 07 616c696365"
+                                              "4f 0c 02 00 000a 01 616c696365"
+                                              "50 12 " + std::string(32, 'e'))},
       {"radiusbad", UdpFrame(40002, 1812, "02 01 0018 " + std::string(32, 'c') + "12 09 6f6b")},
       // SNMPv2c get-response: a string, time ticks, an address under a multi-byte arc and
       // an unsigned counter that needs five bytes.
@@ -414,6 +419,10 @@ TEST_F(NewDecoders, KeyLines) {
         "  Attribute:                80  Message-Authenticator",
         "    Value:                  0xBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBB",
         "  Attribute:                255", "    Value:                  0x00"}},
+      {"radiuseap",
+       {"  Attribute:                79  EAP-Message", "    EAP code:               2  response",
+        "    EAP length:             10", "    EAP type:               1  identity", "    EAP identity:           alice",
+        "  Attribute:                80  Message-Authenticator"}},
       {"radiusbad", {"  Code:                     2  Access-Accept", "  Malformed attribute"}},
       {"snmp",
        {"Simple Network Management Protocol", "  Version:                  1  SNMPv2c",
