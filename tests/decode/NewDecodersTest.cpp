@@ -160,6 +160,8 @@ const std::vector<SNamedFrame>& Samples() {
                                "16 0303 005a 02 000056 0303 " + std::string(64, '7') + " 00 1301 00 002e"
                                "002b 0002 0304"
                                "0033 0024 001d 0020" + std::string(64, '9'))},
+      // TLS 1.2 certificate message with one certificate.
+      {"certificate", TcpFrame(443, 51001, "16030300b40b0000b00000ad0000aa3081a730818da00302010202020123300d06092a864886f70d01010b050030153113301106035504030c0a4578616d706c65204341301e170d3235303130313030303030305a170d3236303130313030303030305a3023310b3009060355040613025553311430120603550403130b6578616d706c652e636f6d3017300906072a8648ce3d0201030a00041111111111111111300a06082a8648ce3d0403020309002222222222222222")},
       // Multicast DNS question for HTTP services, unicast response requested.
       {"mdns", UdpFrame(5353, 5353,
                         "0000 0000 0001 0000 0000 0000"
@@ -371,6 +373,10 @@ TEST_F(NewDecoders, KeyLines) {
        {"    Handshake type:         2  server hello", "    Selected version:       0x0304  TLS 1.3",
         "    Group:                  0x001D  x25519", "    Key exchange length:    32"},
        {"    Key shares length:      36"}},
+      {"certificate",
+       {"    Handshake type:         11  certificate", "    Certificate length:     170",
+        "    Issuer common name:     Example CA", "    Not before:             250101000000Z",
+        "    Not after:              260101000000Z", "    Subject common name:    example.com"}},
       {"mdns",
        {"Multicast Domain Name System", "  Questions:                1",
         "    Name:                   _http._tcp.local"}},
