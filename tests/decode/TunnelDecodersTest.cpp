@@ -304,7 +304,7 @@ TEST_F(TunnelDecoders, KeyLinesOfEveryTunnel) {
         "    Option:                 10  COOKIE", "    Client cookie:          0x0102030405060708",
         "    Option:                 8  client subnet", "    Family:                 1  IPv4",
         "    Source prefix length:   24", "    Scope prefix length:    0",
-        "    Address prefix:         0xC00002", "    Option:                 11  TCP keepalive",
+        "    Address:                192.0.2.0", "    Option:                 11  TCP keepalive",
         "    Timeout (100 ms):       300", "    Option:                 12  padding",
         "    Padding (bytes):        4"}},
       {"dnsede",
