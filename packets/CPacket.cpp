@@ -742,10 +742,12 @@ bool CPacket::CalcPort(bool source, CMediaSpec& outSpec) const {
   switch (kPortFamilies[index]) {
     case 1000:
     case 2000: {
-      // The header must be whole before its fields are read, and its length at least the
-      // 20 bytes of a header without options.
+      // The header must be whole before its fields are read, of version 4 and its length
+      // at least the 20 bytes of a header without options; a fragment other than the first
+      // holds no transport header.
       const UInt32 h = (net[0] & 0x0Fu) * 4;
-      if (n < 20 || h < 20 || h > n || (BigEndian::Load16(net + 6) & 0x1FFF) != 0) {
+      if (n < 20 || (net[0] >> 4) != 4 || h < 20 || h > n ||
+          (BigEndian::Load16(net + 6) & 0x1FFF) != 0) {
         break;
       }
       const UInt8* payload = net + h;
@@ -766,7 +768,7 @@ bool CPacket::CalcPort(bool source, CMediaSpec& outSpec) const {
       break;
     }
     case 8300:
-      if (n >= (source ? 42 : 44) && (net[6] == 6 || net[6] == 17)) {
+      if (n >= (source ? 42 : 44) && (net[0] >> 4) == 6 && (net[6] == 6 || net[6] == 17)) {
         SetSpec(outSpec, kMediaSpecClass_Port, kMediaSpecType_IPPort, net + (source ? 40 : 42));
       }
       break;

@@ -86,19 +86,22 @@ def offset(text, variables, line):
 
 
 def parse_terms(words, variables, line):
-    """TERM [and TERM ...] where TERM is 'u8|u16|u32 OFF [& MASK] = VALUE' or
-    'bytes OFF = XX XX ...'. Returns byte terms (offset, mask, value)."""
+    """TERM [and TERM ...] where TERM is 'u8|u16|u32 OFF [& MASK] = VALUE',
+    'bytes OFF = XX XX ...' or 'present OFF'. Returns byte terms (offset, mask, value)."""
     terms = []
     i = 0
     while i < len(words):
         kind = words[i]
-        if kind not in ("u8", "u16", "u32", "bytes"):
-            fail(line, f"expected u8, u16, u32 or bytes, found '{kind}'")
+        if kind not in ("u8", "u16", "u32", "bytes", "present"):
+            fail(line, f"expected u8, u16, u32, bytes or present, found '{kind}'")
         if i + 1 >= len(words):
             fail(line, f"'{kind}' needs an offset")
         at = offset(words[i + 1], variables, line)
         i += 2
-        if kind == "bytes":
+        if kind == "present":
+            # Holds when the frame reaches the byte, whatever its value.
+            terms.append((at, 0, 0))
+        elif kind == "bytes":
             if i >= len(words) or words[i] != "=":
                 fail(line, "'bytes' needs '= XX XX ...'")
             i += 1

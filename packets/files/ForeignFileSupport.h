@@ -35,4 +35,11 @@ inline bool NameEndsWith(const FSSpec& spec, const char* suffix) {
 // The machine's offset from GMT in seconds, daylight saving included.
 SInt32 LocalOffsetSeconds();
 
+// Time stamps in the program's time base (local microseconds since 1904), as the live
+// capture makes them.
+// Of a UTC time in seconds and microseconds since 1970.
+UInt64 UnixTimeStamp(UInt32 seconds, UInt32 micros);
+// Of a local DOS date and time word (the seconds field taken as it stands, not doubled).
+UInt64 DosTimeStamp(UInt16 date, UInt16 time);
+
 }  // namespace ForeignFile

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "foundation/ULog4Cpp.h"
-#include "foundation/ZKTIME.h"
 #include "packets/Tkyr.h"
 #include "packets/files/ForeignFileSupport.h"
 #include "platform/powerplant/LFileStream.h"
@@ -101,9 +100,9 @@ bool CSnifferFileBuffer::OpenFile() {
       Alert(kOneButtonAlert, kAlertList, 21);
       return false;
     }
-    const SInt64 startUnix = zktime::dos2unix(version.fDate, version.fTime) + ForeignFile::LocalOffsetSeconds();
-    mStartTime = mStopTime = UInt64(zktime::unix2mac(startUnix)) * 1000000;
-    const UInt64 midnight = UInt64(zktime::unix2mac(zktime::dos2unix(version.fDate, 0))) * 1000000;
+    // The capture start is local wall-clock time; packet times count from its midnight.
+    mStartTime = mStopTime = ForeignFile::DosTimeStamp(version.fDate, version.fTime);
+    const UInt64 midnight = ForeignFile::DosTimeStamp(version.fDate, 0);
     const double unit = TimeUnit(version.fTimeUnit);
 
     StIndexProgress progress(true, kCaptionList, 3, UInt32(kFirstRecord), UInt32(mFileLength), 10);

@@ -4,7 +4,6 @@
 #include <stdexcept>
 
 #include "foundation/ULog4Cpp.h"
-#include "foundation/ZKTIME.h"
 #include "packets/BigEndian.h"
 #include "packets/Tkyr.h"
 #include "packets/files/ForeignFileSupport.h"
@@ -58,7 +57,6 @@ bool CTCPDumpFileBuffer::OpenFile() {
       const UInt32 v = BigEndian::Load32(p);
       return swap ? Swap32(v) : v;
     };
-    const SInt64 localOffset = ForeignFile::LocalOffsetSeconds();
     const UInt32 headerSize = extended ? kExtendedRecordHeaderSize : kRecordHeaderSize;
 
     StIndexProgress progress(true, kCaptionList, 17, kFileHeaderSize, UInt32(mFileLength), 10);
@@ -88,8 +86,7 @@ bool CTCPDumpFileBuffer::OpenFile() {
       }
       SFilePacketEntry& entry = mIndex.back();
       QuibPacket7& r = entry.fPacket;
-      const SInt64 mac = SInt64(zktime::unix2mac(SInt64(seconds))) + localOffset;
-      r.fTimeStamp = UInt64(mac) * 1000000 + micros;
+      r.fTimeStamp = ForeignFile::UnixTimeStamp(seconds, micros);
       // The frame check sequence is counted; the length stays within 16 bits.
       r.fPacketLength = UInt16(std::clamp<UInt32>(wire + 4, 64, 0xFFFF));
       r.fSliceLength = UInt16(captured);

@@ -62,6 +62,44 @@ Bytes DecnetRouting(UInt8 flags) {
   return EthernetII(0x6003, Bytes{0, 20, flags}, {0xAB, 0, 0, 3, 0, 0}, {0xAA, 0, 4, 0, 0x05, 0x04});
 }
 
+// Tunnels. The inner frame is an Ethernet frame without padding.
+Bytes Inner(UInt16 type, const Bytes& payload) { return kDst + kSrc + U16(type) + payload; }
+Bytes Gre(UInt8 flags, UInt16 protocol, const Bytes& payload) {
+  Bytes options((((flags & 0x80) != 0) + ((flags & 0x20) != 0) + ((flags & 0x10) != 0)) * 4u, 0x5A);
+  return V4(47, Bytes{flags, 0} + U16(protocol) + options + payload);
+}
+Bytes Vxlan(const Bytes& inner) {
+  return V4Udp(51000, 4789, Bytes{0x08, 0, 0, 0, 0, 0x12, 0x34, 0} + inner);
+}
+Bytes Geneve(UInt8 optionWords, UInt16 protocol, const Bytes& inner) {
+  return V4Udp(51000, 6081, Bytes{optionWords, 0} + U16(protocol) + Bytes{0, 0, 0x64, 0} +
+                                Bytes(optionWords * 4u, 0x01) + inner);
+}
+Bytes ErspanII(const Bytes& inner) {
+  return Gre(0x10, 0x88BE, Bytes{0x10, 0x64, 0x00, 0x01, 0, 0, 0, 0} + inner);
+}
+Bytes ErspanIII(bool platform, const Bytes& inner) {
+  Bytes header = {0x20, 0x64, 0x00, 0x01, 0, 0, 0, 9, 0, 0, 0, UInt8(platform ? 0x01 : 0x00)};
+  if (platform) header = header + Bytes(8, 0x33);
+  return Gre(0x10, 0x22EB, header + inner);
+}
+// A frame whose type is preceded by the vendor time stamp.
+Bytes Stamped(UInt16 version, UInt16 type, const Bytes& payload) {
+  const Bytes stamp(version == 0x0010 ? 8 : 6, 0x77);
+  return EthernetII(0xD28B, U16(1) + U16(version) + stamp + U16(type) + payload);
+}
+// DNS over TCP: the 2-byte length and a query header.
+const Bytes kTcpDnsQuery = U16(17) + Bytes{0x12, 0x34, 1, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 1};
+Bytes WithTcpHeader(Bytes frame, UInt8 dataOffset, UInt8 flags) {
+  // Places a TCP header of dataOffset words (options of no-operation bytes) at offset 34.
+  Bytes tcp = Tcp(40000, 53);
+  tcp[12] = UInt8(dataOffset << 4);
+  tcp[13] = flags;
+  tcp.resize(dataOffset * 4u, 0x01);
+  frame.resize(34);
+  return Pad(frame + tcp);
+}
+
 std::vector<Case> MixedSet() {
   return {
       // Ethernet II: address resolution and link-layer control.
@@ -90,7 +128,12 @@ std::vector<Case> MixedSet() {
       {"Telnet", V4Tcp(23, 40000), 1104, "Telnet"},
       {"SMTP", V4Tcp(40000, 25), 1105, "SMTP"},
       {"SMTP submission", V4Tcp(40000, 587), 1105, "SMTP"},
-      {"DNS over TCP", V4Tcp(40000, 53), 1106, "DNS"},
+      {"DNS over TCP", V4(6, Tcp(40000, 53, kTcpDnsQuery)), 1106, "DNS"},
+      {"DNS reply over TCP", V4(6, Tcp(53, 40000, kTcpDnsQuery)), 1106, "DNS"},
+      {"TCP port 53, bare ACK", V4Tcp(40000, 53), 1100, "TCP"},
+      {"TCP port 53, SYN with options", WithTcpHeader(V4Tcp(40000, 53), 10, 0x02), 1100, "TCP"},
+      {"DNS over TCP after options", WithTcpHeader(V4Tcp(40000, 53), 8, 0x18) + kTcpDnsQuery, 1106,
+       "DNS"},
       {"HTTP", V4Tcp(40000, 80), 1107, "HTTP"},
       {"HTTP reply", V4Tcp(80, 40000), 1107, "HTTP"},
       {"HTTP alternate", V4Tcp(40000, 8080), 1107, "HTTP"},
@@ -109,7 +152,9 @@ std::vector<Case> MixedSet() {
       {"HTTPS", V4Tcp(40000, 443), 1120, "HTTPS"},
       {"IMAPS", V4Tcp(40000, 993), 1121, "TLS"},
       {"UDP, unknown ports", V4Udp(40000, 40001), 1200, "UDP"},
-      {"UDP fragment", V4(17, Udp(40000, 53), 5, 0x00B9), 1200, "UDP"},
+      {"UDP fragment, not the first", V4(17, Udp(40000, 53), 5, 0x00B9), 1005, "Fragment"},
+      {"TCP fragment, offset bit 12", V4(6, Tcp(40000, 80), 5, 0x1000), 1005, "Fragment"},
+      {"first fragment", V4(17, Udp(40000, 53), 5, 0x2000), 1201, "DNS"},
       {"DNS", V4Udp(40000, 53), 1201, "DNS"},
       {"DHCP", V4Udp(68, 67), 1202, "DHCP"},
       {"TFTP", V4Udp(40000, 69), 1203, "TFTP"},
@@ -134,7 +179,8 @@ std::vector<Case> MixedSet() {
       {"RTP", Rtp(16384, 20000, 0), 1224, "RTP"},
       {"UDP between media ports, not RTP", V4Udp(16384, 20000, Bytes{0x40, 0, 0, 0}), 1200, "UDP"},
       {"SCTP", V4(132, Bytes(12, 0)), 1300, "SCTP"},
-      {"GRE", V4(47, Bytes{0, 0, 0x08, 0x00}), 1310, "GRE"},
+      {"GRE", V4(47, Bytes{0, 0, 0x88, 0x47}), 1310, "GRE"},
+      {"GRE after IP options", V4(47, Bytes{0, 0, 0x08, 0x00} + IPv4(1, Icmp(8)), 6), 1310, "GRE"},
       {"ESP", V4(50, Bytes(8, 0)), 1320, "ESP"},
       {"AH", V4(51, Bytes(12, 0)), 1330, "AH"},
       {"OSPF hello", V4(89, Bytes{2, 1, 0, 44}), 1341, "Hello"},
@@ -142,6 +188,37 @@ std::vector<Case> MixedSet() {
       {"VRRP", V4(112, Bytes{0x21, 1, 100, 1}), 1350, "VRRP"},
       {"IPv6 in IPv4", V4(41, IPv6(59, {})), 1360, "IPv6 in IP"},
       {"PIM", V4(103, Bytes{0x20, 0, 0, 0}), 1380, "PIM"},
+      // Malformed network headers yield no transport.
+      {"IPv4 header length 4", V4(6, Tcp(40000, 80), 4), 1000, "IP"},
+      {"IPv4 header of version 5", [] { Bytes f = V4Tcp(40000, 80); f[14] = 0x55; return f; }(),
+       1000, "IP"},
+      {"IPv6 header of version 4", [] { Bytes f = V6(17, Udp(40000, 53)); f[14] = 0x40; return f; }(),
+       8300, "IPv6"},
+      // Tunnels followed into the frames they carry.
+      {"GRE, IPv4", Gre(0, 0x0800, IPv4(17, Udp(40000, 53))), 17211, "DNS"},
+      {"GRE with key, IPv4", Gre(0x20, 0x0800, IPv4(1, Icmp(0))), 18021, "Echo Reply"},
+      {"GRE with checksum and key", Gre(0xA0, 0x0800, IPv4(1, Icmp(0))), 1310, "GRE"},
+      {"GRE, IPv6", Gre(0, 0x86DD, IPv6(6, Tcp(40000, 22))), 17603, "SSH"},
+      {"GRE, Ethernet", Gre(0, 0x6558, Inner(0x0800, IPv4(6, Tcp(40000, 80)))), 15117, "HTTP"},
+      {"GRE with sequence, Ethernet ARP", Gre(0x10, 0x6558, Inner(0x0806, Arp(2))), 16802, "Reply"},
+      {"ERSPAN I", Gre(0, 0x88BE, Inner(0x0800, IPv4(1, Icmp(8)))), 11026, "Echo Request"},
+      {"ERSPAN II", ErspanII(Inner(0x0800, IPv4(6, Tcp(22, 40000)))), 12114, "SSH"},
+      {"ERSPAN III", ErspanIII(false, Inner(0x86DD, IPv6(58, Icmp(128)))), 13506, "Echo Request"},
+      {"ERSPAN III, platform subheader", ErspanIII(true, Inner(0x0800, IPv4(17, Udp(123, 123)))),
+       14215, "NTP"},
+      {"ERSPAN, fragment inside", Gre(0, 0x88BE, Inner(0x0800, IPv4(17, Udp(1, 2), {10, 0, 0, 1},
+                                                                      {10, 0, 0, 2}, 5, 0x0010))),
+       11016, "Fragment"},
+      {"VXLAN, ICMP", Vxlan(Inner(0x0800, IPv4(1, Icmp(8)))), 19026, "Echo Request"},
+      {"VXLAN, IPv6 HTTPS", Vxlan(Inner(0x86DD, IPv6(6, Tcp(40000, 443)))), 19621, "HTTPS"},
+      {"VXLAN, ARP", Vxlan(Inner(0x0806, Arp(1))), 19802, "Request"},
+      {"VXLAN, other type", Vxlan(Inner(0x88CC, Bytes(8, 0))), 19001, "Ethernet"},
+      {"Geneve, Ethernet", Geneve(0, 0x6558, Inner(0x0800, IPv4(6, Tcp(40000, 40001)))), 20111, "TCP"},
+      {"Geneve, IPv4", Geneve(0, 0x0800, IPv4(1, Icmp(8))), 21025, "Echo Request"},
+      {"Geneve with options", Geneve(2, 0x6558, Inner(0x0800, IPv4(1, Icmp(8)))), 20000, "Geneve"},
+      {"time stamp 64-bit, IPv4", Stamped(0x0010, 0x0800, IPv4(6, Tcp(40000, 443))), 22131, "HTTPS"},
+      {"time stamp 48-bit, IPv6", Stamped(0x0020, 0x86DD, IPv6(17, Udp(40000, 53))), 23701, "DNS"},
+      {"time stamp, other version", Stamped(0x0030, 0x0800, IPv4(1, Icmp(8))), 22000, "Timestamp"},
       // IPv6 and its extension headers.
       {"ICMPv6 echo request", V6(58, Icmp(128)), 8405, "Echo Request"},
       {"neighbor solicitation", V6(58, Icmp(135)), 8412, "Neighbor Solicitation"},
@@ -256,6 +333,8 @@ TEST(Classification, TablesNameColourAndPlaceTheFamilies) {
       {7503, 7500, "AppleTalk/DDP/ATP", "AppleTalk Transaction Protocol"},
       {5010, 5000, "DECnet/Router Hello", "DECnet Ethernet Router Hello"},
       {5200, 5200, "LAT", "DEC Local Area Transport"},
+      {19026, 1000, "IP/UDP/VXLAN/Ethernet/IP/ICMP/Echo Request", "ICMP Echo Request"},
+      {12114, 1000, "IP/GRE/ERSPAN II/Ethernet/IP/TCP/SSH", "Secure Shell"},
   };
   char text[UTierkeyUtils::kMaxDescriptionLength + 1];
   for (const Row& r : rows) {

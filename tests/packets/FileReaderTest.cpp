@@ -2,6 +2,7 @@
 // crafted counts, and the tcpdump, DOS Sniffer and LANalyzer formats.
 #include <memory>
 
+#include "foundation/TimeStamp.h"
 #include "packets/BigEndian.h"
 #include "packets/PacketFile.h"
 #include "packets/files/CLanalyzerFileBuffer.h"
@@ -282,6 +283,50 @@ TEST_F(FileReaders, SnifferFrames) {
   EXPECT_EQ(cut.GetPacketLength(), 104);
   EXPECT_EQ(cut.GetSliceLength(), 60);
   EXPECT_TRUE(cut.TestStatus(kPacketStatus_Sliced));
+}
+
+// Times in other analyzers' files land in the program's time base exactly as a live
+// capture of the same moment would: not shifted by decades.
+TEST_F(FileReaders, ForeignTimesAgreeWithLiveCapture) {
+  {
+    Bytes b;
+    Put32(b, 0xD4C3B2A1);
+    b.resize(24, 0);
+    const UInt32 seconds = 1590969600;  // 2020-06-01 00:00:00 UTC
+    Put32LE(b, seconds);
+    Put32LE(b, 250);
+    Put32LE(b, 60);
+    Put32LE(b, 60);
+    b.resize(b.size() + 60, 0x42);
+    StAlertScript alerts;
+    auto reader = Open<CTCPDumpFileBuffer>("t.dmp", b, true, alerts);
+    ASSERT_EQ(reader->GetPacketCount(), 1);
+    timeval live{time_t(seconds), 250};
+    const UInt64 stamp = reader->GetPacket(0, true).GetTimeStamp();
+    EXPECT_EQ(stamp, CTimeStamp::TimevalToTimestamp(live));
+    DateTimeRec date{};
+    SecondsToDate(UInt32(stamp / 1000000), &date);
+    EXPECT_EQ(date.year, 2020);
+  }
+  {
+    // Capture start 2020-06-01 10:20:30 local; the frame is one tick after midnight.
+    Bytes b = Sniffer(1, {SnifferFrame(1, 0, 0, 60, 0, 0)}, true);
+    const UInt16 dosTime = UInt16((10 << 11) | (20 << 5) | 30);
+    const UInt16 dosDate = UInt16(((2020 - 1980) << 9) | (6 << 5) | 1);
+    b[27] = UInt8(dosTime); b[28] = UInt8(dosTime >> 8);
+    b[29] = UInt8(dosDate); b[30] = UInt8(dosDate >> 8);
+    StAlertScript alerts;
+    auto reader = Open<CSnifferFileBuffer>("d.enc", b, true, alerts);
+    ASSERT_EQ(reader->GetPacketCount(), 1);
+    DateTimeRec start{2020, 6, 1, 10, 20, 30, 0};
+    DateTimeRec midnight{2020, 6, 1, 0, 0, 0, 0};
+    UInt32 startSeconds = 0;
+    UInt32 midnightSeconds = 0;
+    DateToSeconds(&start, &startSeconds);
+    DateToSeconds(&midnight, &midnightSeconds);
+    EXPECT_EQ(reader->GetStartTime(), UInt64(startSeconds) * 1000000);
+    EXPECT_EQ(reader->GetPacket(0, true).GetTimeStamp(), UInt64(midnightSeconds) * 1000000 + 2);
+  }
 }
 
 TEST_F(FileReaders, SnifferRefusalsAndDamage) {

@@ -368,8 +368,9 @@ TEST(Packet, AddressesAndPortsOfEachFamily) {
   }
 }
 
-// A header length that runs past the stored bytes, or one below 20, yields no port.
-TEST(Packet, MalformedIPv4HeadersYieldNoPorts) {
+// A header length that runs past the stored bytes, one below 20, or a header of another
+// version yields no port.
+TEST(Packet, MalformedNetworkHeadersYieldNoPorts) {
   ASSERT_TRUE(testtables::UseRealTables());
   struct Row {
     const char* what;
@@ -379,7 +380,7 @@ TEST(Packet, MalformedIPv4HeadersYieldNoPorts) {
   const Row rows[] = {
       {"header length 0", 0x40, 30}, {"header length 4", 0x41, 30},
       {"header length 60 in 40 bytes", 0x4F, 40}, {"8 bytes of network layer", 0x45, 8},
-      {"header length 0 in 2 bytes", 0x40, 2},
+      {"header length 0 in 2 bytes", 0x40, 2}, {"version 5", 0x55, 60}, {"version 6", 0x65, 60},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.what);
@@ -392,6 +393,14 @@ TEST(Packet, MalformedIPv4HeadersYieldNoPorts) {
     CMediaSpec spec;
     EXPECT_FALSE(p.GetSrcPort(spec));
     EXPECT_FALSE(p.GetDestPort(spec));
+  }
+  for (UInt8 version : {0x40, 0x60}) {
+    Bytes ip = IPv6(17, Udp(5353, 5353));
+    ip[0] = version;
+    Stored s(EthernetII(0x86DD, ip), 8600);
+    CPacket p(0, 0, s.Record(), nullptr, false, 0, nullptr);
+    CMediaSpec spec;
+    EXPECT_EQ(p.GetSrcPort(spec), version == 0x60) << int(version);
   }
 }
 
