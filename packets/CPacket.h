@@ -156,6 +156,11 @@ class CPacket {
   bool Calc80211Address(Value which, CMediaSpec& outSpec) const;
   bool CalcLogical(bool source, CMediaSpec& outSpec) const;
   bool CalcPort(bool source, CMediaSpec& outSpec) const;
+  // The header family the addresses and ports are read by, found once per packet.
+  UInt8 FamilyIndex() const;
+  bool CalcFamilyValue(bool port, bool source, CMediaSpec& outSpec) const;
+  static constexpr UInt8 kFamilyNone = 0xFE;
+  static constexpr UInt8 kFamilyUnknown = 0xFF;
 
   UInt8 mMediaType = 0;
   UInt8 m_PhysMedium = 0;
@@ -166,6 +171,7 @@ class CPacket {
   mutable bool mComputed[kValueCount] = {};
   mutable CMediaSpec mCached[kCachedSpecCount];
   mutable Value mAddressRef[4] = {kNoValue, kNoValue, kNoValue, kNoValue};
+  mutable UInt8 mFamily = kFamilyUnknown;
   const CPacketBuffer* mBuffer = nullptr;
   UInt32 mPacketIndex = 0;
 };
