@@ -113,13 +113,8 @@ void CPacket::SetPacket(UInt8 mediaType, UInt8 physMedium, QuibPacket7* header, 
     }
   }
   std::free(oldBlock);
-  for (bool& computed : mComputed) {
-    computed = false;
-  }
-  for (Value& ref : mAddressRef) {
-    ref = kNoValue;
-  }
-  mFamily = kFamilyUnknown;
+  // One store forgets every value of the bytes pointed at before.
+  mComputed = 0;
 }
 
 // ---- record ----
@@ -394,7 +389,7 @@ UInt8* CPacket::GetICMPDataStart(UInt16*) const {
 // ---- cached values ----
 
 bool CPacket::GetValue(Value which, CMediaSpec& outSpec) const {
-  if (!mComputed[which]) {
+  if (!IsComputed(which)) {
     CMediaSpec& cached = mCached[which];
     switch (which) {
       case kProtocol: CalcProtocol(cached); break;
@@ -404,7 +399,7 @@ bool CPacket::GetValue(Value which, CMediaSpec& outSpec) const {
       case kDestPort: CalcPort(false, cached); break;
       default: CalcPhysical(which, cached); break;
     }
-    mComputed[which] = true;
+    SetComputed(which);
   }
   if (!mCached[which].IsValid()) {
     return false;
@@ -446,7 +441,7 @@ bool CPacket::GetTransmitter(CMediaSpec& outSpec) {
 }
 
 bool CPacket::GetRawProtocol(CMediaSpec& outSpec) {
-  if (mComputed[kProtocol] && mCached[kProtocol].IsValid() &&
+  if (IsComputed(kProtocol) && mCached[kProtocol].IsValid() &&
       mCached[kProtocol].fType != kMediaSpecType_Tierkey) {
     outSpec = mCached[kProtocol];
     return true;
@@ -469,9 +464,9 @@ bool CPacket::GetAddress(int which, CMediaSpec& outSpec) const {
     return false;
   }
   const Value flag = Value(kAddress1 + which);
-  if (!mComputed[flag]) {
+  if (!IsComputed(flag)) {
     mAddressRef[which] = ChooseAddress(which);
-    mComputed[flag] = true;
+    SetComputed(flag);
   }
   const Value ref = mAddressRef[which];
   return ref != kNoValue && GetValue(ref, outSpec);
@@ -815,7 +810,8 @@ constexpr std::array<UInt16, kFamilyCount> kFamilyIDs = [] {
 }  // namespace
 
 UInt8 CPacket::FamilyIndex() const {
-  if (mFamily == kFamilyUnknown) {
+  if (!IsComputed(kFamily)) {
+    SetComputed(kFamily);
     mFamily = kFamilyNone;
     const UInt16 id = m_pQuibPacket != nullptr ? UInt16(m_pQuibPacket->fTierkey) : UInt16(0);
     if (id >= 10) {

@@ -105,13 +105,17 @@ bool NodeMatches(const TierkeyTreeNode* node, const UInt8* data, UInt16 length,
     if (p > size) {
       return false;
     }
+    // The terms of a group all must hold, so any order gives the same answer; the last
+    // ones are the node's own (the guards of its ancestors come first) and tell siblings
+    // apart, so testing from the end rejects most groups at their first term.
     bool holds = true;
-    for (UInt8 i = 0; i < terms && holds; ++i, t += 4) {
-      UInt32 offset = (UInt32(t[0] & 0xE0) << 3) | t[1];
+    for (const UInt8* term = t + 4 * UInt32(terms); term != t && holds;) {
+      term -= 4;
+      UInt32 offset = (UInt32(term[0] & 0xE0) << 3) | term[1];
       if (offset >= shift.from) {
         offset += shift.by;
       }
-      holds = offset < length && (data[offset] & t[2]) == t[3];
+      holds = offset < length && (data[offset] & term[2]) == term[3];
     }
     if (holds) {
       return true;
