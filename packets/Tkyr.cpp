@@ -30,6 +30,7 @@ std::unique_ptr<TierkeyTreeNode[]> UTierkeyUtils::sNodes;
 std::unique_ptr<UInt8[]> UTierkeyUtils::sMatchData;
 UInt16 UTierkeyUtils::sBuckets[UTierkeyUtils::kBucketCount];
 std::unique_ptr<UTierkeyUtils::HashEntry[]> UTierkeyUtils::sHash;
+std::unique_ptr<UInt16[]> UTierkeyUtils::sEntryOfID;
 
 std::unique_ptr<UInt8[]> UTierkeyUtils::sNameData;
 UInt32 UTierkeyUtils::sNameDataSize = 0;
@@ -148,6 +149,7 @@ void UTierkeyUtils::CleanupTierkeyUtils() {
   sNodes.reset();
   sMatchData.reset();
   sHash.reset();
+  sEntryOfID.reset();
   sNameData.reset();
   sNameIDs.reset();
   sNamePositions.reset();
@@ -179,6 +181,8 @@ bool UTierkeyUtils::InitTierkeys(const UInt8* data, UInt32 size) {
   sIDs.reset(new UInt16[count]());
   sNodes.reset(new TierkeyTreeNode[count]());
   sHash.reset(new HashEntry[count]());
+  sEntryOfID.reset(new UInt16[0x10000]);
+  std::fill(sEntryOfID.get(), sEntryOfID.get() + 0x10000, kNoIndex);
   sMatchData.reset(new UInt8[size - 6]());
 
   UInt32 pos = 6;
@@ -226,6 +230,9 @@ bool UTierkeyUtils::InitTierkeys(const UInt8* data, UInt32 size) {
       link = &sHash[*link].fNext;
     }
     *link = i;
+    if (sEntryOfID[id] == kNoIndex) {
+      sEntryOfID[id] = i;
+    }
     sCount = UInt16(i + 1);
     pos += 4 + bodyLength;
   }
@@ -370,15 +377,11 @@ bool UTierkeyUtils::ArraySearch(const UInt16* array, UInt16 count, UInt16 key, U
 }
 
 UInt16 UTierkeyUtils::SearchHash(UInt16 id) {
-  if (!sHash) {
+  if (!sHash || !sEntryOfID) {
     return kNoIndex;
   }
-  for (UInt16 i = sBuckets[id % kBucketCount]; i != kNoIndex && i < sCount; i = sHash[i].fNext) {
-    if (sHash[i].fTierkey == id) {
-      return i;
-    }
-  }
-  return kNoIndex;
+  const UInt16 i = sEntryOfID[id];
+  return i < sCount ? i : kNoIndex;
 }
 
 // ---- classification ----
