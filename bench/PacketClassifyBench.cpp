@@ -115,8 +115,10 @@ int main(int argc, char** argv) {
     seconds = std::chrono::duration<double>(Clock::now() - start).count();
     if (seconds > 0 && count / seconds > bestFull) bestFull = count / seconds;
   }
-  std::printf("classification:                       %12.0f packets/s\n", bestClassify);
-  std::printf("classification, addresses and ports:  %12.0f packets/s\n", bestFull);
+  std::printf("classification:                       %12.0f packets/s %8.1f ns/packet\n", bestClassify,
+              1e9 / bestClassify);
+  std::printf("classification, addresses and ports:  %12.0f packets/s %8.1f ns/packet\n", bestFull,
+              1e9 / bestFull);
   std::printf("(checksum %lu)\n", checksum);
   return 0;
 }

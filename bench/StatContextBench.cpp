@@ -3,7 +3,12 @@
 // tuple lookups as the tables grow. Reports nanoseconds per packet (or per lookup) and
 // the peak memory of the process.
 //
-//   StatContextBench [packets]      (default 1000000)
+// Beside the context, on the same packets in the same run, a plain tally: hash maps of
+// the hardware addresses, network addresses, protocols and 5-tuples read straight from
+// the frames, the least work a per-packet tally can do. The ratio of the two is the
+// figure to compare between machines.
+//
+//   StatContextBench [packets] [context]      (default 1000000; "context": skip lookups)
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -15,6 +20,7 @@
 #include <cstring>
 #include <memory>
 #include <random>
+#include <unordered_map>
 #include <vector>
 
 #include "packets/CPacket.h"
@@ -149,6 +155,107 @@ double Run(CStatContext& context, Feed& feed, UInt32 first, UInt32 count) {
   return std::chrono::duration<double, std::nano>(Clock::now() - start).count() / count;
 }
 
+// The peer: what a plain per-packet tally keeps, keyed by the bytes it reads.
+struct TallyCount {
+  UInt64 packets = 0;
+  UInt64 bytes = 0;
+};
+
+struct FiveTuple {
+  UInt8 source[16];
+  UInt8 destination[16];
+  UInt16 sourcePort;
+  UInt16 destinationPort;
+  UInt8 protocol;
+  bool operator==(const FiveTuple& o) const { return std::memcmp(this, &o, sizeof *this) == 0; }
+};
+
+struct ByteHash {
+  template <class Key>
+  std::size_t operator()(const Key& key) const {
+    // FNV-1a over the key's bytes.
+    const auto* p = reinterpret_cast<const UInt8*>(&key);
+    UInt64 h = 1469598103934665603ull;
+    for (std::size_t i = 0; i < sizeof key; ++i) h = (h ^ p[i]) * 1099511628211ull;
+    return std::size_t(h ^ (h >> 29));
+  }
+};
+
+struct Mac {
+  UInt8 bytes[6];
+  bool operator==(const Mac& o) const { return std::memcmp(bytes, o.bytes, 6) == 0; }
+};
+
+struct Host {
+  UInt8 bytes[16];
+  bool operator==(const Host& o) const { return std::memcmp(bytes, o.bytes, 16) == 0; }
+};
+
+struct Tally {
+  std::unordered_map<Mac, TallyCount, ByteHash> nodes;
+  std::unordered_map<Host, TallyCount, ByteHash> hosts;
+  std::unordered_map<UInt16, TallyCount> protocols;
+  std::unordered_map<FiveTuple, TallyCount, ByteHash> tuples;
+
+  static void Add(TallyCount& c, UInt16 length) {
+    c.packets += 1;
+    c.bytes += length;
+  }
+
+  void Count(const UInt8* frame, UInt16 stored, UInt16 tierkey, UInt16 length) {
+    if (stored < 14) return;
+    Mac mac{};
+    std::memcpy(mac.bytes, frame + 6, 6);
+    Add(nodes[mac], length);
+    std::memcpy(mac.bytes, frame, 6);
+    Add(nodes[mac], length);
+    Add(protocols[tierkey], length);
+    const UInt16 type = UInt16(frame[12] << 8 | frame[13]);
+    FiveTuple t{};
+    const UInt8* l4 = nullptr;
+    if (type == 0x0800 && stored >= 34) {
+      std::memcpy(t.source, frame + 26, 4);
+      std::memcpy(t.destination, frame + 30, 4);
+      t.protocol = frame[23];
+      l4 = frame + 14 + (frame[14] & 0x0F) * 4;
+    } else if (type == 0x86DD && stored >= 54) {
+      std::memcpy(t.source, frame + 22, 16);
+      std::memcpy(t.destination, frame + 38, 16);
+      t.protocol = frame[20];
+      l4 = frame + 54;
+    } else {
+      return;
+    }
+    Host host{};
+    std::memcpy(host.bytes, t.source, 16);
+    Add(hosts[host], length);
+    std::memcpy(host.bytes, t.destination, 16);
+    Add(hosts[host], length);
+    if ((t.protocol == 6 || t.protocol == 17) && l4 + 4 <= frame + stored) {
+      t.sourcePort = UInt16(l4[0] << 8 | l4[1]);
+      t.destinationPort = UInt16(l4[2] << 8 | l4[3]);
+    }
+    Add(tuples[t], length);
+  }
+
+  std::size_t Entries() const { return nodes.size() + hosts.size() + protocols.size() + tuples.size(); }
+};
+
+double RunTally(Tally& tally, Feed& feed, UInt32 first, UInt32 count) {
+  const auto start = Clock::now();
+  for (UInt32 i = first; i < first + count; ++i) {
+    const Conversation& c = feed.conversations[feed.which[i]];
+    const QuibPacket7& h = feed.headers[i];
+    tally.Count(c.frame.data(), h.fSliceLength, h.fTierkey, h.fPacketLength);
+  }
+  return std::chrono::duration<double, std::nano>(Clock::now() - start).count() / count;
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
 long PeakKilobytes() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
@@ -221,6 +328,8 @@ double TupleLookup(UInt32 n) {
 }  // namespace
 
 // Resident memory of the process now, in megabytes.
+double ResidentMB();
+
 double ResidentMB() {
   long pages = 0, resident = 0;
   if (FILE* f = std::fopen("/proc/self/statm", "r")) {
@@ -266,17 +375,34 @@ int main(int argc, char** argv) {
     }
   }
 
-  std::printf("\nStatistics context, packets of conversations already seen (ns per packet)\n");
-  for (UInt32 conversations : {1000u, 100000u}) {
-    Feed feed = MakeFeed(conversations + 500000, conversations, 3);
-    CStatContext context(plugins, 0);
-    context.Reset(nullptr, 0, 0, nullptr);
-    Run(context, feed, 0, conversations);  // every conversation once
-    double best = 1e30;
-    for (int run = 0; run < kRuns; ++run) best = std::min(best, Run(context, feed, conversations, 500000));
-    std::printf("%8u conversations (%6u entities, %6u tuples): %6.1f ns/packet\n", conversations,
-                context.GetEntityTable()->GetCount(), context.GetTupleTable()->GetCount(), best);
+  std::printf("\nPackets of conversations already seen: the context beside a plain tally, same\n"
+              "packets, same run (ns per packet, median of %d; memory per conversation from\n"
+              "the resident size)\n", kRuns);
+  std::printf("%13s %9s %9s %7s %9s %9s %10s %10s\n", "conversations", "entities", "tuples",
+              "", "context", "tally", "ratio", "B/conv");
+  for (UInt32 conversations : {1000u, 100000u, 1000000u}) {
+    constexpr UInt32 kMeasured = 500000;
+    Feed feed = MakeFeed(conversations + kMeasured, conversations, 3);
+    double base = ResidentMB();
+    auto context = std::make_unique<CStatContext>(plugins, 0);
+    context->Reset(nullptr, 0, 0, nullptr);
+    Run(*context, feed, 0, conversations);  // every conversation once
+    const double contextMB = ResidentMB() - base;
+    base = ResidentMB();
+    auto tally = std::make_unique<Tally>();
+    RunTally(*tally, feed, 0, conversations);
+    const double tallyMB = ResidentMB() - base;
+    std::vector<double> ours, peer;
+    for (int run = 0; run < kRuns; ++run) {
+      ours.push_back(Run(*context, feed, conversations, kMeasured));
+      peer.push_back(RunTally(*tally, feed, conversations, kMeasured));
+    }
+    const double a = Median(ours), b = Median(peer);
+    std::printf("%13u %9u %9u %7s %9.1f %9.1f %10.2f %5.0f/%-5.0f\n", conversations,
+                context->GetEntityTable()->GetCount(), context->GetTupleTable()->GetCount(), "", a,
+                b, a / b, contextMB * 1048576.0 / conversations, tallyMB * 1048576.0 / conversations);
   }
+  std::printf("(B/conv: context / tally. The machine may be shared: compare the ratios.)\n");
 
   if (!contextOnly) {
     std::printf("\nEntity and tuple lookups (ns per lookup of an entry already in the table)\n");

@@ -8,6 +8,7 @@
 #include "names/SNameTableEntry.h"
 #include "packets/CPacket.h"
 #include "packets/PacketHandler.h"
+#include "packets/TierkeyIDs.h"
 #include "platform/powerplant/LPeriodical.h"
 #include "platform/toolbox/MacTypes.h"
 
@@ -27,10 +28,10 @@ class CSilentResolver : public CPacketHandler, public LPeriodical {
   // long DDP header (parsed), DNS over SNAP/IP/UDP and NBP over a short DDP header
   // (collected, then dropped), and DNS over Ethernet II/IPv4/UDP (parsed).
   enum : UInt16 {
-    kTierkey_NBP = 7102,
-    kTierkey_SNAPDNS = 2201,
-    kTierkey_ShortDDPNBP = 7302,
-    kTierkey_DNS = 1201,
+    kTierkey_NBP = TierkeyID::kNBP,
+    kTierkey_SNAPDNS = TierkeyID::kDNSOverSNAP,
+    kTierkey_ShortDDPNBP = TierkeyID::kShortDDPNBP,
+    kTierkey_DNS = TierkeyID::kDNS,
   };
   static const UInt16 sSupportedTierkeys[4];
 

@@ -1,5 +1,6 @@
 #include "packets/CPacket.h"
 
+#include <array>
 #include <cstdlib>
 #include <cstring>
 
@@ -8,16 +9,12 @@
 #include "foundation/MemUtil.h"
 #include "foundation/ULog4Cpp.h"
 #include "packets/CPacketBuffer.h"
+#include "packets/TierkeyIDs.h"
 #include "packets/Tkyr.h"
 
 namespace {
 
 log4cpp::Category* gLog = &log4cpp::Category::getInstance("CPacket");
-
-// Protocol families whose header layouts the addresses and ports are read from, in
-// search order.
-constexpr UInt16 kLogicalFamilies[] = {1000, 7500, 7300, 450, 5000, 8300, 2000, 7100, 400, 5200};
-constexpr UInt16 kPortFamilies[] = {1000, 7100, 7500, 7300, 8300, 2000, 3000, 4000, 3250, 3500};
 
 constexpr UInt8 kBroadcast[6] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
 
@@ -116,12 +113,8 @@ void CPacket::SetPacket(UInt8 mediaType, UInt8 physMedium, QuibPacket7* header, 
     }
   }
   std::free(oldBlock);
-  for (bool& computed : mComputed) {
-    computed = false;
-  }
-  for (Value& ref : mAddressRef) {
-    ref = kNoValue;
-  }
+  // One store forgets every value of the bytes pointed at before.
+  mComputed = 0;
 }
 
 // ---- record ----
@@ -396,7 +389,7 @@ UInt8* CPacket::GetICMPDataStart(UInt16*) const {
 // ---- cached values ----
 
 bool CPacket::GetValue(Value which, CMediaSpec& outSpec) const {
-  if (!mComputed[which]) {
+  if (!IsComputed(which)) {
     CMediaSpec& cached = mCached[which];
     switch (which) {
       case kProtocol: CalcProtocol(cached); break;
@@ -406,7 +399,7 @@ bool CPacket::GetValue(Value which, CMediaSpec& outSpec) const {
       case kDestPort: CalcPort(false, cached); break;
       default: CalcPhysical(which, cached); break;
     }
-    mComputed[which] = true;
+    SetComputed(which);
   }
   if (!mCached[which].IsValid()) {
     return false;
@@ -448,7 +441,7 @@ bool CPacket::GetTransmitter(CMediaSpec& outSpec) {
 }
 
 bool CPacket::GetRawProtocol(CMediaSpec& outSpec) {
-  if (mComputed[kProtocol] && mCached[kProtocol].IsValid() &&
+  if (IsComputed(kProtocol) && mCached[kProtocol].IsValid() &&
       mCached[kProtocol].fType != kMediaSpecType_Tierkey) {
     outSpec = mCached[kProtocol];
     return true;
@@ -471,9 +464,9 @@ bool CPacket::GetAddress(int which, CMediaSpec& outSpec) const {
     return false;
   }
   const Value flag = Value(kAddress1 + which);
-  if (!mComputed[flag]) {
+  if (!IsComputed(flag)) {
     mAddressRef[which] = ChooseAddress(which);
-    mComputed[flag] = true;
+    SetComputed(flag);
   }
   const Value ref = mAddressRef[which];
   return ref != kNoValue && GetValue(ref, outSpec);
@@ -627,178 +620,247 @@ bool CPacket::Calc80211Address(Value which, CMediaSpec& outSpec) const {
   return true;
 }
 
+// ---- addresses and ports, one reader per header family ----
+
+namespace {
+
+// Where a family's readers look: the network layer and, for the families whose addresses
+// hide in the hardware addresses, the physical layer and medium.
+struct Layers {
+  const UInt8* net;
+  UInt16 netLength;
+  const UInt8* phys;
+  UInt16 physLength;
+  UInt8 mediaType;
+  UInt8 physMedium;
+};
+
+using Reader = bool (*)(const Layers&, bool source, CMediaSpec& out);
+
+bool NoValue(const Layers&, bool, CMediaSpec&) { return false; }
+
+bool SetIf(bool present, CMediaSpec& out, UInt8 specClass, UInt8 type, const UInt8* data) {
+  if (present) SetSpec(out, specClass, type, data);
+  return present;
+}
+
+bool IPv4Address(const Layers& l, bool source, CMediaSpec& out) {
+  return SetIf(l.netLength >= (source ? 16 : 20), out, kMediaSpecClass_Address,
+               kMediaSpecType_IPAddr, l.net + (source ? 12 : 16));
+}
+
+// TCP and UDP ports of unfragmented datagrams (or their first fragment's header bytes
+// only when the offset is 0), also of TCP or UDP inside IPv6 inside IPv4.
+bool IPv4Port(const Layers& l, bool source, CMediaSpec& out) {
+  const UInt8* net = l.net;
+  const UInt32 n = l.netLength;
+  // The header must be whole before its fields are read, of version 4 and its length at
+  // least the 20 bytes of a header without options; a fragment other than the first holds
+  // no transport header.
+  const UInt32 h = (net[0] & 0x0Fu) * 4;
+  if (n < 20 || (net[0] >> 4) != 4 || h < 20 || h > n ||
+      (BigEndian::Load16(net + 6) & 0x1FFF) != 0) {
+    return false;
+  }
+  const UInt8* payload = net + h;
+  const UInt32 r = n - h;
+  const UInt8 protocol = net[9];
+  UInt32 at = 0;
+  if (protocol == 6 || protocol == 17) {
+    at = source ? 0 : 2;
+  } else if (protocol == 41 && r >= 7 && (payload[6] == 6 || payload[6] == 17)) {
+    at = source ? 40 : 42;
+  } else {
+    return false;
+  }
+  return SetIf(r >= at + 2, out, kMediaSpecClass_Port, kMediaSpecType_IPPort, payload + at);
+}
+
+bool IPv6Address(const Layers& l, bool source, CMediaSpec& out) {
+  return SetIf(l.netLength >= (source ? 24 : 40), out, kMediaSpecClass_Address,
+               kMediaSpecType_IPv6Addr, l.net + (source ? 8 : 24));
+}
+
+// TCP and UDP ports right after the fixed header.
+bool IPv6Port(const Layers& l, bool source, CMediaSpec& out) {
+  return SetIf(l.netLength >= (source ? 42 : 44) && (l.net[0] >> 4) == 6 &&
+                   (l.net[6] == 6 || l.net[6] == 17),
+               out,
+               kMediaSpecClass_Port, kMediaSpecType_IPPort, l.net + (source ? 40 : 42));
+}
+
+// Source and destination sockets of the IPX header.
+bool IPXPort(const Layers& l, bool source, CMediaSpec& out) {
+  return SetIf(l.netLength >= (source ? 30 : 18), out, kMediaSpecClass_Port,
+               kMediaSpecType_NWPort, l.net + (source ? 28 : 16));
+}
+
+// The sender's address; the target's is known only in a response (function 2).
+bool AARPAddress(const Layers& l, bool source, CMediaSpec& out) {
+  const UInt8* net = l.net;
+  if (source) {
+    if (l.netLength < 18) return false;
+    SetAppleTalk(out, net + 15, net[17]);
+  } else {
+    if (l.netLength < 28 || net[6] != 0 || net[7] != 2) return false;
+    SetAppleTalk(out, net + 25, net[27]);
+  }
+  return true;
+}
+
+// AppleTalk DDP, long header over SNAP: networks at 4 and 6, nodes at 8 and 9.
+bool DDPAddress(const Layers& l, bool source, CMediaSpec& out) {
+  if (l.netLength < (source ? 10 : 9)) return false;
+  SetAppleTalk(out, l.net + (source ? 6 : 4), l.net[source ? 9 : 8]);
+  return true;
+}
+
+bool DDPPort(const Layers& l, bool source, CMediaSpec& out) {
+  return SetIf(l.netLength >= (source ? 12 : 11), out, kMediaSpecClass_Port,
+               kMediaSpecType_ATPort, l.net + (source ? 11 : 10));
+}
+
+// DDP with the short header inside LLAP: the nodes are the LLAP header's, no network.
+bool ShortDDPAddress(const Layers& l, bool source, CMediaSpec& out) {
+  if (l.netLength < (source ? 2 : 1)) return false;
+  SetAppleTalk(out, nullptr, l.net[source ? 1 : 0]);
+  return true;
+}
+
+bool ShortDDPPort(const Layers& l, bool source, CMediaSpec& out) {
+  return SetIf(l.netLength >= (source ? 7 : 6), out, kMediaSpecClass_Port,
+               kMediaSpecType_ATPort, l.net + (source ? 6 : 5));
+}
+
+// DDP with the long header inside LLAP.
+bool LLAPLongDDPAddress(const Layers& l, bool source, CMediaSpec& out) {
+  if (l.netLength < (source ? 13 : 12)) return false;
+  SetAppleTalk(out, l.net + (source ? 9 : 7), l.net[source ? 12 : 11]);
+  return true;
+}
+
+bool LLAPLongDDPPort(const Layers& l, bool source, CMediaSpec& out) {
+  return SetIf(l.netLength >= (source ? 15 : 14), out, kMediaSpecClass_Port,
+               kMediaSpecType_ATPort, l.net + (source ? 14 : 13));
+}
+
+// DECnet Phase IV addresses live in the hardware addresses AA-00-04-00-xx-xx; on Token
+// Ring (LAT only) in the bit-reversed functional form 55-00-02-00-xx-xx.
+bool DECnetHardwareAddress(const Layers& l, bool source, bool tokenRing, CMediaSpec& out) {
+  if (l.phys == nullptr || l.physLength < 14 || l.physMedium != kPhysMedium_Native) {
+    return false;
+  }
+  if (l.mediaType == kMediaType_Ethernet) {
+    static constexpr UInt8 kPrefix[4] = {0xAA, 0x00, 0x04, 0x00};
+    const UInt8* address = l.phys + (source ? 6 : 0);
+    return SetIf(std::memcmp(address, kPrefix, 4) == 0, out, kMediaSpecClass_Address,
+                 kMediaSpecType_DECnetAddr, address + 4);
+  }
+  if (tokenRing && l.mediaType == kMediaType_TokenRing) {
+    const UInt8* address = l.phys + (source ? 8 : 2);
+    if (address[0] != 0x55 || address[1] != 0x00 || address[2] != 0x02 ||
+        (address[3] & 0x7F) != 0x00) {
+      return false;
+    }
+    const UInt8 data[2] = {MemUtil::Reverse8(address[4]), MemUtil::Reverse8(address[5])};
+    SetSpec(out, kMediaSpecClass_Address, kMediaSpecType_DECnetAddr, data);
+    return true;
+  }
+  return false;
+}
+
+bool DECnetAddress(const Layers& l, bool source, CMediaSpec& out) {
+  return DECnetHardwareAddress(l, source, false, out);
+}
+
+bool LATAddress(const Layers& l, bool source, CMediaSpec& out) {
+  return DECnetHardwareAddress(l, source, true, out);
+}
+
+// The header families, by the Tierkey ID every protocol of the family descends from. No
+// family lies under another, so a packet belongs to one at most.
+struct Family {
+  UInt16 id;
+  bool usesNetworkLayer;
+  Reader address;
+  Reader port;
+};
+
+constexpr Family kFamilies[] = {
+    {TierkeyID::kIPv4, true, IPv4Address, IPv4Port},
+    {TierkeyID::kIPv6, true, IPv6Address, IPv6Port},
+    {TierkeyID::kIPv4OverSNAP, true, IPv4Address, IPv4Port},
+    {TierkeyID::kLLAPLongDDP, true, LLAPLongDDPAddress, LLAPLongDDPPort},
+    {TierkeyID::kShortDDP, true, ShortDDPAddress, ShortDDPPort},
+    {TierkeyID::kDDP, true, DDPAddress, DDPPort},
+    {TierkeyID::kAARP, true, AARPAddress, NoValue},
+    {TierkeyID::kAARPOverSNAP, true, AARPAddress, NoValue},
+    {TierkeyID::kIPX, true, NoValue, IPXPort},
+    {TierkeyID::kIPXOverSNAP, true, NoValue, IPXPort},
+    {TierkeyID::kIPXRaw, true, NoValue, IPXPort},
+    {TierkeyID::kIPXOverLLC, true, NoValue, IPXPort},
+    {TierkeyID::kDECnet, false, DECnetAddress, NoValue},
+    {TierkeyID::kLAT, false, LATAddress, NoValue},
+};
+constexpr UInt8 kFamilyCount = UInt8(sizeof kFamilies / sizeof kFamilies[0]);
+static_assert(kFamilyCount < 0xFE, "family indexes are kept in a byte");
+
+constexpr std::array<UInt16, kFamilyCount> kFamilyIDs = [] {
+  std::array<UInt16, kFamilyCount> ids{};
+  for (UInt8 i = 0; i < kFamilyCount; ++i) ids[i] = kFamilies[i].id;
+  return ids;
+}();
+
+}  // namespace
+
+UInt8 CPacket::FamilyIndex() const {
+  if (!IsComputed(kFamily)) {
+    SetComputed(kFamily);
+    mFamily = kFamilyNone;
+    const UInt16 id = m_pQuibPacket != nullptr ? UInt16(m_pQuibPacket->fTierkey) : UInt16(0);
+    if (id >= 10) {
+      const SInt16 index = UTierkeyUtils::IsDescendentOfAnyArray(id, kFamilyIDs.data(), kFamilyCount);
+      if (index >= 0) mFamily = UInt8(index);
+    }
+  }
+  return mFamily;
+}
+
+bool CPacket::CalcFamilyValue(bool port, bool source, CMediaSpec& outSpec) const {
+  const UInt8 index = FamilyIndex();
+  if (index == kFamilyNone) {
+    return false;
+  }
+  const Family& family = kFamilies[index];
+  const Reader reader = port ? family.port : family.address;
+  if (reader == NoValue) {
+    return false;
+  }
+  Layers layers{};
+  layers.mediaType = mMediaType;
+  layers.physMedium = m_PhysMedium;
+  if (family.usesNetworkLayer) {
+    layers.net = GetNetworkLayer(&layers.netLength);
+    if (layers.net == nullptr) return false;
+  } else {
+    layers.phys = GetPhysicalLayer(&layers.physLength);
+  }
+  return reader(layers, source, outSpec);
+}
+
 bool CPacket::CalcLogical(bool source, CMediaSpec& outSpec) const {
   outSpec.Invalidate();
   if (!IsValid()) {
     SIGNAL_("!(IsValid())");
     return false;
   }
-  const UInt16 id = m_pQuibPacket->fTierkey;
-  if (id < 10) {
-    return false;
-  }
-  const SInt16 index = UTierkeyUtils::IsDescendentOfAnyArray(
-      id, kLogicalFamilies, SInt16(sizeof kLogicalFamilies / sizeof kLogicalFamilies[0]));
-  if (index < 0) {
-    return false;
-  }
-  const UInt16 family = kLogicalFamilies[index];
-
-  if (family == 5000 || family == 5200) {
-    // DECnet Phase IV addresses live in the hardware addresses AA-00-04-00-xx-xx.
-    UInt16 p = 0;
-    const UInt8* phys = GetPhysicalLayer(&p);
-    if (phys == nullptr || p < 14 || m_PhysMedium != kPhysMedium_Native) {
-      return false;
-    }
-    if (mMediaType == kMediaType_Ethernet) {
-      static constexpr UInt8 kPrefix[4] = {0xAA, 0x00, 0x04, 0x00};
-      const UInt8* address = phys + (source ? 6 : 0);
-      if (std::memcmp(address, kPrefix, 4) == 0) {
-        SetSpec(outSpec, kMediaSpecClass_Address, kMediaSpecType_DECnetAddr, address + 4);
-      }
-    } else if (family == 5200 && mMediaType == kMediaType_TokenRing) {
-      const UInt8* address = phys + (source ? 8 : 2);
-      if (address[0] == 0x55 && address[1] == 0x00 && address[2] == 0x02 &&
-          (address[3] & 0x7F) == 0x00) {
-        const UInt8 data[2] = {MemUtil::Reverse8(address[4]), MemUtil::Reverse8(address[5])};
-        SetSpec(outSpec, kMediaSpecClass_Address, kMediaSpecType_DECnetAddr, data);
-      }
-    }
-    return outSpec.IsValid();
-  }
-
-  UInt16 n = 0;
-  const UInt8* net = GetNetworkLayer(&n);
-  if (net == nullptr) {
-    return false;
-  }
-  switch (family) {
-    case 1000:
-    case 2000:
-      if (source ? n >= 16 : n >= 20) {
-        SetSpec(outSpec, kMediaSpecClass_Address, kMediaSpecType_IPAddr, net + (source ? 12 : 16));
-      }
-      break;
-    case 8300:
-      if (source ? n >= 24 : n >= 40) {
-        SetSpec(outSpec, kMediaSpecClass_Address, kMediaSpecType_IPv6Addr,
-                net + (source ? 8 : 24));
-      }
-      break;
-    case 400:
-    case 450:
-      // AARP: the target's address is known only in a response (function 2).
-      if (source) {
-        if (n >= 18) SetAppleTalk(outSpec, net + 15, net[17]);
-      } else if (n >= 28 && net[6] == 0 && net[7] == 2) {
-        SetAppleTalk(outSpec, net + 25, net[27]);
-      }
-      break;
-    case 7100:
-      if (source) {
-        if (n >= 10) SetAppleTalk(outSpec, net + 6, net[9]);
-      } else if (n >= 9) {
-        SetAppleTalk(outSpec, net + 4, net[8]);
-      }
-      break;
-    case 7300:
-      if (source) {
-        if (n >= 2) SetAppleTalk(outSpec, nullptr, net[1]);
-      } else if (n >= 1) {
-        SetAppleTalk(outSpec, nullptr, net[0]);
-      }
-      break;
-    case 7500:
-      if (source) {
-        if (n >= 13) SetAppleTalk(outSpec, net + 9, net[12]);
-      } else if (n >= 12) {
-        SetAppleTalk(outSpec, net + 7, net[11]);
-      }
-      break;
-    default:
-      break;
-  }
-  return outSpec.IsValid();
+  return CalcFamilyValue(false, source, outSpec);
 }
 
 bool CPacket::CalcPort(bool source, CMediaSpec& outSpec) const {
   outSpec.Invalidate();
   REQUIRE_RECORD_(false);
-  const UInt16 id = m_pQuibPacket->fTierkey;
-  if (id < 10) {
-    return false;
-  }
-  const SInt16 index = UTierkeyUtils::IsDescendentOfAnyArray(
-      id, kPortFamilies, SInt16(sizeof kPortFamilies / sizeof kPortFamilies[0]));
-  if (index < 0) {
-    return false;
-  }
-  UInt16 n = 0;
-  const UInt8* net = GetNetworkLayer(&n);
-  if (net == nullptr) {
-    return false;
-  }
-  switch (kPortFamilies[index]) {
-    case 1000:
-    case 2000: {
-      // The header must be whole before its fields are read, of version 4 and its length
-      // at least the 20 bytes of a header without options; a fragment other than the first
-      // holds no transport header.
-      const UInt32 h = (net[0] & 0x0Fu) * 4;
-      if (n < 20 || (net[0] >> 4) != 4 || h < 20 || h > n ||
-          (BigEndian::Load16(net + 6) & 0x1FFF) != 0) {
-        break;
-      }
-      const UInt8* payload = net + h;
-      const UInt32 r = n - h;
-      const UInt8 protocol = net[9];
-      UInt32 at = 0;
-      if (protocol == 6 || protocol == 17) {
-        at = source ? 0 : 2;
-      } else if (protocol == 41 && r >= 7 && (payload[6] == 6 || payload[6] == 17)) {
-        // TCP or UDP inside IPv6 inside IPv4.
-        at = source ? 40 : 42;
-      } else {
-        break;
-      }
-      if (r >= at + 2) {
-        SetSpec(outSpec, kMediaSpecClass_Port, kMediaSpecType_IPPort, payload + at);
-      }
-      break;
-    }
-    case 8300:
-      if (n >= (source ? 42 : 44) && (net[0] >> 4) == 6 && (net[6] == 6 || net[6] == 17)) {
-        SetSpec(outSpec, kMediaSpecClass_Port, kMediaSpecType_IPPort, net + (source ? 40 : 42));
-      }
-      break;
-    case 3000:
-    case 3250:
-    case 3500:
-    case 4000:
-      if (n >= (source ? 30 : 18)) {
-        SetSpec(outSpec, kMediaSpecClass_Port, kMediaSpecType_NWPort, net + (source ? 28 : 16));
-      }
-      break;
-    case 7100:
-      if (n >= (source ? 12 : 11)) {
-        SetSpec(outSpec, kMediaSpecClass_Port, kMediaSpecType_ATPort, net + (source ? 11 : 10));
-      }
-      break;
-    case 7300:
-      if (n >= (source ? 7 : 6)) {
-        SetSpec(outSpec, kMediaSpecClass_Port, kMediaSpecType_ATPort, net + (source ? 6 : 5));
-      }
-      break;
-    case 7500:
-      if (n >= (source ? 15 : 14)) {
-        SetSpec(outSpec, kMediaSpecClass_Port, kMediaSpecType_ATPort, net + (source ? 14 : 13));
-      }
-      break;
-    default:
-      break;
-  }
-  return outSpec.IsValid();
+  return CalcFamilyValue(true, source, outSpec);
 }
 
 // ---- destination tests ----

@@ -140,6 +140,7 @@ class CPacket {
     kAddress2,
     kAddress3,
     kAddress4,
+    kFamily,
     kValueCount,
     kCachedSpecCount = kAddress1,
     kNoValue = kValueCount,
@@ -156,16 +157,25 @@ class CPacket {
   bool Calc80211Address(Value which, CMediaSpec& outSpec) const;
   bool CalcLogical(bool source, CMediaSpec& outSpec) const;
   bool CalcPort(bool source, CMediaSpec& outSpec) const;
+  // The header family the addresses and ports are read by, found once per packet.
+  UInt8 FamilyIndex() const;
+  bool CalcFamilyValue(bool port, bool source, CMediaSpec& outSpec) const;
+  static constexpr UInt8 kFamilyNone = 0xFF;
+  bool IsComputed(Value which) const { return (mComputed & (1u << which)) != 0; }
+  void SetComputed(Value which) const { mComputed = UInt16(mComputed | (1u << which)); }
 
   UInt8 mMediaType = 0;
   UInt8 m_PhysMedium = 0;
   QuibPacket7* m_pQuibPacket = nullptr;
   UInt8* m_pPacketData = nullptr;
   bool mOwnsCopy = false;
-  // The cache fills in on first request, also through a const packet.
-  mutable bool mComputed[kValueCount] = {};
+  // The cache fills in on first request, also through a const packet; a value, address
+  // choice or family is meaningful only once its bit is set in mComputed.
+  mutable UInt16 mComputed = 0;
+  static_assert(kValueCount <= 16, "the computed values are bits of a UInt16");
   mutable CMediaSpec mCached[kCachedSpecCount];
   mutable Value mAddressRef[4] = {kNoValue, kNoValue, kNoValue, kNoValue};
+  mutable UInt8 mFamily = kFamilyNone;
   const CPacketBuffer* mBuffer = nullptr;
   UInt32 mPacketIndex = 0;
 };

@@ -30,6 +30,7 @@ std::unique_ptr<TierkeyTreeNode[]> UTierkeyUtils::sNodes;
 std::unique_ptr<UInt8[]> UTierkeyUtils::sMatchData;
 UInt16 UTierkeyUtils::sBuckets[UTierkeyUtils::kBucketCount];
 std::unique_ptr<UTierkeyUtils::HashEntry[]> UTierkeyUtils::sHash;
+std::unique_ptr<UInt16[]> UTierkeyUtils::sEntryOfID;
 
 std::unique_ptr<UInt8[]> UTierkeyUtils::sNameData;
 UInt32 UTierkeyUtils::sNameDataSize = 0;
@@ -105,13 +106,17 @@ bool NodeMatches(const TierkeyTreeNode* node, const UInt8* data, UInt16 length,
     if (p > size) {
       return false;
     }
+    // The terms of a group all must hold, so any order gives the same answer; the last
+    // ones are the node's own (the guards of its ancestors come first) and tell siblings
+    // apart, so testing from the end rejects most groups at their first term.
     bool holds = true;
-    for (UInt8 i = 0; i < terms && holds; ++i, t += 4) {
-      UInt32 offset = (UInt32(t[0] & 0xE0) << 3) | t[1];
+    for (const UInt8* term = t + 4 * UInt32(terms); term != t && holds;) {
+      term -= 4;
+      UInt32 offset = (UInt32(term[0] & 0xE0) << 3) | term[1];
       if (offset >= shift.from) {
         offset += shift.by;
       }
-      holds = offset < length && (data[offset] & t[2]) == t[3];
+      holds = offset < length && (data[offset] & term[2]) == term[3];
     }
     if (holds) {
       return true;
@@ -144,6 +149,7 @@ void UTierkeyUtils::CleanupTierkeyUtils() {
   sNodes.reset();
   sMatchData.reset();
   sHash.reset();
+  sEntryOfID.reset();
   sNameData.reset();
   sNameIDs.reset();
   sNamePositions.reset();
@@ -175,6 +181,8 @@ bool UTierkeyUtils::InitTierkeys(const UInt8* data, UInt32 size) {
   sIDs.reset(new UInt16[count]());
   sNodes.reset(new TierkeyTreeNode[count]());
   sHash.reset(new HashEntry[count]());
+  sEntryOfID.reset(new UInt16[0x10000]);
+  std::fill(sEntryOfID.get(), sEntryOfID.get() + 0x10000, kNoIndex);
   sMatchData.reset(new UInt8[size - 6]());
 
   UInt32 pos = 6;
@@ -222,6 +230,9 @@ bool UTierkeyUtils::InitTierkeys(const UInt8* data, UInt32 size) {
       link = &sHash[*link].fNext;
     }
     *link = i;
+    if (sEntryOfID[id] == kNoIndex) {
+      sEntryOfID[id] = i;
+    }
     sCount = UInt16(i + 1);
     pos += 4 + bodyLength;
   }
@@ -366,15 +377,11 @@ bool UTierkeyUtils::ArraySearch(const UInt16* array, UInt16 count, UInt16 key, U
 }
 
 UInt16 UTierkeyUtils::SearchHash(UInt16 id) {
-  if (!sHash) {
+  if (!sHash || !sEntryOfID) {
     return kNoIndex;
   }
-  for (UInt16 i = sBuckets[id % kBucketCount]; i != kNoIndex && i < sCount; i = sHash[i].fNext) {
-    if (sHash[i].fTierkey == id) {
-      return i;
-    }
-  }
-  return kNoIndex;
+  const UInt16 i = sEntryOfID[id];
+  return i < sCount ? i : kNoIndex;
 }
 
 // ---- classification ----

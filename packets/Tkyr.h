@@ -113,6 +113,9 @@ class UTierkeyUtils {
   static std::unique_ptr<UInt8[]> sMatchData;
   static UInt16 sBuckets[kBucketCount];
   static std::unique_ptr<HashEntry[]> sHash;
+  // The entry of each ID (the first one loaded when an ID repeats), kNoIndex for IDs
+  // the tree lacks: one load per lookup on the per-packet paths (parents, families).
+  static std::unique_ptr<UInt16[]> sEntryOfID;
 
   static std::unique_ptr<UInt8[]> sNameData;
   static UInt32 sNameDataSize;

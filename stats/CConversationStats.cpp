@@ -5,6 +5,7 @@
 #include "foundation/ULog4Cpp.h"
 #include "packets/CPacket.h"
 #include "stats/CEntityTable.h"
+#include "stats/CStatPacket.h"
 #include "stats/CTupleTable.h"
 
 namespace {
@@ -79,8 +80,15 @@ UInt32 CConversationStats::AddItem(UInt32 tuple) {
   return n;
 }
 
-void CConversationStats::Count(UInt32 tuple, UInt16 length) {
-  SConversationStatEntry* pEntry = IndexToStats(FindIndexFor(tuple, true));
+void CConversationStats::CountTuple(UInt32 source, UInt32 protocol, UInt32 destination,
+                                    UInt16 length) {
+  // An end the entity table refused is kIndex_Invalid, which the tuple table refuses.
+  STupleEntry tuple = {source, protocol, destination, 0};
+  UInt32 index = CTupleTable::kIndex_Invalid;
+  if (mTuples.TupleToIndex(tuple, index, true) != CEntityTable::err_None) {
+    return;
+  }
+  SConversationStatEntry* pEntry = IndexToStats(FindIndexFor(index, true));
   if (pEntry == nullptr) {
     return;
   }
@@ -94,53 +102,38 @@ void CConversationStats::Count(UInt32 tuple, UInt16 length) {
   }
 }
 
-void CConversationStats::ProcessPacket(const CPacket& inPacket) {
-  // The packet's address cache fills in on first request; the packet does not change.
-  CPacket& packet = const_cast<CPacket&>(inPacket);
-  const UInt16 length = packet.GetPacketLength();
+void CConversationStats::ProcessPacket(const CPacket& packet) {
+  CStatPacket shared(packet, mEntities);
+  Count(shared);
+}
+
+void CConversationStats::Count(CStatPacket& packet) {
+  const UInt16 length = packet.Length();
   mTotalBytes += length;
-  if (packet.GetPhysMedium() == kPhysMedium_80211 && packet.IsError()) {
-    return;
-  }
-  CMediaSpec spec;
-  if (!packet.GetProtocol(spec)) {
+  if (packet.CountsInTotalsOnly()) {
     return;
   }
   UInt32 protocol = CEntityTable::kIndex_Invalid;
-  if (mEntities.EntityToIndex(spec, protocol, true) != CEntityTable::err_None) {
+  if (!packet.Get(CStatPacket::kProtocol, protocol) || protocol == CEntityTable::kIndex_Invalid) {
     return;
   }
-
-  // Both ends interned, or kIndex_Invalid for an end that failed (the tuple table then
-  // refuses the tuple).
-  auto intern = [this](const CMediaSpec& end) {
-    UInt32 index = CEntityTable::kIndex_Invalid;
-    const SInt16 err = mEntities.EntityToIndex(end, index, true);
-    if (err != CEntityTable::err_None) {
-      SoftAssert_(err == CEntityTable::err_None);
-    }
-    return index;
-  };
-
-  CMediaSpec source;
-  CMediaSpec destination;
-  if (packet.GetSrcLogical(source) && packet.GetDestLogical(destination) &&
-      source.fType == destination.fType) {
-    STupleEntry tuple = {intern(source), protocol, intern(destination), 0};
-    UInt32 index = CTupleTable::kIndex_Invalid;
-    if (mTuples.TupleToIndex(tuple, index, true) == CEntityTable::err_None) {
-      Count(index, length);
-    }
-  }
-
-  if (packet.GetSrcPhysical(source) && packet.GetDestPhysical(destination)) {
-    STupleEntry tuple = {intern(source), protocol, intern(destination), 0};
-    UInt32 index = CTupleTable::kIndex_Invalid;
-    if (mTuples.TupleToIndex(tuple, index, true) != CEntityTable::err_None) {
+  // Between network addresses of one kind, then between hardware addresses; the ends of
+  // a pair are interned only when the packet has both.
+  auto countPair = [&](CStatPacket::Value from, CStatPacket::Value to, bool sameTypeOnly) {
+    UInt8 fromType = 0;
+    UInt8 toType = 0;
+    if (!packet.Has(from, fromType) || !packet.Has(to, toType) ||
+        (sameTypeOnly && fromType != toType)) {
       return;
     }
-    Count(index, length);
-  }
+    UInt32 source = CEntityTable::kIndex_Invalid;
+    UInt32 destination = CEntityTable::kIndex_Invalid;
+    packet.Get(from, source);
+    packet.Get(to, destination);
+    CountTuple(source, protocol, destination, length);
+  };
+  countPair(CStatPacket::kSrcLogical, CStatPacket::kDestLogical, true);
+  countPair(CStatPacket::kSrcPhysical, CStatPacket::kDestPhysical, false);
 }
 
 SInt16 CConversationStats::GetNextIndex(UInt32& index, UInt32 entityA, UInt32 entityB,

@@ -13,6 +13,7 @@
 #include "stats/CTupleTable.h"
 
 class CEntityTable;
+class CStatPacket;
 class CTupleTable;
 
 struct SConversationStatEntry {
@@ -33,6 +34,8 @@ class CConversationStats : public CStats {
   ~CConversationStats() override;
 
   void ProcessPacket(const CPacket& packet) override;
+  // The same with the packet's values interned by the context, shared between collectors.
+  void Count(CStatPacket& packet);
   void ProcessNoPackets() override {}
   void Reset() override;
   void Reset(UInt8, UInt8) override { Reset(); }
@@ -54,7 +57,7 @@ class CConversationStats : public CStats {
 
  private:
   UInt32 Find(UInt32 tuple) const;
-  void Count(UInt32 tuple, UInt16 length);
+  void CountTuple(UInt32 source, UInt32 protocol, UInt32 destination, UInt16 length);
 
   CEntityTable& mEntities;
   CTupleTable& mTuples;

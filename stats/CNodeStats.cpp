@@ -5,6 +5,7 @@
 #include "foundation/ULog4Cpp.h"
 #include "packets/CPacket.h"
 #include "stats/CEntityTable.h"
+#include "stats/CStatPacket.h"
 
 namespace {
 
@@ -13,34 +14,22 @@ constexpr UInt16 kNodesPerSegment = 128;
 }  // namespace
 
 CNodeStats::CNodeStats(CEntityTable& entities)
-    : mEntities(entities), mRecords(sizeof(SNodeStatEntry), kNodesPerSegment) {}
+    : mEntities(entities), mRecords(kNodesPerSegment) {}
 
 CNodeStats::~CNodeStats() = default;
 
 void CNodeStats::Reset() {
-  mChains.Reset();
-  mRecords.RemoveAllItems();
+  mRecords.Reset();
   mTotalBytes = 0;
   mTotalPackets = 0;
 }
 
-SNodeStatEntry* CNodeStats::IndexToStats(UInt32 n) const {
-  return reinterpret_cast<SNodeStatEntry*>(mRecords.At(n));
-}
+SNodeStatEntry* CNodeStats::IndexToStats(UInt32 n) const { return mRecords.At(n); }
 
 UInt32 CNodeStats::Find(UInt32 physical, UInt32 logical) const {
-  for (UInt32 n = mChains.First(HashKey(physical, logical)); n != CStatHashChains::kEnd;) {
-    const SNodeStatEntry* pEntry = IndexToStats(n);
-    if (pEntry == nullptr) {
-      SoftAssert_(pEntry != 0);
-      return CSegmentedArray::kIndex_Invalid;
-    }
-    if (pEntry->fPhysical == physical && pEntry->fLogical == logical) {
-      return n;
-    }
-    n = pEntry->fNext;
-  }
-  return CSegmentedArray::kIndex_Invalid;
+  return mRecords.Find(HashKey(physical, logical), [=](const SNodeStatEntry& e) {
+    return e.fPhysical == physical && e.fLogical == logical;
+  });
 }
 
 UInt32 CNodeStats::FindIndexFor(UInt32 physical, UInt32 logical, bool add) {
@@ -59,79 +48,54 @@ UInt32 CNodeStats::AddItem(UInt32 physical, UInt32 logical) {
   if (logical != CEntityTable::kIndex_Invalid) {
     FindIndexFor(physical, CEntityTable::kIndex_Invalid, true);
   }
-  auto* pEntry = reinterpret_cast<SNodeStatEntry*>(mRecords.Append());
-  if (pEntry == nullptr) {
-    return CSegmentedArray::kIndex_Invalid;
-  }
-  const UInt32 n = mRecords.GetCount() - 1;
-  std::memset(pEntry, 0, sizeof *pEntry);
-  pEntry->fPhysical = physical;
-  pEntry->fLogical = logical;
-  pEntry->fNext = mChains.Link(HashKey(physical, logical), n);
-  mChains.Fit(
-      mRecords.GetCount(),
-      [this](UInt32 i) {
-        const SNodeStatEntry* e = IndexToStats(i);
-        return HashKey(e->fPhysical, e->fLogical);
+  return mRecords.Add(
+      HashKey(physical, logical),
+      [=](SNodeStatEntry& e) {
+        e.fPhysical = physical;
+        e.fLogical = logical;
       },
-      [this](UInt32 i, UInt32 next) { IndexToStats(i)->fNext = next; });
-  return n;
+      [](const SNodeStatEntry& e) { return HashKey(e.fPhysical, e.fLogical); });
 }
 
-void CNodeStats::ProcessPacket(const CPacket& inPacket) {
-  // The packet's address cache fills in on first request; the packet does not change.
-  CPacket& packet = const_cast<CPacket&>(inPacket);
-  const UInt16 length = packet.GetPacketLength();
+void CNodeStats::ProcessPacket(const CPacket& packet) {
+  CStatPacket shared(packet, mEntities);
+  Count(shared);
+}
+
+void CNodeStats::Count(CStatPacket& packet) {
+  const UInt16 length = packet.Length();
   ++mTotalPackets;
   mTotalBytes += length;
-  if (packet.GetPhysMedium() == kPhysMedium_80211 && packet.IsError()) {
+  if (packet.CountsInTotalsOnly()) {
     return;
   }
-
-  CMediaSpec spec;
-  SInt16 err = CEntityTable::err_None;
-  if (packet.GetSrcPhysical(spec)) {
+  // Each end: its hardware address and, when it has one, its network address. An end
+  // whose address the entity table refuses ends the packet's counting.
+  struct End {
+    CStatPacket::Value physical;
+    CStatPacket::Value logical;
+    bool sent;
+  };
+  static constexpr End kEnds[] = {{CStatPacket::kSrcPhysical, CStatPacket::kSrcLogical, true},
+                                  {CStatPacket::kDestPhysical, CStatPacket::kDestLogical, false}};
+  for (const End& end : kEnds) {
     UInt32 physical = CEntityTable::kIndex_Invalid;
-    UInt32 logical = CEntityTable::kIndex_Invalid;
-    err = mEntities.EntityToIndex(spec, physical, true);
-    if (err != CEntityTable::err_None) {
-      SoftAssert_(err == CEntityTable::err_None);
+    if (!packet.Get(end.physical, physical)) {
+      continue;
+    }
+    if (physical == CEntityTable::kIndex_Invalid) {
       return;
     }
-    if (packet.GetSrcLogical(spec)) {
-      err = mEntities.EntityToIndex(spec, logical, true);
-      if (err != CEntityTable::err_None) {
-        SoftAssert_(err == CEntityTable::err_None);
-        return;
-      }
+    UInt32 logical = CEntityTable::kIndex_Invalid;
+    if (packet.Get(end.logical, logical) && logical == CEntityTable::kIndex_Invalid) {
+      return;
     }
     SNodeStatEntry* pEntry = IndexToStats(FindIndexFor(physical, logical, true));
     if (pEntry == nullptr) {
       SoftAssert_(pEntry != 0);
-    } else {
+    } else if (end.sent) {
       ++pEntry->fPacketsSent;
       pEntry->fBytesSent += length;
-    }
-  }
-
-  if (packet.GetDestPhysical(spec)) {
-    UInt32 physical = CEntityTable::kIndex_Invalid;
-    UInt32 logical = CEntityTable::kIndex_Invalid;
-    err = mEntities.EntityToIndex(spec, physical, true);
-    if (err != CEntityTable::err_None) {
-      SoftAssert_(err == CEntityTable::err_None);
-      return;
-    }
-    if (packet.GetDestLogical(spec)) {
-      err = mEntities.EntityToIndex(spec, logical, true);
-      if (err != CEntityTable::err_None) {
-        SoftAssert_(err == CEntityTable::err_None);
-        return;
-      }
-    }
-    SNodeStatEntry* pEntry = IndexToStats(FindIndexFor(physical, logical, true));
-    if (pEntry == nullptr) {
-      SoftAssert_(pEntry != 0);
     } else {
       ++pEntry->fPacketsReceived;
       pEntry->fBytesReceived += length;

@@ -4,12 +4,13 @@
 #pragma once
 
 #include "foundation/SegmentedArray.h"
-#include "stats/CStatRecords.h"
 #include "platform/toolbox/MacTypes.h"
+#include "stats/CStatChainedRecords.h"
 #include "stats/CStatHashChains.h"
 #include "stats/CStats.h"
 
 class CEntityTable;
+class CStatPacket;
 
 struct SNodeStatEntry {
   UInt64 fPacketsSent;
@@ -28,6 +29,8 @@ class CNodeStats : public CStats {
   ~CNodeStats() override;
 
   void ProcessPacket(const CPacket& packet) override;
+  // The same with the packet's values interned by the context, shared between collectors.
+  void Count(CStatPacket& packet);
   void ProcessNoPackets() override {}
   void Reset() override;
   void Reset(UInt8, UInt8) override { Reset(); }
@@ -56,8 +59,7 @@ class CNodeStats : public CStats {
   UInt32 Find(UInt32 physical, UInt32 logical) const;
 
   CEntityTable& mEntities;
-  CStatRecords mRecords;
-  CStatHashChains mChains;
+  TStatChainedRecords<SNodeStatEntry> mRecords;
   UInt64 mTotalBytes = 0;
   UInt64 mTotalPackets = 0;
 };

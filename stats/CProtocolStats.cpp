@@ -6,6 +6,7 @@
 #include "packets/CPacket.h"
 #include "packets/Tkyr.h"
 #include "stats/CEntityTable.h"
+#include "stats/CStatPacket.h"
 
 namespace {
 
@@ -17,34 +18,21 @@ constexpr int kMaxAncestors = 64;
 }  // namespace
 
 CProtocolStats::CProtocolStats(CEntityTable& entities)
-    : mEntities(entities), mRecords(sizeof(SProtocolStatEntry), kProtocolsPerSegment) {}
+    : mEntities(entities), mRecords(kProtocolsPerSegment) {}
 
 CProtocolStats::~CProtocolStats() = default;
 
 void CProtocolStats::Reset() {
-  mChains.Reset();
-  mRecords.RemoveAllItems();
+  mRecords.Reset();
   mTotalBytes = 0;
   mTotalPackets = 0;
 }
 
-SProtocolStatEntry* CProtocolStats::IndexToStats(UInt32 n) const {
-  return reinterpret_cast<SProtocolStatEntry*>(mRecords.At(n));
-}
+SProtocolStatEntry* CProtocolStats::IndexToStats(UInt32 n) const { return mRecords.At(n); }
 
 UInt32 CProtocolStats::Find(UInt32 protocol) const {
-  for (UInt32 n = mChains.First(HashKey(protocol)); n != CStatHashChains::kEnd;) {
-    const SProtocolStatEntry* pEntry = IndexToStats(n);
-    if (pEntry == nullptr) {
-      SoftAssert_(pEntry != 0);
-      return CSegmentedArray::kIndex_Invalid;
-    }
-    if (pEntry->fProtocol == protocol) {
-      return n;
-    }
-    n = pEntry->fNext;
-  }
-  return CSegmentedArray::kIndex_Invalid;
+  return mRecords.Find(HashKey(protocol),
+                       [=](const SProtocolStatEntry& e) { return e.fProtocol == protocol; });
 }
 
 UInt32 CProtocolStats::EntityToIndex(UInt32 protocol) const { return Find(protocol); }
@@ -78,35 +66,25 @@ UInt32 CProtocolStats::AddItem(UInt32 protocol, int depth) {
       }
     }
   }
-  auto* pEntry = reinterpret_cast<SProtocolStatEntry*>(mRecords.Append());
-  if (pEntry == nullptr) {
-    return CSegmentedArray::kIndex_Invalid;
-  }
-  const UInt32 n = mRecords.GetCount() - 1;
-  std::memset(pEntry, 0, sizeof *pEntry);
-  pEntry->fProtocol = protocol;
-  pEntry->fNext = mChains.Link(HashKey(protocol), n);
-  mChains.Fit(
-      mRecords.GetCount(), [this](UInt32 i) { return HashKey(IndexToStats(i)->fProtocol); },
-      [this](UInt32 i, UInt32 next) { IndexToStats(i)->fNext = next; });
-  return n;
+  return mRecords.Add(
+      HashKey(protocol), [=](SProtocolStatEntry& e) { e.fProtocol = protocol; },
+      [](const SProtocolStatEntry& e) { return HashKey(e.fProtocol); });
 }
 
-void CProtocolStats::ProcessPacket(const CPacket& inPacket) {
-  // The packet's protocol cache fills in on first request; the packet does not change.
-  CPacket& packet = const_cast<CPacket&>(inPacket);
-  const UInt16 length = packet.GetPacketLength();
+void CProtocolStats::ProcessPacket(const CPacket& packet) {
+  CStatPacket shared(packet, mEntities);
+  Count(shared);
+}
+
+void CProtocolStats::Count(CStatPacket& packet) {
+  const UInt16 length = packet.Length();
   ++mTotalPackets;
   mTotalBytes += length;
-  if (packet.GetPhysMedium() == kPhysMedium_80211 && packet.IsError()) {
-    return;
-  }
-  CMediaSpec spec;
-  if (!packet.GetProtocol(spec)) {
+  if (packet.CountsInTotalsOnly()) {
     return;
   }
   UInt32 entity = CEntityTable::kIndex_Invalid;
-  if (mEntities.EntityToIndex(spec, entity, true) != CEntityTable::err_None) {
+  if (!packet.Get(CStatPacket::kProtocol, entity) || entity == CEntityTable::kIndex_Invalid) {
     return;
   }
   SProtocolStatEntry* pEntry = IndexToStats(FindIndexFor(entity, true));

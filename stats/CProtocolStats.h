@@ -3,12 +3,13 @@
 #pragma once
 
 #include "foundation/SegmentedArray.h"
-#include "stats/CStatRecords.h"
 #include "platform/toolbox/MacTypes.h"
+#include "stats/CStatChainedRecords.h"
 #include "stats/CStatHashChains.h"
 #include "stats/CStats.h"
 
 class CEntityTable;
+class CStatPacket;
 
 struct SProtocolStatEntry {
   UInt64 fBytes;
@@ -23,6 +24,8 @@ class CProtocolStats : public CStats {
   ~CProtocolStats() override;
 
   void ProcessPacket(const CPacket& packet) override;
+  // The same with the packet's values interned by the context, shared between collectors.
+  void Count(CStatPacket& packet);
   void ProcessNoPackets() override {}
   void Reset() override;
   void Reset(UInt8, UInt8) override { Reset(); }
@@ -46,8 +49,7 @@ class CProtocolStats : public CStats {
   UInt32 AddItem(UInt32 protocol, int depth);
 
   CEntityTable& mEntities;
-  CStatRecords mRecords;
-  CStatHashChains mChains;
+  TStatChainedRecords<SProtocolStatEntry> mRecords;
   UInt64 mTotalBytes = 0;
   UInt64 mTotalPackets = 0;
 };

@@ -5,6 +5,7 @@
 #include "foundation/StringUtils.h"
 #include "foundation/ULog4Cpp.h"
 #include "packets/CPacket.h"
+#include "stats/CStatPacket.h"
 #include "stats/IStatPluginHost.h"
 #include "stats/StatClock.h"
 
@@ -30,9 +31,11 @@ CStatContext::~CStatContext() = default;
 
 void CStatContext::ProcessPacket(CPacket& packet, CPluginClient* client) {
   try {
-    mNodeStats.ProcessPacket(packet);
-    mProtocolStats.ProcessPacket(packet);
-    mConversationStats.ProcessPacket(packet);
+    // The packet's protocol and addresses are interned once for the three collectors.
+    CStatPacket shared(packet, mEntityTable);
+    mNodeStats.Count(shared);
+    mProtocolStats.Count(shared);
+    mConversationStats.Count(shared);
     mSizeStats.ProcessPacket(packet);
     mPluginManager->ProcessPacket(client, &packet);
     mNetworkStats.ProcessPacket(packet);

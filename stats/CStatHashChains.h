@@ -1,6 +1,6 @@
 // Chain heads of a hash table whose records live elsewhere, addressed by position, each
 // record holding the position of the next one in its chain (newest first). The table
-// starts with 1024 heads and, whenever the records outnumber twice the heads, doubles
+// starts with 1024 heads and, whenever the records outnumber the heads, doubles
 // them and relinks every record, so that chains stay short and a lookup costs the same
 // in a table of a thousand records as in one of a million. Callers hash their keys with
 // Mix, which spreads keys that differ in a few low bits (consecutive item numbers, sums
@@ -47,7 +47,7 @@ class CStatHashChains {
   // growth that cannot get its memory keeps the old heads (longer chains, nothing lost).
   template <class HashOf, class SetNext>
   void Fit(UInt32 count, HashOf hashOf, SetNext setNext) {
-    if (count <= 2 * UInt64(mHeads.size()) || mHeads.size() >= kMaxHeads) {
+    if (count <= UInt64(mHeads.size()) || mHeads.size() >= kMaxHeads) {
       return;
     }
     std::vector<UInt32> heads;

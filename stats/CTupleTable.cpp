@@ -13,28 +13,21 @@ constexpr UInt32 kItemMask = 0x0FFFFFFFu;
 
 // ---- CTupleSubTable ----
 
-CTupleSubTable::CTupleSubTable() : m_Entries(sizeof(STupleEntry), kTuplesPerSegment) {}
+CTupleSubTable::CTupleSubTable() : m_Entries(kTuplesPerSegment) {}
 
 CTupleSubTable::~CTupleSubTable() { Reset(); }
 
-STupleEntry* CTupleSubTable::IndexToPtr(UInt32 item) const {
-  return reinterpret_cast<STupleEntry*>(m_Entries.At(item));
-}
+STupleEntry* CTupleSubTable::IndexToPtr(UInt32 item) const { return m_Entries.At(item); }
 
 SInt16 CTupleSubTable::TupleToIndex(STupleEntry& tuple, UInt32& index, bool add) {
   index = CTupleTable::kIndex_Invalid;
-  for (UInt32 item = mChains.First(BucketHash(tuple)); item != CStatHashChains::kEnd;) {
-    const STupleEntry* theTuple = IndexToPtr(item);
-    if (theTuple == nullptr) {
-      SoftAssert_(theTuple != 0);
-      break;
-    }
-    if (theTuple->fSource == tuple.fSource && theTuple->fDestination == tuple.fDestination &&
-        theTuple->fProtocol == tuple.fProtocol) {
-      index = item;
-      return CEntityTable::err_None;
-    }
-    item = theTuple->fNext;
+  const UInt32 item = m_Entries.Find(BucketHash(tuple), [&tuple](const STupleEntry& e) {
+    return e.fSource == tuple.fSource && e.fDestination == tuple.fDestination &&
+           e.fProtocol == tuple.fProtocol;
+  });
+  if (item != m_Entries.kNone) {
+    index = item;
+    return CEntityTable::err_None;
   }
   if (!add) {
     return CEntityTable::err_NotFound;
@@ -46,18 +39,17 @@ SInt16 CTupleSubTable::AddItem(STupleEntry& tuple, UInt32& index) {
   if (m_Entries.GetCount() > kItemMask) {
     return CEntityTable::err_NotFound;
   }
-  auto* pEntry = reinterpret_cast<STupleEntry*>(m_Entries.Append());
-  if (pEntry == nullptr) {
+  const UInt32 item = m_Entries.Add(
+      BucketHash(tuple),
+      [&tuple](STupleEntry& e) {
+        e.fSource = tuple.fSource;
+        e.fProtocol = tuple.fProtocol;
+        e.fDestination = tuple.fDestination;
+      },
+      [](const STupleEntry& e) { return BucketHash(e); });
+  if (item == m_Entries.kNone) {
     return CEntityTable::err_NotFound;
   }
-  const UInt32 item = m_Entries.GetCount() - 1;
-  pEntry->fSource = tuple.fSource;
-  pEntry->fProtocol = tuple.fProtocol;
-  pEntry->fDestination = tuple.fDestination;
-  pEntry->fNext = mChains.Link(BucketHash(tuple), item);
-  mChains.Fit(
-      m_Entries.GetCount(), [this](UInt32 i) { return BucketHash(*IndexToPtr(i)); },
-      [this](UInt32 i, UInt32 next) { IndexToPtr(i)->fNext = next; });
   index = item;
   return CEntityTable::err_None;
 }
@@ -74,10 +66,7 @@ SInt16 CTupleSubTable::IndexToTuple(UInt32 item, STupleEntry& out) const {
   return CEntityTable::err_None;
 }
 
-void CTupleSubTable::Reset() {
-  mChains.Reset();
-  m_Entries.RemoveAllItems();
-}
+void CTupleSubTable::Reset() { m_Entries.Reset(); }
 
 // ---- CTupleTable ----
 

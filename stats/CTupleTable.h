@@ -4,8 +4,8 @@
 #pragma once
 
 #include "platform/toolbox/MacTypes.h"
+#include "stats/CStatChainedRecords.h"
 #include "stats/CStatHashChains.h"
-#include "stats/CStatRecords.h"
 
 class CEntityTable;
 
@@ -47,8 +47,7 @@ class CTupleSubTable {
     return CStatHashChains::Mix(tuple.fSource, tuple.fDestination, tuple.fProtocol);
   }
 
-  CStatRecords m_Entries;
-  CStatHashChains mChains;
+  TStatChainedRecords<STupleEntry> m_Entries;
 };
 
 class CTupleTable {

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "packets/MediaSpecUtil.h"
+#include "packets/TierkeyIDs.h"
 #include "packets/Tkyr.h"
 #include "tests/packets/FrameBuilder.h"
 #include "tests/packets/TestTables.h"
@@ -401,6 +402,60 @@ TEST(Packet, MalformedNetworkHeadersYieldNoPorts) {
     CPacket p(0, 0, s.Record(), nullptr, false, 0, nullptr);
     CMediaSpec spec;
     EXPECT_EQ(p.GetSrcPort(spec), version == 0x60) << int(version);
+  }
+}
+
+// One packet object re-pointed from frame to frame (as the engines reuse theirs) reads
+// every frame by its own header family, whatever the family of the frame before.
+TEST(Packet, RepointedPacketReadsEachFrameByItsOwnFamily) {
+  ASSERT_TRUE(testtables::UseRealTables());
+  const Bytes frames[] = {
+      EthernetII(0x0800, IPv4(6, Tcp(1025, 80), {192, 168, 1, 2}, {10, 0, 0, 9})),
+      EthernetII(0x8137, Ipx(17, 0x0451, 0x4003)),
+      EthernetII(0x86DD, IPv6(17, Udp(5353, 5353))),
+      EthernetII(0x80F3, Aarp(2, 300, 4, 301, 5)),
+      SnapFrame(0x080007, 0x809B, LongDdp(2, 100, 7, 2, 200, 9, 253)),
+      EthernetII(0x0806, Arp(1)),
+      EthernetII(0x0800, IPv4(17, Udp(53, 4000), {1, 2, 3, 4}, {5, 6, 7, 8})),
+  };
+  std::vector<Stored> stored;
+  for (const Bytes& f : frames) {
+    stored.emplace_back(f, UTierkeyUtils::GetPacketTierkey(0, 0, f.data(), UInt16(f.size())));
+  }
+  auto values = [](CPacket& p) {
+    CMediaSpec spec;
+    std::string out;
+    out += (p.GetSrcLogical(spec) ? Text(spec) : "-") + " ";
+    out += (p.GetDestLogical(spec) ? Text(spec) : "-") + " ";
+    out += (p.GetSrcPort(spec) ? Text(spec) : "-") + " ";
+    out += p.GetDestPort(spec) ? Text(spec) : "-";
+    return out;
+  };
+  CPacket reused;
+  for (int pass = 0; pass < 2; ++pass) {
+    for (Stored& s : stored) {
+      CPacket fresh(0, 0, s.Record(), nullptr, false, 0, nullptr);
+      reused.SetPacket(0, 0, s.Record(), nullptr, false, 0, nullptr);
+      EXPECT_EQ(values(reused), values(fresh)) << "tierkey " << s.Record()->fTierkey;
+    }
+  }
+}
+
+// The families addresses and ports are read by are disjoint subtrees of the loaded tables.
+TEST(Packet, HeaderFamiliesAreDisjointSubtrees) {
+  ASSERT_TRUE(testtables::UseRealTables());
+  const UInt16 families[] = {
+      TierkeyID::kIPv4,   TierkeyID::kIPv4OverSNAP, TierkeyID::kIPv6,     TierkeyID::kIPX,
+      TierkeyID::kIPXRaw, TierkeyID::kIPXOverLLC,   TierkeyID::kIPXOverSNAP, TierkeyID::kAARP,
+      TierkeyID::kAARPOverSNAP, TierkeyID::kDDP,    TierkeyID::kShortDDP, TierkeyID::kLLAPLongDDP,
+      TierkeyID::kDECnet, TierkeyID::kLAT};
+  for (UInt16 a : families) {
+    EXPECT_NE(UTierkeyUtils::GetParentID(a), 0) << a << " is not in the tables";
+    for (UInt16 b : families) {
+      if (a != b) {
+        EXPECT_FALSE(UTierkeyUtils::IsDescendentOf(a, b)) << a << " lies under " << b;
+      }
+    }
   }
 }
 

@@ -290,6 +290,22 @@ TEST(Tierkey, LookupsWalkTheAncestors) {
   EXPECT_EQ(UTierkeyUtils::IsDescendentOfAny(1100, 7500, 0), 0);
 }
 
+// Lookups see only the tree loaded last, over no cleanup in between, and the first of two
+// records with one ID.
+TEST(Tierkey, LookupsSeeTheLastTreeAndTheFirstRecordOfAnID) {
+  ASSERT_TRUE(LoadTree(Family()));
+  ASSERT_EQ(UTierkeyUtils::GetParentID(7510), 7500);
+  const Bytes smaller = Tree({{1, 0, {}}, {2, 0, {}}, {1000, 2, {}}, {1000, 1, {}}});
+  ASSERT_TRUE(UTierkeyUtils::InitTierkeys(smaller.data(), UInt32(smaller.size())));
+  for (UInt16 gone : {1100, 1200, 7500, 7510, 300}) {
+    EXPECT_EQ(UTierkeyUtils::SearchHash(gone), UTierkeyUtils::kNoIndex) << gone;
+    EXPECT_EQ(UTierkeyUtils::GetParentID(gone), 0) << gone;
+  }
+  EXPECT_FALSE(UTierkeyUtils::IsDescendentOf(7510, 1000));
+  EXPECT_EQ(UTierkeyUtils::GetParentID(1000), 2);
+  EXPECT_EQ(UTierkeyUtils::SearchHash(1000), 2);
+}
+
 TEST(Tierkey, NamesAndDescriptionsFromResources) {
   testtables::CloseTables();
   const std::string path =

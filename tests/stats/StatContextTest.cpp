@@ -425,3 +425,100 @@ TEST_F(StatContextTest, WirelessErrorFramesOnlyReachTheTotals) {
 }
 
 }  // namespace
+
+// The context interns each packet's protocol and addresses once for its node, protocol
+// and conversation collectors. Its tables must come out exactly as when each collector
+// interns for itself: the same entities under the same indexes and the same records.
+TEST_F(StatContextTest, SharedInterningGivesTheTablesOfCollectorsCountingAlone) {
+  std::vector<Feed> feed = KnownPackets();
+  auto add = [&](const Bytes& frame) { feed.push_back({MakePacket(frame, {At(4)}), 0}); };
+  // Lopsided ends: a sender with a network address and a target without one, frames
+  // without network addresses, another address family, and a frame too short for one.
+  add(frames::EthernetII(0x80F3, frames::Aarp(1, 300, 4, 301, 5), kMacB, kMacC));
+  add(frames::EthernetII(0x86DD, frames::IPv6(17, frames::Udp(5353, 5353)), kMacMulticast, kMacA));
+  add(frames::SnapFrame(0x080007, 0x809B, frames::LongDdp(2, 100, 7, 2, 200, 9, 253)));
+  add(frames::EthernetII(0x88CC, Bytes(40, 0), kMacC, kMacA));
+  add(Bytes{0x00, 0x10, 0x20, 0x30, 0x40, 0x0A, 0x00, 0x10});
+  add(frames::EthernetII(0x80F3, frames::Aarp(2, 301, 5, 300, 4), kMacC, kMacB));
+
+  CEntityTable entities;
+  CTupleTable tuples(entities);
+  CNodeStats nodes(entities);
+  CProtocolStats protocols(entities);
+  CConversationStats conversations(entities, tuples);
+  for (Feed& f : feed) {
+    context.ProcessPacket(f.packet, nullptr);
+    nodes.ProcessPacket(f.packet);
+    protocols.ProcessPacket(f.packet);
+    conversations.ProcessPacket(f.packet);
+  }
+
+  auto entityDump = [](CEntityTable& table) {
+    std::string out;
+    CMediaSpec spec;
+    for (UInt8 sub = 0; sub < CEntityTable::tableIndex_Count; ++sub) {
+      for (UInt32 item = 0;; ++item) {
+        const UInt32 index = table.TableIndexAndIndexToEntityIndex(sub, item);
+        if (table.IndexToEntity(index, spec) != CEntityTable::err_None) break;
+        out += std::to_string(index) + ":" + std::to_string(spec.fType) + ":";
+        for (UInt16 i = 0; i < spec.GetDataLength(); ++i) out += std::to_string(spec.fData[i]) + ".";
+        out += " ";
+      }
+    }
+    return out;
+  };
+  auto recordDump = [](CNodeStats& n, CProtocolStats& p, CConversationStats& c) {
+    std::string out = "nodes ";
+    for (UInt32 i = 0; i < n.GetCount(); ++i) {
+      const SNodeStatEntry* e = n.IndexToStats(i);
+      out += std::to_string(e->fPhysical) + "/" + std::to_string(e->fLogical) + "=" +
+             std::to_string(e->fPacketsSent) + "," + std::to_string(e->fBytesSent) + "," +
+             std::to_string(e->fPacketsReceived) + "," + std::to_string(e->fBytesReceived) + " ";
+    }
+    out += "protocols ";
+    for (UInt32 i = 0; i < p.GetCount(); ++i) {
+      const SProtocolStatEntry* e = p.IndexToStats(i);
+      out += std::to_string(e->fProtocol) + "=" + std::to_string(e->fPackets) + "," +
+             std::to_string(e->fBytes) + " ";
+    }
+    out += "conversations ";
+    for (UInt32 i = 0; i < c.GetCount(); ++i) {
+      const SConversationStatEntry* e = c.IndexToStats(i);
+      out += std::to_string(e->fTuple) + "=" + std::to_string(e->fPackets) + "," +
+             std::to_string(e->fBytes) + "," + std::to_string(e->fSmallest) + "-" +
+             std::to_string(e->fLargest) + " ";
+    }
+    return out;
+  };
+
+  EXPECT_GT(conversations.GetCount(), 10u);
+  EXPECT_EQ(entityDump(*context.GetEntityTable()), entityDump(entities));
+  EXPECT_EQ(context.GetTupleTable()->GetCount(), tuples.GetCount());
+  EXPECT_EQ(recordDump(*context.GetNodeStats(), *context.GetProtocolStats(),
+                       *context.GetConversationStats()),
+            recordDump(nodes, protocols, conversations));
+}
+
+// A conversation needs both ends: the conversation collector interns no address of a
+// packet whose other end has none, where the node collector does.
+TEST_F(StatContextTest, ConversationsInternOnlyPacketsWithBothEnds) {
+  CPacket request = MakePacket(frames::EthernetII(0x80F3, frames::Aarp(1, 300, 4, 301, 5), kMacB, kMacC));
+  struct Row {
+    const char* collector;
+    UInt32 appleTalkAddresses;
+  };
+  for (const Row& row : {Row{"conversations", 0}, Row{"nodes", 1}}) {
+    SCOPED_TRACE(row.collector);
+    CEntityTable entities;
+    CTupleTable tuples(entities);
+    CConversationStats conversations(entities, tuples);
+    CNodeStats nodes(entities);
+    if (std::string(row.collector) == "nodes") {
+      nodes.ProcessPacket(request);
+    } else {
+      conversations.ProcessPacket(request);
+      EXPECT_EQ(conversations.GetCount(), 1u);  // between the hardware addresses only
+    }
+    EXPECT_EQ(entities.GetCount(kMediaSpecType_AppleTalkAddr), row.appleTalkAddresses);
+  }
+}

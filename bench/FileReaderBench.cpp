@@ -1,0 +1,185 @@
+// The packet file readers per packet: the program's own format and the tcpdump format,
+// each opened (indexed) and read packet by packet, side by side with libpcap reading the
+// same packets from the same tcpdump file with pcap_next_ex, in the same run. Reports
+// nanoseconds per packet (median of the rounds) and the ratio to libpcap.
+//
+//   FileReaderBench [packets per file] [rounds]      (default 10000, 7)
+//
+// Run with QT_QPA_PLATFORM=offscreen: the readers may show a progress window.
+#include <pcap/pcap.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "packets/BigEndian.h"
+#include "packets/CPacket.h"
+#include "packets/PacketFile.h"
+#include "packets/Tkyr.h"
+#include "packets/files/CSkelvarFileBuffer.h"
+#include "packets/files/CTCPDumpFileBuffer.h"
+#include "platform/files/Files.h"
+#include "platform/powerplant/LFileStream.h"
+#include "platform/resources/Resources.h"
+#include "tests/packets/FrameBuilder.h"
+
+using namespace frames;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::vector<Bytes> MakeFrames(UInt32 count) {
+  std::mt19937 random(77);
+  std::vector<Bytes> out;
+  for (UInt32 i = 0; i < count; ++i) {
+    const std::size_t payload = random() % 4 == 0 ? 1000 + random() % 400 : random() % 200;
+    const Bytes src = {10, 0, UInt8(random()), UInt8(random())};
+    const Bytes dst = {10, 1, UInt8(random()), UInt8(random())};
+    switch (random() % 4) {
+      case 0: out.push_back(EthernetII(0x0800, IPv4(17, Udp(40000, 53, Bytes(payload, 1)), src, dst))); break;
+      case 1: out.push_back(EthernetII(0x86DD, IPv6(6, Tcp(50000, 443, Bytes(payload, 2))))); break;
+      default: out.push_back(EthernetII(0x0800, IPv4(6, Tcp(40000, 443, Bytes(payload, 3)), src, dst))); break;
+    }
+  }
+  return out;
+}
+
+void WriteFile(const std::string& path, const Bytes& bytes) {
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+// The own format, version 7: the 50-byte header, then a 16-byte record and the bytes
+// (padded to even) per packet.
+void WriteOwnFile(const std::string& path, const std::vector<Bytes>& frames) {
+  Bytes b(QuibFileHeader::kSize, 0);
+  UInt64 time = UInt64(3660681600u) * 1000000;
+  for (const Bytes& f : frames) {
+    Bytes r(16, 0);
+    BigEndian::Store16(r.data(), UTierkeyUtils::GetPacketTierkey(0, 0, f.data(), UInt16(f.size())));
+    BigEndian::Store16(r.data() + 2, UInt16(f.size() + 4));
+    BigEndian::Store16(r.data() + 4, UInt16(f.size()));
+    time += 100;
+    for (int i = 0; i < 8; ++i) r[8 + i] = UInt8(time >> (56 - 8 * i));
+    r.insert(r.end(), f.begin(), f.end());
+    if (f.size() & 1) r.push_back(0);
+    b.insert(b.end(), r.begin(), r.end());
+  }
+  QuibFileHeader h;
+  h.fVersion = 7;
+  h.fPacketCount = UInt32(frames.size());
+  h.fFileLength = UInt32(b.size());
+  h.Write(std::span<UInt8, QuibFileHeader::kSize>(b.data(), QuibFileHeader::kSize));
+  WriteFile(path, b);
+}
+
+void WriteTcpdumpFile(const std::string& path, const std::vector<Bytes>& frames) {
+  pcap_t* dead = pcap_open_dead(DLT_EN10MB, 65535);
+  pcap_dumper_t* dumper = pcap_dump_open(dead, path.c_str());
+  pcap_pkthdr header{};
+  for (std::size_t i = 0; i < frames.size(); ++i) {
+    header.ts.tv_sec = long(1577836800 + i / 1000);
+    header.ts.tv_usec = long(i % 1000) * 1000;
+    header.caplen = header.len = bpf_u_int32(frames[i].size());
+    pcap_dump(reinterpret_cast<u_char*>(dumper), &header, frames[i].data());
+  }
+  pcap_dump_close(dumper);
+  pcap_close(dead);
+}
+
+volatile unsigned long gSink;
+
+// Opens the file with Reader and reads every packet: its record and first and last byte.
+template <class Reader>
+double ReadAll(const std::string& path, UInt32 expected) {
+  FSSpec spec{};
+  FSPathMakeFSSpec(reinterpret_cast<const UInt8*>(path.c_str()), &spec, nullptr);
+  const auto start = Clock::now();
+  LFileStream stream(spec);
+  Reader reader(&stream, 0, 262144);
+  if (!reader.OpenFile() || UInt32(reader.GetPacketCount()) != expected) {
+    std::fprintf(stderr, "%s: read %d of %u packets\n", path.c_str(), reader.GetPacketCount(), expected);
+    std::exit(1);
+  }
+  unsigned long sum = 0;
+  for (SInt32 i = 0; i < reader.GetPacketCount(); ++i) {
+    const CPacket packet = reader.GetPacket(i, false);
+    const UInt16 n = packet.GetActualLength();
+    sum += n + packet.GetPacketData()[0] + packet.GetPacketData()[n - 1] + UInt32(packet.GetTimeStamp());
+  }
+  gSink = sum;
+  return std::chrono::duration<double, std::nano>(Clock::now() - start).count() / expected;
+}
+
+double PcapReadAll(const std::string& path, UInt32 expected) {
+  char error[PCAP_ERRBUF_SIZE];
+  const auto start = Clock::now();
+  pcap_t* p = pcap_open_offline(path.c_str(), error);
+  if (p == nullptr) {
+    std::fprintf(stderr, "pcap: %s\n", error);
+    std::exit(1);
+  }
+  pcap_pkthdr* header = nullptr;
+  const u_char* data = nullptr;
+  unsigned long sum = 0;
+  UInt32 count = 0;
+  while (pcap_next_ex(p, &header, &data) == 1) {
+    sum += header->caplen + data[0] + data[header->caplen - 1] + UInt32(header->ts.tv_usec);
+    ++count;
+  }
+  pcap_close(p);
+  gSink = sum;
+  if (count != expected) {
+    std::fprintf(stderr, "pcap read %u of %u packets\n", count, expected);
+    std::exit(1);
+  }
+  return std::chrono::duration<double, std::nano>(Clock::now() - start).count() / expected;
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const UInt32 count = argc > 1 ? UInt32(std::strtoul(argv[1], nullptr, 10)) : 10000;
+  const int rounds = argc > 2 ? std::atoi(argv[2]) : 7;
+  if (OpenResFile(SKELVAR_BENCH_TABLES, 1) == -1 || !UTierkeyUtils::InitTierkeyUtils(nullptr)) {
+    std::fprintf(stderr, "cannot load the protocol tables from %s\n", SKELVAR_BENCH_TABLES);
+    return 1;
+  }
+  char folder[] = "/tmp/file-reader-bench-XXXXXX";
+  if (mkdtemp(folder) == nullptr) return 1;
+  const std::string own = std::string(folder) + "/packets.pkt";
+  const std::string dump = std::string(folder) + "/packets.dmp";
+  const std::vector<Bytes> frames = MakeFrames(count);
+  WriteOwnFile(own, frames);
+  WriteTcpdumpFile(dump, frames);
+
+  std::vector<double> ownNs, dumpNs, pcapNs;
+  for (int round = 0; round < rounds; ++round) {
+    ownNs.push_back(ReadAll<CSkelvarFileBuffer>(own, count));
+    dumpNs.push_back(ReadAll<CTCPDumpFileBuffer>(dump, count));
+    pcapNs.push_back(PcapReadAll(dump, count));
+  }
+  const double pcap = Median(pcapNs);
+  std::printf("%u packets per file, open and read every packet; ns per packet, median of %d\n", count, rounds);
+  std::printf("%-28s %10s %10s\n", "reader", "ns/packet", "x libpcap");
+  std::printf("%-28s %10.1f %10.2f\n", "own format", Median(ownNs), Median(ownNs) / pcap);
+  std::printf("%-28s %10.1f %10.2f\n", "tcpdump format", Median(dumpNs), Median(dumpNs) / pcap);
+  std::printf("%-28s %10.1f %10.2f\n", "libpcap pcap_next_ex", pcap, 1.0);
+  std::printf("(the machine may be shared: compare the ratios)\n");
+  std::filesystem::remove_all(folder);
+  return 0;
+}

@@ -1,0 +1,47 @@
+// One packet as the node, protocol and conversation collectors see it: its length, and
+// its protocol and addresses interned into the entity table on first request and shared
+// from then on, so that a context interns each value of a packet once however many
+// collectors ask. Values are interned in the order first asked, which is the order in
+// which entities get their indexes.
+#pragma once
+
+#include "packets/CPacket.h"
+#include "platform/toolbox/MacTypes.h"
+
+class CEntityTable;
+
+class CStatPacket {
+ public:
+  enum Value { kProtocol, kSrcPhysical, kDestPhysical, kSrcLogical, kDestLogical, kValueCount };
+
+  // The packet's own value cache fills in on first request; its bytes do not change.
+  CStatPacket(const CPacket& packet, CEntityTable& entities)
+      : mPacket(const_cast<CPacket&>(packet)), mEntities(entities), mLength(mPacket.GetPacketLength()) {}
+  CStatPacket(const CStatPacket&) = delete;
+  CStatPacket& operator=(const CStatPacket&) = delete;
+
+  CPacket& Packet() const { return mPacket; }
+  UInt16 Length() const { return mLength; }
+  // 802.11 frames with errors enter the totals only: their addresses cannot be trusted.
+  bool CountsInTotalsOnly() const {
+    return mPacket.GetPhysMedium() == kPhysMedium_80211 && mPacket.IsError();
+  }
+
+  // Whether the packet has the value, without interning it; its media type in type.
+  bool Has(Value which, UInt8& type);
+  // Whether the packet has the value, interned; index is its entity index, or
+  // kIndex_Invalid when the entity table refused it (no memory, or a value of no kind
+  // it keeps).
+  bool Get(Value which, UInt32& index);
+
+ private:
+  enum State : UInt8 { kUnread, kAbsent, kRead, kInterned };
+  bool ReadPacket(Value which, CMediaSpec& spec) const;
+
+  CPacket& mPacket;
+  CEntityTable& mEntities;
+  const UInt16 mLength;
+  State mState[kValueCount] = {};
+  CMediaSpec mSpec[kValueCount];
+  UInt32 mIndex[kValueCount] = {};
+};
