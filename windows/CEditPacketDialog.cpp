@@ -157,8 +157,14 @@ void CEditPacketDialog::ListenToMessage(MessageT inMessage, void* ioParam) {
     case CPacketHexView::msg_BytesChanged: {
       mDecodeOptions = CDecodeManager::GetOptions() | kSendDecoders;
       CPacket packet = GetPacket();
-      SetTreePacket(packet, mDecodeOptions);
       SetValueForPaneID(kLengthPane, packet.IsValid() ? SInt32(UInt16(packet.GetActualLength())) : 0);
+      // A decode that fails must not break off the edit that is telling us about it.
+      try {
+        SetTreePacket(packet, mDecodeOptions);
+      } catch (...) {
+        Log().error("ListenToMessage: the edited packet could not be decoded");
+        mTreeView->Reset();
+      }
       return;
     }
     case CPacketHexView::msg_SelectionChanged:
