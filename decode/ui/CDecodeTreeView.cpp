@@ -130,8 +130,8 @@ std::string ValueText(const DECODE_TAG& tag, const UInt8* inlineData, const DECO
 
 std::string PortText(const DECODE_TAG& tag, const DECODE_PACKET& packet) {
   UInt32 value = 0, mask = 0;
-  if (!DecodeTagText::ReadInteger(tag, nullptr, &packet, 2, false, value, mask)) return "";
-  if ((tag.nDisplayFlags & kDecodeFlagLittleEndian) != 0) value = ((value & 0xFF) << 8) | ((value >> 8) & 0xFF);
+  // Byte-swapped when the field is little-endian.
+  if (!DecodeTagText::ReadInteger(tag, nullptr, &packet, 2, true, value, mask)) return "";
   char buffer[64] = "";
   FormatValueImp(buffer, SInt32(value), mask, 2, tag.nDisplayType, tag.nDisplayFlags);
   return buffer;
