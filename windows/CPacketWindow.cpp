@@ -128,6 +128,9 @@ void CPacketWindow::InternalSetPacket(CPacketListView* inList, long inNumber, UI
   CPacketBuffer* buffer = inList != nullptr ? inList->GetPacketBuffer() : nullptr;
   mPacket = buffer != nullptr ? buffer->GetPacket(buffer->PacketNumberToPacketIndex(SInt32(inNumber)), true) : CPacket();
   InternalRefresh(inOptions);
+  // Another packet is read from its start.
+  mTreeView->ScrollImageTo(0, 0, true);
+  mHexView->ScrollImageTo(0, 0, true);
 }
 
 void CPacketWindow::InternalRefresh(UInt32 inOptions) {

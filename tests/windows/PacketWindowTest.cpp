@@ -162,8 +162,12 @@ TEST_F(PacketWindowTest, StepsThroughTheListSkippingHiddenPacketsInTheSameWindow
   Decode({2});
   CPacketWindow& w = Only();
   ASSERT_EQ(Title(w), "Packet #2");
+  w.GetTreeView()->ScrollImageTo(0, 90, false);
   w.ListenToMessage(CPacketWindow::msg_NextPacket, nullptr);
   EXPECT_EQ(Title(w), "Packet #4");
+  SPoint32 scroll{};
+  w.GetTreeView()->GetScrollPosition(scroll);
+  EXPECT_EQ(scroll.v, 0) << "another packet is shown from its first line";
   EXPECT_EQ(w.GetPacketNumber(), 4);
   // The list's single selection followed the window.
   SInt32 row = 0;
