@@ -203,6 +203,15 @@ TEST_F(PacketWindowTest, StepsThroughTheListSkippingHiddenPacketsInTheSameWindow
   EXPECT_EQ(w.GetPacketNumber(), 4);
 }
 
+TEST_F(PacketWindowTest, DecodeWindowsCloseWithTheCaptureWindowTheyStepThrough) {
+  OpenWindow();
+  Fill(3);
+  Decode({1, 2});
+  ASSERT_EQ(PacketWindows().size(), 2u);
+  CloseWindow();
+  EXPECT_TRUE(PacketWindows().empty());
+}
+
 TEST_F(PacketWindowTest, TheHexPaneHidesAndComesBackWithTheSameSizes) {
   OpenWindow();
   Fill(1);
