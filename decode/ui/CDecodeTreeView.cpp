@@ -12,6 +12,7 @@
 #include "decode/CDecodeTag.h"
 #include "decode/DecodeFormat.h"
 #include "foundation/ULog4Cpp.h"
+#include "platform/hitoolbox/Events.h"
 #include "platform/powerplant/LException.h"
 #include "packets/CPacket.h"
 #include "platform/ppgui/LClipboard.h"
@@ -475,6 +476,14 @@ Boolean CDecodeTreeView::ObeyCommand(CommandT inCommand, void* ioParam) {
     return true;
   }
   return CTreeListView::ObeyCommand(inCommand, ioParam);
+}
+
+Boolean CDecodeTreeView::HandleKeyPress(const EventRecord& inKeyEvent) {
+  const UInt8 key = UInt8(inKeyEvent.message & charCodeMask);
+  if ((inKeyEvent.modifiers & cmdKey) != 0 && (key == 0x1C || key == 0x1D)) {
+    return LCommander::HandleKeyPress(inKeyEvent);
+  }
+  return CTreeListView::HandleKeyPress(inKeyEvent);
 }
 
 void CDecodeTreeView::AdjustImageSize(bool inRefresh) {

@@ -78,6 +78,8 @@ class CDecodeTreeView : public CTreeListView {
   void FindCommandStatus(CommandT inCommand, Boolean& outEnabled, Boolean& outUsesMark, UInt16& outMark,
                          Str255 outName) override;
   Boolean ObeyCommand(CommandT inCommand, void* ioParam) override;
+  // Command-Left and Command-Right belong to the window (previous and next packet).
+  Boolean HandleKeyPress(const EventRecord& inKeyEvent) override;
   void AdjustImageSize(bool inRefresh) override;
   void SelectionChanged() override;
   void DrawTableRow(long inRow, const Rect& inRowRect, UInt8 inSelected,

@@ -201,6 +201,16 @@ TEST_F(PacketWindowTest, StepsThroughTheListSkippingHiddenPacketsInTheSameWindow
   key.modifiers = cmdKey;
   w.HandleKeyPress(key);
   EXPECT_EQ(w.GetPacketNumber(), 4);
+  // Also when the tree is the target, with a heading selected that the arrow would open.
+  long heading = 1;
+  while (heading < w.GetTreeView()->GetCount() &&
+         !w.GetTreeView()->GetDecodeItem(heading)->TestFlag(CTreeListItem::kHasChildren)) {
+    ++heading;
+  }
+  w.GetTreeView()->SelectCell(SInt32(heading));
+  key.message = 0x1C;
+  w.GetTreeView()->HandleKeyPress(key);
+  EXPECT_EQ(w.GetPacketNumber(), 2);
 }
 
 TEST_F(PacketWindowTest, DecodeWindowsCloseWithTheCaptureWindowTheyStepThrough) {
