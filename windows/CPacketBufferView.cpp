@@ -1,5 +1,6 @@
 #include "windows/CPacketBufferView.h"
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -29,6 +30,7 @@
 #include "ui/CTableHeader.h"
 #include "ui/UAlertUtils.h"
 #include "windows/CPacketListView.h"
+#include "windows/CPacketWindow.h"
 
 namespace {
 
@@ -233,7 +235,7 @@ void CPacketBufferView::ListenToMessage(MessageT inMessage, void*) {
       RemoveAllRows();
       return;
     case CPacketListView::msg_Decode:
-      // Decode windows open here once they exist.
+      DoCommandDecodeSelection();
       return;
     case msg_PluginSettings:
       if (mPacketBuffer != nullptr) {
@@ -390,4 +392,36 @@ bool CPacketBufferView::HandleSummaryGetEntry(const char* inLabel, const char*, 
 
 void CPacketBufferView::LogMessage(const char* inShortText, const char* inLongText, UInt8 inSeverity) {
   mMessageLog.LogMessage(inShortText, inLongText, inSeverity);
+}
+
+void CPacketBufferView::DoCommandDecodeSelection() {
+  if (mPacketListView == nullptr) return;
+  const long count = mPacketListView->GetSelectedCellCount();
+  if (count > kMaxDecodeWindows) {
+    char text[128];
+    std::snprintf(text, sizeof text, "%ld packets are selected.  Only the first %ld will be displayed.", count,
+                  kMaxDecodeWindows);
+    Str255 message;
+    message[0] = UInt8(std::strlen(text));
+    std::memcpy(message + 1, text, message[0]);
+    if (UAlertUtils::ShowAlert(10001, 0, message, 128, -1) == msg_Cancel) return;
+  }
+  std::vector<SInt32> rows;
+  SInt32 row = 0;
+  if (mPacketListView->GetFirstSelectedCell(row)) {
+    do {
+      rows.push_back(row);
+    } while (long(rows.size()) < kMaxDecodeWindows && mPacketListView->GetNextSelectedCell(row));
+  }
+  try {
+    // The windows belong to the list, so that they close with it and never step through
+    // a list that is gone.
+    for (SInt32 selected : rows) {
+      CPacketWindow::DecodePacketInNewWindow(mPacketListView, mPacketListView, selected, mQuibSetup);
+    }
+  } catch (...) {
+    Str255 text;
+    GetIndString(text, 2000, 52);
+    UAlertUtils::ShowAlert(10000, 0, text, 128, -1);
+  }
 }

@@ -97,6 +97,9 @@ class CPacketBufferView : public LView, public LListener, public LPeriodical, pu
 
   bool IsApplyPluginCommand(CommandT inCommand) const;
   void DoApplyPluginCommand(CommandT inCommand);
+  // A decode window for each of the first kMaxDecodeWindows selected rows (asking first
+  // when more are selected).
+  void DoCommandDecodeSelection();
 
  protected:
   void FinishCreateSelf() override;

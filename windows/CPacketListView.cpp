@@ -33,6 +33,7 @@
 #include "ui/UAlertUtils.h"
 #include "ui/UKitchenSink.h"
 #include "ui/UViewUtils.h"
+#include "windows/CPacketWindow.h"
 
 namespace {
 
@@ -666,9 +667,11 @@ void CPacketListView::FindCommandStatus(CommandT inCommand, Boolean& outEnabled,
       outEnabled = selected > 0;
       SetPString(outName, ListString(1105, 1));
       return;
-    // Decode windows, the select window, name entry, filters from rows, protocol
-    // information and the decode pass come with the windows that do them.
     case cmd_Decode:
+      outEnabled = selected > 0;
+      return;
+    // The select window, name entry, filters from rows, protocol information and the
+    // decode pass come with the windows that do them.
     case 'Selc':
     case 'dOpt':
     case 'NAdd':
@@ -753,6 +756,10 @@ Boolean CPacketListView::ObeyCommand(CommandT inCommand, void* ioParam) {
       return true;
     case cmd_FindNext:
       DoFindNext();
+      return true;
+    case cmd_Decode:
+      // The packet-buffer view opens the decode windows.
+      if (GetSelectedCellCount() > 0) BroadcastMessage(msg_Decode, nullptr);
       return true;
     case cmd_GoTo:
       DoGoTo();
@@ -1175,7 +1182,7 @@ void CPacketListView::DoGoTo() {
       SelectCell(SInt32(row));
     }
     ScrollCellIntoFrame(SInt32(row));
-    // The decode window opens here once it exists.
+    CPacketWindow::DecodePacketInNewWindow(this, this, row, mQuibSetup);
     return;
   }
 }
