@@ -53,6 +53,7 @@
 #include "ui/UToolkitPanesRegistry.h"
 #include "ui/UToolkitRegistry.h"
 #include "windows/UCaptureWindowsRegistry.h"
+#include "windows/UDeviceWindowsRegistry.h"
 
 #include <memory>
 
@@ -151,6 +152,7 @@ void RegisterPrivateClasses() {
   URegistrar::RegisterType<CTableHeader>();
   UStatGraphsRegistry::RegisterClasses(&CurrentStatPrefsStore);
   UCaptureWindowsRegistry::RegisterClasses(HubWindows::Makers());
+  UDeviceWindowsRegistry::RegisterClasses(HubWindows::Makers());
   StatListsRegistry::RegisterClasses();
   StatListHooks::Hooks().protocolInfo = &CQuibSetup::DoProtocolInfo;
   FilterWindows::Install(FilterWindowServices());
