@@ -3,6 +3,7 @@
 #include <map>
 #include <memory>
 
+#include "app/CPrefsFile.h"
 #include "app/UPrefsFile.h"
 #include "foundation/StCFObject.h"
 #include "foundation/ULog4Cpp.h"
@@ -91,6 +92,15 @@ CSelectInterfaceDialog::CSelectInterfaceDialog(const std::vector<NetworkInterfac
 }
 
 CSelectInterfaceDialog::~CSelectInterfaceDialog() {
+  if (mLockIcon != nullptr) {
+    try {
+      ControlButtonContentInfo none{};
+      none.contentType = kControlContentTextOnly;
+      SetControlData(Control(kLockButtonID), kControlEntireControl, kControlBevelButtonContentTag, sizeof none, &none);
+    } catch (...) {
+    }
+    ReleaseIconRef(mLockIcon);
+  }
   for (auto entry = Dialogs().begin(); entry != Dialogs().end();) {
     entry = entry->second == this ? Dialogs().erase(entry) : std::next(entry);
   }
@@ -167,8 +177,13 @@ void CSelectInterfaceDialog::SetLockButtonIcon(INetworkInterfaceInfo::Authorizat
   content.u.iconRef = icon;
   const OSErr status =
       SetControlData(Control(kLockButtonID), kControlEntireControl, kControlBevelButtonContentTag, sizeof content, &content);
-  ReleaseIconRef(icon);  // the button holds its own reference
-  ThrowIfError(status);
+  if (status != noErr) {
+    ReleaseIconRef(icon);
+    ThrowCode_(status);
+  }
+  // The button keeps only the pointer: the dialog holds the icon it shows.
+  if (mLockIcon != nullptr) ReleaseIconRef(mLockIcon);
+  mLockIcon = icon;
   Draw1Control(Control(kLockButtonID));
 }
 
@@ -239,6 +254,11 @@ void CSelectInterfaceDialog::Commit() {
   UPrefsFile::SetShowSelectInterfaceOnLaunch(GetControl32BitValue(Control(kAutoCheckboxID)) == 1);
   if (mCommander != nullptr) {
     NetworkInterfaceInfoPtr chosen = GetSelection();
+    // The hub restores the stored adapter at launch only when this key holds 1: a choice
+    // the user made is kept for the next launch.
+    if (CPrefsFile* store = CPrefsFile::GetPrefsFile()) {
+      store->SetValueByKey(kRestoreInterfaceKey, long(1));
+    }
     mCommander->ProcessCommand(kCommandChosen, &chosen);
   }
   QuitAppModalLoopForWindow(GetWindow());

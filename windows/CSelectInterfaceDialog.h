@@ -9,6 +9,7 @@
 
 #include "capture/INetworkInterfaceInfo.h"
 #include "platform/hitoolbox/DataBrowser.h"
+#include "platform/hitoolbox/Icons.h"
 #include "ui/CCarbonDialog.h"
 
 class LCommander;
@@ -28,6 +29,7 @@ class CSelectInterfaceDialog : public CCarbonDialog {
   static constexpr UInt32 kCommandAuto = FOUR_CHAR_CODE("selA");
   static constexpr UInt32 kCommandInfoDone = FOUR_CHAR_CODE("UIok");
   static constexpr CommandT kCommandChosen = 52001;
+  static constexpr const char* kRestoreInterfaceKey = "restore interface";
 
   static const char* const kLockedLabel;
   static const char* const kUnlockedLabel;
@@ -69,4 +71,5 @@ class CSelectInterfaceDialog : public CCarbonDialog {
 
   LCommander* mCommander;
   std::vector<NetworkInterfaceInfoPtr> mInfoVector;
+  IconRef mLockIcon = nullptr;
 };

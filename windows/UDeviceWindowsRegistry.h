@@ -1,5 +1,5 @@
-// Registers the adapter chooser, select-packets window, setup view and send panel and
-// installs the hub's adapter chooser.
+// Registers the adapter descriptions' stream classes, the select-packets window, the
+// setup view and the send panel, and installs the hub's adapter chooser.
 #pragma once
 
 struct SHubWindowMakers;
