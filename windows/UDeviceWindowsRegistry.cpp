@@ -2,13 +2,16 @@
 
 #include "app/HubWindows.h"
 #include "capture/UInterfaceFactory.h"
+#include "platform/powerplant/URegistrar.h"
 #include "windows/CSelectInterfaceDialog.h"
+#include "windows/CSendView.h"
 
 namespace UDeviceWindowsRegistry {
 
 void RegisterClasses(SHubWindowMakers& outMakers) {
   // The stored adapter description is read back through the class registry.
   UInterfaceFactory::RegisterClasses();
+  URegistrar::RegisterType<CSendView>();
   outMakers.chooseAdapter = &CSelectInterfaceDialog::Choose;
 }
 
