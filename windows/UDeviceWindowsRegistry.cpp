@@ -5,6 +5,7 @@
 #include "platform/powerplant/URegistrar.h"
 #include "windows/CSelectInterfaceDialog.h"
 #include "windows/CSendView.h"
+#include "windows/CSetupView.h"
 
 namespace UDeviceWindowsRegistry {
 
@@ -12,6 +13,7 @@ void RegisterClasses(SHubWindowMakers& outMakers) {
   // The stored adapter description is read back through the class registry.
   UInterfaceFactory::RegisterClasses();
   URegistrar::RegisterType<CSendView>();
+  URegistrar::RegisterType<CSetupView>();
   outMakers.chooseAdapter = &CSelectInterfaceDialog::Choose;
 }
 
