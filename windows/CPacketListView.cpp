@@ -33,6 +33,7 @@
 #include "ui/UAlertUtils.h"
 #include "ui/UKitchenSink.h"
 #include "ui/UViewUtils.h"
+#include "windows/CSelectWindow.h"
 
 namespace {
 
@@ -668,8 +669,10 @@ void CPacketListView::FindCommandStatus(CommandT inCommand, Boolean& outEnabled,
       return;
     // Decode windows, the select window, name entry, filters from rows, protocol
     // information and the decode pass come with the windows that do them.
+    case cmd_SelectPackets:
+      outEnabled = target;
+      return;
     case cmd_Decode:
-    case 'Selc':
     case 'dOpt':
     case 'NAdd':
     case 'FAdd':
@@ -692,6 +695,9 @@ Boolean CPacketListView::ObeyCommand(CommandT inCommand, void* ioParam) {
     return true;
   };
   switch (inCommand) {
+    case cmd_SelectPackets:
+      CSelectWindow::ShowForList(this);
+      return true;
     case cmd_Print:
       DoPrint();
       return true;

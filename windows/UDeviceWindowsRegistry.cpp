@@ -4,6 +4,7 @@
 #include "capture/UInterfaceFactory.h"
 #include "platform/powerplant/URegistrar.h"
 #include "windows/CSelectInterfaceDialog.h"
+#include "windows/CSelectWindow.h"
 #include "windows/CSendView.h"
 #include "windows/CSetupView.h"
 
@@ -12,6 +13,7 @@ namespace UDeviceWindowsRegistry {
 void RegisterClasses(SHubWindowMakers& outMakers) {
   // The stored adapter description is read back through the class registry.
   UInterfaceFactory::RegisterClasses();
+  URegistrar::RegisterType<CSelectWindow>();
   URegistrar::RegisterType<CSendView>();
   URegistrar::RegisterType<CSetupView>();
   outMakers.chooseAdapter = &CSelectInterfaceDialog::Choose;
