@@ -53,6 +53,7 @@
 #include "ui/UToolkitPanesRegistry.h"
 #include "ui/UToolkitRegistry.h"
 #include "windows/UCaptureWindowsRegistry.h"
+#include "windows/UDeviceWindowsRegistry.h"
 #include "windows/UPacketWindowsRegistry.h"
 
 #include <memory>
@@ -153,6 +154,7 @@ void RegisterPrivateClasses() {
   UStatGraphsRegistry::RegisterClasses(&CurrentStatPrefsStore);
   UCaptureWindowsRegistry::RegisterClasses(HubWindows::Makers());
   UPacketWindowsRegistry::RegisterClasses(HubWindows::Makers());
+  UDeviceWindowsRegistry::RegisterClasses(HubWindows::Makers());
   StatListsRegistry::RegisterClasses();
   StatListHooks::Hooks().protocolInfo = &CQuibSetup::DoProtocolInfo;
   FilterWindows::Install(FilterWindowServices());

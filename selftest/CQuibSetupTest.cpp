@@ -75,3 +75,10 @@ void CQuibSetupTest::testStartUp() {
   setup->StartUp();
   SELFTEST_ASSERT(setup->GetMessageLog() != nullptr);
 }
+
+void CQuibSetupTest::testCmd_NetworkStatistics() {
+  StCFObject pluginFolder(UFileLocator::PluginDirectory());
+  StTestStore store;
+  std::unique_ptr<CQuibSetup> setup(new CQuibSetup(nullptr, store.Get(), static_cast<CFURLRef>(pluginFolder.get())));
+  setup.reset();
+}

@@ -12,4 +12,6 @@ class CQuibSetupTest : public CppUnit::TestCase {
   void testConstructor();
   // Not in the suite: a hub over the store, started up.
   void testStartUp();
+  // Not in the suite: a hub over the store, built and destroyed without a command.
+  void testCmd_NetworkStatistics();
 };

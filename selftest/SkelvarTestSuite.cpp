@@ -4,6 +4,7 @@
 
 #include <cppunit/TestSuite.h>
 
+#include "selftest/CATSUStyleTest.h"
 #include "selftest/CArrayExTestSuite.h"
 #include "selftest/CByteStreamTestSuite.h"
 #include "selftest/CCaptureToolCommunicatorTest.h"
@@ -23,6 +24,7 @@
 #include "selftest/CProtocolFilterNodeTestSuite.h"
 #include "selftest/CRingBufferContiguousTest.h"
 #include "selftest/CSegmentedArrayTestSuite.h"
+#include "selftest/CSelectInterfaceDialogTest.h"
 #include "selftest/CSkelvarAppTest.h"
 #include "selftest/CSendToolCommunicatorTest.h"
 #include "selftest/CSendToolTest.h"
@@ -47,20 +49,20 @@ CppUnit::Test* SkelvarTestSuite() {
   // The order is fixed. Suites of the other subsystems take their places in it, shown
   // here by name, as they are built.
   suite->addTest(CArrayExTestSuite::suite());
-  // CATSUStyleTest
+  suite->addTest(CATSUStyleTest::suite());
   suite->addTest(CByteStreamTestSuite::suite());
   suite->addTest(CCaptureToolTest::suite());
   suite->addTest(CComparatorTestSuite::suite());
   suite->addTest(CEntityTableTestSuite::suite());
   suite->addTest(CErrorFilterNodeTestSuite::suite());
   suite->addTest(CSkelvarAppTest::suite());
-  // CFileNetworkInterfaceInfoTest
+  suite->addTest(CFileNetworkInterfaceInfoTest::suite());
   suite->addTest(CLengthFilterNodeTestSuite::suite());
   suite->addTest(CLibPCapInterfaceTest::suite());
   suite->addTest(CCaptureToolCommunicatorTest::suite());
   suite->addTest(CLongComparatorTestSuite::suite());
   suite->addTest(CMediaSpecTestSuite::suite());
-  // CPacketDocumentTest
+  suite->addTest(CPacketDocumentTest::suite());
   suite->addTest(CPluginFilterNodeTestSuite::suite());
   suite->addTest(CPluginTest::suite());
   suite->addTest(CPluginManagerTest::suite());
@@ -68,7 +70,7 @@ CppUnit::Test* SkelvarTestSuite() {
   suite->addTest(CProtocolFilterNodeTestSuite::suite());
   suite->addTest(CRingBufferContiguousTest::suite());
   suite->addTest(CSegmentedArrayTestSuite::suite());
-  // CSelectInterfaceDialogTest
+  suite->addTest(CSelectInterfaceDialogTest::suite());
   suite->addTest(CSendToolCommunicatorTest::suite());
   suite->addTest(CSendToolTest::suite());
   suite->addTest(CSharedFileMemoryBlockTest::suite());

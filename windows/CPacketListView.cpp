@@ -34,6 +34,7 @@
 #include "ui/UKitchenSink.h"
 #include "ui/UViewUtils.h"
 #include "windows/CPacketWindow.h"
+#include "windows/CSelectWindow.h"
 
 namespace {
 
@@ -670,9 +671,11 @@ void CPacketListView::FindCommandStatus(CommandT inCommand, Boolean& outEnabled,
     case cmd_Decode:
       outEnabled = selected > 0;
       return;
-    // The select window, name entry, filters from rows, protocol information and the
-    // decode pass come with the windows that do them.
-    case 'Selc':
+    case cmd_SelectPackets:
+      outEnabled = target;
+      return;
+    // Name entry, filters from rows, protocol information and the decode pass come with
+    // the windows that do them.
     case 'dOpt':
     case 'NAdd':
     case 'FAdd':
@@ -695,6 +698,9 @@ Boolean CPacketListView::ObeyCommand(CommandT inCommand, void* ioParam) {
     return true;
   };
   switch (inCommand) {
+    case cmd_SelectPackets:
+      CSelectWindow::ShowForList(this);
+      return true;
     case cmd_Print:
       DoPrint();
       return true;

@@ -40,6 +40,7 @@ class CPacketListView : public CTableView, public LListener {
   static constexpr CommandT cmd_AutoScroll = FOUR_CHAR_CODE("OScr");
   static constexpr CommandT cmd_Decode = FOUR_CHAR_CODE("DCod");
   static constexpr CommandT cmd_SelectRelated = FOUR_CHAR_CODE("SelR");
+  static constexpr CommandT cmd_SelectPackets = FOUR_CHAR_CODE("Selc");
   static constexpr CommandT cmd_Find = FOUR_CHAR_CODE("Find");
   static constexpr CommandT cmd_FindNext = FOUR_CHAR_CODE("FndN");
   static constexpr CommandT cmd_GoTo = FOUR_CHAR_CODE("GoTo");

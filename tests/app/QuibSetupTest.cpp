@@ -611,8 +611,8 @@ TEST_F(HubWindowsTest, CommandsAreEnabledOnlyWhereTheirWindowOrDialogExists) {
       {CQuibSetup::cmd_SelectEthernet, true},  // the test's chooser is installed
       {CQuibSetup::cmd_New, true},
       {CQuibSetup::cmd_EditSendPacket, false},  // no editor, no adapter
-      {CQuibSetup::cmd_SendWindow, false},      // no send panel layout
-      {CQuibSetup::cmd_SendWindowAndSend, false},
+      {CQuibSetup::cmd_SendWindow, true},       // the send panel's layout is in the resources
+      {CQuibSetup::cmd_SendWindowAndSend, true},
       {CQuibSetup::cmd_PluginOptions, true},
       {CQuibSetup::cmd_ConfigureNotifications, true},
       {CQuibSetup::cmd_ResolveOptions, false},
@@ -630,8 +630,6 @@ TEST_F(HubWindowsTest, CommandsAreEnabledOnlyWhereTheirWindowOrDialogExists) {
   Str255 name = {0};
   hub->FindCommandStatus(CQuibSetup::cmd_SelectEthernet, enabled, usesMark, mark, name);
   EXPECT_FALSE(enabled);
-  // The send commands of a missing panel are not taken.
-  EXPECT_FALSE(hub->ObeyCommand(CQuibSetup::cmd_SendWindowAndSend, nullptr));
 }
 
 }  // namespace

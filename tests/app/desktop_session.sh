@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Drives the real program on an X server of its own (Xvfb) with real key and mouse
-# events: the application window with its menu bar appears at launch, the About window
+# events: the adapter chooser of a first launch closes with Escape, the application
+# window with its menu bar appears, the About window
 # and the Preferences dialog open from their menus, Escape closes the dialog, and Ctrl+Q
 # quits with exit status 0. Screenshots go to the output folder.
 # Usage: desktop_session.sh <program> <output folder>
@@ -62,6 +63,14 @@ gone() {
   done
   return 1
 }
+
+# On a first launch the adapter chooser opens before anything else; Escape cancels it.
+chooser=$(find_window "Select Adapter") || fail "no adapter chooser at the first launch"
+sleep 1
+import -window root "$out/adapter-chooser.png"
+xdotool windowactivate --sync "$chooser" 2>/dev/null
+xdotool key Escape
+gone "Select Adapter" || fail "Escape did not close the adapter chooser"
 
 # The application window, told from the splash (same title) by its window role.
 main=""
