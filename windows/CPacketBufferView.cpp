@@ -9,6 +9,7 @@
 #include "foundation/TimeStamp.h"
 #include "foundation/ULog4Cpp.h"
 #include "names/SilentResolver.h"
+#include "notify/CMessageLogView.h"
 #include "notify/CNotificationSetup.h"
 #include "packets/CHandlePacketBuffer.h"
 #include "packets/CPacketBuffer.h"
@@ -43,6 +44,8 @@ CPacketBufferView::CPacketBufferView(LStream* inStream) : LView(inStream) {}
 
 CPacketBufferView::~CPacketBufferView() {
   StopIdling();
+  // The log view outlives the log it shows (a subview, deleted after the members).
+  if (mMessageLogView != nullptr) mMessageLogView->SetMessageLog(nullptr);
   delete mSilentResolver;
   delete mStatContext;
 }
@@ -78,7 +81,12 @@ void CPacketBufferView::FinishCreateSelf() {
       Log().debug("no statistics panel " + std::to_string(kStatisticsPanes[i]));
     }
   }
-  if (FindPaneByID(kMessageLogPane) == nullptr) Log().debug("!(messageLogView != 0)");
+  mMessageLogView = dynamic_cast<CMessageLogView*>(FindPaneByID(kMessageLogPane));
+  if (mMessageLogView == nullptr) {
+    Log().debug("!(messageLogView != 0)");
+  } else {
+    mMessageLogView->SetMessageLog(&mMessageLog);
+  }
   if (LView* super = GetSuperView()) {
     // The counters live in the enclosing window.
     LView* top = super;
