@@ -158,14 +158,24 @@ class Bench {
     Write(1000000);
     Turn();
     std::printf("1,000,000 packets in the buffer, %d rows\n", int(List().GetCount()));
+    List().SetAutoScroll(false);
     List().ScrollCellIntoFrame(500000);
+    mWindow->UpdatePort();
     const int draws = 50;
-    const auto start = Clock::now();
+    auto start = Clock::now();
     for (int i = 0; i < draws; ++i) {
       List().Refresh();
       mWindow->UpdatePort();
     }
-    std::printf("one screen redrawn: %.2f ms\n", Seconds(Clock::now() - start) / draws * 1e3);
+    std::printf("one screen redrawn, the same rows: %.2f ms\n", Seconds(Clock::now() - start) / draws * 1e3);
+    // Rows never drawn before: every draw shows another stretch of the buffer.
+    start = Clock::now();
+    for (int i = 0; i < draws; ++i) {
+      List().ScrollCellIntoFrame(SInt32(100000 + i * 15000));
+      List().Refresh();
+      mWindow->UpdatePort();
+    }
+    std::printf("one screen redrawn, rows not drawn before: %.2f ms\n", Seconds(Clock::now() - start) / draws * 1e3);
     const std::string path = mHome + "/million.pkt";
     FSSpec spec{};
     FSPathMakeFSSpec(reinterpret_cast<const UInt8*>(path.c_str()), &spec, nullptr);

@@ -130,6 +130,7 @@ void CPacketBufferView::SpendTime(const EventRecord&) {
     }
     if (newCount != 0 && mPacketCountPane != nullptr) mPacketCountPane->SetValue(mPacketBuffer->GetLastPacketNumber());
   }
+  mPacketListView->PaintNewRows();
   ProcessPackets(kIdleTickBudget);
   const UInt32 now = TickCount();
   if (SInt32(now - mNextSummaryTick) > 0) {

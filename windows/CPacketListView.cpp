@@ -224,10 +224,22 @@ void CPacketListView::InsertPackets(long inCount, long inLastIndex) {
   InsertRows(SInt32(inCount), kLastRow, &first, sizeof(first), false);
   auto* items = static_cast<SInt32*>(mRowStorage->GetItemPtr(firstRow));
   for (long i = 0; i < inCount; ++i) items[i] = SInt32(inLastIndex + 1 + i);
-  // Only rows that show need drawing; the rest is drawn when scrolled to.
-  RefreshCellRange(firstRow, GetCount());
-  AutoScroll();
+  if (mUnpaintedFrom == 0) mUnpaintedFrom = firstRow;
+  PaintNewRows();
   if (wasEmpty) LCommander::SetUpdateCommandStatus(true);
+}
+
+void CPacketListView::PaintNewRows() {
+  if (mUnpaintedFrom == 0) return;
+  // Rows arriving faster than a person can read them move the list a few times a second,
+  // not on every idle turn; the rows themselves are there at once.
+  const UInt32 now = TickCount();
+  if (SInt32(now - mLastPaintTick) < SInt32(kNewRowsPaintTicks)) return;
+  mLastPaintTick = now;
+  // Only rows that show need drawing; the rest is drawn when scrolled to.
+  if (mUnpaintedFrom <= GetCount()) RefreshCellRange(mUnpaintedFrom, GetCount());
+  mUnpaintedFrom = 0;
+  AutoScroll();
 }
 
 void CPacketListView::AutoScroll() {

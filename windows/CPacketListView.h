@@ -77,8 +77,13 @@ class CPacketListView : public CTableView, public LListener {
   const SPacketListViewOptions& GetOptions() const { return mOptions; }
   SPacketListViewOptions& Options() { return mOptions; }
 
-  // Appends count rows for the buffer indexes after lastIndex.
+  // Appends count rows for the buffer indexes after lastIndex. They are painted (and the
+  // list follows them when it scrolls automatically) at most every kNewRowsPaintTicks.
   virtual void InsertPackets(long inCount, long inLastIndex);
+  // Paints the rows appended since the last paint once their time has come; called at
+  // every idle turn.
+  void PaintNewRows();
+  static constexpr UInt32 kNewRowsPaintTicks = 6;
   // The buffer index of a row, or -1.
   SInt32 RowToIndex(SInt32 inRow) const;
 
@@ -187,6 +192,8 @@ class CPacketListView : public CTableView, public LListener {
   bool mOptionsChanged = false;
   long mResumeAutoScrollSeconds = -1;
   UInt32 mAutoScrollSuspendedUntil = 0;
+  SInt32 mUnpaintedFrom = 0;  // the first appended row not painted yet; 0 for none
+  UInt32 mLastPaintTick = 0;
   LBroadcaster* mPrefs = nullptr;
   LBroadcaster* mNames = nullptr;
 };
