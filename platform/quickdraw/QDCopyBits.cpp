@@ -1,6 +1,7 @@
 // Bit transfer between ports and bit maps.
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include <vector>
 
 #include "platform/quickdraw/QDInternal.h"
@@ -135,6 +136,20 @@ bool CopyRows(const Source& src, CGrafPtr dst, const Rect& srcRect, const Rect& 
   if (b.left + dx < 0 || b.top + dy < 0 || b.right + dx > from->Width() || b.bottom + dy > from->Height()) return false;
   const std::uint32_t* source = from->Bits();
   std::size_t sourceStride = std::size_t(from->StridePixels());
+  std::uint32_t* bits = dst->raster->Bits();
+  const std::size_t stride = std::size_t(dst->raster->StridePixels());
+  if (from == dst->raster && area.Rects().size() == 1) {
+    // One rectangle moved within its image: rows taken in the order that reads every row
+    // before it is written over.
+    const std::size_t w = std::size_t(b.right - b.left);
+    for (int i = 0; i < b.bottom - b.top; ++i) {
+      const int y = dy > 0 ? b.top + i : b.bottom - 1 - i;
+      std::uint32_t* out = bits + std::size_t(y) * stride + std::size_t(b.left);
+      std::memmove(out, source + std::size_t(y + dy) * sourceStride + std::size_t(b.left + dx), w * sizeof *out);
+      for (std::size_t x = 0; x < w; ++x) out[x] |= 0xFF000000u;
+    }
+    return true;
+  }
   int originX = dx, originY = dy;
   // Within one image the rows read are copied first, so that moved pixels are not read again.
   std::vector<std::uint32_t> copy;
@@ -150,8 +165,6 @@ bool CopyRows(const Source& src, CGrafPtr dst, const Rect& srcRect, const Rect& 
     originX = -b.left;
     originY = -b.top;
   }
-  std::uint32_t* bits = dst->raster->Bits();
-  const std::size_t stride = std::size_t(dst->raster->StridePixels());
   for (const IntRect& r : area.Rects()) {
     for (int y = r.top; y < r.bottom; ++y) {
       const std::uint32_t* in = source + std::size_t(y + originY) * sourceStride + std::size_t(r.left + originX);

@@ -130,7 +130,13 @@ TEST_F(CopyBitsTest, ScrollingWithinOnePortMovesEveryPixelInEachDirectionInsideT
   const Case cases[] = {{3, 2, false}, {-3, 2, false}, {3, -2, false}, {-3, -2, false},
                         {0, 1, false}, {0, -17, false}, {1, 0, true},  {0, -1, true}};
   const Rect area{5, 4, 25, 20};  // top, left, bottom, right
-  const Rect clip{8, 0, 18, 12};
+  // The clip, in two parts: the copy then covers more than one rectangle.
+  RgnHandle clip = NewRgn();
+  RgnHandle part = NewRgn();
+  SetRectRgn(clip, 0, 8, 12, 18);
+  SetRectRgn(part, 14, 20, 30, 24);
+  UnionRgn(clip, part, clip);
+  DisposeRgn(part);
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.dh) + "," + std::to_string(c.dv) + (c.clipped ? " clipped" : ""));
     for (int v = 0; v < 30; ++v) {
@@ -140,7 +146,7 @@ TEST_F(CopyBitsTest, ScrollingWithinOnePortMovesEveryPixelInEachDirectionInsideT
         SetCPixel(SInt16(h), SInt16(v), &colour);
       }
     }
-    if (c.clipped) ClipRect(&clip);
+    if (c.clipped) SetClip(clip);
     RgnHandle exposed = NewRgn();
     ScrollRect(&area, c.dh, c.dv, exposed);
     Rect wide{-32000, -32000, 32000, 32000};
@@ -149,7 +155,7 @@ TEST_F(CopyBitsTest, ScrollingWithinOnePortMovesEveryPixelInEachDirectionInsideT
     for (int v = 0; v < 30; ++v) {
       for (int h = 0; h < 40; ++h) {
         const Point p{SInt16(v), SInt16(h)};
-        const bool inArea = PtInRect(p, &area) && (!c.clipped || PtInRect(p, &clip));
+        const bool inArea = PtInRect(p, &area) && (!c.clipped || PtInRgn(p, clip));
         const bool from = PtInRect(Point{SInt16(v - c.dv), SInt16(h - c.dh)}, &area);
         std::uint32_t expected = Unique(h, v);
         if (inArea) expected = from ? Unique(h - c.dh, v - c.dv) : 0xFFFFFFu;
@@ -159,6 +165,7 @@ TEST_F(CopyBitsTest, ScrollingWithinOnePortMovesEveryPixelInEachDirectionInsideT
     EXPECT_EQ(wrong, 0);
     DisposeRgn(exposed);
   }
+  DisposeRgn(clip);
 }
 
 TEST_F(CopyBitsTest, ACopyReachingOutsideTheSourceImageReadsWhiteThere) {
