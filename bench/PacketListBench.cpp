@@ -5,6 +5,8 @@
 //     the idle turn of the packet-buffer view (rows appended, statistics fed within their
 //     budget) and the redraw of the window are timed, with automatic scrolling on;
 //   - one screen of rows redrawn with 1,000,000 packets in the buffer;
+//   - scrolling the list by one row at 100,000 rows (the pixels already drawn move and
+//     the one new row is drawn);
 //   - with "open FILE": opening a packet file as a document (time and peak memory).
 #include <sys/resource.h>
 
@@ -156,14 +158,24 @@ class Bench {
     Write(1000000);
     Turn();
     std::printf("1,000,000 packets in the buffer, %d rows\n", int(List().GetCount()));
+    List().SetAutoScroll(false);
     List().ScrollCellIntoFrame(500000);
+    mWindow->UpdatePort();
     const int draws = 50;
-    const auto start = Clock::now();
+    auto start = Clock::now();
     for (int i = 0; i < draws; ++i) {
       List().Refresh();
       mWindow->UpdatePort();
     }
-    std::printf("one screen redrawn: %.2f ms\n", Seconds(Clock::now() - start) / draws * 1e3);
+    std::printf("one screen redrawn, the same rows: %.2f ms\n", Seconds(Clock::now() - start) / draws * 1e3);
+    // Rows never drawn before: every draw shows another stretch of the buffer.
+    start = Clock::now();
+    for (int i = 0; i < draws; ++i) {
+      List().ScrollCellIntoFrame(SInt32(100000 + i * 15000));
+      List().Refresh();
+      mWindow->UpdatePort();
+    }
+    std::printf("one screen redrawn, rows not drawn before: %.2f ms\n", Seconds(Clock::now() - start) / draws * 1e3);
     const std::string path = mHome + "/million.pkt";
     FSSpec spec{};
     FSPathMakeFSSpec(reinterpret_cast<const UInt8*>(path.c_str()), &spec, nullptr);
@@ -171,6 +183,26 @@ class Bench {
       std::filesystem::copy_file(path, "/tmp/skelvar-million.pkt", std::filesystem::copy_options::overwrite_existing);
       std::printf("saved /tmp/skelvar-million.pkt (%.1f MB)\n", double(std::filesystem::file_size(path)) / 1e6);
     }
+    CloseWindow();
+  }
+
+  void ScrollByOneRow() {
+    OpenWindow(64 << 20);
+    Write(100000);
+    Turn();
+    List().SetAutoScroll(false);
+    List().ScrollCellIntoFrame(50000);
+    mWindow->UpdatePort();
+    SPoint32 scrollUnit{};
+    List().GetScrollUnit(scrollUnit);
+    const int steps = 200;
+    const auto start = Clock::now();
+    for (int i = 0; i < steps; ++i) {
+      List().ScrollPinnedImageBy(0, i % 2 == 0 ? scrollUnit.v : -scrollUnit.v, true);
+      mWindow->UpdatePort();
+    }
+    std::printf("%d rows, scroll by one row (%d pixels): %.3f ms\n", int(List().GetCount()), int(scrollUnit.v),
+                Seconds(Clock::now() - start) / steps * 1e3);
     CloseWindow();
   }
 
@@ -215,8 +247,13 @@ int main(int argc, char** argv) {
     bench.Open(argv[2]);
     return 0;
   }
-  bench.PerPacket(10000);
-  bench.PerPacket(100000);
-  bench.OneScreenAtAMillion();
+  // One part alone: "rate", "screen" or "scroll".
+  const std::string only = argc == 2 ? argv[1] : "";
+  if (only.empty() || only == "rate") {
+    bench.PerPacket(10000);
+    bench.PerPacket(100000);
+  }
+  if (only.empty() || only == "screen") bench.OneScreenAtAMillion();
+  if (only.empty() || only == "scroll") bench.ScrollByOneRow();
   return 0;
 }

@@ -10,6 +10,7 @@
 #include "foundation/TimeStamp.h"
 #include "foundation/ULog4Cpp.h"
 #include "names/SilentResolver.h"
+#include "notify/CMessageLogView.h"
 #include "notify/CNotificationSetup.h"
 #include "packets/CHandlePacketBuffer.h"
 #include "packets/CPacketBuffer.h"
@@ -45,6 +46,8 @@ CPacketBufferView::CPacketBufferView(LStream* inStream) : LView(inStream) {}
 
 CPacketBufferView::~CPacketBufferView() {
   StopIdling();
+  // The log view outlives the log it shows (a subview, deleted after the members).
+  if (mMessageLogView != nullptr) mMessageLogView->SetMessageLog(nullptr);
   delete mSilentResolver;
   delete mStatContext;
 }
@@ -80,7 +83,12 @@ void CPacketBufferView::FinishCreateSelf() {
       Log().debug("no statistics panel " + std::to_string(kStatisticsPanes[i]));
     }
   }
-  if (FindPaneByID(kMessageLogPane) == nullptr) Log().debug("!(messageLogView != 0)");
+  mMessageLogView = dynamic_cast<CMessageLogView*>(FindPaneByID(kMessageLogPane));
+  if (mMessageLogView == nullptr) {
+    Log().debug("!(messageLogView != 0)");
+  } else {
+    mMessageLogView->SetMessageLog(&mMessageLog);
+  }
   if (LView* super = GetSuperView()) {
     // The counters live in the enclosing window.
     LView* top = super;
@@ -124,6 +132,7 @@ void CPacketBufferView::SpendTime(const EventRecord&) {
     }
     if (newCount != 0 && mPacketCountPane != nullptr) mPacketCountPane->SetValue(mPacketBuffer->GetLastPacketNumber());
   }
+  mPacketListView->PaintNewRows();
   ProcessPackets(kIdleTickBudget);
   const UInt32 now = TickCount();
   if (SInt32(now - mNextSummaryTick) > 0) {

@@ -20,6 +20,7 @@
 
 struct FSSpec;
 class CPacket;
+class CMessageLogView;
 class CPacketBuffer;
 class CPacketListView;
 class CPluginManager;
@@ -114,6 +115,7 @@ class CPacketBufferView : public LView, public LListener, public LPeriodical, pu
   std::array<IStatisticsContextHolder*, 6> mStatisticsViews{};
   CPluginManager* mPluginManager = nullptr;
   LMultiPanelView* mMultiPanelView = nullptr;
+  CMessageLogView* mMessageLogView = nullptr;
   LPane* mPacketCountPane = nullptr;
   LPane* mProcessedCountPane = nullptr;
   CStatContext* mStatContext = nullptr;

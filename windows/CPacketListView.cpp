@@ -8,6 +8,7 @@
 #include "app/CPrefsFile.h"
 #include "app/IQuibSetup.h"
 #include "capture/CInterface.h"
+#include "decode/CDecodeManager.h"
 #include "filters/CAddressFilterNode.h"
 #include "filters/CFilter.h"
 #include "filters/CFilterManager.h"
@@ -23,6 +24,8 @@
 #include "packets/handlers/UPacketCommandBottleneck.h"
 #include "platform/powerplant/LArray.h"
 #include "platform/ppgui/LEditField.h"
+#include "platform/ppgui/LGAColorSwatchControl.h"
+#include "platform/ppgui/LMultiPanelView.h"
 #include "platform/ppgui/LWindow.h"
 #include "platform/ppgui/PPCommands.h"
 #include "platform/ppgui/StDialogHandler.h"
@@ -30,6 +33,11 @@
 #include "platform/toolbox/Timing.h"
 #include "plugins/CPluginManager.h"
 #include "plugins/IPlugin.h"
+#include "stats/CEntityTable.h"
+#include "statviews/CStatListCommands.h"
+#include "statviews/StatListHooks.h"
+#include "ui/CheckboxListView.h"
+#include "ui/ProgressDialog.h"
 #include "ui/UAlertUtils.h"
 #include "ui/UKitchenSink.h"
 #include "ui/UViewUtils.h"
@@ -49,8 +57,13 @@ constexpr PaneIDT kFindCasePane = 5;
 constexpr PaneIDT kPostSelectHide = 2;
 constexpr PaneIDT kPostSelectHideUnselected = 3;
 constexpr PaneIDT kPostSelectCount = 4;
+constexpr ResIDT kProgressDialogID = 8001;
 
 constexpr UInt8 kFlagOrder[7][2] = {{0x80, 0}, {0x02, 1}, {0x04, 2}, {0x08, 6}, {0x10, 4}, {0x20, 3}, {0x40, 5}};
+
+UInt32 FromRGB(const RGBColor& colour) {
+  return UInt32(colour.red >> 8) | (UInt32(colour.green >> 8) << 8) | (UInt32(colour.blue >> 8) << 16);
+}
 
 RGBColor ToRGB(UInt32 colour) {
   return RGBColor{UInt16((colour & 0xFF) * 257), UInt16(((colour >> 8) & 0xFF) * 257),
@@ -213,10 +226,22 @@ void CPacketListView::InsertPackets(long inCount, long inLastIndex) {
   InsertRows(SInt32(inCount), kLastRow, &first, sizeof(first), false);
   auto* items = static_cast<SInt32*>(mRowStorage->GetItemPtr(firstRow));
   for (long i = 0; i < inCount; ++i) items[i] = SInt32(inLastIndex + 1 + i);
-  // Only rows that show need drawing; the rest is drawn when scrolled to.
-  RefreshCellRange(firstRow, GetCount());
-  AutoScroll();
+  if (mUnpaintedFrom == 0) mUnpaintedFrom = firstRow;
+  PaintNewRows();
   if (wasEmpty) LCommander::SetUpdateCommandStatus(true);
+}
+
+void CPacketListView::PaintNewRows() {
+  if (mUnpaintedFrom == 0) return;
+  // Rows arriving faster than a person can read them move the list a few times a second,
+  // not on every idle turn; the rows themselves are there at once.
+  const UInt32 now = TickCount();
+  if (SInt32(now - mLastPaintTick) < SInt32(kNewRowsPaintTicks)) return;
+  mLastPaintTick = now;
+  // Only rows that show need drawing; the rest is drawn when scrolled to.
+  if (mUnpaintedFrom <= GetCount()) RefreshCellRange(mUnpaintedFrom, GetCount());
+  mUnpaintedFrom = 0;
+  AutoScroll();
 }
 
 void CPacketListView::AutoScroll() {
@@ -674,12 +699,17 @@ void CPacketListView::FindCommandStatus(CommandT inCommand, Boolean& outEnabled,
     case cmd_SelectPackets:
       outEnabled = target;
       return;
-    // Name entry, filters from rows, protocol information and the decode pass come with
-    // the windows that do them.
-    case 'dOpt':
-    case 'NAdd':
-    case 'FAdd':
+    case cmd_ViewOptions:
+      outEnabled = target;
+      return;
+    case cmd_AddName:
+    case cmd_MakeFilter:
+      outEnabled = selected > 0 && target;
+      return;
     case cmd_ProtocolInfo:
+      outEnabled = selected > 0 && target && StatListHooks::Hooks().protocolInfo != nullptr;
+      return;
+    // The decode pass comes with the window that does it.
     case 'Thrd':
       outEnabled = false;
       return;
@@ -778,6 +808,18 @@ Boolean CPacketListView::ObeyCommand(CommandT inCommand, void* ioParam) {
       return true;
     case cmd_UnhideAll:
       DoUnhideAll();
+      return true;
+    case cmd_ViewOptions:
+      DoViewOptions();
+      return true;
+    case cmd_AddName:
+      DoAddNameItem();
+      return true;
+    case cmd_MakeFilter:
+      DoFilterAdd();
+      return true;
+    case cmd_ProtocolInfo:
+      DoProtocolInfo();
       return true;
     case cmd_ResolveNames: {
       CNameTable* names = mQuibSetup != nullptr ? mQuibSetup->GetNameTable() : nullptr;
@@ -1088,7 +1130,17 @@ bool CPacketListView::DoFindNext() {
     GetFirstSelectedCell(selected);
     start = selected + 1;
   }
+  auto inText = [&](const std::string& text) {
+    return FindPattern(mFindPattern.data(), mFindPattern.size(), reinterpret_cast<const UInt8*>(text.data()),
+                       text.size(), mMatchCase, 0) >= 0;
+  };
+  StProgressDialog progress(kProgressDialogID, 30);
+  Str255 caption;
+  GetIndString(caption, 2001, 37);
+  progress.SetCaption(caption);
+  progress.SetRange(0, (unsigned long)(std::max<SInt32>(GetCount(), 0)));
   for (SInt32 row = start; row <= GetCount(); ++row) {
+    progress.SetValue((unsigned long)(row));
     bool found = false;
     if (mFindKind == 1 || mFindKind == 2) {
       SInt32 index = -1;
@@ -1096,9 +1148,18 @@ bool CPacketListView::DoFindNext() {
       found = packet.IsValid() && FindPattern(mFindPattern.data(), mFindPattern.size(), packet.GetPacketData(),
                                               packet.GetActualLength(), mMatchCase, 0) >= 0;
     } else if (mFindKind == 3) {
-      const std::string text = GetCellString(row);
-      found = FindPattern(mFindPattern.data(), mFindPattern.size(), reinterpret_cast<const UInt8*>(text.data()),
-                          text.size(), mMatchCase, 0) >= 0;
+      found = inText(GetCellString(row));
+    } else if (mFindKind == 4) {
+      SInt32 index = -1;
+      CPacket packet = PacketOfRow(row, index);
+      if (packet.IsValid()) {
+        DECODE_TEXT_STREAM stream{};
+        if (CDecodeManager::PacketToText(packet, kDecodeTextPlain, &stream, CDecodeManager::GetOptions()) == 0 &&
+            stream.pData != nullptr) {
+          found = inText(std::string(stream.pData, ::strnlen(stream.pData, stream.nLength)));
+        }
+        CDecodeManager::FreeTextStream(&stream);
+      }
     }
     if (found) {
       UnselectAllCells();
@@ -1119,7 +1180,7 @@ void CPacketListView::DoFindPattern() {
     return;
   }
   UKitchenSink::DuckTheDock(*dialog);
-  if (mFindKind >= 1 && mFindKind <= 3) dialog->SetValueForPaneID(kFindKindPane, mFindKind);
+  if (mFindKind >= 1 && mFindKind <= 4) dialog->SetValueForPaneID(kFindKindPane, mFindKind);
   const std::string shown = mFindKind == 2 ? BinaryToHex(mFindPattern) : std::string(mFindPattern.begin(), mFindPattern.end());
   UKitchenSink::SetDescriptorForPaneID(*dialog, kFindTextPane, shown);
   dialog->SetValueForPaneID(kFindCasePane, mMatchCase ? 1 : 0);
@@ -1191,4 +1252,161 @@ void CPacketListView::DoGoTo() {
     CPacketWindow::DecodePacketInNewWindow(this, this, row, mQuibSetup);
     return;
   }
+}
+
+// ---------------------------------------------------------------------------
+// The options dialog
+
+void CPacketListView::DoViewOptions() {
+  StDialogHandler handler(kOptionsDialogID, this);
+  LWindow* dialog = handler.GetDialog();
+  if (dialog == nullptr) {
+    Log().debug("!(theWindow != 0)");
+    return;
+  }
+  UKitchenSink::DuckTheDock(*dialog);
+  auto* panels = dynamic_cast<LMultiPanelView*>(dialog->FindPaneByID(kOptionsPanels));
+  if (panels == nullptr) {
+    Log().debug("!(mpv != 0)");
+    return;
+  }
+  panels->CreateAllPanels();
+  for (size_t i = 0; i < 6; ++i) {
+    const char mark = mOptions.flagChar[i];
+    UKitchenSink::SetDescriptorForPaneID(*dialog, kOptionsFlagChars[i], mark != 0 ? std::string(1, mark) : "");
+  }
+  auto* errorSwatch = dynamic_cast<LGAColorSwatchControl*>(dialog->FindPaneByID(kOptionsErrorColour));
+  auto* triggerSwatch = dynamic_cast<LGAColorSwatchControl*>(dialog->FindPaneByID(kOptionsTriggerColour));
+  if (errorSwatch != nullptr) errorSwatch->SetSwatchColor(ToRGB(mOptions.flagColor[1]));
+  if (triggerSwatch != nullptr) triggerSwatch->SetSwatchColor(ToRGB(mOptions.flagColor[5]));
+  auto* columns = dynamic_cast<CCheckboxListView*>(dialog->FindPaneByID(kOptionsColumns));
+  if (columns == nullptr) {
+    Log().debug("!(listView != 0)");
+    return;
+  }
+  if (GetTableHeader() != nullptr) SyncOptions();
+  auto shown = [&](UInt8 id) {
+    const auto end = mOptions.columnID.begin() + long(mOptions.VisibleColumnCount());
+    return std::find(mOptions.columnID.begin(), end, id) != end;
+  };
+  for (UInt8 id = 1; id <= kColumnCount; ++id) {
+    Str255 title;
+    GetIndString(title, 1401, id);
+    UInt8 item[32] = {};
+    item[0] = std::min<UInt8>(title[0], 31);
+    std::memcpy(item + 1, title + 1, item[0]);
+    columns->InsertRows(1, CListView::kLastRow, item, sizeof item, false);
+    columns->SetCheckboxChecked(shown(id), id, 0);
+  }
+  dialog->Show();
+  std::array<char, 6> marks{};
+  while (true) {
+    const MessageT message = handler.DoDialog();
+    if (message == msg_Cancel) return;
+    if (message != msg_OK) continue;
+    bool single = true;
+    for (size_t i = 0; i < 6; ++i) {
+      const std::string text = UKitchenSink::GetDescriptorForPaneID(*dialog, kOptionsFlagChars[i]);
+      single = single && text.size() == 1;
+      if (single) marks[i] = text[0];
+    }
+    if (!single) {
+      AlertItem(2000, 30);
+      continue;
+    }
+    if (columns->GetCheckedCellCount() == 0) {
+      AlertItem(2000, 50);
+      continue;
+    }
+    break;
+  }
+  for (UInt8 id = 1; id <= kColumnCount; ++id) {
+    const bool ticked = columns->IsCheckboxChecked(id, 0);
+    if (ticked && !shown(id)) {
+      InsertColumn(id, -1);
+    } else if (!ticked && shown(id)) {
+      RemoveColumn(id);
+    }
+  }
+  for (size_t i = 0; i < 6; ++i) mOptions.flagChar[i] = marks[i];
+  RGBColor colour{};
+  if (errorSwatch != nullptr) {
+    errorSwatch->GetSwatchColor(colour);
+    mOptions.flagColor[1] = FromRGB(colour);
+  }
+  if (triggerSwatch != nullptr) {
+    triggerSwatch->GetSwatchColor(colour);
+    mOptions.flagColor[5] = FromRGB(colour);
+  }
+  Refresh();
+  StoreOptions();
+  mOptionsChanged = false;
+}
+
+// ---------------------------------------------------------------------------
+// Passing packets on: names, filters, protocol information
+
+void CPacketListView::DoAddNameItem() {
+  CNameTable* names = mQuibSetup != nullptr ? mQuibSetup->GetNameTable() : nullptr;
+  if (names == nullptr) return;
+  // Source logical, source physical, destination logical, destination physical, with
+  // the title item of each.
+  using Getter = bool (CPacket::*)(CMediaSpec&);
+  static constexpr std::pair<Getter, UInt8> kAddresses[] = {{&CPacket::GetSrcLogical, 2},
+                                                            {&CPacket::GetSrcPhysical, 3},
+                                                            {&CPacket::GetDestLogical, 4},
+                                                            {&CPacket::GetDestPhysical, 5}};
+  std::vector<CMediaSpec> offered;
+  for (CPacket& packet : CreateSelectedPacketVector()) {
+    for (const auto& [get, title] : kAddresses) {
+      CMediaSpec spec;
+      if (!(packet.*get)(spec) || !spec.IsValid()) continue;
+      if (std::find(offered.begin(), offered.end(), spec) != offered.end()) continue;
+      offered.push_back(spec);
+      names->Insert(spec, title);
+    }
+  }
+}
+
+void CPacketListView::DoFilterAdd() {
+  CFilterManager* manager = mQuibSetup != nullptr ? mQuibSetup->GetFilterManager() : nullptr;
+  if (manager == nullptr) manager = CFilterManager::GetCurManager();
+  if (manager == nullptr) return;
+  // Over ten rows asks first.
+  if (!StatListCommands::ConfirmMakeFilters(GetSelectedCellCount())) return;
+  for (CPacket& packet : CreateSelectedPacketVector()) {
+    CMediaSpec source;
+    CMediaSpec destination;
+    const bool logical = mOptions.preferLogical != 0 && packet.GetSrcLogical(source) && packet.GetDestLogical(destination);
+    if (!logical) {
+      source = CMediaSpec();
+      destination = CMediaSpec();
+      packet.GetSrcPhysical(source);
+      packet.GetDestPhysical(destination);
+    }
+    CMediaSpec sourcePort;
+    CMediaSpec destinationPort;
+    CMediaSpec protocol;
+    packet.GetSrcPort(sourcePort);
+    packet.GetDestPort(destinationPort);
+    packet.GetProtocol(protocol);
+    auto present = [](CMediaSpec& spec) { return spec.IsValid() ? &spec : nullptr; };
+    const FILTER_ID id = manager->MakeFilterFromConversation(present(source), present(destination), present(sourcePort),
+                                                             present(destinationPort), present(protocol), true);
+    if (id == kFilterID_Invalid) continue;
+    const long answer = manager->EditFilter(id, true);
+    if (answer != msg_OK) manager->DeleteFilter(id);
+    if (answer == 'Abrt') return;
+  }
+}
+
+void CPacketListView::DoProtocolInfo() {
+  std::vector<unsigned short> ids;
+  for (CPacket& packet : CreateSelectedPacketVector()) {
+    CMediaSpec protocol;
+    if (packet.GetProtocol(protocol) && protocol.fType == kMediaSpecType_Tierkey) {
+      ids.push_back(CEntityTable::GetTierkeyID(protocol));
+    }
+  }
+  if (auto info = StatListHooks::Hooks().protocolInfo) info(long(ids.size()), ids.data());
 }

@@ -47,6 +47,9 @@ class CPacketListView : public CTableView, public LListener {
   static constexpr CommandT cmd_HideSelected = FOUR_CHAR_CODE("Hide");
   static constexpr CommandT cmd_HideUnselected = FOUR_CHAR_CODE("Hid!");
   static constexpr CommandT cmd_UnhideAll = FOUR_CHAR_CODE("UHid");
+  static constexpr CommandT cmd_ViewOptions = FOUR_CHAR_CODE("dOpt");
+  static constexpr CommandT cmd_AddName = FOUR_CHAR_CODE("NAdd");
+  static constexpr CommandT cmd_MakeFilter = FOUR_CHAR_CODE("FAdd");
   static constexpr CommandT cmd_ResolveNames = FOUR_CHAR_CODE("NRes");
   static constexpr CommandT cmd_ProtocolInfo = FOUR_CHAR_CODE("PInf");
   static constexpr CommandT cmd_SendSelected = FOUR_CHAR_CODE("TSel");
@@ -58,6 +61,13 @@ class CPacketListView : public CTableView, public LListener {
   static constexpr ResIDT kGoToDialogID = 1300;
   static constexpr ResIDT kPostSelectDialogID = 1310;
   static constexpr ResIDT kFindDialogID = 1330;
+  static constexpr ResIDT kOptionsDialogID = 2000;
+  // Panes of the options dialog.
+  static constexpr PaneIDT kOptionsPanels = 4;
+  static constexpr PaneIDT kOptionsFlagChars[6] = {200201, 200202, 200204, 200206, 200208, 200210};
+  static constexpr PaneIDT kOptionsErrorColour = 200203;
+  static constexpr PaneIDT kOptionsTriggerColour = 200211;
+  static constexpr PaneIDT kOptionsColumns = 200303;
 
   explicit CPacketListView(LStream* inStream);
   ~CPacketListView() override;
@@ -68,8 +78,13 @@ class CPacketListView : public CTableView, public LListener {
   const SPacketListViewOptions& GetOptions() const { return mOptions; }
   SPacketListViewOptions& Options() { return mOptions; }
 
-  // Appends count rows for the buffer indexes after lastIndex.
+  // Appends count rows for the buffer indexes after lastIndex. They are painted (and the
+  // list follows them when it scrolls automatically) at most every kNewRowsPaintTicks.
   virtual void InsertPackets(long inCount, long inLastIndex);
+  // Paints the rows appended since the last paint once their time has come; called at
+  // every idle turn.
+  void PaintNewRows();
+  static constexpr UInt32 kNewRowsPaintTicks = 6;
   // The buffer index of a row, or -1.
   SInt32 RowToIndex(SInt32 inRow) const;
 
@@ -120,11 +135,20 @@ class CPacketListView : public CTableView, public LListener {
   void DoHideSelected();
   void DoHideUnselected();
   void DoUnhideAll();
-  // The find request; kinds 1 bytes as text, 2 bytes in hexadecimal, 3 row text.
+  // The find request; kinds 1 bytes as text, 2 bytes in hexadecimal, 3 row text,
+  // 4 the packet's decoded text.
   void SetFindRequest(UInt8 inKind, const std::vector<UInt8>& inPattern, bool inMatchCase);
   virtual bool DoFindNext();
   virtual void DoFindPattern();
   virtual void DoGoTo();
+  // The options dialog: flag marks, their colours and the visible columns.
+  void DoViewOptions();
+  // The name-entry dialog for every address of the selected packets, each once.
+  void DoAddNameItem();
+  // A filter per selected packet's conversation, kept when the filter dialog confirms it.
+  void DoFilterAdd();
+  // The protocol information of the selected packets' protocols.
+  void DoProtocolInfo();
   std::vector<CPacket> CreateSelectedPacketVector();
 
   // Position of the first occurrence at or after start, or -1.
@@ -169,6 +193,8 @@ class CPacketListView : public CTableView, public LListener {
   bool mOptionsChanged = false;
   long mResumeAutoScrollSeconds = -1;
   UInt32 mAutoScrollSuspendedUntil = 0;
+  SInt32 mUnpaintedFrom = 0;  // the first appended row not painted yet; 0 for none
+  UInt32 mLastPaintTick = 0;
   LBroadcaster* mPrefs = nullptr;
   LBroadcaster* mNames = nullptr;
 };

@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cctype>
 #include <map>
+#include <mutex>
+#include <unordered_map>
 
 #include "platform/host/HostApp.h"
 #include "platform/host/HostQt.h"
@@ -99,6 +101,16 @@ struct HostFont::Impl {
   HostFontSpec spec;
   QFont font;
   QFontMetrics metrics{QFont()};
+
+  // Widths and renderings of the texts met lately: lists and tables draw the same
+  // names, sizes and protocols again and again, and shaping a text is the costly part.
+  // Each cache is emptied when it grows past its bound.
+  static constexpr std::size_t kMaxWidths = 16384;
+  static constexpr std::size_t kMaxRenderedBytes = 8u << 20;
+  std::mutex mutex;
+  std::unordered_map<std::u16string, int> widths;
+  std::unordered_map<std::u16string, CoverageMask> rendered;
+  std::size_t renderedBytes = 0;
 };
 
 HostFont::HostFont(const HostFontSpec& spec) : impl_(new Impl) {
@@ -131,7 +143,14 @@ HostFontMetrics HostFont::Metrics() const {
 
 int HostFont::TextWidth(std::u16string_view text) const {
   if (text.empty()) return 0;
-  return impl_->metrics.horizontalAdvance(QString(reinterpret_cast<const QChar*>(text.data()), qsizetype(text.size())));
+  std::lock_guard<std::mutex> lock(impl_->mutex);
+  std::u16string key(text);
+  if (auto found = impl_->widths.find(key); found != impl_->widths.end()) return found->second;
+  const int width =
+      impl_->metrics.horizontalAdvance(QString(reinterpret_cast<const QChar*>(text.data()), qsizetype(text.size())));
+  if (impl_->widths.size() >= Impl::kMaxWidths) impl_->widths.clear();
+  impl_->widths.emplace(std::move(key), width);
+  return width;
 }
 
 int HostFont::CharWidth(char16_t c) const { return impl_->metrics.horizontalAdvance(QChar(c)); }
@@ -139,10 +158,15 @@ int HostFont::CharWidth(char16_t c) const { return impl_->metrics.horizontalAdva
 CoverageMask HostFont::Render(std::u16string_view text) const {
   CoverageMask mask;
   if (text.empty()) return mask;
+  const int advance = TextWidth(text);
+  std::u16string key(text);
+  {
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    if (auto found = impl_->rendered.find(key); found != impl_->rendered.end()) return found->second;
+  }
   const QString s(reinterpret_cast<const QChar*>(text.data()), qsizetype(text.size()));
   const QFontMetrics& m = impl_->metrics;
   const QRect box = m.boundingRect(s);
-  const int advance = m.horizontalAdvance(s);
   const int left = std::min(0, box.left()) - 2;
   const int right = std::max(advance, box.right() + 1) + 2 + std::max(m.maxWidth() / 4, 1);
   const int top = std::min(-m.ascent(), box.top()) - 2;
@@ -164,6 +188,13 @@ CoverageMask HostFont::Render(std::u16string_view text) const {
     const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
     for (int x = 0; x < mask.width; ++x) mask.alpha[std::size_t(y) * std::size_t(mask.width) + std::size_t(x)] = std::uint8_t(qAlpha(row[x]));
   }
+  std::lock_guard<std::mutex> lock(impl_->mutex);
+  if (impl_->renderedBytes + mask.alpha.size() > Impl::kMaxRenderedBytes) {
+    impl_->rendered.clear();
+    impl_->renderedBytes = 0;
+  }
+  impl_->renderedBytes += mask.alpha.size();
+  impl_->rendered.emplace(std::move(key), mask);
   return mask;
 }
 

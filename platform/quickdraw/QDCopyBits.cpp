@@ -1,5 +1,7 @@
 // Bit transfer between ports and bit maps.
 #include <algorithm>
+#include <cstddef>
+#include <cstring>
 #include <vector>
 
 #include "platform/quickdraw/QDInternal.h"
@@ -120,6 +122,59 @@ std::uint32_t Transfer(int mode, std::uint32_t dst, std::uint32_t src, std::uint
   return colored;
 }
 
+// A plain copy (srcCopy, black on white, same size) from a port's image that lies wholly
+// inside that image, done a row at a time. False when the copy is not of that kind and
+// must go pixel by pixel.
+bool CopyRows(const Source& src, CGrafPtr dst, const Rect& srcRect, const Rect& dstRect, const Rect& dstBounds,
+              const Region& area, bool plain) {
+  host::HostRaster* from = src.Raster();
+  if (!plain || from == nullptr || dst->depth == 1) return false;
+  // Source pixel of destination pixel (x, y): (x + dx, y + dy).
+  const int dx = srcRect.left - dstRect.left + dstBounds.left - src.Bounds().left;
+  const int dy = srcRect.top - dstRect.top + dstBounds.top - src.Bounds().top;
+  const IntRect b = area.Bounds();
+  if (b.left + dx < 0 || b.top + dy < 0 || b.right + dx > from->Width() || b.bottom + dy > from->Height()) return false;
+  const std::uint32_t* source = from->Bits();
+  std::size_t sourceStride = std::size_t(from->StridePixels());
+  std::uint32_t* bits = dst->raster->Bits();
+  const std::size_t stride = std::size_t(dst->raster->StridePixels());
+  if (from == dst->raster && area.Rects().size() == 1) {
+    // One rectangle moved within its image: rows taken in the order that reads every row
+    // before it is written over.
+    const std::size_t w = std::size_t(b.right - b.left);
+    for (int i = 0; i < b.bottom - b.top; ++i) {
+      const int y = dy > 0 ? b.top + i : b.bottom - 1 - i;
+      std::uint32_t* out = bits + std::size_t(y) * stride + std::size_t(b.left);
+      std::memmove(out, source + std::size_t(y + dy) * sourceStride + std::size_t(b.left + dx), w * sizeof *out);
+      for (std::size_t x = 0; x < w; ++x) out[x] |= 0xFF000000u;
+    }
+    return true;
+  }
+  int originX = dx, originY = dy;
+  // Within one image the rows read are copied first, so that moved pixels are not read again.
+  std::vector<std::uint32_t> copy;
+  if (from == dst->raster) {
+    const std::size_t w = std::size_t(b.right - b.left);
+    copy.resize(w * std::size_t(b.bottom - b.top));
+    for (int y = b.top; y < b.bottom; ++y) {
+      const std::uint32_t* row = source + std::size_t(y + dy) * sourceStride + std::size_t(b.left + dx);
+      std::copy(row, row + w, copy.begin() + std::ptrdiff_t(std::size_t(y - b.top) * w));
+    }
+    source = copy.data();
+    sourceStride = w;
+    originX = -b.left;
+    originY = -b.top;
+  }
+  for (const IntRect& r : area.Rects()) {
+    for (int y = r.top; y < r.bottom; ++y) {
+      const std::uint32_t* in = source + std::size_t(y + originY) * sourceStride + std::size_t(r.left + originX);
+      std::uint32_t* out = bits + std::size_t(y) * stride + std::size_t(r.left);
+      for (int x = r.left; x < r.right; ++x) *out++ = *in++ | 0xFF000000u;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 void CopyBits(const BitMap* srcBits, const BitMap* dstBits, const Rect* srcRect, const Rect* dstRect, SInt16 mode,
@@ -146,6 +201,15 @@ void CopyBits(const BitMap* srcBits, const BitMap* dstBits, const Rect* srcRect,
   if (current == dst) area = area.Intersect(DrawableRegion(dst));
   if (area.IsEmpty()) return;
 
+  const int sw = srcRect->right - srcRect->left, sh = srcRect->bottom - srcRect->top;
+  const int dw = dstRect->right - dstRect->left, dh = dstRect->bottom - dstRect->top;
+  const std::uint32_t fore = ToPixel(current->fore), back = ToPixel(current->back), hl = ToPixel(current->hiliteColor);
+  const bool colorize = (fore & 0x00FFFFFFu) != 0 || (back & 0x00FFFFFFu) != 0x00FFFFFFu;
+  if (CopyRows(src, dst, *srcRect, *dstRect, db, area, mode == srcCopy && !dither && !colorize && sw == dw && sh == dh)) {
+    MarkDirty(dst, area.Bounds());
+    return;
+  }
+
   // Overlapping copies within one image read from a snapshot of the source.
   std::unique_ptr<host::HostRaster> snapshot;
   std::unique_ptr<OpaqueGrafPtr> snapshotPort;
@@ -164,10 +228,6 @@ void CopyBits(const BitMap* srcBits, const BitMap* dstBits, const Rect* srcRect,
     from = &snapshotSource;
   }
 
-  const int sw = srcRect->right - srcRect->left, sh = srcRect->bottom - srcRect->top;
-  const int dw = dstRect->right - dstRect->left, dh = dstRect->bottom - dstRect->top;
-  const std::uint32_t fore = ToPixel(current->fore), back = ToPixel(current->back), hl = ToPixel(current->hiliteColor);
-  const bool colorize = (fore & 0x00FFFFFFu) != 0 || (back & 0x00FFFFFFu) != 0x00FFFFFFu;
   const bool average = dither && (sw > dw || sh > dh);
   std::uint32_t* bits = dst->raster->Bits();
   const int stride = dst->raster->StridePixels();

@@ -82,13 +82,29 @@ std::uint32_t HiliteSwap(std::uint32_t dst, std::uint32_t back, std::uint32_t hi
   return dst;
 }
 
+namespace {
+
+// The source mode (srcCopy..notSrcBic) a pattern mode acts as.
+int PatternModeBase(int mode) {
+  if (mode >= patCopy && mode <= notPatBic) return mode - patCopy;
+  if (mode == transparent || mode == grayishTextOr) return srcOr;
+  if (mode < 0 || mode > notSrcBic) return srcCopy;
+  return mode;
+}
+
+// The value StorePixel writes.
+std::uint32_t PortPixel(CGrafPtr port, std::uint32_t value) {
+  value |= 0xFF000000u;
+  if (port->depth == 1) value = Luminance(value) < 128 ? 0xFF000000u : 0xFFFFFFFFu;
+  return value;
+}
+
+}  // namespace
+
 std::uint32_t ApplyPatternMode(int mode, std::uint32_t dst, bool bit, std::uint32_t setColor, std::uint32_t fore,
                                std::uint32_t back, std::uint32_t hiliteColor) {
   if (IsHiliteMode(mode)) return bit ? HiliteSwap(dst, back, hiliteColor) : dst;
-  int base = mode;
-  if (mode >= patCopy && mode <= notPatBic) base = mode - patCopy;
-  else if (mode == transparent || mode == grayishTextOr) base = srcOr;
-  else if (mode < 0 || mode > notSrcBic) base = srcCopy;
+  const int base = PatternModeBase(mode);
   const bool set = base >= notSrcCopy ? !bit : bit;
   switch (base & 3) {
     case 0: return set ? setColor : back;  // copy
@@ -100,11 +116,7 @@ std::uint32_t ApplyPatternMode(int mode, std::uint32_t dst, bool bit, std::uint3
   return dst;
 }
 
-void StorePixel(CGrafPtr port, std::uint32_t* p, std::uint32_t value) {
-  value |= 0xFF000000u;
-  if (port->depth == 1) value = Luminance(value) < 128 ? 0xFF000000u : 0xFFFFFFFFu;
-  *p = value;
-}
+void StorePixel(CGrafPtr port, std::uint32_t* p, std::uint32_t value) { *p = PortPixel(port, value); }
 
 void FillShape(CGrafPtr port, const Region& shapeLocal, const PatternSource& pattern, int mode) {
   if (port->raster == nullptr) return;
@@ -113,6 +125,27 @@ void FillShape(CGrafPtr port, const Region& shapeLocal, const PatternSource& pat
   std::uint32_t* bits = port->raster->Bits();
   const int stride = port->raster->StridePixels();
   const std::uint32_t fore = ToPixel(port->fore), back = ToPixel(port->back), hl = ToPixel(port->hiliteColor);
+  if (pattern.isBits && !IsHiliteMode(mode) && (PatternModeBase(mode) & 3) == 0) {
+    // A two-colour pattern copied over the pixels: each row repeats eight values.
+    for (const IntRect& r : area.Rects()) {
+      for (int y = r.top; y < r.bottom; ++y) {
+        const int ly = y + port->origin.v;
+        std::uint32_t values[8];
+        for (int k = 0; k < 8; ++k) {
+          const bool bit = pattern.Bit(k, ly);
+          values[k] = PortPixel(port, ApplyPatternMode(mode, 0, bit, bit ? fore : back, fore, back, hl));
+        }
+        std::uint32_t* row = bits + std::size_t(y) * std::size_t(stride);
+        if (std::all_of(values + 1, values + 8, [&](std::uint32_t v) { return v == values[0]; })) {
+          std::fill(row + r.left, row + r.right, values[0]);
+        } else {
+          for (int x = r.left; x < r.right; ++x) row[x] = values[(x + port->origin.h) & 7];
+        }
+      }
+    }
+    MarkDirty(port, area.Bounds());
+    return;
+  }
   for (const IntRect& r : area.Rects()) {
     for (int y = r.top; y < r.bottom; ++y) {
       std::uint32_t* row = bits + std::size_t(y) * std::size_t(stride);

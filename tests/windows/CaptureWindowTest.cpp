@@ -13,11 +13,14 @@
 #include "filters/CFilterManager.h"
 #include "foundation/TimeStamp.h"
 #include "ui/UKitchenSink.h"
+#include "notify/CMessageLog.h"
+#include "notify/CMessageLogView.h"
 #include "notify/CTrigger.h"
 #include "platform/hitoolbox/MacWindows.h"
 #include "packets/files/CSkelvarFileBuffer.h"
 #include "platform/files/Files.h"
 #include "platform/hitoolbox/NavigationTesting.h"
+#include "platform/ppgui/LMultiPanelView.h"
 #include "platform/ppgui/LWindow.h"
 #include "stats/CStatContext.h"
 #include "statviews/CConversationStatList.h"
@@ -121,6 +124,32 @@ TEST_F(CaptureWindowTest, TheStatisticsPanelsFillThePanelAreaAndShowTheWindowsPa
   // One pair of hardware addresses (every frame has the same two) and four IP pairs: hosts
   // 1 to 4, each with host 9.
   EXPECT_EQ(conversations->GetList()->GetCount(), 5);
+}
+
+TEST_F(CaptureWindowTest, TheLogPanelShowsTheWindowsOwnMessages) {
+  OpenWindow();
+  auto* log = dynamic_cast<CMessageLogView*>(View().FindPaneByID(CPacketBufferView::kMessageLogPane));
+  ASSERT_NE(log, nullptr);
+  // The last panel, filling the panel area like the others.
+  auto* panels = dynamic_cast<LMultiPanelView*>(View().FindPaneByID(2));
+  ASSERT_NE(panels, nullptr);
+  LView* panel = panels->GetPanel(panels->GetPanelCount());
+  ASSERT_NE(panel, nullptr);
+  ASSERT_NE(panel->FindPaneByID(CPacketBufferView::kMessageLogPane), nullptr);
+  SDimension16 area, size;
+  panels->GetFrameSize(area);
+  panel->GetFrameSize(size);
+  EXPECT_EQ(size.width, area.width);
+  EXPECT_EQ(size.height, area.height);
+
+  EXPECT_EQ(log->GetCount(), 0);
+  View().LogMessage("plug-in saw a reset", "details", 2);
+  View().LogMessage("second", "", 0);
+  ASSERT_EQ(log->GetCount(), 2);
+  std::unique_ptr<IRow> first(log->CreateRow(1));
+  EXPECT_EQ(first->GetString(FOUR_CHAR_CODE("mess")), "plug-in saw a reset");
+  View().GetMessageLog()->ClearAll();
+  EXPECT_EQ(log->GetCount(), 0);
 }
 
 TEST_F(CaptureWindowTest, AFullBufferStopsTheCaptureOnceWithoutContinuousCapture) {

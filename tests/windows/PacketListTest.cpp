@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <thread>
+#include <chrono>
 #include <string>
 #include <vector>
 
 #include "platform/toolbox/MacMemory.h"
+#include "platform/toolbox/Timing.h"
 #include "tests/windows/WindowsTestSupport.h"
 #include "ui/UAlertUtilsTesting.h"
 
@@ -218,6 +221,45 @@ TEST_F(PacketListTest, HidingIsRefusedWhileCapturingAndHideUnselectedKeepsTheSel
   EXPECT_EQ(View().GetProcessedCount(), 2u);
 }
 
+TEST_F(PacketListTest, FastArrivalsFollowTheEndAFewTimesASecondWithEveryRowThereAtOnce) {
+  OpenWindow();
+  List().SetAutoScroll(true);
+  auto top = [&] {
+    SPoint32 position{};
+    List().GetScrollPosition(position);
+    return position.v;
+  };
+  auto endShows = [&] {
+    SPoint32 position{};
+    List().GetScrollPosition(position);
+    SDimension16 frame{};
+    List().GetFrameSize(frame);
+    SDimension32 image{};
+    List().GetImageSize(image);
+    return position.v + frame.height >= image.height;
+  };
+  for (int i = 0; i < 200; ++i) Write(TcpFrame(1, 2, 3, 4), kBaseTime);
+  const UInt32 start = TickCount();
+  View().SpendTime(EventRecord{});
+  ASSERT_EQ(List().GetCount(), 200);
+  EXPECT_TRUE(endShows());
+  const SInt32 before = top();
+  // More rows at once: they are rows at once, and the list follows them no later than
+  // the next idle turn after a tenth of a second.
+  for (int i = 0; i < 200; ++i) Write(TcpFrame(1, 2, 3, 4), kBaseTime);
+  View().SpendTime(EventRecord{});
+  const bool quick = TickCount() - start < CPacketListView::kNewRowsPaintTicks;
+  EXPECT_EQ(List().GetCount(), 400);
+  if (quick) {
+    EXPECT_EQ(top(), before) << "moved again within a tenth of a second";
+  }
+  const UInt32 wait = TickCount() + CPacketListView::kNewRowsPaintTicks + 1;
+  while (SInt32(TickCount() - wait) < 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  Idle();
+  EXPECT_TRUE(endShows());
+  EXPECT_GT(top(), before);
+}
+
 TEST_F(PacketListTest, SelectRelatedTakesTheConversationInBothDirections) {
   OpenWindow();
   Write(TcpFrame(1, 2, 1025, 80), kBaseTime);  // 1: the conversation
@@ -269,7 +311,9 @@ TEST_F(PacketListTest, HexadecimalPatternsAndTheByteSearch) {
   for (const HexCase& c : hex) {
     std::vector<UInt8> bytes;
     EXPECT_EQ(CPacketListView::HexToBinary(c.text, bytes), c.ok) << c.text;
-    if (c.ok) EXPECT_EQ(bytes, c.bytes) << c.text;
+    if (c.ok) {
+      EXPECT_EQ(bytes, c.bytes) << c.text;
+    }
   }
   EXPECT_EQ(CPacketListView::BinaryToHex({0x0A, 0xFF, 0x00}), "0A FF 00");
 

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "platform/host/HostApp.h"
 #include "platform/host/HostFont.h"
 
@@ -56,6 +59,42 @@ TEST(HostFont, MacNamesMapToInstalledFamilies) {
       if (mask.At(x, y) > 128) (mask.top + y < 0 ? inkAbove : inkBelow) += 1;
   EXPECT_GT(inkAbove, 10);
   EXPECT_EQ(inkBelow, 0);
+}
+
+TEST(HostFont, RepeatedTextsMeasureAndRenderAsTheFirstTime) {
+  EnsureApplication();
+  HostFontSpec spec;
+  spec.family = "Geneva";
+  spec.pixelSize = 11;
+  HostFont used(spec);
+  // Enough different texts to pass the bounds of the caches more than once; every text
+  // is asked for twice, then checked against a font that has never seen it.
+  std::vector<std::u16string> texts;
+  for (int i = 0; i < 40000; ++i) {
+    std::string ascii = "10.0." + std::to_string(i / 256) + "." + std::to_string(i % 256) + (i % 3 ? " fi" : "");
+    texts.emplace_back(ascii.begin(), ascii.end());
+  }
+  std::vector<int> widths;
+  for (const std::u16string& t : texts) widths.push_back(used.TextWidth(t));
+  int wrongWidths = 0;
+  for (size_t i = 0; i < texts.size(); ++i) wrongWidths += used.TextWidth(texts[i]) != widths[i];
+  EXPECT_EQ(wrongWidths, 0);
+  HostFont fresh(spec);
+  for (size_t i = 0; i < texts.size(); i += 997) EXPECT_EQ(fresh.TextWidth(texts[i]), widths[i]);
+  EXPECT_NE(used.TextWidth(u"WWWW"), used.TextWidth(u"iiii"));
+
+  for (size_t i = 0; i < 3000; i += 7) {
+    for (int pass = 0; pass < 2; ++pass) {
+      const CoverageMask again = used.Render(texts[i]);
+      const CoverageMask first = fresh.Render(texts[i]);
+      ASSERT_EQ(again.left, first.left);
+      ASSERT_EQ(again.top, first.top);
+      ASSERT_EQ(again.width, first.width);
+      ASSERT_EQ(again.height, first.height);
+      ASSERT_EQ(again.alpha, first.alpha) << "text " << i;
+    }
+  }
+  EXPECT_NE(used.Render(u"ab").alpha, used.Render(u"ba").alpha);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "tests/platform/quickdraw/QDTestSupport.h"
 
 namespace qdtest {
@@ -115,6 +117,65 @@ TEST_F(CopyBitsTest, OverlappingScrollWithinOnePort) {
   EXPECT_FALSE(PtInRgn(Point{5, 5}, exposed));
   (void)all;
   DisposeRgn(exposed);
+}
+
+// Every pixel of the world its own colour, so that a pixel read from the wrong place shows.
+std::uint32_t Unique(int h, int v) { return 0x100000u + std::uint32_t(h) * 0x100u + std::uint32_t(v); }
+
+TEST_F(CopyBitsTest, ScrollingWithinOnePortMovesEveryPixelInEachDirectionInsideTheClip) {
+  struct Case {
+    SInt16 dh, dv;
+    bool clipped;
+  };
+  const Case cases[] = {{3, 2, false}, {-3, 2, false}, {3, -2, false}, {-3, -2, false},
+                        {0, 1, false}, {0, -17, false}, {1, 0, true},  {0, -1, true}};
+  const Rect area{5, 4, 25, 20};  // top, left, bottom, right
+  // The clip, in two parts: the copy then covers more than one rectangle.
+  RgnHandle clip = NewRgn();
+  RgnHandle part = NewRgn();
+  SetRectRgn(clip, 0, 8, 12, 18);
+  SetRectRgn(part, 14, 20, 30, 24);
+  UnionRgn(clip, part, clip);
+  DisposeRgn(part);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.dh) + "," + std::to_string(c.dv) + (c.clipped ? " clipped" : ""));
+    for (int v = 0; v < 30; ++v) {
+      for (int h = 0; h < 40; ++h) {
+        const std::uint32_t u = Unique(h, v);
+        const RGBColor colour{UInt16(((u >> 16) & 0xFF) * 257), UInt16(((u >> 8) & 0xFF) * 257), UInt16((u & 0xFF) * 257)};
+        SetCPixel(SInt16(h), SInt16(v), &colour);
+      }
+    }
+    if (c.clipped) SetClip(clip);
+    RgnHandle exposed = NewRgn();
+    ScrollRect(&area, c.dh, c.dv, exposed);
+    Rect wide{-32000, -32000, 32000, 32000};
+    ClipRect(&wide);
+    int wrong = 0;
+    for (int v = 0; v < 30; ++v) {
+      for (int h = 0; h < 40; ++h) {
+        const Point p{SInt16(v), SInt16(h)};
+        const bool inArea = PtInRect(p, &area) && (!c.clipped || PtInRgn(p, clip));
+        const bool from = PtInRect(Point{SInt16(v - c.dv), SInt16(h - c.dh)}, &area);
+        std::uint32_t expected = Unique(h, v);
+        if (inArea) expected = from ? Unique(h - c.dh, v - c.dv) : 0xFFFFFFu;
+        wrong += At(h, v) != expected;
+      }
+    }
+    EXPECT_EQ(wrong, 0);
+    DisposeRgn(exposed);
+  }
+  DisposeRgn(clip);
+}
+
+TEST_F(CopyBitsTest, ACopyReachingOutsideTheSourceImageReadsWhiteThere) {
+  Rect from{-2, -2, 4, 4}, to{0, 0, 6, 6};
+  CopyBits(Src(), Dst(), &from, &to, srcCopy, nullptr);
+  EXPECT_EQ(At(0, 0), 0xFFFFFFu);
+  EXPECT_EQ(At(1, 5), 0xFFFFFFu);
+  EXPECT_EQ(At(2, 2), 0xFF0000u);
+  EXPECT_EQ(At(5, 5), 0xFF0000u);
+  EXPECT_EQ(At(6, 6), 0xFFFFFFu) << "outside the destination rectangle";
 }
 
 TEST_F(CopyBitsTest, BadArgumentsReportAnError) {

@@ -131,6 +131,35 @@ TEST_F(DrawTest, PatternsAlignToLocalCoordinates) {
   EXPECT_EQ(Count(r, kBlackPx), 0);
 }
 
+TEST_F(DrawTest, PatternsFollowTheOriginIntoNegativeCoordinates) {
+  Pattern gray;
+  GetQDGlobalsGray(&gray);
+  SetOrigin(-11, -5);
+  PenPat(&gray);
+  Rect r{-5, -11, 10, 20};  // top, left, bottom, right: the whole world
+  PaintRect(&r);
+  int wrong = 0;
+  for (int v = -5; v < 10; ++v) {
+    for (int h = -11; h < 20; ++h) wrong += (At(h, v) == kBlackPx) != ((h + v) % 2 == 0);
+  }
+  EXPECT_EQ(wrong, 0);
+  // A plain back pattern erases to the background colour; a white pattern in copy mode
+  // paints the background colour too.
+  RGBBackColor(&kRed);
+  EraseRect(&r);
+  EXPECT_EQ(At(-11, -5), kRedPx);
+  EXPECT_EQ(At(18, 9), kRedPx);
+  Pattern white;
+  GetQDGlobalsWhite(&white);
+  PenPat(&white);
+  RGBBackColor(&kBlue);
+  PaintRect(&r);
+  EXPECT_EQ(At(0, 0), kBluePx);
+  EXPECT_EQ(At(-11, 9), kBluePx);
+  SetOrigin(0, 0);
+  PenNormal();
+}
+
 TEST_F(DrawTest, InvertAndHighlightModes) {
   Rect r{0, 0, 2, 2};
   InvertRect(&r);
