@@ -153,6 +153,7 @@ void RegisterPrivateClasses() {
   UCaptureWindowsRegistry::RegisterClasses(HubWindows::Makers());
   StatListsRegistry::RegisterClasses();
   StatListHooks::Hooks().protocolInfo = &CQuibSetup::DoProtocolInfo;
+  StatListHooks::Hooks().addName = &UNameWindows::AddName;
   FilterWindows::Install(FilterWindowServices());
   UNameWindows::RegisterClasses();
   USettingsWindowsRegistry::RegisterClasses();

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <set>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 #include "app/IQuibSetup.h"
 #include "filters/CAddressFilterNode.h"
@@ -384,7 +386,9 @@ void CConversationStatList::FindCommandStatus(CommandT inCommand, Boolean& outEn
     case cmd_Print: outEnabled = GetCount() > 0; break;
     case cmd_MakeFilter:
     case cmd_ResolveNames: outEnabled = anySelected; break;
-    case cmd_AddName: outEnabled = anySelected && StatListHooks::Hooks().addName != nullptr; break;
+    case cmd_AddName:
+      outEnabled = anySelected && mNameTable != nullptr && StatListHooks::Hooks().addName != nullptr;
+      break;
     case cmd_ProtocolInfo: outEnabled = anySelected && StatListHooks::Hooks().protocolInfo != nullptr; break;
     case cmd_SelectRelated: outEnabled = anySelected && CanSelectRelated(*this); break;
     case cmd_SaveStatistics:
@@ -441,7 +445,10 @@ Boolean CConversationStatList::ObeyCommand(CommandT inCommand, void* ioParam) {
       return true;
     case cmd_AddName: {
       auto addName = StatListHooks::Hooks().addName;
+      if (addName == nullptr || mNameTable == nullptr) return true;
+      // Collected first: the dialogs run the event loop, which may re-sort the rows.
       std::set<UInt32> offered;
+      std::vector<std::pair<CMediaSpec, SInt16>> offers;
       SInt32 row = 0;
       for (bool more = GetFirstSelectedCell(row); more; more = GetNextSelectedCell(row)) {
         SConversationStatItem item{};
@@ -452,9 +459,10 @@ Boolean CConversationStatList::ObeyCommand(CommandT inCommand, void* ioParam) {
           if (parties[p] == CEntityTable::kIndex_Invalid || !offered.insert(parties[p]).second) continue;
           const CStatNameCache::Entry& entry = mNameCache.Get(parties[p]);
           if (!entry.readable || (p == 2 && entry.spec.fType == kMediaSpecType_Tierkey)) continue;
-          if (addName != nullptr) addName(entry.spec, titles[p]);
+          offers.emplace_back(entry.spec, titles[p]);
         }
       }
+      for (const auto& [spec, title] : offers) addName(*mNameTable, spec, title);
       return true;
     }
     case cmd_ResolveNames: {
