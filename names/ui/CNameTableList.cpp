@@ -537,7 +537,30 @@ long CNameTableList::EntryRow(SInt32 inEntryIndex) const {
 
 void CNameTableList::Sort() {
   sLog.debug("Sort()");
-  CTreeTable::Sort();
+  if (mComparator == nullptr) {
+    CTreeTable::Sort();
+    return;
+  }
+  // Every item of the tree, groups and their members.
+  std::vector<CNameListItem*> items;
+  std::vector<CTreeListItem*> pending{GetRootItem()};
+  while (!pending.empty()) {
+    CTreeListItem* item = pending.back();
+    pending.pop_back();
+    for (; item != nullptr; item = item->GetSibling()) {
+      items.push_back(static_cast<CNameListItem*>(item));
+      if (item->GetChild() != nullptr) pending.push_back(item->GetChild());
+    }
+  }
+  mComparator->PrepareRanks(items);
+  mComparator->UseRanks(true);
+  try {
+    CTreeTable::Sort();
+  } catch (...) {
+    mComparator->UseRanks(false);
+    throw;
+  }
+  mComparator->UseRanks(false);
 }
 
 void CNameTableList::SetSortBy(UInt8 inColumnID, UInt16 inSortOrder) {
