@@ -733,7 +733,7 @@ void CNameTableList::ListenToMessage(MessageT inMessage, void* ioParam) {
 
 void CNameTableList::AddNewEntry(CNameTable& inTable) {
   SNameTableEntry entry;
-  std::memset(&entry, 0, sizeof entry);
+  std::memset(static_cast<void*>(&entry), 0, sizeof entry);
   entry.fGroup = kNoGroup;
   if (!inTable.DoEditEntry(entry, 0)) {
     return;
