@@ -20,7 +20,9 @@
 #include "names/CNameTable.h"
 #include "packets/CPacket.h"
 #include "packets/Tkyr.h"
+#include "platform/host/HostWindow.h"
 #include "platform/powerplant/URegistrar.h"
+#include "platform/quickdraw/QDWindowPort.h"
 #include "platform/ppgui/LApplication.h"
 #include "platform/ppgui/LCaption.h"
 #include "platform/ppgui/LWindow.h"
@@ -190,6 +192,14 @@ Result Conversations(LApplication& app, Hub& hub, UInt32 count, bool byBytes) {
   r.refreshCpu = Median(cpus);
   r.redraw = Median(redraws);
   std::printf("  (%d rows)\n", int(list.GetCount()));
+  // SKELVAR_SHOT_DIR: the window's pixels after the last refresh, to look at.
+  if (const char* folder = std::getenv("SKELVAR_SHOT_DIR")) {
+    const std::string path = std::string(folder) + "/conversations-" + std::to_string(count) +
+                             (byBytes ? "-bytes" : "-source") + ".png";
+    window->Refresh();
+    window->UpdatePort();
+    window->GetMacWindow()->HostWindow().Raster().SavePng(path.c_str());
+  }
   delete window;
   return r;
 }
