@@ -157,6 +157,7 @@ void RegisterPrivateClasses() {
   UDeviceWindowsRegistry::RegisterClasses(HubWindows::Makers());
   StatListsRegistry::RegisterClasses();
   StatListHooks::Hooks().protocolInfo = &CQuibSetup::DoProtocolInfo;
+  StatListHooks::Hooks().addName = &UNameWindows::AddName;
   FilterWindows::Install(FilterWindowServices());
   UNameWindows::RegisterClasses();
   USettingsWindowsRegistry::RegisterClasses();

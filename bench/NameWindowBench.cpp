@@ -1,10 +1,12 @@
 // The name table window at 100,000 names: opening it (building the three lists, sorting
 // and drawing the first screen), sorting by each column in both orders, and switching
-// tabs. Runs headless (QT_QPA_PLATFORM=offscreen); prints milliseconds per step.
+// tabs. Runs headless (QT_QPA_PLATFORM=offscreen); prints milliseconds per step, wall
+// clock and the thread's CPU time (the steadier figure on a shared, loaded machine).
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <functional>
 #include <string>
 #include <vector>
@@ -36,10 +38,21 @@ namespace {
 
 constexpr int kNames = 100000;
 
+double CpuMilliseconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) * 1000.0 + double(t.tv_nsec) / 1e6;
+}
+
+// Runs the step; the wall time is returned, the CPU time printed after it by Report.
+double sLastCpu = 0;
 double Milliseconds(const std::function<void()>& inStep) {
+  const double cpu = CpuMilliseconds();
   const auto start = std::chrono::steady_clock::now();
   inStep();
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  const double wall = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  sLastCpu = CpuMilliseconds() - cpu;
+  return wall;
 }
 
 bool OpenResources() {
@@ -88,7 +101,7 @@ int main() {
   for (int i = 0; i < kNames; ++i) {
     const UInt8 bytes[4] = {10, UInt8(i >> 16), UInt8(i >> 8), UInt8(i)};
     SNameTableEntry entry;
-    std::memset(&entry, 0, sizeof entry);
+    std::memset(static_cast<void*>(&entry), 0, sizeof entry);
     entry.fSpec = MakeFullSpec(kMediaSpecClass_Address, kMediaSpecType_IPAddr, bytes);
     const std::string name = "host-" + std::to_string((i * 7919) % kNames) + ".example.org";
     entry.SetName(name.c_str());
@@ -104,9 +117,10 @@ int main() {
     window->Show();
     window->UpdatePort();
   });
+  const double openCpu = sLastCpu;
   CNameTableList& list = *window->GetList(1);
   std::printf("names %d, rows %d\n", kNames, int(list.GetCount()));
-  std::printf("open window:            %8.1f ms\n", open);
+  std::printf("open window:            %8.1f ms  (cpu %.1f)\n", open, openCpu);
   const char* columns[] = {"", "name", "type", "value"};
   for (UInt8 column : {3, 1, 2}) {
     for (UInt16 order : {1, 2}) {
@@ -114,20 +128,21 @@ int main() {
         list.SetSortBy(column, order);
         window->UpdatePort();
       });
-      std::printf("sort by %-5s %-10s %8.1f ms\n", columns[column], order == 1 ? "ascending" : "descending", ms);
+      std::printf("sort by %-5s %-10s %8.1f ms  (cpu %.1f)\n", columns[column], order == 1 ? "ascending" : "descending",
+                  ms, sLastCpu);
     }
   }
   const double expand = Milliseconds([&] {
     list.ObeyCommand(CTreeListView::cmd_ExpandAll, nullptr);
     window->UpdatePort();
   });
-  std::printf("expand all groups:      %8.1f ms\n", expand);
+  std::printf("expand all groups:      %8.1f ms  (cpu %.1f)\n", expand, sLastCpu);
   const double tabs = Milliseconds([&] {
     window->SetValueForPaneID(CNameTableWindow::kTabControl, 2);
     window->SetValueForPaneID(CNameTableWindow::kTabControl, 1);
     window->UpdatePort();
   });
-  std::printf("switch tabs and back:   %8.1f ms\n", tabs);
+  std::printf("switch tabs and back:   %8.1f ms  (cpu %.1f)\n", tabs, sLastCpu);
   delete window;
   return 0;
 }

@@ -3,10 +3,14 @@
 // refresh is what the list does at its idle turn when the figures changed: copy the
 // counts, re-sort, and redraw the rows that show. Times are medians of repeated
 // refreshes (the first refresh, which also names every entity, is given apart).
+// Times are wall-clock, with the thread's CPU time beside the first refresh: on a shared,
+// loaded machine the CPU time is the steadier figure.
 // Runs headless: QT_QPA_PLATFORM=offscreen ./StatListsBench
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -16,7 +20,9 @@
 #include "names/CNameTable.h"
 #include "packets/CPacket.h"
 #include "packets/Tkyr.h"
+#include "platform/host/HostWindow.h"
 #include "platform/powerplant/URegistrar.h"
+#include "platform/quickdraw/QDWindowPort.h"
 #include "platform/ppgui/LApplication.h"
 #include "platform/ppgui/LCaption.h"
 #include "platform/ppgui/LWindow.h"
@@ -126,6 +132,13 @@ void Count(CStatContext& ioContext, UInt32 a, UInt32 b, UInt16 n) {
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
+// The calling thread's CPU time in milliseconds.
+double CpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) * 1000.0 + double(t.tv_nsec) / 1e6;
+}
+
 double Median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   return v[v.size() / 2];
@@ -133,7 +146,9 @@ double Median(std::vector<double> v) {
 
 struct Result {
   double first;
+  double firstCpu;
   double refresh;
+  double refreshCpu;
   double redraw;
 };
 
@@ -155,23 +170,36 @@ Result Conversations(LApplication& app, Hub& hub, UInt32 count, bool byBytes) {
     list.SortChanged();
   }
   Result r{};
+  const double c0 = CpuMs();
   auto t0 = Clock::now();
   list.Update();
   r.first = Ms(Clock::now() - t0);
-  std::vector<double> refreshes, redraws;
+  r.firstCpu = CpuMs() - c0;
+  std::vector<double> refreshes, redraws, cpus;
   for (int k = 0; k < 7; ++k) {
     for (UInt32 i = 0; i < 200; ++i) Count(context, 1 + (i * 7 + k) % hosts, 1 + (i * 13 + k + 1) % hosts, 600);
+    const double c1 = CpuMs();
     t0 = Clock::now();
     list.Update();
     const auto t1 = Clock::now();
+    cpus.push_back(CpuMs() - c1);
     window->UpdatePort();
     const auto t2 = Clock::now();
     refreshes.push_back(Ms(t1 - t0));
     redraws.push_back(Ms(t2 - t1));
   }
   r.refresh = Median(refreshes);
+  r.refreshCpu = Median(cpus);
   r.redraw = Median(redraws);
   std::printf("  (%d rows)\n", int(list.GetCount()));
+  // SKELVAR_SHOT_DIR: the window's pixels after the last refresh, to look at.
+  if (const char* folder = std::getenv("SKELVAR_SHOT_DIR")) {
+    const std::string path = std::string(folder) + "/conversations-" + std::to_string(count) +
+                             (byBytes ? "-bytes" : "-source") + ".png";
+    window->Refresh();
+    window->UpdatePort();
+    window->GetMacWindow()->HostWindow().Raster().SavePng(path.c_str());
+  }
   delete window;
   return r;
 }
@@ -190,21 +218,26 @@ Result Nodes(LApplication& app, Hub& hub, UInt32 count) {
   list.GetTableHeader()->SetSortOrder(CTableView::ColumnToPropertyID(3), 2);
   list.SortChanged();
   Result r{};
+  const double c0 = CpuMs();
   auto t0 = Clock::now();
   list.AddUpdateAndSort();
   r.first = Ms(Clock::now() - t0);
-  std::vector<double> refreshes, redraws;
+  r.firstCpu = CpuMs() - c0;
+  std::vector<double> refreshes, redraws, cpus;
   for (int k = 0; k < 7; ++k) {
     for (UInt32 i = 0; i < 200; ++i) Count(context, 1 + (i * 7 + k) % count, 1 + (i * 13 + k + 1) % count, 600);
+    const double c1 = CpuMs();
     t0 = Clock::now();
     list.AddUpdateAndSort();
     const auto t1 = Clock::now();
+    cpus.push_back(CpuMs() - c1);
     window->UpdatePort();
     const auto t2 = Clock::now();
     refreshes.push_back(Ms(t1 - t0));
     redraws.push_back(Ms(t2 - t1));
   }
   r.refresh = Median(refreshes);
+  r.refreshCpu = Median(cpus);
   r.redraw = Median(redraws);
   std::printf("  (%d rows)\n", int(list.GetCount()));
   delete window;
@@ -213,7 +246,11 @@ Result Nodes(LApplication& app, Hub& hub, UInt32 count) {
 
 }  // namespace
 
-int main() {
+// Arguments (optional): the number of conversations and "source" or "bytes", to run that
+// case alone (for a profiler).
+int main(int argc, char** argv) {
+  const UInt32 only = argc > 1 ? UInt32(std::strtoul(argv[1], nullptr, 10)) : 0;
+  const std::string onlySort = argc > 2 ? argv[2] : "";
   if (!OpenResources()) {
     std::fprintf(stderr, "cannot compile the resources\n");
     return 1;
@@ -232,17 +269,21 @@ int main() {
   CNameTable names(nullptr);
   Hub hub(&names);
 
-  std::printf("list           entries  sort        first ms  refresh ms  redraw ms\n");
+  std::printf("list           entries  sort        first ms (cpu)   refresh ms (cpu)  redraw ms\n");
   for (UInt32 count : {1000u, 10000u, 100000u}) {
+    if (only != 0 && count != only) continue;
     for (bool byBytes : {false, true}) {
+      if (!onlySort.empty() && onlySort != (byBytes ? "bytes" : "source")) continue;
       const Result r = Conversations(app, hub, count, byBytes);
-      std::printf("conversations  %7u  %-10s  %8.1f  %10.1f  %9.1f\n", count, byBytes ? "bytes" : "source",
-                  r.first, r.refresh, r.redraw);
+      std::printf("conversations  %7u  %-10s  %8.1f %6.1f  %10.1f %6.1f  %9.1f\n", count,
+                  byBytes ? "bytes" : "source", r.first, r.firstCpu, r.refresh, r.refreshCpu, r.redraw);
     }
   }
   for (UInt32 count : {1000u, 10000u}) {
+    if (only != 0) break;
     const Result r = Nodes(app, hub, count);
-    std::printf("nodes          %7u  %-10s  %8.1f  %10.1f  %9.1f\n", count, "bytes", r.first, r.refresh, r.redraw);
+    std::printf("nodes          %7u  %-10s  %8.1f %6.1f  %10.1f %6.1f  %9.1f\n", count, "bytes", r.first,
+                r.firstCpu, r.refresh, r.refreshCpu, r.redraw);
   }
   return 0;
 }

@@ -1,8 +1,11 @@
 #include "statviews/CConversationStatList.h"
 
 #include <algorithm>
+#include <array>
 #include <set>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 #include "app/IQuibSetup.h"
 #include "filters/CAddressFilterNode.h"
@@ -41,7 +44,8 @@ void CConversationStatList::CComparator::SetSortBy(UInt8 inColumn) {
     SignalText_("CConversationStatList::CComparator::SetCompareBy - new compare by not found");
     return;
   }
-  std::rotate(mKeys.begin(), found, found + 1);
+  for (auto it = found; it != mKeys.begin(); --it) *it = *(it - 1);
+  mKeys.front() = inColumn;
 }
 
 SInt32 CConversationStatList::CComparator::Compare(const void* inItemOne, const void* inItemTwo, UInt32 inSizeOne,
@@ -51,8 +55,14 @@ SInt32 CConversationStatList::CComparator::Compare(const void* inItemOne, const 
   } else if (inSizeOne != kItemSize) {
     SignalText_("!(inSizeOne == sizeof( SConversationStatItem ))");
   }
-  const auto* a = static_cast<const SConversationStatItem*>(inItemOne);
-  const auto* b = static_cast<const SConversationStatItem*>(inItemTwo);
+  return CompareItems(*static_cast<const SConversationStatItem*>(inItemOne),
+                      *static_cast<const SConversationStatItem*>(inItemTwo));
+}
+
+SInt32 CConversationStatList::CComparator::CompareItems(const SConversationStatItem& inA,
+                                                        const SConversationStatItem& inB) const {
+  const auto* a = &inA;
+  const auto* b = &inB;
   if (a->fStatIndex == b->fStatIndex) {
     return 0;
   }
@@ -87,6 +97,23 @@ SInt32 CConversationStatList::CComparator::Compare(const void* inItemOne, const 
   return mOrder == 1 ? -result : result;
 }
 
+UInt64 CConversationStatList::CComparator::SortKey(const SConversationStatItem& inItem,
+                                                  std::size_t inPosition) const {
+  UInt64 value = 0;
+  switch (mKeys[inPosition]) {
+    case item_Source:
+    case item_Destination:
+    case item_Protocol:
+      value = inItem.fStatIndex < mList.mRanks.size() ? mList.mRanks[inItem.fStatIndex][mKeys[inPosition] - 1] : ~0u;
+      break;
+    case item_Bytes: value = inItem.fBytes; break;
+    case item_Packets: value = inItem.fPackets; break;
+    default: break;
+  }
+  // Order 1 is increasing on every key, any other decreasing.
+  return mOrder == 1 ? value : ~value;
+}
+
 bool CConversationStatList::CComparator::IsEqualTo(const void* inItemOne, const void* inItemTwo, UInt32 inSizeOne,
                                                    UInt32 inSizeTwo) const {
   if (inSizeOne != inSizeTwo) {
@@ -101,8 +128,58 @@ bool CConversationStatList::CComparator::IsEqualTo(const void* inItemOne, const 
 // ---------------------------------------------------------------------------
 // The list
 
+namespace {
+
+// The rows' storage: sorted with the comparator's typed order, as the list re-sorts up to
+// 100,000 rows at every refresh.
+class CConversationRowArray : public CQuickSortArray {
+ public:
+  CConversationRowArray() : CQuickSortArray(0, kItemSize, nullptr, false) {}
+
+  void Sort() override {
+    const auto* order = dynamic_cast<const CConversationStatList::CComparator*>(mComparator);
+    if (order == nullptr) {
+      CQuickSortArray::Sort();
+      return;
+    }
+    if (mIsSorted || mItemCount < 2) {
+      return;
+    }
+    // The first keys of every row side by side: the sort then reads neither the ranks
+    // nor the key order, which comparing rows would do each time. The buffers stay for
+    // the next sort: fresh pages for them at every refresh cost more than the sort.
+    mKeyed.resize(static_cast<std::size_t>(mItemCount));
+    mSorted.resize(mKeyed.size());
+    Lock();
+    auto* first = reinterpret_cast<SConversationStatItem*>(*mItemsH);
+    for (std::size_t i = 0; i < mKeyed.size(); ++i) {
+      mKeyed[i].key = {order->SortKey(first[i], 0), order->SortKey(first[i], 1), order->SortKey(first[i], 2)};
+      mKeyed[i].row = UInt32(i);
+    }
+    std::sort(mKeyed.begin(), mKeyed.end(), [order, first](const SKeyed& a, const SKeyed& b) {
+      for (std::size_t k = 0; k < a.key.size(); ++k) {
+        if (a.key[k] != b.key[k]) return a.key[k] < b.key[k];
+      }
+      return order->CompareItems(first[a.row], first[b.row]) < 0;
+    });
+    for (std::size_t i = 0; i < mKeyed.size(); ++i) mSorted[i] = first[mKeyed[i].row];
+    std::copy(mSorted.begin(), mSorted.end(), first);
+    Unlock();
+  }
+
+ private:
+  struct SKeyed {
+    std::array<UInt64, 3> key;
+    UInt32 row;
+  };
+  std::vector<SKeyed> mKeyed;
+  std::vector<SConversationStatItem> mSorted;
+};
+
+}  // namespace
+
 CConversationStatList::CConversationStatList(LStream* inStream) : CTableView(inStream) {
-  SetListStorage(new CQuickSortArray(0, kItemSize, nullptr, false), true);
+  SetListStorage(new CConversationRowArray(), true);
 }
 
 CConversationStatList::~CConversationStatList() { StopIdling(); }
@@ -249,18 +326,23 @@ void CConversationStatList::PrepareSortKeys() {
       SignalText_("!(err == CEntityTable::err_None)");
     }
   }
-  // Every party needs its name before ranks are given.
-  if (added || mNameCache.GetGeneration() != mRanksGeneration) {
-    for (const auto& parties : mParties) {
-      for (UInt32 entity : parties) mNameCache.Get(entity);
-    }
-    mNameCache.PrepareRanks();
-    mRanks.resize(mParties.size());
-    for (std::size_t i = 0; i < mParties.size(); ++i) {
-      for (int p = 0; p < 3; ++p) mRanks[i][p] = mNameCache.Rank(mParties[i][p]);
-    }
-    mRanksGeneration = mNameCache.GetGeneration();
+  if (!added && mNameCache.GetGeneration() == mRanksGeneration) {
+    return;
   }
+  // Every party needs its name before ranks are given. After a change of names every
+  // record is named again; otherwise only the new records' parties can be new.
+  const std::size_t from = mNameCache.GetGeneration() == mRanksGeneration ? mRanks.size() : 0;
+  for (std::size_t i = from; i < mParties.size(); ++i) {
+    for (UInt32 entity : mParties[i]) mNameCache.Get(entity);
+  }
+  mNameCache.PrepareRanks();
+  // New entities shift the ranks of others: then every record takes its ranks again.
+  const std::size_t rankFrom = mNameCache.GetGeneration() == mRanksGeneration ? from : 0;
+  mRanks.resize(mParties.size());
+  for (std::size_t i = rankFrom; i < mParties.size(); ++i) {
+    for (int p = 0; p < 3; ++p) mRanks[i][p] = mNameCache.Rank(mParties[i][p]);
+  }
+  mRanksGeneration = mNameCache.GetGeneration();
 }
 
 void CConversationStatList::ListenToMessage(MessageT inMessage, void*) {
@@ -384,7 +466,9 @@ void CConversationStatList::FindCommandStatus(CommandT inCommand, Boolean& outEn
     case cmd_Print: outEnabled = GetCount() > 0; break;
     case cmd_MakeFilter:
     case cmd_ResolveNames: outEnabled = anySelected; break;
-    case cmd_AddName: outEnabled = anySelected && StatListHooks::Hooks().addName != nullptr; break;
+    case cmd_AddName:
+      outEnabled = anySelected && mNameTable != nullptr && StatListHooks::Hooks().addName != nullptr;
+      break;
     case cmd_ProtocolInfo: outEnabled = anySelected && StatListHooks::Hooks().protocolInfo != nullptr; break;
     case cmd_SelectRelated: outEnabled = anySelected && CanSelectRelated(*this); break;
     case cmd_SaveStatistics:
@@ -441,7 +525,10 @@ Boolean CConversationStatList::ObeyCommand(CommandT inCommand, void* ioParam) {
       return true;
     case cmd_AddName: {
       auto addName = StatListHooks::Hooks().addName;
+      if (addName == nullptr || mNameTable == nullptr) return true;
+      // Collected first: the dialogs run the event loop, which may re-sort the rows.
       std::set<UInt32> offered;
+      std::vector<std::pair<CMediaSpec, SInt16>> offers;
       SInt32 row = 0;
       for (bool more = GetFirstSelectedCell(row); more; more = GetNextSelectedCell(row)) {
         SConversationStatItem item{};
@@ -452,9 +539,10 @@ Boolean CConversationStatList::ObeyCommand(CommandT inCommand, void* ioParam) {
           if (parties[p] == CEntityTable::kIndex_Invalid || !offered.insert(parties[p]).second) continue;
           const CStatNameCache::Entry& entry = mNameCache.Get(parties[p]);
           if (!entry.readable || (p == 2 && entry.spec.fType == kMediaSpecType_Tierkey)) continue;
-          if (addName != nullptr) addName(entry.spec, titles[p]);
+          offers.emplace_back(entry.spec, titles[p]);
         }
       }
+      for (const auto& [spec, title] : offers) addName(*mNameTable, spec, title);
       return true;
     }
     case cmd_ResolveNames: {

@@ -48,6 +48,11 @@ class CConversationStatList : public CTableView, public LPeriodical, public LLis
     explicit CComparator(CConversationStatList& inList) : mList(inList) {}
     SInt32 Compare(const void* inItemOne, const void* inItemTwo, UInt32 inSizeOne,
                    UInt32 inSizeTwo) const override;
+    // The same order on two rows, without the storage's generic interface.
+    SInt32 CompareItems(const SConversationStatItem& inA, const SConversationStatItem& inB) const;
+    // The row's value for the key at inPosition of the key order, made so that rows in
+    // increasing value are in the list's order; equal values leave the next keys to decide.
+    UInt64 SortKey(const SConversationStatItem& inItem, std::size_t inPosition) const;
     bool IsEqualTo(const void* inItemOne, const void* inItemTwo, UInt32 inSizeOne,
                    UInt32 inSizeTwo) const override;
     // Moves the column to the front of the key order.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
+#include <vector>
 
 #include "foundation/ULog4Cpp.h"
 #include "foundation/Win32.h"
@@ -249,7 +250,8 @@ void CDetailNodeListView::FindCommandStatus(CommandT inCommand, Boolean& outEnab
       outMark = mShowNames != 0 ? kCheckMark : 0;
       break;
     case cmd_AddName:
-      outEnabled = GetSelectedCellCount() > 0 && StatListHooks::Hooks().addName != nullptr;
+      outEnabled =
+          GetSelectedCellCount() > 0 && mNameTable != nullptr && StatListHooks::Hooks().addName != nullptr;
       break;
     case cmd_ResolveNames: outEnabled = GetSelectedCellCount() > 0; break;
     default: CTableView::FindCommandStatus(inCommand, outEnabled, outUsesMark, outMark, outName); break;
@@ -275,16 +277,21 @@ Boolean CDetailNodeListView::ObeyCommand(CommandT inCommand, void* ioParam) {
           entities.push_back(stored.fEntity);
         }
       }
+      std::vector<CMediaSpec> toName;
       for (UInt32 entity : entities) {
         const CStatNameCache::Entry& entry = mNameCache.Get(entity);
         if (!entry.readable) continue;
         if (inCommand == cmd_AddName) {
-          if (auto addName = StatListHooks::Hooks().addName) addName(entry.spec, 6);
+          toName.push_back(entry.spec);
         } else if (mNameTable != nullptr && entry.spec.fType != kMediaSpecType_EthernetAddr &&
                    entry.spec.fType != kMediaSpecType_TokenRingAddr) {
           CMediaSpec spec = entry.spec;
           mNameTable->ResolveName(spec);
         }
+      }
+      auto addName = StatListHooks::Hooks().addName;
+      if (addName != nullptr && mNameTable != nullptr) {
+        for (const CMediaSpec& spec : toName) addName(*mNameTable, spec, 6);
       }
       return true;
     }

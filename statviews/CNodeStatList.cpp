@@ -1,6 +1,7 @@
 #include "statviews/CNodeStatList.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "filters/CAddressFilterNode.h"
 #include "foundation/ULog4Cpp.h"
@@ -446,7 +447,7 @@ void CNodeStatList::FindCommandStatus(CommandT inCommand, Boolean& outEnabled, B
       outEnabled = anySelected;
       break;
     case cmd_AddName:
-      outEnabled = anySelected && StatListHooks::Hooks().addName != nullptr;
+      outEnabled = anySelected && mNameTable != nullptr && StatListHooks::Hooks().addName != nullptr;
       break;
     case cmd_Details:
       outEnabled = anySelected;
@@ -498,14 +499,18 @@ Boolean CNodeStatList::ObeyCommand(CommandT inCommand, void* ioParam) {
       return true;
     case cmd_AddName: {
       auto addName = StatListHooks::Hooks().addName;
+      if (addName == nullptr || mNameTable == nullptr) return true;
+      // Collected first: the dialogs run the event loop, which may re-sort the rows.
       std::set<UInt32> offered;
+      std::vector<CMediaSpec> specs;
       SInt32 row = 0;
       for (bool more = GetFirstSelectedCell(row); more; more = GetNextSelectedCell(row)) {
         CDualStatItem* item = ItemAt(row);
         if (item == nullptr || !offered.insert(item->GetNodeEntity()).second) continue;
         const CStatNameCache::Entry& entry = mNameCache.Get(item->GetNodeEntity());
-        if (entry.readable && addName != nullptr) addName(entry.spec, 6);
+        if (entry.readable) specs.push_back(entry.spec);
       }
+      for (const CMediaSpec& spec : specs) addName(*mNameTable, spec, 6);
       return true;
     }
     case cmd_ResolveNames: {

@@ -345,7 +345,7 @@ void CProtocolStatList::FindCommandStatus(CommandT inCommand, Boolean& outEnable
       outEnabled = anySelected;
       break;
     case cmd_AddName:
-      outEnabled = anySelected && StatListHooks::Hooks().addName != nullptr;
+      outEnabled = anySelected && mNameTable != nullptr && StatListHooks::Hooks().addName != nullptr;
       break;
     case cmd_ProtocolInfo:
       outEnabled = anySelected && StatListHooks::Hooks().protocolInfo != nullptr;
@@ -388,16 +388,18 @@ Boolean CProtocolStatList::ObeyCommand(CommandT inCommand, void* ioParam) {
       return true;
     case cmd_AddName: {
       auto addName = StatListHooks::Hooks().addName;
+      if (addName == nullptr || mNameTable == nullptr) return true;
+      // Collected first: the dialogs run the event loop, which may re-sort the rows.
       std::set<UInt32> offered;
+      std::vector<CMediaSpec> specs;
       SInt32 row = 0;
       for (bool more = GetFirstSelectedCell(row); more; more = GetNextSelectedCell(row)) {
         CProtocolStatItem* item = ItemAt(row);
         if (item == nullptr || !offered.insert(item->GetProtocolEntity()).second) continue;
         const CStatNameCache::Entry& entry = mNameCache.Get(item->GetProtocolEntity());
-        if (entry.readable && entry.spec.fType != kMediaSpecType_Tierkey && addName != nullptr) {
-          addName(entry.spec, 7);
-        }
+        if (entry.readable && entry.spec.fType != kMediaSpecType_Tierkey) specs.push_back(entry.spec);
       }
+      for (const CMediaSpec& spec : specs) addName(*mNameTable, spec, 7);
       return true;
     }
     case cmd_ProtocolInfo: {

@@ -43,13 +43,12 @@ const CStatNameCache::Entry& CStatNameCache::Get(UInt32 inEntity) {
 
 UInt32 CStatNameCache::Rank(UInt32 inEntity) {
   auto found = mEntries.find(inEntity);
-  if (found == mEntries.end()) {
+  if (found == mEntries.end() || mRanksDirty) {
     Get(inEntity);
-  }
-  if (mRanksDirty) {
     PrepareRanks();
+    found = mEntries.find(inEntity);
   }
-  return mEntries.find(inEntity)->second.rank;
+  return found->second.rank;
 }
 
 void CStatNameCache::PrepareRanks() {

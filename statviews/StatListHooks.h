@@ -8,12 +8,14 @@
 #include "platform/toolbox/MacTypes.h"
 
 class CMediaSpec;
+class CNameTable;
 
 struct SStatListHooks {
   // One protocol information dialog per Tierkey ID.
   using ProtocolInfo = void (*)(long inCount, unsigned short* inTierkeyIDs);
-  // The name entry dialog for the media value, titled with item inTitleItem of STR# 129.
-  using AddName = void (*)(const CMediaSpec& inSpec, SInt16 inTitleItem);
+  // The name entry dialog of the list's name table for the media value, titled with item
+  // inTitleItem of STR# 129; OK stores the name.
+  using AddName = void (*)(CNameTable& ioTable, const CMediaSpec& inSpec, SInt16 inTitleItem);
 
   ProtocolInfo protocolInfo = nullptr;
   AddName addName = nullptr;

@@ -42,7 +42,92 @@ SInt32 CompareNames(const char* inA, const char* inB) {
   }
 }
 
+// The first bytes of a name folded as CompareNames folds them, NULs after its end.
+std::array<UInt8, 16> FoldedPrefix(const char* inName) {
+  std::array<UInt8, 16> prefix{};
+  const std::array<UInt8, 256>& fold = FoldTable();
+  for (size_t i = 0; i < prefix.size() && inName != nullptr && inName[i] != 0; ++i) {
+    prefix[i] = fold[UInt8(inName[i])];
+  }
+  return prefix;
+}
+
+SInt32 Sign(int inValue) { return inValue < 0 ? -1 : (inValue > 0 ? 1 : 0); }
+
 }  // namespace
+
+struct CNameListComparator::SKey {
+  CNameListItem* item;
+  UInt8 itemType;
+  UInt8 specType;
+  bool exact;  // the copied bytes are the whole of what the primary key compares
+  std::array<UInt8, 16> name;  // folded name prefix
+  std::array<UInt8, 16> value;  // media value's type and first data bytes
+};
+
+CNameListComparator::SKey CNameListComparator::KeyOf(CNameListItem* inItem) const {
+  SKey key{};
+  key.item = inItem;
+  key.itemType = inItem->GetItemType();
+  char group[kNameFieldSize];
+  const char* name = NameOf(inItem, group);
+  key.name = FoldedPrefix(name);
+  if (!inItem->IsGroup()) {
+    if (const SNameTableEntry* entry = EntryOf(inItem)) {
+      key.specType = entry->fSpec.fType;
+      key.value[0] = entry->fSpec.fType;
+      const UInt16 length = std::min<UInt16>(entry->fSpec.GetDataLength(), UInt16(key.value.size() - 1));
+      std::memcpy(key.value.data() + 1, entry->fSpec.fData, length);
+      key.exact = true;
+    }
+  }
+  return key;
+}
+
+SInt32 CNameListComparator::CompareKeys(const SKey& inA, const SKey& inB) const {
+  // Groups have no copied value, and an unreachable entry leaves everything to the items.
+  if (!inA.exact || !inB.exact) {
+    return 0;
+  }
+  const bool descending = mSortOrder == kDescending;
+  SInt32 result = 0;
+  switch (mCompareBy) {
+    case kByName: result = Sign(std::memcmp(inA.name.data(), inB.name.data(), inA.name.size())); break;
+    case kByType:
+      result = Sign(int(inA.specType) - int(inB.specType));
+      if (result == 0) {
+        // The name that follows a type always increases.
+        const SInt32 byName = Sign(std::memcmp(inA.name.data(), inB.name.data(), inA.name.size()));
+        return byName;
+      }
+      break;
+    default: result = Sign(std::memcmp(inA.value.data(), inB.value.data(), inA.value.size())); break;
+  }
+  return descending ? -result : result;
+}
+
+void CNameListComparator::PrepareRanks(const std::vector<CNameListItem*>& inItems) {
+  std::vector<SKey> keys;
+  keys.reserve(inItems.size());
+  for (CNameListItem* item : inItems) {
+    if (item != nullptr) keys.push_back(KeyOf(item));
+  }
+  auto compare = [this](const SKey& a, const SKey& b) {
+    if (a.itemType != b.itemType) {
+      // Groups first, the whole order reversed when descending.
+      const SInt32 byType = SInt32(a.itemType) - SInt32(b.itemType);
+      return mSortOrder == kDescending ? -byType : byType;
+    }
+    const SInt32 byKeys = CompareKeys(a, b);
+    return byKeys != 0 ? byKeys : CompareItems(a.item, b.item, mCompareBy);
+  };
+  std::sort(keys.begin(), keys.end(), [&](const SKey& a, const SKey& b) { return compare(a, b) < 0; });
+  UInt32 rank = 0;
+  for (size_t i = 0; i < keys.size(); ++i) {
+    if (i > 0 && compare(keys[i - 1], keys[i]) != 0) ++rank;
+    keys[i].item->SetRank(rank);
+  }
+}
 
 CNameListComparator::CNameListComparator(CNameTable& inTable, CNameSubTable& inSubTable)
     : mTable(inTable), mSubTable(inSubTable) {}
@@ -148,6 +233,9 @@ SInt32 CNameListComparator::Compare(const void* inItemOne, const void* inItemTwo
   const auto* b = *static_cast<const CNameListItem* const*>(inItemTwo);
   if (a == nullptr || b == nullptr) {
     return 0;
+  }
+  if (mUseRanks) {
+    return a->GetRank() < b->GetRank() ? -1 : (a->GetRank() > b->GetRank() ? 1 : 0);
   }
   return CompareItems(a, b, mCompareBy);
 }

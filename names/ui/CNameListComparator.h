@@ -2,6 +2,8 @@
 // groups before entries and a secondary key that always sorts ascending.
 #pragma once
 
+#include <vector>
+
 #include "names/SNameTableEntry.h"
 #include "packets/MediaSpec.h"
 #include "platform/powerplant/LComparator.h"
@@ -25,6 +27,13 @@ class CNameListComparator : public LComparator {
   // Types, then the type's data bytes, then the masks.
   static SInt32 CompareSpec(const CMediaSpec& inX, const CMediaSpec& inY);
 
+  // Gives every item its rank in this order (equal items share one), so that a sort
+  // of many items compares ranks alone while UseRanks is on. The order is worked out
+  // on keys copied side by side: comparing the items themselves reads entries spread
+  // over the whole sub-table.
+  void PrepareRanks(const std::vector<CNameListItem*>& inItems);
+  void UseRanks(bool inUse) { mUseRanks = inUse; }
+
   void SetCompareBy(UInt8 inCompareBy) { mCompareBy = inCompareBy; }
   void SetSortOrder(UInt16 inSortOrder) { mSortOrder = inSortOrder; }
   UInt8 GetCompareBy() const { return mCompareBy; }
@@ -38,8 +47,15 @@ class CNameListComparator : public LComparator {
   // bytes); null for an entry that cannot be reached.
   const char* NameOf(const CNameListItem* inItem, char* ioGroupName) const;
 
+  struct SKey;
+  SKey KeyOf(CNameListItem* inItem) const;
+  // The order of two keys where their copied bytes decide it; 0 when the items must be
+  // compared in full.
+  SInt32 CompareKeys(const SKey& inA, const SKey& inB) const;
+
   CNameTable& mTable;
   CNameSubTable& mSubTable;
   UInt8 mCompareBy = kByName;
   UInt16 mSortOrder = kAscending;
+  bool mUseRanks = false;
 };

@@ -537,7 +537,30 @@ long CNameTableList::EntryRow(SInt32 inEntryIndex) const {
 
 void CNameTableList::Sort() {
   sLog.debug("Sort()");
-  CTreeTable::Sort();
+  if (mComparator == nullptr) {
+    CTreeTable::Sort();
+    return;
+  }
+  // Every item of the tree, groups and their members.
+  std::vector<CNameListItem*> items;
+  std::vector<CTreeListItem*> pending{GetRootItem()};
+  while (!pending.empty()) {
+    CTreeListItem* item = pending.back();
+    pending.pop_back();
+    for (; item != nullptr; item = item->GetSibling()) {
+      items.push_back(static_cast<CNameListItem*>(item));
+      if (item->GetChild() != nullptr) pending.push_back(item->GetChild());
+    }
+  }
+  mComparator->PrepareRanks(items);
+  mComparator->UseRanks(true);
+  try {
+    CTreeTable::Sort();
+  } catch (...) {
+    mComparator->UseRanks(false);
+    throw;
+  }
+  mComparator->UseRanks(false);
 }
 
 void CNameTableList::SetSortBy(UInt8 inColumnID, UInt16 inSortOrder) {
@@ -710,7 +733,7 @@ void CNameTableList::ListenToMessage(MessageT inMessage, void* ioParam) {
 
 void CNameTableList::AddNewEntry(CNameTable& inTable) {
   SNameTableEntry entry;
-  std::memset(&entry, 0, sizeof entry);
+  std::memset(static_cast<void*>(&entry), 0, sizeof entry);
   entry.fGroup = kNoGroup;
   if (!inTable.DoEditEntry(entry, 0)) {
     return;

@@ -229,6 +229,21 @@ Bytes DNSAnswer(const std::string& host, const Bytes& address) {
   return frames::EthernetII(0x0800, frames::IPv4(17, frames::Udp(53, 40000, message)));
 }
 
+// Hands a DNS answer to the resolver as a replay does: copied into its ring, learned at
+// idle time.
+void Deliver(CSilentResolver& ioResolver, const std::string& inHost, const Bytes& inAddress) {
+  const Bytes frame = DNSAnswer(inHost, inAddress);
+  Bytes block(16 + frame.size() + 4, 0);
+  std::memcpy(block.data() + 16, frame.data(), frame.size());
+  auto* record = reinterpret_cast<QuibPacket7*>(block.data());
+  record->fTierkey = UTierkeyUtils::GetPacketTierkey(kMediaType_Ethernet, kPhysMedium_Native, frame.data(),
+                                                     UInt16(frame.size()));
+  record->fPacketLength = UInt16(frame.size() + 4);
+  CPacket packet;
+  packet.SetPacket(kMediaType_Ethernet, kPhysMedium_Native, record, nullptr, false, 0, nullptr);
+  ioResolver.ReceivePacket(&packet);
+}
+
 TEST_F(NameDialogsTest, NamesLearnedFromPassingDNSAnswersAppearInTheList) {
   table->SetSilentResolverActive(true);
   CSilentResolver resolver(table.get(), true);
@@ -236,22 +251,59 @@ TEST_F(NameDialogsTest, NamesLearnedFromPassingDNSAnswersAppearInTheList) {
   ASSERT_NE(window, nullptr);
   CNameTableList& list = *window->GetList(1);
 
-  // As a replay delivers them: copied into the resolver's ring, learned at idle time.
   for (const auto& [host, last] : {std::pair<const char*, UInt8>{"www.example.org", 10}, {"mail.example.org", 11}}) {
-    const Bytes frame = DNSAnswer(host, {192, 0, 2, last});
-    Bytes block(16 + frame.size() + 4, 0);
-    std::memcpy(block.data() + 16, frame.data(), frame.size());
-    auto* record = reinterpret_cast<QuibPacket7*>(block.data());
-    record->fTierkey = UTierkeyUtils::GetPacketTierkey(kMediaType_Ethernet, kPhysMedium_Native, frame.data(),
-                                                       UInt16(frame.size()));
-    record->fPacketLength = UInt16(frame.size() + 4);
-    CPacket packet;
-    packet.SetPacket(kMediaType_Ethernet, kPhysMedium_Native, record, nullptr, false, 0, nullptr);
-    resolver.ReceivePacket(&packet);
+    Deliver(resolver, host, {192, 0, 2, last});
   }
   EXPECT_TRUE(RunUntil([&] { return list.GetCount() == 2; }));
   EXPECT_EQ(Names(list), (std::vector<std::string>{"mail.example.org", "www.example.org"}));
   EXPECT_EQ(list.GetTableCellString(2, 3), "192.0.2.10");
+}
+
+// Learned names in the group for learned names, edited through the window: the new
+// address replaces the learned one, in its group, also when another learned entry had
+// that address (the entry dialog replaces an entry with the same address).
+TEST_F(NameDialogsTest, EditingALearnedEntrysAddressReplacesIt) {
+  const UInt32 learnedGroup = table->GetAddressSubTable()->AddGroup("Learned");
+  table->SetPassiveGroup(true, UInt8(learnedGroup));
+  table->SetSilentResolverActive(true);
+  CSilentResolver resolver(table.get(), true);
+  CNameTableWindow* window = OpenWindow();
+  ASSERT_NE(window, nullptr);
+  CNameTableList& list = *window->GetList(1);
+  Deliver(resolver, "www.example.org", {192, 0, 2, 10});
+  Deliver(resolver, "mail.example.org", {192, 0, 2, 11});
+  ASSERT_TRUE(RunUntil([&] { return IndexOf(IPSpec(192, 0, 2, 11)) != 0; }));
+  list.ObeyCommand(CTreeListView::cmd_ExpandAll, nullptr);
+  ASSERT_TRUE(RunUntil([&] { return list.GetCount() == 3; })) << "the group and its two entries";
+
+  auto rowOf = [&](const std::string& inName) {
+    for (SInt32 row = 1; row <= list.GetCount(); ++row) {
+      if (list.GetTableCellString(row, 1) == inName) return row;
+    }
+    return SInt32(0);
+  };
+  auto edit = [&](const std::string& inName, const std::string& inAddress) {
+    list.UnselectAllCells();
+    list.SelectCell(rowOf(inName));
+    DialogScript script({{UNameDialogs::kEntryDialog, [=](LWindow& w) { SetText(w, 4, inAddress); }, 1}});
+    ClickThrough(*window, CNameTableWindow::kEditButton, script);
+  };
+  auto entryAt = [&](const CMediaSpec& inSpec) {
+    SNameTableEntry entry{};
+    table->GetAddressSubTable()->IndexToEntry(IndexOf(inSpec), entry);
+    return entry;
+  };
+
+  edit("www.example.org", "192.0.2.20");
+  EXPECT_EQ(IndexOf(IPSpec(192, 0, 2, 10)), 0) << "the learned address is gone";
+  EXPECT_STREQ(entryAt(IPSpec(192, 0, 2, 20)).fName, "www.example.org");
+  EXPECT_EQ(entryAt(IPSpec(192, 0, 2, 20)).fGroup, learnedGroup);
+  EXPECT_EQ(Names(list), (std::vector<std::string>{"Learned", "mail.example.org", "www.example.org"}));
+
+  edit("www.example.org", "192.0.2.11");
+  EXPECT_EQ(IndexOf(IPSpec(192, 0, 2, 20)), 0);
+  EXPECT_STREQ(entryAt(IPSpec(192, 0, 2, 11)).fName, "www.example.org") << "it took the other's address";
+  EXPECT_EQ(Names(list), (std::vector<std::string>{"Learned", "www.example.org"}));
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 
 #include "filters/CFilterManager.h"
 #include "filters/IFilterManagerUI.h"
+#include "names/INameTableUI.h"
+#include "names/ui/UNameWindows.h"
 #include "platform/powerplant/LString.h"
 #include "platform/ppgui/LControl.h"
 #include "platform/ppgui/LPopupButton.h"
@@ -23,6 +25,7 @@
 #include "statviews/CNodeStatList.h"
 #include "statviews/CProtocolStatList.h"
 #include "statviews/CStatDetailsView.h"
+#include "statviews/StatListHooks.h"
 #include "tests/statviews/StatListsTestSupport.h"
 
 using namespace statlisttest;
@@ -582,6 +585,136 @@ TEST_F(Commands, ColourModesAndShowNames) {
   EXPECT_FALSE(list.GetShowNames());
   list.ObeyCommand(FOUR_CHAR_CODE("ANam"), nullptr);
   EXPECT_EQ(list.GetTableCellString(1, 1), named);
+}
+
+// Plays the name entry dialog: records what each dialog was opened on and names it.
+class NamingDialogs : public INameTableUI {
+ public:
+  NamingDialogs() { INameTableUI::SetCurrent(this); }
+  ~NamingDialogs() override { INameTableUI::SetCurrent(nullptr); }
+  long ShowAlert(SInt16, const std::string&) override { return 900; }
+  void BeginProgress(const std::string&, UInt32, UInt32) override {}
+  void SetProgress(UInt32) override {}
+  void EndProgress() override {}
+  bool WaitForLookup(const std::function<bool()>&) override { return true; }
+  bool HasDialogs() const override { return true; }
+  bool EditEntry(CNameTable&, SNameTableEntry& ioEntry, UInt8 inTitle) override {
+    offered.emplace_back(Key(ioEntry.fSpec), int(inTitle));
+    ioEntry.SetName(("name-" + std::to_string(offered.size())).c_str());
+    return true;
+  }
+  std::vector<std::pair<std::string, int>> offered;
+};
+
+class AddName : public Commands {
+ protected:
+  void SetUp() override {
+    Commands::SetUp();
+    saved = StatListHooks::Hooks().addName;
+    StatListHooks::Hooks().addName = &UNameWindows::AddName;  // as the application installs it
+  }
+  void TearDown() override {
+    StatListHooks::Hooks().addName = saved;
+    Commands::TearDown();
+  }
+  static bool Enabled(LCommander& inList) {
+    Boolean enabled = false, usesMark = false;
+    UInt16 mark = 0;
+    Str255 text = {0};
+    inList.FindCommandStatus(FOUR_CHAR_CODE("NAdd"), enabled, usesMark, mark, text);
+    return enabled;
+  }
+  SStatListHooks::AddName saved = nullptr;
+};
+
+TEST_F(AddName, ConversationRowsOfferEachPartyOnceWithItsTitleAndTheNamesShowAtOnce) {
+  NamingDialogs dialogs;
+  auto* view = OpenView<CConversationStatView>(6400, 400);
+  ASSERT_NE(view, nullptr);
+  CConversationStatList& list = *view->GetList();
+  list.Update();
+  EXPECT_FALSE(Enabled(list)) << "nothing selected";
+  const SInt32 there = ConversationRow(list, 1, 2, frames[0].bytes);
+  const SInt32 back = ConversationRow(list, 2, 1, frames[5].bytes);
+  ASSERT_NE(there, 0);
+  ASSERT_NE(back, 0);
+  // The frame type without a Tierkey protocol: its conversation between hardware addresses.
+  SInt32 raw = 0;
+  for (SInt32 r = 1; r <= list.GetCount() && raw == 0; ++r) {
+    SConversationStatItem item{};
+    list.GetRowItem(r, item);
+    const auto parties = list.PartiesOf(item.fStatIndex);
+    if (EntityKey(parties[0]) == MacKey(Mac(4))) raw = r;
+  }
+  ASSERT_NE(raw, 0);
+  list.SelectCell(there);
+  list.SelectCell(back);
+  list.SelectCell(raw);
+  ASSERT_TRUE(Enabled(list));
+  std::vector<std::pair<std::string, int>> expected;
+  for (SInt32 row = 0; list.GetNextSelectedCell(row);) {
+    SConversationStatItem item{};
+    list.GetRowItem(row, item);
+    const auto parties = list.PartiesOf(item.fStatIndex);
+    const int titles[3] = {8, 9, 7};
+    for (int p = 0; p < 3; ++p) {
+      const std::string key = EntityKey(parties[p]);
+      if (key.rfind("tk:", 0) == 0) continue;  // Tierkey protocols are not named here
+      if (std::none_of(expected.begin(), expected.end(), [&](const auto& e) { return e.first == key; })) {
+        expected.emplace_back(key, titles[p]);
+      }
+    }
+  }
+  ASSERT_TRUE(list.ObeyCommand(FOUR_CHAR_CODE("NAdd"), nullptr));
+  EXPECT_EQ(dialogs.offered, expected) << "in selection order, each party once";
+  // Both IP hosts once for two rows; the raw frames' hosts and their Ethernet type.
+  auto offered = dialogs.offered;
+  std::sort(offered.begin(), offered.end());
+  const std::vector<std::pair<std::string, int>> parties{{Key(kMediaSpecType_EthernetProto, {0x88, 0xB5}), 7},
+                                                          {MacKey(Mac(1)), 9},
+                                                          {MacKey(Mac(4)), 8},
+                                                          {IpKey(Ip(1)), 8},
+                                                          {IpKey(Ip(2)), 9}};
+  auto sortedParties = parties;
+  std::sort(sortedParties.begin(), sortedParties.end());
+  EXPECT_EQ(offered, sortedParties);
+
+  // Each dialog named its value "name-<n>"; the list shows the names at the next idle turn.
+  auto nameOf = [&](const std::string& inKey) {
+    for (std::size_t i = 0; i < dialogs.offered.size(); ++i) {
+      if (dialogs.offered[i].first == inKey) return "name-" + std::to_string(i + 1);
+    }
+    return std::string();
+  };
+  EventRecord idle{};
+  names->SpendTime(idle);  // the coalesced "NUpd"
+  SConversationStatItem item{};
+  ASSERT_TRUE(list.GetRowItem(there, item));
+  EXPECT_EQ(NameOf(list.PartiesOf(item.fStatIndex)[0]), nameOf(IpKey(Ip(1))));
+  EXPECT_EQ(list.GetTableCellString(there, 1), nameOf(IpKey(Ip(1))));
+  EXPECT_EQ(list.GetTableCellString(there, 2), nameOf(IpKey(Ip(2))));
+}
+
+TEST_F(AddName, NodeRowsOpenTheNodeTitleAndNeedTheHook) {
+  NamingDialogs dialogs;
+  auto* view = OpenView<CNodeStatView>(6200, 200);
+  ASSERT_NE(view, nullptr);
+  CNodeStatList& list = *view->GetList();
+  list.AddUpdateAndSort();
+  SInt32 row = 0;
+  for (SInt32 r = 1; r <= list.GetCount() && row == 0; ++r) {
+    const SNodeStatEntry* entry = context->GetNodeStats()->IndexToStats(list.ItemAt(r)->GetStatIndex());
+    if (entry->fLogical != CEntityTable::kIndex_Invalid && EntityKey(entry->fLogical) == IpKey(Ip(3))) row = r;
+  }
+  ASSERT_NE(row, 0);
+  list.SelectCell(row);
+  StatListHooks::Hooks().addName = nullptr;
+  EXPECT_FALSE(Enabled(list)) << "no name dialog installed";
+  StatListHooks::Hooks().addName = &UNameWindows::AddName;
+  ASSERT_TRUE(Enabled(list));
+  ASSERT_TRUE(list.ObeyCommand(FOUR_CHAR_CODE("NAdd"), nullptr));
+  ASSERT_EQ(dialogs.offered.size(), 1u);
+  EXPECT_EQ(dialogs.offered[0], std::make_pair(EntityKey(list.ItemAt(row)->GetNodeEntity()), 6));
 }
 
 // ---- Names, resets ----
