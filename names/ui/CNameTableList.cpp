@@ -709,8 +709,7 @@ void CNameTableList::ListenToMessage(MessageT inMessage, void* ioParam) {
 }
 
 void CNameTableList::AddNewEntry(CNameTable& inTable) {
-  SNameTableEntry entry;
-  std::memset(&entry, 0, sizeof entry);
+  SNameTableEntry entry{};
   entry.fGroup = kNoGroup;
   if (!inTable.DoEditEntry(entry, 0)) {
     return;

@@ -365,7 +365,9 @@ TEST_F(ManagerTest, NameLookupsAskTheHubsTableForProtocolsAddressesAndPorts) {
     CDecodeManager::SetContext(&hub);
     const UInt8 found = CDecodeManager::NameLookup(c.tagClass, c.tagType, field.data(), &colour, name);
     EXPECT_EQ(found != 0, c.name != nullptr) << what;
-    if (c.name != nullptr) EXPECT_STREQ(name, c.name) << what;
+    if (c.name != nullptr) {
+      EXPECT_STREQ(name, c.name) << what;
+    }
     EXPECT_EQ(colour, 0x12345678u) << what << ": the colour is not written";
   }
   hub.names = nullptr;

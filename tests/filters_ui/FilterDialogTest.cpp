@@ -405,7 +405,9 @@ TEST(FilterNumberParser, ReadsDecimalAndBothHexadecimalForms) {
     c2pstrcpy(text, c.text);
     long value = 0;
     EXPECT_EQ(CFilterDialog::StringToValue(text, value), c.ok) << c.text;
-    if (c.ok) EXPECT_EQ(value, c.value) << c.text;
+    if (c.ok) {
+      EXPECT_EQ(value, c.value) << c.text;
+    }
   }
 }
 
