@@ -48,6 +48,7 @@
 #include "statviews/StatListsRegistry.h"
 #include "stats/IHtmlOutputHost.h"
 #include "ui/UAlertUtils.h"
+#include "ui/UDecoderChoice.h"
 #include "ui/UKitchenSink.h"
 
 namespace {
@@ -328,6 +329,10 @@ void CQuibSetup::StartUp() {
 }
 
 void CQuibSetup::FileUsed(const FSSpec& inSpec) { mRecentFiles.AddRecentFile(inSpec); }
+
+SInt16 CQuibSetup::ChooseDecoder(SInt16 inCount, const char* inNames, SInt16 inDefaultRow) {
+  return UDecoderChoice::ChooseDecoder(inCount, inNames, inDefaultRow);
+}
 
 void CQuibSetup::LogMessage(const char* inShortText, const char* inLongText, unsigned char inSeverity) {
   if (mMessageLog != nullptr) {

@@ -110,6 +110,8 @@ class CQuibSetup : public IQuibSetup,
   void StartUp() override;
   void FileUsed(const FSSpec& inSpec) override;
   CNameTable* GetNameTable() override { return mNameTable; }
+  // IDecodeSetup: the choose-decoder dialog.
+  SInt16 ChooseDecoder(SInt16 inCount, const char* inNames, SInt16 inDefaultRow) override;
   CPrefsFile* GetPrefsFile() override { return mPrefsFile; }
   CFilterManager* GetFilterManager() override { return mFilterManager; }
   CMessageLog* GetMessageLog() override { return mMessageLog; }
