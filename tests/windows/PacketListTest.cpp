@@ -269,7 +269,9 @@ TEST_F(PacketListTest, HexadecimalPatternsAndTheByteSearch) {
   for (const HexCase& c : hex) {
     std::vector<UInt8> bytes;
     EXPECT_EQ(CPacketListView::HexToBinary(c.text, bytes), c.ok) << c.text;
-    if (c.ok) EXPECT_EQ(bytes, c.bytes) << c.text;
+    if (c.ok) {
+      EXPECT_EQ(bytes, c.bytes) << c.text;
+    }
   }
   EXPECT_EQ(CPacketListView::BinaryToHex({0x0A, 0xFF, 0x00}), "0A FF 00");
 
