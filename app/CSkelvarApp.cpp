@@ -358,6 +358,13 @@ CSkelvarApp::~CSkelvarApp() {
   if (mHICommandHandler != nullptr) {
     RemoveEventHandler(mHICommandHandler);
   }
+  // The Window menu Initialize built goes with the application.
+  if (gWindowMenuID != 0) {
+    if (MenuRef windowMenu = GetMenuHandle(gWindowMenuID)) {
+      DisposeMenu(windowMenu);
+    }
+    gWindowMenuID = 0;
+  }
 }
 
 void CSkelvarApp::InstallHICommandHandler() {
