@@ -48,6 +48,7 @@
 #include "statviews/StatListsRegistry.h"
 #include "stats/IHtmlOutputHost.h"
 #include "ui/UAlertUtils.h"
+#include "ui/UDecoderChoice.h"
 #include "ui/UKitchenSink.h"
 
 namespace {
@@ -166,23 +167,23 @@ CQuibSetup::CQuibSetup(LCommander* inSuper, CPrefsFile* inPrefs, const CFURLRef&
 
     // A damaged names block must not cost the program its name table: without the
     // stored names it starts empty.
-    BuildPiece("the stored names", [&] { mNameTable = new CNameTable(mPrefsServices.get()); });
+    BuildPiece("the stored names", [&] { mNameTable = std::make_unique<CNameTable>(mPrefsServices.get()); });
     if (mNameTable == nullptr) {
-      mNameTable = new CNameTable(nullptr);
+      mNameTable = std::make_unique<CNameTable>(nullptr);
     }
     mNameServices = std::make_unique<CNameTableServices>(*mNameTable);
 
     pluginManager = std::make_unique<CPluginManager>(mNameServices.get(), mPrefsServices.get());
-    mStatContext = new CStatContext(*pluginManager, kDefaultBytesPerSecond);
-    mStatsHandler = new CStatisticsHandler(*mStatContext, pluginManager.get(), this);
-    mSilentResolver = new CSilentResolver(GetNameTable(), true);
-    mActiveResolver = new CActiveResolver();
-    BuildPiece("the filters", [&] { mFilterManager = new CFilterManager(this, mNameTable); });
+    mStatContext = std::make_unique<CStatContext>(*pluginManager, kDefaultBytesPerSecond);
+    mStatsHandler = std::make_unique<CStatisticsHandler>(*mStatContext, pluginManager.get(), this);
+    mSilentResolver = std::make_unique<CSilentResolver>(GetNameTable(), true);
+    mActiveResolver = std::make_unique<CActiveResolver>();
+    BuildPiece("the filters", [&] { mFilterManager = std::make_unique<CFilterManager>(this, mNameTable.get()); });
     BuildPiece("the notifications",
-               [&] { mNotificationSetup = new CNotificationSetup(mPrefsServices.get(), this); });
+               [&] { mNotificationSetup = std::make_unique<CNotificationSetup>(mPrefsServices.get(), this); });
     mHtmlHost = std::make_unique<HtmlHost>(*this);
-    BuildPiece("the HTML report", [&] { mHtmlOutputManager = new CHtmlOutputManager(*mHtmlHost); });
-    mNameTable->SetResolver(mActiveResolver);
+    BuildPiece("the HTML report", [&] { mHtmlOutputManager = std::make_unique<CHtmlOutputManager>(*mHtmlHost); });
+    mNameTable->SetResolver(mActiveResolver.get());
     if (inPluginFolder != nullptr) {
       BuildPiece("the plug-ins", [&] { pluginManager->LoadPlugins(inPluginFolder); });
     }
@@ -211,7 +212,11 @@ CQuibSetup::CQuibSetup(LCommander* inSuper, CPrefsFile* inPrefs, const CFURLRef&
     mPluginManager = std::move(pluginManager);
   } catch (const std::exception& e) {
     Log().error(std::string("__ct() caught std::exception=\"") + e.what() + "\"");
-    DeleteServices();
+    // The services die with the hub, in the reverse order of their declaration; the
+    // name table lets go of the resolver first.
+    if (mNameTable != nullptr) {
+      mNameTable->SetResolver(nullptr);
+    }
     throw;
   }
 
@@ -223,31 +228,6 @@ CQuibSetup::CQuibSetup(LCommander* inSuper, CPrefsFile* inPrefs, const CFURLRef&
     text += ". The log has the details.";
     UAlertUtils::Error(text);
   }
-}
-
-void CQuibSetup::DeleteServices() {
-  delete mHtmlOutputManager;
-  mHtmlOutputManager = nullptr;
-  delete mStatsHandler;
-  mStatsHandler = nullptr;
-  delete mSilentResolver;
-  mSilentResolver = nullptr;
-  delete mStatContext;
-  mStatContext = nullptr;
-  if (mNameTable != nullptr) {
-    mNameTable->SetResolver(nullptr);
-  }
-  delete mFilterManager;
-  mFilterManager = nullptr;
-  delete mActiveResolver;
-  mActiveResolver = nullptr;
-  delete mNotificationSetup;
-  mNotificationSetup = nullptr;
-  delete mNameTable;
-  mNameTable = nullptr;
-  mNameServices.reset();
-  mHtmlHost.reset();
-  mPrefsServices.reset();
 }
 
 CQuibSetup::~CQuibSetup() {
@@ -284,40 +264,24 @@ CQuibSetup::~CQuibSetup() {
 
   // The report reads the statistics and the hub: it goes before them (it saves its
   // options as it goes).
-  delete mHtmlOutputManager;
-  mHtmlOutputManager = nullptr;
-  delete mStatsHandler;
-  mStatsHandler = nullptr;
-  delete mSilentResolver;
-  mSilentResolver = nullptr;
-  delete mStatContext;
-  mStatContext = nullptr;
+  mHtmlOutputManager.reset();
+  mStatsHandler.reset();
+  mSilentResolver.reset();
+  mStatContext.reset();
 
   CDecodeManager::SetContext(nullptr);
   CDecodeManager::Kill();
 
-  delete mFilterManager;
-  mFilterManager = nullptr;
+  // The plug-ins go after the filters that may use them; the resolver after the name
+  // table let go of it.
+  mFilterManager.reset();
   if (mPluginManager != nullptr) {
     mPluginManager->UnloadPlugins();
   }
   if (mNameTable != nullptr) {
     mNameTable->SetResolver(nullptr);
   }
-  delete mActiveResolver;
-  mActiveResolver = nullptr;
-  delete mNotificationSetup;
-  mNotificationSetup = nullptr;
-  delete mMessageLog;
-  mMessageLog = nullptr;
-  delete mMessageLogFile;
-  mMessageLogFile = nullptr;
-  mPluginManager.reset();
-  mNameServices.reset();
-  delete mNameTable;
-  mNameTable = nullptr;
-  mHtmlHost.reset();
-  mPrefsServices.reset();
+  // The other services die in the reverse order of their declaration.
 }
 
 void CQuibSetup::StartUp() {
@@ -328,6 +292,10 @@ void CQuibSetup::StartUp() {
 }
 
 void CQuibSetup::FileUsed(const FSSpec& inSpec) { mRecentFiles.AddRecentFile(inSpec); }
+
+SInt16 CQuibSetup::ChooseDecoder(SInt16 inCount, const char* inNames, SInt16 inDefaultRow) {
+  return UDecoderChoice::ChooseDecoder(inCount, inNames, inDefaultRow);
+}
 
 void CQuibSetup::LogMessage(const char* inShortText, const char* inLongText, unsigned char inSeverity) {
   if (mMessageLog != nullptr) {
@@ -376,21 +344,20 @@ void CQuibSetup::MakeMessageLog() {
     StHandle alias;
     mPrefsFile->ReadPreferences(kLogAliasType, kLogAliasID, &alias.h);
     Boolean changed = false;
-    mMessageLogFile = new LFile(reinterpret_cast<AliasHandle>(alias.h), changed, nullptr);
+    mMessageLogFile = std::make_unique<LFile>(reinterpret_cast<AliasHandle>(alias.h), changed, nullptr);
   } catch (...) {
   }
   if (mMessageLogFile == nullptr) {
     try {
-      mMessageLogFile = new LFile(UFileLocator::LogFSSpec("log-window"));
+      mMessageLogFile = std::make_unique<LFile>(UFileLocator::LogFSSpec("log-window"));
     }
     SquelchExceptions_(Log(), kDebug, "MakeMessageLog")
   }
   if (mMessageLogFile != nullptr) {
     try {
-      mMessageLog = new CFileMessageLog(*mMessageLogFile);
+      mMessageLog = std::make_unique<CFileMessageLog>(*mMessageLogFile);
     } catch (...) {
-      delete mMessageLogFile;
-      mMessageLogFile = nullptr;
+      mMessageLogFile.reset();
     }
   }
   if (mMessageLog != nullptr) {
@@ -408,8 +375,8 @@ void CQuibSetup::MakeMessageLog() {
           Throw_(err);
         }
       }
-      mMessageLogFile = new LFile(chosen);
-      mMessageLog = new CFileMessageLog(*mMessageLogFile);
+      mMessageLogFile = std::make_unique<LFile>(chosen);
+      mMessageLog = std::make_unique<CFileMessageLog>(*mMessageLogFile);
       try {
         AliasHandle alias = mMessageLogFile->MakeAlias();
         if (alias != nullptr) {
@@ -421,14 +388,12 @@ void CQuibSetup::MakeMessageLog() {
       }
       return;
     } catch (...) {
-      delete mMessageLog;
-      mMessageLog = nullptr;
+      mMessageLog.reset();
       UAlertUtils::Error(AlertText(41));
     }
   }
-  delete mMessageLogFile;
-  mMessageLogFile = nullptr;
-  mMessageLog = new CMemoryMessageLog(kMemoryLogSize);
+  mMessageLogFile.reset();
+  mMessageLog = std::make_unique<CMemoryMessageLog>(kMemoryLogSize);
 }
 
 // ---- recent addresses and ports ----
@@ -497,10 +462,10 @@ void CQuibSetup::SetInterface(CInterface* inInterface) {
   StInterfaceCleanup guard(inInterface);
   if (mStatsHandler != nullptr) {
     mStatsHandler->Reset(inInterface->GetMediaType(), inInterface->GetPhysMedium(), inInterface->GetStatSet());
-    inInterface->AddPacketHandler(mStatsHandler);
+    inInterface->AddPacketHandler(mStatsHandler.get());
   }
   if (mSilentResolver != nullptr) {
-    inInterface->AddPacketHandler(mSilentResolver);
+    inInterface->AddPacketHandler(mSilentResolver.get());
   }
   for (const SCaptureWindowEntry& entry : mCaptureWindows) {
     inInterface->AddPacketHandler(entry.handler);

@@ -109,15 +109,17 @@ class CQuibSetup : public IQuibSetup,
   // IQuibSetup
   void StartUp() override;
   void FileUsed(const FSSpec& inSpec) override;
-  CNameTable* GetNameTable() override { return mNameTable; }
+  CNameTable* GetNameTable() override { return mNameTable.get(); }
+  // IDecodeSetup: the choose-decoder dialog.
+  SInt16 ChooseDecoder(SInt16 inCount, const char* inNames, SInt16 inDefaultRow) override;
   CPrefsFile* GetPrefsFile() override { return mPrefsFile; }
-  CFilterManager* GetFilterManager() override { return mFilterManager; }
-  CMessageLog* GetMessageLog() override { return mMessageLog; }
-  CNotificationSetup* GetNotificationSetup() override { return mNotificationSetup; }
+  CFilterManager* GetFilterManager() override { return mFilterManager.get(); }
+  CMessageLog* GetMessageLog() override { return mMessageLog.get(); }
+  CNotificationSetup* GetNotificationSetup() override { return mNotificationSetup.get(); }
   CPluginManager* GetPluginManager() override { return mPluginManager.get(); }
   CPluginClient* GetPluginClient() override { return this; }
   CInterface* GetInterface() override { return mInterface.get(); }
-  CStatContext* GetStatContext() override { return mStatContext; }
+  CStatContext* GetStatContext() override { return mStatContext.get(); }
   void LogMessage(const char* inShortText, const char* inLongText, unsigned char inSeverity) override;
 
   // LCommander
@@ -166,9 +168,9 @@ class CQuibSetup : public IQuibSetup,
   void DoCommandPreferences();
   // One information dialog per Tierkey ID, until the user cancels.
   static void DoProtocolInfo(long inCount, unsigned short* inTierkeyIDs);
-  CStatisticsHandler* GetStatsHandler() const { return mStatsHandler; }
-  CSilentResolver* GetSilentResolver() const { return mSilentResolver; }
-  CHtmlOutputManager* GetHtmlOutputManager() const { return mHtmlOutputManager; }
+  CStatisticsHandler* GetStatsHandler() const { return mStatsHandler.get(); }
+  CSilentResolver* GetSilentResolver() const { return mSilentResolver.get(); }
+  CHtmlOutputManager* GetHtmlOutputManager() const { return mHtmlOutputManager.get(); }
   const std::vector<SCaptureWindowEntry>& GetCaptureWindows() const { return mCaptureWindows; }
 
   // The one-instance window opener: makes the window from its layout when missing (the
@@ -205,7 +207,6 @@ class CQuibSetup : public IQuibSetup,
   struct WindowSlot;
   // The service windows in the order the window list is saved.
   std::vector<WindowSlot> WindowSlots();
-  void DeleteServices();
   // Runs one construction step; a failure is logged and recorded instead of thrown.
   template <class Step>
   void BuildPiece(const char* inName, Step&& inStep);
@@ -213,8 +214,6 @@ class CQuibSetup : public IQuibSetup,
   void SaveRecentList(CRecentItemsList* inList, SInt16 inID);
 
   std::unique_ptr<CInterface> mInterface;
-  CStatisticsHandler* mStatsHandler = nullptr;
-  CSilentResolver* mSilentResolver = nullptr;
   LWindow* mNetworkStatsWindow = nullptr;
   LWindow* mNodeStatsWindow = nullptr;
   LWindow* mProtocolStatsWindow = nullptr;
@@ -228,24 +227,29 @@ class CQuibSetup : public IQuibSetup,
   ISendPanel* mSendView = nullptr;
   LWindow* m_pToolbar = nullptr;
   LWindow* mErrorStatsWindow = nullptr;
-  CActiveResolver* mActiveResolver = nullptr;
-  CNameTable* mNameTable = nullptr;
   CPrefsFile* mPrefsFile = nullptr;
   std::vector<SCaptureWindowEntry> mCaptureWindows;
-  CStatContext* mStatContext = nullptr;
-  std::unique_ptr<CPluginManager> mPluginManager;
-  CFilterManager* mFilterManager = nullptr;
-  CHtmlOutputManager* mHtmlOutputManager = nullptr;
-  CNotificationSetup* mNotificationSetup = nullptr;
-  CMessageLog* mMessageLog = nullptr;
-  LFile* mMessageLogFile = nullptr;
   CRecentFileList mRecentFiles;
   NetworkInterfaceInfoPtr mInterfaceInfo;
 
-  std::unique_ptr<CPrefsStoreServices> mPrefsServices;
-  std::unique_ptr<CNameTableServices> mNameServices;
-  std::unique_ptr<HtmlHost> mHtmlHost;
   std::vector<std::string> mMissingServices;
+
+  // The services, declared in the order opposite to the one they die in: the first
+  // declared dies last.
+  std::unique_ptr<CPrefsStoreServices> mPrefsServices;
+  std::unique_ptr<HtmlHost> mHtmlHost;
+  std::unique_ptr<CNameTable> mNameTable;
+  std::unique_ptr<CNameTableServices> mNameServices;
+  std::unique_ptr<CPluginManager> mPluginManager;
+  std::unique_ptr<LFile> mMessageLogFile;
+  std::unique_ptr<CMessageLog> mMessageLog;
+  std::unique_ptr<CNotificationSetup> mNotificationSetup;
+  std::unique_ptr<CActiveResolver> mActiveResolver;
+  std::unique_ptr<CFilterManager> mFilterManager;
+  std::unique_ptr<CStatContext> mStatContext;
+  std::unique_ptr<CSilentResolver> mSilentResolver;
+  std::unique_ptr<CStatisticsHandler> mStatsHandler;
+  std::unique_ptr<CHtmlOutputManager> mHtmlOutputManager;
 
   static CRecentItemsList* sRecentAddresses;
   static CRecentItemsList* sRecentPorts;

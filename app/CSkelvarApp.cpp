@@ -45,9 +45,6 @@
 #include "platform/toolbox/Gestalt.h"
 #include "platform/toolbox/MacMemory.h"
 #include "platform/toolbox/TextUtils.h"
-#include "selftest/SkelvarTestSuite.h"
-#include "selftest/StPrivateHome.h"
-#include "selftest/UnitTestMain.h"
 #include "ui/ModifierAttachment.h"
 #include "ui/UAlertUtils.h"
 #include "ui/UKitchenSink.h"
@@ -119,6 +116,11 @@ void CopyCommandKey(LMenuBar& inMenuBar, CommandT inFrom, CommandT inTo) {
 // Deletes the splash window at the end of Initialize, also when a step throws.
 using SplashHolder = std::unique_ptr<CSplashWindow>;
 
+CSkelvarApp::SSelfTestRunner& SelfTestRunner() {
+  static CSkelvarApp::SSelfTestRunner runner;
+  return runner;
+}
+
 }  // namespace
 
 // ---- the program ----
@@ -137,9 +139,13 @@ int CSkelvarApp::main(int argc, const char* const* argv) {
   }
   if (options.runTests) {
     // The self-tests write preferences and logs: never the user's own.
-    std::unique_ptr<StPrivateHome> home;
+    if (!SelfTestRunner().makePrivateHome || !SelfTestRunner().run) {
+      std::cerr << "Skelvar: this program has no self-tests" << std::endl;
+      return 1;
+    }
+    std::shared_ptr<void> home;
     try {
-      home = std::make_unique<StPrivateHome>();
+      home = SelfTestRunner().makePrivateHome();
     } catch (const std::exception& e) {
       std::cerr << "Skelvar: the self-tests need a private home folder: " << e.what() << std::endl;
       return 1;
@@ -220,7 +226,9 @@ void CSkelvarApp::Usage(const char* inProgram, std::ostream& out) {
 
 bool CSkelvarApp::Test() { return RunUnitTests(); }
 
-bool CSkelvarApp::RunUnitTests() { return UnitTestMain::main(SkelvarTestSuite()); }
+bool CSkelvarApp::RunUnitTests() { return SelfTestRunner().run && SelfTestRunner().run(); }
+
+void CSkelvarApp::InstallSelfTestRunner(SSelfTestRunner inRunner) { SelfTestRunner() = std::move(inRunner); }
 
 // Nothing bounces on this system while the program starts.
 void CSkelvarApp::StopDockBouncing() {}
@@ -349,6 +357,13 @@ CSkelvarApp::~CSkelvarApp() {
   }
   if (mHICommandHandler != nullptr) {
     RemoveEventHandler(mHICommandHandler);
+  }
+  // The Window menu Initialize built goes with the application.
+  if (gWindowMenuID != 0) {
+    if (MenuRef windowMenu = GetMenuHandle(gWindowMenuID)) {
+      DisposeMenu(windowMenu);
+    }
+    gWindowMenuID = 0;
   }
 }
 

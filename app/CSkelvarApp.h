@@ -4,7 +4,9 @@
 // preferences store).
 #pragma once
 
+#include <functional>
 #include <iosfwd>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -48,6 +50,15 @@ class CSkelvarApp : public LDocApplication, public LListener {
   // True when every self-test passed.
   static bool Test();
   static bool RunUnitTests();
+
+  // What -test needs of the self-tests, which main() installs: a private home folder for
+  // the run, kept while the holder lives (throws std::exception when it cannot be made),
+  // and the run itself, true when every test passed. Without a runner -test fails.
+  struct SSelfTestRunner {
+    std::function<std::shared_ptr<void>()> makePrivateHome;
+    std::function<bool()> run;
+  };
+  static void InstallSelfTestRunner(SSelfTestRunner inRunner);
 
   // False when the application could not start.
   static bool RunGUI(const std::vector<std::string>& inFiles = {});

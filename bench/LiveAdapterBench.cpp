@@ -29,7 +29,7 @@
 #include "capture/CRingBufferContiguous.h"
 #include "capture/CLibPCapInterface.h"
 #include "capture/CLibPCapInterfaceInfo.h"
-#include "packets/PacketHandler.h"
+#include "packets/sink/PacketHandler.h"
 #include "platform/corefoundation/CoreFoundation.h"
 #include "platform/hitoolbox/Events.h"
 #include "tests/capturetool/ToolTestSupport.h"

@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -30,7 +31,6 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -40,7 +40,7 @@
 #include "capture/CLibPCapInterface.h"
 #include "capture/CLibPCapInterfaceInfo.h"
 #include "packets/CPacket.h"
-#include "packets/PacketHandler.h"
+#include "packets/sink/PacketHandler.h"
 #include "platform/corefoundation/CoreFoundation.h"
 #include "platform/hitoolbox/Events.h"
 #include "tests/capturetool/ToolTestSupport.h"
@@ -81,6 +81,17 @@ class Tcpdump {
     ::close(err[1]);
     mErr = err[0];
   }
+  // The number in "N packet(s)<what>" of the summary; 0 when missing.
+  static unsigned long CountBefore(const std::string& text, const std::string& what) {
+    for (const char* noun : {" packets", " packet"}) {
+      const std::size_t at = text.find(noun + what);
+      if (at == std::string::npos) continue;
+      std::size_t start = at;
+      while (start > 0 && std::isdigit(static_cast<unsigned char>(text[start - 1]))) --start;
+      if (start < at) return std::stoul(text.substr(start, at - start));
+    }
+    return 0;
+  }
   // Stops it; the counts of its summary.
   void Stop(unsigned long& captured, unsigned long& kernelDropped) {
     ::kill(mPid, SIGINT);
@@ -92,13 +103,8 @@ class Tcpdump {
     }
     int status;
     ::waitpid(mPid, &status, 0);
-    std::smatch match;
-    captured = std::regex_search(text, match, std::regex("(\\d+) packets? captured"))
-                   ? std::stoul(match[1])
-                   : 0;
-    kernelDropped = std::regex_search(text, match, std::regex("(\\d+) packets? dropped by kernel"))
-                        ? std::stoul(match[1])
-                        : 0;
+    captured = CountBefore(text, " captured");
+    kernelDropped = CountBefore(text, " dropped by kernel");
   }
 
  private:

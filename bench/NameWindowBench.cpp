@@ -100,8 +100,7 @@ int main() {
   table.GetAddressSubTable()->AddGroup("printers");
   for (int i = 0; i < kNames; ++i) {
     const UInt8 bytes[4] = {10, UInt8(i >> 16), UInt8(i >> 8), UInt8(i)};
-    SNameTableEntry entry;
-    std::memset(static_cast<void*>(&entry), 0, sizeof entry);
+    SNameTableEntry entry{};
     entry.fSpec = MakeFullSpec(kMediaSpecClass_Address, kMediaSpecType_IPAddr, bytes);
     const std::string name = "host-" + std::to_string((i * 7919) % kNames) + ".example.org";
     entry.SetName(name.c_str());

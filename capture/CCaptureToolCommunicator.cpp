@@ -20,6 +20,7 @@
 #include "foundation/ULog4Cpp.h"
 #include "foundation/XErrno.h"
 #include "platform/resources/Resources.h"
+#include "platform/system/ChildProcess.h"
 #include "platform/toolbox/Timing.h"
 
 namespace {
@@ -27,26 +28,6 @@ namespace {
 log4cpp::Category* gLog = &log4cpp::Category::getInstance("CCaptureToolCommunicator");
 
 constexpr UInt32 kPollTicks = 6;  // 0.1 s between looks at the feedback ring
-
-// Marks every descriptor from 3 up close-on-exec (between fork and exec, so only
-// async-signal-safe calls).
-void CloseOnExecFrom3() {
-#ifdef SYS_close_range
-  if (::syscall(SYS_close_range, 3u, ~0u, 4u /* CLOSE_RANGE_CLOEXEC */) == 0) {
-    return;
-  }
-#endif
-  long maximum = ::sysconf(_SC_OPEN_MAX);
-  if (maximum < 0 || maximum > 65536) {
-    maximum = 65536;
-  }
-  for (int fd = 3; fd < maximum; ++fd) {
-    int flags = ::fcntl(fd, F_GETFD);
-    if (flags >= 0) {
-      ::fcntl(fd, F_SETFD, flags | FD_CLOEXEC);
-    }
-  }
-}
 
 std::string StatusText(int status) {
   if (WIFEXITED(status)) {

@@ -11,7 +11,7 @@
 #include "capture/ICapturePrefsStore.h"
 #include "foundation/StringUtils.h"
 #include "foundation/ULog4Cpp.h"
-#include "packets/PacketHandler.h"
+#include "packets/sink/PacketHandler.h"
 #include "packets/Tkyr.h"
 
 namespace {

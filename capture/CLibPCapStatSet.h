@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "capture/IStatSet.h"
+#include "stats/IStatSet.h"
 
 class CLibPCapStatSet : public IStatSet {
  public:

@@ -14,10 +14,13 @@ class CPacket;
 struct FSSpec;
 
 // What the manager needs of the setup hub: its name table, asked at every lookup (null
-// while there is none). The hub's interface derives from it.
+// while there is none), and the user's choice among decoders, asked whenever the library
+// cannot tell which decoder fits (the 0-based index picked, -1 for none; the default
+// picks none). The hub's interface derives from it.
 class IDecodeSetup {
  public:
   virtual CNameTable* GetNameTable() = 0;
+  virtual SInt16 ChooseDecoder(SInt16 /*inCount*/, const char* /*inNames*/, SInt16 /*inDefaultRow*/) { return -1; }
 
  protected:
   ~IDecodeSetup() = default;
@@ -86,9 +89,9 @@ class CDecodeManager : public LBroadcaster {
   static bool TestOptions(UInt32 inBits);
 
   // The library's callbacks. NameLookup answers the name the hub's name table holds for
-  // a protocol, address or port field; ChooseDecoder asks the user to pick one of count
-  // NUL-separated names, row inDefaultRow (from 1) selected, and gives the 0-based
-  // index picked or -1.
+  // a protocol, address or port field; ChooseDecoder has the hub ask the user to pick one
+  // of count NUL-separated names, row inDefaultRow (from 1) selected, and gives the
+  // 0-based index picked, or -1 (also without a hub).
   static UInt8 NameLookup(UInt8 inTagClass, UInt8 inTagType, const UInt8* inBytes, UInt32* outColour,
                           char* outName);
   static SInt16 ChooseDecoder(SInt16 inCount, const char* inNames, SInt16 inDefaultRow);

@@ -3,10 +3,9 @@
 // source and the second the destination, accept 2->1 the reverse.
 #pragma once
 
-#include "filters/CFilterNode.h"
-#include "packets/MediaSpec.h"
+#include "filters/CSpecPairFilterNode.h"
 
-class CPortFilterNode : public CFilterNode {
+class CPortFilterNode : public CSpecPairFilterNode {
  public:
   // Both media values empty (class and type 0), both directions accepted.
   CPortFilterNode();
@@ -15,22 +14,5 @@ class CPortFilterNode : public CFilterNode {
   ~CPortFilterNode() override;
 
   CFilterNode* Clone() const override;
-  bool operator==(const CFilterNode& other) const override;
   UInt8 GetType() const override { return kNodeType_Port; }
-  // The first media value as text.
-  void GetShortDescriptor(char* outText) const override;
-  void WriteData(CByteStream& out) const override;
-
-  void SetData(const TMediaSpec& first, const TMediaSpec& second, bool accept1to2,
-               bool accept2to1);
-  const TMediaSpec& GetFirstSpec() const { return mFirst; }
-  const TMediaSpec& GetSecondSpec() const { return mSecond; }
-  bool GetAccept1to2() const { return mAccept1to2; }
-  bool GetAccept2to1() const { return mAccept2to1; }
-
- private:
-  TMediaSpec mFirst;
-  TMediaSpec mSecond;
-  bool mAccept1to2 = true;
-  bool mAccept2to1 = true;
 };

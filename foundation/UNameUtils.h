@@ -2,10 +2,9 @@
 // numbers, bit reversal, colour-index tables and the text of a media specification.
 #pragma once
 
-#include <cstring>
-
-#include "packets/MediaSpecUtil.h"
 #include "platform/toolbox/MacTypes.h"
+
+class CMediaSpec;
 
 // A hardware-address pattern: an optional "0x", "0X" or "$", then pairs of hexadecimal
 // digits, optionally separated by ":" or "-", with "*" for a wildcard byte (0). Each
@@ -27,13 +26,5 @@ unsigned char PSColorToSystemColor(unsigned char index);
 
 // The text form of the media specification as a length-prefixed string (empty when it
 // has none). The text forms belong to the packet model, whose library sits above this
-// one, so the function is defined here in the header: code that calls it links packets.
-inline void SpecToString(const CMediaSpec& spec, Str255 out) {
-  char text[UMediaSpecUtils::kMaxSpecStringSize] = {0};
-  if (!UMediaSpecUtils::SpecToString(spec, text)) {
-    text[0] = '\0';
-  }
-  std::size_t length = strnlen(text, 255);
-  out[0] = UInt8(length);
-  std::memcpy(out + 1, text, length);
-}
+// one: the function is defined there, and code that calls it links packets.
+void SpecToString(const CMediaSpec& spec, Str255 out);

@@ -463,7 +463,7 @@ void CNameTable::Insert(const CMediaSpec& spec, UInt8 title) {
   SNameTableEntry entry;
   if (!subTable->SpecToIndex(spec, index) || !subTable->IndexToEntry(index, entry)) {
     index = 0;
-    std::memset(static_cast<void*>(&entry), 0, sizeof entry);
+    entry = SNameTableEntry{};
     entry.fSpec = spec;
     entry.fColor = GenerateAutoColor(spec);
     entry.fNodeType = 0;

@@ -7,7 +7,7 @@
 
 #include "names/SNameTableEntry.h"
 #include "packets/CPacket.h"
-#include "packets/PacketHandler.h"
+#include "packets/sink/PacketHandler.h"
 #include "packets/TierkeyIDs.h"
 #include "platform/powerplant/LPeriodical.h"
 #include "platform/toolbox/MacTypes.h"

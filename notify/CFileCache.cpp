@@ -23,7 +23,7 @@ CFileCache::CFileCache(LFile& file, unsigned long bufferLength)
   SoftAssert_(bufferLength > 0);
   mBuffer = NewPtr(Size(bufferLength));
   if (mBuffer == nullptr) {
-    LException::Throw(MemError() != noErr ? MemError() : memFullErr);
+    LException::Throw(MemError() != noErr ? MemError() : OSErr(memFullErr));
   }
 }
 

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "foundation/MemUtil.h"
+#include "foundation/UNameUtils.h"
 #include "foundation/ULog4Cpp.h"
 #include "packets/Tkyr.h"
 
@@ -605,3 +606,13 @@ void UMediaSpecUtils::NetworkToHostMediaSpec(TMediaSpec& spec) {
 }
 
 void UMediaSpecUtils::HostToNetworkMediaSpec(TMediaSpec& spec) { SwapSpec(spec); }
+
+void SpecToString(const CMediaSpec& spec, Str255 out) {
+  char text[UMediaSpecUtils::kMaxSpecStringSize] = {0};
+  if (!UMediaSpecUtils::SpecToString(spec, text)) {
+    text[0] = '\0';
+  }
+  std::size_t length = strnlen(text, 255);
+  out[0] = UInt8(length);
+  std::memcpy(out + 1, text, length);
+}

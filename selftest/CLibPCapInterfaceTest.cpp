@@ -123,7 +123,7 @@ void CLibPCapInterfaceTest::testOpen() {
 void CLibPCapInterfaceTest::testTranslateHeader() {
   SPcapBlockHeader header{0, 0, 0, 0};
   QuibPacket7 record;
-  std::memset(&record, 0xA5, sizeof record);
+  std::memset(static_cast<void*>(&record), 0xA5, sizeof record);
   record.fTimeStamp = 0;
   CLibPCapInterface::TranslateHeader(header, record);
   SELFTEST_ASSERT_MESSAGE("did not clear fTierkey", UInt16(record.fTierkey) == 0);

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "capture/IStatSet.h"
+#include "stats/IStatSet.h"
 #include "platform/toolbox/MacTypes.h"
 #include "stats/CStats.h"
 

@@ -14,7 +14,7 @@
 #include <mutex>
 
 #include "packets/CPacketRingBuffer.h"
-#include "packets/PacketHandler.h"
+#include "packets/sink/PacketHandler.h"
 #include "platform/powerplant/LPeriodical.h"
 #include "platform/toolbox/MacTypes.h"
 

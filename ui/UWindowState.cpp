@@ -100,7 +100,7 @@ short UWindowState::SaveWindowPosition(LWindow* inWindow, LFile* inFile, short i
       resource = NewHandle(kResSize);
       if (resource == nullptr) {
         const OSErr err = MemError();
-        ThrowCode_(err != noErr ? err : memFullErr);
+        ThrowCode_(err != noErr ? err : OSErr(memFullErr));
       }
       BlockMoveData(bytes, *resource, kDataSize);
       const unsigned char noName[1] = {0};

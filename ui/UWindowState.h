@@ -14,12 +14,6 @@ class LWindow;
 struct SWindowStateData {
   Rect bounds{0, 0, 0, 0};  // global coordinates of the content
   bool zoomed = false;      // at the standard (zoomed-out) state
-
-  SWindowStateData& operator=(const SWindowStateData& inOther) {
-    bounds = inOther.bounds;
-    zoomed = inOther.zoomed;
-    return *this;
-  }
 };
 
 class UWindowState {

@@ -17,7 +17,7 @@
 #include "notify/CTriggerEventDialog.h"
 #include "packets/CHandlePacketBuffer.h"
 #include "packets/CPacketBuffer.h"
-#include "packets/PacketHandler.h"
+#include "packets/sink/PacketHandler.h"
 #include "packets/handlers/CCapturePacketHandler.h"
 #include "platform/powerplant/LFile.h"
 #include "platform/powerplant/UReanimator.h"

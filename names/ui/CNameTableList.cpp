@@ -732,8 +732,7 @@ void CNameTableList::ListenToMessage(MessageT inMessage, void* ioParam) {
 }
 
 void CNameTableList::AddNewEntry(CNameTable& inTable) {
-  SNameTableEntry entry;
-  std::memset(static_cast<void*>(&entry), 0, sizeof entry);
+  SNameTableEntry entry{};
   entry.fGroup = kNoGroup;
   if (!inTable.DoEditEntry(entry, 0)) {
     return;

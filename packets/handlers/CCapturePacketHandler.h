@@ -9,7 +9,7 @@
 #include <atomic>
 #include <mutex>
 
-#include "packets/PacketHandler.h"
+#include "packets/sink/PacketHandler.h"
 #include "platform/powerplant/LBroadcaster.h"
 #include "platform/powerplant/LPeriodical.h"
 

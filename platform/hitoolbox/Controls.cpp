@@ -23,9 +23,28 @@ struct WindowControls {
   ControlPartCode focusPart = kControlFocusNoPart;
 };
 
+// The windows' controls; what is left of them at exit is freed with the list (controls of
+// a closed window are otherwise freed only when the list is next looked at).
+struct WindowControlsList {
+  std::vector<WindowControls> windows;
+  WindowControlsList() = default;
+  WindowControlsList(const WindowControlsList&) = delete;
+  WindowControlsList& operator=(const WindowControlsList&) = delete;
+  ~WindowControlsList() {
+    for (WindowControls& e : windows) {
+      if (e.root != nullptr) FreeTreeAtExit(e.root);
+    }
+  }
+  // The set of live controls may already be gone: it is not touched.
+  static void FreeTreeAtExit(ControlRef c) {
+    for (ControlRef child : c->children) FreeTreeAtExit(child);
+    delete c;
+  }
+};
+
 std::vector<WindowControls>& Windows() {
-  static std::vector<WindowControls> windows;
-  return windows;
+  static WindowControlsList list;
+  return list.windows;
 }
 
 std::unordered_set<ControlRef>& LiveControls() {

@@ -88,7 +88,7 @@ OSErr Lookup(DragRef drag, DragItemRef ref, FlavorType type, Flavor** out) {
   Item* item = FindItem(drag, ref);
   if (item == nullptr) return badDragItemErr;
   *out = FindFlavor(*item, type);
-  return *out == nullptr ? badDragFlavorErr : OSErr(noErr);
+  return *out == nullptr ? OSErr(badDragFlavorErr) : OSErr(noErr);
 }
 
 template <class Proc>
@@ -351,8 +351,8 @@ OSErr TrackDrag(DragRef theDrag, const EventRecord* theEvent, RgnHandle) {
     const WindowRef under = WindowAt(where);
     if (under != sender) theDrag->attributes |= kDragHasLeftSenderWindow;
     theDrag->attributes = (theDrag->attributes & kDragHasLeftSenderWindow) |
-                          (under != nullptr ? kDragInsideSenderApplication : 0) |
-                          (under != nullptr && under == sender ? kDragInsideSenderWindow : 0);
+                          (under != nullptr ? UInt32(kDragInsideSenderApplication) : 0u) |
+                          (under != nullptr && under == sender ? UInt32(kDragInsideSenderWindow) : 0u);
     if (under != current) {
       ChangeWindow(theDrag, current, under);
       current = under;

@@ -41,7 +41,16 @@ namespace hitoolbox {
 
 namespace {
 
-std::unordered_set<MenuRef> gLiveMenus;
+// The menus made and not yet disposed; those left at exit are freed with the set.
+struct LiveMenuSet : std::unordered_set<MenuRef> {
+  LiveMenuSet() = default;
+  LiveMenuSet(const LiveMenuSet&) = delete;
+  LiveMenuSet& operator=(const LiveMenuSet&) = delete;
+  ~LiveMenuSet() {
+    for (MenuRef menu : *this) delete menu;
+  }
+};
+LiveMenuSet gLiveMenus;
 std::vector<MenuRef> gBar;          // menus of the bar, left to right
 std::vector<MenuRef> gSubmenus;     // menus inserted as submenus
 SInt32 gPendingChoice = 0;

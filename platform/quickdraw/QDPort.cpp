@@ -303,9 +303,9 @@ RGBColor* GetPortHiliteColor(CGrafPtr port, RGBColor* c) {
 }
 SInt16 GetPortTextFont(CGrafPtr port) { return IsLivePort(port) ? port->txFont : 0; }
 Style GetPortTextFace(CGrafPtr port) { return IsLivePort(port) ? port->txFace : 0; }
-SInt16 GetPortTextMode(CGrafPtr port) { return IsLivePort(port) ? port->txMode : srcOr; }
+SInt16 GetPortTextMode(CGrafPtr port) { return IsLivePort(port) ? port->txMode : SInt16(srcOr); }
 SInt16 GetPortTextSize(CGrafPtr port) { return IsLivePort(port) ? port->txSize : 0; }
-SInt16 GetPortPenMode(CGrafPtr port) { return IsLivePort(port) ? port->pnMode : patCopy; }
+SInt16 GetPortPenMode(CGrafPtr port) { return IsLivePort(port) ? port->pnMode : SInt16(patCopy); }
 void SetPortPenMode(CGrafPtr port, SInt32 mode) {
   if (IsLivePort(port)) port->pnMode = SInt16(mode);
 }

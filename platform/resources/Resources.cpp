@@ -49,6 +49,21 @@ void OnResourceHandleDisposed(Handle h);
 
 struct State {
   State() { SetResourceHandleDisposeHook(&OnResourceHandleDisposed); }
+  // The handles of the files still open at exit are freed with them (nothing is written).
+  ~State() {
+    SetResourceHandleDisposeHook(nullptr);
+    for (auto& f : chain) {
+      for (auto& r : f->resources) {
+        if (r->handle != nullptr) {
+          SetHandleResourceFlag(r->handle, false);
+          DisposeHandle(r->handle);
+          r->handle = nullptr;
+        }
+      }
+    }
+  }
+  State(const State&) = delete;
+  State& operator=(const State&) = delete;
   std::vector<std::unique_ptr<ResFile>> chain;  // in opening order: front = oldest
   ResFileRefNum current = 0;
   ResFileRefNum lastRefNum = 0;

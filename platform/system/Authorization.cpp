@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/corefoundation/CoreFoundation.h"
+#include "platform/system/ChildProcess.h"
 
 struct AuthorizationOpaqueRef {
   bool adminGranted = false;
@@ -76,26 +77,6 @@ bool CanGrantAdmin() {
 
 bool IsAdminRight(const AuthorizationItem& item) {
   return item.name != nullptr && std::strcmp(item.name, kAuthorizationRightExecute) == 0;
-}
-
-// Marks every descriptor from 3 up close-on-exec, so that the tool inherits only its
-// standard streams. Async-signal-safe: runs between fork and exec.
-void CloseOnExecFrom3() {
-#ifdef SYS_close_range
-  if (::syscall(SYS_close_range, 3u, ~0u, 4u /* CLOSE_RANGE_CLOEXEC */) == 0) {
-    return;
-  }
-#endif
-  long maximum = ::sysconf(_SC_OPEN_MAX);
-  if (maximum < 0 || maximum > 65536) {
-    maximum = 65536;
-  }
-  for (int fd = 3; fd < maximum; ++fd) {
-    int flags = ::fcntl(fd, F_GETFD);
-    if (flags >= 0) {
-      ::fcntl(fd, F_SETFD, flags | FD_CLOEXEC);
-    }
-  }
 }
 
 }  // namespace

@@ -12,7 +12,7 @@
 
 #include "capture/ICapturePrefsStore.h"
 #include "packets/CPacket.h"
-#include "packets/PacketHandler.h"
+#include "packets/sink/PacketHandler.h"
 #include "packets/Tkyr.h"
 #include "platform/resources/Resources.h"
 

@@ -161,7 +161,7 @@ TEST_F(LiveAdapter, MalformedBlocksAreSkipped) {
 
 TEST_F(LiveAdapter, TranslateHeaderClearsTheRecordAndMovesTheEpoch) {
   QuibPacket7 record;
-  std::memset(&record, 0xFF, sizeof record);
+  std::memset(static_cast<void*>(&record), 0xFF, sizeof record);
   CLibPCapInterface::TranslateHeader(SPcapBlockHeader{0, 0, 0, 0x10040}, record);
   EXPECT_EQ(UInt16(record.fTierkey), 0);
   EXPECT_EQ(UInt16(record.fPacketLength), 0x40);

@@ -24,6 +24,7 @@
 #include "tests/ui/DialogTestSupport.h"
 #include "ui/CListScroller.h"
 #include "ui/CListView.h"
+#include "ui/UDecoderChoice.h"
 
 namespace {
 
@@ -365,7 +366,9 @@ TEST_F(ManagerTest, NameLookupsAskTheHubsTableForProtocolsAddressesAndPorts) {
     CDecodeManager::SetContext(&hub);
     const UInt8 found = CDecodeManager::NameLookup(c.tagClass, c.tagType, field.data(), &colour, name);
     EXPECT_EQ(found != 0, c.name != nullptr) << what;
-    if (c.name != nullptr) EXPECT_STREQ(name, c.name) << what;
+    if (c.name != nullptr) {
+      EXPECT_STREQ(name, c.name) << what;
+    }
     EXPECT_EQ(colour, 0x12345678u) << what << ": the colour is not written";
   }
   hub.names = nullptr;
@@ -379,7 +382,39 @@ TEST_F(ManagerTest, NameLookupsAskTheHubsTableForProtocolsAddressesAndPorts) {
 
 // ---- The choose-decoder dialog ----
 
+TEST(DecodeManagerChoice, TheLibrarysQuestionGoesToTheHub) {
+  struct RecordingHub : IDecodeSetup {
+    CNameTable* GetNameTable() override { return nullptr; }
+    SInt16 ChooseDecoder(SInt16 count, const char* names, SInt16 defaultRow) override {
+      asked.emplace_back(std::string(names) + "/" + std::to_string(count) + "/" + std::to_string(defaultRow));
+      return 1;
+    }
+    std::vector<std::string> asked;
+  } hub;
+  const char names[] = "IPv4\0ARP\0";
+  EXPECT_EQ(CDecodeManager::ChooseDecoder(2, names, 1), -1) << "no manager, nobody to ask";
+  {
+    CDecodeManager manager(nullptr);
+    EXPECT_EQ(CDecodeManager::ChooseDecoder(2, names, 1), -1) << "no hub yet";
+    CDecodeManager::SetContext(&hub);
+    EXPECT_EQ(CDecodeManager::ChooseDecoder(2, names, 2), 1);
+    EXPECT_EQ(CDecodeManager::ChooseDecoder(0, names, 1), -1) << "nothing to choose from";
+    CDecodeManager::SetContext(nullptr);
+    EXPECT_EQ(CDecodeManager::ChooseDecoder(2, names, 1), -1);
+  }
+  EXPECT_EQ(hub.asked, std::vector<std::string>{"IPv4/2/2"});
+}
+
 namespace {
+
+// The hub's side of the choice: the toolkit's dialog.
+class ChoosingHub : public IDecodeSetup {
+ public:
+  CNameTable* GetNameTable() override { return nullptr; }
+  SInt16 ChooseDecoder(SInt16 count, const char* names, SInt16 defaultRow) override {
+    return UDecoderChoice::ChooseDecoder(count, names, defaultRow);
+  }
+};
 
 class ChooseDecoderTest : public uitest::DialogTest {
  protected:
@@ -389,6 +424,7 @@ class ChooseDecoderTest : public uitest::DialogTest {
     // The application registers these panes.
     URegistrar::RegisterType<CListScroller>();
     URegistrar::RegisterClass(CListView::class_ID, &CListView::CreateListViewStream);
+    CDecodeManager::SetContext(&hub);
   }
   void TearDown() override {
     manager.reset();
@@ -422,6 +458,7 @@ class ChooseDecoderTest : public uitest::DialogTest {
   }
   static bool OKEnabled(LWindow& window) { return window.FindPaneByID(CDecodeManager::kChooseDecoderOKPane)->IsEnabled(); }
 
+  ChoosingHub hub;
   std::unique_ptr<CDecodeManager> manager = std::make_unique<CDecodeManager>(nullptr);
 };
 
@@ -517,6 +554,7 @@ TEST_F(ChooseDecoderTest, ADecoderChoicePointAsksTheUserThroughTheManager) {
                                                 "str# Choices;\n"
                                                 "  First; Second;\n";
   ASSERT_EQ(CDecodeManager::Init(FolderSpec(folder)), 0);
+  CDecodeManager::SetContext(&hub);  // the hub asks the user
   QuibPacket7 header;
   const CPacket packet = PacketOf(kArp, header);
 

@@ -18,7 +18,7 @@
 #include "filters/ui/CFilterView.h"
 #include "packets/BigEndian.h"
 #include "packets/MediaSpecUtil.h"
-#include "packets/PacketHandler.h"
+#include "packets/sink/PacketHandler.h"
 #include "tests/filters_ui/FilterWindowsTestSupport.h"
 
 namespace {

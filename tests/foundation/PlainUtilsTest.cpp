@@ -13,6 +13,7 @@
 #include "foundation/UNameUtils.h"
 #include "foundation/UResourceUtils.h"
 #include "foundation/UStringUtils.h"
+#include "packets/MediaSpecUtil.h"
 #include "platform/files/Files.h"
 #include "platform/resources/Resources.h"
 #include "platform/toolbox/MacMemory.h"

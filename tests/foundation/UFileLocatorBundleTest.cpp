@@ -130,7 +130,7 @@ TEST(UFileLocator, ApplicationAndPackageRootFollowTheExecutable) {
 TEST(UProcessUtils, FindsAndCountsThisProcess) {
   ProcessSerialNumber process{};
   FSSpec spec{};
-  EXPECT_EQ(FindProcess('????', 'APPL', &process, &spec), noErr);
+  EXPECT_EQ(FindProcess('\?\?\?\?', 'APPL', &process, &spec), noErr);
   ProcessSerialNumber current{};
   GetCurrentProcess(&current);
   Boolean same = false;
@@ -139,7 +139,7 @@ TEST(UProcessUtils, FindsAndCountsThisProcess) {
   EXPECT_EQ(FindProcess('none', 'APPL', &process, nullptr), procNotFound);
   EXPECT_EQ(process.lowLongOfPSN, 0u);
   SInt16 count = -1;
-  EXPECT_EQ(CountProcesses('????', 'APPL', &count), noErr);
+  EXPECT_EQ(CountProcesses('\?\?\?\?', 'APPL', &count), noErr);
   EXPECT_EQ(count, 1);
   EXPECT_EQ(CountProcesses('none', 'APPL', &count), noErr);
   EXPECT_EQ(count, 0);

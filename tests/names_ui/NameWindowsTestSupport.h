@@ -99,8 +99,7 @@ inline CMediaSpec IPSpec(UInt8 a, UInt8 b, UInt8 c, UInt8 d) {
 }
 
 inline SNameTableEntry MakeEntry(const CMediaSpec& inSpec, const char* inName, UInt8 inGroup = kNoGroup) {
-  SNameTableEntry entry;
-  std::memset(static_cast<void*>(&entry), 0, sizeof entry);
+  SNameTableEntry entry{};
   entry.fSpec = inSpec;
   entry.SetName(inName);
   entry.fResolveType = kResolveType_User;

@@ -347,7 +347,9 @@ TEST(Tierkey, NamesAndDescriptionsFromResources) {
   EXPECT_STREQ(text, "");
 
   // A missing resource fails the load.
-  RemoveResource(Get1Resource(FOUR_CHAR_CODE("Tkyd"), 128));
+  Handle removed = Get1Resource(FOUR_CHAR_CODE("Tkyd"), 128);
+  RemoveResource(removed);  // the handle is ours now
+  DisposeHandle(removed);
   EXPECT_FALSE(UTierkeyUtils::InitTierkeyUtils(nullptr));
   EXPECT_FALSE(UTierkeyUtils::IsInitialised());
   EXPECT_TRUE(UTierkeyUtils::GetShortName(1100, text));  // the parts built stay usable

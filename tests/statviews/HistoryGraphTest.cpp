@@ -181,7 +181,9 @@ TEST_F(HistoryGraphTest, TimeLabelsStandAtTheTicksAndNeverOverlap) {
   for (const auto& label : crowded) {
     if (!label.drawn) continue;
     ++drawn;
-    if (previous != nullptr) EXPECT_GT(label.bounds.left, previous->right);
+    if (previous != nullptr) {
+      EXPECT_GT(label.bounds.left, previous->right);
+    }
     previous = &label.bounds;
   }
   EXPECT_GT(drawn, 1);

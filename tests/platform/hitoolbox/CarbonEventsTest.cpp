@@ -320,7 +320,9 @@ TEST_F(CarbonEventsTest, AppModalLoopRunsUntilQuitFromATimerAndRefusesOtherWindo
                     HIToolboxTesting::PostClick(s->other, Point{10, 10});
                     HIToolboxTesting::PostClick(s->dialog, Point{10, 10});
                   }
-                  if (s->ticks == 5) EXPECT_EQ(QuitAppModalLoopForWindow(s->dialog), noErr);
+                  if (s->ticks == 5) {
+                    EXPECT_EQ(QuitAppModalLoopForWindow(s->dialog), noErr);
+                  }
                 },
                 &state, &timer),
             noErr);

@@ -72,7 +72,9 @@ TEST_F(AppearanceTest, PensAndBackgroundsTakeTheBrushColours) {
                {kThemeBrushPrimaryHighlightColor, {}},
                {kThemeBrushSecondaryHighlightColor, {}}};
   for (Case& c : cases) {
-    if (c.brush > -5 && c.brush != -1) ASSERT_EQ(GetThemeBrushAsColor(c.brush, 32, true, &c.expected), noErr);
+    if (c.brush > -5 && c.brush != -1) {
+      ASSERT_EQ(GetThemeBrushAsColor(c.brush, 32, true, &c.expected), noErr);
+    }
     RGBColor seed{0x1234, 0x5678, 0x9ABC};
     RGBForeColor(&seed);
     RGBBackColor(&seed);

@@ -3,11 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <regex>
 #include <string>
 
 namespace printtest {
@@ -32,8 +32,15 @@ inline int PdfPageCount(const std::string& path) {
   if (!in) return -1;
   const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (bytes.rfind("%PDF-", 0) != 0) return -1;
-  static const std::regex page(R"(/Type\s*/Page(?![s\w]))");
-  return int(std::distance(std::sregex_iterator(bytes.begin(), bytes.end(), page), std::sregex_iterator()));
+  // "/Type", optional white space, "/Page" not followed by "s" or a word character.
+  const auto isWord = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
+  int count = 0;
+  for (std::size_t at = bytes.find("/Type"); at != std::string::npos; at = bytes.find("/Type", at + 1)) {
+    std::size_t i = at + 5;
+    while (i < bytes.size() && std::isspace(static_cast<unsigned char>(bytes[i]))) ++i;
+    if (bytes.compare(i, 5, "/Page") == 0 && (i + 5 == bytes.size() || !isWord(bytes[i + 5]))) ++count;
+  }
+  return count;
 }
 
 }  // namespace printtest

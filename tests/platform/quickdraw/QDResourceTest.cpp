@@ -209,7 +209,9 @@ TEST_F(ResourceTest, DamagedResourcesFailWithoutCrashing) {
   for (std::size_t n = 0; n < pattern.size(); ++n) {
     Replace('ppat', 128, Bytes(pattern.begin(), pattern.begin() + std::ptrdiff_t(n)));
     PixPatHandle pp = GetPixPat(128);
-    if (n < 28) EXPECT_EQ(pp, nullptr) << n;
+    if (n < 28) {
+      EXPECT_EQ(pp, nullptr) << n;
+    }
     DisposePixPat(pp);
   }
   Rect r{0, 0, 32, 32};

@@ -1,4 +1,4 @@
-#include "packets/PacketHandler.h"
+#include "packets/sink/PacketHandler.h"
 
 #include "foundation/ULog4Cpp.h"
 

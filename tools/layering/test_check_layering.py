@@ -1,0 +1,138 @@
+#!/usr/bin/env python3
+"""Tests of the layering check on small trees made for each case."""
+
+import os
+import sys
+import tempfile
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import check_layering  # noqa: E402
+
+
+class Tree:
+    """A source tree and the link graph CMake would write for it."""
+
+    def __init__(self, root):
+        self.root = root
+        self.lines = []
+
+    def file(self, path, *includes):
+        full = os.path.join(self.root, path)
+        os.makedirs(os.path.dirname(full), exist_ok=True)
+        with open(full, "w", encoding="utf-8") as f:
+            for include in includes:
+                f.write(f'#include {include}\n')
+
+    def target(self, name, folder, sources, links=(), kind="STATIC_LIBRARY"):
+        full = os.path.join(self.root, folder)
+        paths = [os.path.join(full, s) for s in sources]
+        self.lines.append("\t".join([name, kind, full, ";".join(paths), ";".join(links)]))
+
+    def check(self):
+        graph = os.path.join(self.root, "link-graph.txt")
+        with open(graph, "w", encoding="utf-8") as f:
+            f.write("\n".join(self.lines) + "\n")
+        return check_layering.check(check_layering.read_graph(graph, self.root), self.root)
+
+
+class LayeringTest(unittest.TestCase):
+    def setUp(self):
+        self.dir = tempfile.TemporaryDirectory()
+        self.tree = Tree(self.dir.name)
+
+    def tearDown(self):
+        self.dir.cleanup()
+
+    @staticmethod
+    def layered(t, low_includes_high, high_links_low):
+        t.file("low/Low.h", "<vector>")
+        t.file("low/Low.cpp", '"low/Low.h"', '"high/High.h"' if low_includes_high else '"low/Low.h"')
+        t.file("high/High.h", '"low/Low.h"')
+        t.file("high/High.cpp", '"high/High.h"', '"Local.h"')
+        t.file("high/Local.h")
+        t.target("low", "low", ["Low.cpp"])
+        t.target("high", "high", ["High.cpp"], ["low"] if high_links_low else [])
+
+    def test_faults(self):
+        cases = [
+            # (what, low includes high, high links low, faults expected, a word of each)
+            ("layered", False, True, 0, None),
+            ("undeclared", False, False, 1, "undeclared dependency: high -> low"),
+            ("include cycle", True, True, 1, "include cycle among high, low"),
+        ]
+        for what, low_includes_high, high_links_low, count, word in cases:
+            with self.subTest(what), tempfile.TemporaryDirectory() as d:
+                t = Tree(d)
+                self.layered(t, low_includes_high, high_links_low)
+                faults = [f for f in t.check() if not f.startswith("    ")]
+                if word is None:
+                    self.assertEqual(faults, [])
+                else:
+                    # A cycle is also an undeclared include the other way.
+                    self.assertTrue(any(word in f for f in faults), faults)
+                    self.assertGreaterEqual(len(faults), count)
+
+    def test_link_cycle_and_its_includes_are_named(self):
+        t = self.tree
+        t.file("a/A.cpp", '"b/B.h"')
+        t.file("b/B.h")
+        t.file("b/B.cpp", '"a/A.h"')
+        t.file("a/A.h")
+        t.target("a", "a", ["A.cpp"], ["b"])
+        t.target("b", "b", ["B.cpp"], ["a"])
+        faults = t.check()
+        self.assertIn("link cycle among a, b:", faults)
+        self.assertIn("include cycle among a, b:", faults)
+        self.assertIn("    a -> b (a/A.cpp:1 includes b/B.h)", faults)
+
+    def test_a_dependency_through_another_library_is_declared(self):
+        t = self.tree
+        t.file("a/A.h")
+        t.file("a/A.cpp")
+        t.file("b/B.cpp")
+        t.file("c/C.cpp", '"a/A.h"', '<a/A.h>')
+        t.target("a", "a", ["A.cpp"])
+        t.target("b", "b", ["B.cpp"], ["$<LINK_ONLY:a>"])
+        t.target("c", "c", ["C.cpp"], ["b", "Qt6::Widgets"])
+        self.assertEqual(t.check(), [])
+
+    def test_a_folder_of_two_libraries_gives_each_header_to_its_own(self):
+        # The lower library of the folder must not be charged with the upper one's
+        # includes; the upper one's header listed with its sources is its own.
+        t = self.tree
+        t.file("base/Base.h")
+        t.file("base/Base.cpp")
+        t.file("mixed/Link.h", '"base/Base.h"')
+        t.file("mixed/Link.cpp", '"mixed/Link.h"')
+        t.file("mixed/Top.h", '"mixed/Link.h"', '"upper/Upper.h"')
+        t.file("mixed/Top.cpp", '"mixed/Top.h"')
+        t.file("mixed/Iface.h")
+        t.file("upper/Upper.h", '"mixed/Iface.h"')
+        t.file("upper/Upper.cpp", '"upper/Upper.h"')
+        t.target("base", "base", ["Base.cpp"])
+        t.target("link", "mixed", ["Link.cpp", "Iface.h"], ["base"])
+        t.target("top", "mixed", ["Top.cpp"], ["link", "upper"])
+        t.target("upper", "upper", ["Upper.cpp"], ["link"])
+        self.assertEqual(t.check(), [])
+        t.file("mixed/Link.cpp", '"mixed/Top.h"')
+        self.assertTrue(any(f.startswith("undeclared dependency: link -> top") for f in t.check()))
+
+    def test_loaded_modules_tests_and_executables_are_not_libraries(self):
+        t = self.tree
+        t.file("lib/Lib.h", '"plugin/Plugin.h"')
+        t.file("lib/Lib.cpp")
+        t.file("plugin/Plugin.h", '"lib/Lib.h"')
+        t.file("plugin/Plugin.cpp", '"lib/Lib.h"')
+        t.file("tests/lib/LibTest.cpp", '"lib/Lib.h"')
+        t.file("tool/main.cpp", '"lib/Lib.h"')
+        t.target("lib", "lib", ["Lib.cpp"])
+        t.target("plugin", "plugin", ["Plugin.cpp"], kind="MODULE_LIBRARY")
+        t.target("lib_test", "tests/lib", ["LibTest.cpp"], kind="EXECUTABLE")
+        t.target("tool", "tool", ["main.cpp"], kind="EXECUTABLE")
+        faults = t.check()
+        self.assertEqual(faults, ["undeclared dependency: tool -> lib (tool/main.cpp:1 includes lib/Lib.h)"])
+
+
+if __name__ == "__main__":
+    unittest.main()
