@@ -108,7 +108,7 @@ OSStatus ATSUGetAttribute(ATSUStyle iStyle, ATSUAttributeTag iTag, ByteCount iEx
     if (iExpectedValueSize < size) return kATSUInvalidAttributeSizeErr;
     std::memcpy(oValue, value.data(), size);
   }
-  return it != iStyle->attributes.end() ? noErr : kATSUNotSetErr;
+  return it != iStyle->attributes.end() ? OSStatus(noErr) : OSStatus(kATSUNotSetErr);
 }
 
 OSStatus ATSUClearAttributes(ATSUStyle iStyle, ItemCount count, const ATSUAttributeTag iTag[]) {
