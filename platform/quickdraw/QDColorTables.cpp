@@ -102,6 +102,7 @@ CTabHandle GetCTable(SInt16 ctID) {
     LastError() = resNotFound;
     return nullptr;
   }
+  Handle out = nullptr;
   try {
     ByteReader in(*h, std::size_t(GetHandleSize(h)));
     const SInt32 seed = in.S32();
@@ -109,7 +110,7 @@ CTabHandle GetCTable(SInt16 ctID) {
     const SInt16 size = in.S16();
     if (size < -1 || size > 255) throw BadData{};
     const std::size_t count = std::size_t(size + 1);
-    Handle out = NewHandleClear(Size(sizeof(ColorTable) + (count > 0 ? count - 1 : 0) * sizeof(ColorSpec)));
+    out = NewHandleClear(Size(sizeof(ColorTable) + (count > 0 ? count - 1 : 0) * sizeof(ColorSpec)));
     if (out == nullptr) return nullptr;
     auto* table = reinterpret_cast<ColorTable*>(*out);
     table->ctSeed = seed;
@@ -121,6 +122,8 @@ CTabHandle GetCTable(SInt16 ctID) {
     }
     return reinterpret_cast<CTabHandle>(out);
   } catch (const BadData&) {
+    // A table that promises more entries than the resource holds is not kept half read.
+    if (out != nullptr) DisposeHandle(out);
     LastError() = cResErr;
     return nullptr;
   }
@@ -223,7 +226,9 @@ Cursor* GetQDGlobalsArrow(Cursor* arrow) {
 }
 
 CursHandle GetCursor(SInt16 cursorID) {
-  static std::map<SInt16, CursHandle> loaded;
+  // Cursors live as long as the program; the table is never destroyed, so that they stay
+  // reachable at exit.
+  static auto& loaded = *new std::map<SInt16, CursHandle>;
   auto it = loaded.find(cursorID);
   if (it != loaded.end()) return it->second;
   Handle h = GetResource(FOUR_CHAR_CODE("CURS"), cursorID);
