@@ -21,44 +21,16 @@
 #include "platform/corefoundation/CoreFoundation.h"
 #include "platform/files/Files.h"
 #include "platform/hitoolbox/Events.h"
+#include "tests/windows/VethNamespace.h"
 #include "tests/windows/WindowsTestSupport.h"
 #include "windows/CPacketDocument.h"
 
 namespace {
 
+using windowstest::VethNamespace;
+
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
-
-int Run(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()); }
-
-// The calling thread in a namespace of its own (gone with its last process), with one
-// veth pair; back in the original namespace when it ends.
-class VethNamespace {
- public:
-  VethNamespace() {
-    mOriginal = ::open("/proc/self/ns/net", O_RDONLY | O_CLOEXEC);
-    if (mOriginal < 0 || ::unshare(CLONE_NEWNET) != 0) return;
-    mEntered = true;
-    Run("sysctl -w net.ipv6.conf.all.disable_ipv6=1");
-    Run("sysctl -w net.ipv6.conf.default.disable_ipv6=1");
-    a = "cw" + std::to_string(::getpid()) + "a";
-    b = "cw" + std::to_string(::getpid()) + "b";
-    mReady = Run("ip link add " + a + " type veth peer name " + b) == 0 && Run("ip link set " + a + " up") == 0 &&
-             Run("ip link set " + b + " up") == 0;
-  }
-  ~VethNamespace() {
-    if (mReady) Run("ip link del " + a);
-    if (mEntered) ::setns(mOriginal, CLONE_NEWNET);
-    if (mOriginal >= 0) ::close(mOriginal);
-  }
-  bool Ready() const { return mReady; }
-  std::string a, b;
-
- private:
-  int mOriginal = -1;
-  bool mEntered = false;
-  bool mReady = false;
-};
 
 class FrameSender {
  public:
@@ -86,7 +58,7 @@ class LiveCaptureWindowTest : public wintest::WindowsTest {};
 TEST_F(LiveCaptureWindowTest, FramesSentOnAVethPairBecomeRowsAndTheSavedBufferOpensWithTheSameRows) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root";
   SkelvarSetMainBundlePath(fs::path(SKELVAR_BUNDLE_DIR).parent_path().c_str());
-  VethNamespace ns;
+  VethNamespace ns("cw");
   ASSERT_TRUE(ns.Ready());
   AuthorizationRef authorization = CLibPCapInterfaceInfo::FetchAuthorizationRef();
   OpenWindow();

@@ -22,44 +22,16 @@
 #include "platform/corefoundation/CoreFoundation.h"
 #include "platform/hitoolbox/Events.h"
 #include "platform/ppgui/LWindow.h"
+#include "tests/windows/VethNamespace.h"
 #include "tests/windows/WindowsTestSupport.h"
 #include "windows/CSendView.h"
 
 namespace {
 
+using windowstest::VethNamespace;
+
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
-
-int Run(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()); }
-
-// The calling thread in a network namespace of its own with one veth pair; back in the
-// original namespace when it ends.
-class VethNamespace {
- public:
-  VethNamespace() {
-    mOriginal = ::open("/proc/self/ns/net", O_RDONLY | O_CLOEXEC);
-    if (mOriginal < 0 || ::unshare(CLONE_NEWNET) != 0) return;
-    mEntered = true;
-    Run("sysctl -w net.ipv6.conf.all.disable_ipv6=1");
-    Run("sysctl -w net.ipv6.conf.default.disable_ipv6=1");
-    a = "dv" + std::to_string(::getpid()) + "a";
-    b = "dv" + std::to_string(::getpid()) + "b";
-    mReady = Run("ip link add " + a + " type veth peer name " + b) == 0 && Run("ip link set " + a + " up") == 0 &&
-             Run("ip link set " + b + " up") == 0;
-  }
-  ~VethNamespace() {
-    if (mReady) Run("ip link del " + a);
-    if (mEntered) ::setns(mOriginal, CLONE_NEWNET);
-    if (mOriginal >= 0) ::close(mOriginal);
-  }
-  bool Ready() const { return mReady; }
-  std::string a, b;
-
- private:
-  int mOriginal = -1;
-  bool mEntered = false;
-  bool mReady = false;
-};
 
 // Every frame that arrives on a device.
 class FrameReceiver {
@@ -105,7 +77,7 @@ TEST_F(LiveSendPanelTest, SendOneSendsTheSendPacketByteForByte) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root";
   SkelvarSetMainBundlePath(fs::path(SKELVAR_BUNDLE_DIR).parent_path().c_str());
   {
-    VethNamespace ns;
+    VethNamespace ns("dv");
     ASSERT_TRUE(ns.Ready());
     FrameReceiver receiver(ns.b);
     ASSERT_TRUE(receiver.OK());
