@@ -79,28 +79,6 @@ std::string StringText(const DECODE_TAG& tag, const UInt8* inlineData, const DEC
   return text;
 }
 
-// The field size a name lookup reads for a tag.
-UInt32 LookupSize(const DECODE_TAG& tag) {
-  switch (tag.nTagType) {
-    case DECODE_TAG_TYPE_PROTO_ETHERNET:
-      return 2;
-    case DECODE_TAG_TYPE_PROTO_LSAP:
-      return 1;
-    case DECODE_TAG_TYPE_PROTO_SNAP:
-      return 5;
-    case DECODE_TAG_TYPE_ADDR_ETHERNET:
-    case DECODE_TAG_TYPE_ADDR_TOKENRING:
-      return 6;
-    case DECODE_TAG_TYPE_ADDR_IPV4:
-      return 4;
-    case DECODE_TAG_TYPE_ADDR_IPV6:
-      return 16;
-    case DECODE_TAG_TYPE_ADDR_ATALK2:
-      return tag.nDataSize == 4 ? 4 : 3;
-    default:
-      return tag.nDataSize > 0 ? tag.nDataSize : 1;
-  }
-}
 
 std::string Escaped(CTextStream& writer, const std::string& text) {
   XString escaped(text.c_str());
@@ -479,7 +457,7 @@ DECODE_RESULT TagStreamToText(CDecodeLibRef* lib, UInt8 format, const DECODE_PAC
     lineSize += tag.nDataSize;
     if (tag.nTagClass == DECODE_TAG_CLASS_PROTOCOL || tag.nTagClass == DECODE_TAG_CLASS_ADDRESS ||
         tag.nTagClass == DECODE_TAG_CLASS_PORT) {
-      const UInt8* field = DecodeTagText::PacketBytes(packet, tag.nDataOffset, LookupSize(tag));
+      const UInt8* field = DecodeTagText::PacketBytes(packet, tag.nDataOffset, DecodeTagText::LookupSize(tag));
       DecodeNameLookupProc lookup = lib->m_pNameLookupProc;
       if (field != nullptr && lookup != nullptr) {
         char name[512] = "";

@@ -239,6 +239,30 @@ DECODE_RESULT TagStreamToTagText(CDecodeLibRef* lib, const DECODE_TAG_STREAM* ta
 
 namespace DecodeTagText {
 
+UInt32 LookupSize(const DECODE_TAG& tag) {
+  switch (tag.nTagType) {
+    case DECODE_TAG_TYPE_PROTO_ETHERNET:
+    case DECODE_TAG_TYPE_IPPORT:
+    case DECODE_TAG_TYPE_NWPORT:
+      return 2;
+    case DECODE_TAG_TYPE_PROTO_LSAP:
+      return 1;
+    case DECODE_TAG_TYPE_PROTO_SNAP:
+      return 5;
+    case DECODE_TAG_TYPE_ADDR_ETHERNET:
+    case DECODE_TAG_TYPE_ADDR_TOKENRING:
+      return 6;
+    case DECODE_TAG_TYPE_ADDR_IPV4:
+      return 4;
+    case DECODE_TAG_TYPE_ADDR_IPV6:
+      return 16;
+    case DECODE_TAG_TYPE_ADDR_ATALK2:
+      return tag.nDataSize == 4 ? 4 : 3;
+    default:
+      return tag.nDataSize > 0 ? tag.nDataSize : 1;
+  }
+}
+
 const UInt8* PacketBytes(const DECODE_PACKET* packet, UInt32 offset, UInt32 size) {
   if (packet == nullptr || packet->pData == nullptr) {
     return nullptr;

@@ -28,6 +28,9 @@ const UInt8* PacketBytes(const DECODE_PACKET* packet, UInt32 offset, UInt32 size
 // The full mask of a field of size bytes (0xFF, 0xFFFF, 0xFFFFFFFF).
 UInt32 FullMask(UInt32 size);
 
+// The bytes a name lookup reads for a PROTOCOL, ADDRESS or PORT field.
+UInt32 LookupSize(const DECODE_TAG& tag);
+
 // INT8, INT16, INT32 and PORT values: inline when nTagLength equals size, else from the
 // packet (swapped for 2 and 4 bytes under flag 0x10 when swap is set), masked and shifted
 // so that the mask's lowest bit is bit 0. False when the bytes are not there.

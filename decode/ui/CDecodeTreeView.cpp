@@ -29,30 +29,6 @@ constexpr ResType kTextFlavor = FOUR_CHAR_CODE("TEXT");
 
 bool IsPrintable(UInt8 c) { return c >= 0x20 && c <= 0x7E; }
 
-// The bytes a name lookup reads for a field.
-UInt32 LookupSize(const DECODE_TAG& tag) {
-  switch (tag.nTagType) {
-    case DECODE_TAG_TYPE_PROTO_ETHERNET:
-    case DECODE_TAG_TYPE_IPPORT:
-    case DECODE_TAG_TYPE_NWPORT:
-      return 2;
-    case DECODE_TAG_TYPE_PROTO_LSAP:
-      return 1;
-    case DECODE_TAG_TYPE_PROTO_SNAP:
-      return 5;
-    case DECODE_TAG_TYPE_ADDR_ETHERNET:
-    case DECODE_TAG_TYPE_ADDR_TOKENRING:
-      return 6;
-    case DECODE_TAG_TYPE_ADDR_IPV4:
-      return 4;
-    case DECODE_TAG_TYPE_ADDR_IPV6:
-      return 16;
-    case DECODE_TAG_TYPE_ADDR_ATALK2:
-      return tag.nDataSize == 4 ? 4 : 3;
-    default:
-      return tag.nDataSize > 0 ? tag.nDataSize : 1;
-  }
-}
 
 // A STRING tag as the tree shows it: hexadecimal, ASCII and EBCDIC only.
 std::string StringText(const DECODE_TAG& tag, const UInt8* inlineData, const DECODE_PACKET& packet) {
@@ -263,7 +239,7 @@ class CDecodeTreeView::Builder {
     if (!text.empty()) AddWrapped(text, tag.nStyle, tag.nColumn, tag.nDisplayFlags);
     if (tag.nTagClass == DECODE_TAG_CLASS_PROTOCOL || tag.nTagClass == DECODE_TAG_CLASS_ADDRESS ||
         tag.nTagClass == DECODE_TAG_CLASS_PORT) {
-      const UInt8* bytes = DecodeTagText::PacketBytes(&mPacket, tag.nDataOffset, LookupSize(tag));
+      const UInt8* bytes = DecodeTagText::PacketBytes(&mPacket, tag.nDataOffset, DecodeTagText::LookupSize(tag));
       char name[256] = "";
       UInt32 colour = 0;
       if (bytes != nullptr && CDecodeManager::NameLookup(tag.nTagClass, tag.nTagType, bytes, &colour, name) != 0 &&
