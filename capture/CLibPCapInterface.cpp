@@ -2,6 +2,7 @@
 
 #include <sys/time.h>
 
+#include <cstdio>
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -127,6 +128,10 @@ void CLibPCapInterface::StopCollectionSelf() {
   mCaptureCommunicator.reset();
   // The next run's tool counts from 0 again.
   mLastToolDropped = 0;
+  mDeviceDroppedTotal += mToolDeviceDropped;
+  mRingDroppedTotal += mToolRingDropped;
+  mToolDeviceDropped = 0;
+  mToolRingDropped = 0;
 }
 
 void CLibPCapInterface::StartIdling() {
@@ -199,6 +204,12 @@ bool CLibPCapInterface::ReadOneFeedback(CRingBufferContiguous& ioRing) {
   }
   std::string text(static_cast<const char*>(block.get()), block.getByteCount());
   gLog->error("Tool: " + text);
+  unsigned long long dropped = 0, device = 0, ring = 0;
+  if (std::sscanf(text.c_str(), "OK: dropped %llu frames: %llu by the device, %llu on a full ring",
+                  &dropped, &device, &ring) == 3) {
+    mToolDeviceDropped = device;
+    mToolRingDropped = ring;
+  }
   if (text.compare(0, 3, "OK:") != 0) {
     UAlertUtils::Error(text);
   }
@@ -263,6 +274,10 @@ void CLibPCapInterface::DeliverBlock(UInt8* inBytes, unsigned long inByteCount) 
   if (mRepromiscuator != nullptr) {
     mRepromiscuator->GotPacket();
   }
+}
+
+UInt64 CLibPCapInterface::GetQueueDroppedCount() const {
+  return mDrainDroppedTotal + (mDrain != nullptr ? mDrain->GetDroppedCount() : 0);
 }
 
 void CLibPCapInterface::CheckForDroppedPackets() {

@@ -91,6 +91,11 @@ class CLibPCapInterface : public CInterface {
   void CheckForDroppedPackets();
   // Frames dropped so far: by the tool on a full ring, and by the drain on a full queue.
   UInt64 GetLastDroppedCount() const { return mLastDroppedCount; }
+  // The same frames by where they were lost: in the device's buffer and on a full packet
+  // ring (as the tool last reported them), and on the drain's full queue.
+  UInt64 GetDeviceDroppedCount() const { return mDeviceDroppedTotal + mToolDeviceDropped; }
+  UInt64 GetRingDroppedCount() const { return mRingDroppedTotal + mToolRingDropped; }
+  UInt64 GetQueueDroppedCount() const;
 
  protected:
   void OpenSelf() override;
@@ -117,4 +122,9 @@ class CLibPCapInterface : public CInterface {
   UInt64 mToolDroppedTotal = 0;
   UInt32 mLastToolDropped = 0;
   UInt64 mDrainDroppedTotal = 0;
+  // The current tool's report, and the reports of the tools before it.
+  UInt64 mToolDeviceDropped = 0;
+  UInt64 mToolRingDropped = 0;
+  UInt64 mDeviceDroppedTotal = 0;
+  UInt64 mRingDroppedTotal = 0;
 };
