@@ -134,9 +134,9 @@ void* CRingBufferContiguous::TryAcquireWriteBuffer(unsigned long inByteCount) {
   }
   UInt32 writeHead = 0;
   UInt32 readHead = 0;
-  if (mWriteBatched) {
-    writeHead = mLocalWriteHead;
-    readHead = mCachedReadHead;
+  if (mWriter.mBatched) {
+    writeHead = mWriter.mLocalHead;
+    readHead = mWriter.mCachedReadHead;
   } else if (!ValidHead(LoadHead(&mState->mWriteHead), writeHead) ||
              !ValidHead(LoadHead(&mState->mReadHead), readHead)) {
     gLog->error("AcquireWriteBuffer() ring heads out of range, refusing to write");
@@ -153,15 +153,20 @@ void* CRingBufferContiguous::TryAcquireWriteBuffer(unsigned long inByteCount) {
   UInt32 start = 0;
   bool wrapped = false;
   if (!FindRoom(writeHead, readHead, needed, start, wrapped)) {
-    if (!mWriteBatched) {
+    if (!mWriter.mBatched) {
       return nullptr;
+    }
+    // The reader may be waiting for blocks not yet published.
+    if (mWriter.mUnpublished != 0) {
+      mWriter.mUnpublished = 0;
+      StoreHead(&mState->mWriteHead, mWriter.mLocalHead);
     }
     // The reader's head read last may be old: look again before refusing.
     if (!ValidHead(LoadHead(&mState->mReadHead), readHead)) {
       gLog->error("AcquireWriteBuffer() read head out of range, refusing to write");
       return nullptr;
     }
-    mCachedReadHead = readHead;
+    mWriter.mCachedReadHead = readHead;
     if (!FindRoom(writeHead, readHead, needed, start, wrapped)) {
       return nullptr;
     }
@@ -174,15 +179,15 @@ void* CRingBufferContiguous::TryAcquireWriteBuffer(unsigned long inByteCount) {
   StoreWord(mBufferBegin + start + 12 + count, kTagEmpty);
   if (wrapped) {
     StoreTag(writeHead, kTagWrap);
-    if (mWriteBatched) {
-      mLocalWriteHead = 0;
+    if (mWriter.mBatched) {
+      mWriter.mLocalHead = 0;
     } else {
       StoreHead(&mState->mWriteHead, 0);
     }
   }
-  mWriteAcquired = true;
-  mAcquiredOffset = start;
-  mAcquiredByteCount = count;
+  mWriter.mAcquired = true;
+  mWriter.mAcquiredOffset = start;
+  mWriter.mAcquiredByteCount = count;
   return mBufferBegin + start + 8;
 }
 
@@ -211,28 +216,46 @@ bool CRingBufferContiguous::FindRoom(UInt32 inWriteHead, UInt32 inReadHead, UInt
 }
 
 void CRingBufferContiguous::ReleaseWriteBuffer() {
-  if (!mWriteAcquired) {
+  if (!mWriter.mAcquired) {
     gLog->debug("ReleaseWriteBuffer() called without an acquired block");
     return;
   }
-  mWriteAcquired = false;
-  StoreTag(mAcquiredOffset, kTagBegin);
-  const UInt32 next = mAcquiredOffset + UInt32(CalculatePicketedByteCount(mAcquiredByteCount));
-  if (mWriteBatched) {
-    mLocalWriteHead = next;
+  mWriter.mAcquired = false;
+  StoreTag(mWriter.mAcquiredOffset, kTagBegin);
+  const UInt32 next =
+      mWriter.mAcquiredOffset + UInt32(CalculatePicketedByteCount(mWriter.mAcquiredByteCount));
+  if (mWriter.mBatched) {
+    mWriter.mLocalHead = next;
+    if (++mWriter.mUnpublished >= kBlocksPerPublish) {
+      mWriter.mUnpublished = 0;
+      StoreHead(&mState->mWriteHead, next);
+    }
   } else {
     StoreHead(&mState->mWriteHead, next);
   }
   if (mDebug) {
-    gLog->debug("ReleaseWriteBuffer() byteCount=%u", mAcquiredByteCount);
+    gLog->debug("ReleaseWriteBuffer() byteCount=%u", mWriter.mAcquiredByteCount);
   }
 }
 
 void* CRingBufferContiguous::AcquireReadBuffer(unsigned long& outByteCount) {
   outByteCount = 0;
   UInt32 readHead = 0;
-  if (mReadBatched) {
-    readHead = mLocalReadHead;
+  if (mReader.mBatched) {
+    readHead = mReader.mLocalHead;
+    if (readHead == mReader.mCachedWriteHead) {
+      // Empty as far as this side knows: only the writer's head says more, and the block
+      // tags stay untouched until it does.
+      UInt32 writeHead = 0;
+      if (!ValidHead(LoadHead(&mState->mWriteHead), writeHead)) {
+        gLog->error("AcquireReadBuffer() write head out of range, ring reads as empty");
+        return nullptr;
+      }
+      mReader.mCachedWriteHead = writeHead;
+      if (writeHead == readHead) {
+        return nullptr;
+      }
+    }
   } else if (!ValidHead(LoadHead(&mState->mReadHead), readHead)) {
     gLog->error("AcquireReadBuffer() read head out of range, ring reads as empty");
     return nullptr;
@@ -240,8 +263,11 @@ void* CRingBufferContiguous::AcquireReadBuffer(unsigned long& outByteCount) {
   UInt32 tag = LoadTag(readHead);
   if (tag == kTagWrap) {
     readHead = 0;
-    if (mReadBatched) {
-      mLocalReadHead = 0;
+    if (mReader.mBatched) {
+      mReader.mLocalHead = 0;
+      if (mReader.mCachedWriteHead == 0) {
+        return nullptr;
+      }
     } else {
       StoreHead(&mState->mReadHead, 0);
     }
@@ -260,27 +286,28 @@ void* CRingBufferContiguous::AcquireReadBuffer(unsigned long& outByteCount) {
   if (mDebug) {
     gLog->debug("AcquireReadBuffer() outByteCount=%u", count);
   }
-  if (mReadBatched) {
-    mReadAcquired = true;
-    mReadAcquiredOffset = readHead;
-    mReadAcquiredByteCount = count;
+  if (mReader.mBatched) {
+    mReader.mAcquired = true;
+    mReader.mAcquiredOffset = readHead;
+    mReader.mAcquiredByteCount = count;
   }
   return mBufferBegin + readHead + 8;
 }
 
 void CRingBufferContiguous::ReleaseReadBuffer() {
-  if (mReadBatched && mReadAcquired && mReadAcquiredOffset == mLocalReadHead) {
+  if (mReader.mBatched && mReader.mAcquired && mReader.mAcquiredOffset == mReader.mLocalHead) {
     // The block was checked when it was taken, and the writer leaves it alone until its
     // tag says it is free: nothing needs reading again.
-    mReadAcquired = false;
-    StoreTag(mReadAcquiredOffset, kTagEmpty);
-    mLocalReadHead = mReadAcquiredOffset + UInt32(CalculatePicketedByteCount(mReadAcquiredByteCount));
+    mReader.mAcquired = false;
+    StoreTag(mReader.mAcquiredOffset, kTagEmpty);
+    mReader.mLocalHead =
+        mReader.mAcquiredOffset + UInt32(CalculatePicketedByteCount(mReader.mAcquiredByteCount));
     return;
   }
-  mReadAcquired = false;
+  mReader.mAcquired = false;
   UInt32 readHead = 0;
-  if (mReadBatched) {
-    readHead = mLocalReadHead;
+  if (mReader.mBatched) {
+    readHead = mReader.mLocalHead;
   } else if (!ValidHead(LoadHead(&mState->mReadHead), readHead)) {
     gLog->error("ReleaseReadBuffer() read head out of range");
     return;
@@ -304,8 +331,8 @@ void CRingBufferContiguous::ReleaseReadBuffer() {
   // it may reuse these bytes.
   StoreTag(readHead, kTagEmpty);
   const UInt32 next = readHead + UInt32(CalculatePicketedByteCount(count));
-  if (mReadBatched) {
-    mLocalReadHead = next;
+  if (mReader.mBatched) {
+    mReader.mLocalHead = next;
   } else {
     StoreHead(&mState->mReadHead, next);
   }
@@ -315,45 +342,47 @@ void CRingBufferContiguous::ReleaseReadBuffer() {
 }
 
 bool CRingBufferContiguous::BeginWriteBatch() {
-  if (mWriteBatched) {
+  if (mWriter.mBatched) {
     return true;
   }
-  if (!ValidHead(LoadHead(&mState->mWriteHead), mLocalWriteHead) ||
-      !ValidHead(LoadHead(&mState->mReadHead), mCachedReadHead)) {
+  if (!ValidHead(LoadHead(&mState->mWriteHead), mWriter.mLocalHead) ||
+      !ValidHead(LoadHead(&mState->mReadHead), mWriter.mCachedReadHead)) {
     gLog->error("BeginWriteBatch() ring heads out of range, refusing to write");
     return false;
   }
-  mWriteBatched = true;
+  mWriter.mBatched = true;
+  mWriter.mUnpublished = 0;
   return true;
 }
 
 void CRingBufferContiguous::EndWriteBatch() {
-  if (!mWriteBatched) {
+  if (!mWriter.mBatched) {
     return;
   }
-  mWriteBatched = false;
-  StoreHead(&mState->mWriteHead, mLocalWriteHead);
+  mWriter.mBatched = false;
+  StoreHead(&mState->mWriteHead, mWriter.mLocalHead);
 }
 
 bool CRingBufferContiguous::BeginReadBatch() {
-  if (mReadBatched) {
+  if (mReader.mBatched) {
     return true;
   }
-  if (!ValidHead(LoadHead(&mState->mReadHead), mLocalReadHead)) {
-    gLog->error("BeginReadBatch() read head out of range, ring reads as empty");
+  if (!ValidHead(LoadHead(&mState->mReadHead), mReader.mLocalHead) ||
+      !ValidHead(LoadHead(&mState->mWriteHead), mReader.mCachedWriteHead)) {
+    gLog->error("BeginReadBatch() ring heads out of range, ring reads as empty");
     return false;
   }
-  mReadBatched = true;
+  mReader.mBatched = true;
   return true;
 }
 
 void CRingBufferContiguous::EndReadBatch() {
-  if (!mReadBatched) {
+  if (!mReader.mBatched) {
     return;
   }
-  mReadBatched = false;
-  mReadAcquired = false;
-  StoreHead(&mState->mReadHead, mLocalReadHead);
+  mReader.mBatched = false;
+  mReader.mAcquired = false;
+  StoreHead(&mState->mReadHead, mReader.mLocalHead);
 }
 
 void CRingBufferContiguous::CheckPickets() const {
