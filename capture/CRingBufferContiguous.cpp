@@ -9,6 +9,8 @@
 #include "foundation/StringUtils.h"
 #include "foundation/ULog4Cpp.h"
 
+// The helpers below are inline: the library is built position-independent, and the
+// compiler does not inline a function another module could replace.
 namespace {
 
 log4cpp::Category* gLog = &log4cpp::Category::getInstance("CRingBufferContiguous");
@@ -81,34 +83,30 @@ CRingBufferContiguous::CRingBufferContiguous(void* inBuffer,
 
 CRingBufferContiguous::~CRingBufferContiguous() = default;
 
-unsigned long CRingBufferContiguous::CalculatePicketedByteCount(unsigned long inByteCount) {
-  return inByteCount + 12;
-}
-
-UInt32 CRingBufferContiguous::LoadTag(UInt32 inOffset) const {
+inline UInt32 CRingBufferContiguous::LoadTag(UInt32 inOffset) const {
   UInt32 tag = LoadWord(mBufferBegin + inOffset);
   std::atomic_thread_fence(std::memory_order_acquire);
   return tag;
 }
 
-void CRingBufferContiguous::StoreTag(UInt32 inOffset, UInt32 inTag) {
+inline void CRingBufferContiguous::StoreTag(UInt32 inOffset, UInt32 inTag) {
   std::atomic_thread_fence(std::memory_order_release);
   StoreWord(mBufferBegin + inOffset, inTag);
 }
 
-SInt64 CRingBufferContiguous::LoadHead(const SInt64* inHead) const {
+inline SInt64 CRingBufferContiguous::LoadHead(const SInt64* inHead) const {
   SInt64 value;
   std::memcpy(&value, inHead, sizeof value);
   std::atomic_thread_fence(std::memory_order_acquire);
   return value;
 }
 
-void CRingBufferContiguous::StoreHead(SInt64* inHead, SInt64 inValue) {
+inline void CRingBufferContiguous::StoreHead(SInt64* inHead, SInt64 inValue) {
   std::atomic_thread_fence(std::memory_order_release);
   std::memcpy(inHead, &inValue, sizeof inValue);
 }
 
-bool CRingBufferContiguous::ValidHead(SInt64 inHead, UInt32& outOffset) const {
+inline bool CRingBufferContiguous::ValidHead(SInt64 inHead, UInt32& outOffset) const {
   if (inHead < 0 || UInt64(inHead) + 4 > mCapacityByteCount) {
     return false;
   }
@@ -116,8 +114,33 @@ bool CRingBufferContiguous::ValidHead(SInt64 inHead, UInt32& outOffset) const {
   return true;
 }
 
-bool CRingBufferContiguous::BlockFits(UInt32 inOffset, UInt64 inByteCount) const {
+inline bool CRingBufferContiguous::BlockFits(UInt32 inOffset, UInt64 inByteCount) const {
   return UInt64(inOffset) + inByteCount + 16 <= mCapacityByteCount;
+}
+
+inline bool CRingBufferContiguous::FindRoom(UInt32 inWriteHead, UInt32 inReadHead,
+                                            UInt64 inNeeded, UInt32& outStart,
+                                            bool& outWrapped) const {
+  outStart = inWriteHead;
+  outWrapped = false;
+  if (inWriteHead + inNeeded > mCapacityByteCount) {
+    // The block goes to the start of the data area, which must be free and lie wholly in
+    // front of the reader. A read head of 0 while the writer stands further on means the
+    // reader has not yet moved past the block at 0 (it may be releasing it right now: its
+    // 'emty' tag is stored before the head moves), so nothing may be written there yet.
+    // A read head beyond the writer means the reader is a lap behind; it may only look
+    // so because the head is an old one, and then its lap's start is not free either.
+    if (inWriteHead < inReadHead || LoadTag(0) != kTagEmpty || inReadHead == 0 ||
+        inNeeded > inReadHead) {
+      return false;
+    }
+    outStart = 0;
+    outWrapped = true;
+  } else if (inWriteHead < inReadHead && inWriteHead + inNeeded > inReadHead) {
+    // One lap ahead of the reader: the block must end in front of it.
+    return false;
+  }
+  return true;
 }
 
 void* CRingBufferContiguous::AcquireWriteBuffer(unsigned long inByteCount) {
@@ -158,8 +181,7 @@ void* CRingBufferContiguous::TryAcquireWriteBuffer(unsigned long inByteCount) {
     }
     // The reader may be waiting for blocks not yet published.
     if (mWriter.mUnpublished != 0) {
-      mWriter.mUnpublished = 0;
-      StoreHead(&mState->mWriteHead, mWriter.mLocalHead);
+      PublishWriteHead();
     }
     // The reader's head read last may be old: look again before refusing.
     if (!ValidHead(LoadHead(&mState->mReadHead), readHead)) {
@@ -191,30 +213,6 @@ void* CRingBufferContiguous::TryAcquireWriteBuffer(unsigned long inByteCount) {
   return mBufferBegin + start + 8;
 }
 
-bool CRingBufferContiguous::FindRoom(UInt32 inWriteHead, UInt32 inReadHead, UInt64 inNeeded,
-                                     UInt32& outStart, bool& outWrapped) const {
-  outStart = inWriteHead;
-  outWrapped = false;
-  if (inWriteHead + inNeeded > mCapacityByteCount) {
-    // The block goes to the start of the data area, which must be free and lie wholly in
-    // front of the reader. A read head of 0 while the writer stands further on means the
-    // reader has not yet moved past the block at 0 (it may be releasing it right now: its
-    // 'emty' tag is stored before the head moves), so nothing may be written there yet.
-    // A read head beyond the writer means the reader is a lap behind; it may only look
-    // so because the head is an old one, and then its lap's start is not free either.
-    if (inWriteHead < inReadHead || LoadTag(0) != kTagEmpty || inReadHead == 0 ||
-        inNeeded > inReadHead) {
-      return false;
-    }
-    outStart = 0;
-    outWrapped = true;
-  } else if (inWriteHead < inReadHead && inWriteHead + inNeeded > inReadHead) {
-    // One lap ahead of the reader: the block must end in front of it.
-    return false;
-  }
-  return true;
-}
-
 void CRingBufferContiguous::ReleaseWriteBuffer() {
   if (!mWriter.mAcquired) {
     gLog->debug("ReleaseWriteBuffer() called without an acquired block");
@@ -227,8 +225,7 @@ void CRingBufferContiguous::ReleaseWriteBuffer() {
   if (mWriter.mBatched) {
     mWriter.mLocalHead = next;
     if (++mWriter.mUnpublished >= kBlocksPerPublish) {
-      mWriter.mUnpublished = 0;
-      StoreHead(&mState->mWriteHead, next);
+      PublishWriteHead();
     }
   } else {
     StoreHead(&mState->mWriteHead, next);
@@ -352,6 +349,7 @@ bool CRingBufferContiguous::BeginWriteBatch() {
   }
   mWriter.mBatched = true;
   mWriter.mUnpublished = 0;
+  mWriter.mPublishedHead = mWriter.mLocalHead;
   return true;
 }
 
@@ -360,6 +358,15 @@ void CRingBufferContiguous::EndWriteBatch() {
     return;
   }
   mWriter.mBatched = false;
+  // A batch that wrote nothing leaves the heads' cache line alone.
+  if (mWriter.mLocalHead != mWriter.mPublishedHead) {
+    PublishWriteHead();
+  }
+}
+
+void CRingBufferContiguous::PublishWriteHead() {
+  mWriter.mUnpublished = 0;
+  mWriter.mPublishedHead = mWriter.mLocalHead;
   StoreHead(&mState->mWriteHead, mWriter.mLocalHead);
 }
 
@@ -373,6 +380,7 @@ bool CRingBufferContiguous::BeginReadBatch() {
     return false;
   }
   mReader.mBatched = true;
+  mReader.mBatchStartHead = mReader.mLocalHead;
   return true;
 }
 
@@ -382,7 +390,10 @@ void CRingBufferContiguous::EndReadBatch() {
   }
   mReader.mBatched = false;
   mReader.mAcquired = false;
-  StoreHead(&mState->mReadHead, mReader.mLocalHead);
+  // A reader polling an empty ring leaves the heads' cache line to the writer.
+  if (mReader.mLocalHead != mReader.mBatchStartHead) {
+    StoreHead(&mState->mReadHead, mReader.mLocalHead);
+  }
 }
 
 void CRingBufferContiguous::CheckPickets() const {

@@ -95,7 +95,9 @@ class CRingBufferContiguous {
   void* AcquireReadBuffer(unsigned long& outByteCount);
   void ReleaseReadBuffer();
 
-  static unsigned long CalculatePicketedByteCount(unsigned long inByteCount);
+  static constexpr unsigned long CalculatePicketedByteCount(unsigned long inByteCount) {
+    return inByteCount + 12;
+  }
 
   // Batches, for a side that moves many blocks at a time (one thread per side). The
   // blocks keep their tags, but a batched writer moves its head in the region only every
@@ -129,6 +131,8 @@ class CRingBufferContiguous {
   // A block of inByteCount bytes at inOffset, with the next tag behind it, lies inside.
   bool BlockFits(UInt32 inOffset, UInt64 inByteCount) const;
   // Where a block of inNeeded bytes with its tags goes, seen from these heads.
+  // A batched writer's head into the region.
+  void PublishWriteHead();
   bool FindRoom(UInt32 inWriteHead, UInt32 inReadHead, UInt64 inNeeded, UInt32& outStart,
                 bool& outWrapped) const;
 
@@ -155,6 +159,7 @@ class CRingBufferContiguous {
     UInt32 mLocalHead = 0;
     UInt32 mCachedReadHead = 0;
     UInt32 mUnpublished = 0;
+    UInt32 mPublishedHead = 0;
   };
   struct alignas(64) ReaderSide {
     // Batched: its own head and its last look at the writer's, and its record of the
@@ -162,6 +167,7 @@ class CRingBufferContiguous {
     bool mBatched = false;
     UInt32 mLocalHead = 0;
     UInt32 mCachedWriteHead = 0;
+    UInt32 mBatchStartHead = 0;
     bool mAcquired = false;
     UInt32 mAcquiredOffset = 0;
     UInt32 mAcquiredByteCount = 0;
