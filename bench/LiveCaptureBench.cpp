@@ -10,7 +10,7 @@
 // real network and everything disappears with the process) and tcpdump; run it through
 // bench/live_capture_bench.sh, which installs tcpdump when it is missing.
 //
-// Run by hand: bench/LiveCaptureBench [seconds-per-run]
+// Run by hand: bench/LiveCaptureBench [seconds-per-run [load 1, 2 or 3 alone]]
 #include <fcntl.h>
 #include <linux/if_packet.h>
 #include <net/if.h>
@@ -258,6 +258,7 @@ SRun Measure(const std::string& captureEnd, const std::string& sendEnd, const SL
 
 int main(int argc, char** argv) {
   const double seconds = argc > 1 ? std::atof(argv[1]) : 3.0;
+  const int onlyLoad = argc > 2 ? std::atoi(argv[2]) : 0;
   if (::geteuid() != 0) {
     Fail("needs root for its network namespace");
   }
@@ -288,6 +289,9 @@ int main(int argc, char** argv) {
               "sent", "ours", "lost", "drops", "dev/ring/queue", "tcpdump", "lost", "drops", "ratio",
               "main/pkt");
   for (const SLoad& load : loads) {
+    if (onlyLoad != 0 && &load != &loads[onlyLoad - 1]) {
+      continue;
+    }
     struct {
       const char* name;
       bool ours, tcpdump;
@@ -306,21 +310,21 @@ int main(int argc, char** argv) {
       } else if (mode.tcpdump && !mode.ours && r.tcpdump && alone.sent && r.sent) {
         ratio = (double(alone.ours) / double(alone.sent)) / (double(r.tcpdump) / double(r.sent));
       }
-      char ours[3][16] = {"-", "-", "-"};
+      char ours[3][24] = {"-", "-", "-"};
       char split[64] = "-";
-      char theirs[3][16] = {"-", "-", "-"};
+      char theirs[3][24] = {"-", "-", "-"};
       if (mode.ours) {
-        std::snprintf(ours[0], 16, "%llu", (unsigned long long)r.ours);
-        std::snprintf(ours[1], 16, "%llu", (unsigned long long)(r.sent - std::min(r.sent, r.ours)));
-        std::snprintf(ours[2], 16, "%llu", (unsigned long long)r.oursDropped);
+        std::snprintf(ours[0], 24, "%llu", (unsigned long long)r.ours);
+        std::snprintf(ours[1], 24, "%llu", (unsigned long long)(r.sent - std::min(r.sent, r.ours)));
+        std::snprintf(ours[2], 24, "%llu", (unsigned long long)r.oursDropped);
         std::snprintf(split, sizeof split, "%llu/%llu/%llu", (unsigned long long)r.oursDevice,
                       (unsigned long long)r.oursRing, (unsigned long long)r.oursQueue);
       }
       if (mode.tcpdump) {
-        std::snprintf(theirs[0], 16, "%lu", r.tcpdump);
-        std::snprintf(theirs[1], 16, "%llu",
+        std::snprintf(theirs[0], 24, "%lu", r.tcpdump);
+        std::snprintf(theirs[1], 24, "%llu",
                       (unsigned long long)(r.sent - std::min<UInt64>(r.sent, r.tcpdump)));
-        std::snprintf(theirs[2], 16, "%lu", r.tcpdumpDropped);
+        std::snprintf(theirs[2], 24, "%lu", r.tcpdumpDropped);
       }
       char ratioText[16] = "-";
       if (ratio > 0) {

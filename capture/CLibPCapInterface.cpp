@@ -147,12 +147,23 @@ void CLibPCapInterface::StartIdling() {
     mDrain.reset();
     ThrowCode_(status);
   }
+  // Packets go to the handlers more often than the timer above runs, so that the drained
+  // batches are reused while they are still in the processor's cache. Without this timer
+  // the one above delivers them.
+  if (InstallEventLoopTimer(GetCurrentEventLoop(), kDeliverySeconds, kDeliverySeconds,
+                            &MyDeliveryTimerProc, this, &mDeliveryTimer) != noErr) {
+    mDeliveryTimer = nullptr;
+  }
 }
 
 void CLibPCapInterface::StopIdling() {
   if (mEventLoopTimer != nullptr) {
     RemoveEventLoopTimer(mEventLoopTimer);
     mEventLoopTimer = nullptr;
+  }
+  if (mDeliveryTimer != nullptr) {
+    RemoveEventLoopTimer(mDeliveryTimer);
+    mDeliveryTimer = nullptr;
   }
   // The thread reads the shared ring: it ends before the ring can go away.
   if (mDrain != nullptr) {
@@ -168,6 +179,16 @@ void CLibPCapInterface::MyTimerProc(EventLoopTimerRef, void* inUserData) {
     that->DrainRings();
   }
   SquelchExceptions_(*gLog, log4cpp::Priority::ERROR, "MyTimerProc")
+}
+
+void CLibPCapInterface::MyDeliveryTimerProc(EventLoopTimerRef, void* inUserData) {
+  auto* that = static_cast<CLibPCapInterface*>(inUserData);
+  try {
+    if (that->mDrain != nullptr && that->mDrain->HasBatches()) {
+      that->DeliverDrainedPackets();
+    }
+  }
+  SquelchExceptions_(*gLog, log4cpp::Priority::ERROR, "MyDeliveryTimerProc")
 }
 
 void CLibPCapInterface::DrainRings() {

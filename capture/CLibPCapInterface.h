@@ -38,6 +38,8 @@ class CLibPCapInterface : public CInterface {
   static constexpr UInt32 kPacketTicks = 300;    // packets read per timer tick at most
   static constexpr UInt32 kFeedbackTicks = 120;  // feedback read per ring and tick at most
   static constexpr SInt32 kWatchdogMilliseconds = 100;
+  // How often drained packets go to the handlers between two ticks of the 0.1 s timer.
+  static constexpr double kDeliverySeconds = 0.005;
 
   class WatchdogTimer : public CTimeManagerTask::IRunnable {
    public:
@@ -107,12 +109,14 @@ class CLibPCapInterface : public CInterface {
   void StartIdling();
   void StopIdling();
   static void MyTimerProc(EventLoopTimerRef inTimer, void* inUserData);
+  static void MyDeliveryTimerProc(EventLoopTimerRef inTimer, void* inUserData);
 
   std::string mDeviceName;
   std::unique_ptr<CCaptureToolCommunicator> mCaptureCommunicator;
   std::unique_ptr<ISendToolCommunicator> mSendCommunicator;
   const AuthorizationOpaqueRef* mAuthorization;
   EventLoopTimerRef mEventLoopTimer = nullptr;
+  EventLoopTimerRef mDeliveryTimer = nullptr;
   std::unique_ptr<CLibPCapStatSet> mStatSet;
   std::unique_ptr<CLibPCapRepromiscuator> mRepromiscuator;
   WatchdogTimer mWatchdogRunnable{*this};
