@@ -1,7 +1,7 @@
 // Live capture against tcpdump on a veth pair: the application's adapter path (capture
 // tool, shared ring, drain thread, the event loop's timer, a packet handler) and
-// `tcpdump -w /dev/null` capture frames a paced sender puts on the other end, at three
-// loads: 64-byte frames at 500,000/s, 1518-byte frames at 81,274/s (1 Gbit/s line rate)
+// `tcpdump -B 4096 -w /dev/null` capture frames a paced sender puts on the other end, at
+// three loads: 64-byte frames at 500,000/s, 1518-byte frames at 81,274/s (1 Gbit/s line rate)
 // and 1514-byte frames at 250,000/s. Each load runs with ours alone, tcpdump alone and
 // both together; the table gives delivered rates, losses, drops, the ratio of ours to
 // tcpdump's, and the main thread's CPU time per delivered packet.
@@ -10,7 +10,7 @@
 // real network and everything disappears with the process) and tcpdump; run it through
 // bench/live_capture_bench.sh, which installs tcpdump when it is missing.
 //
-// Run by hand: bench/LiveCaptureBench [seconds-per-run]
+// Run by hand: bench/LiveCaptureBench [seconds-per-run [load 1, 2 or 3 alone]]
 #include <fcntl.h>
 #include <linux/if_packet.h>
 #include <net/if.h>
@@ -75,7 +75,8 @@ class Tcpdump {
       ::dup2(err[1], STDERR_FILENO);
       int null = ::open("/dev/null", O_WRONLY);
       ::dup2(null, STDOUT_FILENO);
-      ::execlp("tcpdump", "tcpdump", "-n", "-i", device.c_str(), "-w", "/dev/null", nullptr);
+      ::execlp("tcpdump", "tcpdump", "-n", "-B", "4096", "-i", device.c_str(), "-w", "/dev/null",
+               nullptr);
       ::_exit(127);
     }
     ::close(err[1]);
@@ -191,6 +192,11 @@ struct SRun {
   UInt64 sent = 0;
   UInt64 ours = 0;
   UInt64 oursDropped = 0;
+  // The same drops by where they happened: the device's buffer, the packet ring, the
+  // drain's queue.
+  UInt64 oursDevice = 0;
+  UInt64 oursRing = 0;
+  UInt64 oursQueue = 0;
   double mainSecondsPerPacket = 0;
   unsigned long tcpdump = 0;
   unsigned long tcpdumpDropped = 0;
@@ -203,6 +209,7 @@ SRun Measure(const std::string& captureEnd, const std::string& sendEnd, const SL
   CountingHandler handler;
   std::unique_ptr<CLibPCapInterface> adapter;
   UInt32 droppedBefore = 0;
+  UInt64 deviceBefore = 0, ringBefore = 0, queueBefore = 0;
   if (withOurs) {
     adapter = std::make_unique<CLibPCapInterface>(captureEnd, authorization);
     adapter->AddPacketHandler(&handler);
@@ -216,19 +223,26 @@ SRun Measure(const std::string& captureEnd, const std::string& sendEnd, const SL
   Pump(Clock::now() + std::chrono::seconds(2));  // both are capturing
   if (adapter) {
     droppedBefore = adapter->GetCaptureToolCommunicator().GetMemory().GetDroppedPacketCount();
+    deviceBefore = adapter->GetDeviceDroppedCount();
+    ringBefore = adapter->GetRingDroppedCount();
+    queueBefore = adapter->GetQueueDroppedCount();
   }
   std::atomic<UInt64> sent{0};
   std::thread sender([&] { sent = SendPaced(sendEnd, load.frameLength, load.perSecond, seconds); });
   const double mainBefore = ThreadSeconds();
   Pump(Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds)));
   sender.join();
-  Pump(Clock::now() + std::chrono::seconds(1));  // what is still on its way
+  // What is still on its way, and the tool's drop report, which comes once the link is quiet.
+  Pump(Clock::now() + std::chrono::milliseconds(1500));
   const double mainSeconds = ThreadSeconds() - mainBefore;
   run.sent = sent.load();
   if (adapter) {
     run.ours = handler.mPackets;
     run.oursDropped =
         adapter->GetCaptureToolCommunicator().GetMemory().GetDroppedPacketCount() - droppedBefore;
+    run.oursDevice = adapter->GetDeviceDroppedCount() - deviceBefore;
+    run.oursRing = adapter->GetRingDroppedCount() - ringBefore;
+    run.oursQueue = adapter->GetQueueDroppedCount() - queueBefore;
     run.mainSecondsPerPacket = run.ours ? mainSeconds / double(run.ours) : 0;
     adapter->StopCollection();
     adapter->Cleanup();
@@ -244,6 +258,7 @@ SRun Measure(const std::string& captureEnd, const std::string& sendEnd, const SL
 
 int main(int argc, char** argv) {
   const double seconds = argc > 1 ? std::atof(argv[1]) : 3.0;
+  const int onlyLoad = argc > 2 ? std::atoi(argv[2]) : 0;
   if (::geteuid() != 0) {
     Fail("needs root for its network namespace");
   }
@@ -268,9 +283,15 @@ int main(int argc, char** argv) {
                          {1514, "1518 B at 81,274/s", 81274},
                          {1510, "1514 B at 250,000/s", 250000}};
   std::printf("%.1f s per run; frame sizes count the frame check sequence\n", seconds);
-  std::printf("%-20s %-9s %9s %10s %8s %8s | %10s %8s %8s | %6s %9s\n", "load", "capturing",
-              "sent", "ours", "lost", "drops", "tcpdump", "lost", "drops", "ratio", "main/pkt");
+  std::printf("ours' drops split: dev = the device's buffer (kernel), ring = a full packet ring, "
+              "queue = the drain's full queue\n");
+  std::printf("%-20s %-9s %9s %10s %8s %8s %17s | %10s %8s %8s | %6s %9s\n", "load", "capturing",
+              "sent", "ours", "lost", "drops", "dev/ring/queue", "tcpdump", "lost", "drops", "ratio",
+              "main/pkt");
   for (const SLoad& load : loads) {
+    if (onlyLoad != 0 && &load != &loads[onlyLoad - 1]) {
+      continue;
+    }
     struct {
       const char* name;
       bool ours, tcpdump;
@@ -289,18 +310,21 @@ int main(int argc, char** argv) {
       } else if (mode.tcpdump && !mode.ours && r.tcpdump && alone.sent && r.sent) {
         ratio = (double(alone.ours) / double(alone.sent)) / (double(r.tcpdump) / double(r.sent));
       }
-      char ours[3][16] = {"-", "-", "-"};
-      char theirs[3][16] = {"-", "-", "-"};
+      char ours[3][24] = {"-", "-", "-"};
+      char split[64] = "-";
+      char theirs[3][24] = {"-", "-", "-"};
       if (mode.ours) {
-        std::snprintf(ours[0], 16, "%llu", (unsigned long long)r.ours);
-        std::snprintf(ours[1], 16, "%llu", (unsigned long long)(r.sent - std::min(r.sent, r.ours)));
-        std::snprintf(ours[2], 16, "%llu", (unsigned long long)r.oursDropped);
+        std::snprintf(ours[0], 24, "%llu", (unsigned long long)r.ours);
+        std::snprintf(ours[1], 24, "%llu", (unsigned long long)(r.sent - std::min(r.sent, r.ours)));
+        std::snprintf(ours[2], 24, "%llu", (unsigned long long)r.oursDropped);
+        std::snprintf(split, sizeof split, "%llu/%llu/%llu", (unsigned long long)r.oursDevice,
+                      (unsigned long long)r.oursRing, (unsigned long long)r.oursQueue);
       }
       if (mode.tcpdump) {
-        std::snprintf(theirs[0], 16, "%lu", r.tcpdump);
-        std::snprintf(theirs[1], 16, "%llu",
+        std::snprintf(theirs[0], 24, "%lu", r.tcpdump);
+        std::snprintf(theirs[1], 24, "%llu",
                       (unsigned long long)(r.sent - std::min<UInt64>(r.sent, r.tcpdump)));
-        std::snprintf(theirs[2], 16, "%lu", r.tcpdumpDropped);
+        std::snprintf(theirs[2], 24, "%lu", r.tcpdumpDropped);
       }
       char ratioText[16] = "-";
       if (ratio > 0) {
@@ -310,9 +334,9 @@ int main(int argc, char** argv) {
       if (mode.ours) {
         std::snprintf(mainText, sizeof mainText, "%.0f ns", r.mainSecondsPerPacket * 1e9);
       }
-      std::printf("%-20s %-9s %9llu %10s %8s %8s | %10s %8s %8s | %6s %9s\n", load.name, mode.name,
-                  (unsigned long long)r.sent, ours[0], ours[1], ours[2], theirs[0], theirs[1],
-                  theirs[2], ratioText, mainText);
+      std::printf("%-20s %-9s %9llu %10s %8s %8s %17s | %10s %8s %8s | %6s %9s\n", load.name,
+                  mode.name, (unsigned long long)r.sent, ours[0], ours[1], ours[2], split,
+                  theirs[0], theirs[1], theirs[2], ratioText, mainText);
       std::fflush(stdout);
     }
   }

@@ -1,18 +1,28 @@
-// Frames through the packet ring, from the capture tool's per-frame path in one process
-// into the application's side in another, as fast as the tool can write them.
+// Records through the packet ring, from a writer in one process into a reader in another,
+// over the 10 MB shared block the application and the capture tool share.
 //
-// A child process builds the tool (CCaptureTool) over a 10 MB shared block and hands it
-// synthetic frames through its libpcap callback, in batches of kFramesPerRead as a libpcap
-// read hands them over; the parent reads the packet ring as the application's drain thread
-// does. Readers: one that drains without pause, and one that drains every 100 ms like a
-// timer. Each runs with the heads moved for every block and with batched heads (the
-// tool's and the drain thread's way). Reports frames per second and frames dropped for
-// 64-byte and 1514-byte frames.
+// Ring: a child process writes numbered records of one size (64 and 1514 bytes) with the
+// tool's batched heads, waiting for room when the ring is full; the parent reads them
+// with the drain thread's batched heads and checks every number. Records per second are
+// counted from the first record read to the last, by the wall clock and by the CPU time of
+// the busier side (on a shared machine the wall clock also counts the time other programs
+// held the cores); five runs each, and their median.
 //
-// Run by hand: bench/ToolRingBench [frames-per-run]
+// Tool: the capture tool's per-frame path (CCaptureTool::PCapCallback with frames of 64
+// and 1514 bytes, in batches of kFramesPerRead as a libpcap read hands them over), which
+// counts a frame as dropped when the ring is full; the reader as above, and one that moves
+// the heads for every block.
+//
+// The writer and the reader are pinned to two distinct cores (4 and 6 unless given), so
+// that where the scheduler puts them does not change the figures from run to run.
+//
+// Run by hand: bench/ToolRingBench [records-per-run] [writer-core] [reader-core]
+#include <sched.h>
+#include <time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -32,47 +42,99 @@ using Clock = std::chrono::steady_clock;
 
 constexpr unsigned long kBlockSize = 10485760;
 constexpr unsigned long kFramesPerRead = 64;
+constexpr unsigned long kRecordsPerWriteBatch = 1024;
+constexpr unsigned kBlocksPerHeadMove = 256;
+constexpr int kRuns = 5;
+
+int gWriterCore = 4;
+int gReaderCore = 6;
+
+void Pin(int core) {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  CPU_SET(core, &set);
+  if (::sched_setaffinity(0, sizeof set, &set) != 0) {
+    std::fprintf(stderr, "cannot pin to core %d (run under taskset -c 2-7)\n", core);
+    std::exit(1);
+  }
+}
+
+inline void Pause() { __builtin_ia32_pause(); }
 
 struct Result {
   unsigned long sent = 0;
   unsigned long received = 0;
   unsigned long dropped = 0;
-  double producerSeconds = 0;
-  double totalSeconds = 0;
+  double writerSeconds = 0;
+  double readerSeconds = 0;
+  // CPU time of each side: unlike the wall clock, it does not count the time other
+  // programs held the core, though it does count waiting for the other side.
+  double writerCPUSeconds = 0;
+  double readerCPUSeconds = 0;
 };
 
-// The child: the tool's callback, frame after frame. Reports its own time in the capture
-// feedback ring as "done <microseconds>".
-[[noreturn]] void Produce(const std::string& shared, size_t frameSize, unsigned long frames,
-                          bool batched) {
+double ThreadCPUSeconds() {
+  timespec now{};
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+enum class Mode { kRing, kToolBatched, kToolPerBlock };
+
+// The child: builds the tool over the shared block (which lays it out and writes its
+// process ID), then writes. Reports its own time in the capture feedback ring as
+// "done <microseconds> <CPU microseconds>".
+[[noreturn]] void Produce(const std::string& shared, size_t size, unsigned long count, Mode mode) {
+  Pin(gWriterCore);
   const char* argv[] = {"bench", shared.c_str(), "10485760", "bench0", "/unused", nullptr};
   CCaptureTool tool(5, argv);
-  std::vector<u_char> frame(frameSize, 0x42);
-  pcap_pkthdr header{};
-  header.caplen = UInt32(frameSize);
-  header.len = UInt32(frameSize);
-  u_char* user = reinterpret_cast<u_char*>(&tool);
-  const auto started = Clock::now();
   CRingBufferContiguous& ring = tool.GetMemory().GetPacketBuffer();
-  for (unsigned long i = 0; i < frames; ++i) {
-    if (batched && i % kFramesPerRead == 0) {
-      ring.BeginWriteBatch();
+  std::vector<UInt8> record(size, 0x42);
+  const auto started = Clock::now();
+  const double startedCPU = ThreadCPUSeconds();
+  if (mode == Mode::kRing) {
+    ring.BeginWriteBatch();
+    for (unsigned long i = 0; i < count; ++i) {
+      std::memcpy(record.data(), &i, sizeof i);
+      void* block;
+      while ((block = ring.TryAcquireWriteBuffer(size)) == nullptr) {
+        Pause();  // full: the batch has published its head; wait for the reader
+      }
+      std::memcpy(block, record.data(), size);
+      ring.ReleaseWriteBuffer();
+      if ((i + 1) % kRecordsPerWriteBatch == 0) {
+        ring.EndWriteBatch();
+        ring.BeginWriteBatch();
+      }
     }
-    std::memcpy(frame.data() + 14, &i, sizeof i);
-    header.ts.tv_usec = long(i % 1000000);
-    CCaptureTool::PCapCallback(user, &header, frame.data());
-    if (batched && (i + 1) % kFramesPerRead == 0) {
-      ring.EndWriteBatch();
+    ring.EndWriteBatch();
+  } else {
+    const bool batched = mode == Mode::kToolBatched;
+    pcap_pkthdr header{};
+    header.caplen = UInt32(size);
+    header.len = UInt32(size);
+    u_char* user = reinterpret_cast<u_char*>(&tool);
+    for (unsigned long i = 0; i < count; ++i) {
+      if (batched && i % kFramesPerRead == 0) {
+        ring.BeginWriteBatch();
+      }
+      std::memcpy(record.data() + 14, &i, sizeof i);
+      header.ts.tv_usec = long(i % 1000000);
+      CCaptureTool::PCapCallback(user, &header, record.data());
+      if (batched && (i + 1) % kFramesPerRead == 0) {
+        ring.EndWriteBatch();
+      }
     }
+    ring.EndWriteBatch();
   }
-  ring.EndWriteBatch();
   const auto micros =
       std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - started).count();
-  tool.ReportFeedback("done " + std::to_string(micros));
+  const long cpuMicros = long((ThreadCPUSeconds() - startedCPU) * 1e6);
+  tool.ReportFeedback("done " + std::to_string(micros) + " " + std::to_string(cpuMicros));
   ::_exit(0);
 }
 
-Result RunOnce(size_t frameSize, unsigned long frames, bool timerReader, bool batched) {
+Result RunOnce(size_t size, unsigned long count, Mode mode) {
   CToolLinkFolder folder;
   const std::string shared = folder.GetFilePath("shared");
   CSharedFileMemoryBlock block(shared, kBlockSize, CSharedFileMemoryBlock::kCreateNew);
@@ -80,7 +142,7 @@ Result RunOnce(size_t frameSize, unsigned long frames, bool timerReader, bool ba
 
   pid_t child = ::fork();
   if (child == 0) {
-    Produce(shared, frameSize, frames, batched);
+    Produce(shared, size, count, mode);
   }
   // Wait for the tool's process ID: from then on its layout is in place.
   CRingBufferContiguous& feedback = memory.GetCaptureFeedbackBuffer();
@@ -93,45 +155,60 @@ Result RunOnce(size_t frameSize, unsigned long frames, bool timerReader, bool ba
   }
 
   Result result;
-  result.sent = frames;
+  result.sent = count;
   CRingBufferContiguous& packets = memory.GetPacketBuffer();
-  const auto started = Clock::now();
+  const bool batched = mode != Mode::kToolPerBlock;
+  const unsigned long blockSize = mode == Mode::kRing ? size : size + 20;
+  const size_t numberAt = mode == Mode::kRing ? 0 : 30;  // tool records: 16-byte header, 14
+  Clock::time_point first{}, last{};
+  double firstCPU = 0, lastCPU = 0;
   bool producerDone = false;
-  while (!producerDone || result.received + memory.GetDroppedPacketCount() < frames) {
-    unsigned long count = 0;
-    bool drained = false;
+  unsigned polls = 0;
+  while (!producerDone || result.received + memory.GetDroppedPacketCount() < count) {
+    unsigned long byteCount = 0;
     if (batched) {
       packets.BeginReadBatch();
     }
-    while (packets.AcquireReadBuffer(count) != nullptr) {
-      if (count != frameSize + 20) {
-        std::fprintf(stderr, "bad block of %lu bytes\n", count);
+    void* p;
+    const unsigned long before = result.received;
+    while ((p = packets.AcquireReadBuffer(byteCount)) != nullptr) {
+      unsigned long number;
+      std::memcpy(&number, static_cast<UInt8*>(p) + numberAt, sizeof number);
+      if (byteCount != blockSize || (mode == Mode::kRing && number != result.received)) {
+        std::fprintf(stderr, "bad record %lu of %lu bytes after %lu\n", number, byteCount,
+                     result.received);
         std::exit(1);
       }
       packets.ReleaseReadBuffer();
-      ++result.received;
-      drained = true;
-      if (batched && result.received % 256 == 0) {
+      if (result.received++ == 0) {
+        first = Clock::now();
+        firstCPU = ThreadCPUSeconds();
+      }
+      if (batched && result.received % kBlocksPerHeadMove == 0) {
         packets.EndReadBatch();
         packets.BeginReadBatch();
       }
     }
     packets.EndReadBatch();
-    if (!producerDone) {
+    if (result.received != before) {
+      last = Clock::now();
+      lastCPU = ThreadCPUSeconds();
+    }
+    // The feedback ring is looked at now and then: it shares nothing with the packets.
+    if (!producerDone && ++polls % 1024 == 0) {
       CRingBufferContiguous::StReadBuffer text(feedback);
       if (text.get() != nullptr) {
         std::string done(static_cast<const char*>(text.get()), text.getByteCount());
-        result.producerSeconds = std::atof(done.c_str() + 5) / 1e6;
+        char* rest = nullptr;
+        result.writerSeconds = std::strtod(done.c_str() + 5, &rest) / 1e6;
+        result.writerCPUSeconds = std::strtod(rest, nullptr) / 1e6;
         producerDone = true;
       }
     }
-    if (timerReader) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    } else if (!drained) {
-      std::this_thread::yield();
-    }
+    Pause();
   }
-  result.totalSeconds = std::chrono::duration<double>(Clock::now() - started).count();
+  result.readerSeconds = std::chrono::duration<double>(last - first).count();
+  result.readerCPUSeconds = lastCPU - firstCPU;
   result.dropped = memory.GetDroppedPacketCount();
   int status;
   ::waitpid(child, &status, 0);
@@ -141,18 +218,50 @@ Result RunOnce(size_t frameSize, unsigned long frames, bool timerReader, bool ba
 }  // namespace
 
 int main(int argc, char** argv) {
-  const unsigned long frames = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 2000000;
-  std::printf("%-6s %-13s %-10s %10s %10s %10s %14s %14s\n", "frame", "reader", "heads", "sent",
-              "received", "dropped", "tool frames/s", "read frames/s");
-  for (size_t frameSize : {size_t(64), size_t(1514)}) {
-    for (bool timerReader : {false, true}) {
-      for (bool batched : {false, true}) {
-        Result r = RunOnce(frameSize, frames, timerReader, batched);
-        std::printf("%-6zu %-13s %-10s %10lu %10lu %10lu %14.0f %14.0f\n", frameSize,
-                    timerReader ? "every 100 ms" : "continuous", batched ? "batched" : "per block",
-                    r.sent, r.received, r.dropped, double(r.sent) / r.producerSeconds,
-                    double(r.received) / r.totalSeconds);
+  const unsigned long count = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 10000000;
+  if (argc > 3) {
+    gWriterCore = std::atoi(argv[2]);
+    gReaderCore = std::atoi(argv[3]);
+  }
+  Pin(gReaderCore);
+  std::printf("writer on core %d, reader on core %d; %lu records per run\n", gWriterCore,
+              gReaderCore, count);
+  std::printf("ring: records written by a waiting batched writer, read by a batched reader\n");
+  std::printf("%-6s %-6s %-40s %9s %9s\n", "record", "clock", "records/s of each run", "median",
+              "lowest");
+  for (size_t size : {size_t(64), size_t(1514)}) {
+    std::vector<double> wall, cpu;
+    for (int run = 0; run < kRuns; ++run) {
+      const Result r = RunOnce(size, count, Mode::kRing);
+      wall.push_back(double(r.received) / r.readerSeconds);
+      // The slower side sets the pace.
+      cpu.push_back(double(r.received) / std::max(r.readerCPUSeconds, r.writerCPUSeconds));
+    }
+    for (auto* rates : {&wall, &cpu}) {
+      std::string each;
+      for (double rate : *rates) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.2fM ", rate / 1e6);
+        each += text;
       }
+      std::vector<double> sorted = *rates;
+      std::sort(sorted.begin(), sorted.end());
+      std::printf("%-6zu %-6s %-40s %8.2fM %8.2fM\n", size, rates == &wall ? "wall" : "CPU",
+                  each.c_str(), sorted[kRuns / 2] / 1e6, sorted.front() / 1e6);
+    }
+    std::fflush(stdout);
+  }
+  std::printf("\ntool: frames through the tool's callback (a full ring drops them)\n");
+  std::printf("%-6s %-10s %10s %10s %10s %14s %14s\n", "frame", "heads", "sent", "received",
+              "dropped", "tool frames/s", "read frames/s");
+  for (size_t size : {size_t(64), size_t(1514)}) {
+    for (Mode mode : {Mode::kToolPerBlock, Mode::kToolBatched}) {
+      const Result r = RunOnce(size, count, mode);
+      std::printf("%-6zu %-10s %10lu %10lu %10lu %14.0f %14.0f\n", size,
+                  mode == Mode::kToolBatched ? "batched" : "per block", r.sent, r.received,
+                  r.dropped, double(r.sent) / r.writerSeconds,
+                  double(r.received) / r.readerSeconds);
+      std::fflush(stdout);
     }
   }
   return 0;

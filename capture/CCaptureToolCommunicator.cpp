@@ -49,8 +49,11 @@ void Reap(pid_t child) {
 
 CCaptureToolCommunicator::CCaptureToolCommunicator(const std::string& inToolName,
                                                    const std::string& inDeviceName,
-                                                   AuthorizationRef inAuthorization)
-    : mDeviceName(inDeviceName), mAuthorization(inAuthorization) {
+                                                   AuthorizationRef inAuthorization,
+                                                   unsigned long inSharedByteCount)
+    : mDeviceName(inDeviceName),
+      mSharedByteCount(inSharedByteCount),
+      mAuthorization(inAuthorization) {
   if (inToolName.empty()) {
     throw std::invalid_argument("inToolName must not be empty");
   }
@@ -126,7 +129,7 @@ std::string CCaptureToolCommunicator::GetPipePath() {
 }
 
 std::vector<std::string> CCaptureToolCommunicator::BuildArgV() const {
-  return {mToolPath,   mShareFilePath, std::to_string(kSharedByteCount),
+  return {mToolPath,   mShareFilePath, std::to_string(mSharedByteCount),
           mDeviceName, mPipePath,      mLogFilePath};
 }
 
@@ -136,9 +139,9 @@ void CCaptureToolCommunicator::CreateMemory() {
   const std::string pipePath = folder->GetFilePath("pipe");
   const std::string sharedPath = folder->GetFilePath("shared");
   CSendToolCommunicator::CreatePipe(pipePath);
-  auto block = std::make_unique<CSharedFileMemoryBlock>(sharedPath, kSharedByteCount,
+  auto block = std::make_unique<CSharedFileMemoryBlock>(sharedPath, mSharedByteCount,
                                                         CSharedFileMemoryBlock::kCreateNew);
-  auto memory = std::make_unique<CCaptureToolMemory>(block->get(), kSharedByteCount);
+  auto memory = std::make_unique<CCaptureToolMemory>(block->get(), mSharedByteCount);
   mFolder = std::move(folder);
   mShareFilePath = sharedPath;
   mSharedMemory = std::move(block);

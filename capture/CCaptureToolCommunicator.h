@@ -28,9 +28,11 @@ class CCaptureToolCommunicator {
   static constexpr SInt16 kToolDidNotStartIndex = 69;
 
   // Finds the tool in the bundle (Contents/<name>.app/Contents/MacOS/<name>); makes
-  // nothing and starts nothing. inAuthorization may be null (fork and exec).
+  // nothing and starts nothing. inAuthorization may be null (fork and exec). The shared
+  // block has inSharedByteCount bytes (smaller ones are for tests).
   CCaptureToolCommunicator(const std::string& inToolName, const std::string& inDeviceName,
-                           AuthorizationRef inAuthorization);
+                           AuthorizationRef inAuthorization,
+                           unsigned long inSharedByteCount = kSharedByteCount);
   // Kills the tool, unmaps the block and removes the files.
   ~CCaptureToolCommunicator();
   CCaptureToolCommunicator(const CCaptureToolCommunicator&) = delete;
@@ -72,6 +74,7 @@ class CCaptureToolCommunicator {
   std::string mShareFilePath;
   std::unique_ptr<CSharedFileMemoryBlock> mSharedMemory;
   std::string mDeviceName;
+  unsigned long mSharedByteCount;
   std::unique_ptr<CCaptureToolMemory> mMemory;
   SInt32 mToolPID = 0;
   bool mToolRunning = false;  // a child not yet killed and reaped

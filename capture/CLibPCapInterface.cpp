@@ -2,6 +2,7 @@
 
 #include <sys/time.h>
 
+#include <cstdio>
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -127,6 +128,10 @@ void CLibPCapInterface::StopCollectionSelf() {
   mCaptureCommunicator.reset();
   // The next run's tool counts from 0 again.
   mLastToolDropped = 0;
+  mDeviceDroppedTotal += mToolDeviceDropped;
+  mRingDroppedTotal += mToolRingDropped;
+  mToolDeviceDropped = 0;
+  mToolRingDropped = 0;
 }
 
 void CLibPCapInterface::StartIdling() {
@@ -142,12 +147,23 @@ void CLibPCapInterface::StartIdling() {
     mDrain.reset();
     ThrowCode_(status);
   }
+  // Packets go to the handlers more often than the timer above runs, so that the drained
+  // batches are reused while they are still in the processor's cache. Without this timer
+  // the one above delivers them.
+  if (InstallEventLoopTimer(GetCurrentEventLoop(), kDeliverySeconds, kDeliverySeconds,
+                            &MyDeliveryTimerProc, this, &mDeliveryTimer) != noErr) {
+    mDeliveryTimer = nullptr;
+  }
 }
 
 void CLibPCapInterface::StopIdling() {
   if (mEventLoopTimer != nullptr) {
     RemoveEventLoopTimer(mEventLoopTimer);
     mEventLoopTimer = nullptr;
+  }
+  if (mDeliveryTimer != nullptr) {
+    RemoveEventLoopTimer(mDeliveryTimer);
+    mDeliveryTimer = nullptr;
   }
   // The thread reads the shared ring: it ends before the ring can go away.
   if (mDrain != nullptr) {
@@ -163,6 +179,16 @@ void CLibPCapInterface::MyTimerProc(EventLoopTimerRef, void* inUserData) {
     that->DrainRings();
   }
   SquelchExceptions_(*gLog, log4cpp::Priority::ERROR, "MyTimerProc")
+}
+
+void CLibPCapInterface::MyDeliveryTimerProc(EventLoopTimerRef, void* inUserData) {
+  auto* that = static_cast<CLibPCapInterface*>(inUserData);
+  try {
+    if (that->mDrain != nullptr && that->mDrain->HasBatches()) {
+      that->DeliverDrainedPackets();
+    }
+  }
+  SquelchExceptions_(*gLog, log4cpp::Priority::ERROR, "MyDeliveryTimerProc")
 }
 
 void CLibPCapInterface::DrainRings() {
@@ -199,6 +225,12 @@ bool CLibPCapInterface::ReadOneFeedback(CRingBufferContiguous& ioRing) {
   }
   std::string text(static_cast<const char*>(block.get()), block.getByteCount());
   gLog->error("Tool: " + text);
+  unsigned long long dropped = 0, device = 0, ring = 0;
+  if (std::sscanf(text.c_str(), "OK: dropped %llu frames: %llu by the device, %llu on a full ring",
+                  &dropped, &device, &ring) == 3) {
+    mToolDeviceDropped = device;
+    mToolRingDropped = ring;
+  }
   if (text.compare(0, 3, "OK:") != 0) {
     UAlertUtils::Error(text);
   }
@@ -263,6 +295,10 @@ void CLibPCapInterface::DeliverBlock(UInt8* inBytes, unsigned long inByteCount) 
   if (mRepromiscuator != nullptr) {
     mRepromiscuator->GotPacket();
   }
+}
+
+UInt64 CLibPCapInterface::GetQueueDroppedCount() const {
+  return mDrainDroppedTotal + (mDrain != nullptr ? mDrain->GetDroppedCount() : 0);
 }
 
 void CLibPCapInterface::CheckForDroppedPackets() {

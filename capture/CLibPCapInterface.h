@@ -38,6 +38,8 @@ class CLibPCapInterface : public CInterface {
   static constexpr UInt32 kPacketTicks = 300;    // packets read per timer tick at most
   static constexpr UInt32 kFeedbackTicks = 120;  // feedback read per ring and tick at most
   static constexpr SInt32 kWatchdogMilliseconds = 100;
+  // How often drained packets go to the handlers between two ticks of the 0.1 s timer.
+  static constexpr double kDeliverySeconds = 0.005;
 
   class WatchdogTimer : public CTimeManagerTask::IRunnable {
    public:
@@ -91,6 +93,11 @@ class CLibPCapInterface : public CInterface {
   void CheckForDroppedPackets();
   // Frames dropped so far: by the tool on a full ring, and by the drain on a full queue.
   UInt64 GetLastDroppedCount() const { return mLastDroppedCount; }
+  // The same frames by where they were lost: in the device's buffer and on a full packet
+  // ring (as the tool last reported them), and on the drain's full queue.
+  UInt64 GetDeviceDroppedCount() const { return mDeviceDroppedTotal + mToolDeviceDropped; }
+  UInt64 GetRingDroppedCount() const { return mRingDroppedTotal + mToolRingDropped; }
+  UInt64 GetQueueDroppedCount() const;
 
  protected:
   void OpenSelf() override;
@@ -102,12 +109,14 @@ class CLibPCapInterface : public CInterface {
   void StartIdling();
   void StopIdling();
   static void MyTimerProc(EventLoopTimerRef inTimer, void* inUserData);
+  static void MyDeliveryTimerProc(EventLoopTimerRef inTimer, void* inUserData);
 
   std::string mDeviceName;
   std::unique_ptr<CCaptureToolCommunicator> mCaptureCommunicator;
   std::unique_ptr<ISendToolCommunicator> mSendCommunicator;
   const AuthorizationOpaqueRef* mAuthorization;
   EventLoopTimerRef mEventLoopTimer = nullptr;
+  EventLoopTimerRef mDeliveryTimer = nullptr;
   std::unique_ptr<CLibPCapStatSet> mStatSet;
   std::unique_ptr<CLibPCapRepromiscuator> mRepromiscuator;
   WatchdogTimer mWatchdogRunnable{*this};
@@ -117,4 +126,9 @@ class CLibPCapInterface : public CInterface {
   UInt64 mToolDroppedTotal = 0;
   UInt32 mLastToolDropped = 0;
   UInt64 mDrainDroppedTotal = 0;
+  // The current tool's report, and the reports of the tools before it.
+  UInt64 mToolDeviceDropped = 0;
+  UInt64 mToolRingDropped = 0;
+  UInt64 mDeviceDroppedTotal = 0;
+  UInt64 mRingDroppedTotal = 0;
 };

@@ -69,9 +69,6 @@ std::size_t CPacketRingDrain::DrainOnce() {
       break;
     }
     drained += count + 12;
-    if (mCurrent.capacity() == 0) {
-      mCurrent.reserve(std::min(kBatchByteCount, mMaxQueuedByteCount));
-    }
     // The queue only grows on this thread, so the bound read without the lock is safe.
     if (mQueuedByteCount.load(std::memory_order_relaxed) + mCurrent.size() + count + 4 >
         mMaxQueuedByteCount) {
@@ -79,11 +76,20 @@ std::size_t CPacketRingDrain::DrainOnce() {
         gLog->warn("packets are arriving faster than they are handled; dropping");
       }
     } else {
-      const std::size_t at = mCurrent.size();
-      mCurrent.resize(at + 4 + count);
+      // A block that does not fit the batch's room starts the next batch: a batch never
+      // grows, so its bytes are never copied again.
+      if (mCurrent.size() + 4 + count > mCurrent.capacity()) {
+        if (!mCurrent.empty()) {
+          Publish();
+        }
+        mCurrent.reserve(std::min(kBatchByteCount, mMaxQueuedByteCount));
+      }
+      // Appended, not resized and then copied: the bytes are written once.
       const UInt32 count32 = UInt32(count);
-      std::memcpy(mCurrent.data() + at, &count32, 4);
-      std::memcpy(mCurrent.data() + at + 4, block, count);
+      const UInt8* countBytes = reinterpret_cast<const UInt8*>(&count32);
+      const UInt8* bytes = static_cast<const UInt8*>(block);
+      mCurrent.insert(mCurrent.end(), countBytes, countBytes + 4);
+      mCurrent.insert(mCurrent.end(), bytes, bytes + count);
     }
     mRing.ReleaseReadBuffer();
     // The writer sees the room made only when the read head moves in the region.
@@ -91,18 +97,19 @@ std::size_t CPacketRingDrain::DrainOnce() {
       mRing.EndReadBatch();
       mRing.BeginReadBatch();
     }
-    if (mCurrent.size() >= kBatchByteCount) {
-      Publish();
-    }
   }
   mRing.EndReadBatch();
-  if (!mCurrent.empty()) {
+  // A batch that is not full yet waits for more while frames keep coming, so that a busy
+  // link fills whole batches; it goes out once the link pauses or after kPublishInterval.
+  if (!mCurrent.empty() &&
+      (drained == 0 || std::chrono::steady_clock::now() - mLastPublish >= kPublishInterval)) {
     Publish();
   }
   return drained;
 }
 
 void CPacketRingDrain::Publish() {
+  mLastPublish = std::chrono::steady_clock::now();
   std::lock_guard<std::mutex> lock(mMutex);
   mQueuedByteCount += mCurrent.size();
   mQueue.push_back(std::move(mCurrent));
@@ -125,8 +132,9 @@ void CPacketRingDrain::TakeBatches(std::vector<Batch>& outBatches) {
 void CPacketRingDrain::Recycle(std::vector<Batch>& ioBatches) {
   std::lock_guard<std::mutex> lock(mMutex);
   for (Batch& batch : ioBatches) {
-    // A few spare batches are enough to keep the drain from allocating.
-    if (mSpare.size() < 8 && batch.capacity() >= kBatchByteCount) {
+    // Enough spare batches for what a fast link brings between two deliveries, so that
+    // the drain neither allocates nor touches fresh pages while frames come.
+    if (mSpare.size() < kMaxSpareBatches && batch.capacity() >= kBatchByteCount) {
       batch.clear();
       mSpare.push_back(std::move(batch));
     }

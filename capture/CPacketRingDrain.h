@@ -9,6 +9,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <mutex>
@@ -23,13 +24,20 @@ class CPacketRingDrain {
  public:
   using Batch = std::vector<UInt8>;
 
-  static constexpr std::size_t kBatchByteCount = 1 << 20;
+  // Small enough that the batches in flight stay in the processor's cache.
+  static constexpr std::size_t kBatchByteCount = 256 << 10;
   static constexpr std::size_t kMaxQueuedByteCount = 128 << 20;
+  // Emptied batches kept for reuse: 48 MB, a tenth of a second of 1514-byte frames at
+  // 250,000 a second (the most that can wait when the quick deliveries are held up), with
+  // room to spare.
+  static constexpr std::size_t kMaxSpareBatches = (48 << 20) / kBatchByteCount;
   // Blocks read between two moves of the ring's read head.
   static constexpr unsigned kBlocksPerHeadMove = 256;
   // How long the thread sleeps when the ring held a little, and when it held nothing.
   static constexpr int kBusyMicroseconds = 100;
   static constexpr int kIdleMicroseconds = 1000;
+  // The longest a batch that is not full waits for more frames.
+  static constexpr std::chrono::milliseconds kPublishInterval{5};
 
   explicit CPacketRingDrain(CRingBufferContiguous& inRing,
                             std::size_t inMaxQueuedByteCount = kMaxQueuedByteCount);
@@ -43,6 +51,8 @@ class CPacketRingDrain {
 
   // Moves the batches gathered so far to outBatches (oldest first).
   void TakeBatches(std::vector<Batch>& outBatches);
+  // Whether batches wait to be taken (a look without the lock).
+  bool HasBatches() const { return mQueuedByteCount.load(std::memory_order_relaxed) != 0; }
   // Returns emptied batches for reuse.
   void Recycle(std::vector<Batch>& ioBatches);
   // Blocks refused because the queue was full, since the drain was made.
@@ -69,6 +79,7 @@ class CPacketRingDrain {
   std::vector<Batch> mSpare;  // guarded by mMutex
   std::atomic<std::size_t> mQueuedByteCount{0};  // changed under mMutex
   Batch mCurrent;  // the drain thread's own
+  std::chrono::steady_clock::time_point mLastPublish;  // the drain thread's own
   std::atomic<UInt64> mDropped{0};
 };
 

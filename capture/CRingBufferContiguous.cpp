@@ -9,6 +9,8 @@
 #include "foundation/StringUtils.h"
 #include "foundation/ULog4Cpp.h"
 
+// The helpers below are inline: the library is built position-independent, and the
+// compiler does not inline a function another module could replace.
 namespace {
 
 log4cpp::Category* gLog = &log4cpp::Category::getInstance("CRingBufferContiguous");
@@ -81,34 +83,30 @@ CRingBufferContiguous::CRingBufferContiguous(void* inBuffer,
 
 CRingBufferContiguous::~CRingBufferContiguous() = default;
 
-unsigned long CRingBufferContiguous::CalculatePicketedByteCount(unsigned long inByteCount) {
-  return inByteCount + 12;
-}
-
-UInt32 CRingBufferContiguous::LoadTag(UInt32 inOffset) const {
+inline UInt32 CRingBufferContiguous::LoadTag(UInt32 inOffset) const {
   UInt32 tag = LoadWord(mBufferBegin + inOffset);
   std::atomic_thread_fence(std::memory_order_acquire);
   return tag;
 }
 
-void CRingBufferContiguous::StoreTag(UInt32 inOffset, UInt32 inTag) {
+inline void CRingBufferContiguous::StoreTag(UInt32 inOffset, UInt32 inTag) {
   std::atomic_thread_fence(std::memory_order_release);
   StoreWord(mBufferBegin + inOffset, inTag);
 }
 
-SInt64 CRingBufferContiguous::LoadHead(const SInt64* inHead) const {
+inline SInt64 CRingBufferContiguous::LoadHead(const SInt64* inHead) const {
   SInt64 value;
   std::memcpy(&value, inHead, sizeof value);
   std::atomic_thread_fence(std::memory_order_acquire);
   return value;
 }
 
-void CRingBufferContiguous::StoreHead(SInt64* inHead, SInt64 inValue) {
+inline void CRingBufferContiguous::StoreHead(SInt64* inHead, SInt64 inValue) {
   std::atomic_thread_fence(std::memory_order_release);
   std::memcpy(inHead, &inValue, sizeof inValue);
 }
 
-bool CRingBufferContiguous::ValidHead(SInt64 inHead, UInt32& outOffset) const {
+inline bool CRingBufferContiguous::ValidHead(SInt64 inHead, UInt32& outOffset) const {
   if (inHead < 0 || UInt64(inHead) + 4 > mCapacityByteCount) {
     return false;
   }
@@ -116,78 +114,13 @@ bool CRingBufferContiguous::ValidHead(SInt64 inHead, UInt32& outOffset) const {
   return true;
 }
 
-bool CRingBufferContiguous::BlockFits(UInt32 inOffset, UInt64 inByteCount) const {
+inline bool CRingBufferContiguous::BlockFits(UInt32 inOffset, UInt64 inByteCount) const {
   return UInt64(inOffset) + inByteCount + 16 <= mCapacityByteCount;
 }
 
-void* CRingBufferContiguous::AcquireWriteBuffer(unsigned long inByteCount) {
-  void* block = TryAcquireWriteBuffer(inByteCount);
-  if (block == nullptr) {
-    throw XOverflow();
-  }
-  return block;
-}
-
-void* CRingBufferContiguous::TryAcquireWriteBuffer(unsigned long inByteCount) {
-  if (mDebug) {
-    gLog->debug("AcquireWriteBuffer() inByteCount=%lu", inByteCount);
-  }
-  UInt32 writeHead = 0;
-  UInt32 readHead = 0;
-  if (mWriteBatched) {
-    writeHead = mLocalWriteHead;
-    readHead = mCachedReadHead;
-  } else if (!ValidHead(LoadHead(&mState->mWriteHead), writeHead) ||
-             !ValidHead(LoadHead(&mState->mReadHead), readHead)) {
-    gLog->error("AcquireWriteBuffer() ring heads out of range, refusing to write");
-    return nullptr;
-  }
-  if (inByteCount > mCapacityByteCount) {
-    return nullptr;
-  }
-  const UInt64 needed = UInt64(inByteCount) + 16;
-  if (needed > mCapacityByteCount) {
-    return nullptr;
-  }
-
-  UInt32 start = 0;
-  bool wrapped = false;
-  if (!FindRoom(writeHead, readHead, needed, start, wrapped)) {
-    if (!mWriteBatched) {
-      return nullptr;
-    }
-    // The reader's head read last may be old: look again before refusing.
-    if (!ValidHead(LoadHead(&mState->mReadHead), readHead)) {
-      gLog->error("AcquireWriteBuffer() read head out of range, refusing to write");
-      return nullptr;
-    }
-    mCachedReadHead = readHead;
-    if (!FindRoom(writeHead, readHead, needed, start, wrapped)) {
-      return nullptr;
-    }
-  }
-
-  const UInt32 count = UInt32(inByteCount);
-  StoreWord(mBufferBegin + start, kTagEmpty);
-  StoreWord(mBufferBegin + start + 4, count);
-  StoreWord(mBufferBegin + start + 8 + count, kTagEndPicket);
-  StoreWord(mBufferBegin + start + 12 + count, kTagEmpty);
-  if (wrapped) {
-    StoreTag(writeHead, kTagWrap);
-    if (mWriteBatched) {
-      mLocalWriteHead = 0;
-    } else {
-      StoreHead(&mState->mWriteHead, 0);
-    }
-  }
-  mWriteAcquired = true;
-  mAcquiredOffset = start;
-  mAcquiredByteCount = count;
-  return mBufferBegin + start + 8;
-}
-
-bool CRingBufferContiguous::FindRoom(UInt32 inWriteHead, UInt32 inReadHead, UInt64 inNeeded,
-                                     UInt32& outStart, bool& outWrapped) const {
+inline bool CRingBufferContiguous::FindRoom(UInt32 inWriteHead, UInt32 inReadHead,
+                                            UInt64 inNeeded, UInt32& outStart,
+                                            bool& outWrapped) const {
   outStart = inWriteHead;
   outWrapped = false;
   if (inWriteHead + inNeeded > mCapacityByteCount) {
@@ -210,29 +143,116 @@ bool CRingBufferContiguous::FindRoom(UInt32 inWriteHead, UInt32 inReadHead, UInt
   return true;
 }
 
+void* CRingBufferContiguous::AcquireWriteBuffer(unsigned long inByteCount) {
+  void* block = TryAcquireWriteBuffer(inByteCount);
+  if (block == nullptr) {
+    throw XOverflow();
+  }
+  return block;
+}
+
+void* CRingBufferContiguous::TryAcquireWriteBuffer(unsigned long inByteCount) {
+  if (mDebug) {
+    gLog->debug("AcquireWriteBuffer() inByteCount=%lu", inByteCount);
+  }
+  UInt32 writeHead = 0;
+  UInt32 readHead = 0;
+  if (mWriter.mBatched) {
+    writeHead = mWriter.mLocalHead;
+    readHead = mWriter.mCachedReadHead;
+  } else if (!ValidHead(LoadHead(&mState->mWriteHead), writeHead) ||
+             !ValidHead(LoadHead(&mState->mReadHead), readHead)) {
+    gLog->error("AcquireWriteBuffer() ring heads out of range, refusing to write");
+    return nullptr;
+  }
+  if (inByteCount > mCapacityByteCount) {
+    return nullptr;
+  }
+  const UInt64 needed = UInt64(inByteCount) + 16;
+  if (needed > mCapacityByteCount) {
+    return nullptr;
+  }
+
+  UInt32 start = 0;
+  bool wrapped = false;
+  if (!FindRoom(writeHead, readHead, needed, start, wrapped)) {
+    if (!mWriter.mBatched) {
+      return nullptr;
+    }
+    // The reader may be waiting for blocks not yet published.
+    if (mWriter.mUnpublished != 0) {
+      PublishWriteHead();
+    }
+    // The reader's head read last may be old: look again before refusing.
+    if (!ValidHead(LoadHead(&mState->mReadHead), readHead)) {
+      gLog->error("AcquireWriteBuffer() read head out of range, refusing to write");
+      return nullptr;
+    }
+    mWriter.mCachedReadHead = readHead;
+    if (!FindRoom(writeHead, readHead, needed, start, wrapped)) {
+      return nullptr;
+    }
+  }
+
+  const UInt32 count = UInt32(inByteCount);
+  StoreWord(mBufferBegin + start, kTagEmpty);
+  StoreWord(mBufferBegin + start + 4, count);
+  StoreWord(mBufferBegin + start + 8 + count, kTagEndPicket);
+  StoreWord(mBufferBegin + start + 12 + count, kTagEmpty);
+  if (wrapped) {
+    StoreTag(writeHead, kTagWrap);
+    if (mWriter.mBatched) {
+      mWriter.mLocalHead = 0;
+    } else {
+      StoreHead(&mState->mWriteHead, 0);
+    }
+  }
+  mWriter.mAcquired = true;
+  mWriter.mAcquiredOffset = start;
+  mWriter.mAcquiredByteCount = count;
+  return mBufferBegin + start + 8;
+}
+
 void CRingBufferContiguous::ReleaseWriteBuffer() {
-  if (!mWriteAcquired) {
+  if (!mWriter.mAcquired) {
     gLog->debug("ReleaseWriteBuffer() called without an acquired block");
     return;
   }
-  mWriteAcquired = false;
-  StoreTag(mAcquiredOffset, kTagBegin);
-  const UInt32 next = mAcquiredOffset + UInt32(CalculatePicketedByteCount(mAcquiredByteCount));
-  if (mWriteBatched) {
-    mLocalWriteHead = next;
+  mWriter.mAcquired = false;
+  StoreTag(mWriter.mAcquiredOffset, kTagBegin);
+  const UInt32 next =
+      mWriter.mAcquiredOffset + UInt32(CalculatePicketedByteCount(mWriter.mAcquiredByteCount));
+  if (mWriter.mBatched) {
+    mWriter.mLocalHead = next;
+    if (++mWriter.mUnpublished >= kBlocksPerPublish) {
+      PublishWriteHead();
+    }
   } else {
     StoreHead(&mState->mWriteHead, next);
   }
   if (mDebug) {
-    gLog->debug("ReleaseWriteBuffer() byteCount=%u", mAcquiredByteCount);
+    gLog->debug("ReleaseWriteBuffer() byteCount=%u", mWriter.mAcquiredByteCount);
   }
 }
 
 void* CRingBufferContiguous::AcquireReadBuffer(unsigned long& outByteCount) {
   outByteCount = 0;
   UInt32 readHead = 0;
-  if (mReadBatched) {
-    readHead = mLocalReadHead;
+  if (mReader.mBatched) {
+    readHead = mReader.mLocalHead;
+    if (readHead == mReader.mCachedWriteHead) {
+      // Empty as far as this side knows: only the writer's head says more, and the block
+      // tags stay untouched until it does.
+      UInt32 writeHead = 0;
+      if (!ValidHead(LoadHead(&mState->mWriteHead), writeHead)) {
+        gLog->error("AcquireReadBuffer() write head out of range, ring reads as empty");
+        return nullptr;
+      }
+      mReader.mCachedWriteHead = writeHead;
+      if (writeHead == readHead) {
+        return nullptr;
+      }
+    }
   } else if (!ValidHead(LoadHead(&mState->mReadHead), readHead)) {
     gLog->error("AcquireReadBuffer() read head out of range, ring reads as empty");
     return nullptr;
@@ -240,8 +260,11 @@ void* CRingBufferContiguous::AcquireReadBuffer(unsigned long& outByteCount) {
   UInt32 tag = LoadTag(readHead);
   if (tag == kTagWrap) {
     readHead = 0;
-    if (mReadBatched) {
-      mLocalReadHead = 0;
+    if (mReader.mBatched) {
+      mReader.mLocalHead = 0;
+      if (mReader.mCachedWriteHead == 0) {
+        return nullptr;
+      }
     } else {
       StoreHead(&mState->mReadHead, 0);
     }
@@ -260,27 +283,28 @@ void* CRingBufferContiguous::AcquireReadBuffer(unsigned long& outByteCount) {
   if (mDebug) {
     gLog->debug("AcquireReadBuffer() outByteCount=%u", count);
   }
-  if (mReadBatched) {
-    mReadAcquired = true;
-    mReadAcquiredOffset = readHead;
-    mReadAcquiredByteCount = count;
+  if (mReader.mBatched) {
+    mReader.mAcquired = true;
+    mReader.mAcquiredOffset = readHead;
+    mReader.mAcquiredByteCount = count;
   }
   return mBufferBegin + readHead + 8;
 }
 
 void CRingBufferContiguous::ReleaseReadBuffer() {
-  if (mReadBatched && mReadAcquired && mReadAcquiredOffset == mLocalReadHead) {
+  if (mReader.mBatched && mReader.mAcquired && mReader.mAcquiredOffset == mReader.mLocalHead) {
     // The block was checked when it was taken, and the writer leaves it alone until its
     // tag says it is free: nothing needs reading again.
-    mReadAcquired = false;
-    StoreTag(mReadAcquiredOffset, kTagEmpty);
-    mLocalReadHead = mReadAcquiredOffset + UInt32(CalculatePicketedByteCount(mReadAcquiredByteCount));
+    mReader.mAcquired = false;
+    StoreTag(mReader.mAcquiredOffset, kTagEmpty);
+    mReader.mLocalHead =
+        mReader.mAcquiredOffset + UInt32(CalculatePicketedByteCount(mReader.mAcquiredByteCount));
     return;
   }
-  mReadAcquired = false;
+  mReader.mAcquired = false;
   UInt32 readHead = 0;
-  if (mReadBatched) {
-    readHead = mLocalReadHead;
+  if (mReader.mBatched) {
+    readHead = mReader.mLocalHead;
   } else if (!ValidHead(LoadHead(&mState->mReadHead), readHead)) {
     gLog->error("ReleaseReadBuffer() read head out of range");
     return;
@@ -304,8 +328,8 @@ void CRingBufferContiguous::ReleaseReadBuffer() {
   // it may reuse these bytes.
   StoreTag(readHead, kTagEmpty);
   const UInt32 next = readHead + UInt32(CalculatePicketedByteCount(count));
-  if (mReadBatched) {
-    mLocalReadHead = next;
+  if (mReader.mBatched) {
+    mReader.mLocalHead = next;
   } else {
     StoreHead(&mState->mReadHead, next);
   }
@@ -315,45 +339,61 @@ void CRingBufferContiguous::ReleaseReadBuffer() {
 }
 
 bool CRingBufferContiguous::BeginWriteBatch() {
-  if (mWriteBatched) {
+  if (mWriter.mBatched) {
     return true;
   }
-  if (!ValidHead(LoadHead(&mState->mWriteHead), mLocalWriteHead) ||
-      !ValidHead(LoadHead(&mState->mReadHead), mCachedReadHead)) {
+  if (!ValidHead(LoadHead(&mState->mWriteHead), mWriter.mLocalHead) ||
+      !ValidHead(LoadHead(&mState->mReadHead), mWriter.mCachedReadHead)) {
     gLog->error("BeginWriteBatch() ring heads out of range, refusing to write");
     return false;
   }
-  mWriteBatched = true;
+  mWriter.mBatched = true;
+  mWriter.mUnpublished = 0;
+  mWriter.mPublishedHead = mWriter.mLocalHead;
   return true;
 }
 
 void CRingBufferContiguous::EndWriteBatch() {
-  if (!mWriteBatched) {
+  if (!mWriter.mBatched) {
     return;
   }
-  mWriteBatched = false;
-  StoreHead(&mState->mWriteHead, mLocalWriteHead);
+  mWriter.mBatched = false;
+  // A batch that wrote nothing leaves the heads' cache line alone.
+  if (mWriter.mLocalHead != mWriter.mPublishedHead) {
+    PublishWriteHead();
+  }
+}
+
+void CRingBufferContiguous::PublishWriteHead() {
+  mWriter.mUnpublished = 0;
+  mWriter.mPublishedHead = mWriter.mLocalHead;
+  StoreHead(&mState->mWriteHead, mWriter.mLocalHead);
 }
 
 bool CRingBufferContiguous::BeginReadBatch() {
-  if (mReadBatched) {
+  if (mReader.mBatched) {
     return true;
   }
-  if (!ValidHead(LoadHead(&mState->mReadHead), mLocalReadHead)) {
-    gLog->error("BeginReadBatch() read head out of range, ring reads as empty");
+  if (!ValidHead(LoadHead(&mState->mReadHead), mReader.mLocalHead) ||
+      !ValidHead(LoadHead(&mState->mWriteHead), mReader.mCachedWriteHead)) {
+    gLog->error("BeginReadBatch() ring heads out of range, ring reads as empty");
     return false;
   }
-  mReadBatched = true;
+  mReader.mBatched = true;
+  mReader.mBatchStartHead = mReader.mLocalHead;
   return true;
 }
 
 void CRingBufferContiguous::EndReadBatch() {
-  if (!mReadBatched) {
+  if (!mReader.mBatched) {
     return;
   }
-  mReadBatched = false;
-  mReadAcquired = false;
-  StoreHead(&mState->mReadHead, mLocalReadHead);
+  mReader.mBatched = false;
+  mReader.mAcquired = false;
+  // A reader polling an empty ring leaves the heads' cache line to the writer.
+  if (mReader.mLocalHead != mReader.mBatchStartHead) {
+    StoreHead(&mState->mReadHead, mReader.mLocalHead);
+  }
 }
 
 void CRingBufferContiguous::CheckPickets() const {

@@ -64,6 +64,7 @@ class CRingBufferContiguous {
   };
 
   static constexpr unsigned long kMinCapacityByteCount = 24;
+  static constexpr UInt32 kBlocksPerPublish = 64;
   // Regions must leave room for one tag in the data area, and offsets must stay well
   // inside 32 bits.
   static constexpr unsigned long kMinUsableByteCount = kMinCapacityByteCount + 4;
@@ -94,14 +95,18 @@ class CRingBufferContiguous {
   void* AcquireReadBuffer(unsigned long& outByteCount);
   void ReleaseReadBuffer();
 
-  static unsigned long CalculatePicketedByteCount(unsigned long inByteCount);
+  static constexpr unsigned long CalculatePicketedByteCount(unsigned long inByteCount) {
+    return inByteCount + 12;
+  }
 
-  // Batches, for a side that moves many blocks at a time (one object per side and
-  // thread). Blocks still pass by their tags one by one, but the side's own head moves in
-  // the region only at the end of the batch, and a writer reads the reader's head again
-  // only when the one it read last leaves no room: the heads share a cache line, and
-  // moving them for every block costs more than the block. False when the region's heads
-  // are out of range (nothing is batched then).
+  // Batches, for a side that moves many blocks at a time (one thread per side). The
+  // blocks keep their tags, but a batched writer moves its head in the region only every
+  // kBlocksPerPublish blocks, when the ring is full and at the end of the batch; a
+  // batched reader moves its head at the end of the batch. Each side reads the other's
+  // head only when the value it read last says full (writer) or empty (reader), so a
+  // reader that has caught up waits on the head and leaves the writer's lines alone.
+  // The heads share a cache line: moving them for every block costs more than the block.
+  // False when the region's heads are out of range (nothing is batched then).
   bool BeginWriteBatch();
   void EndWriteBatch();
   bool BeginReadBatch();
@@ -126,6 +131,8 @@ class CRingBufferContiguous {
   // A block of inByteCount bytes at inOffset, with the next tag behind it, lies inside.
   bool BlockFits(UInt32 inOffset, UInt64 inByteCount) const;
   // Where a block of inNeeded bytes with its tags goes, seen from these heads.
+  // A batched writer's head into the region.
+  void PublishWriteHead();
   bool FindRoom(UInt32 inWriteHead, UInt32 inReadHead, UInt64 inNeeded, UInt32& outStart,
                 bool& outWrapped) const;
 
@@ -135,24 +142,36 @@ class CRingBufferContiguous {
   UInt32 mCapacityByteCount;
   UInt8* mPreBufferPicket;
   UInt8* mPostBufferPicket;
-
-  // The writer's own record of the block it reserved: where it lies and how long it is,
-  // so that publishing never depends on bytes the other process can change.
-  bool mWriteAcquired = false;
   // Debug logging of every block, as the log was set when the ring was laid out: asking
   // the log on every block costs more than the block.
   bool mDebug = false;
-  // Batched sides: their own heads, and the writer's last look at the reader's.
-  bool mWriteBatched = false;
-  UInt32 mLocalWriteHead = 0;
-  UInt32 mCachedReadHead = 0;
-  bool mReadBatched = false;
-  UInt32 mLocalReadHead = 0;
-  // A batched reader's record of the block it took, so that releasing it reads nothing
-  // of the region again.
-  bool mReadAcquired = false;
-  UInt32 mReadAcquiredOffset = 0;
-  UInt32 mReadAcquiredByteCount = 0;
-  UInt32 mAcquiredOffset = 0;
-  UInt32 mAcquiredByteCount = 0;
+
+  // Each side's own state lies on a cache line of its own, so that a writer and a reader
+  // in one process do not slow each other down.
+  struct alignas(64) WriterSide {
+    // The writer's own record of the block it reserved: where it lies and how long it
+    // is, so that publishing never depends on bytes the other process can change.
+    bool mAcquired = false;
+    UInt32 mAcquiredOffset = 0;
+    UInt32 mAcquiredByteCount = 0;
+    // Batched: its own head, its last look at the reader's, blocks not yet published.
+    bool mBatched = false;
+    UInt32 mLocalHead = 0;
+    UInt32 mCachedReadHead = 0;
+    UInt32 mUnpublished = 0;
+    UInt32 mPublishedHead = 0;
+  };
+  struct alignas(64) ReaderSide {
+    // Batched: its own head and its last look at the writer's, and its record of the
+    // block it took, so that releasing it reads nothing of the region again.
+    bool mBatched = false;
+    UInt32 mLocalHead = 0;
+    UInt32 mCachedWriteHead = 0;
+    UInt32 mBatchStartHead = 0;
+    bool mAcquired = false;
+    UInt32 mAcquiredOffset = 0;
+    UInt32 mAcquiredByteCount = 0;
+  };
+  WriterSide mWriter;
+  ReaderSide mReader;
 };

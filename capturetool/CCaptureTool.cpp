@@ -1,7 +1,11 @@
 #include "capturetool/CCaptureTool.h"
 
+#include <linux/ethtool.h>
+#include <linux/sockios.h>
 #include <net/if.h>
 #include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -205,6 +209,7 @@ int CCaptureTool::MyPCapLoop(pcap_t* inPCap, pcap_handler inCallback, u_char* in
   // and a reopen request are noticed within about a third of a second.
   const int fd = pcap_get_selectable_fd(inPCap);
   CRingBufferContiguous& ring = mMemory->GetPacketBuffer();
+  mLastKernelDrops = 0;  // the kernel counts each opening of the device from 0
   int result = 0;
   while (result >= 0 && !mNeedsRepromiscuation) {
     CheckWatchdog();
@@ -228,6 +233,7 @@ int CCaptureTool::MyPCapLoop(pcap_t* inPCap, pcap_handler inCallback, u_char* in
     result = pcap_dispatch(inPCap, -1, inCallback, inUserData);
     mReading = nullptr;
     ring.EndWriteBatch();
+    ReportDrops(result == 0);
     if (result == PCAP_ERROR_BREAK && mHeldBack) {
       result = 0;  // stopped by a frame that waits for room
     }
@@ -256,12 +262,41 @@ void CCaptureTool::CountDeviceDrops(pcap_t* inPCap) {
   if (pcap_stats(inPCap, &stats) != 0) {
     return;
   }
-  const UInt32 drops = stats.ps_drop;
-  if (drops != mLastDeviceDrops) {
-    mMemory->AddDroppedPacketCount(drops - mLastDeviceDrops);
-    gLog->warn("device buffer full: %u frames dropped so far", drops);
-    mLastDeviceDrops = drops;
+  AddDeviceDrops(stats.ps_drop);
+}
+
+void CCaptureTool::AddDeviceDrops(UInt32 inKernelDropCount) {
+  const UInt32 added = inKernelDropCount - mLastKernelDrops;
+  if (added == 0) {
+    return;
   }
+  mLastKernelDrops = inKernelDropCount;
+  mDeviceDropCount += added;
+  mMemory->AddDroppedPacketCount(added);
+  // At most one line a second while frames are being dropped.
+  const UInt32 now = TickCount();
+  if (!mDeviceDropLogged || now - mDeviceDropLogTicks >= 60) {
+    gLog->warn("device buffer full: %llu frames dropped so far",
+               static_cast<unsigned long long>(mDeviceDropCount));
+    mDeviceDropLogged = true;
+    mDeviceDropLogTicks = now;
+  }
+}
+
+void CCaptureTool::ReportDrops(bool inNow) {
+  const UInt64 dropped = mDeviceDropCount + mRingFullCount;
+  if (dropped == mDropsReported) {
+    return;
+  }
+  const UInt32 now = TickCount();
+  if (!inNow && now - mDropsReportTicks < 60) {
+    return;
+  }
+  mDropsReported = dropped;
+  mDropsReportTicks = now;
+  ReportFeedback("OK: dropped " + std::to_string(dropped) + " frames: " +
+                 std::to_string(mDeviceDropCount) + " by the device, " +
+                 std::to_string(mRingFullCount) + " on a full ring");
 }
 
 void CCaptureTool::PCapCallback(u_char* inUserData, const pcap_pkthdr* inPacketHeader,
@@ -348,14 +383,40 @@ int CCaptureTool::DeviceBufferByteCount(long inMegabitsPerSecond) {
   return bytes >= kMaxDeviceBufferByteCount ? kMaxDeviceBufferByteCount : int(bytes);
 }
 
-pcap_t* CCaptureTool::OpenDevice(char* outErrorBuffer) {
+long CCaptureTool::LinkMegabitsPerSecond(const std::string& inDeviceName) {
+  // Asked of the driver through a socket of the tool's own network namespace: the
+  // /sys/class/net files show the links of the namespace sysfs was mounted in.
   long megabits = 0;
-  if (FILE* speed = std::fopen(("/sys/class/net/" + mDeviceName + "/speed").c_str(), "r")) {
-    if (std::fscanf(speed, "%ld", &megabits) != 1 || megabits < 0) {
-      megabits = 0;
+  ifreq request{};
+  ethtool_cmd command{};
+  command.cmd = ETHTOOL_GSET;
+  if (inDeviceName.size() < sizeof request.ifr_name) {
+    std::memcpy(request.ifr_name, inDeviceName.c_str(), inDeviceName.size() + 1);
+    request.ifr_data = reinterpret_cast<char*>(&command);
+    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (fd >= 0) {
+      if (::ioctl(fd, SIOCETHTOOL, &request) == 0) {
+        const UInt32 speed = ethtool_cmd_speed(&command);
+        if (speed != UInt32(SPEED_UNKNOWN) && speed <= 100000000) {
+          megabits = long(speed);
+        }
+      }
+      ::close(fd);
     }
-    std::fclose(speed);
   }
+  if (megabits == 0) {
+    if (FILE* speed = std::fopen(("/sys/class/net/" + inDeviceName + "/speed").c_str(), "r")) {
+      if (std::fscanf(speed, "%ld", &megabits) != 1 || megabits < 0) {
+        megabits = 0;
+      }
+      std::fclose(speed);
+    }
+  }
+  return megabits;
+}
+
+pcap_t* CCaptureTool::OpenDevice(char* outErrorBuffer) {
+  const long megabits = LinkMegabitsPerSecond(mDeviceName);
   pcap_t* pcap = pcap_create(mDeviceName.c_str(), outErrorBuffer);
   if (pcap == nullptr) {
     return nullptr;
@@ -381,8 +442,8 @@ pcap_t* CCaptureTool::OpenDevice(char* outErrorBuffer) {
     // A warning (for example that promiscuous mode is not supported).
     std::snprintf(outErrorBuffer, PCAP_ERRBUF_SIZE, "%s", pcap_geterr(pcap));
   }
-  gLog->info("capturing on %s with a %d-byte device buffer", mDeviceName.c_str(),
-             bufferByteCount);
+  gLog->info("capturing on %s (%ld Mbit/s) with a %d-byte device buffer", mDeviceName.c_str(),
+             megabits, bufferByteCount);
   return pcap;
 }
 

@@ -74,8 +74,20 @@ class CCaptureTool {
 
   // The capture buffer size for a link of inMegabitsPerSecond (0 when unknown).
   static int DeviceBufferByteCount(long inMegabitsPerSecond);
-  // Frames refused by a full packet ring since the tool started.
+  // The dropped count in the shared block is the sum of two counts kept apart here:
+  // frames the device's buffer dropped (the kernel's count) and frames refused by a full
+  // packet ring, each since the tool started.
+  UInt64 GetDeviceDropCount() const { return mDeviceDropCount; }
   UInt64 GetRingFullCount() const { return mRingFullCount; }
+  // Takes the kernel's running drop count of the device (a 32-bit count that wraps) and
+  // adds what is new to the device drops and to the dropped count.
+  void AddDeviceDrops(UInt32 inKernelDropCount);
+  // Reports the two counts as feedback ("OK: dropped N frames: D by the device, R on a
+  // full ring") when they changed since the last report: at most once a second, or at
+  // once when inNow (the link has gone quiet, so the report is final for now).
+  void ReportDrops(bool inNow);
+  // The link's speed in Mbit/s as its driver gives it; 0 when unknown.
+  static long LinkMegabitsPerSecond(const std::string& inDeviceName);
 
   CCaptureToolMemory& GetMemory() const { return *mMemory; }
   const std::string& GetDeviceName() const { return mDeviceName; }
@@ -108,8 +120,13 @@ class CCaptureTool {
   bool mHeldBack = false;
   pcap_pkthdr mHeldBackHeader{};
   std::vector<u_char> mHeldBackData;
-  UInt32 mLastDeviceDrops = 0;
+  UInt32 mLastKernelDrops = 0;
+  UInt64 mDeviceDropCount = 0;
+  UInt32 mDeviceDropLogTicks = 0;
+  bool mDeviceDropLogged = false;
   UInt64 mRingFullCount = 0;
   UInt64 mRingFullLogged = 0;
   UInt32 mRingFullLogTicks = 0;
+  UInt64 mDropsReported = 0;
+  UInt32 mDropsReportTicks = 0;
 };

@@ -187,6 +187,20 @@ TEST_F(LiveAdapter, FeedbackOtherThanOKIsShownOncePerText) {
   EXPECT_EQ(alerts.Shown()[2].message, "err=5");
 }
 
+TEST_F(LiveAdapter, ToolDropReportsSplitTheDroppedCount) {
+  for (const char* text : {"OK: dropped 5 frames: 5 by the device, 0 on a full ring",
+                           "OK: dropped 12 frames: 9 by the device, 3 on a full ring",
+                           "OK: dropped many frames"}) {
+    mRing.Write(Bytes(text, text + std::strlen(text)));
+  }
+  StAlertScript alerts;
+  EXPECT_TRUE(mAdapter->DrainFeedbackBuffer(mRing.ring));
+  EXPECT_TRUE(alerts.Shown().empty());
+  EXPECT_EQ(mAdapter->GetDeviceDroppedCount(), 9u) << "the latest report holds";
+  EXPECT_EQ(mAdapter->GetRingDroppedCount(), 3u);
+  EXPECT_EQ(mAdapter->GetQueueDroppedCount(), 0u);
+}
+
 TEST_F(LiveAdapter, SendsTheFrameWithoutItsCheckBytes) {
   Bytes early(16 + 64, 0);
   EXPECT_THROW(mAdapter->InternalSendPacket(early.data(), 64, 0), std::runtime_error)

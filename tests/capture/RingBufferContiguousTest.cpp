@@ -406,6 +406,47 @@ TEST(RingBufferContiguous, BatchedWriterAndReaderThreads) {
   EXPECT_TRUE(region.GuardsIntact());
 }
 
+// A batched reader goes by the writer's published head: it sees a batched writer's blocks
+// every kBlocksPerPublish blocks, and all of them once the ring is full, so that a batch
+// that fills the ring never waits on a reader that cannot see it.
+TEST(RingBufferContiguous, BatchedReaderSeesWhatABatchedWriterPublished) {
+  Region region(4096);
+  Ring writing(region.Bytes(), region.Size());
+  Ring reading(region.Bytes(), region.Size());
+  auto readAll = [&] {
+    UInt32 n = 0;
+    EXPECT_TRUE(reading.BeginReadBatch());
+    for (unsigned long count = 0; reading.AcquireReadBuffer(count) != nullptr; ++n) {
+      reading.ReleaseReadBuffer();
+    }
+    reading.EndReadBatch();
+    return n;
+  };
+  ASSERT_TRUE(writing.BeginWriteBatch());
+  auto write = [&](UInt32 n) {
+    for (UInt32 i = 0; i < n; ++i) {
+      ASSERT_NE(writing.TryAcquireWriteBuffer(4), nullptr);
+      writing.ReleaseWriteBuffer();
+    }
+  };
+  write(Ring::kBlocksPerPublish - 1);
+  EXPECT_EQ(readAll(), 0u);
+  write(1);
+  EXPECT_EQ(readAll(), Ring::kBlocksPerPublish);
+  // The ring holds 254 blocks of 16 bytes; the batch goes on until it is full.
+  UInt32 written = 0;
+  while (writing.TryAcquireWriteBuffer(4) != nullptr) {
+    writing.ReleaseWriteBuffer();
+    ++written;
+  }
+  EXPECT_GT(written, 200u);
+  EXPECT_EQ(readAll(), written);
+  write(3);
+  writing.EndWriteBatch();
+  EXPECT_EQ(readAll(), 3u);
+  EXPECT_TRUE(region.GuardsIntact());
+}
+
 // The reader gives a block back in two steps: its tag becomes 'emty', then the read head
 // moves on. A writer that wants to wrap in between must not take the start of the ring,
 // where the reader's next blocks still lie.

@@ -186,6 +186,35 @@ TEST_F(CaptureToolFixture, FullRingCountsDroppedFramesAndKeepsUnreadOnes) {
   EXPECT_EQ(NextText(), "") << "a full packet ring is counted, not reported";
 }
 
+// Frames the device's buffer dropped and frames a full ring refused are counted apart;
+// the shared dropped count is their sum, and the report gives all three.
+TEST_F(CaptureToolFixture, DeviceAndRingDropsAreCountedApartAndSummed) {
+  const Bytes big(4096, 'Z');
+  pcap_pkthdr bigHeader = Header(4096, 4096);
+  for (int i = 0; i < 2; ++i) {
+    CCaptureTool::PCapCallback(reinterpret_cast<u_char*>(tool.get()), &bigHeader, big.data());
+  }
+  // The kernel's count is a running total: only what is new is added.
+  for (UInt32 kernel : {7u, 7u, 10u}) {
+    tool->AddDeviceDrops(kernel);
+  }
+  EXPECT_EQ(tool->GetDeviceDropCount(), 10u);
+  EXPECT_EQ(tool->GetRingFullCount(), 2u);
+  EXPECT_EQ(memory->GetDroppedPacketCount(), 12u);
+
+  tool->ReportDrops(true);
+  EXPECT_EQ(NextText(), "OK: dropped 12 frames: 10 by the device, 2 on a full ring");
+  tool->ReportDrops(true);
+  EXPECT_EQ(NextText(), "") << "no new drops, no report";
+  // While frames keep coming, a change waits for the next second.
+  tool->AddDeviceDrops(11);
+  tool->ReportDrops(false);
+  EXPECT_EQ(NextText(), "");
+  tool->ReportDrops(true);
+  EXPECT_EQ(NextText(), "OK: dropped 13 frames: 11 by the device, 2 on a full ring");
+  EXPECT_EQ(memory->GetDroppedPacketCount(), 13u);
+}
+
 TEST(CaptureToolBuffer, DeviceBufferGrowsWithTheLinkWithinItsBounds) {
   const struct {
     long megabits;

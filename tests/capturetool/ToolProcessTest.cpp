@@ -258,6 +258,51 @@ TEST_F(ToolProcess, CapturesWhatTheSendToolSendsOnAVethPair) {
   }
 }
 
+// A ring too small for a full-size frame: every such frame is counted as dropped on a full
+// ring, logged and reported, and the tool goes on capturing what fits.
+TEST_F(ToolProcess, FramesATinyRingCannotHoldAreCountedAndLogged) {
+  std::string a, b;
+  ASSERT_TRUE(network->AddVethPair(a, b));
+  CCaptureToolCommunicator capture("SkelvarCaptureTool", a, nullptr,
+                                   CCaptureToolMemory::kMinByteCount);
+  std::vector<std::string> texts;
+  ASSERT_TRUE(WaitForText(capture.GetCaptureFeedbackBuffer(), kGreeting, 5, texts));
+  auto sending = StartTool(b);
+  CRingBufferContiguous& packets = capture.GetPacketBuffer();
+  CSendToolCommunicator sender(sending->GetPipePath(), sending->GetSendFeedbackBuffer());
+  ASSERT_TRUE(WaitUntilCapturing(sender, packets));
+
+  constexpr UInt32 kBig = 20;
+  for (UInt32 i = 0; i < kBig; ++i) {
+    Bytes frame = TestFrame(i, 1514);
+    sender.SendOnePacket(frame.data(), frame.size());
+  }
+  const Bytes small = TestFrame(kBig, 60);
+  sender.SendOnePacket(small.data(), small.size());
+  std::vector<Captured> got;
+  for (int round = 0; round < 10 && got.empty(); ++round) {
+    Drain(packets, got, 0.5);
+  }
+  ASSERT_EQ(got.size(), 1u) << "the frame that fits still comes through";
+  EXPECT_EQ(got[0].frame, small);
+  // Reported once the link is quiet; the shared count is the sum of both kinds.
+  EXPECT_TRUE(WaitForText(capture.GetCaptureFeedbackBuffer(),
+                          "OK: dropped 20 frames: 0 by the device, 20 on a full ring", 5, texts));
+  EXPECT_EQ(capture.GetMemory().GetDroppedPacketCount(), kBig);
+  for (const std::string& text : texts) {
+    EXPECT_EQ(text.compare(0, 3, "OK:"), 0) << "no failure reported: " << text;
+  }
+  // The tool's log names the drops, with the tool's process ID.
+  std::ifstream log(capture.BuildArgV()[5]);
+  const std::string pid = "[" + std::to_string(capture.GetToolPID()) + "]";
+  bool logged = false;
+  for (std::string line; std::getline(log, line);) {
+    logged |= line.find(pid) != std::string::npos &&
+              line.find("packet ring full") != std::string::npos;
+  }
+  EXPECT_TRUE(logged);
+}
+
 // The tool is started with privileges: it must not drag in the user interface libraries.
 TEST(ToolBinary, LinksNoUserInterfaceLibraries) {
   FILE* pipe = ::popen(("readelf -d " + ToolPath() + " 2>/dev/null").c_str(), "r");
