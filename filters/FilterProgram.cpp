@@ -30,6 +30,27 @@ inline void DecodeSpec(const UInt8* stored, CMediaSpec& out) {
   UMediaSpecUtils::NetworkToHostMediaSpec(out);
 }
 
+inline UInt32 Load32(const UInt8* p) {
+  return (UInt32(p[0]) << 24) | (UInt32(p[1]) << 16) | (UInt32(p[2]) << 8) | p[3];
+}
+
+// CMediaSpec::CompareWithMask, with IP addresses and ports worked out in place.
+inline bool SpecMatches(const CMediaSpec& spec, const CMediaSpec& value) {
+  if (spec.fClass != value.fClass || spec.fType != value.fType) {
+    return false;
+  }
+  const UInt32 both = spec.fMask & value.fMask;
+  switch (spec.fType) {
+    case kMediaSpecType_IPAddr:
+      return ((Load32(spec.fData) ^ Load32(value.fData)) & both) == 0;
+    case kMediaSpecType_IPPort:
+      return ((both & 0x80000000u) == 0 || spec.fData[0] == value.fData[0]) &&
+             ((both & 0x40000000u) == 0 || spec.fData[1] == value.fData[1]);
+    default:
+      return spec.CompareWithMask(value);
+  }
+}
+
 inline bool IsHardware(UInt8 type) {
   return type == kMediaSpecType_EthernetAddr || type == kMediaSpecType_TokenRingAddr;
 }
@@ -317,6 +338,14 @@ FILTER_ID FilterProgram::Run(const CPacket& packet, CPluginClient* client, UInt1
   return Eval(0, facts);
 }
 
+inline FILTER_ID FilterProgram::Operand(UInt32 index, Facts& facts) const {
+  const Node& node = mNodes[index];
+  if (node.kind == Kind::kTest) {
+    return RunTest(mTests[node.test], facts) ? node.id : kFilterID_NoMatch;
+  }
+  return Eval(index, facts);
+}
+
 FILTER_ID FilterProgram::Eval(UInt32 index, Facts& facts) const {
   const Node& node = mNodes[index];
   switch (node.kind) {
@@ -325,11 +354,11 @@ FILTER_ID FilterProgram::Eval(UInt32 index, Facts& facts) const {
     case Kind::kTest:
       return RunTest(mTests[node.test], facts) ? node.id : kFilterID_NoMatch;
     case Kind::kNot:
-      return Eval(index + 1, facts) == kFilterID_NoMatch ? node.id : kFilterID_NoMatch;
+      return Operand(index + 1, facts) == kFilterID_NoMatch ? node.id : kFilterID_NoMatch;
     case Kind::kOr: {
       UInt32 operand = index + 1;
       for (UInt32 i = 0; i < node.count; ++i) {
-        const FILTER_ID r = Eval(operand, facts);
+        const FILTER_ID r = Operand(operand, facts);
         if (r != kFilterID_NoMatch) {
           return r == kFilterID_Invalid ? node.id : r;
         }
@@ -341,7 +370,7 @@ FILTER_ID FilterProgram::Eval(UInt32 index, Facts& facts) const {
       FILTER_ID r = kFilterID_Invalid;
       UInt32 operand = index + 1;
       for (UInt32 i = 0; i < node.count && r != kFilterID_NoMatch; ++i) {
-        r = Eval(operand, facts);
+        r = Operand(operand, facts);
         operand = mNodes[operand].next;
       }
       return r == kFilterID_Invalid ? node.id : r;
@@ -372,7 +401,7 @@ bool FilterProgram::RunTest(const Test& test, Facts& facts) const {
       auto matches = [&](const CMediaSpec& spec, bool source) {
         bool present = false;
         const CMediaSpec& value = fetch(source, spec.fType, present);
-        return present && spec.CompareWithMask(value);
+        return present && SpecMatches(spec, value);
       };
       switch (test.direction) {
         case kFilterDirection_1to2:
@@ -382,11 +411,11 @@ bool FilterProgram::RunTest(const Test& test, Facts& facts) const {
         default: {
           bool sourcePresent = false;
           const CMediaSpec& source = fetch(true, test.spec1.fType, sourcePresent);
-          if (sourcePresent && test.spec1.CompareWithMask(source)) {
+          if (sourcePresent && SpecMatches(test.spec1, source)) {
             // Decided by the first direction alone; the reverse is not tried.
             return test.anySecond || matches(test.spec2, false);
           }
-          if (!test.anySecond && !(sourcePresent && test.spec2.CompareWithMask(source))) {
+          if (!test.anySecond && !(sourcePresent && SpecMatches(test.spec2, source))) {
             return false;
           }
           return matches(test.spec1, false);
@@ -399,7 +428,7 @@ bool FilterProgram::RunTest(const Test& test, Facts& facts) const {
     }
     case Test::Kind::kRawProtocol: {
       bool present = false;
-      return test.spec1.CompareWithMask(facts.Value(kRawProtocol, present));
+      return SpecMatches(test.spec1, facts.Value(kRawProtocol, present));
     }
     case Test::Kind::kValue: {
       UInt16 physLength = 0;

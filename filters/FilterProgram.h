@@ -42,6 +42,8 @@ class FilterProgram {
   class Parser;
 
   FILTER_ID Eval(UInt32 index, Facts& facts) const;
+  // Eval, with a test node run in place.
+  FILTER_ID Operand(UInt32 index, Facts& facts) const;
   bool RunTest(const Test& test, Facts& facts) const;
 
   std::vector<Node> mNodes;
