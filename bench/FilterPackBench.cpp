@@ -267,6 +267,20 @@ int main(int argc, char** argv) {
     gSink = sum;
   });
 
+  // The same and the packet's own reading of its network addresses, which the address
+  // filters need (the first of every pack is one).
+  const double addresses = Measure(set.size(), seconds, [&] {
+    unsigned long sum = 0;
+    for (const Frame& f : set) {
+      auto* record = reinterpret_cast<QuibPacket7*>(const_cast<UInt8*>(f.stored.data()));
+      CPacket packet(0, 0, record, nullptr, false, 0, nullptr);
+      CMediaSpec source;
+      CMediaSpec destination;
+      sum += packet.GetSrcLogical(source) + packet.GetDestLogical(destination);
+    }
+    gSink = sum;
+  });
+
   for (int n : counts) {
     CFilterManager manager(nullptr, nullptr);
     CFilterPack pack;
@@ -344,7 +358,9 @@ int main(int argc, char** argv) {
     for (auto& p : programs) pcap_freecode(&p);
     pcap_freecode(&combined);
   }
-  std::printf("(the pack's figures include building the packet object: %.1f ns)\n", setup);
+  std::printf("(the pack's figures include building the packet object: %.1f ns; building it and reading its\n"
+              " source and destination network addresses: %.1f ns)\n",
+              setup, addresses);
   pcap_close(dead);
   return 0;
 }
