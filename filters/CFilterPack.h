@@ -1,6 +1,7 @@
 // The filters one packet consumer applies: an ordered list of filter IDs and one compiled
 // program, the OR of their conditions in list order, that answers the ID of the first
-// filter that matches a packet. A pack made while a filter manager exists listens to it:
+// filter that matches a packet; packets run the program's prepared form (FilterProgram).
+// A pack made while a filter manager exists listens to it:
 // it recompiles on "FChn" and drops a deleted filter on "FRem".
 //
 // The list and the program change on the main thread only; ComparePacket may run at the

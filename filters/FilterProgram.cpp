@@ -379,103 +379,129 @@ FILTER_ID FilterProgram::Eval(UInt32 index, Facts& facts) const {
   return kFilterID_NoMatch;
 }
 
-bool FilterProgram::RunTest(const Test& test, Facts& facts) const {
+namespace {
+
+using Test = FilterProgram::Test;
+using Facts = FilterProgram::Facts;
+
+// Each kind of test is a function of its own, so that the dispatch stays small.
+
+// The packet's value of the kind the spec type names; a hardware address always counts
+// as present.
+template <bool kPort>
+inline const CMediaSpec& Fetch(Facts& facts, bool source, UInt8 type, bool& present) {
+  if (kPort) {
+    return facts.Value(source ? kSrcPort : kDestPort, present);
+  }
+  if (IsHardware(type)) {
+    const CMediaSpec& value = facts.Value(source ? kSrcPhysical : kDestPhysical, present);
+    present = true;
+    return value;
+  }
+  return facts.Value(source ? kSrcLogical : kDestLogical, present);
+}
+
+template <bool kPort>
+inline bool Matches(Facts& facts, const CMediaSpec& spec, bool source) {
+  bool present = false;
+  const CMediaSpec& value = Fetch<kPort>(facts, source, spec.fType, present);
+  return present && SpecMatches(spec, value);
+}
+
+template <bool kPort>
+[[gnu::noinline]] bool PairTest(const Test& test, Facts& facts) {
+  switch (test.direction) {
+    case kFilterDirection_1to2:
+      return Matches<kPort>(facts, test.spec1, true) && (test.anySecond || Matches<kPort>(facts, test.spec2, false));
+    case kFilterDirection_2to1:
+      return Matches<kPort>(facts, test.spec1, false) && (test.anySecond || Matches<kPort>(facts, test.spec2, true));
+    default: {
+      bool sourcePresent = false;
+      const CMediaSpec& source = Fetch<kPort>(facts, true, test.spec1.fType, sourcePresent);
+      if (sourcePresent && SpecMatches(test.spec1, source)) {
+        // Decided by the first direction alone; the reverse is not tried.
+        return test.anySecond || Matches<kPort>(facts, test.spec2, false);
+      }
+      if (!test.anySecond && !(sourcePresent && SpecMatches(test.spec2, source))) {
+        return false;
+      }
+      return Matches<kPort>(facts, test.spec1, false);
+    }
+  }
+}
+
+[[gnu::noinline]] bool TierkeyTest(const Test& test, Facts& facts) {
+  const UInt16 id = facts.packet.GetTierkey();
+  return id > 10 && (id == test.a || UTierkeyUtils::IsDescendentOf(id, test.a));
+}
+
+[[gnu::noinline]] bool RawProtocolTest(const Test& test, Facts& facts) {
+  bool present = false;
+  return SpecMatches(test.spec1, facts.Value(kRawProtocol, present));
+}
+
+[[gnu::noinline]] bool ValueTest(const Test& test, Facts& facts) {
   const CPacket& packet = facts.packet;
+  UInt16 physLength = 0;
+  const UInt8* phys = facts.Physical(physLength);
+  if (phys == nullptr) {
+    return false;
+  }
+  UInt32 offset = test.offset;
+  // Token Ring: offsets behind the addresses move past the routing information field,
+  // whose length is in byte 14.
+  if (packet.GetMediaType() == kMediaType_TokenRing && packet.TestFlag(kPacketFlag_RouteInfo) &&
+      offset >= 14 && packet.GetActualLength() >= 15 && physLength >= 15) {
+    offset += phys[14] & 0x1F;
+  }
+  if (offset + test.size > physLength) {
+    return false;
+  }
+  const UInt32 p = LoadN(phys + offset, test.size, test.bigEndian) & test.mask;
+  SInt64 a = p;
+  SInt64 b = test.wanted;
+  if (test.isSigned) {
+    const unsigned shift = 64 - 8 * test.size;
+    a = SInt64(UInt64(p) << shift) >> shift;
+    b = SInt64(UInt64(test.wanted) << shift) >> shift;
+  }
+  switch (test.op) {
+    case 1: return a == b;
+    case 2: return a > b;
+    case 3: return a >= b;
+    case 4: return a < b;
+    case 5: return a <= b;
+    case 6: return a != b;
+    default: return true;
+  }
+}
+
+}  // namespace
+
+bool FilterProgram::RunTest(const Test& test, Facts& facts) const {
   switch (test.kind) {
     case Test::Kind::kAddress:
-    case Test::Kind::kPort: {
-      const bool port = test.kind == Test::Kind::kPort;
-      // The packet's value of the kind the spec type names; a hardware address always
-      // counts as present.
-      auto fetch = [&](bool source, UInt8 type, bool& present) -> const CMediaSpec& {
-        if (port) {
-          return facts.Value(source ? kSrcPort : kDestPort, present);
-        }
-        if (IsHardware(type)) {
-          const CMediaSpec& value = facts.Value(source ? kSrcPhysical : kDestPhysical, present);
-          present = true;
-          return value;
-        }
-        return facts.Value(source ? kSrcLogical : kDestLogical, present);
-      };
-      auto matches = [&](const CMediaSpec& spec, bool source) {
-        bool present = false;
-        const CMediaSpec& value = fetch(source, spec.fType, present);
-        return present && SpecMatches(spec, value);
-      };
-      switch (test.direction) {
-        case kFilterDirection_1to2:
-          return matches(test.spec1, true) && (test.anySecond || matches(test.spec2, false));
-        case kFilterDirection_2to1:
-          return matches(test.spec1, false) && (test.anySecond || matches(test.spec2, true));
-        default: {
-          bool sourcePresent = false;
-          const CMediaSpec& source = fetch(true, test.spec1.fType, sourcePresent);
-          if (sourcePresent && SpecMatches(test.spec1, source)) {
-            // Decided by the first direction alone; the reverse is not tried.
-            return test.anySecond || matches(test.spec2, false);
-          }
-          if (!test.anySecond && !(sourcePresent && SpecMatches(test.spec2, source))) {
-            return false;
-          }
-          return matches(test.spec1, false);
-        }
-      }
-    }
-    case Test::Kind::kTierkey: {
-      const UInt16 id = packet.GetTierkey();
-      return id > 10 && (id == test.a || UTierkeyUtils::IsDescendentOf(id, test.a));
-    }
-    case Test::Kind::kRawProtocol: {
-      bool present = false;
-      return SpecMatches(test.spec1, facts.Value(kRawProtocol, present));
-    }
-    case Test::Kind::kValue: {
-      UInt16 physLength = 0;
-      const UInt8* phys = facts.Physical(physLength);
-      if (phys == nullptr) {
-        return false;
-      }
-      UInt32 offset = test.offset;
-      // Token Ring: offsets behind the addresses move past the routing information
-      // field, whose length is in byte 14.
-      if (packet.GetMediaType() == kMediaType_TokenRing && packet.TestFlag(kPacketFlag_RouteInfo) &&
-          offset >= 14 && packet.GetActualLength() >= 15 && physLength >= 15) {
-        offset += phys[14] & 0x1F;
-      }
-      if (offset + test.size > physLength) {
-        return false;
-      }
-      const UInt32 p = LoadN(phys + offset, test.size, test.bigEndian) & test.mask;
-      SInt64 a = p;
-      SInt64 b = test.wanted;
-      if (test.isSigned) {
-        const unsigned shift = 64 - 8 * test.size;
-        a = SInt64(UInt64(p) << shift) >> shift;
-        b = SInt64(UInt64(test.wanted) << shift) >> shift;
-      }
-      switch (test.op) {
-        case 1: return a == b;
-        case 2: return a > b;
-        case 3: return a >= b;
-        case 4: return a < b;
-        case 5: return a <= b;
-        case 6: return a != b;
-        default: return true;
-      }
-    }
+      return PairTest<false>(test, facts);
+    case Test::Kind::kPort:
+      return PairTest<true>(test, facts);
+    case Test::Kind::kTierkey:
+      return TierkeyTest(test, facts);
+    case Test::Kind::kRawProtocol:
+      return RawProtocolTest(test, facts);
+    case Test::Kind::kValue:
+      return ValueTest(test, facts);
     case Test::Kind::kError:
-      return (test.a & packet.GetFlags()) != 0;
+      return (test.a & facts.packet.GetFlags()) != 0;
     case Test::Kind::kString: {
       const UInt8* data = mBytes.data() + test.dataAt;
-      return DoStringCompare(packet, data, data + test.dataLength);
+      return DoStringCompare(facts.packet, data, data + test.dataLength);
     }
     case Test::Kind::kLength: {
-      const UInt16 length = packet.GetPacketLength();
+      const UInt16 length = facts.packet.GetPacketLength();
       return test.a <= length && length <= test.b;
     }
     case Test::Kind::kPlugin:
-      return DoPluginTest(packet, facts.client, facts.slice, mBytes.data() + test.dataAt, test.dataLength);
+      return DoPluginTest(facts.packet, facts.client, facts.slice, mBytes.data() + test.dataAt, test.dataLength);
   }
   return false;
 }

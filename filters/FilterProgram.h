@@ -28,7 +28,17 @@ class FilterProgram {
   // threads at once.
   FILTER_ID Run(const CPacket& packet, CPluginClient* client, UInt16& sliceLength) const;
 
+  ~FilterProgram();
+  FilterProgram(const FilterProgram&) = delete;
+  FilterProgram& operator=(const FilterProgram&) = delete;
+
+  // A test and what one run has learnt of its packet (defined where the program runs).
+  struct Test;
+  struct Facts;
+
  private:
+  FilterProgram();
+
   enum class Kind : UInt8 { kNever, kTest, kNot, kOr, kAnd };
   struct Node {
     Kind kind;
@@ -37,8 +47,6 @@ class FilterProgram {
     UInt32 next;      // index of the node behind this node's subtree
     UInt32 test;      // index into mTests
   };
-  struct Test;
-  struct Facts;
   class Parser;
 
   FILTER_ID Eval(UInt32 index, Facts& facts) const;
@@ -50,12 +58,4 @@ class FilterProgram {
   std::vector<Test> mTests;
   // The stream's bytes, which the string and plug-in tests read in place.
   std::vector<UInt8> mBytes;
-
- public:
-  ~FilterProgram();
-  FilterProgram(const FilterProgram&) = delete;
-  FilterProgram& operator=(const FilterProgram&) = delete;
-
- private:
-  FilterProgram();
 };
