@@ -3,11 +3,15 @@
 // with libpcap's BPF interpreter (pcap_offline_filter) running equivalent expressions on
 // the same frames: one program per filter tried in pack order until one matches (the
 // same answer as the pack), and the OR of all of them in one program (match or not).
+// Times are the thread's CPU time, the median of five rounds; the table also gives how
+// many frames each side accepted, so that the expressions are seen to be equivalent.
 //
-//   FilterPackBench [packets] [seconds per figure]
+//   FilterPackBench [packets] [seconds per figure] [filter counts, e.g. 1,32]
 #include <pcap/pcap.h>
 
-#include <chrono>
+#include <time.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -130,7 +134,9 @@ Filter MakeFilter(int i) {
   switch (i % 7) {
     case 0: {  // address: an IPv4 host, both ways
       auto* n = new CAddressFilterNode;
-      const UInt8 host = UInt8(100 + v);  // outside the set's hosts: rarely matches
+      // The first is one of the set's hosts (about one IPv4 frame in twenty); the others
+      // lie outside them and rarely match.
+      const UInt8 host = UInt8(v == 0 ? 7 : 100 + v);
       n->SetData(Spec(2, 21, 0xFFFFFFFF, {10, 0, 0, host}), Spec(2, 21, 0, {}), true, true);
       std::snprintf(text, sizeof text, "ip host 10.0.0.%d", host);
       return {n, text};
@@ -195,24 +201,30 @@ Filter MakeFilter(int i) {
   }
 }
 
-double Seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
+double ThreadSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
 
-// Runs pass over the frames until `seconds` have gone by; nanoseconds per frame, the
-// best of three rounds.
+// Runs pass over the frames until `seconds` of the thread's CPU time have gone by;
+// nanoseconds per frame, the median of five rounds.
 double Measure(std::size_t frames, double seconds, const std::function<void()>& pass) {
-  double best = 1e30;
-  for (int round = 0; round < 3; ++round) {
+  constexpr int kRounds = 5;
+  double figures[kRounds];
+  for (double& figure : figures) {
     std::size_t passes = 0;
-    const auto start = std::chrono::steady_clock::now();
-    auto now = start;
+    const double start = ThreadSeconds();
+    double now = start;
     do {
       pass();
       ++passes;
-      now = std::chrono::steady_clock::now();
-    } while (Seconds(now - start) < seconds / 3);
-    best = std::min(best, Seconds(now - start) * 1e9 / double(passes * frames));
+      now = ThreadSeconds();
+    } while (now - start < seconds / kRounds);
+    figure = (now - start) * 1e9 / double(passes * frames);
   }
-  return best;
+  std::sort(figures, figures + kRounds);
+  return figures[kRounds / 2];
 }
 
 volatile unsigned long gSink;
@@ -222,6 +234,17 @@ volatile unsigned long gSink;
 int main(int argc, char** argv) {
   const std::size_t count = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 4096;
   const double seconds = argc > 2 ? std::atof(argv[2]) : 1.5;
+  std::vector<int> counts;
+  for (const char* p = argc > 3 ? argv[3] : "1,8,32"; *p != 0;) {
+    char* next = nullptr;
+    const long n = std::strtol(p, &next, 10);
+    if (next == p || n < 1 || n > 1000) {
+      std::fprintf(stderr, "filter counts: a list such as 1,8,32\n");
+      return 1;
+    }
+    counts.push_back(int(n));
+    p = *next == ',' ? next + 1 : next;
+  }
   const ResFileRefNum tables = OpenResFile(SKELVAR_BENCH_TABLES, 1);
   if (tables == -1 || !UTierkeyUtils::InitTierkeyUtils(nullptr)) {
     std::fprintf(stderr, "cannot load the protocol tables from %s\n", SKELVAR_BENCH_TABLES);
@@ -230,9 +253,9 @@ int main(int argc, char** argv) {
   const std::vector<Frame> set = MakeFrames(count);
   pcap_t* dead = pcap_open_dead(DLT_EN10MB, 65535);
 
-  std::printf("%zu packets; ns per packet (best of 3)\n", set.size());
-  std::printf("%8s %12s %12s %8s %14s %8s %10s\n", "filters", "pack", "bpf-first", "ratio", "bpf-or-all", "ratio",
-              "agree");
+  std::printf("%zu packets; ns of thread CPU time per packet (median of 5)\n", set.size());
+  std::printf("%8s %10s %10s %7s %11s %7s %10s %15s\n", "filters", "pack", "bpf-first", "ratio", "bpf-or-all",
+              "ratio", "agree", "matched (pack/bpf)");
   // Building the packet object alone, which the pack's figure includes.
   const double setup = Measure(set.size(), seconds, [&] {
     unsigned long sum = 0;
@@ -244,7 +267,21 @@ int main(int argc, char** argv) {
     gSink = sum;
   });
 
-  for (int n : {1, 8, 32}) {
+  // The same and the packet's own reading of its network addresses, which the address
+  // filters need (the first of every pack is one).
+  const double addresses = Measure(set.size(), seconds, [&] {
+    unsigned long sum = 0;
+    for (const Frame& f : set) {
+      auto* record = reinterpret_cast<QuibPacket7*>(const_cast<UInt8*>(f.stored.data()));
+      CPacket packet(0, 0, record, nullptr, false, 0, nullptr);
+      CMediaSpec source;
+      CMediaSpec destination;
+      sum += packet.GetSrcLogical(source) + packet.GetDestLogical(destination);
+    }
+    gSink = sum;
+  });
+
+  for (int n : counts) {
     CFilterManager manager(nullptr, nullptr);
     CFilterPack pack;
     std::vector<bpf_program> programs(n);
@@ -286,11 +323,15 @@ int main(int argc, char** argv) {
     };
 
     // The two must give the same answers (error filters aside: pcap cannot see errors).
-    std::size_t agree = 0, compared = 0;
+    std::size_t agree = 0, compared = 0, packMatched = 0, bpfMatched = 0;
     for (const Frame& f : set) {
       if (f.error) continue;
       ++compared;
-      agree += packAnswer(f) == bpfAnswer(f);
+      const int a = packAnswer(f);
+      const int b = bpfAnswer(f);
+      agree += a == b;
+      packMatched += a != 0;
+      bpfMatched += b != 0;
     }
 
     const double packNs = Measure(set.size(), seconds, [&] {
@@ -312,12 +353,14 @@ int main(int argc, char** argv) {
       }
       gSink = sum;
     });
-    std::printf("%8d %12.1f %12.1f %8.2f %14.1f %8.2f %5zu/%zu\n", n, packNs, firstNs, packNs / firstNs, orNs,
-                packNs / orNs, agree, compared);
+    std::printf("%8d %10.1f %10.1f %7.2f %11.1f %7.2f %5zu/%zu %9zu/%zu\n", n, packNs, firstNs, packNs / firstNs,
+                orNs, packNs / orNs, agree, compared, packMatched, bpfMatched);
     for (auto& p : programs) pcap_freecode(&p);
     pcap_freecode(&combined);
   }
-  std::printf("(the pack's figures include building the packet object: %.1f ns)\n", setup);
+  std::printf("(the pack's figures include building the packet object: %.1f ns; building it and reading its\n"
+              " source and destination network addresses: %.1f ns)\n",
+              setup, addresses);
   pcap_close(dead);
   return 0;
 }

@@ -10,6 +10,7 @@
 #include "filters/FilterCompiler.h"
 #include "filters/FilterInterpreter.h"
 #include "filters/FilterOps.h"
+#include "filters/FilterProgram.h"
 #include "filters/FilterStreamIO.h"
 #include "foundation/ULog4Cpp.h"
 #include "packets/CPacket.h"
@@ -45,14 +46,21 @@ void DumpSpec(CByteStream& out, const UInt8* stored) {
 
 }  // namespace
 
-CFilterPack::CFilterPack() : mIDs(nullptr, false), mProgram(new CByteStream) {
+CFilterPack::Compiled::Compiled(std::unique_ptr<CByteStream> program) : stream(std::move(program)) {
+  prepared = FilterProgram::Prepare(static_cast<const UInt8*>(stream->GetData()), stream->GetLength());
+}
+
+CFilterPack::Compiled::~Compiled() = default;
+
+CFilterPack::CFilterPack()
+    : mIDs(nullptr, false), mProgram(new Compiled(std::make_unique<CByteStream>())) {
   if (CFilterManager* manager = CFilterManager::GetCurManager()) {
     manager->AddListener(this);
   }
 }
 
 CFilterPack::CFilterPack(const CFilterPack& other)
-    : LListener(), mIDs(nullptr, false), mProgram(new CByteStream) {
+    : LListener(), mIDs(nullptr, false), mProgram(new Compiled(std::make_unique<CByteStream>())) {
   if (this != &other) {
     CopyFilterPack(other);
   }
@@ -64,9 +72,6 @@ CFilterPack::~CFilterPack() {
     std::this_thread::yield();
   }
   delete mProgram.load();
-  for (CByteStream* old : mRetired) {
-    delete old;
-  }
 }
 
 CFilterPack& CFilterPack::operator=(const CFilterPack& other) {
@@ -75,14 +80,14 @@ CFilterPack& CFilterPack::operator=(const CFilterPack& other) {
   }
   mIDs.RemoveAllItems();
   IDsChanged();
-  Publish(new CByteStream);
+  Publish(std::make_unique<CByteStream>());
   CopyFilterPack(other);
   return *this;
 }
 
 void CFilterPack::CopyFilterPack(const CFilterPack& other) {
-  const CByteStream& source = *other.mProgram.load();
-  auto program = std::make_unique<CByteStream>(*mProgram.load());
+  const CByteStream& source = *other.mProgram.load()->stream;
+  auto program = std::make_unique<CByteStream>(*mProgram.load()->stream);
   program->SetChunkSize(source.GetChunkSize());
   if (source.GetLength() != 0) {
     program->WriteBytes(source.GetData(), source.GetLength());
@@ -90,7 +95,7 @@ void CFilterPack::CopyFilterPack(const CFilterPack& other) {
   program->SetMarker(source.GetMarker(), kMarkerFromStart);
   mIDs = other.mIDs;
   IDsChanged();
-  Publish(program.release());
+  Publish(std::move(program));
 }
 
 void CFilterPack::AddFilter(FILTER_ID id, bool rebuild) {
@@ -133,7 +138,7 @@ bool CFilterPack::Contains(FILTER_ID id) const {
 
 void CFilterPack::RebuildFilters() {
   auto program = std::make_unique<CByteStream>();
-  program->SetChunkSize(mProgram.load()->GetChunkSize());
+  program->SetChunkSize(mProgram.load()->stream->GetChunkSize());
   const UInt32 count = mIDs.GetCount();
   if (count != 0) {
     WriteHeader(*program, FILTER_OP_OR, 2);
@@ -155,13 +160,13 @@ void CFilterPack::RebuildFilters() {
     }
     WriteHeader(*program, FILTER_OP_HALT, 0);
   }
-  Publish(program.release());
+  Publish(std::move(program));
 }
 
-void CFilterPack::Publish(CByteStream* program) {
-  CByteStream* old = mProgram.exchange(program);
+void CFilterPack::Publish(std::unique_ptr<CByteStream> program) {
+  Compiled* old = mProgram.exchange(new Compiled(std::move(program)));
   if (old != nullptr) {
-    mRetired.push_back(old);
+    mRetired.emplace_back(old);
   }
   Reclaim();
 }
@@ -172,9 +177,6 @@ void CFilterPack::Reclaim() {
   if (mRetired.empty() || mReaders.load() != 0) {
     return;
   }
-  for (CByteStream* old : mRetired) {
-    delete old;
-  }
   mRetired.clear();
 }
 
@@ -183,10 +185,11 @@ FILTER_ID CFilterPack::ComparePacket(CPacket& packet, CPluginClient* client, UIn
     return kFilterID_NoMatch;
   }
   mReaders.fetch_add(1);
-  const CByteStream* program = mProgram.load();
+  const Compiled* program = mProgram.load();
   FILTER_ID result = kFilterID_NoMatch;
-  if (program->GetLength() != 0) {
-    result = FilterCompare(packet, client, sliceLength, *program);
+  if (program->stream->GetLength() != 0) {
+    result = program->prepared != nullptr ? program->prepared->Run(packet, client, sliceLength)
+                                          : FilterCompare(packet, client, sliceLength, *program->stream);
   }
   mReaders.fetch_sub(1, std::memory_order_release);
   return result;
@@ -213,7 +216,7 @@ void CFilterPack::ListenToMessage(MessageT message, void* param) {
 }
 
 void CFilterPack::Dump(CByteStream& out) const {
-  const CByteStream& program = *mProgram.load();
+  const CByteStream& program = *mProgram.load()->stream;
   Print(out, "Filters: %d\n", long(mIDs.GetCount()));
   Print(out, "Filter stream is %d bytes long.\n", long(program.GetLength()));
   const auto* pc = static_cast<const UInt8*>(program.GetData());

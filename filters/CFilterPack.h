@@ -1,6 +1,7 @@
 // The filters one packet consumer applies: an ordered list of filter IDs and one compiled
 // program, the OR of their conditions in list order, that answers the ID of the first
-// filter that matches a packet. A pack made while a filter manager exists listens to it:
+// filter that matches a packet; packets run the program's prepared form (FilterProgram).
+// A pack made while a filter manager exists listens to it:
 // it recompiles on "FChn" and drops a deleted filter on "FRem".
 //
 // The list and the program change on the main thread only; ComparePacket may run at the
@@ -10,6 +11,7 @@
 #pragma once
 
 #include <atomic>
+#include <memory>
 #include <vector>
 
 #include "filters/FilterTypes.h"
@@ -19,6 +21,7 @@
 
 class CFilter;
 class CPacket;
+class FilterProgram;
 class CPluginClient;
 
 class CFilterPack : public LListener {
@@ -57,18 +60,27 @@ class CFilterPack : public LListener {
   void Dump(CByteStream& out) const;
 
   // The current program (main thread).
-  const CByteStream& GetProgram() const { return *mProgram.load(); }
+  const CByteStream& GetProgram() const { return *mProgram.load()->stream; }
 
  private:
+  // A program and the form prepared from it that ComparePacket runs (none when the
+  // program cannot be prepared: it is then interpreted).
+  struct Compiled {
+    explicit Compiled(std::unique_ptr<CByteStream> program);
+    ~Compiled();
+    std::unique_ptr<CByteStream> stream;
+    std::unique_ptr<FilterProgram> prepared;
+  };
+
   // Makes program the current one and frees replaced ones no reader can still hold.
-  void Publish(CByteStream* program);
+  void Publish(std::unique_ptr<CByteStream> program);
   void Reclaim();
   void IDsChanged() { mIDCount.store(mIDs.GetCount(), std::memory_order_release); }
 
   TArrayEx<FILTER_ID> mIDs;
-  std::atomic<CByteStream*> mProgram;
+  std::atomic<Compiled*> mProgram;
   std::atomic<UInt32> mIDCount{0};
   // ComparePacket calls in progress, counted before they read mProgram.
   std::atomic<UInt32> mReaders{0};
-  std::vector<CByteStream*> mRetired;
+  std::vector<std::unique_ptr<Compiled>> mRetired;
 };

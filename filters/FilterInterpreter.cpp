@@ -155,28 +155,7 @@ bool ProtocolTest(const CPacket& packet, const Op& op) {
 }
 
 bool PluginTest(Run& run, const Op& op) {
-  if (op.length < 1) {
-    return false;
-  }
-  IFilterPluginHost* host = IFilterPluginHost::GetCurrent();
-  if (host == nullptr) {
-    return false;
-  }
-  IPlugin* plugin = host->GetPlugin(op.data[0]);
-  if (plugin == nullptr) {
-    return false;
-  }
-  short slice = 0;
-  if (host->Filter(plugin, run.client, run.packet, &slice) != 0) {
-    return false;
-  }
-  if (slice == 0) {
-    run.slice = run.packet.GetActualLength();
-  } else if (slice > 0 && int(slice) < int(run.slice)) {
-    // A negative answer is no length at all and leaves the slice alone.
-    run.slice = UInt16(slice);
-  }
-  return true;
+  return DoPluginTest(run.packet, run.client, run.slice, op.data, op.length);
 }
 
 bool Test(Run& run, const Op& op) {
@@ -454,4 +433,30 @@ bool DoStringCompare(const CPacket& packet, const UInt8*& pc, const UInt8* end) 
     }
   }
   return false;
+}
+
+bool DoPluginTest(const CPacket& packet, CPluginClient* client, UInt16& sliceLength,
+                  const UInt8* data, UInt16 length) {
+  if (length < 1) {
+    return false;
+  }
+  IFilterPluginHost* host = IFilterPluginHost::GetCurrent();
+  if (host == nullptr) {
+    return false;
+  }
+  IPlugin* plugin = host->GetPlugin(data[0]);
+  if (plugin == nullptr) {
+    return false;
+  }
+  short slice = 0;
+  if (host->Filter(plugin, client, packet, &slice) != 0) {
+    return false;
+  }
+  if (slice == 0) {
+    sliceLength = packet.GetActualLength();
+  } else if (slice > 0 && int(slice) < int(sliceLength)) {
+    // A negative answer is no length at all and leaves the slice alone.
+    sliceLength = UInt16(slice);
+  }
+  return true;
 }

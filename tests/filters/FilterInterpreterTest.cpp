@@ -1,5 +1,6 @@
 // The interpreter: operand logic, each test kind over real frames, and programs that do
-// not hold together.
+// not hold together. Every program run here also runs in its prepared form, which must
+// give the same answer and slice length.
 #include "filters/FilterInterpreter.h"
 
 #include <cstring>
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "filters/FilterOps.h"
+#include "filters/FilterProgram.h"
 #include "filters/OVMValue.h"
 #include "packets/MediaSpecUtil.h"
 #include "tests/filters/FilterTestSupport.h"
@@ -95,10 +97,22 @@ struct Result {
   UInt16 slice;
 };
 
+// The prepared form of the program, when it has one, answers as the interpreter does.
+void ExpectPreparedAgrees(const V& program, const CPacket& packet, UInt16 slice, FILTER_ID id,
+                          UInt16 sliceAfter) {
+  const std::unique_ptr<FilterProgram> prepared = FilterProgram::Prepare(program.data(), program.size());
+  if (prepared != nullptr) {
+    EXPECT_EQ(prepared->Run(packet, nullptr, slice), id) << "prepared form";
+    EXPECT_EQ(slice, sliceAfter) << "prepared form";
+  }
+}
+
 Result RunProgram(const V& program, const CPacket& packet, UInt16 slice = 1000) {
   const UInt8* start = program.data();
   const UInt8* pc = start;
+  const UInt16 sliceBefore = slice;
   const FILTER_ID id = FilterCompare(packet, nullptr, slice, pc, start + program.size());
+  ExpectPreparedAgrees(program, packet, sliceBefore, id, slice);
   return {id, std::size_t(pc - start), slice};
 }
 
@@ -421,7 +435,9 @@ TEST_F(FilterInterpreter, NestingDeeperThanTheLimitNeverMatches) {
 
 TEST_F(FilterInterpreter, RandomProgramsNeverReadOutsideThemselves) {
   const CPacket packet = MakePacket(TcpFrame({10, 0, 0, 1}, {10, 0, 0, 2}, 1, 80, Bytes(20, 'a')));
+  const CPacket other = MakePacket(EthernetII(0x0800, Bytes(46, 0)));
   std::mt19937 random(12345);
+  int prepared = 0;
   for (int round = 0; round < 2000; ++round) {
     const std::size_t size = random() % 96;
     std::unique_ptr<UInt8[]> program(new UInt8[size + 1]);
@@ -432,7 +448,33 @@ TEST_F(FilterInterpreter, RandomProgramsNeverReadOutsideThemselves) {
     }
     const UInt8* pc = program.get();
     UInt16 slice = 0;
-    FilterCompare(packet, nullptr, slice, pc, program.get() + size);
+    const FILTER_ID id = FilterCompare(packet, nullptr, slice, pc, program.get() + size);
     ASSERT_LE(pc, program.get() + size);
+    // The prepared form reads its own copy and answers the same, on both packets.
+    if (auto form = FilterProgram::Prepare(program.get(), size)) {
+      ++prepared;
+      slice = 0;
+      ASSERT_EQ(form->Run(packet, nullptr, slice), id) << "round " << round;
+      pc = program.get();
+      const FILTER_ID otherID = FilterCompare(other, nullptr, slice, pc, program.get() + size);
+      ASSERT_EQ(form->Run(other, nullptr, slice), otherID) << "round " << round;
+    }
   }
+  // Most random programs are well formed enough to be prepared.
+  EXPECT_GT(prepared, 1000);
+}
+
+TEST_F(FilterInterpreter, ProgramsBeyondWhatThePreparedFormModelsAreNotPrepared) {
+  // Bytes behind an inner halt (the interpreter steps over the halt when it skips), an OR
+  // without its count, and nesting deeper than the limit.
+  V deep;
+  for (UInt32 i = 0; i <= kFilterMaxNesting; ++i) deep = deep + Not();
+  const V cases[] = {Or(2) + Yes() + Halt() + Yes(), Op(FILTER_OP_OR, 0, {}) + Yes(), deep + Yes()};
+  for (const V& program : cases) {
+    EXPECT_EQ(FilterProgram::Prepare(program.data(), program.size()), nullptr);
+  }
+  // What a pack compiles, conditionless filters and the closing halt included, is prepared.
+  const V pack = Or(3) + ID(1) + No() + ID(2) + ID(3) + And(2) + Yes() + Not() + No() + Halt();
+  ASSERT_NE(FilterProgram::Prepare(pack.data(), pack.size()), nullptr);
+  EXPECT_EQ(Answer(pack, MakePacket(EthernetII(0x0800, Bytes(46, 0)))), 3);
 }

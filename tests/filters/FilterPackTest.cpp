@@ -2,14 +2,25 @@
 // recompiling while another thread runs the pack.
 #include "filters/CFilterPack.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cstring>
+#include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "filters/CAddressFilterNode.h"
 #include "filters/CFilterManager.h"
 #include "filters/CLengthFilterNode.h"
+#include "filters/CPortFilterNode.h"
+#include "filters/CProtocolFilterNode.h"
+#include "filters/CStringFilterNode.h"
+#include "filters/CValueFilterNode.h"
+#include "filters/FilterInterpreter.h"
+#include "packets/TierkeyIDs.h"
 #include "tests/filters/FilterTestSupport.h"
 
 using filtertest::ErrorNode;
@@ -221,6 +232,134 @@ TEST_F(FilterPackTest, RecompilingWhileAnotherThreadRunsThePackIsSafe) {
   stop = true;
   replay.join();
   EXPECT_EQ(wrong.load(), 0);
+}
+
+namespace {
+
+TMediaSpec MakeSpec(UInt8 specClass, UInt8 type, UInt32 mask, const frames::Bytes& data) {
+  TMediaSpec spec{};
+  spec.fClass = specClass;
+  spec.fType = type;
+  spec.fMask = mask;
+  std::copy(data.begin(), data.end(), spec.fData);
+  return spec;
+}
+
+TMediaSpec IPv4Host(UInt8 last) { return MakeSpec(2, kMediaSpecType_IPAddr, 0xFFFFFFFF, {10, 0, 0, last}); }
+TMediaSpec AnyIPv4() { return MakeSpec(2, kMediaSpecType_IPAddr, 0, {}); }
+TMediaSpec IPPort(UInt16 port) {
+  return MakeSpec(3, kMediaSpecType_IPPort, 0xC0000000, {UInt8(port >> 8), UInt8(port)});
+}
+TMediaSpec AnyPort() { return MakeSpec(3, kMediaSpecType_IPPort, 0, {}); }
+
+CFilterNode* Host(UInt8 a, int b, bool there, bool back) {
+  auto* node = new CAddressFilterNode;
+  node->SetData(IPv4Host(a), b < 0 ? AnyIPv4() : IPv4Host(UInt8(b)), there, back);
+  return node;
+}
+
+CFilterNode* Port(UInt16 port, bool there = true, bool back = true) {
+  auto* node = new CPortFilterNode;
+  node->SetData(IPPort(port), AnyPort(), there, back);
+  return node;
+}
+
+}  // namespace
+
+// Packs of every kind of condition answer, packet by packet, as interpreting their own
+// program does, in either order of their filters and after a recompile.
+TEST_F(FilterPackTest, PacksAnswerAsTheirInterpretedProgram) {
+  ASSERT_TRUE(testtables::UseRealTables());
+  using namespace frames;
+  std::vector<FILTER_ID> ids;
+  auto add = [&](CFilterNode* root) {
+    const FILTER_ID id = manager.NewFilter();
+    CFilter* filter = nullptr;
+    manager.FilterIDToFilter(id, filter);
+    filter->SetRootNode(root);
+    ids.push_back(id);
+    return root;
+  };
+  add(Host(9, -1, true, true));
+  add(Host(1, 2, true, false));
+  add(Host(2, 1, false, true));
+  {
+    auto* node = new CAddressFilterNode;
+    node->SetData(MakeSpec(2, kMediaSpecType_EthernetAddr, 0xFC000000, kSrc), AnyIPv4(), true, false);
+    add(node);
+  }
+  add(Port(53));
+  add(Port(8080, false, true));
+  {
+    auto* node = new CProtocolFilterNode;
+    TMediaSpec spec = MakeSpec(1, kMediaSpecType_Tierkey, 0xC0000000, {});
+    std::memcpy(spec.fData, &TierkeyID::kIPv6, 2);
+    node->SetData(spec);
+    add(node);
+    auto* arp = new CProtocolFilterNode;
+    arp->SetData(MakeSpec(1, kMediaSpecType_EthernetProto, 0xC0000000, {0x08, 0x06}));
+    add(arp);
+  }
+  {
+    auto* node = new CValueFilterNode;
+    node->SetData(1, OVMValue::Make(1, 17), OVMValue::Make(1, 0xFF, 0xFF), 23, kValueOp_Equal, 1);
+    add(node);
+    auto* get = new CStringFilterNode;
+    get->SetData(reinterpret_cast<const UInt8*>("get"), 3, 0, 0, false);
+    add(get);
+    auto* length = new CLengthFilterNode;
+    length->SetData(300, 2000);
+    add(length);
+    add(filtertest::ErrorNode(0x02));
+  }
+  // Port 80 and not from 10.0.0.1; port 22 or 25.
+  CFilterNode* web = add(Port(80));
+  CFilterNode* notFrom = Host(1, -1, true, false);
+  notFrom->SetInverted(true);
+  web->AddAndNode(notFrom);
+  add(Port(22))->AddOrNode(Port(25));
+
+  const Bytes get = {'G', 'E', 'T', ' ', '/'};
+  const PacketSpec specs[] = {
+      {EthernetII(0x0800, IPv4(6, Tcp(40000, 80, get), {10, 0, 0, 3}, {10, 0, 0, 4})), 0},
+      {EthernetII(0x0800, IPv4(6, Tcp(40000, 80), {10, 0, 0, 1}, {10, 0, 0, 4})), 0},
+      {EthernetII(0x0800, IPv4(6, Tcp(22, 40000), {10, 0, 0, 1}, {10, 0, 0, 2})), 0},
+      {EthernetII(0x0800, IPv4(6, Tcp(22, 40000), {10, 0, 0, 2}, {10, 0, 0, 1})), 0},
+      {EthernetII(0x0800, IPv4(17, Udp(5353, 53), {10, 0, 0, 5}, {10, 0, 0, 9})), 0},
+      {EthernetII(0x0800, IPv4(17, Udp(8080, 25), {10, 0, 0, 5}, {10, 0, 0, 6})), 0},
+      {EthernetII(0x0800, IPv4(17, Udp(25, 8080), {10, 0, 0, 5}, {10, 0, 0, 6})), 0},
+      {EthernetII(0x0800, IPv4(1, Icmp(8) + Bytes(400, 'x'), {10, 0, 0, 7}, {10, 0, 0, 8})), 0},
+      {EthernetII(0x0800, IPv4(1, Icmp(8), {10, 0, 0, 7}, {10, 0, 0, 8})), 0x02},
+      {EthernetII(0x86DD, IPv6(6, Tcp(1000, 80))), 0},
+      {EthernetII(0x0806, Arp(1)), 0},
+      {EthernetII(0x0806, Arp(1), kDst, kDst), 0},
+      {Ieee8023(Llc(0x42, 0x42) + Bytes(40, 0), kDst, kDst), 0},
+  };
+  auto check = [&](CFilterPack& pack, std::set<FILTER_ID>& answers) {
+    const CByteStream& program = pack.GetProgram();
+    for (const PacketSpec& spec : specs) {
+      CPacket packet = MakePacket(spec);
+      UInt16 slice = packet.GetActualLength();
+      const FILTER_ID interpreted = FilterCompare(packet, nullptr, slice, program);
+      const FILTER_ID answer = pack.ComparePacket(packet, nullptr, slice);
+      EXPECT_EQ(answer, interpreted) << "frame " << (&spec - specs);
+      answers.insert(answer);
+    }
+  };
+  CFilterPack forward;
+  CFilterPack backward;
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    forward.AddFilter(ids[i], i + 1 == ids.size());
+    backward.AddFilter(ids[ids.size() - 1 - i], i + 1 == ids.size());
+  }
+  std::set<FILTER_ID> answers;
+  check(forward, answers);
+  check(backward, answers);
+  // The frames reach most of the filters, so that the comparison means something.
+  EXPECT_GE(answers.size(), 10u);
+  static_cast<CSpecPairFilterNode*>(web)->SetData(IPPort(22), AnyPort(), true, true);
+  manager.BroadcastMessage(kMsg_FilterChanged, FilterIDToParam(ids[0]));
+  check(forward, answers);
 }
 
 TEST(FilterPackWithoutManager, ListensToNothingAndSaysSoWhenItCompiles) {
