@@ -242,9 +242,19 @@ void CPacketListView::PaintNewRows() {
   mLastPaintTick = now;
   CatchUpImage();
   // Only rows that show need drawing; the rest is drawn when scrolled to.
+  const SInt32 firstNew = mUnpaintedFrom;
   if (mUnpaintedFrom <= GetCount()) RefreshCellRange(mUnpaintedFrom, GetCount());
   mUnpaintedFrom = 0;
   AutoScroll();
+  // When every row in view is new, the list draws itself at once, alone: drawn through
+  // the window's update, all that lies behind it would be drawn first in its place.
+  SPoint32 position{};
+  GetScrollPosition(position);
+  const SInt32 topRow = GetRowHeight() > 0 ? position.v / GetRowHeight() + 1 : 1;
+  if (firstNew <= topRow && IsVisible() && GetMacWindow() != nullptr) {
+    Draw(nullptr);
+    DontRefresh();
+  }
 }
 
 void CPacketListView::AdjustImageSize(bool inRefresh) {
