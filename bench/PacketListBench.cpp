@@ -1,21 +1,27 @@
 // The capture window's main-thread work at speed, in a shown window of the application's
 // own layout (headless with QT_QPA_PLATFORM=offscreen):
-//   - per arriving packet at 10,000 and 100,000 packets per second: the packets of one
-//     idle turn (1/60 s) are written into the buffer (the adapter's part, not timed), then
-//     the idle turn of the packet-buffer view (rows appended, statistics fed within their
-//     budget) and the redraw of the window are timed, with automatic scrolling on;
+//   - per arriving packet at 10,000 and 100,000 packets per second: idle turns run at
+//     their real pace (60 a second); before each, the packets of 1/60 s are written into
+//     the buffer (the adapter's part, not timed), then the idle turn of the window and of
+//     the packet-buffer view and the redraw of what changed are timed in thread CPU time,
+//     with automatic scrolling on. The statistics fed at idle time (another engine's
+//     work) are timed apart, so that the list's own figure is list append plus visible-row
+//     update. Each rate runs several rounds; the medians are given;
 //   - one screen of rows redrawn with 1,000,000 packets in the buffer;
 //   - scrolling the list by one row at 100,000 rows (the pixels already drawn move and
 //     the one new row is drawn);
 //   - with "open FILE": opening a packet file as a document (time and peak memory).
 #include <sys/resource.h>
+#include <time.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/CPrefsFile.h"
@@ -26,6 +32,7 @@
 #include "packets/files/CSkelvarFileBuffer.h"
 #include "packets/handlers/CCapturePacketHandler.h"
 #include "platform/files/Files.h"
+#include "platform/powerplant/URegistrar.h"
 #include "platform/resources/Resources.h"
 #include "windows/CCaptureWindow.h"
 #include "windows/CPacketBufferView.h"
@@ -37,6 +44,38 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+// CPU time of the calling thread: what the main thread spends, whatever else runs.
+double ThreadSeconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const size_t n = values.size();
+  return n == 0 ? 0 : n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// The packet-buffer view with its statistics work timed: the same view, registered in
+// place of the application's.
+double gStatisticsSeconds = 0;
+
+class TimedBufferView : public CPacketBufferView {
+ public:
+  using CPacketBufferView::CPacketBufferView;
+  void ProcessPackets(long inTickBudget) override {
+    const double start = ThreadSeconds();
+    CPacketBufferView::ProcessPackets(inTickBudget);
+    gStatisticsSeconds += ThreadSeconds() - start;
+  }
+  void UpdateSummaryStats() override {
+    const double start = ThreadSeconds();
+    CPacketBufferView::UpdateSummaryStats();
+    gStatisticsSeconds += ThreadSeconds() - start;
+  }
+};
 
 long PeakRSSKilobytes() {
   rusage usage{};
@@ -82,6 +121,7 @@ class Bench {
       std::exit(1);
     }
     RegisterClasses();
+    URegistrar::RegisterType<TimedBufferView>(CPacketBufferView::class_ID);
     UTierkeyUtils::InitTierkeyUtils(nullptr);
     mPrefs = std::make_unique<Store>();
     mPrefs->SetValueByKey("ask buffer options on new", false);
@@ -121,36 +161,53 @@ class Bench {
       ++mNext;
     }
   }
-  // One idle turn: the view's work and the redraw of what changed.
+  // One idle turn: the window's and the view's work and the redraw of what changed.
   void Turn() {
     EventRecord event{};
-    const auto start = Clock::now();
-    mWindow->GetPacketBufferView()->SpendTime(event);
     mWindow->SpendTime(event);
-    const auto drawn = Clock::now();
+    mWindow->GetPacketBufferView()->SpendTime(event);
     mWindow->UpdatePort();
-    mIdle += drawn - start;
-    mDraw += Clock::now() - drawn;
   }
 
   void PerPacket(UInt32 rate) {
-    OpenWindow(256 << 20);
     const UInt32 perTurn = rate / 60;
+    const int rounds = 5;
     const int turns = 120;
-    Clock::duration spent{};
-    for (int t = 0; t < turns; ++t) {
-      Write(perTurn);
-      const auto start = Clock::now();
-      Turn();
-      spent += Clock::now() - start;
+    std::vector<double> total, statistics, list, draw, turn;
+    for (int round = 0; round < rounds; ++round) {
+      OpenWindow(256 << 20);
+      mWindow->UpdatePort();
+      double spent = 0;
+      double drawn = 0;
+      gStatisticsSeconds = 0;
+      const auto begin = Clock::now();
+      for (int t = 0; t < turns; ++t) {
+        std::this_thread::sleep_until(begin + std::chrono::microseconds(1000000 * t / 60));
+        Write(perTurn);
+        EventRecord event{};
+        const double start = ThreadSeconds();
+        mWindow->SpendTime(event);
+        mWindow->GetPacketBufferView()->SpendTime(event);
+        const double idle = ThreadSeconds();
+        mWindow->UpdatePort();
+        const double end = ThreadSeconds();
+        spent += end - start;
+        drawn += end - idle;
+      }
+      const double packets = double(perTurn) * turns;
+      total.push_back(spent / packets * 1e6);
+      statistics.push_back(gStatisticsSeconds / packets * 1e6);
+      list.push_back((spent - gStatisticsSeconds) / packets * 1e6);
+      draw.push_back(drawn / packets * 1e6);
+      turn.push_back(spent / turns * 1e3);
+      CloseWindow();
     }
-    const double perPacket = Seconds(spent) / (double(perTurn) * turns) * 1e6;
-    std::printf("%6u packets/s: %u packets per idle turn, %.3f us of main-thread work per packet "
-                "(%.3f us idle work: list append and statistics; %.3f us redraw), %.2f ms per turn\n",
-                rate, perTurn, perPacket, Seconds(mIdle) / (double(perTurn) * turns) * 1e6,
-                Seconds(mDraw) / (double(perTurn) * turns) * 1e6, Seconds(spent) / turns * 1e3);
-    mIdle = mDraw = Clock::duration{};
-    CloseWindow();
+    std::printf("%6u packets/s: %u packets per idle turn; per packet, thread CPU, median of %d rounds: "
+                "list append and visible-row update %.3f us (%.3f..%.3f; redraw %.3f), statistics %.3f us, "
+                "all %.3f us; %.3f ms per turn\n",
+                rate, perTurn, rounds, Median(list), *std::min_element(list.begin(), list.end()),
+                *std::max_element(list.begin(), list.end()), Median(draw), Median(statistics), Median(total),
+                Median(turn));
   }
 
   void OneScreenAtAMillion() {
@@ -235,8 +292,6 @@ class Bench {
   std::unique_ptr<CCapturePacketHandler> mHandler;
   CCaptureWindow* mWindow = nullptr;
   UInt32 mNext = 0;
-  Clock::duration mIdle{};
-  Clock::duration mDraw{};
 };
 
 }  // namespace
@@ -245,6 +300,11 @@ int main(int argc, char** argv) {
   Bench bench;
   if (argc == 3 && std::string(argv[1]) == "open") {
     bench.Open(argv[2]);
+    return 0;
+  }
+  // "rate N": the per-packet figures at N packets per second alone.
+  if (argc == 3 && std::string(argv[1]) == "rate") {
+    bench.PerPacket(UInt32(std::strtoul(argv[2], nullptr, 10)));
     return 0;
   }
   // One part alone: "rate", "screen" or "scroll".

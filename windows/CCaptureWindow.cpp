@@ -258,7 +258,7 @@ void CCaptureWindow::DoClearAllPackets() {
   if (mBuffer != nullptr) mBuffer->ResetBuffer(true);
   mPacketBufferView->GetMessageLog()->ClearAll();
   mHasShownData = false;
-  mLastPacketsSeen = 0;
+  mPacketsSeenFigure.Shown(0);
   ClearDisplay();
 }
 
@@ -321,8 +321,7 @@ void CCaptureWindow::SpendTime(const EventRecord&) {
     }
   }
   const UInt64 seen = mBuffer->GetPacketsSeen();
-  if (seen != mLastPacketsSeen) {
-    mLastPacketsSeen = seen;
+  if (mPacketsSeenFigure.Due(seen, now)) {
     UKitchenSink::SetDescriptorForPaneID(*this, kPacketsSeenCaption, std::to_string(seen));
   }
   if (IsCapturing() && mBuffer->IsBufferFull()) HandleFullBuffer();

@@ -12,6 +12,7 @@
 #include "platform/powerplant/LListener.h"
 #include "platform/powerplant/LPeriodical.h"
 #include "platform/ppgui/LWindow.h"
+#include "windows/CPacketBufferView.h"
 
 class CCaptureFilterChecklist;
 class CHandlePacketBuffer;
@@ -142,7 +143,7 @@ class CCaptureWindow : public LWindow,
   CPacketBuffer* mBuffer = nullptr;
   CPacketHandler* mHandler = nullptr;
   IQuibSetup* mQuibSetup = nullptr;
-  UInt64 mLastPacketsSeen = 0;
+  CPacketBufferView::PacedFigure mPacketsSeenFigure;
   SInt16 mExpandedHeight = 0;
   UInt32 mNextGaugeTick = 0;
   UInt32 mLastPacketCount = 0;

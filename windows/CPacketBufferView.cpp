@@ -42,6 +42,17 @@ constexpr UInt32 kSummaryPeriodTicks = 30;
 
 }  // namespace
 
+bool CPacketBufferView::PacedFigure::Due(UInt64 inValue, UInt32 inNow) {
+  const bool still = inValue == mLast;
+  mLast = inValue;
+  if (inValue == mShown) return false;
+  if (!still && mTimed && SInt32(inNow - mNextTick) < 0) return false;
+  mShown = inValue;
+  mNextTick = inNow + CPacketListView::kNewRowsPaintTicks;
+  mTimed = true;
+  return true;
+}
+
 CPacketBufferView::CPacketBufferView(LStream* inStream) : LView(inStream) {}
 
 CPacketBufferView::~CPacketBufferView() {
@@ -130,10 +141,11 @@ void CPacketBufferView::SpendTime(const EventRecord&) {
       mPacketListView->InsertPackets(newCount, mLastInsertedIndex);
       mLastInsertedIndex += newCount;
     }
-    if (newCount != 0 && mPacketCountPane != nullptr) mPacketCountPane->SetValue(mPacketBuffer->GetLastPacketNumber());
+    if (newCount != 0) mListedNumber = mPacketBuffer->GetLastPacketNumber();
   }
   mPacketListView->PaintNewRows();
   ProcessPackets(kIdleTickBudget);
+  ShowFigures();
   const UInt32 now = TickCount();
   if (SInt32(now - mNextSummaryTick) > 0) {
     mNextSummaryTick = now + kSummaryPeriodTicks;
@@ -159,8 +171,18 @@ void CPacketBufferView::ProcessPackets(long inTickBudget) {
     ++mProcessedCount;
   }
   if (lastStamp != 0) mStatContext->SetStopTime(lastStamp);
-  if (mProcessedCountPane != nullptr) {
-    mProcessedCountPane->SetValue(SInt32(UInt32(mPacketBuffer->GetRollover()) + mProcessedCount));
+}
+
+void CPacketBufferView::ShowFigures() {
+  // Each figure drawn is text shaped and drawn anew: at the pace of the rows, not of the
+  // idle turns.
+  const UInt32 now = TickCount();
+  if (mPacketCountPane != nullptr && mListedFigure.Due(UInt32(mListedNumber), now)) {
+    mPacketCountPane->SetValue(mListedNumber);
+  }
+  if (mProcessedCountPane != nullptr && mPacketBuffer != nullptr) {
+    const SInt32 processed = SInt32(UInt32(mPacketBuffer->GetRollover()) + mProcessedCount);
+    if (mProcessedFigure.Due(UInt32(processed), now)) mProcessedCountPane->SetValue(processed);
   }
 }
 
@@ -235,6 +257,10 @@ void CPacketBufferView::ListenToMessage(MessageT inMessage, void*) {
       ResetStatistics();
       mProcessedCount = 0;
       mLastInsertedIndex = -1;
+      // The window shows 0 in both.
+      mListedNumber = 0;
+      mListedFigure.Shown(0);
+      mProcessedFigure.Shown(0);
       RemoveAllRows();
       return;
     case msg_Wrap:

@@ -51,6 +51,23 @@ class CPacketBufferView : public LView, public LListener, public LPeriodical, pu
   static constexpr ResIDT kApplyPluginMenu = 155;
   static constexpr long kMaxDecodeWindows = 10;
 
+  // A figure shown in a caption: while it keeps changing it is shown at most every
+  // CPacketListView::kNewRowsPaintTicks, the pace new rows are painted at; a figure that
+  // has held still since the last turn is shown at once.
+  class PacedFigure {
+   public:
+    // True when the caption is to show the value now (it is then taken as shown).
+    bool Due(UInt64 inValue, UInt32 inNow);
+    // The caption was set to the value elsewhere.
+    void Shown(UInt64 inValue) { mShown = mLast = inValue; }
+
+   private:
+    UInt64 mShown = 0;
+    UInt64 mLast = 0;
+    UInt32 mNextTick = 0;
+    bool mTimed = false;
+  };
+
   explicit CPacketBufferView(LStream* inStream);
   ~CPacketBufferView() override;
 
@@ -65,7 +82,7 @@ class CPacketBufferView : public LView, public LListener, public LPeriodical, pu
   // Feeds pending list rows to the statistics; -1 means no time limit.
   virtual void ProcessPackets(long inTickBudget);
   void ProcessPacket(CPacket& inPacket);
-  void UpdateSummaryStats();
+  virtual void UpdateSummaryStats();
   virtual void SwitchToView(long inPanel);
 
   void ListenToMessage(MessageT inMessage, void* ioParam) override;
@@ -108,6 +125,7 @@ class CPacketBufferView : public LView, public LListener, public LPeriodical, pu
  private:
   void ResetStatistics();
   void RemoveAllRows();
+  void ShowFigures();
 
   CPacketBuffer* mPacketBuffer = nullptr;
   IQuibSetup* mQuibSetup = nullptr;
@@ -124,5 +142,8 @@ class CPacketBufferView : public LView, public LListener, public LPeriodical, pu
   UInt32 mProcessedCount = 0;
   SInt32 mLastInsertedIndex = -1;
   UInt32 mNextSummaryTick = 0;
+  SInt32 mListedNumber = 0;
+  PacedFigure mListedFigure;
+  PacedFigure mProcessedFigure;
   bool mCapturing = false;
 };

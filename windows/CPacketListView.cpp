@@ -223,7 +223,9 @@ void CPacketListView::InsertPackets(long inCount, long inLastIndex) {
   const bool wasEmpty = GetCount() == 0;
   const SInt32 firstRow = GetCount() + 1;
   const SInt32 first = SInt32(inLastIndex + 1);
+  mAppending = true;
   InsertRows(SInt32(inCount), kLastRow, &first, sizeof(first), false);
+  mAppending = false;
   auto* items = static_cast<SInt32*>(mRowStorage->GetItemPtr(firstRow));
   for (long i = 0; i < inCount; ++i) items[i] = SInt32(inLastIndex + 1 + i);
   if (mUnpaintedFrom == 0) mUnpaintedFrom = firstRow;
@@ -238,10 +240,45 @@ void CPacketListView::PaintNewRows() {
   const UInt32 now = TickCount();
   if (SInt32(now - mLastPaintTick) < SInt32(kNewRowsPaintTicks)) return;
   mLastPaintTick = now;
+  CatchUpImage();
   // Only rows that show need drawing; the rest is drawn when scrolled to.
+  const SInt32 firstNew = mUnpaintedFrom;
   if (mUnpaintedFrom <= GetCount()) RefreshCellRange(mUnpaintedFrom, GetCount());
   mUnpaintedFrom = 0;
   AutoScroll();
+  // When every row in view is new, the list draws itself at once, alone: drawn through
+  // the window's update, all that lies behind it would be drawn first in its place.
+  SPoint32 position{};
+  GetScrollPosition(position);
+  const SInt32 topRow = GetRowHeight() > 0 ? position.v / GetRowHeight() + 1 : 1;
+  if (firstNew <= topRow && IsVisible() && GetMacWindow() != nullptr) {
+    Draw(nullptr);
+    DontRefresh();
+  }
+}
+
+void CPacketListView::AdjustImageSize(bool inRefresh) {
+  // A new image size redraws the scroll bar: appended rows wait for their paint.
+  if (mAppending) {
+    mImageBehind = true;
+    return;
+  }
+  mImageBehind = false;
+  CTableView::AdjustImageSize(inRefresh);
+}
+
+void CPacketListView::CatchUpImage() {
+  if (mImageBehind) AdjustImageSize(false);
+}
+
+void CPacketListView::ScrollCellIntoFrame(SInt32 inRow) {
+  CatchUpImage();
+  CTableView::ScrollCellIntoFrame(inRow);
+}
+
+bool CPacketListView::DoNavigationKey(const EventRecord& inKeyEvent) {
+  CatchUpImage();
+  return CTableView::DoNavigationKey(inKeyEvent);
 }
 
 void CPacketListView::AutoScroll() {
@@ -580,6 +617,7 @@ void CPacketListView::ResizeFrameBy(SInt16 inWidthDelta, SInt16 inHeightDelta, B
 }
 
 void CPacketListView::ClickSelf(const SMouseDownEvent& inMouseDown) {
+  CatchUpImage();
   if (IsTarget()) {
     if (mResumeAutoScrollSeconds == -1) {
       mAutoScroll = false;

@@ -79,7 +79,9 @@ class CPacketListView : public CTableView, public LListener {
   SPacketListViewOptions& Options() { return mOptions; }
 
   // Appends count rows for the buffer indexes after lastIndex. They are painted (and the
-  // list follows them when it scrolls automatically) at most every kNewRowsPaintTicks.
+  // list follows them when it scrolls automatically) at most every kNewRowsPaintTicks;
+  // the image (and so the scroll bar) grows to hold them then, or as soon as something
+  // needs the rows' places.
   virtual void InsertPackets(long inCount, long inLastIndex);
   // Paints the rows appended since the last paint once their time has come; called at
   // every idle turn.
@@ -117,6 +119,8 @@ class CPacketListView : public CTableView, public LListener {
                          Str255 outName) override;
   Boolean ObeyCommand(CommandT inCommand, void* ioParam) override;
   void ResizeFrameBy(SInt16 inWidthDelta, SInt16 inHeightDelta, Boolean inRefresh) override;
+  void AdjustImageSize(bool inRefresh) override;
+  void ScrollCellIntoFrame(SInt32 inRow) override;
 
   // Sets the changed flag and redraws.
   void OptionsChanged();
@@ -166,6 +170,7 @@ class CPacketListView : public CTableView, public LListener {
 
  protected:
   void ClickSelf(const SMouseDownEvent& inMouseDown) override;
+  bool DoNavigationKey(const EventRecord& inKeyEvent) override;
   void ShowSelf() override;
   void DontBeTarget() override;
 
@@ -178,6 +183,8 @@ class CPacketListView : public CTableView, public LListener {
   UInt32 NameColour(const CMediaSpec& inSpec) const;
   void ReadResumeTime();
   void AutoScroll();
+  // Grows the image to the rows appended since it last did.
+  void CatchUpImage();
   // Removes the runs of rows whose selection equals inSelected, hiding their packets.
   void HideRuns(bool inSelected);
 
@@ -195,6 +202,8 @@ class CPacketListView : public CTableView, public LListener {
   UInt32 mAutoScrollSuspendedUntil = 0;
   SInt32 mUnpaintedFrom = 0;  // the first appended row not painted yet; 0 for none
   UInt32 mLastPaintTick = 0;
+  bool mAppending = false;     // rows being appended: the image waits for the paint
+  bool mImageBehind = false;   // the image does not hold every row yet
   LBroadcaster* mPrefs = nullptr;
   LBroadcaster* mNames = nullptr;
 };

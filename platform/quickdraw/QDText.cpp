@@ -122,10 +122,15 @@ void DrawTextAt(CGrafPtr port, const std::u16string& text, int h, int v) {
   Region area = Region(maskRect).Intersect(drawable);
   if (boxed) area = area.Intersect(Region(box));
   const std::uint32_t grey = Lerp(fore, back, 128);
+  const bool hilite = IsHiliteMode(mode);
+  // Most of a text's box is not covered; in these modes an uncovered pixel stays as it is.
+  const bool skipUncovered = mode != notSrcXor && mode != notSrcBic && mode != notSrcOr;
   for (const IntRect& r : area.Rects()) {
     for (int y = r.top; y < r.bottom; ++y) {
+      const std::uint8_t* coverage = &mask.alpha[std::size_t(y - maskRect.top) * std::size_t(mask.width)];
       for (int x = r.left; x < r.right; ++x) {
-        const int a = mask.At(x - maskRect.left, y - maskRect.top);
+        const int a = coverage[x - maskRect.left];
+        if (a == 0 && skipUncovered) continue;
         std::uint32_t* p = &bits[std::size_t(y) * std::size_t(stride) + std::size_t(x)];
         std::uint32_t out = *p;
         switch (mode) {
@@ -138,7 +143,7 @@ void DrawTextAt(CGrafPtr port, const std::u16string& text, int h, int v) {
           case notSrcOr: out = Lerp(*p, fore, 255 - a); break;
           case grayishTextOr: out = Lerp(*p, grey, a); break;
           default:
-            if (IsHiliteMode(mode)) out = a >= 128 ? HiliteSwap(*p, back, hl) : *p;
+            if (hilite) out = a >= 128 ? HiliteSwap(*p, back, hl) : *p;
             else out = Lerp(*p, fore, a);
             break;
         }
@@ -234,21 +239,27 @@ SInt16 TruncText(SInt16 width, Ptr textPtr, SInt16* length, TruncCode truncWhere
   constexpr char kEllipsis = char(0xC9);
   const std::string original(textPtr, std::size_t(n));
   auto widthOf = [](const std::string& s) { return int(TextWidth(s.data(), 0, SInt16(s.size()))); };
-  std::string best;
-  bool found = false;
-  for (int keep = n - 1; keep >= 0 && !found; --keep) {
-    std::string candidate;
+  auto candidate = [&](int keep) {
     if ((truncWhere & truncMiddle) != 0) {
       const int head = (keep + 1) / 2, tail = keep - head;
-      candidate = original.substr(0, std::size_t(head)) + kEllipsis + original.substr(std::size_t(n - tail));
-    } else {
-      candidate = original.substr(0, std::size_t(keep)) + kEllipsis;
+      return original.substr(0, std::size_t(head)) + kEllipsis + original.substr(std::size_t(n - tail));
     }
-    if (widthOf(candidate) <= width) {
-      best = candidate;
-      found = true;
+    return original.substr(0, std::size_t(keep)) + kEllipsis;
+  };
+  // The most characters kept that fit: widths grow with the characters kept, so a
+  // bisection finds it with a few measurements (each new text is shaped anew).
+  int fits = -1;
+  int lo = 0, hi = n - 1;
+  while (lo <= hi) {
+    const int mid = lo + (hi - lo) / 2;
+    if (widthOf(candidate(mid)) <= width) {
+      fits = mid;
+      lo = mid + 1;
+    } else {
+      hi = mid - 1;
     }
   }
+  const std::string best = fits >= 0 ? candidate(fits) : std::string();
   std::memcpy(textPtr, best.data(), best.size());
   *length = SInt16(best.size());
   return Truncated;

@@ -4,10 +4,12 @@
 // document that shows a saved buffer again.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "filters/CFilterManager.h"
@@ -19,8 +21,11 @@
 #include "platform/hitoolbox/MacWindows.h"
 #include "packets/files/CSkelvarFileBuffer.h"
 #include "platform/files/Files.h"
+#include "platform/toolbox/Timing.h"
 #include "platform/hitoolbox/NavigationTesting.h"
 #include "platform/ppgui/LMultiPanelView.h"
+#include "platform/ppgui/LScrollBar.h"
+#include "platform/ppgui/LScrollerView.h"
 #include "platform/ppgui/LWindow.h"
 #include "stats/CStatContext.h"
 #include "statviews/CConversationStatList.h"
@@ -150,6 +155,85 @@ TEST_F(CaptureWindowTest, TheLogPanelShowsTheWindowsOwnMessages) {
   EXPECT_EQ(first->GetString(FOUR_CHAR_CODE("mess")), "plug-in saw a reset");
   View().GetMessageLog()->ClearAll();
   EXPECT_EQ(log->GetCount(), 0);
+}
+
+TEST_F(CaptureWindowTest, ABurstsCountersAndScrollRangeAreRightOnceItsRowsArePainted) {
+  OpenWindow();
+  window->Show();
+  List().SetAutoScroll(true);
+  auto* scroller = dynamic_cast<LScrollerView*>(List().GetSuperView());
+  ASSERT_NE(scroller, nullptr);
+  ASSERT_NE(scroller->GetVScrollbar(), nullptr);
+  auto shown = [&](PaneIDT pane) { return UKitchenSink::GetDescriptorForPaneID(*window, pane); };
+  auto imageRows = [&] {
+    SDimension32 image{};
+    List().GetImageSize(image);
+    return image.height / List().GetRowHeight();
+  };
+  auto barMaximum = [&](SInt32 rows) {
+    SDimension16 frame{};
+    List().GetFrameSize(frame);
+    SPoint32 unit{};
+    List().GetScrollUnit(unit);
+    return std::max<SInt32>(0, (rows * List().GetRowHeight() - frame.height + unit.v - 1) / unit.v);
+  };
+  auto settle = [&] {
+    // Statistics catch up, then the list is painted once its time has come.
+    for (int turn = 0; turn < 200 && View().GetProcessedCount() < UInt32(List().GetCount()); ++turn) Idle();
+    const UInt32 wait = TickCount() + CPacketListView::kNewRowsPaintTicks + 1;
+    while (SInt32(TickCount() - wait) < 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    Idle();
+    window->UpdatePort();
+  };
+  window->ObeyCommand(CCaptureWindow::cmd_StartStop, nullptr);
+  Receive(300);
+  settle();
+  ASSERT_EQ(List().GetCount(), 300);
+  EXPECT_EQ(shown(10), "300");
+  EXPECT_EQ(imageRows(), 300);
+
+  // A burst is painted at once after a quiet spell; another right after it is there as
+  // rows at once, while the figures and the image follow at the pace of the paint, or at
+  // once when nothing more comes.
+  Receive(500);
+  Idle();
+  EXPECT_EQ(imageRows(), 800);
+  const UInt32 start = TickCount();
+  Receive(200);
+  Idle();
+  EXPECT_EQ(List().GetCount(), 1000);
+  if (TickCount() - start < CPacketListView::kNewRowsPaintTicks) {
+    EXPECT_EQ(imageRows(), 800) << "the image grew before the rows were painted";
+  }
+  Idle();
+  if (View().GetProcessedCount() == 1000u) {
+    EXPECT_EQ(shown(10), "1000") << "the figure held still for a turn";
+    EXPECT_EQ(shown(CCaptureWindow::kPacketsSeenCaption), "1000");
+  }
+  settle();
+  EXPECT_EQ(shown(10), "1000");
+  EXPECT_EQ(shown(11), "1000");
+  EXPECT_EQ(shown(CCaptureWindow::kPacketsSeenCaption), "1000");
+  EXPECT_EQ(imageRows(), 1000);
+  EXPECT_EQ(scroller->GetVScrollbar()->GetMaxValue(), barMaximum(1000));
+  SPoint32 position{};
+  List().GetScrollPosition(position);
+  SDimension16 frame{};
+  List().GetFrameSize(frame);
+  EXPECT_GE(position.v + frame.height, 1000 * List().GetRowHeight()) << "the list follows the end";
+  window->ObeyCommand(CCaptureWindow::cmd_StartStop, nullptr);
+
+  // Clearing shows zeros; the next packets are counted from there.
+  window->ObeyCommand(CCaptureWindow::cmd_ClearPackets, nullptr);
+  EXPECT_EQ(shown(10), "0");
+  EXPECT_EQ(imageRows(), 0);
+  window->ObeyCommand(CCaptureWindow::cmd_StartStop, nullptr);
+  Receive(300);
+  settle();
+  EXPECT_EQ(shown(10), "300");
+  EXPECT_EQ(shown(11), "300");
+  EXPECT_EQ(shown(CCaptureWindow::kPacketsSeenCaption), "300");
+  window->ObeyCommand(CCaptureWindow::cmd_StartStop, nullptr);
 }
 
 TEST_F(CaptureWindowTest, AFullBufferStopsTheCaptureOnceWithoutContinuousCapture) {
