@@ -802,6 +802,10 @@ constexpr Family kFamilies[] = {
     {TierkeyID::kDECnet, false, DECnetAddress, NoValue},
     {TierkeyID::kLAT, false, LATAddress, NoValue},
 };
+// The Tierkey IDs of the tunnels and what they carry.
+constexpr UInt16 kFirstTunnel = 11000;
+constexpr UInt16 kLastTunnel = 59999;
+
 constexpr UInt8 kFamilyCount = UInt8(sizeof kFamilies / sizeof kFamilies[0]);
 static_assert(kFamilyCount < 0xFE, "family indexes are kept in a byte");
 
@@ -827,6 +831,23 @@ UInt8 CPacket::FamilyIndex() const {
 }
 
 bool CPacket::CalcFamilyValue(bool port, bool source, CMediaSpec& outSpec) const {
+  // A tunnel's addresses and ports are those of the innermost IP header classification
+  // followed into; the outer family's otherwise (an ARP or an unknown type inside).
+  const UInt16 id = m_pQuibPacket != nullptr ? UInt16(m_pQuibPacket->fTierkey) : UInt16(0);
+  if (id >= kFirstTunnel && id <= kLastTunnel && m_pPacketData != nullptr) {
+    const UInt16 length = GetActualLength();
+    UInt16 at = 0;
+    if (UTierkeyUtils::GetTunnelledNetwork(mMediaType, m_PhysMedium, m_pPacketData, length, at)) {
+      Layers inner{};
+      inner.net = m_pPacketData + at;
+      inner.netLength = UInt16(length - at);
+      switch (inner.net[0] >> 4) {
+        case 4: return (port ? IPv4Port : IPv4Address)(inner, source, outSpec);
+        case 6: return (port ? IPv6Port : IPv6Address)(inner, source, outSpec);
+        default: return false;
+      }
+    }
+  }
   const UInt8 index = FamilyIndex();
   if (index == kFamilyNone) {
     return false;

@@ -88,8 +88,29 @@ struct OffsetShift {
   UInt16 by = 0;
 };
 
+// A node's first match byte names what it finds once it matches: the end of a GRE,
+// Geneve or ERSPAN header, which becomes the base of the relative offsets below it, or the
+// start of a tunnelled network header. Bytes 1 and 2 give the header's offset as a term
+// does.
+enum : UInt8 { kOpNone = 0, kOpGRE = 1, kOpGeneve = 2, kOpERSPAN = 3, kOpNetwork = 4 };
+// Beyond any frame: relative tests fail while no header end is known.
+constexpr UInt32 kNoBase = 0x10000;
+// In a term's first byte: the offset counts from the base.
+constexpr UInt8 kRelative = 0x10;
+
+UInt32 TermOffset(const UInt8* term, OffsetShift shift, UInt32 base) {
+  UInt32 offset = (UInt32(term[0] & 0xE0) << 3) | term[1];
+  if ((term[0] & kRelative) != 0) {
+    return base + offset;
+  }
+  if (offset >= shift.from) {
+    offset += shift.by;
+  }
+  return offset;
+}
+
 bool NodeMatches(const TierkeyTreeNode* node, const UInt8* data, UInt16 length,
-                 OffsetShift shift) {
+                 OffsetShift shift, UInt32 base) {
   const UInt8* m = node->fMatch;
   const UInt32 size = node->fMatchLength;
   if (m == nullptr || size < 4 || m[3] == 0) {
@@ -112,10 +133,7 @@ bool NodeMatches(const TierkeyTreeNode* node, const UInt8* data, UInt16 length,
     bool holds = true;
     for (const UInt8* term = t + 4 * UInt32(terms); term != t && holds;) {
       term -= 4;
-      UInt32 offset = (UInt32(term[0] & 0xE0) << 3) | term[1];
-      if (offset >= shift.from) {
-        offset += shift.by;
-      }
+      const UInt32 offset = TermOffset(term, shift, base);
       holds = offset < length && (data[offset] & term[2]) == term[3];
     }
     if (holds) {
@@ -123,6 +141,62 @@ bool NodeMatches(const TierkeyTreeNode* node, const UInt8* data, UInt16 length,
     }
   }
   return false;
+}
+
+// The length of a GRE header of version 0: 4 bytes and 4 for each of the checksum (with
+// the routing offset), key and sequence number; 0 when a routing field follows or the
+// flags lie beyond the frame.
+UInt32 GreLength(const UInt8* data, UInt32 length, UInt32 at) {
+  if (at + 4 > length || (data[at] & 0x40) != 0) {
+    return 0;
+  }
+  const UInt8 flags = data[at];
+  return 4 + ((flags & 0x80) != 0 ? 4 : 0) + ((flags & 0x20) != 0 ? 4 : 0) +
+         ((flags & 0x10) != 0 ? 4 : 0);
+}
+
+// Where the frame an ERSPAN session mirrors starts, the GRE header at at: right after a
+// bare GRE header (type I), after the 8-byte header (type II, with a sequence number) or
+// the 12-byte header and its optional 8-byte platform subheader (type III).
+UInt32 ErspanPayload(const UInt8* data, UInt32 length, UInt32 at) {
+  const UInt32 gre = GreLength(data, length, at);
+  if (gre == 0) {
+    return kNoBase;
+  }
+  const UInt32 header = at + gre;
+  const UInt16 type = BigEndian::Load16(data + at + 2);
+  if (type == 0x88BE) {
+    if ((data[at] & 0x10) == 0) {
+      return header;
+    }
+    return header < length && (data[header] >> 4) == 1 ? header + 8 : kNoBase;
+  }
+  if (type == 0x22EB && header + 12 <= length && (data[header] >> 4) == 2) {
+    return header + 12 + ((data[header + 11] & 0x01) != 0 ? 8 : 0);
+  }
+  return kNoBase;
+}
+
+// Runs a matched node's operation: the new base, or in *network the start of a tunnelled
+// network header.
+UInt32 RunOperation(const UInt8* m, const UInt8* data, UInt32 length, OffsetShift shift,
+                    UInt32 base, UInt32* network) {
+  const UInt32 at = TermOffset(m + 1, shift, base);
+  switch (m[0]) {
+    case kOpGRE: {
+      const UInt32 n = GreLength(data, length, at);
+      return n != 0 ? at + n : kNoBase;
+    }
+    case kOpGeneve:
+      return at < length ? at + 8 + 4 * UInt32(data[at] & 0x3F) : kNoBase;
+    case kOpERSPAN:
+      return ErspanPayload(data, length, at);
+    case kOpNetwork:
+      if (network != nullptr) *network = at;
+      return base;
+    default:
+      return base;
+  }
 }
 
 }  // namespace
@@ -185,6 +259,9 @@ bool UTierkeyUtils::InitTierkeys(const UInt8* data, UInt32 size) {
   std::fill(sEntryOfID.get(), sEntryOfID.get() + 0x10000, kNoIndex);
   sMatchData.reset(new UInt8[size - 6]());
 
+  // How many records of each ID were loaded (0, 1 or more): a parent loaded once is linked
+  // to directly rather than searched for.
+  std::vector<UInt8> loaded(0x10000, 0);
   UInt32 pos = 6;
   UInt32 matchPos = 0;
   for (UInt16 i = 0; i < count; ++i) {
@@ -213,6 +290,14 @@ bool UTierkeyUtils::InitTierkeys(const UInt8* data, UInt32 size) {
     matchPos += matchLength;
     if (i == 0) {
       sTreeRootNode = &node;
+    } else if (loaded[parent] == 1) {
+      // The only node of that ID so far is the one a search from the root would find.
+      TierkeyTreeNode* under = &sNodes[sEntryOfID[parent]];
+      TierkeyTreeNode** link = &under->fChild;
+      while (*link != nullptr) {
+        link = &(*link)->fSibling;
+      }
+      *link = &node;
     } else {
       InsertTreeNode(&node, parent);
     }
@@ -232,6 +317,9 @@ bool UTierkeyUtils::InitTierkeys(const UInt8* data, UInt32 size) {
     *link = i;
     if (sEntryOfID[id] == kNoIndex) {
       sEntryOfID[id] = i;
+    }
+    if (loaded[id] < 2) {
+      ++loaded[id];
     }
     sCount = UInt16(i + 1);
     pos += 4 + bodyLength;
@@ -386,19 +474,21 @@ UInt16 UTierkeyUtils::SearchHash(UInt16 id) {
 
 // ---- classification ----
 
-UInt16 UTierkeyUtils::GetPacketTierkey(UInt8 mediaType, UInt8 physMedium, UInt8,
-                                       const UInt8* data, UInt16 length) {
+UInt16 UTierkeyUtils::Classify(UInt8 mediaType, UInt8 physMedium, const UInt8* data,
+                                UInt16 length, UInt32* outNetwork) {
   if (data == nullptr) {
     return 0;
   }
   const TierkeyTreeNode* node = nullptr;
   OffsetShift shift;
+  UInt32 skipped = 0;
   if (physMedium == 1) {
     if (length <= 4) {
       return 0;
     }
     data += 4;
     length = UInt16(length - 4);
+    skipped = 4;
     node = s80211Root;
     if (length >= 2 && (data[0] & 0x0C) == 0x08 && (data[1] & 3) == 3) {
       shift = {24, 6};
@@ -415,10 +505,12 @@ UInt16 UTierkeyUtils::GetPacketTierkey(UInt8 mediaType, UInt8 physMedium, UInt8,
   }
 
   UInt16 best = 0;
+  UInt32 base = kNoBase;
+  UInt32 network = kNoBase;
   while (node != nullptr) {
-    if (NodeMatches(node, data, length, shift)) {
-      if (node->fChild == nullptr) {
-        return node->fTierkey;
+    if (NodeMatches(node, data, length, shift, base)) {
+      if (node->fMatchLength >= 4 && node->fMatch[0] != kOpNone) {
+        base = RunOperation(node->fMatch, data, length, shift, base, &network);
       }
       best = node->fTierkey;
       node = node->fChild;
@@ -426,7 +518,26 @@ UInt16 UTierkeyUtils::GetPacketTierkey(UInt8 mediaType, UInt8 physMedium, UInt8,
       node = node->fSibling;
     }
   }
+  if (outNetwork != nullptr) {
+    *outNetwork = network < length ? network + skipped : kNoBase;
+  }
   return best;
+}
+
+UInt16 UTierkeyUtils::GetPacketTierkey(UInt8 mediaType, UInt8 physMedium, UInt8,
+                                       const UInt8* data, UInt16 length) {
+  return Classify(mediaType, physMedium, data, length, nullptr);
+}
+
+bool UTierkeyUtils::GetTunnelledNetwork(UInt8 mediaType, UInt8 physMedium, const UInt8* data,
+                                        UInt16 length, UInt16& outOffset) {
+  UInt32 network = kNoBase;
+  Classify(mediaType, physMedium, data, length, &network);
+  if (network >= length) {
+    return false;
+  }
+  outOffset = UInt16(network);
+  return true;
 }
 
 // ---- lookups ----

@@ -8,8 +8,8 @@
 #include "platform/toolbox/MacTypes.h"
 
 // One node of the protocol tree. The match data are the record's bytes from its offset 12
-// on: 3 bytes not interpreted, a group count, then the groups (3 bytes, a term count,
-// 4 bytes per term).
+// on: an operation and its 2-byte offset (0 0 0 for none), a group count, then the groups
+// (3 bytes, a term count, 4 bytes per term).
 struct TierkeyTreeNode {
   UInt16 fTierkey = 0;
   TierkeyTreeNode* fChild = nullptr;
@@ -39,6 +39,10 @@ class UTierkeyUtils {
                                  UInt16 length) {
     return GetPacketTierkey(mediaType, physMedium, 0, data, length);
   }
+  // The start of the innermost network header that classification followed into a
+  // tunnel (counted from data); false when the frame's path enters none.
+  static bool GetTunnelledNetwork(UInt8 mediaType, UInt8 physMedium, const UInt8* data,
+                                  UInt16 length, UInt16& outOffset);
 
   static bool GetParentID(UInt16 id, UInt16& outParent);
   static UInt16 GetParentID(UInt16 id);
@@ -104,6 +108,8 @@ class UTierkeyUtils {
   };
 
   static bool GetName(UInt16 id, int which, char* out);
+  static UInt16 Classify(UInt8 mediaType, UInt8 physMedium, const UInt8* data, UInt16 length,
+                         UInt32* outNetwork);
 
   static bool sInitialised;
   static UInt32 sVersion;
