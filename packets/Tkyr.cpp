@@ -1,6 +1,7 @@
 #include "packets/Tkyr.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdarg>
 #include <cstring>
 #include <vector>
@@ -23,6 +24,7 @@ TierkeyTreeNode* UTierkeyUtils::sTokenRingRoot = nullptr;
 TierkeyTreeNode* UTierkeyUtils::s80211Root = nullptr;
 
 bool UTierkeyUtils::sInitialised = false;
+UInt32 UTierkeyUtils::sGeneration = 0;
 UInt32 UTierkeyUtils::sVersion = 0;
 UInt16 UTierkeyUtils::sCount = 0;
 std::unique_ptr<UInt16[]> UTierkeyUtils::sIDs;
@@ -31,6 +33,7 @@ std::unique_ptr<UInt8[]> UTierkeyUtils::sMatchData;
 UInt16 UTierkeyUtils::sBuckets[UTierkeyUtils::kBucketCount];
 std::unique_ptr<UTierkeyUtils::HashEntry[]> UTierkeyUtils::sHash;
 std::unique_ptr<UInt16[]> UTierkeyUtils::sEntryOfID;
+std::unique_ptr<TierkeyChildIndex[]> UTierkeyUtils::sIndexes;
 
 std::unique_ptr<UInt8[]> UTierkeyUtils::sNameData;
 UInt32 UTierkeyUtils::sNameDataSize = 0;
@@ -201,6 +204,137 @@ UInt32 RunOperation(const UInt8* m, const UInt8* data, UInt32 length, OffsetShif
 
 }  // namespace
 
+// The children of one node, up to 64, with the values of the word at one of two offsets
+// that each can hold: a child all of whose groups test that word whole is a candidate only
+// when the frame's word has one of its values; the others are always candidates.
+struct TierkeyChildIndex {
+  UInt16 offsets[2] = {0, 0};
+  UInt8 count = 0;
+  const TierkeyTreeNode* children[64] = {};
+  UInt64 always = 0;
+  // (offset slot << 16 | value, children) sorted by the key.
+  std::vector<std::pair<UInt32, UInt64>> keys;
+};
+
+namespace {
+
+// The absolute offsets at which a group tests a whole big-endian word (a byte at o and at
+// o + 1, full masks), with the word's value.
+template <typename Visit>
+void ForEachWordTest(const UInt8* terms, UInt8 count, Visit visit) {
+  for (UInt8 a = 0; a < count; ++a) {
+    const UInt8* hi = terms + 4 * a;
+    if ((hi[0] & kRelative) != 0 || hi[2] != 0xFF) continue;
+    const UInt32 at = (UInt32(hi[0] & 0xE0) << 3) | hi[1];
+    for (UInt8 b = 0; b < count; ++b) {
+      const UInt8* lo = terms + 4 * b;
+      if ((lo[0] & kRelative) == 0 && lo[2] == 0xFF &&
+          ((UInt32(lo[0] & 0xE0) << 3) | lo[1]) == at + 1) {
+        visit(UInt16(at), UInt16((hi[3] << 8) | lo[3]));
+      }
+    }
+  }
+}
+
+// Calls visit(terms, count) for each group of a node's match data.
+template <typename Visit>
+bool ForEachGroup(const TierkeyTreeNode* node, Visit visit) {
+  const UInt8* m = node->fMatch;
+  if (m == nullptr || node->fMatchLength < 4 || m[3] == 0) return false;
+  UInt32 p = 4;
+  for (UInt8 g = 0; g < m[3]; ++g) {
+    visit(m + p + 4, m[p + 3]);
+    p += 4 + 4 * UInt32(m[p + 3]);
+  }
+  return true;
+}
+
+const TierkeyTreeNode* IndexedMatch(const TierkeyChildIndex& index, const UInt8* data,
+                                    UInt16 length, OffsetShift shift, UInt32 base) {
+  UInt64 candidates = index.always;
+  for (UInt32 slot = 0; slot < 2; ++slot) {
+    const UInt32 at = index.offsets[slot];
+    if (at + 1 >= length) continue;
+    const UInt32 key = (slot << 16) | (UInt32(data[at]) << 8) | data[at + 1];
+    const auto found = std::lower_bound(
+        index.keys.begin(), index.keys.end(), key,
+        [](const std::pair<UInt32, UInt64>& entry, UInt32 k) { return entry.first < k; });
+    if (found != index.keys.end() && found->first == key) candidates |= found->second;
+  }
+  while (candidates != 0) {
+    const TierkeyTreeNode* child = index.children[std::countr_zero(candidates)];
+    candidates &= candidates - 1;
+    if (NodeMatches(child, data, length, shift, base)) return child;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+void UTierkeyUtils::BuildChildIndexes() {
+  sIndexes.reset(new TierkeyChildIndex[sCount]);
+  for (UInt16 i = 0; i < sCount; ++i) {
+    TierkeyTreeNode& parent = sNodes[i];
+    TierkeyChildIndex& index = sIndexes[i];
+    UInt32 count = 0;
+    for (const TierkeyTreeNode* c = parent.fChild; c != nullptr; c = c->fSibling) ++count;
+    if (count < 8 || count > 64) continue;
+    // The two offsets whole words are tested at most often.
+    std::vector<std::pair<UInt32, UInt16>> uses;  // (groups, offset)
+    for (const TierkeyTreeNode* c = parent.fChild; c != nullptr; c = c->fSibling) {
+      ForEachGroup(c, [&](const UInt8* terms, UInt8 n) {
+        ForEachWordTest(terms, n, [&](UInt16 at, UInt16) {
+          auto it = std::find_if(uses.begin(), uses.end(), [&](auto& u) { return u.second == at; });
+          if (it == uses.end()) uses.push_back({1, at}); else ++it->first;
+        });
+      });
+    }
+    if (uses.empty()) continue;
+    std::stable_sort(uses.begin(), uses.end(), [](auto& a, auto& b) { return a.first > b.first; });
+    index.offsets[0] = uses[0].second;
+    index.offsets[1] = uses.size() > 1 ? uses[1].second : uses[0].second;
+    UInt32 keyed = 0;
+    std::vector<std::pair<UInt32, UInt64>> keys;
+    for (const TierkeyTreeNode* c = parent.fChild; c != nullptr; c = c->fSibling) {
+      const UInt64 bit = UInt64(1) << index.count;
+      index.children[index.count++] = c;
+      std::vector<UInt32> own;
+      bool every = true;
+      const bool any = ForEachGroup(c, [&](const UInt8* terms, UInt8 n) {
+        bool found = false;
+        ForEachWordTest(terms, n, [&](UInt16 at, UInt16 value) {
+          for (UInt32 slot = 0; slot < 2 && !found; ++slot) {
+            if (at == index.offsets[slot]) {
+              own.push_back((slot << 16) | value);
+              found = true;
+            }
+          }
+        });
+        every = every && found;
+      });
+      if (!any || !every) {
+        index.always |= bit;
+        continue;
+      }
+      ++keyed;
+      for (UInt32 key : own) keys.push_back({key, bit});
+    }
+    if (keyed < 4) {
+      index = TierkeyChildIndex{};
+      continue;
+    }
+    std::sort(keys.begin(), keys.end());
+    for (const auto& k : keys) {
+      if (!index.keys.empty() && index.keys.back().first == k.first) {
+        index.keys.back().second |= k.second;
+      } else {
+        index.keys.push_back(k);
+      }
+    }
+    parent.fIndex = &index;
+  }
+}
+
 // ---- loading ----
 
 bool UTierkeyUtils::InitTierkeyUtils(void*) {
@@ -219,11 +353,13 @@ bool UTierkeyUtils::InitTierkeyUtils(void*) {
 }
 
 void UTierkeyUtils::CleanupTierkeyUtils() {
+  ++sGeneration;
   sIDs.reset();
   sNodes.reset();
   sMatchData.reset();
   sHash.reset();
   sEntryOfID.reset();
+  sIndexes.reset();
   sNameData.reset();
   sNameIDs.reset();
   sNamePositions.reset();
@@ -244,6 +380,7 @@ void UTierkeyUtils::CleanupTierkeyUtils() {
 }
 
 bool UTierkeyUtils::InitTierkeys(const UInt8* data, UInt32 size) {
+  ++sGeneration;
   std::fill(std::begin(sBuckets), std::end(sBuckets), kNoIndex);
   sCount = 0;
   sTreeRootNode = sEType2Root = sIEEE8023Root = nullptr;
@@ -344,6 +481,7 @@ bool UTierkeyUtils::InitTierkeys(const UInt8* data, UInt32 size) {
   sIEEE8023Root->fSibling = sEType2Root;
   sEType2Root->fSibling = nullptr;
   sTreeRootNode = sIEEE8023Root;
+  BuildChildIndexes();
   return true;
 }
 
@@ -507,16 +645,26 @@ UInt16 UTierkeyUtils::Classify(UInt8 mediaType, UInt8 physMedium, const UInt8* d
   UInt16 best = 0;
   UInt32 base = kNoBase;
   UInt32 network = kNoBase;
+  const TierkeyTreeNode* parent = nullptr;
   while (node != nullptr) {
-    if (NodeMatches(node, data, length, shift, base)) {
-      if (node->fMatchLength >= 4 && node->fMatch[0] != kOpNone) {
-        base = RunOperation(node->fMatch, data, length, shift, base, &network);
-      }
-      best = node->fTierkey;
-      node = node->fChild;
+    // The first of the level's nodes that matches, in table order.
+    const TierkeyTreeNode* hit = nullptr;
+    if (parent != nullptr && parent->fIndex != nullptr && shift.by == 0) {
+      hit = IndexedMatch(*parent->fIndex, data, length, shift, base);
     } else {
-      node = node->fSibling;
+      for (; node != nullptr && hit == nullptr; node = node->fSibling) {
+        if (NodeMatches(node, data, length, shift, base)) hit = node;
+      }
     }
+    if (hit == nullptr) {
+      break;
+    }
+    if (hit->fMatchLength >= 4 && hit->fMatch[0] != kOpNone) {
+      base = RunOperation(hit->fMatch, data, length, shift, base, &network);
+    }
+    best = hit->fTierkey;
+    parent = hit;
+    node = hit->fChild;
   }
   if (outNetwork != nullptr) {
     *outNetwork = network < length ? network + skipped : kNoBase;
