@@ -637,6 +637,17 @@ TEST(Packet, TruncatedFramesNeverReadPastTheStoredBytes) {
       EthernetII(0x6003, Bytes{0, 20, 0x0B}, {0xAA, 0, 4, 0, 7, 8}, {0xAA, 0, 4, 0, 5, 4}),
       SnapFrame(0x080007, 0x809B, LongDdp(2, 100, 7, 2, 200, 9, 253)),
       Ieee8023(Llc(0xE0, 0xE0) + Ipx(4, 0x0452, 0x0453)),
+      // Tunnels: the inner header is found and read within the bytes too.
+      EthernetII(0x0800, IPv4(17, Udp(1, 4789, Bytes{0x08, 0, 0, 0, 0, 0, 1, 0} + kDst + kSrc +
+                                                    U16(0x86DD) + IPv6(6, Tcp(1, 443))))),
+      EthernetII(0x86DD, IPv6(47, Bytes{0xB0, 0, 0x08, 0x00} + Bytes(12, 0) + IPv4(17, Udp(1, 2)))),
+      EthernetII(0x8100, U16(5) + U16(0x0800) +
+                             IPv4(17, Udp(1, 6081, Bytes{2, 0, 0x65, 0x58, 0, 0, 1, 0} +
+                                                       Bytes(8, 0) + kDst + kSrc + U16(0x0800) +
+                                                       IPv4(6, Tcp(1, 80))))),
+      EthernetII(0x0800, IPv4(47, Bytes{0x10, 0, 0x22, 0xEB, 0, 0, 0, 1} +
+                                      Bytes{0x20, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 1} + Bytes(8, 0) +
+                                      kDst + kSrc + U16(0x0800) + IPv4(1, Icmp(8)))),
   };
   for (const Bytes& full : frames) {
     for (UInt8 medium = 0; medium <= 1; ++medium) {
