@@ -561,6 +561,8 @@ void UTierkeyUtils::InsertTreeNode(TierkeyTreeNode* node, UInt16 parentID) {
     sTreeRootNode->fSibling = node;
     return;
   }
+  // A child linked after loading is one the parent's index does not know.
+  parent->fIndex = nullptr;
   if (parent->fChild == nullptr) {
     parent->fChild = node;
     return;
