@@ -1,8 +1,10 @@
 // Classification and address/port extraction over a mixed packet set built from frame
-// templates; reports packets per second.
+// templates; reports packets per second of the thread's CPU time (the best round), which a
+// busy machine disturbs less than the wall clock.
 //
-//   PacketClassifyBench [packets] [rounds]
-#include <chrono>
+//   PacketClassifyBench [packets] [rounds] [classify]
+// With "classify" only the classification loop runs (for instruction counts by phase).
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -72,6 +74,7 @@ PacketSet Build(std::size_t count) {
 int main(int argc, char** argv) {
   const std::size_t count = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 200000;
   const int rounds = argc > 2 ? std::atoi(argv[2]) : 5;
+  const bool classifyOnly = argc > 3 && std::strcmp(argv[3], "classify") == 0;
   if (OpenResFile(SKELVAR_BENCH_TABLES, 1) == -1 || !UTierkeyUtils::InitTierkeyUtils(nullptr)) {
     std::fprintf(stderr, "PacketClassifyBench: cannot load the tables from %s\n",
                  SKELVAR_BENCH_TABLES);
@@ -80,22 +83,27 @@ int main(int argc, char** argv) {
   PacketSet set = Build(count);
   std::printf("%zu packets from %zu templates, %d rounds\n", count, Templates().size(), rounds);
 
-  using Clock = std::chrono::steady_clock;
+  auto cpuSeconds = [] {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+  };
   double bestClassify = 0;
   double bestFull = 0;
   unsigned long checksum = 0;
   for (int round = 0; round < rounds; ++round) {
-    auto start = Clock::now();
+    double start = cpuSeconds();
     for (std::size_t at : set.offsets) {
       auto* record = reinterpret_cast<QuibPacket7*>(set.storage.data() + at);
       const UInt8* data = set.storage.data() + at + 16;
       record->fTierkey = UTierkeyUtils::GetPacketTierkey(0, 0, data, record->fSliceLength);
       CPacket::FixPacketFlags(0, 0, data, record->fSliceLength, record);
     }
-    double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    double seconds = cpuSeconds() - start;
     if (seconds > 0 && count / seconds > bestClassify) bestClassify = count / seconds;
 
-    start = Clock::now();
+    if (classifyOnly) continue;
+    start = cpuSeconds();
     CPacket packet;
     CMediaSpec spec;
     for (std::size_t at : set.offsets) {
@@ -112,7 +120,7 @@ int main(int argc, char** argv) {
       checksum += packet.GetSrcPort(spec) ? spec.fData[1] : 0;
       checksum += packet.GetDestPort(spec) ? spec.fData[1] : 0;
     }
-    seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    seconds = cpuSeconds() - start;
     if (seconds > 0 && count / seconds > bestFull) bestFull = count / seconds;
   }
   std::printf("classification:                       %12.0f packets/s %8.1f ns/packet\n", bestClassify,

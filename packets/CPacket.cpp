@@ -1,6 +1,7 @@
 #include "packets/CPacket.h"
 
 #include <array>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 
@@ -802,8 +803,12 @@ constexpr Family kFamilies[] = {
     {TierkeyID::kDECnet, false, DECnetAddress, NoValue},
     {TierkeyID::kLAT, false, LATAddress, NoValue},
 };
+// The Tierkey IDs of the tunnels and what they carry.
+constexpr UInt16 kFirstTunnel = 11000;
+constexpr UInt16 kLastTunnel = 59999;
+
 constexpr UInt8 kFamilyCount = UInt8(sizeof kFamilies / sizeof kFamilies[0]);
-static_assert(kFamilyCount < 0xFE, "family indexes are kept in a byte");
+static_assert(kFamilyCount < 0xFE, "family indexes + 1 are kept in a byte below 0xFF");
 
 constexpr std::array<UInt16, kFamilyCount> kFamilyIDs = [] {
   std::array<UInt16, kFamilyCount> ids{};
@@ -813,20 +818,63 @@ constexpr std::array<UInt16, kFamilyCount> kFamilyIDs = [] {
 
 }  // namespace
 
+namespace {
+
+// The family of each Tierkey ID, looked up once per loaded tables: 0 not yet, else the
+// family's index + 1, or kNoFamily. Packets are read on several threads: the slots are
+// atomic bytes, and any thread may fill one (all find the same value).
+constexpr UInt8 kNoFamily = 0xFF;
+std::atomic<UInt32> gFamilyGeneration{0};
+std::atomic<UInt8> gFamilyOf[0x10000];
+
+UInt8 FamilySlot(UInt16 id) {
+  const UInt32 generation = UTierkeyUtils::GetGeneration();
+  if (gFamilyGeneration.load(std::memory_order_acquire) != generation) {
+    for (std::atomic<UInt8>& slot : gFamilyOf) slot.store(0, std::memory_order_relaxed);
+    gFamilyGeneration.store(generation, std::memory_order_release);
+  }
+  UInt8 slot = gFamilyOf[id].load(std::memory_order_relaxed);
+  if (slot == 0) {
+    const SInt16 index = UTierkeyUtils::IsDescendentOfAnyArray(id, kFamilyIDs.data(), kFamilyCount);
+    slot = index >= 0 ? UInt8(index + 1) : kNoFamily;
+    gFamilyOf[id].store(slot, std::memory_order_relaxed);
+  }
+  return slot;
+}
+
+}  // namespace
+
 UInt8 CPacket::FamilyIndex() const {
   if (!IsComputed(kFamily)) {
     SetComputed(kFamily);
     mFamily = kFamilyNone;
     const UInt16 id = m_pQuibPacket != nullptr ? UInt16(m_pQuibPacket->fTierkey) : UInt16(0);
     if (id >= 10) {
-      const SInt16 index = UTierkeyUtils::IsDescendentOfAnyArray(id, kFamilyIDs.data(), kFamilyCount);
-      if (index >= 0) mFamily = UInt8(index);
+      const UInt8 slot = FamilySlot(id);
+      if (slot != kNoFamily) mFamily = UInt8(slot - 1);
     }
   }
   return mFamily;
 }
 
 bool CPacket::CalcFamilyValue(bool port, bool source, CMediaSpec& outSpec) const {
+  // A tunnel's addresses and ports are those of the innermost IP header classification
+  // followed into; the outer family's otherwise (an ARP or an unknown type inside).
+  const UInt16 id = m_pQuibPacket != nullptr ? UInt16(m_pQuibPacket->fTierkey) : UInt16(0);
+  if (id >= kFirstTunnel && id <= kLastTunnel && m_pPacketData != nullptr) {
+    const UInt16 length = GetActualLength();
+    UInt16 at = 0;
+    if (UTierkeyUtils::GetTunnelledNetwork(mMediaType, m_PhysMedium, m_pPacketData, length, at)) {
+      Layers inner{};
+      inner.net = m_pPacketData + at;
+      inner.netLength = UInt16(length - at);
+      switch (inner.net[0] >> 4) {
+        case 4: return (port ? IPv4Port : IPv4Address)(inner, source, outSpec);
+        case 6: return (port ? IPv6Port : IPv6Address)(inner, source, outSpec);
+        default: return false;
+      }
+    }
+  }
   const UInt8 index = FamilyIndex();
   if (index == kFamilyNone) {
     return false;

@@ -1,6 +1,7 @@
 #include "packets/Tkyr.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdarg>
 #include <cstring>
 #include <vector>
@@ -23,6 +24,7 @@ TierkeyTreeNode* UTierkeyUtils::sTokenRingRoot = nullptr;
 TierkeyTreeNode* UTierkeyUtils::s80211Root = nullptr;
 
 bool UTierkeyUtils::sInitialised = false;
+UInt32 UTierkeyUtils::sGeneration = 0;
 UInt32 UTierkeyUtils::sVersion = 0;
 UInt16 UTierkeyUtils::sCount = 0;
 std::unique_ptr<UInt16[]> UTierkeyUtils::sIDs;
@@ -31,6 +33,7 @@ std::unique_ptr<UInt8[]> UTierkeyUtils::sMatchData;
 UInt16 UTierkeyUtils::sBuckets[UTierkeyUtils::kBucketCount];
 std::unique_ptr<UTierkeyUtils::HashEntry[]> UTierkeyUtils::sHash;
 std::unique_ptr<UInt16[]> UTierkeyUtils::sEntryOfID;
+std::unique_ptr<TierkeyChildIndex[]> UTierkeyUtils::sIndexes;
 
 std::unique_ptr<UInt8[]> UTierkeyUtils::sNameData;
 UInt32 UTierkeyUtils::sNameDataSize = 0;
@@ -88,8 +91,29 @@ struct OffsetShift {
   UInt16 by = 0;
 };
 
+// A node's first match byte names what it finds once it matches: the end of a GRE,
+// Geneve or ERSPAN header, which becomes the base of the relative offsets below it, or the
+// start of a tunnelled network header. Bytes 1 and 2 give the header's offset as a term
+// does.
+enum : UInt8 { kOpNone = 0, kOpGRE = 1, kOpGeneve = 2, kOpERSPAN = 3, kOpNetwork = 4 };
+// Beyond any frame: relative tests fail while no header end is known.
+constexpr UInt32 kNoBase = 0x10000;
+// In a term's first byte: the offset counts from the base.
+constexpr UInt8 kRelative = 0x10;
+
+UInt32 TermOffset(const UInt8* term, OffsetShift shift, UInt32 base) {
+  UInt32 offset = (UInt32(term[0] & 0xE0) << 3) | term[1];
+  if ((term[0] & kRelative) != 0) {
+    return base + offset;
+  }
+  if (offset >= shift.from) {
+    offset += shift.by;
+  }
+  return offset;
+}
+
 bool NodeMatches(const TierkeyTreeNode* node, const UInt8* data, UInt16 length,
-                 OffsetShift shift) {
+                 OffsetShift shift, UInt32 base) {
   const UInt8* m = node->fMatch;
   const UInt32 size = node->fMatchLength;
   if (m == nullptr || size < 4 || m[3] == 0) {
@@ -112,10 +136,7 @@ bool NodeMatches(const TierkeyTreeNode* node, const UInt8* data, UInt16 length,
     bool holds = true;
     for (const UInt8* term = t + 4 * UInt32(terms); term != t && holds;) {
       term -= 4;
-      UInt32 offset = (UInt32(term[0] & 0xE0) << 3) | term[1];
-      if (offset >= shift.from) {
-        offset += shift.by;
-      }
+      const UInt32 offset = TermOffset(term, shift, base);
       holds = offset < length && (data[offset] & term[2]) == term[3];
     }
     if (holds) {
@@ -125,7 +146,194 @@ bool NodeMatches(const TierkeyTreeNode* node, const UInt8* data, UInt16 length,
   return false;
 }
 
+// The length of a GRE header of version 0: 4 bytes and 4 for each of the checksum (with
+// the routing offset), key and sequence number; 0 when a routing field follows or the
+// flags lie beyond the frame.
+UInt32 GreLength(const UInt8* data, UInt32 length, UInt32 at) {
+  if (at + 4 > length || (data[at] & 0x40) != 0) {
+    return 0;
+  }
+  const UInt8 flags = data[at];
+  return 4 + ((flags & 0x80) != 0 ? 4 : 0) + ((flags & 0x20) != 0 ? 4 : 0) +
+         ((flags & 0x10) != 0 ? 4 : 0);
+}
+
+// Where the frame an ERSPAN session mirrors starts, the GRE header at at: right after a
+// bare GRE header (type I), after the 8-byte header (type II, with a sequence number) or
+// the 12-byte header and its optional 8-byte platform subheader (type III).
+UInt32 ErspanPayload(const UInt8* data, UInt32 length, UInt32 at) {
+  const UInt32 gre = GreLength(data, length, at);
+  if (gre == 0) {
+    return kNoBase;
+  }
+  const UInt32 header = at + gre;
+  const UInt16 type = BigEndian::Load16(data + at + 2);
+  if (type == 0x88BE) {
+    if ((data[at] & 0x10) == 0) {
+      return header;
+    }
+    return header < length && (data[header] >> 4) == 1 ? header + 8 : kNoBase;
+  }
+  if (type == 0x22EB && header + 12 <= length && (data[header] >> 4) == 2) {
+    return header + 12 + ((data[header + 11] & 0x01) != 0 ? 8 : 0);
+  }
+  return kNoBase;
+}
+
+// Runs a matched node's operation: the new base, or in *network the start of a tunnelled
+// network header.
+UInt32 RunOperation(const UInt8* m, const UInt8* data, UInt32 length, OffsetShift shift,
+                    UInt32 base, UInt32* network) {
+  const UInt32 at = TermOffset(m + 1, shift, base);
+  switch (m[0]) {
+    case kOpGRE: {
+      const UInt32 n = GreLength(data, length, at);
+      return n != 0 ? at + n : kNoBase;
+    }
+    case kOpGeneve:
+      return at < length ? at + 8 + 4 * UInt32(data[at] & 0x3F) : kNoBase;
+    case kOpERSPAN:
+      return ErspanPayload(data, length, at);
+    case kOpNetwork:
+      if (network != nullptr) *network = at;
+      return base;
+    default:
+      return base;
+  }
+}
+
 }  // namespace
+
+// The children of one node, up to 64, with the values of the word at one of two offsets
+// that each can hold: a child all of whose groups test that word whole is a candidate only
+// when the frame's word has one of its values; the others are always candidates.
+struct TierkeyChildIndex {
+  UInt16 offsets[2] = {0, 0};
+  UInt8 count = 0;
+  const TierkeyTreeNode* children[64] = {};
+  UInt64 always = 0;
+  // (offset slot << 16 | value, children) sorted by the key.
+  std::vector<std::pair<UInt32, UInt64>> keys;
+};
+
+namespace {
+
+// The absolute offsets at which a group tests a whole big-endian word (a byte at o and at
+// o + 1, full masks), with the word's value.
+template <typename Visit>
+void ForEachWordTest(const UInt8* terms, UInt8 count, Visit visit) {
+  for (UInt8 a = 0; a < count; ++a) {
+    const UInt8* hi = terms + 4 * a;
+    if ((hi[0] & kRelative) != 0 || hi[2] != 0xFF) continue;
+    const UInt32 at = (UInt32(hi[0] & 0xE0) << 3) | hi[1];
+    for (UInt8 b = 0; b < count; ++b) {
+      const UInt8* lo = terms + 4 * b;
+      if ((lo[0] & kRelative) == 0 && lo[2] == 0xFF &&
+          ((UInt32(lo[0] & 0xE0) << 3) | lo[1]) == at + 1) {
+        visit(UInt16(at), UInt16((hi[3] << 8) | lo[3]));
+      }
+    }
+  }
+}
+
+// Calls visit(terms, count) for each group of a node's match data.
+template <typename Visit>
+bool ForEachGroup(const TierkeyTreeNode* node, Visit visit) {
+  const UInt8* m = node->fMatch;
+  if (m == nullptr || node->fMatchLength < 4 || m[3] == 0) return false;
+  UInt32 p = 4;
+  for (UInt8 g = 0; g < m[3]; ++g) {
+    visit(m + p + 4, m[p + 3]);
+    p += 4 + 4 * UInt32(m[p + 3]);
+  }
+  return true;
+}
+
+const TierkeyTreeNode* IndexedMatch(const TierkeyChildIndex& index, const UInt8* data,
+                                    UInt16 length, OffsetShift shift, UInt32 base) {
+  UInt64 candidates = index.always;
+  for (UInt32 slot = 0; slot < 2; ++slot) {
+    const UInt32 at = index.offsets[slot];
+    if (at + 1 >= length) continue;
+    const UInt32 key = (slot << 16) | (UInt32(data[at]) << 8) | data[at + 1];
+    const auto found = std::lower_bound(
+        index.keys.begin(), index.keys.end(), key,
+        [](const std::pair<UInt32, UInt64>& entry, UInt32 k) { return entry.first < k; });
+    if (found != index.keys.end() && found->first == key) candidates |= found->second;
+  }
+  while (candidates != 0) {
+    const TierkeyTreeNode* child = index.children[std::countr_zero(candidates)];
+    candidates &= candidates - 1;
+    if (NodeMatches(child, data, length, shift, base)) return child;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+void UTierkeyUtils::BuildChildIndexes() {
+  sIndexes.reset(new TierkeyChildIndex[sCount]);
+  for (UInt16 i = 0; i < sCount; ++i) {
+    TierkeyTreeNode& parent = sNodes[i];
+    TierkeyChildIndex& index = sIndexes[i];
+    UInt32 count = 0;
+    for (const TierkeyTreeNode* c = parent.fChild; c != nullptr; c = c->fSibling) ++count;
+    if (count < 8 || count > 64) continue;
+    // The two offsets whole words are tested at most often.
+    std::vector<std::pair<UInt32, UInt16>> uses;  // (groups, offset)
+    for (const TierkeyTreeNode* c = parent.fChild; c != nullptr; c = c->fSibling) {
+      ForEachGroup(c, [&](const UInt8* terms, UInt8 n) {
+        ForEachWordTest(terms, n, [&](UInt16 at, UInt16) {
+          auto it = std::find_if(uses.begin(), uses.end(), [&](auto& u) { return u.second == at; });
+          if (it == uses.end()) uses.push_back({1, at}); else ++it->first;
+        });
+      });
+    }
+    if (uses.empty()) continue;
+    std::stable_sort(uses.begin(), uses.end(), [](auto& a, auto& b) { return a.first > b.first; });
+    index.offsets[0] = uses[0].second;
+    index.offsets[1] = uses.size() > 1 ? uses[1].second : uses[0].second;
+    UInt32 keyed = 0;
+    std::vector<std::pair<UInt32, UInt64>> keys;
+    for (const TierkeyTreeNode* c = parent.fChild; c != nullptr; c = c->fSibling) {
+      const UInt64 bit = UInt64(1) << index.count;
+      index.children[index.count++] = c;
+      std::vector<UInt32> own;
+      bool every = true;
+      const bool any = ForEachGroup(c, [&](const UInt8* terms, UInt8 n) {
+        bool found = false;
+        ForEachWordTest(terms, n, [&](UInt16 at, UInt16 value) {
+          for (UInt32 slot = 0; slot < 2 && !found; ++slot) {
+            if (at == index.offsets[slot]) {
+              own.push_back((slot << 16) | value);
+              found = true;
+            }
+          }
+        });
+        every = every && found;
+      });
+      if (!any || !every) {
+        index.always |= bit;
+        continue;
+      }
+      ++keyed;
+      for (UInt32 key : own) keys.push_back({key, bit});
+    }
+    if (keyed < 4) {
+      index = TierkeyChildIndex{};
+      continue;
+    }
+    std::sort(keys.begin(), keys.end());
+    for (const auto& k : keys) {
+      if (!index.keys.empty() && index.keys.back().first == k.first) {
+        index.keys.back().second |= k.second;
+      } else {
+        index.keys.push_back(k);
+      }
+    }
+    parent.fIndex = &index;
+  }
+}
 
 // ---- loading ----
 
@@ -145,11 +353,13 @@ bool UTierkeyUtils::InitTierkeyUtils(void*) {
 }
 
 void UTierkeyUtils::CleanupTierkeyUtils() {
+  ++sGeneration;
   sIDs.reset();
   sNodes.reset();
   sMatchData.reset();
   sHash.reset();
   sEntryOfID.reset();
+  sIndexes.reset();
   sNameData.reset();
   sNameIDs.reset();
   sNamePositions.reset();
@@ -170,6 +380,7 @@ void UTierkeyUtils::CleanupTierkeyUtils() {
 }
 
 bool UTierkeyUtils::InitTierkeys(const UInt8* data, UInt32 size) {
+  ++sGeneration;
   std::fill(std::begin(sBuckets), std::end(sBuckets), kNoIndex);
   sCount = 0;
   sTreeRootNode = sEType2Root = sIEEE8023Root = nullptr;
@@ -185,6 +396,9 @@ bool UTierkeyUtils::InitTierkeys(const UInt8* data, UInt32 size) {
   std::fill(sEntryOfID.get(), sEntryOfID.get() + 0x10000, kNoIndex);
   sMatchData.reset(new UInt8[size - 6]());
 
+  // How many records of each ID were loaded (0, 1 or more): a parent loaded once is linked
+  // to directly rather than searched for.
+  std::vector<UInt8> loaded(0x10000, 0);
   UInt32 pos = 6;
   UInt32 matchPos = 0;
   for (UInt16 i = 0; i < count; ++i) {
@@ -213,6 +427,14 @@ bool UTierkeyUtils::InitTierkeys(const UInt8* data, UInt32 size) {
     matchPos += matchLength;
     if (i == 0) {
       sTreeRootNode = &node;
+    } else if (loaded[parent] == 1) {
+      // The only node of that ID so far is the one a search from the root would find.
+      TierkeyTreeNode* under = &sNodes[sEntryOfID[parent]];
+      TierkeyTreeNode** link = &under->fChild;
+      while (*link != nullptr) {
+        link = &(*link)->fSibling;
+      }
+      *link = &node;
     } else {
       InsertTreeNode(&node, parent);
     }
@@ -232,6 +454,9 @@ bool UTierkeyUtils::InitTierkeys(const UInt8* data, UInt32 size) {
     *link = i;
     if (sEntryOfID[id] == kNoIndex) {
       sEntryOfID[id] = i;
+    }
+    if (loaded[id] < 2) {
+      ++loaded[id];
     }
     sCount = UInt16(i + 1);
     pos += 4 + bodyLength;
@@ -256,6 +481,7 @@ bool UTierkeyUtils::InitTierkeys(const UInt8* data, UInt32 size) {
   sIEEE8023Root->fSibling = sEType2Root;
   sEType2Root->fSibling = nullptr;
   sTreeRootNode = sIEEE8023Root;
+  BuildChildIndexes();
   return true;
 }
 
@@ -335,6 +561,8 @@ void UTierkeyUtils::InsertTreeNode(TierkeyTreeNode* node, UInt16 parentID) {
     sTreeRootNode->fSibling = node;
     return;
   }
+  // A child linked after loading is one the parent's index does not know.
+  parent->fIndex = nullptr;
   if (parent->fChild == nullptr) {
     parent->fChild = node;
     return;
@@ -386,19 +614,21 @@ UInt16 UTierkeyUtils::SearchHash(UInt16 id) {
 
 // ---- classification ----
 
-UInt16 UTierkeyUtils::GetPacketTierkey(UInt8 mediaType, UInt8 physMedium, UInt8,
-                                       const UInt8* data, UInt16 length) {
+UInt16 UTierkeyUtils::Classify(UInt8 mediaType, UInt8 physMedium, const UInt8* data,
+                                UInt16 length, UInt32* outNetwork) {
   if (data == nullptr) {
     return 0;
   }
   const TierkeyTreeNode* node = nullptr;
   OffsetShift shift;
+  UInt32 skipped = 0;
   if (physMedium == 1) {
     if (length <= 4) {
       return 0;
     }
     data += 4;
     length = UInt16(length - 4);
+    skipped = 4;
     node = s80211Root;
     if (length >= 2 && (data[0] & 0x0C) == 0x08 && (data[1] & 3) == 3) {
       shift = {24, 6};
@@ -415,18 +645,49 @@ UInt16 UTierkeyUtils::GetPacketTierkey(UInt8 mediaType, UInt8 physMedium, UInt8,
   }
 
   UInt16 best = 0;
+  UInt32 base = kNoBase;
+  UInt32 network = kNoBase;
+  const TierkeyTreeNode* parent = nullptr;
   while (node != nullptr) {
-    if (NodeMatches(node, data, length, shift)) {
-      if (node->fChild == nullptr) {
-        return node->fTierkey;
-      }
-      best = node->fTierkey;
-      node = node->fChild;
+    // The first of the level's nodes that matches, in table order.
+    const TierkeyTreeNode* hit = nullptr;
+    if (parent != nullptr && parent->fIndex != nullptr && shift.by == 0) {
+      hit = IndexedMatch(*parent->fIndex, data, length, shift, base);
     } else {
-      node = node->fSibling;
+      for (; node != nullptr && hit == nullptr; node = node->fSibling) {
+        if (NodeMatches(node, data, length, shift, base)) hit = node;
+      }
     }
+    if (hit == nullptr) {
+      break;
+    }
+    if (hit->fMatchLength >= 4 && hit->fMatch[0] != kOpNone) {
+      base = RunOperation(hit->fMatch, data, length, shift, base, &network);
+    }
+    best = hit->fTierkey;
+    parent = hit;
+    node = hit->fChild;
+  }
+  if (outNetwork != nullptr) {
+    *outNetwork = network < length ? network + skipped : kNoBase;
   }
   return best;
+}
+
+UInt16 UTierkeyUtils::GetPacketTierkey(UInt8 mediaType, UInt8 physMedium, UInt8,
+                                       const UInt8* data, UInt16 length) {
+  return Classify(mediaType, physMedium, data, length, nullptr);
+}
+
+bool UTierkeyUtils::GetTunnelledNetwork(UInt8 mediaType, UInt8 physMedium, const UInt8* data,
+                                        UInt16 length, UInt16& outOffset) {
+  UInt32 network = kNoBase;
+  Classify(mediaType, physMedium, data, length, &network);
+  if (network >= length) {
+    return false;
+  }
+  outOffset = UInt16(network);
+  return true;
 }
 
 // ---- lookups ----

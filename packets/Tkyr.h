@@ -8,14 +8,19 @@
 #include "platform/toolbox/MacTypes.h"
 
 // One node of the protocol tree. The match data are the record's bytes from its offset 12
-// on: 3 bytes not interpreted, a group count, then the groups (3 bytes, a term count,
-// 4 bytes per term).
+// on: an operation and its 2-byte offset (0 0 0 for none), a group count, then the groups
+// (3 bytes, a term count, 4 bytes per term).
+struct TierkeyChildIndex;
+
 struct TierkeyTreeNode {
   UInt16 fTierkey = 0;
   TierkeyTreeNode* fChild = nullptr;
   TierkeyTreeNode* fSibling = nullptr;
   const UInt8* fMatch = nullptr;
   UInt16 fMatchLength = 0;
+  // Set when the tree is loaded, for a node whose children are told apart by a 16-bit
+  // value (a type or a port): which of them can match, from two words of the frame.
+  const TierkeyChildIndex* fIndex = nullptr;
 };
 
 class UTierkeyUtils {
@@ -31,6 +36,9 @@ class UTierkeyUtils {
   static bool InitTierkeyUtils(void* unused = nullptr);
   static void CleanupTierkeyUtils();
   static bool IsInitialised() { return sInitialised; }
+  // Changes whenever the tree is loaded or cleared: what was derived from the IDs' parents
+  // before is stale.
+  static UInt32 GetGeneration() { return sGeneration; }
 
   // The Tierkey ID of a packet's bytes; 0 when nothing matches.
   static UInt16 GetPacketTierkey(UInt8 mediaType, UInt8 physMedium, UInt8 unused,
@@ -39,6 +47,10 @@ class UTierkeyUtils {
                                  UInt16 length) {
     return GetPacketTierkey(mediaType, physMedium, 0, data, length);
   }
+  // The start of the innermost network header that classification followed into a
+  // tunnel (counted from data); false when the frame's path enters none.
+  static bool GetTunnelledNetwork(UInt8 mediaType, UInt8 physMedium, const UInt8* data,
+                                  UInt16 length, UInt16& outOffset);
 
   static bool GetParentID(UInt16 id, UInt16& outParent);
   static UInt16 GetParentID(UInt16 id);
@@ -104,8 +116,11 @@ class UTierkeyUtils {
   };
 
   static bool GetName(UInt16 id, int which, char* out);
+  static UInt16 Classify(UInt8 mediaType, UInt8 physMedium, const UInt8* data, UInt16 length,
+                         UInt32* outNetwork);
 
   static bool sInitialised;
+  static UInt32 sGeneration;
   static UInt32 sVersion;
   static UInt16 sCount;
   static std::unique_ptr<UInt16[]> sIDs;
@@ -116,6 +131,8 @@ class UTierkeyUtils {
   // The entry of each ID (the first one loaded when an ID repeats), kNoIndex for IDs
   // the tree lacks: one load per lookup on the per-packet paths (parents, families).
   static std::unique_ptr<UInt16[]> sEntryOfID;
+  static std::unique_ptr<TierkeyChildIndex[]> sIndexes;
+  static void BuildChildIndexes();
 
   static std::unique_ptr<UInt8[]> sNameData;
   static UInt32 sNameDataSize;

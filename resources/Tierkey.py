@@ -48,6 +48,7 @@ class Node:
         self.children = []
         self.vars = {}
         self.guard = []        # terms added to every group of the nodes below
+        self.op = (0, 0)       # (operation, offset) run once the node matches
 
 
 class Statement:
@@ -70,20 +71,35 @@ def number(text, line):
         fail(line, f"'{text}' is not a number")
 
 
+# Marks an offset counted from the end of the header a node's 'skip' found (the base)
+# rather than from the first byte of the frame.
+REL = 1 << 16
+
+OPERATIONS = {"gre": 1, "geneve": 2, "erspan": 3}
+NETWORK_OPERATION = 4
+
+
 def offset(text, variables, line):
-    """An offset: a number, a variable, or sums and differences of them (no spaces)."""
+    """An offset: a number, a variable, or sums and differences of them (no spaces). At most
+    one relative variable (one counted from the base), added."""
     total = 0
+    relative = 0
     for sign, part in re.findall(r"([+-]?)([^+-]+)", text):
         if re.fullmatch(r"[A-Za-z_]\w*", part):
             if part not in variables:
                 fail(line, f"offset variable '{part}' is not set here")
             value = variables[part]
+            if value & REL:
+                if relative or sign == "-":
+                    fail(line, f"'{text}' counts from the base more than once")
+                relative = REL
+                value &= ~REL
         else:
             value = number(part, line)
         total += -value if sign == "-" else value
     if not 0 <= total < 2048:
         fail(line, f"offset {total} is outside 0 to 2047")
-    return total
+    return total | relative
 
 
 def parse_terms(words, variables, line):
@@ -189,9 +205,10 @@ class Builder:
             i += 1
         self.run(top, base=None)
 
-    def run(self, statements, base):
+    def run(self, statements, base, anchor=None):
         """Runs node statements. base is the node a template is used under (IDs written +N
-        count from its ID, and it is the default parent); None at the top level."""
+        count from its ID, or from anchor when given, and it is the default parent); None
+        at the top level."""
         current = None
         for s in statements:
             w = s.words
@@ -203,7 +220,7 @@ class Builder:
                     fail(s.line, "constant kNAME = ID")
                 self.constants.append((w[1], number(w[3], s.line), s.line))
             elif key == "node":
-                current = self.new_node(w, s.line, base)
+                current = self.new_node(w, s.line, base, anchor)
             elif current is None:
                 fail(s.line, f"'{key}' before any node")
             elif key == "long":
@@ -216,6 +233,19 @@ class Builder:
                 if len(w) != 4 or w[2] != "=":
                     fail(s.line, "set NAME = OFFSET")
                 current.vars[w[1]] = offset(w[3], self.variables(current), s.line)
+            elif key in ("skip", "network"):
+                if current.op[0]:
+                    fail(s.line, "a node runs one 'skip' or 'network' at most")
+                if key == "skip":
+                    if len(w) != 3 or w[1] not in OPERATIONS:
+                        fail(s.line, f"skip {'|'.join(OPERATIONS)} OFFSET")
+                    at = offset(w[2], self.variables(current), s.line)
+                    current.op = (OPERATIONS[w[1]], at)
+                    current.vars["end"] = REL
+                else:
+                    if len(w) != 2:
+                        fail(s.line, "network OFFSET")
+                    current.op = (NETWORK_OPERATION, offset(w[1], self.variables(current), s.line))
             elif key == "guard":
                 current.guard = parse_terms(w[1:], self.variables(current), s.line)
             elif key == "match":
@@ -233,16 +263,23 @@ class Builder:
                         terms = parse_terms(["u16", at, "=", str(value)], variables, s.line)
                         current.groups.append(self.guarded(current, terms))
             elif key == "use":
-                if len(w) != 2 or w[1] not in self.templates:
+                # use NAME [from ID]: the template's +N IDs count from ID instead.
+                if len(w) not in (2, 4) or w[1] not in self.templates:
                     fail(s.line, f"no template named '{' '.join(w[1:])}'")
-                self.run(self.templates[w[1]], base=current)
+                start = None
+                if len(w) == 4:
+                    if w[2] != "from":
+                        fail(s.line, "use TEMPLATE [from ID]")
+                    start = Node(number(w[3], s.line), "", s.line)
+                self.run(self.templates[w[1]], base=current, anchor=start)
             else:
                 fail(s.line, f"unknown word '{key}'")
 
-    def new_node(self, w, line, base):
+    def new_node(self, w, line, base, anchor=None):
         if len(w) < 3:
             fail(line, "node ID NAME [under PARENT] [colour COLOUR]")
-        ident = self.ident(w[1], base, line)
+        counted = anchor if anchor is not None else base
+        ident = self.ident(w[1], counted, line)
         if ident in self.nodes:
             fail(line, f"ID {ident} is already used at line {self.nodes[ident].line}")
         node = Node(ident, w[2], line)
@@ -250,7 +287,7 @@ class Builder:
         i = 3
         while i < len(w):
             if w[i] == "under" and i + 1 < len(w):
-                pid = self.ident(w[i + 1], base, line)
+                pid = self.ident(w[i + 1], counted, line)
                 if pid not in self.nodes:
                     fail(line, f"parent {pid} is not defined before this node")
                 parent = self.nodes[pid]
@@ -341,12 +378,17 @@ def tree_order(builder):
     return out
 
 
+def offset_bytes(at):
+    return [((at & 0x7FF) >> 8) << 5 | (0x10 if at & REL else 0), at & 0xFF]
+
+
 def match_bytes(node):
-    data = bytes([0, 0, 0, len(node.groups)])
+    kind, at = node.op
+    data = bytes([kind] + (offset_bytes(at) if kind else [0, 0]) + [len(node.groups)])
     for group in node.groups:
         data += bytes([0, 0, 0, len(group)])
         for at, mask, value in group:
-            data += bytes([(at >> 8) << 5, at & 0xFF, mask, value])
+            data += bytes(offset_bytes(at) + [mask, value])
     return data
 
 

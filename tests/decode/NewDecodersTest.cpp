@@ -167,6 +167,13 @@ const std::vector<SNamedFrame>& Samples() {
                         "0000 0000 0001 0000 0000 0000"
                         "055f68747470 045f746370 056c6f63616c 00 000c 8001",
                         {"01005e0000fb", "665544332211", "0a000001", "e00000fb"})},
+      // Multicast DNS response: the question asks for a unicast reply, the answer flushes
+      // the caches.
+      {"mdnsanswer", UdpFrame(5353, 5353,
+                              "0000 8400 0001 0001 0000 0000"
+                              "04686f7374 056c6f63616c 00 0001 8001"
+                              "c00c 0001 8001 00000078 0004 0a000005",
+                              {"01005e0000fb", "665544332211", "0a000005", "e00000fb"})},
       // LLMNR question for "host", sent as tentative.
       {"llmnr", UdpFrame(50000, 5355, "1234 0100 0001 0000 0000 0000 04686f737400 0001 0001",
                          {"01005e0000fc", "665544332211", "0a000001", "e00000fc"})},
@@ -380,6 +387,10 @@ TEST_F(NewDecoders, KeyLines) {
       {"mdns",
        {"Multicast Domain Name System", "  Questions:                1",
         "    Name:                   _http._tcp.local"}},
+      {"mdnsanswer",
+       {"  Question 1", "    Class:                  32769  unicast response  IN (Internet)",
+        "  Answer 1", "    Class:                  32769  cache flush  IN (Internet)",
+        "    Address:                10.0.0.5"}},
       {"llmnr",
        {"Link-local Multicast Name Resolution", "    Tentative:              1  name not yet verified",
         "    Name:                   host", "    Type:                   1  A (IPv4 address)"}},

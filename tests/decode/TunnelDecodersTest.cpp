@@ -53,6 +53,22 @@ const std::vector<SSample>& TunnelSamples() {
     {"tcpae",
      "00112233aabb6655443322110800450000281c46400040060a880a0000010a000002c7380050000003e8000007d05110"
      "040000000000000000000000bd3a8a74"},
+    // Tunnels over IPv6, VLAN, PPPoE and two tags; GRE with every option, Geneve with one.
+    {"vxlan6",
+     "00112233aabb66554433221186dd600000000042114020010db800000000000000000000000120010db8000000000000"
+     "000000000002c73812b50042420408000000000064000a00000000020a00000000010800450000241c46400040019d3f"
+     "c0a80001c0a8000208005435123400016162636465666768a76570ac"},
+    {"gre16vlan",
+     "00112233aabb665544332211810000640800450000481c464000402f0a3f0a0000010a000002b000080047ec00000000"
+     "001100000002450000241c46400040019d3fc0a80002c0a8000100005c3512340001616263646566676845b0b8bc"},
+    {"genevepppoe",
+     "00112233aabb665544332211886411000001006000214500005e1c46400040110a470a0000010a000002c73817c1004a"
+     "0000020065580000c80001028001deadbeef0a00000000020a00000000010800450000241c46400040019d3fc0a80001"
+     "c0a80002080054351234000161626364656667689759eeb6"},
+    {"qinqgre6",
+     "00112233aabb66554433221188a80064810000c886dd6000000000442f4020010db80000000000000000000000012001"
+     "0db8000000000000000000000002200086dd00000007600000000014114020010db80000000000000000000000022001"
+     "0db80000000000000000000000019c40003500140000123401000000000000000000d67a8954"},
     // Field breakdowns.
     {"dnsedns",
      "00112233aabb6655443322110800450000691c46400040110a3c0a0000010a0000029c400035005507f7beef01200001"
@@ -284,6 +300,28 @@ TEST_F(TunnelDecoders, KeyLinesOfEveryTunnel) {
         "ERSPAN Type II", "  Version:                  1", "  VLAN:                     100",
         "  Session ID:               7", "  Index:                    17",
         "  Destination:              0A:00:00:00:00:02", "  Type:                     8  echo request"}},
+      {"vxlan6",
+       {"  Next header:              17  UDP", "  Destination port:         4789  vxlan",
+        "  Network identifier:       100", "Ethernet Type 2 (tunnelled)",
+        "  Source:                   192.168.0.1", "  Type:                     8  echo request"}},
+      {"gre16vlan",
+       {"  VLAN ID:                  100", "  Protocol:                 47  GRE",
+        "  Flags and version:        0xB000  checksum  key  sequence number",
+        "  Checksum:                 0x47EC", "  Reserved:                 0x0000",
+        "  Key:                      0x00000011",
+        "  Sequence number:          2", "  Source:                   192.168.0.2",
+        "  Type:                     0  echo reply"}},
+      {"genevepppoe",
+       {"PPP over Ethernet Session", "  Code:                     0x00  session data",
+        "  Session ID:               0x0001", "  PPP protocol:             0x0021  IPv4",
+        "  Destination port:         6081  geneve", "  Options length (4 bytes): 2",
+        "  ........          01 02 80 01 DE AD BE EF", "Ethernet Type 2 (tunnelled)",
+        "  Type:                     8  echo request"}},
+      {"qinqgre6",
+       {"  VLAN ID:                  100", "  VLAN ID:                  200",
+        "  Next header:              47  GRE", "  Protocol type:            0x86DD  IPv6",
+        "  Key:                      0x00000007", "  Destination port:         53  domain",
+        "  Transaction ID:           0x1234"}},
       {"geneve",
        {"  Destination port:         6081  geneve",
         "Generic Network Virtualization Encapsulation", "  Options length (4 bytes): 1",

@@ -64,16 +64,29 @@ Bytes DecnetRouting(UInt8 flags) {
 
 // Tunnels. The inner frame is an Ethernet frame without padding.
 Bytes Inner(UInt16 type, const Bytes& payload) { return kDst + kSrc + U16(type) + payload; }
-Bytes Gre(UInt8 flags, UInt16 protocol, const Bytes& payload) {
+Bytes GreHeader(UInt8 flags, UInt16 protocol) {
   Bytes options((((flags & 0x80) != 0) + ((flags & 0x20) != 0) + ((flags & 0x10) != 0)) * 4u, 0x5A);
-  return V4(47, Bytes{flags, 0} + U16(protocol) + options + payload);
+  return Bytes{flags, 0} + U16(protocol) + options;
 }
-Bytes Vxlan(const Bytes& inner) {
-  return V4Udp(51000, 4789, Bytes{0x08, 0, 0, 0, 0, 0x12, 0x34, 0} + inner);
+Bytes Gre(UInt8 flags, UInt16 protocol, const Bytes& payload) {
+  return V4(47, GreHeader(flags, protocol) + payload);
 }
+Bytes VxlanUdp(const Bytes& inner) {
+  return Udp(51000, 4789, Bytes{0x08, 0, 0, 0, 0, 0x12, 0x34, 0} + inner);
+}
+Bytes GeneveUdp(UInt8 optionWords, UInt16 protocol, const Bytes& inner) {
+  return Udp(51000, 6081, Bytes{optionWords, 0} + U16(protocol) + Bytes{0, 0, 0x64, 0} +
+                              Bytes(optionWords * 4u, 0x01) + inner);
+}
+Bytes Vxlan(const Bytes& inner) { return V4(17, VxlanUdp(inner)); }
 Bytes Geneve(UInt8 optionWords, UInt16 protocol, const Bytes& inner) {
-  return V4Udp(51000, 6081, Bytes{optionWords, 0} + U16(protocol) + Bytes{0, 0, 0x64, 0} +
-                                Bytes(optionWords * 4u, 0x01) + inner);
+  return V4(17, GeneveUdp(optionWords, protocol, inner));
+}
+Bytes ErspanIIHeader() { return Bytes{0x10, 0x64, 0x00, 0x01, 0, 0, 0, 0}; }
+Bytes ErspanIIIHeader() { return Bytes{0x20, 0x64, 0x00, 0x01, 0, 0, 0, 9, 0, 0, 0, 0}; }
+// Two VLAN tags, the outer one of the given type.
+Bytes QinQ(UInt16 outerType, UInt16 inner, const Bytes& payload) {
+  return EthernetII(outerType, U16(0x0064) + U16(0x8100) + U16(0x00C8) + U16(inner) + payload);
 }
 Bytes ErspanII(const Bytes& inner) {
   return Gre(0x10, 0x88BE, Bytes{0x10, 0x64, 0x00, 0x01, 0, 0, 0, 0} + inner);
@@ -197,7 +210,10 @@ std::vector<Case> MixedSet() {
       // Tunnels followed into the frames they carry.
       {"GRE, IPv4", Gre(0, 0x0800, IPv4(17, Udp(40000, 53))), 17211, "DNS"},
       {"GRE with key, IPv4", Gre(0x20, 0x0800, IPv4(1, Icmp(0))), 18021, "Echo Reply"},
-      {"GRE with checksum and key", Gre(0xA0, 0x0800, IPv4(1, Icmp(0))), 1310, "GRE"},
+      {"GRE with checksum and key", Gre(0xA0, 0x0800, IPv4(1, Icmp(0))), 18021, "Echo Reply"},
+      {"GRE with checksum, key and sequence, Ethernet",
+       Gre(0xB0, 0x6558, Inner(0x0800, IPv4(17, Udp(40000, 53)))), 16211, "DNS"},
+      {"GRE with a routing field", Gre(0xC0, 0x0800, Bytes(4, 0) + IPv4(1, Icmp(0))), 1310, "GRE"},
       {"GRE, IPv6", Gre(0, 0x86DD, IPv6(6, Tcp(40000, 22))), 17603, "SSH"},
       {"GRE, Ethernet", Gre(0, 0x6558, Inner(0x0800, IPv4(6, Tcp(40000, 80)))), 15117, "HTTP"},
       {"GRE with sequence, Ethernet ARP", Gre(0x10, 0x6558, Inner(0x0806, Arp(2))), 16802, "Reply"},
@@ -215,7 +231,40 @@ std::vector<Case> MixedSet() {
       {"VXLAN, other type", Vxlan(Inner(0x88CC, Bytes(8, 0))), 19001, "Ethernet"},
       {"Geneve, Ethernet", Geneve(0, 0x6558, Inner(0x0800, IPv4(6, Tcp(40000, 40001)))), 20111, "TCP"},
       {"Geneve, IPv4", Geneve(0, 0x0800, IPv4(1, Icmp(8))), 21025, "Echo Request"},
-      {"Geneve with options", Geneve(2, 0x6558, Inner(0x0800, IPv4(1, Icmp(8)))), 20000, "Geneve"},
+      {"Geneve with options", Geneve(2, 0x6558, Inner(0x0800, IPv4(1, Icmp(8)))), 20026,
+       "Echo Request"},
+      {"Geneve with options, IPv6", Geneve(63, 0x86DD, IPv6(17, Udp(40000, 53))), 21701, "DNS"},
+      {"Geneve, options past the frame", Geneve(63, 0x6558, Bytes{}), 20000, "Geneve"},
+      // Tunnels over IPv6, VLAN, QinQ and PPPoE, with GRE headers of any length and Geneve
+      // options.
+      {"IPv6, GRE, IPv4", V6(47, GreHeader(0, 0x0800) + IPv4(1, Icmp(8))), 25216, "Echo Request"},
+      {"IPv6, GRE with key and sequence, ERSPAN II",
+       V6(47, GreHeader(0x30, 0x88BE) + ErspanIIHeader() + Inner(0x0800, IPv4(6, Tcp(22, 40000)))),
+       24106, "SSH"},
+      {"IPv6, VXLAN, IPv6 DNS", V6(17, VxlanUdp(Inner(0x86DD, IPv6(17, Udp(40000, 53))))), 26332,
+       "DNS"},
+      {"IPv6, Geneve with options", V6(17, GeneveUdp(3, 0x6558, Inner(0x0800, IPv4(1, Icmp(8))))),
+       26417, "Echo Request"},
+      {"VLAN, VXLAN", Vlan(0x0800, IPv4(17, VxlanUdp(Inner(0x0800, IPv4(6, Tcp(40000, 80)))))), 29509,
+       "HTTP"},
+      {"VLAN, GRE with checksum, ERSPAN III",
+       Vlan(0x0800, IPv4(47, GreHeader(0x90, 0x22EB) + ErspanIIIHeader() +
+                                Inner(0x0800, IPv4(17, Udp(123, 123))))),
+       27807, "NTP"},
+      {"VLAN IPv6, Geneve, IPv4", Vlan(0x86DD, IPv6(17, GeneveUdp(1, 0x0800, IPv4(1, Icmp(0))))),
+       34212, "Echo Reply"},
+      {"PPPoE, GRE, Ethernet ARP",
+       PppoeSession(0x0021, IPv4(47, GreHeader(0x20, 0x6558) + Inner(0x0806, Arp(2)))), 35962,
+       "Reply"},
+      {"PPPoE IPv6, VXLAN", PppoeSession(0x0057, IPv6(17, VxlanUdp(Inner(0x0800, IPv4(17, Udp(1, 53)))))),
+       40403, "DNS"},
+      {"QinQ HTTP", QinQ(0x8100, 0x0800, IPv4(6, Tcp(40000, 80))), 60107, "HTTP"},
+      {"QinQ, VXLAN", QinQ(0x8100, 0x0800, IPv4(17, VxlanUdp(Inner(0x0800, IPv4(1, Icmp(8)))))),
+       43817, "Echo Request"},
+      {"802.1ad HTTPS", QinQ(0x88A8, 0x0800, IPv4(6, Tcp(40000, 443))), 61120, "HTTPS"},
+      {"802.1ad IPv6, GRE, IPv6",
+       QinQ(0x88A8, 0x86DD, IPv6(47, GreHeader(0, 0x86DD) + IPv6(17, Udp(40000, 53)))), 54531,
+       "DNS"},
       {"time stamp 64-bit, IPv4", Stamped(0x0010, 0x0800, IPv4(6, Tcp(40000, 443))), 22131, "HTTPS"},
       {"time stamp 48-bit, IPv6", Stamped(0x0020, 0x86DD, IPv6(17, Udp(40000, 53))), 23701, "DNS"},
       {"time stamp, other version", Stamped(0x0030, 0x0800, IPv4(1, Icmp(8))), 22000, "Timestamp"},

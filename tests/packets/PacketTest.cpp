@@ -369,6 +369,63 @@ TEST(Packet, AddressesAndPortsOfEachFamily) {
   }
 }
 
+// Tunnelled frames give the addresses and ports of the innermost IP header, whatever
+// carries it; a tunnel whose inner frame is not IP gives the outer header's (or, over VLAN,
+// none, as the VLAN frame itself).
+TEST(Packet, TunnelsGiveTheInnerAddressesAndPorts) {
+  ASSERT_TRUE(testtables::UseRealTables());
+  const Bytes inner4 = IPv4(17, Udp(5000, 53), {192, 168, 7, 5}, {192, 168, 7, 9});
+  const Bytes innerFrame = kDst + kSrc + U16(0x0800) + inner4;
+  const Bytes vxlan = Udp(51000, 4789, Bytes{0x08, 0, 0, 0, 0, 0, 1, 0} + innerFrame);
+  const Bytes outer4[2] = {{1, 1, 1, 1}, {2, 2, 2, 2}};
+  struct Row {
+    const char* what;
+    Bytes frame;
+    const char* values;
+  };
+  const Row rows[] = {
+      {"VXLAN", EthernetII(0x0800, IPv4(17, vxlan, outer4[0], outer4[1])),
+       "192.168.7.5 192.168.7.9 5000 53"},
+      {"GRE with key and sequence over IPv6",
+       EthernetII(0x86DD, IPv6(47, Bytes{0x30, 0, 0x08, 0x00} + Bytes(8, 0) + inner4)),
+       "192.168.7.5 192.168.7.9 5000 53"},
+      {"IPv6 in Geneve with options over VLAN",
+       EthernetII(0x8100, U16(5) + U16(0x0800) +
+                              IPv4(17, Udp(1, 6081, Bytes{1, 0, 0x86, 0xDD, 0, 0, 1, 0} +
+                                                        Bytes(4, 0) + IPv6(6, Tcp(1234, 443))),
+                                   outer4[0], outer4[1])),
+       "2001:0DB8:0000:0000:0000:0000:0000:0001 2001:0DB8:0000:0000:0000:0000:0000:0002 1234 443"},
+      {"inner fragment", EthernetII(0x0800, IPv4(47, Bytes{0, 0, 0x08, 0x00} +
+                                                          IPv4(17, Udp(1, 2), {3, 3, 3, 3},
+                                                               {4, 4, 4, 4}, 5, 0x0010),
+                                                  outer4[0], outer4[1])),
+       "3.3.3.3 4.4.4.4 - -"},
+      {"time stamp", EthernetII(0xD28B, U16(1) + U16(0x0010) + Bytes(8, 0) + U16(0x0800) + inner4),
+       "192.168.7.5 192.168.7.9 5000 53"},
+      {"ARP in VXLAN",
+       EthernetII(0x0800, IPv4(17, Udp(51000, 4789, Bytes{0x08, 0, 0, 0, 0, 0, 1, 0} + kDst + kSrc +
+                                                        U16(0x0806) + Arp(1)),
+                               outer4[0], outer4[1])),
+       "1.1.1.1 2.2.2.2 51000 4789"},
+      {"ARP in VXLAN over VLAN",
+       EthernetII(0x8100, U16(5) + U16(0x0800) +
+                              IPv4(17, Udp(51000, 4789, Bytes{0x08, 0, 0, 0, 0, 0, 1, 0} + kDst +
+                                                            kSrc + U16(0x0806) + Arp(1)))),
+       "- - - -"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    CPacket p = Classified(r.frame);
+    CMediaSpec spec;
+    std::string out;
+    out += (p.GetSrcLogical(spec) ? Text(spec) : "-") + " ";
+    out += (p.GetDestLogical(spec) ? Text(spec) : "-") + " ";
+    out += (p.GetSrcPort(spec) ? Text(spec) : "-") + " ";
+    out += p.GetDestPort(spec) ? Text(spec) : "-";
+    EXPECT_EQ(out, r.values) << "tierkey " << p.GetTierkey();
+  }
+}
+
 // A header length that runs past the stored bytes, one below 20, or a header of another
 // version yields no port.
 TEST(Packet, MalformedNetworkHeadersYieldNoPorts) {
@@ -580,6 +637,17 @@ TEST(Packet, TruncatedFramesNeverReadPastTheStoredBytes) {
       EthernetII(0x6003, Bytes{0, 20, 0x0B}, {0xAA, 0, 4, 0, 7, 8}, {0xAA, 0, 4, 0, 5, 4}),
       SnapFrame(0x080007, 0x809B, LongDdp(2, 100, 7, 2, 200, 9, 253)),
       Ieee8023(Llc(0xE0, 0xE0) + Ipx(4, 0x0452, 0x0453)),
+      // Tunnels: the inner header is found and read within the bytes too.
+      EthernetII(0x0800, IPv4(17, Udp(1, 4789, Bytes{0x08, 0, 0, 0, 0, 0, 1, 0} + kDst + kSrc +
+                                                    U16(0x86DD) + IPv6(6, Tcp(1, 443))))),
+      EthernetII(0x86DD, IPv6(47, Bytes{0xB0, 0, 0x08, 0x00} + Bytes(12, 0) + IPv4(17, Udp(1, 2)))),
+      EthernetII(0x8100, U16(5) + U16(0x0800) +
+                             IPv4(17, Udp(1, 6081, Bytes{2, 0, 0x65, 0x58, 0, 0, 1, 0} +
+                                                       Bytes(8, 0) + kDst + kSrc + U16(0x0800) +
+                                                       IPv4(6, Tcp(1, 80))))),
+      EthernetII(0x0800, IPv4(47, Bytes{0x10, 0, 0x22, 0xEB, 0, 0, 0, 1} +
+                                      Bytes{0x20, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 1} + Bytes(8, 0) +
+                                      kDst + kSrc + U16(0x0800) + IPv4(1, Icmp(8)))),
   };
   for (const Bytes& full : frames) {
     for (UInt8 medium = 0; medium <= 1; ++medium) {
