@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <new>
+#include <vector>
 
 #include "foundation/ULog4Cpp.h"
 #include "platform/hitoolbox/Events.h"
@@ -136,6 +137,20 @@ void CTreeListView::SetItemsInList(CTreeListItem* inFirst, long* ioRow) {
   }
 }
 
+namespace {
+
+// The visible items from inFirst on, in row order, and the rows (1-based) of those whose
+// selected bit is set.
+void CollectVisible(CTreeListItem* inFirst, std::vector<CTreeListItem*>& ioRows, std::vector<SInt32>& ioSelected) {
+  for (CTreeListItem* item = inFirst; item != nullptr; item = item->GetSibling()) {
+    ioRows.push_back(item);
+    if (item->TestFlag(CTreeListItem::kSelected)) ioSelected.push_back(SInt32(ioRows.size()));
+    if (item->TestFlag(CTreeListItem::kExpanded)) CollectVisible(item->GetChild(), ioRows, ioSelected);
+  }
+}
+
+}  // namespace
+
 void CTreeListView::BuildVisibleList(short inRow) {
   if (mRootItem == nullptr) {
     RemoveRows(GetCount(), 1, true);
@@ -143,14 +158,23 @@ void CTreeListView::BuildVisibleList(short inRow) {
   }
   ClearSelectedItemBit(mRootItem);
   CopySelectionStateToList();
-  const long visible = CountVisibleItems(mRootItem);
+  // The rows are gathered in one walk and written in one go: a large tree is neither
+  // walked twice nor written row by row.
+  std::vector<CTreeListItem*> rows;
+  std::vector<SInt32> selected;
+  rows.reserve(size_t(std::max<SInt32>(GetCount(), 0)));
+  CollectVisible(mRootItem, rows, selected);
+  const long visible = long(rows.size());
   if (GetCount() > visible) {
     RemoveRows(SInt32(GetCount() - visible), inRow, true);
   } else if (GetCount() < visible) {
     CTreeListItem* none = nullptr;
     InsertRows(SInt32(visible - GetCount()), inRow, &none, sizeof none, true);
   }
-  if (visible != 0) {
+  if (auto* storage = dynamic_cast<CTreeListArray*>(GetListStorage()); storage != nullptr && !rows.empty()) {
+    storage->AssignRows(rows);
+    for (SInt32 row : selected) SetSelect(row, true);
+  } else if (visible != 0) {
     long row = 1;
     SetItemsInList(mRootItem, &row);
   }

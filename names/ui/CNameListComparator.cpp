@@ -52,81 +52,95 @@ std::array<UInt8, 16> FoldedPrefix(const char* inName) {
   return prefix;
 }
 
-SInt32 Sign(int inValue) { return inValue < 0 ? -1 : (inValue > 0 ? 1 : 0); }
+}  // namespace
+
+namespace {
+
+// Sixteen bytes as two words that compare, as integers, as the bytes compare with memcmp.
+void BigEndianWords(const std::array<UInt8, 16>& inBytes, UInt64& outHigh, UInt64& outLow) {
+  outHigh = 0;
+  outLow = 0;
+  for (size_t i = 0; i < 8; ++i) {
+    outHigh = (outHigh << 8) | inBytes[i];
+    outLow = (outLow << 8) | inBytes[i + 8];
+  }
+}
 
 }  // namespace
 
+// What one item sorts by, copied side by side: its kind, then words compared in turn
+// (already reversed for a descending order) that decide whenever they differ and exact
+// is set on both keys; otherwise the items themselves are compared.
 struct CNameListComparator::SKey {
+  UInt64 words[3];
   CNameListItem* item;
-  UInt8 itemType;
-  UInt8 specType;
-  bool exact;  // the copied bytes are the whole of what the primary key compares
-  std::array<UInt8, 16> name;  // folded name prefix
-  std::array<UInt8, 16> value;  // media value's type and first data bytes
+  UInt8 kind;
+  bool exact;  // the words hold the whole of what the primary key compares
 };
 
 CNameListComparator::SKey CNameListComparator::KeyOf(CNameListItem* inItem) const {
+  const bool descending = mSortOrder == kDescending;
   SKey key{};
   key.item = inItem;
-  key.itemType = inItem->GetItemType();
-  char group[kNameFieldSize];
-  const char* name = NameOf(inItem, group);
-  key.name = FoldedPrefix(name);
-  if (!inItem->IsGroup()) {
-    if (const SNameTableEntry* entry = EntryOf(inItem)) {
-      key.specType = entry->fSpec.fType;
-      key.value[0] = entry->fSpec.fType;
-      const UInt16 length = std::min<UInt16>(entry->fSpec.GetDataLength(), UInt16(key.value.size() - 1));
-      std::memcpy(key.value.data() + 1, entry->fSpec.fData, length);
-      key.exact = true;
+  key.kind = descending ? UInt8(~inItem->GetItemType()) : inItem->GetItemType();
+  // Groups have no copied value and an unreachable entry none at all: both are left to
+  // the items.
+  const SNameTableEntry* entry = inItem->IsGroup() ? nullptr : EntryOf(inItem);
+  if (entry == nullptr) {
+    return key;
+  }
+  key.exact = true;
+  switch (mCompareBy) {
+    case kByName:
+      BigEndianWords(FoldedPrefix(entry->fName), key.words[0], key.words[1]);
+      break;
+    case kByType:
+      // The name that follows a type always increases.
+      key.words[0] = entry->fSpec.fType;
+      BigEndianWords(FoldedPrefix(entry->fName), key.words[1], key.words[2]);
+      if (descending) key.words[0] = ~key.words[0];
+      return key;
+    default: {
+      std::array<UInt8, 16> value{};
+      value[0] = entry->fSpec.fType;
+      const UInt16 length = std::min<UInt16>(entry->fSpec.GetDataLength(), UInt16(value.size() - 1));
+      std::memcpy(value.data() + 1, entry->fSpec.fData, length);
+      BigEndianWords(value, key.words[0], key.words[1]);
+      break;
     }
+  }
+  if (descending) {
+    key.words[0] = ~key.words[0];
+    key.words[1] = ~key.words[1];
   }
   return key;
 }
 
 SInt32 CNameListComparator::CompareKeys(const SKey& inA, const SKey& inB) const {
-  // Groups have no copied value, and an unreachable entry leaves everything to the items.
-  if (!inA.exact || !inB.exact) {
-    return 0;
+  if (inA.kind != inB.kind) {
+    return inA.kind < inB.kind ? -1 : 1;
   }
-  const bool descending = mSortOrder == kDescending;
-  SInt32 result = 0;
-  switch (mCompareBy) {
-    case kByName: result = Sign(std::memcmp(inA.name.data(), inB.name.data(), inA.name.size())); break;
-    case kByType:
-      result = Sign(int(inA.specType) - int(inB.specType));
-      if (result == 0) {
-        // The name that follows a type always increases.
-        const SInt32 byName = Sign(std::memcmp(inA.name.data(), inB.name.data(), inA.name.size()));
-        return byName;
+  if (inA.exact && inB.exact) {
+    for (size_t i = 0; i < 3; ++i) {
+      if (inA.words[i] != inB.words[i]) {
+        return inA.words[i] < inB.words[i] ? -1 : 1;
       }
-      break;
-    default: result = Sign(std::memcmp(inA.value.data(), inB.value.data(), inA.value.size())); break;
+    }
   }
-  return descending ? -result : result;
+  return CompareItems(inA.item, inB.item, mCompareBy);
 }
 
-void CNameListComparator::PrepareRanks(const std::vector<CNameListItem*>& inItems) {
+std::vector<CNameListItem*> CNameListComparator::SortedItems(const std::vector<CNameListItem*>& inItems) const {
   std::vector<SKey> keys;
   keys.reserve(inItems.size());
   for (CNameListItem* item : inItems) {
     if (item != nullptr) keys.push_back(KeyOf(item));
   }
-  auto compare = [this](const SKey& a, const SKey& b) {
-    if (a.itemType != b.itemType) {
-      // Groups first, the whole order reversed when descending.
-      const SInt32 byType = SInt32(a.itemType) - SInt32(b.itemType);
-      return mSortOrder == kDescending ? -byType : byType;
-    }
-    const SInt32 byKeys = CompareKeys(a, b);
-    return byKeys != 0 ? byKeys : CompareItems(a.item, b.item, mCompareBy);
-  };
-  std::sort(keys.begin(), keys.end(), [&](const SKey& a, const SKey& b) { return compare(a, b) < 0; });
-  UInt32 rank = 0;
-  for (size_t i = 0; i < keys.size(); ++i) {
-    if (i > 0 && compare(keys[i - 1], keys[i]) != 0) ++rank;
-    keys[i].item->SetRank(rank);
-  }
+  std::sort(keys.begin(), keys.end(), [this](const SKey& a, const SKey& b) { return CompareKeys(a, b) < 0; });
+  std::vector<CNameListItem*> sorted;
+  sorted.reserve(keys.size());
+  for (const SKey& key : keys) sorted.push_back(key.item);
+  return sorted;
 }
 
 CNameListComparator::CNameListComparator(CNameTable& inTable, CNameSubTable& inSubTable)
@@ -233,9 +247,6 @@ SInt32 CNameListComparator::Compare(const void* inItemOne, const void* inItemTwo
   const auto* b = *static_cast<const CNameListItem* const*>(inItemTwo);
   if (a == nullptr || b == nullptr) {
     return 0;
-  }
-  if (mUseRanks) {
-    return a->GetRank() < b->GetRank() ? -1 : (a->GetRank() > b->GetRank() ? 1 : 0);
   }
   return CompareItems(a, b, mCompareBy);
 }

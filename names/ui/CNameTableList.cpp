@@ -20,6 +20,7 @@
 #include "platform/quickdraw/Icons.h"
 #include "platform/quickdraw/Quickdraw.h"
 #include "platform/resources/Resources.h"
+#include "ui/CTreeListArray.h"
 #include "ui/UAlertUtils.h"
 
 namespace {
@@ -537,30 +538,29 @@ long CNameTableList::EntryRow(SInt32 inEntryIndex) const {
 
 void CNameTableList::Sort() {
   sLog.debug("Sort()");
-  if (mComparator == nullptr) {
+  auto* storage = dynamic_cast<CTreeListArray*>(GetListStorage());
+  if (mComparator == nullptr || storage == nullptr) {
     CTreeTable::Sort();
     return;
   }
-  // Every item of the tree, groups and their members.
-  std::vector<CNameListItem*> items;
-  std::vector<CTreeListItem*> pending{GetRootItem()};
-  while (!pending.empty()) {
-    CTreeListItem* item = pending.back();
-    pending.pop_back();
-    for (; item != nullptr; item = item->GetSibling()) {
-      items.push_back(static_cast<CNameListItem*>(item));
-      if (item->GetChild() != nullptr) pending.push_back(item->GetChild());
+  if (!storage->IsSorted()) {
+    // Every item of the tree, groups and their members, put in order once and relinked
+    // in one pass.
+    std::vector<CNameListItem*> items;
+    items.reserve(size_t(mSubTable != nullptr ? mSubTable->GetCount() : 0) + mGroupRows.size());
+    std::vector<CTreeListItem*> pending{GetRootItem()};
+    while (!pending.empty()) {
+      CTreeListItem* item = pending.back();
+      pending.pop_back();
+      for (; item != nullptr; item = item->GetSibling()) {
+        items.push_back(static_cast<CNameListItem*>(item));
+        if (item->GetChild() != nullptr) pending.push_back(item->GetChild());
+      }
     }
+    const std::vector<CNameListItem*> sorted = mComparator->SortedItems(items);
+    storage->ApplyOrder(std::vector<CTreeListItem*>(sorted.begin(), sorted.end()));
   }
-  mComparator->PrepareRanks(items);
-  mComparator->UseRanks(true);
-  try {
-    CTreeTable::Sort();
-  } catch (...) {
-    mComparator->UseRanks(false);
-    throw;
-  }
-  mComparator->UseRanks(false);
+  BuildVisibleList(1);
 }
 
 void CNameTableList::SetSortBy(UInt8 inColumnID, UInt16 inSortOrder) {
