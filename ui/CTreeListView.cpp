@@ -139,13 +139,26 @@ void CTreeListView::SetItemsInList(CTreeListItem* inFirst, long* ioRow) {
 
 namespace {
 
-// The visible items from inFirst on, in row order, and the rows (1-based) of those whose
-// selected bit is set.
-void CollectVisible(CTreeListItem* inFirst, std::vector<CTreeListItem*>& ioRows, std::vector<SInt32>& ioSelected) {
+// One walk over the chain from inFirst and everything below it: the selected bit is set
+// on the chosen items (sorted) and cleared on all others, and the visible items are
+// gathered in row order with the rows (1-based) of the chosen ones.
+void MarkAndCollect(CTreeListItem* inFirst, bool inVisible, const std::vector<CTreeListItem*>& inChosen,
+                    std::vector<CTreeListItem*>& ioRows, std::vector<SInt32>& ioSelectedRows) {
   for (CTreeListItem* item = inFirst; item != nullptr; item = item->GetSibling()) {
-    ioRows.push_back(item);
-    if (item->TestFlag(CTreeListItem::kSelected)) ioSelected.push_back(SInt32(ioRows.size()));
-    if (item->TestFlag(CTreeListItem::kExpanded)) CollectVisible(item->GetChild(), ioRows, ioSelected);
+    const bool chosen = !inChosen.empty() && std::binary_search(inChosen.begin(), inChosen.end(), item);
+    if (chosen) {
+      item->SetFlag(CTreeListItem::kSelected);
+    } else {
+      item->ClearFlag(CTreeListItem::kSelected);
+    }
+    if (inVisible) {
+      ioRows.push_back(item);
+      if (chosen) ioSelectedRows.push_back(SInt32(ioRows.size()));
+    }
+    if (item->GetChild() != nullptr) {
+      MarkAndCollect(item->GetChild(), inVisible && item->TestFlag(CTreeListItem::kExpanded), inChosen, ioRows,
+                     ioSelectedRows);
+    }
   }
 }
 
@@ -156,14 +169,19 @@ void CTreeListView::BuildVisibleList(short inRow) {
     RemoveRows(GetCount(), 1, true);
     return;
   }
-  ClearSelectedItemBit(mRootItem);
+  // The items of the selected rows carry the selection through the rebuild. The tree is
+  // walked once, and the rows are written in one go rather than row by row.
+  std::vector<CTreeListItem*> chosen;
+  SInt32 selectedRow = 0;
+  for (bool more = GetFirstSelectedCell(selectedRow); more; more = GetNextSelectedCell(selectedRow)) {
+    if (CTreeListItem* item = GetItem(selectedRow)) chosen.push_back(item);
+  }
+  std::sort(chosen.begin(), chosen.end());
   CopySelectionStateToList();
-  // The rows are gathered in one walk and written in one go: a large tree is neither
-  // walked twice nor written row by row.
   std::vector<CTreeListItem*> rows;
   std::vector<SInt32> selected;
   rows.reserve(size_t(std::max<SInt32>(GetCount(), 0)));
-  CollectVisible(mRootItem, rows, selected);
+  MarkAndCollect(mRootItem, true, chosen, rows, selected);
   const long visible = long(rows.size());
   if (GetCount() > visible) {
     RemoveRows(SInt32(GetCount() - visible), inRow, true);

@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <tuple>
 
 #include "foundation/StringUtils.h"
 #include "foundation/ULog4Cpp.h"
 #include "names/CNameSubTable.h"
 #include "names/ui/CNameListItem.h"
+#include "ui/CTreeListItem.h"
 #include "platform/toolbox/TextUtils.h"
 
 namespace {
@@ -52,10 +54,6 @@ std::array<UInt8, 16> FoldedPrefix(const char* inName) {
   return prefix;
 }
 
-}  // namespace
-
-namespace {
-
 // Sixteen bytes as two words that compare, as integers, as the bytes compare with memcmp.
 void BigEndianWords(const std::array<UInt8, 16>& inBytes, UInt64& outHigh, UInt64& outLow) {
   outHigh = 0;
@@ -69,8 +67,8 @@ void BigEndianWords(const std::array<UInt8, 16>& inBytes, UInt64& outHigh, UInt6
 }  // namespace
 
 // What one item sorts by, copied side by side: its kind, then words compared in turn
-// (already reversed for a descending order) that decide whenever they differ and exact
-// is set on both keys; otherwise the items themselves are compared.
+// (already reversed for a descending order) that decide whenever they differ; items
+// with equal words, and those without (not exact), are compared in full.
 struct CNameListComparator::SKey {
   UInt64 words[3];
   CNameListItem* item;
@@ -116,30 +114,45 @@ CNameListComparator::SKey CNameListComparator::KeyOf(CNameListItem* inItem) cons
   return key;
 }
 
-SInt32 CNameListComparator::CompareKeys(const SKey& inA, const SKey& inB) const {
-  if (inA.kind != inB.kind) {
-    return inA.kind < inB.kind ? -1 : 1;
-  }
-  if (inA.exact && inB.exact) {
-    for (size_t i = 0; i < 3; ++i) {
-      if (inA.words[i] != inB.words[i]) {
-        return inA.words[i] < inB.words[i] ? -1 : 1;
-      }
-    }
-  }
-  return CompareItems(inA.item, inB.item, mCompareBy);
-}
-
-std::vector<CNameListItem*> CNameListComparator::SortedItems(const std::vector<CNameListItem*>& inItems) const {
+std::vector<CTreeListItem*> CNameListComparator::SortedItems(const std::vector<CNameListItem*>& inItems) const {
   std::vector<SKey> keys;
   keys.reserve(inItems.size());
   for (CNameListItem* item : inItems) {
     if (item != nullptr) keys.push_back(KeyOf(item));
   }
-  std::sort(keys.begin(), keys.end(), [this](const SKey& a, const SKey& b) { return CompareKeys(a, b) < 0; });
-  std::vector<CNameListItem*> sorted;
-  sorted.reserve(keys.size());
-  for (const SKey& key : keys) sorted.push_back(key.item);
+  // Sorted in three steps, each on less: small records by the first word alone; runs
+  // with an equal first word by the whole key; runs the words do not decide (equal
+  // words, or items without them: the groups) by the items in full.
+  struct SFirst {
+    UInt64 word;
+    UInt32 key;
+    UInt8 kind;
+    bool exact;
+  };
+  std::vector<SFirst> order;
+  order.reserve(keys.size());
+  for (size_t i = 0; i < keys.size(); ++i) order.push_back({keys[i].words[0], UInt32(i), keys[i].kind, keys[i].exact});
+  const auto first = [](const SFirst& f) { return std::tuple(f.kind, f.exact, f.word); };
+  std::sort(order.begin(), order.end(), [&](const SFirst& a, const SFirst& b) { return first(a) < first(b); });
+  const auto head = [&](const SFirst& f) {
+    const SKey& k = keys[f.key];
+    return std::tuple(k.kind, k.exact, k.words[0], k.words[1], k.words[2]);
+  };
+  const auto whole = [&](const SFirst& a, const SFirst& b) {
+    const auto ha = head(a);
+    const auto hb = head(b);
+    if (ha != hb) return ha < hb;
+    return CompareItems(keys[a.key].item, keys[b.key].item, mCompareBy) < 0;
+  };
+  for (auto run = order.begin(); run != order.end();) {
+    auto end = run + 1;
+    while (end != order.end() && first(*end) == first(*run)) ++end;
+    if (end - run > 1) std::sort(run, end, whole);
+    run = end;
+  }
+  std::vector<CTreeListItem*> sorted;
+  sorted.reserve(order.size());
+  for (const SFirst& f : order) sorted.push_back(keys[f.key].item);
   return sorted;
 }
 

@@ -11,6 +11,7 @@
 class CNameTable;
 class CNameSubTable;
 class CNameListItem;
+class CTreeListItem;
 
 class CNameListComparator : public LComparator {
  public:
@@ -30,7 +31,7 @@ class CNameListComparator : public LComparator {
   // The items in this order. The order is worked out on keys copied side by side, so
   // that most comparisons of a large list read neither entries spread over the whole
   // sub-table nor names in full.
-  std::vector<CNameListItem*> SortedItems(const std::vector<CNameListItem*>& inItems) const;
+  std::vector<CTreeListItem*> SortedItems(const std::vector<CNameListItem*>& inItems) const;
 
   void SetCompareBy(UInt8 inCompareBy) { mCompareBy = inCompareBy; }
   void SetSortOrder(UInt16 inSortOrder) { mSortOrder = inSortOrder; }
@@ -47,9 +48,6 @@ class CNameListComparator : public LComparator {
 
   struct SKey;
   SKey KeyOf(CNameListItem* inItem) const;
-  // The order of the keys' items: by the copied words where they decide it, else by the
-  // items in full.
-  SInt32 CompareKeys(const SKey& inA, const SKey& inB) const;
 
   CNameTable& mTable;
   CNameSubTable& mSubTable;

@@ -545,20 +545,31 @@ void CNameTableList::Sort() {
   }
   if (!storage->IsSorted()) {
     // Every item of the tree, groups and their members, put in order once and relinked
-    // in one pass.
+    // in one pass. The entries' items are handed over by index: their entries are then
+    // read in the order they are stored, not scattered as the previous order left them.
+    const size_t count = size_t(std::max<SInt32>(mSubTable != nullptr ? mSubTable->GetCount() : 0, 0));
+    std::vector<CNameListItem*> byIndex(count + 1, nullptr);
     std::vector<CNameListItem*> items;
-    items.reserve(size_t(mSubTable != nullptr ? mSubTable->GetCount() : 0) + mGroupRows.size());
     std::vector<CTreeListItem*> pending{GetRootItem()};
     while (!pending.empty()) {
       CTreeListItem* item = pending.back();
       pending.pop_back();
       for (; item != nullptr; item = item->GetSibling()) {
-        items.push_back(static_cast<CNameListItem*>(item));
+        auto* nameItem = static_cast<CNameListItem*>(item);
+        const SInt32 index = nameItem->GetIndex();
+        if (!nameItem->IsGroup() && index >= 1 && size_t(index) <= count && byIndex[size_t(index)] == nullptr) {
+          byIndex[size_t(index)] = nameItem;
+        } else {
+          items.push_back(nameItem);
+        }
         if (item->GetChild() != nullptr) pending.push_back(item->GetChild());
       }
     }
-    const std::vector<CNameListItem*> sorted = mComparator->SortedItems(items);
-    storage->ApplyOrder(std::vector<CTreeListItem*>(sorted.begin(), sorted.end()));
+    items.reserve(items.size() + count);
+    for (CNameListItem* item : byIndex) {
+      if (item != nullptr) items.push_back(item);
+    }
+    storage->ApplyOrder(mComparator->SortedItems(items));
   }
   BuildVisibleList(1);
 }
