@@ -114,45 +114,79 @@ CNameListComparator::SKey CNameListComparator::KeyOf(CNameListItem* inItem) cons
   return key;
 }
 
+namespace {
+
+// The key's bytes in order of significance: kind, exact, then the words from the high
+// byte down.
+constexpr int kKeyBytes = 2 + 3 * 8;
+
+template <typename Key>
+UInt8 KeyByte(const Key& inKey, int inByte) {
+  if (inByte == 0) return inKey.kind;
+  if (inByte == 1) return inKey.exact ? 1 : 0;
+  const int word = (inByte - 2) / 8;
+  const int shift = 56 - 8 * ((inByte - 2) % 8);
+  return UInt8(inKey.words[word] >> shift);
+}
+
+template <typename Key>
+auto KeyHead(const Key& inKey) {
+  return std::tuple(inKey.kind, inKey.exact, inKey.words[0], inKey.words[1], inKey.words[2]);
+}
+
+// Sorts the keys by their bytes, most significant first, a byte at a time (buckets
+// below a few dozen keys by comparison); keys left with equal bytes stay together.
+template <typename Key>
+void RadixSort(Key* inBegin, Key* inEnd, int inByte, std::vector<Key>& ioScratch) {
+  constexpr ptrdiff_t kSmall = 32;
+  while (inByte < kKeyBytes) {
+    const ptrdiff_t count = inEnd - inBegin;
+    if (count < kSmall) {
+      std::sort(inBegin, inEnd, [](const Key& a, const Key& b) { return KeyHead(a) < KeyHead(b); });
+      return;
+    }
+    std::array<size_t, 256> sizes{};
+    for (Key* k = inBegin; k != inEnd; ++k) ++sizes[KeyByte(*k, inByte)];
+    if (sizes[KeyByte(*inBegin, inByte)] == size_t(count)) {
+      ++inByte;  // one value throughout: the next byte decides
+      continue;
+    }
+    std::array<size_t, 256> starts{};
+    for (size_t v = 1; v < 256; ++v) starts[v] = starts[v - 1] + sizes[v - 1];
+    ioScratch.resize(size_t(count));
+    std::array<size_t, 256> next = starts;
+    for (Key* k = inBegin; k != inEnd; ++k) ioScratch[next[KeyByte(*k, inByte)]++] = *k;
+    std::copy(ioScratch.begin(), ioScratch.begin() + count, inBegin);
+    for (size_t v = 0; v < 256; ++v) {
+      if (sizes[v] > 1) RadixSort(inBegin + starts[v], inBegin + starts[v] + sizes[v], inByte + 1, ioScratch);
+    }
+    return;
+  }
+}
+
+}  // namespace
+
 std::vector<CTreeListItem*> CNameListComparator::SortedItems(const std::vector<CNameListItem*>& inItems) const {
   std::vector<SKey> keys;
   keys.reserve(inItems.size());
   for (CNameListItem* item : inItems) {
     if (item != nullptr) keys.push_back(KeyOf(item));
   }
-  // Sorted in three steps, each on less: small records by the first word alone; runs
-  // with an equal first word by the whole key; runs the words do not decide (equal
-  // words, or items without them: the groups) by the items in full.
-  struct SFirst {
-    UInt64 word;
-    UInt32 key;
-    UInt8 kind;
-    bool exact;
-  };
-  std::vector<SFirst> order;
-  order.reserve(keys.size());
-  for (size_t i = 0; i < keys.size(); ++i) order.push_back({keys[i].words[0], UInt32(i), keys[i].kind, keys[i].exact});
-  const auto first = [](const SFirst& f) { return std::tuple(f.kind, f.exact, f.word); };
-  std::sort(order.begin(), order.end(), [&](const SFirst& a, const SFirst& b) { return first(a) < first(b); });
-  const auto head = [&](const SFirst& f) {
-    const SKey& k = keys[f.key];
-    return std::tuple(k.kind, k.exact, k.words[0], k.words[1], k.words[2]);
-  };
-  const auto whole = [&](const SFirst& a, const SFirst& b) {
-    const auto ha = head(a);
-    const auto hb = head(b);
-    if (ha != hb) return ha < hb;
-    return CompareItems(keys[a.key].item, keys[b.key].item, mCompareBy) < 0;
-  };
-  for (auto run = order.begin(); run != order.end();) {
+  // By the copied bytes first, then each run they do not decide (equal words, or items
+  // without them: the groups) by the items in full.
+  std::vector<SKey> scratch;
+  RadixSort(keys.data(), keys.data() + keys.size(), 0, scratch);
+  for (auto run = keys.begin(); run != keys.end();) {
     auto end = run + 1;
-    while (end != order.end() && first(*end) == first(*run)) ++end;
-    if (end - run > 1) std::sort(run, end, whole);
+    while (end != keys.end() && KeyHead(*end) == KeyHead(*run)) ++end;
+    if (end - run > 1) {
+      std::sort(run, end, [this](const SKey& a, const SKey& b) { return CompareItems(a.item, b.item, mCompareBy) < 0; });
+    }
     run = end;
   }
   std::vector<CTreeListItem*> sorted;
-  sorted.reserve(order.size());
-  for (const SFirst& f : order) sorted.push_back(keys[f.key].item);
+  sorted.reserve(keys.size());
+  for (const SKey& key : keys) sorted.push_back(key.item);
   return sorted;
 }
 

@@ -230,6 +230,12 @@ TEST_F(NameDialogsTest, EveryOrderAgreesWithTheFullComparisonOnEveryLevel) {
       ASSERT_TRUE(table->AddEntry(entry, false, true, false, true)) << n;
     }
   }
+  // Enough alike names that they are sorted in buckets, byte by byte.
+  for (int i = 0; i < 300; ++i, ++n) {
+    const std::string name = "node-" + std::to_string((i * 37) % 150);
+    SNameTableEntry entry = MakeEntry(IPSpec(172, 16, UInt8(i % 5), UInt8(i)), name.c_str(), UInt8(i % 3 == 0 ? 1 : kNoGroup));
+    ASSERT_TRUE(table->AddEntry(entry, false, true, false, true)) << name;
+  }
   CNameTableWindow* window = OpenWindow();
   ASSERT_NE(window, nullptr);
   CNameTableList& list = *window->GetList(1);
