@@ -258,6 +258,23 @@ TEST_F(NameDialogsTest, EveryOrderAgreesWithTheFullComparisonOnEveryLevel) {
   }
 }
 
+TEST_F(NameDialogsTest, MembersOfTheOnlyRowComeOutSorted) {
+  // One closed group is the list's only row: its members are sorted all the same.
+  table->GetAddressSubTable()->AddGroup("lab");
+  for (auto [last, name] : {std::pair<UInt8, const char*>{1, "charlie"}, {2, "alpha"}, {3, "bravo"}}) {
+    SNameTableEntry entry = MakeEntry(IPSpec(10, 0, 0, last), name, 1);
+    ASSERT_TRUE(table->AddEntry(entry, false, true, false, true));
+  }
+  CNameTableWindow* window = OpenWindow();
+  ASSERT_NE(window, nullptr);
+  CNameTableList& list = *window->GetList(1);
+  ASSERT_EQ(list.GetCount(), 1);
+  list.ObeyCommand(CTreeListView::cmd_ExpandAll, nullptr);
+  std::vector<std::string> shown;
+  for (SInt32 row = 1; row <= list.GetCount(); ++row) shown.push_back(list.GetTableCellString(row, 1));
+  EXPECT_EQ(shown, (std::vector<std::string>{"lab", "alpha", "bravo", "charlie"}));
+}
+
 Bytes Label(const std::string& dotted) {
   Bytes out;
   size_t start = 0;
