@@ -1,6 +1,7 @@
 #include "ui/CTreeListView.h"
 
 #include <algorithm>
+#include <functional>
 #include <new>
 #include <vector>
 
@@ -145,7 +146,7 @@ namespace {
 void MarkAndCollect(CTreeListItem* inFirst, bool inVisible, const std::vector<CTreeListItem*>& inChosen,
                     std::vector<CTreeListItem*>& ioRows, std::vector<SInt32>& ioSelectedRows) {
   for (CTreeListItem* item = inFirst; item != nullptr; item = item->GetSibling()) {
-    const bool chosen = !inChosen.empty() && std::binary_search(inChosen.begin(), inChosen.end(), item);
+    const bool chosen = !inChosen.empty() && std::binary_search(inChosen.begin(), inChosen.end(), item, std::less<>());
     if (chosen) {
       item->SetFlag(CTreeListItem::kSelected);
     } else {
@@ -176,7 +177,7 @@ void CTreeListView::BuildVisibleList(short inRow) {
   for (bool more = GetFirstSelectedCell(selectedRow); more; more = GetNextSelectedCell(selectedRow)) {
     if (CTreeListItem* item = GetItem(selectedRow)) chosen.push_back(item);
   }
-  std::sort(chosen.begin(), chosen.end());
+  std::sort(chosen.begin(), chosen.end(), std::less<>());
   CopySelectionStateToList();
   std::vector<CTreeListItem*> rows;
   std::vector<SInt32> selected;
