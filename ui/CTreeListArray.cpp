@@ -1,6 +1,8 @@
 #include "ui/CTreeListArray.h"
 
+#include <cstring>
 #include <new>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -192,4 +194,45 @@ void CTreeListArray::DoSortDeep(CTreeListItem*& ioHead) {
     DoSortDeep(child);
     item->SetChild(child);
   }
+}
+
+void CTreeListArray::ApplyOrder(const std::vector<CTreeListItem*>& inOrder) {
+  if (mTreeListView == nullptr) {
+    SignalText_("!(mTreeListView != 0)");
+    return;
+  }
+  // The last item linked in each chain, by parent; the items of one chain mostly come
+  // in runs, so the previous parent is tried before the map.
+  std::unordered_map<CTreeListItem*, CTreeListItem*> tails;
+  CTreeListItem* lastParent = nullptr;
+  CTreeListItem** lastTail = nullptr;
+  CTreeListItem* root = nullptr;
+  for (CTreeListItem* item : inOrder) {
+    CTreeListItem* parent = item->GetParent();
+    if (lastTail == nullptr || parent != lastParent) {
+      lastTail = &tails.try_emplace(parent, nullptr).first->second;
+      lastParent = parent;
+    }
+    CTreeListItem* previous = *lastTail;
+    item->SetPrevSibling(previous);
+    item->SetSibling(nullptr);
+    if (previous != nullptr) {
+      previous->SetSibling(item);
+    } else if (parent != nullptr) {
+      parent->SetChild(item);
+    } else {
+      root = item;
+    }
+    *lastTail = item;
+  }
+  if (root != nullptr) mTreeListView->SetRootItem(root);
+  mIsSorted = true;
+}
+
+void CTreeListArray::AssignRows(const std::vector<CTreeListItem*>& inItems) {
+  if (inItems.size() != size_t(mItemCount)) {
+    SignalText_("!(one item per row)");
+    return;
+  }
+  if (!inItems.empty()) std::memcpy(GetItemPtr(1), inItems.data(), inItems.size() * sizeof(CTreeListItem*));
 }

@@ -4,6 +4,8 @@
 // rows from the tree.
 #pragma once
 
+#include <vector>
+
 #include "platform/powerplant/LArray.h"
 
 class CTreeListItem;
@@ -30,6 +32,16 @@ class CTreeListArray : public LArray {
   virtual void DoSortDeep(CTreeListItem*& ioHead);
 
   void InternalQuickSort(CTreeListItem** ioItems, long inFirst, long inLast);
+
+  // Relinks every chain of the view's tree in one pass so that siblings follow one
+  // another as they do in inOrder, which holds each item of the tree once (an order
+  // worked out beforehand, by keys rather than by the comparator). The items of a chain
+  // share its parent, null for the top chain, whose new head becomes the view's root.
+  // The storage is then marked sorted; the view's rows are left to be rebuilt.
+  void ApplyOrder(const std::vector<CTreeListItem*>& inOrder);
+  // Writes the items into the rows from the first on, as many as there are rows (a view
+  // rebuilding its rows from the tree); the sorted state is kept.
+  void AssignRows(const std::vector<CTreeListItem*>& inItems);
 
  private:
   enum class Depth { kShallow, kDeep };

@@ -1,7 +1,9 @@
 #include "ui/CTreeListView.h"
 
 #include <algorithm>
+#include <functional>
 #include <new>
+#include <vector>
 
 #include "foundation/ULog4Cpp.h"
 #include "platform/hitoolbox/Events.h"
@@ -136,21 +138,62 @@ void CTreeListView::SetItemsInList(CTreeListItem* inFirst, long* ioRow) {
   }
 }
 
+namespace {
+
+// One walk over the chain from inFirst and everything below it: the selected bit is set
+// on the chosen items (sorted) and cleared on all others, and the visible items are
+// gathered in row order with the rows (1-based) of the chosen ones.
+void MarkAndCollect(CTreeListItem* inFirst, bool inVisible, const std::vector<CTreeListItem*>& inChosen,
+                    std::vector<CTreeListItem*>& ioRows, std::vector<SInt32>& ioSelectedRows) {
+  for (CTreeListItem* item = inFirst; item != nullptr; item = item->GetSibling()) {
+    const bool chosen = !inChosen.empty() && std::binary_search(inChosen.begin(), inChosen.end(), item, std::less<>());
+    if (chosen) {
+      item->SetFlag(CTreeListItem::kSelected);
+    } else {
+      item->ClearFlag(CTreeListItem::kSelected);
+    }
+    if (inVisible) {
+      ioRows.push_back(item);
+      if (chosen) ioSelectedRows.push_back(SInt32(ioRows.size()));
+    }
+    if (item->GetChild() != nullptr) {
+      MarkAndCollect(item->GetChild(), inVisible && item->TestFlag(CTreeListItem::kExpanded), inChosen, ioRows,
+                     ioSelectedRows);
+    }
+  }
+}
+
+}  // namespace
+
 void CTreeListView::BuildVisibleList(short inRow) {
   if (mRootItem == nullptr) {
     RemoveRows(GetCount(), 1, true);
     return;
   }
-  ClearSelectedItemBit(mRootItem);
+  // The items of the selected rows carry the selection through the rebuild. The tree is
+  // walked once, and the rows are written in one go rather than row by row.
+  std::vector<CTreeListItem*> chosen;
+  SInt32 selectedRow = 0;
+  for (bool more = GetFirstSelectedCell(selectedRow); more; more = GetNextSelectedCell(selectedRow)) {
+    if (CTreeListItem* item = GetItem(selectedRow)) chosen.push_back(item);
+  }
+  std::sort(chosen.begin(), chosen.end(), std::less<>());
   CopySelectionStateToList();
-  const long visible = CountVisibleItems(mRootItem);
+  std::vector<CTreeListItem*> rows;
+  std::vector<SInt32> selected;
+  rows.reserve(size_t(std::max<SInt32>(GetCount(), 0)));
+  MarkAndCollect(mRootItem, true, chosen, rows, selected);
+  const long visible = long(rows.size());
   if (GetCount() > visible) {
     RemoveRows(SInt32(GetCount() - visible), inRow, true);
   } else if (GetCount() < visible) {
     CTreeListItem* none = nullptr;
     InsertRows(SInt32(visible - GetCount()), inRow, &none, sizeof none, true);
   }
-  if (visible != 0) {
+  if (auto* storage = dynamic_cast<CTreeListArray*>(GetListStorage()); storage != nullptr && !rows.empty()) {
+    storage->AssignRows(rows);
+    for (SInt32 row : selected) SetSelect(row, true);
+  } else if (visible != 0) {
     long row = 1;
     SetItemsInList(mRootItem, &row);
   }

@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <tuple>
 
 #include "foundation/StringUtils.h"
 #include "foundation/ULog4Cpp.h"
 #include "names/CNameSubTable.h"
 #include "names/ui/CNameListItem.h"
+#include "ui/CTreeListItem.h"
 #include "platform/toolbox/TextUtils.h"
 
 namespace {
@@ -52,81 +54,140 @@ std::array<UInt8, 16> FoldedPrefix(const char* inName) {
   return prefix;
 }
 
-SInt32 Sign(int inValue) { return inValue < 0 ? -1 : (inValue > 0 ? 1 : 0); }
+// Sixteen bytes as two words that compare, as integers, as the bytes compare with memcmp.
+void BigEndianWords(const std::array<UInt8, 16>& inBytes, UInt64& outHigh, UInt64& outLow) {
+  outHigh = 0;
+  outLow = 0;
+  for (size_t i = 0; i < 8; ++i) {
+    outHigh = (outHigh << 8) | inBytes[i];
+    outLow = (outLow << 8) | inBytes[i + 8];
+  }
+}
 
 }  // namespace
 
+// What one item sorts by, copied side by side: its kind, then words compared in turn
+// (already reversed for a descending order) that decide whenever they differ; items
+// with equal words, and those without (not exact), are compared in full.
 struct CNameListComparator::SKey {
+  UInt64 words[3];
   CNameListItem* item;
-  UInt8 itemType;
-  UInt8 specType;
-  bool exact;  // the copied bytes are the whole of what the primary key compares
-  std::array<UInt8, 16> name;  // folded name prefix
-  std::array<UInt8, 16> value;  // media value's type and first data bytes
+  UInt8 kind;
+  bool exact;  // the words hold the whole of what the primary key compares
 };
 
 CNameListComparator::SKey CNameListComparator::KeyOf(CNameListItem* inItem) const {
+  const bool descending = mSortOrder == kDescending;
   SKey key{};
   key.item = inItem;
-  key.itemType = inItem->GetItemType();
-  char group[kNameFieldSize];
-  const char* name = NameOf(inItem, group);
-  key.name = FoldedPrefix(name);
-  if (!inItem->IsGroup()) {
-    if (const SNameTableEntry* entry = EntryOf(inItem)) {
-      key.specType = entry->fSpec.fType;
-      key.value[0] = entry->fSpec.fType;
-      const UInt16 length = std::min<UInt16>(entry->fSpec.GetDataLength(), UInt16(key.value.size() - 1));
-      std::memcpy(key.value.data() + 1, entry->fSpec.fData, length);
-      key.exact = true;
+  key.kind = descending ? UInt8(~inItem->GetItemType()) : inItem->GetItemType();
+  // Groups have no copied value and an unreachable entry none at all: both are left to
+  // the items.
+  const SNameTableEntry* entry = inItem->IsGroup() ? nullptr : EntryOf(inItem);
+  if (entry == nullptr) {
+    return key;
+  }
+  key.exact = true;
+  switch (mCompareBy) {
+    case kByName:
+      BigEndianWords(FoldedPrefix(entry->fName), key.words[0], key.words[1]);
+      break;
+    case kByType:
+      // The name that follows a type always increases.
+      key.words[0] = entry->fSpec.fType;
+      BigEndianWords(FoldedPrefix(entry->fName), key.words[1], key.words[2]);
+      if (descending) key.words[0] = ~key.words[0];
+      return key;
+    default: {
+      std::array<UInt8, 16> value{};
+      value[0] = entry->fSpec.fType;
+      const UInt16 length = std::min<UInt16>(entry->fSpec.GetDataLength(), UInt16(value.size() - 1));
+      std::memcpy(value.data() + 1, entry->fSpec.fData, length);
+      BigEndianWords(value, key.words[0], key.words[1]);
+      break;
     }
+  }
+  if (descending) {
+    key.words[0] = ~key.words[0];
+    key.words[1] = ~key.words[1];
   }
   return key;
 }
 
-SInt32 CNameListComparator::CompareKeys(const SKey& inA, const SKey& inB) const {
-  // Groups have no copied value, and an unreachable entry leaves everything to the items.
-  if (!inA.exact || !inB.exact) {
-    return 0;
-  }
-  const bool descending = mSortOrder == kDescending;
-  SInt32 result = 0;
-  switch (mCompareBy) {
-    case kByName: result = Sign(std::memcmp(inA.name.data(), inB.name.data(), inA.name.size())); break;
-    case kByType:
-      result = Sign(int(inA.specType) - int(inB.specType));
-      if (result == 0) {
-        // The name that follows a type always increases.
-        const SInt32 byName = Sign(std::memcmp(inA.name.data(), inB.name.data(), inA.name.size()));
-        return byName;
-      }
-      break;
-    default: result = Sign(std::memcmp(inA.value.data(), inB.value.data(), inA.value.size())); break;
-  }
-  return descending ? -result : result;
+namespace {
+
+// The key's bytes in order of significance: kind, exact, then the words from the high
+// byte down.
+constexpr int kKeyBytes = 2 + 3 * 8;
+
+template <typename Key>
+UInt8 KeyByte(const Key& inKey, int inByte) {
+  if (inByte == 0) return inKey.kind;
+  if (inByte == 1) return inKey.exact ? 1 : 0;
+  const int word = (inByte - 2) / 8;
+  const int shift = 56 - 8 * ((inByte - 2) % 8);
+  return UInt8(inKey.words[word] >> shift);
 }
 
-void CNameListComparator::PrepareRanks(const std::vector<CNameListItem*>& inItems) {
+template <typename Key>
+auto KeyHead(const Key& inKey) {
+  return std::tuple(inKey.kind, inKey.exact, inKey.words[0], inKey.words[1], inKey.words[2]);
+}
+
+// Sorts the keys by their bytes, most significant first, a byte at a time (buckets
+// below a few dozen keys by comparison); keys left with equal bytes stay together.
+template <typename Key>
+void RadixSort(Key* inBegin, Key* inEnd, int inByte, std::vector<Key>& ioScratch) {
+  constexpr ptrdiff_t kSmall = 32;
+  while (inByte < kKeyBytes) {
+    const ptrdiff_t count = inEnd - inBegin;
+    if (count < kSmall) {
+      std::sort(inBegin, inEnd, [](const Key& a, const Key& b) { return KeyHead(a) < KeyHead(b); });
+      return;
+    }
+    std::array<size_t, 256> sizes{};
+    for (Key* k = inBegin; k != inEnd; ++k) ++sizes[KeyByte(*k, inByte)];
+    if (sizes[KeyByte(*inBegin, inByte)] == size_t(count)) {
+      ++inByte;  // one value throughout: the next byte decides
+      continue;
+    }
+    std::array<size_t, 256> starts{};
+    for (size_t v = 1; v < 256; ++v) starts[v] = starts[v - 1] + sizes[v - 1];
+    ioScratch.resize(size_t(count));
+    std::array<size_t, 256> next = starts;
+    for (Key* k = inBegin; k != inEnd; ++k) ioScratch[next[KeyByte(*k, inByte)]++] = *k;
+    std::copy(ioScratch.begin(), ioScratch.begin() + count, inBegin);
+    for (size_t v = 0; v < 256; ++v) {
+      if (sizes[v] > 1) RadixSort(inBegin + starts[v], inBegin + starts[v] + sizes[v], inByte + 1, ioScratch);
+    }
+    return;
+  }
+}
+
+}  // namespace
+
+std::vector<CTreeListItem*> CNameListComparator::SortedItems(const std::vector<CNameListItem*>& inItems) const {
   std::vector<SKey> keys;
   keys.reserve(inItems.size());
   for (CNameListItem* item : inItems) {
     if (item != nullptr) keys.push_back(KeyOf(item));
   }
-  auto compare = [this](const SKey& a, const SKey& b) {
-    if (a.itemType != b.itemType) {
-      // Groups first, the whole order reversed when descending.
-      const SInt32 byType = SInt32(a.itemType) - SInt32(b.itemType);
-      return mSortOrder == kDescending ? -byType : byType;
+  // By the copied bytes first, then each run they do not decide (equal words, or items
+  // without them: the groups) by the items in full.
+  std::vector<SKey> scratch;
+  RadixSort(keys.data(), keys.data() + keys.size(), 0, scratch);
+  for (auto run = keys.begin(); run != keys.end();) {
+    auto end = run + 1;
+    while (end != keys.end() && KeyHead(*end) == KeyHead(*run)) ++end;
+    if (end - run > 1) {
+      std::sort(run, end, [this](const SKey& a, const SKey& b) { return CompareItems(a.item, b.item, mCompareBy) < 0; });
     }
-    const SInt32 byKeys = CompareKeys(a, b);
-    return byKeys != 0 ? byKeys : CompareItems(a.item, b.item, mCompareBy);
-  };
-  std::sort(keys.begin(), keys.end(), [&](const SKey& a, const SKey& b) { return compare(a, b) < 0; });
-  UInt32 rank = 0;
-  for (size_t i = 0; i < keys.size(); ++i) {
-    if (i > 0 && compare(keys[i - 1], keys[i]) != 0) ++rank;
-    keys[i].item->SetRank(rank);
+    run = end;
   }
+  std::vector<CTreeListItem*> sorted;
+  sorted.reserve(keys.size());
+  for (const SKey& key : keys) sorted.push_back(key.item);
+  return sorted;
 }
 
 CNameListComparator::CNameListComparator(CNameTable& inTable, CNameSubTable& inSubTable)
@@ -233,9 +294,6 @@ SInt32 CNameListComparator::Compare(const void* inItemOne, const void* inItemTwo
   const auto* b = *static_cast<const CNameListItem* const*>(inItemTwo);
   if (a == nullptr || b == nullptr) {
     return 0;
-  }
-  if (mUseRanks) {
-    return a->GetRank() < b->GetRank() ? -1 : (a->GetRank() > b->GetRank() ? 1 : 0);
   }
   return CompareItems(a, b, mCompareBy);
 }

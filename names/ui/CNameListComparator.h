@@ -11,6 +11,7 @@
 class CNameTable;
 class CNameSubTable;
 class CNameListItem;
+class CTreeListItem;
 
 class CNameListComparator : public LComparator {
  public:
@@ -27,12 +28,10 @@ class CNameListComparator : public LComparator {
   // Types, then the type's data bytes, then the masks.
   static SInt32 CompareSpec(const CMediaSpec& inX, const CMediaSpec& inY);
 
-  // Gives every item its rank in this order (equal items share one), so that a sort
-  // of many items compares ranks alone while UseRanks is on. The order is worked out
-  // on keys copied side by side: comparing the items themselves reads entries spread
-  // over the whole sub-table.
-  void PrepareRanks(const std::vector<CNameListItem*>& inItems);
-  void UseRanks(bool inUse) { mUseRanks = inUse; }
+  // The items in this order. The order is worked out on keys copied side by side, so
+  // that most comparisons of a large list read neither entries spread over the whole
+  // sub-table nor names in full.
+  std::vector<CTreeListItem*> SortedItems(const std::vector<CNameListItem*>& inItems) const;
 
   void SetCompareBy(UInt8 inCompareBy) { mCompareBy = inCompareBy; }
   void SetSortOrder(UInt16 inSortOrder) { mSortOrder = inSortOrder; }
@@ -49,13 +48,9 @@ class CNameListComparator : public LComparator {
 
   struct SKey;
   SKey KeyOf(CNameListItem* inItem) const;
-  // The order of two keys where their copied bytes decide it; 0 when the items must be
-  // compared in full.
-  SInt32 CompareKeys(const SKey& inA, const SKey& inB) const;
 
   CNameTable& mTable;
   CNameSubTable& mSubTable;
   UInt8 mCompareBy = kByName;
   UInt16 mSortOrder = kAscending;
-  bool mUseRanks = false;
 };

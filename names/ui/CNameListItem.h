@@ -18,12 +18,8 @@ class CNameListItem : public CTreeListItem {
   SInt32 GetIndex() const { return mIndex; }
   bool IsGroup() const { return mType == kGroup; }
   void DecrementIndex() { --mIndex; }
-  // The item's place in the list's order, valid while the list sorts by ranks.
-  UInt32 GetRank() const { return mRank; }
-  void SetRank(UInt32 inRank) { mRank = inRank; }
 
  private:
   UInt8 mType;
   SInt32 mIndex;
-  UInt32 mRank = 0;
 };

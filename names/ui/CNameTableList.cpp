@@ -20,6 +20,7 @@
 #include "platform/quickdraw/Icons.h"
 #include "platform/quickdraw/Quickdraw.h"
 #include "platform/resources/Resources.h"
+#include "ui/CTreeListArray.h"
 #include "ui/UAlertUtils.h"
 
 namespace {
@@ -537,30 +538,40 @@ long CNameTableList::EntryRow(SInt32 inEntryIndex) const {
 
 void CNameTableList::Sort() {
   sLog.debug("Sort()");
-  if (mComparator == nullptr) {
+  auto* storage = dynamic_cast<CTreeListArray*>(GetListStorage());
+  if (mComparator == nullptr || storage == nullptr) {
     CTreeTable::Sort();
     return;
   }
-  // Every item of the tree, groups and their members.
-  std::vector<CNameListItem*> items;
-  std::vector<CTreeListItem*> pending{GetRootItem()};
-  while (!pending.empty()) {
-    CTreeListItem* item = pending.back();
-    pending.pop_back();
-    for (; item != nullptr; item = item->GetSibling()) {
-      items.push_back(static_cast<CNameListItem*>(item));
-      if (item->GetChild() != nullptr) pending.push_back(item->GetChild());
+  if (!storage->IsSorted()) {
+    // Every item of the tree, groups and their members, put in order once and relinked
+    // in one pass. The entries' items are handed over by index: their entries are then
+    // read in the order they are stored, not scattered as the previous order left them.
+    const size_t count = size_t(std::max<SInt32>(mSubTable != nullptr ? mSubTable->GetCount() : 0, 0));
+    std::vector<CNameListItem*> byIndex(count + 1, nullptr);
+    std::vector<CNameListItem*> items;
+    std::vector<CTreeListItem*> pending{GetRootItem()};
+    while (!pending.empty()) {
+      CTreeListItem* item = pending.back();
+      pending.pop_back();
+      for (; item != nullptr; item = item->GetSibling()) {
+        auto* nameItem = static_cast<CNameListItem*>(item);
+        const SInt32 index = nameItem->GetIndex();
+        if (!nameItem->IsGroup() && index >= 1 && size_t(index) <= count && byIndex[size_t(index)] == nullptr) {
+          byIndex[size_t(index)] = nameItem;
+        } else {
+          items.push_back(nameItem);
+        }
+        if (item->GetChild() != nullptr) pending.push_back(item->GetChild());
+      }
     }
+    items.reserve(items.size() + count);
+    for (CNameListItem* item : byIndex) {
+      if (item != nullptr) items.push_back(item);
+    }
+    storage->ApplyOrder(mComparator->SortedItems(items));
   }
-  mComparator->PrepareRanks(items);
-  mComparator->UseRanks(true);
-  try {
-    CTreeTable::Sort();
-  } catch (...) {
-    mComparator->UseRanks(false);
-    throw;
-  }
-  mComparator->UseRanks(false);
+  BuildVisibleList(1);
 }
 
 void CNameTableList::SetSortBy(UInt8 inColumnID, UInt16 inSortOrder) {

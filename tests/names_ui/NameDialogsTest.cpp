@@ -10,6 +10,7 @@
 #include "names/SilentResolver.h"
 #include "names/ui/UNameDialogs.h"
 #include "packets/CPacket.h"
+#include "platform/powerplant/LComparator.h"
 #include "platform/toolbox/MacMemory.h"
 #include "tests/names_ui/NameWindowsTestSupport.h"
 #include "tests/packets/FrameBuilder.h"
@@ -206,6 +207,72 @@ TEST_F(NameDialogsTest, SortOrdersOfTheList) {
     }
     EXPECT_EQ(values(), expected) << "column " << int(c.column) << " order " << c.order;
   }
+}
+
+TEST_F(NameDialogsTest, EveryOrderAgreesWithTheFullComparisonOnEveryLevel) {
+  // Names that the first sixteen bytes do not tell apart, names differing in case only,
+  // equal names on different values, a name that begins another, two address types,
+  // and members of both groups.
+  CNameSubTable& addresses = *table->GetAddressSubTable();
+  addresses.AddGroup("routers");
+  addresses.AddGroup("Printers");
+  const char* names[] = {"server-farm-alpha-node-2", "server-farm-alpha-node-10", "server-farm-alpha-node-1",
+                         "Zed", "zed", "same", "same", "host", "host-1", "a", "B", "b", "server-farm-alpha-node-3",
+                         "interface-one", "interface-two"};
+  int n = 0;
+  for (const char* name : names) {
+    for (UInt8 group : {kNoGroup, UInt8(1), UInt8(2)}) {
+      ++n;
+      const UInt8 ethernet[6] = {0, 0x1B, 0x63, UInt8(n >> 8), UInt8(n), 7};
+      const CMediaSpec spec = n % 3 == 0 ? MakeFullSpec(kMediaSpecClass_Address, kMediaSpecType_EthernetAddr, ethernet)
+                                         : IPSpec(10, UInt8(n % 7), UInt8(n), UInt8(200 - n));
+      SNameTableEntry entry = MakeEntry(spec, name, group);
+      ASSERT_TRUE(table->AddEntry(entry, false, true, false, true)) << n;
+    }
+  }
+  // Enough alike names that they are sorted in buckets, byte by byte.
+  for (int i = 0; i < 300; ++i, ++n) {
+    const std::string name = "node-" + std::to_string((i * 37) % 150);
+    SNameTableEntry entry = MakeEntry(IPSpec(172, 16, UInt8(i % 5), UInt8(i)), name.c_str(), UInt8(i % 3 == 0 ? 1 : kNoGroup));
+    ASSERT_TRUE(table->AddEntry(entry, false, true, false, true)) << name;
+  }
+  CNameTableWindow* window = OpenWindow();
+  ASSERT_NE(window, nullptr);
+  CNameTableList& list = *window->GetList(1);
+  const LComparator& comparator = *list.GetListStorage()->GetComparator();
+  const auto order = [&](CTreeListItem* a, CTreeListItem* b) { return comparator.Compare(&a, &b, sizeof a, sizeof b); };
+  for (UInt8 column : {1, 2, 3}) {
+    for (UInt16 direction : {1, 2}) {
+      list.SetSortBy(column, direction);
+      list.ObeyCommand(CTreeListView::cmd_ExpandAll, nullptr);
+      ASSERT_EQ(list.GetCount(), n + 2) << "every entry and both groups";
+      for (SInt32 row = 1; row <= list.GetCount(); ++row) {
+        CTreeListItem* item = list.GetItem(row);
+        ASSERT_NE(item, nullptr);
+        if (CTreeListItem* next = item->GetSibling()) {
+          EXPECT_LT(order(item, next), 0) << "column " << int(column) << " order " << direction << " row " << row << " "
+                                          << list.GetTableCellString(row, 1);
+        }
+      }
+    }
+  }
+}
+
+TEST_F(NameDialogsTest, MembersOfTheOnlyRowComeOutSorted) {
+  // One closed group is the list's only row: its members are sorted all the same.
+  table->GetAddressSubTable()->AddGroup("lab");
+  for (auto [last, name] : {std::pair<UInt8, const char*>{1, "charlie"}, {2, "alpha"}, {3, "bravo"}}) {
+    SNameTableEntry entry = MakeEntry(IPSpec(10, 0, 0, last), name, 1);
+    ASSERT_TRUE(table->AddEntry(entry, false, true, false, true));
+  }
+  CNameTableWindow* window = OpenWindow();
+  ASSERT_NE(window, nullptr);
+  CNameTableList& list = *window->GetList(1);
+  ASSERT_EQ(list.GetCount(), 1);
+  list.ObeyCommand(CTreeListView::cmd_ExpandAll, nullptr);
+  std::vector<std::string> shown;
+  for (SInt32 row = 1; row <= list.GetCount(); ++row) shown.push_back(list.GetTableCellString(row, 1));
+  EXPECT_EQ(shown, (std::vector<std::string>{"lab", "alpha", "bravo", "charlie"}));
 }
 
 Bytes Label(const std::string& dotted) {

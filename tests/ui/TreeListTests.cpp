@@ -230,6 +230,41 @@ TEST_F(TableTest, SortingSortsEveryLevelOnceUntilTheRowsChange) {
   EXPECT_GT(comparator->calls, 0);
 }
 
+TEST_F(TableTest, AnOrderWorkedOutBeforehandRelinksEveryLevel) {
+  tree->ObeyCommand(CTreeListView::cmd_ExpandAll, nullptr);
+  Click(RowPoint(*tree, 5, 100));          // "b1", two levels down
+  Click(RowPoint(*tree, 9, 100), cmdKey);  // "mid", at the top
+  std::vector<CTreeListItem*> all;
+  for (SInt32 row = 1; row <= tree->GetCount(); ++row) all.push_back(tree->GetItem(row));
+  // Names descending: each chain comes out reversed, whatever level it is on.
+  std::sort(all.begin(), all.end(),
+            [](CTreeListItem* a, CTreeListItem* b) { return static_cast<NamedItem*>(a)->name > static_cast<NamedItem*>(b)->name; });
+  auto* storage = dynamic_cast<CTreeListArray*>(tree->GetListStorage());
+  ASSERT_NE(storage, nullptr);
+  storage->InvalidateSort();
+  storage->ApplyOrder(all);
+  EXPECT_TRUE(storage->IsSorted());
+  tree->BuildVisibleList(1);
+  EXPECT_EQ(tree->Names(), (Names{"zeta", "c", "b", "b2", "b1", "a", "mid", "alpha", "x"}));
+  EXPECT_EQ(static_cast<NamedItem*>(tree->GetRootItem())->name, "zeta");
+  EXPECT_EQ(Selected(*tree), (std::vector<SInt32>{5, 7})) << "the selection stays with b1 and mid";
+  // Links both ways on every level; each head is its parent's first child.
+  std::vector<CTreeListItem*> heads{tree->GetRootItem()};
+  for (CTreeListItem* item : all) {
+    if (item->GetChild() != nullptr) heads.push_back(item->GetChild());
+  }
+  for (CTreeListItem* head : heads) {
+    EXPECT_EQ(head->GetPrevSibling(), nullptr);
+    if (head->GetParent() != nullptr) {
+      EXPECT_EQ(head->GetParent()->GetChild(), head);
+    }
+    for (CTreeListItem* i = head; i->GetSibling() != nullptr; i = i->GetSibling()) {
+      EXPECT_EQ(i->GetSibling()->GetPrevSibling(), i);
+      EXPECT_EQ(i->GetSibling()->GetParent(), head->GetParent());
+    }
+  }
+}
+
 TEST_F(TableTest, TreeTableColumnsComeFromItsVector) {
   EXPECT_EQ(Order(*treeTable), (std::vector<UInt32>{}));
   treeTable->SetTableHeader(treeTableHeader);
