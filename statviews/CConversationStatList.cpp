@@ -351,7 +351,7 @@ void CConversationStatList::ListenToMessage(MessageT inMessage, void*) {
     mLastTotal = 0;
     AddMissingRows();
   } else if (inMessage == msg_NamesUpdated) {
-    mNameCache.Clear();
+    mNameCache.NamesChanged();
     Refresh();
   }
 }
