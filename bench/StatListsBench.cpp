@@ -168,11 +168,12 @@ struct Result {
 
 // The name table learns a name for host h's network address; its "NUpd" reaches the lists
 // at the table's next idle call.
-void LearnName(CNameTable& ioNames, UInt32 h, int k) {
+void LearnName(CNameTable& ioNames, UInt32 h) {
+  static int learned = 0;
   SNameTableEntry entry;
   const UInt8 ip[4] = {10, UInt8(h >> 16), UInt8(h >> 8), UInt8(h)};
   entry.fSpec = CMediaSpec(kMediaSpecClass_Address, kMediaSpecType_IPAddr, 0, ip);
-  entry.SetName(("learned-" + std::to_string(k)).c_str());
+  entry.SetName(("learned-" + std::to_string(++learned)).c_str());
   entry.fResolveType = kResolveType_User;
   entry.fGroup = kNoGroup;
   ioNames.AddEntry(entry, true, false, true, true);
@@ -201,7 +202,7 @@ Result Measure(LWindow& window, CNameTable& names, UInt32 hosts, Open open, Refr
     redraws.push_back(Ms(Clock::now() - t1));
   }
   for (int k = 0; k < 3; ++k) {
-    LearnName(names, 1 + (UInt32(k) * 7919) % hosts, k);
+    LearnName(names, 1 + (UInt32(k) * 7919) % hosts);
     const double c1 = CpuMs();
     refresh();
     namesCpus.push_back(CpuMs() - c1);
