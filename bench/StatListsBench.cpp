@@ -1,9 +1,13 @@
-// The statistics lists at scale: the conversation list at 1,000, 10,000 and 100,000
-// conversations and the node list at 1,000 and 10,000 nodes, each in its window. A
-// refresh is what the list does at its idle turn when the figures changed: copy the
-// counts, re-sort, and redraw the rows that show. Times are medians of repeated
-// refreshes (the first refresh, which also names every entity, is given apart).
-// Times are wall-clock, with the thread's CPU time beside the first refresh: on a shared,
+// The statistics lists at scale: the conversation list and the node list at 1,000,
+// 10,000 and 100,000 entries, and the protocol list with every protocol the frames reach,
+// each in its window. A refresh is what the list does at its idle turn when the figures
+// changed: copy the counts, re-sort, and redraw the rows that show.
+//   first    the window's first refresh: from giving it the statistics (and choosing the
+//            sort column) to the end of its first sort, which names every entity
+//   refresh  median of 7 refreshes after a few hundred more packets (new rows included)
+//   names    median of 3 refreshes after the name table learned a name ("NUpd")
+//   redraw   median time to draw the window after a refresh
+// Times are the thread's CPU time (wall clock beside the first refresh): on a shared,
 // loaded machine the CPU time is the steadier figure.
 // Runs headless: QT_QPA_PLATFORM=offscreen ./StatListsBench
 #include <algorithm>
@@ -18,6 +22,7 @@
 
 #include "app/IQuibSetup.h"
 #include "names/CNameTable.h"
+#include "names/SNameTableEntry.h"
 #include "packets/CPacket.h"
 #include "packets/Tkyr.h"
 #include "platform/host/HostWindow.h"
@@ -33,6 +38,7 @@
 #include "stats/IStatPluginHost.h"
 #include "statviews/CConversationStatList.h"
 #include "statviews/CNodeStatList.h"
+#include "statviews/CProtocolStatList.h"
 #include "statviews/StatListsRegistry.h"
 #include "tools/skelrez/Compiler.h"
 #include "ui/CListScroller.h"
@@ -95,30 +101,35 @@ void Put16(std::vector<UInt8>& b, std::size_t at, UInt16 v) {
   b[at + 1] = UInt8(v);
 }
 
-// A TCP frame from host a to host b (hosts numbered from 1), payload of n bytes.
-std::vector<UInt8> Frame(UInt32 a, UInt32 b, UInt16 n) {
-  std::vector<UInt8> f(14 + 20 + 20 + n, 0);
+// An IPv4 frame from host a to host b (hosts numbered from 1) of the given IP protocol
+// (TCP or UDP) to the given port, payload of n bytes.
+std::vector<UInt8> Frame(UInt32 a, UInt32 b, UInt16 n, UInt8 ipProtocol = 6, UInt16 port = 80) {
+  const std::size_t transport = ipProtocol == 6 ? 20 : 8;
+  std::vector<UInt8> f(14 + 20 + transport + n, 0);
   const UInt8 macA[6] = {0x00, 0x10, UInt8(a >> 16), UInt8(a >> 8), UInt8(a), 0x01};
   const UInt8 macB[6] = {0x00, 0x10, UInt8(b >> 16), UInt8(b >> 8), UInt8(b), 0x01};
   std::memcpy(&f[0], macB, 6);
   std::memcpy(&f[6], macA, 6);
   f[12] = 0x08;
   f[14] = 0x45;
-  Put16(f, 16, UInt16(40 + n));
+  Put16(f, 16, UInt16(20 + transport + n));
   f[22] = 64;
-  f[23] = 6;
+  f[23] = ipProtocol;
   const UInt8 ipA[4] = {10, UInt8(a >> 16), UInt8(a >> 8), UInt8(a)};
   const UInt8 ipB[4] = {10, UInt8(b >> 16), UInt8(b >> 8), UInt8(b)};
   std::memcpy(&f[26], ipA, 4);
   std::memcpy(&f[30], ipB, 4);
   Put16(f, 34, UInt16(1024 + a % 1000));
-  Put16(f, 36, 80);
-  f[46] = 0x50;
+  Put16(f, 36, port);
+  if (ipProtocol == 6) {
+    f[46] = 0x50;
+  } else {
+    Put16(f, 38, UInt16(8 + n));
+  }
   return f;
 }
 
-void Count(CStatContext& ioContext, UInt32 a, UInt32 b, UInt16 n) {
-  const std::vector<UInt8> frame = Frame(a, b, n);
+void CountFrame(CStatContext& ioContext, const std::vector<UInt8>& frame) {
   std::vector<UInt8> record(sizeof(QuibPacket7) + frame.size() + 4, 0);
   std::memcpy(record.data() + sizeof(QuibPacket7), frame.data(), frame.size());
   auto* header = reinterpret_cast<QuibPacket7*>(record.data());
@@ -129,6 +140,8 @@ void Count(CStatContext& ioContext, UInt32 a, UInt32 b, UInt16 n) {
   CPacket packet(kMediaType_Ethernet, kPhysMedium_Native, header, nullptr, false, 0, nullptr);
   ioContext.ProcessPacket(packet, nullptr);
 }
+
+void Count(CStatContext& ioContext, UInt32 a, UInt32 b, UInt16 n) { CountFrame(ioContext, Frame(a, b, n)); }
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
@@ -145,12 +158,71 @@ double Median(std::vector<double> v) {
 }
 
 struct Result {
-  double first;
-  double firstCpu;
-  double refresh;
-  double refreshCpu;
-  double redraw;
+  double first = 0;
+  double firstCpu = 0;
+  double refreshCpu = 0;
+  double namesCpu = 0;
+  double redraw = 0;
+  long rows = 0;
 };
+
+// The name table learns a name for host h's network address; its "NUpd" reaches the lists
+// at the table's next idle call.
+void LearnName(CNameTable& ioNames, UInt32 h) {
+  static int learned = 0;
+  SNameTableEntry entry;
+  const UInt8 ip[4] = {10, UInt8(h >> 16), UInt8(h >> 8), UInt8(h)};
+  entry.fSpec = CMediaSpec(kMediaSpecClass_Address, kMediaSpecType_IPAddr, 0, ip);
+  entry.SetName(("learned-" + std::to_string(++learned)).c_str());
+  entry.fResolveType = kResolveType_User;
+  entry.fGroup = kNoGroup;
+  ioNames.AddEntry(entry, true, false, true, true);
+  EventRecord idle{};
+  ioNames.SpendTime(idle);
+}
+
+// Times a list's first refresh (`open`: statistics given, sort column chosen, first sort),
+// its steady refreshes after `more` counts packets, and its refreshes after names learned.
+template <typename Open, typename Refresh, typename More>
+Result Measure(LWindow& window, CNameTable& names, UInt32 hosts, Open open, Refresh refresh, More more) {
+  Result r{};
+  const double c0 = CpuMs();
+  const auto t0 = Clock::now();
+  r.rows = open();
+  r.first = Ms(Clock::now() - t0);
+  r.firstCpu = CpuMs() - c0;
+  std::vector<double> redraws, cpus, namesCpus;
+  for (int k = 0; k < 7; ++k) {
+    more(k);
+    const double c1 = CpuMs();
+    refresh();
+    cpus.push_back(CpuMs() - c1);
+    const auto t1 = Clock::now();
+    window.UpdatePort();
+    redraws.push_back(Ms(Clock::now() - t1));
+  }
+  for (int k = 0; k < 3; ++k) {
+    LearnName(names, 1 + (UInt32(k) * 7919) % hosts);
+    const double c1 = CpuMs();
+    refresh();
+    namesCpus.push_back(CpuMs() - c1);
+    window.UpdatePort();
+  }
+  r.refreshCpu = Median(cpus);
+  r.namesCpu = Median(namesCpus);
+  r.redraw = Median(redraws);
+  return r;
+}
+
+// SKELVAR_SHOT_DIR: the window's pixels after the last refresh, to look at.
+void Shot(LWindow& window, const std::string& name) {
+  if (const char* folder = std::getenv("SKELVAR_SHOT_DIR")) {
+    const std::string path = std::string(folder) + "/" + name + ".png";
+    window.Refresh();
+    window.UpdatePort();
+    window.GetMacWindow()->HostWindow().Raster().SavePng(path.c_str());
+  }
+}
 
 // Conversations between hosts: `count` conversations among count/10 hosts.
 Result Conversations(LApplication& app, Hub& hub, UInt32 count, bool byBytes) {
@@ -160,47 +232,26 @@ Result Conversations(LApplication& app, Hub& hub, UInt32 count, bool byBytes) {
   const UInt32 hosts = std::max<UInt32>(count / 10, 2);
   // Each conversation counts twice (network and hardware addresses): count / 2 frames.
   for (UInt32 i = 0; i < count / 2; ++i) Count(context, 1 + i % hosts, 1 + (i / hosts + i + 1) % hosts, UInt16(i % 900));
-  LWindow* window = LWindow::CreateWindow(6400, &app);
+  std::unique_ptr<LWindow> window(LWindow::CreateWindow(6400, &app));
   window->Show();
   auto* view = dynamic_cast<CConversationStatView*>(window->FindPaneByID(400));
-  view->SetContext(&context, &hub);
   CConversationStatList& list = *view->GetList();
-  if (byBytes) {
-    list.GetTableHeader()->SetSortOrder(CTableView::ColumnToPropertyID(4), 2);
-    list.SortChanged();
-  }
-  Result r{};
-  const double c0 = CpuMs();
-  auto t0 = Clock::now();
-  list.Update();
-  r.first = Ms(Clock::now() - t0);
-  r.firstCpu = CpuMs() - c0;
-  std::vector<double> refreshes, redraws, cpus;
-  for (int k = 0; k < 7; ++k) {
-    for (UInt32 i = 0; i < 200; ++i) Count(context, 1 + (i * 7 + k) % hosts, 1 + (i * 13 + k + 1) % hosts, 600);
-    const double c1 = CpuMs();
-    t0 = Clock::now();
-    list.Update();
-    const auto t1 = Clock::now();
-    cpus.push_back(CpuMs() - c1);
-    window->UpdatePort();
-    const auto t2 = Clock::now();
-    refreshes.push_back(Ms(t1 - t0));
-    redraws.push_back(Ms(t2 - t1));
-  }
-  r.refresh = Median(refreshes);
-  r.refreshCpu = Median(cpus);
-  r.redraw = Median(redraws);
-  std::printf("  (%d rows)\n", int(list.GetCount()));
-  // SKELVAR_SHOT_DIR: the window's pixels after the last refresh, to look at.
-  if (const char* folder = std::getenv("SKELVAR_SHOT_DIR")) {
-    const std::string path = std::string(folder) + "/conversations-" + std::to_string(count) +
-                             (byBytes ? "-bytes" : "-source") + ".png";
-    window->Refresh();
-    window->UpdatePort();
-    window->GetMacWindow()->HostWindow().Raster().SavePng(path.c_str());
-  }
-  delete window;
+  const Result r = Measure(
+      *window, *hub.GetNameTable(), hosts,
+      [&] {
+        view->SetContext(&context, &hub);
+        if (byBytes) {
+          list.GetTableHeader()->SetSortOrder(CTableView::ColumnToPropertyID(4), 2);
+          list.SortChanged();
+        }
+        list.Update();
+        return long(list.GetCount());
+      },
+      [&] { list.Update(); },
+      [&](int k) {
+        for (UInt32 i = 0; i < 200; ++i) Count(context, 1 + (i * 7 + k) % hosts, 1 + (i * 13 + k + 1) % hosts, 600);
+      });
+  Shot(*window, "conversations-" + std::to_string(count) + (byBytes ? "-bytes" : "-source"));
   return r;
 }
 
@@ -210,47 +261,71 @@ Result Nodes(LApplication& app, Hub& hub, UInt32 count) {
   CStatContext context(plugins, 1250000);
   context.Reset(nullptr, kMediaType_Ethernet, kPhysMedium_Native, nullptr);
   for (UInt32 i = 0; i < count; ++i) Count(context, 1 + i, 1 + (i + 1) % count, UInt16(i % 900));
-  LWindow* window = LWindow::CreateWindow(6200, &app);
+  std::unique_ptr<LWindow> window(LWindow::CreateWindow(6200, &app));
   window->Show();
   auto* view = dynamic_cast<CNodeStatView*>(window->FindPaneByID(200));
-  view->SetContext(&context, &hub);
   CNodeStatList& list = *view->GetList();
-  list.GetTableHeader()->SetSortOrder(CTableView::ColumnToPropertyID(3), 2);
-  list.SortChanged();
-  Result r{};
-  const double c0 = CpuMs();
-  auto t0 = Clock::now();
-  list.AddUpdateAndSort();
-  r.first = Ms(Clock::now() - t0);
-  r.firstCpu = CpuMs() - c0;
-  std::vector<double> refreshes, redraws, cpus;
-  for (int k = 0; k < 7; ++k) {
-    for (UInt32 i = 0; i < 200; ++i) Count(context, 1 + (i * 7 + k) % count, 1 + (i * 13 + k + 1) % count, 600);
-    const double c1 = CpuMs();
-    t0 = Clock::now();
-    list.AddUpdateAndSort();
-    const auto t1 = Clock::now();
-    cpus.push_back(CpuMs() - c1);
-    window->UpdatePort();
-    const auto t2 = Clock::now();
-    refreshes.push_back(Ms(t1 - t0));
-    redraws.push_back(Ms(t2 - t1));
-  }
-  r.refresh = Median(refreshes);
-  r.refreshCpu = Median(cpus);
-  r.redraw = Median(redraws);
-  std::printf("  (%d rows)\n", int(list.GetCount()));
-  delete window;
+  const Result r = Measure(
+      *window, *hub.GetNameTable(), count,
+      [&] {
+        view->SetContext(&context, &hub);
+        list.GetTableHeader()->SetSortOrder(CTableView::ColumnToPropertyID(3), 2);
+        list.SortChanged();
+        list.AddUpdateAndSort();
+        return long(list.GetCount());
+      },
+      [&] { list.AddUpdateAndSort(); },
+      [&](int k) {
+        for (UInt32 i = 0; i < 200; ++i) Count(context, 1 + (i * 7 + k) % count, 1 + (i * 13 + k + 1) % count, 600);
+      });
+  Shot(*window, "nodes-" + std::to_string(count));
   return r;
+}
+
+// Protocols: TCP and UDP to every port up to `ports`, so that every protocol the tables
+// give a port reaches the list (sorted by name, the window's default).
+Result Protocols(LApplication& app, Hub& hub, UInt32 ports) {
+  NoPlugins plugins;
+  CStatContext context(plugins, 1250000);
+  context.Reset(nullptr, kMediaType_Ethernet, kPhysMedium_Native, nullptr);
+  for (UInt32 p = 1; p <= ports; ++p) {
+    CountFrame(context, Frame(1 + p % 50, 2 + p % 61, UInt16(p % 300), 6, UInt16(p)));
+    CountFrame(context, Frame(1 + p % 50, 2 + p % 61, UInt16(p % 300), 17, UInt16(p)));
+  }
+  std::unique_ptr<LWindow> window(LWindow::CreateWindow(6300, &app));
+  window->Show();
+  auto* view = dynamic_cast<CProtocolStatView*>(window->FindPaneByID(300));
+  CProtocolStatList& list = *view->GetList();
+  const Result r = Measure(
+      *window, *hub.GetNameTable(), 50,
+      [&] {
+        view->SetContext(&context, &hub);
+        list.AddUpdateAndSort();
+        return long(list.GetRowsAdded());
+      },
+      [&] { list.AddUpdateAndSort(); },
+      [&](int k) {
+        for (UInt32 i = 0; i < 200; ++i) {
+          CountFrame(context, Frame(1 + i % 50, 2 + i % 61, 600, (i & 1) != 0 ? 6 : 17, UInt16(1 + (i * 97 + k) % ports)));
+        }
+      });
+  Shot(*window, "protocols");
+  return r;
+}
+
+void Print(const char* inList, long inRows, const char* inSort, const Result& r) {
+  std::printf("%-13s  %7ld  %-6s  %8.1f %6.1f  %8.1f  %8.1f  %7.1f\n", inList, inRows, inSort, r.first, r.firstCpu,
+              r.refreshCpu, r.namesCpu, r.redraw);
+  std::fflush(stdout);
 }
 
 }  // namespace
 
-// Arguments (optional): the number of conversations and "source" or "bytes", to run that
-// case alone (for a profiler).
+// Arguments (optional): the list ("conversations", "nodes", "protocols") and the number of
+// entries, to run that case alone (for a profiler).
 int main(int argc, char** argv) {
-  const UInt32 only = argc > 1 ? UInt32(std::strtoul(argv[1], nullptr, 10)) : 0;
-  const std::string onlySort = argc > 2 ? argv[2] : "";
+  const std::string onlyList = argc > 1 ? argv[1] : "";
+  const UInt32 onlyCount = argc > 2 ? UInt32(std::strtoul(argv[2], nullptr, 10)) : 0;
   if (!OpenResources()) {
     std::fprintf(stderr, "cannot compile the resources\n");
     return 1;
@@ -268,22 +343,27 @@ int main(int argc, char** argv) {
   LApplication app;
   CNameTable names(nullptr);
   Hub hub(&names);
+  const auto wanted = [&](const char* inList, UInt32 inCount) {
+    return (onlyList.empty() || onlyList == inList) && (onlyCount == 0 || onlyCount == inCount);
+  };
 
-  std::printf("list           entries  sort        first ms (cpu)   refresh ms (cpu)  redraw ms\n");
+  std::printf("                         sort     first ms (cpu)   refresh     names   redraw   (cpu ms but first)\n");
+  std::printf("list           entries                               (cpu)     (cpu)\n");
   for (UInt32 count : {1000u, 10000u, 100000u}) {
-    if (only != 0 && count != only) continue;
+    if (!wanted("conversations", count)) continue;
     for (bool byBytes : {false, true}) {
-      if (!onlySort.empty() && onlySort != (byBytes ? "bytes" : "source")) continue;
       const Result r = Conversations(app, hub, count, byBytes);
-      std::printf("conversations  %7u  %-10s  %8.1f %6.1f  %10.1f %6.1f  %9.1f\n", count,
-                  byBytes ? "bytes" : "source", r.first, r.firstCpu, r.refresh, r.refreshCpu, r.redraw);
+      Print("conversations", r.rows, byBytes ? "bytes" : "source", r);
     }
   }
-  for (UInt32 count : {1000u, 10000u}) {
-    if (only != 0) break;
+  for (UInt32 count : {1000u, 10000u, 100000u}) {
+    if (!wanted("nodes", count)) continue;
     const Result r = Nodes(app, hub, count);
-    std::printf("nodes          %7u  %-10s  %8.1f %6.1f  %10.1f %6.1f  %9.1f\n", count, "bytes", r.first,
-                r.firstCpu, r.refresh, r.refreshCpu, r.redraw);
+    Print("nodes", r.rows, "bytes", r);
+  }
+  if (wanted("protocols", onlyCount)) {
+    const Result r = Protocols(app, hub, 4096);
+    Print("protocols", r.rows, "name", r);
   }
   return 0;
 }

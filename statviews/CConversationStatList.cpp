@@ -131,40 +131,60 @@ bool CConversationStatList::CComparator::IsEqualTo(const void* inItemOne, const 
 namespace {
 
 // The rows' storage: sorted with the comparator's typed order, as the list re-sorts up to
-// 100,000 rows at every refresh.
+// 100,000 rows at every refresh. Between refreshes most rows keep their figures: while the
+// order itself is unchanged (same keys, direction and name ranks), only the rows noted as
+// changed are sorted and merged into the others, which are still in order.
 class CConversationRowArray : public CQuickSortArray {
  public:
   CConversationRowArray() : CQuickSortArray(0, kItemSize, nullptr, false) {}
+
+  // The row at the position (0-based) has new figures, or is new.
+  void NoteChanged(UInt32 inPosition) { mChanged.push_back(inPosition); }
+  // The rows' order is no longer the last sort's.
+  void ForgetOrder() {
+    mOrderKnown = false;
+    mChanged.clear();
+  }
 
   void Sort() override {
     const auto* order = dynamic_cast<const CConversationStatList::CComparator*>(mComparator);
     if (order == nullptr) {
       CQuickSortArray::Sort();
+      ForgetOrder();
       return;
     }
     if (mIsSorted || mItemCount < 2) {
       return;
     }
+    const SOrder now{order->GetKeyOrder(), order->GetSortOrder(), order->GetRanksGeneration()};
+    const bool merge = mOrderKnown && now == mOrder;
     // The first keys of every row side by side: the sort then reads neither the ranks
     // nor the key order, which comparing rows would do each time. The buffers stay for
     // the next sort: fresh pages for them at every refresh cost more than the sort.
-    mKeyed.resize(static_cast<std::size_t>(mItemCount));
-    mSorted.resize(mKeyed.size());
+    const std::size_t count = static_cast<std::size_t>(mItemCount);
+    Reserve(mKeyed, count);
+    Reserve(mSorted, count);
     Lock();
     auto* first = reinterpret_cast<SConversationStatItem*>(*mItemsH);
-    for (std::size_t i = 0; i < mKeyed.size(); ++i) {
+    for (std::size_t i = 0; i < count; ++i) {
       mKeyed[i].key = {order->SortKey(first[i], 0), order->SortKey(first[i], 1), order->SortKey(first[i], 2)};
       mKeyed[i].row = UInt32(i);
     }
-    std::sort(mKeyed.begin(), mKeyed.end(), [order, first](const SKeyed& a, const SKeyed& b) {
+    const auto before = [order, first](const SKeyed& a, const SKeyed& b) {
       for (std::size_t k = 0; k < a.key.size(); ++k) {
         if (a.key[k] != b.key[k]) return a.key[k] < b.key[k];
       }
       return order->CompareItems(first[a.row], first[b.row]) < 0;
-    });
-    for (std::size_t i = 0; i < mKeyed.size(); ++i) mSorted[i] = first[mKeyed[i].row];
+    };
+    if (!merge || !MergeChanged(before)) {
+      std::sort(mKeyed.begin(), mKeyed.end(), before);
+    }
+    for (std::size_t i = 0; i < count; ++i) mSorted[i] = first[mKeyed[i].row];
     std::copy(mSorted.begin(), mSorted.end(), first);
     Unlock();
+    mOrder = now;
+    mOrderKnown = true;
+    mChanged.clear();
   }
 
  private:
@@ -172,9 +192,69 @@ class CConversationRowArray : public CQuickSortArray {
     std::array<UInt64, 3> key;
     UInt32 row;
   };
+  struct SOrder {
+    std::array<UInt8, 5> keys{};
+    UInt8 direction = 0;
+    UInt32 ranks = 0;
+    bool operator==(const SOrder&) const = default;
+  };
+
+  // Sized to the rows, with room to grow: a few new rows at a refresh do not move the
+  // buffers to fresh pages.
+  template <class T>
+  static void Reserve(std::vector<T>& ioBuffer, std::size_t inCount) {
+    if (ioBuffer.capacity() < inCount) ioBuffer.reserve(inCount + inCount / 2);
+    ioBuffer.resize(inCount);
+  }
+
+  // mKeyed in the rows' present order becomes sorted: the unchanged rows keep their order,
+  // the changed ones are sorted and merged in. False (mKeyed as it was) when most rows
+  // changed or the unchanged rows turn out not to be in order.
+  template <class Before>
+  bool MergeChanged(const Before& inBefore) {
+    const std::size_t count = mKeyed.size();
+    mMoved.assign(count, 0);
+    std::size_t changed = 0;
+    for (UInt32 position : mChanged) {
+      if (position < count && mMoved[position] == 0) {
+        mMoved[position] = 1;
+        ++changed;
+      }
+    }
+    // Most rows changed: a whole sort is as quick.
+    if (changed > count / 2) {
+      return false;
+    }
+    Reserve(mMerged, count);
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+      if (mMoved[i] == 0) mMerged[kept++] = mKeyed[i];
+    }
+    std::size_t moved = kept;
+    for (std::size_t i = 0; i < count; ++i) {
+      if (mMoved[i] != 0) mMerged[moved++] = mKeyed[i];
+    }
+    const auto keptEnd = mMerged.begin() + std::ptrdiff_t(kept);
+    if (!std::is_sorted(mMerged.begin(), keptEnd, inBefore)) {
+      return false;
+    }
+    std::sort(keptEnd, mMerged.end(), inBefore);
+    std::merge(mMerged.begin(), keptEnd, keptEnd, mMerged.end(), mKeyed.begin(), inBefore);
+    return true;
+  }
+
   std::vector<SKeyed> mKeyed;
+  std::vector<SKeyed> mMerged;
+  std::vector<UInt8> mMoved;
   std::vector<SConversationStatItem> mSorted;
+  std::vector<UInt32> mChanged;
+  SOrder mOrder;
+  bool mOrderKnown = false;
 };
+
+CConversationRowArray& RowsOf(CConversationStatList& inList) {
+  return *static_cast<CConversationRowArray*>(inList.GetListStorage());
+}
 
 }  // namespace
 
@@ -246,12 +326,14 @@ void CConversationStatList::AddMissingRows() {
   for (UInt32 k = 0; k < records - rows; ++k) {
     auto* item = static_cast<SConversationStatItem*>(GetCellDataPtr(SInt32(rows + k + 1)));
     item->fStatIndex = rows + k;
+    RowsOf(*this).NoteChanged(rows + k);
   }
   Unlock();
 }
 
 void CConversationStatList::RemoveAllRows() {
   RemoveRows(GetCount(), 1, true);
+  RowsOf(*this).ForgetOrder();
   mParties.clear();
   mRanks.clear();
   mNameCache.Clear();
@@ -289,12 +371,15 @@ void CConversationStatList::Update() {
     AddMissingRows();
     BroadcastMessage(msg_ItemsAdded, nullptr);
   }
+  CConversationRowArray& rows = RowsOf(*this);
   Lock();
   for (SInt32 row = 1; row <= GetCount(); ++row) {
     auto* item = static_cast<SConversationStatItem*>(GetCellDataPtr(row));
-    if (const SConversationStatEntry* entry = mConversationStats->IndexToStats(item->fStatIndex)) {
+    const SConversationStatEntry* entry = mConversationStats->IndexToStats(item->fStatIndex);
+    if (entry != nullptr && (item->fBytes != entry->fBytes || item->fPackets != entry->fPackets)) {
       item->fBytes = entry->fBytes;
       item->fPackets = entry->fPackets;
+      rows.NoteChanged(UInt32(row - 1));
     }
   }
   Unlock();
@@ -351,7 +436,7 @@ void CConversationStatList::ListenToMessage(MessageT inMessage, void*) {
     mLastTotal = 0;
     AddMissingRows();
   } else if (inMessage == msg_NamesUpdated) {
-    mNameCache.Clear();
+    mNameCache.NamesChanged();
     Refresh();
   }
 }

@@ -58,7 +58,10 @@ class CConversationStatList : public CTableView, public LPeriodical, public LLis
     // Moves the column to the front of the key order.
     void SetSortBy(UInt8 inColumn);
     void SetSortOrder(UInt8 inOrder) { mOrder = inOrder; }
+    UInt8 GetSortOrder() const { return mOrder; }
     const std::array<UInt8, 5>& GetKeyOrder() const { return mKeys; }
+    // Changes whenever the ranks of the name columns may have changed.
+    UInt32 GetRanksGeneration() const { return mList.mRanksGeneration; }
 
    private:
     CConversationStatList& mList;

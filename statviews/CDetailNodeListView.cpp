@@ -124,7 +124,7 @@ void CDetailNodeListView::SetContext(CEntityTable* inEntities, CNameTable* inNam
 
 void CDetailNodeListView::ListenToMessage(MessageT inMessage, void*) {
   if (inMessage == msg_NamesUpdated) {
-    mNameCache.Clear();
+    mNameCache.NamesChanged();
     Refresh();
   }
 }

@@ -81,7 +81,7 @@ void CDetailProtocolListView::SetContext(CEntityTable* inEntities, CNameTable* i
 
 void CDetailProtocolListView::ListenToMessage(MessageT inMessage, void*) {
   if (inMessage == msg_NamesUpdated) {
-    mNameCache.Clear();
+    mNameCache.NamesChanged();
     Refresh();
   }
 }

@@ -244,8 +244,10 @@ void CNodeStatList::AddItem(UInt32 inIndex) {
     if (mRootItem == nullptr) {
       mRootItem = item;
     } else {
-      mRootItem->AddSibling(item);
+      // From the last one added: the search for the end of the level starts near it.
+      (mLastTopItem != nullptr ? mLastTopItem : mRootItem)->AddSibling(item);
     }
+    mLastTopItem = item;
     mItemsByIndex[inIndex] = item;
     return;
   }
@@ -304,6 +306,7 @@ void CNodeStatList::Update(CDualStatItem* inFirst) {
 void CNodeStatList::ClearTree() {
   CTreeListItem* root = mRootItem;
   mRootItem = nullptr;
+  mLastTopItem = nullptr;
   BuildVisibleList(1);
   CTreeListItem::DeleteGeneration(root);
   mPendingSelected.clear();
@@ -341,7 +344,7 @@ void CNodeStatList::ListenToMessage(MessageT inMessage, void*) {
     ClearTree();
     mLastTotal = 0;
   } else if (inMessage == msg_NamesUpdated) {
-    mNameCache.Clear();
+    mNameCache.NamesChanged();
     Refresh();
   }
 }

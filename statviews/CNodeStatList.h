@@ -165,6 +165,8 @@ class CNodeStatList : public CTreeTable,
   std::unordered_set<CTreeListItem*> mSelectedItems;
   // The row of each record, by record index (null: none).
   std::vector<CDualStatItem*> mItemsByIndex;
+  // The top-level row added last (null: none since the tree was emptied).
+  CTreeListItem* mLastTopItem = nullptr;
   bool mAllSelected = false;
 };
 

@@ -266,7 +266,7 @@ void CProtocolStatList::ListenToMessage(MessageT inMessage, void*) {
     ClearTree();
     mLastTotal = 0;
   } else if (inMessage == msg_NamesUpdated) {
-    mNameCache.Clear();
+    mNameCache.NamesChanged();
     Refresh();
   }
 }

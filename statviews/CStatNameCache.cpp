@@ -8,6 +8,10 @@
 #include "platform/toolbox/TextUtils.h"
 #include "stats/CEntityTable.h"
 
+namespace {
+constexpr UInt32 kItemMask = ~CEntityTable::tableIndex_Mask;
+}  // namespace
+
 void CStatNameCache::Bind(CEntityTable* inEntities, CNameTable* inNames) {
   mEntities = inEntities;
   mNames = inNames;
@@ -15,67 +19,148 @@ void CStatNameCache::Bind(CEntityTable* inEntities, CNameTable* inNames) {
 }
 
 void CStatNameCache::Clear() {
-  mEntries.clear();
+  mItems.clear();
+  for (auto& slots : mSlots) {
+    slots.clear();
+  }
+  mOther.clear();
+  mRanked.clear();
   mRanksDirty = false;
+  mAnyStale = false;
   ++mGeneration;
 }
 
-const CStatNameCache::Entry& CStatNameCache::Get(UInt32 inEntity) {
-  auto found = mEntries.find(inEntity);
-  if (found != mEntries.end()) {
-    return found->second;
+void CStatNameCache::NamesChanged() {
+  if (mItems.empty()) {
+    return;
   }
-  Entry entry;
+  for (Item& item : mItems) {
+    item.stale = true;
+  }
+  mAnyStale = true;
+  mRanksDirty = true;
+  ++mGeneration;
+}
+
+CStatNameCache::Item* CStatNameCache::Find(UInt32 inEntity) {
+  const std::vector<UInt32>& slots = mSlots[inEntity >> 28];
+  const UInt32 item = inEntity & kItemMask;
+  if (item < slots.size()) {
+    return slots[item] != 0 ? &mItems[slots[item] - 1] : nullptr;
+  }
+  auto found = mOther.find(inEntity);
+  return found != mOther.end() ? &mItems[found->second] : nullptr;
+}
+
+CStatNameCache::Item& CStatNameCache::Add(UInt32 inEntity) {
+  const UInt32 position = UInt32(mItems.size());
+  Item& added = mItems.emplace_back();
+  Entry& entry = added.entry;
   if (inEntity != CEntityTable::kIndex_Invalid && mEntities != nullptr &&
       mEntities->IndexToEntity(inEntity, entry.spec) == CEntityTable::err_None) {
     entry.readable = true;
-    if (mNames != nullptr) {
-      char name[CNameTable::kNameBufferSize] = {};
-      UInt32 color = 0;
-      mNames->SpecToNameWithPrefix(entry.spec, name, &color);
-      entry.name = name;
-      entry.color = color;
+    LookUp(added);
+  }
+  // Item numbers are handed out densely; one far beyond the cache's size (an index the
+  // table did not give) is kept aside rather than stretching the slots.
+  std::vector<UInt32>& slots = mSlots[inEntity >> 28];
+  const UInt32 item = inEntity & kItemMask;
+  if (inEntity != CEntityTable::kIndex_Invalid && item < 4 * (std::size_t(position) + 1024)) {
+    if (item >= slots.size()) {
+      slots.resize(std::max<std::size_t>(std::size_t(item) + 1, slots.size() * 2), 0);
     }
+    slots[item] = position + 1;
+  } else {
+    mOther.emplace(inEntity, position);
   }
   mRanksDirty = true;
-  return mEntries.emplace(inEntity, std::move(entry)).first->second;
+  return added;
+}
+
+void CStatNameCache::LookUp(Item& ioItem) {
+  Entry& entry = ioItem.entry;
+  if (!entry.readable || mNames == nullptr) {
+    return;
+  }
+  char name[CNameTable::kNameBufferSize] = {};
+  mNames->SpecToNameWithPrefix(entry.spec, name, &entry.color);
+  entry.name = name;
+  if (mOrder == ENameOrder::kCaseInsensitive) {
+    // RelString without case or diacritics compares the folded bytes, then the lengths.
+    ioItem.folded.assign(entry.name, 0, std::min<std::size_t>(entry.name.size(), 255));
+    for (char& c : ioItem.folded) c = char(MacRomanToUpper(MacRomanStripDiacritic(UInt8(c))));
+  }
+}
+
+const CStatNameCache::Entry& CStatNameCache::Get(UInt32 inEntity) {
+  Item* item = Find(inEntity);
+  if (item == nullptr) {
+    return Add(inEntity).entry;
+  }
+  if (item->stale) {
+    item->stale = false;
+    LookUp(*item);
+  }
+  return item->entry;
 }
 
 UInt32 CStatNameCache::Rank(UInt32 inEntity) {
-  auto found = mEntries.find(inEntity);
-  if (found == mEntries.end() || mRanksDirty) {
-    Get(inEntity);
-    PrepareRanks();
-    found = mEntries.find(inEntity);
+  Item* item = Find(inEntity);
+  if (item == nullptr) {
+    item = &Add(inEntity);
   }
-  return found->second.rank;
+  if (mRanksDirty) {
+    PrepareRanks();
+  }
+  return item->entry.rank;
+}
+
+bool CStatNameCache::Before(const Item& inA, const Item& inB) const {
+  // Byte order, then length: names are shorter than 256 bytes, so this is the order of
+  // CompareNames.
+  const int byName = OrderKey(inA).compare(OrderKey(inB));
+  if (byName != 0) {
+    return byName < 0;
+  }
+  // CompareSpec is b's byte minus a's: positive when a comes first.
+  return CompareSpec(inA.entry.spec, inB.entry.spec) > 0;
+}
+
+bool CStatNameCache::SameRank(const Item& inA, const Item& inB) const {
+  return OrderKey(inA) == OrderKey(inB) && CompareSpec(inA.entry.spec, inB.entry.spec) == 0;
 }
 
 void CStatNameCache::PrepareRanks() {
   if (!mRanksDirty) {
     return;
   }
-  std::vector<Entry*> order;
-  order.reserve(mEntries.size());
-  for (auto& [entity, entry] : mEntries) {
-    order.push_back(&entry);
-  }
-  std::sort(order.begin(), order.end(), [this](const Entry* a, const Entry* b) {
-    const SInt32 byName = CompareNames(a->name, b->name);
-    if (byName != 0) {
-      return byName < 0;
+  if (mAnyStale) {
+    // Names learned since the last ranks: every entry reads its name again (the visible
+    // ones already did), and the whole order is made anew.
+    for (Item& item : mItems) {
+      if (item.stale) {
+        item.stale = false;
+        LookUp(item);
+      }
     }
-    // CompareSpec is b's byte minus a's: positive when a comes first.
-    return CompareSpec(a->spec, b->spec) > 0;
-  });
+    mAnyStale = false;
+    mRanked.clear();
+  }
+  const auto before = [this](UInt32 a, UInt32 b) { return Before(mItems[a], mItems[b]); };
+  // The new entries in order, merged into the ranked ones.
+  const std::size_t ranked = mRanked.size();
+  for (UInt32 position = UInt32(ranked); position < mItems.size(); ++position) {
+    mRanked.push_back(position);
+  }
+  std::sort(mRanked.begin() + std::ptrdiff_t(ranked), mRanked.end(), before);
+  std::inplace_merge(mRanked.begin(), mRanked.begin() + std::ptrdiff_t(ranked), mRanked.end(), before);
   UInt32 rank = 0;
-  for (std::size_t i = 0; i < order.size(); ++i) {
-    // Entries equal in name and value share a rank.
-    if (i > 0 && (CompareNames(order[i - 1]->name, order[i]->name) != 0 ||
-                  CompareSpec(order[i - 1]->spec, order[i]->spec) != 0)) {
+  for (std::size_t i = 0; i < mRanked.size(); ++i) {
+    Item& item = mItems[mRanked[i]];
+    if (i > 0 && !SameRank(mItems[mRanked[i - 1]], item)) {
       ++rank;
     }
-    order[i]->rank = rank;
+    item.entry.rank = rank;
   }
   mRanksDirty = false;
   ++mGeneration;

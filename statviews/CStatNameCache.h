@@ -1,9 +1,12 @@
 // Names of the entities a statistics list shows, looked up once per entity and kept until
-// the names change ("NUpd") or the context is reset. Sorting by a name column compares
-// ranks: every cached entity has its place in the order of (name, media value), so a
-// comparison costs two lookups and no string work however many rows there are.
+// the names change ("NUpd": each entry looks its name up again at its next use) or the
+// context is reset. Sorting by a name column compares ranks: every cached entity has its
+// place in the order of (name, media value), so a comparison costs two lookups and no
+// string work however many rows there are.
 #pragma once
 
+#include <array>
+#include <deque>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -30,30 +33,62 @@ class CStatNameCache {
   explicit CStatNameCache(ENameOrder inOrder) : mOrder(inOrder) {}
 
   void Bind(CEntityTable* inEntities, CNameTable* inNames);
-  // Forget every name (names changed, or the entity indexes are no longer valid).
+  // Forget every entity (the entity indexes are no longer valid).
   void Clear();
+  // The name table changed: every entry looks its name up again when next used, and the
+  // next ranks take the new names.
+  void NamesChanged();
 
-  // The entity's entry; an unreadable or invalid entity has an empty name.
+  // The entity's entry; an unreadable or invalid entity has an empty name. The reference
+  // stays valid until Clear.
   const Entry& Get(UInt32 inEntity);
   // The entity's place in the name order (equal names ordered by media value).
   UInt32 Rank(UInt32 inEntity);
-  // Orders the entries added since the last call; lists call it before sorting.
+  // Orders the entries added (or renamed) since the last call; lists call it before sorting.
   void PrepareRanks();
+
+  // Changes whenever ranks may have changed (new entries ordered, names changed).
+  UInt32 GetGeneration() const { return mGeneration; }
 
   // The first difference of two media values: type, then data bytes over the type's
   // length; the sign is that of b's byte minus a's.
-  // Changes whenever ranks may have changed (new entries ordered, names forgotten).
-  UInt32 GetGeneration() const { return mGeneration; }
-
   static SInt32 CompareSpec(const CMediaSpec& inA, const CMediaSpec& inB);
   // Name order of two texts (negative: a first).
   SInt32 CompareNames(const std::string& inA, const std::string& inB) const;
 
  private:
+  struct Item {
+    Entry entry;
+    // The name as the order compares it: folded to plain upper case when case and
+    // diacritics do not count; empty (the name itself) when they do.
+    std::string folded;
+    bool stale = false;  // its name predates the last change of names
+  };
+
+  Item* Find(UInt32 inEntity);
+  Item& Add(UInt32 inEntity);
+  // Reads the name and colour.
+  void LookUp(Item& ioItem);
+  const std::string& OrderKey(const Item& inItem) const {
+    return mOrder == ENameOrder::kBytes ? inItem.entry.name : inItem.folded;
+  }
+  // (name, media value) order of two entries.
+  bool Before(const Item& inA, const Item& inB) const;
+  // Equal in name and media value: they share a rank.
+  bool SameRank(const Item& inA, const Item& inB) const;
+
   ENameOrder mOrder;
   CEntityTable* mEntities = nullptr;
   CNameTable* mNames = nullptr;
-  std::unordered_map<UInt32, Entry> mEntries;
+  // Entries in order of first use; their addresses never move.
+  std::deque<Item> mItems;
+  // By sub-table (the index's top 4 bits) and item number: the entry's position + 1.
+  std::array<std::vector<UInt32>, 16> mSlots;
+  // Positions of entities whose item number lies far beyond the others (or invalid).
+  std::unordered_map<UInt32, UInt32> mOther;
+  // Positions of the ranked entries, in rank order; entries past them are new.
+  std::vector<UInt32> mRanked;
   bool mRanksDirty = false;
+  bool mAnyStale = false;
   UInt32 mGeneration = 0;
 };

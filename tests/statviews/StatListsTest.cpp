@@ -306,15 +306,19 @@ TEST_F(Lists, ConversationRowsAndMultiKeySorting) {
   // Each frame is one conversation between hardware addresses and, with IP, one between
   // network addresses.
   std::map<ConvKey, std::pair<UInt64, UInt64>> expected;
-  for (std::size_t i = 0; i < frames.size(); ++i) {
-    const std::string protocol = protocols[i];
-    auto& byMac = expected[{MacKey(frames[i].srcMac), MacKey(frames[i].dstMac), protocol}];
-    byMac.first += lengths[i], ++byMac.second;
-    if (!frames[i].srcIp.empty()) {
-      auto& byIp = expected[{IpKey(frames[i].srcIp), IpKey(frames[i].dstIp), protocol}];
-      byIp.first += lengths[i], ++byIp.second;
+  const auto tally = [&] {
+    expected.clear();
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+      const std::string protocol = protocols[i];
+      auto& byMac = expected[{MacKey(frames[i].srcMac), MacKey(frames[i].dstMac), protocol}];
+      byMac.first += lengths[i], ++byMac.second;
+      if (!frames[i].srcIp.empty()) {
+        auto& byIp = expected[{IpKey(frames[i].srcIp), IpKey(frames[i].dstIp), protocol}];
+        byIp.first += lengths[i], ++byIp.second;
+      }
     }
-  }
+  };
+  tally();
   ASSERT_EQ(list.GetCount(), SInt32(expected.size()));
   EXPECT_EQ(PaneText(*view, CConversationStatView::kCountPane), std::to_string(expected.size()));
 
@@ -382,6 +386,24 @@ TEST_F(Lists, ConversationRowsAndMultiKeySorting) {
     list.GetRowItem(r, item);
     EXPECT_GE(first.fBytes, item.fBytes);
   }
+
+  // More traffic: the last conversation overtakes the others and a new one starts. The
+  // next refresh puts the rows whose figures changed in their places among the others.
+  const std::vector<SFrame> more = {Tcp(3, 1, 22, 50000, 1400), Tcp(3, 1, 22, 50000, 1400),
+                                    Udp(2, 3, 5353, 53, 20), Tcp(1, 2, 40000, 80, 10)};
+  frames.insert(frames.end(), more.begin(), more.end());
+  Replay(more);
+  tally();
+  list.Update();
+  ASSERT_EQ(list.GetCount(), SInt32(expected.size()));
+  const std::vector<UInt32> after = shown();
+  EXPECT_EQ(after, expectOrder(rows(), {4, 3, 5, 1, 2}, 2));
+  SConversationStatItem top{};
+  ASSERT_TRUE(list.GetRowItem(1, top));
+  const std::string leader = EntityKey(list.PartiesOf(top.fStatIndex)[0]);
+  EXPECT_TRUE(leader == IpKey(Ip(3)) || leader == MacKey(Mac(3))) << "the grown conversation leads, not " << leader;
+  SortBy(list, 1, 1);
+  EXPECT_EQ(shown(), expectOrder(rows(), {1, 4, 3, 5, 2}, 1));
 }
 
 // ---- Commands ----

@@ -41,6 +41,7 @@
 #include "tests/ui/DialogTestSupport.h"
 #include "ui/CListScroller.h"
 #include "ui/CTableHeader.h"
+#include "ui/CTableView.h"
 #include "ui/UToolkitPanesRegistry.h"
 #include "ui/UToolkitRegistry.h"
 #include "ui/UToolkitTablesRegistry.h"
