@@ -1,6 +1,6 @@
 // The statistics engine per packet: a realistic mix of packets between 10,000 hosts in
 // 100,000 conversations fed through a statistics context, and the cost of entity and
-// tuple lookups as the tables grow. Reports nanoseconds per packet (or per lookup) and
+// tuple lookups as the tables grow. Reports nanoseconds of CPU time per packet (or per lookup) and
 // the peak memory of the process.
 //
 // Beside the context, on the same packets in the same run, a plain tally: hash maps of
@@ -8,12 +8,15 @@
 // the frames, the least work a per-packet tally can do. The ratio of the two is the
 // figure to compare between machines.
 //
-//   StatContextBench [packets] [context]      (default 1000000; "context": skip lookups)
+//   StatContextBench [packets] [context [conversations [measured]]]
+//     packets: default 1000000; "context": skip the lookups; conversations: measure the
+//     known-conversation figures at that count only, over measured packets (default
+//     500000), for profiling.
 #include <sys/resource.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -34,7 +37,12 @@ using namespace frames;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+// CPU time of this thread: on a shared machine, time spent waiting for a core is not counted.
+double ThreadNanoseconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) * 1e9 + double(t.tv_nsec);
+}
 
 constexpr UInt32 kHosts = 10000;
 constexpr UInt32 kConversations = 100000;
@@ -145,14 +153,25 @@ Feed MakeFeed(UInt32 packets, UInt32 conversations, UInt32 seed) {
   return feed;
 }
 
-double Run(CStatContext& context, Feed& feed, UInt32 first, UInt32 count) {
-  const auto start = Clock::now();
+// The first pass over a feed and the measured ones are separate functions, so that a
+// profiler can be told to count the measured ones alone (callgrind --toggle-collect).
+__attribute__((always_inline)) inline double Count(CStatContext& context, Feed& feed, UInt32 first,
+                                                UInt32 count) {
+  const double start = ThreadNanoseconds();
   for (UInt32 i = first; i < first + count; ++i) {
     Conversation& c = feed.conversations[feed.which[i]];
     CPacket packet(0, 0, &feed.headers[i], c.frame.data(), false, 0, nullptr);
     context.ProcessPacket(packet, nullptr);
   }
-  return std::chrono::duration<double, std::nano>(Clock::now() - start).count() / count;
+  return (ThreadNanoseconds() - start) / count;
+}
+
+__attribute__((noinline)) double Run(CStatContext& context, Feed& feed, UInt32 first, UInt32 count) {
+  return Count(context, feed, first, count);
+}
+
+__attribute__((noinline)) double Fill(CStatContext& context, Feed& feed, UInt32 count) {
+  return Count(context, feed, 0, count);
 }
 
 // The peer: what a plain per-packet tally keeps, keyed by the bytes it reads.
@@ -241,14 +260,23 @@ struct Tally {
   std::size_t Entries() const { return nodes.size() + hosts.size() + protocols.size() + tuples.size(); }
 };
 
-double RunTally(Tally& tally, Feed& feed, UInt32 first, UInt32 count) {
-  const auto start = Clock::now();
+__attribute__((always_inline)) inline double CountTally(Tally& tally, Feed& feed, UInt32 first,
+                                                     UInt32 count) {
+  const double start = ThreadNanoseconds();
   for (UInt32 i = first; i < first + count; ++i) {
     const Conversation& c = feed.conversations[feed.which[i]];
     const QuibPacket7& h = feed.headers[i];
     tally.Count(c.frame.data(), h.fSliceLength, h.fTierkey, h.fPacketLength);
   }
-  return std::chrono::duration<double, std::nano>(Clock::now() - start).count() / count;
+  return (ThreadNanoseconds() - start) / count;
+}
+
+__attribute__((noinline)) double RunTally(Tally& tally, Feed& feed, UInt32 first, UInt32 count) {
+  return CountTally(tally, feed, first, count);
+}
+
+__attribute__((noinline)) double FillTally(Tally& tally, Feed& feed, UInt32 count) {
+  return CountTally(tally, feed, 0, count);
 }
 
 double Median(std::vector<double> v) {
@@ -280,12 +308,12 @@ double EntityLookup(UInt32 n) {
   for (int i = 0; i < 1000000; ++i) probes.push_back(Address(random() % n));
   UInt32 index = 0;
   UInt64 sum = 0;
-  const auto start = Clock::now();
+  const double start = ThreadNanoseconds();
   for (const CMediaSpec& spec : probes) {
     table.EntityToIndex(spec, index, false);
     sum += index;
   }
-  const double ns = std::chrono::duration<double, std::nano>(Clock::now() - start).count() / probes.size();
+  const double ns = (ThreadNanoseconds() - start) / probes.size();
   if (sum == 1) std::printf(" ");
   return ns;
 }
@@ -315,12 +343,12 @@ double TupleLookup(UInt32 n) {
   for (int i = 0; i < 1000000; ++i) probes.push_back(all[random() % all.size()]);
   UInt32 index = 0;
   UInt64 sum = 0;
-  const auto start = Clock::now();
+  const double start = ThreadNanoseconds();
   for (STupleEntry& t : probes) {
     tuples.TupleToIndex(t, index, false);
     sum += index;
   }
-  const double ns = std::chrono::duration<double, std::nano>(Clock::now() - start).count() / probes.size();
+  const double ns = (ThreadNanoseconds() - start) / probes.size();
   if (sum == 1) std::printf(" ");
   return ns;
 }
@@ -380,17 +408,19 @@ int main(int argc, char** argv) {
               "the resident size)\n", kRuns);
   std::printf("%13s %9s %9s %7s %9s %9s %10s %10s\n", "conversations", "entities", "tuples",
               "", "context", "tally", "ratio", "B/conv");
-  for (UInt32 conversations : {1000u, 100000u, 1000000u}) {
-    constexpr UInt32 kMeasured = 500000;
+  std::vector<UInt32> counts = {1000u, 100000u, 1000000u};
+  if (contextOnly && argc > 3) counts = {UInt32(std::strtoul(argv[3], nullptr, 10))};
+  for (UInt32 conversations : counts) {
+    const UInt32 kMeasured = contextOnly && argc > 4 ? UInt32(std::strtoul(argv[4], nullptr, 10)) : 500000;
     Feed feed = MakeFeed(conversations + kMeasured, conversations, 3);
     double base = ResidentMB();
     auto context = std::make_unique<CStatContext>(plugins, 0);
     context->Reset(nullptr, 0, 0, nullptr);
-    Run(*context, feed, 0, conversations);  // every conversation once
+    Fill(*context, feed, conversations);  // every conversation once
     const double contextMB = ResidentMB() - base;
     base = ResidentMB();
     auto tally = std::make_unique<Tally>();
-    RunTally(*tally, feed, 0, conversations);
+    FillTally(*tally, feed, conversations);
     const double tallyMB = ResidentMB() - base;
     std::vector<double> ours, peer;
     for (int run = 0; run < kRuns; ++run) {
