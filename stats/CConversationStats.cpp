@@ -1,6 +1,9 @@
 #include "stats/CConversationStats.h"
 
+#include <sys/mman.h>
+
 #include <cstring>
+#include <iterator>
 #include <new>
 
 #include "foundation/ULog4Cpp.h"
@@ -14,6 +17,7 @@ namespace {
 constexpr UInt16 kConversationsPerSegment = 256;
 constexpr UInt32 kInitialKeySlots = 64;
 constexpr UInt64 kMaxKeySlots = UInt64(1) << 28;
+constexpr std::size_t kHugePage = std::size_t(1) << 21;
 
 }  // namespace
 
@@ -66,11 +70,19 @@ bool CConversationStats::GrowKeys() {
   if (count > kMaxKeySlots) {
     return false;
   }
-  std::unique_ptr<SKeySlot[]> keys;
-  try {
-    keys = std::make_unique_for_overwrite<SKeySlot[]>(count);
-  } catch (const std::bad_alloc&) {
+  // Slots are aligned so that no probe of four straddles two cache lines; a large table
+  // is aligned to and advised into huge pages, its random probes then missing the
+  // address translation cache far less.
+  const std::size_t bytes = std::size_t(count) * sizeof(SKeySlot);
+  const std::size_t alignment = bytes >= kHugePage ? kHugePage : 64;
+  std::unique_ptr<SKeySlot[], SKeySlotsDeleter> keys(
+      static_cast<SKeySlot*>(::operator new[](bytes, std::align_val_t(alignment), std::nothrow)),
+      SKeySlotsDeleter{alignment});
+  if (keys == nullptr) {
     return false;
+  }
+  if (alignment == kHugePage) {
+    madvise(keys.get(), bytes, MADV_HUGEPAGE);  // advice only: without it, small pages
   }
   for (UInt64 i = 0; i < count; ++i) {
     keys[i].fRecord = CSegmentedArray::kIndex_Invalid;
@@ -161,8 +173,8 @@ UInt32 CConversationStats::AddItem(UInt32 tuple) {
   return n;
 }
 
-void CConversationStats::CountTuple(UInt32 hash, UInt32 source, UInt32 protocol,
-                                    UInt32 destination, UInt16 length) {
+UInt32 CConversationStats::RecordFor(UInt32 hash, UInt32 source, UInt32 protocol,
+                                     UInt32 destination) {
   UInt32 record = FindByKey(hash, source, protocol, destination);
   if (record == CSegmentedArray::kIndex_Invalid) {
     // A conversation not seen before. An end the entity table refused is kIndex_Invalid,
@@ -170,15 +182,17 @@ void CConversationStats::CountTuple(UInt32 hash, UInt32 source, UInt32 protocol,
     STupleEntry tuple = {source, protocol, destination, 0};
     UInt32 index = CTupleTable::kIndex_Invalid;
     if (mTuples.TupleToIndex(tuple, index, true) != CEntityTable::err_None) {
-      return;
+      return CSegmentedArray::kIndex_Invalid;
     }
     record = FindIndexFor(index, true);
-    if (record == CSegmentedArray::kIndex_Invalid) {
-      return;
+    if (record != CSegmentedArray::kIndex_Invalid) {
+      IndexKey(hash, source, protocol, destination, record);
     }
-    IndexKey(hash, source, protocol, destination, record);
   }
-  SConversationStatEntry* pEntry = IndexToStats(record);
+  return record;
+}
+
+void CConversationStats::CountTuple(SConversationStatEntry* pEntry, UInt16 length) {
   if (pEntry == nullptr) {
     return;
   }
@@ -233,10 +247,16 @@ void CConversationStats::Count(CStatPacket& packet) {
   };
   const SPair pairs[] = {ends(CStatPacket::kSrcLogical, CStatPacket::kDestLogical, true),
                          ends(CStatPacket::kSrcPhysical, CStatPacket::kDestPhysical, false)};
-  for (const SPair& pair : pairs) {
-    if (pair.fPresent) {
-      CountTuple(pair.fHash, pair.fSource, protocol, pair.fDestination, length);
+  // The records of both, then their counts: the records' misses overlap too.
+  SConversationStatEntry* entries[std::size(pairs)] = {};
+  for (std::size_t i = 0; i < std::size(pairs); ++i) {
+    if (pairs[i].fPresent) {
+      entries[i] = IndexToStats(RecordFor(pairs[i].fHash, pairs[i].fSource, protocol, pairs[i].fDestination));
+      __builtin_prefetch(entries[i], 1);
     }
+  }
+  for (SConversationStatEntry* pEntry : entries) {
+    CountTuple(pEntry, length);
   }
 }
 

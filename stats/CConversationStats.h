@@ -6,7 +6,9 @@
 // tuple table is consulted only for a conversation not seen before.
 #pragma once
 
+#include <cstddef>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "foundation/SegmentedArray.h"
@@ -66,6 +68,12 @@ class CConversationStats : public CStats {
     UInt32 fDestination;
     UInt32 fRecord;
   };
+  struct SKeySlotsDeleter {
+    std::size_t fAlignment;
+    void operator()(SKeySlot* slots) const {
+      ::operator delete[](slots, std::align_val_t(fAlignment));
+    }
+  };
   static UInt32 KeyHash(UInt32 source, UInt32 protocol, UInt32 destination);
   // The record counting the tuple, through the key index only; kIndex_Invalid when absent.
   UInt32 FindByKey(UInt32 hash, UInt32 source, UInt32 protocol, UInt32 destination) const;
@@ -75,14 +83,17 @@ class CConversationStats : public CStats {
   bool IndexKey(UInt32 hash, UInt32 source, UInt32 protocol, UInt32 destination, UInt32 record);
   bool GrowKeys();
   UInt32 Find(UInt32 tuple) const;
-  void CountTuple(UInt32 hash, UInt32 source, UInt32 protocol, UInt32 destination, UInt16 length);
+  // The record of a tuple, added with its tuple when new; kIndex_Invalid when the tuple
+  // table or the records refuse it.
+  UInt32 RecordFor(UInt32 hash, UInt32 source, UInt32 protocol, UInt32 destination);
+  static void CountTuple(SConversationStatEntry* pEntry, UInt16 length);
 
   CEntityTable& mEntities;
   CTupleTable& mTuples;
   CStatRecords mRecords;
   // Record index by tuple item, per tuple sub-table; kIndex_Invalid where none.
   std::vector<UInt32> mRecordOfTuple[CTupleTable::tableIndex_Count];
-  std::unique_ptr<SKeySlot[]> mKeys;
+  std::unique_ptr<SKeySlot[], SKeySlotsDeleter> mKeys{nullptr, SKeySlotsDeleter{64}};
   UInt32 mKeyMask = 0;
   UInt32 mKeyCount = 0;
   UInt64 mTotalBytes = 0;
