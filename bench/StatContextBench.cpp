@@ -22,6 +22,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <random>
 #include <unordered_map>
 #include <vector>
@@ -34,6 +35,20 @@
 #include "tests/packets/FrameBuilder.h"
 
 using namespace frames;
+
+// Every C++ allocation of the process is counted, so that the per-packet path can be
+// shown to allocate nothing.
+namespace {
+std::size_t gAllocations = 0;
+}  // namespace
+
+void* operator new(std::size_t size) {
+  ++gAllocations;
+  if (void* p = std::malloc(size != 0 ? size : 1)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -407,7 +422,7 @@ int main(int argc, char** argv) {
               "packets, same run (ns per packet, median of %d; memory per conversation from\n"
               "the resident size)\n", kRuns);
   std::printf("%13s %9s %9s %7s %9s %9s %10s %10s\n", "conversations", "entities", "tuples",
-              "", "context", "tally", "ratio", "B/conv");
+              "allocs", "context", "tally", "ratio", "B/conv");
   std::vector<UInt32> counts = {1000u, 100000u, 1000000u};
   if (contextOnly && argc > 3) counts = {UInt32(std::strtoul(argv[3], nullptr, 10))};
   for (UInt32 conversations : counts) {
@@ -423,16 +438,21 @@ int main(int argc, char** argv) {
     FillTally(*tally, feed, conversations);
     const double tallyMB = ResidentMB() - base;
     std::vector<double> ours, peer;
+    std::size_t allocations = 0;
     for (int run = 0; run < kRuns; ++run) {
+      const std::size_t before = gAllocations;
       ours.push_back(Run(*context, feed, conversations, kMeasured));
+      allocations += gAllocations - before;
       peer.push_back(RunTally(*tally, feed, conversations, kMeasured));
     }
     const double a = Median(ours), b = Median(peer);
-    std::printf("%13u %9u %9u %7s %9.1f %9.1f %10.2f %5.0f/%-5.0f\n", conversations,
-                context->GetEntityTable()->GetCount(), context->GetTupleTable()->GetCount(), "", a,
+    std::printf("%13u %9u %9u %7.3f %9.1f %9.1f %10.2f %5.0f/%-5.0f\n", conversations,
+                context->GetEntityTable()->GetCount(), context->GetTupleTable()->GetCount(),
+                double(allocations) / (double(kMeasured) * kRuns), a,
                 b, a / b, contextMB * 1048576.0 / conversations, tallyMB * 1048576.0 / conversations);
   }
-  std::printf("(B/conv: context / tally. The machine may be shared: compare the ratios.)\n");
+  std::printf("(allocs: C++ allocations per packet of the context; B/conv: context / tally.\n"
+              " The machine may be shared: compare the ratios.)\n");
 
   if (!contextOnly) {
     std::printf("\nEntity and tuple lookups (ns per lookup of an entry already in the table)\n");
