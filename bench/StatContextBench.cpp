@@ -1,7 +1,7 @@
 // The statistics engine per packet: a realistic mix of packets between 10,000 hosts in
 // 100,000 conversations fed through a statistics context, and the cost of entity and
-// tuple lookups as the tables grow. Reports nanoseconds of CPU time per packet (or per lookup) and
-// the peak memory of the process.
+// tuple lookups as the tables grow. Reports nanoseconds of thread CPU time per packet (or
+// per lookup) and the peak memory of the process.
 //
 // Beside the context, on the same packets in the same run, a plain tally: hash maps of
 // the hardware addresses, network addresses, protocols and 5-tuples read straight from
@@ -181,7 +181,8 @@ __attribute__((always_inline)) inline double Count(CStatContext& context, Feed& 
   return (ThreadNanoseconds() - start) / count;
 }
 
-__attribute__((noinline)) double Run(CStatContext& context, Feed& feed, UInt32 first, UInt32 count) {
+__attribute__((noinline)) double Run(CStatContext& context, Feed& feed, UInt32 first,
+                                     UInt32 count) {
   return Count(context, feed, first, count);
 }
 
@@ -426,7 +427,8 @@ int main(int argc, char** argv) {
   std::vector<UInt32> counts = {1000u, 100000u, 1000000u};
   if (contextOnly && argc > 3) counts = {UInt32(std::strtoul(argv[3], nullptr, 10))};
   for (UInt32 conversations : counts) {
-    const UInt32 kMeasured = contextOnly && argc > 4 ? UInt32(std::strtoul(argv[4], nullptr, 10)) : 500000;
+    const UInt32 kMeasured =
+        contextOnly && argc > 4 ? UInt32(std::strtoul(argv[4], nullptr, 10)) : 500000;
     Feed feed = MakeFeed(conversations + kMeasured, conversations, 3);
     double base = ResidentMB();
     auto context = std::make_unique<CStatContext>(plugins, 0);

@@ -40,7 +40,8 @@ void CConversationStats::Reset() {
 }
 
 UInt32 CConversationStats::KeyHash(UInt32 source, UInt32 protocol, UInt32 destination) {
-  return CStatProbeIndex::Mix(source * 0x9E3779B1u + destination * 0x85EBCA77u + protocol * 0xC2B2AE3Du);
+  return CStatProbeIndex::Mix(source * 0x9E3779B1u + destination * 0x85EBCA77u +
+                              protocol * 0xC2B2AE3Du);
 }
 
 UInt32 CConversationStats::FindByKey(UInt32 hash, UInt32 source, UInt32 protocol,
@@ -251,7 +252,8 @@ void CConversationStats::Count(CStatPacket& packet) {
   SConversationStatEntry* entries[std::size(pairs)] = {};
   for (std::size_t i = 0; i < std::size(pairs); ++i) {
     if (pairs[i].fPresent) {
-      entries[i] = IndexToStats(RecordFor(pairs[i].fHash, pairs[i].fSource, protocol, pairs[i].fDestination));
+      const SPair& pair = pairs[i];
+      entries[i] = IndexToStats(RecordFor(pair.fHash, pair.fSource, protocol, pair.fDestination));
       __builtin_prefetch(entries[i], 1);
     }
   }

@@ -183,7 +183,8 @@ SInt16 CEntityTable::EntityToIndex(const CMediaSpec& spec, UInt32& index, bool a
     return err_BadType;
   }
   UInt32 item = 0;
-  const SInt16 err = mTables[table]->EntityToIndex(mTables[table]->KeyOfSpecData(spec.fData), item, add);
+  CEntitySubTable& subTable = *mTables[table];
+  const SInt16 err = subTable.EntityToIndex(subTable.KeyOfSpecData(spec.fData), item, add);
   if (err == err_None) {
     index = TableIndexAndIndexToEntityIndex(table, item);
   }
