@@ -1,24 +1,28 @@
 // The statistics engine per packet: a realistic mix of packets between 10,000 hosts in
 // 100,000 conversations fed through a statistics context, and the cost of entity and
-// tuple lookups as the tables grow. Reports nanoseconds per packet (or per lookup) and
-// the peak memory of the process.
+// tuple lookups as the tables grow. Reports nanoseconds of thread CPU time per packet (or
+// per lookup) and the peak memory of the process.
 //
 // Beside the context, on the same packets in the same run, a plain tally: hash maps of
 // the hardware addresses, network addresses, protocols and 5-tuples read straight from
 // the frames, the least work a per-packet tally can do. The ratio of the two is the
 // figure to compare between machines.
 //
-//   StatContextBench [packets] [context]      (default 1000000; "context": skip lookups)
+//   StatContextBench [packets] [context [conversations [measured]]]
+//     packets: default 1000000; "context": skip the lookups; conversations: measure the
+//     known-conversation figures at that count only, over measured packets (default
+//     500000), for profiling.
 #include <sys/resource.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <random>
 #include <unordered_map>
 #include <vector>
@@ -32,9 +36,28 @@
 
 using namespace frames;
 
+// Every C++ allocation of the process is counted, so that the per-packet path can be
+// shown to allocate nothing.
+namespace {
+std::size_t gAllocations = 0;
+}  // namespace
+
+void* operator new(std::size_t size) {
+  ++gAllocations;
+  if (void* p = std::malloc(size != 0 ? size : 1)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
 namespace {
 
-using Clock = std::chrono::steady_clock;
+// CPU time of this thread: on a shared machine, time spent waiting for a core is not counted.
+double ThreadNanoseconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) * 1e9 + double(t.tv_nsec);
+}
 
 constexpr UInt32 kHosts = 10000;
 constexpr UInt32 kConversations = 100000;
@@ -145,14 +168,26 @@ Feed MakeFeed(UInt32 packets, UInt32 conversations, UInt32 seed) {
   return feed;
 }
 
-double Run(CStatContext& context, Feed& feed, UInt32 first, UInt32 count) {
-  const auto start = Clock::now();
+// The first pass over a feed and the measured ones are separate functions, so that a
+// profiler can be told to count the measured ones alone (callgrind --toggle-collect).
+__attribute__((always_inline)) inline double Count(CStatContext& context, Feed& feed, UInt32 first,
+                                                UInt32 count) {
+  const double start = ThreadNanoseconds();
   for (UInt32 i = first; i < first + count; ++i) {
     Conversation& c = feed.conversations[feed.which[i]];
     CPacket packet(0, 0, &feed.headers[i], c.frame.data(), false, 0, nullptr);
     context.ProcessPacket(packet, nullptr);
   }
-  return std::chrono::duration<double, std::nano>(Clock::now() - start).count() / count;
+  return (ThreadNanoseconds() - start) / count;
+}
+
+__attribute__((noinline)) double Run(CStatContext& context, Feed& feed, UInt32 first,
+                                     UInt32 count) {
+  return Count(context, feed, first, count);
+}
+
+__attribute__((noinline)) double Fill(CStatContext& context, Feed& feed, UInt32 count) {
+  return Count(context, feed, 0, count);
 }
 
 // The peer: what a plain per-packet tally keeps, keyed by the bytes it reads.
@@ -241,14 +276,23 @@ struct Tally {
   std::size_t Entries() const { return nodes.size() + hosts.size() + protocols.size() + tuples.size(); }
 };
 
-double RunTally(Tally& tally, Feed& feed, UInt32 first, UInt32 count) {
-  const auto start = Clock::now();
+__attribute__((always_inline)) inline double CountTally(Tally& tally, Feed& feed, UInt32 first,
+                                                     UInt32 count) {
+  const double start = ThreadNanoseconds();
   for (UInt32 i = first; i < first + count; ++i) {
     const Conversation& c = feed.conversations[feed.which[i]];
     const QuibPacket7& h = feed.headers[i];
     tally.Count(c.frame.data(), h.fSliceLength, h.fTierkey, h.fPacketLength);
   }
-  return std::chrono::duration<double, std::nano>(Clock::now() - start).count() / count;
+  return (ThreadNanoseconds() - start) / count;
+}
+
+__attribute__((noinline)) double RunTally(Tally& tally, Feed& feed, UInt32 first, UInt32 count) {
+  return CountTally(tally, feed, first, count);
+}
+
+__attribute__((noinline)) double FillTally(Tally& tally, Feed& feed, UInt32 count) {
+  return CountTally(tally, feed, 0, count);
 }
 
 double Median(std::vector<double> v) {
@@ -280,12 +324,12 @@ double EntityLookup(UInt32 n) {
   for (int i = 0; i < 1000000; ++i) probes.push_back(Address(random() % n));
   UInt32 index = 0;
   UInt64 sum = 0;
-  const auto start = Clock::now();
+  const double start = ThreadNanoseconds();
   for (const CMediaSpec& spec : probes) {
     table.EntityToIndex(spec, index, false);
     sum += index;
   }
-  const double ns = std::chrono::duration<double, std::nano>(Clock::now() - start).count() / probes.size();
+  const double ns = (ThreadNanoseconds() - start) / probes.size();
   if (sum == 1) std::printf(" ");
   return ns;
 }
@@ -315,12 +359,12 @@ double TupleLookup(UInt32 n) {
   for (int i = 0; i < 1000000; ++i) probes.push_back(all[random() % all.size()]);
   UInt32 index = 0;
   UInt64 sum = 0;
-  const auto start = Clock::now();
+  const double start = ThreadNanoseconds();
   for (STupleEntry& t : probes) {
     tuples.TupleToIndex(t, index, false);
     sum += index;
   }
-  const double ns = std::chrono::duration<double, std::nano>(Clock::now() - start).count() / probes.size();
+  const double ns = (ThreadNanoseconds() - start) / probes.size();
   if (sum == 1) std::printf(" ");
   return ns;
 }
@@ -379,30 +423,38 @@ int main(int argc, char** argv) {
               "packets, same run (ns per packet, median of %d; memory per conversation from\n"
               "the resident size)\n", kRuns);
   std::printf("%13s %9s %9s %7s %9s %9s %10s %10s\n", "conversations", "entities", "tuples",
-              "", "context", "tally", "ratio", "B/conv");
-  for (UInt32 conversations : {1000u, 100000u, 1000000u}) {
-    constexpr UInt32 kMeasured = 500000;
+              "allocs", "context", "tally", "ratio", "B/conv");
+  std::vector<UInt32> counts = {1000u, 100000u, 1000000u};
+  if (contextOnly && argc > 3) counts = {UInt32(std::strtoul(argv[3], nullptr, 10))};
+  for (UInt32 conversations : counts) {
+    const UInt32 kMeasured =
+        contextOnly && argc > 4 ? UInt32(std::strtoul(argv[4], nullptr, 10)) : 500000;
     Feed feed = MakeFeed(conversations + kMeasured, conversations, 3);
     double base = ResidentMB();
     auto context = std::make_unique<CStatContext>(plugins, 0);
     context->Reset(nullptr, 0, 0, nullptr);
-    Run(*context, feed, 0, conversations);  // every conversation once
+    Fill(*context, feed, conversations);  // every conversation once
     const double contextMB = ResidentMB() - base;
     base = ResidentMB();
     auto tally = std::make_unique<Tally>();
-    RunTally(*tally, feed, 0, conversations);
+    FillTally(*tally, feed, conversations);
     const double tallyMB = ResidentMB() - base;
     std::vector<double> ours, peer;
+    std::size_t allocations = 0;
     for (int run = 0; run < kRuns; ++run) {
+      const std::size_t before = gAllocations;
       ours.push_back(Run(*context, feed, conversations, kMeasured));
+      allocations += gAllocations - before;
       peer.push_back(RunTally(*tally, feed, conversations, kMeasured));
     }
     const double a = Median(ours), b = Median(peer);
-    std::printf("%13u %9u %9u %7s %9.1f %9.1f %10.2f %5.0f/%-5.0f\n", conversations,
-                context->GetEntityTable()->GetCount(), context->GetTupleTable()->GetCount(), "", a,
+    std::printf("%13u %9u %9u %7.3f %9.1f %9.1f %10.2f %5.0f/%-5.0f\n", conversations,
+                context->GetEntityTable()->GetCount(), context->GetTupleTable()->GetCount(),
+                double(allocations) / (double(kMeasured) * kRuns), a,
                 b, a / b, contextMB * 1048576.0 / conversations, tallyMB * 1048576.0 / conversations);
   }
-  std::printf("(B/conv: context / tally. The machine may be shared: compare the ratios.)\n");
+  std::printf("(allocs: C++ allocations per packet of the context; B/conv: context / tally.\n"
+              " The machine may be shared: compare the ratios.)\n");
 
   if (!contextOnly) {
     std::printf("\nEntity and tuple lookups (ns per lookup of an entry already in the table)\n");

@@ -1,6 +1,10 @@
 #include "stats/CConversationStats.h"
 
+#include <sys/mman.h>
+
 #include <cstring>
+#include <iterator>
+#include <new>
 
 #include "foundation/ULog4Cpp.h"
 #include "packets/CPacket.h"
@@ -11,6 +15,9 @@
 namespace {
 
 constexpr UInt16 kConversationsPerSegment = 256;
+constexpr UInt32 kInitialKeySlots = 64;
+constexpr UInt64 kMaxKeySlots = UInt64(1) << 28;
+constexpr std::size_t kHugePage = std::size_t(1) << 21;
 
 }  // namespace
 
@@ -26,7 +33,94 @@ void CConversationStats::Reset() {
     std::vector<UInt32>().swap(map);
   }
   mRecords.RemoveAllItems();
+  mKeys.reset();
+  mKeyMask = 0;
+  mKeyCount = 0;
   mTotalBytes = 0;
+}
+
+UInt32 CConversationStats::KeyHash(UInt32 source, UInt32 protocol, UInt32 destination) {
+  return CStatProbeIndex::Mix(source * 0x9E3779B1u + destination * 0x85EBCA77u +
+                              protocol * 0xC2B2AE3Du);
+}
+
+UInt32 CConversationStats::FindByKey(UInt32 hash, UInt32 source, UInt32 protocol,
+                                     UInt32 destination) const {
+  if (mKeys == nullptr) {
+    return CSegmentedArray::kIndex_Invalid;
+  }
+  for (UInt32 i = hash & mKeyMask;; i = (i + 1) & mKeyMask) {
+    const SKeySlot& slot = mKeys[i];
+    if (slot.fRecord == CSegmentedArray::kIndex_Invalid) {
+      return CSegmentedArray::kIndex_Invalid;
+    }
+    if (slot.fSource == source && slot.fDestination == destination && slot.fProtocol == protocol) {
+      return slot.fRecord;
+    }
+  }
+}
+
+void CConversationStats::PrefetchKey(UInt32 hash) const {
+  if (mKeys != nullptr) {
+    __builtin_prefetch(&mKeys[hash & mKeyMask]);
+  }
+}
+
+bool CConversationStats::GrowKeys() {
+  const UInt64 count = mKeys == nullptr ? kInitialKeySlots : (UInt64(mKeyMask) + 1) * 2;
+  if (count > kMaxKeySlots) {
+    return false;
+  }
+  // Slots are aligned so that no probe of four straddles two cache lines; a large table
+  // is aligned to and advised into huge pages, its random probes then missing the
+  // address translation cache far less.
+  const std::size_t bytes = std::size_t(count) * sizeof(SKeySlot);
+  const std::size_t alignment = bytes >= kHugePage ? kHugePage : 64;
+  std::unique_ptr<SKeySlot[], SKeySlotsDeleter> keys(
+      static_cast<SKeySlot*>(::operator new[](bytes, std::align_val_t(alignment), std::nothrow)),
+      SKeySlotsDeleter{alignment});
+  if (keys == nullptr) {
+    return false;
+  }
+  if (alignment == kHugePage) {
+    madvise(keys.get(), bytes, MADV_HUGEPAGE);  // advice only: without it, small pages
+  }
+  for (UInt64 i = 0; i < count; ++i) {
+    keys[i].fRecord = CSegmentedArray::kIndex_Invalid;
+  }
+  const UInt32 mask = UInt32(count - 1);
+  if (mKeys != nullptr) {
+    for (UInt32 i = 0; i <= mKeyMask; ++i) {
+      const SKeySlot& slot = mKeys[i];
+      if (slot.fRecord != CSegmentedArray::kIndex_Invalid) {
+        UInt32 j = KeyHash(slot.fSource, slot.fProtocol, slot.fDestination) & mask;
+        while (keys[j].fRecord != CSegmentedArray::kIndex_Invalid) {
+          j = (j + 1) & mask;
+        }
+        keys[j] = slot;
+      }
+    }
+  }
+  mKeys = std::move(keys);
+  mKeyMask = mask;
+  return true;
+}
+
+bool CConversationStats::IndexKey(UInt32 hash, UInt32 source, UInt32 protocol, UInt32 destination,
+                                  UInt32 record) {
+  // Three quarters full at most, so that probes stay short; one slot is always left free.
+  if (mKeys == nullptr || UInt64(mKeyCount + 1) * 4 > (UInt64(mKeyMask) + 1) * 3) {
+    if (!GrowKeys() && (mKeys == nullptr || mKeyCount + 1 >= mKeyMask)) {
+      return false;
+    }
+  }
+  UInt32 i = hash & mKeyMask;
+  while (mKeys[i].fRecord != CSegmentedArray::kIndex_Invalid) {
+    i = (i + 1) & mKeyMask;
+  }
+  mKeys[i] = {source, protocol, destination, record};
+  ++mKeyCount;
+  return true;
 }
 
 SConversationStatEntry* CConversationStats::IndexToStats(UInt32 n) const {
@@ -80,15 +174,26 @@ UInt32 CConversationStats::AddItem(UInt32 tuple) {
   return n;
 }
 
-void CConversationStats::CountTuple(UInt32 source, UInt32 protocol, UInt32 destination,
-                                    UInt16 length) {
-  // An end the entity table refused is kIndex_Invalid, which the tuple table refuses.
-  STupleEntry tuple = {source, protocol, destination, 0};
-  UInt32 index = CTupleTable::kIndex_Invalid;
-  if (mTuples.TupleToIndex(tuple, index, true) != CEntityTable::err_None) {
-    return;
+UInt32 CConversationStats::RecordFor(UInt32 hash, UInt32 source, UInt32 protocol,
+                                     UInt32 destination) {
+  UInt32 record = FindByKey(hash, source, protocol, destination);
+  if (record == CSegmentedArray::kIndex_Invalid) {
+    // A conversation not seen before. An end the entity table refused is kIndex_Invalid,
+    // which the tuple table refuses.
+    STupleEntry tuple = {source, protocol, destination, 0};
+    UInt32 index = CTupleTable::kIndex_Invalid;
+    if (mTuples.TupleToIndex(tuple, index, true) != CEntityTable::err_None) {
+      return CSegmentedArray::kIndex_Invalid;
+    }
+    record = FindIndexFor(index, true);
+    if (record != CSegmentedArray::kIndex_Invalid) {
+      IndexKey(hash, source, protocol, destination, record);
+    }
   }
-  SConversationStatEntry* pEntry = IndexToStats(FindIndexFor(index, true));
+  return record;
+}
+
+void CConversationStats::CountTuple(SConversationStatEntry* pEntry, UInt16 length) {
   if (pEntry == nullptr) {
     return;
   }
@@ -118,22 +223,43 @@ void CConversationStats::Count(CStatPacket& packet) {
     return;
   }
   // Between network addresses of one kind, then between hardware addresses; the ends of
-  // a pair are interned only when the packet has both.
-  auto countPair = [&](CStatPacket::Value from, CStatPacket::Value to, bool sameTypeOnly) {
+  // a pair are interned only when the packet has both. Both pairs' slots are fetched
+  // before either is read, so that their cache misses overlap.
+  struct SPair {
+    UInt32 fSource;
+    UInt32 fDestination;
+    UInt32 fHash;
+    bool fPresent;
+  };
+  auto ends = [&](CStatPacket::Value from, CStatPacket::Value to, bool sameTypeOnly) {
+    SPair pair = {CEntityTable::kIndex_Invalid, CEntityTable::kIndex_Invalid, 0, false};
     UInt8 fromType = 0;
     UInt8 toType = 0;
     if (!packet.Has(from, fromType) || !packet.Has(to, toType) ||
         (sameTypeOnly && fromType != toType)) {
-      return;
+      return pair;
     }
-    UInt32 source = CEntityTable::kIndex_Invalid;
-    UInt32 destination = CEntityTable::kIndex_Invalid;
-    packet.Get(from, source);
-    packet.Get(to, destination);
-    CountTuple(source, protocol, destination, length);
+    packet.Get(from, pair.fSource);
+    packet.Get(to, pair.fDestination);
+    pair.fHash = KeyHash(pair.fSource, protocol, pair.fDestination);
+    pair.fPresent = true;
+    PrefetchKey(pair.fHash);
+    return pair;
   };
-  countPair(CStatPacket::kSrcLogical, CStatPacket::kDestLogical, true);
-  countPair(CStatPacket::kSrcPhysical, CStatPacket::kDestPhysical, false);
+  const SPair pairs[] = {ends(CStatPacket::kSrcLogical, CStatPacket::kDestLogical, true),
+                         ends(CStatPacket::kSrcPhysical, CStatPacket::kDestPhysical, false)};
+  // The records of both, then their counts: the records' misses overlap too.
+  SConversationStatEntry* entries[std::size(pairs)] = {};
+  for (std::size_t i = 0; i < std::size(pairs); ++i) {
+    if (pairs[i].fPresent) {
+      const SPair& pair = pairs[i];
+      entries[i] = IndexToStats(RecordFor(pair.fHash, pair.fSource, protocol, pair.fDestination));
+      __builtin_prefetch(entries[i], 1);
+    }
+  }
+  for (SConversationStatEntry* pEntry : entries) {
+    CountTuple(pEntry, length);
+  }
 }
 
 SInt16 CConversationStats::GetNextIndex(UInt32& index, UInt32 entityA, UInt32 entityB,

@@ -1,9 +1,14 @@
 // Traffic per conversation: a directed (source, protocol, destination) tuple, counted
 // once between network addresses and once between hardware addresses. Each tuple has at
-// most one record, found through a table from tuple index to record index (one lookup
-// per packet and conversation, however many conversations there are).
+// most one record. A packet of a known conversation reaches its record through one
+// open-addressing index keyed by the entity indexes of the tuple, the key held in the
+// slot: one slot and one record touched per conversation, however many there are. The
+// tuple table is consulted only for a conversation not seen before.
 #pragma once
 
+#include <cstddef>
+#include <memory>
+#include <new>
 #include <vector>
 
 #include "foundation/SegmentedArray.h"
@@ -56,13 +61,40 @@ class CConversationStats : public CStats {
   SInt16 GetNextIndex(UInt32& index, UInt32 entityA, UInt32 entityB, UInt32 protocol) const;
 
  private:
+  // A tuple's entity indexes and its record; fRecord is kIndex_Invalid in a free slot.
+  struct SKeySlot {
+    UInt32 fSource;
+    UInt32 fProtocol;
+    UInt32 fDestination;
+    UInt32 fRecord;
+  };
+  struct SKeySlotsDeleter {
+    std::size_t fAlignment;
+    void operator()(SKeySlot* slots) const {
+      ::operator delete[](slots, std::align_val_t(fAlignment));
+    }
+  };
+  static UInt32 KeyHash(UInt32 source, UInt32 protocol, UInt32 destination);
+  // The record counting the tuple, through the key index only; kIndex_Invalid when absent.
+  UInt32 FindByKey(UInt32 hash, UInt32 source, UInt32 protocol, UInt32 destination) const;
+  void PrefetchKey(UInt32 hash) const;
+  // Adds the key of a record to the index; false when it cannot get the memory (the
+  // record is then found through the tuple table).
+  bool IndexKey(UInt32 hash, UInt32 source, UInt32 protocol, UInt32 destination, UInt32 record);
+  bool GrowKeys();
   UInt32 Find(UInt32 tuple) const;
-  void CountTuple(UInt32 source, UInt32 protocol, UInt32 destination, UInt16 length);
+  // The record of a tuple, added with its tuple when new; kIndex_Invalid when the tuple
+  // table or the records refuse it.
+  UInt32 RecordFor(UInt32 hash, UInt32 source, UInt32 protocol, UInt32 destination);
+  static void CountTuple(SConversationStatEntry* pEntry, UInt16 length);
 
   CEntityTable& mEntities;
   CTupleTable& mTuples;
   CStatRecords mRecords;
   // Record index by tuple item, per tuple sub-table; kIndex_Invalid where none.
   std::vector<UInt32> mRecordOfTuple[CTupleTable::tableIndex_Count];
+  std::unique_ptr<SKeySlot[], SKeySlotsDeleter> mKeys{nullptr, SKeySlotsDeleter{64}};
+  UInt32 mKeyMask = 0;
+  UInt32 mKeyCount = 0;
   UInt64 mTotalBytes = 0;
 };

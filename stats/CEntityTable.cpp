@@ -10,7 +10,7 @@
 namespace {
 
 // Entities per segment of a sub-table's items.
-constexpr UInt16 kEntitiesPerSegment = 100;
+constexpr UInt16 kEntitiesPerSegment = 128;
 constexpr UInt32 kItemMask = 0x0FFFFFFFu;
 
 // Sub-table by media value type; 15 = none.
@@ -37,20 +37,10 @@ constexpr SRebuilt kRebuilt[CEntityTable::tableIndex_Count] = {
     {kMediaSpecType_IPv6Addr, kMediaSpecClass_Address},
 };
 
-UInt32 LoadNext(const UInt8* item) {
-  UInt32 next;
-  std::memcpy(&next, item, sizeof next);
-  return next;
-}
-
-void StoreNext(UInt8* item, UInt32 next) { std::memcpy(item, &next, sizeof next); }
-
-// The data of an entity is 1 to 16 bytes: compared in place.
-bool SameBytes(const UInt8* a, const UInt8* b, UInt16 length) {
-  for (UInt16 i = 0; i < length; ++i) {
-    if (a[i] != b[i]) return false;
-  }
-  return true;
+// Bit masks of the first length bytes of a 16-byte key, as two words.
+UInt64 LowMask(UInt16 length) { return length >= 8 ? ~UInt64(0) : (UInt64(1) << (8 * length)) - 1; }
+UInt64 HighMask(UInt16 length) {
+  return length >= 16 ? ~UInt64(0) : length <= 8 ? 0 : (UInt64(1) << (8 * (length - 8))) - 1;
 }
 
 }  // namespace
@@ -58,7 +48,19 @@ bool SameBytes(const UInt8* a, const UInt8* b, UInt16 length) {
 // ---- CEntitySubTable ----
 
 CEntitySubTable::CEntitySubTable(UInt16 dataLength)
-    : m_Entries(sizeof(UInt32) + dataLength, kEntitiesPerSegment), mDataLength(dataLength) {}
+    : m_Entries(sizeof(SEntityKey), kEntitiesPerSegment),
+      mLowMask(LowMask(dataLength)),
+      mHighMask(HighMask(dataLength)),
+      mDataLength(dataLength) {}
+
+SEntityKey CEntitySubTable::KeyOf(const UInt8* data) const {
+  SEntityKey key;
+  UInt8 bytes[16] = {};
+  std::memcpy(bytes, data, mDataLength < 16 ? mDataLength : 16);
+  std::memcpy(&key.fLow, bytes, 8);
+  std::memcpy(&key.fHigh, bytes + 8, 8);
+  return key;
+}
 
 CEntitySubTable::~CEntitySubTable() { Reset(); }
 
@@ -71,36 +73,25 @@ UInt32 CEntitySubTable::CalculateHash(const UInt8* data) const {
   return key % 1023;
 }
 
-UInt32 CEntitySubTable::BucketHash(const UInt8* data) const {
-  UInt32 hash = 2166136261u;
-  for (UInt16 i = 0; i < mDataLength; ++i) {
-    hash = (hash ^ data[i]) * 16777619u;
-  }
-  return CStatHashChains::Mix(hash);
-}
 
 SInt16 CEntitySubTable::EntityToIndex(const UInt8* data, UInt32& index, bool add) {
-  for (UInt32 nIndex = mChains.First(BucketHash(data)); nIndex != CStatHashChains::kEnd;) {
-    SoftAssert_(nIndex < m_Entries.GetCount());
-    const UInt8* pEntity = ItemPtr(nIndex);
-    if (pEntity == nullptr) {
-      SoftAssert_(pEntity != 0);
-      break;
-    }
-    if (SameBytes(pEntity + sizeof(UInt32), data, mDataLength)) {
-      index = nIndex;
-      return CEntityTable::err_None;
-    }
-    nIndex = LoadNext(pEntity);
-  }
+  return EntityToIndex(KeyOf(data), index, add);
+}
+
+SInt16 CEntitySubTable::Absent(const SEntityKey& key, UInt32 hash, UInt32& index, bool add) {
   if (!add) {
     return CEntityTable::err_NotFound;
   }
-  return AddItem(data, index);
+  return Add(key, hash, index);
 }
 
 SInt16 CEntitySubTable::AddItem(const UInt8* data, UInt32& index) {
-  if (m_Entries.GetCount() > kItemMask) {
+  const SEntityKey key = KeyOf(data);
+  return Add(key, Hash(key), index);
+}
+
+SInt16 CEntitySubTable::Add(const SEntityKey& key, UInt32 hash, UInt32& index) {
+  if (m_Entries.GetCount() > kItemMask || !mIndex.MakeRoom()) {
     return CEntityTable::err_NotFound;
   }
   UInt8* pEntry = m_Entries.Append();
@@ -108,12 +99,8 @@ SInt16 CEntitySubTable::AddItem(const UInt8* data, UInt32& index) {
     return CEntityTable::err_NotFound;
   }
   const UInt32 item = m_Entries.GetCount() - 1;
-  std::memcpy(pEntry + sizeof(UInt32), data, mDataLength);
-  StoreNext(pEntry, mChains.Link(BucketHash(data), item));
-  mChains.Fit(
-      m_Entries.GetCount(),
-      [this](UInt32 i) { return BucketHash(ItemPtr(i) + sizeof(UInt32)); },
-      [this](UInt32 i, UInt32 next) { StoreNext(ItemPtr(i), next); });
+  std::memcpy(pEntry, &key, sizeof key);
+  mIndex.Insert(hash, item);
   index = item;
   return CEntityTable::err_None;
 }
@@ -123,12 +110,12 @@ SInt16 CEntitySubTable::IndexToEntity(UInt32 item, UInt8* out) const {
   if (pEntity == nullptr) {
     return CEntityTable::err_NotFound;
   }
-  std::memcpy(out, pEntity + sizeof(UInt32), mDataLength);
+  std::memcpy(out, pEntity, mDataLength < 16 ? mDataLength : 16);
   return CEntityTable::err_None;
 }
 
 void CEntitySubTable::Reset() {
-  mChains.Reset();
+  mIndex.Reset();
   m_Entries.RemoveAllItems();
 }
 
@@ -148,12 +135,12 @@ void CEntitySubTable::DebugDump(CByteStream& out) const {
     } else {
       for (UInt16 i = 0; i < mDataLength; ++i) {
         char hex[8];
-        std::snprintf(hex, sizeof hex, "%2.2X ", unsigned(pEntity[sizeof(UInt32) + i]));
+        std::snprintf(hex, sizeof hex, "%2.2X ", unsigned(pEntity[i]));
         value += hex;
       }
     }
     std::snprintf(line, sizeof line, "%u\t%u\t", unsigned(item),
-                  pEntity != nullptr ? unsigned(CalculateHash(pEntity + sizeof(UInt32))) : 0u);
+                  pEntity != nullptr ? unsigned(CalculateHash(pEntity)) : 0u);
     out.Write(line);
     out.Write(value.c_str());
     out.Write("\n");
@@ -196,7 +183,8 @@ SInt16 CEntityTable::EntityToIndex(const CMediaSpec& spec, UInt32& index, bool a
     return err_BadType;
   }
   UInt32 item = 0;
-  const SInt16 err = mTables[table]->EntityToIndex(spec.fData, item, add);
+  CEntitySubTable& subTable = *mTables[table];
+  const SInt16 err = subTable.EntityToIndex(subTable.KeyOfSpecData(spec.fData), item, add);
   if (err == err_None) {
     index = TableIndexAndIndexToEntityIndex(table, item);
   }

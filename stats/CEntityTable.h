@@ -3,15 +3,24 @@
 // table only grows; ClearAll empties it and voids every index handed out.
 #pragma once
 
+#include <cstring>
+
 #include "packets/MediaSpec.h"
 #include "platform/toolbox/MacTypes.h"
-#include "stats/CStatHashChains.h"
+#include "stats/CStatProbeIndex.h"
 #include "stats/CStatRecords.h"
 
 class CByteStream;
 
+// The data bytes of an entity as two words, zero past its length.
+struct SEntityKey {
+  UInt64 fLow = 0;
+  UInt64 fHigh = 0;
+  bool operator==(const SEntityKey&) const = default;
+};
+
 // The media values of one sub-table: the data bytes of each, in order of first appearance,
-// chained by hash.
+// found through a hash index.
 class CEntitySubTable {
  public:
   explicit CEntitySubTable(UInt16 dataLength);
@@ -20,6 +29,28 @@ class CEntitySubTable {
   CEntitySubTable& operator=(const CEntitySubTable&) = delete;
 
   SInt16 EntityToIndex(const UInt8* data, UInt32& index, bool add);
+  SInt16 EntityToIndex(const SEntityKey& key, UInt32& index, bool add) {
+    const UInt32 hash = Hash(key);
+    const UInt32 found = mIndex.Find(hash, [this, &key](UInt32 item) {
+      const auto* pEntity = reinterpret_cast<const SEntityKey*>(ItemPtr(item));
+      return pEntity != nullptr && *pEntity == key;
+    });
+    if (found == CStatProbeIndex::kNone) {
+      return Absent(key, hash, index, add);
+    }
+    index = found;
+    return 0;  // CEntityTable::err_None
+  }
+  // The key of data bytes given in a buffer of at least 16 bytes (a media value's data),
+  // with two loads.
+  SEntityKey KeyOfSpecData(const UInt8* data) const {
+    SEntityKey key;
+    std::memcpy(&key.fLow, data, 8);
+    std::memcpy(&key.fHigh, data + 8, 8);
+    key.fLow &= mLowMask;
+    key.fHigh &= mHighMask;
+    return key;
+  }
   SInt16 AddItem(const UInt8* data, UInt32& index);
   SInt16 IndexToEntity(UInt32 item, UInt8* out) const;
   void Reset();
@@ -27,18 +58,25 @@ class CEntitySubTable {
   UInt32 GetMemoryUsed() const { return m_Entries.GetMemoryUsed(); }
   UInt16 GetDataLength() const { return mDataLength; }
   // 0 to 1022: the last four data bytes (all of them when fewer) as a big-endian number,
-  // modulo 1023. The debug dump shows it; lookups chain on BucketHash.
+  // modulo 1023. The debug dump shows it; lookups probe on a hash of all data bytes.
   UInt32 CalculateHash(const UInt8* data) const;
   void DebugDump(CByteStream& out) const;
 
  private:
-  // All data bytes, mixed.
-  UInt32 BucketHash(const UInt8* data) const;
-  // {u32 next, data bytes} of an item; null past the end.
+  SEntityKey KeyOf(const UInt8* data) const;
+  static UInt32 Hash(const SEntityKey& key) {
+    const UInt64 h = key.fLow * 0x9E3779B97F4A7C15ull ^ (key.fHigh + 0x632BE59BD9B4E019ull) * 0xC2B2AE3D27D4EB4Full;
+    return CStatProbeIndex::Mix(UInt32(h >> 32) ^ UInt32(h));
+  }
+  SInt16 Add(const SEntityKey& key, UInt32 hash, UInt32& index);
+  SInt16 Absent(const SEntityKey& key, UInt32 hash, UInt32& index, bool add);
+  // The key of an item (its data bytes, zero-padded to 16); null past the end.
   UInt8* ItemPtr(UInt32 item) const { return m_Entries.At(item); }
 
   CStatRecords m_Entries;
-  CStatHashChains mChains;
+  CStatProbeIndex mIndex;
+  UInt64 mLowMask;
+  UInt64 mHighMask;
   UInt16 mDataLength;
 };
 

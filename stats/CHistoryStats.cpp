@@ -29,6 +29,17 @@ void CHistoryStats::Reset() {
     mNextSample[d] = 0;
     mSequence[d] = 0;
   }
+  mEarliestNext = 0;
+}
+
+void CHistoryStats::AdvanceAll(UInt64 now) {
+  mEarliestNext = ~UInt64(0);
+  for (int d = 0; d < kHistoryStatsDurations; ++d) {
+    Advance(d, now);
+    if (mNextSample[d] < mEarliestNext) {
+      mEarliestNext = mNextSample[d];
+    }
+  }
 }
 
 bool CHistoryStats::IsDuration(int inDuration) const {
@@ -94,18 +105,18 @@ void CHistoryStats::Advance(int d, UInt64 now) {
 void CHistoryStats::ProcessPacket(const CPacket& packet) {
   const UInt64 t = packet.GetTimeStamp();
   const UInt16 length = packet.GetPacketLength();
+  // Most packets fall inside every duration's current sample: no duration advances.
+  if (t > mEarliestNext) {
+    AdvanceAll(t);
+  }
   for (int d = 0; d < kHistoryStatsDurations; ++d) {
-    Advance(d, t);
     mCurrent[d].fPackets += 1;
     mCurrent[d].fBytes += length;
   }
 }
 
 void CHistoryStats::ProcessNoPackets() {
-  const UInt64 t = UStatClock::TimeStamp();
-  for (int d = 0; d < kHistoryStatsDurations; ++d) {
-    Advance(d, t);
-  }
+  AdvanceAll(UStatClock::TimeStamp());
 }
 
 bool CHistoryStats::GetNextSample(long& sequence, SHistorySample& out, UInt32& time,

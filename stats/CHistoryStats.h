@@ -52,11 +52,15 @@ class CHistoryStats : public CStats {
  private:
   bool IsDuration(int inDuration) const;
   void Advance(int d, UInt64 now);
+  // Advance for every duration, and the earliest next sample time found again.
+  void AdvanceAll(UInt64 now);
   void StoreCurrent(int d);
 
   std::unique_ptr<SHistorySample[]> m_pSampleArray[kHistoryStatsDurations];
   SHistorySample mCurrent[kHistoryStatsDurations];
   SInt32 mWritePos[kHistoryStatsDurations];
   UInt64 mNextSample[kHistoryStatsDurations];
+  // The earliest of the next sample times; 0 until every duration has one.
+  UInt64 mEarliestNext = 0;
   SInt32 mSequence[kHistoryStatsDurations];
 };

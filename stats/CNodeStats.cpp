@@ -49,12 +49,10 @@ UInt32 CNodeStats::AddItem(UInt32 physical, UInt32 logical) {
     FindIndexFor(physical, CEntityTable::kIndex_Invalid, true);
   }
   return mRecords.Add(
-      HashKey(physical, logical),
-      [=](SNodeStatEntry& e) {
+      HashKey(physical, logical), [=](SNodeStatEntry& e) {
         e.fPhysical = physical;
         e.fLogical = logical;
-      },
-      [](const SNodeStatEntry& e) { return HashKey(e.fPhysical, e.fLogical); });
+      });
 }
 
 void CNodeStats::ProcessPacket(const CPacket& packet) {

@@ -5,8 +5,8 @@
 
 #include "foundation/SegmentedArray.h"
 #include "platform/toolbox/MacTypes.h"
-#include "stats/CStatChainedRecords.h"
-#include "stats/CStatHashChains.h"
+#include "stats/CStatIndexedRecords.h"
+#include "stats/CStatProbeIndex.h"
 #include "stats/CStats.h"
 
 class CEntityTable;
@@ -20,6 +20,7 @@ struct SNodeStatEntry {
   UInt32 fPhysical;
   // CEntityTable::kIndex_Invalid for the hardware address alone.
   UInt32 fLogical;
+  // Not used: records are found through the table's index. Always 0xFFFFFFFF.
   UInt32 fNext;
 };
 
@@ -54,12 +55,12 @@ class CNodeStats : public CStats {
 
  private:
   static UInt32 HashKey(UInt32 physical, UInt32 logical) {
-    return CStatHashChains::Mix(physical, logical);
+    return CStatProbeIndex::Mix(physical, logical);
   }
   UInt32 Find(UInt32 physical, UInt32 logical) const;
 
   CEntityTable& mEntities;
-  TStatChainedRecords<SNodeStatEntry> mRecords;
+  TStatIndexedRecords<SNodeStatEntry> mRecords;
   UInt64 mTotalBytes = 0;
   UInt64 mTotalPackets = 0;
 };

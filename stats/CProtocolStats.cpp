@@ -66,9 +66,7 @@ UInt32 CProtocolStats::AddItem(UInt32 protocol, int depth) {
       }
     }
   }
-  return mRecords.Add(
-      HashKey(protocol), [=](SProtocolStatEntry& e) { e.fProtocol = protocol; },
-      [](const SProtocolStatEntry& e) { return HashKey(e.fProtocol); });
+  return mRecords.Add(HashKey(protocol), [=](SProtocolStatEntry& e) { e.fProtocol = protocol; });
 }
 
 void CProtocolStats::ProcessPacket(const CPacket& packet) {

@@ -4,8 +4,8 @@
 
 #include "foundation/SegmentedArray.h"
 #include "platform/toolbox/MacTypes.h"
-#include "stats/CStatChainedRecords.h"
-#include "stats/CStatHashChains.h"
+#include "stats/CStatIndexedRecords.h"
+#include "stats/CStatProbeIndex.h"
 #include "stats/CStats.h"
 
 class CEntityTable;
@@ -15,6 +15,7 @@ struct SProtocolStatEntry {
   UInt64 fBytes;
   UInt64 fPackets;
   UInt32 fProtocol;
+  // Not used: records are found through the table's index. Always 0xFFFFFFFF.
   UInt32 fNext;
 };
 
@@ -43,13 +44,13 @@ class CProtocolStats : public CStats {
   UInt32 EntityToIndex(UInt32 protocol) const;
 
  private:
-  static UInt32 HashKey(UInt32 entity) { return CStatHashChains::Mix(entity); }
+  static UInt32 HashKey(UInt32 entity) { return CStatProbeIndex::Mix(entity); }
   UInt32 Find(UInt32 protocol) const;
   UInt32 FindIndexFor(UInt32 protocol, bool add, int depth);
   UInt32 AddItem(UInt32 protocol, int depth);
 
   CEntityTable& mEntities;
-  TStatChainedRecords<SProtocolStatEntry> mRecords;
+  TStatIndexedRecords<SProtocolStatEntry> mRecords;
   UInt64 mTotalBytes = 0;
   UInt64 mTotalPackets = 0;
 };

@@ -14,15 +14,11 @@ bool CStatPacket::ReadPacket(Value which, CMediaSpec& spec) const {
   }
 }
 
-bool CStatPacket::Has(Value which, UInt8& type) {
-  if (mState[which] == kUnread) {
-    mState[which] = ReadPacket(which, mSpec[which]) ? kRead : kAbsent;
-  }
-  type = mSpec[which].fType;
-  return mState[which] != kAbsent;
+void CStatPacket::Read(Value which) {
+  mState[which] = ReadPacket(which, mSpec[which]) ? kRead : kAbsent;
 }
 
-bool CStatPacket::Get(Value which, UInt32& index) {
+bool CStatPacket::Intern(Value which, UInt32& index) {
   UInt8 type = 0;
   if (!Has(which, type)) {
     index = CEntityTable::kIndex_Invalid;

@@ -28,15 +28,29 @@ class CStatPacket {
   }
 
   // Whether the packet has the value, without interning it; its media type in type.
-  bool Has(Value which, UInt8& type);
+  bool Has(Value which, UInt8& type) {
+    if (mState[which] == kUnread) {
+      Read(which);
+    }
+    type = mSpec[which].fType;
+    return mState[which] != kAbsent;
+  }
   // Whether the packet has the value, interned; index is its entity index, or
   // kIndex_Invalid when the entity table refused it (no memory, or a value of no kind
   // it keeps).
-  bool Get(Value which, UInt32& index);
+  bool Get(Value which, UInt32& index) {
+    if (mState[which] == kInterned) {
+      index = mIndex[which];
+      return true;
+    }
+    return Intern(which, index);
+  }
 
  private:
   enum State : UInt8 { kUnread, kAbsent, kRead, kInterned };
   bool ReadPacket(Value which, CMediaSpec& spec) const;
+  void Read(Value which);
+  bool Intern(Value which, UInt32& index);
 
   CPacket& mPacket;
   CEntityTable& mEntities;

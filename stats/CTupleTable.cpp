@@ -39,14 +39,11 @@ SInt16 CTupleSubTable::AddItem(STupleEntry& tuple, UInt32& index) {
   if (m_Entries.GetCount() > kItemMask) {
     return CEntityTable::err_NotFound;
   }
-  const UInt32 item = m_Entries.Add(
-      BucketHash(tuple),
-      [&tuple](STupleEntry& e) {
-        e.fSource = tuple.fSource;
-        e.fProtocol = tuple.fProtocol;
-        e.fDestination = tuple.fDestination;
-      },
-      [](const STupleEntry& e) { return BucketHash(e); });
+  const UInt32 item = m_Entries.Add(BucketHash(tuple), [&tuple](STupleEntry& e) {
+    e.fSource = tuple.fSource;
+    e.fProtocol = tuple.fProtocol;
+    e.fDestination = tuple.fDestination;
+  });
   if (item == m_Entries.kNone) {
     return CEntityTable::err_NotFound;
   }

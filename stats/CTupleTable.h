@@ -4,8 +4,8 @@
 #pragma once
 
 #include "platform/toolbox/MacTypes.h"
-#include "stats/CStatChainedRecords.h"
-#include "stats/CStatHashChains.h"
+#include "stats/CStatIndexedRecords.h"
+#include "stats/CStatProbeIndex.h"
 
 class CEntityTable;
 
@@ -13,7 +13,7 @@ struct STupleEntry {
   UInt32 fSource;
   UInt32 fProtocol;
   UInt32 fDestination;
-  // Next item of the same chain; meaningful only inside a sub-table.
+  // Not used: tuples are found through the sub-table's index. 0xFFFFFFFF in the table.
   UInt32 fNext;
 };
 
@@ -34,7 +34,7 @@ class CTupleSubTable {
   UInt32 GetCount() const { return m_Entries.GetCount(); }
   UInt32 GetMemoryUsed() const { return m_Entries.GetMemoryUsed(); }
   // 0 to 1022: (source item + destination item x 8 + protocol x 32) modulo 1023, in
-  // 32-bit arithmetic. Lookups chain on BucketHash, which also spreads the tuples of a
+  // 32-bit arithmetic. Lookups probe on BucketHash, which also spreads the tuples of a
   // few hosts with many conversations.
   UInt32 CalculateHash(const STupleEntry& tuple) const {
     return ((tuple.fSource & 0x0FFFFFFFu) + (tuple.fDestination & 0x0FFFFFFFu) * 8 +
@@ -44,10 +44,10 @@ class CTupleSubTable {
 
  private:
   static UInt32 BucketHash(const STupleEntry& tuple) {
-    return CStatHashChains::Mix(tuple.fSource, tuple.fDestination, tuple.fProtocol);
+    return CStatProbeIndex::Mix(tuple.fSource, tuple.fDestination, tuple.fProtocol);
   }
 
-  TStatChainedRecords<STupleEntry> m_Entries;
+  TStatIndexedRecords<STupleEntry> m_Entries;
 };
 
 class CTupleTable {

@@ -315,6 +315,23 @@ TEST(HistoryStats, QuietSecondsBecomeZeroSamples) {
   ASSERT_EQ(Samples(history, 1, five).size(), 2u);  // intervals ending at 5 s and 10 s
 }
 
+// After a reset, the packets of an earlier capture (a file replayed) start samples from
+// their own times, whatever the times before the reset were.
+TEST(HistoryStats, AResetForgetsTheSampleTimesBeforeIt) {
+  CHistoryStats history;
+  history.ProcessPacket(At(kT0 + 20 * kSecond));
+  history.Reset();
+  history.ProcessPacket(At(kT0 + 100000));
+  history.ProcessPacket(At(kT0 + 200000));
+  history.ProcessPacket(At(kT0 + 3 * kSecond + 500000));
+  long sequence = 0;
+  const std::vector<SHistorySample> samples = Samples(history, 0, sequence);
+  ASSERT_EQ(samples.size(), 3u);
+  EXPECT_EQ(samples[0].fPackets, 2u);
+  EXPECT_EQ(samples[1].fPackets, 0u);
+  EXPECT_EQ(samples[2].fPackets, 0u);
+}
+
 TEST(HistoryStats, AGapLongerThanTheSpanRestartsEveryDuration) {
   CHistoryStats history;
   history.ProcessPacket(At(kT0));

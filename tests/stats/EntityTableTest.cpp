@@ -2,6 +2,7 @@
 // chains that grow with the table.
 #include "stats/CEntityTable.h"
 
+#include <algorithm>
 #include <set>
 #include <vector>
 
@@ -179,6 +180,38 @@ TEST(EntityTable, LookupsStayCorrectWhileTheChainsGrow) {
   const std::string text(static_cast<const char*>(dump.GetData()), dump.GetLength());
   // 0xC0A80001 mod 1023 = 526.
   EXPECT_NE(text.find("0\t526\tC0 A8 00 01 \n"), std::string::npos) << text;
+}
+
+// A value is its type's data bytes alone: bytes of the media value past them do not make
+// another entity, and a difference in the last of them does.
+TEST(EntityTable, OnlyTheDataBytesOfTheTypeMakeTheEntity) {
+  struct Case {
+    UInt8 specClass;
+    UInt8 type;
+    std::size_t length;
+  };
+  const Case cases[] = {{kMediaSpecClass_Protocol, kMediaSpecType_Tierkey, 2},
+                        {kMediaSpecClass_Protocol, kMediaSpecType_SNAP, 5},
+                        {kMediaSpecClass_Address, kMediaSpecType_EthernetAddr, 6},
+                        {kMediaSpecClass_Address, kMediaSpecType_IPAddr, 4},
+                        {kMediaSpecClass_Address, kMediaSpecType_IPv6Addr, 16}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int(c.type));
+    ASSERT_EQ(CMediaSpec::DataLength(c.type), c.length);
+    CEntityTable table;
+    std::vector<UInt8> data(24, 0xEE);
+    for (std::size_t i = 0; i < c.length; ++i) data[i] = UInt8(0x30 + i);
+    const UInt32 first = Intern(table, Spec(c.specClass, c.type, data));
+    std::vector<UInt8> other = data;
+    for (std::size_t i = c.length; i < other.size(); ++i) other[i] = UInt8(i);
+    EXPECT_EQ(Intern(table, Spec(c.specClass, c.type, other)), first);
+    other[c.length - 1] ^= 0x01;
+    EXPECT_NE(Intern(table, Spec(c.specClass, c.type, other)), first);
+    EXPECT_EQ(table.GetCount(c.type), 2u);
+    CMediaSpec out;
+    ASSERT_EQ(table.IndexToEntity(first, out), CEntityTable::err_None);
+    EXPECT_TRUE(std::equal(data.begin(), data.begin() + c.length, out.fData));
+  }
 }
 
 // ---- Tuples ----

@@ -168,6 +168,8 @@ TEST_F(StatisticsHandlerTest, ResetsWhileAnotherThreadDeliversPackets) {
       ++sent;
     }
   });
+  // The rounds and resets take a few milliseconds: they start once packets are arriving.
+  while (sent == 0) std::this_thread::yield();
   for (int round = 0; round < 200; ++round) {
     threaded.SpendTime(idle);
     if (round % 10 == 0) threaded.Reset(kMediaType_Ethernet, kPhysMedium_Native, nullptr);
