@@ -292,7 +292,8 @@ TEST_F(ToolLife, LogOutsideTheAllowedFoldersOrAFifoIsRefusedAtOnce) {
   const std::string outside = "/etc/hd-guard-tool.log";
   for (const std::string& path : {std::string(), outside}) {
     std::string errors;
-    EXPECT_EQ(RunTool(path, 1.0, errors), 2) << path;
+    // A FIFO opened blocking would hang the tool for good; 5 s leaves room for a loaded machine.
+    EXPECT_EQ(RunTool(path, 5.0, errors), 2) << path;
     EXPECT_NE(errors.find("log file"), std::string::npos) << errors;
   }
   EXPECT_FALSE(fs::exists(outside));

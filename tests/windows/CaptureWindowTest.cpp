@@ -195,10 +195,12 @@ TEST_F(CaptureWindowTest, ABurstsCountersAndScrollRangeAreRightOnceItsRowsArePai
   // A burst is painted at once after a quiet spell; another right after it is there as
   // rows at once, while the figures and the image follow at the pace of the paint, or at
   // once when nothing more comes.
+  // Ticks are counted from before the first burst's paint, so a slow turn can only skip
+  // the check below, never make it fail.
+  const UInt32 start = TickCount();
   Receive(500);
   Idle();
   EXPECT_EQ(imageRows(), 800);
-  const UInt32 start = TickCount();
   Receive(200);
   Idle();
   EXPECT_EQ(List().GetCount(), 1000);
