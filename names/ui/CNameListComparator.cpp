@@ -132,8 +132,8 @@ void CNameListComparator::PrepareRanks(const std::vector<CNameListItem*>& inItem
 CNameListComparator::CNameListComparator(CNameTable& inTable, CNameSubTable& inSubTable)
     : mTable(inTable), mSubTable(inSubTable) {}
 
-LComparator* CNameListComparator::Clone() const {
-  auto* copy = new CNameListComparator(mTable, mSubTable);
+std::unique_ptr<LComparator> CNameListComparator::Clone() const {
+  auto copy = std::make_unique<CNameListComparator>(mTable, mSubTable);
   copy->mCompareBy = mCompareBy;
   copy->mSortOrder = mSortOrder;
   return copy;
