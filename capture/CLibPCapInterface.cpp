@@ -17,8 +17,8 @@
 #include "foundation/TimeStamp.h"
 #include "foundation/UFileLocator.h"
 #include "foundation/ULog4Cpp.h"
+#include "foundation/UReporter.h"
 #include "platform/toolbox/Timing.h"
-#include "ui/UAlertUtils.h"
 
 namespace {
 
@@ -200,7 +200,7 @@ bool CLibPCapInterface::ReadOneFeedback(CRingBufferContiguous& ioRing) {
   std::string text(static_cast<const char*>(block.get()), block.getByteCount());
   gLog->error("Tool: " + text);
   if (text.compare(0, 3, "OK:") != 0) {
-    UAlertUtils::Error(text);
+    UReporter::Error(text);
   }
   return true;
 }
