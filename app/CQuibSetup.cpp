@@ -28,6 +28,7 @@
 #include "packets/CHandlePacketBuffer.h"
 #include "packets/CPacket.h"
 #include "packets/handlers/CCapturePacketHandler.h"
+#include "platform/powerplant/LAttachment.h"
 #include "platform/powerplant/LException.h"
 #include "platform/powerplant/LFile.h"
 #include "platform/powerplant/LHandleStream.h"
@@ -109,6 +110,36 @@ class CQuibSetup::HtmlHost : public IHtmlOutputHost {
  private:
   CQuibSetup& mHub;
 };
+
+// Sits on a window without taking part in its handling; when the window goes (it lets go of
+// its attachments as it dies) and the hub's pointer still names it, the pointer is cleared.
+// Deleting the watcher takes it off a window that is still there.
+class CQuibSetup::WindowWatcher : public LAttachment {
+ public:
+  WindowWatcher(LWindow*& ioSlot, LWindow* inWindow) : LAttachment(msg_Nothing), mSlot(ioSlot), mWindow(inWindow) {}
+  void SetOwnerHost(LAttachable* inOwnerHost) override {
+    if (inOwnerHost == nullptr && mOwnerHost != nullptr && mSlot == mWindow) {
+      mSlot = nullptr;
+    }
+    LAttachment::SetOwnerHost(inOwnerHost);
+  }
+  LWindow* Window() const { return mOwnerHost != nullptr ? mWindow : nullptr; }
+
+ private:
+  LWindow*& mSlot;
+  LWindow* mWindow;
+};
+
+void CQuibSetup::WatchWindow(LWindow*& ioWindow) {
+  std::erase_if(mWindowWatchers, [](const std::unique_ptr<WindowWatcher>& w) { return w->Window() == nullptr; });
+  if (ioWindow == nullptr) return;
+  for (const std::unique_ptr<WindowWatcher>& watcher : mWindowWatchers) {
+    if (watcher->Window() == ioWindow) return;
+  }
+  auto watcher = std::make_unique<WindowWatcher>(ioWindow, ioWindow);
+  ioWindow->AddAttachment(watcher.get(), nullptr, false);
+  mWindowWatchers.push_back(std::move(watcher));
+}
 
 struct CQuibSetup::WindowSlot {
   LWindow** window;
@@ -698,6 +729,7 @@ void CQuibSetup::DoCommandSendWindow() {
   Log().debug("DoCommandSendWindow()");
   mSendWindow = ShowWindowBottleneck(mSendWindow, 5050, 505000);
   ThrowIfNull_(mSendWindow);
+  WatchWindow(mSendWindow);
   mSendView = dynamic_cast<ISendPanel*>(mSendWindow->FindPaneByID(505000));
 }
 
@@ -1036,6 +1068,7 @@ void CQuibSetup::DoCommandShowHideToolbar() {
   }
   m_pToolbar = LWindow::CreateWindow(1500, this);
   ThrowIfNull_(m_pToolbar);
+  WatchWindow(m_pToolbar);
   UKitchenSink::DuckTheDock(*m_pToolbar);
 }
 
@@ -1078,6 +1111,7 @@ Boolean CQuibSetup::ObeyCommand(CommandT inCommand, void* ioParam) {
         return false;
       }
       *slot.window = ShowWindowBottleneck(*slot.window, slot.ppob, slot.contextPane);
+      WatchWindow(*slot.window);
       return true;
     }
   }

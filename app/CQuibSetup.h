@@ -204,6 +204,7 @@ class CQuibSetup : public IQuibSetup,
 
  private:
   class HtmlHost;
+  class WindowWatcher;
   struct WindowSlot;
   // The service windows in the order the window list is saved.
   std::vector<WindowSlot> WindowSlots();
@@ -212,6 +213,8 @@ class CQuibSetup : public IQuibSetup,
   void BuildPiece(const char* inName, Step&& inStep);
   static CRecentItemsList* GetRecentList(CRecentItemsList*& ioList, SInt16 inID);
   void SaveRecentList(CRecentItemsList* inList, SInt16 inID);
+  // Clears ioWindow when the window it names goes, however it goes.
+  void WatchWindow(LWindow*& ioWindow);
 
   std::unique_ptr<CInterface> mInterface;
   LWindow* mNetworkStatsWindow = nullptr;
@@ -227,6 +230,9 @@ class CQuibSetup : public IQuibSetup,
   ISendPanel* mSendView = nullptr;
   LWindow* m_pToolbar = nullptr;
   LWindow* mErrorStatsWindow = nullptr;
+  // One watcher for each window a pointer above has named; a watcher whose window went is
+  // dropped when the next one is made.
+  std::vector<std::unique_ptr<WindowWatcher>> mWindowWatchers;
   CPrefsFile* mPrefsFile = nullptr;
   std::vector<SCaptureWindowEntry> mCaptureWindows;
   CRecentFileList mRecentFiles;

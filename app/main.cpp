@@ -1,4 +1,5 @@
-// The program's entry: installs the hub's factory and the self-test runner, then runs.
+// The program's entry: installs the hub's factory, the self-test runner and the alerts the
+// engines report through, then runs.
 
 #include <memory>
 
@@ -7,9 +8,11 @@
 #include "selftest/SkelvarTestSuite.h"
 #include "selftest/StPrivateHome.h"
 #include "selftest/UnitTestMain.h"
+#include "ui/UAlertUtils.h"
 
 int main(int argc, char** argv) {
   CQuibSetup::InstallFactory();
+  UReporter::Install(&UAlertUtils::Reporter());
   CSkelvarApp::InstallSelfTestRunner({[] { return std::shared_ptr<void>(std::make_shared<StPrivateHome>()); },
                                       [] { return UnitTestMain::main(SkelvarTestSuite()); }});
   return CSkelvarApp::main(argc, argv);

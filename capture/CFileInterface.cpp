@@ -8,9 +8,9 @@
 
 #include "foundation/TimeStamp.h"
 #include "foundation/ULog4Cpp.h"
+#include "foundation/UReporter.h"
 #include "packets/BigEndian.h"
 #include "platform/resources/Resources.h"
-#include "ui/UAlertUtils.h"
 
 namespace {
 
@@ -32,7 +32,7 @@ UInt64 TimeStampAt(const UInt8* record) {
 [[noreturn]] void RefuseFile(SInt16 inIndex) {
   Str255 text;
   GetIndString(text, CFileInterface::kMessagesStringListID, inIndex);
-  UAlertUtils::ShowAlert(10000, 0, text, 128, -1);
+  UReporter::Alert(10000, text, 128, -1);
   ThrowCode_(-1);
 }
 

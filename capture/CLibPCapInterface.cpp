@@ -18,8 +18,8 @@
 #include "foundation/TimeStamp.h"
 #include "foundation/UFileLocator.h"
 #include "foundation/ULog4Cpp.h"
+#include "foundation/UReporter.h"
 #include "platform/toolbox/Timing.h"
-#include "ui/UAlertUtils.h"
 
 namespace {
 
@@ -232,7 +232,7 @@ bool CLibPCapInterface::ReadOneFeedback(CRingBufferContiguous& ioRing) {
     mToolRingDropped = ring;
   }
   if (text.compare(0, 3, "OK:") != 0) {
-    UAlertUtils::Error(text);
+    UReporter::Error(text);
   }
   return true;
 }

@@ -121,7 +121,9 @@ void ForgetParsedOps(TArrayEx<CDecodePos>& table) {
 
 CDecodePosComparator::~CDecodePosComparator() = default;
 
-CComparator* CDecodePosComparator::Clone() const { return new CDecodePosComparator; }
+std::unique_ptr<CComparator> CDecodePosComparator::Clone() const {
+  return std::make_unique<CDecodePosComparator>();
+}
 
 SInt32 CDecodePosComparator::Compare(const void* a, const void* b, UInt32, UInt32) const {
   const CDecodePos* posA = static_cast<const CDecodePos*>(a);
@@ -149,7 +151,9 @@ SInt32 CDecodePosComparator::CompareToKey(const void* item, UInt32, const void* 
 
 CDecodeProcEntryComparator::~CDecodeProcEntryComparator() = default;
 
-CComparator* CDecodeProcEntryComparator::Clone() const { return new CDecodeProcEntryComparator; }
+std::unique_ptr<CComparator> CDecodeProcEntryComparator::Clone() const {
+  return std::make_unique<CDecodeProcEntryComparator>();
+}
 
 SInt32 CDecodeProcEntryComparator::Compare(const void* a, const void* b, UInt32, UInt32) const {
   const CDecodeProcEntry* entryA = static_cast<const CDecodeProcEntry*>(a);

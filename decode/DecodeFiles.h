@@ -3,6 +3,7 @@
 // conversion of the style bytes.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,7 +23,7 @@ class CDecodePosComparator : public CComparator {
   CDecodePosComparator() = default;
   ~CDecodePosComparator() override;
 
-  CComparator* Clone() const override;
+  std::unique_ptr<CComparator> Clone() const override;
   SInt32 Compare(const void* a, const void* b, UInt32 sizeA, UInt32 sizeB) const override;
   // The key is a NUL-terminated name.
   SInt32 CompareToKey(const void* item, UInt32 size, const void* key) const override;
@@ -34,7 +35,7 @@ class CDecodeProcEntryComparator : public CComparator {
   CDecodeProcEntryComparator() = default;
   ~CDecodeProcEntryComparator() override;
 
-  CComparator* Clone() const override;
+  std::unique_ptr<CComparator> Clone() const override;
   SInt32 Compare(const void* a, const void* b, UInt32 sizeA, UInt32 sizeB) const override;
   SInt32 CompareToKey(const void* item, UInt32 size, const void* key) const override;
 };

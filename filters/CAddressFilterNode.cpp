@@ -11,7 +11,7 @@ CAddressFilterNode::CAddressFilterNode(const CByteStream& in) : CSpecPairFilterN
 
 CAddressFilterNode::~CAddressFilterNode() = default;
 
-CFilterNode* CAddressFilterNode::Clone() const { return new CAddressFilterNode(*this); }
+std::unique_ptr<CFilterNode> CAddressFilterNode::Clone() const { return std::make_unique<CAddressFilterNode>(*this); }
 
 void CAddressFilterNode::ConvertOldIPMask(TMediaSpec& spec) {
   if (spec.fType != kMediaSpecType_IPAddr || spec.fMask == 0 || (spec.fMask & 0x07FFFFFF) != 0) {

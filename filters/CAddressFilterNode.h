@@ -3,6 +3,8 @@
 // source and the second the destination, accept 2->1 the reverse.
 #pragma once
 
+#include <memory>
+
 #include "filters/CSpecPairFilterNode.h"
 
 class CAddressFilterNode : public CSpecPairFilterNode {
@@ -14,7 +16,7 @@ class CAddressFilterNode : public CSpecPairFilterNode {
   explicit CAddressFilterNode(const CByteStream& in);
   ~CAddressFilterNode() override;
 
-  CFilterNode* Clone() const override;
+  std::unique_ptr<CFilterNode> Clone() const override;
   UInt8 GetType() const override { return kNodeType_Address; }
 
   // An IP address mask of the old per-byte form (no bit below the top five) becomes the

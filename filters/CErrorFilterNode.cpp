@@ -11,7 +11,7 @@ CErrorFilterNode::CErrorFilterNode(const CByteStream& in) : CFilterNode(in) {
 
 CErrorFilterNode::~CErrorFilterNode() = default;
 
-CFilterNode* CErrorFilterNode::Clone() const { return new CErrorFilterNode(*this); }
+std::unique_ptr<CFilterNode> CErrorFilterNode::Clone() const { return std::make_unique<CErrorFilterNode>(*this); }
 
 bool CErrorFilterNode::operator==(const CFilterNode& other) const {
   if (other.GetType() != GetType()) {

@@ -2,6 +2,8 @@
 // 0x04 frame error, 0x10 oversize, 0x20 runt).
 #pragma once
 
+#include <memory>
+
 #include "filters/CFilterNode.h"
 
 class CErrorFilterNode : public CFilterNode {
@@ -11,7 +13,7 @@ class CErrorFilterNode : public CFilterNode {
   explicit CErrorFilterNode(const CByteStream& in);
   ~CErrorFilterNode() override;
 
-  CFilterNode* Clone() const override;
+  std::unique_ptr<CFilterNode> Clone() const override;
   bool operator==(const CFilterNode& other) const override;
   UInt8 GetType() const override { return kNodeType_Error; }
   // One letter per flag: C, F, O, R.

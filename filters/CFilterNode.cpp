@@ -170,7 +170,7 @@ CFilterNode* CFilterNode::DuplicateFilterTree(CFilterNode* root) {
   if (root == nullptr) {
     return nullptr;
   }
-  CFilterNode* copy = root->Clone();
+  CFilterNode* copy = root->Clone().release();
   try {
     if (root->mAndNode != nullptr) {
       copy->mAndNode = DuplicateFilterTree(root->mAndNode);

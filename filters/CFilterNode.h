@@ -4,6 +4,8 @@
 // only its own data: trees are freed with DeleteNodeTree.
 #pragma once
 
+#include <memory>
+
 #include "platform/toolbox/MacTypes.h"
 
 class CByteStream;
@@ -34,7 +36,7 @@ class CFilterNode {
   virtual ~CFilterNode();
 
   // A new unlinked node of the same kind, kind data and inverted flag; the caller owns it.
-  virtual CFilterNode* Clone() const = 0;
+  virtual std::unique_ptr<CFilterNode> Clone() const = 0;
   // Equal inverted flags and equal and- and or-subtrees; the kinds add their data.
   virtual bool operator==(const CFilterNode& other) const;
   virtual UInt8 GetType() const = 0;

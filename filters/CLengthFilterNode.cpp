@@ -14,7 +14,7 @@ CLengthFilterNode::CLengthFilterNode(const CByteStream& in) : CFilterNode(in) {
 
 CLengthFilterNode::~CLengthFilterNode() = default;
 
-CFilterNode* CLengthFilterNode::Clone() const { return new CLengthFilterNode(*this); }
+std::unique_ptr<CFilterNode> CLengthFilterNode::Clone() const { return std::make_unique<CLengthFilterNode>(*this); }
 
 bool CLengthFilterNode::operator==(const CFilterNode& other) const {
   if (other.GetType() != GetType()) {

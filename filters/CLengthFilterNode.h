@@ -2,6 +2,8 @@
 // lies between the minimum and the maximum.
 #pragma once
 
+#include <memory>
+
 #include "filters/CFilterNode.h"
 
 class CLengthFilterNode : public CFilterNode {
@@ -11,7 +13,7 @@ class CLengthFilterNode : public CFilterNode {
   explicit CLengthFilterNode(const CByteStream& in);
   ~CLengthFilterNode() override;
 
-  CFilterNode* Clone() const override;
+  std::unique_ptr<CFilterNode> Clone() const override;
   bool operator==(const CFilterNode& other) const override;
   UInt8 GetType() const override { return kNodeType_Length; }
   // ">=min & <=max", ">=min", "<=max" or "Any" (a minimum of 0 and a maximum of 0xFFFF

@@ -36,7 +36,7 @@ CPluginFilterNode::CPluginFilterNode(const CByteStream& in) : CFilterNode(in) {
 
 CPluginFilterNode::~CPluginFilterNode() = default;
 
-CFilterNode* CPluginFilterNode::Clone() const { return new CPluginFilterNode(*this); }
+std::unique_ptr<CFilterNode> CPluginFilterNode::Clone() const { return std::make_unique<CPluginFilterNode>(*this); }
 
 bool CPluginFilterNode::operator==(const CFilterNode& other) const {
   if (other.GetType() != GetType()) {

@@ -14,7 +14,7 @@ class CPluginFilterNode : public CFilterNode {
   explicit CPluginFilterNode(const CByteStream& in);
   ~CPluginFilterNode() override;
 
-  CFilterNode* Clone() const override;
+  std::unique_ptr<CFilterNode> Clone() const override;
   bool operator==(const CFilterNode& other) const override;
   UInt8 GetType() const override { return kNodeType_Plugin; }
   // The name (at most kMaxDescriptorLength characters), or "<none>".

@@ -8,4 +8,4 @@ CPortFilterNode::CPortFilterNode(const CByteStream& in) : CSpecPairFilterNode(in
 
 CPortFilterNode::~CPortFilterNode() = default;
 
-CFilterNode* CPortFilterNode::Clone() const { return new CPortFilterNode(*this); }
+std::unique_ptr<CFilterNode> CPortFilterNode::Clone() const { return std::make_unique<CPortFilterNode>(*this); }

@@ -3,6 +3,8 @@
 // source and the second the destination, accept 2->1 the reverse.
 #pragma once
 
+#include <memory>
+
 #include "filters/CSpecPairFilterNode.h"
 
 class CPortFilterNode : public CSpecPairFilterNode {
@@ -13,6 +15,6 @@ class CPortFilterNode : public CSpecPairFilterNode {
   explicit CPortFilterNode(const CByteStream& in);
   ~CPortFilterNode() override;
 
-  CFilterNode* Clone() const override;
+  std::unique_ptr<CFilterNode> Clone() const override;
   UInt8 GetType() const override { return kNodeType_Port; }
 };

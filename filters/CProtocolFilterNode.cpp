@@ -17,7 +17,7 @@ CProtocolFilterNode::CProtocolFilterNode(const CByteStream& in) : CFilterNode(in
 
 CProtocolFilterNode::~CProtocolFilterNode() = default;
 
-CFilterNode* CProtocolFilterNode::Clone() const { return new CProtocolFilterNode(*this); }
+std::unique_ptr<CFilterNode> CProtocolFilterNode::Clone() const { return std::make_unique<CProtocolFilterNode>(*this); }
 
 bool CProtocolFilterNode::operator==(const CFilterNode& other) const {
   if (other.GetType() != GetType()) {

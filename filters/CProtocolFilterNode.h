@@ -2,6 +2,8 @@
 // matches) or a raw protocol value (Ethernet type, LSAP, SNAP).
 #pragma once
 
+#include <memory>
+
 #include "filters/CFilterNode.h"
 #include "packets/MediaSpec.h"
 
@@ -13,7 +15,7 @@ class CProtocolFilterNode : public CFilterNode {
   explicit CProtocolFilterNode(const CByteStream& in);
   ~CProtocolFilterNode() override;
 
-  CFilterNode* Clone() const override;
+  std::unique_ptr<CFilterNode> Clone() const override;
   bool operator==(const CFilterNode& other) const override;
   UInt8 GetType() const override { return kNodeType_Protocol; }
   void GetShortDescriptor(char* outText) const override;

@@ -61,7 +61,7 @@ CStringFilterNode::CStringFilterNode(const CByteStream& in) : CFilterNode(in) {
 
 CStringFilterNode::~CStringFilterNode() = default;
 
-CFilterNode* CStringFilterNode::Clone() const { return new CStringFilterNode(*this); }
+std::unique_ptr<CFilterNode> CStringFilterNode::Clone() const { return std::make_unique<CStringFilterNode>(*this); }
 
 bool CStringFilterNode::operator==(const CFilterNode& other) const {
   if (other.GetType() != GetType()) {

@@ -16,7 +16,7 @@ class CStringFilterNode : public CFilterNode {
   explicit CStringFilterNode(const CByteStream& in);
   ~CStringFilterNode() override;
 
-  CFilterNode* Clone() const override;
+  std::unique_ptr<CFilterNode> Clone() const override;
   bool operator==(const CFilterNode& other) const override;
   UInt8 GetType() const override { return kNodeType_String; }
   // The first bytes of the pattern, at most 63.

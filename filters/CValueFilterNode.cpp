@@ -37,7 +37,7 @@ CValueFilterNode::CValueFilterNode(const CByteStream& in)
 
 CValueFilterNode::~CValueFilterNode() = default;
 
-CFilterNode* CValueFilterNode::Clone() const { return new CValueFilterNode(*this); }
+std::unique_ptr<CFilterNode> CValueFilterNode::Clone() const { return std::make_unique<CValueFilterNode>(*this); }
 
 bool CValueFilterNode::operator==(const CFilterNode& other) const {
   if (other.GetType() != GetType()) {

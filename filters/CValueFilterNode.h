@@ -2,6 +2,8 @@
 // under a mask, with a value.
 #pragma once
 
+#include <memory>
+
 #include "filters/CFilterNode.h"
 #include "filters/OVMValue.h"
 
@@ -32,7 +34,7 @@ class CValueFilterNode : public CFilterNode {
   explicit CValueFilterNode(const CByteStream& in);
   ~CValueFilterNode() override;
 
-  CFilterNode* Clone() const override;
+  std::unique_ptr<CFilterNode> Clone() const override;
   // Offset, size, operator and flags equal, and the values equal under their own masks.
   bool operator==(const CFilterNode& other) const override;
   UInt8 GetType() const override { return kNodeType_Value; }

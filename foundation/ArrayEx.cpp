@@ -9,7 +9,7 @@
 
 CComparator::~CComparator() = default;
 
-CComparator* CComparator::Clone() const { return new CComparator; }
+std::unique_ptr<CComparator> CComparator::Clone() const { return std::make_unique<CComparator>(); }
 
 SInt32 CComparator::Compare(const void* a, const void* b, UInt32 sizeA, UInt32 sizeB) const {
   int result = std::memcmp(a, b, std::min(sizeA, sizeB));
@@ -33,7 +33,7 @@ CComparator* CComparator::GetComparator() {
 
 CLongComparator::~CLongComparator() = default;
 
-CComparator* CLongComparator::Clone() const { return new CLongComparator; }
+std::unique_ptr<CComparator> CLongComparator::Clone() const { return std::make_unique<CLongComparator>(); }
 
 namespace {
 
@@ -142,7 +142,7 @@ void CArrayEx::CopyArray(const CArrayEx& other) {
   bool owns = false;
   if (other.mOwnsComparator && other.mComparator != nullptr) {
     try {
-      comparator = other.mComparator->Clone();
+      comparator = other.mComparator->Clone().release();
     } catch (...) {
       std::free(storage);
       throw -1;

@@ -6,6 +6,8 @@
 // the item size. Allocation failures throw the integer -1 and leave the array unchanged.
 #pragma once
 
+#include <memory>
+
 #include "foundation/ULog4Cpp.h"
 #include "platform/toolbox/MacTypes.h"
 
@@ -15,7 +17,7 @@ class CComparator {
   virtual ~CComparator();
 
   // A new comparator of the same class; the caller owns it.
-  virtual CComparator* Clone() const;
+  virtual std::unique_ptr<CComparator> Clone() const;
   // memcmp of the first min(sizeA, sizeB) bytes.
   virtual SInt32 Compare(const void* a, const void* b, UInt32 sizeA, UInt32 sizeB) const;
   virtual bool IsEqualTo(const void* a, const void* b, UInt32 sizeA, UInt32 sizeB) const;
@@ -33,7 +35,7 @@ class CLongComparator : public CComparator {
   CLongComparator() = default;
   ~CLongComparator() override;
 
-  CComparator* Clone() const override;
+  std::unique_ptr<CComparator> Clone() const override;
   // The sign of a - b (-1, 0 or 1), so values far apart still order correctly.
   SInt32 Compare(const void* a, const void* b, UInt32 sizeA, UInt32 sizeB) const override;
   bool IsEqualTo(const void* a, const void* b, UInt32 sizeA, UInt32 sizeB) const override;

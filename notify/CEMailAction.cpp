@@ -7,11 +7,11 @@
 
 #include "foundation/ByteStream.h"
 #include "foundation/ULog4Cpp.h"
+#include "foundation/UReporter.h"
 #include "notify/CNotificationSetup.h"
 #include "platform/powerplant/LException.h"
 #include "platform/powerplant/LMailMessage.h"
 #include "platform/toolbox/TextUtils.h"
-#include "ui/UAlertUtils.h"
 
 namespace {
 
@@ -117,7 +117,7 @@ void* CEMailThread::Run() {
     LThread::CallOnMainThread([text] {
       Str255 alert;
       StdStringToPascal(text.substr(0, 255), alert);
-      UAlertUtils::ShowAlert(10000, 0, alert, 128, -1);
+      UReporter::Alert(10000, alert, 128, -1);
     });
     if (Log().isErrorEnabled()) {
       Log().error("Run " + text);

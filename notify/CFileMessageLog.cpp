@@ -7,12 +7,12 @@
 #include <log4cpp/Category.hh>
 
 #include "foundation/ULog4Cpp.h"
+#include "foundation/UReporter.h"
 #include "platform/files/Files.h"
 #include "platform/powerplant/LException.h"
 #include "platform/powerplant/LFile.h"
 #include "platform/powerplant/UDebugging.h"
 #include "platform/resources/Resources.h"
-#include "ui/UAlertUtils.h"
 
 namespace {
 
@@ -69,7 +69,7 @@ void CFileMessageLog::DoCleanup() {
 void CFileMessageLog::ShowAlert(short item) const {
   Str255 text;
   GetIndString(text, kAlertStrings, item);
-  UAlertUtils::ShowAlert(10000, 0, text, 128, -1);
+  UReporter::Alert(10000, text, 128, -1);
 }
 
 void CFileMessageLog::ReadHeader(UInt8* header) const {

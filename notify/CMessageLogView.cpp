@@ -181,15 +181,16 @@ IColumn* CMessageLogView::GetColumn(UInt32 inPropertyID) {
   }
 }
 
-IRow* CMessageLogView::CreateRow(long inRow) {
+std::unique_ptr<IRow> CMessageLogView::CreateRow(long inRow) {
   SMessage message;
   if (mMessageLog == nullptr || !ReadMessage(*mMessageLog, inRow - 1, message)) {
     // A message the log cannot serve shows as an empty row rather than breaking the
     // drawing of the whole list.
-    return new Row(kFirstSeverityIconID, 0, "(this message cannot be read)");
+    return std::make_unique<Row>(kFirstSeverityIconID, 0, "(this message cannot be read)");
   }
   const UInt8 severity = message.block.fSeverity < kSeverityLevels ? message.block.fSeverity : 0;
-  return new Row(UInt32(kFirstSeverityIconID + severity), message.block.fTimestamp, std::move(message.shortText));
+  return std::make_unique<Row>(UInt32(kFirstSeverityIconID + severity), message.block.fTimestamp,
+                               std::move(message.shortText));
 }
 
 void CMessageLogView::SetContext(CStatContext*, IQuibSetup* inSetup) {

@@ -5,6 +5,7 @@
 // view over a full log costs one row count.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "platform/powerplant/LListener.h"
@@ -58,7 +59,7 @@ class CMessageLogView : public CTableView, public LListener, public IStatisticsC
   void SetTableHeader(CTableHeader* inHeader) override;
   ColumnDefaultInfo* GetColumnDefaultInfo(UInt8 inColumnID) override;
   IColumn* GetColumn(UInt32 inPropertyID) override;
-  IRow* CreateRow(long inRow) override;
+  std::unique_ptr<IRow> CreateRow(long inRow) override;
 
   CMessageLog* GetMessageLog() const { return mMessageLog; }
   bool IsAutoScroll() const { return mAutoScroll; }

@@ -2,8 +2,9 @@
 
 #include <array>
 #include <atomic>
-#include <cstdlib>
 #include <cstring>
+#include <new>
+#include <utility>
 
 #include <log4cpp/Category.hh>
 
@@ -47,26 +48,55 @@ CPacket::CPacket(UInt8 mediaType, UInt8 physMedium, QuibPacket7* header, UInt8* 
 
 CPacket::CPacket(const CPacket& other) {
   SetPacket(other.mMediaType, other.m_PhysMedium, other.m_pQuibPacket, other.m_pPacketData,
-            other.mOwnsCopy, other.mPacketIndex, other.mBuffer);
+            other.mCopy != nullptr, other.mPacketIndex, other.mBuffer);
 }
 
 CPacket& CPacket::operator=(const CPacket& other) {
   if (this != &other) {
     SetPacket(other.mMediaType, other.m_PhysMedium, other.m_pQuibPacket, other.m_pPacketData,
-              other.mOwnsCopy, other.mPacketIndex, other.mBuffer);
+              other.mCopy != nullptr, other.mPacketIndex, other.mBuffer);
+  }
+  return *this;
+}
+
+CPacket::CPacket(CPacket&& other) noexcept { *this = std::move(other); }
+
+CPacket& CPacket::operator=(CPacket&& other) noexcept {
+  if (this != &other) {
+    Release();
+    mMediaType = other.mMediaType;
+    m_PhysMedium = other.m_PhysMedium;
+    m_pQuibPacket = std::exchange(other.m_pQuibPacket, nullptr);
+    m_pPacketData = std::exchange(other.m_pPacketData, nullptr);
+    mCopy = std::move(other.mCopy);
+    mBuffer = std::exchange(other.mBuffer, nullptr);
+    mPacketIndex = std::exchange(other.mPacketIndex, 0);
+    mComputed = 0;
+    other.mComputed = 0;
   }
   return *this;
 }
 
 CPacket::~CPacket() { Release(); }
 
+namespace {
+
+std::unique_ptr<UInt8[]> NewBlock(std::size_t size) {
+  return std::make_unique_for_overwrite<UInt8[]>(size);
+}
+
+std::atomic<CPacket::BlockAllocator> gBlockAllocator{&NewBlock};
+
+}  // namespace
+
+CPacket::BlockAllocator CPacket::SetBlockAllocator(BlockAllocator allocator) {
+  return gBlockAllocator.exchange(allocator != nullptr ? allocator : &NewBlock);
+}
+
 void CPacket::Release() {
-  if (mOwnsCopy) {
-    std::free(m_pQuibPacket);
-    m_pQuibPacket = nullptr;
-    m_pPacketData = nullptr;
-    mOwnsCopy = false;
-  }
+  mCopy.reset();
+  m_pQuibPacket = nullptr;
+  m_pPacketData = nullptr;
   if (mBuffer != nullptr) {
     mBuffer->ReleasePacketLock(mPacketIndex);
     mBuffer = nullptr;
@@ -76,34 +106,38 @@ void CPacket::Release() {
 
 void CPacket::SetPacket(UInt8 mediaType, UInt8 physMedium, QuibPacket7* header, UInt8* data,
                         bool copy, UInt32 packetIndex, const CPacketBuffer* buffer) {
-  // The source may be this packet's own block (a packet assigned from a copy of itself
-  // made elsewhere): take the copy before releasing.
-  void* oldBlock = mOwnsCopy ? static_cast<void*>(m_pQuibPacket) : nullptr;
+  // The copy is taken first: a failed allocation throws with the packet unchanged, and the
+  // source may be this packet's own block (a packet assigned from a copy of itself made
+  // elsewhere), which lives until the end of this function.
+  std::unique_ptr<UInt8[]> block;
+  if (header != nullptr && copy) {
+    const UInt32 n = header->fSliceLength != 0 ? UInt32(header->fSliceLength)
+                                               : UInt32(header->fPacketLength);
+    block = gBlockAllocator.load(std::memory_order_relaxed)(16 + n);
+    if (block == nullptr) {
+      throw std::bad_alloc();
+    }
+    std::memcpy(block.get(), header, 16);
+    const UInt8* source = data != nullptr ? data : reinterpret_cast<UInt8*>(header) + 16;
+    if (n != 0) {
+      std::memcpy(block.get() + 16, source, n);
+    }
+  }
+  const std::unique_ptr<UInt8[]> oldBlock = std::move(mCopy);
   if (mBuffer != nullptr) {
     mBuffer->ReleasePacketLock(mPacketIndex);
   }
   mBuffer = nullptr;
   mPacketIndex = 0;
-  mOwnsCopy = false;
   mMediaType = mediaType;
   m_PhysMedium = physMedium;
   m_pQuibPacket = nullptr;
   m_pPacketData = nullptr;
 
-  if (header != nullptr && copy) {
-    const UInt32 n = header->fSliceLength != 0 ? UInt32(header->fSliceLength)
-                                               : UInt32(header->fPacketLength);
-    auto* block = static_cast<UInt8*>(std::malloc(16 + n));
-    if (block != nullptr) {
-      std::memcpy(block, header, 16);
-      const UInt8* source = data != nullptr ? data : reinterpret_cast<UInt8*>(header) + 16;
-      if (n != 0) {
-        std::memcpy(block + 16, source, n);
-      }
-      m_pQuibPacket = reinterpret_cast<QuibPacket7*>(block);
-      m_pPacketData = block + 16;
-      mOwnsCopy = true;
-    }
+  if (block != nullptr) {
+    m_pQuibPacket = reinterpret_cast<QuibPacket7*>(block.get());
+    m_pPacketData = block.get() + 16;
+    mCopy = std::move(block);
   } else if (header != nullptr) {
     m_pQuibPacket = header;
     m_pPacketData = data != nullptr ? data : reinterpret_cast<UInt8*>(header) + 16;
@@ -113,7 +147,6 @@ void CPacket::SetPacket(UInt8 mediaType, UInt8 physMedium, QuibPacket7* header, 
       buffer->AddPacketLock(packetIndex);
     }
   }
-  std::free(oldBlock);
   // One store forgets every value of the bytes pointed at before.
   mComputed = 0;
 }

@@ -2,6 +2,9 @@
 // at one captured, loaded or edited packet.
 #pragma once
 
+#include <cstddef>
+#include <memory>
+
 #include "packets/BigEndian.h"
 #include "packets/MediaSpec.h"
 #include "platform/toolbox/MacTypes.h"
@@ -49,11 +52,23 @@ class CPacket {
   CPacket();
   // data null: the bytes follow the record. With copy the packet owns a copy of record and
   // bytes and names no buffer; otherwise it points at them and locks the buffer's slot.
+  // When the copy cannot be allocated, std::bad_alloc is thrown and the packet is unchanged.
   CPacket(UInt8 mediaType, UInt8 physMedium, QuibPacket7* header, UInt8* data, bool copy,
           UInt32 packetIndex, const CPacketBuffer* buffer);
+  // A copy of an owning packet owns a copy of the bytes; a copy of a packet pointing into a
+  // buffer points at the same bytes and takes its own lock on the slot. A move hands over
+  // the bytes and the lock and leaves the source empty.
   CPacket(const CPacket& other);
   CPacket& operator=(const CPacket& other);
+  CPacket(CPacket&& other) noexcept;
+  CPacket& operator=(CPacket&& other) noexcept;
   ~CPacket();
+
+  // Allocates the block of an owned copy (record then bytes); it throws std::bad_alloc or
+  // returns null when it cannot. Replaceable so that a failing allocation can be tried.
+  using BlockAllocator = std::unique_ptr<UInt8[]> (*)(std::size_t size);
+  // Installs allocator (null: the default) and returns the one it replaces.
+  static BlockAllocator SetBlockAllocator(BlockAllocator allocator);
 
   void SetPacket(UInt8 mediaType, UInt8 physMedium, QuibPacket7* header, UInt8* data, bool copy,
                  UInt32 packetIndex, const CPacketBuffer* buffer);
@@ -168,7 +183,8 @@ class CPacket {
   UInt8 m_PhysMedium = 0;
   QuibPacket7* m_pQuibPacket = nullptr;
   UInt8* m_pPacketData = nullptr;
-  bool mOwnsCopy = false;
+  // The packet's own block (record then bytes) when it holds a copy; null otherwise.
+  std::unique_ptr<UInt8[]> mCopy;
   // The cache fills in on first request, also through a const packet; a value, address
   // choice or family is meaningful only once its bit is set in mComputed.
   mutable UInt16 mComputed = 0;

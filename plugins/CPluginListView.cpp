@@ -118,8 +118,8 @@ bool CPluginComparator::IsEqualTo(const void* inItem1, const void* inItem2, UInt
   return inSize1 == sizeof(IPlugin*) && inSize2 == sizeof(IPlugin*) && PluginPointerOf(inItem1) == PluginPointerOf(inItem2);
 }
 
-LComparator* CPluginComparator::Clone() const {
-  auto* clone = new CPluginComparator;
+std::unique_ptr<LComparator> CPluginComparator::Clone() const {
+  auto clone = std::make_unique<CPluginComparator>();
   clone->mTargetTierkey = mTargetTierkey;
   return clone;
 }

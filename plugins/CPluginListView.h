@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <memory>
 #include <vector>
 
 #include "platform/powerplant/LComparator.h"
@@ -25,7 +26,7 @@ class CPluginListComparator : public LComparator {
  public:
   SInt32 Compare(const void* inItem1, const void* inItem2, UInt32 inSize1, UInt32 inSize2) const override;
   bool IsEqualTo(const void* inItem1, const void* inItem2, UInt32 inSize1, UInt32 inSize2) const override;
-  LComparator* Clone() const override { return new CPluginListComparator; }
+  std::unique_ptr<LComparator> Clone() const override { return std::make_unique<CPluginListComparator>(); }
   static CPluginListComparator* GetComparator();
 };
 
@@ -36,7 +37,7 @@ class CPluginComparator : public LComparator {
  public:
   SInt32 Compare(const void* inItem1, const void* inItem2, UInt32 inSize1, UInt32 inSize2) const override;
   bool IsEqualTo(const void* inItem1, const void* inItem2, UInt32 inSize1, UInt32 inSize2) const override;
-  LComparator* Clone() const override;
+  std::unique_ptr<LComparator> Clone() const override;
   void SetTargetTierkey(UInt16 inTierkey) { mTargetTierkey = inTierkey; }
   UInt16 GetTargetTierkey() const { return mTargetTierkey; }
 

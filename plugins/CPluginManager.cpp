@@ -8,6 +8,7 @@
 #include "foundation/StCFObject.h"
 #include "foundation/StringUtils.h"
 #include "foundation/ULog4Cpp.h"
+#include "foundation/UReporter.h"
 #include "platform/powerplant/LException.h"
 #include "platform/powerplant/StHandleBlock.h"
 #include "platform/ppgui/LMenu.h"
@@ -15,7 +16,6 @@
 #include "platform/ppgui/LMenuController.h"
 #include "platform/ppgui/PPCommands.h"
 #include "platform/toolbox/MacMemory.h"
-#include "ui/UAlertUtils.h"
 #include "plugins/CPlugin.h"
 #include "plugins/CTierkeyComparator.h"
 #include "plugins/IPluginPrefsStore.h"
@@ -23,7 +23,7 @@
 namespace {
 
 // A plug-in left out is told to the user; the log line was written by the caller.
-void ShowLoadAlert(const std::string& text) { UAlertUtils::Error(text); }
+void ShowLoadAlert(const std::string& text) { UReporter::Error(text); }
 
 log4cpp::Category* gLog = &log4cpp::Category::getInstance("CPluginManager");
 

@@ -7,7 +7,9 @@
 
 CTierkeyComparator::~CTierkeyComparator() = default;
 
-CComparator* CTierkeyComparator::Clone() const { return new CTierkeyComparator; }
+std::unique_ptr<CComparator> CTierkeyComparator::Clone() const {
+  return std::make_unique<CTierkeyComparator>();
+}
 
 SInt32 CTierkeyComparator::Compare(const void* a, const void* b, UInt32 sizeA, UInt32 sizeB) const {
   if (sizeA != sizeof(STierkeyIndexEntry) || sizeB != sizeof(STierkeyIndexEntry)) {

@@ -3,6 +3,8 @@
 // of its plug-in.
 #pragma once
 
+#include <memory>
+
 #include "foundation/ArrayEx.h"
 #include "platform/toolbox/MacTypes.h"
 
@@ -17,7 +19,7 @@ class CTierkeyComparator : public CComparator {
   CTierkeyComparator() = default;
   ~CTierkeyComparator() override;
 
-  CComparator* Clone() const override;
+  std::unique_ptr<CComparator> Clone() const override;
   // Depth of b's protocol minus depth of a's; items other than 4 bytes are soft failures
   // and compare as 0.
   SInt32 Compare(const void* a, const void* b, UInt32 sizeA, UInt32 sizeB) const override;

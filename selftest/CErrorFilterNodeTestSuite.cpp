@@ -86,8 +86,8 @@ void CErrorFilterNodeTestSuite::testByteStreamConstructor() {
 void CErrorFilterNodeTestSuite::testClone() {
   CErrorFilterNode* pErrorFilterNode = new CErrorFilterNode();
   std::unique_ptr<CErrorFilterNode> holder(pErrorFilterNode);
-  CFilterNode* pFilterNode = pErrorFilterNode->Clone();
-  std::unique_ptr<CFilterNode> cloneHolder(pFilterNode);
+  std::unique_ptr<CFilterNode> cloneHolder = pErrorFilterNode->Clone();
+  CFilterNode* pFilterNode = cloneHolder.get();
   SELFTEST_ASSERT(pFilterNode != NULL);
 }
 

@@ -86,8 +86,8 @@ void CLengthFilterNodeTestSuite::testByteStreamConstructor() {
 void CLengthFilterNodeTestSuite::testClone() {
   CLengthFilterNode* pLengthFilterNode = new CLengthFilterNode();
   std::unique_ptr<CLengthFilterNode> holder(pLengthFilterNode);
-  CFilterNode* pFilterNode = pLengthFilterNode->Clone();
-  std::unique_ptr<CFilterNode> cloneHolder(pFilterNode);
+  std::unique_ptr<CFilterNode> cloneHolder = pLengthFilterNode->Clone();
+  CFilterNode* pFilterNode = cloneHolder.get();
   SELFTEST_ASSERT(pFilterNode != NULL);
 }
 

@@ -89,8 +89,8 @@ void CPluginFilterNodeTestSuite::testByteStreamConstructor() {
 void CPluginFilterNodeTestSuite::testClone() {
   CPluginFilterNode* pPluginFilterNode = new CPluginFilterNode();
   std::unique_ptr<CPluginFilterNode> holder(pPluginFilterNode);
-  CFilterNode* pFilterNode = pPluginFilterNode->Clone();
-  std::unique_ptr<CFilterNode> cloneHolder(pFilterNode);
+  std::unique_ptr<CFilterNode> cloneHolder = pPluginFilterNode->Clone();
+  CFilterNode* pFilterNode = cloneHolder.get();
   SELFTEST_ASSERT(pFilterNode != NULL);
 }
 

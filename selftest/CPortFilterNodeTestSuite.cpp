@@ -99,8 +99,8 @@ void CPortFilterNodeTestSuite::testByteStreamConstructor() {
 void CPortFilterNodeTestSuite::testClone() {
   CPortFilterNode* pPortFilterNode = new CPortFilterNode();
   std::unique_ptr<CPortFilterNode> holder(pPortFilterNode);
-  CFilterNode* pFilterNode = pPortFilterNode->Clone();
-  std::unique_ptr<CFilterNode> cloneHolder(pFilterNode);
+  std::unique_ptr<CFilterNode> cloneHolder = pPortFilterNode->Clone();
+  CFilterNode* pFilterNode = cloneHolder.get();
   SELFTEST_ASSERT(pFilterNode != NULL);
 }
 

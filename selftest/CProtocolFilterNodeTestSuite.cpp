@@ -99,8 +99,8 @@ void CProtocolFilterNodeTestSuite::testByteStreamConstructor() {
 void CProtocolFilterNodeTestSuite::testClone() {
   CProtocolFilterNode* pProtocolFilterNode = new CProtocolFilterNode();
   std::unique_ptr<CProtocolFilterNode> holder(pProtocolFilterNode);
-  CFilterNode* pFilterNode = pProtocolFilterNode->Clone();
-  std::unique_ptr<CFilterNode> cloneHolder(pFilterNode);
+  std::unique_ptr<CFilterNode> cloneHolder = pProtocolFilterNode->Clone();
+  CFilterNode* pFilterNode = cloneHolder.get();
   SELFTEST_ASSERT(pFilterNode != NULL);
 }
 

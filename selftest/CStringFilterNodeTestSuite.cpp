@@ -86,8 +86,8 @@ void CStringFilterNodeTestSuite::testByteStreamConstructor() {
 void CStringFilterNodeTestSuite::testClone() {
   CStringFilterNode* pStringFilterNode = new CStringFilterNode();
   std::unique_ptr<CStringFilterNode> holder(pStringFilterNode);
-  CFilterNode* pFilterNode = pStringFilterNode->Clone();
-  std::unique_ptr<CFilterNode> cloneHolder(pFilterNode);
+  std::unique_ptr<CFilterNode> cloneHolder = pStringFilterNode->Clone();
+  CFilterNode* pFilterNode = cloneHolder.get();
   SELFTEST_ASSERT(pFilterNode != NULL);
 }
 

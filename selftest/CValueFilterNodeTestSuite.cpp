@@ -90,8 +90,8 @@ void CValueFilterNodeTestSuite::testByteStreamConstructor() {
 void CValueFilterNodeTestSuite::testClone() {
   CValueFilterNode* pValueFilterNode = new CValueFilterNode();
   std::unique_ptr<CValueFilterNode> holder(pValueFilterNode);
-  CFilterNode* pFilterNode = pValueFilterNode->Clone();
-  std::unique_ptr<CFilterNode> cloneHolder(pFilterNode);
+  std::unique_ptr<CFilterNode> cloneHolder = pValueFilterNode->Clone();
+  CFilterNode* pFilterNode = cloneHolder.get();
   SELFTEST_ASSERT(pFilterNode != NULL);
 }
 

@@ -215,12 +215,12 @@ IColumn* CDetailNodeListView::GetColumn(UInt32 inPropertyID) {
   }
 }
 
-IRow* CDetailNodeListView::CreateRow(long inRow) {
+std::unique_ptr<IRow> CDetailNodeListView::CreateRow(long inRow) {
   SDetailNodeRow stored{};
   if (!GetRow(inRow, stored)) {
     throw std::runtime_error("could not get data for row");
   }
-  auto* row = new Row;
+  auto row = std::make_unique<Row>();
   const CStatNameCache::Entry& entry = mNameCache.Get(stored.fEntity);
   UInt32 color = 0;
   if (mShowNames != 0) {

@@ -2,6 +2,7 @@
 // window sums, with the bytes and packets it sent and received within them.
 #pragma once
 
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -79,7 +80,7 @@ class CDetailNodeListView : public CTableView, public LListener, public CSentRec
   ColumnDefaultInfo* GetColumnDefaultInfo(UInt8 inColumnID) override;
   void SetSortBy(UInt8 inColumnID, UInt16 inSortOrder) override;
   IColumn* GetColumn(UInt32 inPropertyID) override;
-  IRow* CreateRow(long inRow) override;
+  std::unique_ptr<IRow> CreateRow(long inRow) override;
   void FindCommandStatus(CommandT inCommand, Boolean& outEnabled, Boolean& outUsesMark, UInt16& outMark,
                          Str255 outName) override;
   Boolean ObeyCommand(CommandT inCommand, void* ioParam) override;

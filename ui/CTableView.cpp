@@ -98,7 +98,7 @@ RGBColor CTableView::GetTableCellColor(long, UInt8) const { return RGBColor{0, 0
 
 IColumn* CTableView::GetColumn(UInt32 inPropertyID) { return mColumns[inPropertyID]; }
 
-IRow* CTableView::CreateRow(long) { return nullptr; }
+std::unique_ptr<IRow> CTableView::CreateRow(long) { return nullptr; }
 
 CTableView::ITableRenderer* CTableView::CreateTableRenderer() { return nullptr; }
 
@@ -213,7 +213,7 @@ void CTableView::DrawTableRow(long inRow, const Rect& inRowRect, UInt8 inSelecte
                               const std::vector<CTableHeader::ColumnInfo>& inColumns, ITableRenderer* inRenderer) {
   HighlightRow(inSelected != 0, inRowRect);
   if (mTableHeader == nullptr) ULog4Cpp::ThrowNull("tableHeader", __func__, "CTableView", __LINE__);
-  std::unique_ptr<IRow> rowObject(CreateRow(inRow));
+  std::unique_ptr<IRow> rowObject = CreateRow(inRow);
   SInt32 x = inRowRect.left;
   for (const CTableHeader::ColumnInfo& column : inColumns) {
     const UInt8 columnID = PropertyToColumnID(column.mPropertyID);

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -102,7 +103,7 @@ class CTableView : public CListView {
   // Base: the column object inserted for the property, or null.
   virtual IColumn* GetColumn(UInt32 inPropertyID);
   // Base: null. The caller owns the result.
-  virtual IRow* CreateRow(long inRow);
+  virtual std::unique_ptr<IRow> CreateRow(long inRow);
   virtual ITableRenderer* CreateTableRenderer();
 
   // ---- Sorting ----

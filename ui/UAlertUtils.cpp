@@ -102,6 +102,17 @@ SInt32 UAlertUtils::ShowAlert(short alertID, short, const unsigned char* message
   return answer;
 }
 
+IReporter& UAlertUtils::Reporter() {
+  class AlertReporter : public IReporter {
+   public:
+    SInt32 Alert(short alertID, const unsigned char* message, short iconID, short soundID) override {
+      return ShowAlert(alertID, 0, message, iconID, soundID);
+    }
+  };
+  static AlertReporter reporter;
+  return reporter;
+}
+
 void UAlertUtils::Error(const std::string& text) {
   Str255 message;
   const size_t length = std::min<size_t>(text.size(), 255);

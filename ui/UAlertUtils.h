@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "foundation/UReporter.h"
 #include "platform/powerplant/PPTypes.h"
 
 class UAlertUtils {
@@ -20,4 +21,6 @@ class UAlertUtils {
                           short soundID);
   // ShowAlert(10000, 0, text, 128, -1); text beyond 255 characters is cut.
   static void Error(const std::string& text);
+  // The reporter that shows the engines' reports through ShowAlert.
+  static IReporter& Reporter();
 };

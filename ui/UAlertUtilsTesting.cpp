@@ -1,5 +1,8 @@
 #include "ui/UAlertUtilsTesting.h"
 
+#include "foundation/UReporter.h"
+#include "ui/UAlertUtils.h"
+
 namespace {
 
 StAlertScript* sCurrent = nullptr;
@@ -7,11 +10,17 @@ StAlertScript* sCurrent = nullptr;
 }  // namespace
 
 StAlertScript::StAlertScript(std::vector<SInt32> inAnswers, SInt32 inDefault)
-    : mAnswers(std::move(inAnswers)), mDefault(inDefault), mOuter(sCurrent) {
+    : mAnswers(std::move(inAnswers)),
+      mDefault(inDefault),
+      mOuter(sCurrent),
+      mOuterReporter(UReporter::Install(&UAlertUtils::Reporter())) {
   sCurrent = this;
 }
 
-StAlertScript::~StAlertScript() { sCurrent = mOuter; }
+StAlertScript::~StAlertScript() {
+  sCurrent = mOuter;
+  UReporter::Install(mOuterReporter);
+}
 
 StAlertScript* StAlertScript::Current() { return sCurrent; }
 

@@ -1,12 +1,15 @@
 // Lets tests of other parts of the program answer alerts without a person: while an
 // StAlertScript lives, ShowAlert records every alert it is asked to show and answers
-// with the next scripted message instead of running the alert window.
+// with the next scripted message instead of running the alert window. The engines'
+// reports reach ShowAlert meanwhile, as they do in the application.
 #pragma once
 
 #include <string>
 #include <vector>
 
 #include "platform/powerplant/PPTypes.h"
+
+class IReporter;
 
 struct SShownAlert {
   short alertID = 0;
@@ -33,4 +36,5 @@ class StAlertScript {
   SInt32 mDefault;
   std::vector<SShownAlert> mShown;
   StAlertScript* mOuter;
+  IReporter* mOuterReporter;
 };

@@ -8,14 +8,11 @@
 #include <memory>
 #include <sstream>
 #include <typeinfo>
-#include <vector>
 
 #include <log4cpp/Category.hh>
 
 #include "foundation/StringUtils.h"
 #include "foundation/ULog4Cpp.h"
-#include "names/CNameTable.h"
-#include "packets/MediaSpec.h"
 #include "platform/corefoundation/CoreFoundation.h"
 #include "platform/hitoolbox/CarbonEvents.h"
 #include "platform/ppgui/LControlImp.h"
@@ -215,21 +212,6 @@ std::string UKitchenSink::GetVersionString(CFBundleRef inBundle) {
   CFRelease(key);
   if (version == nullptr) KSThrowNull_("version");
   return cf2stdstring(version);
-}
-
-std::string UKitchenSink::SpecToString(bool inUseNames, const CMediaSpec& inSpec, CNameTable& inNames,
-                                       unsigned long* outColor) {
-  std::vector<char> text(4096, '\0');
-  if (inUseNames) {
-    UInt32 color = 0;
-    inNames.SpecToNameWithPrefix(inSpec, text.data(), outColor != nullptr ? &color : nullptr, nullptr, nullptr);
-    if (outColor != nullptr) *outColor = color;
-  } else {
-    inNames.SpecToStringWithPrefix(inSpec, text.data());
-    if (outColor != nullptr) *outColor = 0;
-  }
-  text.back() = '\0';
-  return std::string(text.data());
 }
 
 std::string UKitchenSink::ToString(const Rect& inRect) {

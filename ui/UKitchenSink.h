@@ -85,7 +85,8 @@ class UKitchenSink {
 
   static std::string GetVersionString();
   static std::string GetVersionString(CFBundleRef inBundle);
-  // The name (or prefixed text form) of the media value, or its prefixed text form.
+  // The name (or prefixed text form) of the media value, or its prefixed text form. Defined
+  // beside the name table (library names_ui).
   static std::string SpecToString(bool inUseNames, const CMediaSpec& inSpec, CNameTable& inNames,
                                   unsigned long* outColor);
   static std::string ToString(const Rect& inRect);

@@ -8,6 +8,8 @@
 // means); CFilterView is a panel of such a checklist and the filter buttons.
 #pragma once
 
+#include <memory>
+
 #include "filters/FilterTypes.h"
 #include "platform/powerplant/LComparator.h"
 #include "platform/powerplant/LListener.h"
@@ -21,12 +23,14 @@ class CFilterManager;
 class CFilterListViewComparator : public LComparator {
  public:
   SInt32 Compare(const void* inItemOne, const void* inItemTwo, UInt32 inSizeOne, UInt32 inSizeTwo) const override;
-  LComparator* Clone() const override { return new CFilterListViewComparator(*this); }
+  std::unique_ptr<LComparator> Clone() const override { return std::make_unique<CFilterListViewComparator>(*this); }
 };
 
 class CFilterCheckboxListViewComparator : public CFilterListViewComparator {
  public:
-  LComparator* Clone() const override { return new CFilterCheckboxListViewComparator(*this); }
+  std::unique_ptr<LComparator> Clone() const override {
+    return std::make_unique<CFilterCheckboxListViewComparator>(*this);
+  }
 };
 
 namespace FilterListCommands {

@@ -193,8 +193,8 @@ std::vector<CTreeListItem*> CNameListComparator::SortedItems(const std::vector<C
 CNameListComparator::CNameListComparator(CNameTable& inTable, CNameSubTable& inSubTable)
     : mTable(inTable), mSubTable(inSubTable) {}
 
-LComparator* CNameListComparator::Clone() const {
-  auto* copy = new CNameListComparator(mTable, mSubTable);
+std::unique_ptr<LComparator> CNameListComparator::Clone() const {
+  auto copy = std::make_unique<CNameListComparator>(mTable, mSubTable);
   copy->mCompareBy = mCompareBy;
   copy->mSortOrder = mSortOrder;
   return copy;

@@ -2,6 +2,7 @@
 // groups before entries and a secondary key that always sorts ascending.
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "names/SNameTableEntry.h"
@@ -23,7 +24,7 @@ class CNameListComparator : public LComparator {
   // The items are CNameListItem pointers, passed by address.
   SInt32 Compare(const void* inItemOne, const void* inItemTwo, UInt32 inSizeOne, UInt32 inSizeTwo) const override;
   bool IsEqualTo(const void* inItemOne, const void* inItemTwo, UInt32 inSizeOne, UInt32 inSizeTwo) const override;
-  LComparator* Clone() const override;
+  std::unique_ptr<LComparator> Clone() const override;
 
   // Types, then the type's data bytes, then the masks.
   static SInt32 CompareSpec(const CMediaSpec& inX, const CMediaSpec& inY);

@@ -5,12 +5,12 @@
 #include <new>
 
 #include "foundation/ULog4Cpp.h"
+#include "foundation/UReporter.h"
 #include "packets/BigEndian.h"
 #include "platform/powerplant/LFileStream.h"
 #include "platform/resources/Resources.h"
 #include "platform/toolbox/Timing.h"
 #include "ui/ProgressDialog.h"
-#include "ui/UAlertUtils.h"
 
 namespace {
 
@@ -82,7 +82,7 @@ void CFilePacketBuffer::FinishIndex() {
 SInt32 CFilePacketBuffer::Alert(short alertID, short list, short item) {
   Str255 text;
   GetIndString(text, list, item);
-  return UAlertUtils::ShowAlert(alertID, 0, text, kAlertIcon, kAlertSound);
+  return UReporter::Alert(alertID, text, kAlertIcon, kAlertSound);
 }
 
 CPacket CFilePacketBuffer::GetPacket(SInt32 index, bool copy) const {

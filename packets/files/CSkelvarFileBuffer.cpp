@@ -5,12 +5,12 @@
 
 #include "foundation/TimeStamp.h"
 #include "foundation/ULog4Cpp.h"
+#include "foundation/UReporter.h"
 #include "packets/BigEndian.h"
 #include "packets/Tkyr.h"
 #include "packets/files/ForeignFileSupport.h"
 #include "platform/powerplant/LFileStream.h"
 #include "platform/toolbox/DateTimeUtils.h"
-#include "ui/UAlertUtils.h"
 
 namespace {
 
@@ -134,7 +134,7 @@ bool CSkelvarFileBuffer::RecordsEnd(const QuibFileHeader& inHeader, SInt64& outE
   }
   if (SInt64(inHeader.fFileLength) != mFileLength) {
     mAlerted = true;
-    if (Alert(kOKCancelAlert, kAlertList, 18) == UAlertUtils::kAlertCancel) {
+    if (Alert(kOKCancelAlert, kAlertList, 18) == UReporter::kCancel) {
       return false;
     }
     mAlerted = false;

@@ -113,7 +113,7 @@ struct HostFont::Impl {
   std::size_t renderedBytes = 0;
 };
 
-HostFont::HostFont(const HostFontSpec& spec) : impl_(new Impl) {
+HostFont::HostFont(const HostFontSpec& spec) : impl_(std::make_unique<Impl>()) {
   EnsureApplication();
   impl_->spec = spec;
   QFont font(ResolveFamily(spec.family));
@@ -128,7 +128,7 @@ HostFont::HostFont(const HostFontSpec& spec) : impl_(new Impl) {
   impl_->metrics = QFontMetrics(font);
 }
 
-HostFont::~HostFont() { delete impl_; }
+HostFont::~HostFont() = default;
 
 const HostFontSpec& HostFont::Spec() const { return impl_->spec; }
 

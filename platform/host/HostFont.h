@@ -2,6 +2,7 @@
 // rendering into coverage masks. Sizes are pixels (points at 72 dots per inch).
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -49,7 +50,7 @@ class HostFont {
   struct Impl;
 
  private:
-  Impl* impl_;
+  std::unique_ptr<Impl> impl_;
 };
 
 // The installed family that shows a Mac font name; sans-serif for unknown names.

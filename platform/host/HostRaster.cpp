@@ -22,9 +22,9 @@ QImage MakeImage(int width, int height) {
 
 }  // namespace
 
-HostRaster::HostRaster(int width, int height) : impl_(new Impl) { impl_->image = MakeImage(width, height); }
+HostRaster::HostRaster(int width, int height) : impl_(std::make_unique<Impl>()) { impl_->image = MakeImage(width, height); }
 
-HostRaster::~HostRaster() { delete impl_; }
+HostRaster::~HostRaster() = default;
 
 int HostRaster::Width() const { return impl_->image.width(); }
 int HostRaster::Height() const { return impl_->image.height(); }

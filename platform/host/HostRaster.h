@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "platform/host/HostTypes.h"
 
@@ -43,7 +44,7 @@ class HostRaster {
   const Impl& impl() const { return *impl_; }
 
  private:
-  Impl* impl_;
+  std::unique_ptr<Impl> impl_;
 };
 
 }  // namespace host

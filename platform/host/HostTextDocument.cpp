@@ -59,16 +59,16 @@ struct HostTextDocument::Impl {
   void Layout() const { doc.documentLayout()->documentSize(); }
 };
 
-HostTextDocument::HostTextDocument() : impl_(nullptr) {
+HostTextDocument::HostTextDocument() {
   EnsureApplication();
-  impl_ = new Impl;
+  impl_ = std::make_unique<Impl>();
   impl_->doc.setDocumentMargin(0);
   impl_->doc.setUndoRedoEnabled(false);
   SetDefaultStyle(TextStyle{});
   SetWrapWidth(0);
 }
 
-HostTextDocument::~HostTextDocument() { delete impl_; }
+HostTextDocument::~HostTextDocument() = default;
 
 void HostTextDocument::SetDefaultStyle(const TextStyle& style) {
   impl_->defaultStyle = style;

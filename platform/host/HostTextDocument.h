@@ -3,6 +3,7 @@
 // (positions are UTF-16 units; one per character of Mac Roman text).
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -62,7 +63,7 @@ class HostTextDocument {
   struct Impl;
 
  private:
-  Impl* impl_;
+  std::unique_ptr<Impl> impl_;
 };
 
 }  // namespace host

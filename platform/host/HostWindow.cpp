@@ -226,7 +226,7 @@ Qt::WindowFlags FlagsFor(HostWindowKind kind) {
 
 }  // namespace
 
-HostWindow::HostWindow(HostWindowKind kind, const HostRect& contentBounds, bool resizable) : impl_(new Impl) {
+HostWindow::HostWindow(HostWindowKind kind, const HostRect& contentBounds, bool resizable) : impl_(std::make_unique<Impl>()) {
   EnsureApplication();
   impl_->kind = kind;
   impl_->resizable = resizable;
@@ -259,7 +259,6 @@ HostWindow::~HostWindow() {
   impl_->top->hide();
   delete impl_->top;
   ForgetWindowEvents(this);
-  delete impl_;
 }
 
 HostWindowKind HostWindow::Kind() const { return impl_->kind; }

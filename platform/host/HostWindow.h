@@ -2,6 +2,7 @@
 // pixels) and delivers input into the host event queue (HostEvents.h).
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -63,7 +64,7 @@ class HostWindow {
   Impl& impl() { return *impl_; }
 
  private:
-  Impl* impl_;
+  std::unique_ptr<Impl> impl_;
 };
 
 // Host windows that exist, in creation order.

@@ -25,7 +25,7 @@ bool LComparator::IsEqualToKey(const void* inItem, UInt32 inSize, const void* in
   return CompareToKey(inItem, inSize, inKey) == 0;
 }
 
-LComparator* LComparator::Clone() const { return new LComparator(*this); }
+std::unique_ptr<LComparator> LComparator::Clone() const { return std::make_unique<LComparator>(*this); }
 
 LComparator* LComparator::GetComparator() {
   static LComparator* sComparator = new LComparator;
@@ -55,7 +55,7 @@ bool LLongComparator::IsEqualTo(const void* inItemOne, const void* inItemTwo, UI
   return LoadLong(inItemOne) == LoadLong(inItemTwo);
 }
 
-LComparator* LLongComparator::Clone() const { return new LLongComparator(*this); }
+std::unique_ptr<LComparator> LLongComparator::Clone() const { return std::make_unique<LLongComparator>(*this); }
 
 LLongComparator* LLongComparator::GetComparator() {
   static LLongComparator* sComparator = new LLongComparator;

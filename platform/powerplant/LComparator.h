@@ -3,6 +3,8 @@
 // matches no key; subclasses override what they need.
 #pragma once
 
+#include <memory>
+
 #include "platform/toolbox/MacTypes.h"
 
 class LComparator {
@@ -22,8 +24,8 @@ class LComparator {
   virtual SInt32 CompareToKey(const void* inItem, UInt32 inSize, const void* inKey) const;
   // CompareToKey gives 0.
   virtual bool IsEqualToKey(const void* inItem, UInt32 inSize, const void* inKey) const;
-  // A new comparator of the same class; the caller owns it.
-  virtual LComparator* Clone() const;
+  // A new comparator of the same class.
+  virtual std::unique_ptr<LComparator> Clone() const;
 
   // One shared byte-wise comparator, never deleted.
   static LComparator* GetComparator();
@@ -36,7 +38,7 @@ class LLongComparator : public LComparator {
                  UInt32 inSizeTwo) const override;
   bool IsEqualTo(const void* inItemOne, const void* inItemTwo, UInt32 inSizeOne,
                  UInt32 inSizeTwo) const override;
-  LComparator* Clone() const override;
+  std::unique_ptr<LComparator> Clone() const override;
 
   static LLongComparator* GetComparator();
 };

@@ -33,7 +33,7 @@ class CountingComparator : public CComparator {
  public:
   explicit CountingComparator(int* deaths) : mDeaths(deaths) {}
   ~CountingComparator() override { ++*mDeaths; }
-  CComparator* Clone() const override { return new CountingComparator(mDeaths); }
+  std::unique_ptr<CComparator> Clone() const override { return std::make_unique<CountingComparator>(mDeaths); }
 
  private:
   int* mDeaths;
@@ -47,7 +47,7 @@ class KeyComparator : public CLongComparator {
     SInt32 b = *static_cast<const SInt32*>(key);
     return (a > b) - (a < b);
   }
-  CComparator* Clone() const override { return new KeyComparator; }
+  std::unique_ptr<CComparator> Clone() const override { return std::make_unique<KeyComparator>(); }
 };
 
 struct Counted {

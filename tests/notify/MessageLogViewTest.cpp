@@ -269,7 +269,7 @@ TEST_F(MessageLogViewTest, AMessageOfAnyLengthShowsAndAnUnreadableOneDoesNotBrea
   v.SetMessageLog(&broken);
   ASSERT_EQ(v.GetCount(), 1);
   std::unique_ptr<IRow> row;
-  ASSERT_NO_THROW(row.reset(v.CreateRow(1)));
+  ASSERT_NO_THROW(row = v.CreateRow(1));
   EXPECT_EQ(row->GetUInt64(FOUR_CHAR_CODE("icon")), 1010u);
   EXPECT_NO_THROW(v.Draw(nullptr));
   v.SetMessageLog(nullptr);

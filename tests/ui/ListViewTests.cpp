@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 
 #include "platform/hitoolbox/Controls.h"
 #include "platform/powerplant/LComparator.h"
@@ -394,7 +395,7 @@ class SlowComparator : public LComparator, public CTimeBoxed {
     ++compared;
     return -std::memcmp(inOne, inTwo, 32);
   }
-  LComparator* Clone() const override { return new SlowComparator(*this); }
+  std::unique_ptr<LComparator> Clone() const override { return std::make_unique<SlowComparator>(*this); }
 };
 
 TEST_F(ListViewTest, SortingUsesTheComparatorWithinItsTimeBudget) {

@@ -65,9 +65,9 @@ class TestTable : public CTableView {
   bool rowObjects = false;
   RecordingColumn column;
   int renderers = 0;
-  IRow* CreateRow(long inRow) override {
+  std::unique_ptr<IRow> CreateRow(long inRow) override {
     if (!rowObjects) return nullptr;
-    auto* row = new NameRow;
+    auto row = std::make_unique<NameRow>();
     row->name = "row " + std::to_string(inRow);
     return row;
   }

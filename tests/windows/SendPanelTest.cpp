@@ -222,3 +222,18 @@ TEST_F(SendPanelTest, PanelWithoutAnAdapterShowsNothingNew) {
 }
 
 }  // namespace
+
+TEST_F(SendPanelTest, ASendWindowDeletedBehindTheHubsBackIsForgotten) {
+  for (int round = 0; round < 2; ++round) {
+    OpenPanel();
+    LWindow* window = LWindow::FindWindowByID(CSendView::kLayoutID);
+    ASSERT_NE(window, nullptr);
+    OpenPanel();  // shows the same window
+    EXPECT_EQ(LWindow::FindWindowByID(CSendView::kLayoutID), window);
+    // Deleted not through the hub: the hub must not go on naming it (the next command
+    // would show a deleted window, and the hub's own end would delete it again).
+    delete window;
+    ASSERT_EQ(LWindow::FindWindowByID(CSendView::kLayoutID), nullptr);
+  }
+  OpenPanel();  // still there when the hub goes, and deleted once
+}
