@@ -258,6 +258,13 @@ UInt8* CPacket::GetLinkLayer(UInt16* outLength) const {
 }
 
 UInt8* CPacket::GetNetworkLayer(UInt16* outLength) const {
+  // The common frame, Ethernet II on a wired medium, straight after its 14-byte header.
+  if (m_PhysMedium == kPhysMedium_Native && mMediaType == kMediaType_Ethernet &&
+      m_pQuibPacket != nullptr && m_pPacketData != nullptr &&
+      (m_pQuibPacket->fFlags & kPacketFlag_LLC) == 0) {
+    const UInt16 length = GetActualLength();
+    return length > 14 ? Result(m_pPacketData + 14, length - 14u, outLength) : nullptr;
+  }
   UInt16 k = 0;
   UInt8* link = GetLinkLayer(&k);
   if (link == nullptr) {
