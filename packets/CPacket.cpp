@@ -161,71 +161,7 @@ void CPacket::SetPacket(UInt8 mediaType, UInt8 physMedium, QuibPacket7* header, 
     }                                            \
   } while (false)
 
-UInt16 CPacket::GetTierkey() const {
-  REQUIRE_RECORD_(0);
-  return m_pQuibPacket->fTierkey;
-}
-
-UInt16 CPacket::GetPacketLength() const {
-  REQUIRE_RECORD_(0);
-  return m_pQuibPacket->fPacketLength;
-}
-
-UInt16 CPacket::GetSliceLength() const {
-  REQUIRE_RECORD_(0);
-  return m_pQuibPacket->fSliceLength;
-}
-
-UInt16 CPacket::GetActualLength() const {
-  REQUIRE_RECORD_(0);
-  const UInt16 slice = m_pQuibPacket->fSliceLength;
-  return slice != 0 ? slice : UInt16(m_pQuibPacket->fPacketLength);
-}
-
-UInt8 CPacket::GetFlags() const {
-  REQUIRE_RECORD_(0);
-  return m_pQuibPacket->fFlags;
-}
-
-UInt8 CPacket::GetStatus() const {
-  REQUIRE_RECORD_(0);
-  return m_pQuibPacket->fStatus;
-}
-
-UInt64 CPacket::GetTimeStamp() const {
-  REQUIRE_RECORD_(0);
-  return m_pQuibPacket->fTimeStamp;
-}
-
-void CPacket::SetFlag(UInt8 bits) {
-  REQUIRE_RECORD_();
-  m_pQuibPacket->fFlags = UInt8(m_pQuibPacket->fFlags | bits);
-}
-
-void CPacket::ClearFlag(UInt8 bits) {
-  REQUIRE_RECORD_();
-  m_pQuibPacket->fFlags = UInt8(m_pQuibPacket->fFlags & ~bits);
-}
-
-bool CPacket::TestFlag(UInt8 bits) const {
-  REQUIRE_RECORD_(false);
-  return (m_pQuibPacket->fFlags & bits) != 0;
-}
-
-void CPacket::SetStatus(UInt8 bits) {
-  REQUIRE_RECORD_();
-  m_pQuibPacket->fStatus = UInt8(m_pQuibPacket->fStatus | bits);
-}
-
-void CPacket::ClearStatus(UInt8 bits) {
-  REQUIRE_RECORD_();
-  m_pQuibPacket->fStatus = UInt8(m_pQuibPacket->fStatus & ~bits);
-}
-
-bool CPacket::TestStatus(UInt8 bits) const {
-  REQUIRE_RECORD_(false);
-  return (m_pQuibPacket->fStatus & bits) != 0;
-}
+void CPacket::SignalNoRecord() { SIGNAL_("!(m_pQuibPacket != 0)"); }
 
 UInt16 CPacket::CopyToBuffer(UInt8* buffer, UInt16 cutLength) const {
   REQUIRE_RECORD_(0);
@@ -355,6 +291,13 @@ UInt8* CPacket::GetLinkLayer(UInt16* outLength) const {
 }
 
 UInt8* CPacket::GetNetworkLayer(UInt16* outLength) const {
+  // The common frame, Ethernet II on a wired medium, straight after its 14-byte header.
+  if (m_PhysMedium == kPhysMedium_Native && mMediaType == kMediaType_Ethernet &&
+      m_pQuibPacket != nullptr && m_pPacketData != nullptr &&
+      (m_pQuibPacket->fFlags & kPacketFlag_LLC) == 0) {
+    const UInt16 length = GetActualLength();
+    return length > 14 ? Result(m_pPacketData + 14, length - 14u, outLength) : nullptr;
+  }
   UInt16 k = 0;
   UInt8* link = GetLinkLayer(&k);
   if (link == nullptr) {
@@ -422,24 +365,16 @@ UInt8* CPacket::GetICMPDataStart(UInt16*) const {
 
 // ---- cached values ----
 
-bool CPacket::GetValue(Value which, CMediaSpec& outSpec) const {
-  if (!IsComputed(which)) {
-    CMediaSpec& cached = mCached[which];
-    switch (which) {
-      case kProtocol: CalcProtocol(cached); break;
-      case kSrcLogical: CalcLogical(true, cached); break;
-      case kDestLogical: CalcLogical(false, cached); break;
-      case kSrcPort: CalcPort(true, cached); break;
-      case kDestPort: CalcPort(false, cached); break;
-      default: CalcPhysical(which, cached); break;
-    }
-    SetComputed(which);
+void CPacket::Compute(Value which) const {
+  switch (which) {
+    case kProtocol: CalcProtocol(mCached[kProtocol]); break;
+    case kSrcLogical:
+    case kDestLogical: CalcFamilyValues(false); break;
+    case kSrcPort:
+    case kDestPort: CalcFamilyValues(true); break;
+    default: CalcPhysical(which); break;
   }
-  if (!mCached[which].IsValid()) {
-    return false;
-  }
-  outSpec = mCached[which];
-  return true;
+  SetComputed(which);
 }
 
 bool CPacket::GetProtocol(CMediaSpec& outSpec) { return GetValue(kProtocol, outSpec); }
@@ -588,32 +523,41 @@ bool CPacket::CalcRawProtocol(CMediaSpec& outSpec) const {
   return true;
 }
 
-bool CPacket::CalcPhysical(Value which, CMediaSpec& outSpec) const {
-  outSpec.Invalidate();
-  REQUIRE_RECORD_(false);
+void CPacket::CalcPhysical(Value which) const {
   if (m_PhysMedium == kPhysMedium_80211) {
-    return Calc80211Address(which, outSpec);
+    mCached[which].Invalidate();
+    if (HasRecord()) Calc80211Address(which, mCached[which]);
+    return;
+  }
+  if (which != kSrcPhysical && which != kDestPhysical) {
+    mCached[which].Invalidate();
+    return;
+  }
+  // Both hardware addresses lie in the frame's first bytes: read them together.
+  CMediaSpec& dest = mCached[kDestPhysical];
+  CMediaSpec& source = mCached[kSrcPhysical];
+  dest.Invalidate();
+  source.Invalidate();
+  SetComputed(kDestPhysical);
+  SetComputed(kSrcPhysical);
+  if (!HasRecord()) {
+    return;
   }
   UInt16 p = 0;
   const UInt8* phys = GetPhysicalLayer(&p);
   if (phys == nullptr) {
-    return false;
+    return;
   }
   if (mMediaType == kMediaType_Ethernet) {
-    if (which == kDestPhysical && p > 5) {
-      SetSpec(outSpec, kMediaSpecClass_Address, kMediaSpecType_EthernetAddr, phys);
-    } else if (which == kSrcPhysical && p > 11) {
-      SetSpec(outSpec, kMediaSpecClass_Address, kMediaSpecType_EthernetAddr, phys + 6);
-    }
+    if (p > 5) SetSpec(dest, kMediaSpecClass_Address, kMediaSpecType_EthernetAddr, phys);
+    if (p > 11) SetSpec(source, kMediaSpecClass_Address, kMediaSpecType_EthernetAddr, phys + 6);
   } else if (mMediaType == kMediaType_TokenRing) {
-    if (which == kDestPhysical && p > 7) {
-      SetSpec(outSpec, kMediaSpecClass_Address, kMediaSpecType_TokenRingAddr, phys + 2);
-    } else if (which == kSrcPhysical && p > 13) {
-      SetSpec(outSpec, kMediaSpecClass_Address, kMediaSpecType_TokenRingAddr, phys + 8);
-      outSpec.fData[0] &= 0x7F;
+    if (p > 7) SetSpec(dest, kMediaSpecClass_Address, kMediaSpecType_TokenRingAddr, phys + 2);
+    if (p > 13) {
+      SetSpec(source, kMediaSpecClass_Address, kMediaSpecType_TokenRingAddr, phys + 8);
+      source.fData[0] &= 0x7F;
     }
   }
-  return outSpec.IsValid();
 }
 
 bool CPacket::Calc80211Address(Value which, CMediaSpec& outSpec) const {
@@ -890,7 +834,7 @@ UInt8 CPacket::FamilyIndex() const {
   return mFamily;
 }
 
-bool CPacket::CalcFamilyValue(bool port, bool source, CMediaSpec& outSpec) const {
+bool CPacket::ReadFamilyValues(bool port, CMediaSpec& source, CMediaSpec& dest) const {
   // A tunnel's addresses and ports are those of the innermost IP header classification
   // followed into; the outer family's otherwise (an ARP or an unknown type inside).
   const UInt16 id = m_pQuibPacket != nullptr ? UInt16(m_pQuibPacket->fTierkey) : UInt16(0);
@@ -901,11 +845,15 @@ bool CPacket::CalcFamilyValue(bool port, bool source, CMediaSpec& outSpec) const
       Layers inner{};
       inner.net = m_pPacketData + at;
       inner.netLength = UInt16(length - at);
+      Reader reader = nullptr;
       switch (inner.net[0] >> 4) {
-        case 4: return (port ? IPv4Port : IPv4Address)(inner, source, outSpec);
-        case 6: return (port ? IPv6Port : IPv6Address)(inner, source, outSpec);
+        case 4: reader = port ? IPv4Port : IPv4Address; break;
+        case 6: reader = port ? IPv6Port : IPv6Address; break;
         default: return false;
       }
+      reader(inner, true, source);
+      reader(inner, false, dest);
+      return true;
     }
   }
   const UInt8 index = FamilyIndex();
@@ -926,22 +874,24 @@ bool CPacket::CalcFamilyValue(bool port, bool source, CMediaSpec& outSpec) const
   } else {
     layers.phys = GetPhysicalLayer(&layers.physLength);
   }
-  return reader(layers, source, outSpec);
+  // Source and destination come from the same layers: read both at once.
+  reader(layers, true, source);
+  reader(layers, false, dest);
+  return true;
 }
 
-bool CPacket::CalcLogical(bool source, CMediaSpec& outSpec) const {
-  outSpec.Invalidate();
-  if (!IsValid()) {
-    SIGNAL_("!(IsValid())");
-    return false;
+void CPacket::CalcFamilyValues(bool port) const {
+  CMediaSpec& source = mCached[port ? kSrcPort : kSrcLogical];
+  CMediaSpec& dest = mCached[port ? kDestPort : kDestLogical];
+  source.Invalidate();
+  dest.Invalidate();
+  SetComputed(port ? kSrcPort : kSrcLogical);
+  SetComputed(port ? kDestPort : kDestLogical);
+  if (port ? !HasRecord() : !IsValid()) {
+    if (!port) SIGNAL_("!(IsValid())");
+    return;
   }
-  return CalcFamilyValue(false, source, outSpec);
-}
-
-bool CPacket::CalcPort(bool source, CMediaSpec& outSpec) const {
-  outSpec.Invalidate();
-  REQUIRE_RECORD_(false);
-  return CalcFamilyValue(true, source, outSpec);
+  ReadFamilyValues(port, source, dest);
 }
 
 // ---- destination tests ----
@@ -954,11 +904,11 @@ bool CPacket::IsMulticast() const {
     SIGNAL_("!(false)");
     return false;
   }
-  CMediaSpec dest;
-  if (!GetValue(kDestPhysical, dest)) {
+  const CMediaSpec* dest = Cached(kDestPhysical);
+  if (dest == nullptr) {
     return false;
   }
-  const UInt8* a = dest.fData;
+  const UInt8* a = dest->fData;
   if (ethernetLike) {
     return (a[0] & 0x01) != 0 && std::memcmp(a, kBroadcast, 6) != 0;
   }
@@ -975,11 +925,11 @@ bool CPacket::IsBroadcast() const {
     }
     return false;
   }
-  CMediaSpec dest;
-  if (!GetValue(kDestPhysical, dest)) {
+  const CMediaSpec* dest = Cached(kDestPhysical);
+  if (dest == nullptr) {
     return false;
   }
-  const UInt8* a = dest.fData;
+  const UInt8* a = dest->fData;
   if (ethernetLike) {
     return std::memcmp(a, kBroadcast, 6) == 0;
   }

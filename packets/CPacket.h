@@ -81,20 +81,41 @@ class CPacket {
   UInt32 GetPacketIndex() const { return mPacketIndex; }
   const CPacketBuffer* GetPacketBuffer() const { return mBuffer; }
 
-  UInt16 GetTierkey() const;
-  UInt16 GetPacketLength() const;
-  UInt16 GetSliceLength() const;
+  // The record's fields; without a record each signals and gives 0 (or does nothing).
+  UInt16 GetTierkey() const { return HasRecord() ? UInt16(m_pQuibPacket->fTierkey) : UInt16(0); }
+  UInt16 GetPacketLength() const {
+    return HasRecord() ? UInt16(m_pQuibPacket->fPacketLength) : UInt16(0);
+  }
+  UInt16 GetSliceLength() const {
+    return HasRecord() ? UInt16(m_pQuibPacket->fSliceLength) : UInt16(0);
+  }
   // The slice length when non-zero, else the packet length.
-  UInt16 GetActualLength() const;
-  UInt8 GetFlags() const;
-  UInt8 GetStatus() const;
-  UInt64 GetTimeStamp() const;
-  void SetFlag(UInt8 bits);
-  void ClearFlag(UInt8 bits);
-  bool TestFlag(UInt8 bits) const;
-  void SetStatus(UInt8 bits);
-  void ClearStatus(UInt8 bits);
-  bool TestStatus(UInt8 bits) const;
+  UInt16 GetActualLength() const {
+    if (!HasRecord()) return 0;
+    const UInt16 slice = m_pQuibPacket->fSliceLength;
+    return slice != 0 ? slice : UInt16(m_pQuibPacket->fPacketLength);
+  }
+  UInt8 GetFlags() const { return HasRecord() ? m_pQuibPacket->fFlags : UInt8(0); }
+  UInt8 GetStatus() const { return HasRecord() ? m_pQuibPacket->fStatus : UInt8(0); }
+  UInt64 GetTimeStamp() const {
+    return HasRecord() ? UInt64(m_pQuibPacket->fTimeStamp) : UInt64(0);
+  }
+  void SetFlag(UInt8 bits) {
+    if (HasRecord()) m_pQuibPacket->fFlags = UInt8(m_pQuibPacket->fFlags | bits);
+  }
+  void ClearFlag(UInt8 bits) {
+    if (HasRecord()) m_pQuibPacket->fFlags = UInt8(m_pQuibPacket->fFlags & ~bits);
+  }
+  bool TestFlag(UInt8 bits) const { return HasRecord() && (m_pQuibPacket->fFlags & bits) != 0; }
+  void SetStatus(UInt8 bits) {
+    if (HasRecord()) m_pQuibPacket->fStatus = UInt8(m_pQuibPacket->fStatus | bits);
+  }
+  void ClearStatus(UInt8 bits) {
+    if (HasRecord()) m_pQuibPacket->fStatus = UInt8(m_pQuibPacket->fStatus & ~bits);
+  }
+  bool TestStatus(UInt8 bits) const {
+    return HasRecord() && (m_pQuibPacket->fStatus & bits) != 0;
+  }
   bool IsError() const { return TestFlag(kPacketFlags_Error); }
   bool IsMulticast() const;
   bool IsBroadcast() const;
@@ -162,19 +183,38 @@ class CPacket {
   };
 
   void Release();
-  bool GetValue(Value which, CMediaSpec& outSpec) const;
+  bool HasRecord() const {
+    if (m_pQuibPacket != nullptr) [[likely]] return true;
+    SignalNoRecord();
+    return false;
+  }
+  static void SignalNoRecord();
+  // The cached value, computed on first request; null when the packet has none.
+  const CMediaSpec* Cached(Value which) const {
+    if (!IsComputed(which)) Compute(which);
+    return mCached[which].IsValid() ? &mCached[which] : nullptr;
+  }
+  void Compute(Value which) const;
+  bool GetValue(Value which, CMediaSpec& outSpec) const {
+    const CMediaSpec* value = Cached(which);
+    if (value == nullptr) return false;
+    outSpec = *value;
+    return true;
+  }
   bool GetAddress(int which, CMediaSpec& outSpec) const;
   Value ChooseAddress(int which) const;
 
   bool CalcProtocol(CMediaSpec& outSpec) const;
   bool CalcRawProtocol(CMediaSpec& outSpec) const;
-  bool CalcPhysical(Value which, CMediaSpec& outSpec) const;
+  // The hardware address; on a wired medium both source and destination at once.
+  void CalcPhysical(Value which) const;
   bool Calc80211Address(Value which, CMediaSpec& outSpec) const;
-  bool CalcLogical(bool source, CMediaSpec& outSpec) const;
-  bool CalcPort(bool source, CMediaSpec& outSpec) const;
+  // Both source and destination address (or port) into the cache.
+  void CalcFamilyValues(bool port) const;
   // The header family the addresses and ports are read by, found once per packet.
   UInt8 FamilyIndex() const;
-  bool CalcFamilyValue(bool port, bool source, CMediaSpec& outSpec) const;
+  // False, leaving both as they are, when the packet's family has no such values.
+  bool ReadFamilyValues(bool port, CMediaSpec& source, CMediaSpec& dest) const;
   static constexpr UInt8 kFamilyNone = 0xFF;
   bool IsComputed(Value which) const { return (mComputed & (1u << which)) != 0; }
   void SetComputed(Value which) const { mComputed = UInt16(mComputed | (1u << which)); }

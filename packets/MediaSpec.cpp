@@ -5,13 +5,6 @@
 
 #include "foundation/ByteStream.h"
 
-const UInt8 kMediaSpecDataLengths[kMediaSpecTypeCount] = {
-    0, 2, 1, 5, 1, 1, 1, 0, 0, 2,   // 0-9
-    6, 6, 6, 0, 0, 0, 0, 0, 0, 0,   // 10-19
-    3, 4, 2, 0, 16, 0, 0, 0, 0, 0,  // 20-29
-    0, 0, 1, 1, 2, 2,               // 30-35
-};
-
 namespace {
 
 const char* const kClassNames[] = {"kMediaSpecClass_Null", "kMediaSpecClass_Protocol",
@@ -48,42 +41,6 @@ UInt32 LoadBE32(const UInt8* p) {
 }
 
 }  // namespace
-
-CMediaSpec::CMediaSpec(UInt8 specClass, UInt8 specType, UInt32 mask, const UInt8* data) {
-  fClass = specClass;
-  fType = specType;
-  fMask = mask != 0 ? mask : TypeMask(specType);
-  const UInt16 length = DataLength(specType);
-  if (length != 0 && data != nullptr) {
-    std::memcpy(fData, data, length);
-  }
-}
-
-UInt32 CMediaSpec::TypeMask(UInt8 type) {
-  switch (type) {
-    case kMediaSpecType_EthernetProto: return 0xC0000000;
-    case kMediaSpecType_LSAP: return 0x80000000;
-    case kMediaSpecType_SNAP: return 0xF8000000;
-    case kMediaSpecType_Tierkey: return 0xC0000000;
-    case kMediaSpecType_EthernetAddr: return 0xFC000000;
-    case kMediaSpecType_TokenRingAddr: return 0xFC000000;
-    case kMediaSpecType_AppleTalkAddr: return 0xE0000000;
-    case kMediaSpecType_IPAddr: return 0xFFFFFFFF;
-    case kMediaSpecType_DECnetAddr: return 0xC0000000;
-    case kMediaSpecType_IPv6Addr: return 0xFFFF0000;
-    case kMediaSpecType_ATPort: return 0x80000000;
-    case kMediaSpecType_IPPort: return 0xC0000000;
-    case kMediaSpecType_NWPort: return 0xC0000000;
-    default: {
-      // One bit per data byte from bit 31 down.
-      UInt32 mask = 0;
-      for (UInt16 i = 0; i < DataLength(type) && i < 32; ++i) {
-        mask |= 0x80000000u >> i;
-      }
-      return mask;
-    }
-  }
-}
 
 void CMediaSpec::Clear() { std::memset(static_cast<TMediaSpec*>(this), 0, sizeof(TMediaSpec)); }
 

@@ -2,6 +2,8 @@
 // seen on the network, optionally with a mask that leaves parts of it open (a wildcard).
 #pragma once
 
+#include <cstring>
+
 #include "platform/toolbox/MacTypes.h"
 
 class CByteStream;
@@ -40,7 +42,12 @@ enum : UInt8 {
 constexpr UInt8 kMediaSpecTypeCount = 36;
 
 // Data length of each type; unassigned numbers have 0.
-extern const UInt8 kMediaSpecDataLengths[kMediaSpecTypeCount];
+inline constexpr UInt8 kMediaSpecDataLengths[kMediaSpecTypeCount] = {
+    0, 2, 1, 5, 1, 1, 1, 0, 0, 2,   // 0-9
+    6, 6, 6, 0, 0, 0, 0, 0, 0, 0,   // 10-19
+    3, 4, 2, 0, 16, 0, 0, 0, 0, 0,  // 20-29
+    0, 0, 1, 1, 2, 2,               // 30-35
+};
 
 // The plain 32-byte record. In memory the mask (and the Tierkey ID of type 9) is in host
 // order; stored copies are big-endian (UMediaSpecUtils converts).
@@ -63,8 +70,16 @@ class CMediaSpec : public TMediaSpec {
   CMediaSpec(const CMediaSpec&) = default;
   CMediaSpec(const TMediaSpec& spec) : TMediaSpec(spec) {}  // NOLINT: plain copy
   // A mask of 0 takes the type's full mask; the type's data length of bytes is copied
-  // from data.
-  CMediaSpec(UInt8 specClass, UInt8 specType, UInt32 mask, const UInt8* data);
+  // from data. Inline: with a constant type the mask and the copy's length are constants.
+  CMediaSpec(UInt8 specClass, UInt8 specType, UInt32 mask, const UInt8* data) {
+    fClass = specClass;
+    fType = specType;
+    fMask = mask != 0 ? mask : TypeMask(specType);
+    const UInt16 length = DataLength(specType);
+    if (length != 0 && data != nullptr) {
+      std::memcpy(fData, data, length);
+    }
+  }
   CMediaSpec& operator=(const CMediaSpec&) = default;
   CMediaSpec& operator=(const TMediaSpec& spec) {
     TMediaSpec::operator=(spec);
@@ -99,8 +114,32 @@ class CMediaSpec : public TMediaSpec {
   // Two lines of text: class, type and mask; then all 24 data bytes in hex.
   void Dump(CByteStream& stream) const;
 
-  static UInt16 DataLength(UInt8 type) {
+  static constexpr UInt16 DataLength(UInt8 type) {
     return type < kMediaSpecTypeCount ? kMediaSpecDataLengths[type] : 0;
   }
-  static UInt32 TypeMask(UInt8 type);
+  static constexpr UInt32 TypeMask(UInt8 type) {
+    switch (type) {
+      case kMediaSpecType_EthernetProto: return 0xC0000000;
+      case kMediaSpecType_LSAP: return 0x80000000;
+      case kMediaSpecType_SNAP: return 0xF8000000;
+      case kMediaSpecType_Tierkey: return 0xC0000000;
+      case kMediaSpecType_EthernetAddr: return 0xFC000000;
+      case kMediaSpecType_TokenRingAddr: return 0xFC000000;
+      case kMediaSpecType_AppleTalkAddr: return 0xE0000000;
+      case kMediaSpecType_IPAddr: return 0xFFFFFFFF;
+      case kMediaSpecType_DECnetAddr: return 0xC0000000;
+      case kMediaSpecType_IPv6Addr: return 0xFFFF0000;
+      case kMediaSpecType_ATPort: return 0x80000000;
+      case kMediaSpecType_IPPort: return 0xC0000000;
+      case kMediaSpecType_NWPort: return 0xC0000000;
+      default: {
+        // One bit per data byte from bit 31 down.
+        UInt32 mask = 0;
+        for (UInt16 i = 0; i < DataLength(type) && i < 32; ++i) {
+          mask |= 0x80000000u >> i;
+        }
+        return mask;
+      }
+    }
+  }
 };

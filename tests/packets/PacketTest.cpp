@@ -530,6 +530,53 @@ TEST(Packet, ValuesAreCachedUntilRepointed) {
   EXPECT_EQ(Text(spec), "9.1.1.1");
 }
 
+// Source and destination are read together; whichever is asked first, each value is its
+// own, also where only one of the pair exists.
+TEST(Packet, PairedValuesDoNotDependOnTheOrderAsked) {
+  ASSERT_TRUE(testtables::UseRealTables());
+  using Getter = bool (CPacket::*)(CMediaSpec&);
+  const Getter getters[] = {&CPacket::GetSrcPhysical, &CPacket::GetDestPhysical,
+                            &CPacket::GetSrcLogical,  &CPacket::GetDestLogical,
+                            &CPacket::GetSrcPort,     &CPacket::GetDestPort};
+  const Bytes inner4 = IPv4(17, Udp(5000, 53), {192, 168, 7, 5}, {192, 168, 7, 9});
+  struct Row {
+    const char* what;
+    Bytes frame;
+    UInt8 mediaType;
+    const char* values;  // in the order of getters, "-" for none
+  };
+  const Row rows[] = {
+      {"IPv4 TCP", EthernetII(0x0800, IPv4(6, Tcp(1025, 80), {1, 2, 3, 4}, {5, 6, 7, 8})), 0,
+       "66:77:88:99:AA:BB 00:11:22:33:44:55 1.2.3.4 5.6.7.8 1025 80"},
+      {"GRE tunnel", EthernetII(0x0800, IPv4(47, Bytes{0, 0, 0x08, 0x00} + inner4)), 0,
+       "66:77:88:99:AA:BB 00:11:22:33:44:55 192.168.7.5 192.168.7.9 5000 53"},
+      {"AARP request", EthernetII(0x80F3, Aarp(1, 300, 4, 301, 5)), 0,
+       "66:77:88:99:AA:BB 00:11:22:33:44:55 300.4 - - -"},
+      {"Ethernet cut after the destination", Bytes{1, 2, 3, 4, 5, 6, 7, 8}, 0,
+       "- 01:02:03:04:05:06 - - - -"},
+      {"Token Ring", Bytes{0, 0x40, 1, 2, 3, 4, 5, 6, 0x82, 9, 9, 9, 9, 9} + Bytes(20, 0), 1,
+       "02:09:09:09:09:09 01:02:03:04:05:06 - - - -"},
+  };
+  auto read = [](CPacket& p, Getter getter) -> std::string {
+    CMediaSpec spec;
+    return (p.*getter)(spec) ? Text(spec) : std::string("-");
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    Stored s(r.frame, UTierkeyUtils::GetPacketTierkey(r.mediaType, 0, r.frame.data(),
+                                                      UInt16(r.frame.size())));
+    CPacket forward(r.mediaType, 0, s.Record(), nullptr, false, 0, nullptr);
+    CPacket backward(r.mediaType, 0, s.Record(), nullptr, false, 0, nullptr);
+    std::string first, reversed[6];
+    for (int i = 0; i < 6; ++i) first += (i == 0 ? "" : " ") + read(forward, getters[i]);
+    for (int i = 5; i >= 0; --i) reversed[i] = read(backward, getters[i]);
+    std::string second;
+    for (int i = 0; i < 6; ++i) second += (i == 0 ? "" : " ") + reversed[i];
+    EXPECT_EQ(first, r.values);
+    EXPECT_EQ(second, r.values);
+  }
+}
+
 TEST(Packet, MulticastAndBroadcast) {
   struct Row {
     UInt8 mediaType;
