@@ -40,3 +40,21 @@ constexpr UInt16 kFilterValueDataSize = 14;
 // The op's name as the pack listing prints it ("FILTER_OP_ID" ...), null for an opcode
 // that has none.
 const char* FilterOpName(UInt8 opcode);
+
+// Stream fields: a big-endian u16, and a value cell of 1, 2 or 4 bytes in either order.
+namespace FilterOps {
+inline UInt16 Load16(const UInt8* p) { return UInt16((UInt16(p[0]) << 8) | p[1]); }
+
+inline UInt32 LoadN(const UInt8* p, UInt16 size, bool bigEndian) {
+  switch (size) {
+    case 1:
+      return p[0];
+    case 2:
+      return bigEndian ? Load16(p) : UInt16((UInt16(p[1]) << 8) | p[0]);
+    default:
+      return bigEndian
+                 ? (UInt32(p[0]) << 24) | (UInt32(p[1]) << 16) | (UInt32(p[2]) << 8) | p[3]
+                 : (UInt32(p[3]) << 24) | (UInt32(p[2]) << 16) | (UInt32(p[1]) << 8) | p[0];
+  }
+}
+}  // namespace FilterOps

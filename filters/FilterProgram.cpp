@@ -10,20 +10,8 @@
 
 namespace {
 
-inline UInt16 Load16(const UInt8* p) { return UInt16((UInt16(p[0]) << 8) | p[1]); }
-
-inline UInt32 LoadN(const UInt8* p, UInt16 size, bool bigEndian) {
-  switch (size) {
-    case 1:
-      return p[0];
-    case 2:
-      return bigEndian ? Load16(p) : UInt16((UInt16(p[1]) << 8) | p[0]);
-    default:
-      return bigEndian
-                 ? (UInt32(p[0]) << 24) | (UInt32(p[1]) << 16) | (UInt32(p[2]) << 8) | p[3]
-                 : (UInt32(p[3]) << 24) | (UInt32(p[2]) << 16) | (UInt32(p[1]) << 8) | p[0];
-  }
-}
+using FilterOps::Load16;
+using FilterOps::LoadN;
 
 inline void DecodeSpec(const UInt8* stored, CMediaSpec& out) {
   std::memcpy(static_cast<TMediaSpec*>(&out), stored, sizeof(TMediaSpec));
