@@ -374,7 +374,7 @@ using Facts = FilterProgram::Facts;
 
 // Each kind of test is a function of its own, so that the dispatch stays small.
 
-// The packet's value of the kind the spec type names; a hardware address always counts
+// The packet's value of the kind the media type names; a hardware address always counts
 // as present.
 template <bool kPort>
 inline const CMediaSpec& Fetch(Facts& facts, bool source, UInt8 type, bool& present) {
