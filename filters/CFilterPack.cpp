@@ -1,5 +1,6 @@
 #include "filters/CFilterPack.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -12,6 +13,7 @@
 #include "filters/FilterOps.h"
 #include "filters/FilterProgram.h"
 #include "filters/FilterStreamIO.h"
+#include "filters/ReaderSlots.h"
 #include "foundation/ULog4Cpp.h"
 #include "packets/CPacket.h"
 #include "packets/MediaSpecUtil.h"
@@ -67,11 +69,15 @@ CFilterPack::CFilterPack(const CFilterPack& other)
 }
 
 CFilterPack::~CFilterPack() {
-  // A packet may still be in ComparePacket on the delivering thread.
-  while (mReaders.load() != 0) {
-    std::this_thread::yield();
+  // A packet may still be in ComparePacket on a delivering thread.
+  Compiled* current = mProgram.load();
+  if (mEverFiltered) {
+    while (MayBeRead(current) ||
+           std::any_of(mRetired.begin(), mRetired.end(), [](const auto& old) { return ReaderSlots::IsNamed(old.get()); })) {
+      std::this_thread::yield();
+    }
   }
-  delete mProgram.load();
+  delete current;
 }
 
 CFilterPack& CFilterPack::operator=(const CFilterPack& other) {
@@ -171,26 +177,51 @@ void CFilterPack::Publish(std::unique_ptr<CByteStream> program) {
   Reclaim();
 }
 
+bool CFilterPack::MayBeRead(const Compiled* program) const {
+  // A counted reader counts itself before it loads the program pointer, so when none is
+  // counted now, none holds a program replaced before this point.
+  if (mReaders.load() != 0 || !ReaderSlots::Synchronize()) {
+    return true;
+  }
+  return ReaderSlots::IsNamed(program);
+}
+
 void CFilterPack::Reclaim() {
-  // A reader counts itself before it loads the program pointer, so when none is counted
-  // now, none can hold a program replaced before this point.
-  if (mRetired.empty() || mReaders.load() != 0) {
+  if (mRetired.empty()) {
     return;
   }
-  mRetired.clear();
+  if (!mEverFiltered) {
+    mRetired.clear();
+    return;
+  }
+  if (mReaders.load() != 0 || !ReaderSlots::Synchronize()) {
+    return;
+  }
+  std::erase_if(mRetired, [](const auto& old) { return !ReaderSlots::IsNamed(old.get()); });
+}
+
+FILTER_ID CFilterPack::Run(const Compiled& program, CPacket& packet, CPluginClient* client, UInt16& sliceLength) {
+  if (program.prepared != nullptr) {
+    return program.prepared->Run(packet, client, sliceLength);
+  }
+  return program.stream->GetLength() != 0 ? FilterCompare(packet, client, sliceLength, *program.stream)
+                                          : kFilterID_NoMatch;
 }
 
 FILTER_ID CFilterPack::ComparePacket(CPacket& packet, CPluginClient* client, UInt16& sliceLength) {
   if (mIDCount.load(std::memory_order_acquire) == 0) {
     return kFilterID_NoMatch;
   }
-  mReaders.fetch_add(1);
-  const Compiled* program = mProgram.load();
-  FILTER_ID result = kFilterID_NoMatch;
-  if (program->stream->GetLength() != 0) {
-    result = program->prepared != nullptr ? program->prepared->Run(packet, client, sliceLength)
-                                          : FilterCompare(packet, client, sliceLength, *program->stream);
+  ReaderSlots::Slot slot;
+  if (!slot.IsValid()) [[unlikely]] {
+    return CompareCounted(packet, client, sliceLength);
   }
+  return Run(*slot.Protect(mProgram), packet, client, sliceLength);
+}
+
+FILTER_ID CFilterPack::CompareCounted(CPacket& packet, CPluginClient* client, UInt16& sliceLength) {
+  mReaders.fetch_add(1);
+  const FILTER_ID result = Run(*mProgram.load(), packet, client, sliceLength);
   mReaders.fetch_sub(1, std::memory_order_release);
   return result;
 }

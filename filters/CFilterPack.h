@@ -5,9 +5,10 @@
 // it recompiles on "FChn" and drops a deleted filter on "FRem".
 //
 // The list and the program change on the main thread only; ComparePacket may run at the
-// same time on the thread that delivers packets (the replay task during file replay). A
+// same time on the threads that deliver packets (the replay task during file replay). A
 // recompiled program replaces the old one whole, and the old one is freed only when no
-// ComparePacket can still be reading it.
+// ComparePacket can still be reading it; a reader names the program it runs in a slot of
+// its own thread (ReaderSlots), which costs it no locked instruction.
 #pragma once
 
 #include <atomic>
@@ -75,12 +76,23 @@ class CFilterPack : public LListener {
   // Makes program the current one and frees replaced ones no reader can still hold.
   void Publish(std::unique_ptr<CByteStream> program);
   void Reclaim();
-  void IDsChanged() { mIDCount.store(mIDs.GetCount(), std::memory_order_release); }
+  // Whether some reader may still run program.
+  bool MayBeRead(const Compiled* program) const;
+  void IDsChanged() {
+    const UInt32 count = mIDs.GetCount();
+    mEverFiltered = mEverFiltered || count != 0;
+    mIDCount.store(count, std::memory_order_release);
+  }
+  static FILTER_ID Run(const Compiled& program, CPacket& packet, CPluginClient* client, UInt16& sliceLength);
+  // ComparePacket for a thread whose reader slots are all taken (nested reads).
+  FILTER_ID CompareCounted(CPacket& packet, CPluginClient* client, UInt16& sliceLength);
 
   TArrayEx<FILTER_ID> mIDs;
   std::atomic<Compiled*> mProgram;
   std::atomic<UInt32> mIDCount{0};
-  // ComparePacket calls in progress, counted before they read mProgram.
+  // Whether mIDCount was ever non-zero: until then no reader got as far as mProgram.
+  bool mEverFiltered = false;
+  // ComparePacket calls without a reader slot in progress, counted before they read mProgram.
   std::atomic<UInt32> mReaders{0};
   std::vector<std::unique_ptr<Compiled>> mRetired;
 };

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <memory>
 #include <set>
 #include <string>
 #include <thread>
@@ -20,6 +21,7 @@
 #include "filters/CStringFilterNode.h"
 #include "filters/CValueFilterNode.h"
 #include "filters/FilterInterpreter.h"
+#include "filters/ReaderSlots.h"
 #include "packets/TierkeyIDs.h"
 #include "tests/filters/FilterTestSupport.h"
 
@@ -53,6 +55,8 @@ class FilterPackTest : public ::testing::Test {
     UInt16 slice = packet.GetActualLength();
     return pack.ComparePacket(packet, nullptr, slice);
   }
+
+  void RecompileWhileAnotherThreadRuns(bool slotsTaken);
 
   CFilterManager manager{nullptr, nullptr};
 };
@@ -201,7 +205,9 @@ TEST_F(FilterPackTest, TheListingNamesEveryOp) {
   EXPECT_EQ(std::string(static_cast<char*>(out.GetData()), out.GetLength()), expected);
 }
 
-TEST_F(FilterPackTest, RecompilingWhileAnotherThreadRunsThePackIsSafe) {
+// Recompiles the pack over and over while another thread runs it; with slotsTaken the
+// running thread has all its reader slots in use already (reads nested in others).
+void FilterPackTest::RecompileWhileAnotherThreadRuns(bool slotsTaken) {
   const FILTER_ID crc = ErrorFilter(0x02);
   const FILTER_ID runt = ErrorFilter(0x20);
   CFilterPack pack;
@@ -211,6 +217,10 @@ TEST_F(FilterPackTest, RecompilingWhileAnotherThreadRunsThePackIsSafe) {
   std::atomic<long> wrong{0};
   std::atomic<long> runs{0};
   std::thread replay([&] {
+    std::vector<std::unique_ptr<ReaderSlots::Slot>> taken;
+    while (slotsTaken && taken.size() < ReaderSlots::kDepth) {
+      taken.push_back(std::make_unique<ReaderSlots::Slot>());
+    }
     CPacket packet = PacketWithFlags(0x22);
     while (!stop.load()) {
       UInt16 slice = packet.GetActualLength();
@@ -232,6 +242,12 @@ TEST_F(FilterPackTest, RecompilingWhileAnotherThreadRunsThePackIsSafe) {
   stop = true;
   replay.join();
   EXPECT_EQ(wrong.load(), 0);
+}
+
+TEST_F(FilterPackTest, RecompilingWhileAnotherThreadRunsThePackIsSafe) { RecompileWhileAnotherThreadRuns(false); }
+
+TEST_F(FilterPackTest, RecompilingWhileAThreadWithoutFreeReaderSlotsRunsThePackIsSafe) {
+  RecompileWhileAnotherThreadRuns(true);
 }
 
 namespace {

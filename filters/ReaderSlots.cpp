@@ -1,0 +1,109 @@
+#include "filters/ReaderSlots.h"
+
+#include <linux/membarrier.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+// Every thread that ever read has one record; records are never freed (they stay reachable
+// from the list head) and a thread that ends leaves its record to the next new thread.
+struct ReaderSlots::Record {
+  std::atomic<const void*> slots[kDepth] = {};
+  std::atomic<bool> owned{true};
+  Record* next = nullptr;
+  unsigned depth = 0;     // the owning thread's slots in use
+  bool selfFence = true;  // the readers of this record fence themselves
+};
+
+namespace {
+
+std::atomic<ReaderSlots::Record*> gRecords{nullptr};
+
+long Membarrier(int command) { return syscall(SYS_membarrier, command, 0, 0); }
+
+// Whether the process-wide barrier serves; asked once.
+bool HaveBarrier() {
+  static const bool have = [] {
+    const long commands = Membarrier(MEMBARRIER_CMD_QUERY);
+    return commands >= 0 && (commands & MEMBARRIER_CMD_PRIVATE_EXPEDITED) != 0 &&
+           Membarrier(MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED) == 0;
+  }();
+  return have;
+}
+
+ReaderSlots::Record* Adopt() {
+  for (ReaderSlots::Record* r = gRecords.load(std::memory_order_acquire); r != nullptr; r = r->next) {
+    bool owned = false;
+    if (!r->owned.load(std::memory_order_relaxed) &&
+        r->owned.compare_exchange_strong(owned, true, std::memory_order_acquire)) {
+      return r;
+    }
+  }
+  auto* r = new ReaderSlots::Record;
+  r->selfFence = !HaveBarrier();
+  ReaderSlots::Record* head = gRecords.load(std::memory_order_relaxed);
+  do {
+    r->next = head;
+  } while (!gRecords.compare_exchange_weak(head, r, std::memory_order_release, std::memory_order_relaxed));
+  return r;
+}
+
+thread_local ReaderSlots::Record* tRecord = nullptr;
+
+// Hands the thread's record back when the thread ends.
+struct Owner {
+  ~Owner() {
+    if (tRecord != nullptr) {
+      tRecord->owned.store(false, std::memory_order_release);
+      tRecord = nullptr;
+    }
+  }
+};
+thread_local Owner tOwner;
+
+ReaderSlots::Record* ThisThread() {
+  ReaderSlots::Record* r = tRecord;
+  if (r == nullptr) [[unlikely]] {
+    (void)&tOwner;
+    r = tRecord = Adopt();
+  }
+  return r;
+}
+
+}  // namespace
+
+ReaderSlots::Slot::Slot() {
+  Record* r = ThisThread();
+  if (r->depth < kDepth) [[likely]] {
+    mSlot = &r->slots[r->depth++];
+    mSelfFence = r->selfFence;
+  }
+}
+
+ReaderSlots::Slot::~Slot() {
+  if (mSlot != nullptr) {
+    mSlot->store(nullptr, std::memory_order_release);
+    --tRecord->depth;
+  }
+}
+
+bool ReaderSlots::Synchronize() {
+  if (!HaveBarrier()) {
+    // Readers fence themselves; this fence pairs with theirs.
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    return true;
+  }
+  return Membarrier(MEMBARRIER_CMD_PRIVATE_EXPEDITED) == 0;
+}
+
+bool ReaderSlots::IsNamed(const void* object) {
+  for (Record* r = gRecords.load(std::memory_order_acquire); r != nullptr; r = r->next) {
+    for (const std::atomic<const void*>& slot : r->slots) {
+      if (slot.load(std::memory_order_acquire) == object) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+bool ReaderSlots::MayBeRead(const void* object) { return !Synchronize() || IsNamed(object); }
