@@ -365,22 +365,22 @@ bool DoStringCompare(const CPacket& packet, const UInt8*& pc, const UInt8* end) 
     return false;
   }
   const UInt8* pattern = pc + 2;
-  int start = SInt16(Load16(pattern + n));
-  int stop = SInt16(Load16(pattern + n + 2));
+  const SInt16 start = SInt16(Load16(pattern + n));
+  const SInt16 stop = SInt16(Load16(pattern + n + 2));
   const bool caseSensitive = pattern[n + 4] != 0;
   pc += 7 + n;
+  return StringMatches(packet, pattern, n, start, stop, caseSensitive);
+}
 
+bool StringMatches(const CPacket& packet, const UInt8* pattern, UInt16 n, SInt16 from, SInt16 to,
+                   bool caseSensitive) {
   const UInt8* data = packet.GetPacketData();
   const int length = packet.GetActualLength();
   if (data == nullptr || n == 0) {
     return false;
   }
-  if (start < 0) {
-    start = 0;
-  }
-  if (stop <= 0 || stop > length) {
-    stop = length;
-  }
+  int start = from < 0 ? 0 : from;
+  int stop = to <= 0 || to > length ? length : to;
   if (packet.GetMediaType() == kMediaType_TokenRing && packet.TestFlag(kPacketFlag_RouteInfo) &&
       length >= 15) {
     const int routing = data[14] & 0x1F;
@@ -397,21 +397,29 @@ bool DoStringCompare(const CPacket& packet, const UInt8*& pc, const UInt8* end) 
   if (start + int(n) > length) {
     return false;
   }
+  // The last place the pattern may start.
+  const int last = stop - int(n);
   if (caseSensitive) {
     const UInt8 first = pattern[0];
-    for (int i = start; i + int(n) <= stop; ++i) {
-      const void* hit = std::memchr(data + i, first, std::size_t(stop - int(n) - i + 1));
-      if (hit == nullptr) {
-        return false;
+    for (int i = start; i <= last; ++i) {
+      if (data[i] != first) {
+        // Short windows are looked at byte by byte; long ones searched for the first byte.
+        if (last - i < 32) {
+          continue;
+        }
+        const void* hit = std::memchr(data + i + 1, first, std::size_t(last - i));
+        if (hit == nullptr) {
+          return false;
+        }
+        i = int(static_cast<const UInt8*>(hit) - data);
       }
-      i = int(static_cast<const UInt8*>(hit) - data);
       if (std::memcmp(data + i, pattern, n) == 0) {
         return true;
       }
     }
     return false;
   }
-  for (int i = start; i + int(n) <= stop; ++i) {
+  for (int i = start; i <= last; ++i) {
     int k = 0;
     while (k < int(n) && FoldCase(data[i + k]) == pattern[k]) {
       ++k;

@@ -33,6 +33,11 @@ void SkipOps(UInt16 count, const UInt8*& pc, const UInt8* end);
 // The value test and the string test; pc at the op's data, advanced past it.
 bool DoCompareBytes(const CPacket& packet, const UInt8*& pc, const UInt8* end);
 bool DoStringCompare(const CPacket& packet, const UInt8*& pc, const UInt8* end);
+// The string test on its decoded fields: pattern (n bytes) within the bytes from start to
+// stop (0 or less: the end), folding the packet's letters to lower case unless
+// caseSensitive.
+bool StringMatches(const CPacket& packet, const UInt8* pattern, UInt16 n, SInt16 start, SInt16 stop,
+                   bool caseSensitive);
 // The plug-in test on the op's data (the plug-in index); may lower sliceLength.
 bool DoPluginTest(const CPacket& packet, CPluginClient* client, UInt16& sliceLength,
                   const UInt8* data, UInt16 length);

@@ -75,9 +75,13 @@ struct FilterProgram::Test {
   UInt8 op = 0;
   bool bigEndian = false;
   bool isSigned = false;
-  // String and plug-in tests: the op's data within mBytes.
+  // String test: the pattern within mBytes, its length, where to look, and whether case
+  // counts. Plug-in test: the op's data within mBytes.
   UInt32 dataAt = 0;
   UInt16 dataLength = 0;
+  SInt16 start = 0;
+  SInt16 stop = 0;
+  bool caseSensitive = false;
 };
 
 // What one run has learnt of its packet; every value is fetched on first use.
@@ -269,9 +273,21 @@ class FilterProgram::Parser {
         }
         break;
       case FILTER_OP_STRING:
+        // A pattern that does not fit the op's data never matches.
+        if (length >= 7 && Load16(data) <= length - 7) {
+          const UInt16 n = Load16(data);
+          test.kind = Test::Kind::kString;
+          test.dataAt = UInt32(data + 2 - mStart);
+          test.dataLength = n;
+          test.start = SInt16(Load16(data + 2 + n));
+          test.stop = SInt16(Load16(data + 4 + n));
+          test.caseSensitive = data[6 + n] != 0;
+          valid = true;
+        }
+        break;
       case FILTER_OP_PLUGIN:
         if (length >= 1) {
-          test.kind = code == FILTER_OP_STRING ? Test::Kind::kString : Test::Kind::kPlugin;
+          test.kind = Test::Kind::kPlugin;
           test.dataAt = UInt32(data - mStart);
           test.dataLength = length;
           valid = true;
@@ -480,10 +496,9 @@ bool FilterProgram::RunTest(const Test& test, Facts& facts) const {
       return ValueTest(test, facts);
     case Test::Kind::kError:
       return (test.a & facts.packet.GetFlags()) != 0;
-    case Test::Kind::kString: {
-      const UInt8* data = mBytes.data() + test.dataAt;
-      return DoStringCompare(facts.packet, data, data + test.dataLength);
-    }
+    case Test::Kind::kString:
+      return StringMatches(facts.packet, mBytes.data() + test.dataAt, test.dataLength, test.start, test.stop,
+                           test.caseSensitive);
     case Test::Kind::kLength: {
       const UInt16 length = facts.packet.GetPacketLength();
       return test.a <= length && length <= test.b;

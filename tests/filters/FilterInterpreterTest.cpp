@@ -269,6 +269,24 @@ TEST_F(FilterInterpreter, StringTests) {
   for (const Case& c : cases) {
     EXPECT_EQ(Answer(c.op, packet) != 0, c.match) << c.what;
   }
+
+  // A start of the pattern that does not go on as the pattern comes first: the search
+  // goes past it, in short windows and long ones.
+  Bytes decoyed = frame;
+  decoyed[16] = 0x41;
+  decoyed[17] = 0x42;
+  decoyed[50] = 0x41;
+  const CPacket decoy = MakePacket(decoyed);
+  const Case searches[] = {
+      {"short window", String("ABC", 16, 24, true), true},
+      {"long window", String("ABC", -1, -1, true), true},
+      {"long window, folded", String("abc", 10, -1, false), true},
+      {"only the false start in the window", String("ABC", 14, 20, true), false},
+      {"a false start late in the window", String("ABC", 22, -1, true), false},
+  };
+  for (const Case& c : searches) {
+    EXPECT_EQ(Answer(c.op, decoy) != 0, c.match) << c.what;
+  }
 }
 
 TEST_F(FilterInterpreter, LengthAndErrorTests) {
