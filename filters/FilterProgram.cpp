@@ -1,6 +1,7 @@
 #include "filters/FilterProgram.h"
 
 #include <cstring>
+#include <new>
 
 #include "filters/FilterInterpreter.h"
 #include "filters/FilterOps.h"
@@ -22,7 +23,7 @@ inline UInt32 Load32(const UInt8* p) {
   return (UInt32(p[0]) << 24) | (UInt32(p[1]) << 16) | (UInt32(p[2]) << 8) | p[3];
 }
 
-// CMediaSpec::CompareWithMask, with IP addresses and ports worked out in place.
+// CMediaSpec::CompareWithMask, with the common types worked out in place.
 inline bool SpecMatches(const CMediaSpec& spec, const CMediaSpec& value) {
   if (spec.fClass != value.fClass || spec.fType != value.fType) {
     return false;
@@ -32,6 +33,7 @@ inline bool SpecMatches(const CMediaSpec& spec, const CMediaSpec& value) {
     case kMediaSpecType_IPAddr:
       return ((Load32(spec.fData) ^ Load32(value.fData)) & both) == 0;
     case kMediaSpecType_IPPort:
+    case kMediaSpecType_EthernetProto:
       return ((both & 0x80000000u) == 0 || spec.fData[0] == value.fData[0]) &&
              ((both & 0x40000000u) == 0 || spec.fData[1] == value.fData[1]);
     default:
@@ -43,16 +45,22 @@ inline bool IsHardware(UInt8 type) {
   return type == kMediaSpecType_EthernetAddr || type == kMediaSpecType_TokenRingAddr;
 }
 
-// The packet values the tests compare, in the order of their bits in Facts::have.
-enum PacketValue : UInt8 {
-  kSrcPhysical,
-  kDestPhysical,
-  kSrcLogical,
-  kDestLogical,
-  kSrcPort,
-  kDestPort,
-  kRawProtocol,
-  kPacketValueCount,
+// What an absent hardware address reads as.
+const CMediaSpec kCleared = [] {
+  CMediaSpec spec;
+  spec.Clear();
+  return spec;
+}();
+
+enum class NodeKind : UInt8 { kNever, kTest, kNot, kOr, kAnd };
+
+// An operand of the stream as the interpreter reads it.
+struct Node {
+  NodeKind kind;
+  FILTER_ID id;  // the ID a match of this node answers (kFilterID_Invalid: none)
+  UInt32 count;  // operands of an OR or AND
+  UInt32 next;   // index of the node behind this node's subtree
+  UInt32 test;   // index into the tests
 };
 
 }  // namespace
@@ -75,40 +83,36 @@ struct FilterProgram::Test {
   UInt8 op = 0;
   bool bigEndian = false;
   bool isSigned = false;
-  // String test: the pattern within mBytes, its length, where to look, and whether case
-  // counts. Plug-in test: the op's data within mBytes.
-  UInt32 dataAt = 0;
+  // String test: the pattern, its length, where to look, and whether case counts.
+  // Plug-in test: the op's data and its length.
+  const UInt8* data = nullptr;
   UInt16 dataLength = 0;
   SInt16 start = 0;
   SInt16 stop = 0;
   bool caseSensitive = false;
 };
 
-// What one run has learnt of its packet; every value is fetched on first use.
+struct FilterProgram::Step {
+  TestFunction run;
+  Target onTrue;
+  Target onFalse;
+  Test test;
+};
+
+// What one run has learnt of its packet beyond what the packet keeps itself (its
+// addresses and ports): fetched on first use.
 struct FilterProgram::Facts {
   Facts(const CPacket& p, CPluginClient* c, UInt16& s) : packet(p), client(c), slice(s) {}
 
-  // The value and whether the packet has one; an absent value reads as cleared.
-  const CMediaSpec& Value(PacketValue which, bool& present) {
-    const UInt32 bit = 1u << which;
-    if ((have & bit) == 0) {
-      have |= bit;
-      CMediaSpec& out = values[which];
-      out.Clear();
+  // The raw protocol; an absent one reads as cleared.
+  const CMediaSpec& RawProtocol() {
+    if (!haveRawProtocol) {
+      haveRawProtocol = true;
+      rawProtocol.Clear();
       // The packet's accessors fill its own cache, which is all they change.
-      CPacket& p = const_cast<CPacket&>(packet);
-      switch (which) {
-        case kSrcPhysical: found[which] = p.GetSrcPhysical(out); break;
-        case kDestPhysical: found[which] = p.GetDestPhysical(out); break;
-        case kSrcLogical: found[which] = p.GetSrcLogical(out); break;
-        case kDestLogical: found[which] = p.GetDestLogical(out); break;
-        case kSrcPort: found[which] = p.GetSrcPort(out); break;
-        case kDestPort: found[which] = p.GetDestPort(out); break;
-        default: found[which] = p.GetRawProtocol(out); break;
-      }
+      const_cast<CPacket&>(packet).GetRawProtocol(rawProtocol);
     }
-    present = found[which];
-    return values[which];
+    return rawProtocol;
   }
 
   const UInt8* Physical(UInt16& length) {
@@ -123,31 +127,168 @@ struct FilterProgram::Facts {
   const CPacket& packet;
   CPluginClient* client;
   UInt16& slice;
-  UInt32 have = 0;
+  bool haveRawProtocol = false;
   bool havePhysical = false;
-  const UInt8* physical = nullptr;
   UInt16 physicalLength = 0;
-  bool found[kPacketValueCount] = {};
-  CMediaSpec values[kPacketValueCount];
+  const UInt8* physical = nullptr;
+  CMediaSpec rawProtocol;
 };
 
-// Reads the stream as the interpreter walks it, one operand at a time.
+namespace {
+
+using Test = FilterProgram::Test;
+using Facts = FilterProgram::Facts;
+
+// Each kind of test is a function of its own; a step calls its test's directly.
+
+// The packet's value of the kind the media type names; a hardware address always counts
+// as present, and reads as cleared when the packet has none.
+template <bool kPort>
+inline const CMediaSpec& Fetch(const Facts& facts, bool source, UInt8 type, bool& present) {
+  const CPacket& packet = facts.packet;
+  const CMediaSpec* value = nullptr;
+  if (kPort) {
+    value = source ? packet.PeekSrcPort() : packet.PeekDestPort();
+  } else if (IsHardware(type)) {
+    value = source ? packet.PeekSrcPhysical() : packet.PeekDestPhysical();
+    present = true;
+    return value != nullptr ? *value : kCleared;
+  } else {
+    value = source ? packet.PeekSrcLogical() : packet.PeekDestLogical();
+  }
+  present = value != nullptr;
+  return value != nullptr ? *value : kCleared;
+}
+
+template <bool kPort>
+inline bool Matches(const Facts& facts, const CMediaSpec& spec, bool source) {
+  bool present = false;
+  const CMediaSpec& value = Fetch<kPort>(facts, source, spec.fType, present);
+  return present && SpecMatches(spec, value);
+}
+
+template <bool kPort, UInt8 kDirection>
+bool PairTest(const Test& test, Facts& facts) {
+  switch (kDirection) {
+    case kFilterDirection_1to2:
+      return Matches<kPort>(facts, test.spec1, true) && (test.anySecond || Matches<kPort>(facts, test.spec2, false));
+    case kFilterDirection_2to1:
+      return Matches<kPort>(facts, test.spec1, false) && (test.anySecond || Matches<kPort>(facts, test.spec2, true));
+    default: {
+      bool sourcePresent = false;
+      const CMediaSpec& source = Fetch<kPort>(facts, true, test.spec1.fType, sourcePresent);
+      if (sourcePresent && SpecMatches(test.spec1, source)) {
+        // Decided by the first direction alone; the reverse is not tried.
+        return test.anySecond || Matches<kPort>(facts, test.spec2, false);
+      }
+      if (!test.anySecond && !(sourcePresent && SpecMatches(test.spec2, source))) {
+        return false;
+      }
+      return Matches<kPort>(facts, test.spec1, false);
+    }
+  }
+}
+
+template <bool kPort>
+FilterProgram::TestFunction PairTestFor(UInt8 direction) {
+  switch (direction) {
+    case kFilterDirection_1to2: return PairTest<kPort, kFilterDirection_1to2>;
+    case kFilterDirection_2to1: return PairTest<kPort, kFilterDirection_2to1>;
+    default: return PairTest<kPort, kFilterDirection_Both>;
+  }
+}
+
+bool TierkeyTest(const Test& test, Facts& facts) {
+  const UInt16 id = facts.packet.GetTierkey();
+  return id > 10 && (id == test.a || UTierkeyUtils::IsDescendentOf(id, test.a));
+}
+
+bool RawProtocolTest(const Test& test, Facts& facts) { return SpecMatches(test.spec1, facts.RawProtocol()); }
+
+bool ValueTest(const Test& test, Facts& facts) {
+  const CPacket& packet = facts.packet;
+  UInt16 physLength = 0;
+  const UInt8* phys = facts.Physical(physLength);
+  if (phys == nullptr) {
+    return false;
+  }
+  UInt32 offset = test.offset;
+  // Token Ring: offsets behind the addresses move past the routing information field,
+  // whose length is in byte 14.
+  if (packet.GetMediaType() == kMediaType_TokenRing && packet.TestFlag(kPacketFlag_RouteInfo) &&
+      offset >= 14 && packet.GetActualLength() >= 15 && physLength >= 15) {
+    offset += phys[14] & 0x1F;
+  }
+  if (offset + test.size > physLength) {
+    return false;
+  }
+  const UInt32 p = LoadN(phys + offset, test.size, test.bigEndian) & test.mask;
+  SInt64 a = p;
+  SInt64 b = test.wanted;
+  if (test.isSigned) {
+    const unsigned shift = 64 - 8 * test.size;
+    a = SInt64(UInt64(p) << shift) >> shift;
+    b = SInt64(UInt64(test.wanted) << shift) >> shift;
+  }
+  switch (test.op) {
+    case 1: return a == b;
+    case 2: return a > b;
+    case 3: return a >= b;
+    case 4: return a < b;
+    case 5: return a <= b;
+    case 6: return a != b;
+    default: return true;
+  }
+}
+
+bool ErrorTest(const Test& test, Facts& facts) { return (test.a & facts.packet.GetFlags()) != 0; }
+
+bool StringTest(const Test& test, Facts& facts) {
+  return StringMatches(facts.packet, test.data, test.dataLength, test.start, test.stop, test.caseSensitive);
+}
+
+bool LengthTest(const Test& test, Facts& facts) {
+  const UInt16 length = facts.packet.GetPacketLength();
+  return test.a <= length && length <= test.b;
+}
+
+bool PluginTest(const Test& test, Facts& facts) {
+  return DoPluginTest(facts.packet, facts.client, facts.slice, test.data, test.dataLength);
+}
+
+FilterProgram::TestFunction FunctionFor(const Test& test) {
+  switch (test.kind) {
+    case Test::Kind::kAddress: return PairTestFor<false>(test.direction);
+    case Test::Kind::kPort: return PairTestFor<true>(test.direction);
+    case Test::Kind::kTierkey: return TierkeyTest;
+    case Test::Kind::kRawProtocol: return RawProtocolTest;
+    case Test::Kind::kValue: return ValueTest;
+    case Test::Kind::kError: return ErrorTest;
+    case Test::Kind::kString: return StringTest;
+    case Test::Kind::kLength: return LengthTest;
+    case Test::Kind::kPlugin: return PluginTest;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+// Reads the stream as the interpreter walks it, one operand at a time, into a tree.
 class FilterProgram::Parser {
  public:
-  Parser(FilterProgram& program, const UInt8* start, const UInt8* end)
-      : mProgram(program), mStart(start), mEnd(end),
-        mNodeLimit(4 * std::size_t(end - start) + 16) {}
+  Parser(std::vector<Node>& nodes, std::vector<Test>& tests, const UInt8* end, std::size_t length)
+      : mNodes(nodes), mTests(tests), mEnd(end), mNodeLimit(4 * length + 16) {}
 
   // Appends the operand at pc (with the ID prefixes before it) and moves pc as the
   // interpreter does; false when the stream cannot be prepared.
   bool Operand(const UInt8*& pc, UInt32 depth) {
-    if (depth > kFilterMaxNesting || mProgram.mNodes.size() >= mNodeLimit) {
+    if (depth > kFilterMaxNesting || mNodes.size() >= mNodeLimit) {
       return false;
     }
     FILTER_ID id = kFilterID_Invalid;
     for (;;) {
       if (pc >= mEnd) {
-        AddNode(Kind::kNever, id);
+        AddNode(NodeKind::kNever, id);
         return true;
       }
       if (*pc == FILTER_OP_HALT) {
@@ -156,12 +297,12 @@ class FilterProgram::Parser {
         if (mEnd - pc != kFilterOpHeaderSize || Load16(pc + 2) != 0) {
           return false;
         }
-        AddNode(Kind::kNever, id);
+        AddNode(NodeKind::kNever, id);
         return true;
       }
       if (mEnd - pc < kFilterOpHeaderSize) {
         pc = mEnd;
-        AddNode(Kind::kNever, id);
+        AddNode(NodeKind::kNever, id);
         return true;
       }
       const UInt8 code = pc[0];
@@ -170,7 +311,7 @@ class FilterProgram::Parser {
       const UInt8* data = pc + kFilterOpHeaderSize;
       if (mEnd - data < length) {
         pc = mEnd;
-        AddNode(Kind::kNever, id);
+        AddNode(NodeKind::kNever, id);
         return true;
       }
       pc = data + length;
@@ -185,23 +326,23 @@ class FilterProgram::Parser {
           if (length < 2) {
             return false;
           }
-          const UInt32 node = AddNode(code == FILTER_OP_OR ? Kind::kOr : Kind::kAnd, id);
+          const UInt32 node = AddNode(code == FILTER_OP_OR ? NodeKind::kOr : NodeKind::kAnd, id);
           const UInt16 count = Load16(data);
-          mProgram.mNodes[node].count = count;
+          mNodes[node].count = count;
           for (UInt32 i = 0; i < count; ++i) {
             if (!Operand(pc, depth + 1)) {
               return false;
             }
           }
-          mProgram.mNodes[node].next = UInt32(mProgram.mNodes.size());
+          mNodes[node].next = UInt32(mNodes.size());
           return true;
         }
         case FILTER_OP_NOT: {
-          const UInt32 node = AddNode(Kind::kNot, id);
+          const UInt32 node = AddNode(NodeKind::kNot, id);
           if (!Operand(pc, depth + 1)) {
             return false;
           }
-          mProgram.mNodes[node].next = UInt32(mProgram.mNodes.size());
+          mNodes[node].next = UInt32(mNodes.size());
           return true;
         }
         default:
@@ -212,9 +353,9 @@ class FilterProgram::Parser {
   }
 
  private:
-  UInt32 AddNode(Kind kind, FILTER_ID id) {
-    const UInt32 index = UInt32(mProgram.mNodes.size());
-    mProgram.mNodes.push_back(Node{kind, id, 0, index + 1, 0});
+  UInt32 AddNode(NodeKind kind, FILTER_ID id) {
+    const UInt32 index = UInt32(mNodes.size());
+    mNodes.push_back(Node{kind, id, 0, index + 1, 0});
     return index;
   }
 
@@ -277,7 +418,7 @@ class FilterProgram::Parser {
         if (length >= 7 && Load16(data) <= length - 7) {
           const UInt16 n = Load16(data);
           test.kind = Test::Kind::kString;
-          test.dataAt = UInt32(data + 2 - mStart);
+          test.data = data + 2;
           test.dataLength = n;
           test.start = SInt16(Load16(data + 2 + n));
           test.stop = SInt16(Load16(data + 4 + n));
@@ -288,7 +429,7 @@ class FilterProgram::Parser {
       case FILTER_OP_PLUGIN:
         if (length >= 1) {
           test.kind = Test::Kind::kPlugin;
-          test.dataAt = UInt32(data - mStart);
+          test.data = data;
           test.dataLength = length;
           valid = true;
         }
@@ -304,17 +445,120 @@ class FilterProgram::Parser {
       default:
         break;
     }
-    const UInt32 node = AddNode(valid ? Kind::kTest : Kind::kNever, id);
+    const UInt32 node = AddNode(valid ? NodeKind::kTest : NodeKind::kNever, id);
     if (valid) {
-      mProgram.mNodes[node].test = UInt32(mProgram.mTests.size());
-      mProgram.mTests.push_back(test);
+      mNodes[node].test = UInt32(mTests.size());
+      mTests.push_back(test);
     }
   }
 
-  FilterProgram& mProgram;
-  const UInt8* mStart;
+  std::vector<Node>& mNodes;
+  std::vector<Test>& mTests;
   const UInt8* mEnd;
   std::size_t mNodeLimit;
+};
+
+// Turns the tree into steps. An operand is lowered with what follows its result r (the
+// interpreter's return value: 0 no match, else the ID it answers): the operand's tests
+// become steps whose outcomes lead where the interpreter would go next, which the
+// continuation works out for the ID each outcome gives.
+class FilterProgram::Lowering {
+ public:
+  Lowering(const std::vector<Node>& nodes, const std::vector<Test>& tests, std::vector<Step>& steps)
+      : mNodes(nodes), mTests(tests), mSteps(steps) {}
+
+  Target Root(UInt32 index) {
+    const Continuation answer{Continuation::kAnswer, kFilterID_Invalid, false, 0, nullptr};
+    return Lower(index, answer);
+  }
+
+ private:
+  // What follows an operand's result: the program's answer, or the NOT, OR or AND the
+  // operand belongs to (its ID, whether the operand is its last, where its next operand
+  // starts) and what follows that one.
+  struct Continuation {
+    enum Kind : UInt8 { kAnswer, kNot, kOr, kAnd } kind;
+    FILTER_ID id;
+    bool last;
+    Target next;
+    const Continuation* outer;
+  };
+
+  static Target Follow(const Continuation* k, FILTER_ID r) {
+    for (;;) {
+      switch (k->kind) {
+        case Continuation::kAnswer:
+          return kAnswer | r;
+        case Continuation::kNot:
+          r = r == kFilterID_NoMatch ? k->id : kFilterID_NoMatch;
+          break;
+        case Continuation::kOr:
+          if (r == kFilterID_NoMatch) {
+            if (!k->last) return k->next;
+          } else {
+            r = r == kFilterID_Invalid ? k->id : r;
+          }
+          break;
+        case Continuation::kAnd:
+          if (r != kFilterID_NoMatch) {
+            if (!k->last) return k->next;
+            r = r == kFilterID_Invalid ? k->id : r;
+          }
+          break;
+      }
+      k = k->outer;
+    }
+  }
+
+  Target Lower(UInt32 index, const Continuation& k) {
+    const Node& node = mNodes[index];
+    switch (node.kind) {
+      case NodeKind::kNever:
+        return Follow(&k, kFilterID_NoMatch);
+      case NodeKind::kTest: {
+        const Test& test = mTests[node.test];
+        const Target onTrue = Follow(&k, node.id);
+        const Target onFalse = Follow(&k, kFilterID_NoMatch);
+        // A test whose outcome changes nothing need not run, unless it is a plug-in's,
+        // which may change the slice length.
+        if (onTrue == onFalse && test.kind != Test::Kind::kPlugin) {
+          return onTrue;
+        }
+        mSteps.push_back(Step{FunctionFor(test), onTrue, onFalse, test});
+        return Target(mSteps.size() - 1);
+      }
+      case NodeKind::kNot: {
+        const Continuation inner{Continuation::kNot, node.id, true, 0, &k};
+        return Lower(index + 1, inner);
+      }
+      case NodeKind::kOr:
+      case NodeKind::kAnd: {
+        const bool isOr = node.kind == NodeKind::kOr;
+        if (node.count == 0) {
+          // An empty OR matches nothing; an empty AND matches with its own ID.
+          return Follow(&k, isOr ? kFilterID_NoMatch : node.id);
+        }
+        std::vector<UInt32> operands;
+        operands.reserve(node.count);
+        for (UInt32 i = 0, at = index + 1; i < node.count; ++i, at = mNodes[at].next) {
+          operands.push_back(at);
+        }
+        // The last operand first, so that each earlier one knows where the next starts.
+        Target next = 0;
+        for (UInt32 i = node.count; i-- > 0;) {
+          const Continuation inner{isOr ? Continuation::kOr : Continuation::kAnd, node.id, i + 1 == node.count,
+                                   next, &k};
+          next = Lower(operands[i], inner);
+        }
+        return next;
+      }
+    }
+    return Follow(&k, kFilterID_NoMatch);
+  }
+
+  const std::vector<Node>& mNodes;
+  const std::vector<Test>& mTests;
+  std::vector<Step>& mSteps;
 };
 
 FilterProgram::FilterProgram() = default;
@@ -327,184 +571,29 @@ std::unique_ptr<FilterProgram> FilterProgram::Prepare(const UInt8* stream, std::
   }
   const UInt8* start = program->mBytes.data();
   const UInt8* pc = start;
-  Parser parser(*program, start, start + program->mBytes.size());
+  std::vector<Node> nodes;
+  std::vector<Test> tests;
+  Parser parser(nodes, tests, start + program->mBytes.size(), program->mBytes.size());
   if (!parser.Operand(pc, 0)) {
     return nullptr;
   }
+  program->mSteps.reserve(tests.size());
+  program->mEntry = Lowering(nodes, tests, program->mSteps).Root(0);
   return program;
 }
 
 FILTER_ID FilterProgram::Run(const CPacket& packet, CPluginClient* client, UInt16& sliceLength) const {
-  if (!packet.IsValid() || mBytes.empty()) {
+  if (!packet.IsValid()) {
     return kFilterID_NoMatch;
   }
-  Facts facts(packet, client, sliceLength);
-  return Eval(0, facts);
-}
-
-inline FILTER_ID FilterProgram::Operand(UInt32 index, Facts& facts) const {
-  const Node& node = mNodes[index];
-  if (node.kind == Kind::kTest) {
-    return RunTest(mTests[node.test], facts) ? node.id : kFilterID_NoMatch;
+  Target at = mEntry;
+  if ((at & kAnswer) == 0) {
+    Facts facts(packet, client, sliceLength);
+    const Step* steps = mSteps.data();
+    do {
+      const Step& step = steps[at];
+      at = step.run(step.test, facts) ? step.onTrue : step.onFalse;
+    } while ((at & kAnswer) == 0);
   }
-  return Eval(index, facts);
-}
-
-FILTER_ID FilterProgram::Eval(UInt32 index, Facts& facts) const {
-  const Node& node = mNodes[index];
-  switch (node.kind) {
-    case Kind::kNever:
-      return kFilterID_NoMatch;
-    case Kind::kTest:
-      return RunTest(mTests[node.test], facts) ? node.id : kFilterID_NoMatch;
-    case Kind::kNot:
-      return Operand(index + 1, facts) == kFilterID_NoMatch ? node.id : kFilterID_NoMatch;
-    case Kind::kOr: {
-      UInt32 operand = index + 1;
-      for (UInt32 i = 0; i < node.count; ++i) {
-        const FILTER_ID r = Operand(operand, facts);
-        if (r != kFilterID_NoMatch) {
-          return r == kFilterID_Invalid ? node.id : r;
-        }
-        operand = mNodes[operand].next;
-      }
-      return kFilterID_NoMatch;
-    }
-    case Kind::kAnd: {
-      FILTER_ID r = kFilterID_Invalid;
-      UInt32 operand = index + 1;
-      for (UInt32 i = 0; i < node.count && r != kFilterID_NoMatch; ++i) {
-        r = Operand(operand, facts);
-        operand = mNodes[operand].next;
-      }
-      return r == kFilterID_Invalid ? node.id : r;
-    }
-  }
-  return kFilterID_NoMatch;
-}
-
-namespace {
-
-using Test = FilterProgram::Test;
-using Facts = FilterProgram::Facts;
-
-// Each kind of test is a function of its own, so that the dispatch stays small.
-
-// The packet's value of the kind the media type names; a hardware address always counts
-// as present.
-template <bool kPort>
-inline const CMediaSpec& Fetch(Facts& facts, bool source, UInt8 type, bool& present) {
-  if (kPort) {
-    return facts.Value(source ? kSrcPort : kDestPort, present);
-  }
-  if (IsHardware(type)) {
-    const CMediaSpec& value = facts.Value(source ? kSrcPhysical : kDestPhysical, present);
-    present = true;
-    return value;
-  }
-  return facts.Value(source ? kSrcLogical : kDestLogical, present);
-}
-
-template <bool kPort>
-inline bool Matches(Facts& facts, const CMediaSpec& spec, bool source) {
-  bool present = false;
-  const CMediaSpec& value = Fetch<kPort>(facts, source, spec.fType, present);
-  return present && SpecMatches(spec, value);
-}
-
-template <bool kPort>
-[[gnu::noinline]] bool PairTest(const Test& test, Facts& facts) {
-  switch (test.direction) {
-    case kFilterDirection_1to2:
-      return Matches<kPort>(facts, test.spec1, true) && (test.anySecond || Matches<kPort>(facts, test.spec2, false));
-    case kFilterDirection_2to1:
-      return Matches<kPort>(facts, test.spec1, false) && (test.anySecond || Matches<kPort>(facts, test.spec2, true));
-    default: {
-      bool sourcePresent = false;
-      const CMediaSpec& source = Fetch<kPort>(facts, true, test.spec1.fType, sourcePresent);
-      if (sourcePresent && SpecMatches(test.spec1, source)) {
-        // Decided by the first direction alone; the reverse is not tried.
-        return test.anySecond || Matches<kPort>(facts, test.spec2, false);
-      }
-      if (!test.anySecond && !(sourcePresent && SpecMatches(test.spec2, source))) {
-        return false;
-      }
-      return Matches<kPort>(facts, test.spec1, false);
-    }
-  }
-}
-
-[[gnu::noinline]] bool TierkeyTest(const Test& test, Facts& facts) {
-  const UInt16 id = facts.packet.GetTierkey();
-  return id > 10 && (id == test.a || UTierkeyUtils::IsDescendentOf(id, test.a));
-}
-
-[[gnu::noinline]] bool RawProtocolTest(const Test& test, Facts& facts) {
-  bool present = false;
-  return SpecMatches(test.spec1, facts.Value(kRawProtocol, present));
-}
-
-[[gnu::noinline]] bool ValueTest(const Test& test, Facts& facts) {
-  const CPacket& packet = facts.packet;
-  UInt16 physLength = 0;
-  const UInt8* phys = facts.Physical(physLength);
-  if (phys == nullptr) {
-    return false;
-  }
-  UInt32 offset = test.offset;
-  // Token Ring: offsets behind the addresses move past the routing information field,
-  // whose length is in byte 14.
-  if (packet.GetMediaType() == kMediaType_TokenRing && packet.TestFlag(kPacketFlag_RouteInfo) &&
-      offset >= 14 && packet.GetActualLength() >= 15 && physLength >= 15) {
-    offset += phys[14] & 0x1F;
-  }
-  if (offset + test.size > physLength) {
-    return false;
-  }
-  const UInt32 p = LoadN(phys + offset, test.size, test.bigEndian) & test.mask;
-  SInt64 a = p;
-  SInt64 b = test.wanted;
-  if (test.isSigned) {
-    const unsigned shift = 64 - 8 * test.size;
-    a = SInt64(UInt64(p) << shift) >> shift;
-    b = SInt64(UInt64(test.wanted) << shift) >> shift;
-  }
-  switch (test.op) {
-    case 1: return a == b;
-    case 2: return a > b;
-    case 3: return a >= b;
-    case 4: return a < b;
-    case 5: return a <= b;
-    case 6: return a != b;
-    default: return true;
-  }
-}
-
-}  // namespace
-
-bool FilterProgram::RunTest(const Test& test, Facts& facts) const {
-  switch (test.kind) {
-    case Test::Kind::kAddress:
-      return PairTest<false>(test, facts);
-    case Test::Kind::kPort:
-      return PairTest<true>(test, facts);
-    case Test::Kind::kTierkey:
-      return TierkeyTest(test, facts);
-    case Test::Kind::kRawProtocol:
-      return RawProtocolTest(test, facts);
-    case Test::Kind::kValue:
-      return ValueTest(test, facts);
-    case Test::Kind::kError:
-      return (test.a & facts.packet.GetFlags()) != 0;
-    case Test::Kind::kString:
-      return StringMatches(facts.packet, mBytes.data() + test.dataAt, test.dataLength, test.start, test.stop,
-                           test.caseSensitive);
-    case Test::Kind::kLength: {
-      const UInt16 length = facts.packet.GetPacketLength();
-      return test.a <= length && length <= test.b;
-    }
-    case Test::Kind::kPlugin:
-      return DoPluginTest(facts.packet, facts.client, facts.slice, mBytes.data() + test.dataAt, test.dataLength);
-  }
-  return false;
+  return FILTER_ID(at);
 }

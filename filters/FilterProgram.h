@@ -1,7 +1,10 @@
-// A compiled filter stream made ready to run many times: decoded once into a flat tree
-// of nodes whose tests hold their values in host form. A packet then pays for no
-// decoding, and each packet value the tests read (addresses, ports, raw protocol,
-// physical layer) is fetched at most once per packet however many tests read it.
+// A compiled filter stream made ready to run many times. The stream is decoded once into a
+// tree of operands, and the tree is then lowered to a branch program: a list of steps,
+// each a test with the step (or the answer) its outcome leads to, so that a packet pays
+// for no decoding and no walking of AND, OR and NOT, only for the tests the interpreter
+// would run, in the same order. The test values are in host form, and each packet value
+// the tests read (addresses, ports, raw protocol, physical layer) is fetched at most once
+// per packet however many tests read it.
 //
 // Answers as FilterCompare does on the same stream. Streams of a form it does not model
 // (nesting beyond kFilterMaxNesting, a malformed OR or AND, bytes behind an inner halt)
@@ -35,27 +38,21 @@ class FilterProgram {
   // A test and what one run has learnt of its packet (defined where the program runs).
   struct Test;
   struct Facts;
+  using TestFunction = bool (*)(const Test& test, Facts& facts);
 
  private:
   FilterProgram();
 
-  enum class Kind : UInt8 { kNever, kTest, kNot, kOr, kAnd };
-  struct Node {
-    Kind kind;
-    FILTER_ID id;     // the ID a match of this node answers (kFilterID_Invalid: none)
-    UInt32 count;     // operands of an OR or AND
-    UInt32 next;      // index of the node behind this node's subtree
-    UInt32 test;      // index into mTests
-  };
+  // Where a step leads: the index of the next step, or kAnswer with the answer in the
+  // low 16 bits.
+  using Target = UInt32;
+  static constexpr Target kAnswer = 0x80000000u;
+  struct Step;
   class Parser;
+  class Lowering;
 
-  FILTER_ID Eval(UInt32 index, Facts& facts) const;
-  // Eval, with a test node run in place.
-  FILTER_ID Operand(UInt32 index, Facts& facts) const;
-  bool RunTest(const Test& test, Facts& facts) const;
-
-  std::vector<Node> mNodes;
-  std::vector<Test> mTests;
+  std::vector<Step> mSteps;
+  Target mEntry = kAnswer;
   // The stream's bytes, which the string and plug-in tests read in place.
   std::vector<UInt8> mBytes;
 };

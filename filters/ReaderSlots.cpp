@@ -4,16 +4,6 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-// Every thread that ever read has one record; records are never freed (they stay reachable
-// from the list head) and a thread that ends leaves its record to the next new thread.
-struct ReaderSlots::Record {
-  std::atomic<const void*> slots[kDepth] = {};
-  std::atomic<bool> owned{true};
-  Record* next = nullptr;
-  unsigned depth = 0;     // the owning thread's slots in use
-  bool selfFence = true;  // the readers of this record fence themselves
-};
-
 namespace {
 
 std::atomic<ReaderSlots::Record*> gRecords{nullptr};
@@ -30,7 +20,7 @@ bool HaveBarrier() {
   return have;
 }
 
-ReaderSlots::Record* Adopt() {
+ReaderSlots::Record* Take() {
   for (ReaderSlots::Record* r = gRecords.load(std::memory_order_acquire); r != nullptr; r = r->next) {
     bool owned = false;
     if (!r->owned.load(std::memory_order_relaxed) &&
@@ -47,43 +37,29 @@ ReaderSlots::Record* Adopt() {
   return r;
 }
 
-thread_local ReaderSlots::Record* tRecord = nullptr;
-
 // Hands the thread's record back when the thread ends.
 struct Owner {
+  ReaderSlots::Record* record = nullptr;
+  ReaderSlots::Record** current = nullptr;  // the thread's own pointer to it
   ~Owner() {
-    if (tRecord != nullptr) {
-      tRecord->owned.store(false, std::memory_order_release);
-      tRecord = nullptr;
+    if (record != nullptr) {
+      *current = nullptr;
+      record->owned.store(false, std::memory_order_release);
     }
   }
 };
 thread_local Owner tOwner;
 
-ReaderSlots::Record* ThisThread() {
-  ReaderSlots::Record* r = tRecord;
-  if (r == nullptr) [[unlikely]] {
-    (void)&tOwner;
-    r = tRecord = Adopt();
-  }
-  return r;
-}
-
 }  // namespace
 
-ReaderSlots::Slot::Slot() {
-  Record* r = ThisThread();
-  if (r->depth < kDepth) [[likely]] {
-    mSlot = &r->slots[r->depth++];
-    mSelfFence = r->selfFence;
-  }
-}
+constinit thread_local ReaderSlots::Record* ReaderSlots::sThisThread = nullptr;
 
-ReaderSlots::Slot::~Slot() {
-  if (mSlot != nullptr) {
-    mSlot->store(nullptr, std::memory_order_release);
-    --tRecord->depth;
-  }
+ReaderSlots::Record* ReaderSlots::Adopt() {
+  Record* r = Take();
+  tOwner.record = r;
+  tOwner.current = &sThisThread;
+  sThisThread = r;
+  return r;
 }
 
 bool ReaderSlots::Synchronize() {

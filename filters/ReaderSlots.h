@@ -12,14 +12,37 @@ class ReaderSlots {
   // Reads nested deeper than this on one thread get no slot.
   static constexpr unsigned kDepth = 4;
 
-  struct Record;
+  // A thread's slots. Records are never freed; a thread that ends leaves its record to
+  // the next new thread.
+  struct Record {
+    std::atomic<const void*> slots[kDepth] = {};
+    std::atomic<bool> owned{true};
+    Record* next = nullptr;
+    unsigned depth = 0;     // the owning thread's slots in use
+    bool selfFence = true;  // the readers of this record fence themselves
+  };
 
-  // A slot of the calling thread for the span of one read; Claim gives null when the
-  // thread's slots are all in use. Release in the reverse order of Claim.
+  // A slot of the calling thread for the span of one read; invalid when the thread's
+  // slots are all in use. Slots are released in the reverse order of their taking.
   class Slot {
    public:
-    Slot();
-    ~Slot();
+    Slot() {
+      Record* r = sThisThread;
+      if (r == nullptr) [[unlikely]] {
+        r = Adopt();
+      }
+      if (r->depth < kDepth) [[likely]] {
+        mRecord = r;
+        mSlot = &r->slots[r->depth++];
+        mSelfFence = r->selfFence;
+      }
+    }
+    ~Slot() {
+      if (mSlot != nullptr) {
+        mSlot->store(nullptr, std::memory_order_release);
+        --mRecord->depth;
+      }
+    }
     Slot(const Slot&) = delete;
     Slot& operator=(const Slot&) = delete;
 
@@ -50,6 +73,7 @@ class ReaderSlots {
       }
     }
 
+    Record* mRecord = nullptr;
     std::atomic<const void*>* mSlot = nullptr;
     bool mSelfFence = true;
   };
@@ -62,4 +86,9 @@ class ReaderSlots {
   // readers could not be ordered.
   static bool Synchronize();
   static bool IsNamed(const void* object);
+
+ private:
+  // The calling thread's record, taken on its first read.
+  static Record* Adopt();
+  static constinit thread_local Record* sThisThread;
 };

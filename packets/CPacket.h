@@ -143,6 +143,13 @@ class CPacket {
   bool GetDestLogical(CMediaSpec& outSpec);
   bool GetSrcPort(CMediaSpec& outSpec);
   bool GetDestPort(CMediaSpec& outSpec);
+  // What GetSrcPhysical to GetDestPort give, in place without a copy; null for nothing.
+  const CMediaSpec* PeekSrcPhysical() const { return Cached(kSrcPhysical); }
+  const CMediaSpec* PeekDestPhysical() const { return Cached(kDestPhysical); }
+  const CMediaSpec* PeekSrcLogical() const { return Cached(kSrcLogical); }
+  const CMediaSpec* PeekDestLogical() const { return Cached(kDestLogical); }
+  const CMediaSpec* PeekSrcPort() const { return Cached(kSrcPort); }
+  const CMediaSpec* PeekDestPort() const { return Cached(kDestPort); }
   bool GetBSSID(CMediaSpec& outSpec);
   bool GetReceiver(CMediaSpec& outSpec);
   bool GetTransmitter(CMediaSpec& outSpec);
