@@ -160,41 +160,92 @@ inline const CMediaSpec& Fetch(const Facts& facts, bool source, UInt8 type, bool
   return value != nullptr ? *value : kCleared;
 }
 
-template <bool kPort>
-inline bool Matches(const Facts& facts, const CMediaSpec& spec, bool source) {
-  bool present = false;
-  const CMediaSpec& value = Fetch<kPort>(facts, source, spec.fType, present);
-  return present && SpecMatches(spec, value);
+// How a test's first value compares, known when the program is prepared: as an IPv4
+// address, as two bytes under the first two mask bits (ports, Ethernet types), or as
+// CMediaSpec::CompareWithMask does for any type. None of the first two is a hardware
+// address.
+enum class Form : UInt8 { kAny, kIPv4, kTwoBytes };
+
+Form FormOf(UInt8 type) {
+  switch (type) {
+    case kMediaSpecType_IPAddr: return Form::kIPv4;
+    case kMediaSpecType_IPPort:
+    case kMediaSpecType_EthernetProto: return Form::kTwoBytes;
+    default: return Form::kAny;
+  }
 }
 
-template <bool kPort, UInt8 kDirection>
+template <Form kForm>
+inline bool SpecMatchesAs(const CMediaSpec& spec, const CMediaSpec& value) {
+  if constexpr (kForm == Form::kAny) {
+    return SpecMatches(spec, value);
+  } else {
+    if (spec.fClass != value.fClass || spec.fType != value.fType) {
+      return false;
+    }
+    const UInt32 both = spec.fMask & value.fMask;
+    if constexpr (kForm == Form::kIPv4) {
+      return ((Load32(spec.fData) ^ Load32(value.fData)) & both) == 0;
+    } else {
+      return ((both & 0x80000000u) == 0 || spec.fData[0] == value.fData[0]) &&
+             ((both & 0x40000000u) == 0 || spec.fData[1] == value.fData[1]);
+    }
+  }
+}
+
+// The media type Fetch is to go by for a value of the form: a constant where the form
+// rules out hardware addresses.
+template <Form kForm>
+inline UInt8 TypeFor(const CMediaSpec& spec) {
+  return kForm == Form::kAny ? spec.fType : UInt8(kMediaSpecType_IPAddr);
+}
+
+template <bool kPort, Form kForm = Form::kAny>
+inline bool Matches(const Facts& facts, const CMediaSpec& spec, bool source) {
+  bool present = false;
+  const CMediaSpec& value = Fetch<kPort>(facts, source, TypeFor<kForm>(spec), present);
+  return present && SpecMatchesAs<kForm>(spec, value);
+}
+
+template <bool kPort, UInt8 kDirection, Form kForm>
 bool PairTest(const Test& test, Facts& facts) {
   switch (kDirection) {
     case kFilterDirection_1to2:
-      return Matches<kPort>(facts, test.spec1, true) && (test.anySecond || Matches<kPort>(facts, test.spec2, false));
+      return Matches<kPort, kForm>(facts, test.spec1, true) &&
+             (test.anySecond || Matches<kPort>(facts, test.spec2, false));
     case kFilterDirection_2to1:
-      return Matches<kPort>(facts, test.spec1, false) && (test.anySecond || Matches<kPort>(facts, test.spec2, true));
+      return Matches<kPort, kForm>(facts, test.spec1, false) &&
+             (test.anySecond || Matches<kPort>(facts, test.spec2, true));
     default: {
       bool sourcePresent = false;
-      const CMediaSpec& source = Fetch<kPort>(facts, true, test.spec1.fType, sourcePresent);
-      if (sourcePresent && SpecMatches(test.spec1, source)) {
+      const CMediaSpec& source = Fetch<kPort>(facts, true, TypeFor<kForm>(test.spec1), sourcePresent);
+      if (sourcePresent && SpecMatchesAs<kForm>(test.spec1, source)) {
         // Decided by the first direction alone; the reverse is not tried.
         return test.anySecond || Matches<kPort>(facts, test.spec2, false);
       }
       if (!test.anySecond && !(sourcePresent && SpecMatches(test.spec2, source))) {
         return false;
       }
-      return Matches<kPort>(facts, test.spec1, false);
+      return Matches<kPort, kForm>(facts, test.spec1, false);
     }
   }
 }
 
-template <bool kPort>
+template <bool kPort, Form kForm>
 FilterProgram::TestFunction PairTestFor(UInt8 direction) {
   switch (direction) {
-    case kFilterDirection_1to2: return PairTest<kPort, kFilterDirection_1to2>;
-    case kFilterDirection_2to1: return PairTest<kPort, kFilterDirection_2to1>;
-    default: return PairTest<kPort, kFilterDirection_Both>;
+    case kFilterDirection_1to2: return PairTest<kPort, kFilterDirection_1to2, kForm>;
+    case kFilterDirection_2to1: return PairTest<kPort, kFilterDirection_2to1, kForm>;
+    default: return PairTest<kPort, kFilterDirection_Both, kForm>;
+  }
+}
+
+template <bool kPort>
+FilterProgram::TestFunction PairTestFor(const Test& test) {
+  switch (FormOf(test.spec1.fType)) {
+    case Form::kIPv4: return PairTestFor<kPort, Form::kIPv4>(test.direction);
+    case Form::kTwoBytes: return PairTestFor<kPort, Form::kTwoBytes>(test.direction);
+    default: return PairTestFor<kPort, Form::kAny>(test.direction);
   }
 }
 
@@ -203,7 +254,10 @@ bool TierkeyTest(const Test& test, Facts& facts) {
   return id > 10 && (id == test.a || UTierkeyUtils::IsDescendentOf(id, test.a));
 }
 
-bool RawProtocolTest(const Test& test, Facts& facts) { return SpecMatches(test.spec1, facts.RawProtocol()); }
+template <Form kForm>
+bool RawProtocolTest(const Test& test, Facts& facts) {
+  return SpecMatchesAs<kForm>(test.spec1, facts.RawProtocol());
+}
 
 bool ValueTest(const Test& test, Facts& facts) {
   const CPacket& packet = facts.packet;
@@ -258,10 +312,11 @@ bool PluginTest(const Test& test, Facts& facts) {
 
 FilterProgram::TestFunction FunctionFor(const Test& test) {
   switch (test.kind) {
-    case Test::Kind::kAddress: return PairTestFor<false>(test.direction);
-    case Test::Kind::kPort: return PairTestFor<true>(test.direction);
+    case Test::Kind::kAddress: return PairTestFor<false>(test);
+    case Test::Kind::kPort: return PairTestFor<true>(test);
     case Test::Kind::kTierkey: return TierkeyTest;
-    case Test::Kind::kRawProtocol: return RawProtocolTest;
+    case Test::Kind::kRawProtocol:
+      return FormOf(test.spec1.fType) == Form::kTwoBytes ? RawProtocolTest<Form::kTwoBytes> : RawProtocolTest<Form::kAny>;
     case Test::Kind::kValue: return ValueTest;
     case Test::Kind::kError: return ErrorTest;
     case Test::Kind::kString: return StringTest;
