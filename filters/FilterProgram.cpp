@@ -259,6 +259,9 @@ bool RawProtocolTest(const Test& test, Facts& facts) {
   return SpecMatchesAs<kForm>(test.spec1, facts.RawProtocol());
 }
 
+// The value test, with the size and byte order of its cell known when the program is
+// prepared.
+template <UInt16 kSize, bool kBigEndian>
 bool ValueTest(const Test& test, Facts& facts) {
   const CPacket& packet = facts.packet;
   UInt16 physLength = 0;
@@ -273,16 +276,16 @@ bool ValueTest(const Test& test, Facts& facts) {
       offset >= 14 && packet.GetActualLength() >= 15 && physLength >= 15) {
     offset += phys[14] & 0x1F;
   }
-  if (offset + test.size > physLength) {
+  if (offset + kSize > physLength) {
     return false;
   }
-  const UInt32 p = LoadN(phys + offset, test.size, test.bigEndian) & test.mask;
+  const UInt32 p = LoadN(phys + offset, kSize, kBigEndian) & test.mask;
   SInt64 a = p;
   SInt64 b = test.wanted;
   if (test.isSigned) {
-    const unsigned shift = 64 - 8 * test.size;
-    a = SInt64(UInt64(p) << shift) >> shift;
-    b = SInt64(UInt64(test.wanted) << shift) >> shift;
+    constexpr unsigned kShift = 64 - 8 * kSize;
+    a = SInt64(UInt64(p) << kShift) >> kShift;
+    b = SInt64(UInt64(test.wanted) << kShift) >> kShift;
   }
   switch (test.op) {
     case 1: return a == b;
@@ -292,6 +295,15 @@ bool ValueTest(const Test& test, Facts& facts) {
     case 5: return a <= b;
     case 6: return a != b;
     default: return true;
+  }
+}
+
+template <bool kBigEndian>
+FilterProgram::TestFunction ValueTestFor(UInt16 size) {
+  switch (size) {
+    case 1: return ValueTest<1, kBigEndian>;
+    case 2: return ValueTest<2, kBigEndian>;
+    default: return ValueTest<4, kBigEndian>;
   }
 }
 
@@ -317,7 +329,7 @@ FilterProgram::TestFunction FunctionFor(const Test& test) {
     case Test::Kind::kTierkey: return TierkeyTest;
     case Test::Kind::kRawProtocol:
       return FormOf(test.spec1.fType) == Form::kTwoBytes ? RawProtocolTest<Form::kTwoBytes> : RawProtocolTest<Form::kAny>;
-    case Test::Kind::kValue: return ValueTest;
+    case Test::Kind::kValue: return test.bigEndian ? ValueTestFor<true>(test.size) : ValueTestFor<false>(test.size);
     case Test::Kind::kError: return ErrorTest;
     case Test::Kind::kString: return StringTest;
     case Test::Kind::kLength: return LengthTest;

@@ -325,6 +325,32 @@ TEST_F(FilterInterpreter, ProtocolTests) {
 
   EXPECT_NE(Answer(Protocol(Spec("0800", kMediaSpecType_EthernetProto)), tcp), 0);
   EXPECT_EQ(Answer(Protocol(Spec("0806", kMediaSpecType_EthernetProto)), tcp), 0);
+
+  // Two-byte values under masks that keep one byte, and values of another type.
+  const CPacket ipv6 = MakePacket(EthernetII(0x86DD, frames::IPv6(6, Tcp(1, 80))));
+  struct Case {
+    const char* what;
+    V op;
+    const CPacket& packet;
+    bool match;
+  } cases[] = {
+      {"type, first byte only", Protocol(Spec("08FF", kMediaSpecType_EthernetProto, 0x80000000)), tcp, true},
+      {"type, first byte differs", Protocol(Spec("0900", kMediaSpecType_EthernetProto, 0x80000000)), tcp, false},
+      {"type, second byte only", Protocol(Spec("FF00", kMediaSpecType_EthernetProto, 0x40000000)), tcp, true},
+      {"type, second byte differs", Protocol(Spec("0806", kMediaSpecType_EthernetProto, 0x40000000)), tcp, false},
+      {"any type", Protocol(AnyOf(kMediaSpecClass_Protocol, kMediaSpecType_EthernetProto)), arp, true},
+      {"port, low byte only", Port(2, Spec("4688", kMediaSpecType_IPPort, 0x40000000),
+                                   AnyOf(kMediaSpecClass_Port, kMediaSpecType_IPPort)), tcp, true},
+      {"port, high byte only", Port(2, Spec("4688", kMediaSpecType_IPPort, 0x80000000),
+                                    AnyOf(kMediaSpecClass_Port, kMediaSpecType_IPPort)), tcp, false},
+      {"IPv4 address of an IPv6 packet", Address(3, Spec("0.0.0.0", kMediaSpecType_IPAddr, 0x80000000),
+                                                 AnyOf(kMediaSpecClass_Address, kMediaSpecType_IPAddr)), ipv6, false},
+      {"IPv6 port", Port(3, Spec("80", kMediaSpecType_IPPort), AnyOf(kMediaSpecClass_Port, kMediaSpecType_IPPort)), ipv6,
+       true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Answer(c.op, c.packet) != 0, c.match) << c.what;
+  }
 }
 
 TEST_F(FilterInterpreter, AddressDirections) {
