@@ -426,6 +426,27 @@ TEST_F(FilterInterpreter, PluginTestsAndTheSliceLength) {
     EXPECT_EQ(r.slice, c.slice) << c.verdict << " " << c.answer;
   }
   EXPECT_EQ(Answer(Op(FILTER_OP_PLUGIN, 0, {5}), packet), 0);  // no such plug-in
+
+  // A plug-in asked where its answer changes nothing still sets the slice length; one
+  // stepped over is not asked.
+  verdict = 0;
+  answer = 300;
+  const struct {
+    const char* what;
+    V program;
+    FILTER_ID id;
+    UInt16 slice;
+  } uses[] = {
+      {"under an ID of 0", ID(0) + op, 0, 300},
+      {"before a test that matches anyway", Or(2) + op + Yes(), 0xFFFF, 300},
+      {"behind a test that matched", Or(2) + Yes() + op, 0xFFFF, 1000},
+      {"behind a test that failed", And(2) + No() + op, 0, 1000},
+  };
+  for (const auto& use : uses) {
+    const Result r = RunProgram(use.program, packet, 1000);
+    EXPECT_EQ(r.id, use.id) << use.what;
+    EXPECT_EQ(r.slice, use.slice) << use.what;
+  }
 }
 
 TEST_F(FilterInterpreter, ProgramsThatDoNotHoldTogetherStayWithinThemselves) {
