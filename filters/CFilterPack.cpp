@@ -71,9 +71,9 @@ CFilterPack::CFilterPack(const CFilterPack& other)
 CFilterPack::~CFilterPack() {
   // A packet may still be in ComparePacket on a delivering thread.
   Compiled* current = mProgram.load();
+  auto named = [](const auto& old) { return ReaderSlots::IsNamed(old.get()); };
   if (mEverFiltered) {
-    while (MayBeRead(current) ||
-           std::any_of(mRetired.begin(), mRetired.end(), [](const auto& old) { return ReaderSlots::IsNamed(old.get()); })) {
+    while (MayBeRead(current) || std::any_of(mRetired.begin(), mRetired.end(), named)) {
       std::this_thread::yield();
     }
   }
@@ -190,10 +190,12 @@ void CFilterPack::Reclaim() {
   if (mRetired.empty()) {
     return;
   }
+  // Until the pack first held IDs no reader got as far as a program.
   if (!mEverFiltered) {
     mRetired.clear();
     return;
   }
+  // A counted reader may hold any of them; otherwise the ones no slot names are free.
   if (mReaders.load() != 0 || !ReaderSlots::Synchronize()) {
     return;
   }
