@@ -31,30 +31,79 @@ CStatContext::~CStatContext() = default;
 
 void CStatContext::ProcessPacket(CPacket& packet, CPluginClient* client) {
   try {
-    // The packet's protocol and addresses are interned once for the three collectors.
     CStatPacket shared(packet, mEntityTable);
-    mNodeStats.Count(shared);
-    mProtocolStats.Count(shared);
-    mConversationStats.Count(shared);
+    CountRecords(shared);
     mSizeStats.ProcessPacket(packet);
     mPluginManager->ProcessPacket(client, &packet);
-    mNetworkStats.ProcessPacket(packet);
+    // The destination tests once, for the network figures and the context's own.
+    const bool multicast = packet.IsMulticast();
+    const bool broadcast = packet.IsBroadcast();
+    mNetworkStats.ProcessPacket(packet, multicast, broadcast);
     mErrorStats.ProcessPacket(packet);
     mHistoryStats.ProcessPacket(packet);
 
     const UInt16 length = packet.GetPacketLength();
     mTotalBytes += length;
     mTotalPackets += 1;
-    if (packet.IsMulticast()) {
+    if (multicast) {
       mMulticastPackets += 1;
       mMulticastBytes += length;
     }
-    if (packet.IsBroadcast()) {
+    if (broadcast) {
       mBroadcastPackets += 1;
       mBroadcastBytes += length;
     }
   } catch (...) {
     SignalText_("CStatContext::ProcessPacket - someone threw.");
+  }
+}
+
+void CStatContext::CountRecords(CStatPacket& packet) {
+  const UInt32 generation = TablesGeneration();
+  if (generation != mFlowGeneration) {
+    mFlows.Reset();
+    mFlowGeneration = generation;
+  }
+  const UInt16 length = packet.Length();
+  const bool recorded = !packet.CountsInTotalsOnly();
+  if (recorded) {
+    if (const UInt32* records = mFlows.Find(packet)) {
+      // A known flow: its records are fetched together, then counted.
+      constexpr UInt32 kNone = CStatFlows::kNone;
+      const UInt32 source = records[CStatFlows::kSrcNode];
+      const UInt32 destination = records[CStatFlows::kDestNode];
+      const UInt32 protocol = records[CStatFlows::kProtocolRecord];
+      const UInt32 logical = records[CStatFlows::kLogicalConversation];
+      const UInt32 physical = records[CStatFlows::kPhysicalConversation];
+      if (logical != kNone) __builtin_prefetch(mConversationStats.IndexToStats(logical), 1);
+      if (physical != kNone) __builtin_prefetch(mConversationStats.IndexToStats(physical), 1);
+      if (source != kNone) __builtin_prefetch(mNodeStats.IndexToStats(source), 1);
+      if (destination != kNone) __builtin_prefetch(mNodeStats.IndexToStats(destination), 1);
+      mNodeStats.CountTotals(length);
+      if (source != kNone) mNodeStats.CountSent(source, length);
+      if (destination != kNone) mNodeStats.CountReceived(destination, length);
+      mProtocolStats.CountTotals(length);
+      if (protocol != kNone) mProtocolStats.CountRecord(protocol, length);
+      mConversationStats.CountTotals(length);
+      if (logical != kNone) mConversationStats.CountRecord(logical, length);
+      if (physical != kNone) mConversationStats.CountRecord(physical, length);
+      return;
+    }
+  }
+  // A new flow: the collectors intern the packet's protocol and addresses (once for the
+  // three) and find or add its records, which the flow keeps when none was refused. The
+  // flow then stands for the conversations' key index.
+  const bool learn = recorded && mFlows.CanLearn();
+  UInt32 nodes[2];
+  UInt32 protocol = CStatFlows::kNone;
+  UInt32 conversations[2];
+  bool complete = mNodeStats.Count(packet, nodes);
+  complete = mProtocolStats.Count(packet, protocol) && complete;
+  complete = mConversationStats.Count(packet, !learn, conversations) && complete;
+  if (learn && complete) {
+    const CStatFlows::Records records = {nodes[0], nodes[1], protocol, conversations[0],
+                                         conversations[1]};
+    mFlows.Learn(records);
   }
 }
 
@@ -158,6 +207,8 @@ void CStatContext::Reset(CPluginClient* client, UInt8 mediaType, UInt8 physMediu
   mHistoryStats.Reset(mediaType, physMedium);
   mTupleTable.ClearAll();
   mEntityTable.ClearAll();
+  mFlows.Reset();
+  mFlowGeneration = TablesGeneration();
   BroadcastMessage(msg_StatsReset, nullptr);
   mTotalBytes = mTotalPackets = 0;
   mBroadcastPackets = mBroadcastBytes = 0;

@@ -13,11 +13,13 @@
 #include "stats/CNodeStats.h"
 #include "stats/CProtocolStats.h"
 #include "stats/CSizeStats.h"
+#include "stats/CStatFlows.h"
 #include "stats/CSummaryStats.h"
 #include "stats/CTupleTable.h"
 
 class CPacket;
 class CPluginClient;
+class CStatPacket;
 class IStatPluginHost;
 class IStatSet;
 
@@ -78,6 +80,14 @@ class CStatContext : public LBroadcaster {
   static UInt32 sMaxBytesPerSecond;
 
  private:
+  // The packet's node, protocol and conversation records, through its flow when known.
+  void CountRecords(CStatPacket& packet);
+  // Changes whenever a table the flows point into is reset or cleared.
+  UInt32 TablesGeneration() const {
+    return mEntityTable.GetGeneration() + mTupleTable.GetGeneration() + mNodeStats.GetGeneration() +
+           mProtocolStats.GetGeneration() + mConversationStats.GetGeneration();
+  }
+
   CEntityTable mEntityTable;
   CTupleTable mTupleTable;
   CNodeStats mNodeStats;
@@ -97,4 +107,6 @@ class CStatContext : public LBroadcaster {
   UInt64 mMulticastBytes = 0;
   UInt64 mStartTime = kTimeUnset;
   UInt64 mStopTime = kTimeUnset;
+  CStatFlows mFlows;
+  UInt32 mFlowGeneration = 0;
 };
