@@ -50,7 +50,9 @@ class CConversationStats : public CStats {
   bool Count(CStatPacket& packet, bool indexKeys, UInt32 (&records)[2]);
   // Counting into records already found: the totals of every packet, a record's traffic.
   void CountTotals(UInt16 length) { mTotalBytes += length; }
-  void CountRecord(UInt32 n, UInt16 length) { CountTuple(IndexToStats(n), length); }
+  static void CountRecord(SConversationStatEntry& entry, UInt16 length) {
+    CountTuple(&entry, length);
+  }
   // Changes at every reset.
   UInt32 GetGeneration() const { return mGeneration; }
   void ProcessNoPackets() override {}

@@ -94,7 +94,7 @@ bool CNodeStats::Count(CStatPacket& packet, UInt32 (&records)[2]) {
       return false;
     }
     const UInt32 n = FindIndexFor(physical, logical, true);
-    const SNodeStatEntry* pEntry = IndexToStats(n);
+    SNodeStatEntry* pEntry = IndexToStats(n);
     if (pEntry == nullptr) {
       SoftAssert_(pEntry != 0);
       complete = false;
@@ -102,10 +102,10 @@ bool CNodeStats::Count(CStatPacket& packet, UInt32 (&records)[2]) {
     }
     if (end.sent) {
       records[0] = n;
-      CountSent(n, length);
+      CountSent(*pEntry, length);
     } else {
       records[1] = n;
-      CountReceived(n, length);
+      CountReceived(*pEntry, length);
     }
   }
   return complete;

@@ -42,15 +42,13 @@ class CNodeStats : public CStats {
     ++mTotalPackets;
     mTotalBytes += length;
   }
-  void CountSent(UInt32 n, UInt16 length) {
-    SNodeStatEntry* pEntry = mRecords.At(n);
-    ++pEntry->fPacketsSent;
-    pEntry->fBytesSent += length;
+  static void CountSent(SNodeStatEntry& entry, UInt16 length) {
+    ++entry.fPacketsSent;
+    entry.fBytesSent += length;
   }
-  void CountReceived(UInt32 n, UInt16 length) {
-    SNodeStatEntry* pEntry = mRecords.At(n);
-    ++pEntry->fPacketsReceived;
-    pEntry->fBytesReceived += length;
+  static void CountReceived(SNodeStatEntry& entry, UInt16 length) {
+    ++entry.fPacketsReceived;
+    entry.fBytesReceived += length;
   }
   // Changes at every reset.
   UInt32 GetGeneration() const { return mGeneration; }

@@ -93,12 +93,12 @@ bool CProtocolStats::Count(CStatPacket& packet, UInt32& record) {
     return false;
   }
   const UInt32 n = FindIndexFor(entity, true);
-  const SProtocolStatEntry* pEntry = IndexToStats(n);
+  SProtocolStatEntry* pEntry = IndexToStats(n);
   if (pEntry == nullptr) {
     SoftAssert_(pEntry != 0);
     return false;
   }
   record = n;
-  CountRecord(n, length);
+  CountRecord(*pEntry, length);
   return true;
 }

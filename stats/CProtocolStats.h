@@ -35,10 +35,9 @@ class CProtocolStats : public CStats {
     ++mTotalPackets;
     mTotalBytes += length;
   }
-  void CountRecord(UInt32 n, UInt16 length) {
-    SProtocolStatEntry* pEntry = mRecords.At(n);
-    pEntry->fBytes += length;
-    ++pEntry->fPackets;
+  static void CountRecord(SProtocolStatEntry& entry, UInt16 length) {
+    entry.fBytes += length;
+    ++entry.fPackets;
   }
   // Changes at every reset.
   UInt32 GetGeneration() const { return mGeneration; }

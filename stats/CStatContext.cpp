@@ -68,25 +68,28 @@ void CStatContext::CountRecords(CStatPacket& packet) {
   const bool recorded = !packet.CountsInTotalsOnly();
   if (recorded) {
     if (const UInt32* records = mFlows.Find(packet)) {
-      // A known flow: its records are fetched together, then counted.
-      constexpr UInt32 kNone = CStatFlows::kNone;
-      const UInt32 source = records[CStatFlows::kSrcNode];
-      const UInt32 destination = records[CStatFlows::kDestNode];
-      const UInt32 protocol = records[CStatFlows::kProtocolRecord];
-      const UInt32 logical = records[CStatFlows::kLogicalConversation];
-      const UInt32 physical = records[CStatFlows::kPhysicalConversation];
-      if (logical != kNone) __builtin_prefetch(mConversationStats.IndexToStats(logical), 1);
-      if (physical != kNone) __builtin_prefetch(mConversationStats.IndexToStats(physical), 1);
-      if (source != kNone) __builtin_prefetch(mNodeStats.IndexToStats(source), 1);
-      if (destination != kNone) __builtin_prefetch(mNodeStats.IndexToStats(destination), 1);
+      // A known flow: its records (null where it counts none) are fetched together, then
+      // counted.
+      SNodeStatEntry* source = mNodeStats.IndexToStats(records[CStatFlows::kSrcNode]);
+      SNodeStatEntry* destination = mNodeStats.IndexToStats(records[CStatFlows::kDestNode]);
+      SProtocolStatEntry* protocol =
+          mProtocolStats.IndexToStats(records[CStatFlows::kProtocolRecord]);
+      SConversationStatEntry* logical =
+          mConversationStats.IndexToStats(records[CStatFlows::kLogicalConversation]);
+      SConversationStatEntry* physical =
+          mConversationStats.IndexToStats(records[CStatFlows::kPhysicalConversation]);
+      __builtin_prefetch(logical, 1);
+      __builtin_prefetch(physical, 1);
+      __builtin_prefetch(source, 1);
+      __builtin_prefetch(destination, 1);
       mNodeStats.CountTotals(length);
-      if (source != kNone) mNodeStats.CountSent(source, length);
-      if (destination != kNone) mNodeStats.CountReceived(destination, length);
+      if (source != nullptr) CNodeStats::CountSent(*source, length);
+      if (destination != nullptr) CNodeStats::CountReceived(*destination, length);
       mProtocolStats.CountTotals(length);
-      if (protocol != kNone) mProtocolStats.CountRecord(protocol, length);
+      if (protocol != nullptr) CProtocolStats::CountRecord(*protocol, length);
       mConversationStats.CountTotals(length);
-      if (logical != kNone) mConversationStats.CountRecord(logical, length);
-      if (physical != kNone) mConversationStats.CountRecord(physical, length);
+      if (logical != nullptr) CConversationStats::CountRecord(*logical, length);
+      if (physical != nullptr) CConversationStats::CountRecord(*physical, length);
       return;
     }
   }

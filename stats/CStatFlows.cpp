@@ -27,9 +27,20 @@ UInt64 Fold(UInt64 a, UInt64 b) {
   return UInt64(product) ^ UInt64(product >> 64);
 }
 
-constexpr UInt64 kSeeds[9] = {0xA0761D6478BD642Full, 0xE7037ED1A0B428DBull, 0x8EBC6AF09C88C6E3ull,
-                              0x589965CC75374CC3ull, 0x1D8E4E27C47D124Full, 0x9E3779B97F4A7C15ull,
-                              0xC2B2AE3D27D4EB4Full, 0x165667B19E3779F9ull, 0x27D4EB2F165667C5ull};
+constexpr UInt64 kSeeds[10] = {0x2D358DCCAA6C78A5ull, 0xA0761D6478BD642Full, 0xE7037ED1A0B428DBull,
+                               0x8EBC6AF09C88C6E3ull, 0x589965CC75374CC3ull, 0x1D8E4E27C47D124Full,
+                               0x9E3779B97F4A7C15ull, 0xC2B2AE3D27D4EB4Full, 0x165667B19E3779F9ull,
+                               0x27D4EB2F165667C5ull};
+
+// The words of a key, two by two, then once more.
+template <std::size_t Words>
+UInt64 HashOf(const UInt64* key) {
+  UInt64 h = 0;
+  for (std::size_t w = 0; w < Words; w += 2) {
+    h ^= Fold(key[w] ^ kSeeds[w], (w + 1 < Words ? key[w + 1] : 0) ^ kSeeds[w + 1]);
+  }
+  return Fold(h, kSeeds[9]);
+}
 
 }  // namespace
 
@@ -131,15 +142,15 @@ CStatFlows::KeyTable CStatFlows::MakeKey(CStatPacket& packet) {
       DataWord(values[CStatPacket::kDestPhysical], lengths[CStatPacket::kDestPhysical], 0);
   const CMediaSpec* source = values[CStatPacket::kSrcLogical];
   const CMediaSpec* destination = values[CStatPacket::kDestLogical];
+  const bool isShort = protocolLength <= 3 && sourceLength <= 8 && destinationLength <= 8;
   UInt64 h = 0;
-  if (protocolLength <= 3 && sourceLength <= 8 && destinationLength <= 8) {
+  if (isShort) {
     mKey[0] = types | DataWord(protocol, protocolLength, 0) << 40;
     mKey[1] = sourcePhysical;
     mKey[2] = destinationPhysical;
     mKey[3] = DataWord(source, sourceLength, 0);
     mKey[4] = DataWord(destination, destinationLength, 0);
-    h = Fold(mKey[0] ^ kSeeds[0], mKey[1] ^ kSeeds[1]) ^ Fold(mKey[2] ^ kSeeds[2], mKey[3] ^ kSeeds[3]) ^
-        Fold(mKey[4] ^ kSeeds[4], kSeeds[5]);
+    h = HashOf<kShortWords>(mKey);
   } else {
     mKey[0] = types;
     mKey[1] = DataWord(protocol, protocolLength, 0);
@@ -149,11 +160,9 @@ CStatFlows::KeyTable CStatFlows::MakeKey(CStatPacket& packet) {
     mKey[5] = DataWord(source, sourceLength, 8);
     mKey[6] = DataWord(destination, destinationLength, 0);
     mKey[7] = DataWord(destination, destinationLength, 8);
-    h = Fold(mKey[0] ^ kSeeds[0], mKey[1] ^ kSeeds[1]) ^ Fold(mKey[2] ^ kSeeds[2], mKey[3] ^ kSeeds[3]) ^
-        Fold(mKey[4] ^ kSeeds[4], mKey[5] ^ kSeeds[5]) ^ Fold(mKey[6] ^ kSeeds[6], mKey[7] ^ kSeeds[7]);
+    h = HashOf<kLongWords>(mKey);
   }
-  h = Fold(h, kSeeds[8]);
   const UInt32 hash = UInt32(h ^ (h >> 32));
   mHash = hash != 0 ? hash : 1;
-  return protocolLength <= 3 && sourceLength <= 8 && destinationLength <= 8 ? kShort : kLong;
+  return isShort ? kShort : kLong;
 }

@@ -31,7 +31,8 @@ Bytes Ip6(UInt8 first, UInt8 last) {
 }
 
 Bytes Udp6(const Bytes& srcMac, const Bytes& dstMac, const Bytes& src, const Bytes& dst) {
-  return frames::EthernetII(0x86DD, frames::IPv6(17, frames::Udp(5000, 53), src, dst), dstMac, srcMac);
+  return frames::EthernetII(0x86DD, frames::IPv6(17, frames::Udp(5000, 53), src, dst), dstMac,
+                            srcMac);
 }
 
 // One value differs between the packets of each pair but the last two; the first learns
@@ -39,6 +40,11 @@ Bytes Udp6(const Bytes& srcMac, const Bytes& dstMac, const Bytes& src, const Byt
 TEST(StatFlows, AFlowIsFoundByAllOfItsValues) {
   ASSERT_TRUE(testtables::UseRealTables());
   const Bytes a = Mac(1), b = Mac(2), c = Mac(3);
+  auto tcp = [](const Bytes& from, const Bytes& to, UInt8 source, UInt8 destination) {
+    return Tcp4(from, to, Ip(source), Ip(destination), 1000, 80);
+  };
+  const Bytes web = tcp(a, b, 1, 2);
+  const Bytes dns6 = Udp6(a, b, Ip6(1, 9), Ip6(2, 9));
   struct Row {
     const char* change;
     Bytes learned;
@@ -46,24 +52,21 @@ TEST(StatFlows, AFlowIsFoundByAllOfItsValues) {
     bool same;
   };
   const Row rows[] = {
-      {"protocol", Tcp4(a, b, Ip(1), Ip(2), 1000, 80), Udp4(a, b, Ip(1), Ip(2), 1000, 53), false},
-      {"source hardware address", Tcp4(a, b, Ip(1), Ip(2), 1000, 80), Tcp4(c, b, Ip(1), Ip(2), 1000, 80), false},
-      {"destination hardware address", Tcp4(a, b, Ip(1), Ip(2), 1000, 80),
-       Tcp4(a, c, Ip(1), Ip(2), 1000, 80), false},
-      {"source network address", Tcp4(a, b, Ip(1), Ip(2), 1000, 80), Tcp4(a, b, Ip(3), Ip(2), 1000, 80), false},
-      {"destination network address", Tcp4(a, b, Ip(1), Ip(2), 1000, 80),
-       Tcp4(a, b, Ip(1), Ip(3), 1000, 80), false},
-      {"ends swapped", Tcp4(a, b, Ip(1), Ip(2), 1000, 80), Tcp4(b, a, Ip(2), Ip(1), 80, 1000), false},
+      {"protocol", web, Udp4(a, b, Ip(1), Ip(2), 1000, 53), false},
+      {"source hardware address", web, tcp(c, b, 1, 2), false},
+      {"destination hardware address", web, tcp(a, c, 1, 2), false},
+      {"source network address", web, tcp(a, b, 3, 2), false},
+      {"destination network address", web, tcp(a, b, 1, 3), false},
+      {"ends swapped", web, Tcp4(b, a, Ip(2), Ip(1), 80, 1000), false},
       {"another frame without IP addresses", frames::EthernetII(0x88CC, Bytes(40, 0), b, a),
        frames::EthernetII(0x0806, frames::Arp(1), b, a), false},
-      {"IPv6 source, first half", Udp6(a, b, Ip6(1, 9), Ip6(2, 9)), Udp6(a, b, Ip6(3, 9), Ip6(2, 9)), false},
-      {"IPv6 source, last byte", Udp6(a, b, Ip6(1, 9), Ip6(2, 9)), Udp6(a, b, Ip6(1, 8), Ip6(2, 9)), false},
-      {"IPv6 destination, last byte", Udp6(a, b, Ip6(1, 9), Ip6(2, 9)), Udp6(a, b, Ip6(1, 9), Ip6(2, 8)),
-       false},
-      {"ports and payload only", Tcp4(a, b, Ip(1), Ip(2), 1000, 80), Tcp4(a, b, Ip(1), Ip(2), 2000, 80, 300),
-       true},
-      {"IPv6, ports only", Udp6(a, b, Ip6(1, 9), Ip6(2, 9)),
-       frames::EthernetII(0x86DD, frames::IPv6(17, frames::Udp(6000, 53), Ip6(1, 9), Ip6(2, 9)), b, a),
+      {"IPv6 source, first half", dns6, Udp6(a, b, Ip6(3, 9), Ip6(2, 9)), false},
+      {"IPv6 source, last byte", dns6, Udp6(a, b, Ip6(1, 8), Ip6(2, 9)), false},
+      {"IPv6 destination, last byte", dns6, Udp6(a, b, Ip6(1, 9), Ip6(2, 8)), false},
+      {"ports and payload only", web, Tcp4(a, b, Ip(1), Ip(2), 2000, 80, 300), true},
+      {"IPv6, ports only", dns6,
+       frames::EthernetII(0x86DD, frames::IPv6(17, frames::Udp(6000, 53), Ip6(1, 9), Ip6(2, 9)), b,
+                          a),
        true},
   };
   for (const Row& row : rows) {
@@ -149,8 +152,8 @@ std::string RecordDump(CNodeStats& n, CProtocolStats& p, CConversationStats& c) 
            std::to_string(e->fPacketsSent) + "," + std::to_string(e->fBytesSent) + "," +
            std::to_string(e->fPacketsReceived) + "," + std::to_string(e->fBytesReceived) + " ";
   }
-  out += "protocols " + std::to_string(p.GetTotalPackets()) + "," + std::to_string(p.GetTotalBytes()) +
-         ": ";
+  out += "protocols " + std::to_string(p.GetTotalPackets()) + "," +
+         std::to_string(p.GetTotalBytes()) + ": ";
   for (UInt32 i = 0; i < p.GetCount(); ++i) {
     const SProtocolStatEntry* e = p.IndexToStats(i);
     out += std::to_string(e->fProtocol) + "=" + std::to_string(e->fPackets) + "," +
@@ -198,9 +201,13 @@ TEST(StatFlows, AContextCountsAsCollectorsAloneThroughResetsOfAnyOneTable) {
       case 2: frame = Udp6(Mac(x), Mac(y), Ip6(x, y), Ip6(y, x)); break;
       case 3: frame = frames::EthernetII(0x88CC, Bytes(40, 0), Mac(y), Mac(x)); break;
       case 4: frame = frames::EthernetII(0x0806, frames::Arp(1), kBroadcast, Mac(x)); break;
-      case 5: frame = frames::EthernetII(0x80F3, frames::Aarp(1, 300, x, 301, y), Mac(y), Mac(x)); break;
+      case 5:
+        frame = frames::EthernetII(0x80F3, frames::Aarp(1, 300, x, 301, y), Mac(y), Mac(x));
+        break;
       case 6: frame = Tcp4(Mac(x), Mac(y), Ip(x), Ip(y), 1000, 443, i % 11); break;
-      default: frame = Udp4(Mac(x), {0x01, 0x00, 0x5E, 0, 0, 0xFB}, Ip(x), {224, 0, 0, 251}, 5353, 5353); break;
+      default:
+        frame = Udp4(Mac(x), {0x01, 0x00, 0x5E, 0, 0, 0xFB}, Ip(x), {224, 0, 0, 251}, 5353, 5353);
+        break;
     }
     packets.push_back(MakePacket(frame, o));
   }
@@ -217,11 +224,26 @@ TEST(StatFlows, AContextCountsAsCollectorsAloneThroughResetsOfAnyOneTable) {
   };
   const Row rows[] = {
       {"nothing", [](CStatContext&, Alone&) {}},
-      {"nodes", [](CStatContext& c, Alone& a) { c.GetNodeStats()->Reset(); a.nodes.Reset(); }},
-      {"protocols", [](CStatContext& c, Alone& a) { c.GetProtocolStats()->Reset(); a.protocols.Reset(); }},
+      {"nodes",
+       [](CStatContext& c, Alone& a) {
+         c.GetNodeStats()->Reset();
+         a.nodes.Reset();
+       }},
+      {"protocols",
+       [](CStatContext& c, Alone& a) {
+         c.GetProtocolStats()->Reset();
+         a.protocols.Reset();
+       }},
       {"conversations",
-       [](CStatContext& c, Alone& a) { c.GetConversationStats()->Reset(); a.conversations.Reset(); }},
-      {"entities", [](CStatContext& c, Alone& a) { c.GetEntityTable()->ClearAll(); a.entities.ClearAll(); }},
+       [](CStatContext& c, Alone& a) {
+         c.GetConversationStats()->Reset();
+         a.conversations.Reset();
+       }},
+      {"entities",
+       [](CStatContext& c, Alone& a) {
+         c.GetEntityTable()->ClearAll();
+         a.entities.ClearAll();
+       }},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.reset);
