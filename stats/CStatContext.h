@@ -1,6 +1,8 @@
 // All statistics of one packet source (a capture window, a packet document, or the
 // global statistics) and the single entry through which its packets reach the
 // collectors. Broadcasts "sRst" (no parameter) when reset, after its tables are emptied.
+// A packet of a flow already seen (the same protocol and addresses) counts into the node,
+// protocol and conversation records its flow learned, without interning its values again.
 #pragma once
 
 #include "platform/powerplant/LBroadcaster.h"
