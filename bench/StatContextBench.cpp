@@ -12,7 +12,10 @@
 //     packets: default 1000000; "context": skip the lookups; conversations: measure the
 //     known-conversation figures at that count only, over measured packets (default
 //     500000), for profiling.
+#include <linux/perf_event.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -25,6 +28,7 @@
 #include <new>
 #include <random>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "packets/CPacket.h"
@@ -57,6 +61,76 @@ double ThreadNanoseconds() {
   timespec t{};
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
   return double(t.tv_sec) * 1e9 + double(t.tv_nsec);
+}
+
+// Hardware counters of this thread, user mode only: instructions, cache misses (the
+// last level's, as the kernel maps the generic event) and data TLB load misses. A counter
+// the kernel or the machine refuses reads as unavailable.
+class Counters {
+ public:
+  enum { kInstructions, kCacheMisses, kTlbMisses, kCount };
+  Counters() {
+    const std::pair<UInt32, UInt64> events[kCount] = {
+        {PERF_TYPE_HARDWARE, PERF_COUNT_HW_INSTRUCTIONS},
+        {PERF_TYPE_HARDWARE, PERF_COUNT_HW_CACHE_MISSES},
+        {PERF_TYPE_HW_CACHE, PERF_COUNT_HW_CACHE_DTLB | (PERF_COUNT_HW_CACHE_OP_READ << 8) |
+                                 (PERF_COUNT_HW_CACHE_RESULT_MISS << 16)}};
+    for (int i = 0; i < kCount; ++i) {
+      perf_event_attr attr{};
+      attr.size = sizeof attr;
+      attr.type = events[i].first;
+      attr.config = events[i].second;
+      attr.disabled = 1;
+      attr.exclude_kernel = 1;
+      attr.exclude_hv = 1;
+      mFd[i] = int(syscall(SYS_perf_event_open, &attr, 0, -1, -1, 0));
+    }
+  }
+  ~Counters() {
+    for (int fd : mFd) {
+      if (fd >= 0) close(fd);
+    }
+  }
+  Counters(const Counters&) = delete;
+  Counters& operator=(const Counters&) = delete;
+
+  void Start() {
+    for (int fd : mFd) {
+      if (fd >= 0) ioctl(fd, PERF_EVENT_IOC_ENABLE, 0);
+    }
+  }
+  void Stop() {
+    for (int fd : mFd) {
+      if (fd >= 0) ioctl(fd, PERF_EVENT_IOC_DISABLE, 0);
+    }
+  }
+  // The count so far, or -1 when the counter is unavailable.
+  double Read(int which) const {
+    UInt64 value = 0;
+    if (mFd[which] < 0 || read(mFd[which], &value, sizeof value) != sizeof value) return -1;
+    return double(value);
+  }
+  // Per packet: the counts since the last Take, divided by packets.
+  void Take(double packets, double* out) {
+    for (int i = 0; i < kCount; ++i) {
+      const double now = Read(i);
+      out[i] = now < 0 ? -1 : (now - mLast[i]) / packets;
+      mLast[i] = now;
+    }
+  }
+
+ private:
+  int mFd[kCount];
+  double mLast[kCount] = {};
+};
+
+// A per-packet count, or a dash where the counter was unavailable.
+void PrintCount(double value) {
+  if (value < 0) {
+    std::printf(" %6s", "-");
+  } else {
+    std::printf(" %6.2f", value);
+  }
 }
 
 constexpr UInt32 kHosts = 10000;
@@ -392,8 +466,9 @@ int main(int argc, char** argv) {
     return 1;
   }
   NoPlugins plugins;
-  // The machine may be shared: each figure is the best of three runs.
-  constexpr int kRuns = 3;
+  // The machine may be shared: the first figure is the best of the runs, the table's the
+  // median.
+  constexpr int kRuns = 5;
 
   {
     Feed feed = MakeFeed(packets, std::min(packets, kConversations), 1);
@@ -420,10 +495,12 @@ int main(int argc, char** argv) {
   }
 
   std::printf("\nPackets of conversations already seen: the context beside a plain tally, same\n"
-              "packets, same run (ns per packet, median of %d; memory per conversation from\n"
-              "the resident size)\n", kRuns);
-  std::printf("%13s %9s %9s %7s %9s %9s %10s %10s\n", "conversations", "entities", "tuples",
-              "allocs", "context", "tally", "ratio", "B/conv");
+              "packets, same run (ns of thread CPU time per packet, median of %d runs; memory\n"
+              "per conversation from the resident size; instructions, last-level cache misses\n"
+              "and data TLB misses per packet over all runs, context / tally)\n", kRuns);
+  std::printf("%13s %9s %9s %7s %9s %9s %6s %11s %7s %7s %7s %7s %7s %7s\n", "conversations",
+              "entities", "tuples", "allocs", "context", "tally", "ratio", "B/conv", "instr", "",
+              "LLC", "", "dTLB", "");
   std::vector<UInt32> counts = {1000u, 100000u, 1000000u};
   if (contextOnly && argc > 3) counts = {UInt32(std::strtoul(argv[3], nullptr, 10))};
   for (UInt32 conversations : counts) {
@@ -441,17 +518,34 @@ int main(int argc, char** argv) {
     const double tallyMB = ResidentMB() - base;
     std::vector<double> ours, peer;
     std::size_t allocations = 0;
+    Counters counters;
+    double ourCounts[Counters::kCount] = {}, peerCounts[Counters::kCount] = {};
+    double scratch[Counters::kCount];
     for (int run = 0; run < kRuns; ++run) {
       const std::size_t before = gAllocations;
+      counters.Take(1, scratch);
+      counters.Start();
       ours.push_back(Run(*context, feed, conversations, kMeasured));
+      counters.Stop();
+      counters.Take(double(kMeasured) * kRuns, scratch);
+      for (int i = 0; i < Counters::kCount; ++i) ourCounts[i] += scratch[i];
       allocations += gAllocations - before;
+      counters.Start();
       peer.push_back(RunTally(*tally, feed, conversations, kMeasured));
+      counters.Stop();
+      counters.Take(double(kMeasured) * kRuns, scratch);
+      for (int i = 0; i < Counters::kCount; ++i) peerCounts[i] += scratch[i];
     }
     const double a = Median(ours), b = Median(peer);
-    std::printf("%13u %9u %9u %7.3f %9.1f %9.1f %10.2f %5.0f/%-5.0f\n", conversations,
+    std::printf("%13u %9u %9u %7.3f %9.1f %9.1f %6.2f %5.0f/%-5.0f", conversations,
                 context->GetEntityTable()->GetCount(), context->GetTupleTable()->GetCount(),
-                double(allocations) / (double(kMeasured) * kRuns), a,
-                b, a / b, contextMB * 1048576.0 / conversations, tallyMB * 1048576.0 / conversations);
+                double(allocations) / (double(kMeasured) * kRuns), a, b, a / b,
+                contextMB * 1048576.0 / conversations, tallyMB * 1048576.0 / conversations);
+    for (int i = 0; i < Counters::kCount; ++i) {
+      PrintCount(ourCounts[i] < 0 ? -1 : ourCounts[i]);
+      PrintCount(peerCounts[i] < 0 ? -1 : peerCounts[i]);
+    }
+    std::printf("\n");
   }
   std::printf("(allocs: C++ allocations per packet of the context; B/conv: context / tally.\n"
               " The machine may be shared: compare the ratios.)\n");

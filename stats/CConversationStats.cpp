@@ -29,6 +29,7 @@ CConversationStats::CConversationStats(CEntityTable& entities, CTupleTable& tupl
 CConversationStats::~CConversationStats() = default;
 
 void CConversationStats::Reset() {
+  ++mGeneration;
   for (std::vector<UInt32>& map : mRecordOfTuple) {
     std::vector<UInt32>().swap(map);
   }
@@ -123,10 +124,6 @@ bool CConversationStats::IndexKey(UInt32 hash, UInt32 source, UInt32 protocol, U
   return true;
 }
 
-SConversationStatEntry* CConversationStats::IndexToStats(UInt32 n) const {
-  return reinterpret_cast<SConversationStatEntry*>(mRecords.At(n));
-}
-
 UInt32 CConversationStats::Find(UInt32 tuple) const {
   const UInt32 table = tuple >> 28;
   const UInt32 item = tuple & 0x0FFFFFFFu;
@@ -175,7 +172,7 @@ UInt32 CConversationStats::AddItem(UInt32 tuple) {
 }
 
 UInt32 CConversationStats::RecordFor(UInt32 hash, UInt32 source, UInt32 protocol,
-                                     UInt32 destination) {
+                                     UInt32 destination, bool indexKey) {
   UInt32 record = FindByKey(hash, source, protocol, destination);
   if (record == CSegmentedArray::kIndex_Invalid) {
     // A conversation not seen before. An end the entity table refused is kIndex_Invalid,
@@ -186,25 +183,11 @@ UInt32 CConversationStats::RecordFor(UInt32 hash, UInt32 source, UInt32 protocol
       return CSegmentedArray::kIndex_Invalid;
     }
     record = FindIndexFor(index, true);
-    if (record != CSegmentedArray::kIndex_Invalid) {
+    if (record != CSegmentedArray::kIndex_Invalid && indexKey) {
       IndexKey(hash, source, protocol, destination, record);
     }
   }
   return record;
-}
-
-void CConversationStats::CountTuple(SConversationStatEntry* pEntry, UInt16 length) {
-  if (pEntry == nullptr) {
-    return;
-  }
-  ++pEntry->fPackets;
-  pEntry->fBytes += length;
-  if (length > pEntry->fLargest) {
-    pEntry->fLargest = length;
-  }
-  if (length < pEntry->fSmallest) {
-    pEntry->fSmallest = length;
-  }
 }
 
 void CConversationStats::ProcessPacket(const CPacket& packet) {
@@ -213,14 +196,23 @@ void CConversationStats::ProcessPacket(const CPacket& packet) {
 }
 
 void CConversationStats::Count(CStatPacket& packet) {
+  UInt32 records[2];
+  Count(packet, true, records);
+}
+
+bool CConversationStats::Count(CStatPacket& packet, bool indexKeys, UInt32 (&records)[2]) {
+  records[0] = records[1] = CSegmentedArray::kIndex_Invalid;
   const UInt16 length = packet.Length();
-  mTotalBytes += length;
+  CountTotals(length);
   if (packet.CountsInTotalsOnly()) {
-    return;
+    return false;
   }
   UInt32 protocol = CEntityTable::kIndex_Invalid;
-  if (!packet.Get(CStatPacket::kProtocol, protocol) || protocol == CEntityTable::kIndex_Invalid) {
-    return;
+  if (!packet.Get(CStatPacket::kProtocol, protocol)) {
+    return true;
+  }
+  if (protocol == CEntityTable::kIndex_Invalid) {
+    return false;
   }
   // Between network addresses of one kind, then between hardware addresses; the ends of
   // a pair are interned only when the packet has both. Both pairs' slots are fetched
@@ -248,18 +240,26 @@ void CConversationStats::Count(CStatPacket& packet) {
   };
   const SPair pairs[] = {ends(CStatPacket::kSrcLogical, CStatPacket::kDestLogical, true),
                          ends(CStatPacket::kSrcPhysical, CStatPacket::kDestPhysical, false)};
+  static_assert(std::size(pairs) == 2, "one record per pair");
   // The records of both, then their counts: the records' misses overlap too.
   SConversationStatEntry* entries[std::size(pairs)] = {};
+  bool complete = true;
   for (std::size_t i = 0; i < std::size(pairs); ++i) {
     if (pairs[i].fPresent) {
       const SPair& pair = pairs[i];
-      entries[i] = IndexToStats(RecordFor(pair.fHash, pair.fSource, protocol, pair.fDestination));
+      records[i] = RecordFor(pair.fHash, pair.fSource, protocol, pair.fDestination, indexKeys);
+      entries[i] = IndexToStats(records[i]);
+      if (entries[i] == nullptr) {
+        records[i] = CSegmentedArray::kIndex_Invalid;
+        complete = false;
+      }
       __builtin_prefetch(entries[i], 1);
     }
   }
   for (SConversationStatEntry* pEntry : entries) {
     CountTuple(pEntry, length);
   }
+  return complete;
 }
 
 SInt16 CConversationStats::GetNextIndex(UInt32& index, UInt32 entityA, UInt32 entityB,

@@ -3,7 +3,8 @@
 // most one record. A packet of a known conversation reaches its record through one
 // open-addressing index keyed by the entity indexes of the tuple, the key held in the
 // slot: one slot and one record touched per conversation, however many there are. The
-// tuple table is consulted only for a conversation not seen before.
+// tuple table is consulted only for a conversation not seen before, or one whose record
+// a statistics context keeps with its flows instead of indexing its key.
 #pragma once
 
 #include <cstddef>
@@ -41,12 +42,27 @@ class CConversationStats : public CStats {
   void ProcessPacket(const CPacket& packet) override;
   // The same with the packet's values interned by the context, shared between collectors.
   void Count(CStatPacket& packet);
+  // The same, with the records of the conversations between network and between hardware
+  // addresses in records (kNone where the packet has none); false when a value or a
+  // record was refused. Without indexKeys a new conversation's key is not indexed: the
+  // caller keeps its record (a later packet of it found without the caller still finds
+  // it, through the tuple table).
+  bool Count(CStatPacket& packet, bool indexKeys, UInt32 (&records)[2]);
+  // Counting into records already found: the totals of every packet, a record's traffic.
+  void CountTotals(UInt16 length) { mTotalBytes += length; }
+  static void CountRecord(SConversationStatEntry& entry, UInt16 length) {
+    CountTuple(&entry, length);
+  }
+  // Changes at every reset.
+  UInt32 GetGeneration() const { return mGeneration; }
   void ProcessNoPackets() override {}
   void Reset() override;
   void Reset(UInt8, UInt8) override { Reset(); }
 
   UInt32 GetCount() const { return mRecords.GetCount(); }
-  SConversationStatEntry* IndexToStats(UInt32 n) const;
+  SConversationStatEntry* IndexToStats(UInt32 n) const {
+    return reinterpret_cast<SConversationStatEntry*>(mRecords.At(n));
+  }
   CEntityTable& GetEntityTable() const { return mEntities; }
   CTupleTable& GetTupleTable() const { return mTuples; }
   UInt32 GetMemoryUsed() const { return mRecords.GetMemoryUsed(); }
@@ -85,8 +101,21 @@ class CConversationStats : public CStats {
   UInt32 Find(UInt32 tuple) const;
   // The record of a tuple, added with its tuple when new; kIndex_Invalid when the tuple
   // table or the records refuse it.
-  UInt32 RecordFor(UInt32 hash, UInt32 source, UInt32 protocol, UInt32 destination);
-  static void CountTuple(SConversationStatEntry* pEntry, UInt16 length);
+  UInt32 RecordFor(UInt32 hash, UInt32 source, UInt32 protocol, UInt32 destination,
+                   bool indexKey);
+  static void CountTuple(SConversationStatEntry* pEntry, UInt16 length) {
+    if (pEntry == nullptr) {
+      return;
+    }
+    ++pEntry->fPackets;
+    pEntry->fBytes += length;
+    if (length > pEntry->fLargest) {
+      pEntry->fLargest = length;
+    }
+    if (length < pEntry->fSmallest) {
+      pEntry->fSmallest = length;
+    }
+  }
 
   CEntityTable& mEntities;
   CTupleTable& mTuples;
@@ -97,4 +126,5 @@ class CConversationStats : public CStats {
   UInt32 mKeyMask = 0;
   UInt32 mKeyCount = 0;
   UInt64 mTotalBytes = 0;
+  UInt32 mGeneration = 0;
 };

@@ -216,6 +216,7 @@ SInt16 CEntityTable::IndexToEntity(UInt32 index, CMediaSpec& out) const {
 }
 
 void CEntityTable::ClearAll() {
+  ++mGeneration;
   CleanupTables();
   InitTables();
 }

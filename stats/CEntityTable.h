@@ -102,6 +102,8 @@ class CEntityTable {
   // comes back as type 10.
   SInt16 IndexToEntity(UInt32 index, CMediaSpec& out) const;
   void ClearAll();
+  // Changes whenever the table is cleared.
+  UInt32 GetGeneration() const { return mGeneration; }
 
   // Items of the type's sub-table; 0xFF counts all of them; 0 for a type without one.
   UInt32 GetCount(UInt8 type = 0xFF) const;
@@ -128,4 +130,5 @@ class CEntityTable {
   void CleanupTables();
 
   CEntitySubTable* mTables[tableIndex_Count] = {};
+  UInt32 mGeneration = 0;
 };

@@ -82,17 +82,23 @@ void CNetworkStats::OnSamplePeriod() {
 }
 
 void CNetworkStats::ProcessPacket(const CPacket& packet) {
+  // 802.11 frames with errors are not tested: their addresses cannot be trusted.
+  const bool tested = !(packet.GetPhysMedium() == kPhysMedium_80211 && packet.IsError());
+  ProcessPacket(packet, tested && packet.IsMulticast(), tested && packet.IsBroadcast());
+}
+
+void CNetworkStats::ProcessPacket(const CPacket& packet, bool multicast, bool broadcast) {
   SampleClock(packet.GetTimeStamp());
   mBusy = true;
   const UInt16 length = packet.GetPacketLength();
   ++mTotalPackets;
   mTotalBytes += length;
   if (!(packet.GetPhysMedium() == kPhysMedium_80211 && packet.IsError())) {
-    if (packet.IsMulticast()) {
+    if (multicast) {
       ++mMulticastPackets;
       mMulticastBytes += length;
     }
-    if (packet.IsBroadcast()) {
+    if (broadcast) {
       ++mBroadcastPackets;
       mBroadcastBytes += length;
     }

@@ -14,6 +14,8 @@ class CNetworkStats : public CStats {
   ~CNetworkStats() override;
 
   void ProcessPacket(const CPacket& packet) override;
+  // The same with the packet's destination tests made by the caller.
+  void ProcessPacket(const CPacket& packet, bool multicast, bool broadcast);
   void ProcessNoPackets() override;
   void Reset() override;
   void Reset(UInt8, UInt8) override { Reset(); }

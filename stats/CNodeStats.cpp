@@ -19,12 +19,11 @@ CNodeStats::CNodeStats(CEntityTable& entities)
 CNodeStats::~CNodeStats() = default;
 
 void CNodeStats::Reset() {
+  ++mGeneration;
   mRecords.Reset();
   mTotalBytes = 0;
   mTotalPackets = 0;
 }
-
-SNodeStatEntry* CNodeStats::IndexToStats(UInt32 n) const { return mRecords.At(n); }
 
 UInt32 CNodeStats::Find(UInt32 physical, UInt32 logical) const {
   return mRecords.Find(HashKey(physical, logical), [=](const SNodeStatEntry& e) {
@@ -61,11 +60,16 @@ void CNodeStats::ProcessPacket(const CPacket& packet) {
 }
 
 void CNodeStats::Count(CStatPacket& packet) {
+  UInt32 records[2];
+  Count(packet, records);
+}
+
+bool CNodeStats::Count(CStatPacket& packet, UInt32 (&records)[2]) {
+  records[0] = records[1] = CSegmentedArray::kIndex_Invalid;
   const UInt16 length = packet.Length();
-  ++mTotalPackets;
-  mTotalBytes += length;
+  CountTotals(length);
   if (packet.CountsInTotalsOnly()) {
-    return;
+    return false;
   }
   // Each end: its hardware address and, when it has one, its network address. An end
   // whose address the entity table refuses ends the packet's counting.
@@ -76,29 +80,35 @@ void CNodeStats::Count(CStatPacket& packet) {
   };
   static constexpr End kEnds[] = {{CStatPacket::kSrcPhysical, CStatPacket::kSrcLogical, true},
                                   {CStatPacket::kDestPhysical, CStatPacket::kDestLogical, false}};
+  bool complete = true;
   for (const End& end : kEnds) {
     UInt32 physical = CEntityTable::kIndex_Invalid;
     if (!packet.Get(end.physical, physical)) {
       continue;
     }
     if (physical == CEntityTable::kIndex_Invalid) {
-      return;
+      return false;
     }
     UInt32 logical = CEntityTable::kIndex_Invalid;
     if (packet.Get(end.logical, logical) && logical == CEntityTable::kIndex_Invalid) {
-      return;
+      return false;
     }
-    SNodeStatEntry* pEntry = IndexToStats(FindIndexFor(physical, logical, true));
+    const UInt32 n = FindIndexFor(physical, logical, true);
+    SNodeStatEntry* pEntry = IndexToStats(n);
     if (pEntry == nullptr) {
       SoftAssert_(pEntry != 0);
-    } else if (end.sent) {
-      ++pEntry->fPacketsSent;
-      pEntry->fBytesSent += length;
+      complete = false;
+      continue;
+    }
+    if (end.sent) {
+      records[0] = n;
+      CountSent(*pEntry, length);
     } else {
-      ++pEntry->fPacketsReceived;
-      pEntry->fBytesReceived += length;
+      records[1] = n;
+      CountReceived(*pEntry, length);
     }
   }
+  return complete;
 }
 
 UInt32 CNodeStats::GetPhysicalAddressCount() const {

@@ -32,13 +32,33 @@ class CNodeStats : public CStats {
   void ProcessPacket(const CPacket& packet) override;
   // The same with the packet's values interned by the context, shared between collectors.
   void Count(CStatPacket& packet);
+  // The same, with the records of the source and destination ends in records (kNone
+  // where an end has none); false when a value or a record was refused, so that
+  // another packet with the same values might count elsewhere.
+  bool Count(CStatPacket& packet, UInt32 (&records)[2]);
+  // Counting into records already found: the totals of every packet, a record's sent or
+  // received traffic.
+  void CountTotals(UInt16 length) {
+    ++mTotalPackets;
+    mTotalBytes += length;
+  }
+  static void CountSent(SNodeStatEntry& entry, UInt16 length) {
+    ++entry.fPacketsSent;
+    entry.fBytesSent += length;
+  }
+  static void CountReceived(SNodeStatEntry& entry, UInt16 length) {
+    ++entry.fPacketsReceived;
+    entry.fBytesReceived += length;
+  }
+  // Changes at every reset.
+  UInt32 GetGeneration() const { return mGeneration; }
   void ProcessNoPackets() override {}
   void Reset() override;
   void Reset(UInt8, UInt8) override { Reset(); }
 
   UInt32 GetCount() const { return mRecords.GetCount(); }
   // Null when n is not below the count.
-  SNodeStatEntry* IndexToStats(UInt32 n) const;
+  SNodeStatEntry* IndexToStats(UInt32 n) const { return mRecords.At(n); }
   CEntityTable& GetEntityTable() const { return mEntities; }
   UInt32 GetMemoryUsed() const { return mRecords.GetMemoryUsed(); }
   UInt64 GetTotalBytes() const { return mTotalBytes; }
@@ -63,4 +83,5 @@ class CNodeStats : public CStats {
   TStatIndexedRecords<SNodeStatEntry> mRecords;
   UInt64 mTotalBytes = 0;
   UInt64 mTotalPackets = 0;
+  UInt32 mGeneration = 0;
 };

@@ -23,12 +23,11 @@ CProtocolStats::CProtocolStats(CEntityTable& entities)
 CProtocolStats::~CProtocolStats() = default;
 
 void CProtocolStats::Reset() {
+  ++mGeneration;
   mRecords.Reset();
   mTotalBytes = 0;
   mTotalPackets = 0;
 }
-
-SProtocolStatEntry* CProtocolStats::IndexToStats(UInt32 n) const { return mRecords.At(n); }
 
 UInt32 CProtocolStats::Find(UInt32 protocol) const {
   return mRecords.Find(HashKey(protocol),
@@ -75,21 +74,31 @@ void CProtocolStats::ProcessPacket(const CPacket& packet) {
 }
 
 void CProtocolStats::Count(CStatPacket& packet) {
+  UInt32 record = CSegmentedArray::kIndex_Invalid;
+  Count(packet, record);
+}
+
+bool CProtocolStats::Count(CStatPacket& packet, UInt32& record) {
+  record = CSegmentedArray::kIndex_Invalid;
   const UInt16 length = packet.Length();
-  ++mTotalPackets;
-  mTotalBytes += length;
+  CountTotals(length);
   if (packet.CountsInTotalsOnly()) {
-    return;
+    return false;
   }
   UInt32 entity = CEntityTable::kIndex_Invalid;
-  if (!packet.Get(CStatPacket::kProtocol, entity) || entity == CEntityTable::kIndex_Invalid) {
-    return;
+  if (!packet.Get(CStatPacket::kProtocol, entity)) {
+    return true;
   }
-  SProtocolStatEntry* pEntry = IndexToStats(FindIndexFor(entity, true));
+  if (entity == CEntityTable::kIndex_Invalid) {
+    return false;
+  }
+  const UInt32 n = FindIndexFor(entity, true);
+  SProtocolStatEntry* pEntry = IndexToStats(n);
   if (pEntry == nullptr) {
     SoftAssert_(pEntry != 0);
-    return;
+    return false;
   }
-  pEntry->fBytes += length;
-  ++pEntry->fPackets;
+  record = n;
+  CountRecord(*pEntry, length);
+  return true;
 }

@@ -27,12 +27,26 @@ class CProtocolStats : public CStats {
   void ProcessPacket(const CPacket& packet) override;
   // The same with the packet's values interned by the context, shared between collectors.
   void Count(CStatPacket& packet);
+  // The same, with the record counted in record (kNone when the packet has no protocol);
+  // false when the protocol or its record was refused.
+  bool Count(CStatPacket& packet, UInt32& record);
+  // Counting into a record already found: the totals of every packet, a record's traffic.
+  void CountTotals(UInt16 length) {
+    ++mTotalPackets;
+    mTotalBytes += length;
+  }
+  static void CountRecord(SProtocolStatEntry& entry, UInt16 length) {
+    entry.fBytes += length;
+    ++entry.fPackets;
+  }
+  // Changes at every reset.
+  UInt32 GetGeneration() const { return mGeneration; }
   void ProcessNoPackets() override {}
   void Reset() override;
   void Reset(UInt8, UInt8) override { Reset(); }
 
   UInt32 GetCount() const { return mRecords.GetCount(); }
-  SProtocolStatEntry* IndexToStats(UInt32 n) const;
+  SProtocolStatEntry* IndexToStats(UInt32 n) const { return mRecords.At(n); }
   CEntityTable& GetEntityTable() const { return mEntities; }
   UInt32 GetMemoryUsed() const { return mRecords.GetMemoryUsed(); }
   UInt64 GetTotalBytes() const { return mTotalBytes; }
@@ -53,4 +67,5 @@ class CProtocolStats : public CStats {
   TStatIndexedRecords<SProtocolStatEntry> mRecords;
   UInt64 mTotalBytes = 0;
   UInt64 mTotalPackets = 0;
+  UInt32 mGeneration = 0;
 };

@@ -23,11 +23,12 @@ EMedium MediumOf(UInt8 mediaType, UInt8 physMedium) {
   return EMedium::Other;
 }
 
-// Index of the first bucket whose lower bound exceeds length, less one.
+// Index of the first bucket whose lower bound exceeds length, less one: the number of
+// bounds after the first that length reaches (the bounds rise).
 UInt32 BucketOf(UInt16 length, const UInt32* lowerBounds, UInt32 count) {
   UInt32 bucket = 0;
-  while (bucket + 1 < count && length >= lowerBounds[bucket + 1]) {
-    ++bucket;
+  for (UInt32 i = 1; i < count; ++i) {
+    bucket += length >= lowerBounds[i] ? 1 : 0;
   }
   return bucket;
 }
@@ -50,10 +51,20 @@ void CSizeStats::Reset(UInt8 mediaType, UInt8 physMedium) {
 
 void CSizeStats::Reset() {
   m_pSizeBuckets.reset();
+  mBounds = nullptr;
   switch (MediumOf(mMediaType, mPhysMedium)) {
-    case EMedium::Wireless: m_nCount = 7; break;
-    case EMedium::TokenRing: m_nCount = 10; break;
-    case EMedium::Ethernet: m_nCount = 7; break;
+    case EMedium::Wireless:
+      m_nCount = 7;
+      mBounds = kWirelessBounds;
+      break;
+    case EMedium::TokenRing:
+      m_nCount = 10;
+      mBounds = kTokenRingBounds;
+      break;
+    case EMedium::Ethernet:
+      m_nCount = 7;
+      mBounds = kEthernetBounds;
+      break;
     case EMedium::Other: SoftAssert_(false); break;
   }
   if (m_nCount != 0) {
@@ -66,27 +77,11 @@ void CSizeStats::ProcessPacket(const CPacket& packet) {
     SoftAssert_(m_pSizeBuckets != 0);
     return;
   }
-  const UInt16 length = packet.GetPacketLength();
-  const UInt32* bounds = nullptr;
-  switch (MediumOf(mMediaType, mPhysMedium)) {
-    case EMedium::Wireless:
-    case EMedium::Ethernet:
-      if (!(m_nCount == 7)) {
-        SoftAssert_(m_nCount == 7);
-        return;
-      }
-      bounds = mPhysMedium == kPhysMedium_80211 ? kWirelessBounds : kEthernetBounds;
-      break;
-    case EMedium::TokenRing:
-      if (!(m_nCount == 10)) {
-        SoftAssert_(m_nCount == 10);
-        return;
-      }
-      bounds = kTokenRingBounds;
-      break;
-    case EMedium::Other: SoftAssert_(false); return;
+  if (mBounds == nullptr) {
+    SoftAssert_(false);
+    return;
   }
-  ++m_pSizeBuckets[BucketOf(length, bounds, m_nCount)];
+  ++m_pSizeBuckets[BucketOf(packet.GetPacketLength(), mBounds, m_nCount)];
 }
 
 UInt64 CSizeStats::IndexToStats(UInt32 inIndex) const {

@@ -33,5 +33,7 @@ class CSizeStats : public CStats {
   UInt8 mMediaType = 0;
   UInt8 mPhysMedium = 0;
   UInt32 m_nCount = 0;
+  // The buckets' lower bounds for the medium, set at each reset; null for none.
+  const UInt32* mBounds = nullptr;
   std::unique_ptr<UInt64[]> m_pSizeBuckets;
 };

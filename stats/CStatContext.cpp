@@ -31,30 +31,82 @@ CStatContext::~CStatContext() = default;
 
 void CStatContext::ProcessPacket(CPacket& packet, CPluginClient* client) {
   try {
-    // The packet's protocol and addresses are interned once for the three collectors.
     CStatPacket shared(packet, mEntityTable);
-    mNodeStats.Count(shared);
-    mProtocolStats.Count(shared);
-    mConversationStats.Count(shared);
+    CountRecords(shared);
     mSizeStats.ProcessPacket(packet);
     mPluginManager->ProcessPacket(client, &packet);
-    mNetworkStats.ProcessPacket(packet);
+    // The destination tests once, for the network figures and the context's own.
+    const bool multicast = packet.IsMulticast();
+    const bool broadcast = packet.IsBroadcast();
+    mNetworkStats.ProcessPacket(packet, multicast, broadcast);
     mErrorStats.ProcessPacket(packet);
     mHistoryStats.ProcessPacket(packet);
 
     const UInt16 length = packet.GetPacketLength();
     mTotalBytes += length;
     mTotalPackets += 1;
-    if (packet.IsMulticast()) {
+    if (multicast) {
       mMulticastPackets += 1;
       mMulticastBytes += length;
     }
-    if (packet.IsBroadcast()) {
+    if (broadcast) {
       mBroadcastPackets += 1;
       mBroadcastBytes += length;
     }
   } catch (...) {
     SignalText_("CStatContext::ProcessPacket - someone threw.");
+  }
+}
+
+void CStatContext::CountRecords(CStatPacket& packet) {
+  const UInt32 generation = TablesGeneration();
+  if (generation != mFlowGeneration) {
+    mFlows.Reset();
+    mFlowGeneration = generation;
+  }
+  const UInt16 length = packet.Length();
+  const bool recorded = !packet.CountsInTotalsOnly();
+  if (recorded) {
+    if (const UInt32* records = mFlows.Find(packet)) {
+      // A known flow: its records (null where it counts none) are fetched together, then
+      // counted.
+      SNodeStatEntry* source = mNodeStats.IndexToStats(records[CStatFlows::kSrcNode]);
+      SNodeStatEntry* destination = mNodeStats.IndexToStats(records[CStatFlows::kDestNode]);
+      SProtocolStatEntry* protocol =
+          mProtocolStats.IndexToStats(records[CStatFlows::kProtocolRecord]);
+      SConversationStatEntry* logical =
+          mConversationStats.IndexToStats(records[CStatFlows::kLogicalConversation]);
+      SConversationStatEntry* physical =
+          mConversationStats.IndexToStats(records[CStatFlows::kPhysicalConversation]);
+      __builtin_prefetch(logical, 1);
+      __builtin_prefetch(physical, 1);
+      __builtin_prefetch(source, 1);
+      __builtin_prefetch(destination, 1);
+      mNodeStats.CountTotals(length);
+      if (source != nullptr) CNodeStats::CountSent(*source, length);
+      if (destination != nullptr) CNodeStats::CountReceived(*destination, length);
+      mProtocolStats.CountTotals(length);
+      if (protocol != nullptr) CProtocolStats::CountRecord(*protocol, length);
+      mConversationStats.CountTotals(length);
+      if (logical != nullptr) CConversationStats::CountRecord(*logical, length);
+      if (physical != nullptr) CConversationStats::CountRecord(*physical, length);
+      return;
+    }
+  }
+  // A new flow: the collectors intern the packet's protocol and addresses (once for the
+  // three) and find or add its records, which the flow keeps when none was refused. The
+  // flow then stands for the conversations' key index.
+  const bool learn = recorded && mFlows.CanLearn();
+  UInt32 nodes[2];
+  UInt32 protocol = CStatFlows::kNone;
+  UInt32 conversations[2];
+  bool complete = mNodeStats.Count(packet, nodes);
+  complete = mProtocolStats.Count(packet, protocol) && complete;
+  complete = mConversationStats.Count(packet, !learn, conversations) && complete;
+  if (learn && complete) {
+    const CStatFlows::Records records = {nodes[0], nodes[1], protocol, conversations[0],
+                                         conversations[1]};
+    mFlows.Learn(records);
   }
 }
 
@@ -158,6 +210,8 @@ void CStatContext::Reset(CPluginClient* client, UInt8 mediaType, UInt8 physMediu
   mHistoryStats.Reset(mediaType, physMedium);
   mTupleTable.ClearAll();
   mEntityTable.ClearAll();
+  mFlows.Reset();
+  mFlowGeneration = TablesGeneration();
   BroadcastMessage(msg_StatsReset, nullptr);
   mTotalBytes = mTotalPackets = 0;
   mBroadcastPackets = mBroadcastBytes = 0;

@@ -1,6 +1,8 @@
 // All statistics of one packet source (a capture window, a packet document, or the
 // global statistics) and the single entry through which its packets reach the
 // collectors. Broadcasts "sRst" (no parameter) when reset, after its tables are emptied.
+// A packet of a flow already seen (the same protocol and addresses) counts into the node,
+// protocol and conversation records its flow learned, without interning its values again.
 #pragma once
 
 #include "platform/powerplant/LBroadcaster.h"
@@ -13,11 +15,13 @@
 #include "stats/CNodeStats.h"
 #include "stats/CProtocolStats.h"
 #include "stats/CSizeStats.h"
+#include "stats/CStatFlows.h"
 #include "stats/CSummaryStats.h"
 #include "stats/CTupleTable.h"
 
 class CPacket;
 class CPluginClient;
+class CStatPacket;
 class IStatPluginHost;
 class IStatSet;
 
@@ -78,6 +82,14 @@ class CStatContext : public LBroadcaster {
   static UInt32 sMaxBytesPerSecond;
 
  private:
+  // The packet's node, protocol and conversation records, through its flow when known.
+  void CountRecords(CStatPacket& packet);
+  // Changes whenever a table the flows point into is reset or cleared.
+  UInt32 TablesGeneration() const {
+    return mEntityTable.GetGeneration() + mTupleTable.GetGeneration() + mNodeStats.GetGeneration() +
+           mProtocolStats.GetGeneration() + mConversationStats.GetGeneration();
+  }
+
   CEntityTable mEntityTable;
   CTupleTable mTupleTable;
   CNodeStats mNodeStats;
@@ -97,4 +109,6 @@ class CStatContext : public LBroadcaster {
   UInt64 mMulticastBytes = 0;
   UInt64 mStartTime = kTimeUnset;
   UInt64 mStopTime = kTimeUnset;
+  CStatFlows mFlows;
+  UInt32 mFlowGeneration = 0;
 };

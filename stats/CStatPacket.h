@@ -35,6 +35,13 @@ class CStatPacket {
     type = mSpec[which].fType;
     return mState[which] != kAbsent;
   }
+  // The value itself, read but not interned; null when the packet has none.
+  const CMediaSpec* Spec(Value which) {
+    if (mState[which] == kUnread) {
+      Read(which);
+    }
+    return mState[which] != kAbsent ? &mSpec[which] : nullptr;
+  }
   // Whether the packet has the value, interned; index is its entity index, or
   // kIndex_Invalid when the entity table refused it (no memory, or a value of no kind
   // it keeps).
@@ -48,8 +55,17 @@ class CStatPacket {
 
  private:
   enum State : UInt8 { kUnread, kAbsent, kRead, kInterned };
-  bool ReadPacket(Value which, CMediaSpec& spec) const;
-  void Read(Value which);
+  bool ReadPacket(Value which, CMediaSpec& spec) const {
+    switch (which) {
+      case kProtocol: return mPacket.GetProtocol(spec);
+      case kSrcPhysical: return mPacket.GetSrcPhysical(spec);
+      case kDestPhysical: return mPacket.GetDestPhysical(spec);
+      case kSrcLogical: return mPacket.GetSrcLogical(spec);
+      case kDestLogical: return mPacket.GetDestLogical(spec);
+      default: return false;
+    }
+  }
+  void Read(Value which) { mState[which] = ReadPacket(which, mSpec[which]) ? kRead : kAbsent; }
   bool Intern(Value which, UInt32& index);
 
   CPacket& mPacket;

@@ -166,6 +166,7 @@ SInt16 CTupleTable::FindNextTuple(UInt32 inSrc, UInt32 inDest, UInt32 protocol, 
 }
 
 void CTupleTable::ClearAll() {
+  ++mGeneration;
   CleanupTables();
   InitTables();
 }

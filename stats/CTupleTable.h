@@ -70,6 +70,8 @@ class CTupleTable {
   SInt16 FindNextTuple(UInt32 source, UInt32 destination, UInt32 protocol, UInt32& cursor,
                        bool eitherDirection) const;
   void ClearAll();
+  // Changes whenever the table is cleared.
+  UInt32 GetGeneration() const { return mGeneration; }
   // Tuples of the sub-table of an address type; 0xFF counts all.
   UInt32 GetCount(UInt8 type = 0xFF) const;
   UInt32 GetMemoryUsed() const;
@@ -87,4 +89,5 @@ class CTupleTable {
 
   CEntityTable& mEntities;
   CTupleSubTable* mTables[tableIndex_Count] = {};
+  UInt32 mGeneration = 0;
 };

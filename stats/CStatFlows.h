@@ -1,0 +1,143 @@
+// The records each flow counts into. A flow is one combination of a packet's protocol
+// and its hardware and network addresses (their types and bytes, each present or not):
+// every packet of a flow interns the same entities and so counts into the same node,
+// protocol and conversation records. Once a packet of a flow has been counted the long
+// way, its records are kept here under the flow's values, and the next packets of the
+// flow are counted with one lookup, without interning or finding a record.
+//
+// Records never move and are only dropped by a reset: the owner forgets the flows
+// whenever a table they point into is reset or cleared.
+#pragma once
+
+#include <cstddef>
+#include <cstring>
+#include <memory>
+
+#include "packets/MediaSpec.h"
+#include "platform/toolbox/MacTypes.h"
+#include "stats/CStatPacket.h"
+
+class CStatFlows {
+ public:
+  static constexpr UInt32 kNone = 0xFFFFFFFFu;
+  // The records of a flow, kNone where it counts none.
+  enum Record : UInt8 {
+    kSrcNode,
+    kDestNode,
+    kProtocolRecord,
+    kLogicalConversation,
+    kPhysicalConversation,
+    kRecordCount
+  };
+  using Records = UInt32[kRecordCount];
+
+  CStatFlows() = default;
+  CStatFlows(const CStatFlows&) = delete;
+  CStatFlows& operator=(const CStatFlows&) = delete;
+
+  // The records of the packet's flow, or null when the flow is not known. The flow's key
+  // is kept for a Learn that follows.
+  const UInt32* Find(CStatPacket& packet) {
+    mKeyTable = MakeKey(packet);
+    switch (mKeyTable) {
+      case kShort: return mShort.Find(mKey, mHash);
+      case kLong: return mLong.Find(mKey, mHash);
+      default: return nullptr;
+    }
+  }
+  // Whether the flow last looked up can be learned (its values fit a key and a table
+  // has room for it).
+  bool CanLearn() {
+    switch (mKeyTable) {
+      case kShort: return mShort.MakeRoom();
+      case kLong: return mLong.MakeRoom();
+      default: return false;
+    }
+  }
+  // Keeps the records of the flow last looked up; CanLearn must have said yes.
+  void Learn(const Records& records) {
+    switch (mKeyTable) {
+      case kShort: mShort.Insert(mKey, mHash, records); break;
+      case kLong: mLong.Insert(mKey, mHash, records); break;
+      default: break;
+    }
+  }
+  void Reset() {
+    mShort.Reset();
+    mLong.Reset();
+    mKeyTable = kNoTable;
+  }
+  UInt32 GetCount() const { return mShort.GetCount() + mLong.GetCount(); }
+  std::size_t GetMemoryUsed() const { return mShort.GetMemoryUsed() + mLong.GetMemoryUsed(); }
+
+ private:
+  // A key: the five values' types in the low five bytes of the first word, then the
+  // data bytes of each, zero past its length, in words of their own. A short key holds a
+  // protocol of up to 3 bytes in the first word and network addresses of up to 8 bytes:
+  // a flow, its hash and its records fill one cache line. A long key (IPv6, SNAP) gives
+  // the protocol a word and each network address two.
+  static constexpr std::size_t kShortWords = 5;
+  static constexpr std::size_t kLongWords = 8;
+  enum KeyTable : UInt8 { kShort, kLong, kNoTable };
+
+  template <std::size_t Words>
+  class Table {
+   public:
+    struct alignas(Words == kShortWords ? 64 : 8) Slot {
+      UInt64 fKey[Words];
+      UInt32 fRecords[kRecordCount];
+      UInt32 fHash;  // 0: a free slot
+    };
+    static_assert(Words != kShortWords || sizeof(Slot) == 64, "a short flow is one cache line");
+
+    Table() = default;
+    Table(const Table&) = delete;
+    Table& operator=(const Table&) = delete;
+
+    const UInt32* Find(const UInt64* key, UInt32 hash) const {
+      if (mSlots == nullptr) {
+        return nullptr;
+      }
+      for (UInt32 i = hash & mMask;; i = (i + 1) & mMask) {
+        const Slot& slot = mSlots[i];
+        if (slot.fHash == 0) {
+          return nullptr;
+        }
+        if (slot.fHash == hash && std::memcmp(slot.fKey, key, sizeof slot.fKey) == 0) {
+          return slot.fRecords;
+        }
+      }
+    }
+    bool MakeRoom();
+    void Insert(const UInt64* key, UInt32 hash, const Records& records);
+    void Reset() {
+      mSlots.reset();
+      mMask = 0;
+      mCount = 0;
+    }
+    UInt32 GetCount() const { return mCount; }
+    std::size_t GetMemoryUsed() const {
+      return mSlots == nullptr ? 0 : (std::size_t(mMask) + 1) * sizeof(Slot);
+    }
+
+   private:
+    struct Deleter {
+      std::size_t fAlignment;
+      void operator()(Slot* slots) const;
+    };
+    bool Grow(UInt64 count);
+
+    std::unique_ptr<Slot[], Deleter> mSlots{nullptr, Deleter{alignof(Slot)}};
+    UInt32 mMask = 0;
+    UInt32 mCount = 0;
+  };
+
+  // Which table the packet's key is for, the key in mKey and its hash in mHash.
+  KeyTable MakeKey(CStatPacket& packet);
+
+  Table<kShortWords> mShort;
+  Table<kLongWords> mLong;
+  UInt64 mKey[kLongWords] = {};
+  UInt32 mHash = 0;
+  KeyTable mKeyTable = kNoTable;
+};
