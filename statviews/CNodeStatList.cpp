@@ -19,6 +19,7 @@
 #include "statviews/CStatListCommands.h"
 #include "statviews/StatListHooks.h"
 #include "ui/CTableHeader.h"
+#include "ui/CTreeListArray.h"
 #include "ui/UKitchenSink.h"
 
 using namespace StatListCommands;
@@ -83,6 +84,26 @@ SInt32 CNodeStatList::CComparator::CompareItems(const CDualStatItem& inA, const 
     result = -result;
   }
   return result;
+}
+
+bool CNodeStatList::CComparator::SortKey(const CDualStatItem& inItem, std::array<UInt64, 2>& outKey) const {
+  const UInt64 rank = mList.mNameCache.Rank(inItem.GetNodeEntity());
+  // Order 1 is increasing, any other decreasing; equal figures go by name from Z to A
+  // either way.
+  const bool increasing = mOrder == 1;
+  if (mColumn == item_Node) {
+    outKey = {increasing ? rank : ~rank, 0};
+    return true;
+  }
+  if (mColumn < item_Util || mColumn > item_Packets) {
+    return false;
+  }
+  const SCounts counts = mList.CountsOf(inItem, true);
+  const bool packets = mColumn == item_Packets;
+  const UInt64 value = CalculateValue(packets ? counts.packetsSent : counts.bytesSent,
+                                      packets ? counts.packetsReceived : counts.bytesReceived, mSentReceived);
+  outKey = {increasing ? value : ~value, ~rank};
+  return true;
 }
 
 // ---------------------------------------------------------------------------
@@ -347,6 +368,44 @@ void CNodeStatList::ListenToMessage(MessageT inMessage, void*) {
     mNameCache.NamesChanged();
     Refresh();
   }
+}
+
+void CNodeStatList::Sort() {
+  auto* storage = dynamic_cast<CTreeListArray*>(GetListStorage());
+  std::array<UInt64, 2> probe{};
+  if (mComparator == nullptr || storage == nullptr || mRootItem == nullptr ||
+      !mComparator->SortKey(*static_cast<CDualStatItem*>(mRootItem), probe)) {
+    CTreeTable::Sort();
+    return;
+  }
+  if (!storage->IsSorted()) {
+    mNameCache.PrepareRanks();
+    // Each chain sorted on its keys and handed over whole, level by level: the tree is
+    // relinked in one pass. A lone row without children (most network addresses are
+    // their hardware address's only one) is in order as it stands and is left out.
+    mOrdered.clear();
+    const auto sortChain = [this](CTreeListItem* inHead) {
+      mKeyed.clear();
+      for (CTreeListItem* item = inHead; item != nullptr; item = item->GetSibling()) {
+        SKeyed keyed{{}, item};
+        mComparator->SortKey(*static_cast<CDualStatItem*>(item), keyed.key);
+        mKeyed.push_back(keyed);
+      }
+      std::sort(mKeyed.begin(), mKeyed.end(), [](const SKeyed& a, const SKeyed& b) {
+        return a.key[0] != b.key[0] ? a.key[0] < b.key[0] : a.key[1] < b.key[1];
+      });
+      for (const SKeyed& keyed : mKeyed) mOrdered.push_back(keyed.item);
+    };
+    sortChain(mRootItem);
+    for (std::size_t i = 0; i < mOrdered.size(); ++i) {
+      CTreeListItem* child = mOrdered[i]->GetChild();
+      if (child != nullptr && (child->GetSibling() != nullptr || child->GetChild() != nullptr)) {
+        sortChain(child);
+      }
+    }
+    storage->ApplyOrder(mOrdered);
+  }
+  BuildVisibleList(1);
 }
 
 void CNodeStatList::SetSortBy(UInt8 inColumnID, UInt16 inSortOrder) {
