@@ -202,7 +202,7 @@ class CConversationRowArray : public CQuickSortArray {
   // Sized to the rows, with room to grow: a few new rows at a refresh do not move the
   // buffers to fresh pages.
   template <class T>
-  static void Reserve(std::vector<T>& ioBuffer, std::size_t inCount) {
+  static void Reserve(LargeVector<T>& ioBuffer, std::size_t inCount) {
     if (ioBuffer.capacity() < inCount) ioBuffer.reserve(inCount + inCount / 2);
     ioBuffer.resize(inCount);
   }
@@ -243,10 +243,10 @@ class CConversationRowArray : public CQuickSortArray {
     return true;
   }
 
-  std::vector<SKeyed> mKeyed;
-  std::vector<SKeyed> mMerged;
+  LargeVector<SKeyed> mKeyed;
+  LargeVector<SKeyed> mMerged;
   std::vector<UInt8> mMoved;
-  std::vector<SConversationStatItem> mSorted;
+  LargeVector<SConversationStatItem> mSorted;
   std::vector<UInt32> mChanged;
   SOrder mOrder;
   bool mOrderKnown = false;
@@ -405,6 +405,10 @@ std::array<UInt32, 3> CConversationStatList::PartiesOf(UInt32 inStatIndex) const
 void CConversationStatList::PrepareSortKeys() {
   const UInt32 records = mConversationStats->GetCount();
   const bool added = mParties.size() < records;
+  if (mParties.capacity() < records) {
+    mParties.reserve(records + records / 2);
+    mRanks.reserve(records + records / 2);
+  }
   for (UInt32 i = UInt32(mParties.size()); i < records; ++i) {
     mParties.push_back(PartiesOf(i));
     if (mParties.back()[0] == CEntityTable::kIndex_Invalid) {
