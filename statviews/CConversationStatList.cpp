@@ -339,9 +339,15 @@ void CConversationStatList::AddMissingRows() {
   const SConversationStatItem blank{0, 0, 0};
   InsertRows(SInt32(records - rows), kLastRow, &blank, kItemSize, true);
   Lock();
+  // New rows come with their figures: a sort before the next refresh orders them by
+  // what they counted, and that refresh finds them unchanged.
   for (UInt32 k = 0; k < records - rows; ++k) {
     auto* item = static_cast<SConversationStatItem*>(GetCellDataPtr(SInt32(rows + k + 1)));
     item->fStatIndex = rows + k;
+    if (const SConversationStatEntry* entry = mConversationStats->IndexToStats(rows + k)) {
+      item->fBytes = entry->fBytes;
+      item->fPackets = entry->fPackets;
+    }
     RowsOf(*this).NoteChanged(rows + k);
   }
   Unlock();
