@@ -238,7 +238,11 @@ void CNodeStatList::AddUpdateAndSort() {
     BroadcastMessage(msg_ItemsAdded, nullptr);
   }
   mNameCache.PrepareRanks();
-  InvalidateSort();
+  // Rows already in the order of unchanged figures and names stay as they are.
+  if (changed || mFiguresChanged || mNameCache.GetGeneration() != mSortedGeneration) {
+    InvalidateSort();
+  }
+  mFiguresChanged = false;
   Sort();
   SelectPending();
   Refresh();
@@ -252,6 +256,11 @@ void CNodeStatList::AddItem(UInt32 inIndex) {
   }
   const bool hardwareOnly = entry->fLogical == CEntityTable::kIndex_Invalid;
   auto* item = new CDualStatItem(inIndex, hardwareOnly ? entry->fPhysical : entry->fLogical);
+  // A new row comes with its figures: a sort before the next refresh orders it by them.
+  item->mPacketsSent = entry->fPacketsSent;
+  item->mPacketsReceived = entry->fPacketsReceived;
+  item->mBytesSent = entry->fBytesSent;
+  item->mBytesReceived = entry->fBytesReceived;
   mNameCache.Get(item->GetNodeEntity());
   if (mItemsByIndex.size() <= inIndex) {
     mItemsByIndex.resize(std::size_t(inIndex) + 1, nullptr);
@@ -313,6 +322,9 @@ void CNodeStatList::Update(CDualStatItem* inFirst) {
   for (CTreeListItem* each = inFirst; each != nullptr; each = each->GetSibling()) {
     auto* item = static_cast<CDualStatItem*>(each);
     if (SNodeStatEntry* entry = mNodeStats->IndexToStats(item->GetStatIndex())) {
+      mFiguresChanged = mFiguresChanged || item->mPacketsSent != entry->fPacketsSent ||
+                        item->mPacketsReceived != entry->fPacketsReceived ||
+                        item->mBytesSent != entry->fBytesSent || item->mBytesReceived != entry->fBytesReceived;
       item->mPacketsSent = entry->fPacketsSent;
       item->mPacketsReceived = entry->fPacketsReceived;
       item->mBytesSent = entry->fBytesSent;
@@ -372,6 +384,10 @@ void CNodeStatList::ListenToMessage(MessageT inMessage, void*) {
 
 void CNodeStatList::Sort() {
   auto* storage = dynamic_cast<CTreeListArray*>(GetListStorage());
+  if (storage != nullptr && !storage->IsSorted()) {
+    mNameCache.PrepareRanks();
+    mSortedGeneration = mNameCache.GetGeneration();
+  }
   std::array<UInt64, 2> probe{};
   if (mComparator == nullptr || storage == nullptr || mRootItem == nullptr ||
       !mComparator->SortKey(*static_cast<CDualStatItem*>(mRootItem), probe)) {
@@ -379,7 +395,6 @@ void CNodeStatList::Sort() {
     return;
   }
   if (!storage->IsSorted()) {
-    mNameCache.PrepareRanks();
     // Each chain sorted on its keys and handed over whole, level by level: the tree is
     // relinked in one pass. A lone row without children (most network addresses are
     // their hardware address's only one) is in order as it stands and is left out.

@@ -173,6 +173,10 @@ class CNodeStatList : public CTreeTable,
   std::vector<CDualStatItem*> mItemsByIndex;
   // The top-level row added last (null: none since the tree was emptied).
   CTreeListItem* mLastTopItem = nullptr;
+  // A record's figures differed from its row's at the last update.
+  bool mFiguresChanged = false;
+  // The names' ranks the rows were last sorted with.
+  UInt32 mSortedGeneration = ~0u;
   // Sort buffers, kept from one refresh to the next.
   struct SKeyed {
     std::array<UInt64, 2> key;

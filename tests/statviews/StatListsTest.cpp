@@ -785,6 +785,51 @@ TEST_F(Lists, NamesShowAsSoonAsTheNameTableLearnsThem) {
   EXPECT_NE(before, "Printer");
 }
 
+// A refresh re-sorts the rows when figures or names changed, and only then may it leave
+// them as they are.
+TEST_F(Lists, NodeRefreshesFollowNewFiguresAndLearnedNames) {
+  auto* view = OpenView<CNodeStatView>(6200, 200);
+  ASSERT_NE(view, nullptr);
+  CNodeStatList& list = *view->GetList();
+  list.AddUpdateAndSort();
+  const auto tops = [&] {
+    std::vector<std::string> keys;
+    for (CTreeListItem* t = list.GetRootItem(); t != nullptr; t = t->GetSibling()) {
+      keys.push_back(EntityKey(context->GetNodeStats()->IndexToStats(static_cast<CDualStatItem*>(t)->GetStatIndex())->fPhysical));
+    }
+    return keys;
+  };
+  auto* popup = dynamic_cast<LPopupButton*>(view->FindPaneByID(CNodeStatView::kSortPopupPane));
+  ASSERT_NE(popup, nullptr);
+  popup->SetValue(1);
+  SortBy(list, 3, 2);  // bytes sent, largest first
+  const std::vector<std::string> before = tops();
+  ASSERT_GE(before.size(), 4u);
+  ASSERT_NE(before.front(), MacKey(Mac(4)));
+  list.AddUpdateAndSort();
+  EXPECT_EQ(tops(), before) << "nothing new: the order stays";
+  // The hardware-only host, no longer last, sends more than any other.
+  Replay({Raw(4, 1, 1400), Raw(4, 1, 1400), Raw(4, 1, 1400), Raw(4, 1, 1400), Raw(4, 1, 1400)});
+  list.AddUpdateAndSort();
+  EXPECT_EQ(tops().front(), MacKey(Mac(4)));
+  EXPECT_EQ(tops().size(), before.size());
+
+  // By name: a name learned for the first row's address sends it to the end.
+  SortBy(list, 1, 1);
+  const std::vector<std::string> byName = tops();
+  SNameTableEntry entry;
+  entry.fSpec = SpecOf(list.ItemAt(1)->GetNodeEntity());
+  entry.SetName("zz-last");
+  entry.fResolveType = kResolveType_User;
+  entry.fGroup = kNoGroup;
+  ASSERT_TRUE(names->AddEntry(entry, true, false, true, true));
+  EventRecord idle{};
+  names->SpendTime(idle);  // the coalesced "NUpd"
+  list.AddUpdateAndSort();
+  EXPECT_EQ(tops().back(), byName.front());
+  EXPECT_EQ(tops().size(), byName.size());
+}
+
 TEST_F(Lists, AResetEmptiesTheListsAndTheNextRefreshRebuildsThem) {
   auto* nodes = OpenView<CNodeStatView>(6200, 200);
   auto* protocols = OpenView<CProtocolStatView>(6300, 300);
