@@ -161,6 +161,10 @@ class CConversationRowArray : public CQuickSortArray {
     }
     const SOrder now{order->GetKeyOrder(), order->GetSortOrder(), order->GetRanksGeneration()};
     const bool merge = mOrderKnown && now == mOrder;
+    if (merge && mChanged.empty()) {
+      // Same order, no row changed or added: the rows are in order as they stand.
+      return;
+    }
     // The first keys of every row side by side: the sort then reads neither the ranks
     // nor the key order, which comparing rows would do each time. The buffers stay for
     // the next sort: fresh pages for them at every refresh cost more than the sort.
