@@ -182,7 +182,7 @@ class CConversationRowArray : public CQuickSortArray {
       }
       return order->CompareItems(first[a.row], first[b.row]) < 0;
     };
-    if ((!merge || !MergeChanged(before)) && !SortByFirstKey(before)) {
+    if (!merge || !MergeChanged(before)) {
       std::sort(mKeyed.begin(), mKeyed.end(), before);
     }
     // The rows moved in place, cycle by cycle: position j takes the row at mKeyed[j].row.
@@ -228,39 +228,6 @@ class CConversationRowArray : public CQuickSortArray {
     ioBuffer.resize(inCount);
   }
 
-  // Rows whose first keys lie in a narrow range (a name column's ranks) are dealt into
-  // one bucket per key, each bucket then sorted by the other keys. False (mKeyed as it
-  // was) when the range is wide.
-  template <class Before>
-  bool SortByFirstKey(const Before& inBefore) {
-    const std::size_t count = mKeyed.size();
-    UInt64 low = ~UInt64(0);
-    UInt64 high = 0;
-    for (const SKeyed& keyed : mKeyed) {
-      low = std::min(low, keyed.key[0]);
-      high = std::max(high, keyed.key[0]);
-    }
-    if (count == 0 || high - low > 2 * UInt64(count)) {
-      return false;
-    }
-    // mStarts[b]: where bucket b begins, then (once dealt) where it ends.
-    mStarts.assign(std::size_t(high - low) + 2, 0);
-    for (const SKeyed& keyed : mKeyed) ++mStarts[std::size_t(keyed.key[0] - low) + 1];
-    for (std::size_t b = 1; b < mStarts.size(); ++b) mStarts[b] += mStarts[b - 1];
-    Reserve(mMerged, count);
-    for (const SKeyed& keyed : mKeyed) mMerged[mStarts[std::size_t(keyed.key[0] - low)]++] = keyed;
-    UInt32 begin = 0;
-    for (std::size_t b = 0; b + 1 < mStarts.size(); ++b) {
-      const UInt32 end = mStarts[b];
-      if (end - begin > 1) {
-        std::sort(mMerged.begin() + std::ptrdiff_t(begin), mMerged.begin() + std::ptrdiff_t(end), inBefore);
-      }
-      begin = end;
-    }
-    mKeyed.swap(mMerged);
-    return true;
-  }
-
   // mKeyed in the rows' present order becomes sorted: the unchanged rows keep their order,
   // the changed ones are sorted and merged in. False (mKeyed as it was) when most rows
   // changed or the unchanged rows turn out not to be in order.
@@ -300,7 +267,6 @@ class CConversationRowArray : public CQuickSortArray {
   LargeVector<SKeyed> mKeyed;
   LargeVector<SKeyed> mMerged;
   std::vector<UInt8> mMoved;
-  std::vector<UInt32> mStarts;
   std::vector<UInt32> mChanged;
   SOrder mOrder;
   bool mOrderKnown = false;
