@@ -67,34 +67,42 @@ UInt32 CNameTable::GetCount() const {
 
 // ---- names of media values ----
 
+bool CNameTable::LookUpName(const CMediaSpec& spec, char* name, UInt32* color, UInt8* nodeType,
+                            UInt8* resolveType) {
+  if (spec.fClass != kMediaSpecClass_Address &&
+      (spec.fClass != kMediaSpecClass_Protocol || spec.fType == kMediaSpecType_Tierkey) &&
+      (spec.fClass != kMediaSpecClass_Port || spec.fType == kMediaSpecType_ATPort)) {
+    return false;
+  }
+  CNameSubTable* table = ClassToSubTable(spec.fClass);
+  SInt32 index = 0;
+  SNameTableEntry* entry = nullptr;
+  if (table == nullptr || !(table->SpecToIndex(spec, index) || table->SpecToWildcardIndex(spec, index)) ||
+      !table->IndexToEntryPtr(index, entry)) {
+    return false;
+  }
+  CopyNameField(name, entry->fName);
+  if (color != nullptr) {
+    *color = entry->fColor;
+  }
+  if (nodeType != nullptr) {
+    *nodeType = entry->fNodeType;
+  }
+  if (resolveType != nullptr) {
+    *resolveType = entry->fResolveType;
+  }
+  entry->fUsedDate = UNameClock::Now();
+  return true;
+}
+
 bool CNameTable::SpecToName(const CMediaSpec& spec, char* name, UInt32* color, UInt8* nodeType,
                             UInt8* resolveType) {
-  CNameSubTable* table = nullptr;
-  if (spec.fClass == kMediaSpecClass_Address ||
-      (spec.fClass == kMediaSpecClass_Protocol && spec.fType != kMediaSpecType_Tierkey) ||
-      (spec.fClass == kMediaSpecClass_Port && spec.fType != kMediaSpecType_ATPort)) {
-    table = ClassToSubTable(spec.fClass);
+  if (LookUpName(spec, name, color, nodeType, resolveType)) {
+    return true;
   }
-  if (table != nullptr) {
-    SInt32 index = 0;
-    if (table->SpecToIndex(spec, index) || table->SpecToWildcardIndex(spec, index)) {
-      SNameTableEntry* entry = nullptr;
-      if (table->IndexToEntryPtr(index, entry)) {
-        CopyNameField(name, entry->fName);
-        if (color != nullptr) {
-          *color = entry->fColor;
-        }
-        if (nodeType != nullptr) {
-          *nodeType = entry->fNodeType;
-        }
-        if (resolveType != nullptr) {
-          *resolveType = entry->fResolveType;
-        }
-        entry->fUsedDate = UNameClock::Now();
-        return true;
-      }
-    }
-  }
+  const bool named = spec.fClass == kMediaSpecClass_Address ||
+                     (spec.fClass == kMediaSpecClass_Protocol && spec.fType != kMediaSpecType_Tierkey) ||
+                     (spec.fClass == kMediaSpecClass_Port && spec.fType != kMediaSpecType_ATPort);
   SpecToString(spec, name);
   if (color != nullptr) {
     *color = SpecToColor(spec);
@@ -103,9 +111,13 @@ bool CNameTable::SpecToName(const CMediaSpec& spec, char* name, UInt32* color, U
     *nodeType = kNodeType_Unknown;
   }
   if (resolveType != nullptr) {
-    *resolveType = table != nullptr ? kResolveType_None : kResolveType_Unknown;
+    *resolveType = named && ClassToSubTable(spec.fClass) != nullptr ? kResolveType_None : kResolveType_Unknown;
   }
   return false;
+}
+
+const char* CNameTable::GetTextPrefix(UInt8 type) {
+  return type < kMediaSpecTypeCount ? kPrefixStrings[type] : "";
 }
 
 bool CNameTable::SpecToNameWithPrefix(const CMediaSpec& spec, char* name, UInt32* color,

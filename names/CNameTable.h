@@ -59,6 +59,13 @@ class CNameTable : public LBroadcaster,
   // out-pointers may be null. name holds kNameBufferSize bytes.
   bool SpecToName(const CMediaSpec& spec, char* name, UInt32* color = nullptr,
                   UInt8* nodeType = nullptr, UInt8* resolveType = nullptr);
+  // The name of the media value (found, or derived from a wildcard entry) as SpecToName
+  // finds it; false, with name and the out-pointers untouched, when it has none: no text
+  // form is made.
+  bool LookUpName(const CMediaSpec& spec, char* name, UInt32* color = nullptr, UInt8* nodeType = nullptr,
+                  UInt8* resolveType = nullptr);
+  // The prefix SpecToNameWithPrefix puts before a text form of the type; "" for none.
+  static const char* GetTextPrefix(UInt8 type);
   // As SpecToName; a text form gets the type's prefix ("IP-", "AT-", ...).
   bool SpecToNameWithPrefix(const CMediaSpec& spec, char* name, UInt32* color = nullptr,
                             UInt8* nodeType = nullptr, UInt8* resolveType = nullptr);

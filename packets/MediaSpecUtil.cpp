@@ -2,7 +2,6 @@
 
 #include <bit>
 #include <cctype>
-#include <cstdio>
 #include <cstring>
 
 #include "foundation/MemUtil.h"
@@ -197,16 +196,54 @@ bool UMediaSpecUtils::SpecToString(const CMediaSpec& inSpec, char* outString) {
 
 namespace {
 
+// Text forms are written digit by digit: lists name tens of thousands of addresses at a
+// time, and a formatted print costs several times the whole conversion.
+constexpr char kHexDigits[] = "0123456789ABCDEF";
+
+// Two upper-case hex digits.
+char* PutHex(char* out, UInt8 value) {
+  out[0] = kHexDigits[value >> 4];
+  out[1] = kHexDigits[value & 0x0F];
+  return out + 2;
+}
+
+// The decimal digits of the value, without leading zeros.
+char* PutDecimal(char* out, UInt32 value) {
+  char digits[10];
+  int count = 0;
+  do {
+    digits[count++] = char('0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  while (count > 0) *out++ = digits[--count];
+  return out;
+}
+
 // Each byte as two hex digits, or "*" when its mask bit is clear.
 void FormatBytes(const CMediaSpec& spec, UInt8 count, char separator, char* out) {
   for (UInt8 i = 0; i < count; ++i) {
     if (i > 0) *out++ = separator;
     if ((spec.fMask & (0x80000000u >> i)) != 0) {
-      out += std::snprintf(out, 3, "%2.2X", spec.fData[i]);
+      out = PutHex(out, spec.fData[i]);
     } else {
       *out++ = '*';
     }
   }
+  *out = '\0';
+}
+
+// The decimal number, or "*" when absent.
+char* PutPart(char* out, bool present, UInt32 value) {
+  if (present) return PutDecimal(out, value);
+  *out = '*';
+  return out + 1;
+}
+
+// "a.b" of two parts, each a decimal number or "*" when absent.
+void FormatPair(bool hasFirst, UInt32 first, bool hasSecond, UInt32 second, char* out) {
+  out = PutPart(out, hasFirst, first);
+  *out++ = '.';
+  out = PutPart(out, hasSecond, second);
   *out = '\0';
 }
 
@@ -223,7 +260,7 @@ bool UMediaSpecUtils::FormatLSAP(const CMediaSpec& inSpec, char* outString) {
   SoftAssert_(inSpec.fClass == 1);
   SoftAssert_(inSpec.fType == 2);
   if ((inSpec.fMask & 0x80000000u) != 0) {
-    std::snprintf(outString, 3, "%2.2X", inSpec.fData[0]);
+    *PutHex(outString, inSpec.fData[0]) = '\0';
   } else {
     SoftAssert_(inSpec.fMask == 0);
     std::strcpy(outString, "*");
@@ -256,11 +293,7 @@ bool UMediaSpecUtils::FormatAppleTalk(const CMediaSpec& inSpec, char* outString)
   if (networkBits != 0 && networkBits != 0xC0000000u) {
     return true;
   }
-  char net[8] = "*";
-  char nod[8] = "*";
-  if (networkBits != 0) std::snprintf(net, sizeof net, "%u", network);
-  if (hasNode) std::snprintf(nod, sizeof nod, "%u", node);
-  std::snprintf(outString, 16, "%s.%s", net, nod);
+  FormatPair(networkBits != 0, network, hasNode, node, outString);
   return true;
 }
 
@@ -269,10 +302,6 @@ bool UMediaSpecUtils::FormatIP(const CMediaSpec& inSpec, char* outString) {
   SoftAssert_(inSpec.fType == 21);
   const UInt8* d = inSpec.fData;
   const UInt32 mask = inSpec.fMask;
-  if (mask == 0xFFFFFFFFu) {
-    std::snprintf(outString, 16, "%u.%u.%u.%u", d[0], d[1], d[2], d[3]);
-    return true;
-  }
   const UInt32 ones = LeadingOnes(mask);
   bool octetMask = true;
   for (int i = 0; i < 4; ++i) {
@@ -280,12 +309,12 @@ bool UMediaSpecUtils::FormatIP(const CMediaSpec& inSpec, char* outString) {
     octetMask = octetMask && (m == 0 || m == 0xFF);
   }
   if (octetMask && !(IsPrefixMask(mask) && ones >= 1 && ones <= 31)) {
-    // Whole bytes left open (including every byte): the per-byte form reads back alike.
+    // Every byte given, or whole bytes left open: the per-byte form reads back alike.
     char* out = outString;
     for (int i = 0; i < 4; ++i) {
       if (i > 0) *out++ = '.';
       if (((mask >> (24 - 8 * i)) & 0xFF) != 0) {
-        out += std::snprintf(out, 4, "%u", d[i]);
+        out = PutDecimal(out, d[i]);
       } else {
         *out++ = '*';
       }
@@ -297,7 +326,14 @@ bool UMediaSpecUtils::FormatIP(const CMediaSpec& inSpec, char* outString) {
   for (int i = 0; i < 4; ++i) {
     a[i] = UInt8(d[i] & (mask >> (24 - 8 * i)));
   }
-  std::snprintf(outString, 20, "%u.%u.%u.%u/%u", a[0], a[1], a[2], a[3], unsigned(ones));
+  char* out = outString;
+  for (int i = 0; i < 4; ++i) {
+    if (i > 0) *out++ = '.';
+    out = PutDecimal(out, a[i]);
+  }
+  *out++ = '/';
+  out = PutDecimal(out, ones);
+  *out = '\0';
   return true;
 }
 
@@ -305,11 +341,8 @@ bool UMediaSpecUtils::FormatDECnet(const CMediaSpec& inSpec, char* outString) {
   SoftAssert_(inSpec.fClass == 2);
   SoftAssert_(inSpec.fType == 22);
   const unsigned value = unsigned(inSpec.fData[0] | (inSpec.fData[1] << 8));
-  char area[8] = "*";
-  char node[8] = "*";
-  if ((inSpec.fMask & 0x80000000u) != 0) std::snprintf(area, sizeof area, "%u", (value >> 10) & 0x3F);
-  if ((inSpec.fMask & 0x40000000u) != 0) std::snprintf(node, sizeof node, "%u", value & 0x3FF);
-  std::snprintf(outString, 16, "%s.%s", area, node);
+  FormatPair((inSpec.fMask & 0x80000000u) != 0, (value >> 10) & 0x3F, (inSpec.fMask & 0x40000000u) != 0,
+             value & 0x3FF, outString);
   return true;
 }
 
@@ -321,7 +354,7 @@ bool UMediaSpecUtils::FormatIPv6(const CMediaSpec& inSpec, char* outString) {
     if (i > 0) *out++ = ':';
     const UInt32 nMask = 0xC0000000u >> (2 * i);
     if ((inSpec.fMask & nMask) == nMask) {
-      out += std::snprintf(out, 5, "%2.2X%2.2X", inSpec.fData[2 * i], inSpec.fData[2 * i + 1]);
+      out = PutHex(PutHex(out, inSpec.fData[2 * i]), inSpec.fData[2 * i + 1]);
     } else {
       SoftAssert_((nMask & inSpec.fMask) == 0);
       *out++ = '*';
@@ -335,7 +368,7 @@ bool UMediaSpecUtils::FormatATPort(const CMediaSpec& inSpec, char* outString) {
   SoftAssert_(inSpec.fClass == 3);
   SoftAssert_(inSpec.fType == 33);
   SoftAssert_(inSpec.fMask == 0x80000000);
-  std::snprintf(outString, 4, "%u", inSpec.fData[0]);
+  *PutDecimal(outString, inSpec.fData[0]) = '\0';
   return true;
 }
 
@@ -343,7 +376,7 @@ bool UMediaSpecUtils::FormatIPPort(const CMediaSpec& inSpec, char* outString) {
   SoftAssert_(inSpec.fClass == 3);
   SoftAssert_(inSpec.fType == 34);
   SoftAssert_(inSpec.fMask == 0xC0000000);
-  std::snprintf(outString, 6, "%u", unsigned(inSpec.fData[0] << 8 | inSpec.fData[1]));
+  *PutDecimal(outString, UInt32(inSpec.fData[0] << 8 | inSpec.fData[1])) = '\0';
   return true;
 }
 
@@ -351,7 +384,9 @@ bool UMediaSpecUtils::FormatNWPort(const CMediaSpec& inSpec, char* outString) {
   SoftAssert_(inSpec.fClass == 3);
   SoftAssert_(inSpec.fType == 35);
   SoftAssert_(inSpec.fMask == 0xC0000000);
-  std::snprintf(outString, 7, "0x%2.2X%2.2X", inSpec.fData[0], inSpec.fData[1]);
+  outString[0] = '0';
+  outString[1] = 'x';
+  *PutHex(PutHex(outString + 2, inSpec.fData[0]), inSpec.fData[1]) = '\0';
   return true;
 }
 

@@ -138,8 +138,11 @@ class CConversationRowArray : public CQuickSortArray {
  public:
   CConversationRowArray() : CQuickSortArray(0, kItemSize, nullptr, false) {}
 
-  // The row at the position (0-based) has new figures, or is new.
-  void NoteChanged(UInt32 inPosition) { mChanged.push_back(inPosition); }
+  // The row at the position (0-based) has new figures, or is new. Only noted while the
+  // rows are in a known order: otherwise the next sort is a whole one anyway.
+  void NoteChanged(UInt32 inPosition) {
+    if (mOrderKnown) mChanged.push_back(inPosition);
+  }
   // The rows' order is no longer the last sort's.
   void ForgetOrder() {
     mOrderKnown = false;
@@ -158,12 +161,15 @@ class CConversationRowArray : public CQuickSortArray {
     }
     const SOrder now{order->GetKeyOrder(), order->GetSortOrder(), order->GetRanksGeneration()};
     const bool merge = mOrderKnown && now == mOrder;
+    if (merge && mChanged.empty()) {
+      // Same order, no row changed or added: the rows are in order as they stand.
+      return;
+    }
     // The first keys of every row side by side: the sort then reads neither the ranks
     // nor the key order, which comparing rows would do each time. The buffers stay for
     // the next sort: fresh pages for them at every refresh cost more than the sort.
     const std::size_t count = static_cast<std::size_t>(mItemCount);
     Reserve(mKeyed, count);
-    Reserve(mSorted, count);
     Lock();
     auto* first = reinterpret_cast<SConversationStatItem*>(*mItemsH);
     for (std::size_t i = 0; i < count; ++i) {
@@ -179,8 +185,22 @@ class CConversationRowArray : public CQuickSortArray {
     if (!merge || !MergeChanged(before)) {
       std::sort(mKeyed.begin(), mKeyed.end(), before);
     }
-    for (std::size_t i = 0; i < count; ++i) mSorted[i] = first[mKeyed[i].row];
-    std::copy(mSorted.begin(), mSorted.end(), first);
+    // The rows moved in place, cycle by cycle: position j takes the row at mKeyed[j].row.
+    for (std::size_t i = 0; i < count; ++i) {
+      if (mKeyed[i].row == kPlaced) continue;
+      const SConversationStatItem held = first[i];
+      std::size_t j = i;
+      for (;;) {
+        const UInt32 from = mKeyed[j].row;
+        mKeyed[j].row = kPlaced;
+        if (from == i) {
+          first[j] = held;
+          break;
+        }
+        first[j] = first[from];
+        j = from;
+      }
+    }
     Unlock();
     mOrder = now;
     mOrderKnown = true;
@@ -192,6 +212,7 @@ class CConversationRowArray : public CQuickSortArray {
     std::array<UInt64, 3> key;
     UInt32 row;
   };
+  static constexpr UInt32 kPlaced = ~0u;
   struct SOrder {
     std::array<UInt8, 5> keys{};
     UInt8 direction = 0;
@@ -202,7 +223,7 @@ class CConversationRowArray : public CQuickSortArray {
   // Sized to the rows, with room to grow: a few new rows at a refresh do not move the
   // buffers to fresh pages.
   template <class T>
-  static void Reserve(std::vector<T>& ioBuffer, std::size_t inCount) {
+  static void Reserve(LargeVector<T>& ioBuffer, std::size_t inCount) {
     if (ioBuffer.capacity() < inCount) ioBuffer.reserve(inCount + inCount / 2);
     ioBuffer.resize(inCount);
   }
@@ -243,10 +264,9 @@ class CConversationRowArray : public CQuickSortArray {
     return true;
   }
 
-  std::vector<SKeyed> mKeyed;
-  std::vector<SKeyed> mMerged;
+  LargeVector<SKeyed> mKeyed;
+  LargeVector<SKeyed> mMerged;
   std::vector<UInt8> mMoved;
-  std::vector<SConversationStatItem> mSorted;
   std::vector<UInt32> mChanged;
   SOrder mOrder;
   bool mOrderKnown = false;
@@ -323,9 +343,15 @@ void CConversationStatList::AddMissingRows() {
   const SConversationStatItem blank{0, 0, 0};
   InsertRows(SInt32(records - rows), kLastRow, &blank, kItemSize, true);
   Lock();
+  // New rows come with their figures: a sort before the next refresh orders them by
+  // what they counted, and that refresh finds them unchanged.
   for (UInt32 k = 0; k < records - rows; ++k) {
     auto* item = static_cast<SConversationStatItem*>(GetCellDataPtr(SInt32(rows + k + 1)));
     item->fStatIndex = rows + k;
+    if (const SConversationStatEntry* entry = mConversationStats->IndexToStats(rows + k)) {
+      item->fBytes = entry->fBytes;
+      item->fPackets = entry->fPackets;
+    }
     RowsOf(*this).NoteChanged(rows + k);
   }
   Unlock();
@@ -405,6 +431,10 @@ std::array<UInt32, 3> CConversationStatList::PartiesOf(UInt32 inStatIndex) const
 void CConversationStatList::PrepareSortKeys() {
   const UInt32 records = mConversationStats->GetCount();
   const bool added = mParties.size() < records;
+  if (mParties.capacity() < records) {
+    mParties.reserve(records + records / 2);
+    mRanks.reserve(records + records / 2);
+  }
   for (UInt32 i = UInt32(mParties.size()); i < records; ++i) {
     mParties.push_back(PartiesOf(i));
     if (mParties.back()[0] == CEntityTable::kIndex_Invalid) {
@@ -414,15 +444,16 @@ void CConversationStatList::PrepareSortKeys() {
   if (!added && mNameCache.GetGeneration() == mRanksGeneration) {
     return;
   }
-  // Every party needs its name before ranks are given. After a change of names every
-  // record is named again; otherwise only the new records' parties can be new.
-  const std::size_t from = mNameCache.GetGeneration() == mRanksGeneration ? mRanks.size() : 0;
+  // Every party needs its entry before ranks are given: only the new records' parties
+  // can be new (after a change of names the ranking itself reads every name again).
+  const std::size_t from = mRanks.size();
+  const bool sameRanks = mNameCache.GetGeneration() == mRanksGeneration;
   for (std::size_t i = from; i < mParties.size(); ++i) {
     for (UInt32 entity : mParties[i]) mNameCache.Get(entity);
   }
   mNameCache.PrepareRanks();
   // New entities shift the ranks of others: then every record takes its ranks again.
-  const std::size_t rankFrom = mNameCache.GetGeneration() == mRanksGeneration ? from : 0;
+  const std::size_t rankFrom = sameRanks && mNameCache.GetGeneration() == mRanksGeneration ? from : 0;
   mRanks.resize(mParties.size());
   for (std::size_t i = rankFrom; i < mParties.size(); ++i) {
     for (int p = 0; p < 3; ++p) mRanks[i][p] = mNameCache.Rank(mParties[i][p]);

@@ -17,6 +17,7 @@
 #include "stats/CRegularPeriodical.h"
 #include "stats/CStats.h"
 #include "statviews/CStatNameCache.h"
+#include "statviews/LargeBufferAllocator.h"
 #include "ui/CTableView.h"
 
 class CConversationStats;
@@ -131,8 +132,8 @@ class CConversationStatList : public CTableView, public LPeriodical, public LLis
 
   mutable CStatNameCache mNameCache{CStatNameCache::ENameOrder::kBytes};
   // By record: the tuple's source, destination and protocol entities, and their ranks.
-  std::vector<std::array<UInt32, 3>> mParties;
-  std::vector<std::array<UInt32, 3>> mRanks;
+  LargeVector<std::array<UInt32, 3>> mParties;
+  LargeVector<std::array<UInt32, 3>> mRanks;
   UInt32 mRanksGeneration = ~0u;
 };
 

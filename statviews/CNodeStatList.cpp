@@ -19,6 +19,7 @@
 #include "statviews/CStatListCommands.h"
 #include "statviews/StatListHooks.h"
 #include "ui/CTableHeader.h"
+#include "ui/CTreeListArray.h"
 #include "ui/UKitchenSink.h"
 
 using namespace StatListCommands;
@@ -83,6 +84,26 @@ SInt32 CNodeStatList::CComparator::CompareItems(const CDualStatItem& inA, const 
     result = -result;
   }
   return result;
+}
+
+bool CNodeStatList::CComparator::SortKey(const CDualStatItem& inItem, std::array<UInt64, 2>& outKey) const {
+  const UInt64 rank = mList.mNameCache.Rank(inItem.GetNodeEntity());
+  // Order 1 is increasing, any other decreasing; equal figures go by name from Z to A
+  // either way.
+  const bool increasing = mOrder == 1;
+  if (mColumn == item_Node) {
+    outKey = {increasing ? rank : ~rank, 0};
+    return true;
+  }
+  if (mColumn < item_Util || mColumn > item_Packets) {
+    return false;
+  }
+  const SCounts counts = mList.CountsOf(inItem, true);
+  const bool packets = mColumn == item_Packets;
+  const UInt64 value = CalculateValue(packets ? counts.packetsSent : counts.bytesSent,
+                                      packets ? counts.packetsReceived : counts.bytesReceived, mSentReceived);
+  outKey = {increasing ? value : ~value, ~rank};
+  return true;
 }
 
 // ---------------------------------------------------------------------------
@@ -217,7 +238,11 @@ void CNodeStatList::AddUpdateAndSort() {
     BroadcastMessage(msg_ItemsAdded, nullptr);
   }
   mNameCache.PrepareRanks();
-  InvalidateSort();
+  // Rows already in the order of unchanged figures and names stay as they are.
+  if (changed || mFiguresChanged || mNameCache.GetGeneration() != mSortedGeneration) {
+    InvalidateSort();
+  }
+  mFiguresChanged = false;
   Sort();
   SelectPending();
   Refresh();
@@ -231,6 +256,11 @@ void CNodeStatList::AddItem(UInt32 inIndex) {
   }
   const bool hardwareOnly = entry->fLogical == CEntityTable::kIndex_Invalid;
   auto* item = new CDualStatItem(inIndex, hardwareOnly ? entry->fPhysical : entry->fLogical);
+  // A new row comes with its figures: a sort before the next refresh orders it by them.
+  item->mPacketsSent = entry->fPacketsSent;
+  item->mPacketsReceived = entry->fPacketsReceived;
+  item->mBytesSent = entry->fBytesSent;
+  item->mBytesReceived = entry->fBytesReceived;
   mNameCache.Get(item->GetNodeEntity());
   if (mItemsByIndex.size() <= inIndex) {
     mItemsByIndex.resize(std::size_t(inIndex) + 1, nullptr);
@@ -292,6 +322,9 @@ void CNodeStatList::Update(CDualStatItem* inFirst) {
   for (CTreeListItem* each = inFirst; each != nullptr; each = each->GetSibling()) {
     auto* item = static_cast<CDualStatItem*>(each);
     if (SNodeStatEntry* entry = mNodeStats->IndexToStats(item->GetStatIndex())) {
+      mFiguresChanged = mFiguresChanged || item->mPacketsSent != entry->fPacketsSent ||
+                        item->mPacketsReceived != entry->fPacketsReceived ||
+                        item->mBytesSent != entry->fBytesSent || item->mBytesReceived != entry->fBytesReceived;
       item->mPacketsSent = entry->fPacketsSent;
       item->mPacketsReceived = entry->fPacketsReceived;
       item->mBytesSent = entry->fBytesSent;
@@ -347,6 +380,47 @@ void CNodeStatList::ListenToMessage(MessageT inMessage, void*) {
     mNameCache.NamesChanged();
     Refresh();
   }
+}
+
+void CNodeStatList::Sort() {
+  auto* storage = dynamic_cast<CTreeListArray*>(GetListStorage());
+  if (storage != nullptr && !storage->IsSorted()) {
+    mNameCache.PrepareRanks();
+    mSortedGeneration = mNameCache.GetGeneration();
+  }
+  std::array<UInt64, 2> probe{};
+  if (mComparator == nullptr || storage == nullptr || mRootItem == nullptr ||
+      !mComparator->SortKey(*static_cast<CDualStatItem*>(mRootItem), probe)) {
+    CTreeTable::Sort();
+    return;
+  }
+  if (!storage->IsSorted()) {
+    // Each chain sorted on its keys and handed over whole, level by level: the tree is
+    // relinked in one pass. A lone row without children (most network addresses are
+    // their hardware address's only one) is in order as it stands and is left out.
+    mOrdered.clear();
+    const auto sortChain = [this](CTreeListItem* inHead) {
+      mKeyed.clear();
+      for (CTreeListItem* item = inHead; item != nullptr; item = item->GetSibling()) {
+        SKeyed keyed{{}, item};
+        mComparator->SortKey(*static_cast<CDualStatItem*>(item), keyed.key);
+        mKeyed.push_back(keyed);
+      }
+      std::sort(mKeyed.begin(), mKeyed.end(), [](const SKeyed& a, const SKeyed& b) {
+        return a.key[0] != b.key[0] ? a.key[0] < b.key[0] : a.key[1] < b.key[1];
+      });
+      for (const SKeyed& keyed : mKeyed) mOrdered.push_back(keyed.item);
+    };
+    sortChain(mRootItem);
+    for (std::size_t i = 0; i < mOrdered.size(); ++i) {
+      CTreeListItem* child = mOrdered[i]->GetChild();
+      if (child != nullptr && (child->GetSibling() != nullptr || child->GetChild() != nullptr)) {
+        sortChain(child);
+      }
+    }
+    storage->ApplyOrder(mOrdered);
+  }
+  BuildVisibleList(1);
 }
 
 void CNodeStatList::SetSortBy(UInt8 inColumnID, UInt16 inSortOrder) {

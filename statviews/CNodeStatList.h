@@ -4,6 +4,7 @@
 // its header, refresh-interval popup, pause button, sent/received popup and two counts.
 #pragma once
 
+#include <array>
 #include <memory>
 #include <set>
 #include <string>
@@ -77,6 +78,9 @@ class CNodeStatList : public CTreeTable,
     void SetSentReceived(SortSentReceived inChoice) { mSentReceived = inChoice; }
     UInt8 GetColumn() const { return mColumn; }
     UInt8 GetOrder() const { return mOrder; }
+    // The order of Compare as a key per row, rows in increasing key in the list's order;
+    // false when the column has no such order.
+    bool SortKey(const CDualStatItem& inItem, std::array<UInt64, 2>& outKey) const;
 
    private:
     SInt32 CompareItems(const CDualStatItem& inA, const CDualStatItem& inB, UInt8 inColumn) const;
@@ -115,6 +119,8 @@ class CNodeStatList : public CTreeTable,
   void Update(CDualStatItem* inFirst);
 
   void ListenToMessage(MessageT inMessage, void* ioParam) override;
+  // Every chain of the tree in the comparator's order, from one key per row.
+  void Sort() override;
   void SetSortBy(UInt8 inColumnID, UInt16 inSortOrder) override;
   void UpdateComparator() override;
   ITableRenderer* CreateTableRenderer() override;
@@ -167,6 +173,17 @@ class CNodeStatList : public CTreeTable,
   std::vector<CDualStatItem*> mItemsByIndex;
   // The top-level row added last (null: none since the tree was emptied).
   CTreeListItem* mLastTopItem = nullptr;
+  // A record's figures differed from its row's at the last update.
+  bool mFiguresChanged = false;
+  // The names' ranks the rows were last sorted with.
+  UInt32 mSortedGeneration = ~0u;
+  // Sort buffers, kept from one refresh to the next.
+  struct SKeyed {
+    std::array<UInt64, 2> key;
+    CTreeListItem* item;
+  };
+  std::vector<SKeyed> mKeyed;
+  std::vector<CTreeListItem*> mOrdered;
   bool mAllSelected = false;
 };
 

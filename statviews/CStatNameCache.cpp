@@ -4,12 +4,23 @@
 #include <cstring>
 
 #include "names/CNameTable.h"
+#include "packets/MediaSpecUtil.h"
 #include "platform/powerplant/LString.h"
 #include "platform/toolbox/TextUtils.h"
 #include "stats/CEntityTable.h"
 
 namespace {
 constexpr UInt32 kItemMask = ~CEntityTable::tableIndex_Mask;
+
+// Each byte folded to plain upper case, as RelString compares without case or diacritics.
+const std::array<UInt8, 256>& FoldTable() {
+  static const std::array<UInt8, 256> table = [] {
+    std::array<UInt8, 256> t{};
+    for (unsigned c = 0; c < 256; ++c) t[c] = MacRomanToUpper(MacRomanStripDiacritic(UInt8(c)));
+    return t;
+  }();
+  return table;
+}
 }  // namespace
 
 void CStatNameCache::Bind(CEntityTable* inEntities, CNameTable* inNames) {
@@ -82,13 +93,37 @@ void CStatNameCache::LookUp(Item& ioItem) {
   if (!entry.readable || mNames == nullptr) {
     return;
   }
-  char name[CNameTable::kNameBufferSize] = {};
-  mNames->SpecToNameWithPrefix(entry.spec, name, &entry.color);
-  entry.name = name;
+  char name[CNameTable::kNameBufferSize];
+  if (mNames->LookUpName(entry.spec, name, &entry.color)) {
+    entry.name = name;
+  } else {
+    // The text form behind its type's prefix, as the name table writes it.
+    char text[UMediaSpecUtils::kMaxSpecStringSize];
+    if (!UMediaSpecUtils::SpecToString(entry.spec, text)) text[0] = '\0';
+    entry.name = CNameTable::GetTextPrefix(entry.spec.fType);
+    entry.name += text;
+    if (entry.name.size() >= CNameTable::kNameBufferSize) entry.name.resize(CNameTable::kNameBufferSize - 1);
+    entry.color = mNames->SpecToColor(entry.spec);
+  }
+  ioItem.folded.clear();
+  ioItem.useFolded = false;
   if (mOrder == ENameOrder::kCaseInsensitive) {
     // RelString without case or diacritics compares the folded bytes, then the lengths.
-    ioItem.folded.assign(entry.name, 0, std::min<std::size_t>(entry.name.size(), 255));
-    for (char& c : ioItem.folded) c = char(MacRomanToUpper(MacRomanStripDiacritic(UInt8(c))));
+    // Address texts mostly fold to themselves: they keep no copy.
+    const std::array<UInt8, 256>& fold = FoldTable();
+    const std::size_t length = std::min<std::size_t>(entry.name.size(), 255);
+    for (std::size_t i = 0; i < length; ++i) {
+      const char folded = char(fold[UInt8(entry.name[i])]);
+      if (folded != entry.name[i] && !ioItem.useFolded) {
+        ioItem.folded.assign(entry.name, 0, length);
+        ioItem.useFolded = true;
+      }
+      if (ioItem.useFolded) ioItem.folded[i] = folded;
+    }
+    if (!ioItem.useFolded && length < entry.name.size()) {
+      ioItem.folded.assign(entry.name, 0, length);
+      ioItem.useFolded = true;
+    }
   }
 }
 
@@ -130,6 +165,17 @@ bool CStatNameCache::SameRank(const Item& inA, const Item& inB) const {
   return OrderKey(inA) == OrderKey(inB) && CompareSpec(inA.entry.spec, inB.entry.spec) == 0;
 }
 
+CStatNameCache::RankKey CStatNameCache::MakeRankKey(UInt32 inPosition) const {
+  RankKey key{{0, 0, 0, 0}, inPosition};
+  const std::string& text = OrderKey(mItems[inPosition]);
+  const std::size_t length = std::min<std::size_t>(text.size(), key.words.size() * 8);
+  for (std::size_t i = 0; i < length; ++i) {
+    key.words[i / 8] |= UInt64(UInt8(text[i])) << (56 - 8 * (i % 8));
+  }
+  return key;
+}
+
+
 void CStatNameCache::PrepareRanks() {
   if (!mRanksDirty) {
     return;
@@ -146,21 +192,24 @@ void CStatNameCache::PrepareRanks() {
     mAnyStale = false;
     mRanked.clear();
   }
-  const auto before = [this](UInt32 a, UInt32 b) { return Before(mItems[a], mItems[b]); };
+  const auto before = [this](const RankKey& a, const RankKey& b) { return KeyBefore(a, b); };
   // The new entries in order, merged into the ranked ones.
   const std::size_t ranked = mRanked.size();
+  if (mRanked.capacity() < mItems.size()) {
+    mRanked.reserve(mItems.size() + mItems.size() / 2);
+  }
   for (UInt32 position = UInt32(ranked); position < mItems.size(); ++position) {
-    mRanked.push_back(position);
+    mRanked.push_back(MakeRankKey(position));
   }
   std::sort(mRanked.begin() + std::ptrdiff_t(ranked), mRanked.end(), before);
   std::inplace_merge(mRanked.begin(), mRanked.begin() + std::ptrdiff_t(ranked), mRanked.end(), before);
   UInt32 rank = 0;
   for (std::size_t i = 0; i < mRanked.size(); ++i) {
-    Item& item = mItems[mRanked[i]];
-    if (i > 0 && !SameRank(mItems[mRanked[i - 1]], item)) {
+    if (i > 0 && (mRanked[i - 1].words != mRanked[i].words ||
+                  !SameRank(mItems[mRanked[i - 1].position], mItems[mRanked[i].position]))) {
       ++rank;
     }
-    item.entry.rank = rank;
+    mItems[mRanked[i].position].entry.rank = rank;
   }
   mRanksDirty = false;
   ++mGeneration;

@@ -60,9 +60,16 @@ class CStatNameCache {
   struct Item {
     Entry entry;
     // The name as the order compares it: folded to plain upper case when case and
-    // diacritics do not count; empty (the name itself) when they do.
+    // diacritics do not count and folding changes it; empty (the name itself) otherwise.
     std::string folded;
+    bool useFolded = false;
     bool stale = false;  // its name predates the last change of names
+  };
+  // A ranked entry: the first bytes of its order key packed most significant first (zero
+  // past the key's end: names hold no zero byte), so that most comparisons read no item.
+  struct RankKey {
+    std::array<UInt64, 4> words;
+    UInt32 position;
   };
 
   Item* Find(UInt32 inEntity);
@@ -70,7 +77,15 @@ class CStatNameCache {
   // Reads the name and colour.
   void LookUp(Item& ioItem);
   const std::string& OrderKey(const Item& inItem) const {
-    return mOrder == ENameOrder::kBytes ? inItem.entry.name : inItem.folded;
+    return inItem.useFolded ? inItem.folded : inItem.entry.name;
+  }
+  RankKey MakeRankKey(UInt32 inPosition) const;
+  // The order of Before on two ranked entries.
+  bool KeyBefore(const RankKey& inA, const RankKey& inB) const {
+    for (std::size_t i = 0; i < inA.words.size(); ++i) {
+      if (inA.words[i] != inB.words[i]) return inA.words[i] < inB.words[i];
+    }
+    return Before(mItems[inA.position], mItems[inB.position]);
   }
   // (name, media value) order of two entries.
   bool Before(const Item& inA, const Item& inB) const;
@@ -86,8 +101,8 @@ class CStatNameCache {
   std::array<std::vector<UInt32>, 16> mSlots;
   // Positions of entities whose item number lies far beyond the others (or invalid).
   std::unordered_map<UInt32, UInt32> mOther;
-  // Positions of the ranked entries, in rank order; entries past them are new.
-  std::vector<UInt32> mRanked;
+  // The ranked entries, in rank order; entries past them are new.
+  std::vector<RankKey> mRanked;
   bool mRanksDirty = false;
   bool mAnyStale = false;
   UInt32 mGeneration = 0;

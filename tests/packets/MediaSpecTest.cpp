@@ -1,8 +1,10 @@
 // Media specifications and their text forms.
 #include "packets/MediaSpec.h"
 
+#include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -263,6 +265,112 @@ TEST(MediaSpecText, FormatsBuiltSpecs) {
   EXPECT_FALSE(UMediaSpecUtils::SpecToString(CMediaSpec(2, 12, 0, hw), out));
   EXPECT_FALSE(UMediaSpecUtils::SpecToString(CMediaSpec(3, 21, 0, hw), out));
   EXPECT_FALSE(UMediaSpecUtils::SpecToString(Ip(1, 2, 3, 4), nullptr));
+}
+
+// Each family's text form, masks included, against forms written out by hand.
+TEST(MediaSpecText, FormsOfEveryFamily) {
+  struct Row {
+    UInt8 specClass;
+    UInt8 type;
+    UInt32 mask;  // 0: every part given
+    std::vector<UInt8> data;
+    const char* text;
+  };
+  const Row rows[] = {
+      {1, 1, 0, {0x08, 0x00}, "08-00"},
+      {1, 1, 0x80000000, {0xAB, 0xCD}, "AB-*"},
+      {1, 1, 0x40000000, {0xAB, 0xCD}, "*-CD"},
+      {1, 2, 0, {0x0E}, "0E"},
+      {1, 2, 0x00000000, {0xFF}, "FF"},
+      {1, 3, 0, {0x00, 0x00, 0x0C, 0x20, 0x00}, "00-00-0C-20-00"},
+      {1, 3, 0x58000000, {0xFA, 0x01, 0x02, 0x81, 0x37}, "*-01-*-81-37"},
+      {2, 10, 0, {0x00, 0x1B, 0x63, 0xA9, 0xF0, 0x0E}, "00:1B:63:A9:F0:0E"},
+      {2, 10, 0xA8000000, {0xFF, 0xFE, 0x10, 0x01, 0xA0, 0x0A}, "FF:*:10:*:A0:*"},
+      {2, 11, 0, {0x10, 0x00, 0x5A, 0xC1, 0x0D, 0xEF}, "10:00:5A:C1:0D:EF"},
+      {2, 20, 0, {0x00, 0x00, 0x00}, "0.0"},
+      {2, 20, 0, {0xFF, 0xFF, 0xFF}, "65535.255"},
+      {2, 20, 0, {0x04, 0xD2, 0x7B}, "1234.123"},
+      {2, 20, 0xC0000000, {0x00, 0x0A, 0x07}, "10.*"},
+      {2, 20, 0x20000000, {0x00, 0x0A, 0x07}, "*.7"},
+      {2, 20, 0x80000000, {0x00, 0x0A, 0x07}, ""},
+      {2, 21, 0, {0, 0, 0, 0}, "0.0.0.0"},
+      {2, 21, 0, {192, 168, 10, 255}, "192.168.10.255"},
+      {2, 21, 0, {9, 99, 100, 1}, "9.99.100.1"},
+      {2, 21, 0xFF00FF00, {10, 20, 30, 40}, "10.*.30.*"},
+      {2, 21, 0xFFFFFF00, {10, 20, 30, 40}, "10.20.30.0/24"},
+      {2, 21, 0x80000000, {200, 20, 30, 40}, "128.0.0.0/1"},
+      {2, 21, 0xFFFFFFFE, {10, 20, 30, 41}, "10.20.30.40/31"},
+      {2, 21, 0xFFF0F000, {1, 255, 3, 4}, "1.240.0.0/12"},
+      {2, 21, 0x0000FFFF, {1, 2, 3, 4}, "*.*.3.4"},
+      {2, 22, 0, {0x05, 0x04}, "1.5"},
+      {2, 22, 0, {0xFF, 0xFF}, "63.1023"},
+      {2, 22, 0x80000000, {0x0A, 0x0C}, "3.*"},
+      {2, 22, 0x40000000, {0x0A, 0x0C}, "*.10"},
+      {2, 24, 0, {0x20, 0x01, 0x0D, 0xB8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1},
+       "2001:0DB8:0000:0000:0000:0000:0000:0001"},
+      {2, 24, 0xC0FF0000, {0xFE, 0x80, 1, 2, 3, 4, 5, 6, 0xAB, 0xCD, 0xEF, 0x01, 0x23, 0x45, 0x67, 0x89},
+       "FE80:*:*:*:ABCD:EF01:2345:6789"},
+      {3, 33, 0, {0}, "0"},
+      {3, 33, 0, {255}, "255"},
+      {3, 34, 0, {0x00, 0x00}, "0"},
+      {3, 34, 0, {0x1F, 0x90}, "8080"},
+      {3, 34, 0, {0xFF, 0xFF}, "65535"},
+      {3, 35, 0, {0x04, 0x51}, "0x0451"},
+      {3, 35, 0, {0xFF, 0x0A}, "0xFF0A"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.text);
+    UInt8 data[16] = {};
+    std::memcpy(data, r.data.data(), r.data.size());
+    CMediaSpec spec(r.specClass, r.type, 0, data);
+    if (r.mask != 0) spec.fMask = r.mask;
+    char out[UMediaSpecUtils::kMaxSpecStringSize];
+    std::memset(out, 'x', sizeof out);
+    EXPECT_TRUE(UMediaSpecUtils::SpecToString(spec, out));
+    EXPECT_EQ(std::string(out), r.text);
+  }
+}
+
+// Every value of each decimal and hex part, against the library's own conversions.
+TEST(MediaSpecText, EveryPartValue) {
+  char out[UMediaSpecUtils::kMaxSpecStringSize];
+  const auto hex = [](unsigned value, int digits) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%0*X", digits, value);
+    return std::string(text);
+  };
+  for (unsigned v = 0; v < 256; ++v) {
+    const std::string d = std::to_string(v);
+    const std::string h = hex(v, 2);
+    const UInt8 same[16] = {UInt8(v), UInt8(v), UInt8(v), UInt8(v), UInt8(v), UInt8(v), UInt8(v), UInt8(v),
+                            UInt8(v), UInt8(v), UInt8(v), UInt8(v), UInt8(v), UInt8(v), UInt8(v), UInt8(v)};
+    EXPECT_EQ(Text(Ip(UInt8(v), UInt8(v), UInt8(v), UInt8(v))), d + "." + d + "." + d + "." + d);
+    EXPECT_EQ(Text(CMediaSpec(2, 10, 0, same)), h + ":" + h + ":" + h + ":" + h + ":" + h + ":" + h);
+    EXPECT_EQ(Text(CMediaSpec(1, 2, 0, same)), h);
+    EXPECT_EQ(Text(CMediaSpec(3, 33, 0, same)), d);
+    const std::string group = h + h;
+    EXPECT_EQ(Text(CMediaSpec(2, 24, 0, same)),
+              group + ":" + group + ":" + group + ":" + group + ":" + group + ":" + group + ":" + group + ":" + group);
+  }
+  for (unsigned v = 0; v < 65536; ++v) {
+    const UInt8 be[3] = {UInt8(v >> 8), UInt8(v), UInt8(v % 251)};
+    EXPECT_EQ(Text(CMediaSpec(3, 34, 0, be)), std::to_string(v));
+    EXPECT_EQ(Text(CMediaSpec(3, 35, 0, be)), "0x" + hex(v, 4));
+    EXPECT_EQ(Text(CMediaSpec(2, 20, 0, be)), std::to_string(v) + "." + std::to_string(v % 251));
+    const UInt8 le[2] = {UInt8(v), UInt8(v >> 8)};
+    EXPECT_EQ(Text(CMediaSpec(2, 22, 0, le)), std::to_string(v >> 10) + "." + std::to_string(v & 0x3FF));
+    if (HasFailure()) break;
+  }
+  for (UInt32 ones = 1; ones < 32; ++ones) {
+    const UInt32 mask = ~0u << (32 - ones);
+    const CMediaSpec spec = Ip(255, 255, 255, 255, mask);
+    ASSERT_TRUE(UMediaSpecUtils::SpecToString(spec, out));
+    const std::string expected = std::to_string((mask >> 24) & 0xFF) + "." + std::to_string((mask >> 16) & 0xFF) +
+                                 "." + std::to_string((mask >> 8) & 0xFF) + "." + std::to_string(mask & 0xFF) + "/" +
+                                 std::to_string(ones);
+    // Prefixes of whole bytes keep the prefix form too.
+    EXPECT_EQ(std::string(out), expected);
+  }
 }
 
 TEST(MediaSpecText, TypeTables) {

@@ -137,6 +137,16 @@ TEST_F(Lists, NodeRowsTotalsAndPercentagesMatchTheCapture) {
 }
 
 TEST_F(Lists, NodeRowsSortByEveryColumnAndBySentOrReceived) {
+  // A router: one hardware address sends for three network addresses, so that a top row
+  // has several children to order.
+  std::vector<SFrame> routed;
+  for (UInt8 far : {7, 8, 9}) {
+    const Bytes udp = frames::Udp(53, 5353, Bytes(20 * std::size_t(far), 0x44));
+    routed.push_back({frames::EthernetII(0x0800, frames::IPv4(17, udp, Ip(far), Ip(1)), Mac(1), Mac(5)), Mac(5), Mac(1),
+                      Ip(far), Ip(1)});
+  }
+  Replay(routed);
+  frames.insert(frames.end(), routed.begin(), routed.end());
   auto* view = OpenView<CNodeStatView>(6200, 200);
   ASSERT_NE(view, nullptr);
   CNodeStatList& list = *view->GetList();
@@ -165,34 +175,43 @@ TEST_F(Lists, NodeRowsSortByEveryColumnAndBySentOrReceived) {
     popup->SetValue(c.choice);
     SortBy(list, c.column, c.order);
     EXPECT_EQ(popup->IsEnabled(), c.column != 1) << "the sent/received popup serves the figure columns";
-    std::vector<const CDualStatItem*> tops;
+    // Each chain in order: the top rows, and the network addresses under each of them.
+    const auto checkChain = [&](CTreeListItem* inHead) {
+      std::vector<const CDualStatItem*> tops;
+      for (CTreeListItem* t = inHead; t != nullptr; t = t->GetSibling()) {
+        tops.push_back(static_cast<CDualStatItem*>(t));
+      }
+      for (std::size_t i = 1; i < tops.size(); ++i) {
+        const std::string nameA = NameOf(tops[i - 1]->GetNodeEntity());
+        const std::string nameB = NameOf(tops[i]->GetNodeEntity());
+        const int byName = strcasecmp(nameA.c_str(), nameB.c_str());
+        if (c.column == 1) {
+          EXPECT_TRUE(c.order == 1 ? byName < 0 : byName > 0) << nameA << " then " << nameB;
+          continue;
+        }
+        const Counts a = figures(*tops[i - 1]);
+        const Counts b = figures(*tops[i]);
+        const bool packets = c.column == 4;
+        const auto value = [&](const Counts& x) {
+          const UInt64 sent = packets ? x.packetsSent : x.bytesSent;
+          const UInt64 received = packets ? x.packetsReceived : x.bytesReceived;
+          return c.choice == 1 ? sent : c.choice == 2 ? received : sent + received;
+        };
+        if (value(a) == value(b)) {
+          EXPECT_GT(byName, 0) << "equal figures order from Z to A: " << nameA << " then " << nameB;
+        } else {
+          EXPECT_TRUE(c.order == 1 ? value(a) < value(b) : value(a) > value(b))
+              << "column " << int(c.column) << " order " << c.order << " choice " << c.choice;
+        }
+      }
+      return tops.size();
+    };
+    ASSERT_GE(checkChain(list.GetRootItem()), 4u);
+    std::size_t longestChildChain = 0;
     for (CTreeListItem* t = list.GetRootItem(); t != nullptr; t = t->GetSibling()) {
-      tops.push_back(static_cast<CDualStatItem*>(t));
+      longestChildChain = std::max(longestChildChain, checkChain(t->GetChild()));
     }
-    ASSERT_GE(tops.size(), 4u);
-    for (std::size_t i = 1; i < tops.size(); ++i) {
-      const std::string nameA = NameOf(tops[i - 1]->GetNodeEntity());
-      const std::string nameB = NameOf(tops[i]->GetNodeEntity());
-      const int byName = strcasecmp(nameA.c_str(), nameB.c_str());
-      if (c.column == 1) {
-        EXPECT_TRUE(c.order == 1 ? byName < 0 : byName > 0) << nameA << " then " << nameB;
-        continue;
-      }
-      const Counts a = figures(*tops[i - 1]);
-      const Counts b = figures(*tops[i]);
-      const bool packets = c.column == 4;
-      const auto value = [&](const Counts& x) {
-        const UInt64 sent = packets ? x.packetsSent : x.bytesSent;
-        const UInt64 received = packets ? x.packetsReceived : x.bytesReceived;
-        return c.choice == 1 ? sent : c.choice == 2 ? received : sent + received;
-      };
-      if (value(a) == value(b)) {
-        EXPECT_GT(byName, 0) << "equal figures order from Z to A: " << nameA << " then " << nameB;
-      } else {
-        EXPECT_TRUE(c.order == 1 ? value(a) < value(b) : value(a) > value(b))
-            << "column " << int(c.column) << " order " << c.order << " choice " << c.choice;
-      }
-    }
+    EXPECT_GE(longestChildChain, 2u) << "the capture has a hardware address with several network addresses";
   }
 }
 
@@ -764,6 +783,51 @@ TEST_F(Lists, NamesShowAsSoonAsTheNameTableLearnsThem) {
   names->SpendTime(idle);  // the coalesced "NUpd"
   EXPECT_EQ(list.GetTableCellString(row, 1), "Printer");
   EXPECT_NE(before, "Printer");
+}
+
+// A refresh re-sorts the rows when figures or names changed, and only then may it leave
+// them as they are.
+TEST_F(Lists, NodeRefreshesFollowNewFiguresAndLearnedNames) {
+  auto* view = OpenView<CNodeStatView>(6200, 200);
+  ASSERT_NE(view, nullptr);
+  CNodeStatList& list = *view->GetList();
+  list.AddUpdateAndSort();
+  const auto tops = [&] {
+    std::vector<std::string> keys;
+    for (CTreeListItem* t = list.GetRootItem(); t != nullptr; t = t->GetSibling()) {
+      keys.push_back(EntityKey(context->GetNodeStats()->IndexToStats(static_cast<CDualStatItem*>(t)->GetStatIndex())->fPhysical));
+    }
+    return keys;
+  };
+  auto* popup = dynamic_cast<LPopupButton*>(view->FindPaneByID(CNodeStatView::kSortPopupPane));
+  ASSERT_NE(popup, nullptr);
+  popup->SetValue(1);
+  SortBy(list, 3, 2);  // bytes sent, largest first
+  const std::vector<std::string> before = tops();
+  ASSERT_GE(before.size(), 4u);
+  ASSERT_NE(before.front(), MacKey(Mac(4)));
+  list.AddUpdateAndSort();
+  EXPECT_EQ(tops(), before) << "nothing new: the order stays";
+  // The hardware-only host, no longer last, sends more than any other.
+  Replay({Raw(4, 1, 1400), Raw(4, 1, 1400), Raw(4, 1, 1400), Raw(4, 1, 1400), Raw(4, 1, 1400)});
+  list.AddUpdateAndSort();
+  EXPECT_EQ(tops().front(), MacKey(Mac(4)));
+  EXPECT_EQ(tops().size(), before.size());
+
+  // By name: a name learned for the first row's address sends it to the end.
+  SortBy(list, 1, 1);
+  const std::vector<std::string> byName = tops();
+  SNameTableEntry entry;
+  entry.fSpec = SpecOf(list.ItemAt(1)->GetNodeEntity());
+  entry.SetName("zz-last");
+  entry.fResolveType = kResolveType_User;
+  entry.fGroup = kNoGroup;
+  ASSERT_TRUE(names->AddEntry(entry, true, false, true, true));
+  EventRecord idle{};
+  names->SpendTime(idle);  // the coalesced "NUpd"
+  list.AddUpdateAndSort();
+  EXPECT_EQ(tops().back(), byName.front());
+  EXPECT_EQ(tops().size(), byName.size());
 }
 
 TEST_F(Lists, AResetEmptiesTheListsAndTheNextRefreshRebuildsThem) {

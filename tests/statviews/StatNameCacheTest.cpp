@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "names/SNameTableEntry.h"
+#include "packets/Tkyr.h"
 #include "platform/toolbox/TextUtils.h"
 #include "stats/CEntityTable.h"
 #include "statviews/CStatNameCache.h"
@@ -68,8 +69,12 @@ class NameCache : public StatListsTest {
 TEST_F(NameCache, RanksFollowTheNameOrderWhenEntitiesArriveInBatches) {
   // Names differing only in case or diacritics ('\x80' is A-umlaut), one shorter than
   // another, and unnamed hosts between them.
+  // Long names alike in their first 32 bytes or more, and one ending at the 32nd.
   const std::vector<std::pair<UInt8, const char*>> named = {
-      {7, "alpha"}, {3, "Alpha"}, {12, "\x80lpha"}, {9, "alph"}, {20, "beta"}, {15, "ZETA"}, {4, "alpha"}};
+      {7, "alpha"}, {3, "Alpha"}, {12, "\x80lpha"}, {9, "alph"}, {20, "beta"}, {15, "ZETA"}, {4, "alpha"},
+      {25, "server-room-b-rack-12-unit-40-port-2"}, {30, "server-room-b-rack-12-unit-40-por"},
+      {40, "Server-room-b-rack-12-unit-40-port-10"}, {11, "server-room-b-rack-12-unit-40-pb"},
+      {5, "server-room-b-rack-12-unit-40-p"}, {10, "server-room-b-rack-12-unit-40-port-2"}};
   for (const auto& [x, name] : named) Name(x, name);
   for (bool caseInsensitive : {false, true}) {
     SCOPED_TRACE(caseInsensitive ? "case-insensitive" : "bytes");
@@ -114,6 +119,58 @@ TEST_F(NameCache, LearnedNamesShowAtOnceAndReorderTheRanks) {
   cache.Clear();
   ExpectOrder(cache, false, {8, 2});
   EXPECT_EQ(cache.Rank(Host(2)), 0u);
+}
+
+// Unnamed entities of every kind show the name table's own text form with its prefix,
+// and named ones their name and colour.
+TEST_F(NameCache, TextFormsAreTheNameTables) {
+  const UInt8 ip[4] = {192, 168, 7, 200};
+  const UInt8 hw[6] = {0x00, 0x1B, 0x63, 0xA9, 0xF0, 0x0E};
+  const UInt8 at[3] = {0x04, 0xD2, 0x7B};
+  const UInt8 dec[2] = {0x05, 0x04};
+  const UInt8 v6[16] = {0x20, 0x01, 0x0D, 0xB8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xAB, 0x01};
+  const UInt8 ether[2] = {0x08, 0x06};
+  const UInt8 lsap[1] = {0xE0};
+  const UInt8 snap[5] = {0x00, 0x00, 0x0C, 0x20, 0x00};
+  const UInt8 macControl[2] = {0x00, 0x01};
+  // The first protocol the loaded tables name.
+  UInt16 id = 1;
+  char shortName[UTierkeyUtils::kMaxNameLength + 1];
+  while (id < 4096 && !UTierkeyUtils::GetShortName(id, shortName)) ++id;
+  ASSERT_LT(id, 4096);
+  UInt8 tierkey[2];
+  std::memcpy(tierkey, &id, sizeof id);
+  const std::vector<CMediaSpec> specs = {
+      CMediaSpec(kMediaSpecClass_Address, kMediaSpecType_IPAddr, 0, ip),
+      CMediaSpec(kMediaSpecClass_Address, kMediaSpecType_EthernetAddr, 0, hw),
+      CMediaSpec(kMediaSpecClass_Address, kMediaSpecType_AppleTalkAddr, 0, at),
+      CMediaSpec(kMediaSpecClass_Address, kMediaSpecType_DECnetAddr, 0, dec),
+      CMediaSpec(kMediaSpecClass_Address, kMediaSpecType_IPv6Addr, 0, v6),
+      CMediaSpec(kMediaSpecClass_Protocol, kMediaSpecType_EthernetProto, 0, ether),
+      CMediaSpec(kMediaSpecClass_Protocol, kMediaSpecType_LSAP, 0, lsap),
+      CMediaSpec(kMediaSpecClass_Protocol, kMediaSpecType_SNAP, 0, snap),
+      CMediaSpec(kMediaSpecClass_Protocol, kMediaSpecType_MACCtl, 0, macControl),
+      CMediaSpec(kMediaSpecClass_Protocol, kMediaSpecType_Tierkey, 0, tierkey),
+  };
+  Name(3, "named-host");
+  const UInt8 named[4] = {10, 0, 0, 3};
+  std::vector<CMediaSpec> all = specs;
+  all.emplace_back(kMediaSpecClass_Address, kMediaSpecType_IPAddr, 0, named);
+  CStatNameCache cache(CStatNameCache::ENameOrder::kBytes);
+  cache.Bind(&entities, names.get());
+  for (const CMediaSpec& spec : all) {
+    UInt32 index = CEntityTable::kIndex_Invalid;
+    ASSERT_EQ(entities.EntityToIndex(spec, index, true), CEntityTable::err_None);
+    char expected[CNameTable::kNameBufferSize];
+    UInt32 color = 0;
+    names->SpecToNameWithPrefix(spec, expected, &color);
+    SCOPED_TRACE(expected);
+    const CStatNameCache::Entry& entry = cache.Get(index);
+    EXPECT_TRUE(entry.readable);
+    EXPECT_EQ(entry.name, expected);
+    EXPECT_EQ(entry.color, color);
+  }
+  EXPECT_EQ(cache.Get(Host(3)).name, "named-host");
 }
 
 }  // namespace
