@@ -106,6 +106,19 @@ void CPacket::Release() {
 
 void CPacket::SetPacket(UInt8 mediaType, UInt8 physMedium, QuibPacket7* header, UInt8* data,
                         bool copy, UInt32 packetIndex, const CPacketBuffer* buffer) {
+  // The common re-pointing of a packet that neither owns bytes nor locks a slot at bytes
+  // that need no lock: nothing to take, release or lock.
+  if (!copy && buffer == nullptr && mCopy == nullptr && mBuffer == nullptr) {
+    mMediaType = mediaType;
+    m_PhysMedium = physMedium;
+    m_pQuibPacket = header;
+    m_pPacketData = header == nullptr ? nullptr
+                    : data != nullptr ? data
+                                      : reinterpret_cast<UInt8*>(header) + 16;
+    mPacketIndex = 0;
+    mComputed = 0;
+    return;
+  }
   // The copy is taken first: a failed allocation throws with the packet unchanged, and the
   // source may be this packet's own block (a packet assigned from a copy of itself made
   // elsewhere), which lives until the end of this function.
@@ -779,12 +792,18 @@ constexpr Family kFamilies[] = {
     {TierkeyID::kIPXOverLLC, true, NoValue, IPXPort},
     {TierkeyID::kDECnet, false, DECnetAddress, NoValue},
     {TierkeyID::kLAT, false, LATAddress, NoValue},
+    // The inner IP headers of tunnels, found by the classification rather than by an ID.
+    {0, true, IPv4Address, IPv4Port},
+    {0, true, IPv6Address, IPv6Port},
 };
 // The Tierkey IDs of the tunnels and what they carry.
 constexpr UInt16 kFirstTunnel = 11000;
 constexpr UInt16 kLastTunnel = 59999;
 
-constexpr UInt8 kFamilyCount = UInt8(sizeof kFamilies / sizeof kFamilies[0]);
+constexpr UInt8 kInnerIPv4 = UInt8(sizeof kFamilies / sizeof kFamilies[0] - 2);
+constexpr UInt8 kInnerIPv6 = UInt8(kInnerIPv4 + 1);
+// The families found by their IDs.
+constexpr UInt8 kFamilyCount = kInnerIPv4;
 static_assert(kFamilyCount < 0xFE, "family indexes + 1 are kept in a byte below 0xFF");
 
 constexpr std::array<UInt16, kFamilyCount> kFamilyIDs = [] {
@@ -821,41 +840,49 @@ UInt8 FamilySlot(UInt16 id) {
 
 }  // namespace
 
-UInt8 CPacket::FamilyIndex() const {
-  if (!IsComputed(kFamily)) {
-    SetComputed(kFamily);
-    mFamily = kFamilyNone;
-    const UInt16 id = m_pQuibPacket != nullptr ? UInt16(m_pQuibPacket->fTierkey) : UInt16(0);
-    if (id >= 10) {
-      const UInt8 slot = FamilySlot(id);
-      if (slot != kNoFamily) mFamily = UInt8(slot - 1);
-    }
+void CPacket::FindFamily() const {
+  SetComputed(kFamily);
+  mFamily = kFamilyNone;
+  mFamilyHeader = nullptr;
+  mFamilyHeaderLength = 0;
+  const UInt16 id = m_pQuibPacket != nullptr ? UInt16(m_pQuibPacket->fTierkey) : UInt16(0);
+  if (id < 10) {
+    return;
   }
-  return mFamily;
-}
-
-bool CPacket::ReadFamilyValues(bool port, CMediaSpec& source, CMediaSpec& dest) const {
   // A tunnel's addresses and ports are those of the innermost IP header classification
   // followed into; the outer family's otherwise (an ARP or an unknown type inside).
-  const UInt16 id = m_pQuibPacket != nullptr ? UInt16(m_pQuibPacket->fTierkey) : UInt16(0);
   if (id >= kFirstTunnel && id <= kLastTunnel && m_pPacketData != nullptr) {
     const UInt16 length = GetActualLength();
     UInt16 at = 0;
     if (UTierkeyUtils::GetTunnelledNetwork(mMediaType, m_PhysMedium, m_pPacketData, length, at)) {
-      Layers inner{};
-      inner.net = m_pPacketData + at;
-      inner.netLength = UInt16(length - at);
-      Reader reader = nullptr;
-      switch (inner.net[0] >> 4) {
-        case 4: reader = port ? IPv4Port : IPv4Address; break;
-        case 6: reader = port ? IPv6Port : IPv6Address; break;
-        default: return false;
+      switch (m_pPacketData[at] >> 4) {
+        case 4: mFamily = kInnerIPv4; break;
+        case 6: mFamily = kInnerIPv6; break;
+        default: return;
       }
-      reader(inner, true, source);
-      reader(inner, false, dest);
-      return true;
+      mFamilyHeader = m_pPacketData + at;
+      mFamilyHeaderLength = UInt16(length - at);
+      return;
     }
   }
+  const UInt8 slot = FamilySlot(id);
+  if (slot == kNoFamily) {
+    return;
+  }
+  const UInt8 index = UInt8(slot - 1);
+  // The header is found once and serves the address and the port readers alike.
+  const UInt8* header = kFamilies[index].usesNetworkLayer
+                            ? GetNetworkLayer(&mFamilyHeaderLength)
+                            : GetPhysicalLayer(&mFamilyHeaderLength);
+  if (header == nullptr) {
+    mFamilyHeaderLength = 0;
+    return;
+  }
+  mFamily = index;
+  mFamilyHeader = header;
+}
+
+bool CPacket::ReadFamilyValues(bool port, CMediaSpec& source, CMediaSpec& dest) const {
   const UInt8 index = FamilyIndex();
   if (index == kFamilyNone) {
     return false;
@@ -869,10 +896,11 @@ bool CPacket::ReadFamilyValues(bool port, CMediaSpec& source, CMediaSpec& dest) 
   layers.mediaType = mMediaType;
   layers.physMedium = m_PhysMedium;
   if (family.usesNetworkLayer) {
-    layers.net = GetNetworkLayer(&layers.netLength);
-    if (layers.net == nullptr) return false;
+    layers.net = mFamilyHeader;
+    layers.netLength = mFamilyHeaderLength;
   } else {
-    layers.phys = GetPhysicalLayer(&layers.physLength);
+    layers.phys = mFamilyHeader;
+    layers.physLength = mFamilyHeaderLength;
   }
   // Source and destination come from the same layers: read both at once.
   reader(layers, true, source);
