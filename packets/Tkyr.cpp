@@ -413,7 +413,9 @@ bool ReadGroup(const UInt8* terms, UInt8 count, std::vector<ByteTest>& out) {
       same->value = UInt8(same->value | test.value);
     }
   }
-  std::sort(out.begin() + std::ptrdiff_t(start), out.end());
+  if (!std::is_sorted(out.begin() + std::ptrdiff_t(start), out.end())) {
+    std::sort(out.begin() + std::ptrdiff_t(start), out.end());
+  }
   return true;
 }
 
@@ -471,13 +473,14 @@ TierkeyLevel::Group CompileGroup(const ByteTest* tests, std::size_t count,
 // The value a group's tests require of the byte or word at offset; -1 when they leave it
 // open.
 SInt32 SlotValue(const ByteTest* tests, std::size_t count, UInt16 offset, UInt8 width) {
+  // The tests are sorted, absolute ones first, one per byte.
+  const ByteTest* end = tests + count;
+  const ByteTest* t = std::lower_bound(tests, end, offset, [](const ByteTest& b, UInt16 at) {
+    return !b.relative && b.offset < at;
+  });
   SInt32 value = 0;
-  for (UInt32 k = 0; k < width; ++k) {
-    const ByteTest* end = tests + count;
-    const ByteTest* t = std::find_if(tests, end, [&](const ByteTest& b) {
-      return !b.relative && b.offset == offset + k && b.mask == 0xFF;
-    });
-    if (t == end) return -1;
+  for (UInt32 k = 0; k < width; ++k, ++t) {
+    if (t == end || t->relative || t->offset != offset + k || t->mask != 0xFF) return -1;
     value = (value << 8) | t->value;
   }
   return value;
@@ -500,6 +503,11 @@ void UTierkeyUtils::BuildLevels() {
   std::vector<ByteTest> common;
   std::vector<ByteTest> both;
   std::vector<ByteTest> own;
+  std::vector<UInt32> uses(2 * 2048, 0);
+  std::vector<UInt32> touched;
+  // The children of each key (slot << 16 | value) of the slots tried.
+  std::vector<UInt64> keyChildren(2 * 0x10000, 0);
+  std::vector<UInt32> keysTouched;
   for (UInt16 i = 0; i < sCount; ++i) {
     TierkeyTreeNode& parent = sNodes[i];
     if (parent.fChild == nullptr) continue;
@@ -560,7 +568,8 @@ void UTierkeyUtils::BuildLevels() {
       UInt8 width;
       UInt32 uses;
     };
-    std::vector<Slot> slots;
+    // Uses of each byte (width 1) and word (width 2) slot, by offset.
+    touched.clear();
     for (const LiveGroup& g : live) {
       for (std::size_t k = g.begin; k < g.end; ++k) {
         const ByteTest& t = pool[k];
@@ -568,20 +577,18 @@ void UTierkeyUtils::BuildLevels() {
         if (t.relative || t.mask != 0xFF || std::binary_search(common.begin(), common.end(), t)) {
           continue;
         }
-        for (UInt8 width = 1; width <= 2; ++width) {
-          if (width == 2 && SlotValue(pool.data() + g.begin, g.end - g.begin, t.offset, 2) < 0) {
-            continue;
-          }
-          auto it = std::find_if(slots.begin(), slots.end(), [&](const Slot& s) {
-            return s.offset == t.offset && s.width == width;
-          });
-          if (it == slots.end()) {
-            slots.push_back({t.offset, width, 1});
-          } else {
-            ++it->uses;
-          }
+        const bool word = k + 1 < g.end && !pool[k + 1].relative &&
+                          pool[k + 1].offset == t.offset + 1 && pool[k + 1].mask == 0xFF;
+        for (UInt32 slot : {UInt32(t.offset) * 2, UInt32(t.offset) * 2 + 1}) {
+          if ((slot & 1) != 0 && !word) continue;
+          if (uses[slot]++ == 0) touched.push_back(slot);
         }
       }
+    }
+    std::vector<Slot> slots;
+    for (UInt32 slot : touched) {
+      slots.push_back({UInt16(slot / 2), UInt8(1 + (slot & 1)), uses[slot]});
+      uses[slot] = 0;
     }
     std::stable_sort(slots.begin(), slots.end(),
                      [](const Slot& a, const Slot& b) { return a.uses > b.uses; });
@@ -595,7 +602,6 @@ void UTierkeyUtils::BuildLevels() {
                                                  slots[s].width);
       }
     }
-    std::vector<std::pair<UInt32, UInt64>> keys;
     std::vector<std::pair<UInt32, UInt64>> bestKeys;
     UInt64 bestAlways = 0;
     std::size_t bestA = 0;
@@ -603,57 +609,48 @@ void UTierkeyUtils::BuildLevels() {
     double fewest = double(count) / 2;  // an index must at least halve the children tried
     for (std::size_t a = 0; a < slots.size(); ++a) {
       for (std::size_t b = a; b < slots.size(); ++b) {
-        keys.clear();
+        // The key of a group: its value at slot a, else at slot b; -1 when it has neither.
+        auto key = [&](std::size_t g) -> SInt32 {
+          const SInt32 va = values[g * slots.size() + a];
+          if (va >= 0) return va;
+          const SInt32 vb = values[g * slots.size() + b];
+          return vb >= 0 ? SInt32((1u << 16) | UInt32(vb)) : -1;
+        };
         UInt64 always = 0;
         UInt32 keyed = 0;
-        std::size_t g = 0;
-        for (UInt32 c = 0; c < count; ++c) {
+        keysTouched.clear();
+        for (std::size_t g = 0, c = 0; c < count; ++c) {
           const UInt64 bit = UInt64(1) << c;
-          const std::size_t first = keys.size();
+          const std::size_t first = g;
           bool every = true;
-          bool any = false;
-          for (; g < live.size() && live[g].child == c; ++g) {
-            any = true;
-            const SInt32 va = values[g * slots.size() + a];
-            const SInt32 vb = values[g * slots.size() + b];
-            if (va >= 0) {
-              keys.push_back({UInt32(va), bit});
-            } else if (vb >= 0) {
-              keys.push_back({(1u << 16) | UInt32(vb), bit});
-            } else {
-              every = false;
-            }
-          }
-          if (untested[c] || (any && !every)) {
+          for (; g < live.size() && live[g].child == c; ++g) every = every && key(g) >= 0;
+          if (untested[c] || (g != first && !every)) {
             always |= bit;
-            keys.resize(first);
-          } else if (any) {
-            ++keyed;
-          }  // else no group can hold: never a candidate
-        }
-        std::sort(keys.begin(), keys.end());
-        std::size_t distinct = 0;
-        for (std::size_t k = 0; k < keys.size(); ++k) {
-          if (distinct != 0 && keys[distinct - 1].first == keys[k].first) {
-            keys[distinct - 1].second |= keys[k].second;
-          } else {
-            keys[distinct++] = keys[k];
+            continue;
+          }
+          if (g == first) continue;  // no group can hold: never a candidate
+          ++keyed;
+          for (std::size_t k = first; k < g; ++k) {
+            const UInt32 at = UInt32(key(k));
+            if (keyChildren[at] == 0) keysTouched.push_back(at);
+            keyChildren[at] |= bit;
           }
         }
-        keys.resize(distinct);
         double tried = std::popcount(always);
-        if (!keys.empty()) {
+        if (!keysTouched.empty()) {
           double keyedTried = 0;
-          for (const auto& k : keys) keyedTried += std::popcount(k.second);
-          tried += keyedTried / double(keys.size());
+          for (UInt32 k : keysTouched) keyedTried += std::popcount(keyChildren[k]);
+          tried += keyedTried / double(keysTouched.size());
         }
         if (keyed >= 4 && tried < fewest) {
           fewest = tried;
-          bestKeys.swap(keys);
+          bestKeys.clear();
+          for (UInt32 k : keysTouched) bestKeys.push_back({k, keyChildren[k]});
           bestAlways = always;
           bestA = a;
           bestB = b;
         }
+        for (UInt32 k : keysTouched) keyChildren[k] = 0;
       }
     }
     if (bestKeys.empty()) continue;
