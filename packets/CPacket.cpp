@@ -20,8 +20,14 @@ log4cpp::Category* gLog = &log4cpp::Category::getInstance("CPacket");
 
 constexpr UInt8 kBroadcast[6] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
 
-void SetSpec(CMediaSpec& spec, UInt8 specClass, UInt8 type, const UInt8* data) {
-  spec = CMediaSpec(specClass, type, 0, data);
+// The value set in place (class, type, the type's full mask and its data bytes): with a
+// constant type the mask and the copy's length are constants.
+[[gnu::always_inline]] inline void SetSpec(CMediaSpec& spec, UInt8 specClass, UInt8 type,
+                                           const UInt8* data) {
+  spec.fClass = specClass;
+  spec.fType = type;
+  spec.fMask = CMediaSpec::TypeMask(type);
+  std::memcpy(spec.fData, data, CMediaSpec::DataLength(type));
 }
 
 void SetAppleTalk(CMediaSpec& spec, const UInt8* network, UInt8 node) {
@@ -106,6 +112,19 @@ void CPacket::Release() {
 
 void CPacket::SetPacket(UInt8 mediaType, UInt8 physMedium, QuibPacket7* header, UInt8* data,
                         bool copy, UInt32 packetIndex, const CPacketBuffer* buffer) {
+  // The common re-pointing of a packet that neither owns bytes nor locks a slot at bytes
+  // that need no lock: nothing to take, release or lock.
+  if (!copy && buffer == nullptr && mCopy == nullptr && mBuffer == nullptr) {
+    mMediaType = mediaType;
+    m_PhysMedium = physMedium;
+    m_pQuibPacket = header;
+    m_pPacketData = header == nullptr ? nullptr
+                    : data != nullptr ? data
+                                      : reinterpret_cast<UInt8*>(header) + 16;
+    mPacketIndex = 0;
+    mComputed = 0;
+    return;
+  }
   // The copy is taken first: a failed allocation throws with the packet unchanged, and the
   // source may be this packet's own block (a packet assigned from a copy of itself made
   // elsewhere), which lives until the end of this function.
@@ -613,11 +632,22 @@ struct Layers {
   UInt8 physMedium;
 };
 
-using Reader = bool (*)(const Layers&, bool source, CMediaSpec& out);
+// Reads the source and the destination value from the same layers; false when the family
+// has no such values.
+using Reader = bool (*)(const Layers&, CMediaSpec& source, CMediaSpec& dest);
 
-bool NoValue(const Layers&, bool, CMediaSpec&) { return false; }
+bool NoValue(const Layers&, CMediaSpec&, CMediaSpec&) { return false; }
 
-bool SetIf(bool present, CMediaSpec& out, UInt8 specClass, UInt8 type, const UInt8* data) {
+// The reader of both values from the reader of one.
+template <bool (*Read)(const Layers&, bool source, CMediaSpec& out)>
+bool Both(const Layers& l, CMediaSpec& source, CMediaSpec& dest) {
+  Read(l, true, source);
+  Read(l, false, dest);
+  return true;
+}
+
+[[gnu::always_inline]] inline bool SetIf(bool present, CMediaSpec& out, UInt8 specClass,
+                                         UInt8 type, const UInt8* data) {
   if (present) SetSpec(out, specClass, type, data);
   return present;
 }
@@ -629,7 +659,7 @@ bool IPv4Address(const Layers& l, bool source, CMediaSpec& out) {
 
 // TCP and UDP ports of unfragmented datagrams (or their first fragment's header bytes
 // only when the offset is 0), also of TCP or UDP inside IPv6 inside IPv4.
-bool IPv4Port(const Layers& l, bool source, CMediaSpec& out) {
+bool IPv4Ports(const Layers& l, CMediaSpec& source, CMediaSpec& dest) {
   const UInt8* net = l.net;
   const UInt32 n = l.netLength;
   // The header must be whole before its fields are read, of version 4 and its length at
@@ -638,20 +668,22 @@ bool IPv4Port(const Layers& l, bool source, CMediaSpec& out) {
   const UInt32 h = (net[0] & 0x0Fu) * 4;
   if (n < 20 || (net[0] >> 4) != 4 || h < 20 || h > n ||
       (BigEndian::Load16(net + 6) & 0x1FFF) != 0) {
-    return false;
+    return true;
   }
   const UInt8* payload = net + h;
   const UInt32 r = n - h;
   const UInt8 protocol = net[9];
   UInt32 at = 0;
   if (protocol == 6 || protocol == 17) {
-    at = source ? 0 : 2;
+    at = 0;
   } else if (protocol == 41 && r >= 7 && (payload[6] == 6 || payload[6] == 17)) {
-    at = source ? 40 : 42;
+    at = 40;
   } else {
-    return false;
+    return true;
   }
-  return SetIf(r >= at + 2, out, kMediaSpecClass_Port, kMediaSpecType_IPPort, payload + at);
+  SetIf(r >= at + 2, source, kMediaSpecClass_Port, kMediaSpecType_IPPort, payload + at);
+  SetIf(r >= at + 4, dest, kMediaSpecClass_Port, kMediaSpecType_IPPort, payload + at + 2);
+  return true;
 }
 
 bool IPv6Address(const Layers& l, bool source, CMediaSpec& out) {
@@ -765,26 +797,32 @@ struct Family {
 };
 
 constexpr Family kFamilies[] = {
-    {TierkeyID::kIPv4, true, IPv4Address, IPv4Port},
-    {TierkeyID::kIPv6, true, IPv6Address, IPv6Port},
-    {TierkeyID::kIPv4OverSNAP, true, IPv4Address, IPv4Port},
-    {TierkeyID::kLLAPLongDDP, true, LLAPLongDDPAddress, LLAPLongDDPPort},
-    {TierkeyID::kShortDDP, true, ShortDDPAddress, ShortDDPPort},
-    {TierkeyID::kDDP, true, DDPAddress, DDPPort},
-    {TierkeyID::kAARP, true, AARPAddress, NoValue},
-    {TierkeyID::kAARPOverSNAP, true, AARPAddress, NoValue},
-    {TierkeyID::kIPX, true, NoValue, IPXPort},
-    {TierkeyID::kIPXOverSNAP, true, NoValue, IPXPort},
-    {TierkeyID::kIPXRaw, true, NoValue, IPXPort},
-    {TierkeyID::kIPXOverLLC, true, NoValue, IPXPort},
-    {TierkeyID::kDECnet, false, DECnetAddress, NoValue},
-    {TierkeyID::kLAT, false, LATAddress, NoValue},
+    {TierkeyID::kIPv4, true, Both<IPv4Address>, IPv4Ports},
+    {TierkeyID::kIPv6, true, Both<IPv6Address>, Both<IPv6Port>},
+    {TierkeyID::kIPv4OverSNAP, true, Both<IPv4Address>, IPv4Ports},
+    {TierkeyID::kLLAPLongDDP, true, Both<LLAPLongDDPAddress>, Both<LLAPLongDDPPort>},
+    {TierkeyID::kShortDDP, true, Both<ShortDDPAddress>, Both<ShortDDPPort>},
+    {TierkeyID::kDDP, true, Both<DDPAddress>, Both<DDPPort>},
+    {TierkeyID::kAARP, true, Both<AARPAddress>, NoValue},
+    {TierkeyID::kAARPOverSNAP, true, Both<AARPAddress>, NoValue},
+    {TierkeyID::kIPX, true, NoValue, Both<IPXPort>},
+    {TierkeyID::kIPXOverSNAP, true, NoValue, Both<IPXPort>},
+    {TierkeyID::kIPXRaw, true, NoValue, Both<IPXPort>},
+    {TierkeyID::kIPXOverLLC, true, NoValue, Both<IPXPort>},
+    {TierkeyID::kDECnet, false, Both<DECnetAddress>, NoValue},
+    {TierkeyID::kLAT, false, Both<LATAddress>, NoValue},
+    // The inner IP headers of tunnels, found by the classification rather than by an ID.
+    {0, true, Both<IPv4Address>, IPv4Ports},
+    {0, true, Both<IPv6Address>, Both<IPv6Port>},
 };
 // The Tierkey IDs of the tunnels and what they carry.
 constexpr UInt16 kFirstTunnel = 11000;
 constexpr UInt16 kLastTunnel = 59999;
 
-constexpr UInt8 kFamilyCount = UInt8(sizeof kFamilies / sizeof kFamilies[0]);
+constexpr UInt8 kInnerIPv4 = UInt8(sizeof kFamilies / sizeof kFamilies[0] - 2);
+constexpr UInt8 kInnerIPv6 = UInt8(kInnerIPv4 + 1);
+// The families found by their IDs.
+constexpr UInt8 kFamilyCount = kInnerIPv4;
 static_assert(kFamilyCount < 0xFE, "family indexes + 1 are kept in a byte below 0xFF");
 
 constexpr std::array<UInt16, kFamilyCount> kFamilyIDs = [] {
@@ -821,63 +859,67 @@ UInt8 FamilySlot(UInt16 id) {
 
 }  // namespace
 
-UInt8 CPacket::FamilyIndex() const {
-  if (!IsComputed(kFamily)) {
-    SetComputed(kFamily);
-    mFamily = kFamilyNone;
-    const UInt16 id = m_pQuibPacket != nullptr ? UInt16(m_pQuibPacket->fTierkey) : UInt16(0);
-    if (id >= 10) {
-      const UInt8 slot = FamilySlot(id);
-      if (slot != kNoFamily) mFamily = UInt8(slot - 1);
-    }
+void CPacket::FindFamily() const {
+  SetComputed(kFamily);
+  mFamily = kFamilyNone;
+  mFamilyHeader = nullptr;
+  mFamilyHeaderLength = 0;
+  const UInt16 id = m_pQuibPacket != nullptr ? UInt16(m_pQuibPacket->fTierkey) : UInt16(0);
+  if (id < 10) {
+    return;
   }
-  return mFamily;
-}
-
-bool CPacket::ReadFamilyValues(bool port, CMediaSpec& source, CMediaSpec& dest) const {
   // A tunnel's addresses and ports are those of the innermost IP header classification
   // followed into; the outer family's otherwise (an ARP or an unknown type inside).
-  const UInt16 id = m_pQuibPacket != nullptr ? UInt16(m_pQuibPacket->fTierkey) : UInt16(0);
   if (id >= kFirstTunnel && id <= kLastTunnel && m_pPacketData != nullptr) {
     const UInt16 length = GetActualLength();
     UInt16 at = 0;
     if (UTierkeyUtils::GetTunnelledNetwork(mMediaType, m_PhysMedium, m_pPacketData, length, at)) {
-      Layers inner{};
-      inner.net = m_pPacketData + at;
-      inner.netLength = UInt16(length - at);
-      Reader reader = nullptr;
-      switch (inner.net[0] >> 4) {
-        case 4: reader = port ? IPv4Port : IPv4Address; break;
-        case 6: reader = port ? IPv6Port : IPv6Address; break;
-        default: return false;
+      switch (m_pPacketData[at] >> 4) {
+        case 4: mFamily = kInnerIPv4; break;
+        case 6: mFamily = kInnerIPv6; break;
+        default: return;
       }
-      reader(inner, true, source);
-      reader(inner, false, dest);
-      return true;
+      mFamilyHeader = m_pPacketData + at;
+      mFamilyHeaderLength = UInt16(length - at);
+      return;
     }
   }
+  const UInt8 slot = FamilySlot(id);
+  if (slot == kNoFamily) {
+    return;
+  }
+  const UInt8 index = UInt8(slot - 1);
+  // The header is found once and serves the address and the port readers alike.
+  const UInt8* header = kFamilies[index].usesNetworkLayer
+                            ? GetNetworkLayer(&mFamilyHeaderLength)
+                            : GetPhysicalLayer(&mFamilyHeaderLength);
+  if (header == nullptr) {
+    mFamilyHeaderLength = 0;
+    return;
+  }
+  mFamily = index;
+  mFamilyHeader = header;
+}
+
+bool CPacket::ReadFamilyValues(bool port, CMediaSpec& source, CMediaSpec& dest) const {
   const UInt8 index = FamilyIndex();
   if (index == kFamilyNone) {
     return false;
   }
   const Family& family = kFamilies[index];
   const Reader reader = port ? family.port : family.address;
-  if (reader == NoValue) {
-    return false;
-  }
   Layers layers{};
   layers.mediaType = mMediaType;
   layers.physMedium = m_PhysMedium;
   if (family.usesNetworkLayer) {
-    layers.net = GetNetworkLayer(&layers.netLength);
-    if (layers.net == nullptr) return false;
+    layers.net = mFamilyHeader;
+    layers.netLength = mFamilyHeaderLength;
   } else {
-    layers.phys = GetPhysicalLayer(&layers.physLength);
+    layers.phys = mFamilyHeader;
+    layers.physLength = mFamilyHeaderLength;
   }
   // Source and destination come from the same layers: read both at once.
-  reader(layers, true, source);
-  reader(layers, false, dest);
-  return true;
+  return reader(layers, source, dest);
 }
 
 void CPacket::CalcFamilyValues(bool port) const {

@@ -218,8 +218,13 @@ class CPacket {
   bool Calc80211Address(Value which, CMediaSpec& outSpec) const;
   // Both source and destination address (or port) into the cache.
   void CalcFamilyValues(bool port) const;
-  // The header family the addresses and ports are read by, found once per packet.
-  UInt8 FamilyIndex() const;
+  // The header family the addresses and ports are read by, and the header they are read
+  // from, found once per packet.
+  UInt8 FamilyIndex() const {
+    if (!IsComputed(kFamily)) FindFamily();
+    return mFamily;
+  }
+  void FindFamily() const;
   // False, leaving both as they are, when the packet's family has no such values.
   bool ReadFamilyValues(bool port, CMediaSpec& source, CMediaSpec& dest) const;
   static constexpr UInt8 kFamilyNone = 0xFF;
@@ -239,6 +244,8 @@ class CPacket {
   mutable CMediaSpec mCached[kCachedSpecCount];
   mutable Value mAddressRef[4] = {kNoValue, kNoValue, kNoValue, kNoValue};
   mutable UInt8 mFamily = kFamilyNone;
+  mutable UInt16 mFamilyHeaderLength = 0;
+  mutable const UInt8* mFamilyHeader = nullptr;
   const CPacketBuffer* mBuffer = nullptr;
   UInt32 mPacketIndex = 0;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <iterator>
 #include <cstdarg>
 #include <cstring>
 #include <vector>
@@ -33,7 +34,7 @@ std::unique_ptr<UInt8[]> UTierkeyUtils::sMatchData;
 UInt16 UTierkeyUtils::sBuckets[UTierkeyUtils::kBucketCount];
 std::unique_ptr<UTierkeyUtils::HashEntry[]> UTierkeyUtils::sHash;
 std::unique_ptr<UInt16[]> UTierkeyUtils::sEntryOfID;
-std::unique_ptr<TierkeyChildIndex[]> UTierkeyUtils::sIndexes;
+std::unique_ptr<TierkeyLevel[]> UTierkeyUtils::sLevels;
 
 std::unique_ptr<UInt8[]> UTierkeyUtils::sNameData;
 UInt32 UTierkeyUtils::sNameDataSize = 0;
@@ -204,39 +205,178 @@ UInt32 RunOperation(const UInt8* m, const UInt8* data, UInt32 length, OffsetShif
 
 }  // namespace
 
-// The children of one node, up to 64, with the values of the word at one of two offsets
-// that each can hold: a child all of whose groups test that word whole is a candidate only
-// when the frame's word has one of its values; the others are always candidates.
-struct TierkeyChildIndex {
-  UInt16 offsets[2] = {0, 0};
-  UInt8 count = 0;
-  const TierkeyTreeNode* children[64] = {};
+// The children of one node, compiled when the tree is loaded: each group's byte tests as
+// 4-byte windows compared under a mask, the tests every group of every child makes tried
+// once for the level, and, when the children are told apart by a byte or a word of the
+// frame, an index from its value to the children that can match.
+struct TierkeyLevel {
+  // Four bytes of the frame from offset, masked, against value: mask and value hold the
+  // bytes in frame order, as a load of the four bytes gives them.
+  struct Window {
+    UInt32 offset;
+    UInt32 mask;
+    UInt32 value;
+  };
+  // The windows from first: count at absolute offsets, then relCount past the base. need is
+  // one past the last byte tested (0: none) and load one past the last byte read (at least
+  // need): a frame shorter than need fails the group, one shorter than load only is tested
+  // byte by byte. relNeed and relLoad count from the base.
+  struct Group {
+    UInt32 first = 0;
+    UInt16 need = 0;
+    UInt16 load = 0;
+    UInt8 count = 0;
+    UInt8 relCount = 0;
+    UInt16 relNeed = 0;
+    UInt16 relLoad = 0;
+  };
+  struct Child {
+    const TierkeyTreeNode* node;
+    UInt32 firstGroup;
+    UInt16 groupCount;
+    UInt16 id;
+    bool untested;   // no groups: matches every frame
+    bool operation;  // runs an operation once it matches
+  };
+  struct Entry {
+    UInt32 key;  // slot << 16 | value; kEmpty in a free entry
+    UInt64 children;
+  };
+  static constexpr UInt32 kEmpty = 0xFFFFFFFF;
+
+  bool hasCommon = false;
+  Group common;
+  // The index: children that make no whole test at the slots are always candidates.
+  UInt8 slotCount = 0;
+  UInt8 slotWidth[2] = {0, 0};
+  UInt16 slotOffset[2] = {0, 0};
+  UInt32 tableShift = 0;
+  UInt32 tableMask = 0;
   UInt64 always = 0;
-  // (offset slot << 16 | value, children) sorted by the key.
-  std::vector<std::pair<UInt32, UInt64>> keys;
+  std::vector<Child> children;
+  std::vector<Group> groups;
+  std::vector<Window> windows;
+  std::vector<Entry> table;
+
+  static UInt32 Hash(UInt32 key, UInt32 shift) { return UInt32(key * 0x9E3779B1u) >> shift; }
 };
 
 namespace {
 
-// The absolute offsets at which a group tests a whole big-endian word (a byte at o and at
-// o + 1, full masks), with the word's value.
-template <typename Visit>
-void ForEachWordTest(const UInt8* terms, UInt8 count, Visit visit) {
-  for (UInt8 a = 0; a < count; ++a) {
-    const UInt8* hi = terms + 4 * a;
-    if ((hi[0] & kRelative) != 0 || hi[2] != 0xFF) continue;
-    const UInt32 at = (UInt32(hi[0] & 0xE0) << 3) | hi[1];
-    for (UInt8 b = 0; b < count; ++b) {
-      const UInt8* lo = terms + 4 * b;
-      if ((lo[0] & kRelative) == 0 && lo[2] == 0xFF &&
-          ((UInt32(lo[0] & 0xE0) << 3) | lo[1]) == at + 1) {
-        visit(UInt16(at), UInt16((hi[3] << 8) | lo[3]));
-      }
-    }
-  }
+using Window = TierkeyLevel::Window;
+
+UInt32 LoadWord(const UInt8* p) {
+  UInt32 word;
+  std::memcpy(&word, p, 4);
+  return word;
 }
 
-// Calls visit(terms, count) for each group of a node's match data.
+// The windows byte by byte, for a frame that ends inside the last of them.
+bool WindowBytesHold(const Window* w, UInt32 count, const UInt8* data) {
+  for (UInt32 i = 0; i < count; ++i) {
+    UInt8 mask[4];
+    UInt8 value[4];
+    std::memcpy(mask, &w[i].mask, 4);
+    std::memcpy(value, &w[i].value, 4);
+    const UInt8* p = data + w[i].offset;
+    for (UInt32 k = 0; k < 4; ++k) {
+      if (mask[k] != 0 && (p[k] & mask[k]) != value[k]) return false;
+    }
+  }
+  return true;
+}
+
+[[gnu::noinline]] bool RelativeHold(const TierkeyLevel::Group& g, const Window* w,
+                                    const UInt8* data, UInt32 length, UInt32 base) {
+  if (base + g.relNeed > length) return false;
+  w += g.first + g.count;
+  if (base + g.relLoad > length) return WindowBytesHold(w, g.relCount, data + base);
+  for (UInt32 i = 0; i < g.relCount; ++i) {
+    if ((LoadWord(data + base + w[i].offset) & w[i].mask) != w[i].value) return false;
+  }
+  return true;
+}
+
+[[gnu::always_inline]] inline bool GroupHolds(const TierkeyLevel::Group& g, const Window* windows,
+                                              const UInt8* data, UInt32 length, UInt32 base) {
+  const Window* w = windows + g.first;
+  if (length >= g.load) [[likely]] {
+    for (UInt32 i = 0; i < g.count; ++i) {
+      if ((LoadWord(data + w[i].offset) & w[i].mask) != w[i].value) return false;
+    }
+  } else if (length < g.need || !WindowBytesHold(w, g.count, data)) {
+    return false;
+  }
+  return g.relNeed == 0 || RelativeHold(g, windows, data, length, base);
+}
+
+// The first child of the level, in table order, that matches the frame; null when none.
+[[gnu::always_inline]] inline const TierkeyLevel::Child* MatchLevel(const TierkeyLevel& level,
+                                                                    const UInt8* data,
+                                                                    UInt32 length, UInt32 base) {
+  const TierkeyLevel::Child* children = level.children.data();
+  const TierkeyLevel::Group* groups = level.groups.data();
+  const Window* windows = level.windows.data();
+  auto childHolds = [&](const TierkeyLevel::Child& c) {
+    if (c.untested) return true;
+    const TierkeyLevel::Group* g = groups + c.firstGroup;
+    for (UInt32 i = 0; i < c.groupCount; ++i) {
+      if (GroupHolds(g[i], windows, data, length, base)) return true;
+    }
+    return false;
+  };
+  if (level.slotCount == 0) {
+    if (level.hasCommon && !GroupHolds(level.common, windows, data, length, base)) return nullptr;
+    const UInt32 count = UInt32(level.children.size());
+    for (UInt32 i = 0; i < count; ++i) {
+      if (childHolds(children[i])) return children + i;
+    }
+    return nullptr;
+  }
+  UInt64 candidates = level.always;
+  const TierkeyLevel::Entry* table = level.table.data();
+  for (UInt32 s = 0; s < level.slotCount; ++s) {
+    const UInt32 at = level.slotOffset[s];
+    if (at + level.slotWidth[s] > length) continue;
+    const UInt32 key =
+        (s << 16) | (level.slotWidth[s] == 2 ? UInt32(BigEndian::Load16(data + at)) : data[at]);
+    for (UInt32 h = TierkeyLevel::Hash(key, level.tableShift);; h = (h + 1) & level.tableMask) {
+      if (table[h].key == key) {
+        candidates |= table[h].children;
+        break;
+      }
+      if (table[h].key == TierkeyLevel::kEmpty) break;
+    }
+  }
+  if (candidates == 0 ||
+      (level.hasCommon && !GroupHolds(level.common, windows, data, length, base))) {
+    return nullptr;
+  }
+  do {
+    const TierkeyLevel::Child& c = children[std::countr_zero(candidates)];
+    if (childHolds(c)) return &c;
+    candidates &= candidates - 1;
+  } while (candidates != 0);
+  return nullptr;
+}
+
+// One byte test: the byte at offset (past the base when relative) under mask equals value;
+// a mask of 0 asks only that the frame reach the byte.
+struct ByteTest {
+  bool relative;
+  UInt16 offset;
+  UInt8 mask;
+  UInt8 value;
+  friend bool operator==(const ByteTest&, const ByteTest&) = default;
+  friend bool operator<(const ByteTest& a, const ByteTest& b) {
+    if (a.relative != b.relative) return a.relative < b.relative;
+    if (a.offset != b.offset) return a.offset < b.offset;
+    if (a.mask != b.mask) return a.mask < b.mask;
+    return a.value < b.value;
+  }
+};
+
+// Calls visit(terms, count) for each group of a node's match data; false when it has none.
 template <typename Visit>
 bool ForEachGroup(const TierkeyTreeNode* node, Visit visit) {
   const UInt8* m = node->fMatch;
@@ -249,89 +389,287 @@ bool ForEachGroup(const TierkeyTreeNode* node, Visit visit) {
   return true;
 }
 
-const TierkeyTreeNode* IndexedMatch(const TierkeyChildIndex& index, const UInt8* data,
-                                    UInt16 length, OffsetShift shift, UInt32 base) {
-  UInt64 candidates = index.always;
-  for (UInt32 slot = 0; slot < 2; ++slot) {
-    const UInt32 at = index.offsets[slot];
-    if (at + 1 >= length) continue;
-    const UInt32 key = (slot << 16) | (UInt32(data[at]) << 8) | data[at + 1];
-    const auto found = std::lower_bound(
-        index.keys.begin(), index.keys.end(), key,
-        [](const std::pair<UInt32, UInt64>& entry, UInt32 k) { return entry.first < k; });
-    if (found != index.keys.end() && found->first == key) candidates |= found->second;
+// Appends the byte tests of one group, one per byte (tests of one byte merged), sorted;
+// false, leaving out as it was, when they can never all hold: a value outside its mask, or
+// two tests of one byte that disagree.
+bool ReadGroup(const UInt8* terms, UInt8 count, std::vector<ByteTest>& out) {
+  const std::size_t start = out.size();
+  for (UInt8 i = 0; i < count; ++i) {
+    const UInt8* t = terms + 4 * i;
+    const ByteTest test{(t[0] & kRelative) != 0, UInt16((UInt32(t[0] & 0xE0) << 3) | t[1]),
+                        t[2], t[3]};
+    auto same = std::find_if(out.begin() + std::ptrdiff_t(start), out.end(), [&](const ByteTest& o) {
+      return o.relative == test.relative && o.offset == test.offset;
+    });
+    if ((test.value & ~test.mask) != 0 ||
+        (same != out.end() && ((same->value ^ test.value) & same->mask & test.mask) != 0)) {
+      out.resize(start);
+      return false;
+    }
+    if (same == out.end()) {
+      out.push_back(test);
+    } else {
+      same->mask = UInt8(same->mask | test.mask);
+      same->value = UInt8(same->value | test.value);
+    }
   }
-  while (candidates != 0) {
-    const TierkeyTreeNode* child = index.children[std::countr_zero(candidates)];
-    candidates &= candidates - 1;
-    if (NodeMatches(child, data, length, shift, base)) return child;
+  if (!std::is_sorted(out.begin() + std::ptrdiff_t(start), out.end())) {
+    std::sort(out.begin() + std::ptrdiff_t(start), out.end());
   }
-  return nullptr;
+  return true;
+}
+
+// Compiles sorted byte tests into a group whose windows are appended to windows.
+TierkeyLevel::Group CompileGroup(const ByteTest* tests, std::size_t count,
+                                 std::vector<Window>& windows) {
+  TierkeyLevel::Group g;
+  g.first = UInt32(windows.size());
+  for (const bool relative : {false, true}) {
+    const std::size_t start = windows.size();
+    UInt32 need = 0;
+    UInt32 load = 0;
+    UInt8 mask[4] = {};
+    UInt8 value[4] = {};
+    UInt32 at = 0;
+    auto close = [&] {
+      if (std::find_if(mask, mask + 4, [](UInt8 m) { return m != 0; }) == mask + 4) return;
+      Window w{at, 0, 0};
+      std::memcpy(&w.mask, mask, 4);
+      std::memcpy(&w.value, value, 4);
+      windows.push_back(w);
+      load = std::max(load, at + 4);
+      std::fill(mask, mask + 4, 0);
+      std::fill(value, value + 4, 0);
+    };
+    for (std::size_t i = 0; i < count; ++i) {
+      const ByteTest& t = tests[i];
+      if (t.relative != relative) continue;
+      need = std::max<UInt32>(need, t.offset + 1u);
+      if (t.mask == 0) continue;
+      if (t.offset >= at + 4 || windows.size() == start) {
+        close();
+        at = t.offset;
+      }
+      mask[t.offset - at] = t.mask;
+      value[t.offset - at] = t.value;
+    }
+    close();
+    // The deepest bytes tell siblings apart most often: they are compared first.
+    std::reverse(windows.begin() + std::ptrdiff_t(start), windows.end());
+    const UInt8 n = UInt8(windows.size() - start);
+    if (relative) {
+      g.relCount = n;
+      g.relNeed = UInt16(need);
+      g.relLoad = UInt16(std::max(need, load));
+    } else {
+      g.count = n;
+      g.need = UInt16(need);
+      g.load = UInt16(std::max(need, load));
+    }
+  }
+  return g;
+}
+
+// The value a group's tests require of the byte or word at offset; -1 when they leave it
+// open.
+SInt32 SlotValue(const ByteTest* tests, std::size_t count, UInt16 offset, UInt8 width) {
+  // The tests are sorted, absolute ones first, one per byte.
+  const ByteTest* end = tests + count;
+  const ByteTest* t = std::lower_bound(tests, end, offset, [](const ByteTest& b, UInt16 at) {
+    return !b.relative && b.offset < at;
+  });
+  SInt32 value = 0;
+  for (UInt32 k = 0; k < width; ++k, ++t) {
+    if (t == end || t->relative || t->offset != offset + k || t->mask != 0xFF) return -1;
+    value = (value << 8) | t->value;
+  }
+  return value;
 }
 
 }  // namespace
 
-void UTierkeyUtils::BuildChildIndexes() {
-  sIndexes.reset(new TierkeyChildIndex[sCount]);
+void UTierkeyUtils::BuildLevels() {
+  sLevels.reset(new TierkeyLevel[sCount]);
+  // The groups of one level that can hold: their tests in one pool.
+  struct LiveGroup {
+    UInt32 child;
+    std::size_t begin;
+    std::size_t end;
+  };
+  std::vector<ByteTest> pool;
+  std::vector<LiveGroup> live;
+  std::vector<const TierkeyTreeNode*> nodes;
+  std::vector<bool> untested;
+  std::vector<ByteTest> common;
+  std::vector<ByteTest> both;
+  std::vector<ByteTest> own;
+  std::vector<UInt32> uses(2 * 2048, 0);
+  std::vector<UInt32> touched;
+  // The children of each key (slot << 16 | value) of the slots tried.
+  std::vector<UInt64> keyChildren(2 * 0x10000, 0);
+  std::vector<UInt32> keysTouched;
   for (UInt16 i = 0; i < sCount; ++i) {
     TierkeyTreeNode& parent = sNodes[i];
-    TierkeyChildIndex& index = sIndexes[i];
-    UInt32 count = 0;
-    for (const TierkeyTreeNode* c = parent.fChild; c != nullptr; c = c->fSibling) ++count;
-    if (count < 8 || count > 64) continue;
-    // The two offsets whole words are tested at most often.
-    std::vector<std::pair<UInt32, UInt16>> uses;  // (groups, offset)
+    if (parent.fChild == nullptr) continue;
+    TierkeyLevel& level = sLevels[i];
+    pool.clear();
+    live.clear();
+    nodes.clear();
+    untested.clear();
     for (const TierkeyTreeNode* c = parent.fChild; c != nullptr; c = c->fSibling) {
-      ForEachGroup(c, [&](const UInt8* terms, UInt8 n) {
-        ForEachWordTest(terms, n, [&](UInt16 at, UInt16) {
-          auto it = std::find_if(uses.begin(), uses.end(), [&](auto& u) { return u.second == at; });
-          if (it == uses.end()) uses.push_back({1, at}); else ++it->first;
-        });
-      });
+      const UInt32 child = UInt32(nodes.size());
+      nodes.push_back(c);
+      untested.push_back(!ForEachGroup(c, [&](const UInt8* terms, UInt8 n) {
+        const std::size_t begin = pool.size();
+        if (ReadGroup(terms, n, pool)) live.push_back({child, begin, pool.size()});
+      }));
     }
-    if (uses.empty()) continue;
-    std::stable_sort(uses.begin(), uses.end(), [](auto& a, auto& b) { return a.first > b.first; });
-    index.offsets[0] = uses[0].second;
-    index.offsets[1] = uses.size() > 1 ? uses[1].second : uses[0].second;
-    UInt32 keyed = 0;
-    std::vector<std::pair<UInt32, UInt64>> keys;
-    for (const TierkeyTreeNode* c = parent.fChild; c != nullptr; c = c->fSibling) {
-      const UInt64 bit = UInt64(1) << index.count;
-      index.children[index.count++] = c;
-      std::vector<UInt32> own;
-      bool every = true;
-      const bool any = ForEachGroup(c, [&](const UInt8* terms, UInt8 n) {
-        bool found = false;
-        ForEachWordTest(terms, n, [&](UInt16 at, UInt16 value) {
-          for (UInt32 slot = 0; slot < 2 && !found; ++slot) {
-            if (at == index.offsets[slot]) {
-              own.push_back((slot << 16) | value);
-              found = true;
-            }
+    const std::size_t count = nodes.size();
+
+    // The tests all groups of all children share (none when a child makes no test).
+    common.clear();
+    if (std::find(untested.begin(), untested.end(), true) == untested.end() && !live.empty()) {
+      common.assign(pool.begin() + std::ptrdiff_t(live[0].begin),
+                    pool.begin() + std::ptrdiff_t(live[0].end));
+      for (const LiveGroup& g : live) {
+        both.clear();
+        std::set_intersection(common.begin(), common.end(), pool.begin() + std::ptrdiff_t(g.begin),
+                              pool.begin() + std::ptrdiff_t(g.end), std::back_inserter(both));
+        common.swap(both);
+      }
+    }
+    level.hasCommon = !common.empty();
+    level.common = CompileGroup(common.data(), common.size(), level.windows);
+
+    std::size_t next = 0;
+    for (UInt32 c = 0; c < count; ++c) {
+      const TierkeyTreeNode* node = nodes[c];
+      TierkeyLevel::Child child{node, UInt32(level.groups.size()), 0, node->fTierkey,
+                                bool(untested[c]),
+                                node->fMatchLength >= 4 && node->fMatch[0] != kOpNone};
+      for (; next < live.size() && live[next].child == c; ++next) {
+        own.clear();
+        std::set_difference(pool.begin() + std::ptrdiff_t(live[next].begin),
+                            pool.begin() + std::ptrdiff_t(live[next].end), common.begin(),
+                            common.end(), std::back_inserter(own));
+        level.groups.push_back(CompileGroup(own.data(), own.size(), level.windows));
+        ++child.groupCount;
+      }
+      level.children.push_back(child);
+    }
+    parent.fLevel = &level;
+
+    // The index, for six children or more (at most 64): the one or two slots, among the
+    // four most tested, that leave the fewest candidates to try, on average over the values
+    // they key.
+    if (count < 6 || count > 64) continue;
+    struct Slot {
+      UInt16 offset;
+      UInt8 width;
+      UInt32 uses;
+    };
+    // Uses of each byte (width 1) and word (width 2) slot, by offset.
+    touched.clear();
+    for (const LiveGroup& g : live) {
+      for (std::size_t k = g.begin; k < g.end; ++k) {
+        const ByteTest& t = pool[k];
+        // A shared test keys every child alike.
+        if (t.relative || t.mask != 0xFF || std::binary_search(common.begin(), common.end(), t)) {
+          continue;
+        }
+        const bool word = k + 1 < g.end && !pool[k + 1].relative &&
+                          pool[k + 1].offset == t.offset + 1 && pool[k + 1].mask == 0xFF;
+        for (UInt32 slot : {UInt32(t.offset) * 2, UInt32(t.offset) * 2 + 1}) {
+          if ((slot & 1) != 0 && !word) continue;
+          if (uses[slot]++ == 0) touched.push_back(slot);
+        }
+      }
+    }
+    std::vector<Slot> slots;
+    for (UInt32 slot : touched) {
+      slots.push_back({UInt16(slot / 2), UInt8(1 + (slot & 1)), uses[slot]});
+      uses[slot] = 0;
+    }
+    std::stable_sort(slots.begin(), slots.end(),
+                     [](const Slot& a, const Slot& b) { return a.uses > b.uses; });
+    if (slots.size() > 4) slots.resize(4);
+    // Each group's value at each slot.
+    std::vector<SInt32> values(live.size() * slots.size());
+    for (std::size_t g = 0; g < live.size(); ++g) {
+      for (std::size_t s = 0; s < slots.size(); ++s) {
+        values[g * slots.size() + s] = SlotValue(pool.data() + live[g].begin,
+                                                 live[g].end - live[g].begin, slots[s].offset,
+                                                 slots[s].width);
+      }
+    }
+    std::vector<std::pair<UInt32, UInt64>> bestKeys;
+    UInt64 bestAlways = 0;
+    std::size_t bestA = 0;
+    std::size_t bestB = 0;
+    double fewest = double(count) / 2;  // an index must at least halve the children tried
+    for (std::size_t a = 0; a < slots.size(); ++a) {
+      for (std::size_t b = a; b < slots.size(); ++b) {
+        // The key of a group: its value at slot a, else at slot b; -1 when it has neither.
+        auto key = [&](std::size_t g) -> SInt32 {
+          const SInt32 va = values[g * slots.size() + a];
+          if (va >= 0) return va;
+          const SInt32 vb = values[g * slots.size() + b];
+          return vb >= 0 ? SInt32((1u << 16) | UInt32(vb)) : -1;
+        };
+        UInt64 always = 0;
+        UInt32 keyed = 0;
+        keysTouched.clear();
+        for (std::size_t g = 0, c = 0; c < count; ++c) {
+          const UInt64 bit = UInt64(1) << c;
+          const std::size_t first = g;
+          bool every = true;
+          for (; g < live.size() && live[g].child == c; ++g) every = every && key(g) >= 0;
+          if (untested[c] || (g != first && !every)) {
+            always |= bit;
+            continue;
           }
-        });
-        every = every && found;
-      });
-      if (!any || !every) {
-        index.always |= bit;
-        continue;
+          if (g == first) continue;  // no group can hold: never a candidate
+          ++keyed;
+          for (std::size_t k = first; k < g; ++k) {
+            const UInt32 at = UInt32(key(k));
+            if (keyChildren[at] == 0) keysTouched.push_back(at);
+            keyChildren[at] |= bit;
+          }
+        }
+        double tried = std::popcount(always);
+        if (!keysTouched.empty()) {
+          double keyedTried = 0;
+          for (UInt32 k : keysTouched) keyedTried += std::popcount(keyChildren[k]);
+          tried += keyedTried / double(keysTouched.size());
+        }
+        if (keyed >= 4 && tried < fewest) {
+          fewest = tried;
+          bestKeys.clear();
+          for (UInt32 k : keysTouched) bestKeys.push_back({k, keyChildren[k]});
+          bestAlways = always;
+          bestA = a;
+          bestB = b;
+        }
+        for (UInt32 k : keysTouched) keyChildren[k] = 0;
       }
-      ++keyed;
-      for (UInt32 key : own) keys.push_back({key, bit});
     }
-    if (keyed < 4) {
-      index = TierkeyChildIndex{};
-      continue;
+    if (bestKeys.empty()) continue;
+    level.slotCount = bestA == bestB ? 1 : 2;
+    level.slotOffset[0] = slots[bestA].offset;
+    level.slotWidth[0] = slots[bestA].width;
+    level.slotOffset[1] = slots[bestB].offset;
+    level.slotWidth[1] = slots[bestB].width;
+    level.always = bestAlways;
+    UInt32 bits = 3;
+    while ((std::size_t(1) << bits) < 2 * bestKeys.size()) ++bits;
+    level.tableShift = 32 - bits;
+    level.tableMask = (1u << bits) - 1;
+    level.table.assign(std::size_t(1) << bits, TierkeyLevel::Entry{TierkeyLevel::kEmpty, 0});
+    for (const auto& [key, children] : bestKeys) {
+      UInt32 h = TierkeyLevel::Hash(key, level.tableShift);
+      while (level.table[h].key != TierkeyLevel::kEmpty) h = (h + 1) & level.tableMask;
+      level.table[h] = {key, children};
     }
-    std::sort(keys.begin(), keys.end());
-    for (const auto& k : keys) {
-      if (!index.keys.empty() && index.keys.back().first == k.first) {
-        index.keys.back().second |= k.second;
-      } else {
-        index.keys.push_back(k);
-      }
-    }
-    parent.fIndex = &index;
   }
 }
 
@@ -359,7 +697,7 @@ void UTierkeyUtils::CleanupTierkeyUtils() {
   sMatchData.reset();
   sHash.reset();
   sEntryOfID.reset();
-  sIndexes.reset();
+  sLevels.reset();
   sNameData.reset();
   sNameIDs.reset();
   sNamePositions.reset();
@@ -481,7 +819,7 @@ bool UTierkeyUtils::InitTierkeys(const UInt8* data, UInt32 size) {
   sIEEE8023Root->fSibling = sEType2Root;
   sEType2Root->fSibling = nullptr;
   sTreeRootNode = sIEEE8023Root;
-  BuildChildIndexes();
+  BuildLevels();
   return true;
 }
 
@@ -561,8 +899,8 @@ void UTierkeyUtils::InsertTreeNode(TierkeyTreeNode* node, UInt16 parentID) {
     sTreeRootNode->fSibling = node;
     return;
   }
-  // A child linked after loading is one the parent's index does not know.
-  parent->fIndex = nullptr;
+  // A child linked after loading is one the parent's compiled level does not know.
+  parent->fLevel = nullptr;
   if (parent->fChild == nullptr) {
     parent->fChild = node;
     return;
@@ -649,14 +987,25 @@ UInt16 UTierkeyUtils::Classify(UInt8 mediaType, UInt8 physMedium, const UInt8* d
   UInt32 network = kNoBase;
   const TierkeyTreeNode* parent = nullptr;
   while (node != nullptr) {
-    // The first of the level's nodes that matches, in table order.
-    const TierkeyTreeNode* hit = nullptr;
-    if (parent != nullptr && parent->fIndex != nullptr && shift.by == 0) {
-      hit = IndexedMatch(*parent->fIndex, data, length, shift, base);
-    } else {
-      for (; node != nullptr && hit == nullptr; node = node->fSibling) {
-        if (NodeMatches(node, data, length, shift, base)) hit = node;
+    // The first of the level's nodes that matches, in table order: from the parent's
+    // compiled level, or from the nodes' match data (the roots, a level with a child linked
+    // after loading, and offsets moved by a routing field or a fourth address).
+    if (parent != nullptr && parent->fLevel != nullptr && shift.by == 0) {
+      const TierkeyLevel::Child* child = MatchLevel(*parent->fLevel, data, length, base);
+      if (child == nullptr) {
+        break;
       }
+      if (child->operation) {
+        base = RunOperation(child->node->fMatch, data, length, shift, base, &network);
+      }
+      best = child->id;
+      parent = child->node;
+      node = parent->fChild;
+      continue;
+    }
+    const TierkeyTreeNode* hit = nullptr;
+    for (; node != nullptr && hit == nullptr; node = node->fSibling) {
+      if (NodeMatches(node, data, length, shift, base)) hit = node;
     }
     if (hit == nullptr) {
       break;

@@ -7,20 +7,20 @@
 
 #include "platform/toolbox/MacTypes.h"
 
+struct TierkeyLevel;
+
 // One node of the protocol tree. The match data are the record's bytes from its offset 12
 // on: an operation and its 2-byte offset (0 0 0 for none), a group count, then the groups
 // (3 bytes, a term count, 4 bytes per term).
-struct TierkeyChildIndex;
-
 struct TierkeyTreeNode {
   UInt16 fTierkey = 0;
   TierkeyTreeNode* fChild = nullptr;
   TierkeyTreeNode* fSibling = nullptr;
   const UInt8* fMatch = nullptr;
   UInt16 fMatchLength = 0;
-  // Set when the tree is loaded, for a node whose children are told apart by a 16-bit
-  // value (a type or a port): which of them can match, from two words of the frame.
-  const TierkeyChildIndex* fIndex = nullptr;
+  // Set when the tree is loaded: the node's children compiled for classification. Cleared
+  // when a child is linked later; the children are then tried from their match data.
+  const TierkeyLevel* fLevel = nullptr;
 };
 
 class UTierkeyUtils {
@@ -131,8 +131,8 @@ class UTierkeyUtils {
   // The entry of each ID (the first one loaded when an ID repeats), kNoIndex for IDs
   // the tree lacks: one load per lookup on the per-packet paths (parents, families).
   static std::unique_ptr<UInt16[]> sEntryOfID;
-  static std::unique_ptr<TierkeyChildIndex[]> sIndexes;
-  static void BuildChildIndexes();
+  static std::unique_ptr<TierkeyLevel[]> sLevels;
+  static void BuildLevels();
 
   static std::unique_ptr<UInt8[]> sNameData;
   static UInt32 sNameDataSize;

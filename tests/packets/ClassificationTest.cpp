@@ -1,10 +1,12 @@
 // Every frame of a mixed set, built from bytes, classifies to the expected protocol of the
 // application's tables.
+#include <random>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "packets/BigEndian.h"
 #include "packets/Tkyr.h"
 #include "tests/packets/FrameBuilder.h"
 #include "tests/packets/TestTables.h"
@@ -112,6 +114,86 @@ Bytes WithTcpHeader(Bytes frame, UInt8 dataOffset, UInt8 flags) {
   frame.resize(34);
   return Pad(frame + tcp);
 }
+
+// Classification of an Ethernet frame spelled out from the tree's match data, term by term
+// and node by node: what the classifier must answer, however it goes about it.
+namespace plain {
+
+constexpr UInt32 kNoBase = 0x10000;
+
+UInt32 Offset(const UInt8* term, UInt32 base) {
+  const UInt32 offset = (UInt32(term[0] & 0xE0) << 3) | term[1];
+  return (term[0] & 0x10) != 0 ? base + offset : offset;
+}
+
+bool Matches(const TierkeyTreeNode* node, const Bytes& f, UInt32 base) {
+  const UInt8* m = node->fMatch;
+  if (m == nullptr || node->fMatchLength < 4 || m[3] == 0) return true;
+  UInt32 p = 4;
+  for (UInt8 g = 0; g < m[3]; ++g) {
+    const UInt8 terms = m[p + 3];
+    bool all = true;
+    for (UInt8 k = 0; k < terms; ++k) {
+      const UInt8* t = m + p + 4 + 4 * k;
+      const UInt32 at = Offset(t, base);
+      all = all && at < f.size() && (f[at] & t[2]) == t[3];
+    }
+    if (all) return true;
+    p += 4 + 4 * UInt32(terms);
+  }
+  return false;
+}
+
+UInt32 GreLength(const Bytes& f, UInt32 at) {
+  if (at + 4 > f.size() || (f[at] & 0x40) != 0) return 0;
+  return 4 + ((f[at] & 0x80) ? 4 : 0) + ((f[at] & 0x20) ? 4 : 0) + ((f[at] & 0x10) ? 4 : 0);
+}
+
+// The base a matched node's operation leaves: past a GRE, Geneve or ERSPAN header.
+UInt32 Operation(const UInt8* m, const Bytes& f, UInt32 base) {
+  const UInt32 at = Offset(m + 1, base);
+  switch (m[0]) {
+    case 1: {
+      const UInt32 n = GreLength(f, at);
+      return n != 0 ? at + n : kNoBase;
+    }
+    case 2: return at < f.size() ? at + 8 + 4 * UInt32(f[at] & 0x3F) : kNoBase;
+    case 3: {
+      const UInt32 n = GreLength(f, at);
+      if (n == 0) return kNoBase;
+      const UInt32 h = at + n;
+      const UInt16 type = BigEndian::Load16(f.data() + at + 2);
+      if (type == 0x88BE) {
+        if ((f[at] & 0x10) == 0) return h;
+        return h < f.size() && (f[h] >> 4) == 1 ? h + 8 : kNoBase;
+      }
+      if (type == 0x22EB && h + 12 <= f.size() && (f[h] >> 4) == 2) {
+        return h + 12 + ((f[h + 11] & 0x01) ? 8 : 0);
+      }
+      return kNoBase;
+    }
+    default: return base;
+  }
+}
+
+UInt16 Classify(const Bytes& f) {
+  if (f.size() < 14) return 0;
+  const TierkeyTreeNode* node = BigEndian::Load16(f.data() + 12) > 1500
+                                    ? UTierkeyUtils::GetEType2RootNode()
+                                    : UTierkeyUtils::GetIEEE8023RootNode();
+  UInt16 best = 0;
+  UInt32 base = kNoBase;
+  while (node != nullptr) {
+    while (node != nullptr && !Matches(node, f, base)) node = node->fSibling;
+    if (node == nullptr) break;
+    if (node->fMatchLength >= 4) base = Operation(node->fMatch, f, base);
+    best = node->fTierkey;
+    node = node->fChild;
+  }
+  return best;
+}
+
+}  // namespace plain
 
 std::vector<Case> MixedSet() {
   return {
@@ -410,6 +492,33 @@ TEST(Classification, TablesNameColourAndPlaceTheFamilies) {
       if (other != family) {
         EXPECT_FALSE(UTierkeyUtils::IsDescendentOf(family, other));
       }
+    }
+  }
+}
+
+// Every frame of the set, cut at every length and with bytes changed at random, classifies
+// as the plain walk of the tree's match data does.
+TEST(Classification, AgreesWithThePlainWalkOfTheTree) {
+  ASSERT_TRUE(testtables::UseRealTables());
+  std::mt19937 random(20261214);
+  for (const Case& c : MixedSet()) {
+    SCOPED_TRACE(c.what);
+    auto check = [](const Bytes& f) {
+      const UInt16 id = UTierkeyUtils::GetPacketTierkey(0, 0, f.data(), UInt16(f.size()));
+      ASSERT_EQ(id, plain::Classify(f)) << ::testing::PrintToString(f);
+    };
+    for (std::size_t cut = 0; cut <= c.frame.size(); ++cut) {
+      const Bytes f(c.frame.begin(), c.frame.begin() + std::ptrdiff_t(cut));
+      ASSERT_NO_FATAL_FAILURE(check(f));
+    }
+    for (int round = 0; round < 200; ++round) {
+      Bytes f = c.frame;
+      // One to three bytes of the headers changed: to a random value or a neighbour's.
+      for (int n = int(random() % 3); n >= 0; --n) {
+        const std::size_t at = random() % std::min<std::size_t>(f.size(), 96);
+        f[at] = (random() & 1) != 0 ? UInt8(random()) : UInt8(f[at] ^ (1u << (random() % 8)));
+      }
+      ASSERT_NO_FATAL_FAILURE(check(f));
     }
   }
 }

@@ -462,6 +462,33 @@ TEST(Packet, MalformedNetworkHeadersYieldNoPorts) {
   }
 }
 
+// Source and destination port are read apart: a frame that ends after the source port
+// gives it alone.
+TEST(Packet, FrameEndingBetweenThePortsGivesTheSourcePortAlone) {
+  ASSERT_TRUE(testtables::UseRealTables());
+  struct Row {
+    const char* what;
+    Bytes frame;
+    std::size_t transport;  // where the TCP or UDP header starts
+  };
+  const Row rows[] = {
+      {"TCP in IPv4", EthernetII(0x0800, IPv4(6, Tcp(1025, 80))), 34},
+      {"UDP in IPv6", EthernetII(0x86DD, IPv6(17, Udp(1025, 53))), 54},
+      {"UDP in IPv6 in IPv4", EthernetII(0x0800, IPv4(41, IPv6(17, Udp(1025, 53)))), 74},
+  };
+  for (const Row& r : rows) {
+    for (std::size_t cut = r.transport; cut <= r.transport + 4; ++cut) {
+      SCOPED_TRACE(std::string(r.what) + ", " + std::to_string(cut) + " bytes");
+      CPacket p = Classified(Bytes(r.frame.begin(), r.frame.begin() + long(cut)));
+      CMediaSpec spec;
+      EXPECT_EQ(p.GetSrcPort(spec) ? Text(spec) : "-", cut >= r.transport + 2 ? "1025" : "-");
+      EXPECT_EQ(p.GetDestPort(spec) ? Text(spec) : "-", cut >= r.transport + 4
+                                                            ? (r.transport == 34 ? "80" : "53")
+                                                            : "-");
+    }
+  }
+}
+
 // One packet object re-pointed from frame to frame (as the engines reuse theirs) reads
 // every frame by its own header family, whatever the family of the frame before.
 TEST(Packet, RepointedPacketReadsEachFrameByItsOwnFamily) {

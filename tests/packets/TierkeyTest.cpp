@@ -228,6 +228,93 @@ TEST(Tierkey, GroupsTermsAndOffsets) {
   EXPECT_EQ(Classify(one), 11);
 }
 
+// Siblings told apart by a word, with tests that merge on one byte, tests of one byte that
+// can never hold together, a value outside its mask, a test that asks only for the frame's
+// length, a test every group shares, and, under another parent, a child without tests.
+TEST(Tierkey, TestsKeepTheirMeaningWhateverTheirShape) {
+  const Term shared{14, 0x0F, 0x05};
+  auto group = [&](std::vector<Term> terms) {
+    terms.insert(terms.begin(), shared);
+    return terms;
+  };
+  ASSERT_TRUE(LoadTree({
+      {1, 0, {}},
+      {2, 0, {}},
+      {10, 2, {{{12, 0xFF, 0x08}, {13, 0xFF, 0x00}}}},
+      {21, 10, {group({{30, 0xFF, 1}, {31, 0xFF, 1}})}},
+      {22, 10, {group({{30, 0xF0, 0x20}, {30, 0x30, 0x10}, {31, 0xFF, 0x22}}),
+                group({{30, 0xFF, 2}, {31, 0xFF, 2}})}},
+      {23, 10, {group({{30, 0xF0, 0x10}, {30, 0x0F, 0x13}, {31, 0xFF, 3}}),
+                group({{30, 0xFF, 3}, {31, 0xFF, 3}})}},
+      {24, 10, {group({{30, 0xF0, 0x40}, {30, 0x0F, 0x04}, {31, 0xFF, 4}})}},
+      {25, 10, {group({{30, 0xFF, 5}, {31, 0xFF, 5}, {59, 0x00, 0x00}})}},
+      {26, 10, {group({{58, 0xFF, 6}, {59, 0xFF, 6}})}},
+      {27, 10, {group({{30, 0x80, 0x80}})}},
+      {28, 10, {group({{30, 0xFF, 0x80}, {31, 0xFF, 0x80}})}},
+      {30, 2, {{{12, 0xFF, 0x86}, {13, 0xFF, 0xDD}}}},
+      {31, 30, {{{14, 0xFF, 0x60}, {20, 0xFF, 6}}}},
+      {32, 30, {}},
+      {33, 30, {{{14, 0xFF, 0x60}, {20, 0xFF, 17}}}},
+  }));
+  struct Row {
+    std::size_t size;
+    std::vector<std::pair<UInt16, UInt8>> bytes;
+    UInt16 id;
+  };
+  const Row rows[] = {
+      {60, {{14, 0x45}, {30, 1}, {31, 1}}, 21},
+      {60, {{14, 0x46}, {30, 1}, {31, 1}}, 10},  // the shared test fails
+      {60, {{14, 0x45}, {30, 2}, {31, 2}}, 22},
+      {60, {{14, 0x45}, {30, 0x30}, {31, 0x22}}, 10},  // 0x20 and 0x10 under 0x30: never
+      {60, {{14, 0x45}, {30, 0x13}, {31, 3}}, 10},      // 0x13 lies outside 0x0F: never
+      {60, {{14, 0x45}, {30, 3}, {31, 3}}, 23},
+      {60, {{14, 0x45}, {30, 0x44}, {31, 4}}, 24},
+      {60, {{14, 0x45}, {30, 0x45}, {31, 4}}, 10},
+      {60, {{14, 0x45}, {30, 5}, {31, 5}}, 25},
+      {59, {{14, 0x45}, {30, 5}, {31, 5}}, 10},  // byte 59 is not there
+      {60, {{14, 0x45}, {58, 6}, {59, 6}}, 26},
+      {61, {{14, 0x45}, {58, 6}, {59, 6}}, 26},
+      {59, {{14, 0x45}, {58, 6}}, 10},
+      {60, {{14, 0x45}, {30, 0x80}, {31, 0x80}}, 27},  // 27 comes before 28
+      {60, {{14, 0x45}, {30, 0x90}, {31, 7}}, 27},
+      {60, {{14, 0x45}, {30, 0x90}, {31, 7}, {58, 6}, {59, 6}}, 26},
+      {30, {{14, 0x45}}, 10},
+  };
+  for (const Row& r : rows) {
+    Bytes frame = Frame(0x0800, r.size);
+    for (const auto& [at, value] : r.bytes) {
+      if (at < frame.size()) frame[at] = value;
+    }
+    EXPECT_EQ(Classify(frame), r.id) << "row of id " << r.id << ", " << r.size << " bytes";
+  }
+  Bytes v6 = Frame(0x86DD);
+  v6[14] = 0x60;
+  v6[20] = 6;
+  EXPECT_EQ(Classify(v6), 31);
+  v6[20] = 17;
+  EXPECT_EQ(Classify(v6), 32);  // the child without tests comes first
+  v6[14] = 0;
+  EXPECT_EQ(Classify(v6), 32);
+}
+
+// A node linked under a loaded parent takes part in classification, in its place after the
+// children loaded with the tree.
+TEST(Tierkey, ChildLinkedAfterLoadingIsTried) {
+  ASSERT_TRUE(LoadTree(Family()));
+  const UInt8 match[] = {0, 0, 0, 1, 0, 0, 0, 1, 0, 23, 0xFF, 50};
+  TierkeyTreeNode late;
+  late.fTierkey = 1400;
+  late.fMatch = match;
+  late.fMatchLength = sizeof match;
+  UTierkeyUtils::InsertTreeNode(&late, 1000);
+  Bytes frame = Frame(0x0800);
+  frame[23] = 50;
+  EXPECT_EQ(Classify(frame), 1400);
+  frame[23] = 6;
+  EXPECT_EQ(Classify(frame), 1100);
+  UTierkeyUtils::CleanupTierkeyUtils();
+}
+
 TEST(Tierkey, TokenRingAndWirelessOffsets) {
   ASSERT_TRUE(LoadTree({{1, 0, {}}, {2, 0, {}}, {20, 1, {}}, {21, 20, {{{20, 0xFF, 0x77}}}},
                         {22, 20, {{{13, 0xFF, 0x55}}}}, {30, 2, {}},
