@@ -134,34 +134,73 @@ auto KeyHead(const Key& inKey) {
   return std::tuple(inKey.kind, inKey.exact, inKey.words[0], inKey.words[1], inKey.words[2]);
 }
 
-// Sorts the keys by their bytes, most significant first, a byte at a time (buckets
-// below a few dozen keys by comparison); keys left with equal bytes stay together.
 template <typename Key>
-void RadixSort(Key* inBegin, Key* inEnd, int inByte, std::vector<Key>& ioScratch) {
-  constexpr ptrdiff_t kSmall = 32;
-  while (inByte < kKeyBytes) {
-    const ptrdiff_t count = inEnd - inBegin;
-    if (count < kSmall) {
-      std::sort(inBegin, inEnd, [](const Key& a, const Key& b) { return KeyHead(a) < KeyHead(b); });
-      return;
-    }
-    std::array<size_t, 256> sizes{};
-    for (Key* k = inBegin; k != inEnd; ++k) ++sizes[KeyByte(*k, inByte)];
-    if (sizes[KeyByte(*inBegin, inByte)] == size_t(count)) {
-      ++inByte;  // one value throughout: the next byte decides
-      continue;
-    }
-    std::array<size_t, 256> starts{};
-    for (size_t v = 1; v < 256; ++v) starts[v] = starts[v - 1] + sizes[v - 1];
-    ioScratch.resize(size_t(count));
-    std::array<size_t, 256> next = starts;
-    for (Key* k = inBegin; k != inEnd; ++k) ioScratch[next[KeyByte(*k, inByte)]++] = *k;
-    std::copy(ioScratch.begin(), ioScratch.begin() + count, inBegin);
-    for (size_t v = 0; v < 256; ++v) {
-      if (sizes[v] > 1) RadixSort(inBegin + starts[v], inBegin + starts[v] + sizes[v], inByte + 1, ioScratch);
-    }
+void RadixSort(Key* inBegin, Key* inEnd, int inByte, std::vector<Key>& ioScratch);
+
+// One byte's pass of RadixSort: the keys counted and moved into buckets by the byte
+// (inByteOf picks it), then each bucket sorted by the bytes after it.
+template <typename Key, typename ByteOf>
+void RadixPass(Key* inBegin, Key* inEnd, int inByte, std::vector<Key>& ioScratch, ByteOf inByteOf) {
+  const ptrdiff_t count = inEnd - inBegin;
+  std::array<UInt32, 256> sizes{};
+  for (const Key* k = inBegin; k != inEnd; ++k) ++sizes[inByteOf(*k)];
+  if (sizes[inByteOf(*inBegin)] == UInt32(count)) {
+    RadixSort(inBegin, inEnd, inByte + 1, ioScratch);  // one value throughout: the next byte decides
     return;
   }
+  std::array<UInt32, 256> next{};
+  for (size_t v = 1; v < 256; ++v) next[v] = next[v - 1] + sizes[v - 1];
+  ioScratch.resize(size_t(count));
+  for (const Key* k = inBegin; k != inEnd; ++k) ioScratch[next[inByteOf(*k)]++] = *k;
+  std::copy(ioScratch.begin(), ioScratch.begin() + count, inBegin);
+  Key* bucket = inBegin;
+  for (size_t v = 0; v < 256; ++v) {
+    if (sizes[v] > 1) RadixSort(bucket, bucket + sizes[v], inByte + 1, ioScratch);
+    bucket += sizes[v];
+  }
+}
+
+// Sorts the keys by their bytes from inByte on, most significant first (the bytes before
+// it are equal), a byte at a time; runs below a few dozen keys by comparison. Keys left
+// with equal bytes stay together.
+template <typename Key>
+void RadixSort(Key* inBegin, Key* inEnd, int inByte, std::vector<Key>& ioScratch) {
+  constexpr ptrdiff_t kSmall = 48;
+  if (inEnd - inBegin < kSmall || inByte >= kKeyBytes) {
+    std::sort(inBegin, inEnd, [](const Key& a, const Key& b) { return KeyHead(a) < KeyHead(b); });
+    return;
+  }
+  if (inByte == 0) {
+    RadixPass(inBegin, inEnd, inByte, ioScratch, [](const Key& k) { return k.kind; });
+  } else if (inByte == 1) {
+    RadixPass(inBegin, inEnd, inByte, ioScratch, [](const Key& k) { return UInt8(k.exact ? 1 : 0); });
+  } else {
+    const int word = (inByte - 2) / 8;
+    const int shift = 56 - 8 * ((inByte - 2) % 8);
+    RadixPass(inBegin, inEnd, inByte, ioScratch, [word, shift](const Key& k) { return UInt8(k.words[word] >> shift); });
+  }
+}
+
+// The first byte on which the keys differ (kKeyBytes when they are all equal), found in
+// one pass: the bytes before it need no pass of their own.
+template <typename Key>
+int FirstDifferingByte(const std::vector<Key>& inKeys) {
+  if (inKeys.empty()) return kKeyBytes;
+  Key all = inKeys.front();
+  Key any = inKeys.front();
+  for (const Key& k : inKeys) {
+    all.kind &= k.kind;
+    any.kind |= k.kind;
+    all.exact = all.exact && k.exact;
+    any.exact = any.exact || k.exact;
+    for (size_t w = 0; w < 3; ++w) {
+      all.words[w] &= k.words[w];
+      any.words[w] |= k.words[w];
+    }
+  }
+  int byte = 0;
+  while (byte < kKeyBytes && KeyByte(all, byte) == KeyByte(any, byte)) ++byte;
+  return byte;
 }
 
 }  // namespace
@@ -175,7 +214,7 @@ std::vector<CTreeListItem*> CNameListComparator::SortedItems(const std::vector<C
   // By the copied bytes first, then each run they do not decide (equal words, or items
   // without them: the groups) by the items in full.
   std::vector<SKey> scratch;
-  RadixSort(keys.data(), keys.data() + keys.size(), 0, scratch);
+  RadixSort(keys.data(), keys.data() + keys.size(), FirstDifferingByte(keys), scratch);
   for (auto run = keys.begin(); run != keys.end();) {
     auto end = run + 1;
     while (end != keys.end() && KeyHead(*end) == KeyHead(*run)) ++end;
