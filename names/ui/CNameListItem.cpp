@@ -17,16 +17,22 @@
 
 namespace {
 
-// Fixed-size slots carved from blocks that grow in size; freed slots are reused first.
+// Fixed-size slots carved from blocks that grow in size, each block's slots handed out
+// in turn as they are first needed; freed slots are reused first.
 // Under AddressSanitizer a free slot is poisoned, so that a row used after it was
 // deleted is still reported.
 class ItemPool {
  public:
   void* Take() {
-    if (mFree == nullptr) Grow();
     Slot* slot = mFree;
-    SKELVAR_UNPOISON(slot, sizeof(Slot));
-    mFree = slot->next;
+    if (slot != nullptr) {
+      SKELVAR_UNPOISON(slot, sizeof(Slot));
+      mFree = slot->next;
+    } else {
+      if (mFresh == mFreshEnd) Grow();
+      slot = mFresh++;
+      SKELVAR_UNPOISON(slot, sizeof(Slot));
+    }
     ++mLive;
     return slot;
   }
@@ -40,6 +46,7 @@ class ItemPool {
       // No row is left: the blocks go back.
       for (const auto& [block, count] : mBlocks) SKELVAR_UNPOISON(block.get(), count * sizeof(Slot));
       mFree = nullptr;
+      mFresh = mFreshEnd = nullptr;
       mBlocks.clear();
       mNextBlock = kFirstBlock;
     }
@@ -54,17 +61,18 @@ class ItemPool {
   static constexpr size_t kLargestBlock = 16384;
 
   void Grow() {
-    auto block = std::make_unique<Slot[]>(mNextBlock);
-    for (size_t i = 0; i + 1 < mNextBlock; ++i) block[i].next = &block[i + 1];
-    block[mNextBlock - 1].next = nullptr;
+    auto block = std::make_unique_for_overwrite<Slot[]>(mNextBlock);
     SKELVAR_POISON(block.get(), mNextBlock * sizeof(Slot));
-    mFree = &block[0];
+    mFresh = block.get();
+    mFreshEnd = mFresh + mNextBlock;
     mBlocks.emplace_back(std::move(block), mNextBlock);
     mNextBlock = std::min(mNextBlock * 2, kLargestBlock);
   }
 
   std::vector<std::pair<std::unique_ptr<Slot[]>, size_t>> mBlocks;
-  Slot* mFree = nullptr;
+  Slot* mFree = nullptr;       // freed slots, linked through their first word
+  Slot* mFresh = nullptr;      // the newest block's slots not handed out yet
+  Slot* mFreshEnd = nullptr;
   size_t mLive = 0;
   size_t mNextBlock = kFirstBlock;
 };
