@@ -219,7 +219,9 @@ TEST_F(NameDialogsTest, EveryOrderAgreesWithTheFullComparisonOnEveryLevel) {
   addresses.AddGroup("Printers");
   const char* names[] = {"server-farm-alpha-node-2", "server-farm-alpha-node-10", "server-farm-alpha-node-1",
                          "Zed", "zed", "same", "same", "host", "host-1", "a", "B", "b", "server-farm-alpha-node-3",
-                         "interface-one", "interface-two"};
+                         "interface-one", "interface-two",
+                         // Bytes next to the letters, and accented letters that fold beyond ASCII.
+                         "a_b", "a`b", "a{b", "A[b", "a@b", "a~", "\x8A" "bc", "\x80" "x", "e\x8E" "t\xE9", "ETE"};
   int n = 0;
   for (const char* name : names) {
     for (UInt8 group : {kNoGroup, UInt8(1), UInt8(2)}) {
