@@ -79,7 +79,9 @@ bool OpenResources() {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  // "--open": stop after opening, sorting and switching (for a profiler).
+  const bool openOnly = argc > 1 && std::strcmp(argv[1], "--open") == 0;
   if (!OpenResources() || !UTierkeyUtils::InitTierkeyUtils(nullptr)) {
     std::fprintf(stderr, "name window bench: the resources do not load\n");
     return 1;
@@ -158,6 +160,11 @@ int main() {
     window->UpdatePort();
   });
   std::printf("switch tabs and back:   %8.1f ms  (cpu %.1f)\n", tabs, sLastCpu);
+
+  if (openOnly) {
+    delete window;
+    return 0;
+  }
 
   // Names learned by the passive resolver, one call each, as they come off the wire; the
   // window is drawn once at the end, as an update after a burst.
