@@ -1,7 +1,12 @@
 // The name table window at 100,000 names: opening it (building the three lists, sorting
-// and drawing the first screen), sorting by each column in both orders, and switching
-// tabs. Runs headless (QT_QPA_PLATFORM=offscreen); prints milliseconds per step, wall
-// clock and the thread's CPU time (the steadier figure on a shared, loaded machine).
+// and drawing the first screen), sorting by each column in both orders, switching tabs,
+// and names learned one at a time while it shows (new names, and names seen again).
+// Runs headless (QT_QPA_PLATFORM=offscreen); prints milliseconds per step, wall clock
+// and the thread's CPU time (the steadier figure on a shared, loaded machine).
+//
+// The first window of a process pays for the font database and the style's caches. The
+// program has drawn its other windows by the time the name table opens, so a window on an
+// empty table is opened and drawn first, and its cost printed on a line of its own.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -74,7 +79,9 @@ bool OpenResources() {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  // "--open": stop after opening, sorting and switching (for a profiler).
+  const bool openOnly = argc > 1 && std::strcmp(argv[1], "--open") == 0;
   if (!OpenResources() || !UTierkeyUtils::InitTierkeyUtils(nullptr)) {
     std::fprintf(stderr, "name window bench: the resources do not load\n");
     return 1;
@@ -96,6 +103,16 @@ int main() {
   LApplication app;
 
   CNameTable table(nullptr);
+  CNameTable empty(nullptr);
+  const double warm = Milliseconds([&] {
+    LWindow* first = LWindow::CreateWindow(5300, &app);
+    dynamic_cast<CNameTableWindow*>(first)->SetNameTable(&empty);
+    first->Show();
+    first->UpdatePort();
+    delete first;
+  });
+  const double warmCpu = sLastCpu;
+
   table.GetAddressSubTable()->AddGroup("Servers");
   table.GetAddressSubTable()->AddGroup("printers");
   for (int i = 0; i < kNames; ++i) {
@@ -119,6 +136,7 @@ int main() {
   const double openCpu = sLastCpu;
   CNameTableList& list = *window->GetList(1);
   std::printf("names %d, rows %d\n", kNames, int(list.GetCount()));
+  std::printf("first window, no names: %8.1f ms  (cpu %.1f)\n", warm, warmCpu);
   std::printf("open window:            %8.1f ms  (cpu %.1f)\n", open, openCpu);
   const char* columns[] = {"", "name", "type", "value"};
   for (UInt8 column : {3, 1, 2}) {
@@ -142,6 +160,37 @@ int main() {
     window->UpdatePort();
   });
   std::printf("switch tabs and back:   %8.1f ms  (cpu %.1f)\n", tabs, sLastCpu);
+
+  if (openOnly) {
+    delete window;
+    return 0;
+  }
+
+  // Names learned by the passive resolver, one call each, as they come off the wire; the
+  // window is drawn once at the end, as an update after a burst.
+  list.SetSortBy(1, 1);
+  window->UpdatePort();
+  table.SetOptionFlags(CNameTable::kDefaultOptionFlags);  // add new, replace same name and same address
+  constexpr int kLearned = 1000;
+  auto learn = [&](int inFirst, const char* inSuffix) {
+    for (int i = inFirst; i < inFirst + kLearned; ++i) {
+      const UInt8 bytes[4] = {10, UInt8(200 + (i >> 16)), UInt8(i >> 8), UInt8(i)};
+      SNameTableEntry entry{};
+      entry.fSpec = MakeFullSpec(kMediaSpecClass_Address, kMediaSpecType_IPAddr, bytes);
+      const std::string name = "learned-" + std::to_string((i * 7919) % 65536) + inSuffix;
+      entry.SetName(name.c_str());
+      entry.fResolveType = kResolveType_Passive;
+      entry.fGroup = kNoGroup;
+      table.AddEntryWithCurrentOptions(entry);
+    }
+    window->UpdatePort();
+  };
+  const double learned = Milliseconds([&] { learn(0, ".example.net"); });
+  std::printf("1,000 names learned:    %8.1f ms  (cpu %.1f)  rows %d\n", learned, sLastCpu, int(list.GetCount()));
+  const double again = Milliseconds([&] { learn(0, ".example.net"); });
+  std::printf("1,000 names seen again: %8.1f ms  (cpu %.1f)\n", again, sLastCpu);
+  const double renamed = Milliseconds([&] { learn(0, ".example.com"); });
+  std::printf("1,000 names renamed:    %8.1f ms  (cpu %.1f)  rows %d\n", renamed, sLastCpu, int(list.GetCount()));
   delete window;
   return 0;
 }

@@ -42,12 +42,18 @@ class CTreeListArray : public LArray {
   // Writes the items into the rows from the first on, as many as there are rows (a view
   // rebuilding its rows from the tree); the sorted state is kept.
   void AssignRows(const std::vector<CTreeListItem*>& inItems);
+  // Rows inserted or removed for an item put at its place in a sorted tree leave the
+  // tree sorted: the view marks the storage sorted again afterwards.
+  void MarkSorted() { mIsSorted = true; }
+
+  // True with a comparator that orders items (not the shared byte-wise one).
+  bool HasComparator() const;
+  // True when the comparator puts inA after inB.
+  bool Greater(CTreeListItem* inA, CTreeListItem* inB) const;
 
  private:
   enum class Depth { kShallow, kDeep };
   void SortFromRow(long inRow, Depth inDepth);
-  bool HasComparator() const;
-  bool Greater(CTreeListItem* inA, CTreeListItem* inB) const;
   // The row holding the item, or 0.
   long RowOf(const CTreeListItem* inItem) const;
   CTreeListItem* ItemAt(long inRow) const;

@@ -223,6 +223,161 @@ void CTreeListView::ExpandOrCollapse(long inRow) {
 }
 
 // ---------------------------------------------------------------------------
+// Single items in a sorted tree
+
+namespace {
+
+// The member of inParent's chain (null: the top chain) that the item is or lies under;
+// null when the item is outside inParent's subtree.
+CTreeListItem* MemberOf(CTreeListItem* inItem, const CTreeListItem* inParent) {
+  for (; inItem != nullptr; inItem = inItem->GetParent()) {
+    if (inItem->GetParent() == inParent) return inItem;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+bool CTreeListView::IsItemShown(const CTreeListItem* inItem) const {
+  if (inItem == nullptr) return false;
+  for (const CTreeListItem* parent = inItem->GetParent(); parent != nullptr; parent = parent->GetParent()) {
+    if (!parent->TestFlag(CTreeListItem::kExpanded)) return false;
+  }
+  return true;
+}
+
+long CTreeListView::VisibleRowOf(const CTreeListItem* inItem) const {
+  if (!IsItemShown(inItem)) return 0;
+  auto* storage = dynamic_cast<CTreeListArray*>(GetListStorage());
+  if (storage != nullptr && storage->IsSorted() && storage->HasComparator()) {
+    // The rows of a chain's subtree follow its parent's row in the chain's order, each
+    // row standing for the member it is or lies under; rows past the subtree stand for
+    // nothing, which sorts after every member.
+    const CTreeListItem* parent = inItem->GetParent();
+    const long first = parent == nullptr ? 1 : VisibleRowOf(parent) + 1;
+    if (first > 1 || parent == nullptr) {
+      auto* item = const_cast<CTreeListItem*>(inItem);
+      long lo = first;
+      long hi = long(GetCount()) + 1;
+      while (lo < hi) {
+        const long mid = lo + (hi - lo) / 2;
+        CTreeListItem* member = MemberOf(GetItem(mid), parent);
+        if (member == nullptr || member == item || storage->Greater(member, item)) {
+          hi = mid;
+        } else {
+          lo = mid + 1;
+        }
+      }
+      if (lo <= GetCount() && GetItem(lo) == inItem) return lo;
+    }
+  }
+  // Not sorted, or the rows are not in the order the comparator gives.
+  for (SInt32 row = 1; row <= GetCount(); ++row) {
+    if (GetItem(row) == inItem) return row;
+  }
+  return 0;
+}
+
+bool CTreeListView::InsertItemSorted(CTreeListItem* inItem, CTreeListItem* inParent) {
+  auto* storage = dynamic_cast<CTreeListArray*>(GetListStorage());
+  if (inItem == nullptr || storage == nullptr || !storage->IsSorted() || !storage->HasComparator()) return false;
+  const bool shows = inParent == nullptr || (inParent->TestFlag(CTreeListItem::kExpanded) && IsItemShown(inParent));
+  const long parentRow = shows && inParent != nullptr ? VisibleRowOf(inParent) : 0;
+  CTreeListItem* next = nullptr;  // the member the item goes before, null: at the end
+  CTreeListItem* last = nullptr;  // the chain's last member, when the item goes at the end
+  long row = 0;                   // the item's row when its chain shows
+  if (shows && (inParent == nullptr || parentRow != 0)) {
+    // The first row whose member sorts after the item, by binary search.
+    long lo = parentRow + 1;
+    long hi = long(GetCount()) + 1;
+    while (lo < hi) {
+      const long mid = lo + (hi - lo) / 2;
+      CTreeListItem* member = MemberOf(GetItem(mid), inParent);
+      if (member == nullptr || storage->Greater(member, inItem)) {
+        hi = mid;
+      } else {
+        lo = mid + 1;
+      }
+    }
+    row = lo;
+    next = row <= GetCount() ? MemberOf(GetItem(row), inParent) : nullptr;
+    if (next == nullptr && row > parentRow + 1) last = MemberOf(GetItem(row - 1), inParent);
+    CTreeListItem* head = inParent != nullptr ? inParent->GetChild() : mRootItem;
+    if (next == nullptr && (last != nullptr ? last->GetSibling() != nullptr : head != nullptr)) {
+      row = 0;  // the rows do not show the chain as it is: placed by walking it
+    }
+  }
+  if (row == 0) {
+    last = nullptr;
+    CTreeListItem* member = inParent != nullptr ? inParent->GetChild() : mRootItem;
+    for (; member != nullptr && !storage->Greater(member, inItem); member = member->GetSibling()) last = member;
+    next = member;
+  }
+  if (next != nullptr) last = next->GetPrevSibling();
+  // Linked between last and next.
+  inItem->SetParent(inParent);
+  if (CTreeListItem* sibling = next != nullptr ? next : last) {
+    inItem->SetDepth(sibling->GetDepth());
+  } else {
+    inItem->SetDepth(inParent != nullptr ? SInt16(inParent->GetDepth() + 1) : SInt16(1));
+  }
+  inItem->SetPrevSibling(last);
+  inItem->SetSibling(next);
+  if (next != nullptr) next->SetPrevSibling(inItem);
+  if (last != nullptr) {
+    last->SetSibling(inItem);
+  } else if (inParent != nullptr) {
+    inParent->SetChild(inItem);
+  } else {
+    mRootItem = inItem;
+  }
+  if (row != 0) {
+    std::vector<CTreeListItem*> rows{inItem};
+    if (inItem->TestFlag(CTreeListItem::kExpanded)) {
+      std::vector<CTreeListItem*> none;
+      std::vector<SInt32> unused;
+      MarkAndCollect(inItem->GetChild(), true, none, rows, unused);
+    }
+    // A single selection is a row number that the inserted rows move on.
+    const SInt32 single = mMultipleSelection ? 0 : mSelectedRow;
+    CTreeListItem* empty = nullptr;
+    InsertRows(SInt32(rows.size()), SInt32(row), &empty, sizeof empty, true);
+    for (size_t i = 0; i < rows.size(); ++i) SetCellData(SInt32(row + long(i)), &rows[i], sizeof rows[i], false);
+    if (single >= row) mSelectedRow = SInt32(single + SInt32(rows.size()));
+  } else if (shows) {
+    BuildVisibleList(1);  // the parent's row was not found: the rows are rebuilt
+  }
+  storage->MarkSorted();
+  return true;
+}
+
+void CTreeListView::UnlinkItem(CTreeListItem* inItem) {
+  if (inItem == nullptr) return;
+  auto* storage = dynamic_cast<CTreeListArray*>(GetListStorage());
+  const bool sorted = storage != nullptr && storage->IsSorted();
+  if (const long row = VisibleRowOf(inItem); row != 0) {
+    const long count = 1 + (inItem->TestFlag(CTreeListItem::kExpanded) ? CountVisibleItems(inItem->GetChild()) : 0);
+    const SInt32 single = mMultipleSelection ? 0 : mSelectedRow;
+    RemoveRows(SInt32(count), SInt32(row), true);
+    if (single >= row) mSelectedRow = single >= row + count ? SInt32(single - count) : 0;
+  }
+  CTreeListItem* previous = inItem->GetPrevSibling();
+  CTreeListItem* next = inItem->GetSibling();
+  if (previous != nullptr) {
+    previous->SetSibling(next);
+  } else if (inItem->GetParent() != nullptr) {
+    inItem->GetParent()->SetChild(next);
+  } else if (mRootItem == inItem) {
+    mRootItem = next;
+  }
+  if (next != nullptr) next->SetPrevSibling(previous);
+  inItem->SetPrevSibling(nullptr);
+  inItem->SetSibling(nullptr);
+  inItem->SetParent(nullptr);
+  if (sorted) storage->MarkSorted();
+}
+
+// ---------------------------------------------------------------------------
 // Triangles
 
 SInt16 CTreeListView::CalcIndent(const CTreeListItem& inItem) const {

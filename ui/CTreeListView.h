@@ -46,6 +46,20 @@ class CTreeListView : public CTableView {
   CTreeListItem* GetRootItem() const { return mRootItem; }
   CTreeListItem* GetItem(long inRow) const;
   SInt16 GetIndentStep() const { return mIndentStep; }
+
+  // True when every ancestor of the item is expanded (top-level items always show).
+  bool IsItemShown(const CTreeListItem* inItem) const;
+  // The row showing the item, 0 when it does not show. In a sorted tree the row is found
+  // by binary search over the rows of the item's chain; otherwise the rows are scanned.
+  long VisibleRowOf(const CTreeListItem* inItem) const;
+  // Links the item, which is in no chain, into the chain of inParent (null: the top
+  // level) at its sorted place, and gives it and its shown descendants rows when that
+  // chain shows; the tree stays sorted. False, with nothing changed, when the tree is
+  // not sorted or the list has no comparator: the caller links it and sorts.
+  bool InsertItemSorted(CTreeListItem* inItem, CTreeListItem* inParent);
+  // Removes the rows of the item and of its shown descendants and unlinks the item from
+  // its chain, its children staying with it; the item is not deleted.
+  void UnlinkItem(CTreeListItem* inItem);
   void DrawTriangle(const Rect& inRect, CTreeListItem& inItem) const;
   // (depth - 1) × indent step + 30.
   SInt16 CalcIndent(const CTreeListItem& inItem) const;

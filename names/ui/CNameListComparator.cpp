@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <tuple>
 
@@ -44,24 +45,55 @@ SInt32 CompareNames(const char* inA, const char* inB) {
   }
 }
 
-// The first bytes of a name folded as CompareNames folds them, NULs after its end.
-std::array<UInt8, 16> FoldedPrefix(const char* inName) {
-  std::array<UInt8, 16> prefix{};
-  const std::array<UInt8, 256>& fold = FoldTable();
-  for (size_t i = 0; i < prefix.size() && inName != nullptr && inName[i] != 0; ++i) {
-    prefix[i] = fold[UInt8(inName[i])];
-  }
-  return prefix;
+// True when the fold treats the bytes below 0x80 as ASCII upper-casing does: a to z
+// become A to Z, the others stay.
+bool FoldIsAsciiUpper() {
+  static const bool sAscii = [] {
+    const std::array<UInt8, 256>& fold = FoldTable();
+    for (int c = 0; c < 0x80; ++c) {
+      if (fold[size_t(c)] != ((c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c)) return false;
+    }
+    return true;
+  }();
+  return sAscii;
 }
 
-// Sixteen bytes as two words that compare, as integers, as the bytes compare with memcmp.
-void BigEndianWords(const std::array<UInt8, 16>& inBytes, UInt64& outHigh, UInt64& outLow) {
-  outHigh = 0;
-  outLow = 0;
-  for (size_t i = 0; i < 8; ++i) {
-    outHigh = (outHigh << 8) | inBytes[i];
-    outLow = (outLow << 8) | inBytes[i + 8];
+// Eight bytes as a word that compares, as an integer, as the bytes compare with memcmp.
+UInt64 BigEndianWord(const UInt8* inBytes) {
+  UInt64 word;
+  std::memcpy(&word, inBytes, sizeof word);
+  if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
+  return word;
+}
+
+// Eight ASCII bytes (each below 0x80) upper-cased at once: a to z lose 0x20.
+UInt64 AsciiUpper(UInt64 inBytes) {
+  constexpr UInt64 kOnes = 0x0101010101010101ULL;
+  const UInt64 fromA = inBytes + kOnes * (0x80 - 'a');      // top bit set from 'a' on
+  const UInt64 pastZ = inBytes + kOnes * (0x80 - 'z' - 1);  // top bit set past 'z'
+  const UInt64 lower = fromA & ~pastZ & (kOnes * 0x80);
+  return inBytes - (lower >> 2);
+}
+
+// The first sixteen bytes of a name field folded as CompareNames folds them, NULs from
+// the name's end on, as two words that compare as the bytes do.
+void FoldedWords(const char (&inName)[kNameFieldSize], UInt64& outHigh, UInt64& outLow) {
+  static_assert(kNameFieldSize >= 16);
+  std::array<UInt8, 16> bytes{};
+  const size_t length = strnlen(inName, bytes.size());
+  std::memcpy(bytes.data(), inName, length);
+  UInt64 halves[2];
+  std::memcpy(halves, bytes.data(), sizeof halves);
+  if (((halves[0] | halves[1]) & 0x8080808080808080ULL) == 0 && FoldIsAsciiUpper()) {
+    halves[0] = AsciiUpper(halves[0]);
+    halves[1] = AsciiUpper(halves[1]);
+    std::memcpy(bytes.data(), halves, sizeof halves);
+  } else {
+    const std::array<UInt8, 256>& fold = FoldTable();
+    for (size_t i = 0; i < length; ++i) bytes[i] = fold[bytes[i]];
   }
+  outHigh = BigEndianWord(bytes.data());
+  outLow = BigEndianWord(bytes.data() + 8);
 }
 
 }  // namespace
@@ -90,12 +122,12 @@ CNameListComparator::SKey CNameListComparator::KeyOf(CNameListItem* inItem) cons
   key.exact = true;
   switch (mCompareBy) {
     case kByName:
-      BigEndianWords(FoldedPrefix(entry->fName), key.words[0], key.words[1]);
+      FoldedWords(entry->fName, key.words[0], key.words[1]);
       break;
     case kByType:
       // The name that follows a type always increases.
       key.words[0] = entry->fSpec.fType;
-      BigEndianWords(FoldedPrefix(entry->fName), key.words[1], key.words[2]);
+      FoldedWords(entry->fName, key.words[1], key.words[2]);
       if (descending) key.words[0] = ~key.words[0];
       return key;
     default: {
@@ -103,7 +135,8 @@ CNameListComparator::SKey CNameListComparator::KeyOf(CNameListItem* inItem) cons
       value[0] = entry->fSpec.fType;
       const UInt16 length = std::min<UInt16>(entry->fSpec.GetDataLength(), UInt16(value.size() - 1));
       std::memcpy(value.data() + 1, entry->fSpec.fData, length);
-      BigEndianWords(value, key.words[0], key.words[1]);
+      key.words[0] = BigEndianWord(value.data());
+      key.words[1] = BigEndianWord(value.data() + 8);
       break;
     }
   }
@@ -134,33 +167,73 @@ auto KeyHead(const Key& inKey) {
   return std::tuple(inKey.kind, inKey.exact, inKey.words[0], inKey.words[1], inKey.words[2]);
 }
 
-// Sorts the keys by their bytes, most significant first, a byte at a time (buckets
-// below a few dozen keys by comparison); keys left with equal bytes stay together.
+// The first byte from inByte on which the keys differ (kKeyBytes when they are all
+// equal), found in one pass: the bytes before it need no pass of their own.
+template <typename Key>
+int FirstDifferingByte(const Key* inBegin, const Key* inEnd, int inByte) {
+  if (inBegin == inEnd) return kKeyBytes;
+  Key all = *inBegin;
+  Key any = *inBegin;
+  for (const Key* k = inBegin; k != inEnd; ++k) {
+    all.kind &= k->kind;
+    any.kind |= k->kind;
+    all.exact = all.exact && k->exact;
+    any.exact = any.exact || k->exact;
+    for (size_t w = 0; w < 3; ++w) {
+      all.words[w] &= k->words[w];
+      any.words[w] |= k->words[w];
+    }
+  }
+  int byte = inByte;
+  while (byte < kKeyBytes && KeyByte(all, byte) == KeyByte(any, byte)) ++byte;
+  return byte;
+}
+
+template <typename Key>
+void RadixSort(Key* inBegin, Key* inEnd, int inByte, std::vector<Key>& ioScratch);
+
+// One byte's pass of RadixSort: the keys counted and moved into buckets by the byte
+// (inByteOf picks it), then each bucket sorted by the bytes after it.
+template <typename Key, typename ByteOf>
+void RadixPass(Key* inBegin, Key* inEnd, int inByte, std::vector<Key>& ioScratch, ByteOf inByteOf) {
+  const ptrdiff_t count = inEnd - inBegin;
+  std::array<UInt32, 256> sizes{};
+  for (const Key* k = inBegin; k != inEnd; ++k) ++sizes[inByteOf(*k)];
+  if (sizes[inByteOf(*inBegin)] == UInt32(count)) {
+    // One value throughout: the next byte on which the keys differ decides.
+    RadixSort(inBegin, inEnd, FirstDifferingByte(inBegin, inEnd, inByte + 1), ioScratch);
+    return;
+  }
+  std::array<UInt32, 256> next{};
+  for (size_t v = 1; v < 256; ++v) next[v] = next[v - 1] + sizes[v - 1];
+  ioScratch.resize(size_t(count));
+  for (const Key* k = inBegin; k != inEnd; ++k) ioScratch[next[inByteOf(*k)]++] = *k;
+  std::copy(ioScratch.begin(), ioScratch.begin() + count, inBegin);
+  Key* bucket = inBegin;
+  for (size_t v = 0; v < 256; ++v) {
+    if (sizes[v] > 1) RadixSort(bucket, bucket + sizes[v], inByte + 1, ioScratch);
+    bucket += sizes[v];
+  }
+}
+
+// Sorts the keys by their bytes from inByte on, most significant first (the bytes before
+// it are equal), a byte at a time; runs below a few dozen keys by comparison. Keys left
+// with equal bytes stay together.
 template <typename Key>
 void RadixSort(Key* inBegin, Key* inEnd, int inByte, std::vector<Key>& ioScratch) {
-  constexpr ptrdiff_t kSmall = 32;
-  while (inByte < kKeyBytes) {
-    const ptrdiff_t count = inEnd - inBegin;
-    if (count < kSmall) {
-      std::sort(inBegin, inEnd, [](const Key& a, const Key& b) { return KeyHead(a) < KeyHead(b); });
-      return;
-    }
-    std::array<size_t, 256> sizes{};
-    for (Key* k = inBegin; k != inEnd; ++k) ++sizes[KeyByte(*k, inByte)];
-    if (sizes[KeyByte(*inBegin, inByte)] == size_t(count)) {
-      ++inByte;  // one value throughout: the next byte decides
-      continue;
-    }
-    std::array<size_t, 256> starts{};
-    for (size_t v = 1; v < 256; ++v) starts[v] = starts[v - 1] + sizes[v - 1];
-    ioScratch.resize(size_t(count));
-    std::array<size_t, 256> next = starts;
-    for (Key* k = inBegin; k != inEnd; ++k) ioScratch[next[KeyByte(*k, inByte)]++] = *k;
-    std::copy(ioScratch.begin(), ioScratch.begin() + count, inBegin);
-    for (size_t v = 0; v < 256; ++v) {
-      if (sizes[v] > 1) RadixSort(inBegin + starts[v], inBegin + starts[v] + sizes[v], inByte + 1, ioScratch);
-    }
+  constexpr ptrdiff_t kSmall = 256;
+  if (inEnd - inBegin < kSmall || inByte >= kKeyBytes) {
+    std::sort(inBegin, inEnd, [](const Key& a, const Key& b) { return KeyHead(a) < KeyHead(b); });
     return;
+  }
+  if (inByte == 0) {
+    RadixPass(inBegin, inEnd, inByte, ioScratch, [](const Key& k) { return k.kind; });
+  } else if (inByte == 1) {
+    RadixPass(inBegin, inEnd, inByte, ioScratch, [](const Key& k) { return UInt8(k.exact ? 1 : 0); });
+  } else {
+    const int word = (inByte - 2) / 8;
+    const int shift = 56 - 8 * ((inByte - 2) % 8);
+    RadixPass(inBegin, inEnd, inByte, ioScratch, [word, shift](const Key& k) { return UInt8(k.words[word] >> shift); });
   }
 }
 
@@ -175,7 +248,8 @@ std::vector<CTreeListItem*> CNameListComparator::SortedItems(const std::vector<C
   // By the copied bytes first, then each run they do not decide (equal words, or items
   // without them: the groups) by the items in full.
   std::vector<SKey> scratch;
-  RadixSort(keys.data(), keys.data() + keys.size(), 0, scratch);
+  RadixSort(keys.data(), keys.data() + keys.size(), FirstDifferingByte(keys.data(), keys.data() + keys.size(), 0),
+            scratch);
   for (auto run = keys.begin(); run != keys.end();) {
     auto end = run + 1;
     while (end != keys.end() && KeyHead(*end) == KeyHead(*run)) ++end;

@@ -2,6 +2,8 @@
 // index.
 #pragma once
 
+#include <cstddef>
+
 #include "ui/CTreeListItem.h"
 
 class CNameListItem : public CTreeListItem {
@@ -9,6 +11,12 @@ class CNameListItem : public CTreeListItem {
   enum : UInt8 { kGroup = 0, kEntry = 1 };
 
   CNameListItem(UInt8 inType, SInt32 inIndex, UInt16 inFlags) : CTreeListItem(inFlags), mType(inType), mIndex(inIndex) {}
+
+  // Rows are taken from blocks of a pool shared by the lists (a list of 100,000 names
+  // makes and frees them in bulk); the blocks go back once no row is left. Rows are made
+  // and freed on the main thread only.
+  static void* operator new(std::size_t inSize);
+  static void operator delete(void* inItem, std::size_t inSize) noexcept;
 
   void GetItemInfo(UInt8& outType, SInt32& outIndex) const {
     outType = mType;

@@ -305,8 +305,11 @@ void CNameTableList::SetContext(CNameTable* inTable, CNameSubTable* inSubTable, 
   inSubTable->AddListener(this);
   mComparator = new CNameListComparator(*inTable, *inSubTable);
   SetComparator(mComparator, true);
+  // The tree is built in order.
   RebuildTree(true);
-  Sort();
+  if (!IsSorted()) {
+    Sort();
+  }
   Refresh();
 }
 
@@ -331,6 +334,60 @@ void CNameTableList::DeleteTree() {
   CTreeListItem::DeleteGeneration(mRootItem);
   mRootItem = nullptr;
   mGroupRows.clear();
+  mEntryRows.clear();
+}
+
+CNameListItem* CNameTableList::EntryItem(SInt32 inIndex) const {
+  if (inIndex < 1 || size_t(inIndex) >= mEntryRows.size()) {
+    return nullptr;
+  }
+  return mEntryRows[size_t(inIndex)];
+}
+
+void CNameTableList::ForgetEntryItems(CTreeListItem* inFirst) {
+  for (CTreeListItem* item = inFirst; item != nullptr; item = item->GetSibling()) {
+    auto* nameItem = static_cast<CNameListItem*>(item);
+    if (!nameItem->IsGroup() && EntryItem(nameItem->GetIndex()) == nameItem) {
+      mEntryRows[size_t(nameItem->GetIndex())] = nullptr;
+    }
+    ForgetEntryItems(item->GetChild());
+  }
+}
+
+CNameListItem* CNameTableList::GroupRowFor(const SNameTableEntry& inEntry) const {
+  if (inEntry.fGroup == kNoGroup) {
+    return nullptr;
+  }
+  if (inEntry.fGroup > mGroupRows.size() || mGroupRows[inEntry.fGroup - 1] == nullptr) {
+    SignalText_("!(group row exists)");
+    return nullptr;
+  }
+  return mGroupRows[inEntry.fGroup - 1];
+}
+
+bool CNameTableList::PlaceItem(CNameListItem* inItem, CNameListItem* inParent) {
+  if (InsertItemSorted(inItem, inParent)) {
+    return true;
+  }
+  if (inParent != nullptr) {
+    inParent->AddChild(inItem);
+  } else {
+    AppendTopLevel(inItem);
+  }
+  BuildVisibleList(1);
+  InvalidateSort();
+  Sort();
+  return false;
+}
+
+void CNameTableList::BuildVisibleList(short inRow) {
+  const bool sorted = IsSorted();
+  CTreeTable::BuildVisibleList(inRow);
+  if (sorted) {
+    if (auto* storage = dynamic_cast<CTreeListArray*>(GetListStorage())) {
+      storage->MarkSorted();
+    }
+  }
 }
 
 namespace {
@@ -353,20 +410,6 @@ CTreeListItem* LinkChain(const std::vector<CTreeListItem*>& inItems, CTreeListIt
 }
 
 }  // namespace
-
-void CNameTableList::InsertEntryRow(SInt32 inIndex, const SNameTableEntry& inEntry, UInt16 inFlags) {
-  auto* row = new CNameListItem(CNameListItem::kEntry, inIndex, inFlags);
-  if (inEntry.fGroup == kNoGroup) {
-    AppendTopLevel(row);
-    return;
-  }
-  if (inEntry.fGroup > mGroupRows.size() || mGroupRows[inEntry.fGroup - 1] == nullptr) {
-    SignalText_("!(group row exists)");
-    AppendTopLevel(row);
-    return;
-  }
-  mGroupRows[inEntry.fGroup - 1]->AddChild(row);
-}
 
 void CNameTableList::RebuildTree(bool inWithGroups) {
   if (mSubTable == nullptr) {
@@ -397,30 +440,47 @@ void CNameTableList::RebuildTree(bool inWithGroups) {
       item = next;
     }
   }
-  std::vector<CTreeListItem*> topLevel(mGroupRows.begin(), mGroupRows.end());
-  std::vector<std::vector<CTreeListItem*>> children(mGroupRows.size());
-  const SInt32 count = mSubTable->GetCount();
-  topLevel.reserve(topLevel.size() + size_t(count));
+  const SInt32 count = std::max<SInt32>(mSubTable->GetCount(), 0);
+  mEntryRows.assign(size_t(count) + 1, nullptr);
+  // Every item with its parent and depth, groups first, entries by index; then linked
+  // chain by chain in one pass, in sorted order when there is a comparator.
+  std::vector<CNameListItem*> items(mGroupRows.begin(), mGroupRows.end());
+  for (CNameListItem* group : mGroupRows) {
+    group->SetParent(nullptr);
+    group->SetDepth(1);
+  }
+  items.reserve(items.size() + size_t(count));
   for (SInt32 index = 1; index <= count; ++index) {
     SNameTableEntry* entry = nullptr;
     if (!mSubTable->IndexToEntryPtr(index, entry) || IsHidden(*entry)) {
       continue;
     }
     auto* row = new CNameListItem(CNameListItem::kEntry, index, 0);
-    if (entry->fGroup == kNoGroup) {
-      topLevel.push_back(row);
-    } else if (entry->fGroup > mGroupRows.size()) {
-      SignalText_("!(group row exists)");
-      topLevel.push_back(row);
-    } else {
-      children[entry->fGroup - 1].push_back(row);
+    CNameListItem* group = GroupRowFor(*entry);
+    row->SetParent(group);
+    row->SetDepth(group != nullptr ? 2 : 1);
+    items.push_back(row);
+    mEntryRows[size_t(index)] = row;
+  }
+  auto* storage = dynamic_cast<CTreeListArray*>(GetListStorage());
+  if (mComparator != nullptr && storage != nullptr) {
+    storage->ApplyOrder(mComparator->SortedItems(items));
+  } else {
+    std::vector<CTreeListItem*> topLevel;
+    std::vector<std::vector<CTreeListItem*>> children(mGroupRows.size());
+    for (CNameListItem* item : items) {
+      if (item->GetParent() == nullptr) {
+        topLevel.push_back(item);
+      } else {
+        children[size_t(static_cast<CNameListItem*>(item->GetParent())->GetIndex() - 1)].push_back(item);
+      }
     }
+    mRootItem = LinkChain(topLevel, nullptr, 1);
+    for (size_t g = 0; g < mGroupRows.size(); ++g) {
+      mGroupRows[g]->SetChild(LinkChain(children[g], mGroupRows[g], 2));
+    }
+    InvalidateSort();
   }
-  mRootItem = LinkChain(topLevel, nullptr, 1);
-  for (size_t g = 0; g < mGroupRows.size(); ++g) {
-    mGroupRows[g]->SetChild(LinkChain(children[g], mGroupRows[g], 2));
-  }
-  InvalidateSort();
   BuildVisibleList(1);
 }
 
@@ -430,11 +490,50 @@ void CNameTableList::ItemAdded(SInt32 inIndex) {
       (entry->fFlags & kNameFlag_Derived) != 0) {
     return;
   }
-  InsertEntryRow(inIndex, *entry, 0);
-  // The rows first: the sort starts from them.
-  BuildVisibleList(1);
-  InvalidateSort();
-  Sort();
+  auto* row = new CNameListItem(CNameListItem::kEntry, inIndex, 0);
+  if (size_t(inIndex) >= mEntryRows.size()) {
+    mEntryRows.resize(size_t(inIndex) + 1, nullptr);
+  }
+  mEntryRows[size_t(inIndex)] = row;
+  // Put at its place by binary search when the tree is in order: a name learned while
+  // the list shows a large table costs no sort, and only the rows from its own on are
+  // drawn again (none when it goes below the ones in view).
+  if (!PlaceItem(row, GroupRowFor(*entry))) {
+    Refresh();
+  }
+}
+
+void CNameTableList::EntryChanged(SInt32 inIndex) {
+  CNameListItem* item = EntryItem(inIndex);
+  SNameTableEntry* entry = nullptr;
+  if (item == nullptr || !IsSorted() || mComparator == nullptr || !mSubTable->IndexToEntryPtr(inIndex, entry)) {
+    BuildVisibleList(1);
+    InvalidateSort();
+    Sort();
+    Refresh();
+    return;
+  }
+  CNameListItem* group = GroupRowFor(*entry);
+  auto* storage = dynamic_cast<CTreeListArray*>(GetListStorage());
+  CTreeListItem* previous = item->GetPrevSibling();
+  CTreeListItem* next = item->GetSibling();
+  if (storage != nullptr && item->GetParent() == group && (previous == nullptr || !storage->Greater(previous, item)) &&
+      (next == nullptr || !storage->Greater(item, next))) {
+    // Still in order: only its own row shows a change.
+    if (const long row = VisibleRowOf(item); row != 0) {
+      RefreshCell(SInt32(row));
+    }
+    return;
+  }
+  const long oldRow = VisibleRowOf(item);
+  const bool selected = oldRow != 0 && GetSelect(SInt32(oldRow));
+  UnlinkItem(item);
+  PlaceItem(item, group);
+  if (selected) {
+    if (const long newRow = VisibleRowOf(item); newRow != 0) {
+      SetSelect(SInt32(newRow), true);
+    }
+  }
   Refresh();
 }
 
@@ -469,31 +568,28 @@ void CNameTableList::ForgetRowsOf(CTreeListItem* inItem) {
 }
 
 void CNameTableList::ItemRemoved(SInt32 inIndex) {
-  CNameListItem* item = FindEntryItem(mRootItem, inIndex);
+  CNameListItem* item = EntryItem(inIndex);
+  if (item == nullptr || item->IsGroup() || item->GetIndex() != inIndex) {
+    item = FindEntryItem(mRootItem, inIndex);
+  }
   if (item == nullptr) {
     return;
   }
-  if (item == mRootItem) {
-    mRootItem = item->GetSibling();
+  if (EntryItem(inIndex) == item) {
+    mEntryRows[size_t(inIndex)] = nullptr;
   }
-  CTreeListItem* parent = item->GetParent();
-  if (parent != nullptr && parent->GetChild() == item) {
-    parent->SetChild(item->GetSibling());
-  }
-  ForgetRowsOf(item);
+  UnlinkItem(item);
   CTreeListItem::Delete(item);
-  BuildVisibleList(1);
-  Sort();
+  if (!IsSorted()) {
+    Sort();
+  }
 }
 
 void CNameTableList::GroupAdded(SInt32 inIndex) {
   (void)inIndex;
   auto* row = new CNameListItem(CNameListItem::kGroup, SInt32(mGroupRows.size() + 1), CTreeListItem::kHasChildren);
-  AppendTopLevel(row);
   mGroupRows.push_back(row);
-  BuildVisibleList(1);
-  InvalidateSort();
-  Sort();
+  PlaceItem(row, nullptr);
   Refresh();
 }
 
@@ -510,6 +606,7 @@ void CNameTableList::GroupRemoved(SInt32 inIndex) {
     mRootItem = row->GetSibling();
   }
   ForgetRowsOf(row);
+  ForgetEntryItems(row->GetChild());
   CTreeListItem::Delete(row);
   BuildVisibleList(1);
 }
@@ -721,10 +818,7 @@ void CNameTableList::ListenToMessage(MessageT inMessage, void* ioParam) {
       ItemRemoved(index);
       break;
     case msg_NameChanged:
-      BuildVisibleList(1);
-      InvalidateSort();
-      Sort();
-      Refresh();
+      EntryChanged(index);
       break;
     case msg_NameGroupAdded:
       GroupAdded(index);
@@ -734,7 +828,9 @@ void CNameTableList::ListenToMessage(MessageT inMessage, void* ioParam) {
       break;
     case msg_NameIndexesChanged:
       RebuildTree(true);
-      Sort();
+      if (!IsSorted()) {
+        Sort();
+      }
       Refresh();
       break;
     default:
@@ -887,6 +983,9 @@ bool CNameTableList::MoveItemsToGroupRow(const std::vector<CNameListItem*>& inIt
       parent->SetChild(item->GetSibling());
     }
     ForgetRowsOf(item);
+    if (EntryItem(row->GetIndex()) == item) {
+      mEntryRows[size_t(row->GetIndex())] = row;
+    }
     CTreeListItem::Delete(item);
     if (target != nullptr) {
       target->AddChild(row);

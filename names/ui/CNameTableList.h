@@ -72,6 +72,8 @@ class CNameTableList : public CTreeTable, public LListener {
   Boolean HandleKeyPress(const EventRecord& inKeyEvent) override;
   void ListenToMessage(MessageT inMessage, void* ioParam) override;
   void Sort() override;
+  // The rows are a copy of the tree: rebuilding them keeps the tree's sorted state.
+  void BuildVisibleList(short inRow) override;
   void SetSortBy(UInt8 inColumnID, UInt16 inSortOrder) override;
   void SelectionChanged() override;
   ITableRenderer* CreateTableRenderer() override;
@@ -118,8 +120,17 @@ class CNameTableList : public CTreeTable, public LListener {
   void DragSelectedItems(const SMouseDownEvent& inMouseDown);
   RgnHandle GetTreeItemRegion(CNameListItem& inItem);
   long GetCellHitByDrag(DragReference inDragRef);
-  // Adds an entry row for the index under its group or at the top level.
-  void InsertEntryRow(SInt32 inIndex, const SNameTableEntry& inEntry, UInt16 inFlags);
+  // The group row an entry goes under, null for the top level (a group without a row
+  // signals and sends the entry to the top level).
+  CNameListItem* GroupRowFor(const SNameTableEntry& inEntry) const;
+  // Puts a new item in the chain of the parent (null: the top level): at its sorted place
+  // in a sorted tree (true), else at the end and the whole tree sorted (false).
+  bool PlaceItem(CNameListItem* inItem, CNameListItem* inParent);
+  // An entry whose key or group changed moves to its new place.
+  void EntryChanged(SInt32 inIndex);
+  // The row item of an entry index, null when it has none.
+  CNameListItem* EntryItem(SInt32 inIndex) const;
+  void ForgetEntryItems(CTreeListItem* inFirst);
   void AppendTopLevel(CTreeListItem* inItem);
   void DeleteTree();
   // Clears the rows that show the item or one below it, before the item is deleted.
@@ -129,6 +140,8 @@ class CNameTableList : public CTreeTable, public LListener {
   CNameSubTable* mSubTable = nullptr;
   CNameListComparator* mComparator = nullptr;
   std::vector<CNameListItem*> mGroupRows;
+  // The entry rows by entry index (position 0 unused), null for entries without a row.
+  std::vector<CNameListItem*> mEntryRows;
   long mDropTargetRow = 0;
   UInt8 mClass = 0;
   bool mDeleteEnabled = true;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <random>
 
 #include "names/INamePrefsStore.h"
 #include "names/SilentResolver.h"
@@ -218,7 +219,9 @@ TEST_F(NameDialogsTest, EveryOrderAgreesWithTheFullComparisonOnEveryLevel) {
   addresses.AddGroup("Printers");
   const char* names[] = {"server-farm-alpha-node-2", "server-farm-alpha-node-10", "server-farm-alpha-node-1",
                          "Zed", "zed", "same", "same", "host", "host-1", "a", "B", "b", "server-farm-alpha-node-3",
-                         "interface-one", "interface-two"};
+                         "interface-one", "interface-two",
+                         // Bytes next to the letters, and accented letters that fold beyond ASCII.
+                         "a_b", "a`b", "a{b", "A[b", "a@b", "a~", "\x8A" "bc", "\x80" "x", "e\x8E" "t\xE9", "ETE"};
   int n = 0;
   for (const char* name : names) {
     for (UInt8 group : {kNoGroup, UInt8(1), UInt8(2)}) {
@@ -273,6 +276,132 @@ TEST_F(NameDialogsTest, MembersOfTheOnlyRowComeOutSorted) {
   std::vector<std::string> shown;
   for (SInt32 row = 1; row <= list.GetCount(); ++row) shown.push_back(list.GetTableCellString(row, 1));
   EXPECT_EQ(shown, (std::vector<std::string>{"lab", "alpha", "bravo", "charlie"}));
+}
+
+// Names arriving, seen again in another group, renamed and removed one at a time while
+// the list shows them (one group open, one closed), under several orders: after every
+// change each chain is in the comparator's order, each row sits under the group its
+// entry names, every shown entry has one row, the rows are those the tree gives, and the
+// selected row stays with its entry.
+TEST_F(NameDialogsTest, NamesChangingOneAtATimeKeepTheirSortedPlaces) {
+  CNameSubTable& addresses = *table->GetAddressSubTable();
+  addresses.AddGroup("lab");
+  addresses.AddGroup("Printers");
+  auto groupOf = [](unsigned inPick) { return UInt8(inPick % 4 == 1 ? 1 : inPick % 4 == 2 ? 2 : kNoGroup); };
+  for (int i = 1; i <= 40; ++i) {
+    const std::string name = "host-" + std::to_string((i * 7) % 23);
+    SNameTableEntry entry = MakeEntry(IPSpec(10, 0, 0, UInt8(i)), name.c_str(), groupOf(unsigned(i)));
+    ASSERT_TRUE(table->AddEntry(entry, false, true, false, true));
+  }
+  const CMediaSpec kept = IPSpec(10, 0, 0, 200);  // in "lab", selected throughout
+  SNameTableEntry keptEntry = MakeEntry(kept, "kept", 1);
+  ASSERT_TRUE(table->AddEntry(keptEntry, false, true, false, true));
+  CNameTableWindow* window = OpenWindow();
+  ASSERT_NE(window, nullptr);
+  CNameTableList& list = *window->GetList(1);
+  const LComparator& comparator = *list.GetListStorage()->GetComparator();
+  const auto order = [&](CTreeListItem* a, CTreeListItem* b) { return comparator.Compare(&a, &b, sizeof a, sizeof b); };
+  const auto selectedRows = [&] {
+    std::vector<SInt32> rows;
+    for (SInt32 row = 0; list.GetNextSelectedCell(row);) rows.push_back(row);
+    return rows;
+  };
+
+  auto check = [&](const std::string& inWhen) {
+    size_t shownEntries = 0;
+    for (SInt32 index = 1; index <= addresses.GetCount(); ++index) {
+      SNameTableEntry entry;
+      shownEntries += addresses.IndexToEntry(index, entry) && (entry.fFlags & (kNameFlag_Removed | kNameFlag_Derived)) == 0;
+    }
+    size_t entryItems = 0;
+    std::vector<CTreeListItem*> heads{list.GetRootItem()};
+    for (size_t h = 0; h < heads.size(); ++h) {
+      for (CTreeListItem* item = heads[h]; item != nullptr; item = item->GetSibling()) {
+        auto* nameItem = static_cast<CNameListItem*>(item);
+        if (item->GetChild() != nullptr) heads.push_back(item->GetChild());
+        if (CTreeListItem* next = item->GetSibling()) {
+          ASSERT_EQ(next->GetPrevSibling(), item) << inWhen;
+          ASSERT_LT(order(item, next), 0) << inWhen;
+        }
+        if (nameItem->IsGroup()) continue;
+        ++entryItems;
+        SNameTableEntry entry;
+        ASSERT_TRUE(addresses.IndexToEntry(nameItem->GetIndex(), entry)) << inWhen;
+        ASSERT_EQ(entry.fFlags & kNameFlag_Removed, 0) << inWhen << ": " << entry.fName;
+        auto* parent = static_cast<CNameListItem*>(item->GetParent());
+        ASSERT_EQ(UInt8(parent != nullptr ? parent->GetIndex() : kNoGroup), entry.fGroup) << inWhen << ": " << entry.fName;
+      }
+    }
+    ASSERT_EQ(entryItems, shownEntries) << inWhen;
+    std::vector<CTreeListItem*> rows;
+    for (SInt32 row = 1; row <= list.GetCount(); ++row) rows.push_back(list.GetItem(row));
+    ASSERT_EQ(selectedRows(), std::vector<SInt32>{SInt32(list.EntryRow(IndexOf(kept)))}) << inWhen;
+    list.BuildVisibleList(1);
+    for (SInt32 row = 1; row <= list.GetCount(); ++row) ASSERT_EQ(list.GetItem(row), rows.at(size_t(row - 1))) << inWhen;
+    ASSERT_EQ(size_t(list.GetCount()), rows.size()) << inWhen;
+  };
+
+  std::mt19937 random(5);
+  int added = 0;
+  const struct {
+    UInt8 column;
+    UInt16 order;
+  } orders[] = {{1, 1}, {3, 2}, {2, 1}, {1, 2}};
+  for (const auto& o : orders) {
+    list.SetSortBy(o.column, o.order);
+    if (!list.GetNameItem(list.GroupRow(1))->TestFlag(CTreeListItem::kExpanded)) list.ExpandOrCollapse(list.GroupRow(1));
+    list.UnselectAllCells();
+    list.SelectCell(SInt32(list.EntryRow(IndexOf(kept))));
+    const std::string when = "column " + std::to_string(o.column) + " order " + std::to_string(o.order) + " step ";
+    check(when + "0");
+    ASSERT_FALSE(HasFatalFailure());
+    for (int step = 1; step <= 60; ++step) {
+      // An entry other than the selected one, still in the table.
+      SInt32 index = 0;
+      SNameTableEntry entry;
+      for (int tries = 0; tries < 100 && index == 0; ++tries) {
+        const SInt32 candidate = SInt32(1 + random() % unsigned(addresses.GetCount()));
+        if (addresses.IndexToEntry(candidate, entry) && (entry.fFlags & kNameFlag_Removed) == 0 && !(entry.fSpec == kept)) {
+          index = candidate;
+        }
+      }
+      ASSERT_NE(index, 0);
+      const unsigned pick = unsigned(random());
+      switch (pick % 4) {
+        case 0: {  // a new name, in any group
+          ++added;
+          const std::string name = "host-" + std::to_string(pick % 29);
+          SNameTableEntry fresh = MakeEntry(IPSpec(10, 1, UInt8(added >> 8), UInt8(added)), name.c_str(), groupOf(pick / 4));
+          ASSERT_TRUE(table->AddEntry(fresh, false, true, false, true));
+          break;
+        }
+        case 1:  // seen again, now in another group
+          entry.fGroup = groupOf(pick / 4);
+          ASSERT_TRUE(table->AddEntry(entry, true, true, true, true));
+          break;
+        case 2: {  // the same address under another name
+          const std::string name = "renamed-" + std::to_string(pick % 13);
+          entry.SetName(name.c_str());
+          ASSERT_TRUE(table->AddEntry(entry, false, true, true, true));
+          break;
+        }
+        default:
+          table->RemoveEntry(index, &addresses);
+          break;
+      }
+      check(when + std::to_string(step));
+      ASSERT_FALSE(HasFatalFailure());
+    }
+    // The selected entry moves to the top level and back into its group.
+    SNameTableEntry selected;
+    ASSERT_TRUE(addresses.IndexToEntry(IndexOf(kept), selected));
+    for (UInt8 group : {kNoGroup, UInt8(1)}) {
+      selected.fGroup = group;
+      ASSERT_TRUE(table->AddEntry(selected, true, true, true, true));
+      check(when + "moved");
+      ASSERT_FALSE(HasFatalFailure());
+    }
+  }
 }
 
 Bytes Label(const std::string& dotted) {

@@ -265,6 +265,105 @@ TEST_F(TableTest, AnOrderWorkedOutBeforehandRelinksEveryLevel) {
   }
 }
 
+// Items put in one at a time at their sorted places, under open and closed parents at
+// every level, and items taken out again: after each step every chain is in order, the
+// rows are those a rebuild from the tree gives, each row is found again by its item, and
+// the selection stays with its items.
+TEST_F(TableTest, ItemsPlacedAndTakenOneAtATimeKeepTheTreeSortedAndTheRows) {
+  tree->ObeyCommand(CTreeListView::cmd_ExpandAll, nullptr);
+  tree->ExpandOrCollapse(7);  // "alpha" closes: its chain is hidden
+  ASSERT_EQ(tree->NameAt(8), "mid");
+  tree->InvalidateSort();
+  tree->Sort();
+  auto* storage = dynamic_cast<CTreeListArray*>(tree->GetListStorage());
+  ASSERT_NE(storage, nullptr);
+  ASSERT_TRUE(storage->IsSorted());
+  auto rowOf = [&](const std::string& inName) {
+    for (SInt32 row = 1; row <= tree->GetCount(); ++row) {
+      if (tree->NameAt(row) == inName) return row;
+    }
+    return SInt32(0);
+  };
+  tree->SelectCell(rowOf("mid"));
+  tree->SelectCell(rowOf("b2"));
+  const std::vector<std::string> chosen{"b2", "mid"};
+  auto selectedNames = [&] {
+    std::vector<std::string> names;
+    for (SInt32 row : Selected(*tree)) names.push_back(tree->NameAt(row));
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+
+  std::vector<CTreeListItem*> parents{nullptr};
+  for (SInt32 row = 1; row <= tree->GetCount(); ++row) {
+    if (tree->GetItem(row)->TestFlag(CTreeListItem::kHasChildren)) parents.push_back(tree->GetItem(row));
+  }
+  ASSERT_EQ(parents.size(), 4u) << "the top, zeta and b open, alpha closed";
+  std::vector<CTreeListItem*> placed;
+  std::mt19937 random(11);
+  for (int step = 0; step < 120; ++step) {
+    const bool take = !placed.empty() && random() % 3 == 0;
+    if (take) {
+      const size_t which = random() % placed.size();
+      CTreeListItem* item = placed[which];
+      placed.erase(placed.begin() + long(which));
+      tree->UnlinkItem(item);
+      EXPECT_EQ(item->GetParent(), nullptr);
+      EXPECT_EQ(item->GetSibling(), nullptr);
+      delete item;
+    } else {
+      // Names alike and apart, some equal to others.
+      auto* item = new NamedItem(std::string(1, char('a' + random() % 26)) + std::to_string(random() % 4));
+      ASSERT_TRUE(tree->InsertItemSorted(item, parents[random() % parents.size()])) << step;
+      placed.push_back(item);
+    }
+    ASSERT_TRUE(storage->IsSorted()) << step;
+    // Every chain in order, linked both ways.
+    std::vector<CTreeListItem*> heads{tree->GetRootItem()};
+    for (CTreeListItem* parent : parents) {
+      if (parent != nullptr && parent->GetChild() != nullptr) heads.push_back(parent->GetChild());
+    }
+    for (CTreeListItem* head : heads) {
+      ASSERT_EQ(head->GetPrevSibling(), nullptr) << step;
+      for (CTreeListItem* i = head; i->GetSibling() != nullptr; i = i->GetSibling()) {
+        ASSERT_EQ(i->GetSibling()->GetPrevSibling(), i) << step;
+        ASSERT_EQ(i->GetSibling()->GetParent(), head->GetParent()) << step;
+        ASSERT_LE(static_cast<NamedItem*>(i)->name, static_cast<NamedItem*>(i->GetSibling())->name) << step;
+      }
+    }
+    const Names rows = tree->Names();
+    for (SInt32 row = 1; row <= tree->GetCount(); ++row) {
+      ASSERT_EQ(tree->VisibleRowOf(tree->GetItem(row)), row) << step;
+    }
+    ASSERT_EQ(selectedNames(), chosen) << step;
+    tree->BuildVisibleList(1);
+    ASSERT_EQ(tree->Names(), rows) << step << ": the rows are those of the tree";
+    storage->MarkSorted();
+  }
+  CTreeListItem* alpha = tree->GetItem(rowOf("alpha"));
+  int hidden = 0;
+  for (CTreeListItem* item : placed) {
+    if (item->GetParent() == alpha) {
+      EXPECT_EQ(tree->VisibleRowOf(item), 0) << "under the closed alpha";
+      ++hidden;
+    }
+  }
+  EXPECT_GT(hidden, 0);
+
+  // An unsorted tree takes no item: the caller links it and sorts.
+  tree->InvalidateSort();
+  NamedItem loose("loose");
+  EXPECT_FALSE(tree->InsertItemSorted(&loose, nullptr));
+  EXPECT_EQ(loose.GetParent(), nullptr);
+  EXPECT_EQ(loose.GetPrevSibling(), nullptr);
+  EXPECT_EQ(tree->VisibleRowOf(&loose), 0);
+  for (CTreeListItem* item : placed) {
+    tree->UnlinkItem(item);
+    delete item;
+  }
+  EXPECT_EQ(tree->Names(), (Names{"alpha", "mid", "zeta", "a", "b", "b1", "b2", "c"}));
+}
+
 TEST_F(TableTest, TreeTableColumnsComeFromItsVector) {
   EXPECT_EQ(Order(*treeTable), (std::vector<UInt32>{}));
   treeTable->SetTableHeader(treeTableHeader);
