@@ -177,11 +177,15 @@ TEST_F(CaptureWindowTest, ABurstsCountersAndScrollRangeAreRightOnceItsRowsArePai
     List().GetScrollUnit(unit);
     return std::max<SInt32>(0, (rows * List().GetRowHeight() - frame.height + unit.v - 1) / unit.v);
   };
-  auto settle = [&] {
-    // Statistics catch up, then the list is painted once its time has come.
-    for (int turn = 0; turn < 200 && View().GetProcessedCount() < UInt32(List().GetCount()); ++turn) Idle();
+  auto quietSpell = [&] {
     const UInt32 wait = TickCount() + CPacketListView::kNewRowsPaintTicks + 1;
     while (SInt32(TickCount() - wait) < 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  };
+  auto settle = [&] {
+    // The rows arrive, statistics catch up, then the list is painted once its time has come.
+    Idle();
+    for (int turn = 0; turn < 200 && View().GetProcessedCount() < UInt32(List().GetCount()); ++turn) Idle();
+    quietSpell();
     Idle();
     window->UpdatePort();
   };
@@ -197,6 +201,7 @@ TEST_F(CaptureWindowTest, ABurstsCountersAndScrollRangeAreRightOnceItsRowsArePai
   // once when nothing more comes.
   // Ticks are counted from before the first burst's paint, so a slow turn can only skip
   // the check below, never make it fail.
+  quietSpell();
   const UInt32 start = TickCount();
   Receive(500);
   Idle();
