@@ -219,8 +219,8 @@ void CTableView::DrawTableRow(long inRow, const Rect& inRowRect, UInt8 inSelecte
     const UInt8 columnID = PropertyToColumnID(column.mPropertyID);
     const ColumnDefaultInfo* info = GetColumnDefaultInfo(columnID);
     Rect cell = inRowRect;
-    cell.left = SInt16(x + 12);
-    cell.right = SInt16(x + column.mWidth - 12);
+    cell.left = SInt16(x + mCellInset);
+    cell.right = SInt16(x + column.mWidth - mCellInset);
     x += column.mWidth;
     DrawTableCell(inRow, columnID, cell, inSelected != 0, info->mJustification, inRenderer, rowObject.get());
   }

@@ -97,9 +97,10 @@ std::vector<CTableView::ColumnDefaultInfo>& ColumnDefaults() {
       UInt16 minWidth;
       UInt16 width;
     };
+    // The time and delta columns are wide enough for hours to microseconds.
     const Row rows[] = {{-1, 20, 80},  {0, 60, 150}, {0, 60, 150}, {0, 60, 150}, {-1, 30, 100}, {0, 60, 150},
                         {0, 60, 150},  {0, 60, 150}, {-1, 30, 100}, {0, 20, 40},  {-1, 20, 80},  {0, 30, 100},
-                        {0, 30, 100},  {0, 30, 100}, {0, 40, 100},  {0, 20, 80},  {0, 80, 180},  {0, 40, 100}};
+                        {0, 30, 112},  {0, 30, 112}, {0, 40, 100},  {0, 20, 80},  {0, 80, 180},  {0, 40, 100}};
     std::vector<CTableView::ColumnDefaultInfo> info;
     info.emplace_back(0, 20, 32767, 50, 0, 0);
     for (const Row& r : rows) info.emplace_back(r.just, r.minWidth, 32767, r.width, 0, kMovable);
@@ -128,9 +129,10 @@ class CPacketListView::TableRenderer : public CTableView::ITableRenderer {
     const std::string text = mParent.GetColumnString(inRow, inColumnID, mIndex, mPacket, *mNames, &cellColour);
     const UInt32 colour = mParent.mOptions.colorMode == 6 ? cellColour : mRowColour;
     const ColumnDefaultInfo* info = mParent.GetColumnDefaultInfo(inColumnID);
+    // The text keeps the header title's distance from the column's edges.
     Rect box = inCellRect;
-    box.left = SInt16(box.left + 2);
-    box.right = SInt16(box.right - 2);
+    box.left = SInt16(box.left + CTableHeader::kTitleInset);
+    box.right = SInt16(box.right - CTableHeader::kTitleInset);
     mParent.TextBox(text, ToRGB(colour), box, info->mJustification, nullptr);
   }
 
@@ -148,6 +150,8 @@ class CPacketListView::TableRenderer : public CTableView::ITableRenderer {
 CPacketListView::CPacketListView(LStream* inStream) : CTableView(inStream) {
   mRowStorage = new LArray(sizeof(SInt32));
   SetListStorage(mRowStorage, true);
+  // Cells take their header column's rectangle, so that text lines up with the titles.
+  SetCellInset(0);
   mOptions.InitOptions();
   Log().debug("__ct()");
 }
