@@ -1,5 +1,6 @@
 #include "ui/CTableView.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "foundation/ULog4Cpp.h"
@@ -176,7 +177,13 @@ void CTableView::DrawSelf() {
   ApplyForeAndBackColors();
   Rect frame;
   CalcLocalFrameRect(frame);
-  if (!IsPrinting()) EraseRect(&frame);
+  if (!IsPrinting()) {
+    Rect lastRect;
+    if (mRowsPaintBackground && last >= 1 && GetLocalCellRect(SInt32(last), lastRect)) {
+      frame.top = std::max(frame.top, lastRect.bottom);
+    }
+    if (!EmptyRect(&frame)) EraseRect(&frame);
+  }
 
   std::unique_ptr<ITableRenderer> renderer(CreateTableRenderer());
   if (renderer != nullptr) renderer->StartTable();

@@ -26,6 +26,8 @@
 #include "platform/ppgui/LEditField.h"
 #include "platform/ppgui/LGAColorSwatchControl.h"
 #include "platform/ppgui/LMultiPanelView.h"
+#include "platform/ppgui/LScrollBar.h"
+#include "platform/ppgui/LScrollerView.h"
 #include "platform/ppgui/LWindow.h"
 #include "platform/ppgui/PPCommands.h"
 #include "platform/ppgui/StDialogHandler.h"
@@ -133,10 +135,39 @@ class CPacketListView::TableRenderer : public CTableView::ITableRenderer {
     Rect box = inCellRect;
     box.left = SInt16(box.left + CTableHeader::kTitleInset);
     box.right = SInt16(box.right - CTableHeader::kTitleInset);
-    mParent.TextBox(text, ToRGB(colour), box, info->mJustification, nullptr);
+    DrawText(text, ToRGB(colour), box, info->mJustification);
   }
 
  private:
+  // The list's text box, measuring the text once: shortened in the middle only when it
+  // does not fit.
+  void DrawText(const std::string& inText, const RGBColor& inColour, const Rect& inBox, SInt16 inJustification) {
+    if (inText.empty()) return;
+    Str255 text;
+    SetPString(text, inText);
+    const SInt16 available = SInt16(inBox.right - inBox.left);
+    SInt16 width = StringWidth(text);
+    if (width > available) {
+      TruncString(available, text, truncMiddle);
+      width = StringWidth(text);
+    }
+    SInt16 left = inBox.left;
+    if (inJustification == 1) {
+      left = SInt16(inBox.left + (available - width) / 2);
+    } else if (inJustification == -1) {
+      left = SInt16(inBox.right - width);
+    }
+    if (!mHaveFontInfo) {
+      GetFontInfo(&mFontInfo);
+      mHaveFontInfo = true;
+    }
+    RGBForeColor(&inColour);
+    MoveTo(left, SInt16(inBox.top + (inBox.bottom - inBox.top + mFontInfo.ascent - mFontInfo.descent) / 2));
+    DrawString(text);
+  }
+
+  FontInfo mFontInfo{};
+  bool mHaveFontInfo = false;
   CPacketListView& mParent;
   CNameTable* mNames = nullptr;
   CPacket mPacket;
@@ -152,6 +183,7 @@ CPacketListView::CPacketListView(LStream* inStream) : CTableView(inStream) {
   SetListStorage(mRowStorage, true);
   // Cells take their header column's rectangle, so that text lines up with the titles.
   SetCellInset(0);
+  SetRowsPaintBackground(true);
   mOptions.InitOptions();
   Log().debug("__ct()");
 }
@@ -258,6 +290,13 @@ void CPacketListView::PaintNewRows() {
   if (firstNew <= topRow && IsVisible() && GetMacWindow() != nullptr) {
     Draw(nullptr);
     DontRefresh();
+    // So is the scroll bar, whose update would draw the panes behind it first.
+    auto* scroller = dynamic_cast<LScrollerView*>(GetSuperView());
+    LScrollBar* bar = scroller != nullptr ? scroller->GetVScrollbar() : nullptr;
+    if (bar != nullptr && bar->IsVisible()) {
+      bar->Draw(nullptr);
+      bar->DontRefresh();
+    }
   }
 }
 
