@@ -10,7 +10,8 @@
 //   - one screen of rows redrawn with 1,000,000 packets in the buffer;
 //   - scrolling the list by one row at 100,000 rows (the pixels already drawn move and
 //     the one new row is drawn);
-//   - with "open FILE": opening a packet file as a document (time and peak memory).
+//   - with "open FILE": opening a packet file as a document (time and peak memory);
+//   - with "paints N": N paints of a screen of new rows alone (for instruction counts).
 #include <sys/resource.h>
 #include <time.h>
 
@@ -210,6 +211,27 @@ class Bench {
                 Median(turn));
   }
 
+  // The paint of rows arriving faster than a screen a paint, alone: each turn a thousand
+  // new rows, a paint due, the list following the end. Deterministic enough to count
+  // instructions with callgrind (--toggle-collect='*Bench::Turn*').
+  void Paints(int inPaints) {
+    OpenWindow(64 << 20);
+    Write(2000);
+    Turn();
+    mWindow->UpdatePort();
+    std::vector<double> spent;
+    for (int i = 0; i < inPaints; ++i) {
+      Write(1000);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1000 * (CPacketListView::kNewRowsPaintTicks + 1) / 60));
+      const double start = ThreadSeconds();
+      Turn();
+      spent.push_back((ThreadSeconds() - start) * 1e3);
+    }
+    std::printf("%d paints of a screen of new rows: median %.3f ms thread CPU per idle turn with its paint\n",
+                inPaints, Median(spent));
+    CloseWindow();
+  }
+
   void OneScreenAtAMillion() {
     OpenWindow(256 << 20);
     Write(1000000);
@@ -305,6 +327,10 @@ int main(int argc, char** argv) {
   // "rate N": the per-packet figures at N packets per second alone.
   if (argc == 3 && std::string(argv[1]) == "rate") {
     bench.PerPacket(UInt32(std::strtoul(argv[2], nullptr, 10)));
+    return 0;
+  }
+  if (argc == 3 && std::string(argv[1]) == "paints") {
+    bench.Paints(std::atoi(argv[2]));
     return 0;
   }
   // One part alone: "rate", "screen" or "scroll".

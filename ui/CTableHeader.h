@@ -17,6 +17,9 @@ class CTableHeader : public CControlPane, public LBroadcaster {
   static constexpr ClassIDT class_ID = FOUR_CHAR_CODE("Thed");
   static constexpr MessageT msg_ColumnsChanged = FOUR_CHAR_CODE("Thed");
   static constexpr MessageT msg_SortChanged = FOUR_CHAR_CODE("Sort");
+  // Pixels between a column's edges and its title; cells that line up with the titles
+  // keep their text as far in.
+  static constexpr SInt16 kTitleInset = kDataBrowserColumnTextInset;
 
   // One column as the header reports it.
   class ColumnInfo {

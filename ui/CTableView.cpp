@@ -1,5 +1,6 @@
 #include "ui/CTableView.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "foundation/ULog4Cpp.h"
@@ -176,7 +177,13 @@ void CTableView::DrawSelf() {
   ApplyForeAndBackColors();
   Rect frame;
   CalcLocalFrameRect(frame);
-  if (!IsPrinting()) EraseRect(&frame);
+  if (!IsPrinting()) {
+    Rect lastRect;
+    if (mRowsPaintBackground && last >= 1 && GetLocalCellRect(SInt32(last), lastRect)) {
+      frame.top = std::max(frame.top, lastRect.bottom);
+    }
+    if (!EmptyRect(&frame)) EraseRect(&frame);
+  }
 
   std::unique_ptr<ITableRenderer> renderer(CreateTableRenderer());
   if (renderer != nullptr) renderer->StartTable();
@@ -219,8 +226,8 @@ void CTableView::DrawTableRow(long inRow, const Rect& inRowRect, UInt8 inSelecte
     const UInt8 columnID = PropertyToColumnID(column.mPropertyID);
     const ColumnDefaultInfo* info = GetColumnDefaultInfo(columnID);
     Rect cell = inRowRect;
-    cell.left = SInt16(x + 12);
-    cell.right = SInt16(x + column.mWidth - 12);
+    cell.left = SInt16(x + mCellInset);
+    cell.right = SInt16(x + column.mWidth - mCellInset);
     x += column.mWidth;
     DrawTableCell(inRow, columnID, cell, inSelected != 0, info->mJustification, inRenderer, rowObject.get());
   }

@@ -125,6 +125,13 @@ class CTableView : public CListView {
   Rect GetUpdateRect();
 
   // ---- Drawing ----
+  // Pixels between a column's edges and its cell rectangle on either side: 12 unless
+  // set; 0 gives each cell its header column's rectangle exactly.
+  void SetCellInset(SInt16 inInset) { mCellInset = inInset; }
+  SInt16 GetCellInset() const { return mCellInset; }
+  // Rows that paint their whole rectangle (as DrawTableRow does through HighlightRow):
+  // the table then erases only the frame below its last row, not behind every row too.
+  void SetRowsPaintBackground(bool inOn) { mRowsPaintBackground = inOn; }
   virtual void DrawTableRow(long inRow, const Rect& inRowRect, UInt8 inSelected,
                             const std::vector<CTableHeader::ColumnInfo>& inColumns, ITableRenderer* inRenderer);
   virtual void DrawTableCell(long inRow, UInt8 inColumnID, const Rect& inCellRect, bool inSelected,
@@ -139,4 +146,6 @@ class CTableView : public CListView {
   CTableHeader* mTableHeader = nullptr;
   HeaderListener mHeaderListener{*this};
   std::map<UInt32, IColumn*> mColumns;
+  SInt16 mCellInset = 12;
+  bool mRowsPaintBackground = false;
 };

@@ -26,6 +26,8 @@
 #include "platform/ppgui/LEditField.h"
 #include "platform/ppgui/LGAColorSwatchControl.h"
 #include "platform/ppgui/LMultiPanelView.h"
+#include "platform/ppgui/LScrollBar.h"
+#include "platform/ppgui/LScrollerView.h"
 #include "platform/ppgui/LWindow.h"
 #include "platform/ppgui/PPCommands.h"
 #include "platform/ppgui/StDialogHandler.h"
@@ -97,9 +99,10 @@ std::vector<CTableView::ColumnDefaultInfo>& ColumnDefaults() {
       UInt16 minWidth;
       UInt16 width;
     };
+    // The time and delta columns are wide enough for hours to microseconds.
     const Row rows[] = {{-1, 20, 80},  {0, 60, 150}, {0, 60, 150}, {0, 60, 150}, {-1, 30, 100}, {0, 60, 150},
                         {0, 60, 150},  {0, 60, 150}, {-1, 30, 100}, {0, 20, 40},  {-1, 20, 80},  {0, 30, 100},
-                        {0, 30, 100},  {0, 30, 100}, {0, 40, 100},  {0, 20, 80},  {0, 80, 180},  {0, 40, 100}};
+                        {0, 30, 112},  {0, 30, 112}, {0, 40, 100},  {0, 20, 80},  {0, 80, 180},  {0, 40, 100}};
     std::vector<CTableView::ColumnDefaultInfo> info;
     info.emplace_back(0, 20, 32767, 50, 0, 0);
     for (const Row& r : rows) info.emplace_back(r.just, r.minWidth, 32767, r.width, 0, kMovable);
@@ -128,13 +131,43 @@ class CPacketListView::TableRenderer : public CTableView::ITableRenderer {
     const std::string text = mParent.GetColumnString(inRow, inColumnID, mIndex, mPacket, *mNames, &cellColour);
     const UInt32 colour = mParent.mOptions.colorMode == 6 ? cellColour : mRowColour;
     const ColumnDefaultInfo* info = mParent.GetColumnDefaultInfo(inColumnID);
+    // The text keeps the header title's distance from the column's edges.
     Rect box = inCellRect;
-    box.left = SInt16(box.left + 2);
-    box.right = SInt16(box.right - 2);
-    mParent.TextBox(text, ToRGB(colour), box, info->mJustification, nullptr);
+    box.left = SInt16(box.left + CTableHeader::kTitleInset);
+    box.right = SInt16(box.right - CTableHeader::kTitleInset);
+    DrawText(text, ToRGB(colour), box, info->mJustification);
   }
 
  private:
+  // The list's text box, measuring the text once: shortened in the middle only when it
+  // does not fit.
+  void DrawText(const std::string& inText, const RGBColor& inColour, const Rect& inBox, SInt16 inJustification) {
+    if (inText.empty()) return;
+    Str255 text;
+    SetPString(text, inText);
+    const SInt16 available = SInt16(inBox.right - inBox.left);
+    SInt16 width = StringWidth(text);
+    if (width > available) {
+      TruncString(available, text, truncMiddle);
+      width = StringWidth(text);
+    }
+    SInt16 left = inBox.left;
+    if (inJustification == 1) {
+      left = SInt16(inBox.left + (available - width) / 2);
+    } else if (inJustification == -1) {
+      left = SInt16(inBox.right - width);
+    }
+    if (!mHaveFontInfo) {
+      GetFontInfo(&mFontInfo);
+      mHaveFontInfo = true;
+    }
+    RGBForeColor(&inColour);
+    MoveTo(left, SInt16(inBox.top + (inBox.bottom - inBox.top + mFontInfo.ascent - mFontInfo.descent) / 2));
+    DrawString(text);
+  }
+
+  FontInfo mFontInfo{};
+  bool mHaveFontInfo = false;
   CPacketListView& mParent;
   CNameTable* mNames = nullptr;
   CPacket mPacket;
@@ -148,6 +181,9 @@ class CPacketListView::TableRenderer : public CTableView::ITableRenderer {
 CPacketListView::CPacketListView(LStream* inStream) : CTableView(inStream) {
   mRowStorage = new LArray(sizeof(SInt32));
   SetListStorage(mRowStorage, true);
+  // Cells take their header column's rectangle, so that text lines up with the titles.
+  SetCellInset(0);
+  SetRowsPaintBackground(true);
   mOptions.InitOptions();
   Log().debug("__ct()");
 }
@@ -254,6 +290,13 @@ void CPacketListView::PaintNewRows() {
   if (firstNew <= topRow && IsVisible() && GetMacWindow() != nullptr) {
     Draw(nullptr);
     DontRefresh();
+    // So is the scroll bar, whose update would draw the panes behind it first.
+    auto* scroller = dynamic_cast<LScrollerView*>(GetSuperView());
+    LScrollBar* bar = scroller != nullptr ? scroller->GetVScrollbar() : nullptr;
+    if (bar != nullptr && bar->IsVisible()) {
+      bar->Draw(nullptr);
+      bar->DontRefresh();
+    }
   }
 }
 

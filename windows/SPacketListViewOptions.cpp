@@ -4,7 +4,7 @@
 
 void SPacketListViewOptions::InitOptions() {
   *this = SPacketListViewOptions{};
-  columnWidth = {59, 150, 150, 54, 100, 150, 336};
+  columnWidth = {59, 150, 150, 54, 112, 150, 336};
   flagColor = {0x000000, 0x0F01CB, 0x0229FD, 0x906000, 0x906000, 0x8F0390};
   columnID = {1, 2, 6, 11, 13, 16, 17};
   flagChar = {char(0xA5), 'C', 'F', 'R', 'O', 'T', 0};

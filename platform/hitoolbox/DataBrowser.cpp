@@ -27,7 +27,7 @@ namespace {
 
 constexpr int kEdgeSlop = 3;     // pixels either side of a header edge that grab it
 constexpr int kDragThreshold = 3;  // a header press that moves less is a click
-constexpr int kCellInset = 4;
+constexpr int kCellInset = kDataBrowserColumnTextInset;
 
 // Character codes of the keys the list takes.
 constexpr SInt16 kHomeCharCode = 0x01;

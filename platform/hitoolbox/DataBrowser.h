@@ -36,6 +36,9 @@ constexpr OSType kControlKindDataBrowser = FOUR_CHAR_CODE("datb");
 
 enum : DataBrowserItemID { kDataBrowserNoItem = 0 };
 
+// Pixels between a list view column's edges and its text, in header buttons and cells.
+constexpr SInt16 kDataBrowserColumnTextInset = 4;
+
 // Properties every item answers through the item-data callback (a Boolean each;
 // unanswered: true).
 enum : DataBrowserPropertyID {

@@ -12,6 +12,7 @@
 #include <map>
 #include <mutex>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/host/HostApp.h"
 #include "platform/host/HostQt.h"
@@ -101,6 +102,7 @@ struct HostFont::Impl {
   HostFontSpec spec;
   QFont font;
   QFontMetrics metrics{QFont()};
+  HostFontMetrics fixedMetrics;  // asked for at every text drawn: computed once
 
   // Widths and renderings of the texts met lately: lists and tables draw the same
   // names, sizes and protocols again and again, and shaping a text is the costly part.
@@ -111,6 +113,13 @@ struct HostFont::Impl {
   std::unordered_map<std::u16string, int> widths;
   std::unordered_map<std::u16string, CoverageMask> rendered;
   std::size_t renderedBytes = 0;
+  // The characters texts are put together from, with their advances; never emptied
+  // (a few dozen characters), so an entry stays where it is.
+  struct Glyph {
+    CoverageMask mask;
+    int advance = 0;
+  };
+  std::unordered_map<char16_t, Glyph> glyphs;
 };
 
 HostFont::HostFont(const HostFontSpec& spec) : impl_(std::make_unique<Impl>()) {
@@ -126,6 +135,8 @@ HostFont::HostFont(const HostFontSpec& spec) : impl_(std::make_unique<Impl>()) {
   if (spec.extraSpacing != 0) font.setLetterSpacing(QFont::AbsoluteSpacing, spec.extraSpacing);
   impl_->font = font;
   impl_->metrics = QFontMetrics(font);
+  const QFontMetrics& m = impl_->metrics;
+  impl_->fixedMetrics = HostFontMetrics{m.ascent(), m.descent(), m.leading() > 0 ? m.leading() : 0, m.maxWidth()};
 }
 
 HostFont::~HostFont() = default;
@@ -136,10 +147,7 @@ std::string HostFont::HostFamily() const { return QFontInfo(impl_->font).family(
 
 bool HostFont::IsMonospaced() const { return QFontInfo(impl_->font).fixedPitch(); }
 
-HostFontMetrics HostFont::Metrics() const {
-  const QFontMetrics& m = impl_->metrics;
-  return HostFontMetrics{m.ascent(), m.descent(), m.leading() > 0 ? m.leading() : 0, m.maxWidth()};
-}
+HostFontMetrics HostFont::Metrics() const { return impl_->fixedMetrics; }
 
 int HostFont::TextWidth(std::u16string_view text) const {
   if (text.empty()) return 0;
@@ -155,15 +163,104 @@ int HostFont::TextWidth(std::u16string_view text) const {
 
 int HostFont::CharWidth(char16_t c) const { return impl_->metrics.horizontalAdvance(QChar(c)); }
 
+namespace {
+
+// Digits and the punctuation of numbers, times, dates and addresses: with kerning off
+// nothing joins them to their neighbours, so a text of them is its characters side by
+// side.
+bool Composable(std::u16string_view text) {
+  if (text.size() < 2) return false;
+  return std::all_of(text.begin(), text.end(), [](char16_t c) {
+    return (c >= u'0' && c <= u'9') || c == u'.' || c == u':' || c == u'-' || c == u'/' || c == u' ';
+  });
+}
+
+}  // namespace
+
 CoverageMask HostFont::Render(std::u16string_view text) const {
   CoverageMask mask;
   if (text.empty()) return mask;
-  const int advance = TextWidth(text);
   std::u16string key(text);
   {
     std::lock_guard<std::mutex> lock(impl_->mutex);
     if (auto found = impl_->rendered.find(key); found != impl_->rendered.end()) return found->second;
   }
+  // Numbers and times seldom repeat: put together from their characters' renderings,
+  // each made once, they cost no shaping.
+  mask = Composable(text) ? Compose(text) : CoverageMask{};
+  if (mask.width == 0) mask = RenderShaped(text);
+  std::lock_guard<std::mutex> lock(impl_->mutex);
+  if (impl_->renderedBytes + mask.alpha.size() > Impl::kMaxRenderedBytes) {
+    impl_->rendered.clear();
+    impl_->renderedBytes = 0;
+  }
+  impl_->renderedBytes += mask.alpha.size();
+  impl_->rendered.emplace(std::move(key), mask);
+  return mask;
+}
+
+CoverageMask HostFont::Compose(std::u16string_view text) const {
+  struct Placed {
+    const CoverageMask* glyph;
+    int x;
+  };
+  std::vector<Placed> glyphs;
+  glyphs.reserve(text.size());
+  int x = 0;
+  int left = 0, top = 0, right = 0, bottom = 0;
+  bool inked = false;
+  for (char16_t c : text) {
+    const Impl::Glyph* known = nullptr;
+    {
+      std::lock_guard<std::mutex> lock(impl_->mutex);
+      if (auto found = impl_->glyphs.find(c); found != impl_->glyphs.end()) known = &found->second;
+    }
+    if (known == nullptr) {
+      Impl::Glyph made{RenderShaped(std::u16string_view(&c, 1)), CharWidth(c)};
+      std::lock_guard<std::mutex> lock(impl_->mutex);
+      known = &impl_->glyphs.emplace(c, std::move(made)).first->second;
+    }
+    const CoverageMask& glyph = known->mask;
+    if (glyph.width > 0 && glyph.height > 0) {
+      const int l = x + glyph.left, t = glyph.top, r = l + glyph.width, b = t + glyph.height;
+      left = inked ? std::min(left, l) : l;
+      top = inked ? std::min(top, t) : t;
+      right = inked ? std::max(right, r) : r;
+      bottom = inked ? std::max(bottom, b) : b;
+      inked = true;
+    }
+    glyphs.push_back(Placed{&glyph, x});
+    x += known->advance;
+  }
+  // Only where the characters' advances add up to the text's: else the shaped text.
+  if (!inked || x != TextWidth(text)) return CoverageMask{};
+  CoverageMask mask;
+  mask.left = left;
+  mask.top = top;
+  mask.width = right - left;
+  mask.height = bottom - top;
+  mask.alpha.assign(std::size_t(mask.width) * std::size_t(mask.height), 0);
+  for (const Placed& placed : glyphs) {
+    const CoverageMask& g = *placed.glyph;
+    for (int y = 0; y < g.height; ++y) {
+      const std::uint8_t* from = &g.alpha[std::size_t(y) * std::size_t(g.width)];
+      std::uint8_t* to = &mask.alpha[std::size_t(g.top + y - top) * std::size_t(mask.width) +
+                                     std::size_t(placed.x + g.left - left)];
+      for (int i = 0; i < g.width; ++i) {
+        const int a = from[i];
+        if (a == 0) continue;
+        const int d = to[i];
+        to[i] = std::uint8_t(d == 0 ? a : a + d - (a * d + 127) / 255);
+      }
+    }
+  }
+  return mask;
+}
+
+CoverageMask HostFont::RenderShaped(std::u16string_view text) const {
+  CoverageMask mask;
+  if (text.empty()) return mask;
+  const int advance = TextWidth(text);
   const QString s(reinterpret_cast<const QChar*>(text.data()), qsizetype(text.size()));
   const QFontMetrics& m = impl_->metrics;
   const QRect box = m.boundingRect(s);
@@ -188,13 +285,6 @@ CoverageMask HostFont::Render(std::u16string_view text) const {
     const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
     for (int x = 0; x < mask.width; ++x) mask.alpha[std::size_t(y) * std::size_t(mask.width) + std::size_t(x)] = std::uint8_t(qAlpha(row[x]));
   }
-  std::lock_guard<std::mutex> lock(impl_->mutex);
-  if (impl_->renderedBytes + mask.alpha.size() > Impl::kMaxRenderedBytes) {
-    impl_->rendered.clear();
-    impl_->renderedBytes = 0;
-  }
-  impl_->renderedBytes += mask.alpha.size();
-  impl_->rendered.emplace(std::move(key), mask);
   return mask;
 }
 

@@ -46,10 +46,17 @@ class HostFont {
 
   // Coverage of the text drawn with its baseline starting at (0, 0).
   CoverageMask Render(std::u16string_view text) const;
+  // The same, shaped as a whole and not kept: what Render gives for a text it does not
+  // put together from its characters' renderings.
+  CoverageMask RenderShaped(std::u16string_view text) const;
 
   struct Impl;
 
  private:
+  // The text from its characters' renderings, or an empty mask where their advances do
+  // not add up to the text's.
+  CoverageMask Compose(std::u16string_view text) const;
+
   std::unique_ptr<Impl> impl_;
 };
 

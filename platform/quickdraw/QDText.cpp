@@ -83,7 +83,7 @@ std::u16string MacRomanText(const void* text, int length) {
 
 namespace {
 
-std::uint32_t Lerp(std::uint32_t dst, std::uint32_t src, int a) {
+inline std::uint32_t Lerp(std::uint32_t dst, std::uint32_t src, int a) {
   if (a >= 255) return src;
   if (a <= 0) return dst;
   auto ch = [&](int shift) {
@@ -100,14 +100,14 @@ void DrawTextAt(CGrafPtr port, const std::u16string& text, int h, int v) {
   const host::HostFont& font = PortFont(port);
   const host::CoverageMask mask = font.Render(text);
   const host::HostFontMetrics m = font.Metrics();
-  const int width = font.TextWidth(text);
   const int px = h - port->origin.h, py = v - port->origin.v;  // baseline in pixels
   const Region drawable = DrawableRegion(port);
   const int mode = port->txMode;
   const std::uint32_t fore = ToPixel(port->fore), back = ToPixel(port->back), hl = ToPixel(port->hiliteColor);
   // Modes that paint the whole character box first.
-  const IntRect box{px, py - m.ascent, px + width, py + m.descent};
   const bool boxed = mode == srcCopy || mode == notSrcCopy || mode == notSrcOr || mode == notSrcXor || mode == notSrcBic;
+  const int width = boxed ? font.TextWidth(text) : 0;
+  const IntRect box{px, py - m.ascent, px + width, py + m.descent};
   std::uint32_t* bits = port->raster->Bits();
   const int stride = port->raster->StridePixels();
   if (mode == srcCopy || mode == notSrcCopy) {
@@ -121,6 +121,24 @@ void DrawTextAt(CGrafPtr port, const std::u16string& text, int h, int v) {
   const IntRect maskRect{px + mask.left, py + mask.top, px + mask.left + mask.width, py + mask.top + mask.height};
   Region area = Region(maskRect).Intersect(drawable);
   if (boxed) area = area.Intersect(Region(box));
+  if (mode == srcOr) {
+    // The mode of nearly all text: the fore colour laid over the pixels by coverage,
+    // without the other modes' choice at every pixel.
+    for (const IntRect& r : area.Rects()) {
+      for (int y = r.top; y < r.bottom; ++y) {
+        const std::uint8_t* coverage = &mask.alpha[std::size_t(y - maskRect.top) * std::size_t(mask.width)];
+        std::uint32_t* row = &bits[std::size_t(y) * std::size_t(stride)];
+        for (int x = r.left; x < r.right; ++x) {
+          const int a = coverage[x - maskRect.left];
+          if (a == 0) continue;
+          const std::uint32_t out = a >= 255 ? fore : Lerp(row[x], fore, a);
+          if (out != row[x]) StorePixel(port, &row[x], out);
+        }
+      }
+    }
+    MarkDirty(port, maskRect);
+    return;
+  }
   const std::uint32_t grey = Lerp(fore, back, 128);
   const bool hilite = IsHiliteMode(mode);
   // Most of a text's box is not covered; in these modes an uncovered pixel stays as it is.
