@@ -336,22 +336,7 @@ bool DoCompareBytes(const CPacket& packet, const UInt8*& pc, const UInt8* end) {
   const UInt32 m = LoadN(maskCell, size, true);
   const UInt32 p = LoadN(phys + offset, size, (flags & 0x01) != 0) & m;
   const UInt32 w = LoadN(valueCell, size, true) & m;
-  SInt64 a = p;
-  SInt64 b = w;
-  if ((flags & 0x02) != 0) {
-    const unsigned shift = 64 - 8 * size;
-    a = SInt64(UInt64(p) << shift) >> shift;
-    b = SInt64(UInt64(w) << shift) >> shift;
-  }
-  switch (op) {
-    case 1: return a == b;
-    case 2: return a > b;
-    case 3: return a >= b;
-    case 4: return a < b;
-    case 5: return a <= b;
-    case 6: return a != b;
-    default: return true;
-  }
+  return FilterOps::CompareValue(op, p, w, size, (flags & 0x02) != 0);
 }
 
 bool DoStringCompare(const CPacket& packet, const UInt8*& pc, const UInt8* end) {

@@ -57,4 +57,23 @@ inline UInt32 LoadN(const UInt8* p, UInt16 size, bool bigEndian) {
                  : (UInt32(p[3]) << 24) | (UInt32(p[2]) << 16) | (UInt32(p[1]) << 8) | p[0];
   }
 }
+// A value test's comparison: both sides sign-extended from size bytes when signed.
+inline bool CompareValue(UInt8 op, UInt32 packetValue, UInt32 wanted, UInt16 size, bool isSigned) {
+  SInt64 a = packetValue;
+  SInt64 b = wanted;
+  if (isSigned) {
+    const unsigned shift = 64 - 8 * size;
+    a = SInt64(UInt64(packetValue) << shift) >> shift;
+    b = SInt64(UInt64(wanted) << shift) >> shift;
+  }
+  switch (op) {
+    case 1: return a == b;
+    case 2: return a > b;
+    case 3: return a >= b;
+    case 4: return a < b;
+    case 5: return a <= b;
+    case 6: return a != b;
+    default: return true;
+  }
+}
 }  // namespace FilterOps

@@ -280,22 +280,7 @@ bool ValueTest(const Test& test, Facts& facts) {
     return false;
   }
   const UInt32 p = LoadN(phys + offset, kSize, kBigEndian) & test.mask;
-  SInt64 a = p;
-  SInt64 b = test.wanted;
-  if (test.isSigned) {
-    constexpr unsigned kShift = 64 - 8 * kSize;
-    a = SInt64(UInt64(p) << kShift) >> kShift;
-    b = SInt64(UInt64(test.wanted) << kShift) >> kShift;
-  }
-  switch (test.op) {
-    case 1: return a == b;
-    case 2: return a > b;
-    case 3: return a >= b;
-    case 4: return a < b;
-    case 5: return a <= b;
-    case 6: return a != b;
-    default: return true;
-  }
+  return FilterOps::CompareValue(test.op, p, test.wanted, kSize, test.isSigned);
 }
 
 template <bool kBigEndian>
