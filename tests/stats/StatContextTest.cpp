@@ -453,50 +453,12 @@ TEST_F(StatContextTest, SharedInterningGivesTheTablesOfCollectorsCountingAlone) 
     conversations.ProcessPacket(f.packet);
   }
 
-  auto entityDump = [](CEntityTable& table) {
-    std::string out;
-    CMediaSpec spec;
-    for (UInt8 sub = 0; sub < CEntityTable::tableIndex_Count; ++sub) {
-      for (UInt32 item = 0;; ++item) {
-        const UInt32 index = table.TableIndexAndIndexToEntityIndex(sub, item);
-        if (table.IndexToEntity(index, spec) != CEntityTable::err_None) break;
-        out += std::to_string(index) + ":" + std::to_string(spec.fType) + ":";
-        for (UInt16 i = 0; i < spec.GetDataLength(); ++i) out += std::to_string(spec.fData[i]) + ".";
-        out += " ";
-      }
-    }
-    return out;
-  };
-  auto recordDump = [](CNodeStats& n, CProtocolStats& p, CConversationStats& c) {
-    std::string out = "nodes ";
-    for (UInt32 i = 0; i < n.GetCount(); ++i) {
-      const SNodeStatEntry* e = n.IndexToStats(i);
-      out += std::to_string(e->fPhysical) + "/" + std::to_string(e->fLogical) + "=" +
-             std::to_string(e->fPacketsSent) + "," + std::to_string(e->fBytesSent) + "," +
-             std::to_string(e->fPacketsReceived) + "," + std::to_string(e->fBytesReceived) + " ";
-    }
-    out += "protocols ";
-    for (UInt32 i = 0; i < p.GetCount(); ++i) {
-      const SProtocolStatEntry* e = p.IndexToStats(i);
-      out += std::to_string(e->fProtocol) + "=" + std::to_string(e->fPackets) + "," +
-             std::to_string(e->fBytes) + " ";
-    }
-    out += "conversations ";
-    for (UInt32 i = 0; i < c.GetCount(); ++i) {
-      const SConversationStatEntry* e = c.IndexToStats(i);
-      out += std::to_string(e->fTuple) + "=" + std::to_string(e->fPackets) + "," +
-             std::to_string(e->fBytes) + "," + std::to_string(e->fSmallest) + "-" +
-             std::to_string(e->fLargest) + " ";
-    }
-    return out;
-  };
-
   EXPECT_GT(conversations.GetCount(), 10u);
-  EXPECT_EQ(entityDump(*context.GetEntityTable()), entityDump(entities));
+  EXPECT_EQ(EntityDump(*context.GetEntityTable()), EntityDump(entities));
   EXPECT_EQ(context.GetTupleTable()->GetCount(), tuples.GetCount());
-  EXPECT_EQ(recordDump(*context.GetNodeStats(), *context.GetProtocolStats(),
+  EXPECT_EQ(RecordDump(*context.GetNodeStats(), *context.GetProtocolStats(),
                        *context.GetConversationStats()),
-            recordDump(nodes, protocols, conversations));
+            RecordDump(nodes, protocols, conversations));
 }
 
 // A conversation needs both ends: the conversation collector interns no address of a

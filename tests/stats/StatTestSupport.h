@@ -19,6 +19,10 @@
 #include "packets/Tkyr.h"
 #include "platform/resources/Resources.h"
 #include "platform/toolbox/MacMemory.h"
+#include "stats/CConversationStats.h"
+#include "stats/CEntityTable.h"
+#include "stats/CNodeStats.h"
+#include "stats/CProtocolStats.h"
 #include "stats/IStatPluginHost.h"
 #include "stats/IStatPrefsStore.h"
 #include "stats/StatClock.h"
@@ -234,5 +238,47 @@ class FakeClock {
   UInt64 timeStamp = kT0;
   UInt32 dateTime = UInt32(kT0 / kSecond);
 };
+
+// An entity table's entries and the records of three collectors, as text to compare.
+inline std::string EntityDump(CEntityTable& table) {
+  std::string out;
+  CMediaSpec spec;
+  for (UInt8 sub = 0; sub < CEntityTable::tableIndex_Count; ++sub) {
+    for (UInt32 item = 0;; ++item) {
+      const UInt32 index = table.TableIndexAndIndexToEntityIndex(sub, item);
+      if (table.IndexToEntity(index, spec) != CEntityTable::err_None) break;
+      out += std::to_string(index) + ":" + std::to_string(spec.fType) + ":";
+      for (UInt16 i = 0; i < spec.GetDataLength(); ++i) out += std::to_string(spec.fData[i]) + ".";
+      out += " ";
+    }
+  }
+  return out;
+}
+
+inline std::string RecordDump(CNodeStats& n, CProtocolStats& p, CConversationStats& c) {
+  std::string out = "nodes " + std::to_string(n.GetTotalPackets()) + "," +
+                    std::to_string(n.GetTotalBytes()) + ": ";
+  for (UInt32 i = 0; i < n.GetCount(); ++i) {
+    const SNodeStatEntry* e = n.IndexToStats(i);
+    out += std::to_string(e->fPhysical) + "/" + std::to_string(e->fLogical) + "=" +
+           std::to_string(e->fPacketsSent) + "," + std::to_string(e->fBytesSent) + "," +
+           std::to_string(e->fPacketsReceived) + "," + std::to_string(e->fBytesReceived) + " ";
+  }
+  out += "protocols " + std::to_string(p.GetTotalPackets()) + "," +
+         std::to_string(p.GetTotalBytes()) + ": ";
+  for (UInt32 i = 0; i < p.GetCount(); ++i) {
+    const SProtocolStatEntry* e = p.IndexToStats(i);
+    out += std::to_string(e->fProtocol) + "=" + std::to_string(e->fPackets) + "," +
+           std::to_string(e->fBytes) + " ";
+  }
+  out += "conversations " + std::to_string(c.GetTotalBytes()) + ": ";
+  for (UInt32 i = 0; i < c.GetCount(); ++i) {
+    const SConversationStatEntry* e = c.IndexToStats(i);
+    out += std::to_string(e->fTuple) + "=" + std::to_string(e->fPackets) + "," +
+           std::to_string(e->fBytes) + "," + std::to_string(e->fSmallest) + "-" +
+           std::to_string(e->fLargest) + " ";
+  }
+  return out;
+}
 
 }  // namespace stattest
