@@ -111,19 +111,24 @@ struct HostFont::Impl {
   static constexpr std::size_t kMaxRenderedBytes = 8u << 20;
   std::mutex mutex;
   std::unordered_map<std::u16string, int> widths;
-  std::unordered_map<std::u16string, CoverageMask> rendered;
+  std::unordered_map<std::u16string, std::shared_ptr<const InkedMask>> rendered;
   std::size_t renderedBytes = 0;
-  // The characters texts are put together from, with their advances; never emptied
-  // (a few dozen characters), so an entry stays where it is.
+  // The characters texts are put together from, with their advances, each mask cut to
+  // its ink; never emptied (a few dozen characters), so an entry stays where it is.
   struct Glyph {
     CoverageMask mask;
     int advance = 0;
   };
   std::unordered_map<char16_t, Glyph> glyphs;
+  // The advances of the characters of numbers (-1 until asked for), and whether texts of
+  // them measure as their advances added up (-1 until found out).
+  int advances[128];
+  int advancesAddUp = -1;
 };
 
 HostFont::HostFont(const HostFontSpec& spec) : impl_(std::make_unique<Impl>()) {
   EnsureApplication();
+  std::fill(std::begin(impl_->advances), std::end(impl_->advances), -1);
   impl_->spec = spec;
   QFont font(ResolveFamily(spec.family));
   font.setPixelSize(std::max(spec.pixelSize, 1));
@@ -149,37 +154,133 @@ bool HostFont::IsMonospaced() const { return QFontInfo(impl_->font).fixedPitch()
 
 HostFontMetrics HostFont::Metrics() const { return impl_->fixedMetrics; }
 
-int HostFont::TextWidth(std::u16string_view text) const {
-  if (text.empty()) return 0;
-  std::lock_guard<std::mutex> lock(impl_->mutex);
-  std::u16string key(text);
-  if (auto found = impl_->widths.find(key); found != impl_->widths.end()) return found->second;
-  const int width =
-      impl_->metrics.horizontalAdvance(QString(reinterpret_cast<const QChar*>(text.data()), qsizetype(text.size())));
-  if (impl_->widths.size() >= Impl::kMaxWidths) impl_->widths.clear();
-  impl_->widths.emplace(std::move(key), width);
-  return width;
-}
-
-int HostFont::CharWidth(char16_t c) const { return impl_->metrics.horizontalAdvance(QChar(c)); }
-
 namespace {
 
 // Digits and the punctuation of numbers, times, dates and addresses: with kerning off
 // nothing joins them to their neighbours, so a text of them is its characters side by
 // side.
-bool Composable(std::u16string_view text) {
-  if (text.size() < 2) return false;
-  return std::all_of(text.begin(), text.end(), [](char16_t c) {
-    return (c >= u'0' && c <= u'9') || c == u'.' || c == u':' || c == u'-' || c == u'/' || c == u' ';
-  });
+constexpr char16_t kNumberCharacters[] = u"0123456789.:-/ ";
+
+bool IsNumberCharacter(char16_t c) {
+  return (c >= u'0' && c <= u'9') || c == u'.' || c == u':' || c == u'-' || c == u'/' || c == u' ';
+}
+
+bool OfNumberCharacters(std::u16string_view text) { return std::all_of(text.begin(), text.end(), IsNumberCharacter); }
+
+bool Composable(std::u16string_view text) { return text.size() >= 2 && OfNumberCharacters(text); }
+
+// The mask cut to its inked pixels; an empty mask when nothing is inked.
+CoverageMask Trimmed(const CoverageMask& mask) {
+  int left = mask.width, right = 0, top = mask.height, bottom = 0;
+  for (int y = 0; y < mask.height; ++y) {
+    const std::uint8_t* row = &mask.alpha[std::size_t(y) * std::size_t(mask.width)];
+    for (int x = 0; x < mask.width; ++x) {
+      if (row[x] == 0) continue;
+      left = std::min(left, x);
+      right = std::max(right, x + 1);
+      top = std::min(top, y);
+      bottom = y + 1;
+    }
+  }
+  CoverageMask out;
+  if (right <= left) return out;
+  out.left = mask.left + left;
+  out.top = mask.top + top;
+  out.width = right - left;
+  out.height = bottom - top;
+  out.alpha.resize(std::size_t(out.width) * std::size_t(out.height));
+  for (int y = 0; y < out.height; ++y) {
+    const std::uint8_t* from = &mask.alpha[std::size_t(top + y) * std::size_t(mask.width) + std::size_t(left)];
+    std::copy(from, from + out.width, &out.alpha[std::size_t(y) * std::size_t(out.width)]);
+  }
+  return out;
+}
+
+std::shared_ptr<const InkedMask> WithInk(CoverageMask mask) {
+  auto inked = std::make_shared<InkedMask>();
+  inked->inkFrom.assign(std::size_t(mask.height), 0);
+  inked->inkTo.assign(std::size_t(mask.height), 0);
+  inked->inkTop = mask.height;
+  for (int y = 0; y < mask.height; ++y) {
+    const std::uint8_t* row = &mask.alpha[std::size_t(y) * std::size_t(mask.width)];
+    int from = 0, to = mask.width;
+    while (from < to && row[from] == 0) ++from;
+    while (to > from && row[to - 1] == 0) --to;
+    if (from == to) continue;
+    inked->inkFrom[std::size_t(y)] = std::uint16_t(from);
+    inked->inkTo[std::size_t(y)] = std::uint16_t(to);
+    inked->inkTop = std::min(inked->inkTop, y);
+    inked->inkBottom = y + 1;
+  }
+  if (inked->inkBottom == 0) inked->inkTop = 0;
+  inked->mask = std::move(mask);
+  return inked;
 }
 
 }  // namespace
 
+int HostFont::TextWidth(std::u16string_view text) const {
+  if (text.empty()) return 0;
+  if (OfNumberCharacters(text) && AdvancesAddUp()) {
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    int width = 0;
+    for (char16_t c : text) width += impl_->advances[c];
+    return width;
+  }
+  std::lock_guard<std::mutex> lock(impl_->mutex);
+  std::u16string key(text);
+  if (auto found = impl_->widths.find(key); found != impl_->widths.end()) return found->second;
+  const int width = ShapedTextWidth(text);
+  if (impl_->widths.size() >= Impl::kMaxWidths) impl_->widths.clear();
+  impl_->widths.emplace(std::move(key), width);
+  return width;
+}
+
+int HostFont::ShapedTextWidth(std::u16string_view text) const {
+  if (text.empty()) return 0;
+  return impl_->metrics.horizontalAdvance(QString(reinterpret_cast<const QChar*>(text.data()), qsizetype(text.size())));
+}
+
+int HostFont::CharWidth(char16_t c) const { return impl_->metrics.horizontalAdvance(QChar(c)); }
+
+bool HostFont::AdvancesAddUp() const {
+  {
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    if (impl_->advancesAddUp >= 0) return impl_->advancesAddUp == 1;
+  }
+  // Every character alone, repeated, beside every other and all in a row measure as
+  // their advances added up: then so does any text of them (fractional advances or
+  // pairs drawn closer would show here).
+  const std::u16string_view set(kNumberCharacters, std::size(kNumberCharacters) - 1);
+  int advances[128];
+  for (char16_t c : set) advances[c] = CharWidth(c);
+  bool addUp = true;
+  std::u16string all;
+  for (int round = 0; round < 3; ++round) all += set;
+  int allWidth = 0;
+  for (char16_t c : all) allWidth += advances[c];
+  addUp = ShapedTextWidth(all) == allWidth;
+  for (std::size_t i = 0; addUp && i < set.size(); ++i) {
+    const char16_t c = set[i];
+    addUp = ShapedTextWidth(std::u16string(1, c)) == advances[c] &&
+            ShapedTextWidth(std::u16string(10, c)) == 10 * advances[c];
+    for (std::size_t j = 0; addUp && j < set.size(); ++j) {
+      const char16_t pair[] = {c, set[j]};
+      addUp = ShapedTextWidth(std::u16string_view(pair, 2)) == advances[c] + advances[set[j]];
+    }
+  }
+  std::lock_guard<std::mutex> lock(impl_->mutex);
+  for (char16_t c : set) impl_->advances[c] = advances[c];
+  impl_->advancesAddUp = addUp ? 1 : 0;
+  return addUp;
+}
+
 CoverageMask HostFont::Render(std::u16string_view text) const {
-  CoverageMask mask;
-  if (text.empty()) return mask;
+  if (text.empty()) return CoverageMask{};
+  return RenderInked(text)->mask;
+}
+
+std::shared_ptr<const InkedMask> HostFont::RenderInked(std::u16string_view text) const {
   std::u16string key(text);
   {
     std::lock_guard<std::mutex> lock(impl_->mutex);
@@ -187,16 +288,18 @@ CoverageMask HostFont::Render(std::u16string_view text) const {
   }
   // Numbers and times seldom repeat: put together from their characters' renderings,
   // each made once, they cost no shaping.
-  mask = Composable(text) ? Compose(text) : CoverageMask{};
-  if (mask.width == 0) mask = RenderShaped(text);
+  CoverageMask mask = Composable(text) ? Compose(text) : CoverageMask{};
+  if (mask.width == 0 && !text.empty()) mask = RenderShaped(text);
+  std::shared_ptr<const InkedMask> inked = WithInk(std::move(mask));
+  const std::size_t bytes = inked->mask.alpha.size() + 4 * inked->inkFrom.size() + 64;
   std::lock_guard<std::mutex> lock(impl_->mutex);
-  if (impl_->renderedBytes + mask.alpha.size() > Impl::kMaxRenderedBytes) {
+  if (impl_->renderedBytes + bytes > Impl::kMaxRenderedBytes) {
     impl_->rendered.clear();
     impl_->renderedBytes = 0;
   }
-  impl_->renderedBytes += mask.alpha.size();
-  impl_->rendered.emplace(std::move(key), mask);
-  return mask;
+  impl_->renderedBytes += bytes;
+  impl_->rendered.emplace(std::move(key), inked);
+  return inked;
 }
 
 CoverageMask HostFont::Compose(std::u16string_view text) const {
@@ -216,7 +319,7 @@ CoverageMask HostFont::Compose(std::u16string_view text) const {
       if (auto found = impl_->glyphs.find(c); found != impl_->glyphs.end()) known = &found->second;
     }
     if (known == nullptr) {
-      Impl::Glyph made{RenderShaped(std::u16string_view(&c, 1)), CharWidth(c)};
+      Impl::Glyph made{Trimmed(RenderShaped(std::u16string_view(&c, 1))), CharWidth(c)};
       std::lock_guard<std::mutex> lock(impl_->mutex);
       known = &impl_->glyphs.emplace(c, std::move(made)).first->second;
     }

@@ -2,8 +2,10 @@
 // rendering into coverage masks. Sizes are pixels (points at 72 dots per inch).
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 #include <string_view>
 
 #include "platform/host/HostTypes.h"
@@ -28,6 +30,18 @@ struct HostFontMetrics {
   int maxWidth = 0;
 };
 
+// A text's coverage as the font keeps it, with where each of its rows is inked, so that
+// drawing visits the inked pixels alone.
+struct InkedMask {
+  CoverageMask mask;
+  // Per row of the mask: the columns [inkFrom, inkTo) hold all of the row's ink (equal
+  // for a row without ink).
+  std::vector<std::uint16_t> inkFrom;
+  std::vector<std::uint16_t> inkTo;
+  int inkTop = 0;     // the first and past the last inked row of the mask
+  int inkBottom = 0;
+};
+
 class HostFont {
  public:
   explicit HostFont(const HostFontSpec& spec);
@@ -43,9 +57,14 @@ class HostFont {
   HostFontMetrics Metrics() const;
   int TextWidth(std::u16string_view text) const;
   int CharWidth(char16_t c) const;
+  // The width the toolkit gives the text shaped as a whole, not kept: what TextWidth
+  // gives, whether or not it adds up the characters' advances.
+  int ShapedTextWidth(std::u16string_view text) const;
 
   // Coverage of the text drawn with its baseline starting at (0, 0).
   CoverageMask Render(std::u16string_view text) const;
+  // The same rendering, kept and shared, with its inked spans.
+  std::shared_ptr<const InkedMask> RenderInked(std::u16string_view text) const;
   // The same, shaped as a whole and not kept: what Render gives for a text it does not
   // put together from its characters' renderings.
   CoverageMask RenderShaped(std::u16string_view text) const;
@@ -56,6 +75,9 @@ class HostFont {
   // The text from its characters' renderings, or an empty mask where their advances do
   // not add up to the text's.
   CoverageMask Compose(std::u16string_view text) const;
+  // Whether the widths of texts of digits and the punctuation of numbers are their
+  // characters' advances added up; found out once for the font.
+  bool AdvancesAddUp() const;
 
   std::unique_ptr<Impl> impl_;
 };

@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <tuple>
+#include <vector>
 
 #include "platform/host/HostFont.h"
 #include "platform/quickdraw/Fonts.h"
@@ -93,12 +94,99 @@ inline std::uint32_t Lerp(std::uint32_t dst, std::uint32_t src, int a) {
   return 0xFF000000u | ch(16) | ch(8) | ch(0);
 }
 
+// The fore colour laid over one colour by each coverage: text is mostly drawn over a
+// plain background, so each blend is worked out once per background and coverage.
+class BlendTable {
+ public:
+  std::uint32_t Blend(std::uint32_t dst, std::uint32_t fore, int a) {
+    if (dst != mDst || fore != mFore) {
+      mDst = dst;
+      mFore = fore;
+      if (++mGeneration == 0) {
+        std::fill(std::begin(mMade), std::end(mMade), 0u);
+        mGeneration = 1;
+      }
+    }
+    if (mMade[a] != mGeneration) {
+      mOut[a] = Lerp(dst, fore, a);
+      mMade[a] = mGeneration;
+    }
+    return mOut[a];
+  }
+
+ private:
+  std::uint32_t mDst = 0;
+  std::uint32_t mFore = 0;
+  std::uint32_t mGeneration = 1;
+  std::uint32_t mOut[256] = {};
+  std::uint32_t mMade[256] = {};
+};
+
+// The drawable part of the port as one pixel rectangle, when it is one.
+bool DrawableRect(CGrafPtr port, IntRect* out) {
+  if (!port->visIsWhole || !(port->clip.IsRect() || port->clip.IsEmpty())) return false;
+  if (port->clip.IsEmpty()) {
+    *out = IntRect{};
+    return true;
+  }
+  const IntRect clip = port->clip.Bounds();
+  *out = IntRect{std::max(clip.left - port->origin.h, 0), std::max(clip.top - port->origin.v, 0),
+                 std::min(clip.right - port->origin.h, PortWidth(port)),
+                 std::min(clip.bottom - port->origin.v, PortHeight(port))};
+  return true;
+}
+
+// Text in the usual mode on a colour port: the fore colour laid over the inked pixels
+// alone, row by row.
+void DrawInkedText(CGrafPtr port, const host::HostFont& font, const std::u16string& text, int px, int py) {
+  const std::shared_ptr<const host::InkedMask> inked = font.RenderInked(text);
+  const host::CoverageMask& mask = inked->mask;
+  if (inked->inkTop >= inked->inkBottom) return;
+  const IntRect inkRect{px + mask.left, py + mask.top + inked->inkTop, px + mask.left + mask.width,
+                        py + mask.top + inked->inkBottom};
+  IntRect single;
+  std::vector<IntRect> rects;
+  if (DrawableRect(port, &single)) {
+    rects.push_back(single);
+  } else {
+    rects = Region(inkRect).Intersect(DrawableRegion(port)).Rects();
+  }
+  static thread_local BlendTable table;
+  const std::uint32_t fore = ToPixel(port->fore);
+  std::uint32_t* bits = port->raster->Bits();
+  const int stride = port->raster->StridePixels();
+  const int maskLeft = px + mask.left, maskTop = py + mask.top;
+  for (const IntRect& r : rects) {
+    const int top = std::max(r.top, inkRect.top), bottom = std::min(r.bottom, inkRect.bottom);
+    for (int y = top; y < bottom; ++y) {
+      const std::size_t row = std::size_t(y - maskTop);
+      const int from = std::max(r.left, maskLeft + int(inked->inkFrom[row]));
+      const int to = std::min(r.right, maskLeft + int(inked->inkTo[row]));
+      if (from >= to) continue;
+      const std::uint8_t* coverage = &mask.alpha[row * std::size_t(mask.width)];
+      std::uint32_t* pixels = &bits[std::size_t(y) * std::size_t(stride)];
+      for (int x = from; x < to; ++x) {
+        const int a = coverage[x - maskLeft];
+        if (a == 0) continue;
+        const std::uint32_t out = (a >= 255 ? fore : table.Blend(pixels[x], fore, a)) | 0xFF000000u;
+        pixels[x] = out;
+      }
+    }
+  }
+  MarkDirty(port, inkRect);
+}
+
 }  // namespace
 
 void DrawTextAt(CGrafPtr port, const std::u16string& text, int h, int v) {
   if (port->raster == nullptr || text.empty()) return;
   const host::HostFont& font = PortFont(port);
-  const host::CoverageMask mask = font.Render(text);
+  if (port->txMode == srcOr && port->depth != 1) {
+    DrawInkedText(port, font, text, h - port->origin.h, v - port->origin.v);
+    return;
+  }
+  const std::shared_ptr<const host::InkedMask> inked = font.RenderInked(text);
+  const host::CoverageMask& mask = inked->mask;
   const host::HostFontMetrics m = font.Metrics();
   const int px = h - port->origin.h, py = v - port->origin.v;  // baseline in pixels
   const Region drawable = DrawableRegion(port);

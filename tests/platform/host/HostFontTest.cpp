@@ -46,6 +46,8 @@ TEST(HostFontTest, NumbersAndTimesPutTogetherMatchTheShapedText) {
         }
       }
       EXPECT_GT(inked, 10) << c.family;
+      // Measured as the toolkit measures the whole text.
+      EXPECT_EQ(font.TextWidth(text), font.ShapedTextWidth(text)) << c.family << " " << c.size;
       EXPECT_EQ(differing, 0) << c.family << " " << c.size << ": " << std::string(text.begin(), text.end());
       // A second time from the cache, the same.
       const host::CoverageMask again = font.Render(text);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/host/HostFont.h"
 #include "platform/quickdraw/Fonts.h"
@@ -135,6 +136,88 @@ TEST_F(TextTest, TextModes) {
   MoveTo(10, 30);
   DrawString(*P("Bic"));
   EXPECT_GT(Count(all, 0xFFFFFF), 10);
+}
+
+// Text in the usual mode, drawn over pixels of many colours and through clips of
+// several shapes, lays its colour over each pixel by the coverage the toolkit gives the
+// whole text shaped at once, and leaves every other pixel as it was.
+TEST_F(TextTest, UsualModeBlendsTheShapedCoverageOverThePixelsInsideTheClip) {
+  struct Font {
+    SInt16 id;
+    const char* family;
+    SInt16 size;
+    Style face;
+  };
+  const Font fonts[] = {{kFontIDGeneva, "Geneva", 12, normal}, {kFontIDGeneva, "Geneva", 10, bold}, {kFontIDMonaco, "Monaco", 9, normal}};
+  const char* const texts[] = {"Destination Unreachable", "10.0.0.1", "23:59:59.123456", "Echo Request", "1234567"};
+  // Whole, cut by a rectangle through the text, and an L of two rectangles.
+  const std::vector<Rect> clips[] = {{Rect{-32000, -32000, 32000, 32000}}, {Rect{0, 0, 60, 47}},
+                                     {Rect{0, 0, 36, 300}, Rect{36, 0, 60, 80}}};
+  const RGBColor fore{0x1000, 0x8000, 0xC000};
+  auto blend = [](std::uint32_t d, std::uint32_t s, int a) {
+    std::uint32_t out = 0;
+    for (int shift : {16, 8, 0}) {
+      const int dc = int((d >> shift) & 0xFF), sc = int((s >> shift) & 0xFF);
+      out |= std::uint32_t((dc * (255 - a) + sc * a + 127) / 255) << shift;
+    }
+    return out;
+  };
+  for (const Font& f : fonts) {
+    host::HostFontSpec spec;
+    spec.family = f.family;
+    spec.pixelSize = f.size;
+    spec.bold = (f.face & bold) != 0;
+    const host::HostFont reference(spec);
+    for (const char* text : texts) {
+      for (const std::vector<Rect>& clip : clips) {
+        // A background of columns and rows of changing colours.
+        const Rect all{0, 0, 60, 300};
+        ClipRect(&all);
+        for (SInt16 h = 0; h < 300; ++h) {
+          const RGBColor c{UInt16((h % 7) * 0x2400), UInt16(0xFFFF - (h % 5) * 0x3000), UInt16(h / 30 * 0x1800)};
+          RGBForeColor(&c);
+          Rect column{0, h, SInt16(h % 3 == 0 ? 30 : 60), SInt16(h + 1)};
+          PaintRect(&column);
+        }
+        std::vector<std::uint32_t> before;
+        for (int v = 0; v < 60; ++v)
+          for (int h = 0; h < 300; ++h) before.push_back(At(h, v));
+        RgnHandle region = NewRgn();
+        for (const Rect& r : clip) {
+          RgnHandle part = NewRgn();
+          RectRgn(part, &r);
+          UnionRgn(region, part, region);
+          DisposeRgn(part);
+        }
+        SetClip(region);
+        TextFont(f.id);
+        TextSize(f.size);
+        TextFace(f.face);
+        TextMode(srcOr);
+        RGBForeColor(&fore);
+        MoveTo(7, 40);
+        DrawString(*P(text));
+        const std::u16string u(text, text + std::strlen(text));
+        const host::CoverageMask shaped = reference.RenderShaped(u);
+        int differing = 0, inked = 0;
+        for (int v = 0; v < 60; ++v) {
+          for (int h = 0; h < 300; ++h) {
+            const int column = h - 7 - shaped.left, row = v - 40 - shaped.top;
+            const bool inside = column >= 0 && row >= 0 && column < shaped.width && row < shaped.height;
+            const int a = inside && PtInRgn(Point{SInt16(v), SInt16(h)}, region) ? shaped.At(column, row) : 0;
+            const std::uint32_t was = before[std::size_t(v) * 300 + std::size_t(h)];
+            const std::uint32_t expected = a == 0 ? was : blend(was, Rgb(fore), a);
+            inked += a != 0;
+            differing += At(h, v) != expected;
+          }
+        }
+        DisposeRgn(region);
+        TextFace(normal);
+        EXPECT_GT(inked, 20) << text;
+        EXPECT_EQ(differing, 0) << f.family << " " << f.size << " " << text << " clip of " << clip.size();
+      }
+    }
+  }
 }
 
 struct TruncCase {
