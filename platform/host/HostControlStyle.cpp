@@ -10,6 +10,7 @@
 #include <QTabBar>
 
 #include <algorithm>
+#include <vector>
 
 #include "platform/host/HostApp.h"
 #include "platform/host/HostQt.h"
@@ -82,6 +83,61 @@ QStyleOptionSlider ScrollBarOption(const HostRect& rect, const ScrollBarSpec& sp
   return opt;
 }
 
+// A bar's look follows from its size, state, parts and thumb, the bar being drawn over
+// its own background. A list that follows its end redraws its bar a few times a second
+// while the thumb moves a pixel now and then, so the last bars drawn are kept as images.
+const QImage& ScrollBarImage(const QStyleOptionSlider& opt, QImage::Format format) {
+  struct Key {
+    QSize size;
+    int orientation;
+    int state;
+    int subControls;
+    int activeSubControls;
+    qint64 palette;
+    QRect slider;
+    bool atMinimum;
+    bool atMaximum;
+    QImage::Format format;
+    const QStyle* style;
+    bool operator==(const Key&) const = default;
+  };
+  struct Kept {
+    Key key;
+    QImage image;
+  };
+  constexpr std::size_t kKept = 8;
+  static std::vector<Kept> kept = [] {
+    std::vector<Kept> v;
+    v.reserve(kKept);
+    return v;
+  }();
+  static std::size_t next = 0;
+  QStyle* style = QApplication::style();
+  const QRect slider = (opt.subControls & QStyle::SC_ScrollBarSlider) != 0
+                           ? style->subControlRect(QStyle::CC_ScrollBar, &opt, QStyle::SC_ScrollBarSlider)
+                           : QRect();
+  const Key key{opt.rect.size(), int(opt.orientation), int(opt.state), int(opt.subControls),
+                int(opt.activeSubControls), opt.palette.cacheKey(), slider, opt.sliderPosition == opt.minimum,
+                opt.sliderPosition == opt.maximum, format, style};
+  for (const Kept& k : kept) {
+    if (k.key == key) return k.image;
+  }
+  QImage image(opt.rect.size(), format);
+  {
+    QPainter painter(&image);
+    painter.fillRect(opt.rect, opt.palette.color(QPalette::Window));
+    style->drawComplexControl(QStyle::CC_ScrollBar, &opt, &painter);
+  }
+  if (kept.size() < kKept) {
+    kept.push_back(Kept{key, std::move(image)});
+    return kept.back().image;
+  }
+  Kept& slot = kept[next];
+  next = (next + 1) % kKept;
+  slot = Kept{key, std::move(image)};
+  return slot.image;
+}
+
 QStyle::SubControl ToSubControl(ScrollBarPart part) {
   switch (part) {
     case ScrollBarPart::LineUp: return QStyle::SC_ScrollBarSubLine;
@@ -123,8 +179,8 @@ void DrawScrollBar(HostRaster& raster, const std::vector<HostRect>& clip, const 
     opt.state |= QStyle::State_Sunken;
   }
   painter->translate(rect.left, rect.top);
-  painter->fillRect(opt.rect, opt.palette.color(QPalette::Window));
-  QApplication::style()->drawComplexControl(QStyle::CC_ScrollBar, &opt, painter.get());
+  painter->setCompositionMode(QPainter::CompositionMode_Source);
+  painter->drawImage(0, 0, ScrollBarImage(opt, RasterImage(raster).format()));
 }
 
 ScrollBarPart ScrollBarPartAt(const HostRect& rect, const ScrollBarSpec& spec, HostPoint point) {

@@ -8,6 +8,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <map>
 #include <mutex>
@@ -122,8 +123,9 @@ struct HostFont::Impl {
   std::unordered_map<char16_t, Glyph> glyphs;
   // The advances of the characters of numbers (-1 until asked for), and whether texts of
   // them measure as their advances added up (-1 until found out).
+  // Written before advancesAddUp is set, read after it is found set.
   int advances[128];
-  int advancesAddUp = -1;
+  std::atomic<int> advancesAddUp{-1};
 };
 
 HostFont::HostFont(const HostFontSpec& spec) : impl_(std::make_unique<Impl>()) {
@@ -222,7 +224,6 @@ std::shared_ptr<const InkedMask> WithInk(CoverageMask mask) {
 int HostFont::TextWidth(std::u16string_view text) const {
   if (text.empty()) return 0;
   if (OfNumberCharacters(text) && AdvancesAddUp()) {
-    std::lock_guard<std::mutex> lock(impl_->mutex);
     int width = 0;
     for (char16_t c : text) width += impl_->advances[c];
     return width;
@@ -244,10 +245,7 @@ int HostFont::ShapedTextWidth(std::u16string_view text) const {
 int HostFont::CharWidth(char16_t c) const { return impl_->metrics.horizontalAdvance(QChar(c)); }
 
 bool HostFont::AdvancesAddUp() const {
-  {
-    std::lock_guard<std::mutex> lock(impl_->mutex);
-    if (impl_->advancesAddUp >= 0) return impl_->advancesAddUp == 1;
-  }
+  if (const int known = impl_->advancesAddUp.load(std::memory_order_acquire); known >= 0) return known == 1;
   // Every character alone, repeated, beside every other and all in a row measure as
   // their advances added up: then so does any text of them (fractional advances or
   // pairs drawn closer would show here).
@@ -270,8 +268,10 @@ bool HostFont::AdvancesAddUp() const {
     }
   }
   std::lock_guard<std::mutex> lock(impl_->mutex);
-  for (char16_t c : set) impl_->advances[c] = advances[c];
-  impl_->advancesAddUp = addUp ? 1 : 0;
+  if (impl_->advancesAddUp.load(std::memory_order_relaxed) < 0) {
+    for (char16_t c : set) impl_->advances[c] = advances[c];
+    impl_->advancesAddUp.store(addUp ? 1 : 0, std::memory_order_release);
+  }
   return addUp;
 }
 

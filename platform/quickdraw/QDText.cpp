@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <tuple>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/host/HostFont.h"
@@ -60,8 +61,16 @@ const host::HostFont& FontFor(SInt16 fontID, SInt16 size, Style face) {
   static std::map<std::tuple<SInt16, SInt16, Style>, std::unique_ptr<host::HostFont>> cache;
   const SInt16 px = size > 0 ? size : kQDDefaultFontSize;
   auto key = std::make_tuple(fontID, px, Style(face & (bold | italic | underline | condense | extend)));
+  // Text is measured and drawn many times in one font in a row.
+  thread_local std::tuple<SInt16, SInt16, Style> lastKey;
+  thread_local const host::HostFont* last = nullptr;
+  if (last != nullptr && key == lastKey) return *last;
   auto it = cache.find(key);
-  if (it != cache.end()) return *it->second;
+  if (it != cache.end()) {
+    lastKey = key;
+    last = it->second.get();
+    return *last;
+  }
   host::HostFontSpec spec;
   spec.family = fontID == systemFont ? "system" : fontID == applFont ? "application" : FontNameFor(fontID);
   spec.pixelSize = px;
@@ -136,6 +145,48 @@ bool DrawableRect(CGrafPtr port, IntRect* out) {
   return true;
 }
 
+// Texts drawn again in the same colour over the plain colour they were drawn over
+// before (a list's names, sizes and protocols): their finished pixels, kept per
+// rendering, fore colour and background, are copied in place of blending every pixel
+// again. They are kept from a text's second drawing on, so that texts drawn once
+// (numbers, times) cost nothing more.
+class FinishedTexts {
+ public:
+  struct Entry {
+    std::shared_ptr<const host::InkedMask> inked;  // kept alive, so that its address stays its own
+    int uses = 0;
+    std::vector<std::uint32_t> pixels;  // the inked rows' spans, one after another
+  };
+
+  Entry& Find(const std::shared_ptr<const host::InkedMask>& inked, std::uint32_t fore, std::uint32_t back) {
+    if (mEntries.size() >= kMaxEntries || mPixels > kMaxPixels) {
+      mEntries.clear();
+      mPixels = 0;
+    }
+    Entry& entry = mEntries[Key{inked.get(), fore, back}];
+    if (entry.inked == nullptr) entry.inked = inked;
+    return entry;
+  }
+  void Kept(const Entry& entry) { mPixels += entry.pixels.size(); }
+
+ private:
+  struct Key {
+    const host::InkedMask* inked;
+    std::uint32_t fore;
+    std::uint32_t back;
+    bool operator==(const Key&) const = default;
+  };
+  struct KeyHash {
+    std::size_t operator()(const Key& k) const {
+      return std::hash<const void*>()(k.inked) ^ (std::size_t(k.fore) * 0x9E3779B97F4A7C15ull) ^ (std::size_t(k.back) << 7);
+    }
+  };
+  static constexpr std::size_t kMaxEntries = 8192;
+  static constexpr std::size_t kMaxPixels = std::size_t(2) << 20;
+  std::unordered_map<Key, Entry, KeyHash> mEntries;
+  std::size_t mPixels = 0;
+};
+
 // Text in the usual mode on a colour port: the fore colour laid over the inked pixels
 // alone, row by row.
 void DrawInkedText(CGrafPtr port, const host::HostFont& font, const std::u16string& text, int px, int py) {
@@ -144,32 +195,66 @@ void DrawInkedText(CGrafPtr port, const host::HostFont& font, const std::u16stri
   if (inked->inkTop >= inked->inkBottom) return;
   const IntRect inkRect{px + mask.left, py + mask.top + inked->inkTop, px + mask.left + mask.width,
                         py + mask.top + inked->inkBottom};
-  IntRect single;
-  std::vector<IntRect> rects;
-  if (DrawableRect(port, &single)) {
-    rects.push_back(single);
-  } else {
-    rects = Region(inkRect).Intersect(DrawableRegion(port)).Rects();
-  }
   static thread_local BlendTable table;
   const std::uint32_t fore = ToPixel(port->fore);
   std::uint32_t* bits = port->raster->Bits();
   const int stride = port->raster->StridePixels();
   const int maskLeft = px + mask.left, maskTop = py + mask.top;
+  auto pixelsOf = [&](int y) { return &bits[std::size_t(y) * std::size_t(stride)]; };
+  auto inkFrom = [&](int y) { return maskLeft + int(inked->inkFrom[std::size_t(y - maskTop)]); };
+  auto inkTo = [&](int y) { return maskLeft + int(inked->inkTo[std::size_t(y - maskTop)]); };
+  IntRect single;
+  std::vector<IntRect> rects;
+  if (DrawableRect(port, &single)) {
+    // Wholly inside and over one colour: the kept pixels, once there are some.
+    if (inkRect.left >= single.left && inkRect.top >= single.top && inkRect.right <= single.right &&
+        inkRect.bottom <= single.bottom) {
+      const std::uint32_t back = pixelsOf(inkRect.top)[inkFrom(inkRect.top)];
+      std::uint32_t differing = 0;
+      for (int y = inkRect.top; y < inkRect.bottom; ++y) {
+        const std::uint32_t* pixels = pixelsOf(y);
+        for (int x = inkFrom(y), to = inkTo(y); x < to; ++x) differing |= pixels[x] ^ back;
+      }
+      static thread_local FinishedTexts finished;
+      FinishedTexts::Entry* entry = differing == 0 ? &finished.Find(inked, fore, back) : nullptr;
+      if (entry != nullptr && ++entry->uses >= 2) {
+        if (entry->pixels.empty()) {
+          for (int y = inkRect.top; y < inkRect.bottom; ++y) {
+            const std::uint8_t* coverage = &mask.alpha[std::size_t(y - maskTop) * std::size_t(mask.width)];
+            for (int x = inkFrom(y), to = inkTo(y); x < to; ++x) {
+              const int a = coverage[x - maskLeft];
+              entry->pixels.push_back(a == 0 ? back : (a >= 255 ? fore : table.Blend(back, fore, a)) | 0xFF000000u);
+            }
+          }
+          finished.Kept(*entry);
+        }
+        const std::uint32_t* from = entry->pixels.data();
+        for (int y = inkRect.top; y < inkRect.bottom; ++y) {
+          const int left = inkFrom(y), count = inkTo(y) - left;
+          if (count <= 0) continue;
+          std::copy(from, from + count, pixelsOf(y) + left);
+          from += count;
+        }
+        MarkDirty(port, inkRect);
+        return;
+      }
+    }
+    rects.push_back(single);
+  } else {
+    rects = Region(inkRect).Intersect(DrawableRegion(port)).Rects();
+  }
   for (const IntRect& r : rects) {
     const int top = std::max(r.top, inkRect.top), bottom = std::min(r.bottom, inkRect.bottom);
     for (int y = top; y < bottom; ++y) {
-      const std::size_t row = std::size_t(y - maskTop);
-      const int from = std::max(r.left, maskLeft + int(inked->inkFrom[row]));
-      const int to = std::min(r.right, maskLeft + int(inked->inkTo[row]));
+      const int from = std::max(r.left, inkFrom(y));
+      const int to = std::min(r.right, inkTo(y));
       if (from >= to) continue;
-      const std::uint8_t* coverage = &mask.alpha[row * std::size_t(mask.width)];
-      std::uint32_t* pixels = &bits[std::size_t(y) * std::size_t(stride)];
+      const std::uint8_t* coverage = &mask.alpha[std::size_t(y - maskTop) * std::size_t(mask.width)];
+      std::uint32_t* pixels = pixelsOf(y);
       for (int x = from; x < to; ++x) {
         const int a = coverage[x - maskLeft];
         if (a == 0) continue;
-        const std::uint32_t out = (a >= 255 ? fore : table.Blend(pixels[x], fore, a)) | 0xFF000000u;
-        pixels[x] = out;
+        pixels[x] = (a >= 255 ? fore : table.Blend(pixels[x], fore, a)) | 0xFF000000u;
       }
     }
   }

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/host/HostApp.h"
+#include "platform/host/HostControlStyle.h"
 #include "platform/host/HostFont.h"
 
 namespace host {
@@ -34,6 +36,55 @@ TEST(HostStyle, ElementsDrawInsideTheirClipOnly) {
     DrawStyleElement(untouched, {}, e, HostRect{0, 0, 20, 20}, state);
     EXPECT_EQ(Changed(untouched, untouched.Bounds()), 0);
   }
+}
+
+// A scroll bar drawn again with the same look, wherever and through whatever clip, has
+// the pixels it had; a thumb elsewhere or a pressed part changes them.
+TEST(HostStyle, ScrollBarsRedrawnLookTheSameAndFollowTheirThumb) {
+  EnsureApplication();
+  const HostRect bar{0, 0, 15, 200};
+  auto draw = [&](const ScrollBarSpec& spec, ScrollBarPart pressed, int dx, const std::vector<HostRect>& clip) {
+    auto raster = std::make_unique<HostRaster>(40, 220);
+    raster->Fill(0xFF3060A0u);
+    const HostRect at{bar.left + dx, bar.top + 10, bar.right + dx, bar.bottom + 10};
+    DrawScrollBar(*raster, clip, at, spec, StyleState{}, pressed);
+    return raster;
+  };
+  // The bar's pixels seen from its own corner; 0 where the clip kept them out.
+  auto pixels = [&](const HostRaster& r, int dx, const HostRect& seen) {
+    std::vector<std::uint32_t> out;
+    for (int y = 0; y < bar.bottom; ++y)
+      for (int x = 0; x < bar.right; ++x)
+        out.push_back(seen.Contains(HostPoint{x + dx, y + 10}) ? r.PixelAt(x + dx, y + 10) : 0);
+    return out;
+  };
+  const HostRect all{0, 0, 40, 220};
+  const ScrollBarSpec top{false, 0, 1000, 0, 50};
+  const ScrollBarSpec middle{false, 0, 1000, 500, 50};
+  const auto first = pixels(*draw(top, ScrollBarPart::None, 0, {all}), 0, all);
+  const auto moved = pixels(*draw(middle, ScrollBarPart::None, 0, {all}), 0, all);
+  const auto pressed = pixels(*draw(top, ScrollBarPart::LineDown, 0, {all}), 0, all);
+  EXPECT_NE(first, moved);
+  EXPECT_NE(first, pressed);
+  // Again, elsewhere and through a clip of two pieces: the same inside, untouched outside.
+  const auto again = draw(top, ScrollBarPart::None, 20, {HostRect{0, 0, 40, 60}, HostRect{0, 120, 40, 220}});
+  int differing = 0, leaked = 0;
+  for (int y = 0; y < bar.bottom; ++y) {
+    for (int x = 0; x < bar.right; ++x) {
+      const std::uint32_t pixel = again->PixelAt(x + 20, y + 10);
+      if (y + 10 < 60 || y + 10 >= 120) {
+        differing += pixel != first[std::size_t(y * bar.right + x)];
+      } else {
+        leaked += pixel != 0xFF3060A0u;
+      }
+    }
+  }
+  EXPECT_EQ(differing, 0);
+  EXPECT_EQ(leaked, 0);
+  EXPECT_EQ(pixels(*draw(middle, ScrollBarPart::None, 0, {all}), 0, all), moved);
+  // Nothing to scroll: the track alone.
+  const auto track = pixels(*draw(ScrollBarSpec{false, 0, 0, 0, 50}, ScrollBarPart::None, 0, {all}), 0, all);
+  EXPECT_NE(track, first);
 }
 
 TEST(HostFont, MacNamesMapToInstalledFamilies) {
