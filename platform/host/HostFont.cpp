@@ -110,9 +110,13 @@ struct HostFont::Impl {
   // Each cache is emptied when it grows past its bound.
   static constexpr std::size_t kMaxWidths = 16384;
   static constexpr std::size_t kMaxRenderedBytes = 8u << 20;
+  // Texts put together from their characters are kept apart, fewer of them: most are
+  // drawn once, and a screenful is what is drawn again.
+  static constexpr std::size_t kMaxComposed = 512;
   std::mutex mutex;
   std::unordered_map<std::u16string, int> widths;
   std::unordered_map<std::u16string, std::shared_ptr<const InkedMask>> rendered;
+  std::unordered_map<std::u16string, std::shared_ptr<const InkedMask>> composed;
   std::size_t renderedBytes = 0;
   // The characters texts are put together from, with their advances, each mask cut to
   // its ink; never emptied (a few dozen characters), so an entry stays where it is.
@@ -198,8 +202,9 @@ CoverageMask Trimmed(const CoverageMask& mask) {
   return out;
 }
 
-std::shared_ptr<const InkedMask> WithInk(CoverageMask mask) {
+std::shared_ptr<const InkedMask> WithInk(CoverageMask mask, bool composed) {
   auto inked = std::make_shared<InkedMask>();
+  inked->composed = composed;
   inked->inkFrom.assign(std::size_t(mask.height), 0);
   inked->inkTo.assign(std::size_t(mask.height), 0);
   inked->inkTop = mask.height;
@@ -282,15 +287,24 @@ CoverageMask HostFont::Render(std::u16string_view text) const {
 
 std::shared_ptr<const InkedMask> HostFont::RenderInked(std::u16string_view text) const {
   std::u16string key(text);
+  const bool composable = Composable(text);
+  auto& kept = composable ? impl_->composed : impl_->rendered;
   {
     std::lock_guard<std::mutex> lock(impl_->mutex);
-    if (auto found = impl_->rendered.find(key); found != impl_->rendered.end()) return found->second;
+    if (auto found = kept.find(key); found != kept.end()) return found->second;
   }
   // Numbers and times seldom repeat: put together from their characters' renderings,
   // each made once, they cost no shaping.
-  CoverageMask mask = Composable(text) ? Compose(text) : CoverageMask{};
-  if (mask.width == 0 && !text.empty()) mask = RenderShaped(text);
-  std::shared_ptr<const InkedMask> inked = WithInk(std::move(mask));
+  CoverageMask mask = composable ? Compose(text) : CoverageMask{};
+  if (mask.width > 0) {
+    std::shared_ptr<const InkedMask> inked = WithInk(std::move(mask), true);
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    if (impl_->composed.size() >= Impl::kMaxComposed) impl_->composed.clear();
+    impl_->composed.emplace(std::move(key), inked);
+    return inked;
+  }
+  if (!text.empty()) mask = RenderShaped(text);
+  std::shared_ptr<const InkedMask> inked = WithInk(std::move(mask), false);
   const std::size_t bytes = inked->mask.alpha.size() + 4 * inked->inkFrom.size() + 64;
   std::lock_guard<std::mutex> lock(impl_->mutex);
   if (impl_->renderedBytes + bytes > Impl::kMaxRenderedBytes) {

@@ -40,6 +40,9 @@ struct InkedMask {
   std::vector<std::uint16_t> inkTo;
   int inkTop = 0;     // the first and past the last inked row of the mask
   int inkBottom = 0;
+  // Put together from its characters (a number, time or address): such texts seldom
+  // come again, so drawing keeps nothing more of them.
+  bool composed = false;
 };
 
 class HostFont {

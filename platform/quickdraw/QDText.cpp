@@ -181,8 +181,8 @@ class FinishedTexts {
       return std::hash<const void*>()(k.inked) ^ (std::size_t(k.fore) * 0x9E3779B97F4A7C15ull) ^ (std::size_t(k.back) << 7);
     }
   };
-  static constexpr std::size_t kMaxEntries = 8192;
-  static constexpr std::size_t kMaxPixels = std::size_t(2) << 20;
+  static constexpr std::size_t kMaxEntries = 2048;
+  static constexpr std::size_t kMaxPixels = std::size_t(1) << 18;
   std::unordered_map<Key, Entry, KeyHash> mEntries;
   std::size_t mPixels = 0;
 };
@@ -207,7 +207,7 @@ void DrawInkedText(CGrafPtr port, const host::HostFont& font, const std::u16stri
   std::vector<IntRect> rects;
   if (DrawableRect(port, &single)) {
     // Wholly inside and over one colour: the kept pixels, once there are some.
-    if (inkRect.left >= single.left && inkRect.top >= single.top && inkRect.right <= single.right &&
+    if (!inked->composed && inkRect.left >= single.left && inkRect.top >= single.top && inkRect.right <= single.right &&
         inkRect.bottom <= single.bottom) {
       const std::uint32_t back = pixelsOf(inkRect.top)[inkFrom(inkRect.top)];
       std::uint32_t differing = 0;

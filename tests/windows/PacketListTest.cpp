@@ -221,6 +221,61 @@ TEST_F(PacketListTest, HidingIsRefusedWhileCapturingAndHideUnselectedKeepsTheSel
   EXPECT_EQ(View().GetProcessedCount(), 2u);
 }
 
+// The list follows arriving rows only while automatic scrolling is on: off in a new
+// list, turned on (scrolling to the end at once) and off again by its command.
+TEST_F(PacketListTest, ArrivingRowsAreFollowedOnlyWhileAutomaticScrollingIsOn) {
+  OpenWindow();
+  auto top = [&] {
+    SPoint32 position{};
+    List().GetScrollPosition(position);
+    return position.v;
+  };
+  auto endShows = [&] {
+    SDimension16 frame{};
+    List().GetFrameSize(frame);
+    SDimension32 image{};
+    List().GetImageSize(image);
+    return top() + frame.height >= image.height;
+  };
+  auto arrive = [&](int count) {
+    for (int i = 0; i < count; ++i) Write(TcpFrame(1, 2, 3, 4), kBaseTime);
+    Idle();
+    const UInt32 wait = TickCount() + CPacketListView::kNewRowsPaintTicks + 1;
+    while (SInt32(TickCount() - wait) < 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    Idle();
+  };
+  auto mark = [&] {
+    Boolean enabled = false, usesMark = false;
+    UInt16 mark = 0;
+    Str255 name;
+    List().FindCommandStatus(CPacketListView::cmd_AutoScroll, enabled, usesMark, mark, name);
+    EXPECT_TRUE(enabled);
+    return mark;
+  };
+  EXPECT_FALSE(List().GetAutoScroll());
+  EXPECT_EQ(mark(), 0);
+  arrive(200);
+  ASSERT_EQ(List().GetCount(), 200);
+  EXPECT_EQ(top(), 0);
+  EXPECT_FALSE(endShows());
+
+  List().ObeyCommand(CPacketListView::cmd_AutoScroll, nullptr);
+  EXPECT_TRUE(List().GetAutoScroll());
+  EXPECT_NE(mark(), 0);
+  EXPECT_TRUE(endShows());
+  arrive(200);
+  EXPECT_TRUE(endShows());
+  const SInt32 followed = top();
+
+  List().ObeyCommand(CPacketListView::cmd_AutoScroll, nullptr);
+  EXPECT_FALSE(List().GetAutoScroll());
+  EXPECT_EQ(mark(), 0);
+  arrive(200);
+  EXPECT_EQ(List().GetCount(), 600);
+  EXPECT_EQ(top(), followed);
+  EXPECT_FALSE(endShows());
+}
+
 TEST_F(PacketListTest, FastArrivalsFollowTheEndAFewTimesASecondWithEveryRowThereAtOnce) {
   OpenWindow();
   List().SetAutoScroll(true);
