@@ -11,7 +11,9 @@
 //   - scrolling the list by one row at 100,000 rows (the pixels already drawn move and
 //     the one new row is drawn);
 //   - with "open FILE": opening a packet file as a document (time and peak memory);
-//   - with "paints N": N paints of a screen of new rows alone (for instruction counts).
+//   - with "paints N": N paints of a screen of new rows alone (for instruction counts);
+//   - with "dump FILE": the window's pixels, the list showing the end of a fixed set of
+//     packets with one row selected, as a binary PPM image (to compare drawings).
 #include <sys/resource.h>
 #include <time.h>
 
@@ -34,6 +36,8 @@
 #include "packets/handlers/CCapturePacketHandler.h"
 #include "platform/files/Files.h"
 #include "platform/powerplant/URegistrar.h"
+#include "platform/quickdraw/QDWindowPort.h"
+#include "platform/quickdraw/Quickdraw.h"
 #include "platform/resources/Resources.h"
 #include "windows/CCaptureWindow.h"
 #include "windows/CPacketBufferView.h"
@@ -232,6 +236,39 @@ class Bench {
     CloseWindow();
   }
 
+  void Dump(const std::string& inPath) {
+    OpenWindow(16 << 20);
+    Write(3000);
+    Turn();
+    List().ScrollCellIntoFrame(CListView::kLastRow);
+    List().SelectCell(SInt32(List().GetCount() - 3));
+    mWindow->UpdatePort();
+    CGrafPtr port = GetWindowPort(mWindow->GetMacWindow());
+    Rect bounds{};
+    GetPortBounds(port, &bounds);
+    CGrafPtr saved = nullptr;
+    GetPort(&saved);
+    SetPort(port);
+    const int width = bounds.right - bounds.left, height = bounds.bottom - bounds.top;
+    std::string image = "P6\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n";
+    for (int v = bounds.top; v < bounds.bottom; ++v) {
+      for (int h = bounds.left; h < bounds.right; ++h) {
+        RGBColor c{};
+        GetCPixel(SInt16(h), SInt16(v), &c);
+        image += char(c.red >> 8);
+        image += char(c.green >> 8);
+        image += char(c.blue >> 8);
+      }
+    }
+    SetPort(saved);
+    if (FILE* out = std::fopen(inPath.c_str(), "wb")) {
+      std::fwrite(image.data(), 1, image.size(), out);
+      std::fclose(out);
+      std::printf("%d x %d pixels written to %s\n", width, height, inPath.c_str());
+    }
+    CloseWindow();
+  }
+
   void OneScreenAtAMillion() {
     OpenWindow(256 << 20);
     Write(1000000);
@@ -327,6 +364,10 @@ int main(int argc, char** argv) {
   // "rate N": the per-packet figures at N packets per second alone.
   if (argc == 3 && std::string(argv[1]) == "rate") {
     bench.PerPacket(UInt32(std::strtoul(argv[2], nullptr, 10)));
+    return 0;
+  }
+  if (argc == 3 && std::string(argv[1]) == "dump") {
+    bench.Dump(argv[2]);
     return 0;
   }
   if (argc == 3 && std::string(argv[1]) == "paints") {
