@@ -214,8 +214,8 @@ std::shared_ptr<const InkedMask> WithInk(CoverageMask mask, bool composed) {
     while (from < to && row[from] == 0) ++from;
     while (to > from && row[to - 1] == 0) --to;
     if (from == to) continue;
-    inked->inkFrom[std::size_t(y)] = std::uint16_t(from);
-    inked->inkTo[std::size_t(y)] = std::uint16_t(to);
+    inked->inkFrom[std::size_t(y)] = from;
+    inked->inkTo[std::size_t(y)] = to;
     inked->inkTop = std::min(inked->inkTop, y);
     inked->inkBottom = y + 1;
   }
@@ -305,7 +305,7 @@ std::shared_ptr<const InkedMask> HostFont::RenderInked(std::u16string_view text)
   }
   if (!text.empty()) mask = RenderShaped(text);
   std::shared_ptr<const InkedMask> inked = WithInk(std::move(mask), false);
-  const std::size_t bytes = inked->mask.alpha.size() + 4 * inked->inkFrom.size() + 64;
+  const std::size_t bytes = inked->mask.alpha.size() + 8 * inked->inkFrom.size() + 64;
   std::lock_guard<std::mutex> lock(impl_->mutex);
   if (impl_->renderedBytes + bytes > Impl::kMaxRenderedBytes) {
     impl_->rendered.clear();

@@ -36,8 +36,8 @@ struct InkedMask {
   CoverageMask mask;
   // Per row of the mask: the columns [inkFrom, inkTo) hold all of the row's ink (equal
   // for a row without ink).
-  std::vector<std::uint16_t> inkFrom;
-  std::vector<std::uint16_t> inkTo;
+  std::vector<std::int32_t> inkFrom;
+  std::vector<std::int32_t> inkTo;
   int inkTop = 0;     // the first and past the last inked row of the mask
   int inkBottom = 0;
   // Put together from its characters (a number, time or address): such texts seldom
