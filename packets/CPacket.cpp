@@ -829,7 +829,8 @@ constexpr UInt8 kNoFamily = 0xFF;
 std::atomic<UInt32> gFamilyGeneration{0};
 std::atomic<UInt8> gFamilyOf[0x10000];
 
-UInt8 FamilySlot(UInt16 id) {
+// FamilySlot when the tables changed or the ID was not looked up yet.
+[[gnu::noinline]] UInt8 FillFamilySlot(UInt16 id) {
   const UInt32 generation = UTierkeyUtils::GetGeneration();
   if (gFamilyGeneration.load(std::memory_order_acquire) != generation) {
     for (std::atomic<UInt8>& slot : gFamilyOf) slot.store(0, std::memory_order_relaxed);
@@ -842,6 +843,14 @@ UInt8 FamilySlot(UInt16 id) {
     gFamilyOf[id].store(slot, std::memory_order_relaxed);
   }
   return slot;
+}
+
+inline UInt8 FamilySlot(UInt16 id) {
+  if (gFamilyGeneration.load(std::memory_order_acquire) == UTierkeyUtils::GetGeneration()) [[likely]] {
+    const UInt8 slot = gFamilyOf[id].load(std::memory_order_relaxed);
+    if (slot != 0) [[likely]] return slot;
+  }
+  return FillFamilySlot(id);
 }
 
 }  // namespace
@@ -909,7 +918,7 @@ bool CPacket::ReadFamilyValues(bool port, CMediaSpec& source, CMediaSpec& dest) 
   return reader(layers, source, dest);
 }
 
-bool CPacket::ReadCommonValues() const {
+bool CPacket::ReadCommonValues(bool port) const {
   const QuibPacket7* record = m_pQuibPacket;
   const UInt8* data = m_pPacketData;
   if (record == nullptr || data == nullptr || mMediaType != kMediaType_Ethernet ||
@@ -924,42 +933,48 @@ bool CPacket::ReadCommonValues() const {
   const UInt8 slot = FamilySlot(id);
   const UInt16 slice = record->fSliceLength;
   const UInt16 length = slice != 0 ? slice : UInt16(record->fPacketLength);
-  CMediaSpec& srcAddress = mCached[kSrcLogical];
-  CMediaSpec& destAddress = mCached[kDestLogical];
-  CMediaSpec& srcPort = mCached[kSrcPort];
-  CMediaSpec& destPort = mCached[kDestPort];
+  CMediaSpec& source = mCached[port ? kSrcPort : kSrcLogical];
+  CMediaSpec& dest = mCached[port ? kDestPort : kDestLogical];
   // Both addresses whole, else the family readers give what there is of them.
   Layers layers{};
   layers.net = data + 14;
   if (slot == kIPv4Family + 1 && length >= 14 + 20) {
     layers.netLength = UInt16(length - 14);
-    SetSpec(srcAddress, kMediaSpecClass_Address, kMediaSpecType_IPAddr, layers.net + 12);
-    SetSpec(destAddress, kMediaSpecClass_Address, kMediaSpecType_IPAddr, layers.net + 16);
-    srcPort.Invalidate();
-    destPort.Invalidate();
-    IPv4Ports(layers, srcPort, destPort);
+    if (port) {
+      source.Invalidate();
+      dest.Invalidate();
+      IPv4Ports(layers, source, dest);
+    } else {
+      SetSpec(source, kMediaSpecClass_Address, kMediaSpecType_IPAddr, layers.net + 12);
+      SetSpec(dest, kMediaSpecClass_Address, kMediaSpecType_IPAddr, layers.net + 16);
+    }
     mFamily = kIPv4Family;
   } else if (slot == kIPv6Family + 1 && length >= 14 + 40) {
     layers.netLength = UInt16(length - 14);
-    SetSpec(srcAddress, kMediaSpecClass_Address, kMediaSpecType_IPv6Addr, layers.net + 8);
-    SetSpec(destAddress, kMediaSpecClass_Address, kMediaSpecType_IPv6Addr, layers.net + 24);
-    srcPort.Invalidate();
-    destPort.Invalidate();
-    IPv6Port(layers, true, srcPort);
-    IPv6Port(layers, false, destPort);
+    if (port) {
+      source.Invalidate();
+      dest.Invalidate();
+      IPv6Port(layers, true, source);
+      IPv6Port(layers, false, dest);
+    } else {
+      SetSpec(source, kMediaSpecClass_Address, kMediaSpecType_IPv6Addr, layers.net + 8);
+      SetSpec(dest, kMediaSpecClass_Address, kMediaSpecType_IPv6Addr, layers.net + 24);
+    }
     mFamily = kIPv6Family;
   } else {
     return false;
   }
+  // The family and its header as FindFamily would find them, for the other pair.
   mFamilyHeader = layers.net;
   mFamilyHeaderLength = layers.netLength;
-  mComputed = UInt16(mComputed | (1u << kSrcLogical) | (1u << kDestLogical) | (1u << kSrcPort) |
-                     (1u << kDestPort) | (1u << kFamily));
+  mComputed = UInt16(mComputed | (1u << kFamily) |
+                     (port ? (1u << kSrcPort) | (1u << kDestPort)
+                           : (1u << kSrcLogical) | (1u << kDestLogical)));
   return true;
 }
 
 void CPacket::CalcFamilyValues(bool port) const {
-  if (!IsComputed(kFamily) && ReadCommonValues()) {
+  if (!IsComputed(kFamily) && ReadCommonValues(port)) {
     return;
   }
   ReadByFamily(port);

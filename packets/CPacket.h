@@ -247,10 +247,11 @@ class CPacket {
     return mFamily;
   }
   void FindFamily() const;
-  // The addresses and ports of the common frames, IPv4 or IPv6 right behind an Ethernet II
-  // header, read at their fixed places all four at once; false, leaving the cache as it is,
-  // for every other frame (the family readers then serve).
-  bool ReadCommonValues() const;
+  // The family of the common frames, IPv4 or IPv6 right behind an Ethernet II header, found
+  // without a search and both addresses (or ports) read at their fixed places; false,
+  // leaving the cache as it is, for every other frame (FindFamily and the family readers
+  // then serve).
+  bool ReadCommonValues(bool port) const;
   // Both addresses or both ports by the family's reader, whatever the frame.
   void ReadByFamily(bool port) const;
   // Tests compare the two ways of reading.

@@ -19,8 +19,9 @@ using namespace frames;
 // Reaches the two readings one at a time.
 class CPacketReadingProbe {
  public:
-  // The direct reading on a packet that has read nothing yet; false when it declines.
-  static bool ReadDirectly(const CPacket& p) { return p.ReadCommonValues(); }
+  // The direct reading of the addresses on a packet that has read nothing yet; false when
+  // it declines.
+  static bool ReadDirectly(const CPacket& p) { return p.ReadCommonValues(false); }
   // Addresses and ports by the family readers alone.
   static void ReadByFamily(const CPacket& p) {
     p.ReadByFamily(false);
@@ -51,8 +52,10 @@ struct Stored {
   QuibPacket7* Record() { return reinterpret_cast<QuibPacket7*>(block.data()); }
 };
 
-// The four values as text: class, type, mask and data bytes, or "-" when absent.
-std::string Values(const CPacket& p) {
+// The four values as text: class, type, mask and data bytes, or "-" when absent; the
+// ports asked first or last.
+std::string Values(const CPacket& p, bool portsFirst = false) {
+  if (portsFirst) p.PeekSrcPort();
   std::string out;
   for (const CMediaSpec* v : {p.PeekSrcLogical(), p.PeekDestLogical(), p.PeekSrcPort(), p.PeekDestPort()}) {
     if (v == nullptr) {
@@ -135,9 +138,12 @@ TEST(PacketReading, DirectAndFamilyReadingsAgreeOnEveryFrameAndPrefix) {
       const Bytes prefix(r.frame.begin(), r.frame.begin() + long(n));
       Stored s(prefix, r.mediaType, r.medium);
       CPacket direct(r.mediaType, r.medium, s.Record(), nullptr, false, 0, nullptr);
+      CPacket portsFirst(r.mediaType, r.medium, s.Record(), nullptr, false, 0, nullptr);
       CPacket general(r.mediaType, r.medium, s.Record(), nullptr, false, 0, nullptr);
       CPacketReadingProbe::ReadByFamily(general);
-      ASSERT_EQ(Values(direct), Values(general));
+      const std::string expected = Values(general);
+      ASSERT_EQ(Values(direct), expected);
+      ASSERT_EQ(Values(portsFirst, true), expected);
     }
   }
 }
