@@ -45,12 +45,7 @@ bool IsManagementOrData(UInt8 fc) { return (fc & 0x0C) == 0x00 || (fc & 0x0C) ==
 
 // ---- construction ----
 
-CPacket::CPacket() = default;
-
-CPacket::CPacket(UInt8 mediaType, UInt8 physMedium, QuibPacket7* header, UInt8* data, bool copy,
-                 UInt32 packetIndex, const CPacketBuffer* buffer) {
-  SetPacket(mediaType, physMedium, header, data, copy, packetIndex, buffer);
-}
+CPacket::CPacket() {}
 
 CPacket::CPacket(const CPacket& other) {
   SetPacket(other.mMediaType, other.m_PhysMedium, other.m_pQuibPacket, other.m_pPacketData,
@@ -83,8 +78,6 @@ CPacket& CPacket::operator=(CPacket&& other) noexcept {
   return *this;
 }
 
-CPacket::~CPacket() { Release(); }
-
 namespace {
 
 std::unique_ptr<UInt8[]> NewBlock(std::size_t size) {
@@ -110,21 +103,9 @@ void CPacket::Release() {
   }
 }
 
-void CPacket::SetPacket(UInt8 mediaType, UInt8 physMedium, QuibPacket7* header, UInt8* data,
-                        bool copy, UInt32 packetIndex, const CPacketBuffer* buffer) {
-  // The common re-pointing of a packet that neither owns bytes nor locks a slot at bytes
-  // that need no lock: nothing to take, release or lock.
-  if (!copy && buffer == nullptr && mCopy == nullptr && mBuffer == nullptr) {
-    mMediaType = mediaType;
-    m_PhysMedium = physMedium;
-    m_pQuibPacket = header;
-    m_pPacketData = header == nullptr ? nullptr
-                    : data != nullptr ? data
-                                      : reinterpret_cast<UInt8*>(header) + 16;
-    mPacketIndex = 0;
-    mComputed = 0;
-    return;
-  }
+void CPacket::SetPacketSlowly(UInt8 mediaType, UInt8 physMedium, QuibPacket7* header,
+                              UInt8* data, bool copy, UInt32 packetIndex,
+                              const CPacketBuffer* buffer) {
   // The copy is taken first: a failed allocation throws with the packet unchanged, and the
   // source may be this packet's own block (a packet assigned from a copy of itself made
   // elsewhere), which lives until the end of this function.
@@ -819,6 +800,12 @@ constexpr Family kFamilies[] = {
 constexpr UInt16 kFirstTunnel = 11000;
 constexpr UInt16 kLastTunnel = 59999;
 
+// The families of IPv4 and IPv6 found by their IDs.
+constexpr UInt8 kIPv4Family = 0;
+constexpr UInt8 kIPv6Family = 1;
+static_assert(kFamilies[kIPv4Family].id == TierkeyID::kIPv4 &&
+              kFamilies[kIPv6Family].id == TierkeyID::kIPv6);
+
 constexpr UInt8 kInnerIPv4 = UInt8(sizeof kFamilies / sizeof kFamilies[0] - 2);
 constexpr UInt8 kInnerIPv6 = UInt8(kInnerIPv4 + 1);
 // The families found by their IDs.
@@ -842,7 +829,8 @@ constexpr UInt8 kNoFamily = 0xFF;
 std::atomic<UInt32> gFamilyGeneration{0};
 std::atomic<UInt8> gFamilyOf[0x10000];
 
-UInt8 FamilySlot(UInt16 id) {
+// FamilySlot when the tables changed or the ID was not looked up yet.
+[[gnu::noinline]] UInt8 FillFamilySlot(UInt16 id) {
   const UInt32 generation = UTierkeyUtils::GetGeneration();
   if (gFamilyGeneration.load(std::memory_order_acquire) != generation) {
     for (std::atomic<UInt8>& slot : gFamilyOf) slot.store(0, std::memory_order_relaxed);
@@ -855,6 +843,14 @@ UInt8 FamilySlot(UInt16 id) {
     gFamilyOf[id].store(slot, std::memory_order_relaxed);
   }
   return slot;
+}
+
+inline UInt8 FamilySlot(UInt16 id) {
+  if (gFamilyGeneration.load(std::memory_order_acquire) == UTierkeyUtils::GetGeneration()) [[likely]] {
+    const UInt8 slot = gFamilyOf[id].load(std::memory_order_relaxed);
+    if (slot != 0) [[likely]] return slot;
+  }
+  return FillFamilySlot(id);
 }
 
 }  // namespace
@@ -922,7 +918,69 @@ bool CPacket::ReadFamilyValues(bool port, CMediaSpec& source, CMediaSpec& dest) 
   return reader(layers, source, dest);
 }
 
+bool CPacket::ReadCommonValues(bool port) const {
+  const QuibPacket7* record = m_pQuibPacket;
+  const UInt8* data = m_pPacketData;
+  if (record == nullptr || data == nullptr || mMediaType != kMediaType_Ethernet ||
+      m_PhysMedium != kPhysMedium_Native || (record->fFlags & kPacketFlag_LLC) != 0) {
+    return false;
+  }
+  // The family by the Tierkey ID, as FindFamily finds it; a tunnel's values lie deeper.
+  const UInt16 id = record->fTierkey;
+  if (id < 10 || (id >= kFirstTunnel && id <= kLastTunnel)) {
+    return false;
+  }
+  const UInt8 slot = FamilySlot(id);
+  const UInt16 slice = record->fSliceLength;
+  const UInt16 length = slice != 0 ? slice : UInt16(record->fPacketLength);
+  CMediaSpec& source = mCached[port ? kSrcPort : kSrcLogical];
+  CMediaSpec& dest = mCached[port ? kDestPort : kDestLogical];
+  // Both addresses whole, else the family readers give what there is of them.
+  Layers layers{};
+  layers.net = data + 14;
+  if (slot == kIPv4Family + 1 && length >= 14 + 20) {
+    layers.netLength = UInt16(length - 14);
+    if (port) {
+      source.Invalidate();
+      dest.Invalidate();
+      IPv4Ports(layers, source, dest);
+    } else {
+      SetSpec(source, kMediaSpecClass_Address, kMediaSpecType_IPAddr, layers.net + 12);
+      SetSpec(dest, kMediaSpecClass_Address, kMediaSpecType_IPAddr, layers.net + 16);
+    }
+    mFamily = kIPv4Family;
+  } else if (slot == kIPv6Family + 1 && length >= 14 + 40) {
+    layers.netLength = UInt16(length - 14);
+    if (port) {
+      source.Invalidate();
+      dest.Invalidate();
+      IPv6Port(layers, true, source);
+      IPv6Port(layers, false, dest);
+    } else {
+      SetSpec(source, kMediaSpecClass_Address, kMediaSpecType_IPv6Addr, layers.net + 8);
+      SetSpec(dest, kMediaSpecClass_Address, kMediaSpecType_IPv6Addr, layers.net + 24);
+    }
+    mFamily = kIPv6Family;
+  } else {
+    return false;
+  }
+  // The family and its header as FindFamily would find them, for the other pair.
+  mFamilyHeader = layers.net;
+  mFamilyHeaderLength = layers.netLength;
+  mComputed = UInt16(mComputed | (1u << kFamily) |
+                     (port ? (1u << kSrcPort) | (1u << kDestPort)
+                           : (1u << kSrcLogical) | (1u << kDestLogical)));
+  return true;
+}
+
 void CPacket::CalcFamilyValues(bool port) const {
+  if (!IsComputed(kFamily) && ReadCommonValues(port)) {
+    return;
+  }
+  ReadByFamily(port);
+}
+
+void CPacket::ReadByFamily(bool port) const {
   CMediaSpec& source = mCached[port ? kSrcPort : kSrcLogical];
   CMediaSpec& dest = mCached[port ? kDestPort : kDestLogical];
   source.Invalidate();

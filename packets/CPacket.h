@@ -54,7 +54,9 @@ class CPacket {
   // bytes and names no buffer; otherwise it points at them and locks the buffer's slot.
   // When the copy cannot be allocated, std::bad_alloc is thrown and the packet is unchanged.
   CPacket(UInt8 mediaType, UInt8 physMedium, QuibPacket7* header, UInt8* data, bool copy,
-          UInt32 packetIndex, const CPacketBuffer* buffer);
+          UInt32 packetIndex, const CPacketBuffer* buffer) {
+    SetPacket(mediaType, physMedium, header, data, copy, packetIndex, buffer);
+  }
   // A copy of an owning packet owns a copy of the bytes; a copy of a packet pointing into a
   // buffer points at the same bytes and takes its own lock on the slot. A move hands over
   // the bytes and the lock and leaves the source empty.
@@ -62,7 +64,9 @@ class CPacket {
   CPacket& operator=(const CPacket& other);
   CPacket(CPacket&& other) noexcept;
   CPacket& operator=(CPacket&& other) noexcept;
-  ~CPacket();
+  ~CPacket() {
+    if (mCopy != nullptr || mBuffer != nullptr) Release();
+  }
 
   // Allocates the block of an owned copy (record then bytes); it throws std::bad_alloc or
   // returns null when it cannot. Replaceable so that a failing allocation can be tried.
@@ -71,7 +75,22 @@ class CPacket {
   static BlockAllocator SetBlockAllocator(BlockAllocator allocator);
 
   void SetPacket(UInt8 mediaType, UInt8 physMedium, QuibPacket7* header, UInt8* data, bool copy,
-                 UInt32 packetIndex, const CPacketBuffer* buffer);
+                 UInt32 packetIndex, const CPacketBuffer* buffer) {
+    // The common pointing of a packet that neither owns bytes nor locks a slot at bytes
+    // that need no lock: nothing to take, release or lock.
+    if (!copy && buffer == nullptr && mCopy == nullptr && mBuffer == nullptr) [[likely]] {
+      mMediaType = mediaType;
+      m_PhysMedium = physMedium;
+      m_pQuibPacket = header;
+      m_pPacketData = header == nullptr ? nullptr
+                      : data != nullptr ? data
+                                        : reinterpret_cast<UInt8*>(header) + 16;
+      mPacketIndex = 0;
+      mComputed = 0;
+      return;
+    }
+    SetPacketSlowly(mediaType, physMedium, header, data, copy, packetIndex, buffer);
+  }
 
   UInt8 GetMediaType() const { return mMediaType; }
   UInt8 GetPhysMedium() const { return m_PhysMedium; }
@@ -190,6 +209,9 @@ class CPacket {
   };
 
   void Release();
+  // SetPacket when a copy is taken, a slot locked or the packet's own held.
+  void SetPacketSlowly(UInt8 mediaType, UInt8 physMedium, QuibPacket7* header, UInt8* data,
+                       bool copy, UInt32 packetIndex, const CPacketBuffer* buffer);
   bool HasRecord() const {
     if (m_pQuibPacket != nullptr) [[likely]] return true;
     SignalNoRecord();
@@ -225,6 +247,15 @@ class CPacket {
     return mFamily;
   }
   void FindFamily() const;
+  // The family of the common frames, IPv4 or IPv6 right behind an Ethernet II header, found
+  // without a search and both addresses (or ports) read at their fixed places; false,
+  // leaving the cache as it is, for every other frame (FindFamily and the family readers
+  // then serve).
+  bool ReadCommonValues(bool port) const;
+  // Both addresses or both ports by the family's reader, whatever the frame.
+  void ReadByFamily(bool port) const;
+  // Tests compare the two ways of reading.
+  friend class CPacketReadingProbe;
   // False, leaving both as they are, when the packet's family has no such values.
   bool ReadFamilyValues(bool port, CMediaSpec& source, CMediaSpec& dest) const;
   static constexpr UInt8 kFamilyNone = 0xFF;
@@ -241,11 +272,19 @@ class CPacket {
   // choice or family is meaningful only once its bit is set in mComputed.
   mutable UInt16 mComputed = 0;
   static_assert(kValueCount <= 16, "the computed values are bits of a UInt16");
-  mutable CMediaSpec mCached[kCachedSpecCount];
-  mutable Value mAddressRef[4] = {kNoValue, kNoValue, kNoValue, kNoValue};
-  mutable UInt8 mFamily = kFamilyNone;
-  mutable UInt16 mFamilyHeaderLength = 0;
-  mutable const UInt8* mFamilyHeader = nullptr;
+  // The values' storage, left unset by construction (a packet made per frame writes nothing
+  // it does not need): a value is read only once its bit is set.
+  union SpecSlots {
+    SpecSlots() {}
+    CMediaSpec& operator[](int i) { return spec[i]; }
+    const CMediaSpec& operator[](int i) const { return spec[i]; }
+    CMediaSpec spec[kCachedSpecCount];
+  };
+  mutable SpecSlots mCached;
+  mutable Value mAddressRef[4];
+  mutable UInt8 mFamily;
+  mutable UInt16 mFamilyHeaderLength;
+  mutable const UInt8* mFamilyHeader;
   const CPacketBuffer* mBuffer = nullptr;
   UInt32 mPacketIndex = 0;
 };
