@@ -1,5 +1,6 @@
 #include "stats/CStatContext.h"
 
+#include <algorithm>
 #include <string>
 
 #include "foundation/StringUtils.h"
@@ -30,66 +31,150 @@ CStatContext::CStatContext(IStatPluginHost& inPluginManager, UInt32)
 CStatContext::~CStatContext() = default;
 
 void CStatContext::ProcessPacket(CPacket& packet, CPluginClient* client) {
+  // The entry PrefetchAhead left for this packet, if it is the one it prepared.
+  const SAhead* ahead = mAheadCurrent;
+  mAheadCurrent = nullptr;
   try {
+    if (ahead != nullptr && ahead->fPacket == &packet && ahead->fFound) {
+      SyncFlows();
+      if (ahead->fEpoch == mFlowEpoch) {
+        CountKnown(ahead->fRecords, packet.GetPacketLength());
+        CountOthers(packet, client);
+        return;
+      }
+    }
     CStatPacket shared(packet, mEntityTable);
     CountRecords(shared);
-    mSizeStats.ProcessPacket(packet);
-    mPluginManager->ProcessPacket(client, &packet);
-    // The destination tests once, for the network figures and the context's own.
-    const bool multicast = packet.IsMulticast();
-    const bool broadcast = packet.IsBroadcast();
-    mNetworkStats.ProcessPacket(packet, multicast, broadcast);
-    mErrorStats.ProcessPacket(packet);
-    mHistoryStats.ProcessPacket(packet);
-
-    const UInt16 length = packet.GetPacketLength();
-    mTotalBytes += length;
-    mTotalPackets += 1;
-    if (multicast) {
-      mMulticastPackets += 1;
-      mMulticastBytes += length;
-    }
-    if (broadcast) {
-      mBroadcastPackets += 1;
-      mBroadcastBytes += length;
-    }
+    CountOthers(packet, client);
   } catch (...) {
     SignalText_("CStatContext::ProcessPacket - someone threw.");
   }
 }
 
-void CStatContext::CountRecords(CStatPacket& packet) {
-  const UInt32 generation = TablesGeneration();
-  if (generation != mFlowGeneration) {
-    mFlows.Reset();
-    mFlowGeneration = generation;
+void CStatContext::CountOthers(CPacket& packet, CPluginClient* client) {
+  mSizeStats.ProcessPacket(packet);
+  mPluginManager->ProcessPacket(client, &packet);
+  // The destination tests once, for the network figures and the context's own.
+  const bool multicast = packet.IsMulticast();
+  const bool broadcast = packet.IsBroadcast();
+  mNetworkStats.ProcessPacket(packet, multicast, broadcast);
+  mErrorStats.ProcessPacket(packet);
+  mHistoryStats.ProcessPacket(packet);
+
+  const UInt16 length = packet.GetPacketLength();
+  mTotalBytes += length;
+  mTotalPackets += 1;
+  if (multicast) {
+    mMulticastPackets += 1;
+    mMulticastBytes += length;
   }
+  if (broadcast) {
+    mBroadcastPackets += 1;
+    mBroadcastBytes += length;
+  }
+}
+
+namespace {
+
+// How far ahead of the packet being counted a batch's flow slots, then the records of the
+// flows found, are fetched: far enough for a miss to memory to complete meanwhile.
+constexpr std::size_t kFlowAhead = 8;
+constexpr std::size_t kRecordsAhead = 4;
+
+}  // namespace
+
+void CStatContext::ProcessPackets(std::span<CPacket> packets, CPluginClient* client) {
+  for (std::size_t i = 0; i < packets.size(); ++i) {
+    PrefetchAhead(packets, i);
+    ProcessPacket(packets[i], client);
+  }
+}
+
+void CStatContext::PrefetchAhead(std::span<CPacket> packets, std::size_t index) {
+  static_assert(kFlowAhead < kAheadWindow && kRecordsAhead < kFlowAhead);
+  mAheadCurrent = nullptr;
+  if (index >= packets.size()) {
+    return;
+  }
+  // Another batch, or not the packet after the last: the look-ahead starts over here.
+  if (packets.data() != mAheadBatch || packets.size() != mAheadSize || index == 0 ||
+      index != mAheadIndex + 1) {
+    mAheadBatch = packets.data();
+    mAheadSize = packets.size();
+    mAheadKeyed = mAheadFound = index;
+  }
+  mAheadIndex = index;
+  SyncFlows();
+  const std::size_t keyed = std::min(packets.size(), index + kFlowAhead + 1);
+  for (; mAheadKeyed < keyed; ++mAheadKeyed) {
+    LookAhead(packets[mAheadKeyed], mAhead[mAheadKeyed % kAheadWindow]);
+  }
+  const std::size_t found = std::min(packets.size(), index + kRecordsAhead + 1);
+  for (; mAheadFound < found; ++mAheadFound) {
+    FindAhead(mAhead[mAheadFound % kAheadWindow]);
+  }
+  mAheadCurrent = &mAhead[index % kAheadWindow];
+}
+
+void CStatContext::LookAhead(CPacket& packet, SAhead& ahead) {
+  ahead.fPacket = &packet;
+  ahead.fFound = false;
+  CStatPacket shared(packet, mEntityTable);
+  if (shared.CountsInTotalsOnly()) {
+    ahead.fLookup.fTable = CStatFlows::kNoKey;
+    return;
+  }
+  mFlows.MakeLookup(shared, ahead.fLookup);
+  mFlows.Prefetch(ahead.fLookup);
+}
+
+void CStatContext::FindAhead(SAhead& ahead) {
+  const UInt32* records = mFlows.Find(ahead.fLookup);
+  if (records == nullptr) {
+    return;
+  }
+  std::copy(records, records + CStatFlows::kRecordCount, ahead.fRecords);
+  ahead.fFound = true;
+  ahead.fEpoch = mFlowEpoch;
+  __builtin_prefetch(mNodeStats.IndexToStats(records[CStatFlows::kSrcNode]), 1);
+  __builtin_prefetch(mNodeStats.IndexToStats(records[CStatFlows::kDestNode]), 1);
+  __builtin_prefetch(mProtocolStats.IndexToStats(records[CStatFlows::kProtocolRecord]), 1);
+  __builtin_prefetch(mConversationStats.IndexToStats(records[CStatFlows::kLogicalConversation]),
+                     1);
+  __builtin_prefetch(mConversationStats.IndexToStats(records[CStatFlows::kPhysicalConversation]),
+                     1);
+}
+
+void CStatContext::CountKnown(const UInt32* records, UInt16 length) {
+  // The records (null where the flow counts none) are fetched together, then counted.
+  SNodeStatEntry* source = mNodeStats.IndexToStats(records[CStatFlows::kSrcNode]);
+  SNodeStatEntry* destination = mNodeStats.IndexToStats(records[CStatFlows::kDestNode]);
+  SProtocolStatEntry* protocol = mProtocolStats.IndexToStats(records[CStatFlows::kProtocolRecord]);
+  SConversationStatEntry* logical =
+      mConversationStats.IndexToStats(records[CStatFlows::kLogicalConversation]);
+  SConversationStatEntry* physical =
+      mConversationStats.IndexToStats(records[CStatFlows::kPhysicalConversation]);
+  __builtin_prefetch(logical, 1);
+  __builtin_prefetch(physical, 1);
+  __builtin_prefetch(source, 1);
+  __builtin_prefetch(destination, 1);
+  mNodeStats.CountTotals(length);
+  if (source != nullptr) CNodeStats::CountSent(*source, length);
+  if (destination != nullptr) CNodeStats::CountReceived(*destination, length);
+  mProtocolStats.CountTotals(length);
+  if (protocol != nullptr) CProtocolStats::CountRecord(*protocol, length);
+  mConversationStats.CountTotals(length);
+  if (logical != nullptr) CConversationStats::CountRecord(*logical, length);
+  if (physical != nullptr) CConversationStats::CountRecord(*physical, length);
+}
+
+void CStatContext::CountRecords(CStatPacket& packet) {
+  SyncFlows();
   const UInt16 length = packet.Length();
   const bool recorded = !packet.CountsInTotalsOnly();
   if (recorded) {
     if (const UInt32* records = mFlows.Find(packet)) {
-      // A known flow: its records (null where it counts none) are fetched together, then
-      // counted.
-      SNodeStatEntry* source = mNodeStats.IndexToStats(records[CStatFlows::kSrcNode]);
-      SNodeStatEntry* destination = mNodeStats.IndexToStats(records[CStatFlows::kDestNode]);
-      SProtocolStatEntry* protocol =
-          mProtocolStats.IndexToStats(records[CStatFlows::kProtocolRecord]);
-      SConversationStatEntry* logical =
-          mConversationStats.IndexToStats(records[CStatFlows::kLogicalConversation]);
-      SConversationStatEntry* physical =
-          mConversationStats.IndexToStats(records[CStatFlows::kPhysicalConversation]);
-      __builtin_prefetch(logical, 1);
-      __builtin_prefetch(physical, 1);
-      __builtin_prefetch(source, 1);
-      __builtin_prefetch(destination, 1);
-      mNodeStats.CountTotals(length);
-      if (source != nullptr) CNodeStats::CountSent(*source, length);
-      if (destination != nullptr) CNodeStats::CountReceived(*destination, length);
-      mProtocolStats.CountTotals(length);
-      if (protocol != nullptr) CProtocolStats::CountRecord(*protocol, length);
-      mConversationStats.CountTotals(length);
-      if (logical != nullptr) CConversationStats::CountRecord(*logical, length);
-      if (physical != nullptr) CConversationStats::CountRecord(*physical, length);
+      CountKnown(records, length);
       return;
     }
   }
@@ -212,6 +297,7 @@ void CStatContext::Reset(CPluginClient* client, UInt8 mediaType, UInt8 physMediu
   mEntityTable.ClearAll();
   mFlows.Reset();
   mFlowGeneration = TablesGeneration();
+  ++mFlowEpoch;
   BroadcastMessage(msg_StatsReset, nullptr);
   mTotalBytes = mTotalPackets = 0;
   mBroadcastPackets = mBroadcastBytes = 0;
