@@ -74,15 +74,6 @@ void CStatContext::CountOthers(CPacket& packet, CPluginClient* client) {
   }
 }
 
-namespace {
-
-// How far ahead of the packet being counted a batch's flow slots, then the records of the
-// flows found, are fetched: far enough for a miss to memory to complete meanwhile.
-constexpr std::size_t kFlowAhead = 8;
-constexpr std::size_t kRecordsAhead = 4;
-
-}  // namespace
-
 void CStatContext::ProcessPackets(std::span<CPacket> packets, CPluginClient* client) {
   for (std::size_t i = 0; i < packets.size(); ++i) {
     PrefetchAhead(packets, i);
@@ -91,58 +82,70 @@ void CStatContext::ProcessPackets(std::span<CPacket> packets, CPluginClient* cli
 }
 
 void CStatContext::PrefetchAhead(std::span<CPacket> packets, std::size_t index) {
-  static_assert(kFlowAhead < kAheadWindow && kRecordsAhead < kFlowAhead);
   mAheadCurrent = nullptr;
   if (index >= packets.size()) {
     return;
   }
-  // Another batch, or not the packet after the last: the look-ahead starts over here.
-  if (packets.data() != mAheadBatch || packets.size() != mAheadSize || index == 0 ||
-      index != mAheadIndex + 1) {
+  // The packets are prepared a window at a time; another batch, or not the packet after
+  // the last, starts a window here.
+  const bool follows = packets.data() == mAheadBatch && packets.size() == mAheadSize &&
+                       index != 0 && index == mAheadIndex + 1;
+  mAheadIndex = index;
+  if (!follows || index == mAheadEnd) {
     mAheadBatch = packets.data();
     mAheadSize = packets.size();
-    mAheadKeyed = mAheadFound = index;
+    mAheadStart = index;
+    mAheadEnd = std::min(packets.size(), index + kAheadWindow);
+    PrepareAhead(packets.subspan(mAheadStart, mAheadEnd - mAheadStart));
   }
-  mAheadIndex = index;
+  mAheadCurrent = &mAhead[index - mAheadStart];
+}
+
+void CStatContext::PrepareAhead(std::span<CPacket> window) {
   SyncFlows();
-  const std::size_t keyed = std::min(packets.size(), index + kFlowAhead + 1);
-  for (; mAheadKeyed < keyed; ++mAheadKeyed) {
-    LookAhead(packets[mAheadKeyed], mAhead[mAheadKeyed % kAheadWindow]);
+  // Each step over the whole window, so that the cache misses of one step, its loads
+  // independent of each other, overlap: the flows' keys (their slots asked for), the
+  // slots read, the flows found, then their records read.
+  for (std::size_t i = 0; i < window.size(); ++i) {
+    SAhead& ahead = mAhead[i];
+    ahead.fPacket = &window[i];
+    ahead.fFound = false;
+    CStatPacket shared(window[i], mEntityTable);
+    if (shared.CountsInTotalsOnly()) {
+      ahead.fLookup.fTable = CStatFlows::kNoKey;
+    } else {
+      mFlows.MakeLookup(shared, ahead.fLookup);
+      mFlows.Prefetch(ahead.fLookup);
+    }
   }
-  const std::size_t found = std::min(packets.size(), index + kRecordsAhead + 1);
-  for (; mAheadFound < found; ++mAheadFound) {
-    FindAhead(mAhead[mAheadFound % kAheadWindow]);
+  UInt64 touched = 0;
+  for (std::size_t i = 0; i < window.size(); ++i) {
+    touched += mFlows.Touch(mAhead[i].fLookup);
   }
-  mAheadCurrent = &mAhead[index % kAheadWindow];
-}
-
-void CStatContext::LookAhead(CPacket& packet, SAhead& ahead) {
-  ahead.fPacket = &packet;
-  ahead.fFound = false;
-  CStatPacket shared(packet, mEntityTable);
-  if (shared.CountsInTotalsOnly()) {
-    ahead.fLookup.fTable = CStatFlows::kNoKey;
-    return;
+  for (std::size_t i = 0; i < window.size(); ++i) {
+    SAhead& ahead = mAhead[i];
+    if (const UInt32* records = mFlows.Find(ahead.fLookup)) {
+      std::copy(records, records + CStatFlows::kRecordCount, ahead.fRecords);
+      ahead.fFound = true;
+      ahead.fEpoch = mFlowEpoch;
+    }
   }
-  mFlows.MakeLookup(shared, ahead.fLookup);
-  mFlows.Prefetch(ahead.fLookup);
-}
-
-void CStatContext::FindAhead(SAhead& ahead) {
-  const UInt32* records = mFlows.Find(ahead.fLookup);
-  if (records == nullptr) {
-    return;
+  const auto touch = [&touched](const void* record) {
+    if (record != nullptr) {
+      touched += *static_cast<const UInt64*>(record);
+    }
+  };
+  for (std::size_t i = 0; i < window.size(); ++i) {
+    const SAhead& ahead = mAhead[i];
+    if (ahead.fFound) {
+      touch(mNodeStats.IndexToStats(ahead.fRecords[CStatFlows::kSrcNode]));
+      touch(mNodeStats.IndexToStats(ahead.fRecords[CStatFlows::kDestNode]));
+      touch(mConversationStats.IndexToStats(ahead.fRecords[CStatFlows::kLogicalConversation]));
+      touch(mConversationStats.IndexToStats(ahead.fRecords[CStatFlows::kPhysicalConversation]));
+    }
   }
-  std::copy(records, records + CStatFlows::kRecordCount, ahead.fRecords);
-  ahead.fFound = true;
-  ahead.fEpoch = mFlowEpoch;
-  __builtin_prefetch(mNodeStats.IndexToStats(records[CStatFlows::kSrcNode]), 1);
-  __builtin_prefetch(mNodeStats.IndexToStats(records[CStatFlows::kDestNode]), 1);
-  __builtin_prefetch(mProtocolStats.IndexToStats(records[CStatFlows::kProtocolRecord]), 1);
-  __builtin_prefetch(mConversationStats.IndexToStats(records[CStatFlows::kLogicalConversation]),
-                     1);
-  __builtin_prefetch(mConversationStats.IndexToStats(records[CStatFlows::kPhysicalConversation]),
-                     1);
+  // The loads are kept for their effect on the caches alone.
+  asm volatile("" : : "r"(touched));
 }
 
 void CStatContext::CountKnown(const UInt32* records, UInt16 length) {

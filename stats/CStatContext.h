@@ -124,8 +124,9 @@ class CStatContext : public LBroadcaster {
     CStatFlows::Records fRecords = {};
   };
   static constexpr std::size_t kAheadWindow = 16;
-  void LookAhead(CPacket& packet, SAhead& ahead);
-  void FindAhead(SAhead& ahead);
+  // Makes the keys of a window of packets of a batch, finds their flows and brings their
+  // slots and records into the cache.
+  void PrepareAhead(std::span<CPacket> window);
 
   CEntityTable mEntityTable;
   CTupleTable mTupleTable;
@@ -149,14 +150,14 @@ class CStatContext : public LBroadcaster {
   CStatFlows mFlows;
   UInt32 mFlowGeneration = 0;
   UInt32 mFlowEpoch = 0;  // counts the times the flows were forgotten
-  // The batch being looked up ahead: its packets, how many of them have their keys made,
-  // how many their flows found, and the entry of the packet about to be counted (set by
+  // The batch being looked up ahead: its packets, the window of them prepared, the last
+  // packet asked for, and the entry of the packet about to be counted (set by
   // PrefetchAhead for the next ProcessPacket).
   SAhead mAhead[kAheadWindow];
   const CPacket* mAheadBatch = nullptr;
   std::size_t mAheadSize = 0;
-  std::size_t mAheadKeyed = 0;
-  std::size_t mAheadFound = 0;
+  std::size_t mAheadStart = 0;
+  std::size_t mAheadEnd = 0;
   std::size_t mAheadIndex = 0;
   const SAhead* mAheadCurrent = nullptr;
 };

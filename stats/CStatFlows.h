@@ -63,6 +63,15 @@ class CStatFlows {
       default: break;
     }
   }
+  // Reads the slot where the flow is looked up (its first and last word), for a caller
+  // that wants it in the cache: the value means nothing.
+  UInt64 Touch(const Lookup& lookup) const {
+    switch (lookup.fTable) {
+      case kShort: return mShort.Touch(lookup.fHash);
+      case kLong: return mLong.Touch(lookup.fHash);
+      default: return 0;
+    }
+  }
   // The records of the flow, or null, like Find, but leaving the flow last looked up
   // (for Learn) as it was.
   const UInt32* Find(const Lookup& lookup) const {
@@ -145,6 +154,13 @@ class CStatFlows {
           __builtin_prefetch(reinterpret_cast<const char*>(slot) + sizeof(Slot) - 1);
         }
       }
+    }
+    UInt64 Touch(UInt32 hash) const {
+      if (mSlots == nullptr) {
+        return 0;
+      }
+      const Slot& slot = mSlots[hash & mMask];
+      return slot.fKey[0] + slot.fHash;
     }
     bool MakeRoom();
     void Insert(const UInt64* key, UInt32 hash, const Records& records);
