@@ -1,6 +1,7 @@
 #include "stats/CStatContext.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "foundation/StringUtils.h"
@@ -110,11 +111,10 @@ void CStatContext::PrepareAhead(std::span<CPacket> window) {
     SAhead& ahead = mAhead[i];
     ahead.fPacket = &window[i];
     ahead.fFound = false;
-    CStatPacket shared(window[i], mEntityTable);
-    if (shared.CountsInTotalsOnly()) {
+    if (CStatPacket::CountsInTotalsOnly(window[i])) {
       ahead.fLookup.fTable = CStatFlows::kNoKey;
     } else {
-      mFlows.MakeLookup(shared, ahead.fLookup);
+      mFlows.MakeLookup(window[i], ahead.fLookup);
       mFlows.Prefetch(ahead.fLookup);
     }
   }
@@ -125,7 +125,7 @@ void CStatContext::PrepareAhead(std::span<CPacket> window) {
   for (std::size_t i = 0; i < window.size(); ++i) {
     SAhead& ahead = mAhead[i];
     if (const UInt32* records = mFlows.Find(ahead.fLookup)) {
-      std::copy(records, records + CStatFlows::kRecordCount, ahead.fRecords);
+      std::memcpy(ahead.fRecords, records, sizeof ahead.fRecords);
       ahead.fFound = true;
       ahead.fEpoch = mFlowEpoch;
     }

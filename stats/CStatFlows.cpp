@@ -113,16 +113,19 @@ void CStatFlows::Table<Words>::Insert(const UInt64* key, UInt32 hash, const Reco
 template class CStatFlows::Table<CStatFlows::kShortWords>;
 template class CStatFlows::Table<CStatFlows::kLongWords>;
 
-CStatFlows::KeyTable CStatFlows::MakeKey(CStatPacket& packet, UInt64* key, UInt32& hash) {
+CStatFlows::KeyTable CStatFlows::MakeKey(CPacket& packet, UInt64* key, UInt32& hash) {
   static_assert(CStatPacket::kValueCount == 5 && CStatPacket::kProtocol == 0 &&
                     CStatPacket::kSrcPhysical == 1 && CStatPacket::kDestPhysical == 2 &&
                     CStatPacket::kSrcLogical == 3 && CStatPacket::kDestLogical == 4,
                 "the key's layout follows the values' order");
-  const CMediaSpec* values[CStatPacket::kValueCount];
+  // The values a CStatPacket of the packet reads, read in place where the packet allows.
+  CMediaSpec protocolValue;
+  const CMediaSpec* values[CStatPacket::kValueCount] = {
+      packet.GetProtocol(protocolValue) ? &protocolValue : nullptr, packet.PeekSrcPhysical(),
+      packet.PeekDestPhysical(), packet.PeekSrcLogical(), packet.PeekDestLogical()};
   UInt16 lengths[CStatPacket::kValueCount] = {};
   UInt64 types = 0;
   for (int v = 0; v < CStatPacket::kValueCount; ++v) {
-    values[v] = packet.Spec(CStatPacket::Value(v));
     if (values[v] != nullptr) {
       lengths[v] = values[v]->GetDataLength();
       types |= UInt64(values[v]->fType) << (8 * v);

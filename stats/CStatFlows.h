@@ -38,7 +38,7 @@ class CStatFlows {
   // The records of the packet's flow, or null when the flow is not known. The flow's key
   // is kept for a Learn that follows.
   const UInt32* Find(CStatPacket& packet) {
-    mKeyTable = MakeKey(packet, mKey, mHash);
+    mKeyTable = MakeKey(packet.Packet(), mKey, mHash);
     switch (mKeyTable) {
       case kShort: return mShort.Find(mKey, mHash);
       case kLong: return mLong.Find(mKey, mHash);
@@ -52,7 +52,7 @@ class CStatFlows {
     UInt32 fHash = 0;
     UInt8 fTable = kNoKey;
   };
-  void MakeLookup(CStatPacket& packet, Lookup& lookup) const {
+  void MakeLookup(CPacket& packet, Lookup& lookup) const {
     lookup.fTable = MakeKey(packet, lookup.fKey, lookup.fHash);
   }
   // Starts fetching the slot where the flow is looked up, without waiting for it.
@@ -187,7 +187,7 @@ class CStatFlows {
   };
 
   // Which table the packet's key is for, the key (kLongWords words) in key and its hash.
-  static KeyTable MakeKey(CStatPacket& packet, UInt64* key, UInt32& hash);
+  static KeyTable MakeKey(CPacket& packet, UInt64* key, UInt32& hash);
 
   Table<kShortWords> mShort;
   Table<kLongWords> mLong;
