@@ -335,6 +335,30 @@ __attribute__((noinline)) double RunScattered(CStatContext& context, Feed& feed,
   return (ThreadNanoseconds() - start) / count;
 }
 
+// The same packets through the statistics handler as the program feeds it: each packet
+// delivered into the handler's ring (not timed: that is the adapter's work), then the
+// ring drained by the handler's idle-time counting (timed), a few thousand packets at a
+// time so that the ring does not fill.
+__attribute__((noinline)) double RunHandler(CStatisticsHandler& handler, Feed& feed, UInt32 first,
+                                            UInt32 count) {
+  constexpr UInt32 kChunk = 4000;
+  double spent = 0;
+  std::size_t offset = feed.at[first];
+  for (UInt32 done = 0; done < count;) {
+    const UInt32 n = std::min(kChunk, count - done);
+    for (UInt32 i = 0; i < n; ++i) {
+      CPacket packet(0, 0, RecordAt(feed, offset), nullptr, false, 0, nullptr);
+      offset += RecordLength(feed.block.data() + offset);
+      handler.ReceivePacket(&packet);
+    }
+    const double start = ThreadNanoseconds();
+    while (handler.HasQueuedPackets()) handler.ProcessPackets();
+    spent += ThreadNanoseconds() - start;
+    done += n;
+  }
+  return spent / count;
+}
+
 __attribute__((noinline)) double Run(CStatContext& context, Feed& feed, UInt32 first,
                                      UInt32 count) {
   return CountBatches(context, feed, first, count);
@@ -627,7 +651,9 @@ int main(int argc, char** argv) {
     auto tally = std::make_unique<Tally>();
     FillTally(*tally, feed, conversations);
     const double tallyMB = ResidentMB() - base;
-    std::vector<double> ours, peer, single, scattered, peerScattered;
+    std::vector<double> ours, peer, single, scattered, peerScattered, handled;
+    CStatisticsHandler handler(*context, nullptr, nullptr);
+    handler.StartCapture();
     std::size_t allocations = 0;
     Counters counters;
     double ourCounts[Counters::kCount] = {}, peerCounts[Counters::kCount] = {};
@@ -649,7 +675,10 @@ int main(int argc, char** argv) {
       single.push_back(RunSingle(*context, feed, conversations, kMeasured));
       scattered.push_back(RunScattered(*context, feed, conversations, kMeasured));
       peerScattered.push_back(RunTallyScattered(*tally, feed, conversations, kMeasured));
+      handled.push_back(RunHandler(handler, feed, conversations, kMeasured));
     }
+    handler.StopCapture();
+    const UInt64 overruns = handler.GetPacketOverruns();
     const double a = Median(ours), b = Median(peer);
     std::printf("%13u %9u %9u %7.3f %9.1f %9.1f %6.2f %5.0f/%-5.0f", conversations,
                 context->GetEntityTable()->GetCount(), context->GetTupleTable()->GetCount(),
@@ -661,9 +690,11 @@ int main(int argc, char** argv) {
     }
     std::printf("\n");
     const double c = Median(single), d = Median(scattered), e = Median(peerScattered);
-    std::printf("%13s one packet at a time %.1f (%.2f x tally); scattered feed: context %.1f, "
-                "tally %.1f, ratio %.2f; huge pages %.0f MB\n", "", c, c / b, d, e, d / e,
-                HugePagesMB());
+    const double f = Median(handled);
+    std::printf("%13s one packet at a time %.1f (%.2f x tally); through the handler's ring %.1f "
+                "(%.2f x tally%s)\n", "", c, c / b, f, f / b, overruns != 0 ? ", OVERRUNS" : "");
+    std::printf("%13s scattered feed: context %.1f, tally %.1f, ratio %.2f; huge pages %.0f MB\n",
+                "", d, e, d / e, HugePagesMB());
   }
   std::printf("(context: the batch entry on the block; allocs: C++ allocations per packet of\n"
               " the context; B/conv: context / tally. The machine may be shared: compare the\n"

@@ -112,7 +112,7 @@ void CStatisticsHandler::SpendTime(const EventRecord&) {
 }
 
 bool CStatisticsHandler::HasQueuedPackets() const {
-  if (mBatchLeft != 0) {
+  if (mBatchLeft.load(std::memory_order_relaxed) != 0) {
     return true;
   }
   std::lock_guard<std::mutex> lock(mRingLock);
@@ -140,7 +140,7 @@ void CStatisticsHandler::ProcessPackets() {
       const std::span<CPacket> batch(mBatch);
       mContext.PrefetchAhead(batch, mBatchNext);
       CPacket& packet = mBatch[mBatchNext++];
-      mBatchLeft = UInt32(mBatch.size() - mBatchNext);
+      mBatchLeft.store(UInt32(mBatch.size() - mBatchNext), std::memory_order_relaxed);
       if (!packet.IsValid()) {
         SoftAssert_(packet.IsValid());
       }
@@ -187,14 +187,14 @@ bool CStatisticsHandler::TakeBatch() {
                         reinterpret_cast<QuibPacket7*>(mBatchBytes.data() + offsets[n]), nullptr,
                         false, 0, nullptr);
   }
-  mBatchLeft = count;
+  mBatchLeft.store(count, std::memory_order_relaxed);
   return count != 0;
 }
 
 void CStatisticsHandler::DropBatch() {
   mBatch.clear();
   mBatchNext = 0;
-  mBatchLeft = 0;
+  mBatchLeft.store(0, std::memory_order_relaxed);
 }
 
 void CStatisticsHandler::ProcessPacketStats(CPacket& packet) {

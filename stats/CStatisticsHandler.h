@@ -83,7 +83,7 @@ class CStatisticsHandler : public CPacketHandler, public LPeriodical {
   UInt32 mNextSummaryTick = 0;
   // The batch being counted (reader only): the records copied from the ring, 8-byte
   // aligned, the packets reading them, and the next to count. mBatchLeft is what is left
-  // of it, for HasQueuedPackets on any thread.
+  // of it, for HasQueuedPackets on any thread (exact on the reader's, a hint elsewhere).
   std::vector<UInt64> mBatchBytes;
   std::vector<CPacket> mBatch;
   std::size_t mBatchNext = 0;
