@@ -87,47 +87,60 @@ void CStatContext::PrefetchAhead(std::span<CPacket> packets, std::size_t index) 
   if (index >= packets.size()) {
     return;
   }
-  // The packets are prepared a window at a time; another batch, or not the packet after
-  // the last, starts a window here.
+  // Another batch, or not the packet after the last: the look-ahead starts over here.
   const bool follows = packets.data() == mAheadBatch && packets.size() == mAheadSize &&
                        index != 0 && index == mAheadIndex + 1;
   mAheadIndex = index;
-  if (!follows || index == mAheadEnd) {
+  if (!follows) {
     mAheadBatch = packets.data();
     mAheadSize = packets.size();
-    mAheadStart = index;
-    mAheadEnd = std::min(packets.size(), index + kAheadWindow);
-    PrepareAhead(packets.subspan(mAheadStart, mAheadEnd - mAheadStart));
+    mAheadKeyed = mAheadFound = index;
+    mAheadNext = index;
   }
-  mAheadCurrent = &mAhead[index - mAheadStart];
+  if (index == mAheadNext) {
+    PrepareAhead(packets, index);
+    mAheadNext = index + kAheadWindow;
+  }
+  mAheadCurrent = &mAhead[index % kAheadSlots];
 }
 
-void CStatContext::PrepareAhead(std::span<CPacket> window) {
+void CStatContext::PrepareAhead(std::span<CPacket> packets, std::size_t index) {
   SyncFlows();
-  // Each step over the whole window, so that the cache misses of one step, its loads
-  // independent of each other, overlap: the flows' keys (their slots asked for), the
-  // slots read, the flows found, then their records read.
-  for (std::size_t i = 0; i < window.size(); ++i) {
-    SAhead& ahead = mAhead[i];
-    ahead.fPacket = &window[i];
+  // A window of packets at a time, three windows deep: the packets two windows on have
+  // their keys made and their slots asked for; those one window on have their slots read
+  // and their flows found, their records asked for; this window's records are read.
+  // Each step runs over a whole window so that its cache misses, loads independent of
+  // each other, overlap; the asking lets them arrive while earlier windows are counted.
+  const std::size_t keyed = std::min(packets.size(), index + 3 * kAheadWindow);
+  for (; mAheadKeyed < keyed; ++mAheadKeyed) {
+    SAhead& ahead = mAhead[mAheadKeyed % kAheadSlots];
+    CPacket& packet = packets[mAheadKeyed];
+    ahead.fPacket = &packet;
     ahead.fFound = false;
-    if (CStatPacket::CountsInTotalsOnly(window[i])) {
+    if (CStatPacket::CountsInTotalsOnly(packet)) {
       ahead.fLookup.fTable = CStatFlows::kNoKey;
     } else {
-      mFlows.MakeLookup(window[i], ahead.fLookup);
+      mFlows.MakeLookup(packet, ahead.fLookup);
       mFlows.Prefetch(ahead.fLookup);
     }
   }
   UInt64 touched = 0;
-  for (std::size_t i = 0; i < window.size(); ++i) {
-    touched += mFlows.Touch(mAhead[i].fLookup);
+  const std::size_t found = std::min(packets.size(), index + 2 * kAheadWindow);
+  for (std::size_t i = mAheadFound; i < found; ++i) {
+    touched += mFlows.Touch(mAhead[i % kAheadSlots].fLookup);
   }
-  for (std::size_t i = 0; i < window.size(); ++i) {
-    SAhead& ahead = mAhead[i];
+  for (; mAheadFound < found; ++mAheadFound) {
+    SAhead& ahead = mAhead[mAheadFound % kAheadSlots];
     if (const UInt32* records = mFlows.Find(ahead.fLookup)) {
       std::memcpy(ahead.fRecords, records, sizeof ahead.fRecords);
       ahead.fFound = true;
       ahead.fEpoch = mFlowEpoch;
+      __builtin_prefetch(mNodeStats.IndexToStats(records[CStatFlows::kSrcNode]), 1);
+      __builtin_prefetch(mNodeStats.IndexToStats(records[CStatFlows::kDestNode]), 1);
+      __builtin_prefetch(
+          mConversationStats.IndexToStats(records[CStatFlows::kLogicalConversation]), 1);
+      __builtin_prefetch(
+          mConversationStats.IndexToStats(records[CStatFlows::kPhysicalConversation]), 1);
     }
   }
   const auto touch = [&touched](const void* record) {
@@ -135,8 +148,9 @@ void CStatContext::PrepareAhead(std::span<CPacket> window) {
       touched += *static_cast<const UInt64*>(record);
     }
   };
-  for (std::size_t i = 0; i < window.size(); ++i) {
-    const SAhead& ahead = mAhead[i];
+  const std::size_t end = std::min(packets.size(), index + kAheadWindow);
+  for (std::size_t i = index; i < end; ++i) {
+    const SAhead& ahead = mAhead[i % kAheadSlots];
     if (ahead.fFound) {
       touch(mNodeStats.IndexToStats(ahead.fRecords[CStatFlows::kSrcNode]));
       touch(mNodeStats.IndexToStats(ahead.fRecords[CStatFlows::kDestNode]));

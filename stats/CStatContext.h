@@ -124,9 +124,10 @@ class CStatContext : public LBroadcaster {
     CStatFlows::Records fRecords = {};
   };
   static constexpr std::size_t kAheadWindow = 16;
-  // Makes the keys of a window of packets of a batch, finds their flows and brings their
-  // slots and records into the cache.
-  void PrepareAhead(std::span<CPacket> window);
+  static constexpr std::size_t kAheadSlots = 4 * kAheadWindow;
+  // Makes the keys and finds the flows of the packets of a batch ahead of packets[index],
+  // and brings their slots and records into the cache.
+  void PrepareAhead(std::span<CPacket> packets, std::size_t index);
 
   CEntityTable mEntityTable;
   CTupleTable mTupleTable;
@@ -150,14 +151,16 @@ class CStatContext : public LBroadcaster {
   CStatFlows mFlows;
   UInt32 mFlowGeneration = 0;
   UInt32 mFlowEpoch = 0;  // counts the times the flows were forgotten
-  // The batch being looked up ahead: its packets, the window of them prepared, the last
-  // packet asked for, and the entry of the packet about to be counted (set by
-  // PrefetchAhead for the next ProcessPacket).
-  SAhead mAhead[kAheadWindow];
+  // The batch being looked up ahead: its packets (entry n of a packet at n % kAheadSlots),
+  // how many of them have their keys made and their flows found, the last packet asked
+  // for, the next to prepare from, and the entry of the packet about to be counted (set
+  // by PrefetchAhead for the next ProcessPacket).
+  SAhead mAhead[kAheadSlots];
   const CPacket* mAheadBatch = nullptr;
   std::size_t mAheadSize = 0;
-  std::size_t mAheadStart = 0;
-  std::size_t mAheadEnd = 0;
+  std::size_t mAheadKeyed = 0;
+  std::size_t mAheadFound = 0;
   std::size_t mAheadIndex = 0;
+  std::size_t mAheadNext = 0;
   const SAhead* mAheadCurrent = nullptr;
 };
