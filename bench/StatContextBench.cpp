@@ -3,10 +3,21 @@
 // tuple lookups as the tables grow. Reports nanoseconds of thread CPU time per packet (or
 // per lookup) and the peak memory of the process.
 //
+// The feed is the one the program gives its statistics: the packets lie one after the
+// other in one contiguous block in arrival order, each record a packet header and its
+// stored bytes, as the statistics handler's ring holds them, and the context counts them
+// through its batch entry in batches of the handler's size, each packet a view into the
+// block. Which conversation each packet belongs to is drawn as before (every conversation
+// once, then a skewed draw, shuffled), so the measured packets spread over all the
+// conversations. The context's one-packet entry on the same block, and the older
+// scattered feed (each packet's bytes read from its conversation's own buffer, a cache
+// miss of its own) are printed beside it.
+//
 // Beside the context, on the same packets in the same run, a plain tally: hash maps of
 // the hardware addresses, network addresses, protocols and 5-tuples read straight from
-// the frames, the least work a per-packet tally can do. The ratio of the two is the
-// figure to compare between machines.
+// the frames (of the same block; of the scattered buffers for the scattered line), the
+// least work a per-packet tally can do. The ratio of the two is the figure to compare
+// between machines.
 //
 //   StatContextBench [packets] [context [conversations [measured]]]
 //     packets: default 1000000; "context": skip the lookups; conversations: measure the
@@ -34,7 +45,9 @@
 #include "packets/CPacket.h"
 #include "packets/Tkyr.h"
 #include "platform/resources/Resources.h"
+#include "packets/CPacketBuffer.h"
 #include "stats/CStatContext.h"
+#include "stats/CStatisticsHandler.h"
 #include "stats/IStatPluginHost.h"
 #include "tests/packets/FrameBuilder.h"
 
@@ -214,6 +227,11 @@ struct Feed {
   std::vector<Conversation> conversations;
   std::vector<QuibPacket7> headers;
   std::vector<UInt32> which;  // conversation of each packet
+  // The same packets as records in one block, in arrival order: the header, the stored
+  // bytes and a pad byte to an even length, as the ring lays them out; at: where each
+  // record starts.
+  std::vector<UInt8> block;
+  std::vector<std::size_t> at;
 };
 
 // Every conversation appears once at the start; the rest of the packets follow a skewed
@@ -239,13 +257,75 @@ Feed MakeFeed(UInt32 packets, UInt32 conversations, UInt32 seed) {
     h.fStatus = 0;
     h.fTimeStamp = kT0 + UInt64(i) * 50;  // 20,000 packets per second
   }
+  std::size_t bytes = 0;
+  for (UInt32 i = 0; i < packets; ++i) {
+    const std::size_t n = feed.conversations[feed.which[i]].frame.size();
+    bytes += sizeof(QuibPacket7) + n + (n & 1);
+  }
+  feed.block.resize(bytes);
+  feed.at.resize(packets);
+  std::size_t offset = 0;
+  for (UInt32 i = 0; i < packets; ++i) {
+    const Bytes& frame = feed.conversations[feed.which[i]].frame;
+    feed.at[i] = offset;
+    std::memcpy(feed.block.data() + offset, &feed.headers[i], sizeof(QuibPacket7));
+    std::memcpy(feed.block.data() + offset + sizeof(QuibPacket7), frame.data(), frame.size());
+    offset += sizeof(QuibPacket7) + frame.size() + (frame.size() & 1);
+  }
   return feed;
+}
+
+QuibPacket7* RecordAt(Feed& feed, std::size_t offset) {
+  return reinterpret_cast<QuibPacket7*>(feed.block.data() + offset);
+}
+
+// The length of a record of the block, read from its header as the ring reads it.
+std::size_t RecordLength(const UInt8* record) {
+  const auto* header = reinterpret_cast<const QuibPacket7*>(record);
+  const UInt16 slice = header->fSliceLength;
+  const UInt16 stored = slice != 0 ? slice : UInt16(header->fPacketLength);
+  return sizeof(QuibPacket7) + stored + (stored & 1);
 }
 
 // The first pass over a feed and the measured ones are separate functions, so that a
 // profiler can be told to count the measured ones alone (callgrind --toggle-collect).
-__attribute__((always_inline)) inline double Count(CStatContext& context, Feed& feed, UInt32 first,
-                                                UInt32 count) {
+
+// The block through the batch entry, batches of the handler's size, each packet a view
+// into the block.
+__attribute__((always_inline)) inline double CountBatches(CStatContext& context, Feed& feed,
+                                                       UInt32 first, UInt32 count) {
+  std::vector<CPacket> batch;
+  batch.reserve(CStatisticsHandler::kBatchPackets);
+  const double start = ThreadNanoseconds();
+  std::size_t offset = feed.at[first];
+  for (UInt32 i = 0; i < count; ++i) {
+    batch.emplace_back(0, 0, RecordAt(feed, offset), nullptr, false, 0, nullptr);
+    offset += RecordLength(feed.block.data() + offset);
+    if (batch.size() == CStatisticsHandler::kBatchPackets || i + 1 == count) {
+      context.ProcessPackets(batch, nullptr);
+      batch.clear();
+    }
+  }
+  return (ThreadNanoseconds() - start) / count;
+}
+
+// The block one packet at a time.
+__attribute__((noinline)) double RunSingle(CStatContext& context, Feed& feed, UInt32 first,
+                                           UInt32 count) {
+  const double start = ThreadNanoseconds();
+  std::size_t offset = feed.at[first];
+  for (UInt32 i = 0; i < count; ++i) {
+    CPacket packet(0, 0, RecordAt(feed, offset), nullptr, false, 0, nullptr);
+    offset += RecordLength(feed.block.data() + offset);
+    context.ProcessPacket(packet, nullptr);
+  }
+  return (ThreadNanoseconds() - start) / count;
+}
+
+// The scattered feed one packet at a time: each packet's bytes in its conversation's
+// own buffer.
+__attribute__((noinline)) double RunScattered(CStatContext& context, Feed& feed, UInt32 first,
+                                              UInt32 count) {
   const double start = ThreadNanoseconds();
   for (UInt32 i = first; i < first + count; ++i) {
     Conversation& c = feed.conversations[feed.which[i]];
@@ -255,13 +335,37 @@ __attribute__((always_inline)) inline double Count(CStatContext& context, Feed& 
   return (ThreadNanoseconds() - start) / count;
 }
 
+// The same packets through the statistics handler as the program feeds it: each packet
+// delivered into the handler's ring (not timed: that is the adapter's work), then the
+// ring drained by the handler's idle-time counting (timed), a few thousand packets at a
+// time so that the ring does not fill.
+__attribute__((noinline)) double RunHandler(CStatisticsHandler& handler, Feed& feed, UInt32 first,
+                                            UInt32 count) {
+  constexpr UInt32 kChunk = 4000;
+  double spent = 0;
+  std::size_t offset = feed.at[first];
+  for (UInt32 done = 0; done < count;) {
+    const UInt32 n = std::min(kChunk, count - done);
+    for (UInt32 i = 0; i < n; ++i) {
+      CPacket packet(0, 0, RecordAt(feed, offset), nullptr, false, 0, nullptr);
+      offset += RecordLength(feed.block.data() + offset);
+      handler.ReceivePacket(&packet);
+    }
+    const double start = ThreadNanoseconds();
+    while (handler.HasQueuedPackets()) handler.ProcessPackets();
+    spent += ThreadNanoseconds() - start;
+    done += n;
+  }
+  return spent / count;
+}
+
 __attribute__((noinline)) double Run(CStatContext& context, Feed& feed, UInt32 first,
                                      UInt32 count) {
-  return Count(context, feed, first, count);
+  return CountBatches(context, feed, first, count);
 }
 
 __attribute__((noinline)) double Fill(CStatContext& context, Feed& feed, UInt32 count) {
-  return Count(context, feed, 0, count);
+  return CountBatches(context, feed, 0, count);
 }
 
 // The peer: what a plain per-packet tally keeps, keyed by the bytes it reads.
@@ -350,13 +454,16 @@ struct Tally {
   std::size_t Entries() const { return nodes.size() + hosts.size() + protocols.size() + tuples.size(); }
 };
 
+// The tally reads the records of the same block.
 __attribute__((always_inline)) inline double CountTally(Tally& tally, Feed& feed, UInt32 first,
                                                      UInt32 count) {
   const double start = ThreadNanoseconds();
-  for (UInt32 i = first; i < first + count; ++i) {
-    const Conversation& c = feed.conversations[feed.which[i]];
-    const QuibPacket7& h = feed.headers[i];
-    tally.Count(c.frame.data(), h.fSliceLength, h.fTierkey, h.fPacketLength);
+  std::size_t offset = feed.at[first];
+  for (UInt32 i = 0; i < count; ++i) {
+    const UInt8* record = feed.block.data() + offset;
+    const auto& h = *reinterpret_cast<const QuibPacket7*>(record);
+    tally.Count(record + sizeof(QuibPacket7), h.fSliceLength, h.fTierkey, h.fPacketLength);
+    offset += RecordLength(record);
   }
   return (ThreadNanoseconds() - start) / count;
 }
@@ -367,6 +474,18 @@ __attribute__((noinline)) double RunTally(Tally& tally, Feed& feed, UInt32 first
 
 __attribute__((noinline)) double FillTally(Tally& tally, Feed& feed, UInt32 count) {
   return CountTally(tally, feed, 0, count);
+}
+
+// The tally on the scattered feed.
+__attribute__((noinline)) double RunTallyScattered(Tally& tally, Feed& feed, UInt32 first,
+                                                   UInt32 count) {
+  const double start = ThreadNanoseconds();
+  for (UInt32 i = first; i < first + count; ++i) {
+    const Conversation& c = feed.conversations[feed.which[i]];
+    const QuibPacket7& h = feed.headers[i];
+    tally.Count(c.frame.data(), h.fSliceLength, h.fTierkey, h.fPacketLength);
+  }
+  return (ThreadNanoseconds() - start) / count;
 }
 
 double Median(std::vector<double> v) {
@@ -457,6 +576,21 @@ double ResidentMB() {
   return resident * double(sysconf(_SC_PAGESIZE)) / 1048576.0;
 }
 
+// Anonymous memory of the process in huge pages now, in megabytes.
+double HugePagesMB();
+
+double HugePagesMB() {
+  double kilobytes = 0;
+  if (FILE* f = std::fopen("/proc/self/smaps_rollup", "r")) {
+    char line[256];
+    while (std::fgets(line, sizeof line, f) != nullptr) {
+      if (std::sscanf(line, "AnonHugePages: %lf", &kilobytes) == 1) break;
+    }
+    std::fclose(f);
+  }
+  return kilobytes / 1024.0;
+}
+
 int main(int argc, char** argv) {
   const UInt32 packets = argc > 1 ? UInt32(std::strtoul(argv[1], nullptr, 10)) : 1000000;
   const bool contextOnly = argc > 2 && std::strcmp(argv[2], "context") == 0;
@@ -494,7 +628,8 @@ int main(int argc, char** argv) {
     }
   }
 
-  std::printf("\nPackets of conversations already seen: the context beside a plain tally, same\n"
+  std::printf("\nPackets of conversations already seen, read from one block in arrival order:\n"
+              "the context's batch entry beside a plain tally, same\n"
               "packets, same run (ns of thread CPU time per packet, median of %d runs; memory\n"
               "per conversation from the resident size; instructions, last-level cache misses\n"
               "and data TLB misses per packet over all runs, context / tally)\n", kRuns);
@@ -516,7 +651,9 @@ int main(int argc, char** argv) {
     auto tally = std::make_unique<Tally>();
     FillTally(*tally, feed, conversations);
     const double tallyMB = ResidentMB() - base;
-    std::vector<double> ours, peer;
+    std::vector<double> ours, peer, single, scattered, peerScattered, handled;
+    CStatisticsHandler handler(*context, nullptr, nullptr);
+    handler.StartCapture();
     std::size_t allocations = 0;
     Counters counters;
     double ourCounts[Counters::kCount] = {}, peerCounts[Counters::kCount] = {};
@@ -535,7 +672,13 @@ int main(int argc, char** argv) {
       counters.Stop();
       counters.Take(double(kMeasured) * kRuns, scratch);
       for (int i = 0; i < Counters::kCount; ++i) peerCounts[i] += scratch[i];
+      single.push_back(RunSingle(*context, feed, conversations, kMeasured));
+      scattered.push_back(RunScattered(*context, feed, conversations, kMeasured));
+      peerScattered.push_back(RunTallyScattered(*tally, feed, conversations, kMeasured));
+      handled.push_back(RunHandler(handler, feed, conversations, kMeasured));
     }
+    handler.StopCapture();
+    const UInt64 overruns = handler.GetPacketOverruns();
     const double a = Median(ours), b = Median(peer);
     std::printf("%13u %9u %9u %7.3f %9.1f %9.1f %6.2f %5.0f/%-5.0f", conversations,
                 context->GetEntityTable()->GetCount(), context->GetTupleTable()->GetCount(),
@@ -546,9 +689,16 @@ int main(int argc, char** argv) {
       PrintCount(peerCounts[i] < 0 ? -1 : peerCounts[i]);
     }
     std::printf("\n");
+    const double c = Median(single), d = Median(scattered), e = Median(peerScattered);
+    const double f = Median(handled);
+    std::printf("%13s one packet at a time %.1f (%.2f x tally); through the handler's ring %.1f "
+                "(%.2f x tally%s)\n", "", c, c / b, f, f / b, overruns != 0 ? ", OVERRUNS" : "");
+    std::printf("%13s scattered feed: context %.1f, tally %.1f, ratio %.2f; huge pages %.0f MB\n",
+                "", d, e, d / e, HugePagesMB());
   }
-  std::printf("(allocs: C++ allocations per packet of the context; B/conv: context / tally.\n"
-              " The machine may be shared: compare the ratios.)\n");
+  std::printf("(context: the batch entry on the block; allocs: C++ allocations per packet of\n"
+              " the context; B/conv: context / tally. The machine may be shared: compare the\n"
+              " ratios.)\n");
 
   if (!contextOnly) {
     std::printf("\nEntity and tuple lookups (ns per lookup of an entry already in the table)\n");

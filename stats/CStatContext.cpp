@@ -1,5 +1,7 @@
 #include "stats/CStatContext.h"
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "foundation/StringUtils.h"
@@ -30,66 +32,166 @@ CStatContext::CStatContext(IStatPluginHost& inPluginManager, UInt32)
 CStatContext::~CStatContext() = default;
 
 void CStatContext::ProcessPacket(CPacket& packet, CPluginClient* client) {
+  // The entry PrefetchAhead left for this packet, if it is the one it prepared.
+  const SAhead* ahead = mAheadCurrent;
+  mAheadCurrent = nullptr;
   try {
+    if (ahead != nullptr && ahead->fPacket == &packet && ahead->fFound) {
+      SyncFlows();
+      if (ahead->fEpoch == mFlowEpoch) {
+        CountKnown(ahead->fRecords, packet.GetPacketLength());
+        CountOthers(packet, client);
+        return;
+      }
+    }
     CStatPacket shared(packet, mEntityTable);
     CountRecords(shared);
-    mSizeStats.ProcessPacket(packet);
-    mPluginManager->ProcessPacket(client, &packet);
-    // The destination tests once, for the network figures and the context's own.
-    const bool multicast = packet.IsMulticast();
-    const bool broadcast = packet.IsBroadcast();
-    mNetworkStats.ProcessPacket(packet, multicast, broadcast);
-    mErrorStats.ProcessPacket(packet);
-    mHistoryStats.ProcessPacket(packet);
-
-    const UInt16 length = packet.GetPacketLength();
-    mTotalBytes += length;
-    mTotalPackets += 1;
-    if (multicast) {
-      mMulticastPackets += 1;
-      mMulticastBytes += length;
-    }
-    if (broadcast) {
-      mBroadcastPackets += 1;
-      mBroadcastBytes += length;
-    }
+    CountOthers(packet, client);
   } catch (...) {
     SignalText_("CStatContext::ProcessPacket - someone threw.");
   }
 }
 
-void CStatContext::CountRecords(CStatPacket& packet) {
-  const UInt32 generation = TablesGeneration();
-  if (generation != mFlowGeneration) {
-    mFlows.Reset();
-    mFlowGeneration = generation;
+void CStatContext::CountOthers(CPacket& packet, CPluginClient* client) {
+  mSizeStats.ProcessPacket(packet);
+  mPluginManager->ProcessPacket(client, &packet);
+  // The destination tests once, for the network figures and the context's own.
+  const bool multicast = packet.IsMulticast();
+  const bool broadcast = packet.IsBroadcast();
+  mNetworkStats.ProcessPacket(packet, multicast, broadcast);
+  mErrorStats.ProcessPacket(packet);
+  mHistoryStats.ProcessPacket(packet);
+
+  const UInt16 length = packet.GetPacketLength();
+  mTotalBytes += length;
+  mTotalPackets += 1;
+  if (multicast) {
+    mMulticastPackets += 1;
+    mMulticastBytes += length;
   }
+  if (broadcast) {
+    mBroadcastPackets += 1;
+    mBroadcastBytes += length;
+  }
+}
+
+void CStatContext::ProcessPackets(std::span<CPacket> packets, CPluginClient* client) {
+  for (std::size_t i = 0; i < packets.size(); ++i) {
+    PrefetchAhead(packets, i);
+    ProcessPacket(packets[i], client);
+  }
+}
+
+void CStatContext::PrefetchAhead(std::span<CPacket> packets, std::size_t index) {
+  mAheadCurrent = nullptr;
+  if (index >= packets.size()) {
+    return;
+  }
+  // Another batch, or not the packet after the last: the look-ahead starts over here.
+  const bool follows = packets.data() == mAheadBatch && packets.size() == mAheadSize &&
+                       index != 0 && index == mAheadIndex + 1;
+  mAheadIndex = index;
+  if (!follows) {
+    mAheadBatch = packets.data();
+    mAheadSize = packets.size();
+    mAheadKeyed = mAheadFound = index;
+    mAheadNext = index;
+  }
+  if (index == mAheadNext) {
+    PrepareAhead(packets, index);
+    mAheadNext = index + kAheadWindow;
+  }
+  mAheadCurrent = &mAhead[index % kAheadSlots];
+}
+
+void CStatContext::PrepareAhead(std::span<CPacket> packets, std::size_t index) {
+  SyncFlows();
+  // A window of packets at a time, three windows deep: the packets two windows on have
+  // their keys made and their slots asked for; those one window on have their slots read
+  // and their flows found, their records asked for; this window's records are read.
+  // Each step runs over a whole window so that its cache misses, loads independent of
+  // each other, overlap; the asking lets them arrive while earlier windows are counted.
+  const std::size_t keyed = std::min(packets.size(), index + 3 * kAheadWindow);
+  for (; mAheadKeyed < keyed; ++mAheadKeyed) {
+    SAhead& ahead = mAhead[mAheadKeyed % kAheadSlots];
+    CPacket& packet = packets[mAheadKeyed];
+    ahead.fPacket = &packet;
+    ahead.fFound = false;
+    if (CStatPacket::CountsInTotalsOnly(packet)) {
+      ahead.fLookup.fTable = CStatFlows::kNoKey;
+    } else {
+      mFlows.MakeLookup(packet, ahead.fLookup);
+      mFlows.Prefetch(ahead.fLookup);
+    }
+  }
+  UInt64 touched = 0;
+  const std::size_t found = std::min(packets.size(), index + 2 * kAheadWindow);
+  for (std::size_t i = mAheadFound; i < found; ++i) {
+    touched += mFlows.Touch(mAhead[i % kAheadSlots].fLookup);
+  }
+  for (; mAheadFound < found; ++mAheadFound) {
+    SAhead& ahead = mAhead[mAheadFound % kAheadSlots];
+    if (const UInt32* records = mFlows.Find(ahead.fLookup)) {
+      std::memcpy(ahead.fRecords, records, sizeof ahead.fRecords);
+      ahead.fFound = true;
+      ahead.fEpoch = mFlowEpoch;
+      __builtin_prefetch(mNodeStats.IndexToStats(records[CStatFlows::kSrcNode]), 1);
+      __builtin_prefetch(mNodeStats.IndexToStats(records[CStatFlows::kDestNode]), 1);
+      __builtin_prefetch(
+          mConversationStats.IndexToStats(records[CStatFlows::kLogicalConversation]), 1);
+      __builtin_prefetch(
+          mConversationStats.IndexToStats(records[CStatFlows::kPhysicalConversation]), 1);
+    }
+  }
+  const auto touch = [&touched](const void* record) {
+    if (record != nullptr) {
+      touched += *static_cast<const UInt64*>(record);
+    }
+  };
+  const std::size_t end = std::min(packets.size(), index + kAheadWindow);
+  for (std::size_t i = index; i < end; ++i) {
+    const SAhead& ahead = mAhead[i % kAheadSlots];
+    if (ahead.fFound) {
+      touch(mNodeStats.IndexToStats(ahead.fRecords[CStatFlows::kSrcNode]));
+      touch(mNodeStats.IndexToStats(ahead.fRecords[CStatFlows::kDestNode]));
+      touch(mConversationStats.IndexToStats(ahead.fRecords[CStatFlows::kLogicalConversation]));
+      touch(mConversationStats.IndexToStats(ahead.fRecords[CStatFlows::kPhysicalConversation]));
+    }
+  }
+  // The loads are kept for their effect on the caches alone.
+  asm volatile("" : : "r"(touched));
+}
+
+void CStatContext::CountKnown(const UInt32* records, UInt16 length) {
+  // The records (null where the flow counts none) are fetched together, then counted.
+  SNodeStatEntry* source = mNodeStats.IndexToStats(records[CStatFlows::kSrcNode]);
+  SNodeStatEntry* destination = mNodeStats.IndexToStats(records[CStatFlows::kDestNode]);
+  SProtocolStatEntry* protocol = mProtocolStats.IndexToStats(records[CStatFlows::kProtocolRecord]);
+  SConversationStatEntry* logical =
+      mConversationStats.IndexToStats(records[CStatFlows::kLogicalConversation]);
+  SConversationStatEntry* physical =
+      mConversationStats.IndexToStats(records[CStatFlows::kPhysicalConversation]);
+  __builtin_prefetch(logical, 1);
+  __builtin_prefetch(physical, 1);
+  __builtin_prefetch(source, 1);
+  __builtin_prefetch(destination, 1);
+  mNodeStats.CountTotals(length);
+  if (source != nullptr) CNodeStats::CountSent(*source, length);
+  if (destination != nullptr) CNodeStats::CountReceived(*destination, length);
+  mProtocolStats.CountTotals(length);
+  if (protocol != nullptr) CProtocolStats::CountRecord(*protocol, length);
+  mConversationStats.CountTotals(length);
+  if (logical != nullptr) CConversationStats::CountRecord(*logical, length);
+  if (physical != nullptr) CConversationStats::CountRecord(*physical, length);
+}
+
+void CStatContext::CountRecords(CStatPacket& packet) {
+  SyncFlows();
   const UInt16 length = packet.Length();
   const bool recorded = !packet.CountsInTotalsOnly();
   if (recorded) {
     if (const UInt32* records = mFlows.Find(packet)) {
-      // A known flow: its records (null where it counts none) are fetched together, then
-      // counted.
-      SNodeStatEntry* source = mNodeStats.IndexToStats(records[CStatFlows::kSrcNode]);
-      SNodeStatEntry* destination = mNodeStats.IndexToStats(records[CStatFlows::kDestNode]);
-      SProtocolStatEntry* protocol =
-          mProtocolStats.IndexToStats(records[CStatFlows::kProtocolRecord]);
-      SConversationStatEntry* logical =
-          mConversationStats.IndexToStats(records[CStatFlows::kLogicalConversation]);
-      SConversationStatEntry* physical =
-          mConversationStats.IndexToStats(records[CStatFlows::kPhysicalConversation]);
-      __builtin_prefetch(logical, 1);
-      __builtin_prefetch(physical, 1);
-      __builtin_prefetch(source, 1);
-      __builtin_prefetch(destination, 1);
-      mNodeStats.CountTotals(length);
-      if (source != nullptr) CNodeStats::CountSent(*source, length);
-      if (destination != nullptr) CNodeStats::CountReceived(*destination, length);
-      mProtocolStats.CountTotals(length);
-      if (protocol != nullptr) CProtocolStats::CountRecord(*protocol, length);
-      mConversationStats.CountTotals(length);
-      if (logical != nullptr) CConversationStats::CountRecord(*logical, length);
-      if (physical != nullptr) CConversationStats::CountRecord(*physical, length);
+      CountKnown(records, length);
       return;
     }
   }
@@ -212,6 +314,7 @@ void CStatContext::Reset(CPluginClient* client, UInt8 mediaType, UInt8 physMediu
   mEntityTable.ClearAll();
   mFlows.Reset();
   mFlowGeneration = TablesGeneration();
+  ++mFlowEpoch;
   BroadcastMessage(msg_StatsReset, nullptr);
   mTotalBytes = mTotalPackets = 0;
   mBroadcastPackets = mBroadcastBytes = 0;

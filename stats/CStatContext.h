@@ -5,6 +5,9 @@
 // protocol and conversation records its flow learned, without interning its values again.
 #pragma once
 
+#include <cstddef>
+#include <span>
+
 #include "platform/powerplant/LBroadcaster.h"
 #include "platform/toolbox/MacTypes.h"
 #include "stats/CConversationStats.h"
@@ -54,6 +57,13 @@ class CStatContext : public LBroadcaster {
   // Counts one packet; a collector or plug-in that throws ends the packet's counting
   // there (logged), and the next packet is counted normally.
   virtual void ProcessPacket(CPacket& packet, CPluginClient* client);
+  // Counts a batch of packets in order, each as ProcessPacket counts it, fetching the
+  // flows and records of the packets a few places ahead while counting the current one,
+  // so that their cache misses overlap.
+  virtual void ProcessPackets(std::span<CPacket> packets, CPluginClient* client);
+  // The fetching ahead alone, for a caller that counts a batch in order itself: call it
+  // before counting packets[index].
+  void PrefetchAhead(std::span<CPacket> packets, std::size_t index);
   // Writes the context's figures into the current summary snapshot.
   virtual void UpdateSummary(CPluginClient* client);
   // Node, protocol and conversation records only.
@@ -84,11 +94,40 @@ class CStatContext : public LBroadcaster {
  private:
   // The packet's node, protocol and conversation records, through its flow when known.
   void CountRecords(CStatPacket& packet);
+  // Forgets the flows when a table they point into was reset or cleared.
+  void SyncFlows() {
+    const UInt32 generation = TablesGeneration();
+    if (generation != mFlowGeneration) {
+      mFlows.Reset();
+      mFlowGeneration = generation;
+      ++mFlowEpoch;
+    }
+  }
   // Changes whenever a table the flows point into is reset or cleared.
   UInt32 TablesGeneration() const {
     return mEntityTable.GetGeneration() + mTupleTable.GetGeneration() + mNodeStats.GetGeneration() +
            mProtocolStats.GetGeneration() + mConversationStats.GetGeneration();
   }
+  // The counting of a packet after its node, protocol and conversation records.
+  void CountOthers(CPacket& packet, CPluginClient* client);
+  // Counting into the records of a known flow.
+  void CountKnown(const UInt32* records, UInt16 length);
+
+  // A packet of a batch looked up ahead of its counting: its flow's key, then, once the
+  // flow's slot has had time to arrive, the records of its flow if it was known (valid
+  // while the flows have not been forgotten since: fEpoch).
+  struct SAhead {
+    const CPacket* fPacket = nullptr;
+    CStatFlows::Lookup fLookup;
+    bool fFound = false;
+    UInt32 fEpoch = 0;
+    CStatFlows::Records fRecords = {};
+  };
+  static constexpr std::size_t kAheadWindow = 16;
+  static constexpr std::size_t kAheadSlots = 4 * kAheadWindow;
+  // Makes the keys and finds the flows of the packets of a batch ahead of packets[index],
+  // and brings their slots and records into the cache.
+  void PrepareAhead(std::span<CPacket> packets, std::size_t index);
 
   CEntityTable mEntityTable;
   CTupleTable mTupleTable;
@@ -111,4 +150,17 @@ class CStatContext : public LBroadcaster {
   UInt64 mStopTime = kTimeUnset;
   CStatFlows mFlows;
   UInt32 mFlowGeneration = 0;
+  UInt32 mFlowEpoch = 0;  // counts the times the flows were forgotten
+  // The batch being looked up ahead: its packets (entry n of a packet at n % kAheadSlots),
+  // how many of them have their keys made and their flows found, the last packet asked
+  // for, the next to prepare from, and the entry of the packet about to be counted (set
+  // by PrefetchAhead for the next ProcessPacket).
+  SAhead mAhead[kAheadSlots];
+  const CPacket* mAheadBatch = nullptr;
+  std::size_t mAheadSize = 0;
+  std::size_t mAheadKeyed = 0;
+  std::size_t mAheadFound = 0;
+  std::size_t mAheadIndex = 0;
+  std::size_t mAheadNext = 0;
+  const SAhead* mAheadCurrent = nullptr;
 };

@@ -113,16 +113,19 @@ void CStatFlows::Table<Words>::Insert(const UInt64* key, UInt32 hash, const Reco
 template class CStatFlows::Table<CStatFlows::kShortWords>;
 template class CStatFlows::Table<CStatFlows::kLongWords>;
 
-CStatFlows::KeyTable CStatFlows::MakeKey(CStatPacket& packet) {
+CStatFlows::KeyTable CStatFlows::MakeKey(CPacket& packet, UInt64* key, UInt32& hash) {
   static_assert(CStatPacket::kValueCount == 5 && CStatPacket::kProtocol == 0 &&
                     CStatPacket::kSrcPhysical == 1 && CStatPacket::kDestPhysical == 2 &&
                     CStatPacket::kSrcLogical == 3 && CStatPacket::kDestLogical == 4,
                 "the key's layout follows the values' order");
-  const CMediaSpec* values[CStatPacket::kValueCount];
+  // The values a CStatPacket of the packet reads, read in place where the packet allows.
+  CMediaSpec protocolValue;
+  const CMediaSpec* values[CStatPacket::kValueCount] = {
+      packet.GetProtocol(protocolValue) ? &protocolValue : nullptr, packet.PeekSrcPhysical(),
+      packet.PeekDestPhysical(), packet.PeekSrcLogical(), packet.PeekDestLogical()};
   UInt16 lengths[CStatPacket::kValueCount] = {};
   UInt64 types = 0;
   for (int v = 0; v < CStatPacket::kValueCount; ++v) {
-    values[v] = packet.Spec(CStatPacket::Value(v));
     if (values[v] != nullptr) {
       lengths[v] = values[v]->GetDataLength();
       types |= UInt64(values[v]->fType) << (8 * v);
@@ -145,24 +148,24 @@ CStatFlows::KeyTable CStatFlows::MakeKey(CStatPacket& packet) {
   const bool isShort = protocolLength <= 3 && sourceLength <= 8 && destinationLength <= 8;
   UInt64 h = 0;
   if (isShort) {
-    mKey[0] = types | DataWord(protocol, protocolLength, 0) << 40;
-    mKey[1] = sourcePhysical;
-    mKey[2] = destinationPhysical;
-    mKey[3] = DataWord(source, sourceLength, 0);
-    mKey[4] = DataWord(destination, destinationLength, 0);
-    h = HashOf<kShortWords>(mKey);
+    key[0] = types | DataWord(protocol, protocolLength, 0) << 40;
+    key[1] = sourcePhysical;
+    key[2] = destinationPhysical;
+    key[3] = DataWord(source, sourceLength, 0);
+    key[4] = DataWord(destination, destinationLength, 0);
+    h = HashOf<kShortWords>(key);
   } else {
-    mKey[0] = types;
-    mKey[1] = DataWord(protocol, protocolLength, 0);
-    mKey[2] = sourcePhysical;
-    mKey[3] = destinationPhysical;
-    mKey[4] = DataWord(source, sourceLength, 0);
-    mKey[5] = DataWord(source, sourceLength, 8);
-    mKey[6] = DataWord(destination, destinationLength, 0);
-    mKey[7] = DataWord(destination, destinationLength, 8);
-    h = HashOf<kLongWords>(mKey);
+    key[0] = types;
+    key[1] = DataWord(protocol, protocolLength, 0);
+    key[2] = sourcePhysical;
+    key[3] = destinationPhysical;
+    key[4] = DataWord(source, sourceLength, 0);
+    key[5] = DataWord(source, sourceLength, 8);
+    key[6] = DataWord(destination, destinationLength, 0);
+    key[7] = DataWord(destination, destinationLength, 8);
+    h = HashOf<kLongWords>(key);
   }
-  const UInt32 hash = UInt32(h ^ (h >> 32));
-  mHash = hash != 0 ? hash : 1;
+  const UInt32 folded = UInt32(h ^ (h >> 32));
+  hash = folded != 0 ? folded : 1;
   return isShort ? kShort : kLong;
 }

@@ -38,10 +38,46 @@ class CStatFlows {
   // The records of the packet's flow, or null when the flow is not known. The flow's key
   // is kept for a Learn that follows.
   const UInt32* Find(CStatPacket& packet) {
-    mKeyTable = MakeKey(packet);
+    mKeyTable = MakeKey(packet.Packet(), mKey, mHash);
     switch (mKeyTable) {
       case kShort: return mShort.Find(mKey, mHash);
       case kLong: return mLong.Find(mKey, mHash);
+      default: return nullptr;
+    }
+  }
+  // A flow's key and hash made ahead of its lookup, for looking a batch up ahead.
+  static constexpr UInt8 kNoKey = 2;  // the values fit no key: the flow is never known
+  struct Lookup {
+    UInt64 fKey[8];
+    UInt32 fHash = 0;
+    UInt8 fTable = kNoKey;
+  };
+  void MakeLookup(CPacket& packet, Lookup& lookup) const {
+    lookup.fTable = MakeKey(packet, lookup.fKey, lookup.fHash);
+  }
+  // Starts fetching the slot where the flow is looked up, without waiting for it.
+  void Prefetch(const Lookup& lookup) const {
+    switch (lookup.fTable) {
+      case kShort: mShort.Prefetch(lookup.fHash); break;
+      case kLong: mLong.Prefetch(lookup.fHash); break;
+      default: break;
+    }
+  }
+  // Reads the slot where the flow is looked up (its first and last word), for a caller
+  // that wants it in the cache: the value means nothing.
+  UInt64 Touch(const Lookup& lookup) const {
+    switch (lookup.fTable) {
+      case kShort: return mShort.Touch(lookup.fHash);
+      case kLong: return mLong.Touch(lookup.fHash);
+      default: return 0;
+    }
+  }
+  // The records of the flow, or null, like Find, but leaving the flow last looked up
+  // (for Learn) as it was.
+  const UInt32* Find(const Lookup& lookup) const {
+    switch (lookup.fTable) {
+      case kShort: return mShort.Find(lookup.fKey, lookup.fHash);
+      case kLong: return mLong.Find(lookup.fKey, lookup.fHash);
       default: return nullptr;
     }
   }
@@ -78,7 +114,9 @@ class CStatFlows {
   // the protocol a word and each network address two.
   static constexpr std::size_t kShortWords = 5;
   static constexpr std::size_t kLongWords = 8;
+  static_assert(sizeof(Lookup::fKey) == kLongWords * sizeof(UInt64));
   enum KeyTable : UInt8 { kShort, kLong, kNoTable };
+  static_assert(kNoKey == kNoTable);
 
   template <std::size_t Words>
   class Table {
@@ -108,6 +146,22 @@ class CStatFlows {
         }
       }
     }
+    void Prefetch(UInt32 hash) const {
+      if (mSlots != nullptr) {
+        const Slot* slot = &mSlots[hash & mMask];
+        __builtin_prefetch(slot);
+        if constexpr (sizeof(Slot) > 64) {
+          __builtin_prefetch(reinterpret_cast<const char*>(slot) + sizeof(Slot) - 1);
+        }
+      }
+    }
+    UInt64 Touch(UInt32 hash) const {
+      if (mSlots == nullptr) {
+        return 0;
+      }
+      const Slot& slot = mSlots[hash & mMask];
+      return slot.fKey[0] + slot.fHash;
+    }
     bool MakeRoom();
     void Insert(const UInt64* key, UInt32 hash, const Records& records);
     void Reset() {
@@ -132,8 +186,8 @@ class CStatFlows {
     UInt32 mCount = 0;
   };
 
-  // Which table the packet's key is for, the key in mKey and its hash in mHash.
-  KeyTable MakeKey(CStatPacket& packet);
+  // Which table the packet's key is for, the key (kLongWords words) in key and its hash.
+  static KeyTable MakeKey(CPacket& packet, UInt64* key, UInt32& hash);
 
   Table<kShortWords> mShort;
   Table<kLongWords> mLong;

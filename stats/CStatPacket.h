@@ -23,8 +23,9 @@ class CStatPacket {
   CPacket& Packet() const { return mPacket; }
   UInt16 Length() const { return mLength; }
   // 802.11 frames with errors enter the totals only: their addresses cannot be trusted.
-  bool CountsInTotalsOnly() const {
-    return mPacket.GetPhysMedium() == kPhysMedium_80211 && mPacket.IsError();
+  bool CountsInTotalsOnly() const { return CountsInTotalsOnly(mPacket); }
+  static bool CountsInTotalsOnly(const CPacket& packet) {
+    return packet.GetPhysMedium() == kPhysMedium_80211 && packet.IsError();
   }
 
   // Whether the packet has the value, without interning it; its media type in type.

@@ -1,6 +1,9 @@
 #include "stats/CStatisticsHandler.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <span>
 #include <string>
 
 #include "foundation/ULog4Cpp.h"
@@ -25,6 +28,8 @@ CStatisticsHandler::CStatisticsHandler(CStatContext& context, IStatPluginHost* p
     : mPluginManager(plugins), mClient(client), mContext(context) {
   mRingBuffer = std::make_unique<CPacketRingBuffer>(kMediaType_Ethernet, SInt32(kRingSize));
   ThrowIfNull_(mRingBuffer);
+  mBatch.reserve(kBatchPackets);
+  mBatchBytes.resize(kBatchPackets * 256);
 }
 
 CStatisticsHandler::~CStatisticsHandler() = default;
@@ -79,6 +84,7 @@ void CStatisticsHandler::Reset(UInt8 mediaType, UInt8 physMedium, IStatSet* stat
     mRingBuffer->SetMediaType(mediaType);
     mRingBuffer->SetPhysMedium(physMedium);
   }
+  DropBatch();
   mContext.Reset(mClient, mediaType, physMedium, statSet);
   {
     // Packets written while the context was being reset belong to the old medium too.
@@ -106,6 +112,9 @@ void CStatisticsHandler::SpendTime(const EventRecord&) {
 }
 
 bool CStatisticsHandler::HasQueuedPackets() const {
+  if (mBatchLeft.load(std::memory_order_relaxed) != 0) {
+    return true;
+  }
   std::lock_guard<std::mutex> lock(mRingLock);
   return mRingBuffer->GetPacketCount() != 0;
 }
@@ -125,21 +134,17 @@ void CStatisticsHandler::ProcessPackets() {
     mContext.ProcessNoPackets(mClient);
   } else {
     while (UStatClock::Ticks() < deadline) {
-      CPacket thePacket;
-      {
-        std::lock_guard<std::mutex> lock(mRingLock);
-        if (mRingBuffer->GetPacketCount() == 0) {
-          break;
-        }
-        // Refers to the ring's bytes, which the writer leaves alone until released.
-        thePacket = mRingBuffer->GetPacket(0, false);
+      if (mBatchNext == mBatch.size() && !TakeBatch()) {
+        break;
       }
-      if (!thePacket.IsValid()) {
-        SoftAssert_(thePacket.IsValid());
+      const std::span<CPacket> batch(mBatch);
+      mContext.PrefetchAhead(batch, mBatchNext);
+      CPacket& packet = mBatch[mBatchNext++];
+      mBatchLeft.store(UInt32(mBatch.size() - mBatchNext), std::memory_order_relaxed);
+      if (!packet.IsValid()) {
+        SoftAssert_(packet.IsValid());
       }
-      ProcessPacketStats(thePacket);
-      std::lock_guard<std::mutex> lock(mRingLock);
-      mRingBuffer->ReleasePacket(0);
+      ProcessPacketStats(packet);
     }
   }
   const UInt32 now = UStatClock::Ticks();
@@ -147,6 +152,49 @@ void CStatisticsHandler::ProcessPackets() {
     mNextSummaryTick = now + kSummaryTicks;
     UpdateSummary();
   }
+}
+
+bool CStatisticsHandler::TakeBatch() {
+  DropBatch();
+  std::size_t used = 0;  // in words
+  std::size_t offsets[kBatchPackets];
+  UInt32 count = 0;
+  UInt8 mediaType = 0;
+  UInt8 physMedium = 0;
+  {
+    std::lock_guard<std::mutex> lock(mRingLock);
+    mediaType = mRingBuffer->GetMediaType();
+    physMedium = mRingBuffer->GetPhysMedium();
+    for (; count < kBatchPackets; ++count) {
+      const CPacket view = mRingBuffer->GetPacket(0, false);
+      if (!view.IsValid()) {
+        break;
+      }
+      const std::size_t bytes = CPacketBuffer::GetRecordSize(&view, 0);
+      const std::size_t words = (bytes + 7) / 8;
+      if (mBatchBytes.size() < used + words) {
+        // Grows rarely: the block keeps its size from batch to batch.
+        mBatchBytes.resize(std::max(used + words, mBatchBytes.size() * 2));
+      }
+      std::memcpy(mBatchBytes.data() + used, view.GetPacketHeader(), bytes);
+      offsets[count] = used;
+      used += words;
+      mRingBuffer->ReleasePacket(0);
+    }
+  }
+  for (UInt32 n = 0; n < count; ++n) {
+    mBatch.emplace_back(mediaType, physMedium,
+                        reinterpret_cast<QuibPacket7*>(mBatchBytes.data() + offsets[n]), nullptr,
+                        false, 0, nullptr);
+  }
+  mBatchLeft.store(count, std::memory_order_relaxed);
+  return count != 0;
+}
+
+void CStatisticsHandler::DropBatch() {
+  mBatch.clear();
+  mBatchNext = 0;
+  mBatchLeft.store(0, std::memory_order_relaxed);
 }
 
 void CStatisticsHandler::ProcessPacketStats(CPacket& packet) {

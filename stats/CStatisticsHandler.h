@@ -7,11 +7,18 @@
 // The ring has one writer (ReceivePacket) and one reader (ProcessPackets) that may run
 // on different threads; every operation on the ring itself, the reset included, holds
 // the ring's lock, so a reset never runs while a packet is being written.
+//
+// The reader takes packets from the ring a batch at a time under one hold of the lock,
+// copying them into a block of its own and freeing their room in the ring at once; it
+// then counts them in order outside the lock, the context fetching ahead in the batch.
+// A batch not counted by the end of a turn is counted first in the next; a reset drops it.
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "packets/CPacketRingBuffer.h"
 #include "packets/sink/PacketHandler.h"
@@ -31,6 +38,8 @@ class CStatisticsHandler : public CPacketHandler, public LPeriodical {
   static constexpr UInt32 kSummaryTicks = 30;
   // Seconds between idle turns while no packets wait.
   static constexpr double kQuietSeconds = 0.25;
+  // The most packets taken from the ring at once.
+  static constexpr UInt32 kBatchPackets = 64;
 
   // plugins may be null.
   CStatisticsHandler(CStatContext& context, IStatPluginHost* plugins, CPluginClient* client);
@@ -58,6 +67,11 @@ class CStatisticsHandler : public CPacketHandler, public LPeriodical {
  private:
   static constexpr UInt32 kUnsetTime = 0xFFFFFFFFu;
 
+  // Moves up to kBatchPackets packets from the ring into the batch; false when the ring
+  // was empty.
+  bool TakeBatch();
+  void DropBatch();
+
   bool mQuiet = false;  // idling on the quiet interval
 
   std::unique_ptr<CPacketRingBuffer> mRingBuffer;
@@ -67,4 +81,11 @@ class CStatisticsHandler : public CPacketHandler, public LPeriodical {
   CStatContext& mContext;
   std::atomic<UInt32> mFirstPacketTime{kUnsetTime};
   UInt32 mNextSummaryTick = 0;
+  // The batch being counted (reader only): the records copied from the ring, 8-byte
+  // aligned, the packets reading them, and the next to count. mBatchLeft is what is left
+  // of it, for HasQueuedPackets on any thread (exact on the reader's, a hint elsewhere).
+  std::vector<UInt64> mBatchBytes;
+  std::vector<CPacket> mBatch;
+  std::size_t mBatchNext = 0;
+  std::atomic<UInt32> mBatchLeft{0};
 };

@@ -3,8 +3,12 @@
 // of collectors counting alone, also when one of its tables is reset on its own.
 #include "stats/CStatFlows.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <functional>
+#include <iterator>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -142,12 +146,10 @@ struct Alone {
   }
 };
 
-// Rounds of packets over hundreds of flows, in a shuffled order: routed IPv4 (the same
-// addresses behind other hardware addresses), IPv6, frames without network addresses,
-// AppleTalk, broadcasts and error frames. Halfway through, one collector or the entity
-// table of the context, and the same one of the collectors alone, is reset on its own.
-TEST(StatFlows, AContextCountsAsCollectorsAloneThroughResetsOfAnyOneTable) {
-  ASSERT_TRUE(testtables::UseRealTables());
+// Packets over hundreds of flows: routed IPv4 (the same addresses behind other hardware
+// addresses), IPv6, frames without network addresses, AppleTalk, broadcasts, multicasts
+// and error frames.
+std::vector<CPacket> MixedPackets() {
   std::vector<CPacket> packets;
   for (UInt32 i = 0; i < 600; ++i) {
     const UInt8 x = UInt8(i % 40), y = UInt8(40 + i % 23), router = UInt8(200 + i % 3);
@@ -170,12 +172,27 @@ TEST(StatFlows, AContextCountsAsCollectorsAloneThroughResetsOfAnyOneTable) {
     }
     packets.push_back(MakePacket(frame, o));
   }
+  return packets;
+}
+
+// Four rounds of the packets, every round after the first shuffled.
+std::vector<std::size_t> ShuffledRounds(std::size_t count) {
   std::mt19937 random(5);
   std::vector<std::size_t> order;
   for (int round = 0; round < 4; ++round) {
-    for (std::size_t i = 0; i < packets.size(); ++i) order.push_back(i);
+    for (std::size_t i = 0; i < count; ++i) order.push_back(i);
   }
-  std::shuffle(order.begin() + packets.size(), order.end(), random);
+  std::shuffle(order.begin() + std::ptrdiff_t(count), order.end(), random);
+  return order;
+}
+
+// Rounds of the mixed packets in a shuffled order. Halfway through, one collector or the
+// entity table of the context, and the same one of the collectors alone, is reset on its
+// own.
+TEST(StatFlows, AContextCountsAsCollectorsAloneThroughResetsOfAnyOneTable) {
+  ASSERT_TRUE(testtables::UseRealTables());
+  std::vector<CPacket> packets = MixedPackets();
+  const std::vector<std::size_t> order = ShuffledRounds(packets.size());
 
   struct Row {
     const char* reset;
@@ -222,6 +239,53 @@ TEST(StatFlows, AContextCountsAsCollectorsAloneThroughResetsOfAnyOneTable) {
     EXPECT_EQ(RecordDump(*context.GetNodeStats(), *context.GetProtocolStats(),
                          *context.GetConversationStats()),
               RecordDump(alone.nodes, alone.protocols, alone.conversations));
+  }
+}
+
+// The same shuffled rounds counted one packet at a time and through the batch entry in
+// batches of uneven sizes, with a reset of the context, or of one table, between two
+// batches halfway: every table and figure comes out the same.
+TEST(StatFlows, TheBatchEntryCountsAsOnePacketAtATime) {
+  ASSERT_TRUE(testtables::UseRealTables());
+  std::vector<CPacket> packets = MixedPackets();
+  const std::vector<std::size_t> order = ShuffledRounds(packets.size());
+  struct Row {
+    const char* reset;
+    std::function<void(CStatContext&)> apply;
+  };
+  const Row rows[] = {
+      {"nothing", [](CStatContext&) {}},
+      {"the context",
+       [](CStatContext& c) { c.Reset(nullptr, kMediaType_Ethernet, kPhysMedium_Native, nullptr); }},
+      {"conversations", [](CStatContext& c) { c.GetConversationStats()->Reset(); }},
+      {"entities", [](CStatContext& c) { c.GetEntityTable()->ClearAll(); }},
+  };
+  const std::size_t sizes[] = {1, 64, 3, 17, 64, 8, 2, 41};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.reset);
+    FakePluginHost onePlugins, batchPlugins;
+    CStatContext one(onePlugins, 0), batched(batchPlugins, 0);
+    one.Reset(nullptr, kMediaType_Ethernet, kPhysMedium_Native, nullptr);
+    batched.Reset(nullptr, kMediaType_Ethernet, kPhysMedium_Native, nullptr);
+    const std::size_t half = order.size() / 2;
+    for (std::size_t n = 0; n < order.size(); ++n) {
+      if (n == half) row.apply(one);
+      one.ProcessPacket(packets[order[n]], nullptr);
+    }
+    std::vector<CPacket> batch;
+    std::size_t next = 0;
+    for (std::size_t b = 0; next < order.size(); ++b) {
+      if (next == half) row.apply(batched);
+      // A batch ends at the reset.
+      const std::size_t end = std::min({next + sizes[b % std::size(sizes)], order.size(),
+                                        next < half ? half : order.size()});
+      batch.clear();
+      for (; next < end; ++next) batch.push_back(packets[order[next]]);
+      batched.ProcessPackets(std::span<CPacket>(batch), nullptr);
+    }
+    EXPECT_GT(one.GetConversationStats()->GetCount(), 100u);
+    EXPECT_EQ(ContextDump(batched), ContextDump(one));
+    EXPECT_EQ(batchPlugins.packets, onePlugins.packets);
   }
 }
 

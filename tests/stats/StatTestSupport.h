@@ -23,6 +23,7 @@
 #include "stats/CEntityTable.h"
 #include "stats/CNodeStats.h"
 #include "stats/CProtocolStats.h"
+#include "stats/CStatContext.h"
 #include "stats/IStatPluginHost.h"
 #include "stats/IStatPrefsStore.h"
 #include "stats/StatClock.h"
@@ -278,6 +279,31 @@ inline std::string RecordDump(CNodeStats& n, CProtocolStats& p, CConversationSta
            std::to_string(e->fBytes) + "," + std::to_string(e->fSmallest) + "-" +
            std::to_string(e->fLargest) + " ";
   }
+  return out;
+}
+
+// Every table and figure a context counts packets into, as text to compare.
+inline std::string ContextDump(CStatContext& c) {
+  std::string out = EntityDump(*c.GetEntityTable()) +
+                    " tuples " + std::to_string(c.GetTupleTable()->GetCount()) + " " +
+                    RecordDump(*c.GetNodeStats(), *c.GetProtocolStats(), *c.GetConversationStats());
+  out += " totals " + std::to_string(c.GetTotalPackets()) + "," + std::to_string(c.GetTotalBytes()) +
+         " broadcast " + std::to_string(c.GetBroadcastPackets()) + "," +
+         std::to_string(c.GetBroadcastBytes()) + " multicast " +
+         std::to_string(c.GetMulticastPackets()) + "," + std::to_string(c.GetMulticastBytes());
+  out += " sizes";
+  for (UInt32 i = 0; i < c.GetSizeStats()->GetCount(); ++i) {
+    out += " " + std::to_string(c.GetSizeStats()->IndexToStats(i));
+  }
+  out += " errors";
+  for (UInt32 i = 0; i < c.GetErrorStats()->GetCount(); ++i) {
+    out += " " + std::to_string(c.GetErrorStats()->IndexToStats(i));
+  }
+  const CNetworkStats& n = *c.GetNetworkStats();
+  out += " network " + std::to_string(n.GetTotalPackets()) + "," + std::to_string(n.GetTotalBytes()) +
+         "," + std::to_string(n.GetTotalBroadcastPackets()) + "," +
+         std::to_string(n.GetTotalMulticastPackets()) + " history " +
+         std::to_string(c.GetHistoryStats()->GetSequenceCount(0));
   return out;
 }
 

@@ -199,4 +199,51 @@ TEST_F(StatisticsHandlerTest, PacketsKeepTheMediumOfTheReset) {
   EXPECT_EQ(context.GetNodeStats()->GetCount(), 0u);  // a wireless error frame
 }
 
+// Packets taken from the ring in batches, some of them across the point where the writer
+// went back to the ring's start, are counted in arrival order, whole, into exactly the
+// figures of a context given the same packets one by one; a reset drops a batch taken
+// but not yet counted.
+TEST_F(StatisticsHandlerTest, BatchesAcrossTheRingsWrapCountAsPacketsOneByOne) {
+  std::vector<CPacket> packets;
+  std::size_t ringBytes = 0;
+  for (UInt32 i = 0; i < 1200; ++i) {
+    const UInt8 x = UInt8(i % 29), y = UInt8(30 + i % 13);
+    const std::size_t payload = 1000 + (i * 37) % 400;
+    const Bytes frame = i % 3 == 0 ? Tcp4(Mac(x), Mac(y), Ip(x), Ip(y), 1000, 80, payload)
+                                   : Udp4(Mac(y), Mac(x), Ip(y), Ip(x), 53, 2000, payload);
+    packets.push_back(MakePacket(frame, {kT0 + i}));
+    ringBytes += sizeof(QuibPacket7) + packets.back().GetActualLength();
+  }
+  ASSERT_GT(ringBytes, CStatisticsHandler::kRingSize);  // the writer must wrap
+  FakePluginHost referencePlugins;
+  CStatContext reference(referencePlugins, 1250000);
+  reference.Reset(nullptr, kMediaType_Ethernet, kPhysMedium_Native, nullptr);
+  for (CPacket& p : packets) reference.ProcessPacket(p, nullptr);
+
+  handler.Reset(kMediaType_Ethernet, kPhysMedium_Native, nullptr);
+  handler.StartCapture();
+  handler.ticksPerPacket = 1;
+  for (std::size_t i = 0; i < 700; ++i) handler.ReceivePacket(&packets[i]);
+  while (context.GetTotalPackets() < 500) handler.SpendTime(idle);
+  for (std::size_t i = 700; i < packets.size(); ++i) handler.ReceivePacket(&packets[i]);
+  while (handler.HasQueuedPackets()) handler.SpendTime(idle);
+  EXPECT_EQ(handler.GetPacketOverruns(), 0u);
+  ASSERT_EQ(handler.order.size(), packets.size());
+  for (std::size_t i = 0; i < packets.size(); ++i) ASSERT_EQ(handler.order[i], kT0 + i);
+  EXPECT_EQ(ContextDump(context), ContextDump(reference));
+  EXPECT_EQ(plugins.packets, referencePlugins.packets);
+
+  // Two packets queued, one counted: the batch holding the other is dropped by a reset.
+  handler.ReceivePacket(&packets[0]);
+  handler.ReceivePacket(&packets[1]);
+  handler.ticksPerPacket = 12;
+  handler.SpendTime(idle);
+  EXPECT_EQ(context.GetTotalPackets(), reference.GetTotalPackets() + 1);
+  EXPECT_TRUE(handler.HasQueuedPackets());
+  handler.Reset(kMediaType_Ethernet, kPhysMedium_Native, nullptr);
+  EXPECT_FALSE(handler.HasQueuedPackets());
+  handler.SpendTime(idle);
+  EXPECT_EQ(context.GetTotalPackets(), 0u);
+}
+
 }  // namespace
