@@ -33,6 +33,19 @@ class PacketListTest : public wintest::WindowsTest {
     for (SInt32 row = 1; row <= List().GetCount(); ++row) items.push_back(List().RowToIndex(row));
     return items;
   }
+  // The list's top row position, and whether its last row is in view.
+  SInt32 Top() {
+    SPoint32 position{};
+    List().GetScrollPosition(position);
+    return position.v;
+  }
+  bool EndShows() {
+    SDimension16 frame{};
+    List().GetFrameSize(frame);
+    SDimension32 image{};
+    List().GetImageSize(image);
+    return Top() + frame.height >= image.height;
+  }
   std::vector<UInt8> HeaderColumns() {
     std::vector<UInt8> ids;
     for (const auto& column : List().CreateColumnInfoVector()) ids.push_back(CTableView::PropertyToColumnID(column.mPropertyID));
@@ -225,18 +238,6 @@ TEST_F(PacketListTest, HidingIsRefusedWhileCapturingAndHideUnselectedKeepsTheSel
 // list, turned on (scrolling to the end at once) and off again by its command.
 TEST_F(PacketListTest, ArrivingRowsAreFollowedOnlyWhileAutomaticScrollingIsOn) {
   OpenWindow();
-  auto top = [&] {
-    SPoint32 position{};
-    List().GetScrollPosition(position);
-    return position.v;
-  };
-  auto endShows = [&] {
-    SDimension16 frame{};
-    List().GetFrameSize(frame);
-    SDimension32 image{};
-    List().GetImageSize(image);
-    return top() + frame.height >= image.height;
-  };
   auto arrive = [&](int count) {
     for (int i = 0; i < count; ++i) Write(TcpFrame(1, 2, 3, 4), kBaseTime);
     Idle();
@@ -256,49 +257,35 @@ TEST_F(PacketListTest, ArrivingRowsAreFollowedOnlyWhileAutomaticScrollingIsOn) {
   EXPECT_EQ(mark(), 0);
   arrive(200);
   ASSERT_EQ(List().GetCount(), 200);
-  EXPECT_EQ(top(), 0);
-  EXPECT_FALSE(endShows());
+  EXPECT_EQ(Top(), 0);
+  EXPECT_FALSE(EndShows());
 
   List().ObeyCommand(CPacketListView::cmd_AutoScroll, nullptr);
   EXPECT_TRUE(List().GetAutoScroll());
   EXPECT_NE(mark(), 0);
-  EXPECT_TRUE(endShows());
+  EXPECT_TRUE(EndShows());
   arrive(200);
-  EXPECT_TRUE(endShows());
-  const SInt32 followed = top();
+  EXPECT_TRUE(EndShows());
+  const SInt32 followed = Top();
 
   List().ObeyCommand(CPacketListView::cmd_AutoScroll, nullptr);
   EXPECT_FALSE(List().GetAutoScroll());
   EXPECT_EQ(mark(), 0);
   arrive(200);
   EXPECT_EQ(List().GetCount(), 600);
-  EXPECT_EQ(top(), followed);
-  EXPECT_FALSE(endShows());
+  EXPECT_EQ(Top(), followed);
+  EXPECT_FALSE(EndShows());
 }
 
 TEST_F(PacketListTest, FastArrivalsFollowTheEndAFewTimesASecondWithEveryRowThereAtOnce) {
   OpenWindow();
   List().SetAutoScroll(true);
-  auto top = [&] {
-    SPoint32 position{};
-    List().GetScrollPosition(position);
-    return position.v;
-  };
-  auto endShows = [&] {
-    SPoint32 position{};
-    List().GetScrollPosition(position);
-    SDimension16 frame{};
-    List().GetFrameSize(frame);
-    SDimension32 image{};
-    List().GetImageSize(image);
-    return position.v + frame.height >= image.height;
-  };
   for (int i = 0; i < 200; ++i) Write(TcpFrame(1, 2, 3, 4), kBaseTime);
   const UInt32 start = TickCount();
   View().SpendTime(EventRecord{});
   ASSERT_EQ(List().GetCount(), 200);
-  EXPECT_TRUE(endShows());
-  const SInt32 before = top();
+  EXPECT_TRUE(EndShows());
+  const SInt32 before = Top();
   // More rows at once: they are rows at once, and the list follows them no later than
   // the next idle turn after a tenth of a second.
   for (int i = 0; i < 200; ++i) Write(TcpFrame(1, 2, 3, 4), kBaseTime);
@@ -306,13 +293,13 @@ TEST_F(PacketListTest, FastArrivalsFollowTheEndAFewTimesASecondWithEveryRowThere
   const bool quick = TickCount() - start < CPacketListView::kNewRowsPaintTicks;
   EXPECT_EQ(List().GetCount(), 400);
   if (quick) {
-    EXPECT_EQ(top(), before) << "moved again within a tenth of a second";
+    EXPECT_EQ(Top(), before) << "moved again within a tenth of a second";
   }
   const UInt32 wait = TickCount() + CPacketListView::kNewRowsPaintTicks + 1;
   while (SInt32(TickCount() - wait) < 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   Idle();
-  EXPECT_TRUE(endShows());
-  EXPECT_GT(top(), before);
+  EXPECT_TRUE(EndShows());
+  EXPECT_GT(Top(), before);
 }
 
 TEST_F(PacketListTest, SelectRelatedTakesTheConversationInBothDirections) {
