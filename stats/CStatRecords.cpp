@@ -9,6 +9,7 @@ namespace {
 
 constexpr std::size_t kLine = 64;
 constexpr std::size_t kHugePage = std::size_t(1) << 21;
+constexpr std::size_t kHugeAfter = 8 * kHugePage;
 // Indexes stay clear of the values callers reserve for "none".
 constexpr UInt64 kMaxCount = 0xEFFFFFFFu;
 
@@ -43,9 +44,11 @@ bool CStatRecords::AddSegment() {
   } catch (...) {
     return false;
   }
-  // Small tables take a block per segment; a table past a huge page cuts its segments
-  // from huge blocks (a segment too large for one keeps a block of its own).
-  const bool huge = stride <= kHugePage / 2 && (mSegments.size() + 1) * stride > kHugePage;
+  // Small tables take a block per segment; a large table cuts its segments from huge
+  // blocks (a segment too large for one keeps a block of its own). The part of the last
+  // huge block not yet used is then at most an eighth of the table.
+  const bool huge =
+      stride <= kHugePage / 2 && (mSegments.size() + 1) * stride > kHugeAfter;
   if (huge && mHugeLeft >= stride) {
     UInt8* segment = mBlocks.back().get() + (kHugePage - mHugeLeft);
     mHugeLeft -= stride;

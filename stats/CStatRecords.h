@@ -4,8 +4,8 @@
 // rounded up to a power of two.
 //
 // Segments start on a cache line, so that a record whose size divides the line never
-// straddles two lines. Once a table has grown past a huge page, its segments are cut
-// from blocks aligned to and advised into huge pages: records then reached at random
+// straddles two lines. Once a table has grown past a few huge pages, its segments are
+// cut from blocks aligned to and advised into huge pages: records then reached at random
 // miss the address translation cache far less.
 #pragma once
 

@@ -17,7 +17,7 @@ TEST(StatRecords, RecordsKeepTheirBytesAndLinesThroughGrowth) {
     UInt16 fPerSegment;
   };
   const Case cases[] = {{32, 256}, {44, 256}, {16, 1000}, {64, 8}};
-  constexpr UInt32 kCount = 150000;  // past 2 MB for every size above
+  constexpr UInt32 kCount = 1200000;  // past 16 MB for every size above
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fItemSize);
     CStatRecords records(c.fItemSize, c.fPerSegment);
