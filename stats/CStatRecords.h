@@ -1,29 +1,34 @@
-// Fixed-size records in a segmented array (records never move once added), with the
-// segments' addresses kept at hand so that reaching record n costs a shift and no call:
-// the per-packet path reaches several records of each packet. The items per segment are
+// Fixed-size records in segments (records never move once added), with the segments'
+// addresses kept at hand so that reaching record n costs a shift and no call: the
+// per-packet path reaches several records of each packet. The items per segment are
 // rounded up to a power of two.
+//
+// Segments start on a cache line, so that a record whose size divides the line never
+// straddles two lines. Once a table has grown past a few huge pages, its segments are
+// cut from blocks aligned to and advised into huge pages: records then reached at random
+// miss the address translation cache far less.
 #pragma once
 
+#include <cstddef>
+#include <memory>
 #include <vector>
 
-#include "foundation/SegmentedArray.h"
 #include "platform/toolbox/MacTypes.h"
 
 class CStatRecords {
  public:
   CStatRecords(UInt32 itemSize, UInt16 itemsPerSegment)
       : mShift(ShiftFor(itemsPerSegment)),
-        mArray(itemSize, UInt16(1u << mShift)),
         mItemSize(itemSize),
         mItemsPerSegment(UInt16(1u << mShift)) {}
   CStatRecords(const CStatRecords&) = delete;
   CStatRecords& operator=(const CStatRecords&) = delete;
 
-  UInt32 GetCount() const { return mArray.GetCount(); }
+  UInt32 GetCount() const { return mCount; }
 
   // Null when n is not below the count.
   UInt8* At(UInt32 n) const {
-    if (n >= mArray.GetCount()) {
+    if (n >= mCount) {
       return nullptr;
     }
     return mSegments[n >> mShift] + std::size_t(n & (mItemsPerSegment - 1u)) * mItemSize;
@@ -31,31 +36,21 @@ class CStatRecords {
 
   // Appends a record whose bytes are not set; null when no memory can be had.
   UInt8* Append() {
-    const UInt32 n = mArray.GetCount();
-    const bool newSegment = (n & (mItemsPerSegment - 1u)) == 0;
-    try {
-      if (newSegment) {
-        mSegments.reserve(mSegments.size() + 1);
-      }
-    } catch (...) {
+    const UInt32 n = mCount;
+    if ((n & (mItemsPerSegment - 1u)) == 0 && !AddSegment()) {
       return nullptr;
     }
-    if (!mArray.AddItem(nullptr)) {
-      return nullptr;
-    }
-    auto* item = static_cast<UInt8*>(mArray.GetItemPtr(n));
-    if (newSegment) {
-      mSegments.push_back(item);
-    }
-    return item;
+    ++mCount;
+    return At(n);
   }
 
-  void RemoveAllItems() {
-    mArray.RemoveAllItems();
-    std::vector<UInt8*>().swap(mSegments);
-  }
+  void RemoveAllItems();
 
-  UInt32 GetMemoryUsed() const { return mArray.GetMemoryUsed(); }
+  // Segment bytes plus 4 bytes per segment for its entry in the segment list.
+  UInt32 GetMemoryUsed() const {
+    const UInt64 segments = mSegments.size();
+    return UInt32(segments * mItemSize * mItemsPerSegment + 4 * segments);
+  }
 
  private:
   static UInt32 ShiftFor(UInt16 items) {
@@ -65,10 +60,21 @@ class CStatRecords {
     }
     return shift;
   }
+  bool AddSegment();
+
+  struct Deleter {
+    std::size_t fAlignment;
+    void operator()(UInt8* block) const;
+  };
+  using Block = std::unique_ptr<UInt8[], Deleter>;
 
   UInt32 mShift;
-  CSegmentedArray mArray;
-  std::vector<UInt8*> mSegments;
   UInt32 mItemSize;
   UInt16 mItemsPerSegment;
+  UInt32 mCount = 0;
+  std::vector<UInt8*> mSegments;
+  // The memory the segments lie in: a block per segment, then huge blocks, the last of
+  // which has mHugeLeft bytes not yet cut into segments.
+  std::vector<Block> mBlocks;
+  std::size_t mHugeLeft = 0;
 };
