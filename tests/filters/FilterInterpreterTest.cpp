@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -117,6 +118,20 @@ Result RunProgram(const V& program, const CPacket& packet, UInt16 slice = 1000) 
 }
 
 FILTER_ID Answer(const V& program, const CPacket& packet) { return RunProgram(program, packet).id; }
+
+// An operation, the packet it runs on and whether it matches.
+struct MatchCase {
+  const char* what;
+  V op;
+  const CPacket& packet;
+  bool match;
+};
+
+void ExpectMatches(std::span<const MatchCase> cases) {
+  for (const MatchCase& c : cases) {
+    EXPECT_EQ(Answer(c.op, c.packet) != 0, c.match) << c.what;
+  }
+}
 
 class FilterInterpreter : public ::testing::Test {
  protected:
@@ -328,12 +343,7 @@ TEST_F(FilterInterpreter, ProtocolTests) {
 
   // Two-byte values under masks that keep one byte, and values of another type.
   const CPacket ipv6 = MakePacket(EthernetII(0x86DD, frames::IPv6(6, Tcp(1, 80))));
-  struct Case {
-    const char* what;
-    V op;
-    const CPacket& packet;
-    bool match;
-  } cases[] = {
+  const MatchCase cases[] = {
       {"type, first byte only", Protocol(Spec("08FF", kMediaSpecType_EthernetProto, 0x80000000)), tcp, true},
       {"type, first byte differs", Protocol(Spec("0900", kMediaSpecType_EthernetProto, 0x80000000)), tcp, false},
       {"type, second byte only", Protocol(Spec("FF00", kMediaSpecType_EthernetProto, 0x40000000)), tcp, true},
@@ -348,9 +358,7 @@ TEST_F(FilterInterpreter, ProtocolTests) {
       {"IPv6 port", Port(3, Spec("80", kMediaSpecType_IPPort), AnyOf(kMediaSpecClass_Port, kMediaSpecType_IPPort)), ipv6,
        true},
   };
-  for (const Case& c : cases) {
-    EXPECT_EQ(Answer(c.op, c.packet) != 0, c.match) << c.what;
-  }
+  ExpectMatches(cases);
 }
 
 TEST_F(FilterInterpreter, AddressDirections) {
@@ -361,12 +369,7 @@ TEST_F(FilterInterpreter, AddressDirections) {
   const CPacket back = MakePacket(TcpFrame({10, 9, 9, 9}, {10, 1, 2, 3}, 2, 1));
   const CPacket other = MakePacket(TcpFrame({192, 168, 0, 1}, {10, 1, 2, 3}, 2, 1));
   const CPacket arp = MakePacket(EthernetII(0x0806, Bytes(28, 0)));
-  struct Case {
-    const char* what;
-    V op;
-    const CPacket& packet;
-    bool match;
-  } cases[] = {
+  const MatchCase cases[] = {
       {"both ways: the source matched, the destination did not", Address(3, net10, net10_1), out, false},
       {"both ways: found the other way round", Address(3, net10, net10_1), back, true},
       {"1->2", Address(1, net10_1, net10), out, true},
@@ -382,9 +385,7 @@ TEST_F(FilterInterpreter, AddressDirections) {
       {"hardware destination", Address(2, Spec("66:77:88:99:AA:BB", kMediaSpecType_EthernetAddr),
                                        AnyOf(kMediaSpecClass_Address, kMediaSpecType_EthernetAddr)), arp, false},
   };
-  for (const Case& c : cases) {
-    EXPECT_EQ(Answer(c.op, c.packet) != 0, c.match) << c.what;
-  }
+  ExpectMatches(cases);
 }
 
 TEST_F(FilterInterpreter, PortDirections) {
