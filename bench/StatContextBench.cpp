@@ -19,6 +19,9 @@
 // least work a per-packet tally can do. The ratio of the two is the figure to compare
 // between machines.
 //
+// Last, the growth of the cost from the smallest table to the largest: rounds on the two
+// alternate, so that each ratio compares the machine in one state.
+//
 //   StatContextBench [packets] [context [conversations [measured]]]
 //     packets: default 1000000; "context": skip the lookups; conversations: measure the
 //     known-conversation figures at that count only, over measured packets (default
@@ -699,6 +702,59 @@ int main(int argc, char** argv) {
   std::printf("(context: the batch entry on the block; allocs: C++ allocations per packet of\n"
               " the context; B/conv: context / tally. The machine may be shared: compare the\n"
               " ratios.)\n");
+
+  // The growth of the cost from the smallest to the largest table, measured in rounds
+  // that alternate between the two, so that both sides of each ratio see the machine in
+  // the same state: on a shared machine, the rows above are taken minutes apart. Through
+  // the batch entry and through the handler's ring.
+  if (counts.size() > 1) {
+    const UInt32 small = counts.front(), large = counts.back();
+    constexpr UInt32 kMeasured = 500000;
+    constexpr int kPairs = 7;
+    struct Side {
+      Side(NoPlugins& plugins, UInt32 conversations)
+          : conversations(conversations),
+            feed(MakeFeed(conversations + kMeasured, conversations, 3)),
+            context(std::make_unique<CStatContext>(plugins, 0)) {
+        context->Reset(nullptr, 0, 0, nullptr);
+        Fill(*context, feed, conversations);
+        handler = std::make_unique<CStatisticsHandler>(*context, nullptr, nullptr);
+        handler->StartCapture();
+      }
+      ~Side() { handler->StopCapture(); }
+      UInt32 conversations;
+      Feed feed;
+      std::unique_ptr<CStatContext> context;
+      std::unique_ptr<CStatisticsHandler> handler;
+      std::vector<double> batch, handled;
+    };
+    Side smallSide(plugins, small);
+    Side largeSide(plugins, large);
+    std::vector<double> batchRatios, handlerRatios;
+    for (int pair = 0; pair < kPairs; ++pair) {
+      for (Side* side : {&smallSide, &largeSide}) {
+        side->batch.push_back(Run(*side->context, side->feed, side->conversations, kMeasured));
+      }
+      batchRatios.push_back(largeSide.batch.back() / smallSide.batch.back());
+      for (Side* side : {&smallSide, &largeSide}) {
+        side->handled.push_back(
+            RunHandler(*side->handler, side->feed, side->conversations, kMeasured));
+      }
+      handlerRatios.push_back(largeSide.handled.back() / smallSide.handled.back());
+    }
+    std::printf("\nCost at %u conversations / cost at %u, %d pairs of rounds side by side:\n",
+                large, small, kPairs);
+    const auto print = [](const char* label, const std::vector<double>& ratios,
+                          const std::vector<double>& largeCosts,
+                          const std::vector<double>& smallCosts) {
+      std::printf("  %-22s median %.2f (%.1f / %.1f ns); each pair:", label, Median(ratios),
+                  Median(largeCosts), Median(smallCosts));
+      for (double r : ratios) std::printf(" %.2f", r);
+      std::printf("\n");
+    };
+    print("batch entry", batchRatios, largeSide.batch, smallSide.batch);
+    print("through the handler", handlerRatios, largeSide.handled, smallSide.handled);
+  }
 
   if (!contextOnly) {
     std::printf("\nEntity and tuple lookups (ns per lookup of an entry already in the table)\n");
