@@ -38,14 +38,10 @@ class CStatFlows {
   // The records of the packet's flow, or null when the flow is not known. The flow's key
   // is kept for a Learn that follows.
   const UInt32* Find(CStatPacket& packet) {
-    mKeyTable = MakeKey(packet.Packet(), mKey, mHash);
-    switch (mKeyTable) {
-      case kShort: return mShort.Find(mKey, mHash);
-      case kLong: return mLong.Find(mKey, mHash);
-      default: return nullptr;
-    }
+    MakeLookup(packet.Packet(), mLast);
+    return Find(mLast);
   }
-  // A flow's key and hash made ahead of its lookup, for looking a batch up ahead.
+  // A flow's key and hash, made ahead of its lookup when a batch is looked up ahead.
   static constexpr UInt8 kNoKey = 2;  // the values fit no key: the flow is never known
   struct Lookup {
     UInt64 fKey[8];
@@ -84,7 +80,7 @@ class CStatFlows {
   // Whether the flow last looked up can be learned (its values fit a key and a table
   // has room for it).
   bool CanLearn() {
-    switch (mKeyTable) {
+    switch (mLast.fTable) {
       case kShort: return mShort.MakeRoom();
       case kLong: return mLong.MakeRoom();
       default: return false;
@@ -92,16 +88,16 @@ class CStatFlows {
   }
   // Keeps the records of the flow last looked up; CanLearn must have said yes.
   void Learn(const Records& records) {
-    switch (mKeyTable) {
-      case kShort: mShort.Insert(mKey, mHash, records); break;
-      case kLong: mLong.Insert(mKey, mHash, records); break;
+    switch (mLast.fTable) {
+      case kShort: mShort.Insert(mLast.fKey, mLast.fHash, records); break;
+      case kLong: mLong.Insert(mLast.fKey, mLast.fHash, records); break;
       default: break;
     }
   }
   void Reset() {
     mShort.Reset();
     mLong.Reset();
-    mKeyTable = kNoTable;
+    mLast.fTable = kNoKey;
   }
   UInt32 GetCount() const { return mShort.GetCount() + mLong.GetCount(); }
   std::size_t GetMemoryUsed() const { return mShort.GetMemoryUsed() + mLong.GetMemoryUsed(); }
@@ -191,7 +187,5 @@ class CStatFlows {
 
   Table<kShortWords> mShort;
   Table<kLongWords> mLong;
-  UInt64 mKey[kLongWords] = {};
-  UInt32 mHash = 0;
-  KeyTable mKeyTable = kNoTable;
+  Lookup mLast;  // the flow last looked up by Find(CStatPacket&), for Learn
 };
