@@ -69,8 +69,8 @@ class CStatFlows {
     }
   }
   // The records of the flow, or null, like Find, but leaving the flow last looked up
-  // (for Learn) as it was.
-  const UInt32* Find(const Lookup& lookup) const {
+  // (for Learn) as it was. A flow found may move to another slot.
+  const UInt32* Find(const Lookup& lookup) {
     switch (lookup.fTable) {
       case kShort: return mShort.Find(lookup.fKey, lookup.fHash);
       case kLong: return mLong.Find(lookup.fKey, lookup.fHash);
@@ -128,17 +128,26 @@ class CStatFlows {
     Table(const Table&) = delete;
     Table& operator=(const Table&) = delete;
 
-    const UInt32* Find(const UInt64* key, UInt32 hash) const {
+    const UInt32* Find(const UInt64* key, UInt32 hash) {
       if (mSlots == nullptr) {
         return nullptr;
       }
-      for (UInt32 i = hash & mMask;; i = (i + 1) & mMask) {
-        const Slot& slot = mSlots[i];
+      const UInt32 home = hash & mMask;
+      for (UInt32 i = home;; i = (i + 1) & mMask) {
+        Slot& slot = mSlots[i];
         if (slot.fHash == 0) {
           return nullptr;
         }
         if (slot.fHash == hash && std::memcmp(slot.fKey, key, sizeof slot.fKey) == 0) {
-          return slot.fRecords;
+          if (i == home || (++mPromote & kPromoteMask) != 0) {
+            return slot.fRecords;
+          }
+          // Found past its own slot, one time in four: it takes that slot, whose flow
+          // takes its place (every slot between the two is taken, so that flow is still
+          // found). Flows looked up often so come to be found at the first slot they try,
+          // without a second cache line.
+          std::swap(slot, mSlots[home]);
+          return mSlots[home].fRecords;
         }
       }
     }
@@ -180,6 +189,8 @@ class CStatFlows {
     std::unique_ptr<Slot[], Deleter> mSlots{nullptr, Deleter{alignof(Slot)}};
     UInt32 mMask = 0;
     UInt32 mCount = 0;
+    UInt32 mPromote = 0;  // lookups found past their own slot
+    static constexpr UInt32 kPromoteMask = 3;
   };
 
   // Which table the packet's key is for, the key (kLongWords words) in key and its hash.

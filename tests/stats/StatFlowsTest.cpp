@@ -4,6 +4,7 @@
 #include "stats/CStatFlows.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <functional>
 #include <iterator>
@@ -122,13 +123,41 @@ TEST(StatFlows, ThousandsOfFlowsKeepTheirOwnRecords) {
     flows.Learn(records);
   }
   EXPECT_EQ(flows.GetCount(), kFlows);
-  for (UInt32 i = 0; i < kFlows; ++i) {
-    CPacket packet = MakePacket(frame(i));
+  const auto expectAllFound = [&] {
+    for (UInt32 i = 0; i < kFlows; ++i) {
+      CPacket packet = MakePacket(frame(i));
+      CStatPacket shared(packet, entities);
+      const UInt32* found = flows.Find(shared);
+      ASSERT_NE(found, nullptr) << i;
+      EXPECT_EQ(found[CStatFlows::kSrcNode], i);
+      EXPECT_EQ(found[CStatFlows::kPhysicalConversation], i + 4);
+    }
+  };
+  expectAllFound();
+  // Lookups in a skewed order, through both entries, move flows found past their own
+  // slot: every flow stays found with its own records, and no other flow is found.
+  std::mt19937 random(11);
+  std::vector<CPacket> packets;
+  for (int n = 0; n < 40000; ++n) {
+    const UInt32 i = UInt32(kFlows * std::pow(std::uniform_real_distribution<double>()(random), 3));
+    packets.push_back(MakePacket(frame(i)));
+    if (n % 2 == 0) {
+      CStatPacket shared(packets.back(), entities);
+      const UInt32* found = flows.Find(shared);
+      ASSERT_NE(found, nullptr) << i;
+      ASSERT_EQ(found[CStatFlows::kLogicalConversation], i + 3);
+    }
+  }
+  for (CPacket& packet : packets) {
+    CStatFlows::Lookup lookup;
+    flows.MakeLookup(packet, lookup);
+    ASSERT_NE(flows.Find(lookup), nullptr);
+  }
+  expectAllFound();
+  for (UInt32 i = kFlows; i < kFlows + 300; ++i) {
+    CPacket packet = MakePacket(frame(i + 70000));
     CStatPacket shared(packet, entities);
-    const UInt32* found = flows.Find(shared);
-    ASSERT_NE(found, nullptr) << i;
-    EXPECT_EQ(found[CStatFlows::kSrcNode], i);
-    EXPECT_EQ(found[CStatFlows::kPhysicalConversation], i + 4);
+    EXPECT_EQ(flows.Find(shared), nullptr) << i;
   }
 }
 
