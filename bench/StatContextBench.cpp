@@ -746,14 +746,15 @@ int main(int argc, char** argv) {
                 large, small, kPairs);
     const auto print = [](const char* label, const std::vector<double>& ratios,
                           const std::vector<double>& largeCosts,
-                          const std::vector<double>& smallCosts) {
+                          const std::vector<double>& smallCosts, bool overruns) {
       std::printf("  %-22s median %.2f (%.1f / %.1f ns); each pair:", label, Median(ratios),
                   Median(largeCosts), Median(smallCosts));
       for (double r : ratios) std::printf(" %.2f", r);
-      std::printf("\n");
+      std::printf("%s\n", overruns ? " (OVERRUNS)" : "");
     };
-    print("batch entry", batchRatios, largeSide.batch, smallSide.batch);
-    print("through the handler", handlerRatios, largeSide.handled, smallSide.handled);
+    print("batch entry", batchRatios, largeSide.batch, smallSide.batch, false);
+    print("through the handler", handlerRatios, largeSide.handled, smallSide.handled,
+          smallSide.handler->GetPacketOverruns() + largeSide.handler->GetPacketOverruns() != 0);
   }
 
   if (!contextOnly) {
