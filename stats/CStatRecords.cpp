@@ -3,26 +3,56 @@
 #include <sys/mman.h>
 
 #include <algorithm>
-#include <new>
+#include <cstdint>
+
+// The C library may not name it yet; a kernel without it refuses the advice, which is harmless.
+#ifndef MADV_COLLAPSE
+#define MADV_COLLAPSE 25
+#endif
 
 namespace {
 
 constexpr std::size_t kLine = 64;
 constexpr std::size_t kHugePage = std::size_t(1) << 21;
-constexpr std::size_t kHugeAfter = 8 * kHugePage;
+// The bytes of segments past which a table's blocks are made huge pages.
+constexpr std::size_t kHugeAfter = std::size_t(1) << 18;
 // Indexes stay clear of the values callers reserve for "none".
 constexpr UInt64 kMaxCount = 0xEFFFFFFFu;
 
 }  // namespace
 
-void CStatRecords::Deleter::operator()(UInt8* block) const {
-  ::operator delete[](block, std::align_val_t(fAlignment));
+void CStatRecords::Deleter::operator()(UInt8* block) const { munmap(block, fSize); }
+
+CStatRecords::Block CStatRecords::NewBlock(std::size_t size) {
+  // Mapped with a huge page to spare, then trimmed to a huge page boundary at both ends.
+  const std::size_t mapped = size + kHugePage;
+  void* at = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (at == MAP_FAILED) {
+    return Block(nullptr, Deleter{0});
+  }
+  auto* start = static_cast<UInt8*>(at);
+  const std::size_t head = (kHugePage - reinterpret_cast<std::uintptr_t>(start) % kHugePage) % kHugePage;
+  if (head != 0) {
+    munmap(start, head);
+  }
+  munmap(start + head + size, kHugePage - head);
+  return Block(start + head, Deleter{size});
+}
+
+void CStatRecords::AdviseHuge(const Block& block, bool written) {
+  // Advice only: without it, or without a free huge page, the block keeps small pages.
+  madvise(block.get(), block.get_deleter().fSize, MADV_HUGEPAGE);
+  // The pages already written are gathered into huge pages now rather than some time later.
+  if (written) {
+    madvise(block.get(), block.get_deleter().fSize, MADV_COLLAPSE);
+  }
 }
 
 void CStatRecords::RemoveAllItems() {
   std::vector<UInt8*>().swap(mSegments);
   std::vector<Block>().swap(mBlocks);
-  mHugeLeft = 0;
+  mLeft = 0;
+  mHuge = false;
   mCount = 0;
 }
 
@@ -44,29 +74,32 @@ bool CStatRecords::AddSegment() {
   } catch (...) {
     return false;
   }
-  // Small tables take a block per segment; a large table cuts its segments from huge
-  // blocks (a segment too large for one keeps a block of its own). The part of the last
-  // huge block not yet used is then at most an eighth of the table.
-  const bool huge =
-      stride <= kHugePage / 2 && (mSegments.size() + 1) * stride > kHugeAfter;
-  if (huge && mHugeLeft >= stride) {
-    UInt8* segment = mBlocks.back().get() + (kHugePage - mHugeLeft);
-    mHugeLeft -= stride;
-    mSegments.push_back(segment);
-    return true;
+  if (mLeft < stride) {
+    // A new block: a huge page, or as many as a segment too large for one needs. The
+    // part of the last block left unused stays unwritten and so takes no memory.
+    const std::size_t size = (stride + kHugePage - 1) & ~(kHugePage - 1);
+    Block block = NewBlock(size);
+    if (block == nullptr) {
+      return false;
+    }
+    if (mHuge) {
+      AdviseHuge(block, false);
+    } else {
+      // Small pages, whatever the system's default, until the table has grown.
+      madvise(block.get(), size, MADV_NOHUGEPAGE);
+    }
+    mLeft = size;
+    mBlocks.push_back(std::move(block));
   }
-  const std::size_t size = huge ? kHugePage : stride;
-  const std::size_t alignment = huge ? kHugePage : kLine;
-  Block block(static_cast<UInt8*>(::operator new[](size, std::align_val_t(alignment), std::nothrow)),
-              Deleter{alignment});
-  if (block == nullptr) {
-    return false;
+  const Block& block = mBlocks.back();
+  UInt8* segment = block.get() + (block.get_deleter().fSize - mLeft);
+  mLeft -= stride;
+  mSegments.push_back(segment);
+  if (!mHuge && mSegments.size() * stride > kHugeAfter) {
+    mHuge = true;
+    for (const Block& each : mBlocks) {
+      AdviseHuge(each, true);
+    }
   }
-  if (huge) {
-    madvise(block.get(), size, MADV_HUGEPAGE);  // advice only: without it, small pages
-    mHugeLeft = kHugePage - stride;
-  }
-  mSegments.push_back(block.get());
-  mBlocks.push_back(std::move(block));
   return true;
 }

@@ -4,9 +4,12 @@
 // rounded up to a power of two.
 //
 // Segments start on a cache line, so that a record whose size divides the line never
-// straddles two lines. Once a table has grown past a few huge pages, its segments are
-// cut from blocks aligned to and advised into huge pages: records then reached at random
-// miss the address translation cache far less.
+// straddles two lines. They are cut one after the other from blocks of memory aligned to
+// huge pages, whose pages are only taken as records are written. Once a table has grown
+// past a few hundred kilobytes, its blocks are made huge pages, those already written
+// included: records reached at random then miss the address translation cache far less,
+// the first records of the table (those of the first flows, often the busiest) as much as
+// the later ones, while a small table takes no more memory than it writes.
 #pragma once
 
 #include <cstddef>
@@ -63,18 +66,21 @@ class CStatRecords {
   bool AddSegment();
 
   struct Deleter {
-    std::size_t fAlignment;
+    std::size_t fSize;
     void operator()(UInt8* block) const;
   };
   using Block = std::unique_ptr<UInt8[], Deleter>;
+  static Block NewBlock(std::size_t size);
+  static void AdviseHuge(const Block& block, bool written);
 
   UInt32 mShift;
   UInt32 mItemSize;
   UInt16 mItemsPerSegment;
   UInt32 mCount = 0;
   std::vector<UInt8*> mSegments;
-  // The memory the segments lie in: a block per segment, then huge blocks, the last of
-  // which has mHugeLeft bytes not yet cut into segments.
+  // The memory the segments lie in; the last block has mLeft bytes not yet cut into
+  // segments. mHuge: the blocks are advised into huge pages.
   std::vector<Block> mBlocks;
-  std::size_t mHugeLeft = 0;
+  std::size_t mLeft = 0;
+  bool mHuge = false;
 };

@@ -1,14 +1,53 @@
 #include "stats/CStatRecords.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#ifndef MADV_COLLAPSE
+#define MADV_COLLAPSE 25
+#endif
+
 namespace {
 
-// Records of several sizes, enough of them that the table cuts its segments from huge
-// blocks: each record keeps what was written into it (no two overlap, none moves), a
+constexpr std::size_t kHugePage = std::size_t(1) << 21;
+
+// How many pages of [start, start + bytes) are in memory.
+std::size_t ResidentPages(const void* start, std::size_t bytes) {
+  const std::size_t page = std::size_t(sysconf(_SC_PAGESIZE));
+  const auto at = reinterpret_cast<std::uintptr_t>(start) & ~(page - 1);
+  std::vector<unsigned char> resident((bytes + page - 1) / page);
+  if (mincore(reinterpret_cast<void*>(at), bytes, resident.data()) != 0) {
+    ADD_FAILURE() << "mincore failed";
+    return 0;
+  }
+  return std::size_t(std::count_if(resident.begin(), resident.end(),
+                                   [](unsigned char c) { return (c & 1) != 0; }));
+}
+
+// Whether this system gathers a block's written pages into a huge page when asked.
+bool CanGatherHugePages() {
+  void* at = mmap(nullptr, 2 * kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (at == MAP_FAILED) {
+    return false;
+  }
+  auto* block = reinterpret_cast<UInt8*>(
+      (reinterpret_cast<std::uintptr_t>(at) + kHugePage - 1) & ~(kHugePage - 1));
+  block[0] = 1;
+  const bool gathered = madvise(block, kHugePage, MADV_HUGEPAGE) == 0 &&
+                        madvise(block, kHugePage, MADV_COLLAPSE) == 0;
+  munmap(at, 2 * kHugePage);
+  return gathered;
+}
+
+// Records of several sizes, enough of them that the table spans many huge blocks: each
+// record keeps what was written into it (no two overlap, none moves), a
 // record whose size divides a cache line lies within one line, and an emptied table
 // fills again from index 0.
 TEST(StatRecords, RecordsKeepTheirBytesAndLinesThroughGrowth) {
@@ -50,6 +89,31 @@ TEST(StatRecords, RecordsKeepTheirBytesAndLinesThroughGrowth) {
       EXPECT_EQ(records.GetMemoryUsed(), 0u);
     }
   }
+}
+
+// A small table takes the memory of the records it writes, not a huge page; once it has
+// grown past a few hundred kilobytes its first records lie in a huge page as well as the
+// later ones (where the system grants huge pages).
+TEST(StatRecords, OnlyAGrownTableTakesHugePagesFromItsFirstRecord) {
+  const std::size_t page = std::size_t(sysconf(_SC_PAGESIZE));
+  CStatRecords records(32, 256);
+  const auto fill = [&records](UInt32 count) {
+    while (records.GetCount() < count) {
+      UInt8* record = records.Append();
+      ASSERT_NE(record, nullptr);
+      std::memset(record, 0xA5, 32);
+    }
+  };
+  fill(2048);  // 64 KB
+  const std::size_t small = ResidentPages(records.At(0), kHugePage) * page;
+  EXPECT_GE(small, std::size_t(64) << 10);
+  EXPECT_LE(small, std::size_t(128) << 10);
+  if (!CanGatherHugePages()) {
+    GTEST_SKIP() << "this system gathers no pages into huge pages";
+  }
+  fill(32768);  // 1 MB, one block
+  EXPECT_EQ(ResidentPages(records.At(0), kHugePage), kHugePage / page);
+  EXPECT_EQ(*records.At(0), 0xA5);
 }
 
 }  // namespace
