@@ -1,13 +1,13 @@
 #include "stats/CStatFlows.h"
 
-#include <sys/mman.h>
-
 #include <new>
+
+#include "stats/StatMemory.h"
 
 namespace {
 
 constexpr UInt64 kMaxSlots = UInt64(1) << 24;
-constexpr std::size_t kHugePage = std::size_t(1) << 21;
+constexpr std::size_t kHugePage = UStatMemory::kHugePage;
 
 // Up to 8 data bytes of a value from offset on, zero past its length (the bytes of a
 // media value past its length are not set); 0 for an absent value.
@@ -46,7 +46,11 @@ UInt64 HashOf(const UInt64* key) {
 
 template <std::size_t Words>
 void CStatFlows::Table<Words>::Deleter::operator()(Slot* slots) const {
-  ::operator delete[](slots, std::align_val_t(fAlignment));
+  if (fMapped != 0) {
+    UStatMemory::Unmap(slots, fMapped);
+  } else {
+    ::operator delete[](slots, std::align_val_t(alignof(Slot)));
+  }
 }
 
 template <std::size_t Words>
@@ -65,20 +69,27 @@ bool CStatFlows::Table<Words>::MakeRoom() {
 
 template <std::size_t Words>
 bool CStatFlows::Table<Words>::Grow(UInt64 count) {
-  // A large table is aligned to and advised into huge pages: its random probes then miss
-  // the address translation cache far less.
+  // A large table is mapped in huge pages: its random probes then miss the address
+  // translation cache far less, and the tables it outgrows go back to the system.
   const std::size_t bytes = std::size_t(count) * sizeof(Slot);
-  const std::size_t alignment = bytes >= kHugePage ? kHugePage : alignof(Slot);
-  std::unique_ptr<Slot[], Deleter> slots(
-      static_cast<Slot*>(::operator new[](bytes, std::align_val_t(alignment), std::nothrow)),
-      Deleter{alignment});
-  if (slots == nullptr) {
-    return false;
+  std::unique_ptr<Slot[], Deleter> slots(nullptr, Deleter{0});
+  if (bytes >= kHugePage) {
+    const std::size_t mapped = (bytes + kHugePage - 1) & ~(kHugePage - 1);
+    slots = std::unique_ptr<Slot[], Deleter>(static_cast<Slot*>(UStatMemory::Map(mapped)),
+                                             Deleter{mapped});
+    if (slots == nullptr) {
+      return false;
+    }
+    UStatMemory::AdviseHugePages(slots.get(), mapped, false);
+  } else {
+    slots = std::unique_ptr<Slot[], Deleter>(
+        static_cast<Slot*>(::operator new[](bytes, std::align_val_t(alignof(Slot)), std::nothrow)),
+        Deleter{0});
+    if (slots == nullptr) {
+      return false;
+    }
+    std::memset(static_cast<void*>(slots.get()), 0, bytes);
   }
-  if (alignment == kHugePage) {
-    madvise(slots.get(), bytes, MADV_HUGEPAGE);  // advice only: without it, small pages
-  }
-  std::memset(static_cast<void*>(slots.get()), 0, bytes);
   const UInt32 mask = UInt32(count - 1);
   if (mSlots != nullptr) {
     for (UInt64 i = 0; i <= mMask; ++i) {

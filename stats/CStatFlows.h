@@ -180,13 +180,14 @@ class CStatFlows {
     }
 
    private:
+    // A table of huge pages or more is mapped (fMapped its bytes), a smaller one allocated.
     struct Deleter {
-      std::size_t fAlignment;
+      std::size_t fMapped;
       void operator()(Slot* slots) const;
     };
     bool Grow(UInt64 count);
 
-    std::unique_ptr<Slot[], Deleter> mSlots{nullptr, Deleter{alignof(Slot)}};
+    std::unique_ptr<Slot[], Deleter> mSlots{nullptr, Deleter{0}};
     UInt32 mMask = 0;
     UInt32 mCount = 0;
     UInt32 mPromote = 0;  // lookups found past their own slot

@@ -1,19 +1,13 @@
 #include "stats/CStatRecords.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
-#include <cstdint>
 
-// The C library may not name it yet; a kernel without it refuses the advice, which is harmless.
-#ifndef MADV_COLLAPSE
-#define MADV_COLLAPSE 25
-#endif
+#include "stats/StatMemory.h"
 
 namespace {
 
 constexpr std::size_t kLine = 64;
-constexpr std::size_t kHugePage = std::size_t(1) << 21;
+constexpr std::size_t kHugePage = UStatMemory::kHugePage;
 // The bytes of segments past which a table's blocks are made huge pages.
 constexpr std::size_t kHugeAfter = std::size_t(1) << 18;
 // Indexes stay clear of the values callers reserve for "none".
@@ -21,32 +15,7 @@ constexpr UInt64 kMaxCount = 0xEFFFFFFFu;
 
 }  // namespace
 
-void CStatRecords::Deleter::operator()(UInt8* block) const { munmap(block, fSize); }
-
-CStatRecords::Block CStatRecords::NewBlock(std::size_t size) {
-  // Mapped with a huge page to spare, then trimmed to a huge page boundary at both ends.
-  const std::size_t mapped = size + kHugePage;
-  void* at = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (at == MAP_FAILED) {
-    return Block(nullptr, Deleter{0});
-  }
-  auto* start = static_cast<UInt8*>(at);
-  const std::size_t head = (kHugePage - reinterpret_cast<std::uintptr_t>(start) % kHugePage) % kHugePage;
-  if (head != 0) {
-    munmap(start, head);
-  }
-  munmap(start + head + size, kHugePage - head);
-  return Block(start + head, Deleter{size});
-}
-
-void CStatRecords::AdviseHuge(const Block& block, bool written) {
-  // Advice only: without it, or without a free huge page, the block keeps small pages.
-  madvise(block.get(), block.get_deleter().fSize, MADV_HUGEPAGE);
-  // The pages already written are gathered into huge pages now rather than some time later.
-  if (written) {
-    madvise(block.get(), block.get_deleter().fSize, MADV_COLLAPSE);
-  }
-}
+void CStatRecords::Deleter::operator()(UInt8* block) const { UStatMemory::Unmap(block, fSize); }
 
 void CStatRecords::RemoveAllItems() {
   std::vector<UInt8*>().swap(mSegments);
@@ -78,15 +47,15 @@ bool CStatRecords::AddSegment() {
     // A new block: a huge page, or as many as a segment too large for one needs. The
     // part of the last block left unused stays unwritten and so takes no memory.
     const std::size_t size = (stride + kHugePage - 1) & ~(kHugePage - 1);
-    Block block = NewBlock(size);
+    Block block(static_cast<UInt8*>(UStatMemory::Map(size)), Deleter{size});
     if (block == nullptr) {
       return false;
     }
     if (mHuge) {
-      AdviseHuge(block, false);
+      UStatMemory::AdviseHugePages(block.get(), size, false);
     } else {
       // Small pages, whatever the system's default, until the table has grown.
-      madvise(block.get(), size, MADV_NOHUGEPAGE);
+      UStatMemory::AdviseSmallPages(block.get(), size);
     }
     mLeft = size;
     mBlocks.push_back(std::move(block));
@@ -98,7 +67,7 @@ bool CStatRecords::AddSegment() {
   if (!mHuge && mSegments.size() * stride > kHugeAfter) {
     mHuge = true;
     for (const Block& each : mBlocks) {
-      AdviseHuge(each, true);
+      UStatMemory::AdviseHugePages(each.get(), each.get_deleter().fSize, true);
     }
   }
   return true;

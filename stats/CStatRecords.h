@@ -70,8 +70,6 @@ class CStatRecords {
     void operator()(UInt8* block) const;
   };
   using Block = std::unique_ptr<UInt8[], Deleter>;
-  static Block NewBlock(std::size_t size);
-  static void AdviseHuge(const Block& block, bool written);
 
   UInt32 mShift;
   UInt32 mItemSize;

@@ -3,9 +3,12 @@
 // of collectors counting alone, also when one of its tables is reset on its own.
 #include "stats/CStatFlows.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdio>
 #include <functional>
 #include <iterator>
 #include <random>
@@ -159,6 +162,47 @@ TEST(StatFlows, ThousandsOfFlowsKeepTheirOwnRecords) {
     CStatPacket shared(packet, entities);
     EXPECT_EQ(flows.Find(shared), nullptr) << i;
   }
+}
+
+// Resident memory of the process, in bytes.
+std::size_t ResidentBytes() {
+  long pages = 0, resident = 0;
+  if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+    std::fclose(f);
+  }
+  return std::size_t(resident) * std::size_t(sysconf(_SC_PAGESIZE));
+}
+
+// A flow table that grows through tables of megabytes and is reset gives their memory
+// back: a second round of the same leaves the process no larger than the first did.
+TEST(StatFlows, TablesOutgrownOrResetGiveTheirMemoryBack) {
+  ASSERT_TRUE(testtables::UseRealTables());
+  CEntityTable entities;
+  CStatFlows flows;
+  constexpr UInt32 kFlows = 100000;  // a table of 16 MB, after tables of 2, 4 and 8 MB
+  // Made once, so that the rounds allocate nothing but the flows' tables.
+  std::vector<CPacket> packets;
+  packets.reserve(kFlows);
+  for (UInt32 i = 0; i < kFlows; ++i) {
+    packets.push_back(MakePacket(
+        Tcp4(Mac(1), Mac(2), {10, UInt8(i >> 16), UInt8(i >> 8), UInt8(i)}, Ip(1), 1000, 80)));
+  }
+  std::size_t after[2] = {};
+  for (std::size_t& resident : after) {
+    for (UInt32 i = 0; i < kFlows; ++i) {
+      CStatPacket shared(packets[i], entities);
+      ASSERT_EQ(flows.Find(shared), nullptr) << i;
+      ASSERT_TRUE(flows.CanLearn());
+      const CStatFlows::Records records = {i, i, i, i, i};
+      flows.Learn(records);
+    }
+    EXPECT_GE(flows.GetMemoryUsed(), std::size_t(16) << 20);
+    flows.Reset();
+    resident = ResidentBytes();
+  }
+  EXPECT_LE(after[1], after[0] + (std::size_t(4) << 20))
+      << "first round " << after[0] << " bytes, second " << after[1];
 }
 
 // Collectors counting alone, each interning for itself.
