@@ -44,8 +44,8 @@ bool CStatRecords::AddSegment() {
     return false;
   }
   if (mLeft < stride) {
-    // A new block: a huge page, or as many as a segment too large for one needs. The
-    // part of the last block left unused stays unwritten and so takes no memory.
+    // A new block: a huge page, or as many as a segment too large for one needs. While
+    // the table keeps small pages, the part of a block not yet cut takes no memory.
     const std::size_t size = (stride + kHugePage - 1) & ~(kHugePage - 1);
     Block block(static_cast<UInt8*>(UStatMemory::Map(size)), Deleter{size});
     if (block == nullptr) {
