@@ -7,7 +7,6 @@
 namespace {
 
 constexpr UInt64 kMaxSlots = UInt64(1) << 24;
-constexpr std::size_t kHugePage = UStatMemory::kHugePage;
 
 // Up to 8 data bytes of a value from offset on, zero past its length (the bytes of a
 // media value past its length are not set); 0 for an absent value.
@@ -73,8 +72,8 @@ bool CStatFlows::Table<Words>::Grow(UInt64 count) {
   // translation cache far less, and the tables it outgrows go back to the system.
   const std::size_t bytes = std::size_t(count) * sizeof(Slot);
   std::unique_ptr<Slot[], Deleter> slots(nullptr, Deleter{0});
-  if (bytes >= kHugePage) {
-    const std::size_t mapped = (bytes + kHugePage - 1) & ~(kHugePage - 1);
+  if (bytes >= UStatMemory::kHugePage) {
+    const std::size_t mapped = UStatMemory::HugePagesFor(bytes);
     slots = std::unique_ptr<Slot[], Deleter>(static_cast<Slot*>(UStatMemory::Map(mapped)),
                                              Deleter{mapped});
     if (slots == nullptr) {

@@ -7,7 +7,6 @@
 namespace {
 
 constexpr std::size_t kLine = 64;
-constexpr std::size_t kHugePage = UStatMemory::kHugePage;
 // The bytes of segments past which a table's blocks are made huge pages.
 constexpr std::size_t kHugeAfter = std::size_t(1) << 18;
 // Indexes stay clear of the values callers reserve for "none".
@@ -46,7 +45,7 @@ bool CStatRecords::AddSegment() {
   if (mLeft < stride) {
     // A new block: a huge page, or as many as a segment too large for one needs. While
     // the table keeps small pages, the part of a block not yet cut takes no memory.
-    const std::size_t size = (stride + kHugePage - 1) & ~(kHugePage - 1);
+    const std::size_t size = UStatMemory::HugePagesFor(stride);
     Block block(static_cast<UInt8*>(UStatMemory::Map(size)), Deleter{size});
     if (block == nullptr) {
       return false;

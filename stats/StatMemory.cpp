@@ -32,9 +32,7 @@ void UStatMemory::AdviseSmallPages(void* block, std::size_t size) {
   madvise(block, size, MADV_NOHUGEPAGE);
 }
 
-void UStatMemory::AdviseHugePages(void* block, std::size_t size, bool gather) {
-  madvise(block, size, MADV_HUGEPAGE);
-  if (gather) {
-    madvise(block, size, MADV_COLLAPSE);
-  }
+bool UStatMemory::AdviseHugePages(void* block, std::size_t size, bool gather) {
+  const bool advised = madvise(block, size, MADV_HUGEPAGE) == 0;
+  return gather && advised && madvise(block, size, MADV_COLLAPSE) == 0;
 }

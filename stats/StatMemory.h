@@ -9,6 +9,10 @@
 class UStatMemory {
  public:
   static constexpr std::size_t kHugePage = std::size_t(1) << 21;
+  // bytes rounded up to whole huge pages.
+  static constexpr std::size_t HugePagesFor(std::size_t bytes) {
+    return (bytes + kHugePage - 1) & ~(kHugePage - 1);
+  }
 
   // size bytes (a multiple of kHugePage) on a huge-page boundary, zeroed; the pages are
   // only taken as they are written. Null when the system gives none.
@@ -17,6 +21,6 @@ class UStatMemory {
   // Advice only: without it, or without free huge pages, a block keeps small pages.
   static void AdviseSmallPages(void* block, std::size_t size);
   // gather: the pages already written are gathered into huge pages now rather than some
-  // time later.
-  static void AdviseHugePages(void* block, std::size_t size, bool gather);
+  // time later; true when they were.
+  static bool AdviseHugePages(void* block, std::size_t size, bool gather);
 };

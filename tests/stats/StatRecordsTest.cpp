@@ -10,13 +10,11 @@
 
 #include <gtest/gtest.h>
 
-#ifndef MADV_COLLAPSE
-#define MADV_COLLAPSE 25
-#endif
+#include "stats/StatMemory.h"
 
 namespace {
 
-constexpr std::size_t kHugePage = std::size_t(1) << 21;
+constexpr std::size_t kHugePage = UStatMemory::kHugePage;
 
 // How many pages of [start, start + bytes) are in memory.
 std::size_t ResidentPages(const void* start, std::size_t bytes) {
@@ -33,16 +31,13 @@ std::size_t ResidentPages(const void* start, std::size_t bytes) {
 
 // Whether this system gathers a block's written pages into a huge page when asked.
 bool CanGatherHugePages() {
-  void* at = mmap(nullptr, 2 * kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (at == MAP_FAILED) {
+  void* block = UStatMemory::Map(kHugePage);
+  if (block == nullptr) {
     return false;
   }
-  auto* block = reinterpret_cast<UInt8*>(
-      (reinterpret_cast<std::uintptr_t>(at) + kHugePage - 1) & ~(kHugePage - 1));
-  block[0] = 1;
-  const bool gathered = madvise(block, kHugePage, MADV_HUGEPAGE) == 0 &&
-                        madvise(block, kHugePage, MADV_COLLAPSE) == 0;
-  munmap(at, 2 * kHugePage);
+  static_cast<UInt8*>(block)[0] = 1;
+  const bool gathered = UStatMemory::AdviseHugePages(block, kHugePage, true);
+  UStatMemory::Unmap(block, kHugePage);
   return gathered;
 }
 
