@@ -61,12 +61,6 @@ UInt32 CConversationStats::FindByKey(UInt32 hash, UInt32 source, UInt32 protocol
   }
 }
 
-void CConversationStats::PrefetchKey(UInt32 hash) const {
-  if (mKeys != nullptr) {
-    __builtin_prefetch(&mKeys[hash & mKeyMask]);
-  }
-}
-
 bool CConversationStats::GrowKeys() {
   const UInt64 count = mKeys == nullptr ? kInitialKeySlots : (UInt64(mKeyMask) + 1) * 2;
   if (count > kMaxKeySlots) {

@@ -93,7 +93,12 @@ class CConversationStats : public CStats {
   static UInt32 KeyHash(UInt32 source, UInt32 protocol, UInt32 destination);
   // The record counting the tuple, through the key index only; kIndex_Invalid when absent.
   UInt32 FindByKey(UInt32 hash, UInt32 source, UInt32 protocol, UInt32 destination) const;
-  void PrefetchKey(UInt32 hash) const;
+  // Inlined: out of line, a function that only prefetches has its calls dropped.
+  [[gnu::always_inline]] void PrefetchKey(UInt32 hash) const {
+    if (mKeys != nullptr) {
+      __builtin_prefetch(&mKeys[hash & mKeyMask]);
+    }
+  }
   // Adds the key of a record to the index; false when it cannot get the memory (the
   // record is then found through the tuple table).
   bool IndexKey(UInt32 hash, UInt32 source, UInt32 protocol, UInt32 destination, UInt32 record);

@@ -106,12 +106,16 @@ void CStatContext::PrefetchAhead(std::span<CPacket> packets, std::size_t index) 
 
 void CStatContext::PrepareAhead(std::span<CPacket> packets, std::size_t index) {
   SyncFlows();
-  // A window of packets at a time, three windows deep: the packets two windows on have
-  // their keys made and their slots asked for; those one window on have their slots read
-  // and their flows found, their records asked for; this window's records are read.
-  // Each step runs over a whole window so that its cache misses, loads independent of
-  // each other, overlap; the asking lets them arrive while earlier windows are counted.
+  // A window of packets at a time, two windows ahead of the counting: the packets two
+  // windows on have their keys made and their slots asked for; those one window on have
+  // their slots read (the slot after asked for where a flow may lie past its own), their
+  // flows found and their records asked for, to arrive while this window is counted. A
+  // window's requests for memory go in loops of their own, one right after the other:
+  // the first touch of a line far away holds up the instructions behind it (on a miss of
+  // the address cache, until its address is found), so requests with other work between
+  // them wait one after the other, where requests side by side wait together.
   const std::size_t keyed = std::min(packets.size(), index + 3 * kAheadWindow);
+  const std::size_t keyedFrom = mAheadKeyed;
   for (; mAheadKeyed < keyed; ++mAheadKeyed) {
     SAhead& ahead = mAhead[mAheadKeyed % kAheadSlots];
     CPacket& packet = packets[mAheadKeyed];
@@ -121,13 +125,15 @@ void CStatContext::PrepareAhead(std::span<CPacket> packets, std::size_t index) {
       ahead.fLookup.fTable = CStatFlows::kNoKey;
     } else {
       mFlows.MakeLookup(packet, ahead.fLookup);
-      mFlows.Prefetch(ahead.fLookup);
     }
   }
-  UInt64 touched = 0;
+  for (std::size_t i = keyedFrom; i < keyed; ++i) {
+    mFlows.Prefetch(mAhead[i % kAheadSlots].fLookup);
+  }
   const std::size_t found = std::min(packets.size(), index + 2 * kAheadWindow);
-  for (std::size_t i = mAheadFound; i < found; ++i) {
-    touched += mFlows.Touch(mAhead[i % kAheadSlots].fLookup);
+  const std::size_t foundFrom = mAheadFound;
+  for (std::size_t i = foundFrom; i < found; ++i) {
+    mFlows.PrefetchNext(mAhead[i % kAheadSlots].fLookup);
   }
   for (; mAheadFound < found; ++mAheadFound) {
     SAhead& ahead = mAhead[mAheadFound % kAheadSlots];
@@ -135,6 +141,12 @@ void CStatContext::PrepareAhead(std::span<CPacket> packets, std::size_t index) {
       std::memcpy(ahead.fRecords, records, sizeof ahead.fRecords);
       ahead.fFound = true;
       ahead.fEpoch = mFlowEpoch;
+    }
+  }
+  for (std::size_t i = foundFrom; i < found; ++i) {
+    const SAhead& ahead = mAhead[i % kAheadSlots];
+    if (ahead.fFound) {
+      const UInt32* records = ahead.fRecords;
       __builtin_prefetch(mNodeStats.IndexToStats(records[CStatFlows::kSrcNode]), 1);
       __builtin_prefetch(mNodeStats.IndexToStats(records[CStatFlows::kDestNode]), 1);
       __builtin_prefetch(
@@ -143,23 +155,6 @@ void CStatContext::PrepareAhead(std::span<CPacket> packets, std::size_t index) {
           mConversationStats.IndexToStats(records[CStatFlows::kPhysicalConversation]), 1);
     }
   }
-  const auto touch = [&touched](const void* record) {
-    if (record != nullptr) {
-      touched += *static_cast<const UInt64*>(record);
-    }
-  };
-  const std::size_t end = std::min(packets.size(), index + kAheadWindow);
-  for (std::size_t i = index; i < end; ++i) {
-    const SAhead& ahead = mAhead[i % kAheadSlots];
-    if (ahead.fFound) {
-      touch(mNodeStats.IndexToStats(ahead.fRecords[CStatFlows::kSrcNode]));
-      touch(mNodeStats.IndexToStats(ahead.fRecords[CStatFlows::kDestNode]));
-      touch(mConversationStats.IndexToStats(ahead.fRecords[CStatFlows::kLogicalConversation]));
-      touch(mConversationStats.IndexToStats(ahead.fRecords[CStatFlows::kPhysicalConversation]));
-    }
-  }
-  // The loads are kept for their effect on the caches alone.
-  asm volatile("" : : "r"(touched));
 }
 
 void CStatContext::CountKnown(const UInt32* records, UInt16 length) {

@@ -126,7 +126,7 @@ class CStatContext : public LBroadcaster {
   static constexpr std::size_t kAheadWindow = 16;
   static constexpr std::size_t kAheadSlots = 4 * kAheadWindow;
   // Makes the keys and finds the flows of the packets of a batch ahead of packets[index],
-  // and brings their slots and records into the cache.
+  // and asks for their slots and records ahead of their use.
   void PrepareAhead(std::span<CPacket> packets, std::size_t index);
 
   CEntityTable mEntityTable;

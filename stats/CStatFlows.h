@@ -51,21 +51,23 @@ class CStatFlows {
   void MakeLookup(CPacket& packet, Lookup& lookup) const {
     lookup.fTable = MakeKey(packet, lookup.fKey, lookup.fHash);
   }
-  // Starts fetching the slot where the flow is looked up, without waiting for it.
-  void Prefetch(const Lookup& lookup) const {
+  // Starts fetching the slot where the flow is looked up, without waiting for it. The
+  // prefetches are inlined wherever they are asked for: a function that only prefetches
+  // counts as one without effect, and the compiler drops the calls it leaves out of line.
+  [[gnu::always_inline]] void Prefetch(const Lookup& lookup) const {
     switch (lookup.fTable) {
       case kShort: mShort.Prefetch(lookup.fHash); break;
       case kLong: mLong.Prefetch(lookup.fHash); break;
       default: break;
     }
   }
-  // Reads the slot where the flow is looked up (its first and last word), for a caller
-  // that wants it in the cache: the value means nothing.
-  UInt64 Touch(const Lookup& lookup) const {
+  // Reads the flow's own slot (ask for it first) and, when that holds another flow,
+  // starts fetching the next one, where the lookup goes on.
+  [[gnu::always_inline]] void PrefetchNext(const Lookup& lookup) const {
     switch (lookup.fTable) {
-      case kShort: return mShort.Touch(lookup.fHash);
-      case kLong: return mLong.Touch(lookup.fHash);
-      default: return 0;
+      case kShort: mShort.PrefetchNext(lookup.fHash); break;
+      case kLong: mLong.PrefetchNext(lookup.fHash); break;
+      default: break;
     }
   }
   // The records of the flow, or null, like Find, but leaving the flow last looked up
@@ -151,7 +153,7 @@ class CStatFlows {
         }
       }
     }
-    void Prefetch(UInt32 hash) const {
+    [[gnu::always_inline]] void Prefetch(UInt32 hash) const {
       if (mSlots != nullptr) {
         const Slot* slot = &mSlots[hash & mMask];
         __builtin_prefetch(slot);
@@ -160,12 +162,15 @@ class CStatFlows {
         }
       }
     }
-    UInt64 Touch(UInt32 hash) const {
+    [[gnu::always_inline]] void PrefetchNext(UInt32 hash) const {
       if (mSlots == nullptr) {
-        return 0;
+        return;
       }
-      const Slot& slot = mSlots[hash & mMask];
-      return slot.fKey[0] + slot.fHash;
+      const UInt32 home = hash & mMask;
+      const UInt32 held = mSlots[home].fHash;
+      if (held != 0 && held != hash) {
+        Prefetch(home + 1);
+      }
     }
     bool MakeRoom();
     void Insert(const UInt64* key, UInt32 hash, const Records& records);
