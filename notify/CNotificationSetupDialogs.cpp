@@ -2,6 +2,7 @@
 // test notification (1011) and the settings of one action (1020).
 #include <cstdint>
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <utility>
 
@@ -306,7 +307,18 @@ void CNotificationSetup::DoTestNotification(StDialogHandler& handler, CArrayEx& 
     // sending thread.
     try {
       if (const auto* script = dynamic_cast<const CScriptAction*>(record.fAction)) {
-        script->Run(shortText.c_str(), longText.c_str(), severity);
+        // The script runs on while the dialog goes on; how it ended is shown when it ends.
+        const std::string title = "Result from action \"" + record.fAction->GetName() + "\"\r";
+        script->Start(shortText.c_str(), longText.c_str(), severity, [title](std::exception_ptr failure) {
+          if (failure == nullptr) {
+            return;
+          }
+          try {
+            std::rethrow_exception(failure);
+          } catch (...) {
+            Alert(title + DescribeFailure());
+          }
+        });
       } else {
         record.fAction->DoNotify(shortText.c_str(), longText.c_str(), severity, mClient);
       }
