@@ -3,6 +3,8 @@
 // action is configured through its dialog and then acts.
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -18,6 +20,7 @@
 #include "platform/hitoolbox/NavigationTesting.h"
 #include "platform/ppgui/LPopupButton.h"
 #include "platform/system/SpeechSynthesis.h"
+#include "platform/toolbox/TextUtils.h"
 #include "tests/notify/NotifyTestSupport.h"
 #include "tests/notify/SettingsDialogsTestSupport.h"
 #include "tests/notify/SmtpTestServer.h"
@@ -204,6 +207,41 @@ TEST_F(NotificationDialogsTest, ASpeakActionConfiguredInTheDialogSpeaksWithTheCh
   EXPECT_EQ(ppguitest::Text(description.name), voiceName);
   speak->DoNotify("capture started", nullptr, 0, &client);
   EXPECT_TRUE(notifytest::WaitFor([] { return !TakeSynthesizedSamples().empty(); }));
+}
+
+// The voice popup of a new speech action starts on the user's language, and its names are
+// readable (Mac Roman, as every text on screen).
+TEST_F(NotificationDialogsTest, ANewSpeakActionStartsOnTheVoiceOfTheUsersLanguage) {
+  SetSpeechOutputToBuffer(true);
+  if (!CSpeakAction::HasSpeechManager()) GTEST_SKIP() << "no speech engine";
+  const char* saved = std::getenv("LC_ALL");
+  const std::string savedValue = saved != nullptr ? saved : "";
+  setenv("LC_ALL", "de_DE.UTF-8", 1);
+  std::string selected;
+  std::vector<std::string> items;
+  CAction* action = nullptr;
+  Stepper user({{1020,
+                 [&](LWindow& w) {
+                   Fill(4, "Say it")(w);
+                   auto& voices = dynamic_cast<LPopupButton&>(*w.FindPaneByID(kVoices));
+                   for (SInt16 item = 1; item <= voices.GetMaxValue(); ++item) {
+                     Str255 name;
+                     voices.GetMenuItemText(item, name);
+                     items.push_back(MacRomanToUTF8(ppguitest::Text(name)));
+                     if (item == voices.GetValue()) selected = items.back();
+                   }
+                 },
+                 2}});
+  EXPECT_FALSE(setup->ConfigureAction(action));
+  if (saved != nullptr) {
+    setenv("LC_ALL", savedValue.c_str(), 1);
+  } else {
+    unsetenv("LC_ALL");
+  }
+  ASSERT_TRUE(user.Done());
+  EXPECT_EQ(selected, "German");
+  EXPECT_NE(std::find(items.begin(), items.end(), "Norwegian Bokmål"), items.end());
+  EXPECT_NE(std::find(items.begin(), items.end(), "Maori"), items.end());
 }
 
 TEST_F(NotificationDialogsTest, ANewLogActionNeedsANameAndLogsToTheClient) {
