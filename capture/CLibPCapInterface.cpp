@@ -224,14 +224,16 @@ bool CLibPCapInterface::ReadOneFeedback(CRingBufferContiguous& ioRing) {
     return false;
   }
   std::string text(static_cast<const char*>(block.get()), block.getByteCount());
-  gLog->error("Tool: " + text);
+  // The tool's routine "OK: ..." reports are not errors.
+  const bool ok = text.compare(0, 3, "OK:") == 0;
+  gLog->log(ok ? log4cpp::Priority::DEBUG : log4cpp::Priority::ERROR, "Tool: " + text);
   unsigned long long dropped = 0, device = 0, ring = 0;
   if (std::sscanf(text.c_str(), "OK: dropped %llu frames: %llu by the device, %llu on a full ring",
                   &dropped, &device, &ring) == 3) {
     mToolDeviceDropped = device;
     mToolRingDropped = ring;
   }
-  if (text.compare(0, 3, "OK:") != 0) {
+  if (!ok) {
     UReporter::Error(text);
   }
   return true;

@@ -1,5 +1,6 @@
 #include "notify/CActionListView.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -28,17 +29,27 @@ void CActionListView::SetActionList(CArrayEx* inArray) {
   }
 }
 
-void CActionListView::ListenToMessage(MessageT inMessage, void*) {
+void CActionListView::ListenToMessage(MessageT inMessage, void* ioParam) {
   switch (inMessage) {
     case msg_ActionAdded:
       InsertRows(1, kLastRow, nullptr, 0, true);
       Refresh();
       break;
-    case msg_ActionRemoved:
-      // Rows draw their records by position: removing any one row leaves the right count.
-      RemoveRows(1, 1, true);
+    case msg_ActionRemoved: {
+      // The removed record's own row goes, so that the selection stays with its records;
+      // a selected row that goes hands the selection to the row that takes its place.
+      const SInt32 row = SInt32(reinterpret_cast<intptr_t>(ioParam)) + 1;
+      if (row < 1 || row > mRows) {
+        break;
+      }
+      const bool wasSelected = CellIsSelected(row);
+      RemoveRows(1, row, true);
+      if (wasSelected && mRows > 0) {
+        SelectCell(std::min(row, mRows));
+      }
       Refresh();
       break;
+    }
     case msg_ActionChanged:
       Refresh();
       break;

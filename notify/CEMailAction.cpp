@@ -31,6 +31,7 @@ std::string Char4(UInt32 code) {
 }  // namespace
 
 UInt16 CEMailAction::sSMTPPort = 25;
+int CEMailAction::sSMTPTimeout = 30;
 
 CEMailAction::CEMailAction(const std::string& destination, const std::string& returnAddress,
                            const std::string& smtpServer)
@@ -87,7 +88,8 @@ CEMailThread::CEMailThread(const CEMailAction& action, LMailMessage* message,
       mActionName(action.GetName()),
       mMessage(message),
       mSMTPServer(smtpServer),
-      mPort(CEMailAction::GetSMTPPort()) {}
+      mPort(CEMailAction::GetSMTPPort()),
+      mTimeout(CEMailAction::GetSMTPTimeout()) {}
 
 CEMailThread::~CEMailThread() { delete mMessage; }
 
@@ -97,6 +99,7 @@ void* CEMailThread::Run() {
   bool failed = true;
   try {
     CSMTPConnection connection(*this);
+    connection.SetTimeout(mTimeout);
     Str255 server;
     StdStringToPascal(mSMTPServer.substr(0, 255), server);
     connection.SendOneMessage(server, *mMessage, mPort);

@@ -35,6 +35,9 @@ class CEMailAction : public CAction {
   // The server port of every e-mail action (25); tests point it at their own server.
   static void SetSMTPPort(UInt16 port) { sSMTPPort = port; }
   static UInt16 GetSMTPPort() { return sSMTPPort; }
+  // Seconds the server may take to accept, answer or take data (30); tests shorten it.
+  static void SetSMTPTimeout(int seconds) { sSMTPTimeout = seconds; }
+  static int GetSMTPTimeout() { return sSMTPTimeout; }
 
   // Severity name, separator, short text, and separator and long text when there is one.
   static std::string MakeBody(const char* shortText, const char* longText, UInt8 severity);
@@ -45,6 +48,7 @@ class CEMailAction : public CAction {
   std::string mSMTPServer;
 
   static UInt16 sSMTPPort;
+  static int sSMTPTimeout;
 };
 
 // One sending. It keeps copies of what it needs (the action may be deleted meanwhile)
@@ -62,6 +66,7 @@ class CEMailThread : public LThread {
   LMailMessage* mMessage;
   std::string mSMTPServer;
   UInt16 mPort;
+  int mTimeout;
 };
 
 // Greets with "HELO" and the local address of the connection.

@@ -2,6 +2,7 @@
 // test notification (1011) and the settings of one action (1020).
 #include <cstdint>
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <utility>
 
@@ -23,6 +24,7 @@
 #include "platform/ppgui/StDialogHandler.h"
 #include "platform/ppgui/UNavServicesDialogs.h"
 #include "platform/resources/Resources.h"
+#include "platform/system/SpeechSynthesis.h"
 #include "platform/toolbox/TextUtils.h"
 #include "plugins/CPluginClient.h"
 #include "ui/UAlertUtils.h"
@@ -108,6 +110,22 @@ struct StWorkingCopy {
     }
   }
 };
+
+// Sets the popup to the voice's item; without one it stays as it is.
+void SelectVoiceItem(LPopupButton& popup, const VoiceSpec& voice) {
+  VoiceDescription description{};
+  if (GetVoiceDescription(&voice, &description, sizeof description) != noErr) {
+    return;
+  }
+  for (SInt32 item = 1; item <= popup.GetMaxValue(); ++item) {
+    Str255 text;
+    if (popup.GetMenuItemText(SInt16(item), text) && text[0] == description.name[0] &&
+        std::memcmp(text + 1, description.name + 1, text[0]) == 0) {
+      popup.SetValue(item);
+      return;
+    }
+  }
+}
 
 std::string DescribeFailure() {
   try {
@@ -306,7 +324,18 @@ void CNotificationSetup::DoTestNotification(StDialogHandler& handler, CArrayEx& 
     // sending thread.
     try {
       if (const auto* script = dynamic_cast<const CScriptAction*>(record.fAction)) {
-        script->Run(shortText.c_str(), longText.c_str(), severity);
+        // The script runs on while the dialog goes on; how it ended is shown when it ends.
+        const std::string title = "Result from action \"" + record.fAction->GetName() + "\"\r";
+        script->Start(shortText.c_str(), longText.c_str(), severity, [title](std::exception_ptr failure) {
+          if (failure == nullptr) {
+            return;
+          }
+          try {
+            std::rethrow_exception(failure);
+          } catch (...) {
+            Alert(title + DescribeFailure());
+          }
+        });
       } else {
         record.fAction->DoNotify(shortText.c_str(), longText.c_str(), severity, mClient);
       }
@@ -401,6 +430,11 @@ void CNotificationSetup::SeedSpeechPanel(LWindow& window) const {
     voicePopup->AppendMenu(description.name);
   }
   voicePopup->SetMenuMinMax();
+  // A new action speaks the user's language; an action being edited shows its own voice.
+  VoiceSpec voice{};
+  if (GetDefaultVoice(&voice) == noErr) {
+    SelectVoiceItem(*voicePopup, voice);
+  }
 }
 
 void CNotificationSetup::SeedDialog(LWindow& window, const CAction& action) const {
@@ -454,18 +488,7 @@ void CNotificationSetup::SeedDialogWithSpeakAction(LWindow& window, const CSpeak
   if (voicePopup == nullptr || !CSpeakAction::HasSpeechManager()) {
     return;
   }
-  VoiceDescription description{};
-  if (GetVoiceDescription(&action.GetVoice(), &description, sizeof description) != noErr) {
-    return;
-  }
-  for (SInt32 item = 1; item <= voicePopup->GetMaxValue(); ++item) {
-    Str255 text;
-    if (voicePopup->GetMenuItemText(SInt16(item), text) && text[0] == description.name[0] &&
-        std::memcmp(text + 1, description.name + 1, text[0]) == 0) {
-      voicePopup->SetValue(item);
-      return;
-    }
-  }
+  SelectVoiceItem(*voicePopup, action.GetVoice());
 }
 
 void CNotificationSetup::DoChooseScript(LWindow& window, FSSpec& spec, bool& chosen) const {

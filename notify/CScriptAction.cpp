@@ -6,10 +6,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <log4cpp/Category.hh>
@@ -19,6 +22,7 @@
 #include "notify/CNotificationSetup.h"
 #include "packets/BigEndian.h"
 #include "platform/powerplant/LException.h"
+#include "platform/ppgui/LThread.h"
 #include "platform/toolbox/DateTimeUtils.h"
 #include "platform/toolbox/TextUtils.h"
 
@@ -44,6 +48,58 @@ void DecodeSpec(const UInt8* in, FSSpec& spec) {
 }
 
 std::string Utf8(const std::string& macRoman) { return MacRomanToUTF8(macRoman); }
+
+// One run of a script. It keeps copies of what it needs: the action may be gone before
+// the script ends.
+class CScriptRunThread : public LThread {
+ public:
+  CScriptRunThread(std::string path, std::vector<std::string> arguments, double timeLimit,
+                   CScriptAction::DoneProc done)
+      : LThread(false),
+        mPath(std::move(path)),
+        mArguments(std::move(arguments)),
+        mTimeLimit(timeLimit),
+        mDone(std::move(done)) {}
+
+ protected:
+  void* Run() override {
+    std::exception_ptr failure;
+    try {
+      CScriptAction::RunScript(mPath, mArguments, mTimeLimit);
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    if (mDone) {
+      LThread::CallOnMainThread([this, failure] { mDone(failure); });
+    }
+    return nullptr;
+  }
+
+ private:
+  std::string mPath;
+  std::vector<std::string> mArguments;
+  double mTimeLimit;
+  CScriptAction::DoneProc mDone;
+};
+
+std::string Seconds(double seconds) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g s", seconds);
+  return text;
+}
+
+std::string SpawnFailure(const std::string& path, int error) {
+  switch (error) {
+    case ENOENT:
+      return "script \"" + path + "\" cannot be run: it was not found";
+    case EACCES:
+      return "script \"" + path + "\" cannot be run: it is not executable (permission denied)";
+    case ENOEXEC:
+      return "script \"" + path + "\" cannot be run: it is not a program or script the system can run";
+    default:
+      return "script \"" + path + "\" cannot be run: " + std::strerror(error);
+  }
+}
 
 }  // namespace
 
@@ -126,7 +182,7 @@ void CScriptAction::RunScript(const std::string& path, const std::vector<std::st
   const int rc = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) {
-    throw std::runtime_error("script \"" + path + "\" cannot be run: " + std::strerror(rc));
+    throw std::runtime_error(SpawnFailure(path, rc));
   }
 
   const auto deadline = std::chrono::steady_clock::now() +
@@ -145,43 +201,46 @@ void CScriptAction::RunScript(const std::string& path, const std::vector<std::st
       kill(pid, SIGKILL);
       while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
       }
-      throw std::runtime_error("script \"" + path + "\" did not finish within its time limit");
+      throw std::runtime_error("script \"" + path + "\" did not finish within its time limit of " +
+                               Seconds(timeLimit) + " and was stopped");
     }
     std::this_thread::sleep_for(pause);
   }
   if (WIFSIGNALED(status)) {
     throw std::runtime_error("script \"" + path + "\" ended by signal " +
-                             std::to_string(WTERMSIG(status)));
+                             std::to_string(WTERMSIG(status)) + " (" + strsignal(WTERMSIG(status)) + ")");
   }
   if (WIFEXITED(status) && WEXITSTATUS(status) != 0) {
     throw std::runtime_error("script \"" + path + "\" failed with status " +
-                             std::to_string(WEXITSTATUS(status)));
+                             std::to_string(WEXITSTATUS(status)) + " (its exit status)");
   }
 }
 
 void CScriptAction::DoNotify(const char* shortText, const char* longText, UInt8 severity,
                              CPluginClient*) {
   try {
-    Run(shortText, longText, severity);
+    Start(shortText, longText, severity, [](std::exception_ptr failure) {
+      if (failure == nullptr) {
+        return;
+      }
+      try {
+        std::rethrow_exception(failure);
+      }
+      SquelchExceptions_(Log(), log4cpp::Priority::DEBUG, "DoNotify")
+    });
   }
   SquelchExceptions_(Log(), log4cpp::Priority::DEBUG, "DoNotify")
 }
 
-void CScriptAction::Run(const char* shortText, const char* longText, UInt8 severity) const {
-  if (mScriptChosen == 0) {
-    ThrowCode_(FOUR_CHAR_CODE("asrt"));
-  }
-  const std::string path = GetScriptPath();
-  if (path.empty()) {
-    LException::Throw(fnfErr);
-  }
+std::vector<std::string> CScriptAction::MakeArguments(const char* shortText, const char* longText,
+                                                      UInt8 severity) const {
   UInt32 now = 0;
   GetDateTime(&now);
   Str255 date;
   Str255 time;
   DateString(long(now), shortDate, date, nullptr);
   TimeString(long(now), true, time, nullptr);
-  const std::vector<std::string> arguments = {
+  return {
       kHandlerName,
       Utf8(shortText != nullptr ? shortText : ""),
       Utf8(longText != nullptr ? longText : ""),
@@ -189,5 +248,18 @@ void CScriptAction::Run(const char* shortText, const char* longText, UInt8 sever
       Utf8(PascalToStdString(date)),
       Utf8(PascalToStdString(time)),
   };
-  RunScript(path, arguments, sTimeLimit);
+}
+
+void CScriptAction::Start(const char* shortText, const char* longText, UInt8 severity,
+                          DoneProc done) const {
+  if (mScriptChosen == 0) {
+    ThrowCode_(FOUR_CHAR_CODE("asrt"));
+  }
+  const std::string path = GetScriptPath();
+  if (path.empty()) {
+    LException::Throw(fnfErr);
+  }
+  auto* thread = new CScriptRunThread(path, MakeArguments(shortText, longText, severity), sTimeLimit,
+                                      std::move(done));
+  thread->Resume();
 }

@@ -1,9 +1,10 @@
 // The script action: each notification runs the executable file the user chose, with the
 // handler name "handlenotify" and five texts as its arguments: the short text, the long
 // text (empty when there is none), the severity's name, the date and the time (UTF-8).
-// It is spawned directly, never through a shell, and waited for up to a time limit; a
-// failure (no file chosen, spawn refused, non-zero exit, time limit) is logged at debug
-// level only.
+// It is spawned directly, never through a shell, and waited for up to a time limit on a
+// thread of its own, so that a slow script holds up neither the caller nor the event loop;
+// a failure (no file chosen, spawn refused, non-zero exit, time limit) is logged at debug
+// level only, on the main thread.
 //
 // Stream form after the name: the file record as 70 bytes (volume reference
 // number u16, parent directory ID u32, name as a length byte and 63 characters), the
@@ -13,6 +14,8 @@
 // file again after a restart.
 #pragma once
 
+#include <exception>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -33,8 +36,11 @@ class CScriptAction : public CAction {
   void DoNotify(const char* shortText, const char* longText, UInt8 severity,
                 CPluginClient* client) override;
   UInt32 GetType() const override { return kActionType_Script; }
-  // What DoNotify does, with the failures thrown instead of logged.
-  void Run(const char* shortText, const char* longText, UInt8 severity) const;
+  // Called on the main thread when a run ends: with its failure, or null when it succeeded.
+  using DoneProc = std::function<void(std::exception_ptr failure)>;
+  // Starts the script on a thread of its own and returns; done hears how it ended. A
+  // failure before the start (no script chosen or no path) is thrown.
+  void Start(const char* shortText, const char* longText, UInt8 severity, DoneProc done) const;
 
   const FSSpec& GetScriptFile() const { return mScriptFile; }
   bool IsScriptChosen() const { return mScriptChosen != 0; }
@@ -45,11 +51,14 @@ class CScriptAction : public CAction {
   // Seconds a script may run before it is killed (30).
   static void SetTimeLimit(double seconds) { sTimeLimit = seconds; }
 
-  // Runs the file with the arguments and waits; throws a description of the failure.
+  // Runs the file with the arguments and waits; throws a description of the failure
+  // (not found, not executable, exit status, signal, time limit).
   static void RunScript(const std::string& path, const std::vector<std::string>& arguments,
                         double timeLimit);
 
  private:
+  std::vector<std::string> MakeArguments(const char* shortText, const char* longText, UInt8 severity) const;
+
   FSSpec mScriptFile;
   UInt8 mScriptChosen = 0;
 

@@ -73,9 +73,18 @@ void CCapturePacketHandler::ReceivePacket(CPacket* packet) {
   }
   bool stopAfter = false;
   bool stopNow = false;
+  bool early = false;
   {
     std::lock_guard guard(mTriggerLock);
-    if (mStartTrigger != nullptr && !mStartTrigger->IsTriggered()) {
+    // The idle check may fire a time start trigger before packets stamped earlier have
+    // come through: those stay out of the capture.
+    early = mStartTrigger != nullptr && mStartTrigger->IsTriggered() &&
+            mStartTrigger->TestFlag(CTrigger::kFired_Time) &&
+            mStartTrigger->TestFlag(CTrigger::kAction_StartStop) &&
+            packet->GetTimeStamp() < mStartTrigger->GetTime();
+    if (early) {
+      // Neither trigger looks at a packet from before the capture began.
+    } else if (mStartTrigger != nullptr && !mStartTrigger->IsTriggered()) {
       if (mStartTrigger->CheckTrigger(*packet, nullptr)) {
         if (mStartTrigger->TestFlag(CTrigger::kAction_StartStop)) {
           packet->SetFlag(kPacketFlag_Trigger);
@@ -105,7 +114,7 @@ void CCapturePacketHandler::ReceivePacket(CPacket* packet) {
   if (stopNow) {
     StopReceiving();
   }
-  if (IsReceiving()) {
+  if (IsReceiving() && !early) {
     UInt16 slice = packet->GetActualLength();
     const FILTER_ID id = FilterPacket(packet, nullptr, slice);
     if (id != 0) {

@@ -17,24 +17,44 @@
 
 namespace {
 
-[[noreturn]] void ThrowErrno(int error) {
-  LException::Throw(ExceptionCode(-3200 - error));
+// The system's words for an error, starting lower case ("connection refused").
+std::string ErrorWords(int error) {
+  std::string words = std::strerror(error);
+  if (!words.empty() && std::isupper(UInt8(words[0])) &&
+      (words.size() < 2 || !std::isupper(UInt8(words[1])))) {
+    words[0] = char(std::tolower(UInt8(words[0])));
+  }
+  return words;
 }
+
+[[noreturn]] void ThrowErrno(int error, const std::string& doing) {
+  throw LException(ExceptionCode(-3200 - error), doing + ": " + ErrorWords(error));
+}
+
+std::string Seconds(int seconds) {
+  return std::to_string(seconds) + (seconds == 1 ? " second" : " seconds");
+}
+
+}  // namespace
 
 // Waits for the socket to be ready for `events`: false when a signal cut the wait short,
 // throws when the timeout passes or the wait fails.
-bool WaitReady(int socket, short events, int timeoutSeconds) {
-  pollfd p{socket, events, 0};
-  const int ready = ::poll(&p, 1, timeoutSeconds * 1000);
+bool LSMTPConnection::WaitReady(short events) {
+  pollfd p{mSocket, events, 0};
+  const int ready = ::poll(&p, 1, mTimeoutSeconds * 1000);
   if (ready == 0) {
-    LException::Throw(kSMTPTimeoutErr);
+    throw LException(kSMTPTimeoutErr, "timed out after " + Seconds(mTimeoutSeconds) + " " +
+                                          (events == POLLIN ? "waiting for " : "sending ") + mStep +
+                                          " (" + mServer + ")");
   }
   if (ready < 0) {
     if (errno == EINTR) return false;
-    ThrowErrno(errno);
+    ThrowErrno(errno, mStep + " (" + mServer + ")");
   }
   return true;
 }
+
+namespace {
 
 }  // namespace
 
@@ -56,9 +76,13 @@ void LSMTPConnection::Connect(const std::string& host, UInt16 port) {
   hints.ai_socktype = SOCK_STREAM;
   addrinfo* found = nullptr;
   const std::string service = std::to_string(port);
-  if (host.empty() || getaddrinfo(host.c_str(), service.c_str(), &hints, &found) != 0 ||
-      found == nullptr) {
-    LException::Throw(kSMTPLookupErr);
+  if (host.empty()) {
+    throw LException(kSMTPLookupErr, std::string("no mail server is set"));
+  }
+  const int lookup = getaddrinfo(host.c_str(), service.c_str(), &hints, &found);
+  if (lookup != 0 || found == nullptr) {
+    throw LException(kSMTPLookupErr, "the mail server \"" + host + "\" cannot be found: " +
+                                         (lookup != 0 ? gai_strerror(lookup) : "no address"));
   }
   int lastError = ECONNREFUSED;
   for (addrinfo* a = found; a != nullptr && mSocket < 0; a = a->ai_next) {
@@ -91,18 +115,22 @@ void LSMTPConnection::Connect(const std::string& host, UInt16 port) {
   }
   freeaddrinfo(found);
   if (mSocket < 0) {
-    ThrowErrno(lastError);
+    if (lastError == ETIMEDOUT) {
+      throw LException(ExceptionCode(-3200 - ETIMEDOUT), "connecting to " + mServer +
+                                                             " timed out after " + Seconds(mTimeoutSeconds));
+    }
+    ThrowErrno(lastError, "cannot connect to " + mServer);
   }
 }
 
 void LSMTPConnection::SendText(const std::string& text) {
   size_t sent = 0;
   while (sent < text.size()) {
-    if (!WaitReady(mSocket, POLLOUT, mTimeoutSeconds)) continue;
+    if (!WaitReady(POLLOUT)) continue;
     const ssize_t n = ::send(mSocket, text.data() + sent, text.size() - sent, MSG_NOSIGNAL);
     if (n < 0) {
       if (errno == EINTR || errno == EAGAIN) continue;
-      ThrowErrno(errno);
+      ThrowErrno(errno, "sending " + mStep + " (" + mServer + ")");
     }
     sent += size_t(n);
   }
@@ -118,9 +146,10 @@ bool LSMTPConnection::ReadLine(std::string& line) {
       return true;
     }
     if (mPending.size() > 64 * 1024) {
-      LException::Throw(kSMTPClosedErr);  // no sane reply line is this long
+      // No sane reply line is this long.
+      throw LException(kSMTPClosedErr, "the mail server " + mServer + " sent a reply line too long for SMTP");
     }
-    if (!WaitReady(mSocket, POLLIN, mTimeoutSeconds)) continue;
+    if (!WaitReady(POLLIN)) continue;
     char buffer[1024];
     const ssize_t n = ::recv(mSocket, buffer, sizeof buffer, 0);
     if (n == 0) {
@@ -128,7 +157,7 @@ bool LSMTPConnection::ReadLine(std::string& line) {
     }
     if (n < 0) {
       if (errno == EINTR || errno == EAGAIN) continue;
-      ThrowErrno(errno);
+      ThrowErrno(errno, "reading " + mStep + " (" + mServer + ")");
     }
     mPending.append(buffer, size_t(n));
   }
@@ -143,18 +172,19 @@ void LSMTPConnection::ReadResponse(LSMTPResponse& response) {
   for (;;) {
     std::string line;
     if (!ReadLine(line)) {
-      LException::Throw(kSMTPClosedErr);
+      throw LException(kSMTPClosedErr, "the mail server " + mServer + " closed the connection before " + mStep);
     }
     if (line.size() < 3 || !std::isdigit(UInt8(line[0])) || !std::isdigit(UInt8(line[1])) ||
         !std::isdigit(UInt8(line[2]))) {
-      LException::Throw(kSMTPClosedErr);
+      throw LException(kSMTPClosedErr, "the mail server " + mServer + " did not answer in SMTP: \"" +
+                                           line.substr(0, 80) + "\"");
     }
     const SInt32 code = std::stoi(line.substr(0, 3));
     if (!text.empty()) text += '\n';
     text += line.size() > 4 ? line.substr(4) : std::string();
     // A server that never ends its reply is cut off rather than followed without bound.
     if (text.size() > kMaxReplySize) {
-      LException::Throw(kSMTPClosedErr);
+      throw LException(kSMTPClosedErr, "the mail server " + mServer + " sent a reply too long for SMTP");
     }
     if (line.size() == 3 || line[3] != '-') {
       response.SetResponse(code, text);
@@ -165,7 +195,9 @@ void LSMTPConnection::ReadResponse(LSMTPResponse& response) {
 
 void LSMTPConnection::SendCommandWithReply(const char* command, LSMTPResponse& response) {
   // A command is one line: no CR or LF of its arguments may start another.
-  SendText(LMailMessage::HeaderValue(command) + "\r\n");
+  const std::string line = LMailMessage::HeaderValue(command);
+  mStep = "the reply to " + line.substr(0, line.find(' '));
+  SendText(line + "\r\n");
   ReadResponse(response);
 }
 
@@ -203,8 +235,11 @@ std::string LSMTPConnection::FormatIPAddress(UInt32 a) {
 void LSMTPConnection::SendOneMessage(ConstStr255Param server, LMailMessage& message, UInt16 port) {
   const std::string host(reinterpret_cast<const char*>(server) + 1, server[0]);
   Close();
+  mServer = host + " port " + std::to_string(port);
   try {
+    mStep = "the connection";
     Connect(host, port);
+    mStep = "the server's greeting";
     LSMTPResponse greeting;
     ReadResponse(greeting);
     if (greeting.GetResponseCode() != 220) {
@@ -227,6 +262,7 @@ void LSMTPConnection::SendOneMessage(ConstStr255Param server, LMailMessage& mess
       lineStart = c == '\n';
     }
     data += ".\r\n";
+    mStep = "the reply to the message";
     SendText(data);
     LSMTPResponse accepted;
     ReadResponse(accepted);

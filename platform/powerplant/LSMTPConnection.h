@@ -4,7 +4,9 @@
 //
 // A refused command throws its LSMTPResponse. Network failures throw LException with
 // -3200 - errno (the transport error family); a server name that does not resolve throws
-// kSMTPLookupErr.
+// kSMTPLookupErr. Each LException's text says in words what failed and at which step
+// ("cannot connect to mail.example.org port 25: connection refused", "timed out after 30
+// seconds waiting for the server's greeting (...)").
 #pragma once
 
 #include <string>
@@ -48,10 +50,13 @@ class LSMTPConnection {
 
  private:
   void Connect(const std::string& host, UInt16 port);
+  bool WaitReady(short events);
   void Close();
   bool ReadLine(std::string& line);
 
   int mSocket = -1;
   int mTimeoutSeconds = 30;
   std::string mPending;
+  std::string mServer;                   // "host port n", for the failure texts
+  std::string mStep = "the connection";  // what is awaited now, for the failure texts
 };

@@ -1,6 +1,7 @@
 #include "platform/ppgui/StDialogHandler.h"
 
 #include "platform/powerplant/UDebugging.h"
+#include "platform/ppgui/LThread.h"
 #include "platform/ppgui/LWindow.h"
 #include "platform/ppgui/UViewReanimator.h"
 #include "platform/resources/Resources.h"
@@ -32,6 +33,9 @@ MessageT StDialogHandler::DoDialog() {
     return msg_Cancel;
   }
   DoEventTurn(this, mSleepTime);
+  // The application's yield attachment does not see this loop's events: without this,
+  // work that threads hand to the main thread (an alert, say) waits until the dialog ends.
+  LThread::Yield();
   return mMessage;
 }
 

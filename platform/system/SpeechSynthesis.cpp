@@ -3,10 +3,14 @@
 #include <espeak-ng/speak_lib.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <mutex>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/toolbox/Gestalt.h"
 #include "platform/toolbox/TextUtils.h"
@@ -90,10 +94,86 @@ OSType HashIdentifier(const char* identifier) {
 
 struct Voice {
   std::string identifier;
-  std::string name;
+  std::string name;     // UTF-8, as the engine has it
+  std::string macName;  // Mac Roman, for the description
+  // The languages the voice speaks ("en-gb", "en", ...), each with its priority (lower
+  // is better).
+  std::vector<std::pair<int, std::string>> languages;
   int gender;
   int age;
 };
+
+// The base letters of Latin Extended-A (U+0100 to U+017F), for the characters that Mac
+// Roman lacks.
+constexpr char kLatinExtendedABase[] =
+    "AaAaAaCcCcCcCcDdDdEeEeEeEeEeGgGgGgGgHhHhIiIiIiIiIiIiJjKkkLlLlLlLlLlNnNnNnnNnOoOoOoOoRrRrRrSsSsSsSsTtTtTtUuUuUuUuUuUuWwYyYZzZzZzs";
+static_assert(sizeof kLatinExtendedABase == 0x80 + 1);
+
+// Voice names are UTF-8; a description holds Mac Roman. A character without a Mac Roman
+// form becomes its base letter where it has one ("Māori" gives "Maori"), else "?".
+std::string VoiceNameToMacRoman(const std::string& utf8) {
+  std::string out;
+  for (size_t i = 0; i < utf8.size();) {
+    const UInt8 lead = UInt8(utf8[i]);
+    const int extra = lead < 0x80 ? 0 : lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : -1;
+    char32_t c = extra == 0 ? lead : extra == 1 ? (lead & 0x1F) : extra == 2 ? (lead & 0x0F) : (lead & 0x07);
+    bool valid = extra >= 0 && i + size_t(extra) < utf8.size();
+    for (int k = 1; valid && k <= extra; ++k) {
+      const UInt8 next = UInt8(utf8[i + size_t(k)]);
+      valid = (next & 0xC0) == 0x80;
+      c = (c << 6) | (next & 0x3F);
+    }
+    i += valid ? size_t(extra) + 1 : 1;
+    const int mac = valid ? UnicodeToMacRoman(c) : -1;
+    if (mac >= 0) {
+      out += char(mac);
+    } else if (valid && c >= 0x100 && c < 0x180) {
+      out += kLatinExtendedABase[c - 0x100];
+    } else {
+      out += '?';
+    }
+  }
+  return out;
+}
+
+// The "languages" field: pairs of a priority byte and a NUL-terminated name, ended by a
+// zero byte.
+std::vector<std::pair<int, std::string>> VoiceLanguages(const char* languages) {
+  std::vector<std::pair<int, std::string>> list;
+  for (const char* p = languages; p != nullptr && *p != 0;) {
+    const int priority = UInt8(*p++);
+    const std::string name = p;
+    p += name.size() + 1;
+    list.emplace_back(priority, name);
+  }
+  return list;
+}
+
+// "de_AT.UTF-8@euro" gives {"de-at", "de"}; "C", "POSIX" and nothing give none.
+std::vector<std::string> UserLanguages() {
+  const char* locale = nullptr;
+  for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+    const char* value = std::getenv(variable);
+    if (value != nullptr && *value != 0) {
+      locale = value;
+      break;
+    }
+  }
+  std::string tag = locale != nullptr ? locale : "";
+  tag = tag.substr(0, tag.find_first_of(".@"));
+  if (tag.empty() || tag == "C" || tag == "POSIX") {
+    return {};
+  }
+  for (char& c : tag) {
+    c = c == '_' ? '-' : char(std::tolower(UInt8(c)));
+  }
+  std::vector<std::string> languages{tag};
+  const size_t dash = tag.find('-');
+  if (dash != std::string::npos) {
+    languages.push_back(tag.substr(0, dash));
+  }
+  return languages;
+}
 
 // The engine's voices, read once: listing them scans the voice files.
 const std::vector<Voice>& Voices() {
@@ -106,7 +186,9 @@ const std::vector<Voice>& Voices() {
   std::call_once(listed, [] {
     for (const espeak_VOICE** v = espeak_ListVoices(nullptr); v != nullptr && *v != nullptr; ++v) {
       const char* id = (*v)->identifier != nullptr ? (*v)->identifier : "";
-      voices.push_back({id, (*v)->name != nullptr ? (*v)->name : id, (*v)->gender, (*v)->age});
+      const std::string name = (*v)->name != nullptr ? (*v)->name : id;
+      voices.push_back({id, name, VoiceNameToMacRoman(name), VoiceLanguages((*v)->languages),
+                        (*v)->gender, (*v)->age});
     }
   });
   return voices;
@@ -289,10 +371,45 @@ OSErr GetVoiceDescription(const VoiceSpec* voice, VoiceDescription* info, long i
   info->length = SInt32(sizeof *info);
   info->voice = *voice;
   info->version = 1;
-  const std::string& name = found->name;
+  const std::string& name = found->macName;
   StdStringToPascal(name.substr(0, 63), info->name);
   StdStringToPascal("This is the voice " + name + ".", info->comment);
   info->gender = SInt16(found->gender);
   info->age = SInt16(found->age);
   return noErr;
+}
+
+OSErr GetVoiceName(const VoiceSpec* voice, std::string& outName) {
+  const Voice* found = voice != nullptr ? FindVoice(*voice) : nullptr;
+  if (found == nullptr) {
+    return voiceNotFound;
+  }
+  outName = found->name;
+  return noErr;
+}
+
+OSErr GetDefaultVoice(VoiceSpec* voice) {
+  if (voice == nullptr) {
+    return paramErr;
+  }
+  std::vector<std::string> wanted = UserLanguages();
+  wanted.push_back("en");
+  for (const std::string& language : wanted) {
+    const Voice* best = nullptr;
+    int bestPriority = 0;
+    for (const Voice& v : Voices()) {
+      for (const auto& [priority, name] : v.languages) {
+        if (name == language && (best == nullptr || priority < bestPriority)) {
+          best = &v;
+          bestPriority = priority;
+        }
+      }
+    }
+    if (best != nullptr) {
+      voice->creator = kVoiceCreatorEspeak;
+      voice->id = HashIdentifier(best->identifier.c_str());
+      return noErr;
+    }
+  }
+  return GetIndVoice(1, voice);
 }

@@ -5,9 +5,12 @@
 // one the engine speaks with ends the other channels' texts (their callbacks are called).
 //
 // Voices are the engine's voices: creator 'espk', ID a hash of the voice's identifier
-// (stable across runs). A description's comment is a sample sentence.
+// (stable across runs). A description's name is the engine's name in Mac Roman, a
+// character Mac Roman lacks given as its base letter ("Maori" for "Māori"); its comment is
+// a sample sentence.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "platform/toolbox/Gestalt.h"
@@ -72,6 +75,11 @@ OSErr GetIndVoice(SInt16 index, VoiceSpec* voice);
 OSErr GetVoiceDescription(const VoiceSpec* voice, VoiceDescription* info, long infoLength);
 
 // Platform additions.
+// The voice's name as the engine has it (UTF-8).
+OSErr GetVoiceName(const VoiceSpec* voice, std::string& outName);
+// The voice for the user's language (LC_ALL, LC_MESSAGES or LANG, the region first, then
+// the language alone), else an English one, else the first.
+OSErr GetDefaultVoice(VoiceSpec* voice);
 // Registers 'ttsc' with Gestalt (bit 0 when the engine starts); does nothing after the
 // first call.
 void InstallSpeechGestalt();

@@ -1,6 +1,8 @@
 #include "capture/CLibPCapInterface.h"
 
 #include <gtest/gtest.h>
+#include <log4cpp/Category.hh>
+#include <log4cpp/StringQueueAppender.hh>
 
 #include <linux/if_packet.h>
 #include <net/if.h>
@@ -185,6 +187,30 @@ TEST_F(LiveAdapter, FeedbackOtherThanOKIsShownOncePerText) {
   EXPECT_EQ(alerts.Shown()[0].message, "OK");
   EXPECT_EQ(alerts.Shown()[1].message, "ok: lower");
   EXPECT_EQ(alerts.Shown()[2].message, "err=5");
+}
+
+// The tool's routine "OK: ..." reports are no errors: only the others reach the error level.
+TEST_F(LiveAdapter, OnlyFeedbackOtherThanOKIsLoggedAsAnError) {
+  for (const char* text : {"OK: dropped 5 frames: 5 by the device, 0 on a full ring", "err=5"}) {
+    mRing.Write(Bytes(text, text + std::strlen(text)));
+  }
+  log4cpp::Category& category = log4cpp::Category::getInstance("CLibPCapInterface");
+  auto* appender = new log4cpp::StringQueueAppender("errors");
+  appender->setThreshold(log4cpp::Priority::ERROR);
+  const log4cpp::Priority::Value priority = category.getPriority();
+  category.setPriority(log4cpp::Priority::DEBUG);
+  category.addAppender(appender);  // the category owns it
+  StAlertScript alerts;
+  EXPECT_TRUE(mAdapter->DrainFeedbackBuffer(mRing.ring));
+  std::string errors;
+  while (!appender->getQueue().empty()) {
+    errors += appender->getQueue().front();
+    appender->getQueue().pop();
+  }
+  category.removeAppender(appender);
+  category.setPriority(priority);
+  EXPECT_NE(errors.find("Tool: err=5"), std::string::npos) << errors;
+  EXPECT_EQ(errors.find("OK:"), std::string::npos) << errors;
 }
 
 TEST_F(LiveAdapter, ToolDropReportsSplitTheDroppedCount) {

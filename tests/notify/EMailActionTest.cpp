@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <functional>
 #include <cerrno>
 #include <map>
 #include <mutex>
@@ -145,6 +147,64 @@ TEST_F(EMailActionTest, AnUnreachableServerIsShownWithTheErrorCode) {
   const std::string expected = "Result from email action \"Mailer\"\nError Code: " +
                                std::to_string(-3200 - ECONNREFUSED) + " 0x";
   EXPECT_EQ(alerts.Shown()[0].message.substr(0, expected.size()), expected);
+}
+
+// Each way a sending fails is told in words: the alert's second line and the error log
+// line say what went wrong.
+TEST_F(EMailActionTest, EachFailureGivesItsPlainMessage) {
+  struct Case {
+    const char* what;
+    std::function<void()> arrange;
+    std::string expected;  // part of the alert's second line
+    std::string serverName = "127.0.0.1";
+  };
+  const std::vector<Case> cases = {
+      {"nobody listens on the port",
+       [] { CEMailAction::SetSMTPPort(notifytest::UnusedPort()); },
+       "cannot connect to 127.0.0.1 port "},
+      {"the server never answers",
+       [this] { server.silent = true; },
+       "timed out after 1 second waiting for the server's greeting (127.0.0.1 port " +
+           std::to_string(server.port) + ")"},
+      {"the server refuses the sender",
+       [this] { server.replies["MAIL"] = "550 5.7.1 sender rejected"; },
+       "Result: 550 5.7.1 sender rejected"},
+      {"the server refuses the recipient",
+       [this] { server.replies["RCPT"] = "550 no such user here"; },
+       "Result: 550 no such user here"},
+      {"no server is set", [] {}, "no mail server is set", ""},
+  };
+  CEMailAction::SetSMTPTimeout(1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    server.silent = false;
+    server.replies.clear();
+    CEMailAction::SetSMTPPort(server.port);
+    CEMailAction mailer("to@example.org", "from@example.org", c.serverName);
+    mailer.SetName("Mailer");
+    c.arrange();
+    StAlertScript alerts;
+    LogCapture lines("CEMailAction");
+    const auto start = std::chrono::steady_clock::now();
+    mailer.DoNotify("short", nullptr, 0, nullptr);
+    ASSERT_TRUE(FinishMailThreads());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    ASSERT_EQ(alerts.Shown().size(), 1u);
+    const std::string& message = alerts.Shown()[0].message;
+    EXPECT_EQ(message.rfind("Result from email action \"Mailer\"\n", 0), 0u) << message;
+    EXPECT_NE(message.find(c.expected), std::string::npos) << message;
+    EXPECT_TRUE(lines.Contains(c.expected)) << lines.Text();
+  }
+  {
+    // The refused connection in the system's own words.
+    CEMailAction::SetSMTPPort(notifytest::UnusedPort());
+    StAlertScript alerts;
+    action.DoNotify("short", nullptr, 0, nullptr);
+    ASSERT_TRUE(FinishMailThreads());
+    ASSERT_EQ(alerts.Shown().size(), 1u);
+    EXPECT_NE(alerts.Shown()[0].message.find(": connection refused"), std::string::npos) << alerts.Shown()[0].message;
+  }
+  CEMailAction::SetSMTPTimeout(30);
 }
 
 TEST_F(EMailActionTest, SettingsSurviveTheStream) {

@@ -3,6 +3,8 @@
 // action is configured through its dialog and then acts.
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -18,6 +20,7 @@
 #include "platform/hitoolbox/NavigationTesting.h"
 #include "platform/ppgui/LPopupButton.h"
 #include "platform/system/SpeechSynthesis.h"
+#include "platform/toolbox/TextUtils.h"
 #include "tests/notify/NotifyTestSupport.h"
 #include "tests/notify/SettingsDialogsTestSupport.h"
 #include "tests/notify/SmtpTestServer.h"
@@ -149,6 +152,7 @@ TEST_F(NotificationDialogsTest, AScriptActionRunsTheChosenProgramWithTheNotifica
   EXPECT_EQ(run->GetScriptPath(), script);
 
   run->DoNotify("capture stopped", "by trigger", 1, &client);
+  ASSERT_TRUE(notifytest::FinishThreads());
   std::istringstream lines(ReadFile(out));
   std::vector<std::string> args;
   for (std::string line; std::getline(lines, line);) args.push_back(line);
@@ -205,6 +209,41 @@ TEST_F(NotificationDialogsTest, ASpeakActionConfiguredInTheDialogSpeaksWithTheCh
   EXPECT_TRUE(notifytest::WaitFor([] { return !TakeSynthesizedSamples().empty(); }));
 }
 
+// The voice popup of a new speech action starts on the user's language, and its names are
+// readable (Mac Roman, as every text on screen).
+TEST_F(NotificationDialogsTest, ANewSpeakActionStartsOnTheVoiceOfTheUsersLanguage) {
+  SetSpeechOutputToBuffer(true);
+  if (!CSpeakAction::HasSpeechManager()) GTEST_SKIP() << "no speech engine";
+  const char* saved = std::getenv("LC_ALL");
+  const std::string savedValue = saved != nullptr ? saved : "";
+  setenv("LC_ALL", "de_DE.UTF-8", 1);
+  std::string selected;
+  std::vector<std::string> items;
+  CAction* action = nullptr;
+  Stepper user({{1020,
+                 [&](LWindow& w) {
+                   Fill(4, "Say it")(w);
+                   auto& voices = dynamic_cast<LPopupButton&>(*w.FindPaneByID(kVoices));
+                   for (SInt16 item = 1; item <= voices.GetMaxValue(); ++item) {
+                     Str255 name;
+                     voices.GetMenuItemText(item, name);
+                     items.push_back(MacRomanToUTF8(ppguitest::Text(name)));
+                     if (item == voices.GetValue()) selected = items.back();
+                   }
+                 },
+                 2}});
+  EXPECT_FALSE(setup->ConfigureAction(action));
+  if (saved != nullptr) {
+    setenv("LC_ALL", savedValue.c_str(), 1);
+  } else {
+    unsetenv("LC_ALL");
+  }
+  ASSERT_TRUE(user.Done());
+  EXPECT_EQ(selected, "German");
+  EXPECT_NE(std::find(items.begin(), items.end(), "Norwegian Bokmål"), items.end());
+  EXPECT_NE(std::find(items.begin(), items.end(), "Maori"), items.end());
+}
+
 TEST_F(NotificationDialogsTest, ANewLogActionNeedsANameAndLogsToTheClient) {
   StAlertScript alerts;
   CAction* action = nullptr;
@@ -238,6 +277,47 @@ TEST_F(NotificationDialogsTest, OKMakesTheEditedListLiveAndCancelForgetsIt) {
   EXPECT_EQ(client.logged.size(), 2u) << "both log actions run";
 }
 
+// Delete leaves the selection on the row that took the deleted one's place, so a second
+// Delete removes the action that was below the first.
+TEST_F(NotificationDialogsTest, DeleteSelectsTheRowThatTakesTheDeletedOnesPlace) {
+  std::vector<SInt32> selectedAfterDelete;
+  auto deleteSelected = [&](LWindow& w) {
+    auto& list = dynamic_cast<CActionListView&>(*w.FindPaneByID(kActionList));
+    list.ObeyCommand(CActionListView::cmd_DeleteAction, nullptr);
+  };
+  auto noteSelection = [&](LWindow& w) {
+    auto& list = dynamic_cast<CActionListView&>(*w.FindPaneByID(kActionList));
+    SInt32 row = 0;
+    selectedAfterDelete.push_back(list.GetFirstSelectedCell(row) ? row : 0);
+  };
+  Stepper user({{1010, {}, kAddButton},
+                {1020, Fill(1, "Second"), 1},
+                {1010, {}, kAddButton},
+                {1020, Fill(1, "Third"), 1},
+                {1010, {}, kAddButton},
+                {1020, Fill(1, "Fourth"), 1},
+                {1010,
+                 [&](LWindow& w) {
+                   auto& list = dynamic_cast<CActionListView&>(*w.FindPaneByID(kActionList));
+                   list.UnselectAllCells();
+                   list.SelectCell(2);
+                   deleteSelected(w);
+                 }},
+                {1010, [&](LWindow& w) {
+                   noteSelection(w);
+                   deleteSelected(w);
+                 }},
+                {1010, [&](LWindow& w) {
+                   noteSelection(w);
+                   deleteSelected(w);  // the last row: the one above it takes the selection
+                 }},
+                {1010, noteSelection, 1}});
+  setup->ConfigureNotifications();
+  ASSERT_TRUE(user.Done());
+  EXPECT_EQ(selectedAfterDelete, (std::vector<SInt32>{2, 2, 1}));
+  EXPECT_EQ(Names(), std::vector<std::string>{"Message Log"});
+}
+
 TEST_F(NotificationDialogsTest, TheTestNotificationRunsTheEditedActionsAndShowsAFailingScript) {
   StAlertScript alerts;
   const std::string script = folder.Path("fails.sh");
@@ -253,7 +333,8 @@ TEST_F(NotificationDialogsTest, TheTestNotificationRunsTheEditedActionsAndShowsA
                    w.SetValueForPaneID(101105, 1);  // the first item: severity 0
                  },
                  1},
-                {1010, {}, 2}});
+                // The script's failure is shown while the dialog is still open.
+                {1010, {}, 2, [&] { return !alerts.Shown().empty(); }}});
   setup->ConfigureNotifications();
   ASSERT_TRUE(user.Done());
   ASSERT_EQ(client.logged.size(), 1u) << "the log action of the working copy";
@@ -263,6 +344,32 @@ TEST_F(NotificationDialogsTest, TheTestNotificationRunsTheEditedActionsAndShowsA
   EXPECT_NE(alerts.Shown()[0].message.find("Broken"), std::string::npos);
   EXPECT_NE(alerts.Shown()[0].message.find("status 3"), std::string::npos) << alerts.Shown()[0].message;
   EXPECT_EQ(Names(), std::vector<std::string>{"Message Log"}) << "Cancel keeps the live list";
+}
+
+// The test notification's e-mail fails (nobody listens on the port): the alert says so in
+// words, and shows while the Notifications dialog is still open.
+TEST_F(NotificationDialogsTest, AnEMailFailureIsShownWhileTheDialogIsOpen) {
+  CEMailAction::SetSMTPPort(notifytest::UnusedPort());
+  StAlertScript alerts;
+  std::vector<std::string> shownWhileOpen;
+  Stepper user({{1010, {}, kAddButton},
+                {1020,
+                 Fill(2, "Mail the admin",
+                      {{kMailTo, "admin@example.org"}, {kMailFrom, "skelvar@example.org"}, {kMailServer, "127.0.0.1"}}),
+                 1},
+                {1010, EnableRow(2), kTestButton},
+                {1011, [](LWindow& w) { UKitchenSink::SetDescriptorForPaneID(w, 101103, "test message"); }, 1},
+                {1010,
+                 [&](LWindow&) {
+                   for (const auto& alert : alerts.Shown()) shownWhileOpen.push_back(alert.message);
+                 },
+                 2, [&] { return !alerts.Shown().empty(); }}});
+  setup->ConfigureNotifications();
+  CEMailAction::SetSMTPPort(25);
+  ASSERT_TRUE(user.Done());
+  ASSERT_EQ(shownWhileOpen.size(), 1u);
+  EXPECT_NE(shownWhileOpen[0].find("Result from email action \"Mail the admin\""), std::string::npos);
+  EXPECT_NE(shownWhileOpen[0].find("connection refused"), std::string::npos) << shownWhileOpen[0];
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "notify/INotifyPrefsStore.h"
 #include "platform/powerplant/LException.h"
 #include "platform/powerplant/UDebugging.h"
+#include "platform/ppgui/LThread.h"
 #include "platform/resources/Resources.h"
 #include "platform/toolbox/MacMemory.h"
 #include "plugins/CPluginClient.h"
@@ -140,6 +141,17 @@ inline bool WaitFor(const std::function<bool()>& done, double seconds = 10) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   return true;
+}
+
+// Lets the actions' threads (e-mail sendings, script runs) finish, doing the main thread's
+// share of their work meanwhile.
+inline bool FinishThreads(double seconds = 10) {
+  return WaitFor(
+      [] {
+        LThread::Yield();
+        return LThread::CountLiveThreads() == 0;
+      },
+      seconds);
 }
 
 }  // namespace notifytest

@@ -21,8 +21,12 @@
 #include <gtest/gtest.h>
 
 #include "foundation/ByteStream.h"
+#include "platform/hitoolbox/CarbonEvents.h"
+#include "platform/hitoolbox/Events.h"
+#include "platform/ppgui/LThread.h"
 #include "tests/notify/NotifyTestSupport.h"
 
+using notifytest::FinishThreads;
 using notifytest::LogCapture;
 using notifytest::TempFolder;
 
@@ -79,6 +83,7 @@ class ScriptActionTest : public ::testing::Test {
 TEST_F(ScriptActionTest, TheScriptReceivesTheHandlerAndTheFiveTexts) {
   // Shell syntax in a text stays a plain argument: nothing runs it.
   action.DoNotify("Short; touch pwned", "Long $(touch pwned) text", 2, nullptr);
+  ASSERT_TRUE(FinishThreads());
   const std::vector<std::string> lines = Lines(output);
   ASSERT_EQ(lines.size(), 7u);
   EXPECT_EQ(lines[0], "handlenotify");
@@ -91,6 +96,7 @@ TEST_F(ScriptActionTest, TheScriptReceivesTheHandlerAndTheFiveTexts) {
   EXPECT_FALSE(std::ifstream(folder.Path("pwned")).good());
 
   action.DoNotify("again", nullptr, 0, nullptr);
+  ASSERT_TRUE(FinishThreads());
   const std::vector<std::string> second = Lines(output);
   ASSERT_EQ(second.size(), 7u);
   EXPECT_EQ(second[2], "") << "a missing long text is an empty argument";
@@ -106,7 +112,8 @@ TEST_F(ScriptActionTest, FailuresAreOnlyLogged) {
   const std::vector<Case> cases = {
       {"no script chosen", "", "DoNotify"},
       {"non-zero exit", "#!/bin/sh\nexit 3\n", "failed with status 3"},
-      {"not executable", "", "cannot be run"},
+      {"not executable", "", "cannot be run: it is not executable"},
+      {"not found", "", "cannot be run: it was not found"},
       {"runs too long", "#!/bin/sh\nexec sleep 30\n", "did not finish within its time limit"},
   };
   CScriptAction::SetTimeLimit(0.5);
@@ -121,18 +128,71 @@ TEST_F(ScriptActionTest, FailuresAreOnlyLogged) {
     } else if (std::string(c.what) == "not executable") {
       std::ofstream(path) << "#!/bin/sh\n";
       Choose(failing, path);
+    } else if (std::string(c.what) == "not found") {
+      Choose(failing, path);
     }
     const auto start = std::chrono::steady_clock::now();
     EXPECT_NO_THROW(failing.DoNotify("short", "long", 1, nullptr));
+    ASSERT_TRUE(FinishThreads());
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
     EXPECT_TRUE(lines.Contains("squelched in DoNotify")) << lines.Text();
     EXPECT_TRUE(lines.Contains(c.logged));
   }
 }
 
+// The script runs on while the program goes on: the notification returns at once, an
+// event-loop timer keeps firing on time, and the time limit still ends the script.
+TEST_F(ScriptActionTest, AHangingScriptLeavesTheEventLoopTurning) {
+  using Clock = std::chrono::steady_clock;
+  const std::string path = folder.Path("hang.sh");
+  WriteExecutable(path, "#!/bin/sh\nexec sleep 30\n");
+  CScriptAction hanging;
+  Choose(hanging, path);
+  CScriptAction::SetTimeLimit(2);
+  LogCapture lines("CScriptAction");
+  EventRecord warmUp{};
+  WaitNextEvent(everyEvent, &warmUp, 0, nullptr);  // the host starts on the first call
+
+  struct Firings {
+    Clock::time_point start;
+    std::vector<double> at;  // seconds after the notification
+  } firings;
+  firings.start = Clock::now();
+  hanging.DoNotify("short", nullptr, 0, nullptr);
+  EXPECT_LT(Clock::now() - firings.start, std::chrono::milliseconds(250)) << "the notification waited";
+  EventLoopTimerRef timer = nullptr;
+  InstallEventLoopTimer(
+      GetMainEventLoop(), 0.1, 0.1,
+      [](EventLoopTimerRef, void* data) {
+        auto* f = static_cast<Firings*>(data);
+        f->at.push_back(std::chrono::duration<double>(Clock::now() - f->start).count());
+      },
+      &firings, &timer);
+  // The program's loop: wait for events, take the threads' work.
+  while (LThread::CountLiveThreads() > 0 && Clock::now() - firings.start < std::chrono::seconds(10)) {
+    EventRecord event{};
+    WaitNextEvent(everyEvent, &event, 1, nullptr);
+    LThread::Yield();
+  }
+  RemoveEventLoopTimer(timer);
+  const double ran = std::chrono::duration<double>(Clock::now() - firings.start).count();
+
+  EXPECT_EQ(LThread::CountLiveThreads(), 0);
+  EXPECT_GE(ran, 2.0) << "the time limit is kept";
+  EXPECT_LT(ran, 6.0);
+  // Every 0.1 s for 2 s; a blocked loop would fire once, after the 2 s.
+  ASSERT_GE(firings.at.size(), 10u) << "the timer fired " << firings.at.size() << " times in " << ran << " s";
+  EXPECT_LT(firings.at.front(), 0.6);
+  for (size_t i = 1; i < firings.at.size(); ++i) {
+    EXPECT_LT(firings.at[i] - firings.at[i - 1], 0.6) << "a gap before firing " << i;
+  }
+  EXPECT_TRUE(lines.Contains("did not finish within its time limit")) << lines.Text();
+}
+
 // Every call spawns, waits and closes: no descriptor, no child process is left over.
 TEST_F(ScriptActionTest, NothingIsLeftBehindPerCall) {
   action.DoNotify("warm up", nullptr, 0, nullptr);
+  ASSERT_TRUE(FinishThreads());
   const int descriptors = OpenDescriptors();
   CScriptAction failing;
   Choose(failing, folder.Path("missing.sh"));
@@ -140,6 +200,7 @@ TEST_F(ScriptActionTest, NothingIsLeftBehindPerCall) {
     action.DoNotify("call", nullptr, 0, nullptr);
     failing.DoNotify("call", nullptr, 0, nullptr);
   }
+  ASSERT_TRUE(FinishThreads());
   EXPECT_EQ(OpenDescriptors(), descriptors);
 
   // The program's descriptors are not handed to the script.
@@ -152,6 +213,7 @@ TEST_F(ScriptActionTest, NothingIsLeftBehindPerCall) {
   CScriptAction prober;
   Choose(prober, probe);
   prober.DoNotify("probe", nullptr, 0, nullptr);
+  ASSERT_TRUE(FinishThreads());
   EXPECT_FALSE(lines.Contains("squelched")) << lines.Text();
   close(inherited);
   errno = 0;
@@ -181,6 +243,7 @@ TEST_F(ScriptActionTest, TheStoredFormKeepsTheRecordAndThePath) {
   EXPECT_EQ(loaded.GetScriptPath(), script);
   std::unique_ptr<CAction> duplicate(loaded.Duplicate());
   static_cast<CScriptAction*>(duplicate.get())->DoNotify("from the copy", nullptr, 0, nullptr);
+  ASSERT_TRUE(FinishThreads());
   ASSERT_FALSE(Lines(output).empty());
   EXPECT_EQ(Lines(output)[1], "from the copy");
 

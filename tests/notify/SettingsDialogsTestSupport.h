@@ -3,8 +3,10 @@
 // classes registered, and a stepper that plays the user in the modal dialogs.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "notify/USettingsWindowsRegistry.h"
@@ -39,9 +41,16 @@ class SettingsWindowsTest : public uitest::DialogTest {
 // One thing the user does: once the front window is the one with windowID (its pane
 // ID, the layout's number) and visible, act on it, then click the pane (0: none).
 struct Step {
+  Step(PaneIDT inWindowID, std::function<void(LWindow&)> inAct = {}, PaneIDT inClick = 0,
+       std::function<bool()> inReady = {})
+      : windowID(inWindowID), act(std::move(inAct)), click(inClick), ready(std::move(inReady)) {}
+
   PaneIDT windowID = 0;
   std::function<void(LWindow&)> act;
   PaneIDT click = 0;
+  // When set, the step also waits for this to hold, ten seconds at most (then it is
+  // played anyway, and the test's own checks tell).
+  std::function<bool()> ready;
 };
 
 // Plays the steps in order, one per idle turn.
@@ -56,6 +65,12 @@ class Stepper : public LPeriodical {
     LWindow* window = front != nullptr ? LWindow::FetchWindowObject(front) : nullptr;
     const Step& step = mSteps[mNext];
     if (window == nullptr || !window->IsVisible() || window->GetPaneID() != step.windowID) return;
+    if (step.ready) {
+      const auto now = std::chrono::steady_clock::now();
+      if (mWaitingSince == std::chrono::steady_clock::time_point{}) mWaitingSince = now;
+      if (!step.ready() && now - mWaitingSince < std::chrono::seconds(10)) return;
+      mWaitingSince = {};
+    }
     if (step.act) step.act(*window);
     if (step.click != 0) {
       LPane* pane = window->FindPaneByID(step.click);
@@ -71,6 +86,7 @@ class Stepper : public LPeriodical {
  private:
   std::vector<Step> mSteps;
   size_t mNext = 0;
+  std::chrono::steady_clock::time_point mWaitingSince;
 };
 
 }  // namespace settingstest

@@ -56,6 +56,8 @@ class SmtpServer {
 
   UInt16 port = 0;
   std::map<std::string, std::string> replies;
+  // Accepts connections and never says a word.
+  std::atomic<bool> silent{false};
 
  private:
   void Serve() {
@@ -98,6 +100,13 @@ class SmtpServer {
   Session Talk(int s) {
     Session session;
     mBuffer.clear();
+    if (silent) {
+      // Until the client gives up (or five seconds pass).
+      std::string ignored;
+      while (!mStop && ReadLine(s, ignored)) {
+      }
+      return session;
+    }
     Send(s, "220-test server\r\n220 ready\r\n");
     std::string line;
     while (ReadLine(s, line)) {
@@ -133,12 +142,20 @@ class SmtpServer {
   std::string mBuffer;
 };
 
-// Lets the mail threads finish, doing the main thread's share of their work meanwhile.
-inline bool FinishMailThreads() {
-  return WaitFor([] {
-    LThread::Yield();
-    return LThread::CountLiveThreads() == 0;
-  });
+// A loopback port nobody listens on (bound for a moment, then let go).
+inline UInt16 UnusedPort() {
+  const int probe = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  socklen_t length = sizeof address;
+  getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
+  close(probe);
+  return ntohs(address.sin_port);
 }
+
+// Lets the mail threads finish, doing the main thread's share of their work meanwhile.
+inline bool FinishMailThreads() { return FinishThreads(); }
 
 }  // namespace notifytest

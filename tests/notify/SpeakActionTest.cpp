@@ -4,8 +4,13 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cstdlib>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -176,4 +181,90 @@ TEST_F(SpeakActionTest, OnlyTheLatestTextOfAChannelReportsItsEnd) {
   EXPECT_EQ(DisposeSpeechChannel(channel), noErr);
   EXPECT_EQ(SpeakText(nullptr, kFirst.data(), 1), noSynthFound);
   TakeSynthesizedSamples();
+}
+
+namespace {
+
+// Sets the locale variables for the test's life and puts them back after.
+class StLocale {
+ public:
+  explicit StLocale(const char* lang) {
+    for (const char* name : kNames) {
+      const char* value = std::getenv(name);
+      mSaved.emplace_back(name, value != nullptr ? std::optional<std::string>(value) : std::nullopt);
+      unsetenv(name);
+    }
+    if (lang != nullptr) setenv("LANG", lang, 1);
+  }
+  ~StLocale() {
+    for (const auto& [name, value] : mSaved) {
+      if (value) {
+        setenv(name, value->c_str(), 1);
+      } else {
+        unsetenv(name);
+      }
+    }
+  }
+
+ private:
+  static constexpr const char* kNames[] = {"LC_ALL", "LC_MESSAGES", "LANG"};
+  std::vector<std::pair<const char*, std::optional<std::string>>> mSaved;
+};
+
+std::string DefaultVoiceName() {
+  VoiceSpec spec{};
+  std::string name;
+  if (GetDefaultVoice(&spec) != noErr || GetVoiceName(&spec, name) != noErr) return "<none>";
+  return name;
+}
+
+}  // namespace
+
+// The engine's names are UTF-8: the list keeps every letter, and a description (Mac Roman)
+// holds the same name where Mac Roman can, the base letter where it cannot.
+TEST_F(SpeakActionTest, VoiceNamesAreSpelledAsTheEngineHasThem) {
+  SInt16 count = 0;
+  ASSERT_EQ(CountVoices(&count), noErr);
+  std::map<std::string, std::string> described;  // UTF-8 name -> description name
+  for (SInt16 i = 1; i <= count; ++i) {
+    VoiceSpec spec{};
+    VoiceDescription info{};
+    std::string name;
+    ASSERT_EQ(GetIndVoice(i, &spec), noErr);
+    ASSERT_EQ(GetVoiceName(&spec, name), noErr);
+    ASSERT_EQ(GetVoiceDescription(&spec, &info, sizeof info), noErr);
+    described[name] = PascalToStdString(info.name);
+  }
+  ASSERT_EQ(described.count("Māori"), 1u) << "the voice list lacks \"Māori\"";
+  EXPECT_EQ(described["Māori"], "Maori");
+  ASSERT_EQ(described.count("Norwegian Bokmål"), 1u);
+  EXPECT_EQ(MacRomanToUTF8(described["Norwegian Bokmål"]), "Norwegian Bokmål");
+  for (const auto& [name, macName] : described) {
+    EXPECT_EQ(macName.find('?'), std::string::npos) << name;
+  }
+}
+
+// A new speech action speaks the user's language: the region's voice first, then the
+// language's, and English when none matches.
+TEST_F(SpeakActionTest, TheDefaultVoiceSpeaksTheUsersLanguage) {
+  const struct {
+    const char* lang;
+    const char* voice;
+  } cases[] = {
+      {"de_DE.UTF-8", "German"},
+      {"nb_NO.UTF-8", "Norwegian Bokmål"},
+      {"en_US.UTF-8", "English (America)"},
+      {"pt_BR.UTF-8", "Portuguese (Brazil)"},
+      {"xx_YY.UTF-8", "English (Great Britain)"},
+      {"C", "English (Great Britain)"},
+      {nullptr, "English (Great Britain)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.lang != nullptr ? c.lang : "(no locale)");
+    StLocale locale(c.lang);
+    EXPECT_EQ(DefaultVoiceName(), c.voice);
+  }
+  StLocale locale("fr_FR.UTF-8");
+  setenv("LC_MESSAGES", "mi_NZ.UTF-8", 1);
+  EXPECT_EQ(DefaultVoiceName(), "Māori") << "LC_MESSAGES comes before LANG";
 }

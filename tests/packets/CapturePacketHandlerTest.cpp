@@ -5,6 +5,7 @@
 #include "filters/CErrorFilterNode.h"
 #include "filters/CFilter.h"
 #include "filters/CFilterManager.h"
+#include "foundation/TimeStamp.h"
 #include "notify/CTrigger.h"
 #include "packets/CHandlePacketBuffer.h"
 #include "platform/powerplant/LException.h"
@@ -101,6 +102,25 @@ TEST(CapturePacketHandler, StartTriggerOpensAndStopTriggerByTimeCloses) {
   EXPECT_FALSE(handler.IsReceiving());
   EXPECT_EQ(buffer.GetPacketCount(), 51);
   EXPECT_EQ(listener.count, 1);
+}
+
+// The idle check fires a start trigger by the clock, and packets reach the handler some
+// time after they were stamped: those stamped before the trigger's time stay out.
+TEST(CapturePacketHandler, ATimeStartedCaptureHoldsNoPacketFromBeforeItsTime) {
+  CHandlePacketBuffer buffer(0, 1 << 16);
+  CCapturePacketHandler handler(&buffer);
+  const UInt64 at = CTimeStamp::GetTimeStamp();
+  const CTrigger start = TimeTrigger(at, true);
+  handler.SetStartTrigger(&start);
+  handler.StartCapture();
+  handler.SpendTime(EventRecord{});
+  ASSERT_TRUE(handler.StartTriggerTriggered());
+  ASSERT_TRUE(handler.IsReceiving());
+  Deliver(handler, at - 203'000, 3);  // stamped about 0.2 s early, delivered now
+  Deliver(handler, at, 2);
+  ASSERT_EQ(buffer.GetPacketCount(), 2);
+  EXPECT_GE(buffer.GetPacket(0, true).GetTimeStamp(), at);
+  handler.StopCapture();
 }
 
 TEST(CapturePacketHandler, StartTriggerWithoutActionNeverStores) {
