@@ -268,7 +268,8 @@ bool CSkelvarApp::RunGUI(const std::vector<std::string>& inFiles) {
     return false;
   }
   gLog->debug("RunGUI() creating UMainThread");
-  static UMainThread* sMainThread = new UMainThread;  // for the life of the process
+  // For the life of the process; held where the leak checker can see it.
+  static UMainThread* volatile sMainThread = new UMainThread;
   (void)sMainThread;
   bool started = false;
   {

@@ -15,6 +15,7 @@
 #include "app/CPrefsFile.h"
 #include "app/CQuibSetup.h"
 #include "app/RegisterClasses.h"
+#include "bench/BenchScratch.h"
 #include "decode/CDecodeManager.h"
 #include "decode/ui/CDecodeTreeView.h"
 #include "packets/CHandlePacketBuffer.h"
@@ -156,7 +157,8 @@ class Bench {
   }
 
  private:
-  std::string mHome = "/tmp/skelvar-decodewindow-bench-" + std::to_string(::getpid());
+  BenchScratch mScratch{"skelvar-decodewindow-bench"};
+  std::string mHome = mScratch.Path();
   std::unique_ptr<Store> mPrefs;
   std::unique_ptr<CQuibSetup> mHub;
   std::unique_ptr<CHandlePacketBuffer> mBuffer;

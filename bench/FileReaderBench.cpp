@@ -1,12 +1,14 @@
 // The packet file readers per packet: the program's own format and the tcpdump format,
 // each opened (indexed) and read packet by packet, side by side with libpcap reading the
 // same packets from the same tcpdump file with pcap_next_ex, in the same run. Reports
-// nanoseconds per packet (median of the rounds) and the ratio to libpcap.
+// nanoseconds of process CPU time per packet (median of the rounds) and the ratio to
+// libpcap. The default is large enough that opening a file is noise beside reading it.
 //
-//   FileReaderBench [packets per file] [rounds]      (default 10000, 7)
+//   FileReaderBench [packets per file] [rounds]      (default 1000000, 7)
 //
 // Run with QT_QPA_PLATFORM=offscreen: the readers may show a progress window.
 #include <pcap/pcap.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchScratch.h"
 #include "packets/BigEndian.h"
 #include "packets/CPacket.h"
 #include "packets/PacketFile.h"
@@ -36,7 +39,12 @@ using namespace frames;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+// CPU time of the whole process, in nanoseconds: every thread a reader may start counts.
+double CpuNanos() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return double(now.tv_sec) * 1e9 + double(now.tv_nsec);
+}
 
 std::vector<Bytes> MakeFrames(UInt32 count) {
   std::mt19937 random(77);
@@ -103,7 +111,7 @@ template <class Reader>
 double ReadAll(const std::string& path, UInt32 expected) {
   FSSpec spec{};
   FSPathMakeFSSpec(reinterpret_cast<const UInt8*>(path.c_str()), &spec, nullptr);
-  const auto start = Clock::now();
+  const double start = CpuNanos();
   LFileStream stream(spec);
   Reader reader(&stream, 0, 262144);
   if (!reader.OpenFile() || UInt32(reader.GetPacketCount()) != expected) {
@@ -117,12 +125,12 @@ double ReadAll(const std::string& path, UInt32 expected) {
     sum += n + packet.GetPacketData()[0] + packet.GetPacketData()[n - 1] + UInt32(packet.GetTimeStamp());
   }
   gSink = sum;
-  return std::chrono::duration<double, std::nano>(Clock::now() - start).count() / expected;
+  return (CpuNanos() - start) / expected;
 }
 
 double PcapReadAll(const std::string& path, UInt32 expected) {
   char error[PCAP_ERRBUF_SIZE];
-  const auto start = Clock::now();
+  const double start = CpuNanos();
   pcap_t* p = pcap_open_offline(path.c_str(), error);
   if (p == nullptr) {
     std::fprintf(stderr, "pcap: %s\n", error);
@@ -142,7 +150,7 @@ double PcapReadAll(const std::string& path, UInt32 expected) {
     std::fprintf(stderr, "pcap read %u of %u packets\n", count, expected);
     std::exit(1);
   }
-  return std::chrono::duration<double, std::nano>(Clock::now() - start).count() / expected;
+  return (CpuNanos() - start) / expected;
 }
 
 double Median(std::vector<double> v) {
@@ -153,16 +161,15 @@ double Median(std::vector<double> v) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const UInt32 count = argc > 1 ? UInt32(std::strtoul(argv[1], nullptr, 10)) : 10000;
+  const UInt32 count = argc > 1 ? UInt32(std::strtoul(argv[1], nullptr, 10)) : 1000000;
   const int rounds = argc > 2 ? std::atoi(argv[2]) : 7;
   if (OpenResFile(SKELVAR_BENCH_TABLES, 1) == -1 || !UTierkeyUtils::InitTierkeyUtils(nullptr)) {
     std::fprintf(stderr, "cannot load the protocol tables from %s\n", SKELVAR_BENCH_TABLES);
     return 1;
   }
-  char folder[] = "/tmp/file-reader-bench-XXXXXX";
-  if (mkdtemp(folder) == nullptr) return 1;
-  const std::string own = std::string(folder) + "/packets.pkt";
-  const std::string dump = std::string(folder) + "/packets.dmp";
+  BenchScratch scratch("skelvar-file-reader-bench");
+  const std::string own = scratch.File("packets.pkt");
+  const std::string dump = scratch.File("packets.dmp");
   const std::vector<Bytes> frames = MakeFrames(count);
   WriteOwnFile(own, frames);
   WriteTcpdumpFile(dump, frames);
@@ -174,12 +181,11 @@ int main(int argc, char** argv) {
     pcapNs.push_back(PcapReadAll(dump, count));
   }
   const double pcap = Median(pcapNs);
-  std::printf("%u packets per file, open and read every packet; ns per packet, median of %d\n", count, rounds);
+  std::printf("%u packets per file, open and read every packet; CPU ns per packet, median of %d\n", count, rounds);
   std::printf("%-28s %10s %10s\n", "reader", "ns/packet", "x libpcap");
   std::printf("%-28s %10.1f %10.2f\n", "own format", Median(ownNs), Median(ownNs) / pcap);
   std::printf("%-28s %10.1f %10.2f\n", "tcpdump format", Median(dumpNs), Median(dumpNs) / pcap);
   std::printf("%-28s %10.1f %10.2f\n", "libpcap pcap_next_ex", pcap, 1.0);
   std::printf("(the machine may be shared: compare the ratios)\n");
-  std::filesystem::remove_all(folder);
   return 0;
 }

@@ -5,6 +5,9 @@
 // same answer as the pack), and the OR of all of them in one program (match or not).
 // Times are the thread's CPU time, the median of five rounds; the table also gives how
 // many frames each side accepted, so that the expressions are seen to be equivalent.
+// Both sides parse every frame inside their time: BPF reads the headers it tests, the pack
+// side classifies the frame (protocol key and flags, as the adapter does on delivery) before
+// the pack compares it.
 //
 //   FilterPackBench [packets] [seconds per figure] [filter counts, e.g. 1,32]
 #include <pcap/pcap.h>
@@ -104,6 +107,18 @@ std::vector<Frame> MakeFrames(std::size_t count) {
     frames.push_back(std::move(f));
   }
   return frames;
+}
+
+// What the adapter does to every frame it delivers: the protocol key and the frame flags
+// (the frame check result, which no parsing can tell, is kept).
+QuibPacket7* Classify(Frame& f) {
+  auto* record = reinterpret_cast<QuibPacket7*>(f.stored.data());
+  UInt8* data = f.stored.data() + 16;
+  record->fTierkey = UTierkeyUtils::GetPacketTierkey(0, 0, data, record->fPacketLength);
+  const UInt8 frameCheck = record->fFlags & kPacketFlag_CRCError;
+  CPacket::FixPacketFlags(0, 0, data, record->fPacketLength, record);
+  record->fFlags |= frameCheck;
+  return record;
 }
 
 TMediaSpec Spec(UInt8 specClass, UInt8 type, UInt32 mask, std::initializer_list<UInt8> data) {
@@ -250,18 +265,18 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "cannot load the protocol tables from %s\n", SKELVAR_BENCH_TABLES);
     return 1;
   }
-  const std::vector<Frame> set = MakeFrames(count);
+  std::vector<Frame> set = MakeFrames(count);
   pcap_t* dead = pcap_open_dead(DLT_EN10MB, 65535);
 
   std::printf("%zu packets; ns of thread CPU time per packet (median of 5)\n", set.size());
   std::printf("%8s %10s %10s %7s %11s %7s %10s %15s\n", "filters", "pack", "bpf-first", "ratio", "bpf-or-all",
               "ratio", "agree", "matched (pack/bpf)");
-  // Building the packet object alone, which the pack's figure includes.
+  // Classifying the frame and building the packet object alone, which the pack's figure
+  // includes.
   const double setup = Measure(set.size(), seconds, [&] {
     unsigned long sum = 0;
-    for (const Frame& f : set) {
-      auto* record = reinterpret_cast<QuibPacket7*>(const_cast<UInt8*>(f.stored.data()));
-      CPacket packet(0, 0, record, nullptr, false, 0, nullptr);
+    for (Frame& f : set) {
+      CPacket packet(0, 0, Classify(f), nullptr, false, 0, nullptr);
       sum += packet.GetActualLength();
     }
     gSink = sum;
@@ -271,9 +286,8 @@ int main(int argc, char** argv) {
   // filters need (the first of every pack is one).
   const double addresses = Measure(set.size(), seconds, [&] {
     unsigned long sum = 0;
-    for (const Frame& f : set) {
-      auto* record = reinterpret_cast<QuibPacket7*>(const_cast<UInt8*>(f.stored.data()));
-      CPacket packet(0, 0, record, nullptr, false, 0, nullptr);
+    for (Frame& f : set) {
+      CPacket packet(0, 0, Classify(f), nullptr, false, 0, nullptr);
       CMediaSpec source;
       CMediaSpec destination;
       sum += packet.GetSrcLogical(source) + packet.GetDestLogical(destination);
@@ -306,9 +320,8 @@ int main(int argc, char** argv) {
       return 1;
     }
 
-    auto packAnswer = [&](const Frame& f) {
-      auto* record = reinterpret_cast<QuibPacket7*>(const_cast<UInt8*>(f.stored.data()));
-      CPacket packet(0, 0, record, nullptr, false, 0, nullptr);
+    auto packAnswer = [&](Frame& f) {
+      CPacket packet(0, 0, Classify(f), nullptr, false, 0, nullptr);
       UInt16 slice = packet.GetActualLength();
       const FILTER_ID id = pack.ComparePacket(packet, nullptr, slice);
       return id == 0 ? 0 : int(manager.FilterIDToIndex(id)) + 1;
@@ -324,7 +337,7 @@ int main(int argc, char** argv) {
 
     // The two must give the same answers (error filters aside: pcap cannot see errors).
     std::size_t agree = 0, compared = 0, packMatched = 0, bpfMatched = 0;
-    for (const Frame& f : set) {
+    for (Frame& f : set) {
       if (f.error) continue;
       ++compared;
       const int a = packAnswer(f);
@@ -336,7 +349,7 @@ int main(int argc, char** argv) {
 
     const double packNs = Measure(set.size(), seconds, [&] {
       unsigned long sum = 0;
-      for (const Frame& f : set) sum += unsigned(packAnswer(f));
+      for (Frame& f : set) sum += unsigned(packAnswer(f));
       gSink = sum;
     });
     const double firstNs = Measure(set.size(), seconds, [&] {
@@ -358,8 +371,8 @@ int main(int argc, char** argv) {
     for (auto& p : programs) pcap_freecode(&p);
     pcap_freecode(&combined);
   }
-  std::printf("(the pack's figures include building the packet object: %.1f ns; building it and reading its\n"
-              " source and destination network addresses: %.1f ns)\n",
+  std::printf("(the pack's figures include classifying the frame and building the packet object: %.1f ns;\n"
+              " that and reading its source and destination network addresses: %.1f ns)\n",
               setup, addresses);
   pcap_close(dead);
   return 0;

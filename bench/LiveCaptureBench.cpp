@@ -1,10 +1,13 @@
 // Live capture against tcpdump on a veth pair: the application's adapter path (capture
 // tool, shared ring, drain thread, the event loop's timer, a packet handler) and
-// `tcpdump -B 4096 -w /dev/null` capture frames a paced sender puts on the other end, at
-// three loads: 64-byte frames at 500,000/s, 1518-byte frames at 81,274/s (1 Gbit/s line rate)
-// and 1514-byte frames at 250,000/s. Each load runs with ours alone, tcpdump alone and
-// both together; the table gives delivered rates, losses, drops, the ratio of ours to
-// tcpdump's, and the main thread's CPU time per delivered packet.
+// `tcpdump -B <the tool's kernel buffer> -w /dev/null` capture frames a paced sender puts on
+// the other end, at three loads: 64-byte frames at 500,000/s, 1518-byte frames at 81,274/s
+// (1 Gbit/s line rate) and 1514-byte frames at 250,000/s. Each load runs with ours alone,
+// tcpdump alone and both together; the table gives delivered frames (every frame, counted
+// the same way on both sides), losses, drops, the ratio of ours to tcpdump's, and the CPU
+// time per delivered frame of each side: ours is every thread of the application but the
+// sender plus the capture tool, tcpdump's is its whole process. Both sides get the same
+// kernel buffer.
 //
 // Needs root (a network namespace of its own holds the veth pair, so nothing reaches any
 // real network and everything disappears with the process) and tcpdump; run it through
@@ -16,6 +19,7 @@
 #include <net/if.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -39,6 +43,7 @@
 #include "capture/CCaptureToolMemory.h"
 #include "capture/CLibPCapInterface.h"
 #include "capture/CLibPCapInterfaceInfo.h"
+#include "capturetool/CCaptureTool.h"
 #include "packets/CPacket.h"
 #include "packets/sink/PacketHandler.h"
 #include "platform/corefoundation/CoreFoundation.h"
@@ -64,7 +69,7 @@ int Shell(const std::string& command) {
 // tcpdump on the device, ended with SIGINT; its summary comes on standard error.
 class Tcpdump {
  public:
-  explicit Tcpdump(const std::string& device) {
+  Tcpdump(const std::string& device, int bufferKiB) {
     int err[2];
     if (::pipe(err) != 0) {
       Fail("pipe");
@@ -75,7 +80,8 @@ class Tcpdump {
       ::dup2(err[1], STDERR_FILENO);
       int null = ::open("/dev/null", O_WRONLY);
       ::dup2(null, STDOUT_FILENO);
-      ::execlp("tcpdump", "tcpdump", "-n", "-B", "4096", "-i", device.c_str(), "-w", "/dev/null",
+      const std::string buffer = std::to_string(bufferKiB);
+      ::execlp("tcpdump", "tcpdump", "-n", "-B", buffer.c_str(), "-i", device.c_str(), "-w", "/dev/null",
                nullptr);
       ::_exit(127);
     }
@@ -93,8 +99,8 @@ class Tcpdump {
     }
     return 0;
   }
-  // Stops it; the counts of its summary.
-  void Stop(unsigned long& captured, unsigned long& kernelDropped) {
+  // Stops it; the counts of its summary and the CPU time it used.
+  void Stop(unsigned long& captured, unsigned long& kernelDropped, double& cpuSeconds) {
     ::kill(mPid, SIGINT);
     std::string text;
     char buffer[512];
@@ -103,7 +109,10 @@ class Tcpdump {
       text.append(buffer, size_t(got));
     }
     int status;
-    ::waitpid(mPid, &status, 0);
+    rusage usage{};
+    ::wait4(mPid, &status, 0, &usage);
+    cpuSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                 double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
     captured = CountBefore(text, " captured");
     kernelDropped = CountBefore(text, " dropped by kernel");
   }
@@ -113,28 +122,51 @@ class Tcpdump {
   int mErr = -1;
 };
 
-// Counts the benchmark's frames as the application's handlers receive them.
+// Counts every frame the application's handlers receive, as tcpdump counts every frame.
 class CountingHandler : public CPacketHandler {
  public:
-  void ReceivePacket(CPacket* packet) override {
-    const UInt8* data = packet->GetPacketData();
-    if (packet->GetActualLength() >= 14 && data[12] == kEtherTypeHigh && data[13] == kEtherTypeLow) {
-      ++mPackets;
-    }
-  }
+  void ReceivePacket(CPacket*) override { ++mPackets; }
   UInt64 mPackets = 0;
 };
 
-double ThreadSeconds() {
+double ClockSeconds(clockid_t clock) {
   timespec now{};
-  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  ::clock_gettime(clock, &now);
   return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
 }
 
+// User and system time of a process so far, from /proc; 0 when it is gone.
+double ProcessSeconds(pid_t pid) {
+  FILE* f = std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r");
+  if (f == nullptr) return 0;
+  char line[1024];
+  const bool read = std::fgets(line, sizeof line, f) != nullptr;
+  std::fclose(f);
+  const char* end = read ? std::strrchr(line, ')') : nullptr;
+  unsigned long user = 0, system = 0;
+  // After the name: state and eleven more fields, then utime and stime.
+  if (end == nullptr || std::sscanf(end + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu", &user,
+                                    &system) != 2) {
+    return 0;
+  }
+  return double(user + system) / double(::sysconf(_SC_CLK_TCK));
+}
+
+// The kernel buffer the capture tool asks for on the device, as it computes it.
+int ToolBufferBytes(const std::string& device) {
+  long megabits = 0;
+  if (FILE* speed = std::fopen(("/sys/class/net/" + device + "/speed").c_str(), "r")) {
+    if (std::fscanf(speed, "%ld", &megabits) != 1 || megabits < 0) megabits = 0;
+    std::fclose(speed);
+  }
+  return CCaptureTool::DeviceBufferByteCount(megabits);
+}
+
 // Sends frames of one size at a steady rate: every millisecond the frames due so far, in
-// batches of sendmmsg. Returns the frames sent.
+// batches of sendmmsg. Returns the frames sent; cpuSeconds gets the sending thread's CPU time.
 UInt64 SendPaced(const std::string& device, std::size_t frameLength, double perSecond,
-                 double seconds) {
+                 double seconds, double& cpuSeconds) {
+  const double cpuBefore = ClockSeconds(CLOCK_THREAD_CPUTIME_ID);
   int fd = ::socket(AF_PACKET, SOCK_RAW, 0);
   sockaddr_ll address{};
   address.sll_family = AF_PACKET;
@@ -172,6 +204,7 @@ UInt64 SendPaced(const std::string& device, std::size_t frameLength, double perS
     std::this_thread::sleep_until(now + std::chrono::microseconds(1000));
   }
   ::close(fd);
+  cpuSeconds = ClockSeconds(CLOCK_THREAD_CPUTIME_ID) - cpuBefore;
   return sent;
 }
 
@@ -197,9 +230,10 @@ struct SRun {
   UInt64 oursDevice = 0;
   UInt64 oursRing = 0;
   UInt64 oursQueue = 0;
-  double mainSecondsPerPacket = 0;
+  double oursSecondsPerPacket = 0;
   unsigned long tcpdump = 0;
   unsigned long tcpdumpDropped = 0;
+  double tcpdumpSecondsPerPacket = 0;
 };
 
 // One load with ours, tcpdump or both capturing.
@@ -218,7 +252,7 @@ SRun Measure(const std::string& captureEnd, const std::string& sendEnd, const SL
   }
   std::optional<Tcpdump> tcpdump;
   if (withTcpdump) {
-    tcpdump.emplace(captureEnd);
+    tcpdump.emplace(captureEnd, ToolBufferBytes(captureEnd) / 1024);
   }
   Pump(Clock::now() + std::chrono::seconds(2));  // both are capturing
   if (adapter) {
@@ -228,13 +262,18 @@ SRun Measure(const std::string& captureEnd, const std::string& sendEnd, const SL
     queueBefore = adapter->GetQueueDroppedCount();
   }
   std::atomic<UInt64> sent{0};
-  std::thread sender([&] { sent = SendPaced(sendEnd, load.frameLength, load.perSecond, seconds); });
-  const double mainBefore = ThreadSeconds();
+  double senderSeconds = 0;
+  const pid_t tool = adapter ? pid_t(adapter->GetCaptureToolCommunicator().GetToolPID()) : 0;
+  const double toolBefore = tool > 0 ? ProcessSeconds(tool) : 0;
+  const double processBefore = ClockSeconds(CLOCK_PROCESS_CPUTIME_ID);
+  std::thread sender(
+      [&] { sent = SendPaced(sendEnd, load.frameLength, load.perSecond, seconds, senderSeconds); });
   Pump(Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds)));
   sender.join();
   // What is still on its way, and the tool's drop report, which comes once the link is quiet.
   Pump(Clock::now() + std::chrono::milliseconds(1500));
-  const double mainSeconds = ThreadSeconds() - mainBefore;
+  const double oursSeconds = ClockSeconds(CLOCK_PROCESS_CPUTIME_ID) - processBefore - senderSeconds +
+                             (tool > 0 ? ProcessSeconds(tool) - toolBefore : 0);
   run.sent = sent.load();
   if (adapter) {
     run.ours = handler.mPackets;
@@ -243,13 +282,15 @@ SRun Measure(const std::string& captureEnd, const std::string& sendEnd, const SL
     run.oursDevice = adapter->GetDeviceDroppedCount() - deviceBefore;
     run.oursRing = adapter->GetRingDroppedCount() - ringBefore;
     run.oursQueue = adapter->GetQueueDroppedCount() - queueBefore;
-    run.mainSecondsPerPacket = run.ours ? mainSeconds / double(run.ours) : 0;
+    run.oursSecondsPerPacket = run.ours ? oursSeconds / double(run.ours) : 0;
     adapter->StopCollection();
     adapter->Cleanup();
     adapter.reset();
   }
   if (tcpdump) {
-    tcpdump->Stop(run.tcpdump, run.tcpdumpDropped);
+    double tcpdumpSeconds = 0;
+    tcpdump->Stop(run.tcpdump, run.tcpdumpDropped, tcpdumpSeconds);
+    run.tcpdumpSecondsPerPacket = run.tcpdump ? tcpdumpSeconds / double(run.tcpdump) : 0;
   }
   return run;
 }
@@ -282,12 +323,13 @@ int main(int argc, char** argv) {
   const SLoad loads[] = {{60, "64 B at 500,000/s", 500000},
                          {1514, "1518 B at 81,274/s", 81274},
                          {1510, "1514 B at 250,000/s", 250000}};
-  std::printf("%.1f s per run; frame sizes count the frame check sequence\n", seconds);
+  std::printf("%.1f s per run; frame sizes count the frame check sequence; kernel buffer %d KiB on both sides\n",
+              seconds, ToolBufferBytes(captureEnd) / 1024);
   std::printf("ours' drops split: dev = the device's buffer (kernel), ring = a full packet ring, "
               "queue = the drain's full queue\n");
-  std::printf("%-20s %-9s %9s %10s %8s %8s %17s | %10s %8s %8s | %6s %9s\n", "load", "capturing",
-              "sent", "ours", "lost", "drops", "dev/ring/queue", "tcpdump", "lost", "drops", "ratio",
-              "main/pkt");
+  std::printf("%-20s %-9s %9s %10s %8s %8s %17s %9s | %10s %8s %8s %9s | %6s\n", "load", "capturing",
+              "sent", "ours", "lost", "drops", "dev/ring/queue", "cpu/pkt", "tcpdump", "lost", "drops",
+              "cpu/pkt", "ratio");
   for (const SLoad& load : loads) {
     if (onlyLoad != 0 && &load != &loads[onlyLoad - 1]) {
       continue;
@@ -330,13 +372,16 @@ int main(int argc, char** argv) {
       if (ratio > 0) {
         std::snprintf(ratioText, sizeof ratioText, "%.4f", ratio);
       }
-      char mainText[16] = "-";
+      char oursCpu[16] = "-", theirCpu[16] = "-";
       if (mode.ours) {
-        std::snprintf(mainText, sizeof mainText, "%.0f ns", r.mainSecondsPerPacket * 1e9);
+        std::snprintf(oursCpu, sizeof oursCpu, "%.0f ns", r.oursSecondsPerPacket * 1e9);
       }
-      std::printf("%-20s %-9s %9llu %10s %8s %8s %17s | %10s %8s %8s | %6s %9s\n", load.name,
-                  mode.name, (unsigned long long)r.sent, ours[0], ours[1], ours[2], split,
-                  theirs[0], theirs[1], theirs[2], ratioText, mainText);
+      if (mode.tcpdump) {
+        std::snprintf(theirCpu, sizeof theirCpu, "%.0f ns", r.tcpdumpSecondsPerPacket * 1e9);
+      }
+      std::printf("%-20s %-9s %9llu %10s %8s %8s %17s %9s | %10s %8s %8s %9s | %6s\n", load.name,
+                  mode.name, (unsigned long long)r.sent, ours[0], ours[1], ours[2], split, oursCpu,
+                  theirs[0], theirs[1], theirs[2], theirCpu, ratioText);
       std::fflush(stdout);
     }
   }

@@ -101,6 +101,8 @@ int main() {
   }
   const double logging = Seconds(start);
 
+  // The logging loop left the screen drawn: draw it again, as an update of the whole view.
+  view->Refresh();
   start = Clock::now();
   window->UpdatePort();
   const double drawEnd = Seconds(start);

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchScratch.h"
 #include "names/CNameTable.h"
 #include "names/ui/CNameTableList.h"
 #include "names/ui/CNameTableWindow.h"
@@ -66,7 +67,8 @@ bool OpenResources() {
     compiler.AddFile(std::string(SKELVAR_SOURCE_DIR) + "/resources/" + file);
   }
   const std::vector<UInt8> bytes = ResourceFileFormat::Encode(compiler.Result().image);
-  const std::string path = "/tmp/skelvar-name-window-bench.rsrc";
+  static BenchScratch scratch("skelvar-name-window-bench");
+  const std::string path = scratch.File("bench.rsrc");
   FILE* f = std::fopen(path.c_str(), "wb");
   if (f == nullptr) return false;
   const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();

@@ -30,6 +30,7 @@
 #include "app/CPrefsFile.h"
 #include "app/CQuibSetup.h"
 #include "app/RegisterClasses.h"
+#include "bench/BenchScratch.h"
 #include "packets/CHandlePacketBuffer.h"
 #include "packets/Tkyr.h"
 #include "packets/files/CSkelvarFileBuffer.h"
@@ -39,6 +40,7 @@
 #include "platform/quickdraw/QDWindowPort.h"
 #include "platform/quickdraw/Quickdraw.h"
 #include "platform/resources/Resources.h"
+#include "ui/UAlertUtilsTesting.h"
 #include "windows/CCaptureWindow.h"
 #include "windows/CPacketBufferView.h"
 #include "windows/CPacketDocument.h"
@@ -296,8 +298,7 @@ class Bench {
     FSSpec spec{};
     FSPathMakeFSSpec(reinterpret_cast<const UInt8*>(path.c_str()), &spec, nullptr);
     if (mWindow->GetPacketBufferView()->SaveBuffer(spec)) {
-      std::filesystem::copy_file(path, "/tmp/skelvar-million.pkt", std::filesystem::copy_options::overwrite_existing);
-      std::printf("saved /tmp/skelvar-million.pkt (%.1f MB)\n", double(std::filesystem::file_size(path)) / 1e6);
+      std::printf("saved the million packets (%.1f MB)\n", double(std::filesystem::file_size(path)) / 1e6);
     }
     CloseWindow();
   }
@@ -327,7 +328,12 @@ class Bench {
     FSSpec spec{};
     FSPathMakeFSSpec(reinterpret_cast<const UInt8*>(path.c_str()), &spec, nullptr);
     const auto start = Clock::now();
+    // No one can answer an alert here: each one is answered with its default and printed.
+    StAlertScript alerts;
     std::unique_ptr<LModelObject> document(CPacketDocument::MakeDocument(mHub.get(), &spec));
+    for (const SShownAlert& alert : alerts.Shown()) {
+      std::printf("alert %d: %s\n", int(alert.alertID), alert.message.c_str());
+    }
     if (document == nullptr) {
       std::printf("the file did not open\n");
       return;
@@ -344,7 +350,8 @@ class Bench {
   }
 
  private:
-  std::string mHome = "/tmp/skelvar-packetlist-bench-" + std::to_string(::getpid());
+  BenchScratch mScratch{"skelvar-packetlist-bench"};
+  std::string mHome = mScratch.Path();
   std::unique_ptr<Store> mPrefs;
   std::unique_ptr<CQuibSetup> mHub;
   std::unique_ptr<CHandlePacketBuffer> mBuffer;

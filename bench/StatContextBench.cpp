@@ -13,8 +13,9 @@
 // scattered feed (each packet's bytes read from its conversation's own buffer, a cache
 // miss of its own) are printed beside it.
 //
-// Beside the context, on the same packets in the same run, a plain tally: hash maps of
-// the hardware addresses, network addresses, protocols and 5-tuples read straight from
+// Beside the context, on the same packets in the same run, a plain tally: flat
+// open-addressing hash tables of the hardware addresses, network addresses and 5-tuples
+// and an array of protocols, read straight from
 // the frames (of the same block; of the scattered buffers for the scattered line), the
 // least work a per-packet tally can do. The ratio of the two is the figure to compare
 // between machines.
@@ -34,6 +35,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -41,7 +43,6 @@
 #include <memory>
 #include <new>
 #include <random>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -62,13 +63,15 @@ namespace {
 std::size_t gAllocations = 0;
 }  // namespace
 
-void* operator new(std::size_t size) {
+// Kept out of line: inlined into their callers, the compiler takes the malloc and free
+// inside for a mismatched pair.
+[[gnu::noinline]] void* operator new(std::size_t size) {
   ++gAllocations;
   if (void* p = std::malloc(size != 0 ? size : 1)) return p;
   throw std::bad_alloc();
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+[[gnu::noinline]] void operator delete(void* p) noexcept { std::free(p); }
+[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -377,41 +380,83 @@ struct TallyCount {
   UInt64 bytes = 0;
 };
 
-struct FiveTuple {
-  UInt8 source[16];
-  UInt8 destination[16];
-  UInt16 sourcePort;
-  UInt16 destinationPort;
-  UInt8 protocol;
-  bool operator==(const FiveTuple& o) const { return std::memcmp(this, &o, sizeof *this) == 0; }
-};
+// Keys are plain byte arrays, so that hashing and comparing never read padding.
+template <std::size_t N>
+using Key = std::array<UInt8, N>;
 
-struct ByteHash {
-  template <class Key>
-  std::size_t operator()(const Key& key) const {
-    // FNV-1a over the key's bytes.
-    const auto* p = reinterpret_cast<const UInt8*>(&key);
-    UInt64 h = 1469598103934665603ull;
-    for (std::size_t i = 0; i < sizeof key; ++i) h = (h ^ p[i]) * 1099511628211ull;
-    return std::size_t(h ^ (h >> 29));
+// 64-bit words of the key, multiplied and folded: a fast hash of good spread.
+template <std::size_t N>
+inline UInt64 HashKey(const Key<N>& key) {
+  UInt64 h = 0x9E3779B97F4A7C15ull ^ N;
+  std::size_t i = 0;
+  for (; i + 8 <= N; i += 8) {
+    UInt64 w;
+    std::memcpy(&w, key.data() + i, 8);
+    h = (h ^ w) * 0xBF58476D1CE4E5B9ull;
+    h ^= h >> 31;
   }
-};
+  if (i < N) {
+    UInt64 w = 0;
+    std::memcpy(&w, key.data() + i, N - i);
+    h = (h ^ w) * 0x94D049BB133111EBull;
+    h ^= h >> 29;
+  }
+  return h;
+}
 
-struct Mac {
-  UInt8 bytes[6];
-  bool operator==(const Mac& o) const { return std::memcmp(bytes, o.bytes, 6) == 0; }
-};
+// A flat open-addressing table (linear probing, at most half full): keys and counts inline
+// in one array, what a good engineer writes for a per-packet tally.
+template <std::size_t N>
+class FlatTally {
+ public:
+  FlatTally() { mSlots.resize(1024); mMask = mSlots.size() - 1; }
 
-struct Host {
-  UInt8 bytes[16];
-  bool operator==(const Host& o) const { return std::memcmp(bytes, o.bytes, 16) == 0; }
+  TallyCount& operator[](const Key<N>& key) {
+    if ((mSize + 1) * 2 > mSlots.size()) Grow();
+    return Find(key, HashKey(key));
+  }
+  std::size_t size() const { return mSize; }
+
+ private:
+  struct Slot {
+    Key<N> key;
+    bool used = false;
+    TallyCount count;
+  };
+
+  TallyCount& Find(const Key<N>& key, UInt64 hash) {
+    for (std::size_t i = hash & mMask;; i = (i + 1) & mMask) {
+      Slot& slot = mSlots[i];
+      if (!slot.used) {
+        slot.used = true;
+        slot.key = key;
+        ++mSize;
+        return slot.count;
+      }
+      if (slot.key == key) return slot.count;
+    }
+  }
+  void Grow() {
+    std::vector<Slot> old(mSlots.size() * 2);
+    old.swap(mSlots);
+    mMask = mSlots.size() - 1;
+    mSize = 0;
+    for (const Slot& slot : old) {
+      if (slot.used) Find(slot.key, HashKey(slot.key)) = slot.count;
+    }
+  }
+
+  std::vector<Slot> mSlots;
+  std::size_t mMask = 0;
+  std::size_t mSize = 0;
 };
 
 struct Tally {
-  std::unordered_map<Mac, TallyCount, ByteHash> nodes;
-  std::unordered_map<Host, TallyCount, ByteHash> hosts;
-  std::unordered_map<UInt16, TallyCount> protocols;
-  std::unordered_map<FiveTuple, TallyCount, ByteHash> tuples;
+  FlatTally<6> nodes;
+  FlatTally<16> hosts;
+  std::vector<TallyCount> protocols = std::vector<TallyCount>(65536);  // indexed by the key
+  std::size_t protocolsSeen = 0;
+  FlatTally<40> tuples;  // source, destination, ports, protocol, zero padding
 
   static void Add(TallyCount& c, UInt16 length) {
     c.packets += 1;
@@ -420,41 +465,42 @@ struct Tally {
 
   void Count(const UInt8* frame, UInt16 stored, UInt16 tierkey, UInt16 length) {
     if (stored < 14) return;
-    Mac mac{};
-    std::memcpy(mac.bytes, frame + 6, 6);
+    Key<6> mac;
+    std::memcpy(mac.data(), frame + 6, 6);
     Add(nodes[mac], length);
-    std::memcpy(mac.bytes, frame, 6);
+    std::memcpy(mac.data(), frame, 6);
     Add(nodes[mac], length);
-    Add(protocols[tierkey], length);
+    TallyCount& protocol = protocols[tierkey];
+    protocolsSeen += protocol.packets == 0;
+    Add(protocol, length);
     const UInt16 type = UInt16(frame[12] << 8 | frame[13]);
-    FiveTuple t{};
+    Key<40> t{};
     const UInt8* l4 = nullptr;
     if (type == 0x0800 && stored >= 34) {
-      std::memcpy(t.source, frame + 26, 4);
-      std::memcpy(t.destination, frame + 30, 4);
-      t.protocol = frame[23];
+      std::memcpy(t.data(), frame + 26, 4);
+      std::memcpy(t.data() + 16, frame + 30, 4);
+      t[36] = frame[23];
       l4 = frame + 14 + (frame[14] & 0x0F) * 4;
     } else if (type == 0x86DD && stored >= 54) {
-      std::memcpy(t.source, frame + 22, 16);
-      std::memcpy(t.destination, frame + 38, 16);
-      t.protocol = frame[20];
+      std::memcpy(t.data(), frame + 22, 16);
+      std::memcpy(t.data() + 16, frame + 38, 16);
+      t[36] = frame[20];
       l4 = frame + 54;
     } else {
       return;
     }
-    Host host{};
-    std::memcpy(host.bytes, t.source, 16);
+    Key<16> host;
+    std::memcpy(host.data(), t.data(), 16);
     Add(hosts[host], length);
-    std::memcpy(host.bytes, t.destination, 16);
+    std::memcpy(host.data(), t.data() + 16, 16);
     Add(hosts[host], length);
-    if ((t.protocol == 6 || t.protocol == 17) && l4 + 4 <= frame + stored) {
-      t.sourcePort = UInt16(l4[0] << 8 | l4[1]);
-      t.destinationPort = UInt16(l4[2] << 8 | l4[3]);
+    if ((t[36] == 6 || t[36] == 17) && l4 + 4 <= frame + stored) {
+      std::memcpy(t.data() + 32, l4, 4);  // both ports, as on the wire
     }
     Add(tuples[t], length);
   }
 
-  std::size_t Entries() const { return nodes.size() + hosts.size() + protocols.size() + tuples.size(); }
+  std::size_t Entries() const { return nodes.size() + hosts.size() + protocolsSeen + tuples.size(); }
 };
 
 // The tally reads the records of the same block.

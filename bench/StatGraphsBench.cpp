@@ -7,6 +7,9 @@
 // screen for that long while a replay of mixed traffic (web, name lookups, ARP
 // broadcasts, multicast, bulk transfers) runs through the statistics engine in real
 // time, for looking at them (run under a display; screenshots with an X tool).
+#include <time.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -110,6 +113,13 @@ void Replay(CStatContext& ioContext, Traffic& ioTraffic, UInt64 inFrom, UInt64 i
 
 double Millis(Clock::duration inDuration) { return std::chrono::duration<double, std::milli>(inDuration).count(); }
 
+// This thread's CPU time in milliseconds: waits for the graph's next tick do not count.
+double ThreadCpuMillis() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
 template <class F>
 double TimeEach(int inRepeats, F&& inStep) {
   const auto start = Clock::now();
@@ -147,7 +157,8 @@ int main(int argc, char** argv) {
   // A day of history: the 60-second ring fills completely; the others keep their last
   // part. Rates are capped so that the backlog replays in seconds.
   const UInt64 now = UStatClock::TimeStamp();
-  const UInt64 dayAgo = now - 86400 * kSecond;
+  // A day and two minutes back, so that the ring of minutes is full (1440 samples).
+  const UInt64 dayAgo = now - (86400 + 120) * kSecond;
   context.SetStartTime(dayAgo);
   const auto replayStart = Clock::now();
   Replay(context, traffic, dayAgo, now - 1800 * kSecond, showSeconds > 0 ? 1 : 3);
@@ -164,11 +175,19 @@ int main(int argc, char** argv) {
 
   for (UInt8 duration : {UInt8(0), UInt8(4)}) {
     if (showSeconds > 0) break;
+    // Another interval first, so that choosing this one makes the graph forget its
+    // columns and read them all again; the read happens at the graph's next tick.
+    SInt32 other = duration == 0 ? 3 : 1;
+    historyView->ListenToMessage(FOUR_CHAR_CODE("gInt"), &other);
     SInt32 interval = duration + 1;
-    const auto fill = Clock::now();
+    const double fill = ThreadCpuMillis();
     historyView->ListenToMessage(FOUR_CHAR_CODE("gInt"), &interval);
-    graph->SpendTime(EventRecord{});
-    const double fillMs = Millis(Clock::now() - fill);
+    const auto deadline = Clock::now() + std::chrono::seconds(5);
+    while (graph->GetCount() == 0 && Clock::now() < deadline) {
+      graph->SpendTime(EventRecord{});
+      if (graph->GetCount() == 0) usleep(1000);
+    }
+    const double fillMs = ThreadCpuMillis() - fill;
     const SInt32 columns = graph->GetCount();
     SDimension16 frame;
     graph->GetFrameSize(frame);

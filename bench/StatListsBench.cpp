@@ -21,17 +21,18 @@
 #include <vector>
 
 #include "app/IQuibSetup.h"
+#include "bench/BenchScratch.h"
 #include "names/CNameTable.h"
 #include "names/SNameTableEntry.h"
 #include "packets/CPacket.h"
 #include "packets/Tkyr.h"
 #include "platform/host/HostWindow.h"
 #include "platform/powerplant/URegistrar.h"
-#include "platform/quickdraw/QDWindowPort.h"
 #include "platform/ppgui/LApplication.h"
 #include "platform/ppgui/LCaption.h"
 #include "platform/ppgui/LWindow.h"
 #include "platform/ppgui/UControlRegistry.h"
+#include "platform/quickdraw/QDWindowPort.h"
 #include "platform/resources/Resources.h"
 #include "platform/resources/format/ResourceFileFormat.h"
 #include "stats/CStatContext.h"
@@ -85,7 +86,8 @@ bool OpenResources() {
     compiler.AddFile(std::string(SKELVAR_SOURCE_DIR) + "/resources/" + file);
   }
   const std::vector<UInt8> bytes = ResourceFileFormat::Encode(compiler.Result().image);
-  const std::string path = "/tmp/StatListsBench.rsrc";
+  static BenchScratch scratch("skelvar-statlists-bench");
+  const std::string path = scratch.File("bench.rsrc");
   FILE* f = std::fopen(path.c_str(), "wb");
   if (f == nullptr) return false;
   std::fwrite(bytes.data(), 1, bytes.size(), f);

@@ -184,6 +184,17 @@ void CDecodeManagerTest::testSomething() {
   CPacket packet;
   packet.SetPacket(0, 0, &record, const_cast<UInt8*>(kFrame), false, 0, nullptr);
   DECODE_TAG_STREAM stream{};
-  CDecodeManager::PacketToTagStream(packet, &stream, 0);
+  const SInt32 tagResult = CDecodeManager::PacketToTagStream(packet, &stream, 0);
+  const bool hasTags = stream.pData != nullptr && stream.nLength > 0;
   CDecodeManager::FreeTagStream(&stream);
+  SELFTEST_ASSERT(tagResult == 0);
+  SELFTEST_ASSERT(hasTags);
+  // The decoders name the frame's layers in its plain-text decode.
+  DECODE_TEXT_STREAM text{};
+  const SInt32 textResult = CDecodeManager::PacketToText(packet, kDecodeTextPlain, &text, 0);
+  const std::string decoded = text.pData != nullptr ? std::string(text.pData) : std::string();
+  CDecodeManager::FreeTextStream(&text);
+  SELFTEST_ASSERT(textResult == 0);
+  SELFTEST_ASSERT_MESSAGE("no IP layer in: " + decoded, decoded.find("192.168.1.100") != std::string::npos);
+  SELFTEST_ASSERT_MESSAGE("no ICMP layer in: " + decoded, decoded.find("ICMP") != std::string::npos);
 }

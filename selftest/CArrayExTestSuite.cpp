@@ -72,25 +72,59 @@ void CArrayExTestSuite::AddFourValues() {
 }
 
 void CArrayExTestSuite::Constructor1() {
-  {
-    CArrayEx theArray;
-  }
-  SELFTEST_ASSERT(true);
+  CArrayEx theArray;
+  SELFTEST_ASSERT(theArray.GetCount() == 0);
+  SELFTEST_ASSERT(theArray.GetItemSize(0) == 4);
+  SELFTEST_ASSERT(theArray.GetComparator() == CLongComparator::GetComparator());
+  SELFTEST_ASSERT(!theArray.IsKeptSorted());
+  SELFTEST_ASSERT(theArray.GetData() == nullptr);
 }
 
 void CArrayExTestSuite::Constructor2() {
   CComparator* comparator = new CComparator;
   CArrayEx theArray(1, comparator, true);
+  SELFTEST_ASSERT(theArray.GetItemSize(0) == 1);
+  SELFTEST_ASSERT(theArray.GetComparator() == comparator);
+  SELFTEST_ASSERT(theArray.IsKeptSorted());
+  // Kept sorted: items land in order whatever order they are added in.
+  theArray.AddItem(&Int2, 0);
+  theArray.AddItem(&Int0, 0);
+  theArray.AddItem(&Int1, 0);
+  const UInt8* items = static_cast<const UInt8*>(theArray.GetData());
+  SELFTEST_ASSERT(items[0] == 0 && items[1] == 1 && items[2] == 2);
 }
 
 void CArrayExTestSuite::Constructor3() {
   CComparator* comparator = new CComparator;
   CArrayEx theArray(2, 1, comparator, false);
+  SELFTEST_ASSERT(theArray.GetCount() == 0);
+  SELFTEST_ASSERT(theArray.GetItemSize(0) == 1);
+  SELFTEST_ASSERT(theArray.GetComparator() == comparator);
+  SELFTEST_ASSERT(!theArray.IsKeptSorted());
+  // The two reserved items are allocated up front: adding them does not move the block.
+  void* reserved = theArray.GetData();
+  SELFTEST_ASSERT(reserved != nullptr);
+  theArray.AddItem(&Int3, 0);
+  theArray.AddItem(&Int1, 0);
+  SELFTEST_ASSERT(theArray.GetData() == reserved);
+  const UInt8* items = static_cast<const UInt8*>(theArray.GetData());
+  SELFTEST_ASSERT(items[0] == 3 && items[1] == 1);
 }
 
 void CArrayExTestSuite::Constructor4() {
-  CArrayEx theArray;
-  CArrayEx theCopy(theArray);
+  AddFourValues();
+  CArrayEx theCopy(*m_pArrayEx);
+  SELFTEST_ASSERT(theCopy.GetCount() == 4);
+  SELFTEST_ASSERT(theCopy.GetItemSize(0) == 1);
+  SELFTEST_ASSERT(theCopy.GetData() != m_pArrayEx->GetData());
+  // The copy owns its items: changing the original leaves it as it was.
+  m_pArrayEx->SetItems(1, 0, &Int3, 0);
+  UInt8 first = 0xFF;
+  SELFTEST_ASSERT(theCopy.GetItem(0, &first));
+  SELFTEST_ASSERT(first == 0);
+  UInt8 last = 0xFF;
+  SELFTEST_ASSERT(theCopy.GetItem(3, &last));
+  SELFTEST_ASSERT(last == 3);
 }
 
 void CArrayExTestSuite::Operator() {
@@ -347,10 +381,72 @@ void CArrayExTestSuite::GetIndexOf() {
   m_pArrayEx->RemoveAllItems();
 }
 
-void CArrayExTestSuite::GetIndexOfKey() {}
+namespace {
 
-void CArrayExTestSuite::GetInsertIndexOf() {}
+// Orders one-byte items against a one-byte key.
+class CByteKeyComparator : public CComparator {
+ public:
+  SInt32 CompareToKey(const void* item, UInt32, const void* key) const override {
+    const UInt8 a = *static_cast<const UInt8*>(item);
+    const UInt8 b = *static_cast<const UInt8*>(key);
+    return (a > b) - (a < b);
+  }
+};
 
-void CArrayExTestSuite::GetInsertIndexOfKey() {}
+}  // namespace
 
-void CArrayExTestSuite::AdjustAllocation() {}
+void CArrayExTestSuite::GetIndexOfKey() {
+  // No comparator can match a key in an empty array.
+  SELFTEST_ASSERT(m_pArrayEx->GetIndexOfKey(&Int2) == CArrayEx::kArrayIndex_Invalid);
+  m_pArrayEx->SetComparator(new CByteKeyComparator, true);
+  AddFourValues();
+  // Sorted (binary search) and unsorted (linear search) both find the key.
+  SELFTEST_ASSERT(m_pArrayEx->GetIndexOfKey(&Int2) == 2);
+  m_pArrayEx->SwapItems(0, 3);
+  m_pArrayEx->InvalidateSort();
+  SELFTEST_ASSERT(m_pArrayEx->GetIndexOfKey(&Int3) == 0);
+  SELFTEST_ASSERT(m_pArrayEx->GetIndexOfKey(&Int0) == 3);
+  const UInt8 missing = 9;
+  SELFTEST_ASSERT(m_pArrayEx->GetIndexOfKey(&missing) == CArrayEx::kArrayIndex_Invalid);
+}
+
+void CArrayExTestSuite::GetInsertIndexOf() {
+  m_pArrayEx->AddItem(&Int0, 0);
+  m_pArrayEx->AddItem(&Int1, 0);
+  m_pArrayEx->AddItem(&Int3, 0);
+  m_pArrayEx->Sort();
+  SELFTEST_ASSERT(m_pArrayEx->GetInsertIndexOf(&Int2, 0) == 2);
+  const UInt8 beyond = 7;
+  SELFTEST_ASSERT(m_pArrayEx->GetInsertIndexOf(&beyond, 0) == 3);
+  // An unsorted array has no insertion point but the end.
+  m_pArrayEx->InvalidateSort();
+  SELFTEST_ASSERT(m_pArrayEx->GetInsertIndexOf(&Int2, 0) == CArrayEx::kArrayIndex_Last);
+}
+
+void CArrayExTestSuite::GetInsertIndexOfKey() {
+  m_pArrayEx->SetComparator(new CByteKeyComparator, true);
+  m_pArrayEx->AddItem(&Int0, 0);
+  m_pArrayEx->AddItem(&Int2, 0);
+  m_pArrayEx->AddItem(&Int3, 0);
+  m_pArrayEx->Sort();
+  SELFTEST_ASSERT(m_pArrayEx->GetInsertIndexOfKey(&Int1) == 1);
+  SELFTEST_ASSERT(m_pArrayEx->GetInsertIndexOfKey(&Int2) == 1);
+  const UInt8 beyond = 7;
+  SELFTEST_ASSERT(m_pArrayEx->GetInsertIndexOfKey(&beyond) == 3);
+  m_pArrayEx->InvalidateSort();
+  SELFTEST_ASSERT(m_pArrayEx->GetInsertIndexOfKey(&Int1) == CArrayEx::kArrayIndex_Last);
+}
+
+void CArrayExTestSuite::AdjustAllocation() {
+  AddFourValues();
+  // Room for eight more items: adding them keeps the items where they are.
+  m_pArrayEx->AdjustAllocation(8, 0);
+  void* block = m_pArrayEx->GetData();
+  for (int i = 0; i < 8; ++i) {
+    m_pArrayEx->AddItem(&Int1, 0);
+  }
+  SELFTEST_ASSERT(m_pArrayEx->GetData() == block);
+  SELFTEST_ASSERT(m_pArrayEx->GetCount() == 12);
+  UInt8 item = 0xFF;
+  SELFTEST_ASSERT(m_pArrayEx->GetItem(3, &item) && item == 3);
+}

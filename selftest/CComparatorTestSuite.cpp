@@ -53,9 +53,34 @@ void CComparatorTestSuite::IsEqualTo() {
   SELFTEST_ASSERT(!pComparator->IsEqualTo(&nItem2, &nItem3, sizeof(nItem2), sizeof(nItem3)));
 }
 
-void CComparatorTestSuite::CompareToKey() {}
+namespace {
 
-void CComparatorTestSuite::IsEqualToKey() {}
+// Compares a 4-byte item with a 4-byte key as signed integers.
+class CLongKeyComparator : public CLongComparator {
+ public:
+  SInt32 CompareToKey(const void* item, UInt32, const void* key) const override {
+    return Compare(item, key, 4, 4);
+  }
+};
+
+}  // namespace
+
+void CComparatorTestSuite::CompareToKey() {
+  // The base comparator orders every item after every key, equal bytes too.
+  SELFTEST_ASSERT(pComparator->CompareToKey(&nItem1, sizeof(nItem1), &nItem2) > 0);
+  SELFTEST_ASSERT(pComparator->CompareToKey(&nItem3, sizeof(nItem3), &nItem1) > 0);
+  CLongKeyComparator keyed;
+  SELFTEST_ASSERT(keyed.CompareToKey(&nItem1, sizeof(nItem1), &nItem3) < 0);
+  SELFTEST_ASSERT(keyed.CompareToKey(&nItem3, sizeof(nItem3), &nItem1) > 0);
+}
+
+void CComparatorTestSuite::IsEqualToKey() {
+  SELFTEST_ASSERT(!pComparator->IsEqualToKey(&nItem1, sizeof(nItem1), &nItem2));
+  // Equality by key follows the comparator's own key order.
+  CLongKeyComparator keyed;
+  SELFTEST_ASSERT(keyed.IsEqualToKey(&nItem1, sizeof(nItem1), &nItem2));
+  SELFTEST_ASSERT(!keyed.IsEqualToKey(&nItem1, sizeof(nItem1), &nItem3));
+}
 
 void CComparatorTestSuite::GetComparator() {
   CComparator* ptestComparator = CComparator::GetComparator();

@@ -145,6 +145,11 @@ void CPluginManagerTest::testLoadPlugins() {
   if (result != 0) {
     ULog4Cpp::Throw(result, __func__, UDebugging::FileName(__FILE__), __LINE__);
   }
+  // Every plug-in bundle in the folder is loaded.
+  StCFObject found(CPluginManager::FindPlugins(static_cast<CFURLRef>(folder.get())));
+  const CFIndex bundles = CFArrayGetCount(static_cast<CFArrayRef>(found.get()));
+  SELFTEST_ASSERT(bundles > 0);
+  SELFTEST_ASSERT(CFIndex(manager.GetPluginVector().size()) == bundles);
 }
 
 void CPluginManagerTest::testFindPlugins() {

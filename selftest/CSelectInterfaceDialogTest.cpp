@@ -1,12 +1,22 @@
 #include "selftest/CSelectInterfaceDialogTest.h"
 
 #include <array>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <stdlib.h>
 
 #include <cppunit/TestSuite.h>
 
 #include "app/UPrefsFile.h"
 #include "foundation/ULog4Cpp.h"
+#include "capture/CFileNetworkInterfaceInfo.h"
 #include "platform/hitoolbox/DataBrowser.h"
+#include "platform/hitoolbox/Events.h"
+#include "platform/hitoolbox/MacWindows.h"
+#include "platform/hitoolbox/NavigationTesting.h"
 #include "platform/toolbox/MacMemory.h"
 #include "selftest/CTestNetworkInterfaceInfo.h"
 #include "selftest/SelfTestAssert.h"
@@ -225,4 +235,40 @@ CppUnit::Test* CFileNetworkInterfaceInfoTest::suite() {
 
 void CFileNetworkInterfaceInfoTest::testAskAdditionalInfo() {
   log4cpp::Category::getInstance("CFileNetworkInterfaceInfoTest").debug("testAskAdditionalInfo");
+  // The chooser opens as a sheet on the parent; the file the user picks becomes the
+  // description's file.
+  std::string folder = (std::filesystem::temp_directory_path() / "askinfo-XXXXXX").string();
+  if (::mkdtemp(folder.data()) == nullptr) SELFTEST_FAIL("could not make a scratch folder");
+  const std::string path = folder + "/capture.pkt";
+  { std::ofstream(path) << "x"; }
+  Rect bounds{100, 100, 300, 400};
+  WindowRef parent = nullptr;
+  ThrowIfError(CreateNewWindow(kDocumentWindowClass, kWindowNoAttributes, &bounds, &parent));
+  NavTesting::Reset();
+  NavTesting::SetStartFolder(folder);
+  NavTesting::ScriptChoice(path);
+  CFileNetworkInterfaceInfo info;
+  INetworkInterfaceInfo::AdditionalInfoResult result = INetworkInterfaceInfo::kInfoComplete;
+  try {
+    result = info.AskAdditionalInfo(parent);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+    while (std::chrono::steady_clock::now() < end && std::string(info.GetFile().path) != path) {
+      EventRecord event;
+      WaitNextEvent(everyEvent, &event, 1, nullptr);
+    }
+  } catch (...) {
+    DisposeWindow(parent);
+    NavTesting::Reset();
+    std::filesystem::remove_all(folder);
+    throw;
+  }
+  const NavTesting::Run run = NavTesting::LastRun();
+  const std::string chosen = info.GetFile().path;
+  DisposeWindow(parent);
+  NavTesting::Reset();
+  std::filesystem::remove_all(folder);
+  SELFTEST_ASSERT(result == INetworkInterfaceInfo::kInfoSheetOpened);
+  SELFTEST_ASSERT(run.kind == NavTesting::Kind::ChooseFile);
+  SELFTEST_ASSERT(run.sheet);
+  SELFTEST_ASSERT(chosen == path);
 }

@@ -45,8 +45,9 @@ void CSkelvarAppTest::tearDown() {
 }
 
 void CSkelvarAppTest::testInitGUI() {
-  CSkelvarApp::InitGUI();
+  const bool initialized = CSkelvarApp::InitGUI();
   CSkelvarApp::DeinitGUI();
+  SELFTEST_ASSERT(initialized);
 }
 
 void CSkelvarAppTest::testCheckEnvironment() {
@@ -58,7 +59,12 @@ void CSkelvarAppTest::testRegisterClasses() {
   SELFTEST_ASSERT(UTestRegistrar::IsRegistered( LWindow::class_ID ));
 }
 
-void CSkelvarAppTest::testApplicationInitialization() {}
+void CSkelvarAppTest::testApplicationInitialization() {
+  // A new application object has registered the window classes and serves the hub it was
+  // given, without making one of its own.
+  SELFTEST_ASSERT(UTestRegistrar::IsRegistered( CAboutWindow::class_ID ));
+  SELFTEST_ASSERT(mApp->GetQuibSetup(false) == mSetup);
+}
 
 void CSkelvarAppTest::testMakeNewDocument() {
   log4cpp::Category::getInstance("CSkelvarAppTest").debug("testMakeNewDocument()");

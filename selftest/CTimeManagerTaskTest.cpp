@@ -21,10 +21,20 @@ CppUnit::Test* CTimeManagerTaskTest::suite() {
 void CTimeManagerTaskTest::testConstructor() {
   class Runnable : public CTimeManagerTask::IRunnable {
    public:
-    void Run() override {}
+    void Run() override { ++mCounter; }
+    UInt32 Count() const { return mCounter.load(); }
+
+   private:
+    std::atomic<UInt32> mCounter{0};
   };
+  // A task that was made but never started never runs its object.
   Runnable runnable;
-  CTimeManagerTask task(runnable);
+  {
+    CTimeManagerTask task(runnable);
+    usleep(250000);
+    SELFTEST_ASSERT(runnable.Count() == 0);
+  }
+  SELFTEST_ASSERT(runnable.Count() == 0);
 }
 
 void CTimeManagerTaskTest::testRunnable() {

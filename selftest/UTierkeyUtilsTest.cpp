@@ -29,7 +29,22 @@ void UTierkeyUtilsTest::testInsertTreeNode() {
   root.fTierkey = 1;
   TierkeyTreeNode node;
   node.fTierkey = 2;
+  TierkeyTreeNode second;
+  second.fTierkey = 3;
+  TierkeyTreeNode grandchild;
+  grandchild.fTierkey = 4;
+  TierkeyTreeNode orphan;
+  orphan.fTierkey = 5;
   UTierkeyUtils::sTreeRootNode = &root;
   UTierkeyUtils::InsertTreeNode(&node, 1);
+  UTierkeyUtils::InsertTreeNode(&second, 1);
+  UTierkeyUtils::InsertTreeNode(&grandchild, 2);
+  // A node whose parent is not in the tree goes beside the root.
+  UTierkeyUtils::InsertTreeNode(&orphan, 77);
   UTierkeyUtils::sTreeRootNode = savedRoot;
+  SELFTEST_ASSERT(root.fChild == &node);
+  SELFTEST_ASSERT(node.fSibling == &second);
+  SELFTEST_ASSERT(node.fChild == &grandchild);
+  SELFTEST_ASSERT(second.fChild == nullptr && second.fSibling == nullptr);
+  SELFTEST_ASSERT(root.fSibling == &orphan);
 }

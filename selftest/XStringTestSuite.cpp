@@ -96,7 +96,16 @@ void XStringTestSuite::Constructor2() {
   SELFTEST_ASSERT(myString2 == 'A');
 }
 
-void XStringTestSuite::Constructor3() {}
+void XStringTestSuite::Constructor3() {
+  // A length-prefixed text: the length byte counts, not a terminator.
+  static const unsigned char kPascal[] = {5, 'H', 'e', 'l', 'l', 'o', '!', '!'};
+  XString myString(kPascal);
+  SELFTEST_ASSERT(myString.GetLength() == 5);
+  SELFTEST_ASSERT(myString == "Hello");
+  static const unsigned char kEmpty[] = {0, 'x'};
+  XString empty(kEmpty);
+  SELFTEST_ASSERT(empty.IsEmpty());
+}
 
 void XStringTestSuite::Constructor4() {
   XString myString("My Test String", 7);
@@ -749,4 +758,19 @@ void XStringTestSuite::ReverseFindIgnoringCase4() {
   bFound = sentence.ReverseFindIgnoringCase(kLongText, 3, nIndex);
   SELFTEST_ASSERT(!bFound);
 }
-void XStringTestSuite::Format() {}
+void XStringTestSuite::Format() {
+  // The text in its length-prefixed form, and back.
+  XString myString("Format me");
+  unsigned char pascal[256];
+  SELFTEST_ASSERT(myString.CopyToPStr(pascal));
+  SELFTEST_ASSERT(pascal[0] == 9);
+  SELFTEST_ASSERT(std::memcmp(pascal + 1, "Format me", 9) == 0);
+  SELFTEST_ASSERT(XString(pascal) == myString);
+  // Past 255 characters there is no such form: false and an empty one.
+  XString tooLong;
+  for (int i = 0; i < 256; ++i) {
+    tooLong.Append('x');
+  }
+  SELFTEST_ASSERT(!tooLong.CopyToPStr(pascal));
+  SELFTEST_ASSERT(pascal[0] == 0);
+}
