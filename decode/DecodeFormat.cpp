@@ -9,6 +9,7 @@
 #include "decode/CTextStream.h"
 #include "foundation/ByteStream.h"
 #include "foundation/StringUtils.h"
+#include "foundation/TimeStamp.h"
 #include "foundation/ULog4Cpp.h"
 #include "platform/toolbox/DateTimeUtils.h"
 
@@ -94,6 +95,16 @@ std::string CTimeText(SInt64 seconds) {
     text.pop_back();
   }
   return text;
+}
+
+// A packet time stamp counts local seconds since 1904 at the one offset from GMT the
+// program took when it started. Its date and time are shown at the offset in force at
+// that instant (daylight saving time of the packet's day, not of today), in 64 bits.
+bool StampToLocalTime(UInt64 stamp, tm* out) {
+  const SInt64 gmt = SInt64(stamp / 1000000) - SInt64(CTimeStamp::kSecondsFrom1904To1970) -
+                     CTimeStamp::GetGMTOffsetSeconds();
+  const std::time_t t = std::time_t(gmt);
+  return localtime_r(&t, out) != nullptr;
 }
 
 UInt32 Swap32(UInt32 v) {
@@ -188,9 +199,11 @@ DECODE_RESULT FormatTimeStampToTimeImp(char* out, UInt8 timeFormat, UInt32 high,
     return kDecodeNoErr;
   }
   UInt64 stamp = (UInt64(high) << 32) | low;
-  DateTimeRec date{};
-  SecondsToDate(UInt32(stamp / 1000000), &date);
-  std::sprintf(out, "%.02d:%.02d:%.02d.%6.06lu", date.hour, date.minute, date.second,
+  tm date{};
+  if (!StampToLocalTime(stamp, &date)) {
+    return kDecodeNoErr;
+  }
+  std::sprintf(out, "%.02d:%.02d:%.02d.%6.06lu", date.tm_hour, date.tm_min, date.tm_sec,
                static_cast<unsigned long>(stamp % 1000000));
   return kDecodeNoErr;
 }
@@ -204,9 +217,11 @@ DECODE_RESULT FormatTimeStampToDateImp(char* out, UInt8 timeFormat, UInt32 high,
     return kDecodeNoErr;
   }
   UInt64 stamp = (UInt64(high) << 32) | low;
-  DateTimeRec date{};
-  SecondsToDate(UInt32(stamp / 1000000), &date);
-  std::sprintf(out, "%.02d/%.02d/%.02d", date.month, date.day, date.year);
+  tm date{};
+  if (!StampToLocalTime(stamp, &date)) {
+    return kDecodeNoErr;
+  }
+  std::sprintf(out, "%.02d/%.02d/%.02d", date.tm_mon + 1, date.tm_mday, date.tm_year + 1900);
   return kDecodeNoErr;
 }
 
@@ -441,10 +456,12 @@ std::string TimeText(const DECODE_TAG& tag, const UInt8* inlineData, const DECOD
       break;
     }
     case DECODE_TAG_TYPE_NTPTIME:
+      // Seconds since 1900, in the era that holds 1970 to 2106: values below the 1970
+      // point are past 2036, when the 32-bit count starts again.
       if (ntp && value != 0) {
-        SInt32 unix = SInt32(value - 2208988800u);
-        if (unix > 0) {
-          text += " " + CTimeText(unix);
+        UInt32 unix = value - 2208988800u;
+        if (unix != 0) {
+          text += " " + CTimeText(SInt64(unix));
         }
       }
       break;

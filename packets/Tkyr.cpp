@@ -93,10 +93,21 @@ struct OffsetShift {
 };
 
 // A node's first match byte names what it finds once it matches: the end of a GRE,
-// Geneve or ERSPAN header, which becomes the base of the relative offsets below it, or the
-// start of a tunnelled network header. Bytes 1 and 2 give the header's offset as a term
-// does.
-enum : UInt8 { kOpNone = 0, kOpGRE = 1, kOpGeneve = 2, kOpERSPAN = 3, kOpNetwork = 4 };
+// Geneve, ERSPAN or IPv6 extension header, which becomes the base of the relative offsets
+// below it, the start of a tunnelled network header, or an IPv4 or IPv6 datagram, whose
+// length field ends the bytes the nodes below may test (with kOpAlsoNetwork it is a
+// tunnelled network header as well). Bytes 1 and 2 give the header's offset as a term does.
+enum : UInt8 {
+  kOpNone = 0,
+  kOpGRE = 1,
+  kOpGeneve = 2,
+  kOpERSPAN = 3,
+  kOpNetwork = 4,
+  kOpIPv4 = 5,
+  kOpIPv6 = 6,
+  kOpIPv6Extension = 7,
+  kOpAlsoNetwork = 0x80
+};
 // Beyond any frame: relative tests fail while no header end is known.
 constexpr UInt32 kNoBase = 0x10000;
 // In a term's first byte: the offset counts from the base.
@@ -181,23 +192,63 @@ UInt32 ErspanPayload(const UInt8* data, UInt32 length, UInt32 at) {
   return kNoBase;
 }
 
-// Runs a matched node's operation: the new base, or in *network the start of a tunnelled
-// network header.
-UInt32 RunOperation(const UInt8* m, const UInt8* data, UInt32 length, OffsetShift shift,
+// Where an IPv4 datagram at at ends, as its total length says: the frame may go on with
+// padding. A total length below the header's own length leaves nothing of the datagram;
+// 0 (segmentation offload on the capturing host) or one beyond the frame (a slice) leaves
+// the frame as it is.
+UInt32 IPv4End(const UInt8* data, UInt32 length, UInt32 at) {
+  if (at + 4 > length) {
+    return length;
+  }
+  const UInt32 total = BigEndian::Load16(data + at + 2);
+  if (total == 0) {
+    return length;
+  }
+  if (total < std::max<UInt32>(20, 4 * UInt32(data[at] & 0x0F))) {
+    return at;
+  }
+  return std::min(length, at + total);
+}
+
+// The same for an IPv6 datagram: 40 bytes and the payload length (0: a jumbogram or
+// segmentation offload, the frame as it is).
+UInt32 IPv6End(const UInt8* data, UInt32 length, UInt32 at) {
+  if (at + 6 > length) {
+    return length;
+  }
+  const UInt32 payload = BigEndian::Load16(data + at + 4);
+  return payload == 0 ? length : std::min(length, at + 40 + payload);
+}
+
+// Runs a matched node's operation: the new base, in *length the end of the bytes the nodes
+// below may test, and in *network the start of a tunnelled network header.
+UInt32 RunOperation(const UInt8* m, const UInt8* data, UInt32* length, OffsetShift shift,
                     UInt32 base, UInt32* network) {
   const UInt32 at = TermOffset(m + 1, shift, base);
-  switch (m[0]) {
+  if ((m[0] & kOpAlsoNetwork) != 0 && network != nullptr) {
+    *network = at;
+  }
+  switch (m[0] & ~kOpAlsoNetwork) {
     case kOpGRE: {
-      const UInt32 n = GreLength(data, length, at);
+      const UInt32 n = GreLength(data, *length, at);
       return n != 0 ? at + n : kNoBase;
     }
     case kOpGeneve:
-      return at < length ? at + 8 + 4 * UInt32(data[at] & 0x3F) : kNoBase;
+      return at < *length ? at + 8 + 4 * UInt32(data[at] & 0x3F) : kNoBase;
     case kOpERSPAN:
-      return ErspanPayload(data, length, at);
+      return ErspanPayload(data, *length, at);
     case kOpNetwork:
       if (network != nullptr) *network = at;
       return base;
+    case kOpIPv4:
+      *length = IPv4End(data, *length, at);
+      return base;
+    case kOpIPv6:
+      *length = IPv6End(data, *length, at);
+      return base;
+    case kOpIPv6Extension:
+      // Its length counts 8-byte units after the first 8.
+      return at + 2 <= *length ? at + 8 * (UInt32(data[at + 1]) + 1) : kNoBase;
     default:
       return base;
   }
@@ -985,18 +1036,20 @@ UInt16 UTierkeyUtils::Classify(UInt8 mediaType, UInt8 physMedium, const UInt8* d
   UInt16 best = 0;
   UInt32 base = kNoBase;
   UInt32 network = kNoBase;
+  // The bytes the tests may reach: the frame, ended early by a datagram's length.
+  UInt32 end = length;
   const TierkeyTreeNode* parent = nullptr;
   while (node != nullptr) {
     // The first of the level's nodes that matches, in table order: from the parent's
     // compiled level, or from the nodes' match data (the roots, a level with a child linked
     // after loading, and offsets moved by a routing field or a fourth address).
     if (parent != nullptr && parent->fLevel != nullptr && shift.by == 0) {
-      const TierkeyLevel::Child* child = MatchLevel(*parent->fLevel, data, length, base);
+      const TierkeyLevel::Child* child = MatchLevel(*parent->fLevel, data, end, base);
       if (child == nullptr) {
         break;
       }
       if (child->operation) {
-        base = RunOperation(child->node->fMatch, data, length, shift, base, &network);
+        base = RunOperation(child->node->fMatch, data, &end, shift, base, &network);
       }
       best = child->id;
       parent = child->node;
@@ -1005,13 +1058,13 @@ UInt16 UTierkeyUtils::Classify(UInt8 mediaType, UInt8 physMedium, const UInt8* d
     }
     const TierkeyTreeNode* hit = nullptr;
     for (; node != nullptr && hit == nullptr; node = node->fSibling) {
-      if (NodeMatches(node, data, length, shift, base)) hit = node;
+      if (NodeMatches(node, data, UInt16(end), shift, base)) hit = node;
     }
     if (hit == nullptr) {
       break;
     }
     if (hit->fMatchLength >= 4 && hit->fMatch[0] != kOpNone) {
-      base = RunOperation(hit->fMatch, data, length, shift, base, &network);
+      base = RunOperation(hit->fMatch, data, &end, shift, base, &network);
     }
     best = hit->fTierkey;
     parent = hit;

@@ -75,8 +75,12 @@ def number(text, line):
 # rather than from the first byte of the frame.
 REL = 1 << 16
 
-OPERATIONS = {"gre": 1, "geneve": 2, "erspan": 3}
+OPERATIONS = {"gre": 1, "geneve": 2, "erspan": 3, "ipv6ext": 7}
 NETWORK_OPERATION = 4
+# 'datagram KIND OFFSET': the datagram's length field ends the bytes the nodes below test.
+DATAGRAMS = {"ipv4": 5, "ipv6": 6}
+# Added to a datagram operation whose header also starts a tunnelled network header.
+ALSO_NETWORK = 0x80
 
 
 def offset(text, variables, line):
@@ -233,10 +237,20 @@ class Builder:
                 if len(w) != 4 or w[2] != "=":
                     fail(s.line, "set NAME = OFFSET")
                 current.vars[w[1]] = offset(w[3], self.variables(current), s.line)
-            elif key in ("skip", "network"):
+            elif key in ("skip", "network", "datagram"):
+                if key == "network" and len(w) == 2 and current.op[0] in DATAGRAMS.values():
+                    at = offset(w[1], self.variables(current), s.line)
+                    if at != current.op[1]:
+                        fail(s.line, "'network' and 'datagram' of one node name one header")
+                    current.op = (current.op[0] | ALSO_NETWORK, at)
+                    continue
                 if current.op[0]:
-                    fail(s.line, "a node runs one 'skip' or 'network' at most")
-                if key == "skip":
+                    fail(s.line, "a node runs one 'skip', 'network' or 'datagram' at most")
+                if key == "datagram":
+                    if len(w) != 3 or w[1] not in DATAGRAMS:
+                        fail(s.line, f"datagram {'|'.join(DATAGRAMS)} OFFSET")
+                    current.op = (DATAGRAMS[w[1]], offset(w[2], self.variables(current), s.line))
+                elif key == "skip":
                     if len(w) != 3 or w[1] not in OPERATIONS:
                         fail(s.line, f"skip {'|'.join(OPERATIONS)} OFFSET")
                     at = offset(w[2], self.variables(current), s.line)

@@ -1,7 +1,11 @@
 // Value texts, the EBCDIC table, the tag dump and the tag reader.
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <string>
 
 #include "decode/DecodeFormat.h"
+#include "foundation/TimeStamp.h"
 #include "tests/decode/DecodeTestSupport.h"
 
 using namespace decodetest;
@@ -68,6 +72,106 @@ TEST(DecodeFormat, TimeStamps) {
   EXPECT_STREQ(out, "01/02/2000");
   EXPECT_EQ(DcodFormatTimeStampToTime(out, 2, UInt32(stamp >> 32), UInt32(stamp)), kDecodeNoErr);
   EXPECT_STREQ(out, "");
+}
+
+namespace {
+
+// Runs the body with the time zone zone and the program's start-up offset from GMT at
+// offset seconds east, and puts both back afterwards.
+template <typename Body>
+void InZone(const char* zone, SInt32 offset, Body body) {
+  const char* old = std::getenv("TZ");
+  const std::string saved = old != nullptr ? old : "";
+  const SInt32 savedOffset = CTimeStamp::gGMTOffsetSeconds.load();
+  const bool savedValid = CTimeStamp::gGMTOffsetSecondsValid.load();
+  setenv("TZ", zone, 1);
+  tzset();
+  CTimeStamp::gGMTOffsetSeconds.store(offset);
+  CTimeStamp::gGMTOffsetSecondsValid.store(true);
+  body();
+  if (old != nullptr) {
+    setenv("TZ", saved.c_str(), 1);
+  } else {
+    unsetenv("TZ");
+  }
+  tzset();
+  CTimeStamp::gGMTOffsetSeconds.store(savedOffset);
+  CTimeStamp::gGMTOffsetSecondsValid.store(savedValid);
+}
+
+std::string StampTime(UInt64 stamp) {
+  char out[64] = "stale";
+  EXPECT_EQ(DcodFormatTimeStampToTime(out, kDecodeTimeFormatMicroseconds1904, UInt32(stamp >> 32),
+                                      UInt32(stamp)),
+            kDecodeNoErr);
+  return out;
+}
+
+std::string StampDate(UInt64 stamp) {
+  char out[64] = "stale";
+  EXPECT_EQ(DcodFormatTimeStampToDate(out, kDecodeTimeFormatMicroseconds1904, UInt32(stamp >> 32),
+                                      UInt32(stamp)),
+            kDecodeNoErr);
+  return out;
+}
+
+}  // namespace
+
+// Packet dates from the first second of 1904 to the end of 2106, past the second at which
+// the seconds since 1904 no longer fit 32 bits (2040-02-06 06:28:16).
+TEST(DecodeFormat, PacketDatesAtTheEdgesOfTheCalendar) {
+  InZone("UTC", 0, [] {
+    struct {
+      UInt64 seconds1904;
+      UInt32 micro;
+      const char* time;
+      const char* date;
+    } cases[] = {
+        {0, 0, "00:00:00.000000", "01/01/1904"},
+        {86399, 999999, "23:59:59.999999", "01/01/1904"},
+        {2082844800u, 500000, "00:00:00.500000", "01/01/1970"},
+        {2082844800u + 2147483647u, 0, "03:14:07.000000", "01/19/2038"},
+        {2082844800u + 2147483648u, 1, "03:14:08.000001", "01/19/2038"},
+        {0xFFFFFFFFu, 0, "06:28:15.000000", "02/06/2040"},
+        {0x100000000u, 0, "06:28:16.000000", "02/06/2040"},
+        {0x100000000u + 11300000u, 250, "01:21:36.000250", "06/16/2040"},
+        {4294967296u + 2082844800u, 0, "06:28:16.000000", "02/07/2106"},
+        {4323283199u + 2082844800u, 999999, "23:59:59.999999", "12/31/2106"},
+    };
+    for (const auto& c : cases) {
+      const UInt64 stamp = c.seconds1904 * 1000000u + c.micro;
+      EXPECT_EQ(StampTime(stamp), c.time) << c.seconds1904;
+      EXPECT_EQ(StampDate(stamp), c.date) << c.seconds1904;
+    }
+  });
+}
+
+// A packet stamped at the offset the program took when it started shows the time of day
+// and date of its own instant, whether daylight saving time was in force then or not.
+TEST(DecodeFormat, PacketDatesKeepTheirOwnDaylightSavingTime) {
+  struct {
+    UInt64 unixSeconds;
+    const char* time;
+    const char* date;
+  } cases[] = {
+      {1797328800u, "11:00:00.000000", "12/15/2026"},  // 10:00 GMT in winter (CET)
+      {1781517600u, "12:00:00.000000", "06/15/2026"},  // 10:00 GMT in summer (CEST)
+      {1774745999u, "01:59:59.000000", "03/29/2026"},  // the last second of winter time
+      {1774746000u, "03:00:00.000000", "03/29/2026"},  // the first of summer time
+      {1792888200u, "02:30:00.000000", "10/25/2026"},  // 00:30 GMT, still summer time
+      {1792891800u, "02:30:00.000000", "10/25/2026"},  // 01:30 GMT, winter time again
+      {1782858600u, "00:30:00.000000", "07/01/2026"},  // 22:30 GMT on 30 June: the next day
+  };
+  // The program started in winter (+1 hour) or in summer (+2 hours): the same texts.
+  for (SInt32 startOffset : {3600, 7200}) {
+    InZone("Europe/Berlin", startOffset, [&] {
+      for (const auto& c : cases) {
+        const UInt64 stamp = CTimeStamp::GMTSeconds1970ToTimeStamp(c.unixSeconds);
+        EXPECT_EQ(StampTime(stamp), c.time) << c.unixSeconds << " started at " << startOffset;
+        EXPECT_EQ(StampDate(stamp), c.date) << c.unixSeconds << " started at " << startOffset;
+      }
+    });
+  }
 }
 
 TEST(DecodeFormat, Ebcdic) {

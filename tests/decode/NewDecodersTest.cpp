@@ -303,6 +303,31 @@ const std::vector<SNamedFrame>& Samples() {
       {"smb2tree", TcpFrame(50005, 445, "0000005efe534d4240000000000000000300010000000000000000000000000000000000feff00000000000000000000000000000000000000000000000000000000000009000000480016005c005c007300720076005c0073006800610072006500")},
       // CDP from a switch, in 802.3 with SNAP.
       {"cdp", EtherFrame(67, Hex("aaaa03 00000c 2000 02 b4 00000001000a537769746368 0002001100000001 0101cc 0004 0a000001 000300094769302f31 0004000800000028 000a00060064 000b000501"), {"01000ccccccc", "665544332211", "", ""})},
+      // CDP TLVs from 0x000E on: VoIP VLAN, MTU, trust, system name and OID, management
+      // address and location.
+      {"cdptypes", EtherFrame(88, Hex("aaaa03 00000c 2000 02 b4 0000"
+                                      "000e 0007 01 0064"
+                                      "0011 0008 000005dc"
+                                      "0012 0005 00"
+                                      "0013 0005 00"
+                                      "0014 000c 7377697463683031"
+                                      "0015 000e 0608 2b0601040109010c"
+                                      "0016 0011 00000001 0101cc 0004 0a000002"
+                                      "0017 0008 00414243"),
+                              {"01000ccccccc", "665544332211", "", ""})},
+      // NTP server replies with a key identifier and an MD5 (16-byte) or SHA-1 (20-byte)
+      // message digest.
+      {"ntpmd5", UdpFrame(123, 123,
+                          "24 02 06 e9 00000010 00000020 c0a80101 e9c0f000 00000000 e9c0f100 80000000"
+                          "e9c0f101 40000000 e9c0f101 40000001"
+                          "0000002a fedcba98765432100123456789abcdef")},
+      {"ntpsha1", UdpFrame(123, 123,
+                           "24 02 06 e9 00000010 00000020 c0a80101 e9c0f000 00000000 e9c0f100 80000000"
+                           "e9c0f101 40000000 e9c0f101 40000001"
+                           "0000002b 0123456789abcdef0123456789abcdef01234567")},
+      // The IPv4 type before a version-6 header.
+      {"ipv4type6", EtherFrame(0x0800, Hex("60000000 0008 11 40 fe800000000000000000000000000001"
+                                           "ff020000000000000000000000000005 c350 0035 0008 0000"))},
       // NTP control: the response to a read of the system variables.
       {"ntpcontrol", UdpFrame(123, 50006, "16 82 0001 0615 0000 0000 0033 76657273696f6e3d226e74706420342e322e38703135222c0d0a73797374656d3d224c696e7578222c207374726174756d3d32 00")},
       // RTP with PCMA audio; RTP with a header extension, marker and padding; an RTCP sender
@@ -552,6 +577,23 @@ TEST_F(NewDecoders, KeyLines) {
         "    Value:                  Switch", "    Number of addresses:    1", "    Address:                10.0.0.1",
         "    Value:                  Gi0/1", "    Capabilities:           0x00000028  switch  IGMP capable",
         "    Native VLAN:            100", "    Duplex:                 1  full"}},
+      {"cdptypes",
+       {"  TLV type:                 0x000E  VoIP VLAN reply", "  TLV type:                 0x0011  MTU",
+        "  TLV type:                 0x0012  trust bitmap", "  TLV type:                 0x0013  untrusted port CoS",
+        "  TLV type:                 0x0014  system name", "  TLV type:                 0x0015  system OID",
+        "  TLV type:                 0x0016  management addresses", "    Address:                10.0.0.2",
+        "  TLV type:                 0x0017  location"}},
+      {"ntpmd5",
+       {"  Key identifier:           0x0000002A", "  Message digest:           0xFEDCBA98765432100123456789ABCDEF"},
+       {"  Data:"}},
+      {"ntpsha1",
+       {"  Key identifier:           0x0000002B",
+        "  Message digest:           0x0123456789ABCDEF0123456789ABCDEF01234567"},
+       {"  Data:", "  Message digest:           0x0123456789ABCDEF0123456789ABCDEF"}},
+      {"ipv4type6",
+       {"  Type:                     0x0800  IPv4", "Internet Protocol Version 6",
+        "  Next header:              17  UDP", "User Datagram Protocol"},
+       {"Internet Protocol Version 4"}},
       {"ntpcontrol",
        {"Network Time Protocol", "  Mode:                     6  control message", "  Response:                 1  response",
         "  Opcode:                   2  read variables", "  Count:                    51", "  Variables",

@@ -172,6 +172,33 @@ TEST(DecodeRenderer, ValueTexts) {
   tzset();
 }
 
+// NTP seconds since 1900 run out in 2036 and start again: values below the 1970 point
+// are the dates after 2036, up to 2106.
+TEST(DecodeRenderer, NtpTimesPast2036) {
+  setenv("TZ", "UTC", 1);
+  tzset();
+  struct {
+    const char* hex;
+    const char* text;
+  } cases[] = {
+      {"E9C0F101", "0xE9C0F101 Wed Apr 10 11:05:37 2024"},
+      {"FFFFFFFF", "0xFFFFFFFF Thu Feb  7 06:28:15 2036"},
+      {"00000001", "0x00000001 Thu Feb  7 06:28:17 2036"},
+      {"081D5400", "0x081D5400 Thu May 31 23:04:32 2040"},
+      {"83AA7E7F", "0x83AA7E7F Sun Feb  7 06:28:15 2106"},
+      {"83AA7E80", "0x83AA7E80"},  // the 1970 point itself shows no date
+      {"00000000", "0x00000000"},
+  };
+  for (const auto& c : cases) {
+    Stream stream;
+    stream.Field(DECODE_TAG_CLASS_TIME, DECODE_TAG_TYPE_NTPTIME, DECODE_DISPLAY_TYPE_UNSIGNED_DECIMAL, 0, 4,
+                 0xFFFFFFFF, 0, 0);
+    EXPECT_EQ(stream.Render(Hex(c.hex)), c.text) << c.hex;
+  }
+  unsetenv("TZ");
+  tzset();
+}
+
 TEST(DecodeRenderer, StringsAndSixtyFourBitValues) {
   Stream stream;
   stream.Field(DECODE_TAG_CLASS_STRING, DECODE_TAG_TYPE_PSTRING, DECODE_DISPLAY_TYPE_ASCII, 0, 4, 0, 0, 0)

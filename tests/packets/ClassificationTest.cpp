@@ -1,5 +1,6 @@
 // Every frame of a mixed set, built from bytes, classifies to the expected protocol of the
 // application's tables.
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -103,16 +104,38 @@ Bytes Stamped(UInt16 version, UInt16 type, const Bytes& payload) {
   const Bytes stamp(version == 0x0010 ? 8 : 6, 0x77);
   return EthernetII(0xD28B, U16(1) + U16(version) + stamp + U16(type) + payload);
 }
+void Store16(Bytes& f, std::size_t at, UInt16 v) {
+  f[at] = UInt8(v >> 8);
+  f[at + 1] = UInt8(v);
+}
 // DNS over TCP: the 2-byte length and a query header.
 const Bytes kTcpDnsQuery = U16(17) + Bytes{0x12, 0x34, 1, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 1};
-Bytes WithTcpHeader(Bytes frame, UInt8 dataOffset, UInt8 flags) {
-  // Places a TCP header of dataOffset words (options of no-operation bytes) at offset 34.
+Bytes WithTcpHeader(Bytes frame, UInt8 dataOffset, UInt8 flags, const Bytes& payload = {}) {
+  // Places a TCP header of dataOffset words (options of no-operation bytes) and the payload
+  // at offset 34, and the IPv4 total length to match.
   Bytes tcp = Tcp(40000, 53);
   tcp[12] = UInt8(dataOffset << 4);
   tcp[13] = flags;
   tcp.resize(dataOffset * 4u, 0x01);
   frame.resize(34);
-  return Pad(frame + tcp);
+  frame = frame + tcp + payload;
+  Store16(frame, 16, UInt16(frame.size() - 14));
+  return Pad(frame);
+}
+// A frame with the 16-bit length field at at set to value.
+Bytes WithLength(Bytes f, std::size_t at, UInt16 value) {
+  Store16(f, at, value);
+  return f;
+}
+// An IPv6 routing header (of the given type, with its segments, 16 bytes each) before the
+// next header.
+Bytes Routing(UInt8 next, UInt8 type, UInt8 segments) {
+  return Bytes{next, UInt8(2 * segments), type, segments, UInt8(segments - 1), 0, 0, 0} +
+         Bytes(16u * segments, 0x20);
+}
+// A VLAN tag before the type of a tunnelled frame.
+Bytes InnerVlan(UInt16 type, const Bytes& payload) {
+  return kDst + kSrc + U16(0x8100) + U16(0x0064) + U16(type) + payload;
 }
 
 // Classification of an Ethernet frame spelled out from the tree's match data, term by term
@@ -126,7 +149,8 @@ UInt32 Offset(const UInt8* term, UInt32 base) {
   return (term[0] & 0x10) != 0 ? base + offset : offset;
 }
 
-bool Matches(const TierkeyTreeNode* node, const Bytes& f, UInt32 base) {
+// Whether a node's tests hold on the first end bytes of the frame.
+bool Matches(const TierkeyTreeNode* node, const Bytes& f, UInt32 base, UInt32 end) {
   const UInt8* m = node->fMatch;
   if (m == nullptr || node->fMatchLength < 4 || m[3] == 0) return true;
   UInt32 p = 4;
@@ -136,7 +160,7 @@ bool Matches(const TierkeyTreeNode* node, const Bytes& f, UInt32 base) {
     for (UInt8 k = 0; k < terms; ++k) {
       const UInt8* t = m + p + 4 + 4 * k;
       const UInt32 at = Offset(t, base);
-      all = all && at < f.size() && (f[at] & t[2]) == t[3];
+      all = all && at < end && (f[at] & t[2]) == t[3];
     }
     if (all) return true;
     p += 4 + 4 * UInt32(terms);
@@ -144,34 +168,49 @@ bool Matches(const TierkeyTreeNode* node, const Bytes& f, UInt32 base) {
   return false;
 }
 
-UInt32 GreLength(const Bytes& f, UInt32 at) {
-  if (at + 4 > f.size() || (f[at] & 0x40) != 0) return 0;
+UInt32 GreLength(const Bytes& f, UInt32 at, UInt32 end) {
+  if (at + 4 > end || (f[at] & 0x40) != 0) return 0;
   return 4 + ((f[at] & 0x80) ? 4 : 0) + ((f[at] & 0x20) ? 4 : 0) + ((f[at] & 0x10) ? 4 : 0);
 }
 
-// The base a matched node's operation leaves: past a GRE, Geneve or ERSPAN header.
-UInt32 Operation(const UInt8* m, const Bytes& f, UInt32 base) {
+// The base a matched node's operation leaves: past a GRE, Geneve, ERSPAN or IPv6 extension
+// header; and where an IPv4 or IPv6 datagram's length field ends the bytes tested below.
+UInt32 Operation(const UInt8* m, const Bytes& f, UInt32 base, UInt32& end) {
   const UInt32 at = Offset(m + 1, base);
-  switch (m[0]) {
+  switch (m[0] & 0x7F) {
     case 1: {
-      const UInt32 n = GreLength(f, at);
+      const UInt32 n = GreLength(f, at, end);
       return n != 0 ? at + n : kNoBase;
     }
-    case 2: return at < f.size() ? at + 8 + 4 * UInt32(f[at] & 0x3F) : kNoBase;
+    case 2: return at < end ? at + 8 + 4 * UInt32(f[at] & 0x3F) : kNoBase;
     case 3: {
-      const UInt32 n = GreLength(f, at);
+      const UInt32 n = GreLength(f, at, end);
       if (n == 0) return kNoBase;
       const UInt32 h = at + n;
       const UInt16 type = BigEndian::Load16(f.data() + at + 2);
       if (type == 0x88BE) {
         if ((f[at] & 0x10) == 0) return h;
-        return h < f.size() && (f[h] >> 4) == 1 ? h + 8 : kNoBase;
+        return h < end && (f[h] >> 4) == 1 ? h + 8 : kNoBase;
       }
-      if (type == 0x22EB && h + 12 <= f.size() && (f[h] >> 4) == 2) {
+      if (type == 0x22EB && h + 12 <= end && (f[h] >> 4) == 2) {
         return h + 12 + ((f[h + 11] & 0x01) ? 8 : 0);
       }
       return kNoBase;
     }
+    case 5:
+      if (at + 4 <= end) {
+        const UInt32 total = BigEndian::Load16(f.data() + at + 2);
+        const UInt32 header = 4u * (f[at] & 0x0F);
+        if (total != 0 && total < std::max<UInt32>(20, header)) end = at;
+        else if (total != 0) end = std::min(end, at + total);
+      }
+      return base;
+    case 6:
+      if (at + 6 <= end && BigEndian::Load16(f.data() + at + 4) != 0) {
+        end = std::min<UInt32>(end, at + 40 + BigEndian::Load16(f.data() + at + 4));
+      }
+      return base;
+    case 7: return at + 2 <= end ? at + 8 * (f[at + 1] + 1u) : kNoBase;
     default: return base;
   }
 }
@@ -183,10 +222,11 @@ UInt16 Classify(const Bytes& f) {
                                     : UTierkeyUtils::GetIEEE8023RootNode();
   UInt16 best = 0;
   UInt32 base = kNoBase;
+  UInt32 end = UInt32(f.size());
   while (node != nullptr) {
-    while (node != nullptr && !Matches(node, f, base)) node = node->fSibling;
+    while (node != nullptr && !Matches(node, f, base, end)) node = node->fSibling;
     if (node == nullptr) break;
-    if (node->fMatchLength >= 4) base = Operation(node->fMatch, f, base);
+    if (node->fMatchLength >= 4) base = Operation(node->fMatch, f, base, end);
     best = node->fTierkey;
     node = node->fChild;
   }
@@ -227,7 +267,7 @@ std::vector<Case> MixedSet() {
       {"DNS reply over TCP", V4(6, Tcp(53, 40000, kTcpDnsQuery)), 1106, "DNS"},
       {"TCP port 53, bare ACK", V4Tcp(40000, 53), 1100, "TCP"},
       {"TCP port 53, SYN with options", WithTcpHeader(V4Tcp(40000, 53), 10, 0x02), 1100, "TCP"},
-      {"DNS over TCP after options", WithTcpHeader(V4Tcp(40000, 53), 8, 0x18) + kTcpDnsQuery, 1106,
+      {"DNS over TCP after options", WithTcpHeader(V4Tcp(40000, 53), 8, 0x18, kTcpDnsQuery), 1106,
        "DNS"},
       {"HTTP", V4Tcp(40000, 80), 1107, "HTTP"},
       {"HTTP reply", V4Tcp(80, 40000), 1107, "HTTP"},
@@ -270,6 +310,10 @@ std::vector<Case> MixedSet() {
       {"SIP", V4Udp(5060, 5060), 1219, "SIP"},
       {"QUIC", V4Udp(40000, 443), 1220, "QUIC"},
       {"IKE", V4Udp(500, 500), 1222, "IKE"},
+      {"RADIUS access request", V4Udp(40000, 1812), 1225, "RADIUS"},
+      {"RADIUS accounting response", V4Udp(1813, 40000), 1225, "RADIUS"},
+      {"RADIUS, former port", V4Udp(40000, 1645), 1225, "RADIUS"},
+      {"RADIUS change of authorization", V4Udp(40000, 3799), 1225, "RADIUS"},
       {"RTCP", Rtp(16385, 20001, 200), 1223, "RTCP"},
       {"RTP", Rtp(16384, 20000, 0), 1224, "RTP"},
       {"UDP between media ports, not RTP", V4Udp(16384, 20000, Bytes{0x40, 0, 0, 0}), 1200, "UDP"},
@@ -289,6 +333,28 @@ std::vector<Case> MixedSet() {
        1000, "IP"},
       {"IPv6 header of version 4", [] { Bytes f = V6(17, Udp(40000, 53)); f[14] = 0x40; return f; }(),
        8300, "IPv6"},
+      // The IPv4 type before a version-6 header: the header decides.
+      {"IPv4 type, IPv6 DNS", EthernetII(0x0800, IPv6(17, Udp(40000, 53))), 8601, "DNS"},
+      {"VLAN, IPv4 type, ICMPv6", Vlan(0x0800, IPv6(58, Icmp(128))), 9405, "Echo Request"},
+      // Length fields: the transport header must lie inside the datagram they give.
+      {"IPv4 total length of the header alone", WithLength(V4Udp(40000, 53), 16, 20), 1000, "IP"},
+      {"IPv4 total length short of the UDP header", WithLength(V4Udp(40000, 53), 16, 27), 1000, "IP"},
+      {"IPv4 total length short of the TCP header", WithLength(V4Tcp(40000, 80), 16, 39), 1000, "IP"},
+      {"IPv4 total length below the header", WithLength(V4(1, Icmp(8)), 16, 12), 1000, "IP"},
+      {"IPv4 total length below the options", WithLength(V4(1, Icmp(8), 15), 16, 40), 1000, "IP"},
+      {"IPv4 total length exactly the UDP header", WithLength(V4Udp(40000, 53), 16, 28), 1201, "DNS"},
+      {"IPv4 total length 0 (segmentation offload)", WithLength(V4Tcp(40000, 80), 16, 0), 1107,
+       "HTTP"},
+      {"IPv4 total length beyond the frame (a slice)", WithLength(V4Udp(40000, 53), 16, 1500), 1201,
+       "DNS"},
+      {"IPv6 payload length short of the UDP header", WithLength(V6(17, Udp(40000, 53)), 18, 4), 8300,
+       "IPv6"},
+      {"IPv6 payload length short of ICMPv6", WithLength(V6(58, Icmp(128)), 18, 3), 8300, "IPv6"},
+      {"IPv6 payload length 0", WithLength(V6(17, Udp(40000, 53)), 18, 0), 8601, "DNS"},
+      {"GRE, inner IPv4 too short for UDP", Gre(0, 0x0800, WithLength(IPv4(17, Udp(40000, 53)), 2, 24)),
+       17010, "IP"},
+      {"VLAN, IPv6 length short of TCP", Vlan(0x86DD, WithLength(IPv6(6, Tcp(40000, 80)), 4, 19)), 9300,
+       "IPv6"},
       // Tunnels followed into the frames they carry.
       {"GRE, IPv4", Gre(0, 0x0800, IPv4(17, Udp(40000, 53))), 17211, "DNS"},
       {"GRE with key, IPv4", Gre(0x20, 0x0800, IPv4(1, Icmp(0))), 18021, "Echo Reply"},
@@ -304,6 +370,12 @@ std::vector<Case> MixedSet() {
       {"ERSPAN III", ErspanIII(false, Inner(0x86DD, IPv6(58, Icmp(128)))), 13506, "Echo Request"},
       {"ERSPAN III, platform subheader", ErspanIII(true, Inner(0x0800, IPv4(17, Udp(123, 123)))),
        14215, "NTP"},
+      {"ERSPAN I, VLAN, ICMP", Gre(0, 0x88BE, InnerVlan(0x0800, IPv4(1, Icmp(8)))), 56416,
+       "Echo Request"},
+      {"ERSPAN II, VLAN, SSH", ErspanII(InnerVlan(0x0800, IPv4(6, Tcp(22, 40000)))), 57104, "SSH"},
+      {"ERSPAN III, VLAN, ARP", ErspanIII(false, InnerVlan(0x0806, Arp(1))), 58161, "Request"},
+      {"ERSPAN III, platform subheader, VLAN, IPv6 DNS",
+       ErspanIII(true, InnerVlan(0x86DD, IPv6(17, Udp(40000, 53)))), 58731, "DNS"},
       {"ERSPAN, fragment inside", Gre(0, 0x88BE, Inner(0x0800, IPv4(17, Udp(1, 2), {10, 0, 0, 1},
                                                                       {10, 0, 0, 2}, 5, 0x0010))),
        11016, "Fragment"},
@@ -359,12 +431,18 @@ std::vector<Case> MixedSet() {
       {"hop-by-hop, other", V6(0, Bytes{17, 0, 5, 2, 0, 0, 1, 0} + Udp(1, 2)), 8310, "Hop-by-Hop"},
       {"IPv6 fragment", V6(44, Bytes{17, 0, 0, 1, 0, 0, 0, 1}), 8360, "Fragment"},
       {"IPv6 routing header", V6(43, Bytes(8, 0)), 8350, "Routing"},
+      {"ICMPv6 after a routing header", V6(43, Routing(58, 0, 1) + Icmp(129)), 8806, "Echo Reply"},
+      {"ICMPv6 after a segment routing header", V6(43, Routing(58, 4, 3) + Icmp(128)), 8805,
+       "Echo Request"},
+      {"UDP after a routing header", V6(43, Routing(17, 4, 1) + Udp(40000, 53)), 8350, "Routing"},
+      {"routing header past the frame", V6(43, Routing(58, 4, 8)), 8350, "Routing"},
       {"IPv6 ESP", V6(50, Bytes(8, 0)), 8370, "ESP"},
       {"IPv6 destination options", V6(60, Bytes(8, 0)), 8390, "Destination Options"},
       {"IPv6 HTTPS", V6(6, Tcp(50000, 443)), 8520, "HTTPS"},
       {"IPv6 SSH", V6(6, Tcp(22, 50000)), 8503, "SSH"},
       {"IPv6 DNS", V6(17, Udp(50000, 53)), 8601, "DNS"},
       {"DHCPv6", V6(17, Udp(546, 547)), 8621, "DHCPv6"},
+      {"IPv6 RADIUS", V6(17, Udp(40000, 1812)), 8625, "RADIUS"},
       {"RIPng", V6(17, Udp(521, 521)), 8611, "RIPng"},
       {"IPv6 mDNS", V6(17, Udp(5353, 5353)), 8617, "mDNS"},
       {"OSPFv3", V6(89, Bytes(16, 0)), 8710, "OSPFv3"},
