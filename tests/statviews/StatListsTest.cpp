@@ -940,6 +940,58 @@ TEST_F(Lists, DetailsWindowShowsANodesProtocolsAndPeers) {
   Shot(*details, "details");
 }
 
+// A packet counts in its network-level and its hardware-level conversation; a window for
+// a protocol alone must still count it once, as the protocol row does.
+TEST_F(Lists, ProtocolDetailsCountEachPacketOnceLikeTheProtocolRow) {
+  auto* view = OpenView<CProtocolStatView>(6300, 300);
+  ASSERT_NE(view, nullptr);
+  CProtocolStatList& list = *view->GetList();
+  list.AddUpdateAndSort();
+  int checked = 0;
+  for (SInt32 r = 1; r <= list.GetCount(); ++r) {
+    const UInt32 protocol = list.ItemAt(r)->GetProtocolEntity();
+    const CMediaSpec spec = SpecOf(protocol);
+    if (spec.fType != kMediaSpecType_Tierkey) continue;
+    const UInt16 id = CEntityTable::GetTierkeyID(spec);
+    UInt64 bytes = 0, packets = 0;
+    UInt16 largest = 0, smallest = 0xFFFF;
+    std::map<std::string, UInt64> protocolBytes;
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+      if (protocols[i].rfind("tk:", 0) != 0) continue;
+      const auto own = UInt16(std::stoul(protocols[i].substr(3)));
+      if (own != id && !UTierkeyUtils::IsDescendentOf(own, id)) continue;
+      bytes += lengths[i], ++packets;
+      largest = std::max(largest, lengths[i]), smallest = std::min(smallest, lengths[i]);
+      protocolBytes[protocols[i]] += lengths[i];
+    }
+    LWindow* window = CStatDetailsView::OpenWindow(app.get(), hub.get(), context.get(), protocol,
+                                                   CEntityTable::kIndex_Invalid, CEntityTable::kIndex_Invalid);
+    auto* details = dynamic_cast<CStatDetailsView*>(window->FindPaneByID(CStatDetailsView::kViewPane));
+    ASSERT_NE(details, nullptr);
+    EXPECT_EQ(details->GetPackets(), packets) << id;
+    EXPECT_EQ(details->GetBytes(), bytes) << id;
+    EXPECT_EQ(details->GetLargest(), largest) << id;
+    EXPECT_EQ(details->GetSmallest(), smallest) << id;
+    EXPECT_EQ(details->GetNodeList()->GetTotalBytes(), bytes) << id;
+    // The row's own figure, with those of the rows below it when it is collapsed.
+    const bool expanded = list.ItemAt(r)->TestFlag(CTreeListItem::kExpanded);
+    if (expanded) list.ExpandOrCollapse(r);
+    EXPECT_EQ(list.GetTableCellString(r, 3), std::to_string(bytes)) << id;
+    if (expanded) list.ExpandOrCollapse(r);
+    CDetailProtocolListView& tree = *details->GetProtocolList();
+    UInt64 treeBytes = 0;
+    for (SInt32 t = 1; t <= tree.GetCount(); ++t) {
+      const CProtocolEntry* entry = tree.EntryAt(t);
+      EXPECT_EQ(entry->mBytes, protocolBytes[EntityKey(entry->mProtocol)]) << id;
+      treeBytes += entry->mBytes;
+    }
+    EXPECT_EQ(treeBytes, bytes) << id;
+    if (list.ItemAt(r)->GetDepth() == 2 && protocolBytes.size() > 1) Shot(*details, "protocol-details");
+    ++checked;
+  }
+  EXPECT_GE(checked, 4) << "Ethernet, IP, TCP and UDP rows";
+}
+
 TEST_F(Lists, AResetClearsTheDetailsWindowsLargestAndSmallest) {
   UInt32 host3 = CEntityTable::kIndex_Invalid;
   CMediaSpec spec = MakeFullSpec(kMediaSpecClass_Address, kMediaSpecType_IPAddr, Ip(3).data());
