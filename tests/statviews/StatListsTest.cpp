@@ -11,6 +11,8 @@
 #include "names/INameTableUI.h"
 #include "names/ui/UNameWindows.h"
 #include "platform/powerplant/LString.h"
+#include "platform/ppgui/LMenu.h"
+#include "platform/ppgui/LMenuBar.h"
 #include "platform/ppgui/LControl.h"
 #include "platform/ppgui/LPopupButton.h"
 #include "platform/powerplant/UReanimator.h"
@@ -26,6 +28,7 @@
 #include "statviews/CProtocolStatList.h"
 #include "statviews/CStatDetailsView.h"
 #include "statviews/StatListHooks.h"
+#include "ui/CCMAttachment.h"
 #include "tests/statviews/StatListsTestSupport.h"
 
 using namespace statlisttest;
@@ -525,6 +528,40 @@ TEST_F(Commands, MakeFilterAndSelectRelatedOnAConversationMatchExactlyItsPackets
   EXPECT_EQ(hub->selectRelatedCount, 0) << "nothing up the chain obeys it";
 }
 
+// The conversation list's contextual menu is made from its template: with a row selected
+// under a view that selects packets it offers every command, Select Related Packets too.
+TEST_F(Commands, TheConversationMenuOffersSelectRelatedPacketsUnderAPacketView) {
+  LWindow* window = LWindow::CreateWindow(6400, hub.get());
+  ASSERT_NE(window, nullptr);
+  auto* view = dynamic_cast<CConversationStatView*>(window->FindPaneByID(400));
+  ASSERT_NE(view, nullptr);
+  view->SetContext(context.get(), hub.get());
+  CConversationStatList& list = *view->GetList();
+  list.Update();
+  list.SelectCell(1);
+  const auto items = [&] {
+    CCMAttachment attachment(&list, msg_AnyMessage);
+    attachment.SetTemplateMenuID(1402);
+    MenuRef menu = NewMenu(1402, reinterpret_cast<ConstStringPtr>("\0"));
+    attachment.PopulateMenu(menu);
+    std::vector<std::string> texts;
+    for (MenuItemIndex i = 1; i <= CountMenuItems(menu); ++i) {
+      Str255 text;
+      GetMenuItemText(menu, i, text);
+      texts.emplace_back(reinterpret_cast<const char*>(text + 1), text[0]);
+    }
+    DisposeMenu(menu);
+    return texts;
+  };
+  const auto offered = items();
+  EXPECT_NE(std::find(offered.begin(), offered.end(), "Select Related Packets"), offered.end());
+  EXPECT_NE(std::find(offered.begin(), offered.end(), "Show Names"), offered.end());
+  // Where nothing can select packets the command has nothing to do and is left out.
+  hub->selectRelatedEnabled = false;
+  const auto alone = items();
+  EXPECT_EQ(std::find(alone.begin(), alone.end(), "Select Related Packets"), alone.end());
+}
+
 TEST_F(Commands, SelectRelatedGoesUpToTheViewThatSelectsPackets) {
   // The views under the hub, as under a packet view that selects packets.
   LWindow* window = LWindow::CreateWindow(6400, hub.get());
@@ -990,6 +1027,50 @@ TEST_F(Lists, ProtocolDetailsCountEachPacketOnceLikeTheProtocolRow) {
     ++checked;
   }
   EXPECT_GE(checked, 4) << "Ethernet, IP, TCP and UDP rows";
+}
+
+// The details command is an item of the menu bar: enabled and named for the list that is
+// the target, and chosen there it opens the selected row's window.
+TEST_F(Lists, TheDetailsCommandIsOnTheStatisticsMenu) {
+  LMenuBar bar(128);
+  ResIDT menuID = 0;
+  LMenu* menu = nullptr;
+  SInt16 item = 0;
+  ASSERT_TRUE(bar.FindMenuItem(FOUR_CHAR_CODE("Dtls"), menuID, menu, item));
+  EXPECT_EQ(menuID, 132) << "the Statistics menu";
+  const struct {
+    ResIDT window;
+    PaneIDT view;
+    const char* text;
+  } cases[] = {{6200, 200, "Node Details"}, {6300, 300, "Protocol Details"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    CTableView* list = nullptr;
+    if (c.view == 200) {
+      auto* view = OpenView<CNodeStatView>(c.window, c.view);
+      ASSERT_NE(view, nullptr);
+      view->GetList()->AddUpdateAndSort();
+      list = view->GetList();
+    } else {
+      auto* view = OpenView<CProtocolStatView>(c.window, c.view);
+      ASSERT_NE(view, nullptr);
+      view->GetList()->AddUpdateAndSort();
+      list = view->GetList();
+    }
+    ASSERT_GT(list->GetCount(), 0);
+    LCommander::SwitchTarget(dynamic_cast<LCommander*>(list));
+    app->UpdateMenus();
+    EXPECT_FALSE(IsMenuItemEnabled(menu->GetMacMenuH(), MenuItemIndex(item))) << "no row selected";
+    list->SelectCell(1);
+    app->UpdateMenus();
+    EXPECT_TRUE(IsMenuItemEnabled(menu->GetMacMenuH(), MenuItemIndex(item)));
+    Str255 text;
+    GetMenuItemText(menu->GetMacMenuH(), MenuItemIndex(item), text);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(text + 1), text[0]), c.text);
+    const std::size_t before = DetailsViews().size();
+    app->ProcessMenuChoice((SInt32(menuID) << 16) | item);
+    EXPECT_EQ(DetailsViews().size(), before + 1);
+  }
 }
 
 TEST_F(Lists, AResetClearsTheDetailsWindowsLargestAndSmallest) {
