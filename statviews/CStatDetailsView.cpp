@@ -18,6 +18,7 @@
 #include "stats/CTupleTable.h"
 #include "statviews/CDetailNodeListView.h"
 #include "statviews/CDetailProtocolListView.h"
+#include "statviews/CProtocolStatTableRenderer.h"
 #include "statviews/CStatListCommands.h"
 #include "ui/CDividerPane.h"
 #include "ui/CTableHeader.h"
@@ -160,6 +161,7 @@ void CStatDetailsView::SetContext(IQuibSetup* inSetup, CStatContext* inContext, 
     protocolList->SetContext(mEntityTable, names);
     protocolList->AddListener(this);
     protocolList->SetTableHeader(tableHeader);
+    CProtocolStatTableRenderer::FitProtocolColumn(*protocolList);
     tableHeader->SetSortOrder(CTableView::ColumnToPropertyID(1), 1);
     mProtocolDoubleClickMessage = SInt32(protocolList->GetDoubleClickMessage());
   }

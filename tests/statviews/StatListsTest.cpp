@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <set>
+#include <tuple>
 #include <strings.h>
 
 #include "filters/CFilterManager.h"
@@ -1071,6 +1072,36 @@ TEST_F(Lists, TheDetailsCommandIsOnTheStatisticsMenu) {
     app->ProcessMenuChoice((SInt32(menuID) << 16) | item);
     EXPECT_EQ(DetailsViews().size(), before + 1);
   }
+}
+
+// The protocol column takes the width the other columns leave, at the window's size and
+// after the list grows (a capture window's panel), so that no blank strip is left.
+TEST_F(Lists, TheProtocolColumnFillsTheListAndFollowsItsWidth) {
+  auto* view = OpenView<CProtocolStatView>(6300, 300);
+  ASSERT_NE(view, nullptr);
+  CProtocolStatList& list = *view->GetList();
+  const auto columns = [&] {
+    SInt32 total = 0;
+    UInt16 protocol = 0;
+    for (const auto& column : list.GetTableHeader()->CreateColumnInfoVector()) {
+      total += column.mWidth;
+      if (column.mPropertyID == CTableView::ColumnToPropertyID(1)) protocol = column.mWidth;
+    }
+    return std::pair<SInt32, UInt16>{total, protocol};
+  };
+  SDimension16 frame;
+  list.GetFrameSize(frame);
+  auto [total, protocol] = columns();
+  EXPECT_EQ(total, frame.width);
+  EXPECT_GE(protocol, 280);
+  list.ResizeFrameBy(260, 0, false);
+  const UInt16 before = protocol;
+  std::tie(total, protocol) = columns();
+  EXPECT_EQ(total, frame.width + 260);
+  EXPECT_EQ(protocol, before + 260);
+  list.ResizeFrameBy(-500, 0, false);
+  std::tie(total, protocol) = columns();
+  EXPECT_EQ(protocol, 280) << "never below its default width";
 }
 
 TEST_F(Lists, AResetClearsTheDetailsWindowsLargestAndSmallest) {
