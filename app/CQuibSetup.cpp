@@ -887,6 +887,13 @@ void CQuibSetup::LoadPreferencesNetworkSpeed() {
     if (speed == 0) {
       speed = kDefaultBytesPerSecond;
     }
+    // Earlier versions stored the presets in binary megabits.
+    switch (speed) {
+      case 10485760 / 8: speed = 10000000 / 8; break;
+      case 104857600 / 8: speed = 100000000 / 8; break;
+      case 1073741824 / 8: speed = 1000000000 / 8; break;
+      default: break;
+    }
     mStatContext->SetMaxBytesPerSecond(speed);
   }
   SquelchExceptions_(Log(), kDebug, "LoadPreferencesNetworkSpeed")

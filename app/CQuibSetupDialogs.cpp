@@ -32,18 +32,18 @@ constexpr SInt16 kCaptionStrings = 2001;
 constexpr ResIDT kNetworkSpeedDialogID = 1030;
 enum : PaneIDT { kCustomSpeedPane = 5, kCustomSpeedFieldPane = 6 };
 constexpr SInt16 kZeroSpeedString = 49;
-// The custom speed is typed in kilobits per second: 1024 / 8 bytes per second each.
-constexpr UInt32 kBytesPerKilobit = 128;
+// The custom speed is typed in kilobits per second: 1000 / 8 bytes per second each.
+constexpr UInt32 kBytesPerKilobit = 125;
 
 struct SPresetSpeed {
   PaneIDT pane;
   UInt32 bytesPerSecond;
 };
-// 10, 100 and 1024 Mbit/s (binary megabits).
+// 10 Mbit/s, 100 Mbit/s and 1 Gbit/s: link speeds are decimal.
 constexpr SPresetSpeed kPresetSpeeds[] = {
-    {3, 10485760 / 8},
-    {4, 104857600 / 8},
-    {7, 1073741824 / 8},
+    {3, 10000000 / 8},
+    {4, 100000000 / 8},
+    {7, 1000000000 / 8},
 };
 
 // The preferences dialog.
@@ -120,7 +120,7 @@ void CQuibSetup::DoCommandNetworkSpeed() {
   }
 
   // The field takes seven digits and shows at most the eight of a stored speed
-  // (UInt32 max / 128): the product stays within 32 bits.
+  // (UInt32 max / 125): the product stays within 32 bits.
   UInt32 bytesPerSecond = UInt32(dialog->GetValueForPaneID(kCustomSpeedFieldPane)) * kBytesPerKilobit;
   for (const SPresetSpeed& preset : kPresetSpeeds) {
     if (dialog->GetValueForPaneID(preset.pane) != 0) {

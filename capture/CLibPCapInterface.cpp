@@ -1,5 +1,8 @@
 #include "capture/CLibPCapInterface.h"
 
+#include <ifaddrs.h>
+#include <linux/if_packet.h>
+#include <sys/socket.h>
 #include <sys/time.h>
 
 #include <cstdio>
@@ -45,6 +48,27 @@ CLibPCapInterface::CLibPCapInterface(const std::string& inDeviceName,
   mStatSet = std::make_unique<CLibPCapStatSet>(inDeviceName);
   mRepromiscuator = std::make_unique<CLibPCapRepromiscuator>(*this);
   mWatchdogTask = std::make_unique<CTimeManagerTask>(mWatchdogRunnable);
+  mHasOwnAddress = FetchHardwareAddress(mDeviceName, mOwnAddress);
+}
+
+bool CLibPCapInterface::FetchHardwareAddress(const std::string& inDeviceName, std::array<UInt8, 6>& outAddress) {
+  ifaddrs* list = nullptr;
+  if (getifaddrs(&list) != 0) {
+    return false;
+  }
+  bool found = false;
+  for (const ifaddrs* each = list; each != nullptr && !found; each = each->ifa_next) {
+    if (each->ifa_addr == nullptr || each->ifa_addr->sa_family != AF_PACKET || inDeviceName != each->ifa_name) {
+      continue;
+    }
+    const auto* link = reinterpret_cast<const sockaddr_ll*>(each->ifa_addr);
+    if (link->sll_halen == outAddress.size()) {
+      std::memcpy(outAddress.data(), link->sll_addr, outAddress.size());
+      found = true;
+    }
+  }
+  freeifaddrs(list);
+  return found;
 }
 
 CLibPCapInterface::~CLibPCapInterface() {
@@ -113,6 +137,8 @@ void CLibPCapInterface::CloseSelf() { gLog->debug(" CloseSelf device=" + mDevice
 
 void CLibPCapInterface::StartCollectionSelf() {
   UnlockRights(kUIAllowed, mAuthorization);
+  // The address may have changed since the adapter was made.
+  mHasOwnAddress = FetchHardwareAddress(mDeviceName, mOwnAddress);
   GetCaptureToolCommunicator();
   GetSendToolCommunicator();
   StartIdling();
@@ -293,6 +319,12 @@ void CLibPCapInterface::DeliverBlock(UInt8* inBytes, unsigned long inByteCount) 
   QuibPacket7 record;
   TranslateHeader(header, record);
   CPacket::FixPacketFlags(GetMediaType(), GetPhysMedium(), data, UInt16(length), &record);
+  // A runt is a received frame under the minimum; a frame this host sends is captured
+  // before the link pads it.
+  if ((record.fFlags & kPacketFlag_Runt) != 0 && mHasOwnAddress && GetMediaType() == kMediaType_Ethernet &&
+      length >= 12 && std::memcmp(data + 6, mOwnAddress.data(), mOwnAddress.size()) == 0) {
+    record.fFlags = UInt8(record.fFlags & ~kPacketFlag_Runt);
+  }
   HandleIncomingPacket(&record, data);
   if (mRepromiscuator != nullptr) {
     mRepromiscuator->GotPacket();

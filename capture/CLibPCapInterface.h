@@ -4,6 +4,7 @@
 // hands the drained packets to the handlers. Packets are sent through the tool's pipe.
 #pragma once
 
+#include <array>
 #include <memory>
 #include <string>
 
@@ -76,6 +77,8 @@ class CLibPCapInterface : public CInterface {
   void InternalSendPacket(UInt8* inBuffer, UInt16 inSize, UInt8 inOptions) override;
 
   static void TranslateHeader(const SPcapBlockHeader& inHeader, QuibPacket7& outRecord);
+  // The device's own hardware address; false when it has none.
+  static bool FetchHardwareAddress(const std::string& inDeviceName, std::array<UInt8, 6>& outAddress);
 
   // One timer tick: feedback, packets, watchdog, dropped count. Called by the timer.
   // Packets come from the drain thread while collecting, else straight from the ring.
@@ -112,6 +115,9 @@ class CLibPCapInterface : public CInterface {
   static void MyDeliveryTimerProc(EventLoopTimerRef inTimer, void* inUserData);
 
   std::string mDeviceName;
+  // Frames from this address were sent by this host: captured before the link padded them.
+  std::array<UInt8, 6> mOwnAddress{};
+  bool mHasOwnAddress = false;
   std::unique_ptr<CCaptureToolCommunicator> mCaptureCommunicator;
   std::unique_ptr<ISendToolCommunicator> mSendCommunicator;
   const AuthorizationOpaqueRef* mAuthorization;

@@ -17,7 +17,7 @@ log4cpp::Category& gLog = log4cpp::Category::getInstance("CStatContext");
 
 }  // namespace
 
-UInt32 CStatContext::sMaxBytesPerSecond = 1310720;
+UInt32 CStatContext::sMaxBytesPerSecond = 1250000;
 
 CStatContext::CStatContext(IStatPluginHost& inPluginManager, UInt32)
     : mTupleTable(mEntityTable),

@@ -87,8 +87,8 @@ class CStatContext : public LBroadcaster {
   UInt64 GetMulticastPackets() const { return mMulticastPackets; }
   UInt64 GetMulticastBytes() const { return mMulticastBytes; }
 
-  // The link speed for utilization figures, one for all contexts (10 Mbit/s counted as
-  // 10 x 1024 x 1024 bits until the setup hub sets it).
+  // The link speed for utilization figures, one for all contexts (10 Mbit/s, that is
+  // 10,000,000 bit/s, until the setup hub sets it).
   static UInt32 sMaxBytesPerSecond;
 
  private:

@@ -301,9 +301,9 @@ void CConversationStatList::SetTableHeader(CTableHeader* inHeader) {
 
 CTableView::ColumnDefaultInfo* CConversationStatList::GetColumnDefaultInfo(UInt8 inColumnID) {
   static std::vector<ColumnDefaultInfo> defaults = {
-      ColumnDefaultInfo(0, 20, 32767, 100, 0, 0x70000),  ColumnDefaultInfo(0, 60, 32767, 180, 0, 0x70000),
-      ColumnDefaultInfo(0, 60, 32767, 180, 0, 0x70000),  ColumnDefaultInfo(0, 60, 32767, 150, 0, 0x70000),
-      ColumnDefaultInfo(-1, 60, 32767, 80, 0, 0x70000), ColumnDefaultInfo(-1, 60, 32767, 80, 0, 0x70000),
+      ColumnDefaultInfo(0, 20, 32767, 100, 0, 0x70000),  ColumnDefaultInfo(0, 60, 32767, 160, 0, 0x70000),
+      ColumnDefaultInfo(0, 60, 32767, 160, 0, 0x70000),  ColumnDefaultInfo(0, 60, 32767, 200, 0, 0x70000),
+      ColumnDefaultInfo(-1, 60, 32767, 96, 0, 0x70000), ColumnDefaultInfo(-1, 60, 32767, 68, 0, 0x70000),
   };
   if (inColumnID >= defaults.size()) {
     throw std::range_error("inColumnID too large");

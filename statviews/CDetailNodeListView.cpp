@@ -183,8 +183,8 @@ void CDetailNodeListView::SetTableHeader(CTableHeader* inHeader) {
 
 CTableView::ColumnDefaultInfo* CDetailNodeListView::GetColumnDefaultInfo(UInt8 inColumnID) {
   static std::vector<ColumnDefaultInfo> defaults = {
-      ColumnDefaultInfo(0, 20, 32767, 100, 0, 0x70000), ColumnDefaultInfo(0, 60, 32767, 180, 0, 0x70000),
-      ColumnDefaultInfo(0, 60, 32767, 180, 0, 0x70000), ColumnDefaultInfo(-1, 60, 32767, 80, 0, 0x70000),
+      ColumnDefaultInfo(0, 20, 32767, 100, 0, 0x70000), ColumnDefaultInfo(0, 60, 32767, 220, 0, 0x70000),
+      ColumnDefaultInfo(0, 60, 32767, 188, 0, 0x70000), ColumnDefaultInfo(-1, 60, 32767, 96, 0, 0x70000),
       ColumnDefaultInfo(-1, 60, 32767, 80, 0, 0x70000),
   };
   if (inColumnID >= defaults.size()) {

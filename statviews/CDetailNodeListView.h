@@ -87,6 +87,8 @@ class CDetailNodeListView : public CTableView, public LListener, public CSentRec
 
   bool GetRow(long inRow, SDetailNodeRow& outRow) const;
   UInt64 GetTotalBytes() const { return mTotalBytes; }
+  // The traffic the rows' shares are taken of, when it is not the sum of what they sent.
+  void SetTotalBytes(UInt64 inBytes) { mTotalBytes = inBytes; }
   bool GetShowNames() const { return mShowNames != 0; }
 
  private:

@@ -171,6 +171,11 @@ void CDetailProtocolListView::SetSortBy(UInt8 inColumnID, UInt16 inSortOrder) {
 
 CTableView::ITableRenderer* CDetailProtocolListView::CreateTableRenderer() { return new TableRenderer(*this); }
 
+void CDetailProtocolListView::ResizeFrameBy(SInt16 inWidthDelta, SInt16 inHeightDelta, Boolean inRefresh) {
+  CTreeTable::ResizeFrameBy(inWidthDelta, inHeightDelta, inRefresh);
+  if (inWidthDelta != 0) CProtocolStatTableRenderer::FitProtocolColumn(*this);
+}
+
 std::string CDetailProtocolListView::DisplayName(UInt32 inEntity, UInt32* outColor) {
   const CStatNameCache::Entry& entry = mNameCache.Get(inEntity);
   if (entry.readable && entry.spec.fType == kMediaSpecType_Tierkey) {

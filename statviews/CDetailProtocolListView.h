@@ -50,6 +50,8 @@ class CDetailProtocolListView : public CTreeTable, public LListener {
 
   void SetSortBy(UInt8 inColumnID, UInt16 inSortOrder) override;
   ITableRenderer* CreateTableRenderer() override;
+  // The protocol column follows the width.
+  void ResizeFrameBy(SInt16 inWidthDelta, SInt16 inHeightDelta, Boolean inRefresh) override;
   std::string GetTableCellString(long inRow, UInt8 inColumnID) const override;
   void FindCommandStatus(CommandT inCommand, Boolean& outEnabled, Boolean& outUsesMark, UInt16& outMark,
                          Str255 outName) override;

@@ -109,8 +109,8 @@ void CHistoryGraphView::SetContext(CStatContext* inContext) {
 void CHistoryGraphView::SetGraphValueType(UInt8 inType) {
   mValueType = inType;
   if (inType >= kTypeUtilization && inType <= kTypeBytesPerSecond) {
-    mMaxValue = 1.0;
     mMinValue = 0.0;
+    Rescale();
   }
   Refresh();
 }
@@ -127,9 +127,47 @@ void CHistoryGraphView::SetDuration(UInt8 inDuration) {
 }
 
 void CHistoryGraphView::Reset() {
-  if (mColumns == 0) return;
-  RemoveColumns(mColumns, 0, true);
+  if (mColumns > 0) RemoveColumns(mColumns, 0, true);
   mSampleCursor = 0;
+  // The old peak is gone with its columns.
+  Rescale();
+}
+
+double CHistoryGraphView::RoundScale(double inPeak) const {
+  const double ticks = mBorderView != nullptr ? std::max<UInt8>(mBorderView->GetVTicks(), 1) : 10;
+  // Value per label unit, the least label step, the highest label.
+  double unit = 1.0;
+  double least = 1.0;
+  double cap = HUGE_VAL;
+  const double speed = GetMaxSpeed();
+  if (mValueType == kTypeUtilization && speed > 0.0) {
+    unit = 8.0 * speed / 100.0;
+    least = 0.01;
+    cap = 100.0;
+  }
+  const double wanted = std::isfinite(inPeak) && inPeak > 0.0 ? inPeak / unit / ticks : 0.0;
+  double step = least;
+  if (wanted > least) {
+    const double magnitude = std::pow(10.0, std::floor(std::log10(wanted)));
+    step = 10.0 * magnitude;
+    for (double m : {1.0, 2.0, 5.0}) {
+      // A hair of slack, so that a peak on a round value keeps that value.
+      if (m * magnitude >= wanted * (1.0 - 1e-9)) {
+        step = m * magnitude;
+        break;
+      }
+    }
+  }
+  const double top = std::min(step * ticks, cap);
+  return std::isfinite(top) ? top * unit : mMaxValue;
+}
+
+void CHistoryGraphView::Rescale() {
+  if (!mAutoScale) return;
+  double peak = 0.0;
+  for (SInt32 column = 0; column < mColumns; ++column) peak = std::max(peak, GetColumnValue(column));
+  const double top = RoundScale(peak);
+  if (top != mMaxValue) SetMaxValue(top);
 }
 
 void CHistoryGraphView::SetMaxValue(double inValue) {
@@ -209,7 +247,10 @@ void CHistoryGraphView::InsertColumns(SInt32 inCount, SInt32 inAfter, const void
   mColumns += inCount;
   if (index >= 0 && mAutoScale) {
     const double value = GetColumnValue(index);
-    if (value > GetMaxValue()) SetMaxValue(value);
+    if (value > GetMaxValue()) {
+      const double top = RoundScale(value);
+      if (top != mMaxValue) SetMaxValue(top);
+    }
   }
   AdjustImageSize(false);
   if (wasEmpty && mColumns > 0 && mBorderView != nullptr) mBorderView->DrawHLabelsImmediate();
@@ -231,6 +272,8 @@ void CHistoryGraphView::RemoveColumns(SInt32 inCount, SInt32 inFrom, bool inRefr
   mColumns -= count;
   if (mColumns < 0) SignalText_("!(mColumns >= 0)");
   AdjustImageSize(false);
+  // The scale falls when the peak has gone.
+  Rescale();
 }
 
 void CHistoryGraphView::AdjustImageSize(bool inRefresh) {

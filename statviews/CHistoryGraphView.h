@@ -36,6 +36,11 @@ class CHistoryGraphView : public LView, public LPeriodical, public CPrintable {
   void SetDuration(UInt8 inDuration);
   UInt8 GetDuration() const { return mDuration; }
   void Reset();
+  // The scale's top for a peak: ten (or as many as the border has) label steps of 1, 2 or
+  // 5 times a power of ten; utilization in steps of at least 0.01 % and at most 100 %.
+  double RoundScale(double inPeak) const;
+  // Fits the scale to the columns there are.
+  void Rescale();
   void SetMaxValue(double inValue);
   void SetMinValue(double inValue);
   double GetMaxValue() const { return mMaxValue; }

@@ -176,9 +176,9 @@ CNodeStatList::~CNodeStatList() {
 const std::vector<CTreeTable::ColumnInfo>& CNodeStatList::GetColumnInfoVector() {
   using Info = CTableView::ColumnDefaultInfo;
   static const std::vector<CTreeTable::ColumnInfo> columns = {
-      {Info(0, 60, 32767, 180, 18, 0x50000), "Node"},
-      {Info(1, 60, 32767, 180, 0, 0x70000), "Percentage"},
-      {Info(0, 60, 32767, 80, 0, 0x70000), "Bytes"},
+      {Info(0, 60, 32767, 260, 18, 0x50000), "Node"},
+      {Info(1, 60, 32767, 140, 0, 0x70000), "Percentage"},
+      {Info(0, 60, 32767, 104, 0, 0x70000), "Bytes"},
       {Info(0, 60, 32767, 80, 0, 0x70000), "Packets"},
   };
   return columns;

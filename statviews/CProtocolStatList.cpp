@@ -441,6 +441,11 @@ void CProtocolStatList::DoMakeFilter() {
   if (wasIdling) StartIdling();
 }
 
+void CProtocolStatList::ResizeFrameBy(SInt16 inWidthDelta, SInt16 inHeightDelta, Boolean inRefresh) {
+  CTreeTable::ResizeFrameBy(inWidthDelta, inHeightDelta, inRefresh);
+  if (inWidthDelta != 0) CProtocolStatTableRenderer::FitProtocolColumn(*this);
+}
+
 void CProtocolStatList::DoSelectRelated() {
   std::vector<CFilterNode*> nodes;
   SInt32 row = 0;
@@ -471,6 +476,7 @@ void CProtocolStatView::FinishCreateSelf() {
   ThrowIfNull_(mStatsView);
   SetLatentSub(mStatsView);
   mStatsView->SetTableHeader(tableHeader);
+  CProtocolStatTableRenderer::FitProtocolColumn(*mStatsView);
   tableHeader->SetSortOrder(CTableView::ColumnToPropertyID(1), 1);
   mIntervalListener = std::make_unique<CIntervalMenuListener>(*this, kIntervalPane, kPausePane, kListPane);
   UReanimator::LinkListenerToBroadcasters(this, this, 1403);

@@ -86,6 +86,8 @@ class CProtocolStatList : public CTreeTable, public CRegularPeriodical, public L
   void ListenToMessage(MessageT inMessage, void* ioParam) override;
   void SetSortBy(UInt8 inColumnID, UInt16 inSortOrder) override;
   ITableRenderer* CreateTableRenderer() override;
+  // The protocol column follows the width.
+  void ResizeFrameBy(SInt16 inWidthDelta, SInt16 inHeightDelta, Boolean inRefresh) override;
   // The text form of a cell: name, "n%" of the total, bytes, packets.
   std::string GetTableCellString(long inRow, UInt8 inColumnID) const override;
 

@@ -1,6 +1,10 @@
 #include "statviews/CProtocolStatTableRenderer.h"
 
+#include <algorithm>
+
 #include "foundation/ULog4Cpp.h"
+#include "platform/hitoolbox/DataBrowser.h"
+#include "ui/CTableHeader.h"
 #include "ui/UKitchenSink.h"
 
 CProtocolStatTableRenderer::~CProtocolStatTableRenderer() = default;
@@ -8,12 +12,36 @@ CProtocolStatTableRenderer::~CProtocolStatTableRenderer() = default;
 const std::vector<CTreeTable::ColumnInfo>& CProtocolStatTableRenderer::GetColumnInfoVector() {
   using Info = CTableView::ColumnDefaultInfo;
   static const std::vector<CTreeTable::ColumnInfo> columns = {
-      {Info(0, 60, 32767, 180, 18, 0x50000), "Protocol"},
-      {Info(1, 60, 32767, 180, 0, 0x70000), "Percentage"},
-      {Info(0, 60, 32767, 80, 0, 0x70000), "Bytes"},
+      {Info(0, 60, 32767, 280, 18, 0x50000), "Protocol"},
+      {Info(1, 60, 32767, 110, 0, 0x70000), "Percentage"},
+      {Info(0, 60, 32767, 104, 0, 0x70000), "Bytes"},
       {Info(0, 60, 32767, 80, 0, 0x70000), "Packets"},
   };
   return columns;
+}
+
+void CProtocolStatTableRenderer::FitProtocolColumn(CTableView& ioList) {
+  CTableHeader* header = ioList.GetTableHeader();
+  ControlRef control = header != nullptr ? header->GetMacControl() : nullptr;
+  if (control == nullptr) return;
+  const DataBrowserTableViewColumnID protocol = CTableView::ColumnToPropertyID(item_Protocol);
+  SInt32 others = 0;
+  UInt16 current = 0;
+  for (const CTableHeader::ColumnInfo& column : header->CreateColumnInfoVector()) {
+    if (column.mPropertyID == protocol) {
+      current = column.mWidth;
+    } else {
+      others += column.mWidth;
+    }
+  }
+  SDimension16 frame;
+  ioList.GetFrameSize(frame);
+  const SInt32 wanted =
+      std::clamp<SInt32>(frame.width - others, GetColumnInfoVector()[0].mDefaultWidth, 32767);
+  if (current == 0 || wanted == current) return;
+  if (SetDataBrowserTableViewNamedColumnWidth(control, protocol, UInt16(wanted)) == noErr) {
+    ioList.LayoutChanged();
+  }
 }
 
 void CProtocolStatTableRenderer::DrawCell(CTableView& inTable, long inRow, UInt8 inColumnID, const Rect& inCellRect,

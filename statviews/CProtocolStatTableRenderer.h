@@ -22,6 +22,9 @@ class CProtocolStatTableRenderer : public CTableView::ITableRenderer {
   void DrawCell(CTableView& inTable, long inRow, UInt8 inColumnID, const Rect& inCellRect, bool inSelected) override;
 
   static const std::vector<CTreeTable::ColumnInfo>& GetColumnInfoVector();
+  // Widens the protocol column so that the columns reach the list's right edge (never
+  // below its default width): long protocol names show whole, and no blank strip is left.
+  static void FitProtocolColumn(CTableView& ioList);
 
   CTreeListItem* mTreeListItem = nullptr;
   RGBColor mColor{0, 0, 0};

@@ -13,10 +13,12 @@
 #include "platform/ppgui/LWindow.h"
 #include "stats/CConversationStats.h"
 #include "stats/CEntityTable.h"
+#include "stats/CProtocolStats.h"
 #include "stats/CStatContext.h"
 #include "stats/CTupleTable.h"
 #include "statviews/CDetailNodeListView.h"
 #include "statviews/CDetailProtocolListView.h"
+#include "statviews/CProtocolStatTableRenderer.h"
 #include "statviews/CStatListCommands.h"
 #include "ui/CDividerPane.h"
 #include "ui/CTableHeader.h"
@@ -159,6 +161,7 @@ void CStatDetailsView::SetContext(IQuibSetup* inSetup, CStatContext* inContext, 
     protocolList->SetContext(mEntityTable, names);
     protocolList->AddListener(this);
     protocolList->SetTableHeader(tableHeader);
+    CProtocolStatTableRenderer::FitProtocolColumn(*protocolList);
     tableHeader->SetSortOrder(CTableView::ColumnToPropertyID(1), 1);
     mProtocolDoubleClickMessage = SInt32(protocolList->GetDoubleClickMessage());
   }
@@ -256,21 +259,32 @@ void CStatDetailsView::CalculateStats() {
     find(mProtocol, mProtocolSpec);
     mEntitiesStale = !present;
   }
+  // A packet is counted in its conversation between network addresses and again in the one
+  // between hardware addresses. Without an address to fix the level, the totals and the
+  // protocol tree come from the protocol records, which count each packet once; the
+  // extremes do not change by a second count.
+  const bool protocolOnly = mFirstAddress == CEntityTable::kIndex_Invalid;
+  if (present && protocolOnly) {
+    CountProtocolRecords(*protocolList);
+  }
   UInt32 cursor = CTupleTable::kIndex_Invalid;
   while (present && mConversationStats->GetNextIndex(cursor, mFirstAddress, mSecondAddress, mProtocol) >= 0) {
     const SConversationStatEntry* entry = mConversationStats->IndexToStats(cursor);
-    if (entry == nullptr) continue;
+    if (entry == nullptr || entry->fPackets == 0) continue;
     if (entry->fSmallest < mSmallest || mSmallest == 0) mSmallest = entry->fSmallest;
     if (entry->fLargest > mLargest) mLargest = entry->fLargest;
-    mPackets += entry->fPackets;
-    mBytes += entry->fBytes;
+    if (!protocolOnly) {
+      mPackets += entry->fPackets;
+      mBytes += entry->fBytes;
+    }
     STupleEntry tuple{};
     if (mTupleTable->IndexToTuple(entry->fTuple, tuple) == CEntityTable::err_None) {
       nodeList->AddCount(tuple.fSource, entry->fBytes, 0, entry->fPackets, 0);
       nodeList->AddCount(tuple.fDestination, 0, entry->fBytes, 0, entry->fPackets);
-      protocolList->AddCount(tuple.fProtocol, entry->fBytes, entry->fPackets);
+      if (!protocolOnly) protocolList->AddCount(tuple.fProtocol, entry->fBytes, entry->fPackets);
     }
   }
+  if (protocolOnly) nodeList->SetTotalBytes(mBytes);
   protocolList->BuildVisibleList(1);
   protocolList->Refresh();
   nodeList->Sort();
@@ -282,6 +296,19 @@ void CStatDetailsView::CalculateStats() {
   SetValueForPaneID(mLargestID, mLargest);
   SetValueForPaneID(mSmallestID, mSmallest);
   SetValueForPaneID(mAverageID, mPackets == 0 ? 0 : SInt32(UInt16(mBytes / mPackets)));
+}
+
+void CStatDetailsView::CountProtocolRecords(CDetailProtocolListView& ioList) {
+  CProtocolStats* stats = mContext->GetProtocolStats();
+  if (stats == nullptr) return;
+  for (UInt32 i = 0, n = stats->GetCount(); i < n; ++i) {
+    const SProtocolStatEntry* entry = stats->IndexToStats(i);
+    if (entry == nullptr || entry->fPackets == 0) continue;
+    if (entry->fProtocol != mProtocol && !mEntityTable->IsChildProtocol(entry->fProtocol, mProtocol)) continue;
+    mPackets += entry->fPackets;
+    mBytes += entry->fBytes;
+    ioList.AddCount(entry->fProtocol, entry->fBytes, entry->fPackets);
+  }
 }
 
 void CStatDetailsView::ListenToMessage(MessageT inMessage, void*) {

@@ -60,6 +60,9 @@ class CStatDetailsView : public LView, public LListener, public LCommander {
   static std::string RateText(UInt64 inBytes, UInt32 inSeconds);
 
  private:
+  // Adds the protocol's records and those of the protocols below it to the totals and the list.
+  void CountProtocolRecords(CDetailProtocolListView& ioList);
+
   PaneIDT mNodeListID = 0;
   PaneIDT mProtocolListID = 0;
   PaneIDT mNodeHeaderID = 0;

@@ -96,13 +96,14 @@ TEST_F(HubDialogsTest, LinkSpeedShowsTheCurrentSpeedAndSetsTheChosenOne) {
     UInt32 expected;        // bytes per second after
   };
   const Case cases[] = {
-      {"100 Mbit/s, then 10", 13107200, 4, 102400, -1, {3, 1}, 1310720},
-      {"10 Mbit/s, then 1 Gbit/s", 1310720, 3, 10240, -1, {7, 1}, 134217728},
-      {"1 Gbit/s kept", 134217728, 7, 1048576, -1, {1}, 134217728},
-      {"other speed, custom typed", 1250000, 5, 9765, 2048, {1}, 262144},
-      {"custom chosen over a preset", 13107200, 4, 102400, 4096, {5, 1}, 524288},
-      {"top of the range stays in 32 bits", 0xFFFFFFFF, 5, 33554431, -1, {1}, 0xFFFFFF80},
-      {"Cancel changes nothing", 13107200, 4, 102400, 1, {5, 2}, 13107200},
+      {"100 Mbit/s, then 10", 12500000, 4, 100000, -1, {3, 1}, 1250000},
+      {"10 Mbit/s, then 1 Gbit/s", 1250000, 3, 10000, -1, {7, 1}, 125000000},
+      {"1 Gbit/s kept", 125000000, 7, 1000000, -1, {1}, 125000000},
+      {"binary 10 Mbit/s is no preset", 1310720, 5, 10485, -1, {3, 1}, 1250000},
+      {"other speed, custom typed", 1000000, 5, 8000, 2048, {1}, 256000},
+      {"custom chosen over a preset", 12500000, 4, 100000, 4096, {5, 1}, 512000},
+      {"top of the range stays in 32 bits", 0xFFFFFFFF, 5, 34359738, -1, {1}, 4294967250u},
+      {"Cancel changes nothing", 12500000, 4, 100000, 1, {5, 2}, 12500000},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -131,7 +132,7 @@ TEST_F(HubDialogsTest, LinkSpeedShowsTheCurrentSpeedAndSetsTheChosenOne) {
 
 TEST_F(HubDialogsTest, LinkSpeedRefusesACustomSpeedOfZeroAndStaysOpen) {
   MakeHub();
-  hub->GetStatContext()->SetMaxBytesPerSecond(13107200);
+  hub->GetStatContext()->SetMaxBytesPerSecond(12500000);
   int step = 0;
   bool openAfterAlert = false;
   uitest::Clicker clicker({5, 1, 3, 1}, [&](LWindow& dialog) {
@@ -148,7 +149,7 @@ TEST_F(HubDialogsTest, LinkSpeedRefusesACustomSpeedOfZeroAndStaysOpen) {
   EXPECT_FALSE(alerts.Shown()[0].message.empty());
   EXPECT_TRUE(openAfterAlert);
   // The refused OK set nothing; the second one took 10 Mbit/s.
-  EXPECT_EQ(hub->GetStatContext()->GetMaxBytesPerSecond(), 1310720u);
+  EXPECT_EQ(hub->GetStatContext()->GetMaxBytesPerSecond(), 1250000u);
 }
 
 // ---- Preferences ----

@@ -187,10 +187,13 @@ TEST_F(QuibSetupTest, LinkSpeedIsReadAtStartUpAndWrittenAtShutdown) {
     UInt32 expected;
   };
   const Case cases[] = {
-      {U32(13107200), 13107200},
+      {U32(12500000), 12500000},
+      {U32(13107200), 12500000},                                       // binary 100 Mbit/s of old
+      {U32(1310720), 1250000},
+      {U32(2000000), 2000000},
       {{}, CQuibSetup::kDefaultBytesPerSecond},                        // too short
       {U32(0), CQuibSetup::kDefaultBytesPerSecond},                    // never divided by
-      {{0x00, 0x14, 0x00, 0x00, 0xFF}, 0x00140000},                    // first four bytes
+      {{0x00, 0x15, 0x00, 0x00, 0xFF}, 0x00150000},                    // first four bytes
   };
   for (const Case& c : cases) {
     OpenStore();

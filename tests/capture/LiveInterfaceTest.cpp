@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -137,6 +138,37 @@ TEST_F(LiveAdapter, PacketBlocksBecomeRecordsWithLengthFlags) {
     EXPECT_EQ(mLog[i].data.size(), cases[i].length) << i;
   }
   EXPECT_NE(UInt16(mLog[2].header.fTierkey), 0);
+}
+
+// Frames this host sends are captured before the link pads them to the minimum: short
+// ones from the device's own address are no runts, short ones from elsewhere are.
+TEST_F(LiveAdapter, ShortFramesThisHostSentAreNoRunts) {
+  std::array<UInt8, 6> own{};
+  ASSERT_TRUE(CLibPCapInterface::FetchHardwareAddress("lo", own));
+  EXPECT_EQ(own, (std::array<UInt8, 6>{})) << "the loopback device's address is all zero";
+  std::array<UInt8, 6> none{};
+  EXPECT_FALSE(CLibPCapInterface::FetchHardwareAddress("stat-fixes-none", none));
+
+  const struct {
+    UInt32 length;
+    bool fromOwnAddress;
+    UInt8 flags;
+  } cases[] = {
+      {46, true, 0x00},   // an ARP request as sent: 42 bytes and the check bytes
+      {46, false, 0x20},  // the same received: a runt
+      {63, true, 0x00},   {64, false, 0x00}, {1519, true, 0x10},
+  };
+  for (const auto& c : cases) {
+    Bytes frame = UdpFrame(c.length);
+    if (c.fromOwnAddress) std::copy(own.begin(), own.end(), frame.begin() + 6);
+    mRing.WritePacket(c.length, frame);
+  }
+  while (mAdapter->ReadOnePacket(mRing.ring)) {
+  }
+  ASSERT_EQ(mLog.size(), std::size(cases));
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    EXPECT_EQ(mLog[i].header.fFlags, cases[i].flags) << i;
+  }
 }
 
 TEST_F(LiveAdapter, MalformedBlocksAreSkipped) {

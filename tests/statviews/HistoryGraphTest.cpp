@@ -46,17 +46,62 @@ class HistoryGraphTest : public StatGraphsTest {
   Rect frame{};
 };
 
-TEST_F(HistoryGraphTest, TheScaleGrowsToTheLargestInsertedValueAndRestartsWithTheValueType) {
-  EXPECT_DOUBLE_EQ(graph->GetMaxValue(), 1.0);
-  Add(4000);
-  EXPECT_DOUBLE_EQ(graph->GetMaxValue(), 4000.0);
-  Add(1000);
-  EXPECT_DOUBLE_EQ(graph->GetMaxValue(), 4000.0) << "a smaller value leaves the scale";
-  Add(8000);
-  EXPECT_DOUBLE_EQ(graph->GetMaxValue(), 8000.0);
+TEST_F(HistoryGraphTest, TheScaleIsARoundValueAboveTheLargestColumnAndFollowsTheValueType) {
+  // On the 10 Mbit/s link of the fixture, 1 % is 100,000 bit/s; ten label steps.
+  struct Case {
+    UInt32 bits;
+    double top;
+  } cases[] = {
+      {400000, 500000},      // 4 %: steps of 0.5 %
+      {100000, 500000},      // a smaller value leaves the scale
+      {800000, 1000000},     // 8 %: steps of 1 %
+      {2000000, 2000000},    // a peak on a round value keeps it
+      {2100000, 5000000},    // 21 %: steps of 5 %
+      {30000000, 10000000},  // 300 %: never above 100 %
+  };
+  for (const Case& c : cases) {
+    Add(c.bits);
+    EXPECT_DOUBLE_EQ(graph->GetMaxValue(), c.top) << c.bits;
+  }
+  EXPECT_EQ(border->CalcVLabels().front().text, "100.00");
   graph->SetGraphValueType(CHistoryGraphView::kTypePacketsPerSecond);
-  EXPECT_DOUBLE_EQ(graph->GetMaxValue(), 1.0);
+  EXPECT_DOUBLE_EQ(graph->GetMaxValue(), 10.0) << "one packet a second: ten steps of one";
   EXPECT_DOUBLE_EQ(graph->GetColumnValue(2), 1.0) << "one packet in one second";
+}
+
+TEST_F(HistoryGraphTest, AfterAResetTheScaleFallsToTheNewTrafficWithRoundLabels) {
+  SInt32 packetsPerSecond = 2;
+  view->ListenToMessage(FOUR_CHAR_CODE("gTyp"), &packetsPerSecond);
+  for (int s = 0; s < 4; ++s) Feed(kT0 + UInt64(s) * kSecond, 813, 100);
+  now = kT0 + 4 * kSecond + 1000;
+  context->ProcessNoPackets(nullptr);
+  ticks += 31;
+  Turns();
+  ASSERT_GE(graph->GetCount(), 3);
+  EXPECT_DOUBLE_EQ(graph->GetMaxValue(), 1000.0) << "813 packets a second";
+
+  context->Reset(nullptr, kMediaType_Ethernet, kPhysMedium_Native, nullptr);
+  context->SetStartTime(kT0 + 10 * kSecond);
+  EXPECT_EQ(graph->GetCount(), 0);
+  for (int s = 10; s < 14; ++s) Feed(kT0 + UInt64(s) * kSecond, 7, 100);
+  now = kT0 + 14 * kSecond + 1000;
+  context->ProcessNoPackets(nullptr);
+  ticks += 31;
+  Turns();
+  ASSERT_GE(graph->GetCount(), 3);
+  EXPECT_DOUBLE_EQ(graph->GetMaxValue(), 10.0) << "the old peak no longer sets the scale";
+  const auto labels = border->CalcVLabels();
+  ASSERT_EQ(labels.size(), 11u);
+  for (size_t i = 0; i < labels.size(); ++i) EXPECT_EQ(labels[i].text, std::to_string(10 - i)) << i;
+  // The light traffic stands 7/10 of the way up, not as a flat line on the bottom.
+  Redraw();
+  const int height = frame.bottom - frame.top;
+  const int x = frame.left + (graph->GetCount() - 1) * 10 + 5;
+  EXPECT_EQ(At(x, frame.bottom - (6 * height) / 10), kRed);
+  EXPECT_NE(At(x, frame.bottom - (8 * height) / 10), kRed);
+  if (const char* folder = std::getenv("SKELVAR_SHOT_DIR")) {
+    window->GetMacWindow()->HostWindow().Raster().SavePng((std::string(folder) + "/history-after-reset.png").c_str());
+  }
 }
 
 TEST_F(HistoryGraphTest, AFullStripDropsItsOldestColumn) {

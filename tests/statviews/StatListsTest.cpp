@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <set>
+#include <tuple>
 #include <strings.h>
 
 #include "filters/CFilterManager.h"
@@ -11,6 +12,8 @@
 #include "names/INameTableUI.h"
 #include "names/ui/UNameWindows.h"
 #include "platform/powerplant/LString.h"
+#include "platform/ppgui/LMenu.h"
+#include "platform/ppgui/LMenuBar.h"
 #include "platform/ppgui/LControl.h"
 #include "platform/ppgui/LPopupButton.h"
 #include "platform/powerplant/UReanimator.h"
@@ -26,6 +29,7 @@
 #include "statviews/CProtocolStatList.h"
 #include "statviews/CStatDetailsView.h"
 #include "statviews/StatListHooks.h"
+#include "ui/CCMAttachment.h"
 #include "tests/statviews/StatListsTestSupport.h"
 
 using namespace statlisttest;
@@ -525,6 +529,40 @@ TEST_F(Commands, MakeFilterAndSelectRelatedOnAConversationMatchExactlyItsPackets
   EXPECT_EQ(hub->selectRelatedCount, 0) << "nothing up the chain obeys it";
 }
 
+// The conversation list's contextual menu is made from its template: with a row selected
+// under a view that selects packets it offers every command, Select Related Packets too.
+TEST_F(Commands, TheConversationMenuOffersSelectRelatedPacketsUnderAPacketView) {
+  LWindow* window = LWindow::CreateWindow(6400, hub.get());
+  ASSERT_NE(window, nullptr);
+  auto* view = dynamic_cast<CConversationStatView*>(window->FindPaneByID(400));
+  ASSERT_NE(view, nullptr);
+  view->SetContext(context.get(), hub.get());
+  CConversationStatList& list = *view->GetList();
+  list.Update();
+  list.SelectCell(1);
+  const auto items = [&] {
+    CCMAttachment attachment(&list, msg_AnyMessage);
+    attachment.SetTemplateMenuID(1402);
+    MenuRef menu = NewMenu(1402, reinterpret_cast<ConstStringPtr>("\0"));
+    attachment.PopulateMenu(menu);
+    std::vector<std::string> texts;
+    for (MenuItemIndex i = 1; i <= CountMenuItems(menu); ++i) {
+      Str255 text;
+      GetMenuItemText(menu, i, text);
+      texts.emplace_back(reinterpret_cast<const char*>(text + 1), text[0]);
+    }
+    DisposeMenu(menu);
+    return texts;
+  };
+  const auto offered = items();
+  EXPECT_NE(std::find(offered.begin(), offered.end(), "Select Related Packets"), offered.end());
+  EXPECT_NE(std::find(offered.begin(), offered.end(), "Show Names"), offered.end());
+  // Where nothing can select packets the command has nothing to do and is left out.
+  hub->selectRelatedEnabled = false;
+  const auto alone = items();
+  EXPECT_EQ(std::find(alone.begin(), alone.end(), "Select Related Packets"), alone.end());
+}
+
 TEST_F(Commands, SelectRelatedGoesUpToTheViewThatSelectsPackets) {
   // The views under the hub, as under a packet view that selects packets.
   LWindow* window = LWindow::CreateWindow(6400, hub.get());
@@ -938,6 +976,132 @@ TEST_F(Lists, DetailsWindowShowsANodesProtocolsAndPeers) {
   EXPECT_EQ(pairDetails->GetBytes(), pairBytes);
   EXPECT_NE(pairDetails->GetTitle().find(" <-> "), std::string::npos);
   Shot(*details, "details");
+}
+
+// A packet counts in its network-level and its hardware-level conversation; a window for
+// a protocol alone must still count it once, as the protocol row does.
+TEST_F(Lists, ProtocolDetailsCountEachPacketOnceLikeTheProtocolRow) {
+  auto* view = OpenView<CProtocolStatView>(6300, 300);
+  ASSERT_NE(view, nullptr);
+  CProtocolStatList& list = *view->GetList();
+  list.AddUpdateAndSort();
+  int checked = 0;
+  for (SInt32 r = 1; r <= list.GetCount(); ++r) {
+    const UInt32 protocol = list.ItemAt(r)->GetProtocolEntity();
+    const CMediaSpec spec = SpecOf(protocol);
+    if (spec.fType != kMediaSpecType_Tierkey) continue;
+    const UInt16 id = CEntityTable::GetTierkeyID(spec);
+    UInt64 bytes = 0, packets = 0;
+    UInt16 largest = 0, smallest = 0xFFFF;
+    std::map<std::string, UInt64> protocolBytes;
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+      if (protocols[i].rfind("tk:", 0) != 0) continue;
+      const auto own = UInt16(std::stoul(protocols[i].substr(3)));
+      if (own != id && !UTierkeyUtils::IsDescendentOf(own, id)) continue;
+      bytes += lengths[i], ++packets;
+      largest = std::max(largest, lengths[i]), smallest = std::min(smallest, lengths[i]);
+      protocolBytes[protocols[i]] += lengths[i];
+    }
+    LWindow* window = CStatDetailsView::OpenWindow(app.get(), hub.get(), context.get(), protocol,
+                                                   CEntityTable::kIndex_Invalid, CEntityTable::kIndex_Invalid);
+    auto* details = dynamic_cast<CStatDetailsView*>(window->FindPaneByID(CStatDetailsView::kViewPane));
+    ASSERT_NE(details, nullptr);
+    EXPECT_EQ(details->GetPackets(), packets) << id;
+    EXPECT_EQ(details->GetBytes(), bytes) << id;
+    EXPECT_EQ(details->GetLargest(), largest) << id;
+    EXPECT_EQ(details->GetSmallest(), smallest) << id;
+    EXPECT_EQ(details->GetNodeList()->GetTotalBytes(), bytes) << id;
+    // The row's own figure, with those of the rows below it when it is collapsed.
+    const bool expanded = list.ItemAt(r)->TestFlag(CTreeListItem::kExpanded);
+    if (expanded) list.ExpandOrCollapse(r);
+    EXPECT_EQ(list.GetTableCellString(r, 3), std::to_string(bytes)) << id;
+    if (expanded) list.ExpandOrCollapse(r);
+    CDetailProtocolListView& tree = *details->GetProtocolList();
+    UInt64 treeBytes = 0;
+    for (SInt32 t = 1; t <= tree.GetCount(); ++t) {
+      const CProtocolEntry* entry = tree.EntryAt(t);
+      EXPECT_EQ(entry->mBytes, protocolBytes[EntityKey(entry->mProtocol)]) << id;
+      treeBytes += entry->mBytes;
+    }
+    EXPECT_EQ(treeBytes, bytes) << id;
+    if (list.ItemAt(r)->GetDepth() == 2 && protocolBytes.size() > 1) Shot(*details, "protocol-details");
+    ++checked;
+  }
+  EXPECT_GE(checked, 4) << "Ethernet, IP, TCP and UDP rows";
+}
+
+// The details command is an item of the menu bar: enabled and named for the list that is
+// the target, and chosen there it opens the selected row's window.
+TEST_F(Lists, TheDetailsCommandIsOnTheStatisticsMenu) {
+  LMenuBar bar(128);
+  ResIDT menuID = 0;
+  LMenu* menu = nullptr;
+  SInt16 item = 0;
+  ASSERT_TRUE(bar.FindMenuItem(FOUR_CHAR_CODE("Dtls"), menuID, menu, item));
+  EXPECT_EQ(menuID, 132) << "the Statistics menu";
+  const struct {
+    ResIDT window;
+    PaneIDT view;
+    const char* text;
+  } cases[] = {{6200, 200, "Node Details"}, {6300, 300, "Protocol Details"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    CTableView* list = nullptr;
+    if (c.view == 200) {
+      auto* view = OpenView<CNodeStatView>(c.window, c.view);
+      ASSERT_NE(view, nullptr);
+      view->GetList()->AddUpdateAndSort();
+      list = view->GetList();
+    } else {
+      auto* view = OpenView<CProtocolStatView>(c.window, c.view);
+      ASSERT_NE(view, nullptr);
+      view->GetList()->AddUpdateAndSort();
+      list = view->GetList();
+    }
+    ASSERT_GT(list->GetCount(), 0);
+    LCommander::SwitchTarget(dynamic_cast<LCommander*>(list));
+    app->UpdateMenus();
+    EXPECT_FALSE(IsMenuItemEnabled(menu->GetMacMenuH(), MenuItemIndex(item))) << "no row selected";
+    list->SelectCell(1);
+    app->UpdateMenus();
+    EXPECT_TRUE(IsMenuItemEnabled(menu->GetMacMenuH(), MenuItemIndex(item)));
+    Str255 text;
+    GetMenuItemText(menu->GetMacMenuH(), MenuItemIndex(item), text);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(text + 1), text[0]), c.text);
+    const std::size_t before = DetailsViews().size();
+    app->ProcessMenuChoice((SInt32(menuID) << 16) | item);
+    EXPECT_EQ(DetailsViews().size(), before + 1);
+  }
+}
+
+// The protocol column takes the width the other columns leave, at the window's size and
+// after the list grows (a capture window's panel), so that no blank strip is left.
+TEST_F(Lists, TheProtocolColumnFillsTheListAndFollowsItsWidth) {
+  auto* view = OpenView<CProtocolStatView>(6300, 300);
+  ASSERT_NE(view, nullptr);
+  CProtocolStatList& list = *view->GetList();
+  const auto columns = [&] {
+    SInt32 total = 0;
+    UInt16 protocol = 0;
+    for (const auto& column : list.GetTableHeader()->CreateColumnInfoVector()) {
+      total += column.mWidth;
+      if (column.mPropertyID == CTableView::ColumnToPropertyID(1)) protocol = column.mWidth;
+    }
+    return std::pair<SInt32, UInt16>{total, protocol};
+  };
+  SDimension16 frame;
+  list.GetFrameSize(frame);
+  auto [total, protocol] = columns();
+  EXPECT_EQ(total, frame.width);
+  EXPECT_GE(protocol, 280);
+  list.ResizeFrameBy(260, 0, false);
+  const UInt16 before = protocol;
+  std::tie(total, protocol) = columns();
+  EXPECT_EQ(total, frame.width + 260);
+  EXPECT_EQ(protocol, before + 260);
+  list.ResizeFrameBy(-500, 0, false);
+  std::tie(total, protocol) = columns();
+  EXPECT_EQ(protocol, 280) << "never below its default width";
 }
 
 TEST_F(Lists, AResetClearsTheDetailsWindowsLargestAndSmallest) {

@@ -183,7 +183,7 @@ class StatListsTest : public ::testing::Test {
     ASSERT_TRUE(testresources::CompileAndOpen(
         "statlists",
         {"resources/Tierkey.skr", "resources/Strings.skr", "resources/Tables.skr", "resources/Names.skr",
-         "resources/Alerts.skr", "resources/StatLists.skr"},
+         "resources/Alerts.skr", "resources/StatLists.skr", "resources/App.skr"},
         "", dir, resFile));
     UTierkeyUtils::CleanupTierkeyUtils();
     ASSERT_TRUE(UTierkeyUtils::InitTierkeyUtils(nullptr));

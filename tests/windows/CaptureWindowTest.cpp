@@ -29,6 +29,7 @@
 #include "platform/ppgui/LWindow.h"
 #include "stats/CStatContext.h"
 #include "statviews/CConversationStatList.h"
+#include "statviews/CSummaryView.h"
 #include "tests/windows/WindowsTestSupport.h"
 #include "windows/CCaptureFilterChecklist.h"
 #include "windows/CPacketDocument.h"
@@ -104,8 +105,9 @@ TEST_F(CaptureWindowTest, IdleAppendsEveryNewPacketAtOnceAndStatisticsCatchUpInO
   EXPECT_EQ(List().RowToIndex(1), 0);
 }
 
-// The node, protocol and conversation panels sit behind the packet list's tab, fill the
-// panel area and count the window's own packets.
+// The node, protocol, conversation, summary, size and history panels sit behind the
+// packet list's tab, each behind a tab of its own, fill the panel area and count the
+// window's own packets.
 TEST_F(CaptureWindowTest, TheStatisticsPanelsFillThePanelAreaAndShowTheWindowsPackets) {
   OpenWindow();
   window->ObeyCommand(CCaptureWindow::cmd_StartStop, nullptr);
@@ -115,7 +117,7 @@ TEST_F(CaptureWindowTest, TheStatisticsPanelsFillThePanelAreaAndShowTheWindowsPa
   SDimension16 area;
   ASSERT_NE(View().FindPaneByID(2), nullptr);
   View().FindPaneByID(2)->GetFrameSize(area);
-  for (PaneIDT id : {200, 300, 400}) {
+  for (PaneIDT id : CPacketBufferView::kStatisticsPanes) {
     LPane* panel = View().FindPaneByID(id);
     ASSERT_NE(dynamic_cast<IStatisticsContextHolder*>(panel), nullptr) << id;
     SDimension16 size;
@@ -129,6 +131,32 @@ TEST_F(CaptureWindowTest, TheStatisticsPanelsFillThePanelAreaAndShowTheWindowsPa
   // One pair of hardware addresses (every frame has the same two) and four IP pairs: hosts
   // 1 to 4, each with host 9.
   EXPECT_EQ(conversations->GetList()->GetCount(), 5);
+
+  // The summary tab shows the summary of this window's packets.
+  LPane* selector = View().FindPaneByID(CPacketBufferView::kSelectorPane);
+  ASSERT_NE(selector, nullptr);
+  auto* panels = dynamic_cast<LMultiPanelView*>(View().FindPaneByID(2));
+  ASSERT_NE(panels, nullptr);
+  ASSERT_EQ(panels->GetPanelCount(), 8);
+  selector->SetValue(5);
+  auto* summary = dynamic_cast<CSummaryView*>(View().FindPaneByID(500));
+  ASSERT_NE(summary, nullptr);
+  EXPECT_TRUE(summary->IsVisible());
+  View().UpdateSummaryStats();
+  CSummaryTreeView* tree = summary->GetTree();
+  ASSERT_NE(tree, nullptr);
+  tree->SpendTime(EventRecord{});  // its idle time takes the new labels
+  long packetsRow = 0;
+  for (long row = 1; row <= tree->GetCount(); ++row) {
+    if (tree->RowName(row) == "Total Packets") packetsRow = row;
+  }
+  ASSERT_NE(packetsRow, 0) << "the summary lists the window's totals";
+  EXPECT_EQ(summary->GetTable()->GetTableCellString(packetsRow, 1), "100");
+  if (const char* folder = std::getenv("SKELVAR_SHOT_DIR")) {
+    window->Refresh();
+    window->UpdatePort();
+    window->GetMacWindow()->HostWindow().Raster().SavePng((std::string(folder) + "/capture-summary.png").c_str());
+  }
 }
 
 TEST_F(CaptureWindowTest, TheLogPanelShowsTheWindowsOwnMessages) {

@@ -70,8 +70,8 @@ class WindowsTest : public uitest::DialogTest {
   std::vector<std::string> ExtraFiles() const override {
     return {"resources/Strings.skr", "resources/Tables.skr", "resources/CaptureWindows.skr",
             "resources/Filters.skr", "resources/Tierkey.skr", "resources/Names.skr",
-            "resources/StatLists.skr", "resources/SettingsWindows.skr", "resources/PacketWindows.skr",
-            "resources/DeviceWindows.skr"};
+            "resources/StatLists.skr", "resources/StatGraphs.skr", "resources/SettingsWindows.skr",
+            "resources/PacketWindows.skr", "resources/DeviceWindows.skr"};
   }
 
   void SetUp() override {
