@@ -1,5 +1,6 @@
 #include "capture/CLibPCapInterfaceInfo.h"
 
+#include <cstdio>
 #include <stdexcept>
 
 #include <log4cpp/Category.hh>
@@ -62,6 +63,21 @@ CLibPCapInterfaceInfo::CLibPCapInterfaceInfo(LStream* inStream) {
 std::string CLibPCapInterfaceInfo::GetDescription() const {
   return "Use this adapter to capture packets from a network interface. Capture needs the "
          "network capabilities on the capture tool, or Skelvar running as root.";
+}
+
+std::string CLibPCapInterfaceInfo::GetShortDescription() const {
+  std::string text = "Capture from " + mDeviceName;
+  bool hasAddress = false;
+  for (UInt8 byte : mInfo.mMAC) {
+    hasAddress |= byte != 0;
+  }
+  if (hasAddress) {
+    char address[18];
+    std::snprintf(address, sizeof address, "%02x:%02x:%02x:%02x:%02x:%02x", mInfo.mMAC[0],
+                  mInfo.mMAC[1], mInfo.mMAC[2], mInfo.mMAC[3], mInfo.mMAC[4], mInfo.mMAC[5]);
+    text += std::string(" (") + address + ")";
+  }
+  return text;
 }
 
 INetworkInterfaceInfo::AuthorizationState CLibPCapInterfaceInfo::GetAuthorizationState() {

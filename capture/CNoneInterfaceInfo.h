@@ -12,6 +12,7 @@ class CNoneInterfaceInfo : public INetworkInterfaceInfo {
   explicit CNoneInterfaceInfo(LStream*) {}
 
   std::string GetDescription() const override;
+  std::string GetShortDescription() const override { return "Capture nothing"; }
   std::string GetTypeString() const override { return "None"; }
   std::string GetSlotString() const override { return {}; }
   std::string GetNameString() const override { return {}; }

@@ -280,7 +280,8 @@ OSStatus CSelectInterfaceDialog::DataCallback(ControlRef inBrowser, DataBrowserI
   const INetworkInterfaceInfo& info = *dialog->mInfoVector[inItem - 1];
   std::string text;
   switch (inProperty) {
-    case FOUR_CHAR_CODE("desc"): text = info.GetDescription(); break;
+    // The row's own words; the full description is shown below the list.
+    case FOUR_CHAR_CODE("desc"): text = info.GetShortDescription(); break;
     case FOUR_CHAR_CODE("type"): text = info.GetTypeString(); break;
     case FOUR_CHAR_CODE("slot"): text = info.GetSlotString(); break;
     case FOUR_CHAR_CODE("name"): text = info.GetNameString(); break;

@@ -248,6 +248,25 @@ TEST(DriverCounters, ReadFromTheStatisticsFolder) {
   fs::remove_all(root);
 }
 
+// The chooser's list shows each entry's short description: it tells the rows apart and
+// fits the column, where the full description (one sentence per kind) did not.
+TEST_F(Descriptions, ShortDescriptionsTellTheRowsApart) {
+  CLibPCapInterfaceInfo::UserVisibleInfo withAddress{"eth3", "PCI Ethernet", "Ethernet",
+                                                     {0x02, 0x42, 0xac, 0x11, 0x00, 0x02}};
+  const std::vector<NetworkInterfaceInfoPtr> rows = {
+      std::make_shared<CNoneInterfaceInfo>(), std::make_shared<CFileNetworkInterfaceInfo>(),
+      std::make_shared<CLibPCapInterfaceInfo>(withAddress),
+      std::make_shared<CLibPCapInterfaceInfo>("lo")};
+  EXPECT_EQ(rows[2]->GetShortDescription(), "Capture from eth3 (02:42:ac:11:00:02)");
+  EXPECT_EQ(rows[3]->GetShortDescription(), "Capture from lo");
+  for (size_t i = 0; i < rows.size(); ++i) {
+    EXPECT_LE(rows[i]->GetShortDescription().size(), 40u) << i;
+    for (size_t j = 0; j < i; ++j) {
+      EXPECT_NE(rows[i]->GetShortDescription(), rows[j]->GetShortDescription()) << i << " " << j;
+    }
+  }
+}
+
 // A user whose capture tool lacks the capabilities is told, in one alert, which ones and
 // the exact setcap command for this tool's path, and that running as root works too;
 // the lock stays locked.
