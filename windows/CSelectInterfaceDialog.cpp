@@ -7,6 +7,7 @@
 #include "app/UPrefsFile.h"
 #include "foundation/StCFObject.h"
 #include "foundation/ULog4Cpp.h"
+#include "platform/hitoolbox/Appearance.h"
 #include "platform/hitoolbox/Icons.h"
 #include "platform/hitoolbox/MacWindows.h"
 #include "platform/ppgui/LCommander.h"
@@ -84,6 +85,9 @@ CSelectInterfaceDialog::CSelectInterfaceDialog(const std::vector<NetworkInterfac
       }
     }
     RepositionWindow(GetWindow(), nullptr, kWindowCenterOnMainScreen);
+    // The whole window takes the dialog background at its first update, as the places of
+    // controls hidden or redrawn later do: no lighter or darker patches.
+    SetThemeWindowBackground(GetWindow(), kThemeBrushDialogBackgroundActive, true);
     SetControl32BitValue(Control(kAutoCheckboxID), UPrefsFile::GetShowSelectInterfaceOnLaunch() ? 1 : 0);
   } catch (...) {
     Dialogs().erase(list);
