@@ -2,6 +2,9 @@
 
 #include <cstring>
 #include <exception>
+#include <memory>
+#include <stdexcept>
+#include <string>
 
 #include "app/AppSupport.h"
 #include "app/CPrefsFile.h"
@@ -9,6 +12,7 @@
 #include "app/StInterfaceCleanup.h"
 #include "app/UPrefsFile.h"
 #include "capture/CInterface.h"
+#include "capture/CNoneInterfaceInfo.h"
 #include "capture/UInterfaceFactory.h"
 #include "filters/CFilterManager.h"
 #include "filters/ui/FilterWindows.h"
@@ -60,6 +64,10 @@ log4cpp::Category& Log() {
 }
 // The category exists from the start, as the log's configuration expects.
 [[maybe_unused]] log4cpp::Category& gLogAtStart = Log();
+
+// The capture access messages: item 2 tells that the stored adapter was not restored.
+constexpr SInt16 kCaptureAccessListID = 1022;
+constexpr SInt16 kAdapterNotRestoredIndex = 2;
 
 constexpr log4cpp::Priority::PriorityLevel kDebug = log4cpp::Priority::DEBUG;
 
@@ -823,15 +831,32 @@ void CQuibSetup::LoadPreferencesInterface() {
     LHandleStream stream(block.h);
     block.h = nullptr;  // the stream owns it now
     NetworkInterfaceInfoPtr info = UInterfaceFactory::InfoFromStream(stream);
+    if (info == nullptr) {
+      throw std::runtime_error(std::string());
+    }
     std::unique_ptr<CInterface> adapter(UInterfaceFactory::CreateInterface(info));
     mInterfaceInfo = info;
     SetInterface(adapter.get());
     adapter.release();
   } catch (const std::exception& e) {
-    UAlertUtils::Error(e.what());
+    RestoreNoAdapter(e.what());
   } catch (...) {
-    UAlertUtils::Error(AlertText(69));
+    RestoreNoAdapter(std::string());
   }
+}
+
+void CQuibSetup::RestoreNoAdapter(const std::string& inWhy) {
+  // Start-up goes on without an adapter; the user is told in plain words, once.
+  Log().error("LoadPreferencesInterface() the stored adapter was not restored: " + inWhy);
+  mInterfaceInfo = std::make_shared<CNoneInterfaceInfo>();
+  std::string text = appsupport::IndString(kCaptureAccessListID, kAdapterNotRestoredIndex);
+  if (text.empty()) {
+    text = "The adapter used last time could not be opened, so no adapter is in use.";
+  }
+  if (!inWhy.empty()) {
+    text = text.size() + 2 + inWhy.size() <= 255 ? text + "\r\r" + inWhy : inWhy;
+  }
+  UAlertUtils::Error(text);
 }
 
 void CQuibSetup::SavePreferencesInterface() {

@@ -185,6 +185,8 @@ class CQuibSetup : public IQuibSetup,
   void LoadPreferences();
   void SavePreferences();
   void LoadPreferencesInterface();
+  // The stored adapter could not be restored: none is in use, and the user is told why.
+  void RestoreNoAdapter(const std::string& inWhy);
   void LoadPreferencesSummaryStats();
   void LoadPreferencesNetworkSpeed();
   void LoadPreferencesWindowList();

@@ -18,6 +18,7 @@
 #include "app/CSplashWindow.h"
 #include "app/CSupportWindow.h"
 #include "app/RegisterClasses.h"
+#include "capture/CToolLinkFolder.h"
 #include "decode/CDecodeManager.h"
 #include "foundation/ConfigureLog.h"
 #include "foundation/StCFObject.h"
@@ -411,6 +412,8 @@ void CSkelvarApp::Initialize() {
   InitCommonCharsString();
   BuildWindowMenu();
   UNavServicesDialogs::Load();
+  // Link folders of capture tools whose program ended before removing them.
+  CToolLinkFolder::SweepStale();
 
   splash->UpdateStatus(STRx_SplashStatus, 1);
   if (!UTierkeyUtils::InitTierkeyUtils(nullptr)) {

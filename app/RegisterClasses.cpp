@@ -163,7 +163,7 @@ void RegisterPrivateClasses() {
   USettingsWindowsRegistry::RegisterClasses();
 
   // Registered by the code that builds their windows, under these IDs:
-  //   adapter descriptions: 'ifFL' file, 'ifPC' live (UInterfaceFactory::RegisterClasses)
+  //   adapter descriptions: 'ifFL' file, 'ifPC' live, 'ifNO' none (UInterfaceFactory::RegisterClasses)
   //   capture and packet windows: 'HexV' 'PktW' 'DcdL' 'PktD' 'SelW' 'SndV' 'SetV'
   //   statistics views: 'CsSV' 'CSVw' 'DNdL' 'DPrL' 'Tmrl' 'ErrS' 'HstL' 'HstG' 'HstV'
   //     'DuSV' 'NSVw' 'NetS' 'PrSV' 'PSVw' 'SizL' 'SizV' 'SizP' 'SDet' 'SumT' 'SumH' 'SumV'

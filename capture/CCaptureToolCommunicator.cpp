@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <sstream>
 #include <stdexcept>
 
@@ -61,7 +62,7 @@ CCaptureToolCommunicator::CCaptureToolCommunicator(const std::string& inToolName
     throw std::invalid_argument("inDeviceName must not be empty");
   }
   mToolPath = UFileLocator::FullPath(UFileLocator::Tool(inToolName));
-  mLogFilePath = UFileLocator::LogFilePath("skelvartool.log.txt");
+  mUserLogFilePath = UFileLocator::LogFilePath("skelvartool.log.txt");
   if (gLog->isDebugEnabled()) {
     gLog->debug("CCaptureToolCommunicator() tool=%s device=%s", mToolPath.c_str(),
                 mDeviceName.c_str());
@@ -148,6 +149,22 @@ void CCaptureToolCommunicator::CreateMemory() {
   mMemory = std::move(memory);
   mPipePath = pipePath;
   mPipeRemover = std::make_unique<StFileDeleter>(pipePath);
+  mLogFilePath = mFolder->GetFilePath(kToolLogName);
+}
+
+void CCaptureToolCommunicator::KeepToolLog() {
+  if (mLogFilePath.empty() || mUserLogFilePath.empty()) {
+    return;
+  }
+  std::ifstream from(mLogFilePath, std::ios::binary);
+  if (!from || from.peek() == std::ifstream::traits_type::eof()) {
+    return;
+  }
+  std::ofstream to(mUserLogFilePath, std::ios::binary | std::ios::app);
+  to << from.rdbuf();
+  if (!to) {
+    gLog->error("KeepToolLog() could not append the tool's log to %s", mUserLogFilePath.c_str());
+  }
 }
 
 void CCaptureToolCommunicator::LaunchTool() {
@@ -335,5 +352,10 @@ void CCaptureToolCommunicator::DeleteMemory() {
     mShareFilePath.clear();
   }
   mPipeRemover.reset();
+  try {
+    KeepToolLog();
+  }
+  SquelchExceptions_(*gLog, log4cpp::Priority::ERROR, "DeleteMemory")
+  mLogFilePath.clear();
   mFolder.reset();
 }

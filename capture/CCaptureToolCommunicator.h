@@ -26,6 +26,9 @@ class CCaptureToolCommunicator {
   static constexpr UInt32 kWatchdogTicks = 300;
   static constexpr SInt16 kErrorStringListID = 2000;
   static constexpr SInt16 kToolDidNotStartIndex = 69;
+  // The tool's log, in the link folder; appended to the user's "skelvartool.log.txt"
+  // when the folder is removed.
+  static constexpr const char* kToolLogName = "tool.log";
 
   // Finds the tool in the bundle (Contents/<name>.app/Contents/MacOS/<name>); makes
   // nothing and starts nothing. inAuthorization may be null (fork and exec). The shared
@@ -51,7 +54,8 @@ class CCaptureToolCommunicator {
 
   SInt32 GetToolPID() const { return mToolPID; }
   std::string GetShareFilePath() const { return mShareFilePath; }
-  // The tool's six arguments: tool path, shared file, byte count, device, pipe, log file.
+  // The tool's six arguments: tool path, shared file, byte count, device, pipe, log file
+  // (in the link folder).
   std::vector<std::string> BuildArgV() const;
 
   void CreateMemory();
@@ -68,6 +72,8 @@ class CCaptureToolCommunicator {
   // As WaitForPIDPacket; stops early when inChild (not 0) has ended.
   SInt32 WaitForPIDPacket(pid_t inChild, bool& outChildEnded, int& outStatus);
   static std::string ToolDidNotStartText();
+  // Appends the tool's log to the user's.
+  void KeepToolLog();
 
   std::unique_ptr<CToolLinkFolder> mFolder;
   std::string mToolPath;
@@ -82,4 +88,5 @@ class CCaptureToolCommunicator {
   std::string mPipePath;
   std::unique_ptr<StFileDeleter> mPipeRemover;
   std::string mLogFilePath;
+  std::string mUserLogFilePath;
 };

@@ -18,6 +18,7 @@ class CFileNetworkInterfaceInfo : public INetworkInterfaceInfo {
   ~CFileNetworkInterfaceInfo() override;
 
   std::string GetDescription() const override;
+  std::string GetShortDescription() const override { return "Read packets from a file"; }
   std::string GetTypeString() const override { return "File"; }
   std::string GetSlotString() const override { return {}; }
   std::string GetNameString() const override { return {}; }

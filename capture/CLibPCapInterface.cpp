@@ -17,6 +17,7 @@
 #include "capture/CPacketRingDrain.h"
 #include "capture/CRingBufferContiguous.h"
 #include "capture/CSendToolCommunicator.h"
+#include "capture/UCaptureAccess.h"
 #include "foundation/StringUtils.h"
 #include "foundation/TimeStamp.h"
 #include "foundation/UFileLocator.h"
@@ -136,7 +137,9 @@ void CLibPCapInterface::OpenSelf() { gLog->debug(" OpenSelf device=" + mDeviceNa
 void CLibPCapInterface::CloseSelf() { gLog->debug(" CloseSelf device=" + mDeviceName); }
 
 void CLibPCapInterface::StartCollectionSelf() {
-  UnlockRights(kUIAllowed, mAuthorization);
+  if (UnlockRights(kUIAllowed, mAuthorization) != noErr) {
+    throw std::runtime_error(UCaptureAccess::MissingRightsText());
+  }
   // The address may have changed since the adapter was made.
   mHasOwnAddress = FetchHardwareAddress(mDeviceName, mOwnAddress);
   GetCaptureToolCommunicator();

@@ -1,12 +1,15 @@
 #include "capture/CLibPCapInterfaceInfo.h"
 
+#include <cstdio>
 #include <stdexcept>
 
 #include <log4cpp/Category.hh>
 
+#include "capture/UCaptureAccess.h"
 #include "foundation/StringUtils.h"
 #include "foundation/ULog4Cpp.h"
 #include "platform/powerplant/LStream.h"
+#include "ui/UAlertUtils.h"
 
 namespace {
 
@@ -58,8 +61,23 @@ CLibPCapInterfaceInfo::CLibPCapInterfaceInfo(LStream* inStream) {
 }
 
 std::string CLibPCapInterfaceInfo::GetDescription() const {
-  return "Use this adapter to capture packets from a network interface. To use this adapter, "
-         "you must have adminstrator privileges on this computer.";
+  return "Use this adapter to capture packets from a network interface. Capture needs the "
+         "network capabilities on the capture tool, or Skelvar running as root.";
+}
+
+std::string CLibPCapInterfaceInfo::GetShortDescription() const {
+  std::string text = "Capture from " + mDeviceName;
+  bool hasAddress = false;
+  for (UInt8 byte : mInfo.mMAC) {
+    hasAddress |= byte != 0;
+  }
+  if (hasAddress) {
+    char address[18];
+    std::snprintf(address, sizeof address, "%02x:%02x:%02x:%02x:%02x:%02x", mInfo.mMAC[0],
+                  mInfo.mMAC[1], mInfo.mMAC[2], mInfo.mMAC[3], mInfo.mMAC[4], mInfo.mMAC[5]);
+    text += std::string(" (") + address + ")";
+  }
+  return text;
 }
 
 INetworkInterfaceInfo::AuthorizationState CLibPCapInterfaceInfo::GetAuthorizationState() {
@@ -68,7 +86,12 @@ INetworkInterfaceInfo::AuthorizationState CLibPCapInterfaceInfo::GetAuthorizatio
 
 void CLibPCapInterfaceInfo::SetAuthorizationState(AuthorizationState inNewState) {
   if (inNewState == kUnlocked) {
-    UnlockRights(CLibPCapInterface::kUIAllowed);
+    // Nothing can be asked for here: the user is told what to grant and how.
+    if (UnlockRights(CLibPCapInterface::kUIAllowed) != noErr) {
+      const std::string text = UCaptureAccess::MissingRightsText();
+      gLog->warn(" no rights to capture: " + text);
+      UAlertUtils::Error(text);
+    }
   } else if (inNewState == kLocked) {
     LockRights();
   } else {

@@ -34,6 +34,8 @@ class CLibPCapInterfaceInfo : public INetworkInterfaceInfo {
   ~CLibPCapInterfaceInfo() override = default;
 
   std::string GetDescription() const override;
+  // "Capture from <device>", with the hardware address when it has one.
+  std::string GetShortDescription() const override;
   std::string GetTypeString() const override { return "Network"; }
   std::string GetSlotString() const override { return mDeviceName; }
   std::string GetNameString() const override { return mInfo.mName; }

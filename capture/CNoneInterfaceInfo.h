@@ -1,4 +1,4 @@
-// The "no adapter" choice: it creates no adapter.
+// The "no adapter" choice: it creates no adapter. Its stream form holds no data.
 #pragma once
 
 #include "capture/INetworkInterfaceInfo.h"
@@ -7,7 +7,12 @@ class CNoneInterfaceInfo : public INetworkInterfaceInfo {
  public:
   static constexpr ClassIDT class_ID = 'ifNO';
 
+  CNoneInterfaceInfo() = default;
+  // From its stream form (read by the class registry); the stream is not read.
+  explicit CNoneInterfaceInfo(LStream*) {}
+
   std::string GetDescription() const override;
+  std::string GetShortDescription() const override { return "Capture nothing"; }
   std::string GetTypeString() const override { return "None"; }
   std::string GetSlotString() const override { return {}; }
   std::string GetNameString() const override { return {}; }

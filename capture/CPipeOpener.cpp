@@ -16,9 +16,23 @@ log4cpp::Category* gLog = &log4cpp::Category::getInstance("CPipeOpener");
 }  // namespace
 
 CPipeOpener::CPipeOpener(const std::string& inPath, int inFlags)
+    : CPipeOpener(inPath, inFlags, -1) {}
+
+CPipeOpener::CPipeOpener(const std::string& inPath, int inFlags, int inOpenedFd)
     : mPipePath(inPath), mPipe(-1), mFlags(inFlags) {
   if (inPath.empty()) {
     throw std::invalid_argument("inPath must not be empty");
+  }
+  if (inOpenedFd >= 0) {
+    mPipe = inOpenedFd;
+    mFinished = true;
+    return;
+  }
+  if ((inFlags & O_ACCMODE) == O_RDONLY && (inFlags & O_NONBLOCK) != 0) {
+    // The read end opened without blocking is there at once; a poll on it waits for the
+    // first writer and its data.
+    OpenerThread(this);
+    return;
   }
   auto thread = std::make_unique<pthread_t>();
   int result = ::pthread_create(thread.get(), nullptr, &CPipeOpener::OpenerThread, this);

@@ -17,8 +17,12 @@ class CPipeOpener {
   // Permission bits for making the FIFO and for the open: the owner's only.
   static constexpr unsigned int kMode = 0600;
 
-  // Starts the opener thread at once. inFlags: O_RDONLY or O_WRONLY.
+  // Starts the opener thread at once. inFlags: O_RDONLY or O_WRONLY; O_RDONLY | O_NONBLOCK
+  // opens the read end here, without a thread (no writer is waited for).
   CPipeOpener(const std::string& inPath, int inFlags);
+  // Takes inOpenedFd, an end of the FIFO at inPath opened already, when it is not -1;
+  // else as above.
+  CPipeOpener(const std::string& inPath, int inFlags, int inOpenedFd);
   // Stops an open that has not finished and closes the descriptor.
   ~CPipeOpener();
   CPipeOpener(const CPipeOpener&) = delete;

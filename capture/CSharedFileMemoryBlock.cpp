@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <limits>
+#include <string>
 #include <stdexcept>
 
 #include <log4cpp/Category.hh>
@@ -73,17 +74,24 @@ CSharedFileMemoryBlock::CSharedFileMemoryBlock(const std::string& inFilePath,
     if (!S_ISREG(info.st_mode) || info.st_uid != ::getuid() || (info.st_mode & 077) != 0) {
       throw std::runtime_error("shared file is not a private file of this user: " + inFilePath);
     }
-  }
-  if (::lseek(fd.get(), off_t(inByteCount - 1), SEEK_SET) < 0) {
-    throw XErrno();
-  }
-  const char last = 'Z';
-  ssize_t written;
-  do {
-    written = ::write(fd.get(), &last, 1);
-  } while (written < 0 && errno == EINTR);
-  if (written != 1) {
-    throw XErrno();
+    // The maker of the file gave it its size: it is mapped as far as it goes, never grown.
+    if (info.st_size < off_t(inByteCount)) {
+      throw std::invalid_argument("byte count " + std::to_string(inByteCount) +
+                                  " exceeds the shared file's size " +
+                                  std::to_string(info.st_size) + ": " + inFilePath);
+    }
+  } else {
+    if (::lseek(fd.get(), off_t(inByteCount - 1), SEEK_SET) < 0) {
+      throw XErrno();
+    }
+    const char last = 'Z';
+    ssize_t written;
+    do {
+      written = ::write(fd.get(), &last, 1);
+    } while (written < 0 && errno == EINTR);
+    if (written != 1) {
+      throw XErrno();
+    }
   }
   void* address = ::mmap(nullptr, inByteCount, PROT_READ | PROT_WRITE, MAP_SHARED, fd.get(), 0);
   if (address == MAP_FAILED) {

@@ -14,7 +14,8 @@ class CSharedFileMemoryBlock {
   enum Disposition {
     kOpenOrCreate,  // open the file, making it when missing
     kCreateNew,     // make a new file; an existing one is an error
-    kOpenPrivate,   // open an existing regular file of this user that no one else may use
+    kOpenPrivate,   // open an existing regular file of this user that no one else may use,
+                    // at least inByteCount bytes long (it is not grown)
   };
 
   // Opens the file, makes it at least inByteCount bytes long (writes 'Z' at

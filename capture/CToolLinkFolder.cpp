@@ -7,8 +7,13 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstring>
 #include <cstdlib>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <limits>
+#include <sstream>
 #include <mutex>
 #include <stdexcept>
 #include <system_error>
@@ -31,8 +36,35 @@ std::string TemporaryDirectory() {
   return folder;
 }
 
+constexpr const char kFolderPrefix[] = "skelvar-link.";
+
+// The start time of a process (clock ticks since boot, field 22 of its stat line); 0 when
+// it is not there.
+unsigned long long StartTime(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  std::getline(in, line);
+  const std::string::size_type close = line.rfind(')');
+  if (close == std::string::npos) {
+    return 0;
+  }
+  std::istringstream fields(line.substr(close + 2));
+  std::string field;
+  for (int index = 3; fields >> field; ++index) {
+    if (index == 22) {
+      return std::strtoull(field.c_str(), nullptr, 10);
+    }
+  }
+  return 0;
+}
+
+// "<pid>-<start time>", naming the process that makes a folder.
+std::string OwnerTag() {
+  return std::to_string(::getpid()) + "-" + std::to_string(StartTime(::getpid()));
+}
+
 std::string MakeFolder() {
-  std::string pattern = TemporaryDirectory() + "/skelvar-link.XXXXXX";
+  std::string pattern = TemporaryDirectory() + "/" + kFolderPrefix + OwnerTag() + ".XXXXXX";
   std::vector<char> buffer(pattern.begin(), pattern.end());
   buffer.push_back('\0');
   if (::mkdtemp(buffer.data()) == nullptr) {
@@ -126,6 +158,46 @@ std::string CToolLinkFolder::FreshPath(const std::string& inStem) {
          std::to_string(++folder.counter);
 }
 
+int CToolLinkFolder::SweepStale() {
+  const std::string temporary = TemporaryDirectory();
+  int removed = 0;
+  std::error_code error;
+  for (auto it = std::filesystem::directory_iterator(temporary, error);
+       !error && it != std::filesystem::directory_iterator(); it.increment(error)) {
+    const std::string name = it->path().filename().string();
+    unsigned long long pid = 0, started = 0;
+    char rest[8] = {};
+    int used = 0;
+    if (name.rfind(kFolderPrefix, 0) != 0 ||
+        std::sscanf(name.c_str() + sizeof kFolderPrefix - 1, "%llu-%llu.%6[A-Za-z0-9]%n", &pid,
+                    &started, rest, &used) != 3 ||
+        size_t(used) != name.size() - (sizeof kFolderPrefix - 1) || pid == 0 ||
+        pid > (unsigned long long)std::numeric_limits<pid_t>::max()) {
+      continue;
+    }
+    struct stat info;
+    const std::string path = it->path().string();
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) ||
+        info.st_uid != ::getuid()) {
+      continue;
+    }
+    if (StartTime(pid_t(pid)) == started) {
+      continue;  // its maker is still running
+    }
+    std::error_code removeError;
+    std::filesystem::remove_all(path, removeError);
+    if (removeError) {
+      gLog->error("SweepStale() could not remove %s: %s", path.c_str(),
+                  removeError.message().c_str());
+    } else {
+      gLog->info("SweepStale() removed the link folder of ended process %llu: %s", pid,
+                 path.c_str());
+      ++removed;
+    }
+  }
+  return removed;
+}
+
 std::string CToolLinkFolder::ParentOf(const std::string& inPath) {
   std::string::size_type slash = inPath.rfind('/');
   if (slash == std::string::npos) {
@@ -141,6 +213,11 @@ void CToolLinkFolder::CheckLinkPaths(const std::string& inSharedFilePath,
       throw std::invalid_argument("tool link path must be absolute, without . or .. parts: " +
                                   *path);
     }
+    if (path->size() >= PATH_MAX) {
+      throw std::invalid_argument("tool link path is longer than " +
+                                  std::to_string(PATH_MAX - 1) + " characters: " +
+                                  path->substr(0, 64) + "...");
+    }
   }
   const std::string folder = ParentOf(inSharedFilePath);
   if (folder != ParentOf(inPipePath)) {
@@ -150,7 +227,11 @@ void CToolLinkFolder::CheckLinkPaths(const std::string& inSharedFilePath,
   // No part of the path may be a symbolic link: the folder named must be the folder
   // reached.
   char resolved[PATH_MAX];
-  if (::realpath(folder.c_str(), resolved) == nullptr || folder != resolved) {
+  if (::realpath(folder.c_str(), resolved) == nullptr) {
+    throw std::invalid_argument("tool link folder cannot be examined (" +
+                                std::string(std::strerror(errno)) + "): " + folder);
+  }
+  if (folder != resolved) {
     throw std::invalid_argument("tool link folder must be reached without symbolic links: " +
                                 folder);
   }

@@ -1,7 +1,9 @@
 // CToolLinkFolder: the private folder that holds the files of one tool link (the shared
 // memory file and the send pipe), and the capture tool's check of the paths it is given.
 // Folders are made with mkdtemp (mode 0700) in the temporary folder ($TMPDIR, else /tmp),
-// so their names cannot be guessed and no other user can reach the files in them.
+// so their names cannot be guessed and no other user can reach the files in them. A
+// folder's name ("skelvar-link.<pid>-<start time>.XXXXXX") names the process that made
+// it, so that folders left by a process that ended are found and removed.
 #pragma once
 
 #include <string>
@@ -29,6 +31,11 @@ class CToolLinkFolder {
   // and others, reached without a symbolic link anywhere in its path, the shared file a
   // regular file and the pipe a FIFO, both the user's and private. Throws std::invalid_argument naming what is wrong.
   static void CheckLinkPaths(const std::string& inSharedFilePath, const std::string& inPipePath);
+
+  // Removes the link folders of this user in the temporary folder whose maker has ended
+  // (its process ID is gone or now belongs to a process started at another time); the
+  // number removed.
+  static int SweepStale();
 
   // The folder part of an absolute path ("/a/b" gives "/a").
   static std::string ParentOf(const std::string& inPath);

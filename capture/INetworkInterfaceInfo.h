@@ -26,6 +26,9 @@ class INetworkInterfaceInfo {
   virtual ~INetworkInterfaceInfo() = default;
 
   virtual std::string GetDescription() const = 0;
+  // A few words that tell this entry from the others in a list (the description itself
+  // is a sentence shared by every entry of a kind).
+  virtual std::string GetShortDescription() const { return GetDescription(); }
   virtual std::string GetTypeString() const = 0;
   virtual std::string GetSlotString() const = 0;
   virtual std::string GetNameString() const = 0;

@@ -100,6 +100,9 @@ NetworkInterfaceInfoPtr UInterfaceFactory::InfoFromStream(LStream& ioStream) {
   if (classID == CFileNetworkInterfaceInfo::class_ID) {
     return NetworkInterfaceInfoPtr(static_cast<CFileNetworkInterfaceInfo*>(created.object));
   }
+  if (classID == CNoneInterfaceInfo::class_ID) {
+    return NetworkInterfaceInfoPtr(static_cast<CNoneInterfaceInfo*>(created.object));
+  }
   // Some other class registered under the ID: not a description.
   if (created.destroy != nullptr) {
     created.destroy(created.object);
@@ -110,4 +113,5 @@ NetworkInterfaceInfoPtr UInterfaceFactory::InfoFromStream(LStream& ioStream) {
 void UInterfaceFactory::RegisterClasses() {
   URegistrar::RegisterType<CLibPCapInterfaceInfo>();
   URegistrar::RegisterType<CFileNetworkInterfaceInfo>();
+  URegistrar::RegisterType<CNoneInterfaceInfo>();
 }

@@ -14,9 +14,10 @@ class UInterfaceFactory {
   // FinishCreate and Open run on the new adapter; null for the none description.
   static CInterface* CreateInterface(const NetworkInterfaceInfoPtr& inInterfaceInfo);
   static void InfoToStream(const NetworkInterfaceInfoPtr& inInterfaceInfo, LStream& ioStream);
-  // Empty for a class that is not registered (the none description). Each kind reads
+  // Empty for a class that is not registered. Each kind reads
   // no more than its own data: the old form without data reads too.
   static NetworkInterfaceInfoPtr InfoFromStream(LStream& ioStream);
-  // Registers the stream constructors of the live ('ifPC') and file ('ifFL') kinds.
+  // Registers the stream constructors of the live ('ifPC'), file ('ifFL') and none ('ifNO')
+  // kinds.
   static void RegisterClasses();
 };

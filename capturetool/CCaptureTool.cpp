@@ -1,10 +1,12 @@
 #include "capturetool/CCaptureTool.h"
 
+#include <fcntl.h>
 #include <linux/ethtool.h>
 #include <linux/sockios.h>
 #include <net/if.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -13,6 +15,7 @@
 #include <cstring>
 #include <sstream>
 #include <stdexcept>
+#include <utility>
 
 #include <log4cpp/Category.hh>
 
@@ -117,6 +120,14 @@ CCaptureTool::CCaptureTool(int argc, const char* const* argv) {
 }
 
 CCaptureTool::~CCaptureTool() {
+  if (mOpenedAhead != nullptr) {
+    pcap_close(mOpenedAhead);
+  }
+  for (int fd : {mPipeAhead, mSocketAhead}) {
+    if (fd >= 0) {
+      ::close(fd);
+    }
+  }
   mSendTool.reset();
   mMemory.reset();
   mSharedMemory.reset();
@@ -125,8 +136,13 @@ CCaptureTool::~CCaptureTool() {
 CSendTool& CCaptureTool::GetSendTool() {
   if (mSendTool == nullptr) {
     auto sendTool = std::make_unique<CSendTool>(mDeviceName, mSendPipePath,
-                                                mMemory->GetSendFeedbackBuffer(), this);
-    sendTool->OpenSocket();
+                                                mMemory->GetSendFeedbackBuffer(), this,
+                                                std::exchange(mPipeAhead, -1));
+    if (mSocketAhead >= 0) {
+      sendTool->AdoptSocket(std::exchange(mSocketAhead, -1), mSocketAddress);
+    } else {
+      sendTool->OpenSocket();
+    }
     mSendTool = std::move(sendTool);
   }
   return *mSendTool;
@@ -163,7 +179,8 @@ void CCaptureTool::Start() {
     for (;;) {
       mNeedsRepromiscuation = false;
       errorBuffer[0] = '\0';
-      StPCap pcap(OpenDevice(errorBuffer));
+      StPCap pcap(mOpenedAhead != nullptr ? std::exchange(mOpenedAhead, nullptr)
+                                          : OpenDevice(errorBuffer));
       if (pcap.get() == nullptr) {
         if (errorBuffer[0] != '\0') {
           gLog->error("pcap_open_live() returned error %s", errorBuffer);
@@ -202,6 +219,33 @@ void CCaptureTool::Start() {
     ReportFeedback("unknown (...) exception");
   }
   gLog->error("Start ending, capture disabled");
+}
+
+void CCaptureTool::OpenAhead() {
+  if (mSendTool == nullptr && mPipeAhead < 0) {
+    const int pipe = ::open(mSendPipePath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
+    if (pipe < 0) {
+      throw std::runtime_error("could not open the send pipe " + mSendPipePath + ": " +
+                               std::strerror(errno));
+    }
+    struct stat info;
+    if (::fstat(pipe, &info) != 0 || !S_ISFIFO(info.st_mode)) {
+      ::close(pipe);
+      throw std::runtime_error("send pipe is not a FIFO: " + mSendPipePath);
+    }
+    mPipeAhead = pipe;
+  }
+  if (mSendTool == nullptr && mSocketAhead < 0) {
+    mSocketAhead = CSendTool::OpenBoundSocket(mDeviceName, mSocketAddress);
+  }
+  if (mOpenedAhead != nullptr) {
+    return;
+  }
+  char errorBuffer[PCAP_ERRBUF_SIZE] = {};
+  mOpenedAhead = OpenDevice(errorBuffer);
+  if (mOpenedAhead != nullptr && errorBuffer[0] != '\0') {
+    gLog->warn("pcap_open_live() warning %s", errorBuffer);
+  }
 }
 
 int CCaptureTool::MyPCapLoop(pcap_t* inPCap, pcap_handler inCallback, u_char* inUserData) {

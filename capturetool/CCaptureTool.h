@@ -7,6 +7,7 @@
 // deadline on, and reopens the device when the send side asks for it.
 #pragma once
 
+#include <linux/if_packet.h>
 #include <pcap/pcap.h>
 
 #include <atomic>
@@ -49,6 +50,11 @@ class CCaptureTool {
 
   // Captures until the device can no longer be opened; then returns.
   void Start();
+  // Opens the read end of the send pipe, the send socket and the device now, before any
+  // thread starts, for the send tool and Start to use (a tool run as root leaves root
+  // afterwards). A device that does not open is left for Start to find and report; the
+  // others throw.
+  void OpenAhead();
   // The send tool, made and its socket opened on the first call.
   CSendTool& GetSendTool();
   // Asks the capture loop to close and reopen the device.
@@ -117,6 +123,10 @@ class CCaptureTool {
   std::atomic<bool> mNeedsRepromiscuation{false};
   UInt32 mFramesSinceWatchdog = 0;
   pcap_t* mReading = nullptr;  // the device while a read is under way
+  pcap_t* mOpenedAhead = nullptr;
+  int mPipeAhead = -1;
+  int mSocketAhead = -1;
+  sockaddr_ll mSocketAddress{};
   bool mHeldBack = false;
   pcap_pkthdr mHeldBackHeader{};
   std::vector<u_char> mHeldBackData;

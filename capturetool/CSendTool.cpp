@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <sstream>
 #include <stdexcept>
@@ -30,10 +31,11 @@ constexpr UInt32 kCommandBufferByteCount = NSendToolComm::kMaxCommandByteCount;
 }  // namespace
 
 CSendTool::CSendTool(const std::string& inDeviceName, const std::string& inPipePath,
-                     CRingBufferContiguous& inFeedbackBuffer, CCaptureTool* inCaptureTool)
+                     CRingBufferContiguous& inFeedbackBuffer, CCaptureTool* inCaptureTool,
+                     int inOpenedPipe)
     : mDeviceName(inDeviceName.empty() ? throw std::invalid_argument("0 == inDeviceName.size()")
                                        : inDeviceName),
-      mPipeOpener(inPipePath, O_RDONLY),
+      mPipeOpener(inPipePath, O_RDONLY | O_NONBLOCK, inOpenedPipe),
       mFeedbackBuffer(inFeedbackBuffer),
       mTimer(*this),
       mCaptureTool(inCaptureTool) {
@@ -63,8 +65,25 @@ CSendTool::~CSendTool() {
 }
 
 void CSendTool::OpenSocket() {
-  if (mDeviceName.size() >= IFNAMSIZ) {
-    throw std::invalid_argument("device name \"" + mDeviceName + "\" is longer than the " +
+  sockaddr_ll address{};
+  const int fd = OpenBoundSocket(mDeviceName, address);
+  AdoptSocket(fd, address);
+}
+
+void CSendTool::AdoptSocket(int inSocket, const sockaddr_ll& inAddress) {
+  if (mSocket >= 0) {
+    ::close(mSocket);
+  }
+  mAddress = inAddress;
+  mSocket = inSocket;
+  if (gLog->isDebugEnabled()) {
+    gLog->debug("OpenSocket() device=%s index=%d", mDeviceName.c_str(), inAddress.sll_ifindex);
+  }
+}
+
+int CSendTool::OpenBoundSocket(const std::string& inDeviceName, sockaddr_ll& outAddress) {
+  if (inDeviceName.size() >= IFNAMSIZ) {
+    throw std::invalid_argument("device name \"" + inDeviceName + "\" is longer than the " +
                                 std::to_string(IFNAMSIZ - 1) +
                                 " characters an interface name can have");
   }
@@ -74,14 +93,23 @@ void CSendTool::OpenSocket() {
     ToolGuard::StRawCapability raw;
     fd = ::socket(AF_PACKET, SOCK_RAW | SOCK_CLOEXEC, 0);
   }
+  if (fd < 0 && (errno == EPERM || errno == EACCES)) {
+    // Said in full: the tool may have been started by hand.
+    char self[PATH_MAX] = {};
+    const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    const std::string path = length > 0 ? std::string(self, size_t(length)) : "SkelvarCaptureTool";
+    throw std::runtime_error("the tool lacks cap_net_raw, which capture and sending need; as root, "
+                             "run: setcap cap_net_raw,cap_net_admin+ep " + path +
+                             " (or start it as root)");
+  }
   if (fd < 0) {
     throw XErrno();
   }
-  const unsigned int index = ::if_nametoindex(mDeviceName.c_str());
+  const unsigned int index = ::if_nametoindex(inDeviceName.c_str());
   if (index == 0) {
     XErrno error;
     ::close(fd);
-    throw std::runtime_error("no interface " + mDeviceName + ": " + error.what());
+    throw std::runtime_error("no interface " + inDeviceName + ": " + error.what());
   }
   sockaddr_ll address{};
   address.sll_family = AF_PACKET;
@@ -92,11 +120,8 @@ void CSendTool::OpenSocket() {
     ::close(fd);
     throw error;
   }
-  mAddress = address;
-  mSocket = fd;
-  if (gLog->isDebugEnabled()) {
-    gLog->debug("OpenSocket() device=%s index=%u", mDeviceName.c_str(), index);
-  }
+  outAddress = address;
+  return fd;
 }
 
 void CSendTool::StartListening() {

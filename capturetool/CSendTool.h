@@ -42,9 +42,11 @@ class CSendTool : public CTimeManagerTask::IRunnable {
     ~ISendTestHook() = default;
   };
 
-  // Starts opening the pipe for reading at once.
+  // Opens the pipe for reading at once (without waiting for a writer), or takes
+  // inOpenedPipe, its read end opened already, when that is not -1.
   CSendTool(const std::string& inDeviceName, const std::string& inPipePath,
-            CRingBufferContiguous& inFeedbackBuffer, CCaptureTool* inCaptureTool);
+            CRingBufferContiguous& inFeedbackBuffer, CCaptureTool* inCaptureTool,
+            int inOpenedPipe = -1);
   // Stops the listener and periodic sending, closes the socket and the pipe.
   ~CSendTool();
   CSendTool(const CSendTool&) = delete;
@@ -53,6 +55,10 @@ class CSendTool : public CTimeManagerTask::IRunnable {
   // Opens the raw socket and binds it to the device. A device name longer than an
   // interface name can be (15 characters) is refused.
   void OpenSocket();
+  // The raw socket bound to the device, as OpenSocket opens it, and its address.
+  static int OpenBoundSocket(const std::string& inDeviceName, sockaddr_ll& outAddress);
+  // Takes a socket opened by OpenBoundSocket.
+  void AdoptSocket(int inSocket, const sockaddr_ll& inAddress);
   void StartListening();
   // Waits for the pipe's open; the descriptor or -1.
   int GetPipe();

@@ -2,7 +2,8 @@
 // shared file, its byte count, device, send pipe, log file); captures into the shared
 // block and sends on command until it is killed, its watchdog expires or the application
 // ends (status 1) or the device can no longer be opened (status 0). Bad arguments, and a
-// log file outside the link folder and the user's log folder, end it with status 2.
+// log file outside the link folder, end it with status 2. Run as root, it becomes an
+// unprivileged user once its files, device and sockets are open.
 #include <unistd.h>
 
 #include <cstdio>
@@ -32,20 +33,25 @@ int Refuse(const std::string& inWhy) {
 
 int main(int argc, char** argv) {
   if (argc == 6) {
-    // First of all: the parent (its memory map is readable only while the tool still
-    // holds its privileges), then the privileges, then the paths it was given.
+    // First the paths (each refusal names what is wrong with its path), then the parent
+    // (its memory map is readable only while the tool still holds its privileges), then
+    // the privileges.
+    try {
+      CToolLinkFolder::CheckLinkPaths(argv[1], argv[4]);
+      // The log is handed to log4cpp through /proc, so that no name can be swapped
+      // between the check and the open.
+      const int fd = ToolGuard::OpenLogFile(argv[5], CToolLinkFolder::ParentOf(argv[1]), argv[1]);
+      ULog4Cpp::Init("/proc/self/fd/" + std::to_string(fd));
+      ::close(fd);
+    } catch (const std::exception& e) {
+      return Refuse(e.what());
+    }
     if (!ToolGuard::WatchParent(argv[1])) {
       std::fprintf(stderr, "SkelvarCaptureTool: the application that started the tool is gone\n");
       return ToolGuard::kParentGoneStatus;
     }
     try {
       ToolGuard::LimitCapabilities();
-      CToolLinkFolder::CheckLinkPaths(argv[1], argv[4]);
-      // The log is handed to log4cpp through /proc, so that no name can be swapped
-      // between the check and the open.
-      const int fd = ToolGuard::OpenLogFile(argv[5], CToolLinkFolder::ParentOf(argv[1]));
-      ULog4Cpp::Init("/proc/self/fd/" + std::to_string(fd));
-      ::close(fd);
     } catch (const std::exception& e) {
       return Refuse(e.what());
     }
@@ -58,6 +64,13 @@ int main(int argc, char** argv) {
   std::unique_ptr<CCaptureTool> tool;
   try {
     tool = std::make_unique<CCaptureTool>(argc - 1, argv);
+    // Everything that needs root or a name in the link folder is opened before a tool
+    // run as root leaves it, which it must do before any thread starts.
+    tool->OpenAhead();
+    ToolGuard::LeaveRoot();
+    if (argc == 6 && ToolGuard::ParentGone()) {
+      ToolGuard::EndForParentGone();
+    }
     tool->GetSendTool().StartListening();
   } catch (const std::exception& e) {
     gLog->error("set-up failed: %s", e.what());

@@ -1,8 +1,9 @@
 #include "capturetool/ToolGuard.h"
 
 #include <fcntl.h>
-#include <linux/capability.h>
+#include <grp.h>
 #include <pwd.h>
+#include <linux/capability.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -13,9 +14,11 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 
 #include "capture/CToolLinkFolder.h"
 
@@ -83,6 +86,8 @@ void SetCaps(CapData& caps) {
 }
 
 constexpr unsigned kRawWord = CAP_NET_RAW / 32;
+constexpr __u32 kSetIDBits = (1u << CAP_SETUID) | (1u << CAP_SETGID);
+static_assert(CAP_SETUID < 32 && CAP_SETGID < 32);
 constexpr __u32 kRawBit = 1u << (CAP_NET_RAW % 32);
 
 unsigned long long Mask(const __user_cap_data_struct* data, __u32 __user_cap_data_struct::*set) {
@@ -95,6 +100,13 @@ std::string Canonical(const std::string& path) {
     return std::string();
   }
   return resolved;
+}
+
+// A change of user clears the parent-death signal.
+void RearmParentSignal() {
+  if (gParent != 0) {
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+  }
 }
 
 }  // namespace
@@ -161,11 +173,91 @@ void LimitCapabilities() {
   }
   CapData caps = GetCaps();
   const bool raw = (caps.data[kRawWord].permitted & kRawBit) != 0;
+  const bool root = real == 0;
+  const bool changeIDs = root && (caps.data[0].permitted & kSetIDBits) == kSetIDBits;
+  caps.data[0] = caps.data[1] = __user_cap_data_struct{};
+  if (raw) {
+    caps.data[kRawWord].permitted = kRawBit;
+  }
+  if (changeIDs) {
+    // Kept (not effective) until LeaveRoot; inherited by nothing, as no thread runs yet.
+    caps.data[0].permitted |= kSetIDBits;
+    ::prctl(PR_SET_KEEPCAPS, 1, 0, 0, 0);
+  }
+  SetCaps(caps);
+  RearmParentSignal();
+}
+
+void LeaveRoot() {
+  if (::getuid() != 0 && ::geteuid() != 0) {
+    return;
+  }
+  std::error_code error;
+  long threads = 0;
+  for (auto it = std::filesystem::directory_iterator("/proc/self/task", error);
+       !error && it != std::filesystem::directory_iterator(); it.increment(error)) {
+    ++threads;
+  }
+  if (threads != 1) {
+    throw std::runtime_error("cannot leave root with " + std::to_string(threads) +
+                             " threads running");
+  }
+  const UserIDs ids = UnprivilegedIDs();
+  CapData caps = GetCaps();
+  caps.data[0].effective |= kSetIDBits & caps.data[0].permitted;
+  SetCaps(caps);
+  if (::setgroups(0, nullptr) != 0 || ::setresgid(ids.gid, ids.gid, ids.gid) != 0 ||
+      ::setresuid(ids.uid, ids.uid, ids.uid) != 0) {
+    throw std::runtime_error(std::string("cannot leave root: ") + std::strerror(errno));
+  }
+  // The permitted set survived the change (keep-capabilities); only cap_net_raw stays.
+  caps = GetCaps();
+  const bool raw = (caps.data[kRawWord].permitted & kRawBit) != 0;
   caps.data[0] = caps.data[1] = __user_cap_data_struct{};
   if (raw) {
     caps.data[kRawWord].permitted = kRawBit;
   }
   SetCaps(caps);
+  ::prctl(PR_SET_KEEPCAPS, 0, 0, 0, 0);
+  RearmParentSignal();
+}
+
+UserIDs UnprivilegedIDs() {
+  // The user who had the application started through sudo or pkexec, when named.
+  auto number = [](const char* name) -> long {
+    const char* text = std::getenv(name);
+    if (text == nullptr || text[0] < '1' || text[0] > '9' || std::strlen(text) > 9) {
+      return -1;
+    }
+    for (const char* p = text; *p != '\0'; ++p) {
+      if (*p < '0' || *p > '9') {
+        return -1;
+      }
+    }
+    return std::atol(text);
+  };
+  auto entry = [](const struct passwd* found) {
+    return UserIDs{found->pw_uid, found->pw_gid};
+  };
+  struct passwd record;
+  struct passwd* found = nullptr;
+  char buffer[4096];
+  for (const char* variable : {"SUDO_UID", "PKEXEC_UID"}) {
+    const long uid = number(variable);
+    if (uid > 0) {
+      if (::getpwuid_r(uid_t(uid), &record, buffer, sizeof buffer, &found) == 0 &&
+          found != nullptr && found->pw_uid != 0) {
+        return entry(found);
+      }
+      const long gid = number("SUDO_GID");
+      return UserIDs{uid_t(uid), gid_t(gid > 0 ? gid : kNobodyID)};
+    }
+  }
+  if (::getpwnam_r("nobody", &record, buffer, sizeof buffer, &found) == 0 && found != nullptr &&
+      found->pw_uid != 0 && found->pw_gid != 0) {
+    return entry(found);
+  }
+  return UserIDs{kNobodyID, kNobodyID};
 }
 
 CapabilitySets CurrentCapabilities() {
@@ -204,31 +296,8 @@ StRawCapability::~StRawCapability() {
   }
 }
 
-std::string UserLogFolder() {
-  // secure_getenv gives nothing when the tool was given privileges at start.
-  const char* state = ::secure_getenv("XDG_STATE_HOME");
-  if (state != nullptr && state[0] == '/') {
-    return std::string(state) + "/Skelvar";
-  }
-  std::string home;
-  const char* variable = ::secure_getenv("HOME");
-  if (variable != nullptr && variable[0] == '/') {
-    home = variable;
-  } else {
-    struct passwd entry;
-    struct passwd* found = nullptr;
-    char buffer[4096];
-    if (::getpwuid_r(::getuid(), &entry, buffer, sizeof buffer, &found) == 0 && found != nullptr &&
-        found->pw_dir != nullptr && found->pw_dir[0] == '/') {
-      home = found->pw_dir;
-    } else {
-      home = "/";
-    }
-  }
-  return home + "/.local/state/Skelvar";
-}
-
-int OpenLogFile(const std::string& inPath, const std::string& inLinkFolder) {
+int OpenLogFile(const std::string& inPath, const std::string& inLinkFolder,
+                const std::string& inSharedFilePath) {
   auto refuse = [&](const std::string& why) {
     throw std::invalid_argument("log file " + why + ": " + inPath);
   };
@@ -241,9 +310,12 @@ int OpenLogFile(const std::string& inPath, const std::string& inLinkFolder) {
     refuse("path must name a file");
   }
   const std::string resolved = Canonical(folder);
-  if (resolved.empty() || (resolved != inLinkFolder && resolved != Canonical(UserLogFolder()))) {
-    refuse("must lie in the tool link folder or in the user's log folder " + UserLogFolder());
+  if (resolved.empty() || resolved != inLinkFolder) {
+    refuse("must lie in the tool link folder " + inLinkFolder);
   }
+  struct stat shared;
+  const bool haveShared =
+      !inSharedFilePath.empty() && ::lstat(inSharedFilePath.c_str(), &shared) == 0;
   // The folder is held open and checked again, so that no link swapped in above it after
   // the check can move the file elsewhere.
   const int folderFd = ::open(resolved.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
@@ -277,6 +349,8 @@ int OpenLogFile(const std::string& inPath, const std::string& inLinkFolder) {
     problem = "does not belong to the user";
   } else if (info.st_nlink != 1) {
     problem = "has more than one name";
+  } else if (haveShared && info.st_dev == shared.st_dev && info.st_ino == shared.st_ino) {
+    problem = "must not be the shared file";
   }
   if (!problem.empty()) {
     ::close(fd);

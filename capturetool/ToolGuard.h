@@ -5,10 +5,15 @@
 //     folder the application can no longer remove.
 //   - Capabilities: only cap_net_raw stays permitted (and in the bounding set where the
 //     tool may change it); the effective set is empty except around the calls that
-//     open a device. Started set-user-ID root, the tool becomes the real user.
-//   - Log file: only in the link folder or the user's own log folder, a regular file of
-//     the user's, opened without following a link, blocking or taking a terminal.
+//     open a device. Started set-user-ID root, the tool becomes the real user; run by
+//     root, it becomes an unprivileged user once its files, device and sockets are open.
+//   - Log file: only in the link folder (the application copies it to the user's log when
+//     the run ends; the tool depends on no environment variable for it), a regular file
+//     of the user's other than the shared file, opened without following a link, blocking
+//     or taking a terminal.
 #pragma once
+
+#include <sys/types.h>
 
 #include <string>
 
@@ -32,9 +37,23 @@ void SetLinkFiles(const std::string& inSharedFilePath, const std::string& inPipe
 [[noreturn]] void EndForParentGone();
 
 // Keeps cap_net_raw permitted and nothing else, with an empty effective set; a set-user-ID
-// root start becomes the real user. Throws std::runtime_error when the sets cannot be
-// changed. Threads started afterwards inherit the reduced sets.
+// root start becomes the real user. A tool whose real user is root keeps cap_setuid and
+// cap_setgid permitted as well, for LeaveRoot. Throws std::runtime_error when the sets
+// cannot be changed. Threads started afterwards inherit the reduced sets.
 void LimitCapabilities();
+// Run as root: becomes UnprivilegedIDs() (no supplementary groups), keeping only
+// cap_net_raw permitted. To be called once the device, sockets and files are open and
+// before any other thread starts (throws std::runtime_error otherwise, or when the IDs
+// cannot be changed). Does nothing for any other user.
+void LeaveRoot();
+// The user and group a root tool becomes: the user who started the application through
+// sudo or pkexec (SUDO_UID, PKEXEC_UID) when named, else "nobody" (65534).
+struct UserIDs {
+  uid_t uid;
+  gid_t gid;
+};
+constexpr unsigned kNobodyID = 65534;
+UserIDs UnprivilegedIDs();
 // The capability sets of this thread (effective, permitted, bounding) as bit masks.
 struct CapabilitySets {
   unsigned long long effective = 0;
@@ -56,12 +75,9 @@ class StRawCapability {
   bool mRaised = false;
 };
 
-// The user's log folder ("<state folder>/Skelvar", the state folder from XDG_STATE_HOME
-// unless the tool runs with privileges it was given, else ~/.local/state of the real
-// user).
-std::string UserLogFolder();
 // Opens the log file for appending after the checks above; the descriptor (close-on-exec).
 // Throws std::invalid_argument with a message naming what is wrong.
-int OpenLogFile(const std::string& inPath, const std::string& inLinkFolder);
+int OpenLogFile(const std::string& inPath, const std::string& inLinkFolder,
+                const std::string& inSharedFilePath = std::string());
 
 }  // namespace ToolGuard

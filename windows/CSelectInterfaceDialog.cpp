@@ -7,6 +7,7 @@
 #include "app/UPrefsFile.h"
 #include "foundation/StCFObject.h"
 #include "foundation/ULog4Cpp.h"
+#include "platform/hitoolbox/Appearance.h"
 #include "platform/hitoolbox/Icons.h"
 #include "platform/hitoolbox/MacWindows.h"
 #include "platform/ppgui/LCommander.h"
@@ -84,6 +85,9 @@ CSelectInterfaceDialog::CSelectInterfaceDialog(const std::vector<NetworkInterfac
       }
     }
     RepositionWindow(GetWindow(), nullptr, kWindowCenterOnMainScreen);
+    // The whole window takes the dialog background at its first update, as the places of
+    // controls hidden or redrawn later do: no lighter or darker patches.
+    SetThemeWindowBackground(GetWindow(), kThemeBrushDialogBackgroundActive, true);
     SetControl32BitValue(Control(kAutoCheckboxID), UPrefsFile::GetShowSelectInterfaceOnLaunch() ? 1 : 0);
   } catch (...) {
     Dialogs().erase(list);
@@ -280,7 +284,8 @@ OSStatus CSelectInterfaceDialog::DataCallback(ControlRef inBrowser, DataBrowserI
   const INetworkInterfaceInfo& info = *dialog->mInfoVector[inItem - 1];
   std::string text;
   switch (inProperty) {
-    case FOUR_CHAR_CODE("desc"): text = info.GetDescription(); break;
+    // The row's own words; the full description is shown below the list.
+    case FOUR_CHAR_CODE("desc"): text = info.GetShortDescription(); break;
     case FOUR_CHAR_CODE("type"): text = info.GetTypeString(); break;
     case FOUR_CHAR_CODE("slot"): text = info.GetSlotString(); break;
     case FOUR_CHAR_CODE("name"): text = info.GetNameString(); break;

@@ -17,6 +17,7 @@
 #include "app/HubWindows.h"
 #include "app/UPrefsFile.h"
 #include "capture/CNoneInterfaceInfo.h"
+#include "capture/UInterfaceFactory.h"
 #include "packets/CPacketBuffer.h"
 #include "platform/ppgui/LWindow.h"
 #include "capture/CInterface.h"
@@ -229,6 +230,50 @@ TEST_F(QuibSetupTest, DamagedBlocksDoNotStopTheHub) {
   // Only the adapter that could not be restored is told about, once.
   EXPECT_LE(alerts.Shown().size(), 2u);
   hub.reset();
+}
+
+// "No adapter" chosen in the chooser comes back at the next start without a word; a
+// stored adapter that cannot be made falls back to none with one plain alert.
+TEST_F(QuibSetupTest, NoAdapterIsRestoredAndAnUnrestorableOneFallsBackToNone) {
+  UInterfaceFactory::RegisterClasses();
+  OpenStore();
+  prefs->SetValueByKey("restore interface", 1L);
+  UPrefsFile::SetShowSelectInterfaceOnLaunch(false);
+  MakeHub();
+  hub->StartUp();
+  NetworkInterfaceInfoPtr none = std::make_shared<CNoneInterfaceInfo>();
+  EXPECT_TRUE(hub->ObeyCommand(CQuibSetup::cmd_SelectEthernet2, &none));
+  Relaunch();  // the hub stores its choice as it goes
+  {
+    StAlertScript alerts;
+    MakeHub();
+    hub->StartUp();
+    EXPECT_TRUE(alerts.Shown().empty()) << alerts.Shown()[0].message;
+    ASSERT_NE(hub->GetInterfaceInfo(), nullptr);
+    EXPECT_TRUE(hub->GetInterfaceInfo()->equals(CNoneInterfaceInfo()));
+    EXPECT_EQ(hub->GetInterface(), nullptr);
+  }
+  Relaunch();
+  // A description of a kind this program does not know, and a file that is gone.
+  const std::vector<std::vector<UInt8>> stored = {
+      {'o', 'b', 'j', 'd', 0, 0, 0, 4, 'i', 'f', 'Z', 'Z', 'e', 'n', 'd', '.'},
+      {'o', 'b', 'j', 'd', 0, 0, 0, 21, 'i', 'f', 'F', 'L', 0, 15, '/', 'n', 'o', '/', 's', 'u',
+       'c', 'h', '/', 'f', 'i', 'l', 'e', '.', 'x', 'e', 'n', 'd', '.'},
+  };
+  for (const auto& bytes : stored) {
+    PutBlock('PRIF', 1024, bytes);
+    StAlertScript alerts;
+    MakeHub();
+    hub->StartUp();
+    ASSERT_EQ(alerts.Shown().size(), 1u);
+    EXPECT_NE(alerts.Shown()[0].message.find("no adapter is in use"), std::string::npos)
+        << alerts.Shown()[0].message;
+    EXPECT_EQ(alerts.Shown()[0].message.find("Null Pointer"), std::string::npos);
+    ASSERT_NE(hub->GetInterfaceInfo(), nullptr);
+    EXPECT_TRUE(hub->GetInterfaceInfo()->equals(CNoneInterfaceInfo()));
+    EXPECT_EQ(hub->GetInterface(), nullptr);
+    Relaunch();
+  }
 }
 
 TEST_F(QuibSetupTest, UnreadableBlocksCostOnlyTheirPieceAndAreToldOnce) {

@@ -93,7 +93,9 @@ class CommunicatorWithBundle : public ::testing::Test {
       EXPECT_EQ(args[2], "10485760");
       EXPECT_EQ(args[3], "/dev/nothing-here");
       EXPECT_EQ(args[4], pipe);
-      EXPECT_EQ(fs::path(args[5]).filename(), "skelvartool.log.txt");
+      // The tool's log lies beside the link files, where the tool can check it without
+      // the environment.
+      EXPECT_EQ(args[5], folder + "/tool.log");
 
       const UInt32 before = TickCount();
       communicator.UpdateWatchdogTimer();

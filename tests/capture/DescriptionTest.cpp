@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <grp.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -13,13 +15,16 @@
 #include "capture/CLibPCapInterfaceInfo.h"
 #include "capture/CLibPCapStatSet.h"
 #include "capture/CNoneInterfaceInfo.h"
+#include "capture/UCaptureAccess.h"
 #include "platform/powerplant/LException.h"
 #include "platform/powerplant/LHandleStream.h"
 #include "platform/powerplant/URegistrar.h"
+#include "platform/system/Authorization.h"
 #include "platform/system/NetInterfaces.h"
 #include "platform/toolbox/MacMemory.h"
 #include "tests/capture/AdapterTestSupport.h"
 #include "tests/capturetool/ToolTestSupport.h"
+#include "ui/UAlertUtilsTesting.h"
 
 namespace {
 
@@ -78,7 +83,10 @@ TEST_F(Descriptions, ChosenDeviceAndFileSurviveTheStream) {
 
   EXPECT_EQ(StreamOf(std::make_shared<CNoneInterfaceInfo>()),
             (Bytes{'o', 'b', 'j', 'd', 0, 0, 0, 4, 'i', 'f', 'N', 'O', 'e', 'n', 'd', '.'}));
-  EXPECT_EQ(FromBytes(StreamOf(std::make_shared<CNoneInterfaceInfo>())), nullptr);
+  // The none choice reads back too, so that a restart restores it.
+  NetworkInterfaceInfoPtr noneBack = FromBytes(StreamOf(std::make_shared<CNoneInterfaceInfo>()));
+  ASSERT_NE(noneBack, nullptr);
+  EXPECT_TRUE(noneBack->equals(CNoneInterfaceInfo()));
   EXPECT_THROW(StreamOf(nullptr), LException);
 }
 
@@ -238,6 +246,100 @@ TEST(DriverCounters, ReadFromTheStatisticsFolder) {
   EXPECT_THROW(sneaky.GetNetworkStats(), LException);
   netif::SetClassNetRoot("");
   fs::remove_all(root);
+}
+
+// The chooser's list shows each entry's short description: it tells the rows apart and
+// fits the column, where the full description (one sentence per kind) did not.
+TEST_F(Descriptions, ShortDescriptionsTellTheRowsApart) {
+  CLibPCapInterfaceInfo::UserVisibleInfo withAddress{"eth3", "PCI Ethernet", "Ethernet",
+                                                     {0x02, 0x42, 0xac, 0x11, 0x00, 0x02}};
+  const std::vector<NetworkInterfaceInfoPtr> rows = {
+      std::make_shared<CNoneInterfaceInfo>(), std::make_shared<CFileNetworkInterfaceInfo>(),
+      std::make_shared<CLibPCapInterfaceInfo>(withAddress),
+      std::make_shared<CLibPCapInterfaceInfo>("lo")};
+  EXPECT_EQ(rows[2]->GetShortDescription(), "Capture from eth3 (02:42:ac:11:00:02)");
+  EXPECT_EQ(rows[3]->GetShortDescription(), "Capture from lo");
+  for (size_t i = 0; i < rows.size(); ++i) {
+    EXPECT_LE(rows[i]->GetShortDescription().size(), 40u) << i;
+    for (size_t j = 0; j < i; ++j) {
+      EXPECT_NE(rows[i]->GetShortDescription(), rows[j]->GetShortDescription()) << i << " " << j;
+    }
+  }
+}
+
+// A user whose capture tool lacks the capabilities is told, in one alert, which ones and
+// the exact setcap command for this tool's path, and that running as root works too;
+// the lock stays locked.
+TEST_F(Descriptions, UnlockWithoutCapabilitiesShowsTheSetcapCommand) {
+  if (::geteuid() != 0) {
+    GTEST_SKIP() << "needs root to set file capabilities and to become another user";
+  }
+  if (tooltest::Run("command -v setcap >/dev/null") != 0) {
+    GTEST_SKIP() << "setcap is missing";
+  }
+  ASSERT_TRUE(UseTables());
+  char pattern[] = "/tmp/ca-access-XXXXXX";
+  ASSERT_NE(::mkdtemp(pattern), nullptr);
+  const std::string folder = pattern;
+  const std::string tool = folder + "/Skelvar Tool";  // a space: the path is quoted
+  { std::ofstream(tool) << "#!/bin/sh\n"; }
+  ::chmod(folder.c_str(), 0755);
+  ::chmod(tool.c_str(), 0755);
+
+  struct Case {
+    const char* capabilities;  // given to the file, or null
+    const char* named;         // named as missing
+  };
+  const Case cases[] = {
+      {nullptr, "needs cap_net_raw and cap_net_admin ("},
+      {"cap_net_raw+ep", "needs cap_net_admin ("},
+      {"cap_net_admin+ep", "needs cap_net_raw ("},
+      {"cap_net_raw,cap_net_admin+p", "needs cap_net_raw and cap_net_admin ("},  // not effective
+  };
+  for (const Case& c : cases) {
+    tooltest::Run("setcap -r '" + tool + "' 2>/dev/null");
+    if (c.capabilities != nullptr) {
+      ASSERT_EQ(tooltest::Run(std::string("setcap ") + c.capabilities + " '" + tool + "'"), 0);
+    }
+    EXPECT_NE(UCaptureAccess::MissingRightsText(tool).find(c.named), std::string::npos)
+        << UCaptureAccess::MissingRightsText(tool);
+  }
+  tooltest::Run("setcap -r '" + tool + "' 2>/dev/null");
+
+  const pid_t child = ::fork();
+  if (child == 0) {
+    // Not root, and the tool without capabilities.
+    if (::setgroups(0, nullptr) != 0 || ::setresgid(65534, 65534, 65534) != 0 ||
+        ::setresuid(65534, 65534, 65534) != 0) {
+      ::_exit(90);
+    }
+    AuthorizationSetPrivilegedToolPath(tool.c_str());
+    int failures = 0;
+    {
+      CLibPCapInterfaceInfo live("lo");
+      StAlertScript alerts;
+      if (live.GetAuthorizationState() != INetworkInterfaceInfo::kLocked) failures |= 1;
+      live.SetAuthorizationState(INetworkInterfaceInfo::kUnlocked);
+      if (live.GetAuthorizationState() != INetworkInterfaceInfo::kLocked) failures |= 2;
+      if (alerts.Shown().size() != 1) {
+        failures |= 4;
+      } else {
+        const std::string& text = alerts.Shown()[0].message;
+        for (const std::string& part :
+             {std::string("cap_net_raw and cap_net_admin"),
+              "setcap cap_net_raw,cap_net_admin+ep '" + tool + "'", std::string("as root")}) {
+          if (text.find(part) == std::string::npos) failures |= 8;
+        }
+      }
+    }
+    AuthorizationSetPrivilegedToolPath(nullptr);
+    ::_exit(failures);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1/2 not locked, 4 not one alert, 8 text lacks a part";
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace

@@ -9,7 +9,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -241,6 +243,99 @@ TEST(ToolLinkFolder, RemovesItselfAndItsFiles) {
   EXPECT_NE(a, b);
   EXPECT_EQ(CToolLinkFolder::ParentOf(a), CToolLinkFolder::ParentOf(b));
   EXPECT_NE(::lstat(a.c_str(), &info), 0) << "fresh paths are not made";
+}
+
+// Link folders whose maker ended (the program died before the tool's first look, say)
+// are removed at the next start; those of running processes, of other users and
+// anything else in the temporary folder stay.
+TEST(ToolLinkFolder, SweepRemovesOnlyTheFoldersOfEndedMakers) {
+  namespace fs = std::filesystem;
+  char pattern[] = "/tmp/ca-sweep-XXXXXX";
+  ASSERT_NE(::mkdtemp(pattern), nullptr);
+  const std::string temporary = pattern;
+  const char* old = std::getenv("TMPDIR");
+  const std::string oldValue = old != nullptr ? old : "";
+  ::setenv("TMPDIR", temporary.c_str(), 1);
+
+  // A maker that ends without removing its folder.
+  int report[2];
+  ASSERT_EQ(::pipe(report), 0);
+  const pid_t maker = ::fork();
+  if (maker == 0) {
+    auto* folder = new CToolLinkFolder;  // never deleted: the process dies with it
+    std::ofstream(folder->GetFilePath("shared")) << "x";
+    const std::string path = folder->GetPath();
+    ssize_t ignored = ::write(report[1], path.c_str(), path.size());
+    (void)ignored;
+    ::_exit(0);
+  }
+  ::close(report[1]);
+  char buffer[4096] = {};
+  ASSERT_GT(::read(report[0], buffer, sizeof buffer - 1), 0);
+  ::close(report[0]);
+  ::waitpid(maker, nullptr, 0);
+  const std::string ended = buffer;
+
+  {
+    CToolLinkFolder live;
+    // This process's ID with another start time: the ID was taken over.
+    const std::string name = fs::path(live.GetPath()).filename();
+    const std::string tag = name.substr(std::strlen("skelvar-link."));
+    const std::string reused =
+        temporary + "/skelvar-link." + tag.substr(0, tag.find('-')) + "-1.AbC123";
+    fs::create_directory(reused);
+    const std::string unrelated = temporary + "/skelvar-link.notapid";
+    fs::create_directory(unrelated);
+    const std::string nameless = temporary + "/skelvar-link.Xy12Ab";  // no maker named
+    fs::create_directory(nameless);
+    std::string foreign;
+    if (::geteuid() == 0) {
+      foreign = temporary + "/skelvar-link.999999-5.Qw12Er";
+      fs::create_directory(foreign);
+      ASSERT_EQ(::chown(foreign.c_str(), 65534, 65534), 0);
+    }
+
+    EXPECT_EQ(CToolLinkFolder::SweepStale(), 2);
+    EXPECT_FALSE(fs::exists(ended));
+    EXPECT_FALSE(fs::exists(reused));
+    EXPECT_TRUE(fs::exists(live.GetPath()));
+    EXPECT_TRUE(fs::exists(unrelated));
+    EXPECT_TRUE(fs::exists(nameless));
+    if (!foreign.empty()) {
+      EXPECT_TRUE(fs::exists(foreign)) << "another user's folder is not ours to remove";
+    }
+  }
+  if (old != nullptr) {
+    ::setenv("TMPDIR", oldValue.c_str(), 1);
+  } else {
+    ::unsetenv("TMPDIR");
+  }
+  fs::remove_all(temporary);
+}
+
+// The tool maps the shared file as far as it goes: a larger byte count is refused and
+// the file is not grown (nor its last byte written).
+TEST(SharedFileMemoryBlock, PrivateOpenNeverGrowsTheFile) {
+  CToolLinkFolder folder;
+  const std::string path = folder.GetFilePath("shared");
+  {
+    CSharedFileMemoryBlock made(path, 8192, CSharedFileMemoryBlock::kCreateNew);
+    std::memset(made.get(), 'a', 8192);
+  }
+  EXPECT_THROW(CSharedFileMemoryBlock(path, 8193, CSharedFileMemoryBlock::kOpenPrivate),
+               std::invalid_argument);
+  EXPECT_THROW(CSharedFileMemoryBlock(path, 1ul << 30, CSharedFileMemoryBlock::kOpenPrivate),
+               std::invalid_argument);
+  struct stat info;
+  ASSERT_EQ(::stat(path.c_str(), &info), 0);
+  EXPECT_EQ(info.st_size, 8192);
+  {
+    CSharedFileMemoryBlock opened(path, 4096, CSharedFileMemoryBlock::kOpenPrivate);
+    EXPECT_EQ(static_cast<const char*>(opened.get())[4095], 'a');
+  }
+  std::ifstream in(path, std::ios::binary);
+  std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(all, std::string(8192, 'a')) << "nothing written by opening";
 }
 
 }  // namespace

@@ -65,7 +65,7 @@ class StEnv {
   std::optional<std::string> mOld;
 };
 
-TEST(ToolLogFile, OnlyPrivateRegularFilesInTheAllowedFolders) {
+TEST(ToolLogFile, OnlyPrivateRegularFilesInTheLinkFolder) {
   CToolLinkFolder link;
   const std::string scratch = MakeScratchFolder();
   ASSERT_FALSE(scratch.empty());
@@ -89,6 +89,9 @@ TEST(ToolLogFile, OnlyPrivateRegularFilesInTheAllowedFolders) {
     ASSERT_EQ(::chown(foreign.c_str(), 65534, 65534), 0);
   }
   const std::string outside = scratch + "/outside.log";
+  const std::string shared = link.GetFilePath("shared");
+  { std::ofstream(shared) << "x"; }
+  ::chmod(shared.c_str(), 0600);
 
   struct Case {
     std::string path;
@@ -96,7 +99,10 @@ TEST(ToolLogFile, OnlyPrivateRegularFilesInTheAllowedFolders) {
   };
   const std::vector<Case> cases = {
       {link.GetFilePath("tool.log"), nullptr},
-      {logFolder + "/skelvartool.log.txt", nullptr},
+      // The user's log folder is the program's to write; the tool never takes it from
+      // the environment.
+      {logFolder + "/skelvartool.log.txt", "must lie in the tool link folder"},
+      {shared, "must not be the shared file"},
       {"tool.log", "absolute"},
       {outside, "must lie in"},
       {"/etc/hd-guard-test.log", "must lie in"},
@@ -109,7 +115,7 @@ TEST(ToolLogFile, OnlyPrivateRegularFilesInTheAllowedFolders) {
   for (const Case& c : cases) {
     const auto started = std::chrono::steady_clock::now();
     try {
-      const int fd = ToolGuard::OpenLogFile(c.path, link.GetPath());
+      const int fd = ToolGuard::OpenLogFile(c.path, link.GetPath(), shared);
       EXPECT_EQ(c.why, nullptr) << c.path << " was accepted";
       struct stat info;
       ASSERT_EQ(::fstat(fd, &info), 0);
@@ -126,6 +132,7 @@ TEST(ToolLogFile, OnlyPrivateRegularFilesInTheAllowedFolders) {
     EXPECT_THROW(ToolGuard::OpenLogFile(foreign, link.GetPath()), std::invalid_argument);
   }
   EXPECT_FALSE(fs::exists(outside)) << "a refused file is not made";
+  EXPECT_FALSE(fs::exists(logFolder + "/skelvartool.log.txt"));
   EXPECT_FALSE(fs::exists("/etc/hd-guard-test.log"));
   fs::remove_all(scratch);
 }
@@ -155,11 +162,22 @@ int InChild(uid_t real, uid_t effective, unsigned long long permitted, int (*inB
 
 int LimitedToRawAndRaisedOnlyInScope() {
   try {
+    const bool root = ::getuid() == 0;
     ToolGuard::LimitCapabilities();
+    ToolGuard::LeaveRoot();
     const ToolGuard::CapabilitySets after = ToolGuard::CurrentCapabilities();
     if (after.effective != 0) return 1;
     if (after.permitted != kRawOnly) return 2;
     if (::getuid() != ::geteuid()) return 3;
+    // Run as root, the tool is root no more, in no ID and no group.
+    uid_t ruid, euid, suid;
+    gid_t rgid, egid, sgid;
+    ::getresuid(&ruid, &euid, &suid);
+    ::getresgid(&rgid, &egid, &sgid);
+    if (root && (ruid == 0 || euid == 0 || suid == 0 || rgid == 0 || egid == 0 || sgid == 0 ||
+                 ::getgroups(0, nullptr) != 0)) {
+      return 8;
+    }
     {
       ToolGuard::StRawCapability raw;
       if (ToolGuard::CurrentCapabilities().effective != kRawOnly) return 4;
@@ -211,6 +229,33 @@ std::vector<ToolGuard::CapabilitySets> ThreadCapabilities(pid_t pid) {
     sets.push_back(one);
   }
   return sets;
+}
+
+// The user and group IDs (real, effective, saved, file system) and the supplementary groups
+// of every thread of a process, from /proc.
+struct ThreadIDs {
+  std::vector<long> uids, gids, groups;
+};
+std::vector<ThreadIDs> ThreadUserIDs(pid_t pid) {
+  std::vector<ThreadIDs> all;
+  for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task")) {
+    std::ifstream status(task.path() / "status");
+    ThreadIDs one;
+    std::string line;
+    while (std::getline(status, line)) {
+      const auto numbers = [&] {
+        std::istringstream in(line.substr(line.find(':') + 1));
+        std::vector<long> values;
+        for (long v; in >> v;) values.push_back(v);
+        return values;
+      };
+      if (line.rfind("Uid:", 0) == 0) one.uids = numbers();
+      if (line.rfind("Gid:", 0) == 0) one.gids = numbers();
+      if (line.rfind("Groups:", 0) == 0) one.groups = numbers();
+    }
+    all.push_back(one);
+  }
+  return all;
 }
 
 // The children of this process, from /proc.
@@ -284,9 +329,85 @@ class ToolLife : public ::testing::Test {
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   }
 
+  // Runs the tool with the five arguments given; its exit status, or -1 when it did not
+  // end within inSeconds.
+  int RunToolWith(const std::vector<std::string>& inArgs, double inSeconds, std::string& outStderr) {
+    const std::string errors = scratch + "/stderr";
+    const pid_t child = ::fork();
+    if (child == 0) {
+      const int fd = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      ::dup2(fd, 2);
+      const std::string tool = ToolPath();
+      std::vector<char*> argv{const_cast<char*>(tool.c_str())};
+      for (const std::string& arg : inArgs) argv.push_back(const_cast<char*>(arg.c_str()));
+      argv.push_back(nullptr);
+      ::execv(tool.c_str(), argv.data());
+      ::_exit(127);
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(inSeconds);
+    int status = 0;
+    while (::waitpid(child, &status, WNOHANG) == 0) {
+      if (std::chrono::steady_clock::now() > deadline) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, &status, 0);
+        return -1;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    std::ifstream in(errors);
+    outStderr.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+
   std::optional<NetworkNamespace> network;
   std::string scratch;
 };
+
+// Each bad path the tool is given ends it with the path check's own message, not with a
+// word about the application; nothing it is given is grown or taken as its log.
+TEST_F(ToolLife, EveryRefusedPathHasItsOwnMessage) {
+  CToolLinkFolder link;
+  const std::string shared = link.GetFilePath("shared");
+  const std::string pipe = link.GetFilePath("pipe");
+  const std::string log = link.GetFilePath("tool.log");
+  CSharedFileMemoryBlock block(shared, 4096);  // mapped here, as the application does
+  CSendToolCommunicator::CreatePipe(pipe);
+  const std::string name = fs::path(link.GetPath()).filename();
+  const std::string linked = scratch + "/linked";
+  ASSERT_EQ(::symlink(link.GetPath().c_str(), linked.c_str()), 0);
+  const std::string foreign = link.GetFilePath("foreign");
+  { std::ofstream(foreign) << std::string(4096, 'x'); }
+  ::chmod(foreign.c_str(), 0600);
+  ASSERT_EQ(::chown(foreign.c_str(), 65534, 65534), 0);  // this fixture runs as root
+  const std::string tooLong = "/" + std::string(5000, 'a') + "/shared";
+  const std::string tooLongPipe = "/" + std::string(5000, 'a') + "/pipe";
+
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;  // shared file, byte count, device, pipe, log
+    const char* message;
+  };
+  const std::vector<Case> cases = {
+      {"..", {link.GetPath() + "/../" + name + "/shared", "4096", "lo", pipe, log}, ". or .. parts"},
+      {"symbolic link", {linked + "/shared", "4096", "lo", linked + "/pipe", linked + "/tool.log"},
+       "without symbolic links"},
+      {"relative", {"shared", "4096", "lo", "pipe", "tool.log"}, "must be absolute"},
+      {"very long", {tooLong, "4096", "lo", tooLongPipe, log}, "longer than"},
+      {"another user's file", {foreign, "4096", "lo", pipe, log}, "does not belong to the user"},
+      {"FIFO as shared file", {pipe, "4096", "lo", pipe, log}, "not a regular file"},
+      {"shared file as log", {shared, "4096", "lo", pipe, shared}, "must not be the shared file"},
+      {"byte count beyond the file", {shared, "1048576", "lo", pipe, log},
+       "exceeds the shared file's size"},
+  };
+  for (const Case& c : cases) {
+    std::string errors;
+    EXPECT_EQ(RunToolWith(c.args, 5.0, errors), 2) << c.what << ": " << errors;
+    EXPECT_NE(errors.find(c.message), std::string::npos) << c.what << ": " << errors;
+    EXPECT_EQ(errors.find("is gone"), std::string::npos) << c.what << ": " << errors;
+  }
+  EXPECT_EQ(fs::file_size(shared), 4096u) << "the shared file is never grown";
+  EXPECT_EQ(fs::file_size(foreign), 4096u);
+}
 
 TEST_F(ToolLife, LogOutsideTheAllowedFoldersOrAFifoIsRefusedAtOnce) {
   const std::string outside = "/etc/hd-guard-tool.log";
@@ -318,6 +439,18 @@ TEST_F(ToolLife, HoldsNoEffectiveCapabilityWhileCapturing) {
     EXPECT_EQ(sets.permitted, kRawOnly);
     EXPECT_EQ(sets.bounding, kRawOnly);
   }
+  // Started by root (this test), the tool left root once its files, device and sockets
+  // were open: every thread, every ID.
+  const auto ids = ThreadUserIDs(tool->GetToolPID());
+  ASSERT_EQ(ids.size(), threads.size());
+  const ToolGuard::UserIDs expected = ToolGuard::UnprivilegedIDs();
+  for (const auto& one : ids) {
+    EXPECT_EQ(one.uids, std::vector<long>(4, long(expected.uid)));
+    EXPECT_EQ(one.gids, std::vector<long>(4, long(expected.gid)));
+    EXPECT_TRUE(one.groups.empty());
+  }
+  EXPECT_NE(expected.uid, 0u);
+  EXPECT_NE(expected.gid, 0u);
 }
 
 TEST_F(ToolLife, EndsWithinTwoSecondsOfTheApplicationAtAnyPointOfLaunch) {
@@ -364,7 +497,9 @@ TEST_F(ToolLife, EndsWithinTwoSecondsOfTheApplicationAtAnyPointOfLaunch) {
       ::waitpid(pid, nullptr, 0);
     }
     if (delay < 0) {
-      // The tool outlived the application and removed the link folder.
+      // The tool outlived the application. Started by root, it left root and cannot
+      // remove the link folder: the program's next start sweeps it.
+      CToolLinkFolder::SweepStale();
       for (const auto& entry : fs::directory_iterator(scratch)) {
         EXPECT_EQ(entry.path().filename().string().rfind("skelvar-link.", 0), std::string::npos)
             << entry.path();

@@ -3,13 +3,18 @@
 // the two ends of a veth pair, one tool capturing and one sending.
 #include <gtest/gtest.h>
 
+#include <grp.h>
+#include <pwd.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -21,6 +26,7 @@
 #include "capture/CSendToolCommunicator.h"
 #include "platform/corefoundation/CoreFoundation.h"
 #include "platform/toolbox/Timing.h"
+#include "capturetool/ToolGuard.h"
 #include "tests/capturetool/ToolTestSupport.h"
 
 namespace {
@@ -304,6 +310,139 @@ TEST_F(ToolProcess, FramesATinyRingCannotHoldAreCountedAndLogged) {
 }
 
 // The tool is started with privileges: it must not drag in the user interface libraries.
+// A user of the machine captures with a copy of the tool that was given the two network
+// capabilities, as the README says, while XDG_STATE_HOME names a folder of its own
+// elsewhere and HOME is not the home of the user database.
+class ToolAsUser : public ToolProcess {
+ protected:
+  void SetUp() override {
+    ToolProcess::SetUp();
+    if (IsSkipped()) return;
+    if (tooltest::Run("command -v useradd userdel setcap >/dev/null") != 0) {
+      GTEST_SKIP() << "useradd, userdel or setcap is missing";
+    }
+    user = "ca-" + std::to_string(::getpid());
+    ASSERT_EQ(tooltest::Run("useradd -M -d /nonexistent -s /usr/sbin/nologin " + user), 0);
+    made = true;
+    char pattern[] = "/tmp/ca-user-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    scratch = pattern;
+    ::chmod(scratch.c_str(), 0755);
+    const passwd* entry = ::getpwnam(user.c_str());
+    ASSERT_NE(entry, nullptr);
+    uid = entry->pw_uid;
+    gid = entry->pw_gid;
+    // The bundle with a copy of the tool, readable and runnable by everyone.
+    bundle = scratch + "/Skelvar.app";
+    tool = bundle + "/Contents/SkelvarCaptureTool.app/Contents/MacOS/SkelvarCaptureTool";
+    fs::create_directories(fs::path(tool).parent_path());
+    fs::copy_file(ToolPath(), tool);
+    for (fs::path p = tool; p != scratch; p = p.parent_path()) ::chmod(p.c_str(), 0755);
+    // Folders of the user's own, away from where the user database points.
+    state = scratch + "/elsewhere-state";
+    home = scratch + "/elsewhere-home";
+    for (const std::string& folder : {state, home}) {
+      fs::create_directory(folder);
+      ASSERT_EQ(::chown(folder.c_str(), uid, gid), 0);
+    }
+  }
+  void TearDown() override {
+    if (made) tooltest::Run("userdel " + user);
+    if (!scratch.empty()) fs::remove_all(scratch);
+    ToolProcess::TearDown();
+  }
+
+  // Runs inBody in a child process as the user, in this network namespace, with the
+  // environment of a user who keeps state elsewhere; the child's exit status.
+  int AsUser(const std::function<int()>& inBody) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+      if (::setgroups(0, nullptr) != 0 || ::setresgid(gid, gid, gid) != 0 ||
+          ::setresuid(uid, uid, uid) != 0) {
+        ::_exit(90);
+      }
+      // A program the user started is dumpable (its change of user above made it not).
+      ::prctl(PR_SET_DUMPABLE, 1, 0, 0, 0);
+      ::setenv("XDG_STATE_HOME", state.c_str(), 1);
+      ::setenv("HOME", home.c_str(), 1);
+      ::unsetenv("TMPDIR");
+      SkelvarSetMainBundlePath(bundle.c_str());
+      int result = 99;
+      try {
+        result = inBody();
+      } catch (const std::exception& e) {
+        std::fprintf(stderr, "as the user: %s\n", e.what());
+      }
+      ::_exit(result);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+
+  std::string user, scratch, bundle, tool, state, home;
+  uid_t uid = 0;
+  gid_t gid = 0;
+  bool made = false;
+};
+
+TEST_F(ToolAsUser, CapturesOnAVethPairWithFileCapabilities) {
+  const std::string a = "ca-" + std::to_string(::getpid()) + "a";
+  const std::string b = "ca-" + std::to_string(::getpid()) + "b";
+  ASSERT_EQ(tooltest::Run("ip link add " + a + " type veth peer name " + b), 0);
+  ASSERT_TRUE(network->SetUp(a, true) && network->SetUp(b, true));
+  ASSERT_EQ(tooltest::Run("setcap cap_net_raw,cap_net_admin+ep " + tool), 0);
+
+  const int result = AsUser([&]() -> int {
+    auto capture = std::make_unique<CCaptureToolCommunicator>("SkelvarCaptureTool", a, nullptr);
+    auto sending = std::make_unique<CCaptureToolCommunicator>("SkelvarCaptureTool", b, nullptr);
+    std::vector<std::string> texts;
+    if (!WaitForText(capture->GetCaptureFeedbackBuffer(), kGreeting, 5, texts)) return 10;
+    if (!WaitForText(sending->GetCaptureFeedbackBuffer(), kGreeting, 5, texts)) return 11;
+    CSendToolCommunicator sender(sending->GetPipePath(), sending->GetSendFeedbackBuffer());
+    bool captured = false;
+    for (UInt32 probe = 0; probe < 50 && !captured; ++probe) {
+      Bytes frame = TestFrame(probe, 60);
+      sender.SendOnePacket(frame.data(), frame.size());
+      std::vector<Captured> got;
+      Drain(capture->GetPacketBuffer(), got, 0.5);
+      captured = !got.empty();
+    }
+    if (!captured) return 12;
+    // The tool runs as the user, holding cap_net_raw alone, in every thread.
+    for (const auto& task :
+         fs::directory_iterator("/proc/" + std::to_string(capture->GetToolPID()) + "/task")) {
+      std::ifstream status(task.path() / "status");
+      for (std::string line; std::getline(status, line);) {
+        if (line.rfind("Uid:", 0) == 0) {
+          std::istringstream ids(line.substr(4));
+          for (long id; ids >> id;) {
+            if (id != long(uid)) return 13;
+          }
+        }
+        if (line.rfind("CapPrm:", 0) == 0 &&
+            std::stoull(line.substr(7), nullptr, 16) != (1ull << 13)) {
+          return 14;
+        }
+      }
+    }
+    // The tool's log lies in the link folder while it runs.
+    if (fs::path(capture->BuildArgV()[5]).parent_path() !=
+        fs::path(capture->GetShareFilePath()).parent_path()) {
+      return 15;
+    }
+    capture.reset();
+    sending.reset();
+    // Afterwards it is in the user's log, in the state folder the user named.
+    std::ifstream log(state + "/Skelvar/skelvartool.log.txt");
+    std::string all((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+    if (all.find("capturing on " + a) == std::string::npos) return 16;
+    return 0;
+  });
+  EXPECT_EQ(result, 0) << "99 exception, 10/11 no greeting, 12 nothing captured, 13 wrong user, "
+                          "14 other capabilities, 15 log elsewhere, 16 log not kept";
+}
+
 TEST(ToolBinary, LinksNoUserInterfaceLibraries) {
   FILE* pipe = ::popen(("readelf -d " + ToolPath() + " 2>/dev/null").c_str(), "r");
   ASSERT_NE(pipe, nullptr);
