@@ -1,14 +1,16 @@
-// Kills a writer in the middle of its saves: the save runs over and over in a child
-// process, which the test process kills with SIGKILL after a chosen time, as a crash or
-// a power cut would stop it. The tests then look at what the killed saves left.
+// Kills a writer in the middle of its saves: the save runs in a child process, which the
+// test process kills with SIGKILL after a chosen time, as a crash would stop it, or whose
+// writes are cut at a chosen byte. The tests then look at what the killed saves left.
 #pragma once
 
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <functional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -38,6 +40,25 @@ inline void KillWhileSaving(const std::function<void()>& save, Micros after) {
   }
   std::this_thread::sleep_for(after);
   ::kill(child, SIGKILL);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+}
+
+// Cuts a save's writing at a byte: the child runs save once with files limited to
+// `bytes` (RLIMIT_FSIZE), so the write that crosses the limit is cut short there and any
+// write past it kills the child (SIGXFSZ). Where kills at random moments mostly land in
+// the work before a save touches the disk, this lands in the writing every time.
+inline void CutWritesAt(const std::function<void()>& save, long long bytes) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    const rlimit limit{rlim_t(bytes), rlim_t(bytes)};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    try {
+      save();
+    } catch (...) {
+    }
+    ::_exit(0);
+  }
   int status = 0;
   ::waitpid(child, &status, 0);
 }
