@@ -17,6 +17,7 @@
 #include "platform/powerplant/LFile.h"
 #include "platform/powerplant/PPMessages.h"
 #include "platform/toolbox/MacMemory.h"
+#include "shared2/mac/UFileUtils.h"
 
 namespace {
 
@@ -158,27 +159,12 @@ void CFilterManager::DoSave() {
     Alert(kFilterAlert_Note, FilterString(6));
     return;
   }
-  if (replacing) {
-    FSpDelete(&spec);
-  }
-  LFile file(spec);
-  bool created = false;
-  try {
-    file.CreateNewDataFile(kFilterFileCreator, kFilterFileType, -1);
-    created = true;
-    const SInt16 refNum = file.OpenDataFork(fsWrPerm);
-    long count = long(stream.GetLength());
-    ThrowIfOSErr_(FSWrite(refNum, &count, stream.GetData()));
-    file.CloseDataFork();
-  } catch (...) {
-    try {
-      file.CloseDataFork();
-    } catch (...) {
-    }
-    if (created) {
-      FSpDelete(&spec);
-    }
-    gLog.error("saving filters: the file could not be written");
+  // The old file stays whole until the new one is complete on the disk.
+  const OSErr err = FSpSaveFileSafely(&spec, kFilterFileCreator, kFilterFileType, stream.GetData(),
+                                      long(stream.GetLength()));
+  if (err != noErr) {
+    gLog.error("saving filters: the file could not be written (error " + std::to_string(err) + ")");
+    Alert(kFilterAlert_Note, FilterString(6));
   }
 }
 

@@ -215,7 +215,9 @@ OSErr ParamString(Str255 text, ConstStr255Param p0, ConstStr255Param p1, ConstSt
   if (h == nullptr) {
     return MemError();
   }
-  std::memcpy(*h, text + 1, text[0]);
+  if (text[0] > 0) {
+    std::memcpy(*h, text + 1, text[0]);
+  }
   ConstStr255Param parameters[4] = {p0, p1, p2, p3};
   for (int i = 0; i < 4; ++i) {
     long at = FindMarker(h, char('0' + i));

@@ -11,8 +11,10 @@
 #include "platform/files/Files.h"
 #include "platform/powerplant/LException.h"
 #include "platform/powerplant/LFile.h"
+#include "platform/powerplant/LPeriodical.h"
 #include "platform/powerplant/UDebugging.h"
 #include "platform/resources/Resources.h"
+#include "shared2/mac/UFileUtils.h"
 
 namespace {
 
@@ -23,6 +25,16 @@ constexpr SInt16 kAlertStrings = 2000;
 constexpr short kItemNoMemory = 4;
 constexpr short kItemUnreadable = 40;
 constexpr short kItemDamagedTwice = 58;
+
+// Gives the log the event loop's idle time to write out waiting messages.
+class CLogFlusher : public LPeriodical {
+ public:
+  explicit CLogFlusher(CFileMessageLog& log) : mLog(log) { StartIdling(0.1); }
+  void SpendTime(const EventRecord&) override { mLog.FlushPending(false); }
+
+ private:
+  CFileMessageLog& mLog;
+};
 
 }  // namespace
 
@@ -51,9 +63,11 @@ CFileMessageLog::CFileMessageLog(LFile& file)
     mFile.CloseDataFork();
     throw;
   }
+  mFlusher = std::make_unique<CLogFlusher>(*this);
 }
 
 CFileMessageLog::~CFileMessageLog() {
+  mFlusher.reset();
   if (mCache.Flush() != noErr) {
     Log().error("message log: the last messages could not be written to the file");
   }
@@ -63,6 +77,27 @@ CFileMessageLog::~CFileMessageLog() {
 void CFileMessageLog::DoCleanup() {
   if (mCache.Flush() != noErr) {
     Log().error("message log: the last messages could not be written to the file");
+  }
+}
+
+void CFileMessageLog::FlushToDisk() {
+  mPending = false;
+  if (mCache.Flush() != noErr) {
+    Log().error("message log: messages could not be written to the file");
+    return;
+  }
+  FSSpec spec{};
+  mFile.GetSpecifier(spec);
+  UInt8 path[kFSPathCapacity];
+  if (FSpMakePath(&spec, path, sizeof path) != noErr ||
+      SyncPathToDisk(reinterpret_cast<const char*>(path)) != noErr) {
+    Log().warn("message log: the log file could not be flushed to the disk");
+  }
+}
+
+void CFileMessageLog::FlushPending(bool force) {
+  if (mPending && (force || std::chrono::steady_clock::now() - mPendingSince >= kFlushDelay)) {
+    FlushToDisk();
   }
 }
 
@@ -191,6 +226,13 @@ void CFileMessageLog::LogMessage(const char* shortText, const char* longText, UI
     }
     const UInt32 item = UInt32(offset);
     const SInt32 index = mIndex.InsertItems(1, 0x7FFFFFFF, &item, 4);
+    if (!mPending) {
+      mPending = true;
+      mPendingSince = std::chrono::steady_clock::now();
+    }
+    if (severity >= kFlushAtOnceSeverity) {
+      FlushToDisk();
+    }
     BroadcastMessage(msg_LogAdded, reinterpret_cast<void*>(intptr_t(index)));
   } catch (const std::exception&) {
     Log().error("Failed to write log message!");

@@ -2,6 +2,8 @@
 
 #include <cstring>
 #include <exception>
+#include <string>
+#include <vector>
 
 #include <log4cpp/Category.hh>
 
@@ -9,6 +11,7 @@
 #include "foundation/ULog4Cpp.h"
 #include "packets/BigEndian.h"
 #include "platform/powerplant/LFile.h"
+#include "shared2/mac/UFileUtils.h"
 
 namespace {
 
@@ -78,34 +81,25 @@ CMessageLog::~CMessageLog() = default;
 void CMessageLog::SaveToText(const FSSpec&) const {}
 
 void CMessageLog::SaveToBinary(const FSSpec& spec) const {
-  FSpDelete(&spec);
-  LFile file(spec);
-  try {
-    file.CreateNewDataFile(FOUR_CHAR_CODE("zkSV"), FOUR_CHAR_CODE("LogF"), ScriptCode(-1));
-    const SInt16 ref = file.OpenDataFork(fsRdWrPerm);
-    auto write = [ref](const void* data, long count) {
-      const long wanted = count;
-      OSErr err = FSWrite(ref, &count, data);
-      if (err != noErr || count != wanted) {
-        throw std::runtime_error("log file: write failed");
-      }
-    };
-    const UInt8 header[4] = {1, 0, 0, 0};
-    write(header, 4);
-    for (long i = 0; i < GetMessageCount(); ++i) {
-      long length = 0;
-      const void* message = GetMessage(i, length);
-      if (message == nullptr || length <= 0) {
-        continue;
-      }
-      UInt8 head[kLogRecordHeaderSize];
-      SLogRecord{kLogRecordType, UInt32(length)}.Encode(head);
-      write(head, sizeof head);
-      write(message, length);
+  // The whole log is built in memory and replaces the file only when it is on the disk.
+  std::vector<UInt8> bytes = {1, 0, 0, 0};
+  for (long i = 0; i < GetMessageCount(); ++i) {
+    long length = 0;
+    const void* message = GetMessage(i, length);
+    if (message == nullptr || length <= 0) {
+      continue;
     }
-  } catch (const std::exception&) {
+    UInt8 head[kLogRecordHeaderSize];
+    SLogRecord{kLogRecordType, UInt32(length)}.Encode(head);
+    bytes.insert(bytes.end(), head, head + sizeof head);
+    const auto* body = static_cast<const UInt8*>(message);
+    bytes.insert(bytes.end(), body, body + length);
   }
-  file.CloseDataFork();
+  const OSErr err = FSpSaveFileSafely(&spec, FOUR_CHAR_CODE("zkSV"), FOUR_CHAR_CODE("LogF"),
+                                      bytes.data(), long(bytes.size()));
+  if (err != noErr) {
+    Log().error("message log: the log could not be saved (error " + std::to_string(err) + ")");
+  }
 }
 
 CMemoryMessageLog::CMemoryMessageLog(unsigned long size)

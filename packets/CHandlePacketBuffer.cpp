@@ -1,16 +1,8 @@
 #include "packets/CHandlePacketBuffer.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
-#include <atomic>
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -24,11 +16,11 @@
 #include "platform/powerplant/LFile.h"
 #include "platform/toolbox/DateTimeUtils.h"
 #include "platform/toolbox/MacMemory.h"
+#include "shared2/mac/UFileUtils.h"
 
 namespace {
 
 constexpr SInt32 kEntrySize = sizeof(SPacketMetaData);
-constexpr ScriptCode kSystemScript = -1;
 
 void ThrowIfError(OSErr err) {
   if (err != noErr) {
@@ -75,65 +67,44 @@ std::string PathOf(const FSSpec& spec) {
   return reinterpret_cast<const char*>(path);
 }
 
-// Flushes a file or a folder to the disk. The file's data is flushed whatever descriptor
-// wrote it.
-void SyncPath(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    ThrowCode_(ioErr);
+// Flushes a file or a folder to the disk.
+void SyncPath(const std::string& path) { ThrowIfError(SyncPathToDisk(path)); }
+
+std::string FolderOf(const std::string& path) { return path.substr(0, path.rfind('/') + 1); }
+
+// Reads count bytes at offset; false when the file ends first.
+bool ReadAt(SInt16 refNum, SInt64 offset, void* bytes, long count) {
+  if (SetFPos(refNum, fsFromStart, long(offset)) != noErr) {
+    return false;
   }
-  const int result = ::fsync(fd);
-  ::close(fd);
-  if (result != 0) {
-    ThrowCode_(ioErr);
-  }
+  long got = count;
+  const OSErr err = FSRead(refNum, &got, bytes);
+  return (err == noErr || err == eofErr) && got == count;
 }
 
-// Temporary files of a packet save are named ".~<process ID>-<counter>.tmp". Those of
-// processes that no longer run are left-overs of a save that was cut short.
-bool IsStrayTemporaryName(const std::string& name) {
-  const std::string prefix = ".~";
-  const std::string suffix = ".tmp";
-  if (name.size() <= prefix.size() + suffix.size() || name.compare(0, 2, prefix) != 0 ||
-      name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) {
-    return false;
+// The end of the whole records from the header on, at most `counted` of them, in a file
+// of fileLength bytes; their number goes to outCount.
+SInt64 WholeRecordsEnd(SInt16 refNum, SInt64 fileLength, UInt32 counted, UInt32& outCount) {
+  SInt64 p = QuibFileHeader::kSize;
+  outCount = 0;
+  while (outCount < counted) {
+    QuibPacket7 record;
+    if (p + SInt64(sizeof record) > fileLength || !ReadAt(refNum, p, &record, sizeof record)) {
+      break;
+    }
+    const UInt32 n = UInt16(record.fSliceLength) != 0 ? UInt16(record.fSliceLength)
+                                                       : UInt16(record.fPacketLength);
+    // A record's data must lie in the file (the pad byte of the last one may be missing).
+    if (p + SInt64(sizeof record + n) > fileLength) {
+      break;
+    }
+    p = std::min<SInt64>(p + SInt64(sizeof record + PaddedLength(n)), fileLength);
+    ++outCount;
   }
-  const std::string middle = name.substr(2, name.size() - 2 - suffix.size());
-  const size_t dash = middle.find('-');
-  const auto digits = [](const std::string& text) {
-    return !text.empty() && text.size() <= 10 &&
-           text.find_first_not_of("0123456789") == std::string::npos;
-  };
-  if (dash == std::string::npos || !digits(middle.substr(0, dash)) ||
-      !digits(middle.substr(dash + 1))) {
-    return false;
-  }
-  const unsigned long long pid = std::stoull(middle.substr(0, dash));
-  if (pid == 0 || pid > 0x7FFFFFFF) {
-    return false;
-  }
-  return ::kill(pid_t(pid), 0) != 0 && errno == ESRCH;
+  return p;
 }
 
 }  // namespace
-
-void CHandlePacketBuffer::RemoveStrayTemporaryFiles(const std::string& inFolder) {
-  DIR* folder = ::opendir(inFolder.c_str());
-  if (folder == nullptr) {
-    return;
-  }
-  const int folderFd = ::dirfd(folder);
-  while (const dirent* entry = ::readdir(folder)) {
-    const std::string name = entry->d_name;
-    struct stat info;
-    if (IsStrayTemporaryName(name) &&
-        ::fstatat(folderFd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
-        S_ISREG(info.st_mode) && info.st_uid == ::geteuid()) {
-      ::unlinkat(folderFd, name.c_str(), 0);
-    }
-  }
-  ::closedir(folder);
-}
 
 CHandlePacketBuffer::CHandlePacketBuffer(UInt8 mediaType, SInt32 size) : CPacketBuffer(mediaType) {
   const OSErr err = MyNewHandleTempFirst(std::max<SInt32>(size, 0), &mStorage);
@@ -392,35 +363,48 @@ OSErr CHandlePacketBuffer::AppendToFile(LFile& file, SInt16 refNum, SInt64 fileL
   if ((header.fVersion & 0x7F) != kPacketFileVersion) {
     ThrowCode_('asrt');
   }
+  FSSpec spec;
+  file.GetSpecifier(spec);
+  const std::string path = PathOf(spec);
+  RemoveStrayTemporaryFiles(FolderOf(path));
 
-  const SInt64 room = maxFileSize - fileLength;
+  // The saved records end where the header says. Bytes past that are records of an
+  // append that was cut short (the header is written after them): they are cut off, so
+  // that the new header never counts them. A file shorter than its header says keeps
+  // the whole records that remain.
+  SInt64 end = header.fFileLength;
+  if (end < SInt64(QuibFileHeader::kSize) || end > fileLength) {
+    UInt32 whole = 0;
+    end = WholeRecordsEnd(refNum, fileLength, header.fPacketCount, whole);
+    header.fPacketCount = whole;
+  }
+  const SInt64 room = maxFileSize - end;
   if (room < 0) {
     return kFileFullErr;
   }
   const SFit fit = FitRecords(room);
 
   header.fStatus = 0;
-  header.fFileLength = UInt32(fileLength + fit.bytes);
+  header.fFileLength = UInt32(end + fit.bytes);
   header.fPacketCount += UInt32(fit.count);
   GetDateTime(&header.fDate);
   if (fit.count > 0) {
     header.fLastPacketTime = RecordSeconds(fit.count - 1);
   }
 
-  // The records first, on the disk before the header counts them: a file cut short at any
-  // point keeps a header that describes whole records only (readers go by the smaller of
-  // the header's length and the file's). When the records cannot be written the file is
-  // cut back to its old length and its header is still the old one.
-  FSSpec spec;
-  file.GetSpecifier(spec);
-  const std::string path = PathOf(spec);
+  // The records first, on the disk before the header counts them: a file cut short at
+  // any point keeps a header that describes whole records only. When the records cannot
+  // be written the file is cut back and its header is still the old one.
+  if (end != fileLength) {
+    ThrowIfError(SetEOF(refNum, long(end)));
+  }
   if (fit.bytes > 0) {
     try {
-      ThrowIfError(SetFPos(refNum, fsFromStart, long(fileLength)));
+      ThrowIfError(SetFPos(refNum, fsFromStart, long(end)));
       WriteAll(refNum, *mStorage, long(fit.bytes));
       SyncPath(path);
     } catch (...) {
-      SetEOF(refNum, long(fileLength));
+      SetEOF(refNum, long(end));
       throw;
     }
   }
@@ -428,7 +412,7 @@ OSErr CHandlePacketBuffer::AppendToFile(LFile& file, SInt16 refNum, SInt64 fileL
   ThrowIfError(SetFPos(refNum, fsFromStart, 0));
   WriteAll(refNum, bytes.data(), long(bytes.size()));
   SyncPath(path);
-  ThrowIfError(SetFPos(refNum, fsFromStart, long(fileLength + fit.bytes)));
+  ThrowIfError(SetFPos(refNum, fsFromStart, long(end + fit.bytes)));
   return fit.count < mPacketCount ? kFileFullErr : OSErr(noErr);
 }
 
@@ -455,62 +439,12 @@ OSErr CHandlePacketBuffer::ReplaceFile(LFile& file, SInt64 maxFileSize) {
   // The new contents go to a file beside the target, which replaces it when complete.
   FSSpec target;
   file.GetSpecifier(target);
-  const std::string targetPath = PathOf(target);
-  RemoveStrayTemporaryFiles(targetPath.substr(0, targetPath.rfind('/') + 1));
-  FSSpec temp{};
-  static std::atomic<UInt32> sCounter{0};
-  bool created = false;
-  for (int attempt = 0; attempt < 100 && !created; ++attempt) {
-    const std::string name =
-        ".~" + std::to_string(getpid()) + "-" + std::to_string(sCounter.fetch_add(1)) + ".tmp";
-    Str255 pname;
-    pname[0] = UInt8(name.size());
-    std::memcpy(pname + 1, name.data(), name.size());
-    OSErr err = FSMakeFSSpec(target.vRefNum, target.parID, pname, &temp);
-    if (err == noErr) {
-      continue;  // taken
-    }
-    if (err == fnfErr) {
-      err = FSpCreate(&temp, kPacketFileCreator, kPacketFileType, kSystemScript);
-    }
-    if (err == noErr) {
-      created = true;
-    } else if (err != dupFNErr) {
-      ThrowCode_(err);
-    }
+  StSafeSave save(target, kPacketFileCreator, kPacketFileType);
+  save.Write(bytes.data(), long(bytes.size()));
+  if (fit.bytes > 0) {
+    save.Write(*mStorage, long(fit.bytes));
   }
-  if (!created) {
-    ThrowCode_(dupFNErr);
-  }
-  SInt16 tempRef = refNum_Undefined;
-  try {
-    ThrowIfError(FSpOpenDF(&temp, fsRdWrPerm, &tempRef));
-    WriteAll(tempRef, bytes.data(), long(bytes.size()));
-    if (fit.bytes > 0) {
-      WriteAll(tempRef, *mStorage, long(fit.bytes));
-    }
-    const OSErr closeErr = FSClose(tempRef);
-    tempRef = refNum_Undefined;
-    ThrowIfError(closeErr);
-
-    // The new contents reach the disk before the name does, and the name before the save
-    // counts as done.
-    const std::string tempPath = PathOf(temp);
-    if (tempPath.empty() || targetPath.empty()) {
-      ThrowCode_(ioErr);
-    }
-    SyncPath(tempPath);
-    if (std::rename(tempPath.c_str(), targetPath.c_str()) != 0) {
-      ThrowCode_(ioErr);
-    }
-    SyncPath(targetPath.substr(0, targetPath.rfind('/') + 1));
-  } catch (...) {
-    if (tempRef != refNum_Undefined) {
-      FSClose(tempRef);
-    }
-    FSpDelete(&temp);
-    throw;
-  }
+  ThrowIfError(save.Commit());
   // The file object's fork still refers to the replaced file: open the new one instead.
   file.CloseDataFork();
   const SInt16 refNum = file.OpenDataFork(fsRdWrPerm);

@@ -47,10 +47,6 @@ class CHandlePacketBuffer : public CPacketBuffer, public LPeriodical {
   // beside the old one and replaces it only when complete; appended records are cut off
   // again when writing them fails. Otherwise 0, a File Manager or exception code, or -1.
   virtual OSErr WriteToFile(LFile& file, SInt32 maxFileSize, bool append);
-  // Removes the temporary files that saves of processes no longer running left in the
-  // folder (a save replaces a file through a temporary file beside it). Every save does
-  // this for its own folder first.
-  static void RemoveStrayTemporaryFiles(const std::string& inFolder);
 
   bool IsPaused() const;
 

@@ -142,51 +142,17 @@ std::string FileNameOf(const std::string& path) {
 }
 
 // Writes data to folder/name through a temporary file in the same folder that is then
-// renamed over the old file.
+// renamed over the old file (a safe save).
 void WriteFileByRename(const std::string& folder, const std::string& name, const std::string& data) {
-  static unsigned sCounter = 0;
-  std::string tempPath;
-  int fd = -1;
-  for (int attempt = 0; attempt < 100 && fd == -1; ++attempt) {
-    tempPath = folder + "/." + name + ".tmp-" + std::to_string(getpid()) + "-" +
-               std::to_string(++sCounter);
-    fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd == -1 && errno != EEXIST) break;
-  }
-  if (fd == -1) {
-    throw std::runtime_error("cannot create a file in the output folder " + folder + ": " +
-                             std::strerror(errno));
-  }
-  const char* p = data.data();
-  std::size_t left = data.size();
-  int error = 0;
-  while (left > 0) {
-    const ssize_t written = ::write(fd, p, left);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      error = errno;
-      break;
-    }
-    p += written;
-    left -= std::size_t(written);
-  }
-  if (error == 0 && ::fsync(fd) != 0) error = errno;
-  if (::close(fd) != 0 && error == 0) error = errno;
   const std::string finalPath = folder + "/" + name;
-  if (error == 0 && std::rename(tempPath.c_str(), finalPath.c_str()) != 0) error = errno;
-  if (error != 0) {
-    ::unlink(tempPath.c_str());
-    throw std::runtime_error("cannot write " + finalPath + ": " + std::strerror(error));
+  FSSpec spec{};
+  OSErr err = FSPathMakeFSSpec(reinterpret_cast<const UInt8*>(finalPath.c_str()), &spec, nullptr);
+  if (err == noErr || err == fnfErr) {
+    err = FSpSaveFileSafely(&spec, FOUR_CHAR_CODE("VUVI"), FOUR_CHAR_CODE("TEXT"), data.data(),
+                            long(data.size()));
   }
-  // Finder information is best effort: not every file system keeps it.
-  FSSpec spec;
-  if (FSPathMakeFSSpec(reinterpret_cast<const UInt8*>(finalPath.c_str()), &spec, nullptr) == noErr) {
-    FInfo info;
-    if (FSpGetFInfo(&spec, &info) == noErr) {
-      info.fdType = FOUR_CHAR_CODE("TEXT");
-      info.fdCreator = FOUR_CHAR_CODE("VUVI");
-      FSpSetFInfo(&spec, &info);
-    }
+  if (err != noErr) {
+    throw std::runtime_error("cannot write " + finalPath + " (error " + std::to_string(err) + ")");
   }
 }
 

@@ -15,6 +15,7 @@
 #include "ui/UAlertUtils.h"
 #include "platform/ppgui/LFileTypeList.h"
 #include "platform/ppgui/UNavServicesDialogs.h"
+#include "shared2/mac/UFileUtils.h"
 
 namespace {
 
@@ -115,18 +116,9 @@ bool CNameTableList::WriteNameTableFile(CNameTable& inTable, const FSSpec& inFil
   if (!NameTableFile::NameTableExportXML(&inTable, data)) {
     return false;
   }
-  FSpDelete(&inFile);
-  if (FSpCreate(&inFile, kNameFileCreator, kNameFileType, 0) != noErr) {
-    return false;
-  }
-  SInt16 refNum = -1;
-  if (FSpOpenDF(&inFile, fsWrPerm, &refNum) != noErr) {
-    return false;
-  }
-  long count = long(data.GetLength());
-  const OSErr err = FSWrite(refNum, &count, data.GetData());
-  FSClose(refNum);
-  return err == noErr && count == long(data.GetLength());
+  // The old file stays whole until the new one is complete on the disk.
+  return FSpSaveFileSafely(&inFile, kNameFileCreator, kNameFileType, data.GetData(),
+                           long(data.GetLength())) == noErr;
 }
 
 void CNameTableList::AskSaveNameTableFile() {

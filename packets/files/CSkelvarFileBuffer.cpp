@@ -6,17 +6,29 @@
 #include "foundation/TimeStamp.h"
 #include "foundation/ULog4Cpp.h"
 #include "foundation/UReporter.h"
+#include "foundation/UStringUtils.h"
 #include "packets/BigEndian.h"
 #include "packets/Tkyr.h"
 #include "packets/files/ForeignFileSupport.h"
+#include "platform/powerplant/LException.h"
 #include "platform/powerplant/LFileStream.h"
+#include "platform/resources/Resources.h"
 #include "platform/toolbox/DateTimeUtils.h"
+#include "platform/toolbox/TextUtils.h"
 
 namespace {
 
 constexpr short kNoticeList = 130;
 constexpr short kAlertList = 2000;
 constexpr short kCaptionList = 2001;
+// Texts about damaged and odd packet files, with the file's name.
+constexpr short kFileAlertList = 2010;
+enum : short {
+  kFileUnreadable = 1,  // ^1: the system's error
+  kFileEmpty = 2,
+  kFileTail = 3,        // ^1: bytes, ^2: packets counted
+  kFileEmptyRecords = 4 // ^1: records
+};
 constexpr short kOneButtonAlert = 10000;
 constexpr short kOKCancelAlert = 10001;
 constexpr UInt32 kProgressTicks = 6;
@@ -62,10 +74,33 @@ bool CSkelvarFileBuffer::IsMorvaneFile(const FSSpec& spec) {
 
 bool CSkelvarFileBuffer::SavePacketsToDisk(const FSSpec&, const CPacketBuffer*, bool) { return false; }
 
+void CSkelvarFileBuffer::FileAlert(short item, long first, long second) {
+  FSSpec spec{};
+  mFile->GetSpecifier(spec);
+  Str255 text;
+  GetIndString(text, kFileAlertList, item);
+  Str255 one;
+  Str255 two;
+  NumToString(first, one);
+  NumToString(second, two);
+  ParamString(text, spec.name, one, two, nullptr, sizeof text);
+  mAlerted = true;
+  UReporter::Alert(kOneButtonAlert, text, 128, -1);
+}
+
 bool CSkelvarFileBuffer::OpenFile() {
   mAlerted = false;
   try {
-    OpenForReading();
+    try {
+      OpenForReading();
+    } catch (const LException& e) {
+      FileAlert(kFileUnreadable, long(e.GetErrorCode()));
+      return false;
+    }
+    if (mFileLength == 0) {
+      FileAlert(kFileEmpty);
+      return false;
+    }
     const UInt8* first = GetFileBytePtr(0, 1);
     if (first == nullptr) {
       ULog4Cpp::ThrowNull("curPtr", __func__, UDebugging::FileName(__FILE__), __LINE__);
@@ -167,7 +202,10 @@ bool CSkelvarFileBuffer::LoadVersion7() {
 
     SInt64 p = QuibFileHeader::kSize;
     size_t i = 0;
-    while (p < end) {
+    UInt32 records = 0;     // as the header counts them, those of length 0 included
+    UInt32 emptyRecords = 0;
+    // Records past the header's count are those of a save that did not finish.
+    while (p < end && records < header.fPacketCount) {
       if (i == mIndex.size() && !AppendEntry()) {
         mAlerted = true;
         Alert(kOneButtonAlert, kAlertList, 4);
@@ -186,6 +224,13 @@ bool CSkelvarFileBuffer::LoadVersion7() {
       if (at == nullptr) {
         break;
       }
+      ++records;
+      if (n == 0) {
+        // No packet is empty: the record is damage and is left out.
+        ++emptyRecords;
+        p += sizeof(QuibPacket7);
+        continue;
+      }
       const UInt8* data = at + sizeof(QuibPacket7);
       SFilePacketEntry& entry = mIndex[i];
       entry.fPacket = record;
@@ -194,9 +239,15 @@ bool CSkelvarFileBuffer::LoadVersion7() {
       progress.Update(UInt32(i));
       p += sizeof(QuibPacket7) + PaddedLength(n);
     }
-    if (i < header.fPacketCount) {
+    if (records < header.fPacketCount) {
       mAlerted = true;
       Alert(kOneButtonAlert, kAlertList, 19);
+    } else if (p < mFileLength) {
+      FileAlert(kFileTail, long(std::min<SInt64>(mFileLength - p, 0x7FFFFFFF)),
+                long(header.fPacketCount));
+    }
+    if (emptyRecords > 0) {
+      FileAlert(kFileEmptyRecords, long(emptyRecords));
     }
     mIndex.resize(i);
     mPacketCount = SInt32(std::min<size_t>(i, 0x7FFFFFFF));
@@ -273,6 +324,9 @@ bool CSkelvarFileBuffer::LoadVersion6() {
     if (mIndex.size() != header.fPacketCount) {
       mAlerted = true;
       Alert(kOneButtonAlert, kAlertList, 19);
+    } else if (p < mFileLength) {
+      FileAlert(kFileTail, long(std::min<SInt64>(mFileLength - p, 0x7FFFFFFF)),
+                long(header.fPacketCount));
     }
     mPacketCount = SInt32(std::min<size_t>(mIndex.size(), 0x7FFFFFFF));
     return true;

@@ -34,5 +34,7 @@ class CSkelvarFileBuffer : public CFilePacketBuffer {
   // short), else the file's end, once the user agreed to read a file whose header claims
   // more. False when the user refused.
   bool RecordsEnd(const QuibFileHeader& inHeader, SInt64& outEnd);
+  // Alert `item` of the file alerts with the file's name for ^0 and the numbers for ^1, ^2.
+  void FileAlert(short item, long first = 0, long second = 0);
   bool mAlerted = false;
 };

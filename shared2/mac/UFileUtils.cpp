@@ -1,9 +1,14 @@
 #include "shared2/mac/UFileUtils.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -427,4 +432,170 @@ OSErr FSpGetFileSize(const FSSpec* spec, long* dataBytes, long* resourceBytes) {
     return paramErr;
   }
   return GetFileSize(spec->vRefNum, spec->parID, spec->name, dataBytes, resourceBytes);
+}
+
+long SafeSaveProcessOf(const std::string& name) {
+  const std::string prefix = ".~";
+  const std::string suffix = ".tmp";
+  if (name.size() <= prefix.size() + suffix.size() || name.compare(0, 2, prefix) != 0 ||
+      name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) {
+    return 0;
+  }
+  const std::string middle = name.substr(2, name.size() - 2 - suffix.size());
+  const std::size_t dash = middle.find('-');
+  const auto digits = [](const std::string& text) {
+    return !text.empty() && text.size() <= 10 &&
+           text.find_first_not_of("0123456789") == std::string::npos;
+  };
+  if (dash == std::string::npos || !digits(middle.substr(0, dash)) ||
+      !digits(middle.substr(dash + 1))) {
+    return 0;
+  }
+  const unsigned long long pid = std::stoull(middle.substr(0, dash));
+  return pid > 0x7FFFFFFF ? 0 : long(pid);
+}
+
+void RemoveStrayTemporaryFiles(const std::string& folderPath) {
+  DIR* folder = ::opendir(folderPath.empty() ? "." : folderPath.c_str());
+  if (folder == nullptr) {
+    return;
+  }
+  const int folderFd = ::dirfd(folder);
+  std::vector<std::string> doomed;
+  while (const dirent* entry = ::readdir(folder)) {
+    const std::string name = entry->d_name;
+    const long pid = SafeSaveProcessOf(name);
+    struct stat info{};
+    if (pid != 0 && ::kill(pid_t(pid), 0) != 0 && errno == ESRCH &&
+        ::fstatat(folderFd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISREG(info.st_mode) && info.st_uid == ::geteuid()) {
+      doomed.push_back(name);
+    }
+  }
+  for (const std::string& name : doomed) {
+    ::unlinkat(folderFd, name.c_str(), 0);
+  }
+  ::closedir(folder);
+}
+
+OSErr SyncPathToDisk(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    return ErrnoResult(errno);
+  }
+  const int result = ::fsync(fd);
+  const int error = errno;
+  ::close(fd);
+  return result == 0 ? OSErr(noErr) : ErrnoResult(error);
+}
+
+namespace {
+
+std::string PathOfSpec(const FSSpec& spec) {
+  UInt8 path[kFSPathCapacity];
+  if (FSpMakePath(&spec, path, sizeof path) != noErr) {
+    return std::string();
+  }
+  return reinterpret_cast<const char*>(path);
+}
+
+std::string FolderOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
+}
+
+}  // namespace
+
+StSafeSave::StSafeSave(const FSSpec& target, OSType creator, OSType fileType) : mTarget(target) {
+  mTargetPath = PathOfSpec(target);
+  if (mTargetPath.empty()) {
+    mError = fnfErr;
+    return;
+  }
+  RemoveStrayTemporaryFiles(FolderOf(mTargetPath));
+  static std::atomic<UInt32> sCounter{0};
+  for (int attempt = 0; attempt < 100 && !mCreated; ++attempt) {
+    const std::string name =
+        ".~" + std::to_string(::getpid()) + "-" + std::to_string(sCounter.fetch_add(1)) + ".tmp";
+    Str255 pname{};
+    AppendPString(pname, name.data(), name.size());
+    OSErr err = FSMakeFSSpec(target.vRefNum, target.parID, pname, &mTemp);
+    if (err == noErr) {
+      continue;  // taken
+    }
+    if (err == fnfErr) {
+      err = FSpCreate(&mTemp, creator, fileType, -1);
+    }
+    if (err == noErr) {
+      mCreated = true;
+    } else if (err != dupFNErr) {
+      mError = err;
+      return;
+    }
+  }
+  if (!mCreated) {
+    mError = dupFNErr;
+    return;
+  }
+  mError = FSpOpenDF(&mTemp, fsRdWrPerm, &mRefNum);
+  if (mError != noErr) {
+    mRefNum = -1;
+  }
+}
+
+StSafeSave::~StSafeSave() {
+  if (mRefNum != -1) {
+    FSClose(mRefNum);
+  }
+  if (mCreated && !mCommitted) {
+    FSpDelete(&mTemp);
+  }
+}
+
+OSErr StSafeSave::Write(const void* bytes, long count) {
+  if (mError != noErr || count <= 0) {
+    return mError;
+  }
+  long written = count;
+  mError = FSWrite(mRefNum, &written, bytes);
+  if (mError == noErr && written != count) {
+    mError = ioErr;
+  }
+  return mError;
+}
+
+OSErr StSafeSave::Commit() {
+  if (mError != noErr) {
+    return mError;
+  }
+  mError = FSClose(mRefNum);
+  mRefNum = -1;
+  const std::string tempPath = PathOfSpec(mTemp);
+  if (mError == noErr && tempPath.empty()) {
+    mError = fnfErr;
+  }
+  // The contents reach the disk before the name does, and the name before the save
+  // counts as done.
+  if (mError == noErr) {
+    mError = SyncPathToDisk(tempPath);
+  }
+  if (mError == noErr && std::rename(tempPath.c_str(), mTargetPath.c_str()) != 0) {
+    mError = ErrnoResult(errno);
+  }
+  if (mError != noErr) {
+    return mError;
+  }
+  mCommitted = true;
+  mError = SyncPathToDisk(FolderOf(mTargetPath));
+  return mError;
+}
+
+OSErr FSpSaveFileSafely(const FSSpec* target, OSType creator, OSType fileType, const void* bytes,
+                        long count) {
+  if (target == nullptr || (bytes == nullptr && count > 0)) {
+    return paramErr;
+  }
+  StSafeSave save(*target, creator, fileType);
+  save.Write(bytes, count);
+  return save.Commit();
 }

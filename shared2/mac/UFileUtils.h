@@ -3,6 +3,8 @@
 // length-prefixed; every function returns an OSErr (or a plain answer) and never throws.
 #pragma once
 
+#include <string>
+
 #include "platform/files/Files.h"
 #include "platform/toolbox/MacTypes.h"
 
@@ -67,3 +69,45 @@ Boolean HasFreeDiskSpace(SInt16 vRefNum, unsigned long bytes);
 OSErr GetFileSize(SInt16 vRefNum, long dirID, ConstStr255Param name, long* dataBytes,
                   long* resourceBytes);
 OSErr FSpGetFileSize(const FSSpec* spec, long* dataBytes, long* resourceBytes);
+
+// A save that never leaves a file half written. The contents go to a temporary file in
+// the target's folder, named ".~<process ID>-<number>.tmp", which is flushed to the disk
+// and renamed over the target; then the folder is flushed. A save cut short at any
+// moment leaves the old file or the new one whole. Creating the temporary file first
+// removes the temporary files of processes that no longer run from the folder.
+class StSafeSave {
+ public:
+  StSafeSave(const FSSpec& target, OSType creator, OSType fileType);
+  // Removes the temporary file unless Commit succeeded.
+  ~StSafeSave();
+  StSafeSave(const StSafeSave&) = delete;
+  StSafeSave& operator=(const StSafeSave&) = delete;
+
+  // The first error so far (noErr while all went well).
+  OSErr Error() const { return mError; }
+  // Appends to the temporary file; a short write is an error.
+  OSErr Write(const void* bytes, long count);
+  // Closes, flushes and renames the temporary file over the target, flushes the folder.
+  OSErr Commit();
+
+ private:
+  FSSpec mTarget{};
+  FSSpec mTemp{};
+  std::string mTargetPath;
+  SInt16 mRefNum = -1;
+  bool mCreated = false;
+  bool mCommitted = false;
+  OSErr mError = noErr;
+};
+
+// The whole file in one safe save.
+OSErr FSpSaveFileSafely(const FSSpec* target, OSType creator, OSType fileType, const void* bytes,
+                        long count);
+// Flushes a file's data, or a folder's entries, to the disk.
+OSErr SyncPathToDisk(const std::string& path);
+// Deletes the temporary files of safe saves of processes that no longer run (only this
+// user's regular files) from the folder.
+void RemoveStrayTemporaryFiles(const std::string& folderPath);
+// The part of the name that a safe save's temporary file gives: the process ID, or 0 when
+// the name is not one of them.
+long SafeSaveProcessOf(const std::string& name);

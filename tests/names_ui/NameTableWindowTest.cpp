@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "names/ui/UNameDialogs.h"
 #include "platform/hitoolbox/Drag.h"
 #include "tests/names_ui/NameWindowsTestSupport.h"
+#include "tests/support/KillDuringSave.h"
 
 namespace namewin {
 namespace {
@@ -242,6 +245,53 @@ TEST_F(NameTableWindowTest, ExportedNamesComeBackByImport) {
   CNameTableList& list = *window->GetList(1);
   list.ObeyCommand(CTreeListView::cmd_ExpandAll, nullptr);
   EXPECT_EQ(Names(list), (std::vector<std::string>{"Lab", "alpha", "beta"}));
+}
+
+// Saving names over a file, killed at many moments: the file is the old list or the
+// new one, whole, never cut short.
+TEST_F(NameTableWindowTest, ANameSaveKilledAtAnyMomentLeavesTheOldFileOrTheNew) {
+  const std::string file = dir + "/names.nam";
+  FSSpec spec{};
+  FSPathMakeFSSpec(reinterpret_cast<const UInt8*>(file.c_str()), &spec, nullptr);
+  const auto contents = [&] {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  CNameTable few(nullptr);
+  for (UInt8 i = 1; i <= 5; ++i) {
+    SNameTableEntry entry = MakeEntry(IPSpec(10, 0, 0, i), ("few " + std::to_string(i)).c_str());
+    ASSERT_TRUE(few.AddEntry(entry, false, true, false, true));
+  }
+  for (int i = 0; i < 6000; ++i) {
+    SNameTableEntry entry =
+        MakeEntry(IPSpec(10, UInt8(i >> 16), UInt8(i >> 8), UInt8(i)), ("host-" + std::to_string(i)).c_str());
+    ASSERT_TRUE(table->AddEntry(entry, false, true, false, true));
+  }
+  ASSERT_TRUE(CNameTableList::WriteNameTableFile(few, spec));
+  const std::string older = contents();
+  ASSERT_TRUE(CNameTableList::WriteNameTableFile(*table, spec));
+  const std::string newer = contents();
+  ASSERT_GT(newer.size(), 200000u);
+  // Killed at moments spread over the save, and with its writing cut at a byte (the names
+  // are put together in memory first, which takes most of a save's time).
+  const auto save = [&] { CNameTableList::WriteNameTableFile(*table, spec); };
+  for (const killtest::Micros moment : killtest::Moments(8, killtest::Micros(60000))) {
+    ASSERT_TRUE(CNameTableList::WriteNameTableFile(few, spec));
+    killtest::KillWhileSaving(save, moment);
+    const std::string left = contents();
+    ASSERT_TRUE(left == older || left == newer) << moment.count() << " us: " << left.size() << " bytes";
+  }
+  for (const long long cut : {600LL, (long long)newer.size() - 1}) {
+    ASSERT_TRUE(CNameTableList::WriteNameTableFile(few, spec));
+    killtest::CutWritesAt(save, cut);
+    const std::string left = contents();
+    EXPECT_TRUE(left == older) << "cut at byte " << cut << ": " << left.size() << " bytes";
+  }
+  ASSERT_TRUE(CNameTableList::WriteNameTableFile(few, spec));
+  EXPECT_EQ(contents(), older);
+  for (const auto& item : std::filesystem::directory_iterator(dir)) {
+    EXPECT_NE(item.path().filename().string().rfind(".~", 0), 0u) << "left behind: " << item.path();
+  }
 }
 
 }  // namespace

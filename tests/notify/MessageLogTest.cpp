@@ -5,13 +5,17 @@
 
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -19,9 +23,11 @@
 #include "notify/CFileCache.h"
 #include "platform/powerplant/LFile.h"
 #include "platform/powerplant/LListener.h"
+#include "platform/powerplant/LPeriodical.h"
 #include "platform/resources/Resources.h"
 #include "platform/toolbox/TextUtils.h"
 #include "tests/notify/NotifyTestSupport.h"
+#include "tests/support/KillDuringSave.h"
 #include "ui/UAlertUtilsTesting.h"
 
 using notifytest::LogCapture;
@@ -376,4 +382,64 @@ TEST_F(MessageLogTest, CacheWritesThatCannotLandAnswerFailure) {
   EXPECT_EQ(cache.WriteBytes(0, 10, data.data()), -1) << "no page and no open fork";
   EXPECT_EQ(cache.WriteBytes(0, 19969, data.data()), -1);
   EXPECT_EQ(cache.SetFileSize(4), -1);
+}
+
+// The program killed (SIGKILL) after a notification while its event loop runs: the
+// message is in the file when the log is opened again. Errors reach the file at once,
+// other messages within the flush delay.
+TEST_F(MessageLogTest, AMessageSurvivesAKillOfTheProgram) {
+  struct Case {
+    UInt8 severity;
+    bool waitForTheDelay;
+  } const cases[] = {{0, true}, {1, true}, {2, false}, {3, false}};
+  for (const Case& c : cases) {
+    std::filesystem::remove(path);
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+      FileLog log(path);
+      log.log.LogMessage("before the crash", "the long text", c.severity);
+      const char byte = 1;
+      if (::write(ready[1], &byte, 1) != 1) ::_exit(1);
+      for (;;) {
+        EventRecord event{};
+        LPeriodical::DevoteTimeToIdlers(event);
+        ::usleep(5000);
+      }
+    }
+    char byte = 0;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    if (c.waitForTheDelay) {
+      std::this_thread::sleep_for(CFileMessageLog::kFlushDelay + std::chrono::milliseconds(400));
+    }
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    ::close(ready[0]);
+    ::close(ready[1]);
+
+    FileLog reopened(path);
+    ASSERT_EQ(reopened.log.GetMessageCount(), 1) << "severity " << int(c.severity);
+    EXPECT_EQ(Read(reopened.log, 0).shortText, "before the crash");
+    EXPECT_EQ(Read(reopened.log, 0).severity, c.severity);
+  }
+}
+
+// Saving a log replaces the file only with a whole new one.
+TEST_F(MessageLogTest, SaveToBinaryKilledAtAnyMomentLeavesTheOldFileOrTheNew) {
+  CMemoryMessageLog small(32767);
+  small.LogMessage("old", "one", 1);
+  small.SaveToBinary(Spec(path));
+  const Bytes older = FileBytes(path);
+  CMemoryMessageLog large(4 << 20);
+  const std::string text(30000, 'x');
+  for (int i = 0; i < 120; ++i) large.LogMessage(("new " + std::to_string(i)).c_str(), text.c_str(), 0);
+  large.SaveToBinary(Spec(path));
+  const Bytes newer = FileBytes(path);
+  for (const killtest::Micros moment : killtest::Moments(10, killtest::Micros(30000))) {
+    small.SaveToBinary(Spec(path));
+    killtest::KillWhileSaving([&] { large.SaveToBinary(Spec(path)); }, moment);
+    const Bytes left = FileBytes(path);
+    ASSERT_TRUE(left == older || left == newer) << moment.count() << " us: " << left.size() << " bytes";
+  }
 }

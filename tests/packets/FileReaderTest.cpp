@@ -1,5 +1,6 @@
 // The packet file readers on small hand-made files: the own format's versions, damage and
 // crafted counts, and the tcpdump, DOS Sniffer and LANalyzer formats.
+#include <filesystem>
 #include <memory>
 
 #include "foundation/TimeStamp.h"
@@ -103,7 +104,9 @@ TEST_F(FileReaders, OwnFormatRefusals) {
   {
     StAlertScript alerts;
     Open<CSkelvarFileBuffer>("empty.pkt", {}, false, alerts);
-    EXPECT_TRUE(alerts.Shown().empty());
+    ASSERT_EQ(alerts.Shown().size(), 1u);
+    EXPECT_NE(alerts.Shown()[0].message.find("empty.pkt"), std::string::npos);
+    EXPECT_NE(alerts.Shown()[0].message.find("is empty"), std::string::npos);
   }
   {
     StAlertScript alerts;
@@ -121,8 +124,7 @@ TEST_F(FileReaders, OwnFormatRefusals) {
 
 TEST_F(FileReaders, OwnFormatVersion7Records) {
   StAlertScript alerts;
-  // More records than the header counts: all are read, silently.
-  auto reader = Open<CSkelvarFileBuffer>("v7.pkt", Version7({{60, 0}, {1500, 1600}, {1519, 0}, {100, 40}}, 3),
+  auto reader = Open<CSkelvarFileBuffer>("v7.pkt", Version7({{60, 0}, {1500, 1600}, {1519, 0}, {100, 40}}, 4),
                                          true, alerts);
   EXPECT_TRUE(alerts.Shown().empty());
   ASSERT_EQ(reader->GetPacketCount(), 4);
@@ -163,6 +165,66 @@ TEST_F(FileReaders, OwnFormatDamage) {
     EXPECT_EQ(reader->GetPacketCount(), 1);
     EXPECT_EQ(reader->GetPacket(1, false).IsValid(), false);
   }
+}
+
+// Files that hold more than their header counts, or records of length 0: the counted,
+// non-empty packets are shown and an alert names the file and says what was left out.
+TEST_F(FileReaders, OwnFormatUncountedAndEmptyRecordsAreLeftOutWithAnAlert) {
+  struct Case {
+    const char* name;
+    Bytes bytes;
+    int packets;
+    std::vector<std::string> said;  // in the alerts, in order
+  };
+  Bytes fourCountedThree = Version7({{60, 0}, {61, 0}, {62, 0}, {63, 0}}, 3);
+  Bytes torn = Version7({{60, 0}, {61, 0}}, 2);
+  torn.resize(torn.size() + 20, 0x55);  // a record header and a few bytes past the count
+  Bytes shortHeader = Version7({{60, 0}, {61, 0}}, 2);
+  QuibFileHeader h = QuibFileHeader::Read(shortHeader);
+  h.fFileLength -= 78;  // the header of a save before the second record's
+  h.fPacketCount = 1;
+  h.Write(std::span<UInt8, 50>(shortHeader.data(), 50));
+  const Case cases[] = {
+      {"extra.pkt", fourCountedThree, 3, {"“extra.pkt” holds 80 bytes after the packets its header counts (3)"}},
+      {"torn.pkt", torn, 2, {"holds 20 bytes after the packets its header counts (2)"}},
+      {"short.pkt", shortHeader, 1, {"holds 78 bytes after the packets its header counts (1)"}},
+      {"zeros.pkt", Version7({{0, 0}, {0, 0}, {0, 0}}, 3), 0, {"records of length 0 (3)"}},
+      {"somezero.pkt", Version7({{60, 0}, {0, 0}, {62, 0}}, 3), 2, {"records of length 0 (1)"}},
+  };
+  for (const Case& c : cases) {
+    StAlertScript alerts;
+    auto reader = Open<CSkelvarFileBuffer>(c.name, c.bytes, true, alerts);
+    EXPECT_EQ(reader->GetPacketCount(), c.packets) << c.name;
+    ASSERT_EQ(alerts.Shown().size(), c.said.size()) << c.name;
+    for (size_t i = 0; i < c.said.size(); ++i) {
+      std::string want = c.said[i];
+      // The alert texts are Mac Roman: the curly quotes are single bytes there.
+      for (const auto& [from, to] : {std::pair<std::string, std::string>{"“", "\xD2"}, {"”", "\xD3"}}) {
+        for (size_t at; (at = want.find(from)) != std::string::npos;) want.replace(at, from.size(), to);
+      }
+      EXPECT_NE(alerts.Shown()[i].message.find(want), std::string::npos) << c.name << ": " << alerts.Shown()[i].message;
+      EXPECT_NE(alerts.Shown()[i].message.find(c.name), std::string::npos) << c.name;
+    }
+  }
+  // The second packet of "somezero.pkt" is the third record.
+  StAlertScript alerts;
+  auto reader = Open<CSkelvarFileBuffer>("somezero2.pkt", Version7({{60, 0}, {0, 0}, {62, 0}}, 3), true, alerts);
+  ASSERT_EQ(reader->GetPacketCount(), 2);
+  EXPECT_EQ(reader->GetPacket(1, true).GetPacketLength(), 62);
+}
+
+// A file that cannot be opened for reading (here a folder named like a packet file) is
+// named in an alert with the error.
+TEST_F(FileReaders, OwnFormatUnreadableFileIsNamedInAnAlert) {
+  std::filesystem::create_directory(Path("folder.pkt"));
+  LFileStream stream(Spec("folder.pkt"));
+  CSkelvarFileBuffer reader(&stream, 0, 262144);
+  StAlertScript alerts;
+  EXPECT_FALSE(reader.OpenFile());
+  ASSERT_EQ(alerts.Shown().size(), 1u);
+  EXPECT_NE(alerts.Shown()[0].message.find("folder.pkt"), std::string::npos);
+  EXPECT_NE(alerts.Shown()[0].message.find("could not be opened for reading (error -"), std::string::npos)
+      << alerts.Shown()[0].message;
 }
 
 TEST_F(FileReaders, OwnFormatVersion6TimesFromTheFileDate) {

@@ -17,6 +17,7 @@
 #include "packets/files/CSkelvarFileBuffer.h"
 #include "platform/powerplant/LFileStream.h"
 #include "tests/packets/PacketFileTestSupport.h"
+#include "tests/support/KillDuringSave.h"
 
 using namespace pfile_test;
 
@@ -230,8 +231,9 @@ TEST_F(HandlePacketBufferFile, WritesRaceResetsResizesAndSaves) {
 }
 
 // What a reader makes of a file whose append was cut short at some byte: the header (old
-// or new, written only after the records) describes whole records only.
-TEST_F(HandlePacketBufferFile, AppendCutShortReadsBackTheOldRecordsWithoutAsking) {
+// or new, written only after the records) describes whole records only, and the reader
+// keeps those and says that more follows.
+TEST_F(HandlePacketBufferFile, AppendCutShortReadsBackTheOldRecordsWithAnAlert) {
   CHandlePacketBuffer first(0, 8192);
   Fill(first, 4);
   ASSERT_EQ(Save(Spec("base.pkt"), first, 1 << 20, true), noErr);
@@ -252,7 +254,11 @@ TEST_F(HandlePacketBufferFile, AppendCutShortReadsBackTheOldRecordsWithoutAsking
     CSkelvarFileBuffer reader(&stream, 0, 262144);
     StAlertScript alerts;
     ASSERT_TRUE(reader.OpenFile()) << cut;
-    EXPECT_TRUE(alerts.Shown().empty()) << cut;
+    ASSERT_EQ(alerts.Shown().size(), 1u) << cut;
+    EXPECT_NE(alerts.Shown()[0].message.find("holds " + std::to_string(cut) + " bytes after the packets its header counts (4)"),
+              std::string::npos)
+        << alerts.Shown()[0].message;
+    EXPECT_NE(alerts.Shown()[0].message.find("torn.pkt"), std::string::npos);
     ASSERT_EQ(reader.GetPacketCount(), 4) << cut;
     EXPECT_EQ(reader.GetPacket(3, true).GetPacketData()[0], 3) << cut;
   }
@@ -287,7 +293,8 @@ TEST_F(HandlePacketBufferFile, AppendKilledAtAnyMomentLeavesAReadableFile) {
     CSkelvarFileBuffer reader(&stream, 0, 1 << 24);
     StAlertScript alerts;
     ASSERT_TRUE(reader.OpenFile()) << delay;
-    EXPECT_TRUE(alerts.Shown().empty()) << delay;
+    // At most the note that a cut append left bytes after the counted packets.
+    EXPECT_LE(alerts.Shown().size(), 1u) << delay;
     ASSERT_EQ(UInt32(reader.GetPacketCount()), h.fPacketCount) << delay;
     ASSERT_EQ((h.fPacketCount - 5) % 100, 0u) << "appends are whole";
     for (SInt32 i = 5; i < reader.GetPacketCount(); ++i) {
@@ -312,4 +319,142 @@ TEST_F(HandlePacketBufferFile, ReplacingRemovesTemporaryFilesOfEndedSaves) {
   for (const std::string& name : kept) EXPECT_TRUE(std::filesystem::exists(Path(name))) << name;
   for (const std::string& name : stray) EXPECT_FALSE(std::filesystem::exists(Path(name))) << name;
   EXPECT_EQ(FileCount(), kept.size()) << "the save left no file of its own";
+}
+
+namespace {
+
+// The packets a file must hold: length, tag and time of each, in order.
+struct SExpected {
+  UInt16 length;
+  UInt8 tag;
+  UInt64 time;
+};
+
+void FillExpected(CHandlePacketBuffer& buffer, std::vector<SExpected>& out, int count, UInt16 n,
+                  UInt8 tag, UInt64 firstSecond) {
+  for (int i = 0; i < count; ++i) {
+    const SExpected e{n, UInt8(tag + i), (firstSecond + UInt64(i)) * kSecond};
+    OwnPacket p(e.length, e.tag, e.time);
+    ASSERT_EQ(buffer.WritePacket(&p.packet, 0, 0), noErr);
+    out.push_back(e);
+  }
+}
+
+// The packets of the file, each compared whole with what was saved; "" when they are the
+// expected ones followed by `repeats` copies of `more` (any number when repeats < 0).
+std::string Compare(const FSSpec& spec, const std::vector<SExpected>& expected,
+                    const std::vector<SExpected>& more, std::vector<std::string>& alerts) {
+  LFileStream stream(spec);
+  CSkelvarFileBuffer reader(&stream, 0, 1 << 20);
+  StAlertScript script;
+  if (!reader.OpenFile()) return "the file does not open";
+  for (const auto& a : script.Shown()) alerts.push_back(a.message);
+  const size_t count = size_t(reader.GetPacketCount());
+  if (count < expected.size() || (more.empty() ? count != expected.size()
+                                               : (count - expected.size()) % more.size() != 0)) {
+    return "the file holds " + std::to_string(count) + " packets";
+  }
+  for (size_t i = 0; i < count; ++i) {
+    const SExpected& e = i < expected.size() ? expected[i] : more[(i - expected.size()) % more.size()];
+    CPacket p = reader.GetPacket(SInt32(i), true);
+    if (!p.IsValid() || p.GetPacketLength() != e.length || p.GetTimeStamp() != e.time) {
+      return "packet " + std::to_string(i) + " differs";
+    }
+    const UInt8* data = p.GetPacketData();
+    for (UInt16 b = 0; b < e.length; ++b) {
+      if (data[b] != UInt8(e.tag + b)) return "packet " + std::to_string(i) + " data differs";
+    }
+  }
+  return "";
+}
+
+}  // namespace
+
+// A writer killed at many moments of a replacing and of an appending save of some
+// megabytes, then the next normal save: the file reads back with all its old packets and
+// none or all of the new ones (whole saves only), and the normal save after it is clean.
+TEST_F(HandlePacketBufferFile, SavesKilledAtManyMomentsKeepOldPacketsAndWholeNewOnes) {
+  std::vector<SExpected> base;
+  CHandlePacketBuffer first(0, 1 << 16);
+  FillExpected(first, base, 5, 301, 0x10, 1000);
+  std::vector<SExpected> big;
+  CHandlePacketBuffer large(0, 6 << 20);
+  FillExpected(large, big, 3000, 1514, 0x40, 5000);  // about 4.6 MB a save
+  std::vector<SExpected> small;
+  CHandlePacketBuffer next(0, 1 << 16);
+  FillExpected(next, small, 3, 99, 0x70, 9000);
+
+  int cutAppends = 0;
+  int leftTemporary = 0;
+  for (const bool append : {false, true}) {
+    for (const killtest::Micros moment : killtest::Moments(12, killtest::Micros(150000))) {
+      const std::string what = std::string(append ? "append" : "replace") + " killed after " +
+                               std::to_string(moment.count()) + " us";
+      Write("k.pkt", {});
+      const FSSpec spec = Spec("k.pkt");
+      ASSERT_EQ(Save(spec, first, 1 << 30, false), noErr);
+      killtest::KillWhileSaving([&] { Save(spec, large, 1 << 30, append); }, moment);
+      leftTemporary += FileCount() > 1 ? 1 : 0;
+
+      std::vector<std::string> alerts;
+      std::vector<SExpected> now;
+      if (append) {
+        ASSERT_EQ(Compare(spec, base, big, alerts), "") << what;
+        cutAppends += alerts.empty() ? 0 : 1;
+        for (const std::string& a : alerts) EXPECT_NE(a.find("did not finish"), std::string::npos) << what << a;
+        LFileStream stream(spec);
+        CSkelvarFileBuffer reader(&stream, 0, 1 << 20);
+        StAlertScript quiet;
+        ASSERT_TRUE(reader.OpenFile());
+        now = base;
+        for (size_t i = base.size(); i < size_t(reader.GetPacketCount()); ++i) now.push_back(big[(i - base.size()) % big.size()]);
+      } else {
+        const std::string asOld = Compare(spec, base, {}, alerts);
+        if (!asOld.empty()) {
+          alerts.clear();
+          ASSERT_EQ(Compare(spec, big, {}, alerts), "") << what << ": neither the old nor the new file";
+          now = big;
+        } else {
+          now = base;
+        }
+        EXPECT_TRUE(alerts.empty()) << what;
+      }
+
+      // The next normal save appends to exactly what was there, and sweeps the killed
+      // save's temporary file.
+      ASSERT_EQ(Save(spec, next, 1 << 30, true), noErr) << what;
+      now.insert(now.end(), small.begin(), small.end());
+      alerts.clear();
+      ASSERT_EQ(Compare(spec, now, {}, alerts), "") << what;
+      EXPECT_TRUE(alerts.empty()) << what << ": " << (alerts.empty() ? "" : alerts[0]);
+      const QuibFileHeader h = QuibFileHeader::Read(Read("k.pkt"));
+      EXPECT_EQ(h.fFileLength, Read("k.pkt").size()) << what;
+      EXPECT_EQ(FileCount(), 1u) << what;
+    }
+  }
+  std::printf("kills that cut an append: %d of 12; replaces that left a temporary file: %d of 12\n",
+              cutAppends, leftTemporary);
+}
+
+// A file whose header says more than the file holds (its end lost): an append keeps the
+// whole records that remain, counts only those, and puts the new ones after them.
+TEST_F(HandlePacketBufferFile, AppendToAFileShorterThanItsHeaderKeepsItsWholeRecords) {
+  std::vector<SExpected> base;
+  CHandlePacketBuffer first(0, 1 << 16);
+  FillExpected(first, base, 4, 100, 0x10, 1000);
+  Write("s.pkt", {});
+  ASSERT_EQ(Save(Spec("s.pkt"), first, 1 << 30, false), noErr);
+  Bytes file = Read("s.pkt");
+  file.erase(file.end() - 50, file.end());  // the last record torn
+  Write("s.pkt", file);
+  base.pop_back();
+
+  std::vector<SExpected> more;
+  CHandlePacketBuffer second(0, 1 << 16);
+  FillExpected(second, more, 2, 77, 0x30, 2000);
+  ASSERT_EQ(Save(Spec("s.pkt"), second, 1 << 30, true), noErr);
+  base.insert(base.end(), more.begin(), more.end());
+  std::vector<std::string> alerts;
+  EXPECT_EQ(Compare(Spec("s.pkt"), base, {}, alerts), "");
+  EXPECT_TRUE(alerts.empty());
 }

@@ -2,17 +2,22 @@
 
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "platform/toolbox/MacMemory.h"
 #include "platform/toolbox/TextUtils.h"
+#include "tests/support/KillDuringSave.h"
 
 namespace {
 
@@ -221,4 +226,86 @@ TEST_F(UFileUtilsTest, TouchFolderSetsItsModificationTime) {
   FSSpec folder = Spec(mRoot + "/t");
   ASSERT_EQ(TouchFolder(&folder), noErr);
   EXPECT_GT(fs::last_write_time(mRoot + "/t"), old + std::chrono::hours(47));
+}
+
+namespace {
+
+std::string Contents(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A file's contents: `fill` repeated, each copy of 1,000 bytes ending in a newline.
+std::string Pages(char fill, int pages) {
+  std::string page(999, fill);
+  page += '\n';
+  std::string all;
+  for (int i = 0; i < pages; ++i) all += page;
+  return all;
+}
+
+}  // namespace
+
+// A safe save killed at many moments of writing some megabytes: the file is always the
+// old one or the new one whole; the next save sweeps what the killed one left.
+TEST_F(UFileUtilsTest, SafeSaveKilledAtAnyMomentLeavesTheOldFileOrTheNew) {
+  const std::string path = mRoot + "/names.nam";
+  const std::string older = Pages('o', 3000);
+  const std::string newer = Pages('n', 4000);
+  const FSSpec spec = Spec(path);
+  int sawNew = 0;
+  int sawTemporary = 0;
+  for (const killtest::Micros moment : killtest::Moments(16, killtest::Micros(150000))) {
+    ASSERT_EQ(FSpSaveFileSafely(&spec, 'zkSV', 'TEXT', older.data(), long(older.size())), noErr);
+    killtest::KillWhileSaving(
+        [&] { FSpSaveFileSafely(&spec, 'zkSV', 'TEXT', newer.data(), long(newer.size())); }, moment);
+    const std::string left = Contents(path);
+    ASSERT_TRUE(left == older || left == newer) << moment.count() << " us: " << left.size() << " bytes";
+    sawNew += left == newer ? 1 : 0;
+    sawTemporary += std::distance(fs::directory_iterator(mRoot), {}) > 1 ? 1 : 0;
+
+    const std::string last = Pages('l', 10);
+    ASSERT_EQ(FSpSaveFileSafely(&spec, 'zkSV', 'TEXT', last.data(), long(last.size())), noErr);
+    EXPECT_EQ(Contents(path), last);
+    EXPECT_EQ(std::distance(fs::directory_iterator(mRoot), {}), 1) << "the killed save's file was swept";
+    FInfo info{};
+    ASSERT_EQ(FSpGetFInfo(&spec, &info), noErr);
+    EXPECT_EQ(info.fdType, OSType('TEXT'));
+  }
+  std::printf("kills after the new file was in place: %d of 16; that left a temporary file: %d\n",
+              sawNew, sawTemporary);
+}
+
+TEST_F(UFileUtilsTest, SweepTakesOnlyTemporaryFilesOfEndedProcesses) {
+  const std::string running = ".~" + std::to_string(::getpid()) + "-3.tmp";
+  const std::vector<std::string> kept = {running, "notes.tmp", ".~12-x.tmp", ".~0-1.tmp", "a.nam"};
+  const std::vector<std::string> stray = {".~2147483646-0.tmp", ".~2147483645-12.tmp"};
+  for (const auto& names : {kept, stray}) {
+    for (const std::string& name : names) Touch(mRoot + "/" + name, "x");
+  }
+  fs::create_directory(mRoot + "/.~2147483644-1.tmp");  // not a file
+  RemoveStrayTemporaryFiles(mRoot);
+  for (const std::string& name : kept) EXPECT_TRUE(fs::exists(mRoot + "/" + name)) << name;
+  for (const std::string& name : stray) EXPECT_FALSE(fs::exists(mRoot + "/" + name)) << name;
+  EXPECT_TRUE(fs::exists(mRoot + "/.~2147483644-1.tmp"));
+  EXPECT_EQ(SafeSaveProcessOf(".~42-7.tmp"), 42);
+  EXPECT_EQ(SafeSaveProcessOf(".~42-7.tmpx"), 0);
+  EXPECT_EQ(SafeSaveProcessOf(".~99999999999-7.tmp"), 0);
+}
+
+TEST_F(UFileUtilsTest, SafeSaveThatCannotFinishLeavesTheOldFileAndNoTemporary) {
+  FSSpec spec = Spec(mRoot + "/x.flt");
+  fs::create_directory(mRoot + "/gone");
+  spec = Spec(mRoot + "/gone/x.flt");
+  fs::remove(mRoot + "/gone");  // its folder is gone by the time of the save
+  EXPECT_NE(FSpSaveFileSafely(&spec, 'zkSV', 'TEXT', "abc", 3), noErr);
+  const std::string kept = mRoot + "/kept.flt";
+  Touch(kept, "old");
+  {
+    StSafeSave save(Spec(kept), 'zkSV', 'TEXT');
+    ASSERT_EQ(save.Write("new contents", 12), noErr);
+    // Never committed: dropped.
+  }
+  EXPECT_EQ(Contents(kept), "old");
+  EXPECT_EQ(std::distance(fs::directory_iterator(mRoot), {}), 1);
 }
