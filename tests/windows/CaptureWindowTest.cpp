@@ -16,6 +16,7 @@
 
 #include "filters/CFilterManager.h"
 #include "foundation/TimeStamp.h"
+#include "platform/hitoolbox/HIToolboxTesting.h"
 #include "ui/UKitchenSink.h"
 #include "notify/CMessageLog.h"
 #include "notify/CMessageLogView.h"
@@ -106,6 +107,57 @@ TEST_F(CaptureWindowTest, ShowDetailsFoldsTheWindowToItsCountersAndBack) {
   EXPECT_EQ(window->GetValueForPaneID(CCaptureWindow::kDetailsSwitch), 1);
   EXPECT_EQ(height(), open);
   EXPECT_TRUE(details->IsVisible());
+}
+
+// Each notch of the wheel over the list scrolls it three rows, each one again, down to
+// the last row and back; the bar follows.
+TEST_F(CaptureWindowTest, TheWheelScrollsTheListByRowsToItsEndAndBack) {
+  OpenWindow();
+  window->Show();
+  for (int i = 0; i < 200; ++i) Write(TcpFrame(1, 2, 3, 4), kBaseTime + UInt64(i));
+  Idle();
+  ASSERT_EQ(List().GetCount(), 200);
+  Rect frame;
+  List().CalcPortFrameRect(frame);
+  const Point over{SInt16((frame.top + frame.bottom) / 2), SInt16((frame.left + frame.right) / 2)};
+  auto wheel = [&](SInt32 notches) {
+    HIToolboxTesting::PostWheel(window->GetMacWindow(), over, notches);
+    for (int turn = 0; turn < 5; ++turn) {
+      EventRecord record{};
+      WaitNextEvent(everyEvent, &record, 0, nullptr);
+    }
+  };
+  auto topRow = [&] {
+    SPoint32 position;
+    List().GetScrollPosition(position);
+    return position.v / 17 + 1;
+  };
+  ASSERT_EQ(topRow(), 1);
+  wheel(-1);
+  EXPECT_EQ(topRow(), 4);
+  wheel(-1);
+  EXPECT_EQ(topRow(), 7) << "every notch scrolls, not only the first";
+  for (int i = 0; i < 80; ++i) wheel(-1);
+  auto bottom = [&] {
+    SPoint32 position;
+    List().GetScrollPosition(position);
+    SDimension16 size;
+    List().GetFrameSize(size);
+    return position.v + size.height;
+  };
+  SDimension32 image;
+  List().GetImageSize(image);
+  EXPECT_EQ(image.height, 200 * 17);
+  EXPECT_EQ(bottom(), image.height) << "the last row is reached";
+  wheel(2);
+  EXPECT_EQ(bottom(), image.height - 6 * 17);
+  ASSERT_NE(window->FindPaneByID(105), nullptr);
+  auto* scroller = dynamic_cast<LScrollerView*>(window->FindPaneByID(105));
+  ASSERT_NE(scroller, nullptr);
+  ASSERT_NE(scroller->GetHScrollbar(), nullptr) << "columns past the right edge can be reached";
+  SPoint32 position;
+  List().GetScrollPosition(position);
+  EXPECT_EQ(scroller->GetVScrollbar()->GetValue(), position.v / 17) << "the bar follows";
 }
 
 TEST_F(CaptureWindowTest, IdleAppendsEveryNewPacketAtOnceAndStatisticsCatchUpInOrder) {
