@@ -10,6 +10,7 @@
 #include "platform/powerplant/StResource.h"
 #include "platform/powerplant/UDebugging.h"
 #include "platform/powerplant/UReanimator.h"
+#include "platform/ppgui/LMLTEPane.h"
 #include "platform/ppgui/LScrollerView.h"
 #include "platform/ppgui/PPCommands.h"
 #include "platform/ppgui/UDesktop.h"
@@ -371,6 +372,21 @@ OSStatus LWindow::WheelHandler(EventHandlerCallRef, EventRef inEvent, void* inUs
 
 Boolean LWindow::WheelScroll(Point inPortPt, SInt32 inNotches, Boolean inHorizontal) {
   for (LPane* pane = FindDeepSubPaneContaining(inPortPt.h, inPortPt.v); pane != nullptr; pane = pane->GetSuperView()) {
+    // A text pane scrolls its own text.
+    auto* text = dynamic_cast<LMLTEPane*>(pane);
+    if (text != nullptr && text->GetTextObject() != nullptr) {
+      SInt32 lines = -inNotches * kWheelLines;
+      SInt32 none = 0;
+      SInt32& vertical = inHorizontal ? none : lines;
+      SInt32& horizontal = inHorizontal ? lines : none;
+      if (TXNScroll(text->GetTextObject(), kTXNScrollUnitsInLines, kTXNScrollUnitsInLines, &vertical, &horizontal) ==
+              noErr &&
+          lines != 0) {
+        text->Refresh();
+        return true;
+      }
+      continue;
+    }
     auto* scroller = dynamic_cast<LScrollerView*>(pane);
     LView* view = scroller != nullptr ? scroller->GetScrollingView() : nullptr;
     if (view == nullptr || !view->IsVisible()) {
