@@ -300,6 +300,18 @@ CQuibSetup::~CQuibSetup() {
     delete entry.window;
   }
   mCaptureWindows.clear();
+  // The other sub-commanders (packet documents, About and support windows, but not the
+  // filter manager, a member) go while the services their views use still exist.
+  for (bool deleted = true; deleted;) {
+    deleted = false;
+    for (LCommander* sub : GetSubCommanders()) {
+      if (sub != static_cast<LCommander*>(mFilterManager.get())) {
+        delete sub;
+        deleted = true;
+        break;
+      }
+    }
+  }
 
   // The report reads the statistics and the hub: it goes before them (it saves its
   // options as it goes).

@@ -3,6 +3,7 @@
 #include <getopt.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -131,6 +132,7 @@ int CSkelvarApp::main(int argc, const char* const* argv) {
   const char* program = argc > 0 && argv[0] != nullptr ? argv[0] : "Skelvar";
   const CommandLineOptions options = ExtractCommandLineOptions(argc, argv);
   if (options.printUsage) {
+    std::cerr << "Skelvar: " << options.wrongOption << "\n";
     Usage(program, std::cerr);
     return 2;
   }
@@ -174,8 +176,9 @@ CSkelvarApp::CommandLineOptions CSkelvarApp::ExtractCommandLineOptions(int argc,
   opterr = 0;  // one usage text in place of a message per letter
   int option = 0;
   char** arguments = const_cast<char**>(argv);
-  // The leading '-' returns the other arguments in order, as option 1.
-  while ((option = getopt_long(argc, arguments, "-d:t:p:rh", kLongOptions, nullptr)) != -1) {
+  // The leading '-' returns the other arguments in order, as option 1; the ':' after it
+  // tells a missing argument from an unknown option.
+  while ((option = getopt_long(argc, arguments, "-:d:t:p:rh", kLongOptions, nullptr)) != -1) {
     switch (option) {
       case 1:
         options.files.emplace_back(optarg);
@@ -198,7 +201,18 @@ CSkelvarApp::CommandLineOptions CSkelvarApp::ExtractCommandLineOptions(int argc,
       case 'h':
         options.printHelp = true;
         break;
+      case ':':
+        if (!options.printUsage) {
+          options.wrongOption = std::string("option -") + char(optopt) + " needs an argument";
+        }
+        options.printUsage = true;
+        break;
       default:
+        if (!options.printUsage) {
+          const char* word = optind > 0 && optind <= argc ? argv[optind - 1] : nullptr;
+          options.wrongOption = optopt != 0 ? std::string("unknown option -") + char(optopt)
+                                            : std::string("unknown option ") + (word != nullptr ? word : "");
+        }
         options.printUsage = true;
         break;
     }
@@ -346,6 +360,15 @@ CSkelvarApp::~CSkelvarApp() {
   gLog->debug("__dt() this=" + HexOf(this));
   try {
     UNavServicesDialogs::Unload();
+    // Windows and documents outside the hub use it as they go: they go first.
+    std::vector<LCommander*> others;
+    for (LCommander* sub : GetSubCommanders()) {
+      if (sub != mQuibSetup) others.push_back(sub);
+    }
+    for (LCommander* sub : others) {
+      const auto& subs = GetSubCommanders();
+      if (std::find(subs.begin(), subs.end(), sub) != subs.end()) delete sub;
+    }
     IQuibSetup* setup = mQuibSetup;
     mQuibSetup = nullptr;
     delete setup;
@@ -498,6 +521,59 @@ void CSkelvarApp::BuildWindowMenu() {
   DrawMenuBar();
 }
 
+namespace {
+
+// Minimize, Zoom, a separator and Bring All to Front.
+constexpr UInt16 kStandardWindowItems = 4;
+
+}  // namespace
+
+std::vector<LWindow*> CSkelvarApp::WindowMenuWindows() {
+  std::vector<LWindow*> windows;
+  for (WindowRef ref = GetWindowList(); ref != nullptr; ref = GetNextWindow(ref)) {
+    LWindow* window = LWindow::FetchWindowObject(ref);
+    if (window != nullptr && window->IsVisible() && window->HasAttribute(windAttr_Regular)) {
+      windows.push_back(window);
+    }
+  }
+  return windows;
+}
+
+MenuID CSkelvarApp::WindowMenuID() { return gWindowMenuID; }
+
+void CSkelvarApp::SyncWindowMenu() {
+  MenuRef menu = gWindowMenuID != 0 ? GetMenuHandle(gWindowMenuID) : nullptr;
+  if (menu == nullptr) {
+    return;
+  }
+  if (CountMenuItems(menu) > kStandardWindowItems) {
+    DeleteMenuItems(menu, kStandardWindowItems + 1, CountMenuItems(menu) - kStandardWindowItems);
+  }
+  const std::vector<LWindow*> windows = WindowMenuWindows();
+  if (windows.empty()) {
+    return;
+  }
+  AppendMenuItemText(menu, reinterpret_cast<ConstStr255Param>("\x01-"));
+  for (LWindow* window : windows) {
+    Str255 title;
+    window->GetDescriptor(title);
+    if (title[0] == 0) {
+      title[0] = 8;
+      std::memcpy(title + 1, "Untitled", 8);
+    }
+    // Item texts are taken literally: a leading '-' must not make a separator.
+    AppendMenuItemText(menu, reinterpret_cast<ConstStr255Param>("\x01 "));
+    const MenuItemIndex item = CountMenuItems(menu);
+    SetMenuItemText(menu, item, title);
+    SetItemMark(menu, item, window == windows.front() ? CharParameter(checkMark) : CharParameter(noMark));
+  }
+}
+
+void CSkelvarApp::UpdateMenus() {
+  LDocApplication::UpdateMenus();
+  SyncWindowMenu();
+}
+
 void CSkelvarApp::SetAdditionalMenuModifiers() {
   LMenuBar* menuBar = LMenuBar::GetCurrentMenuBar();
   if (menuBar == nullptr) {
@@ -529,6 +605,13 @@ Boolean CSkelvarApp::ObeyCommand(CommandT inCommand, void* ioParam) {
   ResIDT menuID = 0;
   SInt16 item = 0;
   if (IsSyntheticCommand(inCommand, menuID, item) && gWindowMenuID != 0 && menuID == gWindowMenuID) {
+    // A listed window: its place in the list, after the standard items and a separator.
+    const std::vector<LWindow*> windows = WindowMenuWindows();
+    const SInt32 index = SInt32(item) - SInt32(kStandardWindowItems) - 2;
+    if (index >= 0 && index < SInt32(windows.size())) {
+      UDesktop::SelectDeskWindow(windows[size_t(index)]);
+      return true;
+    }
     // The standard Window menu's items carry their own command IDs.
     HICommand command{};
     command.attributes = kHICommandFromMenu;

@@ -28,6 +28,7 @@ class CSkelvarApp : public LDocApplication, public LListener {
     bool debugAll = false;    // -r
     std::vector<std::string> debugCategories;  // -dCATEGORY
     std::vector<std::string> files;            // the arguments that are no options
+    std::string wrongOption;                   // what was wrong with the first wrong option
   };
 
   // Commands of the application object.
@@ -76,6 +77,13 @@ class CSkelvarApp : public LDocApplication, public LListener {
   static CPrefsFile* GetPrefsFile();
   static void InitCommonCharsString();
   static void BuildWindowMenu();
+  // The Window menu lists the visible regular windows, front first with a check mark,
+  // after its own items; a listed window's item brings it to the front.
+  static void SyncWindowMenu();
+  static std::vector<LWindow*> WindowMenuWindows();
+  // The Window menu's ID once it is in the menu bar, else 0.
+  static MenuID WindowMenuID();
+  void UpdateMenus() override;
   static void SetAdditionalMenuModifiers();
   static void GetAppLocation(FSSpec& outSpec);
 

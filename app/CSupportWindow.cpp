@@ -1,7 +1,10 @@
 #include "app/CSupportWindow.h"
 
+#include <sys/utsname.h>
+
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
 #include <stdexcept>
 #include <sstream>
 
@@ -12,8 +15,8 @@
 #include "platform/hitoolbox/MacTextEditor.h"
 #include "platform/ppgui/LControl.h"
 #include "platform/ppgui/LMLTEPane.h"
-#include "platform/ppgui/UEnvironment.h"
 #include "platform/ppgui/UNavServicesDialogs.h"
+#include "platform/toolbox/TextUtils.h"
 #include "plugins/CPluginManager.h"
 #include "plugins/IPlugin.h"
 #include "ui/UKitchenSink.h"
@@ -142,18 +145,18 @@ void CSupportWindow::WriteTextFile(const FSSpec& inSpec, const std::string& inTe
 
 std::string CSupportWindow::CreateSupportText() {
   const std::string text =
-      ComposeSupportText(UEnvironment::GetOSVersion(), UKitchenSink::GetVersionString(),
+      ComposeSupportText(SystemDescription(), UKitchenSink::GetVersionString(),
                          GetDecoderList(DecodeLibrary()),
                          GetPluginList(CPluginManager::GetPluginManager()));
   gLog->debug(" text:\n" + text);
   return text;
 }
 
-std::string CSupportWindow::ComposeSupportText(SInt32 inSystemVersion, const std::string& inAppVersion,
+std::string CSupportWindow::ComposeSupportText(const std::string& inSystem, const std::string& inAppVersion,
                                                const std::vector<std::string>& inDecoders,
                                                const std::vector<std::string>& inPlugins) {
   std::string text = "Support information:\n\n";
-  text += "OS Version: Mac OS " + SystemVersion(inSystemVersion) + "\n\n";
+  text += "OS Version: " + inSystem + "\n\n";
   text += "Application version: " + inAppVersion + "\n\n";
   text += "Decoders:\n";
   for (const std::string& line : inDecoders) {
@@ -165,6 +168,59 @@ std::string CSupportWindow::ComposeSupportText(SInt32 inSystemVersion, const std
   }
   text += "\n";
   return text;
+}
+
+std::string CSupportWindow::SystemDescription() {
+  utsname names{};
+  std::string kernel = "unknown system";
+  if (uname(&names) == 0) {
+    kernel = std::string(names.sysname) + " " + names.release;
+  }
+  std::string distribution;
+  for (const char* path : {"/etc/os-release", "/usr/lib/os-release"}) {
+    std::ifstream in(path);
+    if (!in) {
+      continue;
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    distribution = DistributionName(text.str());
+    break;
+  }
+  std::string description;
+  // The support text is Mac Roman, like every text of the windows.
+  UTF8ToMacRoman(SystemDescription(kernel, distribution), description, '?');
+  return description;
+}
+
+std::string CSupportWindow::SystemDescription(const std::string& inKernel, const std::string& inDistribution) {
+  return inDistribution.empty() ? inKernel : inKernel + " (" + inDistribution + ")";
+}
+
+std::string CSupportWindow::DistributionName(const std::string& inOsRelease) {
+  std::string pretty;
+  std::string name;
+  std::istringstream lines(inOsRelease);
+  for (std::string line; std::getline(lines, line);) {
+    const size_t equals = line.find('=');
+    if (equals == std::string::npos) {
+      continue;
+    }
+    const std::string key = line.substr(0, equals);
+    std::string value = line.substr(equals + 1);
+    while (!value.empty() && (value.back() == '\r' || value.back() == ' ')) {
+      value.pop_back();
+    }
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front()) {
+      value = value.substr(1, value.size() - 2);
+    }
+    if (key == "PRETTY_NAME") {
+      pretty = value;
+    } else if (key == "NAME") {
+      name = value;
+    }
+  }
+  return pretty.empty() ? name : pretty;
 }
 
 std::string CSupportWindow::SystemVersion(SInt32 inBCDVersion) {

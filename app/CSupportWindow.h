@@ -39,9 +39,17 @@ class CSupportWindow : public LDialogBox, public LBroadcaster {
 
   // The parts of the text.
   static std::string CreateSupportText();
-  static std::string ComposeSupportText(SInt32 inSystemVersion, const std::string& inAppVersion,
+  static std::string ComposeSupportText(const std::string& inSystem, const std::string& inAppVersion,
                                         const std::vector<std::string>& inDecoders,
                                         const std::vector<std::string>& inPlugins);
+  // This system: the kernel's name and release, then the distribution's name in
+  // parentheses when /etc/os-release (or /usr/lib/os-release) names it.
+  static std::string SystemDescription();
+  // "Linux 6.1.0", "Debian GNU/Linux 12 (bookworm)" gives "Linux 6.1.0 (Debian GNU/Linux 12 (bookworm))".
+  static std::string SystemDescription(const std::string& inKernel, const std::string& inDistribution);
+  // The PRETTY_NAME of an os-release text (NAME when it has none), unquoted; empty when
+  // it has neither.
+  static std::string DistributionName(const std::string& inOsRelease);
   // 0x1028 gives "10.2.8", 0x1030 "10.3".
   static std::string SystemVersion(SInt32 inBCDVersion);
   // The four bytes in decimal, most significant first, joined by ".".

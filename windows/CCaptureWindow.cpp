@@ -34,6 +34,7 @@
 #include "windows/CCaptureFilterChecklist.h"
 #include "windows/CPacketBufferView.h"
 #include "windows/CPacketListView.h"
+#include "windows/UWindowPlacement.h"
 
 namespace {
 
@@ -124,6 +125,7 @@ LWindow* CCaptureWindow::BuildWindow(LCommander* inSuper, CPacketHandler* inHand
     ULog4Cpp::ThrowNull("theWindow", PP_FAIL_WHERE__);
   }
   UKitchenSink::DuckTheDock(*window);
+  UWindowPlacement::Stagger(*window);
   window->mQuibSetup = inSetup;
   window->SetBufferAndHandler(inBuffer, inHandler);
   const bool accepted = (!ShowDialogBeforeNew(*inSetup) && inBuffer != nullptr && inBuffer->GetBufferSize() != 0) ||
@@ -162,6 +164,7 @@ void CCaptureWindow::FinishCreateSelf() {
   SetProgressBarAnimation(false);
 
   UViewUtils::LinkListenerToControlByID(this, this, kStartStopButton);
+  UViewUtils::LinkListenerToControlByID(this, this, kDetailsSwitch);
   UReanimator::LinkListenerToControls(this, this, kPPobID);
   if (auto* broadcaster = dynamic_cast<LBroadcaster*>(FindPaneByID(kFilterControls))) broadcaster->AddListener(this);
 }

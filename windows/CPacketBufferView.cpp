@@ -257,10 +257,12 @@ void CPacketBufferView::ListenToMessage(MessageT inMessage, void*) {
       ResetStatistics();
       mProcessedCount = 0;
       mLastInsertedIndex = -1;
-      // The window shows 0 in both.
+      // The window shows 0 in both at once, also when no row was listed since.
       mListedNumber = 0;
       mListedFigure.Shown(0);
       mProcessedFigure.Shown(0);
+      if (mPacketCountPane != nullptr) mPacketCountPane->SetValue(0);
+      if (mProcessedCountPane != nullptr) mProcessedCountPane->SetValue(0);
       RemoveAllRows();
       return;
     case msg_Wrap:

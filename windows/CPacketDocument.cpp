@@ -15,6 +15,7 @@
 #include "ui/UAlertUtils.h"
 #include "ui/UKitchenSink.h"
 #include "windows/CPacketBufferView.h"
+#include "windows/UWindowPlacement.h"
 
 namespace {
 
@@ -31,12 +32,16 @@ void SetTitle(LWindow& window, const std::string& title) {
 
 }  // namespace
 
+// Under the hub, so that the hub's commands reach it from the document's window and the
+// hub deletes the document while the services its views use still exist.
 CPacketDocument::CPacketDocument(IQuibSetup* inSetup, FSSpec* inFile)
-    : LCommander(LCommander::GetTopCommander()), mSetup(inSetup) {
+    : LCommander(inSetup != nullptr ? static_cast<LCommander*>(inSetup) : LCommander::GetTopCommander()),
+      mSetup(inSetup) {
   if (inSetup == nullptr) ULog4Cpp::ThrowNull("inSetup", PP_FAIL_WHERE__);
   mWindow = LWindow::CreateWindow(kWindowID, this);
   if (mWindow == nullptr) ULog4Cpp::ThrowNull("mWindow", PP_FAIL_WHERE__);
   UKitchenSink::DuckTheDock(*mWindow);
+  UWindowPlacement::Stagger(*mWindow);
   mPacketBufferView = dynamic_cast<CPacketBufferView*>(mWindow->FindPaneByID(kPacketBufferViewPane));
   if (inFile != nullptr) SetFile(new LFileStream(*inFile));
 }

@@ -23,7 +23,7 @@
 #include "packets/CPacketBuffer.h"
 #include "packets/handlers/UPacketCommandBottleneck.h"
 #include "platform/powerplant/LArray.h"
-#include "platform/ppgui/LEditField.h"
+#include "platform/ppgui/LEditText.h"
 #include "platform/ppgui/LGAColorSwatchControl.h"
 #include "platform/ppgui/LMultiPanelView.h"
 #include "platform/ppgui/LScrollBar.h"
@@ -790,9 +790,8 @@ void CPacketListView::FindCommandStatus(CommandT inCommand, Boolean& outEnabled,
     case cmd_ProtocolInfo:
       outEnabled = selected > 0 && target && StatListHooks::Hooks().protocolInfo != nullptr;
       return;
-    // The decode pass comes with the window that does it.
-    case 'Thrd':
-      outEnabled = false;
+    case cmd_DecodePass:
+      outEnabled = selected > 0 && target;
       return;
     default:
       break;
@@ -901,6 +900,9 @@ Boolean CPacketListView::ObeyCommand(CommandT inCommand, void* ioParam) {
       return true;
     case cmd_ProtocolInfo:
       DoProtocolInfo();
+      return true;
+    case cmd_DecodePass:
+      DoMakeThreads();
       return true;
     case cmd_ResolveNames: {
       CNameTable* names = mQuibSetup != nullptr ? mQuibSetup->GetNameTable() : nullptr;
@@ -1253,6 +1255,30 @@ bool CPacketListView::DoFindNext() {
   return false;
 }
 
+SInt32 CPacketListView::DoMakeThreads() {
+  std::vector<SInt32> rows;
+  for (SInt32 row = 0; GetNextSelectedCell(row);) rows.push_back(row);
+  if (rows.empty()) return 0;
+  StProgressDialog progress(kProgressDialogID, 0);
+  Str255 caption;
+  GetIndString(caption, 2001, 34);
+  progress.SetCaption(caption);
+  progress.SetRange(1, (unsigned long)(rows.size()));
+  SInt32 decoded = 0;
+  for (SInt32 row : rows) {
+    progress.SetValue((unsigned long)(decoded));
+    SInt32 index = -1;
+    CPacket packet = PacketOfRow(row, index);
+    if (!packet.IsValid()) continue;
+    DECODE_TAG_STREAM stream{};
+    if (CDecodeManager::PacketToTagStream(packet, &stream, 0) == 0) {
+      CDecodeManager::FreeTagStream(&stream);
+      ++decoded;
+    }
+  }
+  return decoded;
+}
+
 void CPacketListView::DoFindPattern() {
   StDialogHandler handler(kFindDialogID, GetTopCommander());
   LWindow* dialog = handler.GetDialog();
@@ -1307,7 +1333,7 @@ void CPacketListView::DoGoTo() {
   if (GetFirstSelectedCell(first) && mPacketBuffer != nullptr) {
     number = mPacketBuffer->PacketIndexToPacketNumber(RowToIndex(first));
   }
-  auto* field = dynamic_cast<LEditField*>(dialog->FindPaneByID(kEditPane));
+  auto* field = dynamic_cast<LEditText*>(dialog->FindPaneByID(kEditPane));
   if (field == nullptr) {
     Log().debug("!(pEditField != 0)");
     return;

@@ -52,6 +52,7 @@ class CPacketListView : public CTableView, public LListener {
   static constexpr CommandT cmd_MakeFilter = FOUR_CHAR_CODE("FAdd");
   static constexpr CommandT cmd_ResolveNames = FOUR_CHAR_CODE("NRes");
   static constexpr CommandT cmd_ProtocolInfo = FOUR_CHAR_CODE("PInf");
+  static constexpr CommandT cmd_DecodePass = FOUR_CHAR_CODE("Thrd");
   static constexpr CommandT cmd_SendSelected = FOUR_CHAR_CODE("TSel");
   static constexpr CommandT cmd_SetSendPacket = FOUR_CHAR_CODE("TSet");
   static constexpr CommandT cmd_SaveSelected = FOUR_CHAR_CODE("SSel");
@@ -144,6 +145,9 @@ class CPacketListView : public CTableView, public LListener {
   void SetFindRequest(UInt8 inKind, const std::vector<UInt8>& inPattern, bool inMatchCase);
   virtual bool DoFindNext();
   virtual void DoFindPattern();
+  // Decodes each selected packet in row order (with a progress dialog); the packets
+  // whose decode succeeded.
+  SInt32 DoMakeThreads();
   virtual void DoGoTo();
   // The options dialog: flag marks, their colours and the visible columns.
   void DoViewOptions();

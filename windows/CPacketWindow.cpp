@@ -25,6 +25,7 @@
 #include "ui/UKitchenSink.h"
 #include "windows/CPacketHexView.h"
 #include "windows/CPacketListView.h"
+#include "windows/UWindowPlacement.h"
 
 namespace {
 
@@ -73,6 +74,7 @@ CPacketWindow* CPacketWindow::BuildWindow(LCommander* inSuper) {
     ULog4Cpp::ThrowNull("theWindow", PP_FAIL_WHERE__);
   }
   UKitchenSink::DuckTheDock(*window);
+  UWindowPlacement::Stagger(*window);
   return window;
 }
 

@@ -10,6 +10,8 @@
 #include "platform/powerplant/StResource.h"
 #include "platform/powerplant/UDebugging.h"
 #include "platform/powerplant/UReanimator.h"
+#include "platform/ppgui/LMLTEPane.h"
+#include "platform/ppgui/LScrollerView.h"
 #include "platform/ppgui/PPCommands.h"
 #include "platform/ppgui/UDesktop.h"
 #include "platform/ppgui/UDrawingState.h"
@@ -107,6 +109,9 @@ LWindow::~LWindow() {
   if (mBoundsHandler != nullptr) {
     RemoveEventHandler(mBoundsHandler);
   }
+  if (mWheelHandler != nullptr) {
+    RemoveEventHandler(mWheelHandler);
+  }
   if (mMacWindowP != nullptr) {
     WindowObjects().erase(mMacWindowP);
     DisposeWindow(mMacWindowP);
@@ -159,6 +164,8 @@ void LWindow::InitWindow(const SWindowInfo& inWindowInfo, WindowRef inBehind) {
   }
   static const EventTypeSpec kBoundsChanged{kEventClassWindow, kEventWindowBoundsChanged};
   InstallWindowEventHandler(mMacWindowP, &BoundsChangedHandler, 1, &kBoundsChanged, this, &mBoundsHandler);
+  static const EventTypeSpec kWheel{kEventClassMouse, kEventMouseWheelMoved};
+  InstallWindowEventHandler(mMacWindowP, &WheelHandler, 1, &kWheel, this, &mWheelHandler);
 
   mFrameLocation = SPoint32{0, 0};
   mFrameSize = SDimension16{Width(inWindowInfo.bounds), Height(inWindowInfo.bounds)};
@@ -333,6 +340,70 @@ OSStatus LWindow::BoundsChangedHandler(EventHandlerCallRef, EventRef, void* inUs
     window->AdaptToMacBounds();
   }
   return eventNotHandledErr;
+}
+
+OSStatus LWindow::WheelHandler(EventHandlerCallRef, EventRef inEvent, void* inUserData) {
+  auto* window = static_cast<LWindow*>(inUserData);
+  SInt32 delta = 0;
+  Point where{0, 0};
+  EventMouseWheelAxis axis = kEventMouseWheelAxisY;
+  if (window == nullptr ||
+      GetEventParameter(inEvent, kEventParamMouseWheelDelta, typeSInt32, nullptr, sizeof delta, nullptr, &delta) !=
+          noErr ||
+      GetEventParameter(inEvent, kEventParamMouseLocation, typeQDPoint, nullptr, sizeof where, nullptr, &where) !=
+          noErr) {
+    return eventNotHandledErr;
+  }
+  GetEventParameter(inEvent, kEventParamMouseWheelAxis, typeMouseWheelAxis, nullptr, sizeof axis, nullptr, &axis);
+  if (delta == 0) {
+    return eventNotHandledErr;
+  }
+  window->GlobalToPortPoint(where);
+  try {
+    if (window->WheelScroll(where, delta, axis == kEventMouseWheelAxisX)) {
+      return noErr;
+    }
+  } catch (...) {
+    SignalString_("the wheel could not scroll");
+  }
+  // Nothing here scrolls that way: the application may have a use for it.
+  return eventNotHandledErr;
+}
+
+Boolean LWindow::WheelScroll(Point inPortPt, SInt32 inNotches, Boolean inHorizontal) {
+  for (LPane* pane = FindDeepSubPaneContaining(inPortPt.h, inPortPt.v); pane != nullptr; pane = pane->GetSuperView()) {
+    // A text pane scrolls its own text.
+    auto* text = dynamic_cast<LMLTEPane*>(pane);
+    if (text != nullptr && text->GetTextObject() != nullptr) {
+      SInt32 lines = -inNotches * kWheelLines;
+      SInt32 none = 0;
+      SInt32& vertical = inHorizontal ? none : lines;
+      SInt32& horizontal = inHorizontal ? lines : none;
+      if (TXNScroll(text->GetTextObject(), kTXNScrollUnitsInLines, kTXNScrollUnitsInLines, &vertical, &horizontal) ==
+              noErr &&
+          lines != 0) {
+        text->Refresh();
+        return true;
+      }
+      continue;
+    }
+    auto* scroller = dynamic_cast<LScrollerView*>(pane);
+    LView* view = scroller != nullptr ? scroller->GetScrollingView() : nullptr;
+    if (view == nullptr || !view->IsVisible()) {
+      continue;
+    }
+    SPoint32 unit;
+    view->GetScrollUnit(unit);
+    const SInt32 line = std::max<SInt32>(inHorizontal ? unit.h : unit.v, 1);
+    const SInt64 step = SInt64(line > 1 ? line : kWheelLinePixels) * kWheelLines * -SInt64(inNotches);
+    const SInt32 pixels = SInt32(std::clamp<SInt64>(step, -0x3FFFFFFF, 0x3FFFFFFF));
+    if (inHorizontal ? view->ScrollPinnedImageBy(pixels, 0, true) : view->ScrollPinnedImageBy(0, pixels, true)) {
+      // The bars follow at once, not only at the next idle turn.
+      scroller->AdjustScrollBars();
+      return true;
+    }
+  }
+  return false;
 }
 
 Boolean LWindow::CalcStandardBounds(Rect& outStdBounds) const {

@@ -115,6 +115,13 @@ class LWindow : public LView, public LCommander, public LModelObject {
   virtual void AdjustContentMouse(Point inPortPt, const EventRecord& inMacEvent, RgnHandle ioMouseRgn);
   // Draws the pending update.
   virtual void UpdatePort();
+  // The wheel turned inNotches (positive: away from the user, or to the left) over the
+  // port point: the innermost scroller there that can still move that way scrolls its
+  // view by kWheelLines lines a notch. Whether something scrolled.
+  virtual Boolean WheelScroll(Point inPortPt, SInt32 inNotches, Boolean inHorizontal);
+  static constexpr SInt32 kWheelLines = 3;
+  // A line of a view that scrolls by pixels.
+  static constexpr SInt32 kWheelLinePixels = 16;
 
   void GlobalToPortPoint(Point& ioPoint) const override;
   void PortToGlobalPoint(Point& ioPoint) const override;
@@ -127,9 +134,11 @@ class LWindow : public LView, public LCommander, public LModelObject {
   // The content of the Mac window changed: the frame follows (within the limits).
   void AdaptToMacBounds();
   static OSStatus BoundsChangedHandler(EventHandlerCallRef inCallRef, EventRef inEvent, void* inUserData);
+  static OSStatus WheelHandler(EventHandlerCallRef inCallRef, EventRef inEvent, void* inUserData);
 
   WindowRef mMacWindowP = nullptr;
   EventHandlerRef mBoundsHandler = nullptr;
+  EventHandlerRef mWheelHandler = nullptr;
   UInt32 mAttributes = 0;
   Rect mMinMaxSize{0, 0, 32767, 32767};
   SDimension16 mStandardSize{0, 0};

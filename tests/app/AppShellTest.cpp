@@ -3,6 +3,7 @@
 // preferences the shutdown writes and the next start reads back.
 #include <gtest/gtest.h>
 
+#include <sys/utsname.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -86,6 +87,26 @@ INSTANTIATE_TEST_SUITE_P(Cases, CommandLineTest,
                                            OptionCase{{"-h"}, false, false, true},
                                            OptionCase{{"--frobnicate"}, false, true}));
 
+TEST(CommandLine, TheFirstWrongOptionIsNamed) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string wrong;
+  };
+  for (const Case& c : {Case{{"-x"}, "unknown option -x"}, Case{{"-rq", "-y"}, "unknown option -q"},
+                        Case{{"--frobnicate"}, "unknown option --frobnicate"},
+                        Case{{"a.pkt", "-d"}, "option -d needs an argument"}, Case{{"-r", "a.pkt"}, ""}}) {
+    std::vector<std::string> words{"Skelvar"};
+    words.insert(words.end(), c.arguments.begin(), c.arguments.end());
+    std::vector<const char*> argv;
+    for (const std::string& w : words) argv.push_back(w.c_str());
+    argv.push_back(nullptr);
+    const CSkelvarApp::CommandLineOptions options =
+        CSkelvarApp::ExtractCommandLineOptions(int(words.size()), argv.data());
+    EXPECT_EQ(options.wrongOption, c.wrong) << words.back();
+    EXPECT_EQ(options.printUsage, !c.wrong.empty()) << words.back();
+  }
+}
+
 TEST(CommandLine, DebugOptionSetsTheCategoryAndUsageNamesOptionsAndFiles) {
   log4cpp::Category& category = log4cpp::Category::getInstance("CommandLineProbe");
   category.setPriority(log4cpp::Priority::INFO);
@@ -120,7 +141,13 @@ TEST(CommandLine, TheProgramPrintsOneUsageTextAndExitsWithItsStatus) {
     std::ifstream o(out + ".1"), e(out + ".2");
     const std::string stdoutText((std::istreambuf_iterator<char>(o)), {});
     const std::string stderrText((std::istreambuf_iterator<char>(e)), {});
-    const std::string& usage = c.usageOnStdout ? stdoutText : stderrText;
+    std::string usage = c.usageOnStdout ? stdoutText : stderrText;
+    if (!c.usageOnStdout) {
+      // A wrong option is named on the line before the usage.
+      const std::string named = "Skelvar: unknown option " + c.arguments + "\n";
+      EXPECT_EQ(usage.rfind(named, 0), 0u) << usage;
+      if (usage.rfind(named, 0) == 0) usage = usage.substr(named.size());
+    }
     EXPECT_EQ(usage.rfind("usage: ", 0), 0u) << usage;
     EXPECT_EQ(usage.find("usage: ", 1), std::string::npos) << "one usage text";
     EXPECT_EQ((c.usageOnStdout ? stderrText : stdoutText), "");
@@ -154,9 +181,35 @@ TEST(SupportText, VersionsAndLayout) {
   EXPECT_EQ(CSupportWindow::DecoderVersion(0x01020004), "1.2.0.4");
   EXPECT_EQ(CSupportWindow::DecoderVersion(0xFF000A00), "255.0.10.0");
 
-  EXPECT_EQ(CSupportWindow::ComposeSupportText(0x1040, "1.0.0", {"IP (version 1.2.0.4)"}, {}),
-            "Support information:\n\nOS Version: Mac OS 10.4\n\nApplication version: 1.0.0\n\n"
-            "Decoders:\nIP (version 1.2.0.4)\n\nPlugins:\n\n");
+  EXPECT_EQ(CSupportWindow::ComposeSupportText("Linux 6.1.0 (Debian GNU/Linux 12 (bookworm))", "1.0.0",
+                                               {"IP (version 1.2.0.4)"}, {}),
+            "Support information:\n\nOS Version: Linux 6.1.0 (Debian GNU/Linux 12 (bookworm))\n\n"
+            "Application version: 1.0.0\n\nDecoders:\nIP (version 1.2.0.4)\n\nPlugins:\n\n");
+}
+
+// The system line names this kernel and distribution.
+TEST(SupportText, TheSystemIsThisKernelAndDistribution) {
+  EXPECT_EQ(CSupportWindow::DistributionName("NAME=\"Debian GNU/Linux\"\nPRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\n"
+                                             "VERSION_ID=\"12\"\n"),
+            "Debian GNU/Linux 12 (bookworm)");
+  EXPECT_EQ(CSupportWindow::DistributionName("ID=alpine\nNAME='Alpine Linux'\r\n"), "Alpine Linux");
+  EXPECT_EQ(CSupportWindow::DistributionName("ID=none\n"), "");
+  EXPECT_EQ(CSupportWindow::SystemDescription("Linux 6.1.0", ""), "Linux 6.1.0");
+
+  utsname names{};
+  ASSERT_EQ(uname(&names), 0);
+  const std::string kernel = std::string(names.sysname) + " " + names.release;
+  const std::string here = CSupportWindow::SystemDescription();
+  EXPECT_EQ(here.rfind(kernel, 0), 0u) << here;
+  std::ifstream release("/etc/os-release");
+  if (release) {
+    std::ostringstream text;
+    text << release.rdbuf();
+    const std::string distribution = CSupportWindow::DistributionName(text.str());
+    EXPECT_FALSE(distribution.empty());
+    EXPECT_NE(here.find("(" + distribution + ")"), std::string::npos) << here;
+  }
+  EXPECT_EQ(here.find("Mac OS"), std::string::npos) << here;
 }
 
 TEST(SupportText, DecodersOfTheLibraryAndPluginsOfTheManager) {
@@ -433,7 +486,8 @@ TEST_F(AppShellTest, SupportWindowIsOneAndForgottenWhenClosed) {
   ASSERT_NE(support, nullptr);
   EXPECT_TRUE(support->IsVisible());
   const std::string& text = support->GetSupportText();
-  EXPECT_EQ(text.rfind("Support information:\n\nOS Version: Mac OS ", 0), 0u) << text;
+  EXPECT_EQ(text.rfind("Support information:\n\nOS Version: " + CSupportWindow::SystemDescription() + "\n\n", 0), 0u)
+      << text;
   EXPECT_NE(text.find("\nApplication version: 1.0.0\n\nDecoders:\n"), std::string::npos) << text;
   // No plug-ins: one empty line after the heading, and the text ends there.
   EXPECT_EQ(text.substr(text.size() - 10), "Plugins:\n\n");

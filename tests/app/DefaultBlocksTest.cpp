@@ -68,16 +68,6 @@ bool StoreHas(CPrefsStoreServices& store, ResType type, SInt16 id) {
   }
 }
 
-// Ethernet's frame check sequence (CRC-32, reflected, sent least significant byte first).
-UInt32 FrameCheck(const UInt8* data, size_t size) {
-  UInt32 crc = 0xFFFFFFFFu;
-  for (size_t i = 0; i < size; ++i) {
-    crc ^= data[i];
-    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-  }
-  return ~crc;
-}
-
 class Adapter : public CInterface {
  protected:
   void InternalSendPacket(UInt8*, UInt16, UInt8) override {}
@@ -217,24 +207,18 @@ TEST_F(DefaultBlocksTest, TheActionListIsTheDefaultActionsInStoredForm) {
   EXPECT_EQ(built->second, stored);
 }
 
-TEST_F(DefaultBlocksTest, TheAdapterRestoresTheSendPacket) {
+// A first launch has no packet to send: the adapter reads a packet length of 0, for
+// which the send commands stay disabled, and nothing goes on the wire.
+TEST_F(DefaultBlocksTest, TheDefaultSendPacketIsNoPacket) {
   const Bytes stored = Block('Pckt', 130);
-  ASSERT_EQ(stored.size(), 1u + 16 + 64);
-  const UInt8* frame = stored.data() + 17;
-  EXPECT_TRUE(std::all_of(frame, frame + 6, [](UInt8 b) { return b == 0xFF; })) << "broadcast";
-  const UInt32 fcs = FrameCheck(frame, 60);
-  EXPECT_EQ(Bytes(frame + 60, frame + 64),
-            (Bytes{UInt8(fcs), UInt8(fcs >> 8), UInt8(fcs >> 16), UInt8(fcs >> 24)}));
+  ASSERT_EQ(stored.size(), 1u + 16);
+  EXPECT_TRUE(std::all_of(stored.begin(), stored.end(), [](UInt8 b) { return b == 0; }));
   {
     Adapter adapter;
     adapter.FinishCreate();
-    EXPECT_EQ(adapter.GetSendPacketSize(), 64);
-    CPacket packet = adapter.GetSendPacket();
-    ASSERT_TRUE(packet.IsValid());
-    EXPECT_EQ(Bytes(packet.GetPacketData(), packet.GetPacketData() + packet.GetActualLength()),
-              Bytes(frame, frame + 64));
+    EXPECT_EQ(adapter.GetSendPacketSize(), 0);
   }
-  // Restoring writes the record back; with flags 0 it is unchanged.
+  // Nothing was written back.
   EXPECT_EQ(Block('Pckt', 130), stored);
 }
 

@@ -4,6 +4,8 @@
 // document that shows a saved buffer again.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -14,6 +16,7 @@
 
 #include "filters/CFilterManager.h"
 #include "foundation/TimeStamp.h"
+#include "platform/hitoolbox/HIToolboxTesting.h"
 #include "ui/UKitchenSink.h"
 #include "notify/CMessageLog.h"
 #include "notify/CMessageLogView.h"
@@ -73,6 +76,89 @@ TEST_F(CaptureWindowTest, WindowsAreNumberedInOrderOfMakingAndStartEmpty) {
   CloseWindow();
   OpenWindow();
   EXPECT_EQ(Title(*window), "Capture " + std::to_string(before + 2));
+}
+
+// The switch and the command both fold the window to its top row and open it again at
+// the height it had.
+TEST_F(CaptureWindowTest, ShowDetailsFoldsTheWindowToItsCountersAndBack) {
+  OpenWindow();
+  window->Show();
+  auto height = [&] {
+    SDimension16 size;
+    window->GetFrameSize(size);
+    return size.height;
+  };
+  const SInt16 open = height();
+  ASSERT_GT(open, 200);
+  LPane* details = window->FindPaneByID(CCaptureWindow::kPacketBufferView);
+  ASSERT_NE(details, nullptr);
+  ASSERT_TRUE(details->IsVisible());
+
+  window->SetValueForPaneID(CCaptureWindow::kDetailsSwitch, 0);
+  EXPECT_EQ(height(), 101);
+  EXPECT_FALSE(details->IsVisible());
+  Boolean enabled = false, usesMark = false;
+  UInt16 mark = 1;
+  Str255 name = {0};
+  window->FindCommandStatus(CCaptureWindow::cmd_ShowDetails, enabled, usesMark, mark, name);
+  EXPECT_TRUE(enabled);
+  EXPECT_EQ(mark, 0);
+
+  ASSERT_TRUE(window->ObeyCommand(CCaptureWindow::cmd_ShowDetails, nullptr));
+  EXPECT_EQ(window->GetValueForPaneID(CCaptureWindow::kDetailsSwitch), 1);
+  EXPECT_EQ(height(), open);
+  EXPECT_TRUE(details->IsVisible());
+}
+
+// Each notch of the wheel over the list scrolls it three rows, each one again, down to
+// the last row and back; the bar follows.
+TEST_F(CaptureWindowTest, TheWheelScrollsTheListByRowsToItsEndAndBack) {
+  OpenWindow();
+  window->Show();
+  for (int i = 0; i < 200; ++i) Write(TcpFrame(1, 2, 3, 4), kBaseTime + UInt64(i));
+  Idle();
+  ASSERT_EQ(List().GetCount(), 200);
+  Rect frame;
+  List().CalcPortFrameRect(frame);
+  const Point over{SInt16((frame.top + frame.bottom) / 2), SInt16((frame.left + frame.right) / 2)};
+  auto wheel = [&](SInt32 notches) {
+    HIToolboxTesting::PostWheel(window->GetMacWindow(), over, notches);
+    for (int turn = 0; turn < 5; ++turn) {
+      EventRecord record{};
+      WaitNextEvent(everyEvent, &record, 0, nullptr);
+    }
+  };
+  auto topRow = [&] {
+    SPoint32 position;
+    List().GetScrollPosition(position);
+    return position.v / 17 + 1;
+  };
+  ASSERT_EQ(topRow(), 1);
+  wheel(-1);
+  EXPECT_EQ(topRow(), 4);
+  wheel(-1);
+  EXPECT_EQ(topRow(), 7) << "every notch scrolls, not only the first";
+  for (int i = 0; i < 80; ++i) wheel(-1);
+  auto bottom = [&] {
+    SPoint32 position;
+    List().GetScrollPosition(position);
+    SDimension16 size;
+    List().GetFrameSize(size);
+    return position.v + size.height;
+  };
+  SDimension32 image;
+  List().GetImageSize(image);
+  EXPECT_EQ(image.height, 200 * 17);
+  EXPECT_EQ(bottom(), image.height) << "the last row is reached";
+  wheel(2);
+  EXPECT_EQ(bottom(), image.height - 6 * 17);
+  ASSERT_NE(window->FindPaneByID(105), nullptr);
+  auto* scroller = dynamic_cast<LScrollerView*>(window->FindPaneByID(105));
+  ASSERT_NE(scroller, nullptr);
+  ASSERT_NE(scroller->GetHScrollbar(), nullptr) << "columns past the right edge can be reached";
+  SPoint32 position;
+  List().GetScrollPosition(position);
+  EXPECT_EQ(scroller->GetVScrollbar()->GetValue(), position.v / 17) << "the bar follows";
 }
 
 TEST_F(CaptureWindowTest, IdleAppendsEveryNewPacketAtOnceAndStatisticsCatchUpInOrder) {
@@ -348,6 +434,29 @@ TEST_F(CaptureWindowTest, AFileChosenForReplacingIsReplacedOnlyByACompleteSaveAf
   ASSERT_NE(again, nullptr);
   EXPECT_GT(static_cast<CPacketDocument*>(again)->GetPacketBuffer()->GetPacketCount(), held);
   delete again;
+}
+
+// A new buffer size empties the buffer: the figures start again from 0 at once.
+TEST_F(CaptureWindowTest, ResizingTheBufferShowsZeroPacketsAtOnce) {
+  OpenWindow(64 * 1024);
+  for (int i = 0; i < 20; ++i) Write(TcpFrame(1, 2, 3, 4), kBaseTime + UInt64(i));
+  Idle();
+  View().ProcessPackets(-1);
+  // The figures are shown at most a few times a second.
+  for (int turn = 0; turn < 100 && UKitchenSink::GetDescriptorForPaneID(*window, 11) != "20"; ++turn) {
+    usleep(20000);
+    Idle();
+  }
+  ASSERT_EQ(UKitchenSink::GetDescriptorForPaneID(*window, 10), "20");
+  ASSERT_EQ(UKitchenSink::GetDescriptorForPaneID(*window, 11), "20");
+  StAlertScript alerts({900});
+  uitest::Clicker clicker({1}, [&](LWindow& dialog) { dialog.SetValueForPaneID(3, 128); });
+  EXPECT_TRUE(window->DoBufferOptions());
+  EXPECT_EQ(buffer->GetBufferSize(), 128 * 1024);
+  EXPECT_EQ(List().GetCount(), 0);
+  Idle();
+  EXPECT_EQ(UKitchenSink::GetDescriptorForPaneID(*window, 10), "0");
+  EXPECT_EQ(UKitchenSink::GetDescriptorForPaneID(*window, 11), "0");
 }
 
 TEST_F(CaptureWindowTest, BufferOptionsRefuseBadValuesAndKeepTheDialogOpen) {

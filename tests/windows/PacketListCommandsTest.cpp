@@ -20,6 +20,7 @@
 #include "tests/windows/WindowsTestSupport.h"
 #include "ui/CheckboxListView.h"
 #include "ui/UKitchenSink.h"
+#include "windows/CPacketWindow.h"
 
 namespace {
 
@@ -388,6 +389,60 @@ TEST_F(PacketListCommandsTest, FindOfDecodedTextSearchesWhatTheDecodersShow) {
   EXPECT_FALSE(List().DoFindNext()) << "no later row decodes to it";
   EXPECT_EQ(alerts.Shown().size(), 1u);
   EXPECT_EQ(uitest::SelectedRows(List()), (std::vector<SInt32>{3}));
+}
+
+// ---- Decode pass ----
+
+TEST_F(PacketListCommandsTest, TheDecodePassIsOfferedForSelectedRowsAndDecodesEachOne) {
+  FSSpec folder{};
+  Boolean isDirectory = false;
+  FSPathMakeFSSpec(reinterpret_cast<const UInt8*>(SKELVAR_SOURCE_DIR "/decoders"), &folder, &isDirectory);
+  ASSERT_EQ(CDecodeManager::Init(folder), 0);
+  OpenWindow();
+  Rows({Tcp(1, 9, 1000, 80), Udp(1, 9, 5353, 5353), Tcp(2, 9, 1001, 80), Tcp(3, 9, 1002, 80)});
+  Select({});
+  EXPECT_FALSE(Enabled(CPacketListView::cmd_DecodePass));
+  Select({2, 4});
+  EXPECT_TRUE(Enabled(CPacketListView::cmd_DecodePass));
+  EXPECT_EQ(List().DoMakeThreads(), 2);
+  EXPECT_TRUE(List().ObeyCommand(CPacketListView::cmd_DecodePass, nullptr));
+  EXPECT_EQ(uitest::SelectedRows(List()), (std::vector<SInt32>{2, 4})) << "the selection stays";
+}
+
+// ---- Go To Packet ----
+
+// The packet number is typed into the dialog; a number with no row is refused with an
+// alert and the dialog stays; a good one selects its row and decodes it in a window.
+TEST_F(PacketListCommandsTest, GoToSelectsAndDecodesThePacketTypedAndRefusesANumberWithoutARow) {
+  FSSpec folder{};
+  Boolean isDirectory = false;
+  FSPathMakeFSSpec(reinterpret_cast<const UInt8*>(SKELVAR_SOURCE_DIR "/decoders"), &folder, &isDirectory);
+  ASSERT_EQ(CDecodeManager::Init(folder), 0);
+  OpenWindow();
+  Rows({Tcp(1, 9, 1000, 80), Tcp(2, 9, 1001, 80), Tcp(3, 9, 1002, 80), Tcp(4, 9, 1003, 80), Tcp(5, 9, 1004, 80)});
+  List().SelectCell(2);
+  EXPECT_TRUE(Enabled(CPacketListView::cmd_GoTo));
+  auto decodeWindows = [] {
+    std::vector<CPacketWindow*> found;
+    for (WindowRef w = GetWindowList(); w != nullptr; w = GetNextWindow(w)) {
+      if (auto* decode = dynamic_cast<CPacketWindow*>(LWindow::FetchWindowObject(w))) found.push_back(decode);
+    }
+    return found;
+  };
+  std::vector<std::string> typed;
+  StAlertScript alerts;
+  uitest::Clicker go({1, 1}, [&](LWindow& dialog) {
+    typed.push_back(UKitchenSink::GetDescriptorForPaneID(dialog, 3));
+    UKitchenSink::SetDescriptorForPaneID(dialog, 3, typed.size() == 1 ? "99" : "4");
+  });
+  List().ObeyCommand(CPacketListView::cmd_GoTo, nullptr);
+  ASSERT_TRUE(go.Clicked());
+  EXPECT_EQ(typed, (std::vector<std::string>{"2", "99"})) << "the selected packet's number is offered first";
+  EXPECT_EQ(alerts.Shown().size(), 1u) << "no row for packet 99";
+  EXPECT_EQ(uitest::SelectedRows(List()), (std::vector<SInt32>{4}));
+  const std::vector<CPacketWindow*> windows = decodeWindows();
+  ASSERT_EQ(windows.size(), 1u);
+  EXPECT_EQ(windows[0]->GetSuperCommander(), &List());
 }
 
 }  // namespace

@@ -240,6 +240,37 @@ TEST_F(TextPaneTest, AReadOnlyTextWithAWiderMarginTakesNoKeys) {
   DisposeHandle(now);
 }
 
+// The wheel over a text pane scrolls its text three lines a notch, every notch, and stops
+// at the ends.
+TEST_F(TextPaneTest, TheWheelScrollsTheTextOfATextPane) {
+  TXNObject object = mlte->GetTextObject();
+  std::string text;
+  for (int i = 0; i < 200; ++i) text += "line " + std::to_string(i) + "\r";
+  ASSERT_EQ(TXNSetData(object, kTXNTextData, text.data(), text.size(), kTXNStartOffset, kTXNEndOffset), noErr);
+  TXNSetSelection(object, kTXNStartOffset, kTXNStartOffset);
+  TXNShowSelection(object, false);
+  Settle();
+  Rect view;
+  TXNGetViewRect(object, &view);
+  auto firstLineTop = [&] {
+    Point first;
+    TXNOffsetToPoint(object, 0, &first);
+    return int(first.v);
+  };
+  const int top = firstLineTop();
+  const Point over = At(1, 0.5, 0.5);
+  HIToolboxTesting::PostWheel(textWindow->GetMacWindow(), over, -1);
+  Settle();
+  const int once = top - firstLineTop();
+  EXPECT_GT(once, 0) << "one notch down";
+  HIToolboxTesting::PostWheel(textWindow->GetMacWindow(), over, -1);
+  Settle();
+  EXPECT_EQ(top - firstLineTop(), 2 * once) << "the next notch too";
+  HIToolboxTesting::PostWheel(textWindow->GetMacWindow(), over, 10);
+  Settle();
+  EXPECT_EQ(firstLineTop(), top) << "back at the start, no further";
+}
+
 TEST_F(TextPaneTest, TheTextViewGrowsAsItIsTypedIntoAndTheScrollerFollows) {
   EXPECT_EQ(ViewText().substr(0, 11), "Styled text") << "from the 'TEXT' resource";
   SDimension32 image;

@@ -1,0 +1,315 @@
+// The application with its real hub and windows: quitting with a packet document, a
+// capture window and decode windows open; the hub's commands from a packet document's
+// window; the recent-files menu.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/CPrefsFile.h"
+#include "app/CQuibPrefsFile.h"
+#include "app/CQuibSetup.h"
+#include "app/CSkelvarApp.h"
+#include "app/UPrefsFile.h"
+#include "capture/CInterface.h"
+#include "packets/CHandlePacketBuffer.h"
+#include "platform/hitoolbox/HIToolboxTesting.h"
+#include "platform/hitoolbox/Menus.h"
+#include "platform/powerplant/LFile.h"
+#include "platform/ppgui/LMenu.h"
+#include "platform/ppgui/LMenuBar.h"
+#include "platform/ppgui/LWindow.h"
+#include "platform/ppgui/PPCommands.h"
+#include "platform/resources/Resources.h"
+#include "tests/app/ScratchHome.h"
+#include "tests/windows/WindowsTestSupport.h"
+#include "ui/UAlertUtilsTesting.h"
+#include "ui/UWindowState.h"
+#include "windows/CPacketBufferView.h"
+#include "windows/CPacketDocument.h"
+#include "windows/CPacketListView.h"
+#include "windows/CPacketWindow.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using wintest::kBaseTime;
+using wintest::OwnedPacket;
+using wintest::TcpFrame;
+
+// An adapter that sends nowhere.
+class QuietAdapter : public CInterface {
+ protected:
+  void InternalSendPacket(UInt8*, UInt16, UInt8) override {}
+};
+
+class TestApp : public CSkelvarApp {
+ public:
+  using CSkelvarApp::Initialize;
+  using CSkelvarApp::MakeMenuBar;
+};
+
+std::string Text(ConstStringPtr s) { return std::string(reinterpret_cast<const char*>(s + 1), s[0]); }
+
+class ApplicationWindowsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    home = std::make_unique<StScratchHome>("app-windows");
+    SkelvarSetMainBundlePath(SKELVAR_BUNDLE_DIR "/..");
+    ASSERT_NE(CSkelvarApp::OpenApplicationResFile(), -1);
+    savedFactory = IQuibSetup::GetFactory();
+    CQuibSetup::InstallFactory();
+    alerts = std::make_unique<StAlertScript>();
+  }
+  void TearDown() override {
+    app.reset();
+    while (WindowRef w = GetWindowList()) {
+      if (LWindow* window = LWindow::FetchWindowObject(w)) delete window;
+      else DisposeWindow(w);
+    }
+    delete CPrefsFile::GetPrefsFile();
+    UWindowState::SetPreferencesFile(nullptr);
+    LCommander::SwitchTarget(nullptr);
+    ClearMenuBar();
+    IQuibSetup::SetFactory(savedFactory);
+    gAppResFile = -1;
+    alerts.reset();
+    home.reset();
+  }
+
+  // What Run does before its loop, with no adapter chooser at launch and no buffer
+  // options asked for new windows.
+  void Start() {
+    app = std::make_unique<TestApp>();
+    CPrefsFile* prefs = CSkelvarApp::GetPrefsFile();
+    UPrefsFile::SetShowSelectInterfaceOnLaunch(false);
+    prefs->SetValueByKey("ask buffer options on new", false);
+    prefs->SetValueByKey("default buffer size", 1L << 20);
+    app->MakeMenuBar();
+    app->Initialize();
+    hub = dynamic_cast<CQuibSetup*>(app->GetQuibSetup(false));
+    ASSERT_NE(hub, nullptr);
+  }
+  void Turns(int inCount) {
+    for (int turn = 0; turn < inCount; ++turn) app->ProcessNextEvent();
+  }
+  void QuitAndEnd() {
+    ASSERT_TRUE(HIToolboxTesting::ChooseMenuCommand(cmd_Quit));
+    for (int turn = 0; turn < 50 && app->GetState() != programState_Quitting; ++turn) app->ProcessNextEvent();
+    EXPECT_EQ(app->GetState(), programState_Quitting);
+    app.reset();
+    hub = nullptr;
+  }
+
+  // A packet file of the program's own format with the TCP frames.
+  FSSpec PacketFile(const std::string& inName, int inCount) {
+    const fs::path path = home->Root() / inName;
+    { std::ofstream create(path); }
+    CHandlePacketBuffer buffer(kMediaType_Ethernet, 1 << 20);
+    for (int i = 0; i < inCount; ++i) {
+      OwnedPacket packet(TcpFrame(UInt8(1 + i % 5), 7, UInt16(2000 + i), 443), kBaseTime + UInt64(i) * 1000);
+      EXPECT_EQ(buffer.WritePacket(&packet.Packet(), 0, 0), noErr);
+    }
+    FSSpec spec{};
+    EXPECT_EQ(FSPathMakeFSSpec(reinterpret_cast<const UInt8*>(path.c_str()), &spec, nullptr), noErr);
+    LFile file(spec);
+    EXPECT_EQ(buffer.WriteToFile(file, 1 << 20, false), noErr);
+    return spec;
+  }
+
+  std::vector<CPacketDocument*> Documents() {
+    std::vector<CPacketDocument*> found;
+    for (LCommander* sub : hub->GetSubCommanders()) {
+      if (auto* document = dynamic_cast<CPacketDocument*>(sub)) found.push_back(document);
+    }
+    return found;
+  }
+  static CPacketListView& ListOf(CPacketDocument& inDocument) {
+    CPacketBufferView& view = *inDocument.GetPacketBufferView();
+    EventRecord event{};
+    view.SpendTime(event);
+    return *view.GetPacketListView();
+  }
+  static bool Enabled(LCommander& inTarget, CommandT inCommand) {
+    Boolean enabled = false, usesMark = false;
+    UInt16 mark = 0;
+    Str255 name = {0};
+    inTarget.ProcessCommandStatus(inCommand, enabled, usesMark, mark, name);
+    return enabled;
+  }
+
+  std::unique_ptr<StScratchHome> home;
+  std::unique_ptr<StAlertScript> alerts;
+  std::unique_ptr<TestApp> app;
+  CQuibSetup* hub = nullptr;
+  IQuibSetup::Factory savedFactory = nullptr;
+};
+
+// Everything goes before the hub it uses; under the address sanitizer a list or window
+// that reached a deleted hub ends the test.
+TEST_F(ApplicationWindowsTest, QuittingWithADocumentACaptureWindowAndDecodeWindowsOpenEndsCleanly) {
+  Start();
+  FSSpec file = PacketFile("quit.pkt", 12);
+  app->OpenDocument(&file);
+  ASSERT_EQ(Documents().size(), 1u);
+  CPacketListView& documentList = ListOf(*Documents()[0]);
+  ASSERT_EQ(documentList.GetCount(), 12);
+  ASSERT_NE(CPacketWindow::DecodePacketInNewWindow(&documentList, &documentList, 3, hub), nullptr);
+
+  hub->SetInterface(new QuietAdapter);
+  ASSERT_TRUE(hub->ObeyCommand(cmd_New, nullptr));
+  ASSERT_EQ(hub->GetCaptureWindows().size(), 1u);
+  const SCaptureWindowEntry capture = hub->GetCaptureWindows()[0];
+  OwnedPacket packet(TcpFrame(1, 2, 3, 4), kBaseTime);
+  ASSERT_EQ(capture.buffer->WritePacket(&packet.Packet(), 0, 0), noErr);
+  auto* captureView = dynamic_cast<CPacketBufferView*>(capture.window->FindPaneByID(CPacketDocument::kPacketBufferViewPane));
+  ASSERT_NE(captureView, nullptr);
+  EventRecord event{};
+  captureView->SpendTime(event);
+  CPacketListView& captureList = *captureView->GetPacketListView();
+  ASSERT_EQ(captureList.GetCount(), 1);
+  ASSERT_NE(CPacketWindow::DecodePacketInNewWindow(&captureList, &captureList, 1, hub), nullptr);
+  Turns(5);
+  QuitAndEnd();
+  EXPECT_EQ(GetWindowList(), nullptr) << "every window went with the application";
+}
+
+// The hub's commands reach it from a packet document's list as they do from a capture
+// window: the document is the hub's sub-commander.
+TEST_F(ApplicationWindowsTest, TheHubsCommandsAreEnabledFromAPacketDocument) {
+  Start();
+  FSSpec file = PacketFile("commands.pkt", 3);
+  app->OpenDocument(&file);
+  ASSERT_EQ(Documents().size(), 1u);
+  CPacketListView& list = ListOf(*Documents()[0]);
+  LCommander::SwitchTarget(&list);
+  for (CommandT command :
+       {CommandT(cmd_Preferences), CommandT(CQuibSetup::cmd_SelectEthernet), CommandT(CQuibSetup::cmd_SendWindow),
+        CommandT(CQuibSetup::cmd_NetworkSpeed), CommandT(CQuibSetup::cmd_ShowMessageLog),
+        CommandT(CQuibSetup::cmd_NetworkStatistics), CommandT(CQuibSetup::cmd_SummaryStatistics),
+        CommandT(CQuibSetup::cmd_DecodeGenericOnly), CommandT(CQuibSetup::cmd_RecentFiles), CommandT(cmd_New),
+        CommandT(cmd_Open), CommandT(cmd_Quit)}) {
+    EXPECT_TRUE(Enabled(list, command)) << command;
+  }
+  QuitAndEnd();
+}
+
+// A file opened goes on the Open Recent menu, which is enabled once it holds a file and
+// whose item opens the file again; the list is kept for the next start.
+TEST_F(ApplicationWindowsTest, OpenRecentListsTheFilesOpenedAndOpensOne) {
+  Start();
+  LMenuBar* bar = LMenuBar::GetCurrentMenuBar();
+  ASSERT_NE(bar, nullptr);
+  ResIDT fileMenuID = 0;
+  LMenu* fileMenu = nullptr;
+  SInt16 recentItem = 0;
+  ASSERT_TRUE(bar->FindMenuItem(CQuibSetup::cmd_RecentFiles, fileMenuID, fileMenu, recentItem));
+  MenuID submenu = 0;
+  ASSERT_EQ(GetMenuItemHierarchicalID(fileMenu->GetMacMenuH(), MenuItemIndex(recentItem), &submenu), noErr);
+  EXPECT_EQ(submenu, CQuibSetup::kRecentFilesMenuID);
+  LMenu* recent = bar->FetchMenu(CQuibSetup::kRecentFilesMenuID);
+  ASSERT_NE(recent, nullptr);
+
+  app->UpdateMenus();
+  EXPECT_FALSE(IsMenuItemEnabled(fileMenu->GetMacMenuH(), MenuItemIndex(recentItem))) << "no file yet";
+
+  FSSpec first = PacketFile("first.pkt", 2);
+  FSSpec second = PacketFile("second.pkt", 2);
+  app->OpenDocument(&first);
+  app->OpenDocument(&second);
+  ASSERT_EQ(Documents().size(), 2u);
+  app->UpdateMenus();
+  EXPECT_TRUE(IsMenuItemEnabled(fileMenu->GetMacMenuH(), MenuItemIndex(recentItem)));
+  ASSERT_EQ(recent->CountItems(), 2);
+  Str255 name;
+  GetMenuItemText(recent->GetMacMenuH(), 1, name);
+  EXPECT_EQ(Text(name), "second.pkt") << "newest first";
+  GetMenuItemText(recent->GetMacMenuH(), 2, name);
+  EXPECT_EQ(Text(name), "first.pkt");
+
+  // Closing both and choosing the older one opens it.
+  for (CPacketDocument* document : Documents()) delete document;
+  ASSERT_TRUE(HIToolboxTesting::ChooseMenuItem(CQuibSetup::kRecentFilesMenuID, 2));
+  for (int turn = 0; turn < 50 && Documents().empty(); ++turn) app->ProcessNextEvent();
+  ASSERT_EQ(Documents().size(), 1u);
+  Str255 title;
+  Documents()[0]->GetWindow()->GetDescriptor(title);
+  EXPECT_EQ(Text(title), "first.pkt");
+  QuitAndEnd();
+
+  Start();
+  recent = LMenuBar::GetCurrentMenuBar()->FetchMenu(CQuibSetup::kRecentFilesMenuID);
+  ASSERT_NE(recent, nullptr);
+  ASSERT_EQ(recent->CountItems(), 2);
+  GetMenuItemText(recent->GetMacMenuH(), 1, name);
+  EXPECT_EQ(Text(name), "first.pkt");
+  QuitAndEnd();
+}
+
+// Windows of the same layout open down and to the right of each other, and the Window
+// menu lists the windows, front first with a check, and brings the one chosen forward.
+TEST_F(ApplicationWindowsTest, NewWindowsOpenStaggeredAndTheWindowMenuListsThem) {
+  Start();
+  FSSpec one = PacketFile("one.pkt", 3);
+  FSSpec two = PacketFile("two.pkt", 3);
+  app->OpenDocument(&one);
+  app->OpenDocument(&two);
+  ASSERT_EQ(Documents().size(), 2u);
+  CPacketListView& list = ListOf(*Documents()[1]);
+  CPacketWindow* first = CPacketWindow::DecodePacketInNewWindow(&list, &list, 1, hub);
+  CPacketWindow* second = CPacketWindow::DecodePacketInNewWindow(&list, &list, 2, hub);
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  auto topLeft = [](LWindow* inWindow) {
+    Rect bounds;
+    inWindow->GetGlobalBounds(bounds);
+    return std::pair<int, int>(bounds.left, bounds.top);
+  };
+  EXPECT_NE(topLeft(Documents()[0]->GetWindow()), topLeft(Documents()[1]->GetWindow()));
+  EXPECT_NE(topLeft(first), topLeft(second));
+
+  app->UpdateMenus();
+  MenuRef menu = GetMenuHandle(CSkelvarApp::WindowMenuID());
+  ASSERT_NE(menu, nullptr);
+  std::vector<std::string> listed;
+  std::vector<bool> checked;
+  for (MenuItemIndex item = 6; item <= CountMenuItems(menu); ++item) {
+    Str255 text;
+    GetMenuItemText(menu, item, text);
+    listed.push_back(Text(text));
+    CharParameter mark = 0;
+    GetItemMark(menu, item, &mark);
+    checked.push_back(mark != 0);
+  }
+  ASSERT_TRUE(IsMenuItemSeparator(menu, 5));
+  ASSERT_EQ(listed.size(), 4u);
+  Str255 title;
+  LWindow::FetchWindowObject(FrontWindow())->GetDescriptor(title);
+  EXPECT_EQ(listed[0], Text(title)) << "the front window first";
+  EXPECT_EQ(checked, (std::vector<bool>{true, false, false, false}));
+  for (const char* name : {"one.pkt", "two.pkt"}) {
+    EXPECT_NE(std::find(listed.begin(), listed.end(), name), listed.end()) << name;
+  }
+
+  // The last one listed comes to the front and is listed first.
+  ASSERT_TRUE(HIToolboxTesting::ChooseMenuItem(CSkelvarApp::WindowMenuID(), 9));
+  auto frontTitle = [] {
+    Str255 text;
+    LWindow::FetchWindowObject(FrontWindow())->GetDescriptor(text);
+    return Text(text);
+  };
+  for (int turn = 0; turn < 20 && frontTitle() != listed[3]; ++turn) app->ProcessNextEvent();
+  EXPECT_EQ(frontTitle(), listed[3]);
+  app->UpdateMenus();
+  GetMenuItemText(menu, 6, title);
+  EXPECT_EQ(Text(title), listed[3]);
+  QuitAndEnd();
+}
+
+}  // namespace
