@@ -21,7 +21,6 @@
 #include "platform/toolbox/TextUtils.h"
 #include "ui/UAlertUtils.h"
 #include "ui/UKitchenSink.h"
-#include "ui/UViewUtils.h"
 
 SFilterWindowServices& FilterWindows::Services() {
   static SFilterWindowServices services;
@@ -86,7 +85,8 @@ long CFilterManagerUI::RunFilterDialog(CFilterManager& manager, CFilter& working
   }
   UKitchenSink::DuckTheDock(handler);
   filterDialog->SetContext(&workingCopy, names);
-  UViewUtils::ShowHidePaneByID(filterDialog, CFilterDialog::kBroadcasterPane, false);
+  // Layouts without the broadcaster pane have nothing to hide.
+  if (LPane* broadcaster = filterDialog->FindPaneByID(CFilterDialog::kBroadcasterPane)) broadcaster->Hide();
   MessageT message = msg_Nothing;
   while (!filterDialog->IsDone()) {
     message = handler.DoDialog();
