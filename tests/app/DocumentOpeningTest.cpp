@@ -20,6 +20,7 @@
 #include "app/CSkelvarApp.h"
 #include "app/HubWindows.h"
 #include "capture/CFileInterface.h"
+#include "filters/CErrorFilterNode.h"
 #include "filters/CFilter.h"
 #include "filters/CFilterManager.h"
 #include "filters/FilterFile.h"
@@ -175,6 +176,9 @@ class DocumentOpeningTest : public ::testing::Test {
   FSSpec FilterFile(const std::string& inName, const char* inFilterName) {
     CFilter filter;
     filter.SetName(inFilterName);
+    auto* condition = new CErrorFilterNode;  // a filter is read back only with a condition
+    condition->SetData(0x02);
+    filter.SetRootNode(condition);
     TArrayEx<CFilter*> list;
     CFilter* entry = &filter;
     list.AddItem(&entry, sizeof entry);
