@@ -240,6 +240,23 @@ bool CFilterManager::FilterIDToFilter(FILTER_ID id, CFilter*& outFilter) const {
   return outFilter != nullptr;
 }
 
+SInt32 CFilterManager::CompareForList(FILTER_ID id1, FILTER_ID id2) const {
+  CFilter* filter1 = nullptr;
+  CFilter* filter2 = nullptr;
+  if (FilterIDToFilter(id1, filter1) && FilterIDToFilter(id2, filter2)) {
+    char name1[64] = "";
+    char name2[64] = "";
+    filter1->GetName(name1, sizeof name1);
+    filter2->GetName(name2, sizeof name2);
+    Str255 p1, p2;
+    c2pstrcpy(p1, name1);
+    c2pstrcpy(p2, name2);
+    const SInt16 order = RelString(p1, p2, false, false);
+    if (order != 0) return order;
+  }
+  return SInt32(id1) - SInt32(id2);
+}
+
 bool CFilterManager::FilterIDToName(FILTER_ID id, char* outName) const {
   if (outName == nullptr) {
     return false;

@@ -80,6 +80,9 @@ class CFilterManager : public LListener,
   bool FilterIDToFilter(FILTER_ID id, CFilter*& outFilter) const;
   // At most 62 characters of the name; out is emptied first.
   bool FilterIDToName(FILTER_ID id, char* outName) const;
+  // The order of every filter list: by name (case and diacritics ignored), then by ID;
+  // unknown IDs by ID.
+  SInt32 CompareForList(FILTER_ID id1, FILTER_ID id2) const;
   // The first filter whose name equals the given one ignoring case (diacritics count).
   bool FilterNameToID(const char* name, FILTER_ID& outID) const;
   bool FilterToFilterID(CFilter* filter, FILTER_ID& outID) const;

@@ -90,12 +90,21 @@ bool FilterLoad(const CByteStream& inByteStream, CArrayEx& out) {
         whole = false;
         next = length;
       }
-      if (theRecord.fType == kFilterRecordType_Filter) {
+      if (theRecord.fType == kFilterRecordType_Filter && next < location + theRecord.fLength) {
+        gLog.error("filter records: the cut filter record at offset " + std::to_string(at) + " is left out");
+      } else if (theRecord.fType == kFilterRecordType_Filter) {
         try {
           auto filter = std::make_unique<CFilter>(inByteStream);
-          CFilter* item = filter.get();
-          out.AddItem(&item, sizeof item);
-          filter.release();
+          // A filter without a condition matches nothing: such a record is damaged.
+          if (filter->GetRootNode() == nullptr) {
+            gLog.error("filter records: the filter record at offset " + std::to_string(at) +
+                       " has no condition; it is left out");
+            whole = false;
+          } else {
+            CFilter* item = filter.get();
+            out.AddItem(&item, sizeof item);
+            filter.release();
+          }
         } catch (...) {
           gLog.error("filter records: the filter record at offset " + std::to_string(at) +
                      " could not be read; it is left out");

@@ -145,8 +145,9 @@ class CNameTable : public LBroadcaster,
   bool ChooseAddress(CMediaSpec& spec);
   void DoResolveOptions();
 
-  // Imports a name file (XML or text) after asking whether it replaces or joins the
-  // names; 0, or -1 when the file could not be read.
+  // Imports a name file (XML or text) after asking whether it joins or replaces the
+  // names, and says what was read; 0, or -1 when the file is empty or could not be read
+  // (then nothing was asked or changed, and the caller says so).
   SInt32 ImportNameTable(const FSSpec& file);
 
  private:

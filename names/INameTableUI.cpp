@@ -22,7 +22,7 @@ class CHeadlessNameTableUI : public INameTableUI {
  public:
   long ShowAlert(SInt16 alertID, const std::string& text) override {
     sLog.info("alert %d: %s", int(alertID), text.c_str());
-    return alertID == 10002 ? kMergeMessage : 900;
+    return alertID == kImportAlert ? kMergeMessage : 900;
   }
   void BeginProgress(const std::string&, UInt32, UInt32) override {}
   void SetProgress(UInt32) override {}

@@ -1,8 +1,8 @@
 // The alerts, the import progress, the modal lookup wait and the name dialogs that the
 // name table and the active resolver show. The name windows install an implementation;
-// without one the names run headless: alerts are logged and answered OK (a three-button
-// alert with its third button, so that an import joins the names already there), progress
-// is not shown, a lookup wait gives idle time until the answer is in, and there are no
+// without one the names run headless: alerts are logged and answered OK (the import
+// question with Merge, so that an import joins the names already there), progress is not
+// shown, a lookup wait gives idle time until the answer is in, and there are no
 // dialogs (an edit or a choice counts as cancelled).
 #pragma once
 
@@ -17,13 +17,15 @@ struct SNameTableEntry;
 
 class INameTableUI {
  public:
-  // The third button of alert 10002 (join the names of a file to the current ones).
-  static constexpr long kMergeMessage = 902;
+  // The import question: Merge (the default), Cancel or Replace.
+  static constexpr SInt16 kImportAlert = 10003;
+  static constexpr long kMergeMessage = 900;
+  static constexpr long kReplaceMessage = 902;
 
   virtual ~INameTableUI();
 
-  // Alert 10000 (one button), 10001 (OK and Cancel) or 10002 (replace, cancel, merge)
-  // with the text: 900 OK or replace, 901 Cancel, kMergeMessage for the third button.
+  // Alert 10000 (one button), 10001 (OK and Cancel) or kImportAlert with the text:
+  // 900 OK (kMergeMessage), 901 Cancel, kReplaceMessage.
   virtual long ShowAlert(SInt16 alertID, const std::string& text) = 0;
 
   // The progress dialog of a name-file import (PPob 8001).

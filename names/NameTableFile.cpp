@@ -257,8 +257,11 @@ void NameTableFile::FormatDate(UInt32 seconds, char* out) {
 // ---- XML reader ----
 
 bool NameTableFile::NameTableImportXML(const CByteStream& data, CNameTable* table, UInt32& found,
-                                       UInt32& added, UInt32& ignored) {
+                                       UInt32& added, UInt32& ignored, SSkipped* skipped) {
   found = added = ignored = 0;
+  SSkipped skips;
+  if (skipped == nullptr) skipped = &skips;
+  *skipped = SSkipped();
   if (table == nullptr) {
     ULog4Cpp::ThrowNull("inNameTable", "NameTableImportXML", "NameTableFile", __LINE__);
   }
@@ -308,6 +311,7 @@ bool NameTableFile::NameTableImportXML(const CByteStream& data, CNameTable* tabl
       XString className;
       if (element.GetName() != keys[kKey_Entry] ||
           !element.GetNamedAttributeValue(keys[kKey_Class], className)) {
+        ++skipped->unreadable;
         SkipElement(parser, element);
         continue;
       }
@@ -319,6 +323,7 @@ bool NameTableFile::NameTableImportXML(const CByteStream& data, CNameTable* tabl
       } else if (className == keys[kKey_Port]) {
         valueKey = kKey_Port;
       } else {
+        ++skipped->unreadable;
         SkipElement(parser, element);
         continue;
       }
@@ -382,9 +387,12 @@ bool NameTableFile::NameTableImportXML(const CByteStream& data, CNameTable* tabl
         Malformed("an entry does not end");
       }
 
-      if (!valueSeen || !nameSeen ||
-          !UMediaSpecUtils::StringToSpec(value, mediaType, entry.fSpec)) {
-        ++ignored;
+      if (!valueSeen || !UMediaSpecUtils::StringToSpec(value, mediaType, entry.fSpec)) {
+        ++skipped->unreadable;
+        continue;
+      }
+      if (!nameSeen || std::string(entry.fName).find_first_not_of(" \t\r\n") == std::string::npos) {
+        ++skipped->noName;
         continue;
       }
       CNameSubTable* subTable = table->ClassToSubTable(entry.fSpec.fClass);
@@ -415,8 +423,11 @@ bool NameTableFile::NameTableImportXML(const CByteStream& data, CNameTable* tabl
 // ---- text reader ----
 
 bool NameTableFile::NameTableImportText(const CByteStream& data, CNameTable* table, UInt32& found,
-                                        UInt32& added, UInt32& ignored) {
+                                        UInt32& added, UInt32& ignored, SSkipped* skipped) {
   found = added = ignored = 0;
+  SSkipped skips;
+  if (skipped == nullptr) skipped = &skips;
+  *skipped = SSkipped();
   if (table == nullptr) {
     SignalText_("!(inNameTable != 0)");
     return false;
@@ -485,6 +496,11 @@ bool NameTableFile::NameTableImportText(const CByteStream& data, CNameTable* tab
         std::memset(static_cast<void*>(&entry), 0, sizeof entry);
         if (!complete || !GetMediaSpecType(word.c_str(), type) ||
             !UMediaSpecUtils::StringToSpec(value.c_str(), type, entry.fSpec)) {
+          ++skipped->unreadable;
+          continue;
+        }
+        if (name.find_first_not_of(" \t") == std::string::npos) {
+          ++skipped->noName;
           continue;
         }
         entry.SetName(name.c_str());
@@ -654,57 +670,69 @@ SInt32 CNameTable::ImportNameTable(const FSSpec& file) {
   constexpr SInt16 kQuestionStrings = 2000;
   constexpr SInt16 kImportQuestion = 67;
   INameTableUI& ui = INameTableUI::Get();
-  const long answer = ui.ShowAlert(10002, StringListItem(kQuestionStrings, kImportQuestion));
-  if (answer == 901) {
-    return 0;
-  }
   const std::string fileName = p2stdstring(file.name);
   try {
-    // The file is read before the names are replaced, so that a file that cannot be read
-    // costs no names.
+    // The file is read before anything is asked or replaced, so that a file that cannot be
+    // read costs no names and no question.
     SInt16 refNum = -1;
-    if (FSpOpenDF(&file, fsRdPerm, &refNum) != noErr) {
-      sLog.error("name file \"%s\" cannot be opened", fileName.c_str());
-      ULog4Cpp::Throw('asrt', "ImportNameTable", "NameTableFile", __LINE__);
-    }
+    OSErr err = FSpOpenDF(&file, fsRdPerm, &refNum);
     long size = 0;
     std::string bytes;
-    OSErr err = GetEOF(refNum, &size);
-    if (err == noErr && size > 0) {
-      bytes.resize(size_t(size));
-      long count = size;
-      err = FSRead(refNum, &count, bytes.data());
-      bytes.resize(size_t(count));
+    if (err == noErr) {
+      err = GetEOF(refNum, &size);
+      if (err == noErr && size > 0) {
+        bytes.resize(size_t(size));
+        long count = size;
+        err = FSRead(refNum, &count, bytes.data());
+        bytes.resize(size_t(count));
+      }
+      FSClose(refNum);
     }
-    FSClose(refNum);
     if (err != noErr || bytes.empty()) {
       sLog.error("name file \"%s\" is empty or cannot be read (%d)", fileName.c_str(), int(err));
-      ULog4Cpp::Throw('asrt', "ImportNameTable", "NameTableFile", __LINE__);
+      return -1;
+    }
+
+    const long answer = ui.ShowAlert(INameTableUI::kImportAlert, StringListItem(kQuestionStrings, kImportQuestion));
+    if (answer != INameTableUI::kMergeMessage && answer != INameTableUI::kReplaceMessage) {
+      return 0;
     }
     CByteStream data;
     data.WriteBytes(bytes.data(), UInt32(bytes.size()));
     data.SetMarker(0, kMarkerFromStart);
 
-    if (answer == 900) {
+    if (answer == INameTableUI::kReplaceMessage) {
       ClearAll();
     }
     UInt32 found = 0;
     UInt32 added = 0;
     UInt32 ignored = 0;
-    if (bytes.compare(0, 5, "<?xml") == 0) {
-      NameTableFile::NameTableImportXML(data, this, found, added, ignored);
+    NameTableFile::SSkipped skipped;
+    const bool xml = bytes.compare(0, 5, "<?xml") == 0;
+    if (xml) {
+      NameTableFile::NameTableImportXML(data, this, found, added, ignored, &skipped);
     } else {
-      NameTableFile::NameTableImportText(data, this, found, added, ignored);
+      NameTableFile::NameTableImportText(data, this, found, added, ignored, &skipped);
     }
-    char message[512];
+    const UInt32 skips = skipped.noName + skipped.unreadable;
+    std::string message;
+    char part[512];
     if (found == 0) {
-      std::snprintf(message, sizeof message,
+      std::snprintf(part, sizeof part,
                     "No names were found in the file \xD2%s\xD3. It may not be a valid Name Table "
                     "file.",
                     fileName.c_str());
     } else {
-      std::snprintf(message, sizeof message, "%d names were added.  %d duplicates were ignored.",
-                    int(added), int(ignored));
+      std::snprintf(part, sizeof part, "%u %s read from the file \xD2%s\xD3: %u added, %u duplicates ignored.",
+                    unsigned(found), found == 1 ? "name was" : "names were", fileName.c_str(), unsigned(added),
+                    unsigned(ignored));
+    }
+    message = part;
+    if (skips > 0) {
+      const char* what = xml ? (skips == 1 ? "entry was" : "entries were") : (skips == 1 ? "line was" : "lines were");
+      std::snprintf(part, sizeof part, " %u %s skipped: %u without a name, %u that could not be read.",
+                    unsigned(skips), what, unsigned(skipped.noName), unsigned(skipped.unreadable));
+      message += part;
     }
     ui.ShowAlert(10000, message);
     return 0;

@@ -35,12 +35,19 @@ class NameTableFile {
   static const char* const kElementName_Root;
   static const char* const kAttributeName_Version;
 
-  // Readers. Each counts the entries found (with a value that parsed), added and ignored.
+  // What a reader left out, and why.
+  struct SSkipped {
+    UInt32 noName = 0;      // entries or lines without a name
+    UInt32 unreadable = 0;  // entries or lines whose class, type or value cannot be read
+  };
+
+  // Readers. Each counts the entries found (named, with a value that parsed), added and
+  // ignored (duplicates the table keeps), and, when asked, those it skipped.
   static bool NameTableImportXML(const CByteStream& data, CNameTable* table, UInt32& found,
-                                 UInt32& added, UInt32& ignored);
+                                 UInt32& added, UInt32& ignored, SSkipped* skipped = nullptr);
   // False only for a null table.
   static bool NameTableImportText(const CByteStream& data, CNameTable* table, UInt32& found,
-                                  UInt32& added, UInt32& ignored);
+                                  UInt32& added, UInt32& ignored, SSkipped* skipped = nullptr);
 
   // Writers: removed and derived entries and values without a word are left out.
   static bool NameTableExportXML(CNameTable* table, CByteStream& out);

@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
+#include "filters/CFilter.h"
 #include "filters/CFilterManager.h"
+#include "foundation/Win32.h"
 #include "foundation/TimeStamp.h"
 #include "foundation/ULog4Cpp.h"
 #include "platform/powerplant/UDebugging.h"
@@ -98,12 +101,15 @@ void CTriggerEventDialog::Seed(const CTrigger& inTrigger, CTrigger::TriggerStart
   Clock(kTimeClock).SetLongDate(date);
   Clock(kDateClock).SetLongDate(date);
 
-  // One row per filter of the filter manager, checked when the trigger uses it.
+  // One row per filter of the filter manager, checked when the trigger uses it, in the
+  // order and colours of the filter window.
   CCheckboxListView& list = FilterList();
   mRowFilters.clear();
   if (CFilterManager* manager = CFilterManager::GetCurManager()) {
-    for (long index = 0; index < manager->GetCount(); ++index) {
-      const FILTER_ID id = manager->IndexToFilterID(index);
+    std::vector<FILTER_ID> ids;
+    for (long index = 0; index < manager->GetCount(); ++index) ids.push_back(manager->IndexToFilterID(index));
+    std::sort(ids.begin(), ids.end(), [manager](FILTER_ID a, FILTER_ID b) { return manager->CompareForList(a, b) < 0; });
+    for (const FILTER_ID id : ids) {
       char name[64] = {};
       if (!manager->FilterIDToName(id, name)) {
         continue;
@@ -115,6 +121,16 @@ void CTriggerEventDialog::Seed(const CTrigger& inTrigger, CTrigger::TriggerStart
       list.InsertRows(1, CListView::kLastRow, item, sizeof item, false);
       mRowFilters.push_back(id);
     }
+    list.SetRowColors([rows = mRowFilters](long row) {
+      RGBColor colour{0, 0, 0};
+      CFilter* filter = nullptr;
+      CFilterManager* current = CFilterManager::GetCurManager();
+      if (row >= 1 && size_t(row) <= rows.size() && current != nullptr &&
+          current->FilterIDToFilter(rows[size_t(row - 1)], filter)) {
+        ColorRefToRGB(filter->GetColor(), &colour);
+      }
+      return colour;
+    });
   }
   for (size_t row = 0; row < mRowFilters.size(); ++row) {
     if (inTrigger.GetFilterPack().Contains(mRowFilters[row])) {

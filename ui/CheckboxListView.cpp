@@ -33,6 +33,10 @@ void CCheckboxListView::SetCheckboxChecked(bool inChecked, long inRow, int) {
   Refresh();
 }
 
+RGBColor CCheckboxListView::GetTableCellColor(long inRow, UInt8 inColumnID) const {
+  return mRowColors ? mRowColors(inRow) : CCheckboxTableView::GetTableCellColor(inRow, inColumnID);
+}
+
 std::string CCheckboxListView::GetTableCellString(long inRow, UInt8) const {
   UInt8 buffer[256];
   std::memset(buffer, 0, sizeof buffer);

@@ -4,6 +4,7 @@
 // holding the row). The text of a row is its cell data read as a Pascal string.
 #pragma once
 
+#include <functional>
 #include <set>
 
 #include "ui/CCheckboxTableView.h"
@@ -23,6 +24,9 @@ class CCheckboxListView : public CCheckboxTableView {
   bool IsCheckboxChecked(long inRow, int inBox) const override;
   void SetCheckboxChecked(bool inChecked, long inRow, int inBox) override;
   std::string GetTableCellString(long inRow, UInt8 inColumnID) const override;
+  // The colour of a row's text from its owner; unset, the rows are black.
+  void SetRowColors(std::function<RGBColor(long inRow)> inColors) { mRowColors = std::move(inColors); }
+  RGBColor GetTableCellColor(long inRow, UInt8 inColumnID) const override;
   long GetCheckedCellCount() const { return long(mChecked.size()); }
   MessageT GetToggleMessage() const { return mToggleMessage; }
 
@@ -42,4 +46,5 @@ class CCheckboxListView : public CCheckboxTableView {
 
   std::set<long> mChecked;
   MessageT mToggleMessage = 0;
+  std::function<RGBColor(long)> mRowColors;
 };

@@ -1,13 +1,41 @@
 #include "windows/CCaptureFilterChecklist.h"
 
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <vector>
+
 #include "filters/CFilter.h"
 #include "filters/CFilterManager.h"
+#include "foundation/Win32.h"
+#include "platform/powerplant/LComparator.h"
+
+namespace {
+
+class FilterOrder : public LComparator {
+ public:
+  explicit FilterOrder(const CFilterManager* inManager) : mManager(inManager) {}
+  SInt32 Compare(const void* inItemOne, const void* inItemTwo, UInt32 inSizeOne, UInt32 inSizeTwo) const override {
+    UInt16 id1 = 0, id2 = 0;
+    if (inSizeOne == sizeof id1) std::memcpy(&id1, inItemOne, sizeof id1);
+    if (inSizeTwo == sizeof id2) std::memcpy(&id2, inItemTwo, sizeof id2);
+    return mManager != nullptr ? mManager->CompareForList(id1, id2) : SInt32(id1) - SInt32(id2);
+  }
+  std::unique_ptr<LComparator> Clone() const override { return std::make_unique<FilterOrder>(*this); }
+
+ private:
+  const CFilterManager* mManager;
+};
+
+}  // namespace
 
 CCaptureFilterChecklist::CCaptureFilterChecklist(LStream* inStream) : CCheckboxListView(inStream) {}
 
 void CCaptureFilterChecklist::SetFilterManager(CFilterManager* inManager) {
   if (GetCount() > 0) RemoveRows(GetCount(), 1, false);
   mManager = inManager;
+  SetComparator(new FilterOrder(mManager), true);
+  SetKeepSorted(true);
   if (mManager == nullptr) return;
   mManager->AddListener(this);
   for (long i = 0; i < mManager->GetCount(); ++i) {
@@ -37,6 +65,27 @@ std::string CCaptureFilterChecklist::GetTableCellString(long inRow, UInt8) const
   return filter->GetName();
 }
 
+RGBColor CCaptureFilterChecklist::GetTableCellColor(long inRow, UInt8) const {
+  RGBColor colour{0, 0, 0};
+  CFilter* filter = nullptr;
+  if (mManager != nullptr && mManager->FilterIDToFilter(RowToFilterID(inRow), filter) && filter != nullptr) {
+    ColorRefToRGB(filter->GetColor(), &colour);
+  }
+  return colour;
+}
+
+void CCaptureFilterChecklist::Sort() {
+  std::vector<UInt16> checked;
+  for (long row = 1; row <= GetCount(); ++row) {
+    if (IsCheckboxChecked(row, 0)) checked.push_back(RowToFilterID(row));
+  }
+  CCheckboxListView::Sort();
+  for (long row = 1; row <= GetCount(); ++row) {
+    const bool wanted = std::find(checked.begin(), checked.end(), RowToFilterID(row)) != checked.end();
+    if (IsCheckboxChecked(row, 0) != wanted) SetCheckboxChecked(wanted, row, 0);
+  }
+}
+
 void CCaptureFilterChecklist::ListenToMessage(MessageT inMessage, void* ioParam) {
   const FILTER_ID id = ParamToFilterID(ioParam);
   switch (inMessage) {
@@ -51,6 +100,9 @@ void CCaptureFilterChecklist::ListenToMessage(MessageT inMessage, void* ioParam)
       }
       return;
     case kMsg_FilterChanged:
+      // A renamed filter moves to its place.
+      InvalidateSort();
+      Sort();
       Refresh();
       return;
     default:

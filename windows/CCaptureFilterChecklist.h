@@ -1,6 +1,7 @@
 // The capture window's list of filters, one row per filter of the filter manager with a
-// check box; a row's cell data is the filter's 16-bit ID and its text the filter's name.
-// It follows the manager: added filters get a row, removed ones lose theirs.
+// check box; a row's cell data is the filter's 16-bit ID and its text the filter's name,
+// in the filter's colour, sorted as the filter window sorts. It follows the manager:
+// added filters get a row, removed ones lose theirs, renamed ones move.
 #pragma once
 
 #include "filters/FilterTypes.h"
@@ -22,6 +23,9 @@ class CCaptureFilterChecklist : public CCheckboxListView, public LListener {
   long FilterIDToRow(UInt16 inID) const;
 
   std::string GetTableCellString(long inRow, UInt8 inColumnID) const override;
+  RGBColor GetTableCellColor(long inRow, UInt8 inColumnID) const override;
+  // Carries the checkboxes over by filter.
+  void Sort() override;
   void ListenToMessage(MessageT inMessage, void* ioParam) override;
 
  private:

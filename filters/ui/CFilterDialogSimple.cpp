@@ -16,6 +16,7 @@
 #include "foundation/ULog4Cpp.h"
 #include "names/ActiveResolver.h"
 #include "names/CNameTable.h"
+#include "names/INameTableUI.h"
 #include "platform/hitoolbox/Menus.h"
 #include "platform/ppgui/LBevelButton.h"
 #include "platform/ppgui/LPopupButton.h"
@@ -394,11 +395,10 @@ void CFilterDialog::DoRecentAddress(LWindow& inWindow, long inPopupID, long inTy
     popup->GetMenuItemText(item, text);
     inWindow.SetDescriptorForPaneID(PaneIDT(inFieldID), text);
   } else if (item == count - 2) {
-    const SFilterWindowServices& services = FilterWindows::Services();
     CMediaSpec chosen;
-    if (services.chooseAddress && services.chooseAddress(chosen)) {
+    if (mNameTable != nullptr && INameTableUI::Get().ChooseAddress(*mNameTable, chosen)) {
       char name[CNameTable::kNameBufferSize] = "";
-      if (mNameTable != nullptr) mNameTable->SpecToName(chosen, name);
+      mNameTable->SpecToName(chosen, name);
       SetPaneText(inWindow, PaneIDT(inFieldID), name);
       inWindow.SetValueForPaneID(PaneIDT(inTypePopupID), SInt32(MediaSpecTypeToPopupValue(chosen.fType)));
     }

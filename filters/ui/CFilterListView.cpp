@@ -13,6 +13,7 @@
 #include "foundation/Win32.h"
 #include "platform/powerplant/LArray.h"
 #include "platform/powerplant/PPMessages.h"
+#include "platform/ppgui/LWindow.h"
 #include "platform/resources/Resources.h"
 #include "platform/toolbox/TextUtils.h"
 #include "ui/UAlertUtils.h"
@@ -58,21 +59,7 @@ SInt32 CFilterListViewComparator::Compare(const void* inItemOne, const void* inI
   std::memcpy(&id1, inItemOne, sizeof id1);
   std::memcpy(&id2, inItemTwo, sizeof id2);
   CFilterManager* manager = CFilterManager::GetCurManager();
-  CFilter* filter1 = nullptr;
-  CFilter* filter2 = nullptr;
-  if (manager == nullptr || !manager->FilterIDToFilter(id1, filter1) || !manager->FilterIDToFilter(id2, filter2)) {
-    return SInt32(id1) - SInt32(id2);
-  }
-  char name1[64] = "";
-  char name2[64] = "";
-  filter1->GetName(name1, sizeof name1);
-  filter2->GetName(name2, sizeof name2);
-  Str255 p1, p2;
-  c2pstrcpy(p1, name1);
-  c2pstrcpy(p2, name2);
-  const SInt16 order = RelString(p1, p2, false, false);
-  if (order != 0) return order;
-  return SInt32(id1) - SInt32(id2);
+  return manager != nullptr ? manager->CompareForList(id1, id2) : SInt32(id1) - SInt32(id2);
 }
 
 // ---------------------------------------------------------------------------
@@ -174,6 +161,13 @@ void CFilterListView::FinishCreateSelf() {
 
 FILTER_ID CFilterListView::GetFilterIDForCell(long inRow) const { return RowID(*this, inRow); }
 
+void CFilterListView::SelectionChanged() {
+  CTableView::SelectionChanged();
+  if (LWindow* window = LWindow::FetchWindowObject(GetMacWindow())) {
+    UKitchenSink::EnableIf(*window, GetSelectedCellCount() > 0, kDuplicateButton, kEditButton, kDeleteButton);
+  }
+}
+
 void CFilterListView::FindCommandStatus(CommandT inCommand, Boolean& outEnabled, Boolean& outUsesMark,
                                         UInt16& outMark, Str255 outName) {
   if (!FilterListCommands::FindStatus(*this, mFilterManager, inCommand, outEnabled, outName)) {
@@ -198,6 +192,8 @@ void CFilterListView::ListenToMessage(MessageT inMessage, void* ioParam) {
       const SInt32 row = FetchIndexOf(&id, sizeof id);
       if (row > 0) RemoveRows(1, row, true);
       Sort();
+      // The removed row may have been the selection.
+      SelectionChanged();
       break;
     }
     case kMsg_FilterChanged:

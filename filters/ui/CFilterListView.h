@@ -62,8 +62,15 @@ class CFilterListView : public CTableView, public LListener {
   void DrawTableRow(long inRow, const Rect& inRowRect, UInt8 inSelected,
                     const std::vector<CTableHeader::ColumnInfo>& inColumns, ITableRenderer* inRenderer) override;
   void ListenToMessage(MessageT inMessage, void* ioParam) override;
+  // Duplicate, Edit and Delete of the window follow the selection.
+  void SelectionChanged() override;
 
   FILTER_ID GetFilterIDForCell(long inRow) const;
+
+  // The window's buttons that act on the selected filters.
+  static constexpr PaneIDT kDuplicateButton = 22;
+  static constexpr PaneIDT kEditButton = 23;
+  static constexpr PaneIDT kDeleteButton = 24;
 
  protected:
   void FinishCreateSelf() override;

@@ -14,11 +14,13 @@
 #include "platform/ppgui/LWindow.h"
 #include "platform/ppgui/StDialogHandler.h"
 #include "platform/ppgui/UDesktop.h"
+#include "platform/hitoolbox/AEDataModel.h"
+#include "platform/hitoolbox/Navigation.h"
+#include "platform/ppgui/LFileTypeList.h"
 #include "platform/ppgui/UNavServicesDialogs.h"
 #include "platform/toolbox/TextUtils.h"
 #include "ui/UAlertUtils.h"
 #include "ui/UKitchenSink.h"
-#include "ui/UViewUtils.h"
 
 SFilterWindowServices& FilterWindows::Services() {
   static SFilterWindowServices services;
@@ -83,7 +85,8 @@ long CFilterManagerUI::RunFilterDialog(CFilterManager& manager, CFilter& working
   }
   UKitchenSink::DuckTheDock(handler);
   filterDialog->SetContext(&workingCopy, names);
-  UViewUtils::ShowHidePaneByID(filterDialog, CFilterDialog::kBroadcasterPane, false);
+  // Layouts without the broadcaster pane have nothing to hide.
+  if (LPane* broadcaster = filterDialog->FindPaneByID(CFilterDialog::kBroadcasterPane)) broadcaster->Hide();
   MessageT message = msg_Nothing;
   while (!filterDialog->IsDone()) {
     message = handler.DoDialog();
@@ -114,6 +117,7 @@ void CFilterManagerUI::ShowFilterWindow(CFilterManager& manager) {
   manager.AddListener(list);
   list->AddListener(&manager);
   manager.SetFilterWindow(window);
+  list->SelectionChanged();
   window->Show();
   UDesktop::SelectDeskWindow(window);
 }
@@ -126,7 +130,26 @@ void CFilterManagerUI::ClearFilterListSelection() {
   if (CFilterListView* list = GetFilterListView()) list->UnselectAllCells();
 }
 
-bool CFilterManagerUI::AskOpenFilterFile(FSSpec& outFile) { return UNavServicesDialogs::AskChooseOneFile(0, outFile); }
+namespace {
+
+// The Load Filters chooser lists folders and filter files only.
+Boolean FilterFilesOnly(AEDesc* inItem, void* inInfo, void*, NavFilterModes) {
+  if (inItem == nullptr || inItem->descriptorType != typeFSS) return true;
+  const auto* info = static_cast<const NavFileOrFolderInfo*>(inInfo);
+  if (info != nullptr && info->isFolder) return true;
+  FSSpec spec{};
+  if (AEGetDescData(inItem, &spec, sizeof spec) != noErr) return false;
+  return CFilterManager::IsFilterFile(spec, info != nullptr ? &info->fileAndFolder.fileInfo.finderInfo : nullptr);
+}
+
+}  // namespace
+
+bool CFilterManagerUI::AskOpenFilterFile(FSSpec& outFile) {
+  UNavServicesDialogs::LFileChooser chooser;
+  chooser.GetDialogOptions()->dialogOptionFlags &= ~NavDialogOptionFlags(kNavAllowPreviews);
+  chooser.SetObjectFilterProc(NewNavObjectFilterUPP(&FilterFilesOnly));
+  return chooser.AskChooseOneFile(LFileTypeList(), outFile);
+}
 
 bool CFilterManagerUI::AskSaveFilterFile(FSSpec& outFile, bool& outReplacing) {
   Str255 name;

@@ -10,6 +10,7 @@
 #include "foundation/ULog4Cpp.h"
 #include "foundation/ByteStream.h"
 #include "names/CNameTable.h"
+#include "names/INameTableUI.h"
 #include "names/NameTableFile.h"
 #include "platform/resources/Resources.h"
 #include "ui/UAlertUtils.h"
@@ -106,8 +107,9 @@ void CNameTableList::AskOpenNameTableFile() {
 }
 
 void CNameTableList::DoOpenNameTableFile(const FSSpec& inFile) {
-  if (mNameTable != nullptr) {
-    mNameTable->ImportNameTable(inFile);
+  if (mNameTable != nullptr && mNameTable->ImportNameTable(inFile) != 0) {
+    INameTableUI::Get().ShowAlert(10000, "The file \xD2" + p2stdstring(inFile.name) +
+                                             "\xD3 is empty or could not be read. No names were read.");
   }
 }
 

@@ -30,7 +30,7 @@ long CNameTableUI::ShowAlert(SInt16 alertID, const std::string& text) {
   if (answer == UAlertUtils::kAlertFirstChoice || answer == UAlertUtils::kAlertCancel) {
     return answer;
   }
-  return alertID == 10002 ? kMergeMessage : long(UAlertUtils::kAlertCancel);
+  return alertID == kImportAlert && answer == kReplaceMessage ? kReplaceMessage : long(UAlertUtils::kAlertCancel);
 }
 
 void CNameTableUI::BeginProgress(const std::string& caption, UInt32 minimum, UInt32 maximum) {

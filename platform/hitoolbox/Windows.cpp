@@ -35,6 +35,20 @@ int Layer(WindowClass c) {
   }
 }
 
+bool IsModalClass(WindowClass c) {
+  return c == kAlertWindowClass || c == kMovableAlertWindowClass || c == kModalWindowClass ||
+         c == kMovableModalWindowClass;
+}
+
+// The visible modal window in front of w, or null.
+WindowRecord* ModalInFrontOf(const WindowRecord* w) {
+  for (WindowRecord* other : gWindows) {
+    if (other == w) return nullptr;
+    if (other->visible && IsModalClass(other->windowClass) && w->sheetParent != other) return other;
+  }
+  return nullptr;
+}
+
 bool Floats(WindowClass c) {
   return c == kFloatingWindowClass || c == kUtilityWindowClass || c == kHelpWindowClass || c == kOverlayWindowClass;
 }
@@ -297,6 +311,12 @@ void HostActivated(WindowRecord* w) {
   WindowRecord* modal = AppModalWindow();
   if (modal && w != modal && w->sheetParent != modal) return;
   if (w == gActive) return;
+  // A modal window keeps the focus over the windows behind it (a dialog under its alert
+  // included): the host gives it back, so that no key reaches them.
+  if (WindowRecord* front = ModalInFrontOf(w)) {
+    if (front == gActive) front->HostWindow().Activate();
+    return;
+  }
   SelectWindow(w);
 }
 

@@ -236,6 +236,10 @@ void LWindow::Show() {
     return;
   }
   mShowWhenFinished = false;
+  // A modal window comes up in front of the others, as the one to answer first.
+  if (HasAttribute(windAttr_Modal)) {
+    BringToFront(mMacWindowP);
+  }
   ShowWindow(mMacWindowP);
   LView::Show();
 }

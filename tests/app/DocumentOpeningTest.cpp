@@ -20,6 +20,7 @@
 #include "app/CSkelvarApp.h"
 #include "app/HubWindows.h"
 #include "capture/CFileInterface.h"
+#include "filters/CErrorFilterNode.h"
 #include "filters/CFilter.h"
 #include "filters/CFilterManager.h"
 #include "filters/FilterFile.h"
@@ -175,6 +176,9 @@ class DocumentOpeningTest : public ::testing::Test {
   FSSpec FilterFile(const std::string& inName, const char* inFilterName) {
     CFilter filter;
     filter.SetName(inFilterName);
+    auto* condition = new CErrorFilterNode;  // a filter is read back only with a condition
+    condition->SetData(0x02);
+    filter.SetRootNode(condition);
     TArrayEx<CFilter*> list;
     CFilter* entry = &filter;
     list.AddItem(&entry, sizeof entry);
@@ -313,7 +317,7 @@ TEST_F(DocumentOpeningTest, NameFiles) {
   const UInt32 count = table.GetCount();
   // The question cancelled: nothing imported, the name table shown, no alert.
   Open(names);
-  EXPECT_EQ(ui.asked, std::vector<SInt16>{10002});
+  EXPECT_EQ(ui.asked, std::vector<SInt16>{INameTableUI::kImportAlert});
   EXPECT_EQ(table.GetCount(), count);
   EXPECT_EQ(hub->obeyed, std::vector<CommandT>{kShowNameTable});
   EXPECT_EQ(alerts.Shown().size(), 1u);
@@ -329,14 +333,14 @@ TEST_F(DocumentOpeningTest, NameFileThatCannotBeReadIsRefused) {
   struct MergingUI : CancellingNameUI {
     long ShowAlert(SInt16 inAlertID, const std::string& inText) override {
       CancellingNameUI::ShowAlert(inAlertID, inText);
-      return inAlertID == 10002 ? kMergeMessage : 900;
+      return inAlertID == kImportAlert ? kMergeMessage : 900;
     }
   } ui;
   CNameTable table(nullptr);
   hub->names = &table;
   StAlertScript alerts;
   Open(Write("empty.nam", ""));
-  EXPECT_EQ(ui.asked, std::vector<SInt16>{10002});
+  EXPECT_TRUE(ui.asked.empty()) << "no question for a file that cannot be read";
   EXPECT_TRUE(hub->obeyed.empty());
   EXPECT_EQ(Texts(alerts), std::vector<std::string>{Notice(2000, 17)});
 }

@@ -92,7 +92,7 @@ TEST(FilterRecords, SavingNoFiltersWritesTheVersionRecordAlone) {
 TEST(FilterRecords, FiltersRoundTripWithNewIDs) {
   auto a = MakeFilter("CRC", 0x00FF0000, ErrorNode(0x02));
   a->GetRootNode()->AddOrNode(new CLengthFilterNode);
-  auto b = MakeFilter("Empty", 7, nullptr);
+  auto b = MakeFilter("Length", 7, new CLengthFilterNode);
   TArrayEx<CFilter*> list(nullptr, false);
   list.AddItem(a.get());
   list.AddItem(b.get());
@@ -139,24 +139,41 @@ TEST(FilterRecords, RecordsAreFramedByTheirLengths) {
   }
   {
     // A filter without conditions reads the next record's first byte as a kind: no tree,
-    // a logged length check, and the next filter still reads.
+    // so it is left out, and the next filter still reads.
     OwnedFilters read;
     CByteStream s = StreamOf(kVersion + Record('flt0', FilterData(*one)) + Record('flt0', FilterData(*bare)) +
                              Record('flt0', FilterData(*three)));
-    EXPECT_TRUE(FilterLoad(s, read.list));
-    ASSERT_EQ(read.Count(), 3u);
-    EXPECT_EQ(read[1].GetRootNode(), nullptr);
-    EXPECT_TRUE(read[2] == *three);
+    EXPECT_FALSE(FilterLoad(s, read.list));
+    ASSERT_EQ(read.Count(), 2u);
+    EXPECT_TRUE(read[0] == *one);
+    EXPECT_TRUE(read[1] == *three);
     EXPECT_EQ(log.Count("!(inByteStream.GetMarker() == location + theRecord.fLength)"), 1);
   }
   {
-    // As the last record it reads without a word.
+    // As the last record it is left out too.
     OwnedFilters read;
     CByteStream s = StreamOf(kVersion + Record('flt0', FilterData(*one)) + Record('flt0', FilterData(*bare)));
-    EXPECT_TRUE(FilterLoad(s, read.list));
-    EXPECT_EQ(read.Count(), 2u);
-    EXPECT_EQ(log.Count("!(inByteStream.GetMarker() == location + theRecord.fLength)"), 1);
+    EXPECT_FALSE(FilterLoad(s, read.list));
+    EXPECT_EQ(read.Count(), 1u);
   }
+}
+
+TEST(FilterRecords, NoFilterWithoutAConditionComesFromACutStream) {
+  LogCapture log("FilterFile");
+  const auto one = MakeFilter("one", 1, ErrorNode(0x02));
+  auto two = MakeFilter("two", 2, new CStringFilterNode);
+  static_cast<CStringFilterNode*>(two->GetRootNode())->SetData(reinterpret_cast<const UInt8*>("GET /"), 5, 0, -1, false);
+  const V whole = kVersion + Record('flt0', FilterData(*one)) + Record('flt0', FilterData(*two));
+  const size_t secondStart = kVersion.size() + 8 + FilterData(*one).size();
+  // Cut anywhere inside the second record: in its header, name, colour or condition.
+  for (size_t length = secondStart + 1; length < whole.size(); ++length) {
+    OwnedFilters read;
+    CByteStream s = StreamOf(V(whole.begin(), whole.begin() + std::ptrdiff_t(length)));
+    EXPECT_FALSE(FilterLoad(s, read.list)) << length;
+    ASSERT_EQ(read.Count(), 1u) << "cut at " << length;
+    EXPECT_TRUE(read[0] == *one) << length;
+  }
+  EXPECT_TRUE(log.Contains("the cut filter record at offset " + std::to_string(secondStart) + " is left out"));
 }
 
 TEST(FilterRecords, DamagedRecordsAreReportedAndTheOthersKept) {
@@ -252,7 +269,7 @@ TEST_F(FilterFiles, LoadingSkipsIdenticalFiltersAndRenamesDifferentOnes) {
 
   const auto same = MakeFilter("Web", 0, ErrorNode(0x02));
   const auto otherColour = MakeFilter("Web", 5, ErrorNode(0x02));
-  const auto fresh = MakeFilter("Mail", 0, nullptr);
+  const auto fresh = MakeFilter("Mail", 0, ErrorNode(0x04));
   Load(Write("mine.flt", StreamFile({same.get(), otherColour.get(), fresh.get()})));
 
   ASSERT_EQ(manager.GetCount(), 3);
@@ -278,6 +295,19 @@ TEST_F(FilterFiles, PartlyReadableFilesLoadWhatTheyCan) {
   V bytes = StreamFile({good.get()}) + Record('flt0', V{'b', 0, 0, 0, 0, 0, 6, 0, 0x80, 0, 0, 0});
   Load(Write("part.flt", bytes));
   EXPECT_EQ(manager.GetCount(), 1);
+  ASSERT_EQ(ui.alerts.size(), 1u);
+  EXPECT_EQ(ui.alerts[0].text,
+            "Some filters of the file could not be read. The filters that could be read were loaded.");
+}
+
+TEST_F(FilterFiles, ACutFileAddsNoFilterWithoutACondition) {
+  const auto good = MakeFilter("Good", 0, ErrorNode(0x02));
+  const auto cut = MakeFilter("Cut", 0, ErrorNode(0x04));
+  V bytes = StreamFile({good.get(), cut.get()});
+  bytes.erase(bytes.end() - 3, bytes.end());
+  Load(Write("cut.flt", bytes));
+  ASSERT_EQ(manager.GetCount(), 1);
+  EXPECT_EQ(NameAt(0), "Good");
   ASSERT_EQ(ui.alerts.size(), 1u);
   EXPECT_EQ(ui.alerts[0].text,
             "Some filters of the file could not be read. The filters that could be read were loaded.");

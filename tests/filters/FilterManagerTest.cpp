@@ -301,11 +301,11 @@ TEST(FilterManagerStorage, FiltersOutliveTheManagerInThePreferences) {
       f->SetRootNode(ErrorNode(mask));
       ids.push_back(id);
     }
-    manager.NewFilter();
+    manager.NewFilter();  // never given a condition
   }
   ASSERT_EQ(prefs.blocks.count({'Filt', 128}), 1u);
   CFilterManager again(nullptr, nullptr);
-  ASSERT_EQ(again.GetCount(), 3);
+  ASSERT_EQ(again.GetCount(), 2) << "a filter without a condition does not come back";
   CFilter* f = nullptr;
   ASSERT_TRUE(again.FilterIDToFilter(again.IndexToFilterID(1), f));
   EXPECT_EQ(f->GetName(), "Runts");
@@ -320,8 +320,11 @@ TEST(FilterManagerStorage, ADamagedBlockLoadsWhatItCanAndIsKeptAside) {
   std::vector<UInt8> block;
   {
     CFilterManager manager(nullptr, nullptr);
-    manager.NewFilter();
-    manager.NewFilter();
+    for (int i = 0; i < 2; ++i) {
+      CFilter* f = nullptr;
+      manager.FilterIDToFilter(manager.NewFilter(), f);
+      f->SetRootNode(ErrorNode(0x02));
+    }
   }
   block = prefs.blocks[{'Filt', 128}];
   // Cut the last record short: its colour is incomplete.
@@ -332,7 +335,7 @@ TEST(FilterManagerStorage, ADamagedBlockLoadsWhatItCanAndIsKeptAside) {
   LogCapture fileLog("FilterFile");
   {
     CFilterManager manager(nullptr, nullptr);
-    EXPECT_EQ(manager.GetCount(), 2);  // the name of the cut record is still read
+    EXPECT_EQ(manager.GetCount(), 1) << "the cut record adds no filter";
     EXPECT_TRUE(fileLog.Contains("runs past the end of the data"));
     EXPECT_TRUE(log.Contains("could not be read whole"));
   }

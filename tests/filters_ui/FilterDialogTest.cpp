@@ -19,6 +19,9 @@
 #include "filters/CStringFilterNode.h"
 #include "filters/CValueFilterNode.h"
 #include "filters/ui/CTierkeyTreeView.h"
+#include "names/INameTableUI.h"
+#include "platform/ppgui/LPopupButton.h"
+#include "names/SNameTableEntry.h"
 #include "platform/hitoolbox/NavigationTesting.h"
 #include "tests/filters_ui/FilterWindowsTestSupport.h"
 
@@ -243,6 +246,88 @@ TEST_F(FilterDialogTest, TheSimpleViewBuildsAddressProtocolAndPortAndShowsThemAg
   EXPECT_EQ(shown[CFilterDialog::kAddress1], "10.0.0.1");
   EXPECT_EQ(shown[CFilterDialog::kAddress2], "10.0.0.2");
   EXPECT_EQ(shown[CFilterDialog::kPort1], "53");
+}
+
+// The name table's address chooser as the names window installs it, answering with one
+// address and noting the table it was asked to choose from.
+class ChooserUI : public INameTableUI {
+ public:
+  explicit ChooserUI(const CMediaSpec& inAnswer) : answer(inAnswer) { INameTableUI::SetCurrent(this); }
+  ~ChooserUI() override { INameTableUI::SetCurrent(nullptr); }
+  long ShowAlert(SInt16, const std::string&) override { return 900; }
+  void BeginProgress(const std::string&, UInt32, UInt32) override {}
+  void SetProgress(UInt32) override {}
+  void EndProgress() override {}
+  bool WaitForLookup(const std::function<bool()>&) override { return false; }
+  bool HasDialogs() const override { return true; }
+  bool ChooseAddress(CNameTable& table, CMediaSpec& spec) override {
+    tables.push_back(&table);
+    spec = answer;
+    return true;
+  }
+  CMediaSpec answer;
+  std::vector<CNameTable*> tables;
+};
+
+// "Choose from Names…" sits two items above the end of a recent-address popup.
+void ChooseFromNames(LWindow& inWindow, PaneIDT inPopup) {
+  auto* popup = dynamic_cast<LPopupButton*>(inWindow.FindPaneByID(inPopup));
+  ASSERT_NE(popup, nullptr);
+  const SInt16 count = popup->CountMenuItems();
+  Str255 text;
+  popup->GetMenuItemText(SInt16(count - 2), text);
+  ASSERT_EQ(std::string(reinterpret_cast<const char*>(text + 1), text[0]).rfind("Choose from Names", 0), 0u);
+  ChooseFromMenu(inWindow, inPopup, MenuItemIndex(count - 2));
+}
+
+TEST_F(FilterDialogTest, ChooseFromNamesFillsTheAddressFromTheNameTable) {
+  const UInt8 bytes[6] = {0x00, 0x11, 0x22, 0x33, 0x44, 0x55};
+  const CMediaSpec switchAddress = MakeFullSpec(kMediaSpecClass_Address, kMediaSpecType_EthernetAddr, bytes);
+  char expected[CNameTable::kNameBufferSize] = "";
+  names->SpecToName(switchAddress, expected);
+  const SInt32 ethernet = SInt32(CFilterDialog::MediaSpecTypeToPopupValue(kMediaSpecType_EthernetAddr));
+  recent = {"10.0.0.9"};
+  ChooserUI chooser(switchAddress);
+
+  // The simple view's first address, then the Address condition editor's.
+  std::string simpleText, editorText;
+  SInt32 simpleType = 0, editorType = 0;
+  const FILTER_ID id = manager->NewFilter();
+  Script simple({
+      {kDialog, [](LWindow& w) {
+         w.SetValueForPaneID(CFilterDialog::kAddressType, 2);  // IP
+         ClickPane(w, CFilterDialog::kAddressBox);
+       }},
+      {kDialog, [](LWindow& w) { ChooseFromNames(w, CFilterDialog::kRecent1); }},
+      {kDialog, [&](LWindow& w) {
+         simpleText = Text(w, CFilterDialog::kAddress1);
+         simpleType = w.GetValueForPaneID(CFilterDialog::kAddressType);
+         ClickPane(w, kCancel);
+       }},
+  });
+  EXPECT_EQ(manager->EditFilter(id), msg_Cancel);
+  ASSERT_TRUE(simple.Done()) << "stopped at step " << simple.StepsDone();
+  Script editor({
+      {kDialog, [](LWindow& w) { ChooseFromMenu(w, 3, 2); }},
+      {kDialog, [](LWindow& w) { ChooseFromMenu(w, CFilterDialog::kAndButton, 1); }},
+      {7120, [](LWindow& w) {
+         w.SetValueForPaneID(3, 2);  // IP
+         ChooseFromNames(w, 41);
+       }},
+      {7120, [&](LWindow& w) {
+         editorText = Text(w, 4);
+         editorType = w.GetValueForPaneID(3);
+         ClickPane(w, kCancel);
+       }},
+      {kDialog, [](LWindow& w) { ClickPane(w, kCancel); }},
+  });
+  EXPECT_EQ(manager->EditFilter(id), msg_Cancel);
+  ASSERT_TRUE(editor.Done()) << "stopped at step " << editor.StepsDone();
+  EXPECT_EQ(chooser.tables, (std::vector<CNameTable*>{names.get(), names.get()})) << "the filters' own name table";
+  EXPECT_EQ(simpleText, expected);
+  EXPECT_EQ(simpleType, ethernet) << "the type follows the chosen address";
+  EXPECT_EQ(editorText, expected);
+  EXPECT_EQ(editorType, ethernet);
 }
 
 TEST_F(FilterDialogTest, RefusesWhatIsTypedWrongAndKeepsTheTextOpenForCorrection) {

@@ -152,6 +152,36 @@ CPortFilterNode* PortNode(UInt16 port) {
   return node;
 }
 
+TEST_F(FilterListTest, TheFilterWindowsSelectionButtonsFollowTheSelection) {
+  Named("one", PortNode(53));
+  Named("two", PortNode(80));
+  manager->ShowFilterWindow();
+  CFilterListView* list = CFilterManagerUI::GetFilterListView();
+  ASSERT_NE(list, nullptr);
+  LWindow& window = *manager->GetFilterWindow();
+  auto enabled = [&] {
+    std::vector<bool> states;
+    for (PaneIDT id : {CFilterListView::kDuplicateButton, CFilterListView::kEditButton, CFilterListView::kDeleteButton}) {
+      states.push_back(window.FindPaneByID(id)->IsEnabled());
+    }
+    return states;
+  };
+  const std::vector<bool> none(3, false), all(3, true);
+  EXPECT_EQ(enabled(), none) << "nothing selected when the window opens";
+  EXPECT_TRUE(window.FindPaneByID(21)->IsEnabled()) << "New needs no selection";
+  list->SelectCell(1);
+  EXPECT_EQ(enabled(), all);
+  list->UnselectAllCells();
+  EXPECT_EQ(enabled(), none);
+
+  // Deleting the selected filter leaves nothing selected.
+  list->SelectCell(2);
+  StAlertScript alerts;
+  ASSERT_TRUE(list->ObeyCommand(FilterListCommands::cmd_Remove, nullptr));
+  EXPECT_EQ(manager->GetCount(), 1);
+  EXPECT_EQ(enabled(), none);
+}
+
 // A packet file of the program's own format: the 50-byte header, then the records.
 Bytes PacketFile(const std::vector<Bytes>& frames) {
   Bytes file(50, 0);

@@ -35,6 +35,7 @@ struct Counts {
   UInt32 found = 0;
   UInt32 added = 0;
   UInt32 ignored = 0;
+  NameTableFile::SSkipped skipped;
 };
 
 class NameFileTest : public ::testing::Test {
@@ -44,13 +45,13 @@ class NameFileTest : public ::testing::Test {
   Counts ImportXml(const std::string& text) {
     Counts c;
     EXPECT_TRUE(
-        NameTableFile::NameTableImportXML(StreamOf(text), &table, c.found, c.added, c.ignored));
+        NameTableFile::NameTableImportXML(StreamOf(text), &table, c.found, c.added, c.ignored, &c.skipped));
     return c;
   }
   Counts ImportText(const std::string& text) {
     Counts c;
     EXPECT_TRUE(
-        NameTableFile::NameTableImportText(StreamOf(text), &table, c.found, c.added, c.ignored));
+        NameTableFile::NameTableImportText(StreamOf(text), &table, c.found, c.added, c.ignored, &c.skipped));
     return c;
   }
   std::string Name(const CMediaSpec& spec) {
@@ -130,12 +131,16 @@ TEST_F(NameFileTest, EntriesThatCannotBeUsed) {
       "<Entry Class=\"Address\"><Address Type=\"IP\">10.0.0.5</Address></Entry>"
       "<Entry Class=\"Address\"><Address Type=\"IPv6\">::1</Address><Name>no word</Name></Entry>"
       "<Entry Class=\"Address\"><Address Type=\"IP\">10.0.0.999</Address><Name>bad</Name></Entry>"
+      "<Entry Class=\"Address\"><Address Type=\"IP\">10.0.0.7</Address><Name> </Name></Entry>"
       "<Entry Class=\"Address\"><Address Type=\"IP\">10.0.0.6</Address>"
       "<Name>first</Name><Name>second</Name></Entry>";
   const Counts counts = ImportXml(XmlFile("3.0", entries));
   EXPECT_EQ(counts.found, 1u);
   EXPECT_EQ(counts.added, 1u);
-  EXPECT_EQ(counts.ignored, 3u) << "no name, no media type word, a value that does not parse";
+  EXPECT_EQ(counts.ignored, 0u) << "only duplicates count as ignored";
+  EXPECT_EQ(counts.skipped.noName, 2u) << "no name, a blank name";
+  EXPECT_EQ(counts.skipped.unreadable, 4u) << "no class, another element, no media type word, a bad value";
+  EXPECT_EQ(Name(IP(10, 0, 0, 7)), "10.0.0.7");
   EXPECT_EQ(Name(IP(10, 0, 0, 6)), "first");
   EXPECT_EQ(Name(IP(10, 0, 0, 3)), "10.0.0.3");
   EXPECT_EQ(Name(IP(10, 0, 0, 4)), "10.0.0.4");
@@ -206,10 +211,16 @@ TEST_F(NameFileTest, TextForm) {
       "after\tIP\t10.0.4.2\n"
       "unknown\tFrobnitz\t1\n"
       "bad value\tIP\tnot-an-address\n"
+      "\tIP\t10.0.4.9\n"
+      "  \tIP\t10.0.4.8\n"
       "last\tIP\t10.0.4.3";
   const Counts counts = ImportText(text);
   EXPECT_EQ(counts.found, 5u);
   EXPECT_EQ(counts.added, 5u);
+  EXPECT_EQ(counts.skipped.noName, 2u);
+  EXPECT_EQ(counts.skipped.unreadable, 3u) << "no tabs, an unknown type, a bad value";
+  EXPECT_EQ(Name(IP(10, 0, 4, 9)), "10.0.4.9") << "no entry without a name";
+  EXPECT_EQ(Name(IP(10, 0, 4, 8)), "10.0.4.8");
   EXPECT_EQ(Name(IP(10, 0, 4, 1)), "router");
   EXPECT_EQ(EntryOf(IP(10, 0, 4, 1)).fColor, GetSV3xIndexedColor(1));
   EXPECT_EQ(Name(Ether({0x00, 0x11, 0x22, 0x33, 0x44, 0x55})), "switch");
@@ -312,7 +323,8 @@ TEST_F(NameFileImportTest, ReplaceMergeOrCancel) {
   Seed();
   ui.answers = {901};
   EXPECT_EQ(table.ImportNameTable(file), 0);
-  EXPECT_EQ(ui.alerts.size(), 1u) << "cancel reads nothing";
+  ASSERT_EQ(ui.alerts.size(), 1u) << "cancel reads nothing";
+  EXPECT_EQ(ui.alerts[0].id, INameTableUI::kImportAlert);
   EXPECT_EQ(Name(IP(10, 0, 0, 1)), "10.0.0.1");
 
   ui.answers = {INameTableUI::kMergeMessage};
@@ -320,9 +332,9 @@ TEST_F(NameFileImportTest, ReplaceMergeOrCancel) {
   EXPECT_EQ(Name(IP(10, 0, 0, 1)), "gateway");
   EXPECT_EQ(Name(IP(10, 9, 9, 9)), "existing");
   EXPECT_EQ(ui.alerts.back().id, 10000);
-  EXPECT_EQ(ui.alerts.back().text, "1 names were added.  0 duplicates were ignored.");
+  EXPECT_EQ(ui.alerts.back().text, "1 name was read from the file \xD2names.xml\xD3: 1 added, 0 duplicates ignored.");
 
-  ui.answers = {900};
+  ui.answers = {INameTableUI::kReplaceMessage};
   EXPECT_EQ(table.ImportNameTable(file), 0);
   EXPECT_EQ(Name(IP(10, 9, 9, 9)), "10.9.9.9");
   EXPECT_EQ(table.GetAddressSubTable()->GroupNameToIndex("old group"), kNoGroup);
@@ -332,19 +344,25 @@ TEST_F(NameFileImportTest, ReplaceMergeOrCancel) {
 TEST_F(NameFileImportTest, UnreadableFilesCostNoNames) {
   Seed();
   const FSSpec empty = File("empty.nam", "");
-  ui.answers = {900};
+  ui.answers = {INameTableUI::kReplaceMessage, INameTableUI::kReplaceMessage};
   EXPECT_EQ(table.ImportNameTable(empty), -1);
   FSSpec missing = File("missing.nam", "x");
   std::remove(paths.back().c_str());
-  ui.answers = {900};
   EXPECT_EQ(table.ImportNameTable(missing), -1);
-  EXPECT_EQ(Name(IP(10, 9, 9, 9)), "existing") << "replacing waits until the file is read";
-  EXPECT_EQ(ui.alerts.size(), 2u) << "no closing message";
+  EXPECT_EQ(Name(IP(10, 9, 9, 9)), "existing") << "nothing is asked or replaced before the file is read";
+  EXPECT_TRUE(ui.alerts.empty()) << "no question; the caller reports the failure";
+  ui.answers.clear();
+
+  const FSSpec unnamed = File("unnamed.txt", "\tIP\t10.0.0.1\nok\tIP\t10.0.0.2\nbroken line\n");
+  EXPECT_EQ(table.ImportNameTable(unnamed), 0);
+  EXPECT_EQ(ui.alerts.back().text,
+            "1 name was read from the file \xD2unnamed.txt\xD3: 1 added, 0 duplicates ignored. 2 lines were "
+            "skipped: 1 without a name, 1 that could not be read.");
 
   const FSSpec junk = File("junk.nam", "nothing useful here\n");
   ui.answers = {INameTableUI::kMergeMessage};
   EXPECT_EQ(table.ImportNameTable(junk), 0);
   EXPECT_EQ(ui.alerts.back().text,
             "No names were found in the file \xD2junk.nam\xD3. It may not be a valid Name Table "
-            "file.");
+            "file. 1 line was skipped: 0 without a name, 1 that could not be read.");
 }

@@ -86,7 +86,7 @@ class FakeUI : public INameTableUI {
       answers.pop_front();
       return answer;
     }
-    return alertID == 10002 ? kMergeMessage : 900;
+    return alertID == kImportAlert ? kMergeMessage : 900;
   }
   void BeginProgress(const std::string&, UInt32 minimum, UInt32 maximum) override {
     ++progressShown;

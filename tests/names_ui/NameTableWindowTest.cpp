@@ -233,7 +233,7 @@ TEST_F(NameTableWindowTest, ExportedNamesComeBackByImport) {
   ASSERT_EQ(table->GetCount(), 0u);
   EXPECT_TRUE(Names(*window->GetList(1)).empty());
 
-  StAlertScript alerts({902});  // merge
+  StAlertScript alerts({INameTableUI::kMergeMessage});
   NavTesting::ScriptChoice(file);
   Click(*window, kImportButton);
   RunUntil([&] { return IndexOf(IPSpec(10, 0, 0, 2)) != 0; });
@@ -292,6 +292,47 @@ TEST_F(NameTableWindowTest, ANameSaveKilledAtAnyMomentLeavesTheOldFileOrTheNew) 
   for (const auto& item : std::filesystem::directory_iterator(dir)) {
     EXPECT_NE(item.path().filename().string().rfind(".~", 0), 0u) << "left behind: " << item.path();
   }
+}
+
+TEST_F(NameTableWindowTest, ImportAsksMergeCancelOrReplaceReturnMergesAndTheCountsAreShown) {
+  SNameTableEntry kept = MakeEntry(IPSpec(10, 0, 0, 5), "kept");
+  ASSERT_TRUE(table->AddEntry(kept, false, true, false, true));
+  CNameTableWindow* window = OpenWindow();
+  ASSERT_NE(window, nullptr);
+  const std::string file = dir + "/lab.nam";
+  std::ofstream(file) << "\tIP\t10.0.0.8\nnew\tIP\t10.0.0.9\nno tabs here\n";
+
+  std::vector<std::string> buttons;
+  std::string summary;
+  auto text = [](LWindow& w, PaneIDT id) { return UKitchenSink::GetDescriptorForPaneID(w, id); };
+  DialogScript script({
+      {INameTableUI::kImportAlert,
+       [&](LWindow& w) {
+         for (PaneIDT id : {1, 2, 4}) buttons.push_back(text(w, id));
+         HIToolboxTesting::PostKeyCode(w.GetMacWindow(), 0x24, 0x0D);  // Return
+       },
+       0},
+      {10000, [&](LWindow& w) { summary = text(w, 3); }, 1},
+  });
+  NavTesting::ScriptChoice(file);
+  ClickThrough(*window, kImportButton, script);
+  EXPECT_EQ(buttons, (std::vector<std::string>{"Merge", "Cancel", "Replace"})) << "the default first";
+  EXPECT_NE(IndexOf(IPSpec(10, 0, 0, 5)), 0) << "Return merges: the names already there stay";
+  EXPECT_NE(IndexOf(IPSpec(10, 0, 0, 9)), 0);
+  EXPECT_EQ(IndexOf(IPSpec(10, 0, 0, 8)), 0) << "no entry without a name";
+  EXPECT_EQ(summary,
+            "1 name was read from the file \xD2lab.nam\xD3: 1 added, 0 duplicates ignored. 2 lines were skipped: 1 "
+            "without a name, 1 that could not be read.");
+
+  // An empty file: no question, a message that says so.
+  const std::string empty = dir + "/empty.nam";
+  std::ofstream(empty).flush();
+  std::string message;
+  DialogScript refused({{10000, [&](LWindow& w) { message = text(w, 3); }, 1}});
+  NavTesting::ScriptChoice(empty);
+  ClickThrough(*window, kImportButton, refused);
+  EXPECT_EQ(message, "The file \xD2" "empty.nam\xD3 is empty or could not be read. No names were read.");
+  EXPECT_NE(IndexOf(IPSpec(10, 0, 0, 5)), 0);
 }
 
 }  // namespace

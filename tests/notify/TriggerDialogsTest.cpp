@@ -125,11 +125,13 @@ TEST_F(TriggerDialogsTest, CancelLeavesTheTriggerAsItWas) {
 TEST_F(TriggerDialogsTest, TheFilterListShowsEveryFilterAndGivesBackTheCheckedOnes) {
   CFilterManager manager(nullptr, nullptr);
   std::vector<FILTER_ID> ids;
-  for (const char* name : {"CRC errors", "Runts", "Broadcasts"}) {
+  const std::pair<const char*, UInt32> filters[] = {{"CRC errors", 0x0000FF}, {"runts", 0x00FF00}, {"Broadcasts", 0}};
+  for (const auto& [name, colour] : filters) {
     ids.push_back(manager.NewFilter());
     CFilter* filter = nullptr;
     ASSERT_TRUE(manager.FilterIDToFilter(ids.back(), filter));
     filter->SetName(name);
+    filter->SetColor(colour);
   }
   CTrigger trigger;
   trigger.SetFilterTrigger(true);
@@ -137,12 +139,23 @@ TEST_F(TriggerDialogsTest, TheFilterListShowsEveryFilterAndGivesBackTheCheckedOn
   CTriggerEventDialog dialog(trigger, CTrigger::kStopTrigger, nullptr);
   auto& list = dynamic_cast<CCheckboxListView&>(*dialog.GetWindow()->FindPaneByID(CTriggerEventDialog::kFilterList));
   ASSERT_EQ(list.GetCount(), 3);
-  EXPECT_EQ(list.GetTableCellString(3, 0), "Broadcasts");
+  // Sorted and coloured as the filter window shows them (colours are 0x00BBGGRR).
+  const struct {
+    const char* name;
+    UInt16 red, green;
+  } rows[] = {{"Broadcasts", 0, 0}, {"CRC errors", 0xFFFF, 0}, {"runts", 0, 0xFFFF}};
+  for (long row = 1; row <= 3; ++row) {
+    EXPECT_EQ(list.GetTableCellString(row, 0), rows[row - 1].name);
+    const RGBColor colour = list.GetTableCellColor(row, 0);
+    EXPECT_EQ(colour.red, rows[row - 1].red) << rows[row - 1].name;
+    EXPECT_EQ(colour.green, rows[row - 1].green) << rows[row - 1].name;
+    EXPECT_EQ(colour.blue, 0) << rows[row - 1].name;
+  }
   EXPECT_FALSE(list.IsCheckboxChecked(1, 0));
-  EXPECT_TRUE(list.IsCheckboxChecked(2, 0));
+  EXPECT_TRUE(list.IsCheckboxChecked(3, 0)) << "the trigger's filter";
   EXPECT_TRUE(list.IsEnabled());
 
-  list.SetCheckboxChecked(true, 3, 0);
+  list.SetCheckboxChecked(true, 1, 0);
   std::string refusal;
   EXPECT_TRUE(dialog.Validate(refusal));
   std::unique_ptr<CTrigger> result = dialog.GetTrigger();

@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "platform/hitoolbox/HIToolboxInternal.h"
+#include "platform/host/HostWindow.h"
 #include "tests/platform/hitoolbox/HIToolboxTestSupport.h"
 
 namespace hittest {
@@ -304,6 +306,37 @@ TEST_F(WindowManagerTest, SheetIsAWindowModalChildOfItsParent) {
   EXPECT_FALSE(IsWindowVisible(sheet));
   EXPECT_EQ(FrontNonFloatingWindow(), parent);
   EXPECT_EQ(HideSheetWindow(sheet), windowWrongStateErr);
+}
+
+TEST_F(WindowManagerTest, AModalWindowKeepsTheFocusWhenTheHostActivatesAWindowBehindIt) {
+  WindowRef document = MakeWindow(100, 100, 400, 300);
+  WindowRef other = MakeWindow(600, 100, 100, 100);
+  WindowRef dialog = MakeWindow(150, 150, 300, 200, kMovableModalWindowClass, kWindowNoAttributes);
+  WindowRef alert = MakeWindow(200, 200, 200, 100, kMovableAlertWindowClass, kWindowNoAttributes);
+  auto hostActivate = [](WindowRef w) {
+    hitoolbox::Record(w)->HostWindow().Activate();
+    HIToolboxTesting::PumpHost();
+    Drain();
+  };
+  hostActivate(alert);
+  ASSERT_EQ(FrontNonFloatingWindow(), alert);
+
+  // As the window system does when the pointer or a click goes to a window behind.
+  for (WindowRef behind : {dialog, document}) {
+    hostActivate(behind);
+    EXPECT_EQ(List(), (std::vector<WindowRef>{alert, dialog, other, document}));
+    EXPECT_EQ(hitoolbox::ActiveRecord(), hitoolbox::Record(alert));
+    EXPECT_EQ(host::ActiveWindow(), &hitoolbox::Record(alert)->HostWindow()) << "the host focus goes back";
+  }
+
+  // Without the alert the dialog is the modal window in front; without it, any goes.
+  DisposeWindow(alert);
+  hostActivate(dialog);
+  hostActivate(document);
+  EXPECT_EQ(FrontNonFloatingWindow(), dialog);
+  DisposeWindow(dialog);
+  hostActivate(document);
+  EXPECT_EQ(List(), (std::vector<WindowRef>{document, other}));
 }
 
 TEST_F(WindowManagerTest, HostCloseRequestBecomesACloseBoxClickUnlessAHandlerTakesIt) {

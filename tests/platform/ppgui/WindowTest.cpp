@@ -262,6 +262,25 @@ TEST_F(WindowTest, AWindowMadeInCodeFloatsWithoutTakingTheActivation) {
   EXPECT_EQ(FrontWindow(), one->GetMacWindow());
 }
 
+TEST_F(WindowTest, AModalWindowComesUpInFrontOfTheModalWindowBelowIt) {
+  const UInt32 modal = windAttr_Modal | windAttr_TitleBar | windAttr_Enabled | windAttr_Targetable;
+  // Made behind every window, as layouts make them.
+  auto* dialog = new LWindow(app.get(), Rect{100, 100, 300, 400}, nullptr, movableDBoxProc, modal, nullptr);
+  dialog->Show();
+  ASSERT_TRUE(RunUntil([&] { return dialog->IsActive(); }));
+  auto* alert = new LWindow(dialog, Rect{150, 150, 250, 350}, nullptr, movableDBoxProc, modal, nullptr);
+  alert->Show();
+  EXPECT_EQ(FrontWindow(), alert->GetMacWindow()) << "in front at once, whatever the host does";
+  ASSERT_TRUE(RunUntil([&] { return alert->IsActive(); }));
+  Turns(5);
+  EXPECT_FALSE(dialog->IsActive());
+  EXPECT_EQ(LCommander::GetTarget(), alert) << "keys go to the alert";
+  EXPECT_EQ(UDesktop::FetchTopModal(), alert);
+  delete alert;
+  ASSERT_TRUE(RunUntil([&] { return dialog->IsActive(); }));
+  delete dialog;
+}
+
 TEST_F(WindowTest, HiddenWindowsHidePanesAndZoomNeedsTheAttribute) {
   LWindow* one = LWindow::CreateWindow(9400, app.get());
   LPane* field = one->FindPaneByID(1);
