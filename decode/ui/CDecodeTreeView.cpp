@@ -219,10 +219,14 @@ class CDecodeTreeView::Builder {
  private:
   void AddTag(const DECODE_TAG& tag, const UInt8* inlineData) {
     std::string text;
+    UInt8 column = tag.nColumn;
     if (tag.nTagClass == DECODE_TAG_CLASS_DATADUMP) {
+      // The op's label (usually "Data:") comes before the dump; only a bare dump gets its own.
+      const bool labelled = !mCurrent->GetWordVector().empty();
       char buffer[48];
-      std::snprintf(buffer, sizeof buffer, "Data: (%u bytes)", unsigned(tag.nDataSize));
+      std::snprintf(buffer, sizeof buffer, labelled ? "(%u bytes)" : "Data: (%u bytes)", unsigned(tag.nDataSize));
       text = buffer;
+      if (labelled) column = std::max<UInt8>(column, 1);
       mCurrent->SetDataOffset(tag.nDataOffset);
       mCurrent->SetDataSize(tag.nDataSize);
     } else {
@@ -236,7 +240,7 @@ class CDecodeTreeView::Builder {
     if (tag.nTagClass == DECODE_TAG_CLASS_ADDRESS) {
       if (const SInt16 icon = AddressIcon(tag.nTagType)) mCurrent->SetIconID(icon);
     }
-    if (!text.empty()) AddWrapped(text, tag.nStyle, tag.nColumn, tag.nDisplayFlags);
+    if (!text.empty()) AddWrapped(text, tag.nStyle, column, tag.nDisplayFlags);
     if (tag.nTagClass == DECODE_TAG_CLASS_PROTOCOL || tag.nTagClass == DECODE_TAG_CLASS_ADDRESS ||
         tag.nTagClass == DECODE_TAG_CLASS_PORT) {
       const UInt8* bytes = DecodeTagText::PacketBytes(&mPacket, tag.nDataOffset, DecodeTagText::LookupSize(tag));

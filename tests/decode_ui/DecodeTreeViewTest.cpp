@@ -49,6 +49,15 @@ class Tags {
     mStream.Write(tag);
     return *this;
   }
+  // A byte dump as the DUMP op writes it (its label comes separately).
+  Tags& Dump(UInt16 offset, UInt16 size) {
+    CDecodeTag tag(DECODE_TAG_CLASS_DATADUMP, 5, DECODE_DISPLAY_TYPE_UNSPECIFIED);
+    tag.nStyle = kDecodeStylePlain;
+    tag.nDataOffset = offset;
+    tag.nDataSize = size;
+    mStream.Write(tag);
+    return *this;
+  }
   Tags& End() {
     mStream.Write(CDecodeTag(DECODE_TAG_CLASS_ENDLINE, 0, 0));
     return *this;
@@ -343,3 +352,16 @@ TEST_F(DecodeTreeViewTest, CopyJoinsTheSelectedRowsWithReturnsAndEndsWithANul) {
 }
 
 }  // namespace
+
+TEST_F(DecodeTreeViewTest, ADumpNamesItsLabelOnceAndKeepsItsBytes) {
+  Tags tags;
+  tags.Layer("Top").Layer("UDP").Label("Data:").Dump(42, 80).End().Label("Padding:").Dump(60, 4).End().Dump(
+      10, 3).End();
+  Build(tags, Bytes(128, 0));
+  ASSERT_EQ(Rows(), (std::vector<std::string>{"Top", "UDP", "Data: (80 bytes)", "Padding: (4 bytes)",
+                                               "Data: (3 bytes)"}));
+  EXPECT_EQ(Item(3).GetDataOffset(), 42u);
+  EXPECT_EQ(Item(3).GetDataSize(), 80u);
+  EXPECT_EQ(Item(5).GetDataOffset(), 10u);
+  EXPECT_EQ(Item(5).GetDataSize(), 3u);
+}
