@@ -243,6 +243,31 @@ TEST(DecodeListItem, WordsJoinOrStandApartByStyleAndColumn) {
   EXPECT_THROW(tooLong.GetItemText(), std::runtime_error);
 }
 
+TEST(DecodeListItem, LinesStartAtTheSameEdgeWhateverTheirFirstLabelsColumnKind) {
+  // Lines as a decoder writes them: a label at an absolute column, or at a relative one.
+  CDecodeListItem absolute, relative;
+  absolute.AddText("Authority records:", kDecodeStylePlain, 2, kDecodeFlagAbsoluteColumn);
+  relative.AddText("Name:", kDecodeStylePlain, 4, 0);
+  constexpr SInt16 kStart = 50;
+  EXPECT_EQ(CDecodeListItem::WordLeft(absolute.GetWordVector().front(), kStart, std::nullopt), kStart);
+  EXPECT_EQ(CDecodeListItem::WordLeft(relative.GetWordVector().front(), kStart, std::nullopt), kStart);
+
+  // Later words: an absolute column, but clear of the word before; relative gaps of 0, 8 or 16.
+  struct Case {
+    SInt32 column;
+    bool absolute;
+    SInt16 previousEnd, left;
+  };
+  for (const Case& c : {Case{20, true, 100, 210}, Case{20, true, 300, 308}, Case{0, false, 100, 100},
+                        Case{1, false, 100, 108}, Case{6, false, 100, 116}}) {
+    SCOPED_TRACE(std::to_string(c.column) + (c.absolute ? " absolute" : " relative"));
+    CDecodeListItem::Word word;
+    word.column = c.column;
+    word.absolute = c.absolute;
+    EXPECT_EQ(CDecodeListItem::WordLeft(word, kStart, c.previousEnd), c.left);
+  }
+}
+
 TEST_F(DecodeTreeViewTest, FieldTextsIncludingSixtyFourBitValuesEbcdicPortsAndTimes) {
   Bytes bytes(64, 0);
   const Bytes big{0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC, 0xDE, 0xF0};
