@@ -179,6 +179,21 @@ void CDecodeListItem::AddText(const char* inText, UInt8 inStyle, UInt8 inColumn,
   mWords.push_back(std::move(word));
 }
 
+SInt16 CDecodeListItem::WordLeft(const Word& inWord, SInt16 inStartX, std::optional<SInt16> inPreviousEnd) {
+  const SInt32 previousEnd = inPreviousEnd.value_or(inStartX);
+  SInt32 left = previousEnd;
+  if (inWord.absolute) {
+    // The gap keeps a column from running into the word before it; the first word has none.
+    left = inStartX + inWord.column * 8;
+    if (inPreviousEnd) left = std::max<SInt32>(left, previousEnd + 8);
+  } else if (inWord.column == 1) {
+    left = previousEnd + 8;
+  } else if (inWord.column > 1) {
+    left = previousEnd + 16;
+  }
+  return SInt16(std::min<SInt32>(left, 32000));
+}
+
 std::string CDecodeListItem::GetItemText() const {
   std::string line(kLineLength, ' ');
   size_t end = 0;
@@ -219,10 +234,14 @@ class CDecodeTreeView::Builder {
  private:
   void AddTag(const DECODE_TAG& tag, const UInt8* inlineData) {
     std::string text;
+    UInt8 column = tag.nColumn;
     if (tag.nTagClass == DECODE_TAG_CLASS_DATADUMP) {
+      // The op's label (usually "Data:") comes before the dump; only a bare dump gets its own.
+      const bool labelled = !mCurrent->GetWordVector().empty();
       char buffer[48];
-      std::snprintf(buffer, sizeof buffer, "Data: (%u bytes)", unsigned(tag.nDataSize));
+      std::snprintf(buffer, sizeof buffer, labelled ? "(%u bytes)" : "Data: (%u bytes)", unsigned(tag.nDataSize));
       text = buffer;
+      if (labelled) column = std::max<UInt8>(column, 1);
       mCurrent->SetDataOffset(tag.nDataOffset);
       mCurrent->SetDataSize(tag.nDataSize);
     } else {
@@ -236,7 +255,7 @@ class CDecodeTreeView::Builder {
     if (tag.nTagClass == DECODE_TAG_CLASS_ADDRESS) {
       if (const SInt16 icon = AddressIcon(tag.nTagType)) mCurrent->SetIconID(icon);
     }
-    if (!text.empty()) AddWrapped(text, tag.nStyle, tag.nColumn, tag.nDisplayFlags);
+    if (!text.empty()) AddWrapped(text, tag.nStyle, column, tag.nDisplayFlags);
     if (tag.nTagClass == DECODE_TAG_CLASS_PROTOCOL || tag.nTagClass == DECODE_TAG_CLASS_ADDRESS ||
         tag.nTagClass == DECODE_TAG_CLASS_PORT) {
       const UInt8* bytes = DecodeTagText::PacketBytes(&mPacket, tag.nDataOffset, DecodeTagText::LookupSize(tag));
@@ -498,16 +517,9 @@ void CDecodeTreeView::DrawTableRow(long inRow, const Rect& inRowRect, UInt8 inSe
   Rect icon{SInt16(middle - 8), SInt16(r.left + indent), SInt16(middle + 8), SInt16(r.left + indent + 16)};
   PlotIconID(&icon, kAlignNone, kTransformNone, item->GetIconID());
   const SInt16 startX = SInt16(r.left + indent + 20);
-  SInt16 previousEnd = startX;
+  std::optional<SInt16> previousEnd;
   for (const CDecodeListItem::Word& word : item->GetWordVector()) {
-    SInt16 left = previousEnd;
-    if (word.absolute) {
-      left = SInt16(std::max<SInt32>(startX + word.column * 8, previousEnd + 8));
-    } else if (word.column == 1) {
-      left = SInt16(previousEnd + 8);
-    } else if (word.column > 1) {
-      left = SInt16(previousEnd + 16);
-    }
+    const SInt16 left = CDecodeListItem::WordLeft(word, startX, previousEnd);
     const Rect text{SInt16(middle - 8), left, SInt16(inRowRect.bottom - 2), SInt16(std::min<SInt32>(left + 4000, 32000))};
     short width = 0;
     TextBox(word.text, StyleColor(word.style), text, 0, &width);

@@ -4,6 +4,7 @@
 // asks which row describes a clicked byte (GetCellNumberFromOffset).
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,9 @@ class CDecodeListItem : public CTreeListItem {
   // The words laid out at their columns; throws std::runtime_error beyond column 1023.
   std::string GetItemText() const;
   const std::vector<Word>& GetWordVector() const { return mWords; }
+  // The left edge of a word on a line whose text starts at inStartX; inPreviousEnd is where
+  // the word before it ends, or nothing for the line's first word.
+  static SInt16 WordLeft(const Word& inWord, SInt16 inStartX, std::optional<SInt16> inPreviousEnd);
   bool HasText() const { return !mWords.empty(); }
 
   UInt32 GetDataOffset() const { return mDataOffset; }

@@ -49,6 +49,15 @@ class Tags {
     mStream.Write(tag);
     return *this;
   }
+  // A byte dump as the DUMP op writes it (its label comes separately).
+  Tags& Dump(UInt16 offset, UInt16 size) {
+    CDecodeTag tag(DECODE_TAG_CLASS_DATADUMP, 5, DECODE_DISPLAY_TYPE_UNSPECIFIED);
+    tag.nStyle = kDecodeStylePlain;
+    tag.nDataOffset = offset;
+    tag.nDataSize = size;
+    mStream.Write(tag);
+    return *this;
+  }
   Tags& End() {
     mStream.Write(CDecodeTag(DECODE_TAG_CLASS_ENDLINE, 0, 0));
     return *this;
@@ -234,6 +243,31 @@ TEST(DecodeListItem, WordsJoinOrStandApartByStyleAndColumn) {
   EXPECT_THROW(tooLong.GetItemText(), std::runtime_error);
 }
 
+TEST(DecodeListItem, LinesStartAtTheSameEdgeWhateverTheirFirstLabelsColumnKind) {
+  // Lines as a decoder writes them: a label at an absolute column, or at a relative one.
+  CDecodeListItem absolute, relative;
+  absolute.AddText("Authority records:", kDecodeStylePlain, 2, kDecodeFlagAbsoluteColumn);
+  relative.AddText("Name:", kDecodeStylePlain, 4, 0);
+  constexpr SInt16 kStart = 50;
+  EXPECT_EQ(CDecodeListItem::WordLeft(absolute.GetWordVector().front(), kStart, std::nullopt), kStart);
+  EXPECT_EQ(CDecodeListItem::WordLeft(relative.GetWordVector().front(), kStart, std::nullopt), kStart);
+
+  // Later words: an absolute column, but clear of the word before; relative gaps of 0, 8 or 16.
+  struct Case {
+    SInt32 column;
+    bool absolute;
+    SInt16 previousEnd, left;
+  };
+  for (const Case& c : {Case{20, true, 100, 210}, Case{20, true, 300, 308}, Case{0, false, 100, 100},
+                        Case{1, false, 100, 108}, Case{6, false, 100, 116}}) {
+    SCOPED_TRACE(std::to_string(c.column) + (c.absolute ? " absolute" : " relative"));
+    CDecodeListItem::Word word;
+    word.column = c.column;
+    word.absolute = c.absolute;
+    EXPECT_EQ(CDecodeListItem::WordLeft(word, kStart, c.previousEnd), c.left);
+  }
+}
+
 TEST_F(DecodeTreeViewTest, FieldTextsIncludingSixtyFourBitValuesEbcdicPortsAndTimes) {
   Bytes bytes(64, 0);
   const Bytes big{0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC, 0xDE, 0xF0};
@@ -343,3 +377,16 @@ TEST_F(DecodeTreeViewTest, CopyJoinsTheSelectedRowsWithReturnsAndEndsWithANul) {
 }
 
 }  // namespace
+
+TEST_F(DecodeTreeViewTest, ADumpNamesItsLabelOnceAndKeepsItsBytes) {
+  Tags tags;
+  tags.Layer("Top").Layer("UDP").Label("Data:").Dump(42, 80).End().Label("Padding:").Dump(60, 4).End().Dump(
+      10, 3).End();
+  Build(tags, Bytes(128, 0));
+  ASSERT_EQ(Rows(), (std::vector<std::string>{"Top", "UDP", "Data: (80 bytes)", "Padding: (4 bytes)",
+                                               "Data: (3 bytes)"}));
+  EXPECT_EQ(Item(3).GetDataOffset(), 42u);
+  EXPECT_EQ(Item(3).GetDataSize(), 80u);
+  EXPECT_EQ(Item(5).GetDataOffset(), 10u);
+  EXPECT_EQ(Item(5).GetDataSize(), 3u);
+}

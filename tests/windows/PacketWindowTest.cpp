@@ -250,6 +250,34 @@ TEST_F(PacketWindowTest, TheHexPaneHidesAndComesBackWithTheSameSizes) {
   EXPECT_EQ(content.u.resID, CPacketWindow::kHexShownIcon);
 }
 
+TEST_F(PacketWindowTest, TheTreeDividerAndBytesFillTheWindowAndFollowItsSize) {
+  OpenWindow();
+  Fill(1);
+  Decode({1});
+  CPacketWindow& w = Only();
+  auto expectFilled = [&](const char* when) {
+    SCOPED_TRACE(when);
+    SDimension16 size{};
+    w.GetFrameSize(size);
+    Rect content{};
+    w.CalcPortFrameRect(content);
+    for (PaneIDT id : {CPacketWindow::kTreeScrollerPane, CPacketWindow::kDividerPane, CPacketWindow::kHexScrollerPane}) {
+      Rect frame{};
+      ASSERT_TRUE(w.FindPaneByID(id)->CalcPortFrameRect(frame));
+      EXPECT_EQ(frame.left, content.left) << "pane " << id;
+      EXPECT_EQ(frame.right, content.left + size.width) << "pane " << id;
+    }
+    Rect hex{};
+    w.FindPaneByID(CPacketWindow::kHexScrollerPane)->CalcPortFrameRect(hex);
+    EXPECT_EQ(hex.bottom, content.top + size.height);
+  };
+  expectFilled("as built");
+  w.ResizeWindowBy(120, 60);
+  expectFilled("grown");
+  w.ResizeWindowBy(-200, -100);
+  expectFilled("shrunk");
+}
+
 TEST_F(PacketWindowTest, MoreThanTenSelectedRowsAskFirstAndOpenTen) {
   OpenWindow();
   Fill(12);
