@@ -300,33 +300,11 @@ class ToolLife : public ::testing::Test {
     const std::string pipe = link.GetFilePath("pipe");
     CSharedFileMemoryBlock block(shared, 4096);
     CSendToolCommunicator::CreatePipe(pipe);
-    const std::string errors = scratch + "/stderr";
     const std::string log = inLogPath.empty() ? link.GetFilePath("tool.log") : inLogPath;
     if (inLogPath.empty() && ::mkfifo(log.c_str(), 0600) != 0) {
       return -2;
     }
-    const pid_t child = ::fork();
-    if (child == 0) {
-      const int fd = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      ::dup2(fd, 2);
-      const std::string tool = ToolPath();
-      ::execl(tool.c_str(), tool.c_str(), shared.c_str(), "4096", "lo", pipe.c_str(), log.c_str(),
-              static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(inSeconds);
-    int status = 0;
-    while (::waitpid(child, &status, WNOHANG) == 0) {
-      if (std::chrono::steady_clock::now() > deadline) {
-        ::kill(child, SIGKILL);
-        ::waitpid(child, &status, 0);
-        return -1;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    std::ifstream in(errors);
-    outStderr.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return RunToolWith({shared, "4096", "lo", pipe, log}, inSeconds, outStderr);
   }
 
   // Runs the tool with the five arguments given; its exit status, or -1 when it did not
