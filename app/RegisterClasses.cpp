@@ -50,6 +50,7 @@
 #include "ui/CListScroller.h"
 #include "ui/CListView.h"
 #include "ui/CTableHeader.h"
+#include "ui/CToolbarWindow.h"
 #include "ui/UToolkitPanesRegistry.h"
 #include "ui/UToolkitRegistry.h"
 #include "windows/UCaptureWindowsRegistry.h"
@@ -151,6 +152,7 @@ void RegisterPrivateClasses() {
   URegistrar::RegisterType<CListScroller>();
   URegistrar::RegisterClass(CListView::class_ID, &CListView::CreateListViewStream);
   URegistrar::RegisterType<CTableHeader>();
+  URegistrar::RegisterType<CToolbarWindow>();
   UStatGraphsRegistry::RegisterClasses(&CurrentStatPrefsStore);
   UCaptureWindowsRegistry::RegisterClasses(HubWindows::Makers());
   UPacketWindowsRegistry::RegisterClasses(HubWindows::Makers());

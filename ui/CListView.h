@@ -186,6 +186,9 @@ class CListView : public LView,
   virtual void SetSelect(SInt32 inRow, bool inSelected);
   virtual bool GetSelect(SInt32 inRow) const;
 
+  // Sets the port's font to the list's text traits; other panes drawing in the same port
+  // (a table header, for one) leave theirs behind.
+  void ApplyTextTraits() const;
   void InitListView(bool inMultipleSelection, SInt32 inRowHeight, MessageT inDoubleClickMessage,
                     ResIDT inTextTraitsID);
   void SortTakesTooLong();
@@ -218,7 +221,6 @@ class CListView : public LView,
   bool IsThemeBackground() const;
   // The separator line under a row, from inLeft to inRight at inBottom - 1.
   void DrawSeparator(SInt16 inLeft, SInt16 inRight, SInt16 inBottom) const;
-  void ApplyTextTraits() const;
   // Selects the row alone: in a multiple-selection list the others are unselected.
   void SelectAlone(SInt32 inRow);
 

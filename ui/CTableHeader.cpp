@@ -102,6 +102,59 @@ void CTableHeader::AlignControlRect() {
   SetControlBounds(control, &bounds);
 }
 
+// Focuses the header and limits the port's clip to its frame for the scope.
+class CTableHeader::StClipToFrame {
+ public:
+  explicit StClipToFrame(CTableHeader& inHeader) {
+    inHeader.FocusDraw();
+    Rect frame;
+    if (!inHeader.CalcPortFrameRect(frame)) frame = Rect{0, 0, 0, 0};
+    GetClip(mSaved);
+    RgnHandle limit = NewRgn();
+    RectRgn(limit, &frame);
+    SectRgn(limit, mSaved, limit);
+    SetClip(limit);
+    DisposeRgn(limit);
+  }
+  ~StClipToFrame() {
+    SetClip(mSaved);
+    DisposeRgn(mSaved);
+  }
+  StClipToFrame(const StClipToFrame&) = delete;
+  StClipToFrame& operator=(const StClipToFrame&) = delete;
+
+ private:
+  RgnHandle mSaved = NewRgn();
+};
+
+void CTableHeader::DrawSelf() {
+  StClipToFrame clip(*this);
+  CControlPane::DrawSelf();
+}
+
+void CTableHeader::ClickSelf(const SMouseDownEvent& inMouseDown) {
+  gLog->debug("CTableHeader::ClickSelf()");
+  StClipToFrame clip(*this);
+  if (ControlRef control = GetMacControl()) {
+    HandleControlClick(control, inMouseDown.wherePort, inMouseDown.macEvent.modifiers, nullptr);
+  }
+}
+
+void CTableHeader::ShowSelf() {
+  StClipToFrame clip(*this);
+  CControlPane::ShowSelf();
+}
+
+void CTableHeader::ActivateSelf() {
+  StClipToFrame clip(*this);
+  CControlPane::ActivateSelf();
+}
+
+void CTableHeader::DeactivateSelf() {
+  StClipToFrame clip(*this);
+  CControlPane::DeactivateSelf();
+}
+
 void CTableHeader::Refresh() {
   Rect exposed;
   if (!CalcPortExposedRect(exposed)) return;

@@ -63,8 +63,17 @@ class CTableHeader : public CControlPane, public LBroadcaster {
 
  protected:
   ControlRef MakeMacControl() override;
+  // The control reaches past the frame (see AlignControlRect); everything that makes it
+  // draw keeps the drawing inside the frame.
+  void DrawSelf() override;
+  void ClickSelf(const SMouseDownEvent& inMouseDown) override;
+  void ShowSelf() override;
+  void ActivateSelf() override;
+  void DeactivateSelf() override;
 
  private:
+  class StClipToFrame;
+
   SInt32 mImageLeft = 0;
   UInt32 mSortProperty = 0;
   UInt16 mSortOrder = 0;

@@ -188,6 +188,7 @@ void CTableView::DrawSelf() {
   std::unique_ptr<ITableRenderer> renderer(CreateTableRenderer());
   if (renderer != nullptr) renderer->StartTable();
   const std::vector<CTableHeader::ColumnInfo> columns = CreateColumnInfoVector();
+  ApplyTextTraits();
   for (long row = first; row >= 1 && row <= last; ++row) {
     Rect rect;
     if (!GetLocalCellRect(SInt32(row), rect)) continue;
@@ -205,6 +206,7 @@ void CTableView::DrawCell(SInt32 inRow, const Rect& inCellRect, bool inHilite) {
     renderer->StartTable();
     renderer->StartRow(inRow, inCellRect);
   }
+  ApplyTextTraits();
   DrawTableRow(inRow, inCellRect, inHilite, columns, renderer.get());
 }
 

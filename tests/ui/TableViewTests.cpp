@@ -124,6 +124,44 @@ TEST_F(TableTest, TheHeaderFollowsHorizontalScrolling) {
   EXPECT_EQ(bounds.right, frame.right + 30);
 }
 
+TEST_F(TableTest, TheHeaderDrawsOnlyInsideItsFrame) {
+  // The header's control reaches past its frame; the gap to the next header stays clean
+  // whatever makes the header draw.
+  Rect frame;
+  tableHeader->CalcPortFrameRect(frame);
+  const Rect gap{frame.top, SInt16(frame.right + 1), frame.bottom, SInt16(frame.right + 9)};
+  auto blankGap = [&] {
+    window->FocusDraw();
+    RGBColor white{0xFFFF, 0xFFFF, 0xFFFF};
+    RGBForeColor(&white);
+    PaintRect(&gap);
+    ForeColor(blackColor);
+    ASSERT_EQ(Ink(gap), 0);
+  };
+  blankGap();
+  tableHeader->FocusDraw();
+  tableHeader->Draw(nullptr);
+  EXPECT_EQ(Ink(gap), 0) << "drawn";
+  blankGap();
+  tableHeader->Deactivate();
+  EXPECT_EQ(Ink(gap), 0) << "deactivated";
+  blankGap();
+  tableHeader->Activate();
+  EXPECT_EQ(Ink(gap), 0) << "activated";
+  blankGap();
+  Click(HeaderPoint(*tableHeader, 50));
+  EXPECT_EQ(Ink(gap), 0) << "clicked";
+}
+
+TEST_F(TableTest, RowsAreDrawnInTheTablesFontWhateverThePortHeld) {
+  table->FocusDraw();
+  for (SInt16 size : {9, 36}) {
+    TextSize(size);
+    table->Draw(nullptr);
+    EXPECT_EQ(GetPortTextSize(GetWindowPort(window->GetMacWindow())), 12) << "port size before: " << size;
+  }
+}
+
 TEST_F(TableTest, HitTestingByColumnEdges) {
   struct Case {
     SInt16 h;
