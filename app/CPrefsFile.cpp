@@ -217,8 +217,8 @@ void CPrefsFile::RemoveStrayTemporaryFiles(const FSSpec& inPrefsSpec) {
       FSpMakePath(&folderSpec, folderPath, sizeof folderPath) != noErr) {
     return;
   }
-  const std::string prefix =
-      "." + std::string(reinterpret_cast<const char*>(inPrefsSpec.name) + 1, inPrefsSpec.name[0]) + ".";
+  std::string prefix(1, '.');
+  prefix.append(reinterpret_cast<const char*>(inPrefsSpec.name) + 1, inPrefsSpec.name[0]).append(1, '.');
   DIR* folder = ::opendir(reinterpret_cast<const char*>(folderPath));
   if (folder == nullptr) {
     return;

@@ -8,7 +8,7 @@ namespace {
 void CopyListName(char (&out)[64], const char* list) {
   std::memset(out, 0, sizeof(out));
   if (list != nullptr) {
-    std::strncpy(out, list, sizeof(out) - 1);
+    std::memcpy(out, list, strnlen(list, sizeof(out) - 1));
   }
 }
 

@@ -434,7 +434,8 @@ std::string TimeText(const DECODE_TAG& tag, const UInt8* inlineData, const DECOD
   switch (tag.nTagType) {
     case DECODE_TAG_TYPE_ANSITIME:
       if (SInt32(value) > 0) {
-        text += " " + CTimeText(SInt32(value));
+        text += ' ';
+        text += CTimeText(SInt32(value));
       }
       break;
     case DECODE_TAG_TYPE_IPTIME:
@@ -451,7 +452,8 @@ std::string TimeText(const DECODE_TAG& tag, const UInt8* inlineData, const DECOD
     case DECODE_TAG_TYPE_AFPTIME: {
       SInt32 unix = SInt32(value + 946684800u);
       if (unix > 0) {
-        text += " " + CTimeText(unix);
+        text += ' ';
+        text += CTimeText(unix);
       }
       break;
     }
@@ -461,7 +463,8 @@ std::string TimeText(const DECODE_TAG& tag, const UInt8* inlineData, const DECOD
       if (ntp && value != 0) {
         UInt32 unix = value - 2208988800u;
         if (unix != 0) {
-          text += " " + CTimeText(SInt64(unix));
+          text += ' ';
+          text += CTimeText(SInt64(unix));
         }
       }
       break;

@@ -338,7 +338,7 @@ std::string CFilterManager::FindUniqueName(const std::string& name) const {
     base.resize(kMaxUniqueBase);
   }
   for (;; ++next) {
-    const std::string suffix = " " + std::to_string(next);
+    const std::string suffix = ' ' + std::to_string(next);
     // The result stays within 63 characters: the base gives way to the number.
     const std::string candidate =
         base.substr(0, kMaxNameLength > suffix.size() ? kMaxNameLength - suffix.size() : 0) + suffix;

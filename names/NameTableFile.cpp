@@ -246,12 +246,14 @@ bool NameTableFile::ParseDate(const char* text, UInt32& outSeconds) {
   return true;
 }
 
-void NameTableFile::FormatDate(UInt32 seconds, char* out) {
+std::string NameTableFile::FormatDate(UInt32 seconds) {
   const time_t when = time_t(seconds);
   std::tm time{};
   gmtime_r(&when, &time);
-  std::snprintf(out, 25, "%4.4d-%2.2d-%2.2dT%2.2d:%2.2d:%2.2d.000Z", time.tm_year + 1900,
+  char text[80];  // room for six full ints, though a UInt32 date needs 24 characters
+  std::snprintf(text, sizeof text, "%4.4d-%2.2d-%2.2dT%2.2d:%2.2d:%2.2d.000Z", time.tm_year + 1900,
                 time.tm_mon + 1, time.tm_mday, time.tm_hour, time.tm_min, time.tm_sec);
+  return text;
 }
 
 // ---- XML reader ----
@@ -614,14 +616,11 @@ bool NameTableFile::NameTableExportXML(CNameTable* table, CByteStream& out) {
     if (entry.fGroup != kNoGroup && groupName[0] != '\0') {
       element->AddChild(keys[kKey_Group], groupName);
     }
-    char date[25];
     if (entry.fModDate != 0) {
-      FormatDate(entry.fModDate, date);
-      element->AddChild(keys[kKey_ModDate], date);
+      element->AddChild(keys[kKey_ModDate], FormatDate(entry.fModDate).c_str());
     }
     if (entry.fUsedDate != 0) {
-      FormatDate(entry.fUsedDate, date);
-      element->AddChild(keys[kKey_UsedDate], date);
+      element->AddChild(keys[kKey_UsedDate], FormatDate(entry.fUsedDate).c_str());
     }
     root->AddChild(element);
   });

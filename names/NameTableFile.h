@@ -2,6 +2,8 @@
 // tab-separated text form, their readers, their writers and the words of both forms.
 #pragma once
 
+#include <string>
+
 #include "platform/toolbox/MacTypes.h"
 
 class CByteStream;
@@ -68,7 +70,7 @@ class NameTableFile {
   // A UTC time "YYYY-MM-DDThh:mm:ss.000Z" as seconds since 1970; false when the text is
   // too short, a field is not a number or the time is out of range.
   static bool ParseDate(const char* text, UInt32& outSeconds);
-  static void FormatDate(UInt32 seconds, char* out);  // 25 bytes
+  static std::string FormatDate(UInt32 seconds);
 
   // The trace of skipped elements; it discards its arguments.
   static void NoTrace(const char* format, ...);

@@ -79,8 +79,9 @@ struct CFOpaqueArray final : CFOpaqueObject {
   std::string Describe(bool) const override {
     std::string text = "<CFArray>{count = " + std::to_string(values.size()) + ", values = (";
     for (size_t i = 0; i < values.size(); ++i) {
-      text += "\n" + cfimpl::Indent(std::to_string(i) + " : " +
-                                    DescribeWith(callBacks.copyDescription, values[i]));
+      text += '\n';
+      text += cfimpl::Indent(std::to_string(i) + " : " +
+                             DescribeWith(callBacks.copyDescription, values[i]));
     }
     return text + "\n)}";
   }
@@ -279,7 +280,8 @@ struct CFOpaqueDictionary final : CFOpaqueObject {
     std::sort(lines.begin(), lines.end());
     std::string text = "<CFDictionary>{count = " + std::to_string(entries.size()) + ", entries =>";
     for (const std::string& line : lines) {
-      text += "\n" + cfimpl::Indent(line);
+      text += '\n';
+      text += cfimpl::Indent(line);
     }
     return text + "\n}";
   }

@@ -213,7 +213,7 @@ OSErr NewAliasMinimalFromFullPath(SInt16 fullPathLength, const void* fullPath, c
     }
     path.clear();
     for (const std::string& d : disk) path += "/" + d;
-    if (path.empty()) path = "/";
+    if (path.empty()) path.assign(1, '/');
   }
   return NewAliasFromPaths("", path, true, alias);
 }

@@ -156,7 +156,7 @@ OSErr LocateCatalogItem(FSVolumeRefNum vRefNum, SInt32 dirID, SInt16 index, Stri
   if (index > 0) {
     if (folder.empty()) {
       if (index != 1 || filesOnly) return fnfErr;
-      *path = "/";
+      path->assign(1, '/');
       return noErr;
     }
     std::vector<std::string> names;

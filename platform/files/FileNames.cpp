@@ -222,7 +222,7 @@ OSErr ChildPath(const std::string& dirPath, std::string_view macName, std::strin
   if (dirPath.empty()) {
     // The volume's parent holds only the root.
     if (macName == kFSVolumeName) {
-      *path = "/";
+      path->assign(1, '/');
       return noErr;
     }
     return macName.empty() ? bdNamErr : fnfErr;

@@ -343,7 +343,10 @@ class EditTextDef : public ControlDef {
   }
 
   void Replace(const std::string& with) {
-    text_.replace(selStart_, selEnd_ - selStart_, with);
+    std::string text;
+    text.reserve(text_.size() - (selEnd_ - selStart_) + with.size());
+    text.append(text_, 0, selStart_).append(with).append(text_, selEnd_);
+    text_ = std::move(text);
     selStart_ += with.size();
     selEnd_ = selStart_;
     anchor_ = selStart_;

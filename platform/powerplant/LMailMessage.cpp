@@ -34,9 +34,16 @@ void LMailMessage::SetMessageID() {
   char host[256] = "localhost";
   gethostname(host, sizeof host - 1);
   host[sizeof host - 1] = 0;
-  mMessageID = "<" + std::to_string(std::chrono::duration_cast<std::chrono::microseconds>(now).count()) +
-               "." + std::to_string(random()) + "." + std::to_string(sCounter++) + "@" +
-               HeaderValue(host) + ">";
+  std::string id(1, '<');
+  id.append(std::to_string(std::chrono::duration_cast<std::chrono::microseconds>(now).count()))
+      .append(1, '.')
+      .append(std::to_string(random()))
+      .append(1, '.')
+      .append(std::to_string(sCounter++))
+      .append(1, '@')
+      .append(HeaderValue(host))
+      .append(1, '>');
+  mMessageID = std::move(id);
 }
 
 void LMailMessage::SetMessageBody(const char* text, unsigned long length) {

@@ -280,9 +280,7 @@ TEST_F(NameFileTest, WordsAndDates) {
   EXPECT_STREQ(NameTableFile::GetResolveTypeName(0x60), "Wildcard");
   EXPECT_EQ(NameTableFile::GetMediaSpecName(kMediaSpecType_IPv6Addr), nullptr);
 
-  char date[25];
-  NameTableFile::FormatDate(981173106, date);
-  EXPECT_STREQ(date, "2001-02-03T04:05:06.000Z");
+  EXPECT_EQ(NameTableFile::FormatDate(981173106), "2001-02-03T04:05:06.000Z");
   UInt32 seconds = 0;
   for (const char* bad : {"", "2001-02-03", "2001-02-03T04:05", "2001-02-03T04:05:6",
                           "2001-00-03T04:05:06.000Z", "1969-12-31T23:59:59.000Z"}) {
