@@ -19,6 +19,7 @@
 #include "packets/BigEndian.h"
 #include "packets/MediaSpecUtil.h"
 #include "packets/sink/PacketHandler.h"
+#include "platform/hitoolbox/NavigationTesting.h"
 #include "tests/filters_ui/FilterWindowsTestSupport.h"
 
 namespace {
@@ -283,6 +284,28 @@ TEST_F(FilterListTest, ThePanelsCheckboxesSwitchFiltersOfARunningCapture) {
   adapter.StopCollection();
   adapter.RemovePacketHandler(&handler);
   adapter.Close();
+}
+
+// Load Filters: the chooser lists folders and filter files (by type or by the .flt ending),
+// nothing else.
+TEST(FilterFileChooser, ListsFoldersAndFilterFilesOnly) {
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("filter-chooser-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder / "more");
+  for (const char* name : {"Lab.flt", "OLD.FLT", "notes.txt", "flt", "Lab.flt.bak"}) {
+    std::ofstream(folder / name) << "x";
+  }
+  NavTesting::Reset();
+  NavTesting::SetStartFolder(folder.string());
+  NavTesting::ScriptCancel();
+  CFilterManagerUI ui;
+  FSSpec chosen{};
+  EXPECT_FALSE(ui.AskOpenFilterFile(chosen));
+  const NavTesting::Run run = NavTesting::LastRun();
+  NavTesting::Reset();
+  std::filesystem::remove_all(folder);
+  EXPECT_TRUE(run.filtered);
+  EXPECT_EQ(run.listed, (std::vector<std::string>{"Lab.flt", "OLD.FLT", "more"}));
 }
 
 }  // namespace

@@ -14,8 +14,10 @@
 #include <thread>
 #include <vector>
 
+#include "filters/CFilter.h"
 #include "filters/CFilterManager.h"
 #include "foundation/TimeStamp.h"
+#include "foundation/Win32.h"
 #include "platform/hitoolbox/HIToolboxTesting.h"
 #include "ui/UKitchenSink.h"
 #include "notify/CMessageLog.h"
@@ -598,6 +600,40 @@ TEST_F(CaptureWindowTest, CheckingFiltersTurnsFilteringOnAndTheLastUncheckTurnsI
   EXPECT_FALSE(window->IsUsingFilter(second));
   EXPECT_EQ(list.GetCheckedCellCount(), 0);
   EXPECT_EQ(UKitchenSink::GetDescriptorForPaneID(*window, CCaptureWindow::kFilterCaption), "Every packet is kept");
+}
+
+TEST_F(CaptureWindowTest, TheFilterChecklistIsSortedByNameAndDrawnInEachFiltersColour) {
+  CFilterManager& manager = *hub->GetFilterManager();
+  const struct {
+    const char* name;
+    UInt32 colour;
+  } made[] = {{"zeta", 0x000000FF}, {"Alpha", 0x0000FF00}, {"mid", 0x00FF0000}};
+  for (const auto& m : made) {
+    CFilter* filter = nullptr;
+    ASSERT_TRUE(manager.FilterIDToFilter(manager.NewFilter(), filter));
+    filter->SetName(m.name);
+    filter->SetColor(m.colour);
+  }
+  OpenWindow();
+  CCaptureFilterChecklist& list = *window->GetFilterChecklist();
+  std::vector<std::string> names;
+  for (long row = 1; row <= list.GetCount(); ++row) {
+    names.push_back(list.GetTableCellString(row, 0));
+    CFilter* filter = nullptr;
+    ASSERT_TRUE(manager.FilterIDToFilter(list.RowToFilterID(row), filter));
+    EXPECT_EQ(filter->GetName(), names.back()) << "row " << row << " shows its own filter";
+    RGBColor expected{};
+    ColorRefToRGB(filter->GetColor(), &expected);
+    const RGBColor drawn = list.GetTableCellColor(row, 0);
+    EXPECT_TRUE(drawn.red == expected.red && drawn.green == expected.green && drawn.blue == expected.blue)
+        << names.back();
+  }
+  // Case does not decide the order, as in the filter window.
+  std::vector<std::string> ours;
+  for (const std::string& name : names) {
+    if (name == "zeta" || name == "Alpha" || name == "mid") ours.push_back(name);
+  }
+  EXPECT_EQ(ours, (std::vector<std::string>{"Alpha", "mid", "zeta"}));
 }
 
 TEST_F(CaptureWindowTest, ASavedBufferOpensAsADocumentWithTheSameRows) {
