@@ -151,7 +151,8 @@ OSErr LocateCatalogItem(FSVolumeRefNum vRefNum, SInt32 dirID, SInt16 index, Stri
   std::string folder;
   OSErr err = FolderPath(vRefNum, dirID, &folder);
   if (err != noErr) return err;
-  std::string name = PascalString(namePtr);
+  // With an index the name buffer is output only: its contents are not read.
+  std::string name = index == 0 ? PascalString(namePtr) : std::string();
   *returnName = index != 0 || (namePtr != nullptr && name.empty());
   if (index > 0) {
     if (folder.empty()) {

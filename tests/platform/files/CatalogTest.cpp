@@ -241,7 +241,8 @@ TEST_F(CatalogTest, NamesWithoutAShortMacFormStillResolve) {
   std::set<std::string> seen;
   for (SInt16 index = 1;; ++index) {
     CInfoPBRec pb{};
-    Str63 name;  // the catalog never writes more than 63 bytes
+    Str63 name;  // the catalog never writes more than 63 bytes, nor reads an indexed query's name
+    std::memset(name, 0xFF, sizeof name);
     pb.hFileInfo.ioNamePtr = name;
     pb.hFileInfo.ioDirID = subID;
     pb.hFileInfo.ioFDirIndex = index;
