@@ -246,8 +246,16 @@ void CInterface::Close() {
 }
 
 void CInterface::StartCollection() {
-  StartCollectionSelf();
+  // Collecting before the adapter starts: an adapter may end its collection from its own
+  // thread at once (a replayed file with nothing to play), and must find the state it ends.
+  const StateT before = mState.load();
   SetState(kStateCollecting);
+  try {
+    StartCollectionSelf();
+  } catch (...) {
+    SetState(before);
+    throw;
+  }
 }
 
 void CInterface::StopCollection() {

@@ -27,6 +27,7 @@ class TestAdapter : public CInterface {
   std::mutex mMutex;
   std::vector<const char*> mHooks;
   bool mFailStart = false;
+  bool mEndAtOnce = false;  // ends its collection before the start returns, as a thread may
 
  protected:
   void InternalSendPacket(UInt8* buffer, UInt16 length, UInt8 options) override {
@@ -40,6 +41,9 @@ class TestAdapter : public CInterface {
       throw std::runtime_error("no start");
     }
     mHooks.push_back("start");
+    if (mEndAtOnce) {
+      StopCollection();
+    }
   }
   void StopCollectionSelf() override { mHooks.push_back("stop"); }
 };
@@ -282,6 +286,11 @@ TEST(InterfaceStates, CleanupEndsClosedFromAnyState) {
   adapter.mFailStart = true;
   EXPECT_THROW(adapter.StartCollection(), std::runtime_error);
   EXPECT_EQ(adapter.GetState(), CInterface::kStateIdle) << "a failed hook keeps the state";
+
+  adapter.mFailStart = false;
+  adapter.mEndAtOnce = true;
+  adapter.StartCollection();
+  EXPECT_EQ(adapter.GetState(), CInterface::kStateIdle) << "a collection that ended at once stays ended";
 }
 
 TEST(InterfaceTimedSending, SendsCountPacketsPerPeriodUntilHalted) {
