@@ -86,6 +86,8 @@ std::string ReadFile(const std::string& inPath) {
 class NotificationDialogsTest : public SettingsWindowsTest {
  protected:
   void SetUp() override {
+    // Before anything starts the speech engine, which keeps the output it started with.
+    SetSpeechOutputToBuffer(true);
     SettingsWindowsTest::SetUp();
     NavTesting::Reset();
     setup = std::make_unique<CNotificationSetup>(&prefs, &client);
