@@ -16,7 +16,7 @@ function(skelvar_library name)
 endfunction()
 
 # skelvar_test(NAME [DEPS lib...]): one GoogleTest program of every .cpp in
-# the current tests/ folder; each test case becomes a CTest test.
+# the current tests/ folder; each test suite becomes a CTest test.
 function(skelvar_test name)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -24,11 +24,29 @@ function(skelvar_test name)
     return()
   endif()
   add_executable(${name} ${sources})
+  # Test bodies are straight-line checks: -Og compiles them about as fast as no
+  # optimisation, keeps the library templates they use quick, and the sanitizers
+  # instrument them all the same. The code under test keeps its own flags.
+  if(CMAKE_BUILD_TYPE STREQUAL "Debug")
+    target_compile_options(${name} PRIVATE -Og)
+  endif()
+  # In a unity batch a fixture of an unnamed namespace counts as coming from a header; the
+  # warning gcc gives for that is about headers, not about these files.
+  if(CMAKE_UNITY_BUILD)
+    target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+  endif()
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE
     SKELVAR_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     SKELVAR_BINARY_DIR="${PROJECT_BINARY_DIR}"
     SKELVAR_BUNDLE_DIR="${SKELVAR_BUNDLE}")
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300)
+  # One ctest test per test suite, found when ctest starts (cmake/AddTestSuites.cmake).
+  set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake)
+  file(GENERATE OUTPUT ${include_file} CONTENT
+"set(SKELVAR_SUITE_PROGRAM \"$<TARGET_FILE:${name}>\")
+set(SKELVAR_SUITE_TIMEOUT 900)
+set(SKELVAR_SUITE_ENVIRONMENT \"QT_QPA_PLATFORM=offscreen\")
+include(\"${PROJECT_SOURCE_DIR}/cmake/AddTestSuites.cmake\")
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
 endfunction()

@@ -360,9 +360,14 @@ std::string Compare(const FSSpec& spec, const std::vector<SExpected>& expected,
     if (!p.IsValid() || p.GetPacketLength() != e.length || p.GetTimeStamp() != e.time) {
       return "packet " + std::to_string(i) + " differs";
     }
-    const UInt8* data = p.GetPacketData();
-    for (UInt16 b = 0; b < e.length; ++b) {
-      if (data[b] != UInt8(e.tag + b)) return "packet " + std::to_string(i) + " data differs";
+    // Byte b of a packet is tag + b: its bytes are those of a ramp from the tag.
+    static const std::vector<UInt8> ramp = [] {
+      std::vector<UInt8> r(256 + 65536);
+      for (size_t k = 0; k < r.size(); ++k) r[k] = UInt8(k);
+      return r;
+    }();
+    if (std::memcmp(p.GetPacketData(), ramp.data() + e.tag, e.length) != 0) {
+      return "packet " + std::to_string(i) + " data differs";
     }
   }
   return "";

@@ -64,8 +64,11 @@ class ScratchFiles : public ::testing::Test {
                                                        std::streamsize(bytes.size()));
   }
   Bytes Read(const std::string& name) const {
-    std::ifstream in(Path(name), std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), {});
+    std::ifstream in(Path(name), std::ios::binary | std::ios::ate);
+    Bytes bytes(in ? size_t(in.tellg()) : 0);
+    in.seekg(0);
+    in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size()));
+    return bytes;
   }
   // Only the packet files in the folder: no temporary file is left behind.
   size_t FileCount() const {

@@ -67,7 +67,7 @@ TEST(ColorMixTest, TheEndsAreExactAndTheMiddleLiesBetween) {
   EXPECT_EQ(out.blue, 0xFFFF - 0xFFFF * 10 / 15);
 }
 
-class DrawTest : public qdtest::WorldTest {
+class DrawingUtilsTest : public qdtest::WorldTest {
  protected:
   void SetUp() override { Make(Rect{0, 0, 40, 60}); EraseAll(); }
   void EraseAll() {
@@ -76,7 +76,7 @@ class DrawTest : public qdtest::WorldTest {
   }
 };
 
-TEST_F(DrawTest, ArrowsPointTheWayAsked) {
+TEST_F(DrawingUtilsTest, ArrowsPointTheWayAsked) {
   // UKitchenSink's arrow: centre row bottom - 7, from left + 2 to left + 15.
   UKitchenSink::DrawArrow(Rect{0, 0, 20, 20}, kRed, true);
   const std::uint32_t red = Rgb(kRed);
@@ -101,7 +101,7 @@ TEST_F(DrawTest, ArrowsPointTheWayAsked) {
   EXPECT_EQ(At(36, 15), Rgb(kWhite));
 }
 
-TEST_F(DrawTest, BevelsAndCheckboxesAndOutlines) {
+TEST_F(DrawingUtilsTest, BevelsAndCheckboxesAndOutlines) {
   const Rect r{5, 5, 15, 25};
   UDrawUtils::DrawHilites(&r, &kRed, &kBlue, false);
   EXPECT_EQ(At(10, 14), Rgb(kRed)) << "bottom in the first colour";
@@ -131,7 +131,7 @@ TEST_F(DrawTest, BevelsAndCheckboxesAndOutlines) {
   DisposeRgn(rgn);
 }
 
-TEST_F(DrawTest, PercentBarsShowTheirFigureInverseOverTheBar) {
+TEST_F(DrawingUtilsTest, PercentBarsShowTheirFigureInverseOverTheBar) {
   const std::uint32_t red = Rgb(kRed);
   const std::uint32_t white = Rgb(kWhite);
   const Rect r{0, 0, 38, 60};  // the figure lies in the top rows
@@ -155,14 +155,14 @@ TEST_F(DrawTest, PercentBarsShowTheirFigureInverseOverTheBar) {
   EXPECT_EQ(At(31, 33), white);
 }
 
-TEST_F(DrawTest, AnEmptyTotalShowsNoBarInsteadOfAnUndefinedOne) {
+TEST_F(DrawingUtilsTest, AnEmptyTotalShowsNoBarInsteadOfAnUndefinedOne) {
   const Rect r{0, 0, 38, 60};
   UKitchenSink::DrawPercentGraph(nullptr, r, 5, 0, kRed, true);
   EXPECT_EQ(At(30, 33), Rgb(kWhite));
   EXPECT_GT(Count(Rect{1, 1, 37, 59}, Rgb(kRed)), 0) << "the figure 0.000%";
 }
 
-TEST_F(DrawTest, AValueAboveTheTotalFillsTheBarAndPaintsNothingBeyondIt) {
+TEST_F(DrawingUtilsTest, AValueAboveTheTotalFillsTheBarAndPaintsNothingBeyondIt) {
   const Rect r{0, 0, 38, 30};
   for (unsigned long long value : {300ull, 0xFFFFFFFFFFFFFFFFull}) {
     EraseAll();
@@ -172,7 +172,7 @@ TEST_F(DrawTest, AValueAboveTheTotalFillsTheBarAndPaintsNothingBeyondIt) {
   }
 }
 
-TEST_F(DrawTest, StackedPercentagesPairTwoBarsWithOpposingArrows) {
+TEST_F(DrawingUtilsTest, StackedPercentagesPairTwoBarsWithOpposingArrows) {
   const std::uint32_t red = Rgb(kRed);
   UKitchenSink::DrawStackedPercentages(Rect{0, 0, 40, 60}, nullptr, kRed, 40, 40, 40, true);
   // Halves 1..20 and 19..39; the arrows stand in the 20-pixel strips at the right.
@@ -188,7 +188,7 @@ TEST_F(DrawTest, StackedPercentagesPairTwoBarsWithOpposingArrows) {
   EXPECT_EQ(At(5, 37), lighter) << "the lower bar in the lighter colour";
 }
 
-TEST_F(DrawTest, DimmedArrowsAndSmoothedTextAndSelection) {
+TEST_F(DrawingUtilsTest, DimmedArrowsAndSmoothedTextAndSelection) {
   UDrawUtils::DrawArrow(0, 0, false, false);
   const int plain = Count(Rect{0, 0, 12, 20}, Rgb(kBlack));
   EraseAll();
@@ -222,7 +222,7 @@ TEST_F(DrawTest, DimmedArrowsAndSmoothedTextAndSelection) {
   EXPECT_TRUE(color);
 }
 
-TEST_F(DrawTest, ThemeTextIsShortenedToItsRectangle) {
+TEST_F(DrawingUtilsTest, ThemeTextIsShortenedToItsRectangle) {
   short width = 0;
   UKitchenSink::TextBox2(nullptr, "a rather long text that cannot fit in here", kBlue, Rect{0, 0, 20, 60}, 0, &width,
                          false);
@@ -233,7 +233,7 @@ TEST_F(DrawTest, ThemeTextIsShortenedToItsRectangle) {
   EXPECT_EQ(Count(Rect{20, 0, 40, 60}, Rgb(kWhite)), 20 * 60) << "nothing below the rectangle";
 }
 
-TEST_F(DrawTest, TheMiddleOfALongTextGivesWayToAnEllipsis) {
+TEST_F(DrawingUtilsTest, TheMiddleOfALongTextGivesWayToAnEllipsis) {
   short fullWidth = 0;
   short cutWidth = 0;
   const Rect wide{0, 0, 20, 2000};
@@ -247,7 +247,7 @@ TEST_F(DrawTest, TheMiddleOfALongTextGivesWayToAnEllipsis) {
   EXPECT_GT(cutWidth, 20);
 }
 
-TEST_F(DrawTest, AnOffscreenWorldCopiesItsImageToThePortOfBeginDrawing) {
+TEST_F(DrawingUtilsTest, AnOffscreenWorldCopiesItsImageToThePortOfBeginDrawing) {
   CGWorld offscreen(Rect{100, 100, 110, 120}, 32, 0, nullptr, nullptr);
   ASSERT_TRUE(offscreen.IsReady());
   ASSERT_TRUE(offscreen.BeginDrawing());
