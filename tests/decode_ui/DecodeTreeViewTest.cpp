@@ -13,11 +13,14 @@
 #include "decode/CDecodeManager.h"
 #include "decode/CDecodeTag.h"
 #include "decode/ui/CDecodeTreeView.h"
+#include "decode/DecodeLib.h"
 #include "platform/powerplant/URegistrar.h"
 #include "platform/ppgui/LClipboard.h"
 #include "platform/ppgui/LWindow.h"
 #include "platform/ppgui/PPCommands.h"
 #include "platform/toolbox/MacMemory.h"
+#include "tests/decode/DecodeTestSupport.h"
+#include "tests/decode/StockSamples.h"
 #include "tests/ui/DialogTestSupport.h"
 
 namespace {
@@ -389,4 +392,42 @@ TEST_F(DecodeTreeViewTest, ADumpNamesItsLabelOnceAndKeepsItsBytes) {
   EXPECT_EQ(Item(3).GetDataSize(), 80u);
   EXPECT_EQ(Item(5).GetDataOffset(), 10u);
   EXPECT_EQ(Item(5).GetDataSize(), 3u);
+}
+
+TEST_F(DecodeTreeViewTest, ADnsNameCoversItsLengthBytesAndPointerWhereItStands) {
+  // A response for www.example.com: the question's name in full, the answers' names as
+  // pointers, the CNAME's data "web" and a pointer. Each name's row covers the bytes it
+  // occupies in its record, and not the characters it borrows through a pointer.
+  decodetest::Library lib;
+  lib.LoadFolder(SKELVAR_BUNDLE_DIR "/decoders");
+  const Bytes frame = decodesamples::StockSample("dns");
+  const DECODE_PACKET packet = decodesamples::SamplePacket(frame);
+  DECODE_TAG_STREAM tags{};
+  ASSERT_EQ(DcodPacketToTagStream(lib.Get(), &packet, 0, &tags), kDecodeNoErr);
+  packetBytes = frame;
+  tree->SetPacket(packet, tags);
+  DcodFreeTagStream(&tags);
+
+  // Each name as "text offset+size".
+  std::vector<std::string> names;
+  long cname = 0;
+  for (long row = 1; row <= tree->GetCount(); ++row) {
+    const std::string text = Item(row).GetItemText();
+    const size_t start = text.find_first_not_of(' ');
+    if (start == std::string::npos) continue;
+    const std::string line = text.substr(start);
+    if (line.rfind("Name:", 0) != 0 && line.rfind("Domain name:", 0) != 0) continue;
+    if (line.rfind("Domain", 0) == 0) cname = row;
+    names.push_back(line.substr(line.find_last_of(' ') + 1) + " " + std::to_string(Item(row).GetDataOffset()) +
+                    "+" + std::to_string(Item(row).GetDataSize()));
+  }
+  // DNS starts at 42: the question's name at 54 (17 bytes down to its zero), the answers'
+  // pointers at 75 and 93, the CNAME's data at 87 (length, "web", pointer).
+  EXPECT_EQ(names, (std::vector<std::string>{"www.example.com 54+17", "www.example.com 75+2",
+                                              "web.example.com 87+6", "web.example.com 93+2"}));
+  ASSERT_NE(cname, 0);
+  Heard heard;
+  tree->AddListener(&heard);
+  tree->SelectCell(cname);
+  EXPECT_EQ(heard.ranges, (std::vector<std::pair<SInt16, SInt16>>{{87, 93}}));
 }
