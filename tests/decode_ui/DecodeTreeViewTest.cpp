@@ -431,3 +431,45 @@ TEST_F(DecodeTreeViewTest, ADnsNameCoversItsLengthBytesAndPointerWhereItStands) 
   tree->SelectCell(cname);
   EXPECT_EQ(heard.ranges, (std::vector<std::pair<SInt16, SInt16>>{{87, 93}}));
 }
+
+TEST_F(DecodeTreeViewTest, ADnsNameThatGoesWrongCoversWhatItReadInPlace) {
+  decodetest::Library lib;
+  lib.LoadFolder(SKELVAR_BUNDLE_DIR "/decoders");
+  struct {
+    const char* name;  // the question's name, at frame offset 54
+    std::string row;
+  } cases[] = {
+      {"00", "<root> 54+1"},
+      // Pointers must lead back: forward or to itself, nothing is read in place.
+      {"c036", "malformed name 0+0"},
+      {"c00c", "malformed name 0+0"},
+      // A loop stops after 32 pointers; the label and the first pointer stand in place.
+      {"03777777c00c", "malformed name 54+6"},
+  };
+  for (const auto& c : cases) {
+    // A query from 10.0.0.1 to port 53 of 10.0.0.2 with the one question.
+    const std::string dns = std::string("123401000001000000000000") + c.name + "00010001";
+    const size_t udp = 8 + dns.size() / 2;
+    char headers[128];
+    std::snprintf(headers, sizeof headers, "0800 450000%02zx000040004011 0000 0a000001 0a000002 c738003500%02zx0000",
+                  20 + udp, udp);
+    const Bytes frame = decodetest::Hex(std::string("00112233aabb665544332211") + headers + dns);
+    const DECODE_PACKET packet = decodetest::Packet(frame);
+    DECODE_TAG_STREAM tags{};
+    ASSERT_EQ(DcodPacketToTagStream(lib.Get(), &packet, 0, &tags), kDecodeNoErr) << c.name;
+    packetBytes = frame;
+    tree->SetPacket(packet, tags);
+    DcodFreeTagStream(&tags);
+    std::string row;
+    for (long r = 1; r <= tree->GetCount() && row.empty(); ++r) {
+      const std::string text = Item(r).GetItemText();
+      if (text.find("Name:") == std::string::npos) continue;
+      const size_t end = text.find_last_not_of(' ');
+      const size_t found = text.rfind("  ", end);
+      const size_t word = found == std::string::npos ? 0 : found + 2;
+      row = text.substr(word, end + 1 - word) + " " +
+            std::to_string(Item(r).GetDataOffset()) + "+" + std::to_string(Item(r).GetDataSize());
+    }
+    EXPECT_EQ(row, c.row) << c.name;
+  }
+}
