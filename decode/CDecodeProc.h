@@ -31,6 +31,7 @@ class CDecodeProc {
   DECODE_OP(HGLB);
   DECODE_OP(DGLB);
   DECODE_OP(BGLB);
+  // HEX#, CHR# and EBC#: value flag 1 shows the bytes without the line describing them.
   DECODE_OP(HEXN);
   DECODE_OP(CHRN);
   DECODE_OP(EBCN);
@@ -112,6 +113,7 @@ class CDecodeProc {
   DECODE_OP(MULG);
   DECODE_OP(DIVG);
   DECODE_OP(MODG);
+  // INCR: value flag 1 adds the bytes passed over to the current line's range.
   DECODE_OP(INCR);
   DECODE_OP(DECR);
   DECODE_OP(USER);

@@ -132,8 +132,16 @@ UInt32 ByteRun(const CDecodeOp& op, CDecodeGlobalState& globals, CDecodeState& s
   if (op.TestValueFlag2()) {
     flags = hex ? kDecodeFlagNoRadixPrefix : kDecodeFlagClearBit7;
   }
-  WriteField(stream, op, state, DECODE_TAG_CLASS_STRING, DECODE_TAG_TYPE_RAW_STRING, display,
-             UInt16(count), 0, flags);
+  if (op.TestValueFlag1()) {
+    // Shown only: the bytes travel as the tag's own text and the line describes none of
+    // them (characters a name borrows from elsewhere in the packet, say).
+    CDecodeTag tag(DECODE_TAG_CLASS_STRING, DECODE_TAG_TYPE_RAW_STRING, display, op, 0, 0, 0);
+    tag.nDisplayFlags = UInt8(tag.nDisplayFlags | flags);
+    stream.Write(tag, state.Cursor(), UInt32(count));
+  } else {
+    WriteField(stream, op, state, DECODE_TAG_CLASS_STRING, DECODE_TAG_TYPE_RAW_STRING, display,
+               UInt16(count), 0, flags);
+  }
   Advance(state, UInt32(count));
   return kDecodeNoErr;
 }

@@ -1,4 +1,5 @@
 // Global, offset and user ops.
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -196,8 +197,17 @@ UInt32 CDecodeProc::MODG(const CDecodeOp& op, CDecodeGlobalState& globals, CDeco
 }
 
 UInt32 CDecodeProc::INCR(const CDecodeOp& op, CDecodeGlobalState& globals, CDecodeState& state,
-                         CDecodeStream&) {
-  state.AdjustOffsetBy(OffsetAmount(op, globals));
+                         CDecodeStream& stream) {
+  const SInt16 amount = OffsetAmount(op, globals);
+  if (op.TestValueFlag1() && amount > 0) {
+    // The bytes passed over belong to the current line's range though they show no text
+    // (length bytes, pointers): a tag of no text that describes the ones in the packet.
+    const UInt32 covered = std::min<UInt32>(UInt32(amount), state.Remaining());
+    if (covered > 0) {
+      stream.Write(CDecodeTag(DECODE_TAG_CLASS_UNINIT, 0, 0, op, state.m_nOffset, UInt16(covered), 0));
+    }
+  }
+  state.AdjustOffsetBy(amount);
   return kDecodeNoErr;
 }
 

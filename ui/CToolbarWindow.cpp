@@ -3,7 +3,9 @@
 #include <vector>
 
 #include "foundation/ULog4Cpp.h"
+#include "platform/hitoolbox/MacWindows.h"
 #include "platform/ppgui/LControl.h"
+#include "platform/ppgui/UDesktop.h"
 
 namespace {
 log4cpp::Category* gLog = &log4cpp::Category::getInstance("CToolbarWindow");
@@ -11,6 +13,14 @@ log4cpp::Category* gLog = &log4cpp::Category::getInstance("CToolbarWindow");
 
 void CToolbarWindow::FinishCreateSelf() {
   LWindow::FinishCreateSelf();
+  // Along the bottom of the desktop: it floats over every other window, and document
+  // windows open from the top.
+  Rect desktop;
+  GetRegionBounds(GetGrayRgn(), &desktop);
+  Rect bounds;
+  GetGlobalBounds(bounds);
+  const SInt16 top = SInt16(desktop.bottom - (bounds.bottom - bounds.top) - kDesktopMargin);
+  if (top > desktop.top) MoveWindowTo(bounds.left, top);
   std::vector<LPane*> pending(GetSubPanes());
   while (!pending.empty()) {
     LPane* pane = pending.back();
@@ -24,6 +34,8 @@ void CToolbarWindow::FinishCreateSelf() {
 
 void CToolbarWindow::ListenToMessage(MessageT inMessage, void* ioParam) {
   const auto command = CommandT(inMessage);
+  // A modal window in front answers first; the toolbar still floats over it.
+  if (UDesktop::FrontWindowIsModal()) return;
   LCommander* target = LCommander::GetTarget();
   if (target == nullptr || target == this) target = GetSuperCommander();
   if (target == nullptr) return;

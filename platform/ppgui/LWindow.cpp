@@ -242,6 +242,11 @@ void LWindow::Show() {
   }
   ShowWindow(mMacWindowP);
   LView::Show();
+  // A floating window is active whenever it shows: its controls take clicks while the
+  // window below keeps the activation and the target.
+  if (HasAttribute(windAttr_Floating) && !IsActive()) {
+    Activate();
+  }
 }
 
 void LWindow::Hide() {

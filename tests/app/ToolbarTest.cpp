@@ -11,6 +11,8 @@
 #include "app/CQuibSetup.h"
 #include "app/RegisterClasses.h"
 #include "packets/Tkyr.h"
+#include "platform/hitoolbox/HIToolboxTesting.h"
+#include "platform/ppgui/LApplication.h"
 #include "platform/ppgui/LControl.h"
 #include "tests/app/ScratchHome.h"
 #include "tests/ui/DialogTestSupport.h"
@@ -38,6 +40,29 @@ class RecordingTarget : public LCommander {
 
  private:
   std::vector<CommandT> mEnabled;
+};
+
+// A document window with a command of its own, as a capture window has Start/Stop.
+class DocumentWindow : public LWindow {
+ public:
+  DocumentWindow(LCommander* inSuper, CommandT inOwn)
+      : LWindow(inSuper, Rect{200, 100, 500, 600}, nullptr, documentProc,
+                windAttr_Regular | windAttr_TitleBar | windAttr_Enabled | windAttr_Targetable, kFirstWindowOfClass),
+        mOwn(inOwn) {}
+  Boolean ObeyCommand(CommandT inCommand, void* ioParam) override {
+    if (inCommand != mOwn) return LWindow::ObeyCommand(inCommand, ioParam);
+    obeyed.push_back(inCommand);
+    return true;
+  }
+  void FindCommandStatus(CommandT inCommand, Boolean& outEnabled, Boolean& outUsesMark, UInt16& outMark,
+                         Str255 outName) override {
+    if (inCommand == mOwn) outEnabled = true;
+    else LWindow::FindCommandStatus(inCommand, outEnabled, outUsesMark, outMark, outName);
+  }
+  std::vector<CommandT> obeyed;
+
+ private:
+  CommandT mOwn;
 };
 
 class ToolbarTest : public uitest::DialogTest {
@@ -110,4 +135,54 @@ TEST_F(ToolbarTest, ButtonsGiveTheirCommandsToTheTargetOnlyWhenEnabled) {
   LCommander::SwitchTarget(hub.get());
 }
 
+TEST_F(ToolbarTest, AClickOnAButtonReachesTheWindowInFrontWhichStaysInFront) {
+  auto app = std::make_unique<LApplication>();
+  ASSERT_TRUE(hub->ObeyCommand(CQuibSetup::cmd_ShowHideToolbar, nullptr));
+  LWindow* toolbar = LWindow::FindWindowByID(1500);
+  ASSERT_NE(toolbar, nullptr);
+  auto* capture = dynamic_cast<LControl*>(toolbar->FindPaneByID(3));
+  ASSERT_NE(capture, nullptr);
+  const CommandT own = CommandT(capture->GetValueMessage());
+  auto* document = new DocumentWindow(hub.get(), own);
+  document->Show();
+  document->Select();
+  ASSERT_TRUE(uitest::RunUntil(*app, [&] { return document->IsActive() && LCommander::GetTarget() == document; }));
+  // The toolbar floats over the document, and its buttons take clicks while it does.
+  EXPECT_EQ(FrontNonFloatingWindow(), document->GetMacWindow());
+  EXPECT_TRUE(IsWindowVisible(toolbar->GetMacWindow()));
+  EXPECT_TRUE(toolbar->IsActive());
+  // Clear of the document windows, which open from the top.
+  Rect desktop, bounds;
+  GetRegionBounds(GetGrayRgn(), &desktop);
+  toolbar->GetGlobalBounds(bounds);
+  EXPECT_EQ(bounds.bottom, desktop.bottom - CToolbarWindow::kDesktopMargin);
+
+  Rect frame;
+  capture->CalcPortFrameRect(frame);
+  const Point middle{SInt16((frame.top + frame.bottom) / 2), SInt16((frame.left + frame.right) / 2)};
+  HIToolboxTesting::PostClick(toolbar->GetMacWindow(), middle);
+  ASSERT_TRUE(uitest::RunUntil(*app, [&] { return !document->obeyed.empty(); }));
+  EXPECT_EQ(document->obeyed, std::vector<CommandT>{own});
+  EXPECT_EQ(FrontNonFloatingWindow(), document->GetMacWindow());
+  EXPECT_TRUE(document->IsActive());
+  EXPECT_EQ(LCommander::GetTarget(), document);
+
+  // A second click needs no click to bring anything forward first.
+  HIToolboxTesting::PostClick(toolbar->GetMacWindow(), middle);
+  ASSERT_TRUE(uitest::RunUntil(*app, [&] { return document->obeyed.size() == 2; }));
+
+  // Nothing goes through while a modal window is in front.
+  auto* modal = new LWindow(document, Rect{250, 150, 350, 450}, nullptr, movableDBoxProc,
+                            windAttr_Modal | windAttr_TitleBar | windAttr_Enabled | windAttr_Targetable, nullptr);
+  modal->Show();
+  ASSERT_TRUE(uitest::RunUntil(*app, [&] { return modal->IsActive(); }));
+  HIToolboxTesting::PostClick(toolbar->GetMacWindow(), middle);
+  for (int turn = 0; turn < 10; ++turn) app->ProcessNextEvent();
+  EXPECT_EQ(document->obeyed.size(), 2u);
+  delete modal;
+  delete document;
+  LCommander::SwitchTarget(hub.get());
+}
+
 }  // namespace
+

@@ -187,6 +187,39 @@ TEST(DecodeFieldOps, StringsAndRuns) {
   EXPECT_EQ(tags.back().m_Header.nDataSize, 3u);
 }
 
+TEST(DecodeFieldOps, LinesCoverBytesWithoutTextAndShowBytesWithoutCoveringThem) {
+  // INCR with value flag 1 puts the bytes it passes over in the line's range; a run with
+  // value flag 1 shows its bytes but leaves them out of the range. The first byte is
+  // passed over plainly, as a line's range cannot start at offset 0.
+  struct {
+    const char* ops;
+    std::string text;
+  } cases[] = {
+      {"INCR 1;\nCHR# 2 0 0 0 n:;", "n:.A  [1-2]"},
+      {"INCR 1;\nINCR 40000001;\nCHR# 2 0 0 0 n:;", "n:AB  [1-3]"},
+      {"INCR 1;\nCHR# 40000002 0 0 0 n:;", "n:.A"},
+      {"INCR 1;\nINCR 40000001;\nCHR# 40000002 0 0 0 n:;", "n:AB  [1]"},
+      {"INCR 1;\nINCR 40000003;\nLABL 0 0 0 0 n:;", "n:  [1-3]"},
+      {"INCR 1;\nHEX# 40000002 0 0 0 h:;", "h:0x0241"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(PlainText(c.ops, Hex("FF 02 41 42"), kDecodeOptionByteRanges), c.text) << c.ops;
+  }
+
+  // The cover is a tag of no text; it stops at the packet's end, and a move back covers
+  // nothing.
+  OpRun tail("INCR 2;\nINCR 40000005;", Hex("FF 02 41 42"));
+  std::vector<Tag> tags = tail.Tags();
+  ASSERT_EQ(tags.size(), 1u);
+  EXPECT_EQ(tags[0].m_Header.nTagClass, DECODE_TAG_CLASS_UNINIT);
+  EXPECT_EQ(tags[0].m_Header.nTagLength, 0u);
+  EXPECT_EQ(tags[0].m_Header.nDataOffset, 2u);
+  EXPECT_EQ(tags[0].m_Header.nDataSize, 2u);
+  OpRun back("INCR 3;\nINCR 4000FFFE;\nGBYT 0 1;", Hex("FF 02 41 42"));
+  EXPECT_TRUE(back.Tags().empty());
+  EXPECT_EQ(back.Global(1), 0x02);
+}
+
 TEST(DecodeFieldOps, NetBIOSNames) {
   // "FRED" padded to 15 characters with spaces, suffix 0x20.
   std::string encoded;

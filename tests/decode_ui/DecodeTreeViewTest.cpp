@@ -13,11 +13,14 @@
 #include "decode/CDecodeManager.h"
 #include "decode/CDecodeTag.h"
 #include "decode/ui/CDecodeTreeView.h"
+#include "decode/DecodeLib.h"
 #include "platform/powerplant/URegistrar.h"
 #include "platform/ppgui/LClipboard.h"
 #include "platform/ppgui/LWindow.h"
 #include "platform/ppgui/PPCommands.h"
 #include "platform/toolbox/MacMemory.h"
+#include "tests/decode/DecodeTestSupport.h"
+#include "tests/decode/StockSamples.h"
 #include "tests/ui/DialogTestSupport.h"
 
 namespace {
@@ -389,4 +392,84 @@ TEST_F(DecodeTreeViewTest, ADumpNamesItsLabelOnceAndKeepsItsBytes) {
   EXPECT_EQ(Item(3).GetDataSize(), 80u);
   EXPECT_EQ(Item(5).GetDataOffset(), 10u);
   EXPECT_EQ(Item(5).GetDataSize(), 3u);
+}
+
+TEST_F(DecodeTreeViewTest, ADnsNameCoversItsLengthBytesAndPointerWhereItStands) {
+  // A response for www.example.com: the question's name in full, the answers' names as
+  // pointers, the CNAME's data "web" and a pointer. Each name's row covers the bytes it
+  // occupies in its record, and not the characters it borrows through a pointer.
+  decodetest::Library lib;
+  lib.LoadFolder(SKELVAR_BUNDLE_DIR "/decoders");
+  const Bytes frame = decodesamples::StockSample("dns");
+  const DECODE_PACKET packet = decodesamples::SamplePacket(frame);
+  DECODE_TAG_STREAM tags{};
+  ASSERT_EQ(DcodPacketToTagStream(lib.Get(), &packet, 0, &tags), kDecodeNoErr);
+  packetBytes = frame;
+  tree->SetPacket(packet, tags);
+  DcodFreeTagStream(&tags);
+
+  // Each name as "text offset+size".
+  std::vector<std::string> names;
+  long cname = 0;
+  for (long row = 1; row <= tree->GetCount(); ++row) {
+    const std::string text = Item(row).GetItemText();
+    const size_t start = text.find_first_not_of(' ');
+    if (start == std::string::npos) continue;
+    const std::string line = text.substr(start);
+    if (line.rfind("Name:", 0) != 0 && line.rfind("Domain name:", 0) != 0) continue;
+    if (line.rfind("Domain", 0) == 0) cname = row;
+    names.push_back(line.substr(line.find_last_of(' ') + 1) + " " + std::to_string(Item(row).GetDataOffset()) +
+                    "+" + std::to_string(Item(row).GetDataSize()));
+  }
+  // DNS starts at 42: the question's name at 54 (17 bytes down to its zero), the answers'
+  // pointers at 75 and 93, the CNAME's data at 87 (length, "web", pointer).
+  EXPECT_EQ(names, (std::vector<std::string>{"www.example.com 54+17", "www.example.com 75+2",
+                                              "web.example.com 87+6", "web.example.com 93+2"}));
+  ASSERT_NE(cname, 0);
+  Heard heard;
+  tree->AddListener(&heard);
+  tree->SelectCell(cname);
+  EXPECT_EQ(heard.ranges, (std::vector<std::pair<SInt16, SInt16>>{{87, 93}}));
+}
+
+TEST_F(DecodeTreeViewTest, ADnsNameThatGoesWrongCoversWhatItReadInPlace) {
+  decodetest::Library lib;
+  lib.LoadFolder(SKELVAR_BUNDLE_DIR "/decoders");
+  struct {
+    const char* name;  // the question's name, at frame offset 54
+    std::string row;
+  } cases[] = {
+      {"00", "<root> 54+1"},
+      // Pointers must lead back: forward or to itself, nothing is read in place.
+      {"c036", "malformed name 0+0"},
+      {"c00c", "malformed name 0+0"},
+      // A loop stops after 32 pointers; the label and the first pointer stand in place.
+      {"03777777c00c", "malformed name 54+6"},
+  };
+  for (const auto& c : cases) {
+    // A query from 10.0.0.1 to port 53 of 10.0.0.2 with the one question.
+    const std::string dns = std::string("123401000001000000000000") + c.name + "00010001";
+    const size_t udp = 8 + dns.size() / 2;
+    char headers[128];
+    std::snprintf(headers, sizeof headers, "0800 450000%02zx000040004011 0000 0a000001 0a000002 c738003500%02zx0000",
+                  20 + udp, udp);
+    const Bytes frame = decodetest::Hex(std::string("00112233aabb665544332211") + headers + dns);
+    const DECODE_PACKET packet = decodetest::Packet(frame);
+    DECODE_TAG_STREAM tags{};
+    ASSERT_EQ(DcodPacketToTagStream(lib.Get(), &packet, 0, &tags), kDecodeNoErr) << c.name;
+    packetBytes = frame;
+    tree->SetPacket(packet, tags);
+    DcodFreeTagStream(&tags);
+    std::string row;
+    for (long r = 1; r <= tree->GetCount() && row.empty(); ++r) {
+      const std::string text = Item(r).GetItemText();
+      if (text.find("Name:") == std::string::npos) continue;
+      const size_t end = text.find_last_not_of(' ');
+      const size_t found = text.rfind("  ", end);
+      const size_t word = found == std::string::npos ? 0 : found + 2;
+      row = text.substr(word, end + 1 - word) + " " +
+            std::to_string(Item(r).GetDataOffset()) + "+" + std::to_string(Item(r).GetDataSize());
+    }
+    EXPECT_EQ(row, c.row) << c.name;
+  }
 }

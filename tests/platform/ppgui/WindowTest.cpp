@@ -255,6 +255,7 @@ TEST_F(WindowTest, AWindowMadeInCodeFloatsWithoutTakingTheActivation) {
   EXPECT_TRUE(IsWindowVisible(tip->GetMacWindow()));
   EXPECT_EQ(FrontWindow(), tip->GetMacWindow());
   EXPECT_TRUE(one->IsActive()) << "the regular window stays the active one";
+  EXPECT_TRUE(tip->IsActive()) << "a floating window is active while it shows";
   SDimension16 size;
   tip->GetFrameSize(size);
   EXPECT_EQ(size.width, 49);
