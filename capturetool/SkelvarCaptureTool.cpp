@@ -4,9 +4,12 @@
 // ends (status 1) or the device can no longer be opened (status 0). Bad arguments, and a
 // log file outside the link folder, end it with status 2. Run as root, it becomes an
 // unprivileged user once its files, device and sockets are open.
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <string>
 
@@ -24,6 +27,14 @@ log4cpp::Category* gLog = &log4cpp::Category::getInstance("Tool");
 
 constexpr int kSetUpFailed = 2;
 
+// Frames wait in the device's buffer for as long as the tool waits for a core, and a busy
+// machine makes that longer than the buffer lasts at a high rate: the tool runs ahead of
+// ordinary programs when it may (root or cap_sys_nice, only before it gives them up).
+constexpr int kCapturePriority = -10;
+
+// 0, or the error that kept the priority as it was.
+int RaisePriority() { return ::setpriority(PRIO_PROCESS, 0, kCapturePriority) == 0 ? 0 : errno; }
+
 int Refuse(const std::string& inWhy) {
   std::fprintf(stderr, "SkelvarCaptureTool: %s\n", inWhy.c_str());
   return kSetUpFailed;
@@ -32,6 +43,8 @@ int Refuse(const std::string& inWhy) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before any capability is given up and before any thread starts (threads inherit it).
+  const int priorityError = RaisePriority();
   if (argc == 6) {
     // First the paths (each refusal names what is wrong with its path), then the parent
     // (its memory map is readable only while the tool still holds its privileges), then
@@ -61,6 +74,11 @@ int main(int argc, char** argv) {
     }
   }
   gLog->debug(" hello");
+  if (priorityError == 0) {
+    gLog->info("capturing at priority %d", kCapturePriority);
+  } else {
+    gLog->info("capturing at the ordinary priority (%s)", std::strerror(priorityError));
+  }
   std::unique_ptr<CCaptureTool> tool;
   try {
     tool = std::make_unique<CCaptureTool>(argc - 1, argv);

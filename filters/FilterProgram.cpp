@@ -1,5 +1,6 @@
 #include "filters/FilterProgram.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -325,6 +326,158 @@ FilterProgram::TestFunction FunctionFor(const Test& test) {
 
 }  // namespace
 
+// The run of tests at a program's entry, grouped by kind. A position is a test's place in
+// the run (0 first); a test that holds answers answers[position].
+struct FilterProgram::Batch {
+  // A media spec in the form a group compares it: class and type, the data bits, and the
+  // mask bits (for two-byte values a byte mask from the spec's first two mask bits). An
+  // absent value has a class and type no spec has.
+  struct Key {
+    UInt32 classType = kAbsent;
+    UInt32 data = 0;
+    UInt32 mask = 0;
+  };
+  static constexpr UInt32 kAbsent = 0x10000;
+  // Where a spec group's packet values come from.
+  enum class Source : UInt8 { kLogical, kPort, kRawProtocol };
+  struct SpecEntry {
+    UInt32 position;
+    // Whether the source and the destination value count (ignored ones compare as absent).
+    bool source;
+    bool destination;
+    Key key;
+  };
+  struct SpecGroup {
+    Source source;
+    bool twoBytes;
+    bool needsDestination = false;
+    std::vector<SpecEntry> entries;
+  };
+  struct LengthEntry {
+    UInt32 position;
+    UInt16 min;
+    UInt16 max;
+  };
+  struct ErrorEntry {
+    UInt32 position;
+    UInt16 mask;
+  };
+  // Any other test, run by its own function.
+  struct CallEntry {
+    UInt32 position;
+    TestFunction run;
+    Test test;
+  };
+  enum class Kind : UInt8 { kSpec, kLength, kError, kCall };
+  struct Group {
+    Kind kind;
+    UInt32 index;  // into specGroups (the other kinds have one list each)
+    UInt32 first;  // the position of its first test
+  };
+
+  static Key KeyOf(const CMediaSpec& spec, bool twoBytes) {
+    Key key;
+    key.classType = UInt32((spec.fClass << 8) | spec.fType);
+    if (twoBytes) {
+      key.data = UInt32((spec.fData[0] << 8) | spec.fData[1]);
+      key.mask = ((spec.fMask & 0x80000000u) != 0 ? 0xFF00u : 0u) | ((spec.fMask & 0x40000000u) != 0 ? 0x00FFu : 0u);
+    } else {
+      key.data = Load32(spec.fData);
+      key.mask = spec.fMask;
+    }
+    return key;
+  }
+
+  static bool Holds(const Key& wanted, const Key& value) {
+    return wanted.classType == value.classType && ((wanted.data ^ value.data) & wanted.mask & value.mask) == 0;
+  }
+
+  static Key KeyOf(const CMediaSpec* value, bool twoBytes) { return value != nullptr ? KeyOf(*value, twoBytes) : Key{}; }
+
+  // The first position below best whose spec holds, or best.
+  static UInt32 RunSpecs(const SpecGroup& group, Facts& facts, UInt32 best) {
+    Key source;
+    Key destination;
+    switch (group.source) {
+      case Source::kLogical:
+        source = KeyOf(facts.packet.PeekSrcLogical(), group.twoBytes);
+        if (group.needsDestination) destination = KeyOf(facts.packet.PeekDestLogical(), group.twoBytes);
+        break;
+      case Source::kPort:
+        source = KeyOf(facts.packet.PeekSrcPort(), group.twoBytes);
+        if (group.needsDestination) destination = KeyOf(facts.packet.PeekDestPort(), group.twoBytes);
+        break;
+      case Source::kRawProtocol:
+        source = KeyOf(facts.RawProtocol(), group.twoBytes);
+        break;
+    }
+    for (const SpecEntry& entry : group.entries) {
+      if (entry.position >= best) {
+        break;
+      }
+      if ((entry.source && Holds(entry.key, source)) || (entry.destination && Holds(entry.key, destination))) {
+        return entry.position;
+      }
+    }
+    return best;
+  }
+
+  Target Run(Facts& facts) const {
+    UInt32 best = UInt32(answers.size());
+    for (const Group& group : order) {
+      // The groups go by their first positions: none after this one can do better.
+      if (group.first >= best) {
+        break;
+      }
+      switch (group.kind) {
+        case Kind::kSpec:
+          best = RunSpecs(specGroups[group.index], facts, best);
+          break;
+        case Kind::kLength: {
+          const UInt16 length = facts.packet.GetPacketLength();
+          for (const LengthEntry& entry : lengths) {
+            if (entry.position >= best) break;
+            if (entry.min <= length && length <= entry.max) {
+              best = entry.position;
+              break;
+            }
+          }
+          break;
+        }
+        case Kind::kError: {
+          const UInt16 flags = facts.packet.GetFlags();
+          for (const ErrorEntry& entry : errors) {
+            if (entry.position >= best) break;
+            if ((entry.mask & flags) != 0) {
+              best = entry.position;
+              break;
+            }
+          }
+          break;
+        }
+        case Kind::kCall:
+          for (const CallEntry& entry : calls) {
+            if (entry.position >= best) break;
+            if (entry.run(entry.test, facts)) {
+              best = entry.position;
+              break;
+            }
+          }
+          break;
+      }
+    }
+    return best < answers.size() ? answers[best] : end;
+  }
+
+  std::vector<Group> order;
+  std::vector<SpecGroup> specGroups;
+  std::vector<LengthEntry> lengths;
+  std::vector<ErrorEntry> errors;
+  std::vector<CallEntry> calls;
+  std::vector<Target> answers;
+  Target end = kAnswer;
+};
+
 // Reads the stream as the interpreter walks it, one operand at a time, into a tree.
 class FilterProgram::Parser {
  public:
@@ -613,6 +766,82 @@ class FilterProgram::Lowering {
   std::vector<Step>& mSteps;
 };
 
+void FilterProgram::MakeBatch() {
+  // Shorter runs cost less as they are.
+  constexpr std::size_t kShortestBatch = 4;
+  std::vector<const Step*> run;
+  Target at = mEntry;
+  while ((at & kAnswer) == 0) {
+    const Step& step = mSteps[at];
+    if ((step.onTrue & kAnswer) == 0 || step.test.kind == Test::Kind::kPlugin) {
+      break;
+    }
+    run.push_back(&step);
+    at = step.onFalse;
+  }
+  if (run.size() < kShortestBatch) {
+    return;
+  }
+  auto batch = std::make_unique<Batch>();
+  batch->end = at;
+  auto specGroup = [&](Batch::Source source, bool twoBytes) -> Batch::SpecGroup& {
+    for (Batch::SpecGroup& group : batch->specGroups) {
+      if (group.source == source && group.twoBytes == twoBytes) return group;
+    }
+    batch->specGroups.push_back(Batch::SpecGroup{source, twoBytes, false, {}});
+    return batch->specGroups.back();
+  };
+  for (UInt32 position = 0; position < run.size(); ++position) {
+    const Step& step = *run[position];
+    const Test& test = step.test;
+    batch->answers.push_back(step.onTrue);
+    const Form form = FormOf(test.spec1.fType);
+    const bool simpleForm = form == Form::kIPv4 || form == Form::kTwoBytes;
+    switch (test.kind) {
+      case Test::Kind::kAddress:
+      case Test::Kind::kPort:
+        // Pairs that care only for the first value; the rest compare in two steps.
+        if (simpleForm && test.anySecond) {
+          const bool source = test.direction != kFilterDirection_2to1;
+          const bool destination = test.direction != kFilterDirection_1to2;
+          const bool twoBytes = form == Form::kTwoBytes;
+          Batch::SpecGroup& group =
+              specGroup(test.kind == Test::Kind::kAddress ? Batch::Source::kLogical : Batch::Source::kPort, twoBytes);
+          group.needsDestination = group.needsDestination || destination;
+          group.entries.push_back(Batch::SpecEntry{position, source, destination, Batch::KeyOf(test.spec1, twoBytes)});
+          continue;
+        }
+        break;
+      case Test::Kind::kRawProtocol:
+        if (simpleForm) {
+          const bool twoBytes = form == Form::kTwoBytes;
+          specGroup(Batch::Source::kRawProtocol, twoBytes)
+              .entries.push_back(Batch::SpecEntry{position, true, false, Batch::KeyOf(test.spec1, twoBytes)});
+          continue;
+        }
+        break;
+      case Test::Kind::kLength:
+        batch->lengths.push_back(Batch::LengthEntry{position, test.a, test.b});
+        continue;
+      case Test::Kind::kError:
+        batch->errors.push_back(Batch::ErrorEntry{position, test.a});
+        continue;
+      default:
+        break;
+    }
+    batch->calls.push_back(Batch::CallEntry{position, step.run, test});
+  }
+  for (UInt32 i = 0; i < batch->specGroups.size(); ++i) {
+    batch->order.push_back({Batch::Kind::kSpec, i, batch->specGroups[i].entries.front().position});
+  }
+  if (!batch->lengths.empty()) batch->order.push_back({Batch::Kind::kLength, 0, batch->lengths.front().position});
+  if (!batch->errors.empty()) batch->order.push_back({Batch::Kind::kError, 0, batch->errors.front().position});
+  if (!batch->calls.empty()) batch->order.push_back({Batch::Kind::kCall, 0, batch->calls.front().position});
+  std::sort(batch->order.begin(), batch->order.end(),
+            [](const Batch::Group& a, const Batch::Group& b) { return a.first < b.first; });
+  mBatch = std::move(batch);
+}
+
 FilterProgram::FilterProgram() = default;
 FilterProgram::~FilterProgram() = default;
 
@@ -631,6 +860,7 @@ std::unique_ptr<FilterProgram> FilterProgram::Prepare(const UInt8* stream, std::
   }
   program->mSteps.reserve(tests.size());
   program->mEntry = Lowering(nodes, tests, program->mSteps).Root(0);
+  program->MakeBatch();
   return program;
 }
 
@@ -641,11 +871,14 @@ FILTER_ID FilterProgram::Run(const CPacket& packet, CPluginClient* client, UInt1
   Target at = mEntry;
   if ((at & kAnswer) == 0) {
     Facts facts(packet, client, sliceLength);
+    if (mBatch != nullptr) {
+      at = mBatch->Run(facts);
+    }
     const Step* steps = mSteps.data();
-    do {
+    while ((at & kAnswer) == 0) {
       const Step& step = steps[at];
       at = step.run(step.test, facts) ? step.onTrue : step.onFalse;
-    } while ((at & kAnswer) == 0);
+    }
   }
   return FILTER_ID(at);
 }

@@ -6,6 +6,13 @@
 // the tests read (addresses, ports, raw protocol, physical layer) is fetched at most once
 // per packet however many tests read it.
 //
+// A program that starts with a run of tests each of which either answers at once or
+// passes on to the next (the usual OR of single-test filters a pack compiles) runs that
+// run as a batch: the tests grouped by kind, each group a tight loop over values fetched
+// once, and the answer that of the first test in run order that holds. The tests are
+// free of side effects (plug-in tests, which are not, never join a batch), so the order
+// they are tried in changes no answer.
+//
 // Answers as FilterCompare does on the same stream. Streams of a form it does not model
 // (nesting beyond kFilterMaxNesting, a malformed OR or AND, bytes behind an inner halt)
 // are not prepared; their users interpret the stream instead.
@@ -48,11 +55,16 @@ class FilterProgram {
   using Target = UInt32;
   static constexpr Target kAnswer = 0x80000000u;
   struct Step;
+  struct Batch;
   class Parser;
   class Lowering;
 
+  // Makes the batch of the run of tests at the entry, when it is long enough to pay.
+  void MakeBatch();
+
   std::vector<Step> mSteps;
   Target mEntry = kAnswer;
+  std::unique_ptr<Batch> mBatch;
   // The stream's bytes, which the string and plug-in tests read in place.
   std::vector<UInt8> mBytes;
 };

@@ -185,22 +185,14 @@ class CConversationRowArray : public CQuickSortArray {
     if (!merge || !MergeChanged(before)) {
       std::sort(mKeyed.begin(), mKeyed.end(), before);
     }
-    // The rows moved in place, cycle by cycle: position j takes the row at mKeyed[j].row.
-    for (std::size_t i = 0; i < count; ++i) {
-      if (mKeyed[i].row == kPlaced) continue;
-      const SConversationStatItem held = first[i];
-      std::size_t j = i;
-      for (;;) {
-        const UInt32 from = mKeyed[j].row;
-        mKeyed[j].row = kPlaced;
-        if (from == i) {
-          first[j] = held;
-          break;
-        }
-        first[j] = first[from];
-        j = from;
-      }
+    // Position j takes the row at mKeyed[j].row: the rows gathered in their new order and
+    // copied back. Reads that do not wait for one another overlap their cache misses, where
+    // moving the rows in place, cycle by cycle, waited for each miss in turn.
+    Reserve(mSorted, count);
+    for (std::size_t j = 0; j < count; ++j) {
+      mSorted[j] = first[mKeyed[j].row];
     }
+    std::copy(mSorted.begin(), mSorted.end(), first);
     Unlock();
     mOrder = now;
     mOrderKnown = true;
@@ -212,7 +204,6 @@ class CConversationRowArray : public CQuickSortArray {
     std::array<UInt64, 3> key;
     UInt32 row;
   };
-  static constexpr UInt32 kPlaced = ~0u;
   struct SOrder {
     std::array<UInt8, 5> keys{};
     UInt8 direction = 0;
@@ -266,6 +257,7 @@ class CConversationRowArray : public CQuickSortArray {
 
   LargeVector<SKeyed> mKeyed;
   LargeVector<SKeyed> mMerged;
+  LargeVector<SConversationStatItem> mSorted;
   std::vector<UInt8> mMoved;
   std::vector<UInt32> mChanged;
   SOrder mOrder;

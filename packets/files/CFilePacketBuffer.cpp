@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <stdexcept>
 
 #include "foundation/ULog4Cpp.h"
 #include "foundation/UReporter.h"
@@ -57,6 +58,31 @@ bool CFilePacketBuffer::AppendEntry() {
     return true;
   } catch (const std::bad_alloc&) {
     return false;
+  }
+}
+
+void CFilePacketBuffer::ReserveFor(SInt64 offset, UInt32 headerBytes, UInt32 minRecord) {
+  if (minRecord == 0 || offset >= mFileLength) {
+    return;
+  }
+  const size_t count = mIndex.size();
+  const SInt64 left = mFileLength - offset;
+  const size_t most = count + size_t(left / minRecord);
+  size_t wanted = count + 1024;
+  if (count != 0 && offset > SInt64(headerBytes)) {
+    const SInt64 perRecord = std::max<SInt64>(1, (offset - SInt64(headerBytes)) / SInt64(count));
+    const size_t likely = count + size_t(left / perRecord);
+    wanted = std::max(likely + likely / 8, count + count / 2);
+  }
+  wanted = std::min(wanted, most);
+  if (wanted <= mIndex.capacity()) {
+    return;
+  }
+  try {
+    mIndex.reserve(wanted);
+  } catch (const std::bad_alloc&) {
+    // AppendEntry grows the index as it can.
+  } catch (const std::length_error&) {
   }
 }
 
@@ -197,7 +223,14 @@ const UInt8* CFilePacketBuffer::CachePacketData(SInt32 index) const {
     return nullptr;
   }
   const SInt64 offset = mIndex[size_t(index)].fMetaData.fOffset;
-  return LoadWindow(offset - SInt64(mCache.size() / 2), offset);
+  const SInt64 size = SInt64(mCache.size());
+  // A packet past the middle of the window is a walk forward: the new window starts a
+  // little before it, so that reading packet after packet reads each byte about once.
+  // Any other is centred on the packet.
+  if (mCacheFill != 0 && offset >= mCacheOffset + SInt64(mCacheFill) / 2) {
+    return LoadWindow(offset - size / 16, offset);
+  }
+  return LoadWindow(offset - size / 2, offset);
 }
 
 const UInt8* CFilePacketBuffer::GetPacketDataPtr(SInt32 index) const {

@@ -68,6 +68,11 @@ class CFilePacketBuffer : public CPacketBuffer {
   size_t MaxEntries(UInt32 headerBytes, UInt32 minRecord) const;
   // Appends an entry; false when there is no memory for it.
   bool AppendEntry();
+  // Room in the index for the entries the rest of the file likely holds, judged by the
+  // records indexed so far (the next starts at offset, the first at headerBytes), and never
+  // more than records of minRecord bytes could fill: a full index then grows without
+  // copying itself again and again. Without memory for it the index stays as it is.
+  void ReserveFor(SInt64 offset, UInt32 headerBytes, UInt32 minRecord);
   // Fills the frame flags that the readers derive from the data, for the media type.
   void SetFrameFlags(QuibPacket7& record, const UInt8* data, UInt32 length) const;
   // Finishes indexing: the packet count, and the cache centred on the first packet.

@@ -75,6 +75,9 @@ bool CTCPDumpFileBuffer::OpenFile() {
       if (captured > kLargestLength || wire > kLargestLength) {
         throw std::runtime_error("This file is in an invalid format that Skelvar cannot read.");
       }
+      if (mIndex.size() == mIndex.capacity()) {
+        ReserveFor(offset, kFileHeaderSize, headerSize);
+      }
       if (!AppendEntry()) {
         outOfMemory = true;
         break;

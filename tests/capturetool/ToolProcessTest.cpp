@@ -6,6 +6,7 @@
 #include <grp.h>
 #include <pwd.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -42,6 +43,22 @@ const char kGreeting[] = "OK: Good morning, Velk.";
 std::string ToolPath() {
   return std::string(SKELVAR_BUNDLE_DIR) +
          "/SkelvarCaptureTool.app/Contents/MacOS/SkelvarCaptureTool";
+}
+
+// The nice values of every thread of a process, from /proc (field 19 of each task's stat).
+std::vector<int> ThreadNiceValues(pid_t pid) {
+  std::vector<int> values;
+  for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task")) {
+    std::ifstream in(task.path() / "stat");
+    std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t close = all.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream fields(all.substr(close + 2));
+    std::vector<std::string> items;
+    for (std::string field; fields >> field;) items.push_back(field);
+    if (items.size() > 16) values.push_back(std::stoi(items[16]));
+  }
+  return values;
 }
 
 // State and exit code of a child that has ended but is not reaped yet, from /proc.
@@ -198,6 +215,12 @@ TEST_F(ToolProcess, CapturesWhatTheSendToolSendsOnAVethPair) {
     CRingBufferContiguous& packets = capture->GetPacketBuffer();
     CSendToolCommunicator sender(sending->GetPipePath(), sending->GetSendFeedbackBuffer());
     ASSERT_TRUE(WaitUntilCapturing(sender, packets));
+    // Started by root, every thread of the tool runs ahead of ordinary programs.
+    const std::vector<int> nice = ThreadNiceValues(capturePid);
+    ASSERT_FALSE(nice.empty());
+    for (int value : nice) {
+      EXPECT_LT(value, 0);
+    }
 
     // Frames of every size from the smallest to the largest, in order and complete.
     std::map<UInt32, Bytes> sent;
@@ -409,6 +432,11 @@ TEST_F(ToolAsUser, CapturesOnAVethPairWithFileCapabilities) {
       captured = !got.empty();
     }
     if (!captured) return 12;
+    // Without the right to raise it, the tool keeps the ordinary priority and captures.
+    const int ordinary = ::getpriority(PRIO_PROCESS, 0);
+    for (int value : ThreadNiceValues(capture->GetToolPID())) {
+      if (value != ordinary) return 17;
+    }
     // The tool runs as the user, holding cap_net_raw alone, in every thread.
     for (const auto& task :
          fs::directory_iterator("/proc/" + std::to_string(capture->GetToolPID()) + "/task")) {
@@ -440,7 +468,7 @@ TEST_F(ToolAsUser, CapturesOnAVethPairWithFileCapabilities) {
     return 0;
   });
   EXPECT_EQ(result, 0) << "99 exception, 10/11 no greeting, 12 nothing captured, 13 wrong user, "
-                          "14 other capabilities, 15 log elsewhere, 16 log not kept";
+                          "14 other capabilities, 15 log elsewhere, 16 log not kept, 17 priority changed";
 }
 
 TEST(ToolBinary, LinksNoUserInterfaceLibraries) {

@@ -400,6 +400,95 @@ TEST_F(FilterInterpreter, PortDirections) {
   EXPECT_EQ(Answer(Port(3, http, any), arp), 0);
 }
 
+// A pack of many one-test filters answers the first filter in list order that matches,
+// whatever kinds of test come before and after it: every rotation of the list, with a
+// two-test filter in it or not, against what each filter answers on its own.
+TEST_F(FilterInterpreter, LongPacksAnswerTheFirstFilterThatMatches) {
+  const TMediaSpec anyAddress = AnyOf(kMediaSpecClass_Address, kMediaSpecType_IPAddr);
+  const TMediaSpec anyPort = AnyOf(kMediaSpecClass_Port, kMediaSpecType_IPPort);
+  const TMediaSpec net10 = Spec("10.0.0.0", kMediaSpecType_IPAddr, 0xFF000000);
+  const TMediaSpec net10_1 = Spec("10.1.0.0", kMediaSpecType_IPAddr, 0xFFFF0000);
+  const CPacket out = MakePacket(TcpFrame({10, 1, 2, 3}, {10, 9, 9, 9}, 40000, 80, Bytes{'G', 'E', 'T', ' '}));
+  const CPacket back = MakePacket(TcpFrame({10, 9, 9, 9}, {10, 1, 2, 3}, 80, 40000));
+  Bytes otherFrame = TcpFrame({192, 168, 0, 1}, {10, 0, 0, 2}, 2, 1, Bytes(1100, 'x'));
+  otherFrame[11] ^= 1;  // another hardware source
+  const CPacket other = MakePacket(otherFrame);
+  const CPacket arp = MakePacket(EthernetII(0x0806, Bytes(28, 0)));
+  const CPacket ipv6 = MakePacket(EthernetII(0x86DD, frames::IPv6(6, Tcp(1, 80))));
+  PacketSpec runtSpec;
+  runtSpec.frame = EthernetII(0x0800, Bytes(46, 0));
+  runtSpec.flags = kPacketFlag_Runt;
+  const CPacket runt = MakePacket(runtSpec);
+  const UInt16 tcpID = out.GetTierkey();
+  ASSERT_GT(tcpID, 10);
+
+  const std::vector<V> tests = {
+      Address(3, net10_1, anyAddress),
+      Address(1, Spec("10.9.9.9", kMediaSpecType_IPAddr), anyAddress),
+      Address(2, Spec("10.0.0.2", kMediaSpecType_IPAddr), anyAddress),
+      Address(3, net10, net10_1),
+      Address(1, Spec("66:77:88:99:AA:BB", kMediaSpecType_EthernetAddr),
+              AnyOf(kMediaSpecClass_Address, kMediaSpecType_EthernetAddr)),
+      Port(3, Spec("1", kMediaSpecType_IPPort), anyPort),
+      Port(1, Spec("40000", kMediaSpecType_IPPort), anyPort),
+      Port(2, Spec("4688", kMediaSpecType_IPPort, 0x40000000), anyPort),
+      Protocol(Spec("0806", kMediaSpecType_EthernetProto)),
+      Protocol(Spec("86FF", kMediaSpecType_EthernetProto, 0x80000000)),
+      Protocol(Tierkey(tcpID)),
+      Value(1, 6, 0xFF, 23, 1, 1),
+      String("GET", -1, -1, true),
+      Length(1000, 1518),
+      Error(0x36),
+  };
+  const CPacket* packets[] = {&out, &back, &other, &arp, &ipv6, &runt};
+  // What each filter answers on its own, by packet.
+  std::vector<std::vector<bool>> alone;
+  for (const CPacket* packet : packets) {
+    std::vector<bool> row;
+    for (const V& test : tests) row.push_back(Answer(test, *packet) != 0);
+    alone.push_back(row);
+  }
+  // Every filter matches some packet and misses another, so that the order counts.
+  for (std::size_t t = 0; t < tests.size(); ++t) {
+    bool some = false, all = true;
+    for (const auto& row : alone) {
+      some = some || row[t];
+      all = all && row[t];
+    }
+    EXPECT_TRUE(some && !all) << "filter " << t;
+  }
+
+  const V pair = And(2) + Port(3, Spec("80", kMediaSpecType_IPPort), anyPort) + Length(0, 100);
+  const std::size_t n = tests.size();
+  for (int withPair = 0; withPair < 3; ++withPair) {
+    for (std::size_t rotation = 0; rotation < n; ++rotation) {
+      // IDs are the filter's index + 1; the two-test filter is ID 100, placed in the middle
+      // or at the front.
+      V program = Or(UInt16(n + (withPair != 0 ? 1 : 0)));
+      std::vector<std::size_t> order;
+      for (std::size_t i = 0; i < n; ++i) order.push_back((i + rotation) % n);
+      if (withPair == 2) program = program + ID(100) + pair;
+      for (std::size_t i = 0; i < n; ++i) {
+        if (withPair == 1 && i == n / 2) program = program + ID(100) + pair;
+        program = program + ID(UInt16(order[i] + 1)) + tests[order[i]];
+      }
+      program = program + Halt();
+      for (std::size_t p = 0; p < std::size(packets); ++p) {
+        const bool pairHolds = Answer(pair, *packets[p]) != 0;
+        FILTER_ID expected = 0;
+        for (std::size_t i = 0; i < n && expected == 0; ++i) {
+          if (withPair == 2 && pairHolds) break;
+          if (withPair == 1 && i == n / 2 && pairHolds) break;
+          if (alone[p][order[i]]) expected = FILTER_ID(order[i] + 1);
+        }
+        if (expected == 0 && withPair != 0 && pairHolds) expected = 100;
+        EXPECT_EQ(Answer(program, *packets[p]), expected)
+            << "packet " << p << ", rotation " << rotation << ", two-test filter " << withPair;
+      }
+    }
+  }
+}
+
 TEST_F(FilterInterpreter, PluginTestsAndTheSliceLength) {
   filtertest::FakePluginHost host;
   short answer = 0;

@@ -284,6 +284,51 @@ TEST_F(FileReaders, TcpDumpOppositeOrderAndExtendedHeaders) {
   }
 }
 
+// A file many times the cache: first small records, then large ones, then small ones again
+// (so that the index outgrows what its first records suggested), each packet's bytes
+// telling its number. Every packet reads back whole walking forward, backward and at random.
+TEST_F(FileReaders, TcpDumpFileLargerThanTheCacheReadsBackInAnyOrder) {
+  Bytes b;
+  Put32(b, 0xA1B2C3D4);
+  b.resize(24, 0);
+  constexpr UInt32 kCount = 6000;
+  auto sizeOf = [](UInt32 i) { return i < 2000 || i >= 4000 ? 60 + i % 7 : 1000 + i % 500; };
+  for (UInt32 i = 0; i < kCount; ++i) {
+    const UInt32 n = sizeOf(i);
+    Put32(b, 1000 + i);
+    Put32(b, i);
+    Put32(b, n);
+    Put32(b, n);
+    const size_t at = b.size();
+    b.resize(at + n, UInt8(i));
+    BigEndian::Store16(b.data() + at + 12, 0x0800);
+    BigEndian::Store32(b.data() + at + 14, i);
+    b[at + n - 1] = UInt8(i * 7);
+  }
+  ASSERT_GT(b.size(), 8u * 262144);
+  StAlertScript alerts;
+  auto reader = Open<CTCPDumpFileBuffer>("big.dmp", b, true, alerts);
+  EXPECT_TRUE(alerts.Shown().empty());
+  ASSERT_EQ(reader->GetPacketCount(), SInt32(kCount));
+  auto check = [&](UInt32 i) {
+    const CPacket packet = reader->GetPacket(SInt32(i), false);
+    const UInt32 n = sizeOf(i);
+    ASSERT_EQ(packet.GetSliceLength(), n) << i;
+    const UInt8* data = packet.GetPacketData();
+    ASSERT_NE(data, nullptr) << i;
+    EXPECT_EQ(BigEndian::Load32(data + 14), i);
+    EXPECT_EQ(data[n - 1], UInt8(i * 7)) << i;
+    EXPECT_EQ(packet.GetTimeStamp() % 1000000, i) << i;
+  };
+  for (UInt32 i = 0; i < kCount; ++i) check(i);
+  for (UInt32 i = kCount; i-- > 0;) check(i);
+  UInt32 at = 1;
+  for (int k = 0; k < 3000; ++k) {
+    at = (at * 1103515245u + 12345u) % kCount;
+    check(at);
+  }
+}
+
 TEST_F(FileReaders, TcpDumpRefusals) {
   {
     StAlertScript alerts;
