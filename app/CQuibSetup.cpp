@@ -537,6 +537,10 @@ void CQuibSetup::DoCommandSelectEthernet2(const NetworkInterfaceInfoPtr* inInfo)
     std::unique_ptr<CInterface> adapter(UInterfaceFactory::CreateInterface(mInterfaceInfo));
     SetInterface(adapter.get());
     adapter.release();
+  } catch (const LException& e) {
+    if (e.GetErrorCode() != userCanceledErr) {
+      UAlertUtils::Error(e.what());
+    }
   } catch (const std::exception& e) {
     UAlertUtils::Error(e.what());
   } catch (...) {
@@ -850,6 +854,9 @@ void CQuibSetup::LoadPreferencesInterface() {
     mInterfaceInfo = info;
     SetInterface(adapter.get());
     adapter.release();
+  } catch (const LException& e) {
+    // An adapter that refused with its own alert needs no reason repeated.
+    RestoreNoAdapter(e.GetErrorCode() == userCanceledErr ? std::string() : std::string(e.what()));
   } catch (const std::exception& e) {
     RestoreNoAdapter(e.what());
   } catch (...) {

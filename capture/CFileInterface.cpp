@@ -10,6 +10,7 @@
 #include "foundation/ULog4Cpp.h"
 #include "foundation/UReporter.h"
 #include "packets/BigEndian.h"
+#include "platform/powerplant/LException.h"
 #include "platform/resources/Resources.h"
 
 namespace {
@@ -33,7 +34,8 @@ UInt64 TimeStampAt(const UInt8* record) {
   Str255 text;
   GetIndString(text, CFileInterface::kMessagesStringListID, inIndex);
   UReporter::Alert(10000, text, 128, -1);
-  ThrowCode_(-1);
+  // The user has been told: callers end quietly on this code.
+  throw LException(userCanceledErr);
 }
 
 }  // namespace

@@ -6,9 +6,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "app/AppSupport.h"
 #include "app/CPrefsFile.h"
@@ -16,6 +19,7 @@
 #include "app/CSkelvarApp.h"
 #include "app/HubWindows.h"
 #include "app/UPrefsFile.h"
+#include "capture/CFileNetworkInterfaceInfo.h"
 #include "capture/CNoneInterfaceInfo.h"
 #include "capture/UInterfaceFactory.h"
 #include "packets/CPacketBuffer.h"
@@ -274,6 +278,44 @@ TEST_F(QuibSetupTest, NoAdapterIsRestoredAndAnUnrestorableOneFallsBackToNone) {
     EXPECT_EQ(hub->GetInterface(), nullptr);
     Relaunch();
   }
+}
+
+// A packet file the replay refuses, chosen as the adapter: its own alert alone, and at
+// the next start the plain fallback; never the text of the exception under it.
+TEST_F(QuibSetupTest, ARefusedReplayFileIsToldOnceInPlainWords) {
+  UInterfaceFactory::RegisterClasses();
+  OpenStore();
+  prefs->SetValueByKey("restore interface", 1L);
+  UPrefsFile::SetShowSelectInterfaceOnLaunch(false);
+  MakeHub();
+  hub->StartUp();
+  const std::filesystem::path path =
+      std::filesystem::temp_directory_path() / ("skelvar-refused-" + std::to_string(getpid()) + ".pkt");
+  {
+    const char otherVersion[] = {6, 0, 0, 0, 0, 6};
+    std::ofstream(path, std::ios::binary).write(otherVersion, sizeof otherVersion);
+  }
+  FSRef ref{};
+  std::strncpy(ref.path, path.c_str(), sizeof ref.path - 1);
+  NetworkInterfaceInfoPtr file = std::make_shared<CFileNetworkInterfaceInfo>(ref);
+  {
+    StAlertScript alerts;
+    hub->ObeyCommand(CQuibSetup::cmd_SelectEthernet2, &file);
+    ASSERT_EQ(alerts.Shown().size(), 1u);
+    EXPECT_EQ(alerts.Shown()[0].message.find("Throw"), std::string::npos) << alerts.Shown()[0].message;
+    EXPECT_EQ(hub->GetInterface(), nullptr);
+  }
+  Relaunch();
+  {
+    StAlertScript alerts;
+    MakeHub();
+    hub->StartUp();
+    EXPECT_EQ(hub->GetInterface(), nullptr);
+    for (const auto& alert : alerts.Shown()) {
+      EXPECT_EQ(alert.message.find("Throw"), std::string::npos) << alert.message;
+    }
+  }
+  std::filesystem::remove(path);
 }
 
 TEST_F(QuibSetupTest, UnreadableBlocksCostOnlyTheirPieceAndAreToldOnce) {

@@ -254,7 +254,7 @@ TEST_F(FileReplay, WrongVersionOrLengthIsRefusedWithAnAlert) {
       mAdapter->StartCollection();
       ADD_FAILURE() << "started";
     } catch (const LException& e) {
-      EXPECT_EQ(e.GetErrorCode(), -1);
+      EXPECT_EQ(e.GetErrorCode(), userCanceledErr) << "told already: callers stay quiet";
     }
     EXPECT_EQ(mAdapter->GetState(), CInterface::kStateIdle);
     ASSERT_EQ(alerts.Shown().size(), 1u);
