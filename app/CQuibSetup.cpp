@@ -276,7 +276,6 @@ CQuibSetup::~CQuibSetup() {
 
   delete mSendWindow;
   mSendWindow = nullptr;
-  mSendView = nullptr;
   if (mInterface != nullptr) {
     try {
       mInterface->Cleanup();
@@ -623,16 +622,16 @@ void CQuibSetup::DoCommandInitiateSend() {
   if (mInterface->IsSending()) {
     mInterface->HaltSend();
   } else {
-    if (mSendView != nullptr) {
+    if (ISendPanel* panel = SendView()) {
       UInt32 period = 0;
       UInt32 count = 0;
-      mSendView->GetSendSettings(period, count);
+      panel->GetSendSettings(period, count);
       mInterface->SetSendInterval(period, count);
     }
     mInterface->InitiateSend();
   }
-  if (mSendView != nullptr) {
-    mSendView->SendToggled();
+  if (ISendPanel* panel = SendView()) {
+    panel->SendToggled();
   }
 }
 
@@ -754,7 +753,10 @@ void CQuibSetup::DoCommandSendWindow() {
   mSendWindow = ShowWindowBottleneck(mSendWindow, 5050, 505000);
   ThrowIfNull_(mSendWindow);
   WatchWindow(mSendWindow);
-  mSendView = dynamic_cast<ISendPanel*>(mSendWindow->FindPaneByID(505000));
+}
+
+ISendPanel* CQuibSetup::SendView() const {
+  return mSendWindow != nullptr ? dynamic_cast<ISendPanel*>(mSendWindow->FindPaneByID(505000)) : nullptr;
 }
 
 Boolean CQuibSetup::AllowSubRemoval(LCommander* inSub) {
@@ -774,9 +776,6 @@ Boolean CQuibSetup::AllowSubRemoval(LCommander* inSub) {
     }
     if (slot.command == cmd_ShowHideToolbar) {
       Log().debug("AllowSubRemoval() toolbar closed");
-    }
-    if (slot.command == cmd_SendWindow) {
-      mSendView = nullptr;
     }
     window = nullptr;
   }

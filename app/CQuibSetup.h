@@ -162,6 +162,9 @@ class CQuibSetup : public IQuibSetup,
   void DoCommandSelectEthernet();
   void DoCommandEditSendPacket();
   void DoCommandSendWindow();
+  // The send window's panel, found anew each time: the window may go without the hub
+  // being asked (its watcher clears mSendWindow then).
+  ISendPanel* SendView() const;
   // The link-speed dialog: what 100 % utilisation is.
   void DoCommandNetworkSpeed();
   // The application's preferences dialog.
@@ -229,7 +232,6 @@ class CQuibSetup : public IQuibSetup,
   LWindow* mMessageLogWindow = nullptr;
   LWindow* mNameTableWindow = nullptr;
   LWindow* mSendWindow = nullptr;
-  ISendPanel* mSendView = nullptr;
   LWindow* m_pToolbar = nullptr;
   LWindow* mErrorStatsWindow = nullptr;
   // One watcher for each window a pointer above has named; a watcher whose window went is

@@ -95,6 +95,22 @@ class SendPanelTest : public WindowsTest {
   UInt16 frameBytes = 0;
 };
 
+// The send window deleted without the hub being asked: Initiate Send afterwards starts
+// and halts sending without reaching for the panel that went with it.
+TEST_F(SendPanelTest, InitiateSendAfterTheWindowWentBehindTheHubsBack) {
+  OpenPanel();
+  delete LWindow::FindWindowByID(CSendView::kLayoutID);
+  panel = nullptr;
+  ASSERT_TRUE(hub->ObeyCommand(CQuibSetup::cmd_InitiateSend, nullptr));
+  EXPECT_TRUE(adapter->IsSending());
+  ASSERT_TRUE(hub->ObeyCommand(CQuibSetup::cmd_InitiateSend, nullptr));
+  EXPECT_FALSE(adapter->IsSending());
+  // Opened again, the new panel is the one that follows the command.
+  OpenPanel();
+  ASSERT_TRUE(hub->ObeyCommand(CQuibSetup::cmd_InitiateSend, nullptr));
+  EXPECT_TRUE(adapter->IsSending());
+}
+
 TEST_F(SendPanelTest, FiguresShowTheLastPeriodAndTheTotal) {
   OpenPanel();
   Idle();
