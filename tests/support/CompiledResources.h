@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -24,10 +25,18 @@ inline ::testing::AssertionResult CompileAndOpen(const std::string& tag, const s
     return ::testing::AssertionFailure() << "no scratch folder";
   }
   outDir = pattern;
-  skelrez::Compiler compiler;
-  for (const std::string& file : files) compiler.AddFile(std::string(SKELVAR_SOURCE_DIR) + "/" + file);
-  if (!source.empty()) compiler.AddSource("test.skr", source);
-  const std::vector<UInt8> bytes = ResourceFileFormat::Encode(compiler.Result().image);
+  // Compiled once a process for each set of sources: the cases of a suite share a process.
+  static std::map<std::string, std::vector<UInt8>> compiled;
+  std::string key = source;
+  for (const std::string& file : files) key += '\0' + file;
+  auto found = compiled.find(key);
+  if (found == compiled.end()) {
+    skelrez::Compiler compiler;
+    for (const std::string& file : files) compiler.AddFile(std::string(SKELVAR_SOURCE_DIR) + "/" + file);
+    if (!source.empty()) compiler.AddSource("test.skr", source);
+    found = compiled.emplace(std::move(key), ResourceFileFormat::Encode(compiler.Result().image)).first;
+  }
+  const std::vector<UInt8>& bytes = found->second;
   const std::string path = outDir + "/test.rsrc";
   FILE* f = std::fopen(path.c_str(), "wb");
   if (f == nullptr) {
