@@ -15,7 +15,7 @@
 
 namespace {
 
-log4cpp::Category* gLog = &log4cpp::Category::getInstance("CFileInterface");
+log4cpp::Category* gFileInterfaceLog = &log4cpp::Category::getInstance("CFileInterface");
 
 constexpr std::size_t kRecordHeaderSize = sizeof(QuibPacket7);
 
@@ -48,7 +48,7 @@ CFileInterface::CFileInterface(const FSRef& inFile) : mFile(inFile), mTask{} {
 CFileInterface::~CFileInterface() { RemoveTask(); }
 
 void CFileInterface::InternalSendPacket(UInt8*, UInt16 inSize, UInt8) {
-  gLog->debug(" a replayed file sends nothing inSize=" + std::to_string(inSize));
+  gFileInterfaceLog->debug(" a replayed file sends nothing inSize=" + std::to_string(inSize));
 }
 
 void CFileInterface::OpenSelf() {
@@ -131,7 +131,7 @@ void CFileInterface::SendFromDeferredTask() {
   try {
     delay = PlayBatch();
   }
-  SquelchExceptions_(*gLog, log4cpp::Priority::ERROR, "SendFromDeferredTask")
+  SquelchExceptions_(*gFileInterfaceLog, log4cpp::Priority::ERROR, "SendFromDeferredTask")
   if (delay < 0 || !mTaskInstalled) {
     return;
   }

@@ -11,7 +11,7 @@
 #include "platform/powerplant/UReanimator.h"
 
 namespace {
-log4cpp::Category* gLog = &log4cpp::Category::getInstance("CFileNetworkInterfaceInfo");
+log4cpp::Category* gFileNetworkInterfaceInfoLog = &log4cpp::Category::getInstance("CFileNetworkInterfaceInfo");
 }  // namespace
 
 CFileNetworkInterfaceInfo::CFileNetworkInterfaceInfo() = default;
@@ -55,7 +55,7 @@ std::string CFileNetworkInterfaceInfo::GetDescription() const {
 }
 
 void CFileNetworkInterfaceInfo::SetAuthorizationState(AuthorizationState inNewState) {
-  gLog->debug(" ignoring inNewState=" + std::to_string(inNewState));
+  gFileNetworkInterfaceInfoLog->debug(" ignoring inNewState=" + std::to_string(inNewState));
 }
 
 bool CFileNetworkInterfaceInfo::equals(const INetworkInterfaceInfo& inOther) const {

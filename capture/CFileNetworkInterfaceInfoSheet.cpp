@@ -12,7 +12,7 @@
 
 namespace {
 
-log4cpp::Category* gLog = &log4cpp::Category::getInstance("CFileNetworkInterfaceInfo");
+log4cpp::Category* gFileNetworkInterfaceInfoSheetLog = &log4cpp::Category::getInstance("CFileNetworkInterfaceInfo");
 
 constexpr UInt32 kChoiceCommand = 'UIok';
 
@@ -65,7 +65,7 @@ struct CFileNetworkInterfaceInfo::Sheet {
         NavDialogDone(*that, inCallBackParms->userAction);
       }
     }
-    SquelchExceptions_(*gLog, log4cpp::Priority::ERROR, "NavEventHandler")
+    SquelchExceptions_(*gFileNetworkInterfaceInfoSheetLog, log4cpp::Priority::ERROR, "NavEventHandler")
   }
 
   static void NavDialogDone(CFileNetworkInterfaceInfo& that, NavUserAction inAction) {
@@ -77,7 +77,7 @@ struct CFileNetworkInterfaceInfo::Sheet {
       if (inAction == kNavUserActionOpen || inAction == kNavUserActionChoose) {
         NavDialogDoneOK(that, dialog, parent);
       } else if (inAction != kNavUserActionCancel) {
-        gLog->debug(" unexpected action=" + std::to_string(inAction));
+        gFileNetworkInterfaceInfoSheetLog->debug(" unexpected action=" + std::to_string(inAction));
       }
     } catch (...) {
       NavDialogDispose(dialog);

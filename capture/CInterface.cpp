@@ -16,7 +16,7 @@
 
 namespace {
 
-log4cpp::Category* gLog = &log4cpp::Category::getInstance("CInterface");
+log4cpp::Category* gInterfaceLog = &log4cpp::Category::getInstance("CInterface");
 
 UInt16 ActualLength(const QuibPacket7& header) {
   UInt16 slice = header.fSliceLength;
@@ -67,8 +67,8 @@ void CInterface::SaveSendPacket() {
   record.insert(record.end(), header, header + kHeaderSize);
   record.insert(record.end(), packet.GetPacketData(),
                 packet.GetPacketData() + packet.GetActualLength());
-  if (gLog->isDebugEnabled()) {
-    gLog->debug(" saving send packet:\n" + hexDump(record.data(), UInt32(record.size()), 16));
+  if (gInterfaceLog->isDebugEnabled()) {
+    gInterfaceLog->debug(" saving send packet:\n" + hexDump(record.data(), UInt32(record.size()), 16));
   }
   UCapturePrefs::SetSendPacket(record);
 }
@@ -206,8 +206,8 @@ void CInterface::FinishCreate() {
     }
     std::vector<UInt8> record;
     if (UCapturePrefs::GetSendPacket(record)) {
-      if (gLog->isDebugEnabled()) {
-        gLog->debug(" loaded send packet:\n" +
+      if (gInterfaceLog->isDebugEnabled()) {
+        gInterfaceLog->debug(" loaded send packet:\n" +
                     hexDump(record.data(), UInt32(record.size()), 16));
       }
       // The record must hold its flags byte, the header and every byte the header names.
@@ -231,7 +231,7 @@ void CInterface::FinishCreate() {
       }
     }
   }
-  SquelchExceptions_(*gLog, log4cpp::Priority::ERROR, "FinishCreate")
+  SquelchExceptions_(*gInterfaceLog, log4cpp::Priority::ERROR, "FinishCreate")
   FinishCreateSelf();
 }
 
@@ -265,8 +265,8 @@ void CInterface::StopCollection() {
 
 void CInterface::SetState(StateT state) {
   StateT old = mState.exchange(state);
-  if (gLog->isDebugEnabled()) {
-    gLog->debug(" state " + char4(old) + " -> " + char4(state));
+  if (gInterfaceLog->isDebugEnabled()) {
+    gInterfaceLog->debug(" state " + char4(old) + " -> " + char4(state));
   }
 }
 

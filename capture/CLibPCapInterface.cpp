@@ -27,7 +27,7 @@
 
 namespace {
 
-log4cpp::Category* gLog = &log4cpp::Category::getInstance("CLibPCapInterface");
+log4cpp::Category* gLibPCapInterfaceLog = &log4cpp::Category::getInstance("CLibPCapInterface");
 log4cpp::Category* gPacketLog = &log4cpp::Category::getInstance("Packet");
 
 constexpr std::size_t kFCSByteCount = 4;
@@ -97,13 +97,13 @@ OSStatus CLibPCapInterface::UnlockRights(UIAllowed inAllowed,
   OSStatus status =
       AuthorizationCopyRights(inAuthorizationRef, &rights, kAuthorizationEmptyEnvironment, flags,
                               nullptr);
-  gLog->debug(" UnlockRights status=" + std::to_string(status));
+  gLibPCapInterfaceLog->debug(" UnlockRights status=" + std::to_string(status));
   return status;
 }
 
 void CLibPCapInterface::Repromiscuate() {
   if (GetState() != kStateCollecting || mSendCommunicator == nullptr) {
-    gLog->debug(" not collecting, no reopen");
+    gLibPCapInterfaceLog->debug(" not collecting, no reopen");
     return;
   }
   mSendCommunicator->ResetPromiscuousMode();
@@ -132,9 +132,9 @@ void CLibPCapInterface::SetSendToolCommunicator(
   mSendCommunicator = std::move(inCommunicator);
 }
 
-void CLibPCapInterface::OpenSelf() { gLog->debug(" OpenSelf device=" + mDeviceName); }
+void CLibPCapInterface::OpenSelf() { gLibPCapInterfaceLog->debug(" OpenSelf device=" + mDeviceName); }
 
-void CLibPCapInterface::CloseSelf() { gLog->debug(" CloseSelf device=" + mDeviceName); }
+void CLibPCapInterface::CloseSelf() { gLibPCapInterfaceLog->debug(" CloseSelf device=" + mDeviceName); }
 
 void CLibPCapInterface::StartCollectionSelf() {
   if (UnlockRights(kUIAllowed, mAuthorization) != noErr) {
@@ -207,7 +207,7 @@ void CLibPCapInterface::MyTimerProc(EventLoopTimerRef, void* inUserData) {
   try {
     that->DrainRings();
   }
-  SquelchExceptions_(*gLog, log4cpp::Priority::ERROR, "MyTimerProc")
+  SquelchExceptions_(*gLibPCapInterfaceLog, log4cpp::Priority::ERROR, "MyTimerProc")
 }
 
 void CLibPCapInterface::MyDeliveryTimerProc(EventLoopTimerRef, void* inUserData) {
@@ -217,7 +217,7 @@ void CLibPCapInterface::MyDeliveryTimerProc(EventLoopTimerRef, void* inUserData)
       that->DeliverDrainedPackets();
     }
   }
-  SquelchExceptions_(*gLog, log4cpp::Priority::ERROR, "MyDeliveryTimerProc")
+  SquelchExceptions_(*gLibPCapInterfaceLog, log4cpp::Priority::ERROR, "MyDeliveryTimerProc")
 }
 
 void CLibPCapInterface::DrainRings() {
@@ -255,7 +255,7 @@ bool CLibPCapInterface::ReadOneFeedback(CRingBufferContiguous& ioRing) {
   std::string text(static_cast<const char*>(block.get()), block.getByteCount());
   // The tool's routine "OK: ..." reports are not errors.
   const bool ok = text.compare(0, 3, "OK:") == 0;
-  gLog->log(ok ? log4cpp::Priority::DEBUG : log4cpp::Priority::ERROR, "Tool: " + text);
+  gLibPCapInterfaceLog->log(ok ? log4cpp::Priority::DEBUG : log4cpp::Priority::ERROR, "Tool: " + text);
   unsigned long long dropped = 0, device = 0, ring = 0;
   if (std::sscanf(text.c_str(), "OK: dropped %llu frames: %llu by the device, %llu on a full ring",
                   &dropped, &device, &ring) == 3) {
@@ -293,7 +293,7 @@ std::size_t CLibPCapInterface::DeliverDrainedPackets() {
         DeliverBlock(bytes, byteCount);
         ++delivered;
       }
-      SquelchExceptions_(*gLog, log4cpp::Priority::ERROR, "DeliverDrainedPackets")
+      SquelchExceptions_(*gLibPCapInterfaceLog, log4cpp::Priority::ERROR, "DeliverDrainedPackets")
     });
   }
   mDrain->Recycle(batches);
@@ -313,7 +313,7 @@ void CLibPCapInterface::DeliverBlock(UInt8* inBytes, unsigned long inByteCount) 
   UInt8* data = inBytes + sizeof(SPcapBlockHeader);
   if (length > 0xFFFF) {
     // A packet record cannot carry it (loopback and offloaded frames can be this long).
-    gLog->error(" frame too long for a packet record, dropped length=" + std::to_string(length));
+    gLibPCapInterfaceLog->error(" frame too long for a packet record, dropped length=" + std::to_string(length));
     return;
   }
   if (gPacketLog->isDebugEnabled()) {
@@ -355,7 +355,7 @@ void CLibPCapInterface::CheckForDroppedPackets() {
   if (dropped > mLastDroppedCount) {
     const UInt64 difference = dropped - mLastDroppedCount;
     mLastDroppedCount = dropped;
-    gLog->error(" dropped packets: " + std::to_string(difference));
+    gLibPCapInterfaceLog->error(" dropped packets: " + std::to_string(difference));
   }
 }
 

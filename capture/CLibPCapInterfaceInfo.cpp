@@ -13,7 +13,7 @@
 
 namespace {
 
-log4cpp::Category* gLog = &log4cpp::Category::getInstance("CLibPCapInterfaceInfo");
+log4cpp::Category* gLibPCapInterfaceInfoLog = &log4cpp::Category::getInstance("CLibPCapInterfaceInfo");
 
 void WriteShortText(LStream& ioStream, const std::string& inText) {
   std::string text = inText.substr(0, 255);
@@ -89,13 +89,13 @@ void CLibPCapInterfaceInfo::SetAuthorizationState(AuthorizationState inNewState)
     // Nothing can be asked for here: the user is told what to grant and how.
     if (UnlockRights(CLibPCapInterface::kUIAllowed) != noErr) {
       const std::string text = UCaptureAccess::MissingRightsText();
-      gLog->warn(" no rights to capture: " + text);
+      gLibPCapInterfaceInfoLog->warn(" no rights to capture: " + text);
       UAlertUtils::Error(text);
     }
   } else if (inNewState == kLocked) {
     LockRights();
   } else {
-    gLog->debug(" ignoring unexpected inNewState=" + std::to_string(inNewState));
+    gLibPCapInterfaceInfoLog->debug(" ignoring unexpected inNewState=" + std::to_string(inNewState));
   }
 }
 
@@ -178,8 +178,8 @@ std::optional<CLibPCapInterfaceInfo::UserVisibleInfo> CLibPCapInterfaceInfo::Mak
   } else {
     info.mName = "Ethernet Adapter (" + info.mDevice + ")";
   }
-  if (gLog->isDebugEnabled()) {
-    gLog->debug(" device=" + info.mDevice + " kind=" + info.mKind + " name=" + info.mName +
+  if (gLibPCapInterfaceInfoLog->isDebugEnabled()) {
+    gLibPCapInterfaceInfoLog->debug(" device=" + info.mDevice + " kind=" + info.mKind + " name=" + info.mName +
                 " address=" + hexDump(info.mMAC.data(), 6, 16));
   }
   return info;

@@ -10,7 +10,7 @@
 namespace {
 
 log4cpp::Category* gSantaLog = &log4cpp::Category::getInstance("CSanta");
-log4cpp::Category* gLog = &log4cpp::Category::getInstance("CLibPCapRepromiscuator");
+log4cpp::Category* gLibPCapRepromiscuatorLog = &log4cpp::Category::getInstance("CLibPCapRepromiscuator");
 
 constexpr UInt32 kHeadGuard = 'head';
 constexpr UInt32 kTailGuard = 'tail';
@@ -70,7 +70,7 @@ void CLibPCapRepromiscuator::SleepNotification(long inMessage) {
   if (inMessage != sleepWakeUp && inMessage != suspendWakeUp) {
     return;
   }
-  gLog->debug(" repromiscuating soon due to wake");
+  gLibPCapRepromiscuatorLog->debug(" repromiscuating soon due to wake");
   SetPeriodTickCount(0);
   SetPeriodTickCount(kWakePeriodTicks);
   mWokeUp = true;
@@ -78,10 +78,10 @@ void CLibPCapRepromiscuator::SleepNotification(long inMessage) {
 
 void CLibPCapRepromiscuator::RegularPeriod() {
   if (mWokeUp) {
-    gLog->debug(" repromiscuating due to wake");
+    gLibPCapRepromiscuatorLog->debug(" repromiscuating due to wake");
     Repromiscuate();
   } else if (!mGotPacket) {
-    gLog->debug(" repromiscuating due to lack of packets");
+    gLibPCapRepromiscuatorLog->debug(" repromiscuating due to lack of packets");
     Repromiscuate();
   } else {
     SetPeriodTickCount(kQuietPeriodTicks);
@@ -94,6 +94,6 @@ void CLibPCapRepromiscuator::Repromiscuate() {
   try {
     mInterface.Repromiscuate();
   }
-  SquelchExceptions_(*gLog, log4cpp::Priority::ERROR, "Repromiscuate")
+  SquelchExceptions_(*gLibPCapRepromiscuatorLog, log4cpp::Priority::ERROR, "Repromiscuate")
   mGotPacket = false;
 }

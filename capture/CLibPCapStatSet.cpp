@@ -9,7 +9,7 @@
 
 namespace {
 
-log4cpp::Category* gLog = &log4cpp::Category::getInstance("CLibPCapStatSet");
+log4cpp::Category* gLibPCapStatSetLog = &log4cpp::Category::getInstance("CLibPCapStatSet");
 
 UInt32 Low32(UInt64 value) { return UInt32(value); }
 
@@ -24,7 +24,7 @@ netif::SInterfaceCounters ReadOrThrow(const std::string& inDevice) {
 }  // namespace
 
 CLibPCapStatSet::CLibPCapStatSet(const std::string& inDeviceName) : mDeviceName(inDeviceName) {
-  gLog->debug(" device=" + inDeviceName);
+  gLibPCapStatSetLog->debug(" device=" + inDeviceName);
 }
 
 CLibPCapStatSet::~CLibPCapStatSet() = default;

@@ -10,7 +10,7 @@
 
 namespace {
 
-log4cpp::Category* gLog = &log4cpp::Category::getInstance("CPacketRingDrain");
+log4cpp::Category* gPacketRingDrainLog = &log4cpp::Category::getInstance("CPacketRingDrain");
 
 }  // namespace
 
@@ -73,7 +73,7 @@ std::size_t CPacketRingDrain::DrainOnce() {
     if (mQueuedByteCount.load(std::memory_order_relaxed) + mCurrent.size() + count + 4 >
         mMaxQueuedByteCount) {
       if (mDropped.fetch_add(1, std::memory_order_relaxed) == 0) {
-        gLog->warn("packets are arriving faster than they are handled; dropping");
+        gPacketRingDrainLog->warn("packets are arriving faster than they are handled; dropping");
       }
     } else {
       // A block that does not fit the batch's room starts the next batch: a batch never

@@ -12,7 +12,7 @@
 #include <log4cpp/Category.hh>
 
 namespace {
-log4cpp::Category* gLog = &log4cpp::Category::getInstance("CPipeOpener");
+log4cpp::Category* gPipeOpenerLog = &log4cpp::Category::getInstance("CPipeOpener");
 }  // namespace
 
 CPipeOpener::CPipeOpener(const std::string& inPath, int inFlags)
@@ -72,16 +72,16 @@ void* CPipeOpener::OpenerThread(void* inArg) {
   int oldState;
   ::pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, &oldState);
   if (fd < 0) {
-    gLog->debug("OpenerThread() open failed path=%s err=%d \"%s\"", that->mPipePath.c_str(),
+    gPipeOpenerLog->debug("OpenerThread() open failed path=%s err=%d \"%s\"", that->mPipePath.c_str(),
                 error, std::strerror(error));
   } else {
     struct stat info;
     if (::fstat(fd, &info) != 0 || !S_ISFIFO(info.st_mode)) {
-      gLog->error("OpenerThread() not a FIFO, closing it: path=%s", that->mPipePath.c_str());
+      gPipeOpenerLog->error("OpenerThread() not a FIFO, closing it: path=%s", that->mPipePath.c_str());
       ::close(fd);
       fd = -1;
-    } else if (gLog->isDebugEnabled()) {
-      gLog->debug("OpenerThread() opened path=%s fd=%d", that->mPipePath.c_str(), fd);
+    } else if (gPipeOpenerLog->isDebugEnabled()) {
+      gPipeOpenerLog->debug("OpenerThread() opened path=%s fd=%d", that->mPipePath.c_str(), fd);
     }
   }
   {

@@ -13,7 +13,7 @@
 // compiler does not inline a function another module could replace.
 namespace {
 
-log4cpp::Category* gLog = &log4cpp::Category::getInstance("CRingBufferContiguous");
+log4cpp::Category* gRingBufferContiguousLog = &log4cpp::Category::getInstance("CRingBufferContiguous");
 
 // Words of the region may lie at any address and are shared with another process: they
 // are copied, never dereferenced as typed values, and fenced where a tag or head hands a
@@ -74,9 +74,9 @@ CRingBufferContiguous::CRingBufferContiguous(void* inBuffer,
   StoreWord(mPreBufferPicket, kPreBufferPicket);
   StoreWord(mPostBufferPicket, kPostBufferPicket);
   StoreTag(0, kTagEmpty);
-  mDebug = gLog->isDebugEnabled();
+  mDebug = gRingBufferContiguousLog->isDebugEnabled();
   if (mDebug) {
-    gLog->debug("CRingBufferContiguous() inBufferCapacityByteCount=%lu",
+    gRingBufferContiguousLog->debug("CRingBufferContiguous() inBufferCapacityByteCount=%lu",
                 inBufferCapacityByteCount);
   }
 }
@@ -153,7 +153,7 @@ void* CRingBufferContiguous::AcquireWriteBuffer(unsigned long inByteCount) {
 
 void* CRingBufferContiguous::TryAcquireWriteBuffer(unsigned long inByteCount) {
   if (mDebug) {
-    gLog->debug("AcquireWriteBuffer() inByteCount=%lu", inByteCount);
+    gRingBufferContiguousLog->debug("AcquireWriteBuffer() inByteCount=%lu", inByteCount);
   }
   UInt32 writeHead = 0;
   UInt32 readHead = 0;
@@ -162,7 +162,7 @@ void* CRingBufferContiguous::TryAcquireWriteBuffer(unsigned long inByteCount) {
     readHead = mWriter.mCachedReadHead;
   } else if (!ValidHead(LoadHead(&mState->mWriteHead), writeHead) ||
              !ValidHead(LoadHead(&mState->mReadHead), readHead)) {
-    gLog->error("AcquireWriteBuffer() ring heads out of range, refusing to write");
+    gRingBufferContiguousLog->error("AcquireWriteBuffer() ring heads out of range, refusing to write");
     return nullptr;
   }
   if (inByteCount > mCapacityByteCount) {
@@ -185,7 +185,7 @@ void* CRingBufferContiguous::TryAcquireWriteBuffer(unsigned long inByteCount) {
     }
     // The reader's head read last may be old: look again before refusing.
     if (!ValidHead(LoadHead(&mState->mReadHead), readHead)) {
-      gLog->error("AcquireWriteBuffer() read head out of range, refusing to write");
+      gRingBufferContiguousLog->error("AcquireWriteBuffer() read head out of range, refusing to write");
       return nullptr;
     }
     mWriter.mCachedReadHead = readHead;
@@ -215,7 +215,7 @@ void* CRingBufferContiguous::TryAcquireWriteBuffer(unsigned long inByteCount) {
 
 void CRingBufferContiguous::ReleaseWriteBuffer() {
   if (!mWriter.mAcquired) {
-    gLog->debug("ReleaseWriteBuffer() called without an acquired block");
+    gRingBufferContiguousLog->debug("ReleaseWriteBuffer() called without an acquired block");
     return;
   }
   mWriter.mAcquired = false;
@@ -231,7 +231,7 @@ void CRingBufferContiguous::ReleaseWriteBuffer() {
     StoreHead(&mState->mWriteHead, next);
   }
   if (mDebug) {
-    gLog->debug("ReleaseWriteBuffer() byteCount=%u", mWriter.mAcquiredByteCount);
+    gRingBufferContiguousLog->debug("ReleaseWriteBuffer() byteCount=%u", mWriter.mAcquiredByteCount);
   }
 }
 
@@ -245,7 +245,7 @@ void* CRingBufferContiguous::AcquireReadBuffer(unsigned long& outByteCount) {
       // tags stay untouched until it does.
       UInt32 writeHead = 0;
       if (!ValidHead(LoadHead(&mState->mWriteHead), writeHead)) {
-        gLog->error("AcquireReadBuffer() write head out of range, ring reads as empty");
+        gRingBufferContiguousLog->error("AcquireReadBuffer() write head out of range, ring reads as empty");
         return nullptr;
       }
       mReader.mCachedWriteHead = writeHead;
@@ -254,7 +254,7 @@ void* CRingBufferContiguous::AcquireReadBuffer(unsigned long& outByteCount) {
       }
     }
   } else if (!ValidHead(LoadHead(&mState->mReadHead), readHead)) {
-    gLog->error("AcquireReadBuffer() read head out of range, ring reads as empty");
+    gRingBufferContiguousLog->error("AcquireReadBuffer() read head out of range, ring reads as empty");
     return nullptr;
   }
   UInt32 tag = LoadTag(readHead);
@@ -275,13 +275,13 @@ void* CRingBufferContiguous::AcquireReadBuffer(unsigned long& outByteCount) {
   }
   const UInt32 count = LoadWord(mBufferBegin + readHead + 4);
   if (!BlockFits(readHead, count)) {
-    gLog->error("AcquireReadBuffer() block at %u claims %u bytes, past the end of the ring",
+    gRingBufferContiguousLog->error("AcquireReadBuffer() block at %u claims %u bytes, past the end of the ring",
                 readHead, count);
     return nullptr;
   }
   outByteCount = count;
   if (mDebug) {
-    gLog->debug("AcquireReadBuffer() outByteCount=%u", count);
+    gRingBufferContiguousLog->debug("AcquireReadBuffer() outByteCount=%u", count);
   }
   if (mReader.mBatched) {
     mReader.mAcquired = true;
@@ -306,13 +306,13 @@ void CRingBufferContiguous::ReleaseReadBuffer() {
   if (mReader.mBatched) {
     readHead = mReader.mLocalHead;
   } else if (!ValidHead(LoadHead(&mState->mReadHead), readHead)) {
-    gLog->error("ReleaseReadBuffer() read head out of range");
+    gRingBufferContiguousLog->error("ReleaseReadBuffer() read head out of range");
     return;
   }
   const UInt32 tag = LoadTag(readHead);
   if (tag != kTagBegin) {
     if (mDebug) {
-      gLog->debug(tag == kTagEmpty ? "ReleaseReadBuffer() called when read head at an empty block"
+      gRingBufferContiguousLog->debug(tag == kTagEmpty ? "ReleaseReadBuffer() called when read head at an empty block"
                                    : "ReleaseReadBuffer() called when read head does not point "
                                      "at a block");
     }
@@ -320,7 +320,7 @@ void CRingBufferContiguous::ReleaseReadBuffer() {
   }
   const UInt32 count = LoadWord(mBufferBegin + readHead + 4);
   if (!BlockFits(readHead, count)) {
-    gLog->error("ReleaseReadBuffer() block at %u claims %u bytes, past the end of the ring",
+    gRingBufferContiguousLog->error("ReleaseReadBuffer() block at %u claims %u bytes, past the end of the ring",
                 readHead, count);
     return;
   }
@@ -334,7 +334,7 @@ void CRingBufferContiguous::ReleaseReadBuffer() {
     StoreHead(&mState->mReadHead, next);
   }
   if (mDebug) {
-    gLog->debug("ReleaseReadBuffer() byteCount=%u", count);
+    gRingBufferContiguousLog->debug("ReleaseReadBuffer() byteCount=%u", count);
   }
 }
 
@@ -344,7 +344,7 @@ bool CRingBufferContiguous::BeginWriteBatch() {
   }
   if (!ValidHead(LoadHead(&mState->mWriteHead), mWriter.mLocalHead) ||
       !ValidHead(LoadHead(&mState->mReadHead), mWriter.mCachedReadHead)) {
-    gLog->error("BeginWriteBatch() ring heads out of range, refusing to write");
+    gRingBufferContiguousLog->error("BeginWriteBatch() ring heads out of range, refusing to write");
     return false;
   }
   mWriter.mBatched = true;
@@ -376,7 +376,7 @@ bool CRingBufferContiguous::BeginReadBatch() {
   }
   if (!ValidHead(LoadHead(&mState->mReadHead), mReader.mLocalHead) ||
       !ValidHead(LoadHead(&mState->mWriteHead), mReader.mCachedWriteHead)) {
-    gLog->error("BeginReadBatch() ring heads out of range, ring reads as empty");
+    gRingBufferContiguousLog->error("BeginReadBatch() ring heads out of range, ring reads as empty");
     return false;
   }
   mReader.mBatched = true;
@@ -407,7 +407,7 @@ void CRingBufferContiguous::CheckPickets() const {
   }
 }
 
-void CRingBufferContiguous::Log() const { Log(*gLog); }
+void CRingBufferContiguous::Log() const { Log(*gRingBufferContiguousLog); }
 
 void CRingBufferContiguous::Log(log4cpp::Category& ioLog) const {
   if (!ioLog.isDebugEnabled()) {

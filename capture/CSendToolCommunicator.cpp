@@ -19,7 +19,7 @@
 
 namespace {
 
-log4cpp::Category* gLog = &log4cpp::Category::getInstance("CSendToolCommunicator");
+log4cpp::Category* gSendToolCommunicatorLog = &log4cpp::Category::getInstance("CSendToolCommunicator");
 
 // Blocks SIGPIPE for the calling thread while it writes, so that a tool that has gone
 // away gives EPIPE instead of ending the application; a SIGPIPE raised meanwhile is
@@ -118,8 +118,8 @@ void CSendToolCommunicator::SendOnePacket(const void* inPacketData, unsigned lon
   if (inByteCount > NSendToolComm::kMaxCommandByteCount - sizeof(UInt32)) {
     throw std::invalid_argument("packet longer than the send tool accepts");
   }
-  if (gLog->isDebugEnabled()) {
-    gLog->debug("SendOnePacket() inByteCount=%lu\n%s", inByteCount,
+  if (gSendToolCommunicatorLog->isDebugEnabled()) {
+    gSendToolCommunicatorLog->debug("SendOnePacket() inByteCount=%lu\n%s", inByteCount,
                 hexDump(inPacketData, UInt32(inByteCount), 16).c_str());
   }
   std::vector<UInt8> body(sizeof(UInt32) + inByteCount);
@@ -172,8 +172,8 @@ void CSendToolCommunicator::ResetPromiscuousMode() {
 std::string CSendToolCommunicator::CreatePipe() {
   std::string path = CToolLinkFolder::FreshPath("pipe");
   CreatePipe(path);
-  if (gLog->isDebugEnabled()) {
-    gLog->debug("CreatePipe() path=%s", path.c_str());
+  if (gSendToolCommunicatorLog->isDebugEnabled()) {
+    gSendToolCommunicatorLog->debug("CreatePipe() path=%s", path.c_str());
   }
   return path;
 }
@@ -185,7 +185,7 @@ void CSendToolCommunicator::CreatePipe(const std::string& inPipePath) {
   if (::mkfifo(inPipePath.c_str(), CPipeOpener::kMode) != 0) {
     throw XErrno();
   }
-  if (gLog->isDebugEnabled()) {
-    gLog->debug("CreatePipe() inPipePath=%s", inPipePath.c_str());
+  if (gSendToolCommunicatorLog->isDebugEnabled()) {
+    gSendToolCommunicatorLog->debug("CreatePipe() inPipePath=%s", inPipePath.c_str());
   }
 }

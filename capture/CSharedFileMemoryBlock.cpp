@@ -16,7 +16,7 @@
 
 namespace {
 
-log4cpp::Category* gLog = &log4cpp::Category::getInstance("CSharedFileMemoryBlock");
+log4cpp::Category* gSharedFileMemoryBlockLog = &log4cpp::Category::getInstance("CSharedFileMemoryBlock");
 
 // Closes the descriptor on every way out of the constructor.
 class StDescriptor {
@@ -99,8 +99,8 @@ CSharedFileMemoryBlock::CSharedFileMemoryBlock(const std::string& inFilePath,
   }
   mAddress = address;
   mByteCount = UInt32(inByteCount);
-  if (gLog->isDebugEnabled()) {
-    gLog->debug("CSharedFileMemoryBlock() path=%s byteCount=%lu", inFilePath.c_str(),
+  if (gSharedFileMemoryBlockLog->isDebugEnabled()) {
+    gSharedFileMemoryBlockLog->debug("CSharedFileMemoryBlock() path=%s byteCount=%lu", inFilePath.c_str(),
                 inByteCount);
   }
 }

@@ -25,7 +25,7 @@
 
 namespace {
 
-log4cpp::Category* gLog = &log4cpp::Category::getInstance("CToolLinkFolder");
+log4cpp::Category* gToolLinkFolderLog = &log4cpp::Category::getInstance("CToolLinkFolder");
 
 std::string TemporaryDirectory() {
   const char* tmp = std::getenv("TMPDIR");
@@ -129,8 +129,8 @@ struct stat LinkStat(const std::string& path, const char* what) {
 }  // namespace
 
 CToolLinkFolder::CToolLinkFolder() : mPath(MakeFolder()) {
-  if (gLog->isDebugEnabled()) {
-    gLog->debug("CToolLinkFolder() path=%s", mPath.c_str());
+  if (gToolLinkFolderLog->isDebugEnabled()) {
+    gToolLinkFolderLog->debug("CToolLinkFolder() path=%s", mPath.c_str());
   }
 }
 
@@ -138,7 +138,7 @@ CToolLinkFolder::~CToolLinkFolder() {
   std::error_code error;
   std::filesystem::remove_all(mPath, error);
   if (error) {
-    gLog->error("~CToolLinkFolder() could not remove %s: %s", mPath.c_str(),
+    gToolLinkFolderLog->error("~CToolLinkFolder() could not remove %s: %s", mPath.c_str(),
                 error.message().c_str());
   }
 }
@@ -187,10 +187,10 @@ int CToolLinkFolder::SweepStale() {
     std::error_code removeError;
     std::filesystem::remove_all(path, removeError);
     if (removeError) {
-      gLog->error("SweepStale() could not remove %s: %s", path.c_str(),
+      gToolLinkFolderLog->error("SweepStale() could not remove %s: %s", path.c_str(),
                   removeError.message().c_str());
     } else {
-      gLog->info("SweepStale() removed the link folder of ended process %llu: %s", pid,
+      gToolLinkFolderLog->info("SweepStale() removed the link folder of ended process %llu: %s", pid,
                  path.c_str());
       ++removed;
     }

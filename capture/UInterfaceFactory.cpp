@@ -17,7 +17,7 @@
 
 namespace {
 
-log4cpp::Category* gLog = &log4cpp::Category::getInstance("UInterfaceFactory");
+log4cpp::Category* gInterfaceFactoryLog = &log4cpp::Category::getInstance("UInterfaceFactory");
 
 constexpr UInt32 kTagObject = 'objd';
 constexpr UInt32 kTagEnd = 'end.';
@@ -91,7 +91,7 @@ NetworkInterfaceInfoPtr UInterfaceFactory::InfoFromStream(LStream& ioStream) {
   }
   URegistrar::CreatedObject created = URegistrar::CreateObjectInfo(ClassIDT(classID), &own);
   if (created.object == nullptr) {
-    gLog->debug(" no description for the class");
+    gInterfaceFactoryLog->debug(" no description for the class");
     return nullptr;
   }
   if (classID == CLibPCapInterfaceInfo::class_ID) {

@@ -24,7 +24,7 @@
 
 namespace {
 
-log4cpp::Category* gLog = &log4cpp::Category::getInstance("CSendTool");
+log4cpp::Category* gSendToolLog = &log4cpp::Category::getInstance("CSendTool");
 
 constexpr UInt32 kCommandBufferByteCount = NSendToolComm::kMaxCommandByteCount;
 
@@ -76,8 +76,8 @@ void CSendTool::AdoptSocket(int inSocket, const sockaddr_ll& inAddress) {
   }
   mAddress = inAddress;
   mSocket = inSocket;
-  if (gLog->isDebugEnabled()) {
-    gLog->debug("OpenSocket() device=%s index=%d", mDeviceName.c_str(), inAddress.sll_ifindex);
+  if (gSendToolLog->isDebugEnabled()) {
+    gSendToolLog->debug("OpenSocket() device=%s index=%d", mDeviceName.c_str(), inAddress.sll_ifindex);
   }
 }
 
@@ -141,7 +141,7 @@ int CSendTool::GetPipe() { return mPipeOpener.GetPipe(); }
 
 void* CSendTool::ListenerThread(void* inArg) {
   if (inArg == nullptr) {
-    gLog->error(" NULL == that, send packet thread exiting");
+    gSendToolLog->error(" NULL == that, send packet thread exiting");
     return nullptr;
   }
   static_cast<CSendTool*>(inArg)->Listen();
@@ -166,7 +166,7 @@ void CSendTool::Listen() {
         return;
       }
       if (count > kCommandBufferByteCount) {
-        gLog->error("ListenerThread command byte count too large, ignoring this command.  "
+        gSendToolLog->error("ListenerThread command byte count too large, ignoring this command.  "
                     "byte count=%u max=%u",
                     count, kCommandBufferByteCount);
         if (!Discard(pipe, count, buffer.data())) {
@@ -177,8 +177,8 @@ void CSendTool::Listen() {
       if (!ReadExactly(pipe, buffer.data(), count)) {
         return;
       }
-      if (gLog->isDebugEnabled()) {
-        gLog->debug("ListenerThread read byteCount=%u\n%s", count,
+      if (gSendToolLog->isDebugEnabled()) {
+        gSendToolLog->debug("ListenerThread read byteCount=%u\n%s", count,
                     hexDump(buffer.data(), count, 16).c_str());
       }
       if (count < sizeof(UInt32)) {
@@ -218,12 +218,12 @@ bool CSendTool::ReadExactly(int inPipe, void* outBuffer, size_t inByteCount) {
     }
     if (result == 0) {
       // The application closed its end: it is going away, and so is sending.
-      gLog->debug("ListenerThread end of the send pipe, listener ending");
+      gSendToolLog->debug("ListenerThread end of the send pipe, listener ending");
       return false;
     }
     got += size_t(result);
-    if (got < inByteCount && gLog->isDebugEnabled()) {
-      gLog->debug("ListenerThread read=%zd awaiting=%zu", result, inByteCount - got);
+    if (got < inByteCount && gSendToolLog->isDebugEnabled()) {
+      gSendToolLog->debug("ListenerThread read=%zd awaiting=%zu", result, inByteCount - got);
     }
   }
   return true;
@@ -243,8 +243,8 @@ bool CSendTool::Discard(int inPipe, UInt32 inByteCount, UInt8* ioBuffer) {
 
 void CSendTool::DispatchCommand(UInt32 inCommand, const void* inData,
                                 unsigned long inByteCount) {
-  if (gLog->isDebugEnabled()) {
-    gLog->debug("DispatchCommand() command=%s byteCount=%lu\n%s", char4(inCommand).c_str(),
+  if (gSendToolLog->isDebugEnabled()) {
+    gSendToolLog->debug("DispatchCommand() command=%s byteCount=%lu\n%s", char4(inCommand).c_str(),
                 inByteCount, hexDump(inData, UInt32(inByteCount), 16).c_str());
   }
   try {
@@ -292,8 +292,8 @@ void CSendTool::SendOne(const void* inData, unsigned long inByteCount) {
   }
   ssize_t result = ::sendto(mSocket, inData, inByteCount, 0,
                             reinterpret_cast<const sockaddr*>(&mAddress), sizeof mAddress);
-  if (gLog->isDebugEnabled()) {
-    gLog->debug(" sendto() returned result(sent byteCount)=%zd", result);
+  if (gSendToolLog->isDebugEnabled()) {
+    gSendToolLog->debug(" sendto() returned result(sent byteCount)=%zd", result);
   }
   if (result < 0) {
     throw XErrno();
@@ -374,7 +374,7 @@ void CSendTool::ReportFeedback(const std::string& inWhat) {
       std::memcpy(block.get(), inWhat.data(), inWhat.size());
     }
   }
-  SquelchExceptions_(*gLog, log4cpp::Priority::DEBUG, "ReportFeedback")
+  SquelchExceptions_(*gSendToolLog, log4cpp::Priority::DEBUG, "ReportFeedback")
 }
 
 void CSendTool::SendTimerProc(TMTask*) {}

@@ -12,7 +12,7 @@
 
 namespace {
 
-log4cpp::Category& sLog = log4cpp::Category::getInstance("CActiveResolver");
+log4cpp::Category& sActiveResolverLog = log4cpp::Category::getInstance("CActiveResolver");
 
 // Items of string list 1301.
 enum : SInt16 {
@@ -231,9 +231,9 @@ CSubResolver* CActiveResolver::SubResolverFor(UInt8 type) {
     m_pATResolver = new CATResolver(*this);
     return m_pATResolver;
   } catch (const std::exception& e) {
-    sLog.warn("the %s resolver could not be opened: %s", ip ? "IP" : "AppleTalk", e.what());
+    sActiveResolverLog.warn("the %s resolver could not be opened: %s", ip ? "IP" : "AppleTalk", e.what());
   } catch (...) {
-    sLog.warn("the %s resolver could not be opened", ip ? "IP" : "AppleTalk");
+    sActiveResolverLog.warn("the %s resolver could not be opened", ip ? "IP" : "AppleTalk");
   }
   ui.ShowAlert(kNoteAlert, ResolverString(ip ? kReopenIPFailed : kReopenATFailed));
   return nullptr;

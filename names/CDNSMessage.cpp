@@ -10,7 +10,7 @@
 
 namespace {
 
-log4cpp::Category& sLog = log4cpp::Category::getInstance("CDNSMessage");
+log4cpp::Category& sDNSMessageLog = log4cpp::Category::getInstance("CDNSMessage");
 
 constexpr UInt32 kHeaderSize = 12;
 constexpr UInt8 kMaxLabelLength = 63;
@@ -43,7 +43,7 @@ void Write32(CByteStream& stream, UInt32 value) {
   stream.WriteBytes(bytes, 4);
 }
 
-std::string Format(const char* format, unsigned value) {
+std::string FormatUnsigned(const char* format, unsigned value) {
   char text[64];
   std::snprintf(text, sizeof text, format, value);
   return text;
@@ -462,7 +462,7 @@ void CDNSMessage::EncodeDomain(const XString& name, CByteStream& stream) const {
     const size_t stop = dot != nullptr ? size_t(dot - text) : length;
     size_t labelLength = stop - start;
     if (labelLength > kMaxLabelLength) {
-      sLog.warn("EncodeDomain: a label of %u characters is cut to 63", unsigned(labelLength));
+      sDNSMessageLog.warn("EncodeDomain: a label of %u characters is cut to 63", unsigned(labelLength));
       labelLength = kMaxLabelLength;
     }
     const UInt8 lengthByte = UInt8(labelLength);
@@ -535,14 +535,14 @@ void CDNSMessage::EntryDataToString(UInt16 type, const UInt8* data, UInt16 lengt
         p += 4;
         remaining = UInt16(remaining - 4);
         out += kLabels[i];
-        out += i == 0 ? Format("%u", value) : Elapsed(value);
+        out += i == 0 ? FormatUnsigned("%u", value) : Elapsed(value);
         out += "\r\n";
       }
       break;
     }
     case 10:
       for (UInt16 i = 0; i < length; ++i) {
-        out += Format("%02X ", data[i]);
+        out += FormatUnsigned("%02X ", data[i]);
         if ((i + 1) % 16 == 0 && i + 1 < length) {
           out += "\r\n";
         }
@@ -559,11 +559,11 @@ void CDNSMessage::EntryDataToString(UInt16 type, const UInt8* data, UInt16 lengt
         const UInt8 protocol = data[4];
         out += protocol == 6    ? " - TCP Ports:"
                : protocol == 17 ? " - UDP Ports:"
-                                : Format("%#X Ports:", protocol);
+                                : FormatUnsigned("%#X Ports:", protocol);
         for (UInt16 byte = 5; byte < length; ++byte) {
           for (int bit = 0; bit < 8; ++bit) {
             if ((data[byte] & (0x80 >> bit)) != 0) {
-              out += Format(" %u,", unsigned((byte - 5) * 8 + bit));
+              out += FormatUnsigned(" %u,", unsigned((byte - 5) * 8 + bit));
             }
           }
         }
@@ -594,7 +594,7 @@ void CDNSMessage::EntryDataToString(UInt16 type, const UInt8* data, UInt16 lengt
       break;
     case 15:
       if (length >= 2) {
-        out += Format("Preference: %u\r\nExchange: ", unsigned(data[0] << 8 | data[1]));
+        out += FormatUnsigned("Preference: %u\r\nExchange: ", unsigned(data[0] << 8 | data[1]));
         p += 2;
         remaining = UInt16(remaining - 2);
         AppendName(p, remaining, out);
@@ -637,7 +637,7 @@ void CDNSMessage::TypeToString(UInt16 type, XString& text) {
       return;
     }
   }
-  text = Format("%#.2X", type).c_str();
+  text = FormatUnsigned("%#.2X", type).c_str();
 }
 
 void CDNSMessage::ClassToString(UInt16 dnsClass, XString& text) {
@@ -658,7 +658,7 @@ void CDNSMessage::ClassToString(UInt16 dnsClass, XString& text) {
       text = "ANY";
       return;
     default:
-      text = Format("%#.2X", dnsClass).c_str();
+      text = FormatUnsigned("%#.2X", dnsClass).c_str();
       return;
   }
 }
@@ -677,7 +677,7 @@ void CDNSMessage::SecondsToElapsedTime(UInt32 seconds, XString& text) {
       if (!out.empty()) {
         out += ' ';
       }
-      out += Format(kFormats[i], parts[i]);
+      out += FormatUnsigned(kFormats[i], parts[i]);
     }
   }
   text = out.c_str();

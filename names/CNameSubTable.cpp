@@ -15,7 +15,7 @@
 
 namespace {
 
-log4cpp::Category& sLog = log4cpp::Category::getInstance("CNameSubTable");
+log4cpp::Category& sNameSubTableLog = log4cpp::Category::getInstance("CNameSubTable");
 
 void* IndexParam(SInt32 index) { return reinterpret_cast<void*>(intptr_t(index)); }
 
@@ -369,7 +369,7 @@ void CNameSubTable::ExpireItems(UInt32 time, UInt8 resolveType) {
 
 SInt32 CNameSubTable::AddGroup(const char* name) {
   if (CountGroups() >= kMaxGroupCount) {
-    sLog.warn("AddGroup: no room for a further group \"%s\"", name != nullptr ? name : "");
+    sNameSubTableLog.warn("AddGroup: no room for a further group \"%s\"", name != nullptr ? name : "");
     return 0;
   }
   SNameGroup group{};

@@ -13,7 +13,7 @@
 
 namespace {
 
-log4cpp::Category& sLog = log4cpp::Category::getInstance("CNameTable");
+log4cpp::Category& sNameTableLog = log4cpp::Category::getInstance("CNameTable");
 
 constexpr SInt16 kTypeNameStrings = 2003;
 constexpr SInt16 kTypePrefixStrings = 2006;
@@ -44,7 +44,7 @@ CNameTable::~CNameTable() {
     SaveNameTable();
     SaveResolveOptions();
   }
-  SquelchExceptions_(sLog, log4cpp::Priority::ERROR, "~CNameTable")
+  SquelchExceptions_(sNameTableLog, log4cpp::Priority::ERROR, "~CNameTable")
 }
 
 CNameSubTable* CNameTable::ClassToSubTable(UInt8 specClass) {

@@ -16,12 +16,12 @@ void INameTableUI::EditResolveOptions(CNameTable&) {}
 
 namespace {
 
-log4cpp::Category& sLog = log4cpp::Category::getInstance("CNameTable");
+log4cpp::Category& sNameTableUILog = log4cpp::Category::getInstance("CNameTable");
 
 class CHeadlessNameTableUI : public INameTableUI {
  public:
   long ShowAlert(SInt16 alertID, const std::string& text) override {
-    sLog.info("alert %d: %s", int(alertID), text.c_str());
+    sNameTableUILog.info("alert %d: %s", int(alertID), text.c_str());
     return alertID == kImportAlert ? kMergeMessage : 900;
   }
   void BeginProgress(const std::string&, UInt32, UInt32) override {}

@@ -6,9 +6,9 @@
 
 namespace {
 
-log4cpp::Category& sLog = log4cpp::Category::getInstance("CIPResolver");
+log4cpp::Category& sIPResolverLog = log4cpp::Category::getInstance("CIPResolver");
 
-CMediaSpec EmptySpec() {
+CMediaSpec ClearedSpec() {
   CMediaSpec spec;
   spec.Clear();
   return spec;
@@ -122,7 +122,7 @@ void CIPResolver::HandleDone(SQueryLink* link) {
       }
     } else {
       CMediaSpec noAddress = IPSpec(0);
-      PostResult(query->m_Name, noAddress, EmptySpec(), query->m_pListener, query->m_pRef, error);
+      PostResult(query->m_Name, noAddress, ClearedSpec(), query->m_pListener, query->m_pRef, error);
     }
   }
   delete link;
@@ -159,7 +159,7 @@ void CIPResolver::DNSNotifyHandler(OTEventCode event, OTResult result, void* coo
       break;
     case kOTProviderWillClose:
     case kOTProviderIsClosed:
-      sLog.info("internet services closed");
+      sIPResolverLog.info("internet services closed");
       if (m_Provider != nullptr) {
         OTCloseProvider(m_Provider);
         m_Provider = nullptr;

@@ -12,7 +12,7 @@
 
 namespace {
 
-log4cpp::Category& sLog = log4cpp::Category::getInstance("CNameTable");
+log4cpp::Category& sNameStorageLog = log4cpp::Category::getInstance("CNameTable");
 
 constexpr ResType kNamesType = 'Name';
 constexpr ResType kGroupsType = 'Grup';
@@ -87,7 +87,7 @@ UInt32 ConvertOldIPMask(UInt32 oldMask) {
 
 void CNameTable::LoadNameTable() {
   if (mPrefsFile == nullptr) {
-    sLog.error("LoadNameTable() mPrefsFile == NULL, cannot load name table");
+    sNameStorageLog.error("LoadNameTable() mPrefsFile == NULL, cannot load name table");
     return;
   }
   static const char* const kGroupLines[3] = {"LoadNameTable() reading address groups...",
@@ -95,7 +95,7 @@ void CNameTable::LoadNameTable() {
                                              "LoadNameTable() reading port groups..."};
   CNameSubTable* tables[3] = {&mAddressSubTable, &mProtocolSubTable, &mPortSubTable};
   for (int i = 0; i < 3; ++i) {
-    sLog.debug(kGroupLines[i]);
+    sNameStorageLog.debug(kGroupLines[i]);
     std::vector<UInt8> block;
     if (!ReadBlock(mPrefsFile, kGroupsType, SInt16(kAddressGroupsID + i), block)) {
       continue;
@@ -108,18 +108,18 @@ void CNameTable::LoadNameTable() {
     }
   }
 
-  sLog.debug("LoadNameTable() reading names...");
+  sNameStorageLog.debug("LoadNameTable() reading names...");
   if (LoadNames(kNamesID, false)) {
-    sLog.debug("LoadNameTable() reading names 2...");
+    sNameStorageLog.debug("LoadNameTable() reading names 2...");
     return;
   }
-  sLog.debug("LoadNameTable() reading names caught exception, trying old name format");
+  sNameStorageLog.debug("LoadNameTable() reading names caught exception, trying old name format");
   if (LoadNames(kOldNamesID, true)) {
-    sLog.debug("LoadNameTable() found old name format");
+    sNameStorageLog.debug("LoadNameTable() found old name format");
     SaveNameTable();
     return;
   }
-  sLog.debug("could not load name table");
+  sNameStorageLog.debug("could not load name table");
 }
 
 bool CNameTable::LoadNames(SInt16 id, bool oldFormat) {
@@ -144,7 +144,7 @@ bool CNameTable::LoadNames(SInt16 id, bool oldFormat) {
 
 void CNameTable::SaveNameTable() {
   if (mPrefsFile == nullptr) {
-    sLog.error("SaveNameTable() mPrefsFile == NULL, cannot save name table");
+    sNameStorageLog.error("SaveNameTable() mPrefsFile == NULL, cannot save name table");
     return;
   }
   CNameSubTable* tables[3] = {&mAddressSubTable, &mProtocolSubTable, &mPortSubTable};
@@ -180,9 +180,9 @@ void CNameTable::SaveNameTable() {
     }
   } catch (const std::exception& e) {
     // Not lost silently: the names stay in memory and the failure is in the log.
-    sLog.error("could not save name table: %s", e.what());
+    sNameStorageLog.error("could not save name table: %s", e.what());
   } catch (...) {
-    sLog.error("could not save name table");
+    sNameStorageLog.error("could not save name table");
   }
 }
 
@@ -198,7 +198,7 @@ void CNameTable::LoadResolveOptions() {
     return;
   }
   if (block.size() < kOptionsSize) {
-    sLog.warn("resolve options block too short (%u bytes of %u); using the defaults",
+    sNameStorageLog.warn("resolve options block too short (%u bytes of %u); using the defaults",
               unsigned(block.size()), unsigned(kOptionsSize));
     SetDefaultOptions();
     return;

@@ -22,7 +22,7 @@
 
 namespace {
 
-log4cpp::Category& sLog = log4cpp::Category::getInstance("NameTableFile");
+log4cpp::Category& sNameTableFileLog = log4cpp::Category::getInstance("NameTableFile");
 
 struct SWord {
   UInt8 value;
@@ -108,7 +108,7 @@ class StNameProgress {
 };
 
 [[noreturn]] void Malformed(const char* what) {
-  sLog.warn("name file: %s", what);
+  sNameTableFileLog.warn("name file: %s", what);
   ULog4Cpp::Throw('asrt', "NameTableImportXML", "NameTableFile", __LINE__);
 }
 
@@ -150,7 +150,7 @@ UInt32 ParseDateOr(const XString& text, UInt32 fallback) {
   if (NameTableFile::ParseDate(text, seconds)) {
     return seconds;
   }
-  sLog.warn("name file: date \"%s\" is not a valid time; the import time is used",
+  sNameTableFileLog.warn("name file: date \"%s\" is not a valid time; the import time is used",
             static_cast<const char*>(text));
   return fallback;
 }
@@ -416,7 +416,7 @@ bool NameTableFile::NameTableImportXML(const CByteStream& data, CNameTable* tabl
       }
     }
   }
-  SquelchExceptions_(sLog, log4cpp::Priority::ERROR, "NameTableImportXML")
+  SquelchExceptions_(sNameTableFileLog, log4cpp::Priority::ERROR, "NameTableImportXML")
       table->StartBroadcasting();
   table->NamesImported();
   return true;
@@ -522,7 +522,7 @@ bool NameTableFile::NameTableImportText(const CByteStream& data, CNameTable* tab
         }
       }
     }
-    SquelchExceptions_(sLog, log4cpp::Priority::ERROR, "NameTableImportText")
+    SquelchExceptions_(sNameTableFileLog, log4cpp::Priority::ERROR, "NameTableImportText")
         table->StartBroadcasting();
     table->NamesImported();
   }
@@ -688,7 +688,7 @@ SInt32 CNameTable::ImportNameTable(const FSSpec& file) {
       FSClose(refNum);
     }
     if (err != noErr || bytes.empty()) {
-      sLog.error("name file \"%s\" is empty or cannot be read (%d)", fileName.c_str(), int(err));
+      sNameTableFileLog.error("name file \"%s\" is empty or cannot be read (%d)", fileName.c_str(), int(err));
       return -1;
     }
 
@@ -736,5 +736,5 @@ SInt32 CNameTable::ImportNameTable(const FSSpec& file) {
     ui.ShowAlert(10000, message);
     return 0;
   }
-  SquelchExceptions_(sLog, log4cpp::Priority::ERROR, "ImportNameTable") return -1;
+  SquelchExceptions_(sNameTableFileLog, log4cpp::Priority::ERROR, "ImportNameTable") return -1;
 }

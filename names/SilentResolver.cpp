@@ -12,7 +12,7 @@
 
 namespace {
 
-log4cpp::Category& sLog = log4cpp::Category::getInstance("CSilentResolver");
+log4cpp::Category& sSilentResolverLog = log4cpp::Category::getInstance("CSilentResolver");
 
 // Link, IPv4 (20 bytes) and UDP headers before a DNS message; 802.3, LLC/SNAP and long
 // DDP headers before NBP data.
@@ -111,13 +111,13 @@ void CSilentResolver::SpendTime(const EventRecord&) {
     // stop the drain for the rest of the run.
     if (!packet.IsValid()) {
       mRing->ReleasePacket(0);
-      sLog.error("%s", ULog4Cpp::ThrowText('asrt', "SpendTime", "SilentResolver.cpp", 92).c_str());
+      sSilentResolverLog.error("%s", ULog4Cpp::ThrowText('asrt', "SpendTime", "SilentResolver.cpp", 92).c_str());
       continue;
     }
     try {
       ProcessPacket(packet);
     }
-    SquelchExceptions_(sLog, log4cpp::Priority::ERROR, "SpendTime") mRing->ReleasePacket(0);
+    SquelchExceptions_(sSilentResolverLog, log4cpp::Priority::ERROR, "SpendTime") mRing->ReleasePacket(0);
   }
   mNextDrainTime = UNameClock::Ticks() + kDrainPeriod;
   // An empty ring needs no time until a watched packet arrives.
@@ -332,8 +332,8 @@ UInt8 CSilentResolver::MyNBPExtract(const UInt8* tuple, UInt16 limit, char* obje
 }
 
 void CSilentResolver::AddName(const SNameTableEntry& entry) {
-  if (sLog.isDebugEnabled()) {
-    sLog.debug("AddName %s", entry.fName);
+  if (sSilentResolverLog.isDebugEnabled()) {
+    sSilentResolverLog.debug("AddName %s", entry.fName);
   }
   if (mNameTable != nullptr) {
     SNameTableEntry copy = entry;

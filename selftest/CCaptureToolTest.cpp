@@ -20,7 +20,7 @@
 
 namespace {
 
-log4cpp::Category* gLog = &log4cpp::Category::getInstance("CCaptureToolTest");
+log4cpp::Category* gCaptureToolTestLog = &log4cpp::Category::getInstance("CCaptureToolTest");
 
 constexpr unsigned long kByteCount = 4096;
 
@@ -101,7 +101,7 @@ void CCaptureToolTest::constructorMustThrow(int argc, const char** argv) {
       }
     }
   }
-  gLog->error(text.str());
+  gCaptureToolTestLog->error(text.str());
   SELFTEST_FAIL("constructor did not throw");
 }
 
@@ -163,7 +163,7 @@ void CCaptureToolTest::testErrorReporting() {
     SELFTEST_ASSERT_MESSAGE("did not store feedback, read.get()==NULL", read.get() != nullptr);
     const std::string got(static_cast<const char*>(read.get()), read.getByteCount());
     if (got != report) {
-      gLog->error("testErrorReporting() expected \"%s\" received \"%s\"", report.c_str(),
+      gCaptureToolTestLog->error("testErrorReporting() expected \"%s\" received \"%s\"", report.c_str(),
                   got.c_str());
       SELFTEST_FAIL("feedback mismatch");
     }
@@ -206,14 +206,14 @@ void CCaptureToolTest::testPacketCapture() {
   CRingBufferContiguous::StReadBuffer read(mMemory->GetPacketBuffer());
   SELFTEST_ASSERT_MESSAGE("must report packets to packet buffer", read.getByteCount() != 0);
   if (read.getByteCount() != 16 + length + 4) {
-    gLog->error("testPacketCapture() expected byteCount=%u received=%lu", 16 + length + 4,
+    gCaptureToolTestLog->error("testPacketCapture() expected byteCount=%u received=%lu", 16 + length + 4,
                 read.getByteCount());
     SELFTEST_FAIL("byte count mismatch");
   }
   const UInt8* bytes = static_cast<const UInt8*>(read.get());
   const std::vector<UInt8> expected = RecordHeader(header, length + 4);
   if (std::memcmp(bytes, expected.data(), 16) != 0) {
-    gLog->error("testPacketCapture() expected\n%s\nreceived\n%s",
+    gCaptureToolTestLog->error("testPacketCapture() expected\n%s\nreceived\n%s",
                 hexDump(expected.data(), 16, 16).c_str(), hexDump(bytes, 16, 16).c_str());
     SELFTEST_FAIL("packet header mismatch");
   }

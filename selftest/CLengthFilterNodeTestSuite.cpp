@@ -20,13 +20,13 @@
 namespace {
 
 // Frees a tree read or copied by a case.
-struct StTree {
-  explicit StTree(CFilterNode* root) : fRoot(root) {}
-  ~StTree() {
+struct StLengthTree {
+  explicit StLengthTree(CFilterNode* root) : fRoot(root) {}
+  ~StLengthTree() {
     if (fRoot != NULL) fRoot->DeleteNodeTree(true);
   }
-  StTree(const StTree&) = delete;
-  StTree& operator=(const StTree&) = delete;
+  StLengthTree(const StLengthTree&) = delete;
+  StLengthTree& operator=(const StLengthTree&) = delete;
   CFilterNode* fRoot;
 };
 
@@ -217,7 +217,7 @@ void CLengthFilterNodeTestSuite::testFilterNodeFromStream() {
   pLengthFilterNode.GetShortDescriptor(descriptor1);
   pByteStream.SetMarker(0, kMarkerFromStart);
   CFilterNode* pLengthFilterNode2 = CFilterNode::FilterNodeFromStream(pByteStream);
-  StTree holder(pLengthFilterNode2);
+  StLengthTree holder(pLengthFilterNode2);
   if (pLengthFilterNode2 == NULL) {
     SELFTEST_FAIL("FilterNodeFromStream gave no node");
   }
@@ -236,7 +236,7 @@ void CLengthFilterNodeTestSuite::testDuplicateFilterTree() {
   pLengthFilterNode2->SetData(60, 1500);
   pLengthFilterNode.AddAndNode(pLengthFilterNode2);
   CFilterNode* pFilterNode = CFilterNode::DuplicateFilterTree(&pLengthFilterNode);
-  StTree copyHolder(pFilterNode);
+  StLengthTree copyHolder(pFilterNode);
   pLengthFilterNode.GetAndNode()->GetShortDescriptor(descriptor1);
   pFilterNode->GetAndNode()->GetShortDescriptor(descriptor2);
   result = strcmp(descriptor1, descriptor2);

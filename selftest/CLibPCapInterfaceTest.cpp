@@ -22,7 +22,7 @@
 
 namespace {
 
-log4cpp::Category* gLog = &log4cpp::Category::getInstance("CLibPCapInterfaceTest");
+log4cpp::Category* gLibPCapInterfaceTestLog = &log4cpp::Category::getInstance("CLibPCapInterfaceTest");
 
 // The send side's double: counts the packets and keeps the last one.
 class TestCommunicator : public ISendToolCommunicator {
@@ -114,7 +114,7 @@ void CLibPCapInterfaceTest::testOpen() {
     }
   }
   const uid_t euid = ::geteuid();
-  gLog->debug(" euid=" + std::to_string(euid));
+  gLibPCapInterfaceTestLog->debug(" euid=" + std::to_string(euid));
   if (euid == 0 && threw) {
     SELFTEST_FAIL("Open() threw, it must succeed if you're root");
   }

@@ -8,9 +8,9 @@
 #include "selftest/SelfTestAssert.h"
 
 namespace {
-SInt32 nItem1 = 1;
-SInt32 nItem2 = 1;
-SInt32 nItem3 = 100;
+SInt32 nLongItem1 = 1;
+SInt32 nLongItem2 = 1;
+SInt32 nLongItem3 = 100;
 }  // namespace
 
 CLongComparatorTestSuite::CLongComparatorTestSuite()
@@ -38,13 +38,13 @@ void CLongComparatorTestSuite::Clone() {
 }
 
 void CLongComparatorTestSuite::Compare() {
-  SELFTEST_ASSERT(pLongComparator->Compare(&nItem1, &nItem2, sizeof(nItem1), sizeof(nItem2)) == 0);
-  SELFTEST_ASSERT(pLongComparator->Compare(&nItem2, &nItem3, sizeof(nItem2), sizeof(nItem3)) != 0);
+  SELFTEST_ASSERT(pLongComparator->Compare(&nLongItem1, &nLongItem2, sizeof(nLongItem1), sizeof(nLongItem2)) == 0);
+  SELFTEST_ASSERT(pLongComparator->Compare(&nLongItem2, &nLongItem3, sizeof(nLongItem2), sizeof(nLongItem3)) != 0);
 }
 
 void CLongComparatorTestSuite::IsEqualTo() {
-  SELFTEST_ASSERT(pLongComparator->IsEqualTo(&nItem1, &nItem2, sizeof(nItem1), sizeof(nItem2)));
-  SELFTEST_ASSERT(!pLongComparator->IsEqualTo(&nItem2, &nItem3, sizeof(nItem2), sizeof(nItem3)));
+  SELFTEST_ASSERT(pLongComparator->IsEqualTo(&nLongItem1, &nLongItem2, sizeof(nLongItem1), sizeof(nLongItem2)));
+  SELFTEST_ASSERT(!pLongComparator->IsEqualTo(&nLongItem2, &nLongItem3, sizeof(nLongItem2), sizeof(nLongItem3)));
 }
 
 void CLongComparatorTestSuite::GetComparator() {

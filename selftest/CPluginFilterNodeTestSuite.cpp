@@ -20,16 +20,16 @@
 
 namespace {
 
-log4cpp::Category& gLog = log4cpp::Category::getInstance("CPluginFilterNodeTestSuite");
+log4cpp::Category& gPluginFilterNodeTestSuiteLog = log4cpp::Category::getInstance("CPluginFilterNodeTestSuite");
 
 // Frees a tree read or copied by a case.
-struct StTree {
-  explicit StTree(CFilterNode* root) : fRoot(root) {}
-  ~StTree() {
+struct StPluginTree {
+  explicit StPluginTree(CFilterNode* root) : fRoot(root) {}
+  ~StPluginTree() {
     if (fRoot != NULL) fRoot->DeleteNodeTree(true);
   }
-  StTree(const StTree&) = delete;
-  StTree& operator=(const StTree&) = delete;
+  StPluginTree(const StPluginTree&) = delete;
+  StPluginTree& operator=(const StPluginTree&) = delete;
   CFilterNode* fRoot;
 };
 
@@ -95,19 +95,19 @@ void CPluginFilterNodeTestSuite::testClone() {
 }
 
 void CPluginFilterNodeTestSuite::testOperatorEquality() {
-  gLog.debug("testOperatorEquality");
+  gPluginFilterNodeTestSuiteLog.debug("testOperatorEquality");
   CPluginFilterNode pPluginFilterNode;
   CPluginFilterNode pPluginFilterNode2;
-  gLog.debugStream() << "testOperatorEquality" << 1;
-  gLog.debugStream() << "testOperatorEquality" << 10;
+  gPluginFilterNodeTestSuiteLog.debugStream() << "testOperatorEquality" << 1;
+  gPluginFilterNodeTestSuiteLog.debugStream() << "testOperatorEquality" << 10;
   SELFTEST_ASSERT((pPluginFilterNode == pPluginFilterNode2) == TRUE);
-  gLog.debugStream() << "testOperatorEquality" << 2;
+  gPluginFilterNodeTestSuiteLog.debugStream() << "testOperatorEquality" << 2;
   pPluginFilterNode.SetData("plugin");
   SELFTEST_ASSERT((pPluginFilterNode == pPluginFilterNode2) == FALSE);
-  gLog.debugStream() << "testOperatorEquality" << 3;
+  gPluginFilterNodeTestSuiteLog.debugStream() << "testOperatorEquality" << 3;
   pPluginFilterNode2.SetData("plugin2");
   SELFTEST_ASSERT((pPluginFilterNode == pPluginFilterNode2) == FALSE);
-  gLog.debugStream() << "testOperatorEquality" << 4;
+  gPluginFilterNodeTestSuiteLog.debugStream() << "testOperatorEquality" << 4;
   pPluginFilterNode2.SetData("plugin");
   SELFTEST_ASSERT((pPluginFilterNode == pPluginFilterNode2) == TRUE);
 }
@@ -231,7 +231,7 @@ void CPluginFilterNodeTestSuite::testFilterNodeFromStream() {
   pPluginFilterNode.GetShortDescriptor(descriptor1);
   pByteStream.SetMarker(0, kMarkerFromStart);
   CFilterNode* pPluginFilterNode2 = CFilterNode::FilterNodeFromStream(pByteStream);
-  StTree holder(pPluginFilterNode2);
+  StPluginTree holder(pPluginFilterNode2);
   if (pPluginFilterNode2 == NULL) {
     SELFTEST_FAIL("FilterNodeFromStream gave no node");
   }
@@ -250,7 +250,7 @@ void CPluginFilterNodeTestSuite::testDuplicateFilterTree() {
   pPluginFilterNode2->SetData("plugin");
   pPluginFilterNode.AddAndNode(pPluginFilterNode2);
   CFilterNode* pFilterNode = CFilterNode::DuplicateFilterTree(&pPluginFilterNode);
-  StTree copyHolder(pFilterNode);
+  StPluginTree copyHolder(pFilterNode);
   pPluginFilterNode.GetAndNode()->GetShortDescriptor(descriptor1);
   pFilterNode->GetAndNode()->GetShortDescriptor(descriptor2);
   result = strcmp(descriptor1, descriptor2);

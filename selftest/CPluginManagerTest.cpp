@@ -22,7 +22,7 @@
 
 namespace {
 
-log4cpp::Category* gLog = &log4cpp::Category::getInstance("CPluginManagerTest");
+log4cpp::Category* gPluginManagerTestLog = &log4cpp::Category::getInstance("CPluginManagerTest");
 
 // The application's preferences store, as the manager reaches it: the process's store
 // when the program has one, else a store of its own for the case.
@@ -175,7 +175,7 @@ void CPluginManagerTest::PlugwellFactory() {
     std::ostringstream text;
     text << "PlugwellFactory"
          << " pluginCount=" << pluginCount << " loadedCount=" << loaded.size();
-    gLog->error(text.str());
+    gPluginManagerTestLog->error(text.str());
     SELFTEST_FAIL("PluginFactory() did not create all plugins");
   }
 }
@@ -188,7 +188,7 @@ void CPluginManagerTest::testLoad() {
     std::ostringstream text;
     text << "testLoad"
          << " mLoadCounter=" << plugin->mLoadCounter;
-    gLog->error(text.str());
+    gPluginManagerTestLog->error(text.str());
     SELFTEST_FAIL("Load() did not load plugin");
   }
 }

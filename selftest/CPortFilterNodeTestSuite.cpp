@@ -33,13 +33,13 @@ TMediaSpec PortSpec(UInt8 high, UInt8 low) {
 }
 
 // Frees a tree read or copied by a case.
-struct StTree {
-  explicit StTree(CFilterNode* root) : fRoot(root) {}
-  ~StTree() {
+struct StPortTree {
+  explicit StPortTree(CFilterNode* root) : fRoot(root) {}
+  ~StPortTree() {
     if (fRoot != NULL) fRoot->DeleteNodeTree(true);
   }
-  StTree(const StTree&) = delete;
-  StTree& operator=(const StTree&) = delete;
+  StPortTree(const StPortTree&) = delete;
+  StPortTree& operator=(const StPortTree&) = delete;
   CFilterNode* fRoot;
 };
 
@@ -220,7 +220,7 @@ void CPortFilterNodeTestSuite::testFilterNodeFromStream() {
   pPortFilterNode.WriteToStream(pByteStream);
   pByteStream.SetMarker(0, kMarkerFromStart);
   CFilterNode* pPortFilterNode2 = CFilterNode::FilterNodeFromStream(pByteStream);
-  StTree holder(pPortFilterNode2);
+  StPortTree holder(pPortFilterNode2);
   SELFTEST_ASSERT(pPortFilterNode2 != NULL);
 }
 
@@ -228,7 +228,7 @@ void CPortFilterNodeTestSuite::testDuplicateFilterTree() {
   CPortFilterNode pPortFilterNode;
   CPortFilterNode pPortFilterNode2;
   CFilterNode* pFilterNode = CFilterNode::DuplicateFilterTree(&pPortFilterNode);
-  StTree copyHolder(pFilterNode);
+  StPortTree copyHolder(pFilterNode);
   SELFTEST_ASSERT(pPortFilterNode.GetAndNode() == pFilterNode->GetAndNode());
 }
 

@@ -33,13 +33,13 @@ TMediaSpec ProtocolSpec(UInt8 high, UInt8 low) {
 }
 
 // Frees a tree read or copied by a case.
-struct StTree {
-  explicit StTree(CFilterNode* root) : fRoot(root) {}
-  ~StTree() {
+struct StProtocolTree {
+  explicit StProtocolTree(CFilterNode* root) : fRoot(root) {}
+  ~StProtocolTree() {
     if (fRoot != NULL) fRoot->DeleteNodeTree(true);
   }
-  StTree(const StTree&) = delete;
-  StTree& operator=(const StTree&) = delete;
+  StProtocolTree(const StProtocolTree&) = delete;
+  StProtocolTree& operator=(const StProtocolTree&) = delete;
   CFilterNode* fRoot;
 };
 
@@ -220,7 +220,7 @@ void CProtocolFilterNodeTestSuite::testFilterNodeFromStream() {
   pProtocolFilterNode.WriteToStream(pByteStream);
   pByteStream.SetMarker(0, kMarkerFromStart);
   CFilterNode* pProtocolFilterNode2 = CFilterNode::FilterNodeFromStream(pByteStream);
-  StTree holder(pProtocolFilterNode2);
+  StProtocolTree holder(pProtocolFilterNode2);
   SELFTEST_ASSERT(pProtocolFilterNode2 != NULL);
 }
 
@@ -228,7 +228,7 @@ void CProtocolFilterNodeTestSuite::testDuplicateFilterTree() {
   CProtocolFilterNode pProtocolFilterNode;
   CProtocolFilterNode pProtocolFilterNode2;
   CFilterNode* pFilterNode = CFilterNode::DuplicateFilterTree(&pProtocolFilterNode);
-  StTree copyHolder(pFilterNode);
+  StProtocolTree copyHolder(pFilterNode);
   SELFTEST_ASSERT(pProtocolFilterNode.GetAndNode() == pFilterNode->GetAndNode());
 }
 

@@ -13,7 +13,7 @@
 #include "selftest/SelfTestAssert.h"
 
 namespace {
-log4cpp::Category* gLog = &log4cpp::Category::getInstance("CRingBufferContiguousTest");
+log4cpp::Category* gRingBufferContiguousTestLog = &log4cpp::Category::getInstance("CRingBufferContiguousTest");
 }  // namespace
 
 CRingBufferContiguousTest::CRingBufferContiguousTest() = default;
@@ -58,8 +58,8 @@ void CRingBufferContiguousTest::writeRead(unsigned long inByteCount) {
   unsigned long byteCount = 0;
   void* readBuffer = mRing->AcquireReadBuffer(byteCount);
   if (byteCount != inByteCount) {
-    gLog->error("writeRead() expected byteCount=%lu received=%lu", inByteCount, byteCount);
-    mRing->Log(*gLog);
+    gRingBufferContiguousTestLog->error("writeRead() expected byteCount=%lu received=%lu", inByteCount, byteCount);
+    mRing->Log(*gRingBufferContiguousTestLog);
     SELFTEST_FAIL("AcquireReadBuffer() did not return proper size");
   }
   SELFTEST_ASSERT_MESSAGE("did not read what we wrote",
@@ -84,8 +84,8 @@ void CRingBufferContiguousTest::read(UInt32 inBlock) {
   CRingBufferContiguous::StReadBuffer block(*mRing);
   SELFTEST_ASSERT_MESSAGE("byte count mismatch", block.getByteCount() == 4);
   if (std::memcmp(block.get(), getBlockData(inBlock), 4) != 0) {
-    gLog->error("read() block %u", inBlock);
-    mRing->Log(*gLog);
+    gRingBufferContiguousTestLog->error("read() block %u", inBlock);
+    mRing->Log(*gRingBufferContiguousTestLog);
     SELFTEST_FAIL("data mismatch");
   }
 }
@@ -124,7 +124,7 @@ void CRingBufferContiguousTest::testTooBigWrite() {
   const unsigned long tooBig = kRingByteCount - 40 + 1;
   bool threw = false;
   {
-    StLogSilencer silence(*gLog);
+    StLogSilencer silence(*gRingBufferContiguousTestLog);
     try {
       mRing->AcquireWriteBuffer(tooBig);
     } catch (...) {
@@ -132,8 +132,8 @@ void CRingBufferContiguousTest::testTooBigWrite() {
     }
   }
   if (!threw) {
-    gLog->error("testTooBigWrite() byteCount=%lu", tooBig);
-    mRing->Log(*gLog);
+    gRingBufferContiguousTestLog->error("testTooBigWrite() byteCount=%lu", tooBig);
+    mRing->Log(*gRingBufferContiguousTestLog);
     SELFTEST_FAIL("AcquireWriteBuffer() did not throw on too-large request");
   }
 }
@@ -145,7 +145,7 @@ void CRingBufferContiguousTest::testTwoTooBigWrite() {
   }
   bool threw = false;
   {
-    StLogSilencer silence(*gLog);
+    StLogSilencer silence(*gRingBufferContiguousTestLog);
     try {
       mRing->AcquireWriteBuffer(28);
     } catch (...) {
@@ -209,8 +209,8 @@ void CRingBufferContiguousTest::testPicketishWrite() {
   if (tricked != nullptr) {
     UInt32 tag = 0;
     std::memcpy(&tag, static_cast<UInt8*>(tricked) - 8, 4);
-    gLog->error("testPicketishWrite() byteCount=%lu tag=0x%08x", byteCount, tag);
-    mRing->Log(*gLog);
+    gRingBufferContiguousTestLog->error("testPicketishWrite() byteCount=%lu tag=0x%08x", byteCount, tag);
+    mRing->Log(*gRingBufferContiguousTestLog);
     SELFTEST_FAIL("AcquireReadBuffer() tricked by picket-looking data");
   }
 }

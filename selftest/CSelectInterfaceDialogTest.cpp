@@ -25,7 +25,7 @@
 
 namespace {
 
-log4cpp::Category& Log() { return log4cpp::Category::getInstance("CSelectInterfaceDialogTest"); }
+log4cpp::Category& SelectDialogLog() { return log4cpp::Category::getInstance("CSelectInterfaceDialogTest"); }
 
 void ThrowIfError(OSStatus inStatus) {
   if (inStatus != noErr) ULog4Cpp::Throw(inStatus, PP_FAIL_WHERE__);
@@ -114,7 +114,7 @@ std::string CSelectInterfaceDialogTest::GetDescription() {
 }
 
 void CSelectInterfaceDialogTest::testConstructor() {
-  Log().debug("testConstructor");
+  SelectDialogLog().debug("testConstructor");
   auto second = std::make_unique<CSelectInterfaceDialog>(mInfoVector, mBravo, nullptr);
   SELFTEST_ASSERT_MESSAGE("did not construct a window", second->GetWindow() != nullptr);
   auto third = std::make_unique<CSelectInterfaceDialog>(mInfoVector, nullptr, nullptr);
@@ -124,12 +124,12 @@ void CSelectInterfaceDialogTest::testConstructor() {
 void CSelectInterfaceDialogTest::testSeed() {
   ControlRef browser = FindBrowser(*mDialog);
   const std::vector<DataBrowserItemID> items = Items(browser, kDataBrowserItemAnyState);
-  Log().debug(" mInfoVector.size()=" + std::to_string(mInfoVector.size()) +
+  SelectDialogLog().debug(" mInfoVector.size()=" + std::to_string(mInfoVector.size()) +
               " handleByteCount=" + std::to_string(items.size() * sizeof(DataBrowserItemID)));
   SELFTEST_ASSERT_MESSAGE("data browser item count != expected info count", items.size() == mInfoVector.size());
   for (DataBrowserItemID expectedID = 1; expectedID <= mInfoVector.size(); ++expectedID) {
     if (std::find(items.begin(), items.end(), expectedID) == items.end()) {
-      Log().error(" expectedID=" + std::to_string(expectedID));
+      SelectDialogLog().error(" expectedID=" + std::to_string(expectedID));
       SELFTEST_FAIL("missing ID");
     }
   }
@@ -206,7 +206,7 @@ void CSelectInterfaceDialogTest::testCheckbox() {
     CSelectInterfaceDialog dialog(mInfoVector, mBravo, nullptr);
     SetControl32BitValue(FindControl(dialog, CSelectInterfaceDialog::kAutoCheckboxID), changed);
     dialog.ObeyHICommand(Command(kHICommandOK));
-    Log().debug(" testPrefs->mWriteCount=" + std::to_string(prefs->mWriteCount));
+    SelectDialogLog().debug(" testPrefs->mWriteCount=" + std::to_string(prefs->mWriteCount));
     SELFTEST_ASSERT_MESSAGE("dialog did not write ANY prefs on OK", prefs->mWriteCount != 0);
     SELFTEST_ASSERT_MESSAGE("dialog did not write checkbox key on OK", prefs->mKeyWriteCounts[key] != 0);
     bool stored = false;
@@ -222,7 +222,7 @@ void CSelectInterfaceDialogTest::testCheckbox() {
     CSelectInterfaceDialog dialog(mInfoVector, mBravo, nullptr);
     SetControl32BitValue(FindControl(dialog, CSelectInterfaceDialog::kAutoCheckboxID), changed);
     dialog.ObeyHICommand(Command(kHICommandCancel));
-    Log().debug(" testPrefs->mWriteCount=" + std::to_string(prefs->mWriteCount));
+    SelectDialogLog().debug(" testPrefs->mWriteCount=" + std::to_string(prefs->mWriteCount));
     if (prefs->mWriteCount != 0) SELFTEST_FAIL("dialog did wrote prefs on cancel");
   }
 }

@@ -21,15 +21,15 @@
 
 namespace {
 
-log4cpp::Category* gLog = &log4cpp::Category::getInstance("CSendToolCommunicatorTest");
+log4cpp::Category* gSendToolCommunicatorTestLog = &log4cpp::Category::getInstance("CSendToolCommunicatorTest");
 
-const UInt8 kPayload[4] = {0xFE, 0xE0, 0xED, 0xD1};
+const UInt8 kCommunicatorPayload[4] = {0xFE, 0xE0, 0xED, 0xD1};
 
 // The tool's end of the pipe: opens it for reading, which lets the communicator's open
 // complete, and keeps it open until the thread ends.
 void ReaderThread(std::string path) {
   int fd = ::open(path.c_str(), O_RDONLY, 0666);
-  gLog->debug("readerThread() fd=%d err=\"%s\"", fd, fd < 0 ? std::strerror(errno) : "");
+  gSendToolCommunicatorTestLog->debug("readerThread() fd=%d err=\"%s\"", fd, fd < 0 ? std::strerror(errno) : "");
   if (fd >= 0) {
     ::close(fd);
   }
@@ -53,7 +53,7 @@ void EchoThread(std::string path, CRingBufferContiguous* ring) {
       CRingBufferContiguous::StWriteBuffer block(*ring, size_t(got));
       std::memcpy(block.get(), buffer, size_t(got));
     } catch (const std::exception& e) {
-      gLog->error("echoThread() %s", e.what());
+      gSendToolCommunicatorTestLog->error("echoThread() %s", e.what());
     }
   }
   ::close(fd);
@@ -183,20 +183,20 @@ void CSendToolCommunicatorTest::testComm() {
     echo = std::thread(&EchoThread, path, mRing.get());
     SELFTEST_ASSERT_MESSAGE("did not open pipe", communicator.GetPipe() >= 0);
 
-    communicator.Write(kPayload, 4);
+    communicator.Write(kCommunicatorPayload, 4);
     expectData(Words({4}).data(), 4);
-    expectData(kPayload, 4);
+    expectData(kCommunicatorPayload, 4);
 
-    communicator.SendOnePacket(kPayload, 4);
+    communicator.SendOnePacket(kCommunicatorPayload, 4);
     expectData(Words({8}).data(), 4);
     std::vector<UInt8> body = Words({'one!'});
-    body.insert(body.end(), kPayload, kPayload + 4);
+    body.insert(body.end(), kCommunicatorPayload, kCommunicatorPayload + 4);
     expectData(body.data(), body.size());
 
-    communicator.StartSending(kPayload, 4, 1234, 5678);
+    communicator.StartSending(kCommunicatorPayload, 4, 1234, 5678);
     expectData(Words({16}).data(), 4);
     body = Words({'strt', 1234, 5678});
-    body.insert(body.end(), kPayload, kPayload + 4);
+    body.insert(body.end(), kCommunicatorPayload, kCommunicatorPayload + 4);
     expectData(body.data(), body.size());
 
     communicator.StopSending();

@@ -21,7 +21,7 @@
 
 namespace {
 
-log4cpp::Category* gLog = &log4cpp::Category::getInstance("CSendToolTest");
+log4cpp::Category* gSendToolTestLog = &log4cpp::Category::getInstance("CSendToolTest");
 
 const std::string kDeviceName = "en0xx";
 const UInt8 kPayload[4] = {0xFE, 0xE0, 0xED, 0xD1};
@@ -94,7 +94,7 @@ class CSendToolTest::CommTestHook : public CSendTool::ICommTestHook {
 
  private:
   void Record(UInt32 command, const void* data, unsigned long n) {
-    gLog->debug("CommTestHook %s byteCount=%lu", char4(command).c_str(), n);
+    gSendToolTestLog->debug("CommTestHook %s byteCount=%lu", char4(command).c_str(), n);
     std::lock_guard lock(mMutex);
     mCommand = command;
     mData.assign(static_cast<const UInt8*>(data),

@@ -11,8 +11,8 @@
 #include "selftest/SelfTestAssert.h"
 
 namespace {
-log4cpp::Category* gLog = &log4cpp::Category::getInstance("CSharedFileMemoryBlockTest");
-constexpr unsigned long kByteCount = 10485760;
+log4cpp::Category* gSharedFileMemoryBlockTestLog = &log4cpp::Category::getInstance("CSharedFileMemoryBlockTest");
+constexpr unsigned long kBlockByteCount = 10485760;
 }  // namespace
 
 CppUnit::Test* CSharedFileMemoryBlockTest::suite() {
@@ -28,7 +28,7 @@ void CSharedFileMemoryBlockTest::constructorMustThrow(const std::string& inPath,
   } catch (...) {
     return;
   }
-  gLog->error("constructorMustThrow() path=\"%s\" byteCount=%lu", inPath.c_str(), inByteCount);
+  gSharedFileMemoryBlockTestLog->error("constructorMustThrow() path=\"%s\" byteCount=%lu", inPath.c_str(), inByteCount);
   SELFTEST_FAIL("constructor must throw on bogus input");
 }
 
@@ -36,16 +36,16 @@ void CSharedFileMemoryBlockTest::testConstructor() {
   // A fresh path in a private folder of this process.
   const std::string path = CToolLinkFolder::FreshPath("CSharedFileMemoryBlockTest");
   StFileDeleter deleter(path);
-  { CSharedFileMemoryBlock block(path, kByteCount); }
-  constructorMustThrow("", kByteCount);
+  { CSharedFileMemoryBlock block(path, kBlockByteCount); }
+  constructorMustThrow("", kBlockByteCount);
   constructorMustThrow(path, 0);
 
-  CSharedFileMemoryBlock block(path, kByteCount);
+  CSharedFileMemoryBlock block(path, kBlockByteCount);
   UInt8* bytes = static_cast<UInt8*>(block.get());
   SELFTEST_ASSERT_MESSAGE("block.get() returns NULL", bytes != nullptr);
   bytes[0] = 'A';
   SELFTEST_ASSERT_MESSAGE("write-read-test to buffer[0] mismatched", bytes[0] == 'A');
-  bytes[kByteCount - 1] = 'Z';
+  bytes[kBlockByteCount - 1] = 'Z';
   SELFTEST_ASSERT_MESSAGE("write-read-test to buffer[end] mismatched",
-                          bytes[kByteCount - 1] == 'Z');
+                          bytes[kBlockByteCount - 1] == 'Z');
 }

@@ -20,13 +20,13 @@
 namespace {
 
 // Frees a tree read or copied by a case.
-struct StTree {
-  explicit StTree(CFilterNode* root) : fRoot(root) {}
-  ~StTree() {
+struct StStringTree {
+  explicit StStringTree(CFilterNode* root) : fRoot(root) {}
+  ~StStringTree() {
     if (fRoot != NULL) fRoot->DeleteNodeTree(true);
   }
-  StTree(const StTree&) = delete;
-  StTree& operator=(const StTree&) = delete;
+  StStringTree(const StStringTree&) = delete;
+  StStringTree& operator=(const StStringTree&) = delete;
   CFilterNode* fRoot;
 };
 
@@ -207,7 +207,7 @@ void CStringFilterNodeTestSuite::testFilterNodeFromStream() {
   pStringFilterNode.WriteToStream(pByteStream);
   pByteStream.SetMarker(0, kMarkerFromStart);
   CFilterNode* pStringFilterNode2 = CFilterNode::FilterNodeFromStream(pByteStream);
-  StTree holder(pStringFilterNode2);
+  StStringTree holder(pStringFilterNode2);
   SELFTEST_ASSERT(pStringFilterNode2 != NULL);
 }
 
@@ -215,7 +215,7 @@ void CStringFilterNodeTestSuite::testDuplicateFilterTree() {
   CStringFilterNode pStringFilterNode;
   CStringFilterNode pStringFilterNode2;
   CFilterNode* pFilterNode = CFilterNode::DuplicateFilterTree(&pStringFilterNode);
-  StTree copyHolder(pFilterNode);
+  StStringTree copyHolder(pFilterNode);
   SELFTEST_ASSERT(pStringFilterNode.GetAndNode() == pFilterNode->GetAndNode());
 }
 

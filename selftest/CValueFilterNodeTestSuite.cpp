@@ -24,13 +24,13 @@ namespace {
 OVMValue ByteCell(UInt8 value) { return OVMValue::Make(1, value); }
 
 // Frees a tree read or copied by a case.
-struct StTree {
-  explicit StTree(CFilterNode* root) : fRoot(root) {}
-  ~StTree() {
+struct StValueTree {
+  explicit StValueTree(CFilterNode* root) : fRoot(root) {}
+  ~StValueTree() {
     if (fRoot != NULL) fRoot->DeleteNodeTree(true);
   }
-  StTree(const StTree&) = delete;
-  StTree& operator=(const StTree&) = delete;
+  StValueTree(const StValueTree&) = delete;
+  StValueTree& operator=(const StValueTree&) = delete;
   CFilterNode* fRoot;
 };
 
@@ -211,7 +211,7 @@ void CValueFilterNodeTestSuite::testFilterNodeFromStream() {
   pValueFilterNode.WriteToStream(pByteStream);
   pByteStream.SetMarker(0, kMarkerFromStart);
   CFilterNode* pValueFilterNode2 = CFilterNode::FilterNodeFromStream(pByteStream);
-  StTree holder(pValueFilterNode2);
+  StValueTree holder(pValueFilterNode2);
   SELFTEST_ASSERT(pValueFilterNode2 != NULL);
 }
 
@@ -219,7 +219,7 @@ void CValueFilterNodeTestSuite::testDuplicateFilterTree() {
   CValueFilterNode pValueFilterNode;
   CValueFilterNode pValueFilterNode2;
   CFilterNode* pFilterNode = CFilterNode::DuplicateFilterTree(&pValueFilterNode);
-  StTree copyHolder(pFilterNode);
+  StValueTree copyHolder(pFilterNode);
   SELFTEST_ASSERT(pValueFilterNode.GetAndNode() == pFilterNode->GetAndNode());
 }
 

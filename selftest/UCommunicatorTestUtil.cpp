@@ -8,7 +8,7 @@
 #include "platform/toolbox/Timing.h"
 
 namespace {
-log4cpp::Category* gLog = &log4cpp::Category::getInstance("UCommunicatorTestUtil");
+log4cpp::Category* gCommunicatorTestUtilLog = &log4cpp::Category::getInstance("UCommunicatorTestUtil");
 }  // namespace
 
 void* UCommunicatorTestUtil::WaitForData(CRingBufferContiguous& ioRing, unsigned long inSeconds,
@@ -19,10 +19,10 @@ void* UCommunicatorTestUtil::WaitForData(CRingBufferContiguous& ioRing, unsigned
     void* data = ioRing.AcquireReadBuffer(count);
     if (data != nullptr && count != 0) {
       outByteCount = count;
-      gLog->debug(" detected data, byteCount=%lu", count);
+      gCommunicatorTestUtilLog->debug(" detected data, byteCount=%lu", count);
       return data;
     }
-    gLog->debug("waiting %lu seconds for data", inSeconds);
+    gCommunicatorTestUtilLog->debug("waiting %lu seconds for data", inSeconds);
     ::sleep(1);
   }
   return nullptr;

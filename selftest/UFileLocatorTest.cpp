@@ -16,7 +16,7 @@
 
 namespace {
 
-log4cpp::Category* gLog = &log4cpp::Category::getInstance("UFileLocatorTest");
+log4cpp::Category* gFileLocatorTestLog = &log4cpp::Category::getInstance("UFileLocatorTest");
 
 const std::string kToolEnding = "/Contents/MacOS/SkelvarCaptureTool";
 
@@ -52,11 +52,11 @@ CppUnit::Test* UFileLocatorTest::suite() {
 HFSUniStr255 UFileLocatorTest::getFilename(const FSRef& ref) const {
   HFSUniStr255 name{};
   OSErr err = FSGetCatalogInfo(&ref, kFSCatInfoNone, nullptr, &name, nullptr, nullptr);
-  if (gLog->isDebugEnabled()) {
+  if (gFileLocatorTestLog->isDebugEnabled()) {
     std::ostringstream text;
     text << "getFilename" << " err=" << err << " name=" << "\n"
          << hexDump(name.unicode, 64, 16);
-    gLog->debug(text.str());
+    gFileLocatorTestLog->debug(text.str());
   }
   if (err != noErr) {
     ULog4Cpp::Throw(err, __func__, UDebugging::FileName(__FILE__), __LINE__);
@@ -80,7 +80,7 @@ bool UFileLocatorTest::compareFilename(const HFSUniStr255& name, const std::stri
     if (name.unicode[i] != static_cast<unsigned char>(expected[i])) {
       std::ostringstream text;
       text << "compareFilename" << " name mismatch at index=" << i;
-      gLog->error(text.str());
+      gFileLocatorTestLog->error(text.str());
       return false;
     }
   }
@@ -103,7 +103,7 @@ void UFileLocatorTest::testFullPath() {
   if (index != expectedIndex) {
     std::ostringstream text;
     text << "testFullPath" << " got index=" << index << " expectedIndex=" << expectedIndex;
-    gLog->error(text.str());
+    gFileLocatorTestLog->error(text.str());
     SELFTEST_FAIL("does not end with expected full path ending");
   }
   SELFTEST_ASSERT_MESSAGE("returned path too short, does not include drive/folder path before package root",

@@ -11,7 +11,7 @@
 #include "foundation/ULog4Cpp.h"
 
 namespace {
-log4cpp::Category* gLog = &log4cpp::Category::getInstance("UnitTestMain");
+log4cpp::Category* gUnitTestMainLog = &log4cpp::Category::getInstance("UnitTestMain");
 }  // namespace
 
 bool UnitTestMain::main(CppUnit::Test* test) {
@@ -43,8 +43,8 @@ UnitTestMain::MyTestResult::~MyTestResult() {
 }
 
 void UnitTestMain::MyTestResult::startTest(CppUnit::Test* test) {
-  if (gLog->isDebugEnabled()) {
-    gLog->debug("Starting test " + test->getName());
+  if (gUnitTestMainLog->isDebugEnabled()) {
+    gUnitTestMainLog->debug("Starting test " + test->getName());
   }
   std::cerr << "." << std::flush;
   CppUnit::TestResult::startTest(test);

@@ -20,7 +20,7 @@
 
 namespace {
 
-log4cpp::Category& sLog = log4cpp::Category::getInstance("CNameTableList");
+log4cpp::Category& sNameTableListFilesLog = log4cpp::Category::getInstance("CNameTableList");
 
 constexpr OSType kNameFileType = FOUR_CHAR_CODE("TEXT");
 constexpr OSType kNameFileCreator = FOUR_CHAR_CODE("zkSV");
@@ -42,7 +42,7 @@ bool HasNameSuffix(const FSSpec& inSpec) {
 bool HasNameTableRoot(const FSSpec& inSpec) {
   SInt16 refNum = -1;
   if (FSpOpenDF(&inSpec, fsRdPerm, &refNum) != noErr) {
-    sLog.debug("IsNameFile() cannot open the file");
+    sNameTableListFilesLog.debug("IsNameFile() cannot open the file");
     return false;
   }
   char bytes[kProbeSize];
@@ -51,28 +51,28 @@ bool HasNameTableRoot(const FSSpec& inSpec) {
   FSClose(refNum);
   // A file shorter than the probe reads with eofErr and the bytes it has.
   if ((err != noErr && err != eofErr) || count <= 0) {
-    sLog.debug("IsNameFile() cannot read the file (%d)", int(err));
+    sNameTableListFilesLog.debug("IsNameFile() cannot read the file (%d)", int(err));
     return false;
   }
   const bool found = std::string_view(bytes, size_t(count)).find(kRootMark) != std::string_view::npos;
-  sLog.debug("IsNameFile() root element %s", found ? "found" : "not found");
+  sNameTableListFilesLog.debug("IsNameFile() root element %s", found ? "found" : "not found");
   return found;
 }
 
 }  // namespace
 
 bool CNameTableList::IsNameFile(const FSSpec& inSpec, const FInfo* inInfo) {
-  sLog.debug("IsNameFile() \"%s\"", p2stdstring(inSpec.name).c_str());
+  sNameTableListFilesLog.debug("IsNameFile() \"%s\"", p2stdstring(inSpec.name).c_str());
   FInfo read{};
   if (inInfo == nullptr && FSpGetFInfo(&inSpec, &read) == noErr) {
     inInfo = &read;
   }
   if (inInfo != nullptr && inInfo->fdType == kNameFileType && inInfo->fdCreator == kNameFileCreator) {
-    sLog.debug("IsNameFile() type and creator match");
+    sNameTableListFilesLog.debug("IsNameFile() type and creator match");
     return true;
   }
   if (HasNameSuffix(inSpec)) {
-    sLog.debug("IsNameFile() name ends in .nam");
+    sNameTableListFilesLog.debug("IsNameFile() name ends in .nam");
     return true;
   }
   return HasNameTableRoot(inSpec);

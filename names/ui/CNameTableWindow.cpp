@@ -17,7 +17,7 @@
 
 namespace {
 
-log4cpp::Category& sLog = log4cpp::Category::getInstance("CNameTableWindow");
+log4cpp::Category& sNameTableWindowLog = log4cpp::Category::getInstance("CNameTableWindow");
 
 constexpr SInt16 kNewGroupTitle = 42;
 
@@ -190,7 +190,7 @@ void CNameTableWindow::EditSelection() {
       chosen.emplace_back(item->GetItemType(), item->GetIndex());
     }
   }
-  sLog.debug("EditSelection() %d rows", int(chosen.size()));
+  sNameTableWindowLog.debug("EditSelection() %d rows", int(chosen.size()));
   for (const auto& [type, index] : chosen) {
     if (type == CNameListItem::kGroup) {
       char name[kNameFieldSize];

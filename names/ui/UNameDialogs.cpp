@@ -22,12 +22,12 @@
 
 namespace {
 
-log4cpp::Category& sLog = log4cpp::Category::getInstance("CNameTable");
+log4cpp::Category& sNameDialogsLog = log4cpp::Category::getInstance("CNameTable");
 
 constexpr SInt16 kTitleStrings = 129;
 constexpr SInt16 kHintStrings = 2004;
-constexpr SInt16 kMessageStrings = 2000;
-constexpr SInt16 kCaptionStrings = 2001;
+constexpr SInt16 kDialogMessageStrings = 2000;
+constexpr SInt16 kDialogCaptionStrings = 2001;
 enum : SInt16 { kBadAddressItem = 8, kNoNameItem = 9, kAllWildItem = 44, kNoGroupNameItem = 66 };
 
 // Entry dialog panes and messages.
@@ -91,7 +91,7 @@ constexpr STypeItem kTypeItems[] = {
 
 void ShowRefusal(SInt16 inItem) {
   Str255 text;
-  GetIndString(text, kMessageStrings, inItem);
+  GetIndString(text, kDialogMessageStrings, inItem);
   UAlertUtils::ShowAlert(10000, 0, text, 128, -1);
 }
 
@@ -298,7 +298,7 @@ bool UNameDialogs::AskGroupName(std::string& ioName, SInt16 inTitleItem, bool in
   UKitchenSink::DuckTheDock(handler);
   if (inTitleItem != 0) {
     Str255 title;
-    GetIndString(title, kCaptionStrings, inTitleItem);
+    GetIndString(title, kDialogCaptionStrings, inTitleItem);
     dialog->SetDescriptor(title);
   }
   SetPaneText(*dialog, kGroupNameText, ioName);
@@ -421,13 +421,13 @@ void UNameDialogs::EditResolveOptions(CNameTable& inTable) {
   // Passive learning can only be switched while a modifier key is held as the dialog opens.
   KeyMap keys{};
   GetKeys(keys);
-  if (sLog.isDebugEnabled()) {
+  if (sNameDialogsLog.isDebugEnabled()) {
     char hex[40];
     const auto* bytes = reinterpret_cast<const UInt8*>(keys);
     for (int i = 0; i < 16; ++i) {
       std::snprintf(hex + 2 * i, 3, "%02x", bytes[i]);
     }
-    sLog.debug("DoResolveOptions() keyMap=%s", hex);
+    sNameDialogsLog.debug("DoResolveOptions() keyMap=%s", hex);
   }
   constexpr UInt8 kCommandKey = 0x37, kShiftKey = 0x38, kOptionKey = 0x3A, kControlKey = 0x3B;
   if (!KeyIsDown(keys, kCommandKey) && !KeyIsDown(keys, kShiftKey) && !KeyIsDown(keys, kOptionKey) &&

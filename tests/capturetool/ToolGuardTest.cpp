@@ -34,14 +34,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using tooltest::NetworkNamespace;
+using tooltest::ToolPath;
 using tooltest::WaitForText;
 
 constexpr unsigned long long kRawOnly = 1ull << CAP_NET_RAW;
-
-std::string ToolPath() {
-  return std::string(SKELVAR_BUNDLE_DIR) +
-         "/SkelvarCaptureTool.app/Contents/MacOS/SkelvarCaptureTool";
-}
 
 std::string MakeScratchFolder() {
   std::string pattern = "/tmp/hd-guard-XXXXXX";

@@ -35,15 +35,11 @@ namespace {
 namespace fs = std::filesystem;
 using tooltest::Bytes;
 using tooltest::NetworkNamespace;
+using tooltest::ToolPath;
 using tooltest::WaitForText;
 
 constexpr UInt16 kTestEtherType = 0x88B5;  // local experimental
 const char kGreeting[] = "OK: Good morning, Velk.";
-
-std::string ToolPath() {
-  return std::string(SKELVAR_BUNDLE_DIR) +
-         "/SkelvarCaptureTool.app/Contents/MacOS/SkelvarCaptureTool";
-}
 
 // The nice values of every thread of a process, from /proc (field 19 of each task's stat).
 std::vector<int> ThreadNiceValues(pid_t pid) {

@@ -12,6 +12,10 @@
 
 namespace tooltest {
 
+std::string ToolPath() {
+  return std::string(SKELVAR_BUNDLE_DIR) + "/SkelvarCaptureTool.app/Contents/MacOS/SkelvarCaptureTool";
+}
+
 Bytes NextBlock(CRingBufferContiguous& ring, double inSeconds) {
   const auto deadline =
       std::chrono::steady_clock::now() + std::chrono::duration<double>(inSeconds);

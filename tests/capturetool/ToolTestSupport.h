@@ -1,5 +1,5 @@
-// Helpers of the capture tool tests: rings read with a time limit, and a network
-// namespace of the test's own with a veth pair in it.
+// Helpers of the capture tool tests: the tool's path, rings read with a time limit, and a
+// network namespace of the test's own with a veth pair in it.
 #pragma once
 
 #include <string>
@@ -10,6 +10,9 @@
 namespace tooltest {
 
 using Bytes = std::vector<UInt8>;
+
+// The capture tool in the build's bundle tree.
+std::string ToolPath();
 
 // The next block of the ring, waiting up to inSeconds; empty when none came.
 Bytes NextBlock(CRingBufferContiguous& ring, double inSeconds);

@@ -13,19 +13,19 @@ using namespace nametest;
 
 namespace {
 
-struct Answer {
+struct ATAnswer {
   CMediaSpec address;
   std::string name;
   long error;
 };
 
-class Recorder : public CActiveResolverListener {
+class ATRecorder : public CActiveResolverListener {
  public:
   void ReceiveLookupResult(const CMediaSpec& address, const CMediaSpec&, const char* name,
                            CActiveResolverListener*, const void*, long error) override {
     answers.push_back({address, name, error});
   }
-  std::vector<Answer> answers;
+  std::vector<ATAnswer> answers;
 };
 
 Bytes Tuple(UInt16 net, UInt8 node, const std::string& object, const std::string& type,
@@ -75,7 +75,7 @@ class ATResolverTest : public ::testing::Test {
   std::shared_ptr<OTTesting::AppleTalkNetwork> network =
       std::make_shared<OTTesting::AppleTalkNetwork>();
   std::unique_ptr<CActiveResolver> resolver;
-  Recorder listener;
+  ATRecorder listener;
 };
 
 }  // namespace
@@ -178,7 +178,7 @@ TEST_F(ATResolverTest, DamagedMapperRepliesStayInTheReplyArea) {
     IdleOnce();
   }
   ASSERT_EQ(listener.answers.size(), replies.size());
-  for (const Answer& a : listener.answers) {
+  for (const ATAnswer& a : listener.answers) {
     EXPECT_EQ(a.error, kOTBadDataErr);
     EXPECT_EQ(a.name, "");
   }

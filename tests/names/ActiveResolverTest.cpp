@@ -63,7 +63,7 @@ class ActiveResolverTest : public ::testing::Test {
   Recorder listener;
 };
 
-char* Text(std::string& s) { return s.data(); }
+char* MutableText(std::string& s) { return s.data(); }
 
 }  // namespace
 
@@ -71,7 +71,7 @@ TEST_F(ActiveResolverTest, NameToAddressGivesOneAnswerPerAddress) {
   ASSERT_NE(resolver->GetIPResolver(), nullptr);
   std::string name = "triple.test";
   int ref = 0;
-  ASSERT_TRUE(resolver->NameToAddress(Text(name), kMediaSpecType_IPAddr, nullptr, &ref));
+  ASSERT_TRUE(resolver->NameToAddress(MutableText(name), kMediaSpecType_IPAddr, nullptr, &ref));
   ASSERT_TRUE(WaitForAnswers(3));
   ASSERT_EQ(listener.answers.size(), 3u);
   for (UInt8 i = 0; i < 3; ++i) {
@@ -87,8 +87,8 @@ TEST_F(ActiveResolverTest, NameToAddressGivesOneAnswerPerAddress) {
 TEST_F(ActiveResolverTest, FailedLookupsReportWhatWasAsked) {
   std::string unknown = "nowhere.test";
   std::string empty = "empty.test";
-  ASSERT_TRUE(resolver->NameToAddress(Text(unknown), kMediaSpecType_IPAddr, nullptr, nullptr));
-  ASSERT_TRUE(resolver->NameToAddress(Text(empty), kMediaSpecType_IPAddr, nullptr, nullptr));
+  ASSERT_TRUE(resolver->NameToAddress(MutableText(unknown), kMediaSpecType_IPAddr, nullptr, nullptr));
+  ASSERT_TRUE(resolver->NameToAddress(MutableText(empty), kMediaSpecType_IPAddr, nullptr, nullptr));
   ASSERT_TRUE(WaitForAnswers(2));
   for (const Answer& a : listener.answers) {
     EXPECT_NE(a.error, 0);
@@ -158,7 +158,7 @@ TEST_F(ActiveResolverTest, OtherMediaTypesAreRefused) {
   CMediaSpec hardware = Ether({1, 2, 3, 4, 5, 6});
   EXPECT_FALSE(resolver->AddressToName(hardware, nullptr, nullptr));
   std::string name = "x";
-  EXPECT_FALSE(resolver->NameToAddress(Text(name), kMediaSpecType_EthernetAddr, nullptr, nullptr));
+  EXPECT_FALSE(resolver->NameToAddress(MutableText(name), kMediaSpecType_EthernetAddr, nullptr, nullptr));
   EXPECT_EQ(resolver->GetIPResolver()->CountWaiting(), 0);
   char out[kNameFieldSize];
   EXPECT_FALSE(resolver->AddressToNameSynch(hardware, out));
@@ -170,11 +170,11 @@ TEST_F(ActiveResolverTest, OtherMediaTypesAreRefused) {
 TEST_F(ActiveResolverTest, SynchronousLookups) {
   std::string name = "one.test";
   CMediaSpec address;
-  ASSERT_TRUE(resolver->NameToAddressSynch(Text(name), kMediaSpecType_IPAddr, address));
+  ASSERT_TRUE(resolver->NameToAddressSynch(MutableText(name), kMediaSpecType_IPAddr, address));
   EXPECT_TRUE(address == IP(192, 0, 2, 7));
 
   std::string triple = "triple.test";
-  ASSERT_TRUE(resolver->NameToAddressSynch(Text(triple), kMediaSpecType_IPAddr, address));
+  ASSERT_TRUE(resolver->NameToAddressSynch(MutableText(triple), kMediaSpecType_IPAddr, address));
   EXPECT_TRUE(address == IP(10, 0, 0, 1)) << "the first answer counts";
 
   // A long name from the network fits the caller's field.
@@ -186,7 +186,7 @@ TEST_F(ActiveResolverTest, SynchronousLookups) {
   EXPECT_EQ(out[kNameFieldSize], '#');
 
   std::string unknown = "nowhere.test";
-  EXPECT_FALSE(resolver->NameToAddressSynch(Text(unknown), kMediaSpecType_IPAddr, address));
+  EXPECT_FALSE(resolver->NameToAddressSynch(MutableText(unknown), kMediaSpecType_IPAddr, address));
   EXPECT_TRUE(listener.answers.empty()) << "synchronous answers reach no listener";
 }
 
@@ -195,7 +195,7 @@ TEST_F(ActiveResolverTest, LateAnswerOfACancelledLookupCompletesNothing) {
   std::string first = "one.test";
   CMediaSpec address;
   ui.cancelAfterPasses = 2;
-  EXPECT_FALSE(resolver->NameToAddressSynch(Text(first), kMediaSpecType_IPAddr, address));
+  EXPECT_FALSE(resolver->NameToAddressSynch(MutableText(first), kMediaSpecType_IPAddr, address));
 
   // The next call waits for its own lookup; the first one's answer arrives meanwhile.
   fake->Gate("triple.test");
@@ -206,7 +206,7 @@ TEST_F(ActiveResolverTest, LateAnswerOfACancelledLookupCompletesNothing) {
     return resolver->GetIPResolver()->CountProcessing() == 1;  // only "triple.test" left
   }));
   fake->Open("triple.test");
-  ASSERT_TRUE(resolver->NameToAddressSynch(Text(second), kMediaSpecType_IPAddr, address));
+  ASSERT_TRUE(resolver->NameToAddressSynch(MutableText(second), kMediaSpecType_IPAddr, address));
   EXPECT_TRUE(address == IP(10, 0, 0, 1)) << "not the address of the cancelled lookup";
   EXPECT_TRUE(listener.answers.empty());
 }
@@ -218,7 +218,7 @@ TEST_F(ActiveResolverTest, LateAnswerArrivingDuringTheNextWait) {
   std::string second = "triple.test";
   CMediaSpec address;
   ui.cancelAfterPasses = 1;
-  EXPECT_FALSE(resolver->NameToAddressSynch(Text(first), kMediaSpecType_IPAddr, address));
+  EXPECT_FALSE(resolver->NameToAddressSynch(MutableText(first), kMediaSpecType_IPAddr, address));
   ui.cancelAfterPasses = -1;
   // Release the cancelled lookup first, the new one a moment later, from another thread.
   std::thread opener([&] {
@@ -226,7 +226,7 @@ TEST_F(ActiveResolverTest, LateAnswerArrivingDuringTheNextWait) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     fake->Open("triple.test");
   });
-  const bool ok = resolver->NameToAddressSynch(Text(second), kMediaSpecType_IPAddr, address);
+  const bool ok = resolver->NameToAddressSynch(MutableText(second), kMediaSpecType_IPAddr, address);
   opener.join();
   ASSERT_TRUE(ok);
   EXPECT_TRUE(address == IP(10, 0, 0, 1));
@@ -235,9 +235,9 @@ TEST_F(ActiveResolverTest, LateAnswerArrivingDuringTheNextWait) {
 TEST_F(ActiveResolverTest, ClosingProviderFailsEveryPendingLookupOnce) {
   fake->Gate("one.test");
   std::string name = "one.test";
-  ASSERT_TRUE(resolver->NameToAddress(Text(name), kMediaSpecType_IPAddr, nullptr, nullptr));
+  ASSERT_TRUE(resolver->NameToAddress(MutableText(name), kMediaSpecType_IPAddr, nullptr, nullptr));
   IdleOnce();  // started: processing
-  ASSERT_TRUE(resolver->NameToAddress(Text(name), kMediaSpecType_IPAddr, nullptr, nullptr));
+  ASSERT_TRUE(resolver->NameToAddress(MutableText(name), kMediaSpecType_IPAddr, nullptr, nullptr));
   EXPECT_EQ(resolver->GetIPResolver()->CountProcessing(), 1);
   EXPECT_EQ(resolver->GetIPResolver()->CountWaiting(), 1);
 
@@ -253,12 +253,12 @@ TEST_F(ActiveResolverTest, ClosingProviderFailsEveryPendingLookupOnce) {
   EXPECT_EQ(listener.answers.size(), 2u);
 
   ui.answers = {901};
-  EXPECT_FALSE(resolver->NameToAddress(Text(name), kMediaSpecType_IPAddr, nullptr, nullptr));
+  EXPECT_FALSE(resolver->NameToAddress(MutableText(name), kMediaSpecType_IPAddr, nullptr, nullptr));
   EXPECT_EQ(ui.alerts.back().id, 10001);
   EXPECT_EQ(resolver->GetIPResolver(), nullptr);
 
   ui.answers = {900};
-  EXPECT_TRUE(resolver->NameToAddress(Text(name), kMediaSpecType_IPAddr, nullptr, nullptr));
+  EXPECT_TRUE(resolver->NameToAddress(MutableText(name), kMediaSpecType_IPAddr, nullptr, nullptr));
   EXPECT_NE(resolver->GetIPResolver(), nullptr);
   ASSERT_TRUE(WaitForAnswers(3));
   EXPECT_EQ(listener.answers[2].error, 0);
@@ -267,7 +267,7 @@ TEST_F(ActiveResolverTest, ClosingProviderFailsEveryPendingLookupOnce) {
 TEST_F(ActiveResolverTest, DeletingTheResolverDropsPendingLookups) {
   fake->Gate("one.test");
   std::string name = "one.test";
-  ASSERT_TRUE(resolver->NameToAddress(Text(name), kMediaSpecType_IPAddr, nullptr, nullptr));
+  ASSERT_TRUE(resolver->NameToAddress(MutableText(name), kMediaSpecType_IPAddr, nullptr, nullptr));
   IdleOnce();
   const int open = OTTesting::CountOpenProviders();
   resolver.reset();

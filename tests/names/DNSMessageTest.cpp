@@ -7,8 +7,10 @@
 
 #include "names/CDNSMessage.h"
 #include "tests/names/NameTestSupport.h"
+#include "tests/packets/FrameBuilder.h"
 
 using namespace nametest;
+using frames::U16;
 
 namespace {
 
@@ -19,8 +21,6 @@ Bytes Cat(std::initializer_list<Bytes> parts) {
   }
   return out;
 }
-
-Bytes U16(UInt16 v) { return {UInt8(v >> 8), UInt8(v)}; }
 
 Bytes Header(UInt16 qd, UInt16 an, UInt16 ns, UInt16 ar) {
   return Cat({U16(0xBEEF), U16(0x8180), U16(qd), U16(an), U16(ns), U16(ar)});

@@ -36,7 +36,7 @@ Bytes Label(const std::string& dotted) {
   return out;
 }
 
-Bytes Header(UInt16 flags, UInt16 questions, UInt16 answers) {
+Bytes MessageHeader(UInt16 flags, UInt16 questions, UInt16 answers) {
   return U16(0x1234) + U16(flags) + U16(questions) + U16(answers) + U16(0) + U16(0);
 }
 
@@ -56,7 +56,7 @@ Bytes NBPFrame(const Bytes& nbp) {
   return frames::SnapFrame(0x080007, 0x809B, frames::LongDdp(2, 0, 0xFF, 2, 0x0102, 0x33, 2) + nbp);
 }
 
-Bytes Tuple(UInt16 net, UInt8 node, const std::string& object, const std::string& type) {
+Bytes NBPTuple(UInt16 net, UInt8 node, const std::string& object, const std::string& type) {
   Bytes t = {UInt8(net >> 8), UInt8(net), node, 0xFD, 0};
   for (const std::string& s : {object, type, std::string("*")}) {
     t.push_back(UInt8(s.size()));
@@ -108,9 +108,9 @@ const std::string kHost = "host.example.com";
 }  // namespace
 
 TEST_F(SilentResolverTest, WatchedProtocolsAreWhatTheTablesClassify) {
-  TestPacket dns(DNSFrame(Header(0x8180, 1, 0) + Question(kHost)));
+  TestPacket dns(DNSFrame(MessageHeader(0x8180, 1, 0) + Question(kHost)));
   EXPECT_EQ(dns.Tierkey(), CSilentResolver::kTierkey_DNS);
-  TestPacket nbp(NBPFrame(Bytes{0x31, 1} + Tuple(1, 2, "a", "b")));
+  TestPacket nbp(NBPFrame(Bytes{0x31, 1} + NBPTuple(1, 2, "a", "b")));
   EXPECT_EQ(nbp.Tierkey(), CSilentResolver::kTierkey_NBP);
   TestPacket snapDns(
       frames::SnapFrame(0, 0x0800, frames::IPv4(17, frames::Udp(53, 5000, Bytes(12, 0)))));
@@ -118,11 +118,11 @@ TEST_F(SilentResolverTest, WatchedProtocolsAreWhatTheTablesClassify) {
 }
 
 TEST_F(SilentResolverTest, ARecordsWithCompressedAndPlainOwners) {
-  Feed(DNSFrame(Header(0x8180, 1, 1) + Question(kHost) +
+  Feed(DNSFrame(MessageHeader(0x8180, 1, 1) + Question(kHost) +
                 Record(kPointerToQuestion, 1, {10, 1, 2, 3})));
   EXPECT_EQ(Name(IP(10, 1, 2, 3)), kHost);
 
-  Feed(DNSFrame(Header(0x8180, 1, 1) + Question(kHost) +
+  Feed(DNSFrame(MessageHeader(0x8180, 1, 1) + Question(kHost) +
                 Record(Label("plain.example.com"), 1, {10, 1, 2, 4})));
   EXPECT_EQ(Name(IP(10, 1, 2, 4)), "plain.example.com");
 
@@ -136,15 +136,15 @@ TEST_F(SilentResolverTest, ARecordsWithCompressedAndPlainOwners) {
 }
 
 TEST_F(SilentResolverTest, QueriesAndErrorsTeachNothing) {
-  Feed(DNSFrame(Header(0x0100, 1, 1) + Question(kHost) +
+  Feed(DNSFrame(MessageHeader(0x0100, 1, 1) + Question(kHost) +
                 Record(kPointerToQuestion, 1, {1, 1, 1, 1})));
-  Feed(DNSFrame(Header(0x8183, 1, 1) + Question(kHost) +
+  Feed(DNSFrame(MessageHeader(0x8183, 1, 1) + Question(kHost) +
                 Record(kPointerToQuestion, 1, {1, 1, 1, 2})));
   EXPECT_EQ(Learned(), 0);
 }
 
 TEST_F(SilentResolverTest, OddRecordsAreSkippedAndTheNextOneRead) {
-  Feed(DNSFrame(Header(0x8180, 1, 3) + Question(kHost) +
+  Feed(DNSFrame(MessageHeader(0x8180, 1, 3) + Question(kHost) +
                 Record(kPointerToQuestion, 1, {9, 9, 9, 9, 9, 9}) +
                 Record(kPointerToQuestion, 5, Label("alias.example.com")) +
                 Record(kPointerToQuestion, 1, {10, 1, 2, 5})));
@@ -153,28 +153,28 @@ TEST_F(SilentResolverTest, OddRecordsAreSkippedAndTheNextOneRead) {
 }
 
 TEST_F(SilentResolverTest, PointerRecords) {
-  Feed(DNSFrame(Header(0x8180, 0, 1) +
+  Feed(DNSFrame(MessageHeader(0x8180, 0, 1) +
                 Record(Label("4.3.2.1.in-addr.arpa"), 12, Label("printer.lab"))));
   EXPECT_EQ(Name(IP(1, 2, 3, 4)), "printer.lab");
 
-  Feed(DNSFrame(Header(0x8180, 1, 1) + Question(kHost) +
+  Feed(DNSFrame(MessageHeader(0x8180, 1, 1) + Question(kHost) +
                 Record(Label("8.7.6.5.in-addr.arpa"), 12, kPointerToQuestion)));
   EXPECT_EQ(Name(IP(5, 6, 7, 8)), "5.6.7.8") << "a target that is only a pointer";
 
-  Feed(DNSFrame(Header(0x8180, 0, 1) + Record(Label("4x.3.2.1.in-addr.arpa"), 12, Label("bad"))));
+  Feed(DNSFrame(MessageHeader(0x8180, 0, 1) + Record(Label("4x.3.2.1.in-addr.arpa"), 12, Label("bad"))));
   EXPECT_EQ(Learned(), 1);
 }
 
 TEST_F(SilentResolverTest, LongNamesAreCut) {
   const std::string longName = std::string(40, 'a') + "." + std::string(29, 'b');  // 70
-  Feed(DNSFrame(Header(0x8180, 0, 1) + Record(Label(longName), 1, {10, 7, 7, 7})));
+  Feed(DNSFrame(MessageHeader(0x8180, 0, 1) + Record(Label(longName), 1, {10, 7, 7, 7})));
   EXPECT_EQ(Name(IP(10, 7, 7, 7)), longName.substr(0, 63));
 }
 
 TEST_F(SilentResolverTest, NBPTuples) {
-  Feed(NBPFrame(Bytes{0x33, 9} + Tuple(0x0102, 0x33, "Mac", "  Macintosh") +
-                Tuple(0x0102, 0x34, "Press Room", "LaserWriter") +
-                Tuple(0x0102, 0x35, "Desk", "Workstation")));
+  Feed(NBPFrame(Bytes{0x33, 9} + NBPTuple(0x0102, 0x33, "Mac", "  Macintosh") +
+                NBPTuple(0x0102, 0x34, "Press Room", "LaserWriter") +
+                NBPTuple(0x0102, 0x35, "Desk", "Workstation")));
   EXPECT_EQ(Name(AppleTalk(0x0102, 0x34)), "Press Room");
   EXPECT_EQ(Name(AppleTalk(0x0102, 0x35)), "258.53") << "one name at most per packet";
   EXPECT_EQ(Learned(), 1);
@@ -182,17 +182,17 @@ TEST_F(SilentResolverTest, NBPTuples) {
 
 TEST_F(SilentResolverTest, NothingIsLearnedWhileSwitchedOff) {
   table.SetSilentResolverActive(false);
-  Feed(DNSFrame(Header(0x8180, 1, 1) + Question(kHost) +
+  Feed(DNSFrame(MessageHeader(0x8180, 1, 1) + Question(kHost) +
                 Record(kPointerToQuestion, 1, {10, 1, 2, 3})));
   EXPECT_EQ(Learned(), 0);
 }
 
 TEST_F(SilentResolverTest, CutPacketsAreReadOnlyAsFarAsTheyGo) {
-  const Bytes dns = DNSFrame(Header(0x8180, 1, 2) + Question(kHost) +
+  const Bytes dns = DNSFrame(MessageHeader(0x8180, 1, 2) + Question(kHost) +
                              Record(kPointerToQuestion, 1, {10, 1, 2, 3}) +
                              Record(Label("4.3.2.1.in-addr.arpa"), 12, Label("printer.lab")));
-  const Bytes nbp = NBPFrame(Bytes{0x32, 9} + Tuple(0x0102, 0x36, "Other", "AFPServer") +
-                             Tuple(0x0102, 0x34, "Press Room", "LaserWriter"));
+  const Bytes nbp = NBPFrame(Bytes{0x32, 9} + NBPTuple(0x0102, 0x36, "Other", "AFPServer") +
+                             NBPTuple(0x0102, 0x34, "Press Room", "LaserWriter"));
   for (const Bytes* frame : {&dns, &nbp}) {
     for (UInt16 slice = 1; slice <= frame->size(); ++slice) {
       Feed(*frame, slice);  // the packet holds exactly `slice` bytes
@@ -208,14 +208,14 @@ TEST(SilentResolverMessages, DNSAndNBPStayInsideTheirBytes) {
   CNameTable table(&store);
   table.SetSilentResolverActive(true);
   CSilentResolver resolver(&table, false);
-  const Bytes message = Header(0x8180, 2, 2) + Question(kHost) + Question("b.example") +
+  const Bytes message = MessageHeader(0x8180, 2, 2) + Question(kHost) + Question("b.example") +
                         Record({0xC0, 12}, 1, {1, 2, 3, 4}) +
                         Record({0xC0, 0xFF}, 12, {0xC0, 0xFE});
   for (size_t n = 0; n <= message.size(); ++n) {
     const Bytes exact(message.begin(), message.begin() + n);
     resolver.ProcessDNS(exact.data(), UInt16(n));
   }
-  const Bytes nbp = Bytes{0x3F, 1} + Tuple(1, 2, "a", "Workstation");
+  const Bytes nbp = Bytes{0x3F, 1} + NBPTuple(1, 2, "a", "Workstation");
   for (size_t n = 0; n <= nbp.size(); ++n) {
     const Bytes exact(nbp.begin(), nbp.begin() + n);
     resolver.ProcessNBP(exact.data(), UInt16(n));
@@ -238,7 +238,7 @@ class SilentResolverRingTest : public ::testing::Test {
   }
 
   static Bytes Answer(UInt8 last) {
-    return DNSFrame(Header(0x8180, 1, 1) + Question("h" + std::to_string(last) + ".example") +
+    return DNSFrame(MessageHeader(0x8180, 1, 1) + Question("h" + std::to_string(last) + ".example") +
                     Record(kPointerToQuestion, 1, {10, 9, 9, last}));
   }
   void Deliver(CSilentResolver& resolver, const Bytes& frame) {
