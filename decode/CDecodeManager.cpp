@@ -15,7 +15,7 @@
 
 namespace {
 
-log4cpp::Category* gLog = &log4cpp::Category::getInstance("CDecodeManager");
+log4cpp::Category* gDecodeManagerLog = &log4cpp::Category::getInstance("CDecodeManager");
 
 // The stored record: u8 version, 3 reserved, u32 options, u8 option byte, 3 reserved.
 constexpr size_t kRecordVersionAt = 0;
@@ -79,7 +79,7 @@ CDecodeManager::~CDecodeManager() {
 // ---- Life ----
 
 SInt32 CDecodeManager::Init(const FSSpec& inDecodersFolder) {
-  gLog->debug("Init");
+  gDecodeManagerLog->debug("Init");
   if (s_DecodeManager != nullptr) {
     return 0;
   }
@@ -88,7 +88,7 @@ SInt32 CDecodeManager::Init(const FSSpec& inDecodersFolder) {
   CDecodeLibRef* library = nullptr;
   const DECODE_RESULT result = DcodLoadDecoders(&inDecodersFolder, &library);
   if (result != kDecodeNoErr) {
-    gLog->errorStream() << "decoders not loaded: result 0x" << std::hex << result;
+    gDecodeManagerLog->errorStream() << "decoders not loaded: result 0x" << std::hex << result;
     return SInt32(result);
   }
   manager->m_LibRef = library;
@@ -101,7 +101,7 @@ SInt32 CDecodeManager::Init(const FSSpec& inDecodersFolder) {
 }
 
 void CDecodeManager::Kill() {
-  gLog->debug("Kill");
+  gDecodeManagerLog->debug("Kill");
   CDecodeManager* manager = s_DecodeManager;
   if (manager == nullptr) {
     return;
@@ -115,7 +115,7 @@ void CDecodeManager::Kill() {
 }
 
 void CDecodeManager::SetContext(IDecodeSetup* inSetup) {
-  gLog->debug("SetContext");
+  gDecodeManagerLog->debug("SetContext");
   if (s_DecodeManager == nullptr) {
     return;
   }
@@ -160,7 +160,7 @@ void CDecodeManager::MakeDecodePacket(const CPacket& inPacket, DECODE_PACKET* ou
 }
 
 SInt32 CDecodeManager::PacketToTagStream(const CPacket& inPacket, DECODE_TAG_STREAM* outStream, UInt32 inOptions) {
-  gLog->debug("PacketToTagStream");
+  gDecodeManagerLog->debug("PacketToTagStream");
   DECODE_PACKET packet;
   MakeDecodePacket(inPacket, &packet);
   return PacketToTagStream(&packet, outStream, inOptions);
@@ -180,7 +180,7 @@ SInt32 CDecodeManager::PacketToTagStream(const DECODE_PACKET* inPacket, DECODE_T
 
 SInt32 CDecodeManager::PacketToText(const CPacket& inPacket, UInt8 inFormat, DECODE_TEXT_STREAM* outStream,
                                     UInt32 inOptions) {
-  gLog->debug("PacketToText");
+  gDecodeManagerLog->debug("PacketToText");
   DECODE_PACKET packet;
   MakeDecodePacket(inPacket, &packet);
   return PacketToText(&packet, inFormat, outStream, inOptions);
@@ -234,21 +234,21 @@ SInt32 CDecodeManager::FreeTextStream(DECODE_TEXT_STREAM* ioStream) {
 UInt32 CDecodeManager::GetOptions() { return s_DecodeManager != nullptr ? s_DecodeManager->m_Options : 0; }
 
 void CDecodeManager::SetOptions(UInt32 inBits) {
-  gLog->debug("SetOptions");
+  gDecodeManagerLog->debug("SetOptions");
   if (s_DecodeManager != nullptr) {
     s_DecodeManager->ChangeOptions(s_DecodeManager->m_Options | inBits);
   }
 }
 
 void CDecodeManager::ClearOptions(UInt32 inBits) {
-  gLog->debug("ClearOptions");
+  gDecodeManagerLog->debug("ClearOptions");
   if (s_DecodeManager != nullptr) {
     s_DecodeManager->ChangeOptions(s_DecodeManager->m_Options & ~inBits);
   }
 }
 
 void CDecodeManager::ToggleOptions(UInt32 inBits) {
-  gLog->debug("ToggleOptions");
+  gDecodeManagerLog->debug("ToggleOptions");
   if (s_DecodeManager != nullptr) {
     s_DecodeManager->ChangeOptions(s_DecodeManager->m_Options ^ inBits);
   }
@@ -264,7 +264,7 @@ void CDecodeManager::ChangeOptions(UInt32 inOptions) {
 }
 
 void CDecodeManager::LoadOptions() {
-  gLog->debug("LoadOptions");
+  gDecodeManagerLog->debug("LoadOptions");
   try {
     IDecodePrefsStore* store = IDecodePrefsStore::GetPrefsFile();
     ThrowIfNull_(store);
@@ -293,11 +293,11 @@ void CDecodeManager::LoadOptions() {
     }
     DisposeHandle(data);
   }
-  SquelchExceptions_(*gLog, log4cpp::Priority::ERROR, "LoadOptions")
+  SquelchExceptions_(*gDecodeManagerLog, log4cpp::Priority::ERROR, "LoadOptions")
 }
 
 void CDecodeManager::SaveOptions() {
-  gLog->debug("SaveOptions");
+  gDecodeManagerLog->debug("SaveOptions");
   Handle data = nullptr;
   try {
     IDecodePrefsStore* store = IDecodePrefsStore::GetPrefsFile();
@@ -315,7 +315,7 @@ void CDecodeManager::SaveOptions() {
     record[kRecordOptionByteAt] = m_OptionByte;
     store->WritePreferences(kOptionsPrefType, kOptionsPrefID, data);
   }
-  SquelchExceptions_(*gLog, log4cpp::Priority::ERROR, "SaveOptions")
+  SquelchExceptions_(*gDecodeManagerLog, log4cpp::Priority::ERROR, "SaveOptions")
   if (data != nullptr) {
     DisposeHandle(data);
   }
@@ -346,7 +346,7 @@ UInt8 CDecodeManager::NameLookup(UInt8 inTagClass, UInt8 inTagType, const UInt8*
 }
 
 SInt16 CDecodeManager::ChooseDecoder(SInt16 inCount, const char* inNames, SInt16 inDefaultRow) {
-  gLog->debug("ChooseDecoder");
+  gDecodeManagerLog->debug("ChooseDecoder");
   if (inCount <= 0 || inNames == nullptr) {
     SignalText_("!(inCount > 0 && inNames != nullptr)");
     return -1;

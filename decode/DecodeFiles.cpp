@@ -27,7 +27,7 @@ struct SUnloadAtExit {
 
 namespace {
 
-log4cpp::Category* gLog = &log4cpp::Category::getInstance("CDecodeFile");
+log4cpp::Category* gDecodeFilesLog = &log4cpp::Category::getInstance("CDecodeFile");
 
 std::vector<SDecodeLoadProblem>& Problems() { return sProblems; }
 
@@ -64,7 +64,7 @@ const char* SectionName(const CDecodePos* pos) {
 void AddProblem(const char* fileName, const CDecodeFile* file, UInt32 offset, const std::string& text) {
   UInt32 line = file != nullptr ? DecodeTextLineOf(file->m_pText, file->m_nSize, offset) : 0;
   Problems().push_back(SDecodeLoadProblem{fileName, line, text});
-  gLog->warnStream() << "decoder file \"" << fileName << "\" line " << line << ": " << text;
+  gDecodeFilesLog->warnStream() << "decoder file \"" << fileName << "\" line " << line << ": " << text;
 }
 
 std::string SectionText(const CDecodeFile& file, const CDecodePos& pos) {

@@ -16,7 +16,7 @@
 #include "foundation/ULog4Cpp.h"
 
 namespace {
-log4cpp::Category& gLog = log4cpp::Category::getInstance("CFilterNode");
+log4cpp::Category& gFilterNodeLog = log4cpp::Category::getInstance("CFilterNode");
 }  // namespace
 
 CFilterNode::CFilterNode(const CFilterNode& other) : mInverted(other.mInverted) {}
@@ -230,14 +230,14 @@ CFilterNode* CFilterNode::ReadSubtree(const CByteStream& in, UInt32 depth) {
     // At the root this is the normal end of a filter without conditions (the next
     // record's type); inside a tree the data are damaged.
     if (depth > 1) {
-      gLog.error("filter stream: unknown node kind " + std::to_string(kind) + " at offset " +
-                 std::to_string(at) + "; the condition tree ends there");
+      gFilterNodeLog.error("filter stream: unknown node kind " + std::to_string(kind) + " at offset " +
+                           std::to_string(at) + "; the condition tree ends there");
     }
     return nullptr;
   }
   if (depth > kMaxStreamDepth) {
-    gLog.error("filter stream: condition tree nests deeper than " +
-               std::to_string(kMaxStreamDepth) + " nodes at offset " + std::to_string(at));
+    gFilterNodeLog.error("filter stream: condition tree nests deeper than " +
+                         std::to_string(kMaxStreamDepth) + " nodes at offset " + std::to_string(at));
     ThrowCode_('asrt');
   }
   CFilterNode* node = NewNodeOfKind(kind, in);

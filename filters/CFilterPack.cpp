@@ -37,7 +37,7 @@ void Print(CByteStream& out, const char* format, long a, long b) {
   out.Write(text);
 }
 
-inline UInt16 Load16(const UInt8* p) { return UInt16((UInt16(p[0]) << 8) | p[1]); }
+using FilterOps::Load16;
 
 void DumpSpec(CByteStream& out, const UInt8* stored) {
   CMediaSpec spec;

@@ -9,7 +9,7 @@
 #include "foundation/ULog4Cpp.h"
 
 namespace {
-log4cpp::Category& gLog = log4cpp::Category::getInstance("CStringFilterNode");
+log4cpp::Category& gStringFilterNodeLog = log4cpp::Category::getInstance("CStringFilterNode");
 }  // namespace
 
 CStringFilterNode::CStringFilterNode(const CStringFilterNode& other)
@@ -29,16 +29,16 @@ CStringFilterNode::CStringFilterNode(const CByteStream& in) : CFilterNode(in) {
   if (FilterStreamIO::ReadU16(in, length)) {
     const SInt16 signedLength = SInt16(length);
     if (signedLength < 0) {
-      gLog.error("filter stream: string pattern length " + std::to_string(signedLength) +
-                 " is negative (offset " + std::to_string(in.GetMarker() - 2) + ")");
+      gStringFilterNodeLog.error("filter stream: string pattern length " + std::to_string(signedLength) +
+                                 " is negative (offset " + std::to_string(in.GetMarker() - 2) + ")");
       ThrowCode_('asrt');
     }
     if (signedLength > 0) {
       const UInt32 left = FilterStreamIO::Remaining(in);
       if (left < UInt32(signedLength)) {
-        gLog.error("filter stream: string pattern of " + std::to_string(signedLength) +
-                   " bytes runs past the end of the data (" + std::to_string(left) +
-                   " bytes left)");
+        gStringFilterNodeLog.error("filter stream: string pattern of " + std::to_string(signedLength) +
+                                   " bytes runs past the end of the data (" + std::to_string(left) +
+                                   " bytes left)");
         ThrowCode_('asrt');
       }
       mPattern.reset(new UInt8[std::size_t(signedLength)]);

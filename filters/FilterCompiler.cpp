@@ -20,11 +20,11 @@
 
 namespace {
 
-log4cpp::Category& gLog = log4cpp::Category::getInstance("FilterCompiler");
+log4cpp::Category& gFilterCompilerLog = log4cpp::Category::getInstance("FilterCompiler");
 
 using namespace FilterStreamIO;
 
-void WriteHeader(CByteStream& out, UInt8 opcode, UInt8 flags, UInt16 length) {
+void WriteOpHeader(CByteStream& out, UInt8 opcode, UInt8 flags, UInt16 length) {
   const UInt8 header[4] = {opcode, flags, UInt8(length >> 8), UInt8(length)};
   out.WriteBytes(header, 4);
 }
@@ -36,13 +36,12 @@ UInt8 Direction(bool accept1to2, bool accept2to1) {
   return accept1to2 ? kFilterDirection_1to2 : kFilterDirection_2to1;
 }
 
-// ASCII letters only: bytes 0x80-0xFF stay as they are.
-UInt8 FoldCase(UInt8 c) { return (c >= 'A' && c <= 'Z') ? UInt8(c + ('a' - 'A')) : c; }
+using FilterOps::FoldCase;
 
 // A length test no packet passes (minimum above maximum): it stands in for a plug-in
 // test that cannot be made, so that the operand counts around it stay right.
 void WriteNeverMatching(CByteStream& out) {
-  WriteHeader(out, FILTER_OP_LENGTH, 0, 4);
+  WriteOpHeader(out, FILTER_OP_LENGTH, 0, 4);
   WriteU16(out, 1);
   WriteU16(out, 0);
 }
@@ -51,27 +50,27 @@ void WriteTest(const CFilterNode& node, CByteStream& out) {
   switch (node.GetType()) {
     case CFilterNode::kNodeType_Address: {
       const auto& n = static_cast<const CAddressFilterNode&>(node);
-      WriteHeader(out, FILTER_OP_ADDRESS, Direction(n.GetAccept1to2(), n.GetAccept2to1()), 64);
+      WriteOpHeader(out, FILTER_OP_ADDRESS, Direction(n.GetAccept1to2(), n.GetAccept2to1()), 64);
       WriteSpec(out, n.GetFirstSpec());
       WriteSpec(out, n.GetSecondSpec());
       break;
     }
     case CFilterNode::kNodeType_Protocol: {
       const auto& n = static_cast<const CProtocolFilterNode&>(node);
-      WriteHeader(out, FILTER_OP_PROTOCOL, 0, 32);
+      WriteOpHeader(out, FILTER_OP_PROTOCOL, 0, 32);
       WriteSpec(out, n.GetSpec());
       break;
     }
     case CFilterNode::kNodeType_Port: {
       const auto& n = static_cast<const CPortFilterNode&>(node);
-      WriteHeader(out, FILTER_OP_PORT, Direction(n.GetAccept1to2(), n.GetAccept2to1()), 64);
+      WriteOpHeader(out, FILTER_OP_PORT, Direction(n.GetAccept1to2(), n.GetAccept2to1()), 64);
       WriteSpec(out, n.GetFirstSpec());
       WriteSpec(out, n.GetSecondSpec());
       break;
     }
     case CFilterNode::kNodeType_Value: {
       const auto& n = static_cast<const CValueFilterNode&>(node);
-      WriteHeader(out, FILTER_OP_VALUE, 0, kFilterValueDataSize);
+      WriteOpHeader(out, FILTER_OP_VALUE, 0, kFilterValueDataSize);
       WriteU16(out, n.GetSize());
       out.WriteBytes(n.GetValue().fBytes, 4);
       out.WriteBytes(n.GetMask().fBytes, 4);
@@ -82,14 +81,14 @@ void WriteTest(const CFilterNode& node, CByteStream& out) {
     }
     case CFilterNode::kNodeType_Error: {
       const auto& n = static_cast<const CErrorFilterNode&>(node);
-      WriteHeader(out, FILTER_OP_ERROR, 0, 1);
+      WriteOpHeader(out, FILTER_OP_ERROR, 0, 1);
       WriteU8(out, n.GetMask());
       break;
     }
     case CFilterNode::kNodeType_String: {
       const auto& n = static_cast<const CStringFilterNode&>(node);
       const SInt16 length = n.GetPattern() != nullptr && n.GetPatternLength() > 0 ? n.GetPatternLength() : 0;
-      WriteHeader(out, FILTER_OP_STRING, 0, UInt16(length + 7));
+      WriteOpHeader(out, FILTER_OP_STRING, 0, UInt16(length + 7));
       WriteU16(out, UInt16(length));
       for (SInt16 i = 0; i < length; ++i) {
         const UInt8 c = n.GetPattern()[i];
@@ -102,7 +101,7 @@ void WriteTest(const CFilterNode& node, CByteStream& out) {
     }
     case CFilterNode::kNodeType_Length: {
       const auto& n = static_cast<const CLengthFilterNode&>(node);
-      WriteHeader(out, FILTER_OP_LENGTH, 0, 4);
+      WriteOpHeader(out, FILTER_OP_LENGTH, 0, 4);
       WriteU16(out, n.GetMinimum());
       WriteU16(out, n.GetMaximum());
       break;
@@ -113,11 +112,12 @@ void WriteTest(const CFilterNode& node, CByteStream& out) {
       UInt16 id = 0;
       const char* name = n.GetPluginName();
       if (host != nullptr && name != nullptr && host->GetPluginIndex(name, id) && id <= 0xFF) {
-        WriteHeader(out, FILTER_OP_PLUGIN, 0, 1);
+        WriteOpHeader(out, FILTER_OP_PLUGIN, 0, 1);
         WriteU8(out, UInt8(id));
       } else {
-        gLog.warn(std::string("plug-in filter \"") + (name != nullptr ? name : "") +
-                  "\": no loaded plug-in of that name (with an ID below 256); the test never matches");
+        gFilterCompilerLog.warn(std::string("plug-in filter \"") + (name != nullptr ? name : "") +
+                                "\": no loaded plug-in of that name (with an ID below 256); the test "
+                                "never matches");
         WriteNeverMatching(out);
       }
       break;
@@ -156,15 +156,15 @@ void InternalFilterCompile(CFilterNode* node, CByteStream& out, bool inAnd, bool
     return;
   }
   if (!inOr && node->GetOrNode() != nullptr) {
-    WriteHeader(out, FILTER_OP_OR, 0, 2);
+    WriteOpHeader(out, FILTER_OP_OR, 0, 2);
     WriteU16(out, CountOrChain(node));
   }
   if ((!inAnd || node->GetOrNode() != nullptr) && node->GetAndNode() != nullptr) {
-    WriteHeader(out, FILTER_OP_AND, 0, 2);
+    WriteOpHeader(out, FILTER_OP_AND, 0, 2);
     WriteU16(out, CountAndGroup(node));
   }
   if (node->GetInverted()) {
-    WriteHeader(out, FILTER_OP_NOT, 0, 0);
+    WriteOpHeader(out, FILTER_OP_NOT, 0, 0);
   }
   WriteTest(*node, out);
   InternalFilterCompile(node->GetAndNode(), out, true, false);
@@ -172,7 +172,7 @@ void InternalFilterCompile(CFilterNode* node, CByteStream& out, bool inAnd, bool
 }
 
 void FilterCompile(const CFilter& filter, CByteStream& out) {
-  WriteHeader(out, FILTER_OP_ID, 0, 2);
+  WriteOpHeader(out, FILTER_OP_ID, 0, 2);
   WriteU16(out, filter.GetID());
   FilterCompile(filter.GetRootNode(), out);
 }

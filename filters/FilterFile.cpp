@@ -14,7 +14,7 @@
 
 namespace {
 
-log4cpp::Category& gLog = log4cpp::Category::getInstance("FilterFile");
+log4cpp::Category& gFilterFileLog = log4cpp::Category::getInstance("FilterFile");
 
 struct SFilterRecordHeader {
   OSType fType;
@@ -26,7 +26,7 @@ bool ReadHeader(const CByteStream& in, SFilterRecordHeader& out) {
          FilterStreamIO::ReadU32(in, out.fLength);
 }
 
-void WriteHeader(CByteStream& out, OSType type, UInt32 length) {
+void WriteRecordHeader(CByteStream& out, OSType type, UInt32 length) {
   FilterStreamIO::WriteU32(out, type);
   FilterStreamIO::WriteU32(out, length);
 }
@@ -35,7 +35,7 @@ void WriteHeader(CByteStream& out, OSType type, UInt32 length) {
 
 bool FilterSave(const CArrayEx& filters, CByteStream& out) {
   try {
-    WriteHeader(out, kFilterRecordType_Version, 4);
+    WriteRecordHeader(out, kFilterRecordType_Version, 4);
     const UInt8 version[4] = {kFilterStreamVersion, 0, 0, 0};
     out.WriteBytes(version, 4);
     for (UInt32 i = 0; i < filters.GetCount(); ++i) {
@@ -43,11 +43,11 @@ bool FilterSave(const CArrayEx& filters, CByteStream& out) {
       filters.GetItem(SInt32(i), &filter);
       ThrowIfNull_(filter);
       const UInt32 start = out.GetMarker();
-      WriteHeader(out, kFilterRecordType_Filter, 0);
+      WriteRecordHeader(out, kFilterRecordType_Filter, 0);
       filter->WriteToStream(out);
       const UInt32 end = out.GetMarker();
       out.SetMarker(start, kMarkerFromStart);
-      WriteHeader(out, kFilterRecordType_Filter, end - start - 8);
+      WriteRecordHeader(out, kFilterRecordType_Filter, end - start - 8);
       out.SetMarker(end, kMarkerFromStart);
     }
     return true;
@@ -66,8 +66,8 @@ bool FilterLoad(const CByteStream& inByteStream, CArrayEx& out) {
     }
     UInt8 version[4] = {0, 0, 0, 0};
     if (!inByteStream.ReadBytes(version, 4) || version[0] != kFilterStreamVersion) {
-      gLog.error("filter records: version " + std::to_string(version[0]) +
-                 " is not the version 1 this program reads");
+      gFilterFileLog.error("filter records: version " + std::to_string(version[0]) +
+                           " is not the version 1 this program reads");
       return false;
     }
     bool whole = true;
@@ -75,30 +75,31 @@ bool FilterLoad(const CByteStream& inByteStream, CArrayEx& out) {
     while (!inByteStream.AtEnd()) {
       const UInt32 at = inByteStream.GetMarker();
       if (!ReadHeader(inByteStream, theRecord)) {
-        gLog.error("filter records: " + std::to_string(length - at) +
-                   " bytes at offset " + std::to_string(at) + " are too few for a record header");
+        gFilterFileLog.error("filter records: " + std::to_string(length - at) +
+                             " bytes at offset " + std::to_string(at) + " are too few for a record header");
         whole = false;
         break;
       }
       const UInt64 location = inByteStream.GetMarker();
       UInt64 next = location + theRecord.fLength;
       if (next > length) {
-        gLog.error("filter records: record '" + char4(theRecord.fType) + "' at offset " +
-                   std::to_string(at) + " runs past the end of the data (length " +
-                   std::to_string(theRecord.fLength) + ", " + std::to_string(length - location) +
-                   " bytes left)");
+        gFilterFileLog.error("filter records: record '" + char4(theRecord.fType) + "' at offset " +
+                             std::to_string(at) + " runs past the end of the data (length " +
+                             std::to_string(theRecord.fLength) + ", " + std::to_string(length - location) +
+                             " bytes left)");
         whole = false;
         next = length;
       }
       if (theRecord.fType == kFilterRecordType_Filter && next < location + theRecord.fLength) {
-        gLog.error("filter records: the cut filter record at offset " + std::to_string(at) + " is left out");
+        gFilterFileLog.error("filter records: the cut filter record at offset " + std::to_string(at) +
+                             " is left out");
       } else if (theRecord.fType == kFilterRecordType_Filter) {
         try {
           auto filter = std::make_unique<CFilter>(inByteStream);
           // A filter without a condition matches nothing: such a record is damaged.
           if (filter->GetRootNode() == nullptr) {
-            gLog.error("filter records: the filter record at offset " + std::to_string(at) +
-                       " has no condition; it is left out");
+            gFilterFileLog.error("filter records: the filter record at offset " + std::to_string(at) +
+                                 " has no condition; it is left out");
             whole = false;
           } else {
             CFilter* item = filter.get();
@@ -106,8 +107,8 @@ bool FilterLoad(const CByteStream& inByteStream, CArrayEx& out) {
             filter.release();
           }
         } catch (...) {
-          gLog.error("filter records: the filter record at offset " + std::to_string(at) +
-                     " could not be read; it is left out");
+          gFilterFileLog.error("filter records: the filter record at offset " + std::to_string(at) +
+                               " could not be read; it is left out");
           whole = false;
         }
         SoftAssert_(inByteStream.GetMarker() == location + theRecord.fLength);

@@ -12,10 +12,9 @@
 
 namespace {
 
+using FilterOps::FoldCase;
 using FilterOps::Load16;
 using FilterOps::LoadN;
-
-inline UInt8 FoldCase(UInt8 c) { return (c >= 'A' && c <= 'Z') ? UInt8(c + ('a' - 'A')) : c; }
 
 struct Op {
   UInt8 code;

@@ -76,4 +76,8 @@ inline bool CompareValue(UInt8 op, UInt32 packetValue, UInt32 wanted, UInt16 siz
     default: return true;
   }
 }
+
+// A string test's case folding, of the stored pattern and of the packet bytes alike: ASCII
+// letters only, bytes 0x80-0xFF stay as they are.
+inline UInt8 FoldCase(UInt8 c) { return (c >= 'A' && c <= 'Z') ? UInt8(c + ('a' - 'A')) : c; }
 }  // namespace FilterOps

@@ -21,7 +21,7 @@
 
 namespace {
 
-log4cpp::Category& gLog = log4cpp::Category::getInstance("CFilterManager");
+log4cpp::Category& gFilterStorageLog = log4cpp::Category::getInstance("CFilterManager");
 
 // Owns the filters read from a stream until they are handed on.
 struct StFilterList {
@@ -87,7 +87,7 @@ void CFilterManager::LoadFilters() {
     StFilterList read;
     const bool whole = FilterLoad(stream, read.filters);
     if (!whole) {
-      gLog.error("filter preferences: the stored block ('Filt' 128, " +
+      gFilterStorageLog.error("filter preferences: the stored block ('Filt' 128, " +
                  std::to_string(stream.GetLength()) + " bytes) could not be read whole; " +
                  std::to_string(read.filters.GetCount()) + " filters were read from it");
       const auto* bytes = static_cast<const UInt8*>(stream.GetData());
@@ -99,12 +99,12 @@ void CFilterManager::LoadFilters() {
   } catch (const LException& e) {
     // A missing block is the normal first run.
     if (e.GetErrorCode() != resNotFound) {
-      gLog.error(ULog4CppSquelch::LExceptionText("CFilterManager::LoadFilters", e));
+      gFilterStorageLog.error(ULog4CppSquelch::LExceptionText("CFilterManager::LoadFilters", e));
     }
   } catch (const std::exception& e) {
-    gLog.error(ULog4CppSquelch::StdExceptionText("CFilterManager::LoadFilters", e));
+    gFilterStorageLog.error(ULog4CppSquelch::StdExceptionText("CFilterManager::LoadFilters", e));
   } catch (...) {
-    gLog.error(ULog4CppSquelch::UnknownText("CFilterManager::LoadFilters"));
+    gFilterStorageLog.error(ULog4CppSquelch::UnknownText("CFilterManager::LoadFilters"));
   }
 }
 
@@ -124,12 +124,12 @@ void CFilterManager::SaveFilters() {
         throw;
       }
       DisposeHandle(keptH);
-      gLog.warn("filter preferences: the block that could not be read is kept as 'Filt' 129");
+      gFilterStorageLog.warn("filter preferences: the block that could not be read is kept as 'Filt' 129");
       mUnreadablePrefs.clear();
     }
     CByteStream stream;
     if (!FilterSave(mFilters, stream)) {
-      gLog.error("filter preferences: the filters could not be written; the stored block is unchanged");
+      gFilterStorageLog.error("filter preferences: the filters could not be written; the stored block is unchanged");
       return;
     }
     Handle dataH = NewHandleWithBytes(stream.GetData(), stream.GetLength());
@@ -141,7 +141,7 @@ void CFilterManager::SaveFilters() {
     }
     DisposeHandle(dataH);
   }
-  SquelchExceptions_(gLog, log4cpp::Priority::ERROR, "CFilterManager::SaveFilters")
+  SquelchExceptions_(gFilterStorageLog, log4cpp::Priority::ERROR, "CFilterManager::SaveFilters")
 }
 
 void CFilterManager::DoSave() {
@@ -163,7 +163,7 @@ void CFilterManager::DoSave() {
   const OSErr err = FSpSaveFileSafely(&spec, kFilterFileCreator, kFilterFileType, stream.GetData(),
                                       long(stream.GetLength()));
   if (err != noErr) {
-    gLog.error("saving filters: the file could not be written (error " + std::to_string(err) + ")");
+    gFilterStorageLog.error("saving filters: the file could not be written (error " + std::to_string(err) + ")");
     Alert(kFilterAlert_Note, FilterString(6));
   }
 }
@@ -256,7 +256,7 @@ void CFilterManager::LoadFile(LFile& file) {
       }
     }
   }
-  SquelchExceptions_(gLog, log4cpp::Priority::ERROR, "CFilterManager::LoadFile")
+  SquelchExceptions_(gFilterStorageLog, log4cpp::Priority::ERROR, "CFilterManager::LoadFile")
 
   const bool success = loaded || (oldImported && !streamRead);
   if (!success) {

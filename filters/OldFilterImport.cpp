@@ -12,6 +12,7 @@
 #include "filters/CProtocolFilterNode.h"
 #include "filters/CValueFilterNode.h"
 #include "foundation/ULog4Cpp.h"
+#include "packets/BigEndian.h"
 #include "packets/MediaSpecUtil.h"
 #include "platform/powerplant/LFile.h"
 #include "platform/resources/Resources.h"
@@ -19,7 +20,7 @@
 
 namespace {
 
-log4cpp::Category& gLog = log4cpp::Category::getInstance("CFilterManager");
+log4cpp::Category& gOldFilterImportLog = log4cpp::Category::getInstance("CFilterManager");
 
 // The 24-entry legacy palette of imported filter colours (0x00BBGGRR).
 UInt32 SV3xIndexedColor(UInt8 index) {
@@ -30,11 +31,6 @@ UInt32 SV3xIndexedColor(UInt8 index) {
       0x0000BF00, 0x00AABF00, 0x00AA7F00, 0x00AA0055, 0x00AA00D4, 0x000000D4,
   };
   return kPalette[index % 24];
-}
-
-inline UInt16 Load16(const UInt8* p) { return UInt16((UInt16(p[0]) << 8) | p[1]); }
-inline UInt32 Load32(const UInt8* p) {
-  return (UInt32(p[0]) << 24) | (UInt32(p[1]) << 16) | (UInt32(p[2]) << 8) | p[3];
 }
 
 TMediaSpec Spec(UInt8 specClass, UInt8 type, UInt8 maskByte, const UInt8* data6) {
@@ -62,7 +58,8 @@ CFilterNode* AddressNode(const UInt8* r, UInt32 flags) {
   }
   const UInt8 type = r[50];
   if (!IsOldAddressType(type)) {
-    gLog.warn("old filter: address type " + std::to_string(type) + " is not supported; the address test is left out");
+    gOldFilterImportLog.warn("old filter: address type " + std::to_string(type) +
+                             " is not supported; the address test is left out");
     return nullptr;
   }
   TMediaSpec first;
@@ -96,7 +93,8 @@ CFilterNode* ProtocolNode(const UInt8* r, UInt32 flags) {
   }
   const UInt8 type = r[53];
   if (!IsOldProtocolType(type)) {
-    gLog.warn("old filter: protocol type " + std::to_string(type) + " is not supported; the protocol test is left out");
+    gOldFilterImportLog.warn("old filter: protocol type " + std::to_string(type) +
+                             " is not supported; the protocol test is left out");
     return nullptr;
   }
   // The record holds the data as stored (a Tierkey ID big-endian).
@@ -158,14 +156,14 @@ void AddPart(Chain& chain, Build build) {
     chain.Add(node);
   } catch (...) {
     delete node;
-    gLog.error("old filter: a test could not be converted and is left out");
+    gOldFilterImportLog.error("old filter: a test could not be converted and is left out");
   }
 }
 
 }  // namespace
 
 std::unique_ptr<CFilter> ConvertOldFilterRecord(const UInt8* r) {
-  const UInt32 flags = Load32(r + 8);
+  const UInt32 flags = BigEndian::Load32(r + 8);
   Chain chain;
   AddPart(chain, [&] { return AddressNode(r, flags); });
   AddPart(chain, [&] { return ProtocolNode(r, flags); });
@@ -203,18 +201,18 @@ std::unique_ptr<CFilter> ConvertOldFilterRecord(const UInt8* r) {
 bool ConvertOldFilterResource(const UInt8* data, std::size_t size,
                               std::vector<std::unique_ptr<CFilter>>& out) {
   if (data == nullptr || size < kOldFilterHeaderSize) {
-    gLog.error("old filters: the resource holds " + std::to_string(size) +
-               " bytes, fewer than its 12-byte header");
+    gOldFilterImportLog.error("old filters: the resource holds " + std::to_string(size) +
+                              " bytes, fewer than its 12-byte header");
     return false;
   }
-  const std::size_t announced = Load16(data + 8);
+  const std::size_t announced = BigEndian::Load16(data + 8);
   const std::size_t present = (size - kOldFilterHeaderSize) / kOldFilterRecordSize;
   std::size_t count = announced;
   bool whole = true;
   if (present < announced) {
-    gLog.error("old filters: the resource announces " + std::to_string(announced) +
-               " records of 516 bytes but holds " + std::to_string(present) + " (" +
-               std::to_string(size) + " bytes); the records present are converted");
+    gOldFilterImportLog.error("old filters: the resource announces " + std::to_string(announced) +
+                              " records of 516 bytes but holds " + std::to_string(present) + " (" +
+                              std::to_string(size) + " bytes); the records present are converted");
     count = present;
     whole = false;
   }
@@ -224,7 +222,7 @@ bool ConvertOldFilterResource(const UInt8* data, std::size_t size,
         out.push_back(std::move(filter));
       }
     } catch (...) {
-      gLog.error("old filters: record " + std::to_string(i + 1) + " could not be converted");
+      gOldFilterImportLog.error("old filters: record " + std::to_string(i + 1) + " could not be converted");
     }
   }
   return whole;

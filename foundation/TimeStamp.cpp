@@ -11,7 +11,7 @@
 
 namespace {
 
-log4cpp::Category* gLog = &log4cpp::Category::getInstance("CTimeStamp");
+log4cpp::Category* gTimeStampLog = &log4cpp::Category::getInstance("CTimeStamp");
 
 void ToPascal(const char* text, int length, unsigned char* out) {
   if (out == nullptr) {
@@ -27,7 +27,7 @@ void ToPascal(const char* text, int length, unsigned char* out) {
   std::memcpy(out + 1, text, std::size_t(length));
 }
 
-DateTimeRec DateOf(UInt64 timestamp) {
+DateTimeRec DateOfStamp(UInt64 timestamp) {
   DateTimeRec date{};
   SecondsToDate(CTimeStamp::TimeStampToSysTime(timestamp), &date);
   return date;
@@ -56,8 +56,8 @@ SInt32 CTimeStamp::GetGMTOffsetSeconds() {
     SInt32 offset = localtime_r(&now, &local) != nullptr ? SInt32(local.tm_gmtoff) : 0;
     gGMTOffsetSeconds.store(offset);
     gGMTOffsetSecondsValid.store(true);
-    if (gLog->isDebugEnabled()) {
-      gLog->debug("GetGMTOffsetSeconds() offset=" + std::to_string(offset));
+    if (gTimeStampLog->isDebugEnabled()) {
+      gTimeStampLog->debug("GetGMTOffsetSeconds() offset=" + std::to_string(offset));
     }
   }
   return gGMTOffsetSeconds.load();
@@ -89,7 +89,7 @@ UInt32 CTimeStamp::Round(UInt32 micro, UInt8 precision) {
 }
 
 void CTimeStamp::TimeStampToDateString(const UInt64& timestamp, unsigned char* out) {
-  DateTimeRec date = DateOf(timestamp);
+  DateTimeRec date = DateOfStamp(timestamp);
   char text[64];
   int n = std::snprintf(text, sizeof text, "%.02d/%.02d/%.04d", date.month, date.day, date.year);
   ToPascal(text, n, out);
@@ -99,7 +99,7 @@ void CTimeStamp::TimeStampToTimeString(const UInt64& timestamp, UInt8 precision,
                                        unsigned char* out) {
   // Milliseconds that round up to a whole second carry into the seconds.
   UInt64 value = precision == kMilliseconds ? Round(timestamp, kMilliseconds) : timestamp;
-  DateTimeRec date = DateOf(value);
+  DateTimeRec date = DateOfStamp(value);
   unsigned long micro = (unsigned long)(value % 1000000u);
   char text[64];
   int n = 0;

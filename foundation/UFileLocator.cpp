@@ -18,7 +18,7 @@
 
 namespace {
 
-log4cpp::Category* gLog = &log4cpp::Category::getInstance("UFileLocator");
+log4cpp::Category* gFileLocatorLog = &log4cpp::Category::getInstance("UFileLocator");
 
 std::string gLogDirectoryPath;
 const std::string gPacketCaptureToolName = "SkelvarCaptureTool";
@@ -104,8 +104,8 @@ SInt32 UFileLocator::ParentDirectoryID(const FSSpec& inSpec) {
 
 CFURLRef UFileLocator::CreateBundleURL(const std::string& inRelativePath, bool inIsDirectory) {
   CFBundleRef mainBundle = CFBundleGetMainBundle();
-  if (gLog->isDebugEnabled()) {
-    gLog->debug(" CFBundleGetMainBundle() returned " + Hex(mainBundle));
+  if (gFileLocatorLog->isDebugEnabled()) {
+    gFileLocatorLog->debug(" CFBundleGetMainBundle() returned " + Hex(mainBundle));
   }
   if (mainBundle == nullptr) {
     THROW_NULL_("mainBundle");
@@ -126,8 +126,8 @@ CFURLRef UFileLocator::CreateBundleURL(const std::string& inRelativePath, bool i
   if (url == nullptr) {
     THROW_NULL_("url");
   }
-  if (gLog->isDebugEnabled()) {
-    gLog->debug(" url\"" + cf2stdstring(CFURLGetString(url)) + "\"");
+  if (gFileLocatorLog->isDebugEnabled()) {
+    gFileLocatorLog->debug(" url\"" + cf2stdstring(CFURLGetString(url)) + "\"");
   }
   return url;
 }
@@ -144,8 +144,8 @@ FSRef UFileLocator::URLPathToFSRef(const std::string& inRelativePath, bool inIsD
 FSRef UFileLocator::ToFSRef(CFURLRef inURL) {
   FSRef ref{};
   Boolean success = CFURLGetFSRef(inURL, &ref);
-  if (gLog->isDebugEnabled()) {
-    gLog->debug(std::string(" CFURLGetFSRef() returned success=") + (success ? "1" : "0"));
+  if (gFileLocatorLog->isDebugEnabled()) {
+    gFileLocatorLog->debug(std::string(" CFURLGetFSRef() returned success=") + (success ? "1" : "0"));
   }
   if (!success) {
     ThrowCode_(FOUR_CHAR_CODE("asrt"));
@@ -177,12 +177,12 @@ void UFileLocator::FSRefToFSSpec(const FSRef& inRef, FSSpec& outSpec) {
 }
 
 FSRef UFileLocator::DecoderDirectory() {
-  gLog->debug("DecoderDirectory");
+  gFileLocatorLog->debug("DecoderDirectory");
   return URLPathToFSRef("decoders/", false);
 }
 
 CFURLRef UFileLocator::PluginDirectory() {
-  gLog->debug("PluginDirectory");
+  gFileLocatorLog->debug("PluginDirectory");
   CFURLRef url = CreateBundleURL("Plugins/", true);
   if (url == nullptr) {
     THROW_NULL_("url");
@@ -223,7 +223,7 @@ const std::string& UFileLocator::LogDirectoryPath() {
   path += "/Skelvar";
   Mkdir(path);
   gLogDirectoryPath = path + "/";
-  gLog->debug("LogDirectoryPath() " + gLogDirectoryPath);
+  gFileLocatorLog->debug("LogDirectoryPath() " + gLogDirectoryPath);
   return gLogDirectoryPath;
 }
 
@@ -237,10 +237,10 @@ FSSpec UFileLocator::LogFSSpec(const std::string& inName) {
   if (err != noErr) {
     ThrowCode_(err);
   }
-  if (gLog->isDebugEnabled()) {
+  if (gFileLocatorLog->isDebugEnabled()) {
     std::ostringstream text;
     text << " FindFolder() returned ~/Library vRefNum=" << vRefNum << " dirID=" << dirID;
-    gLog->debug(text.str());
+    gFileLocatorLog->debug(text.str());
   }
   FSSpec state{};
   err = FSMakeFSSpec(vRefNum, dirID, nullptr, &state);
@@ -259,13 +259,13 @@ FSSpec UFileLocator::ChildSpec(const FSSpec& inParentDirSpec, const std::string&
   pb.dirInfo.ioDrDirID = inParentDirSpec.parID;
   pb.dirInfo.ioFDirIndex = 0;
   OSErr err = PBGetCatInfoSync(&pb);
-  if (gLog->isDebugEnabled()) {
+  if (gFileLocatorLog->isDebugEnabled()) {
     std::ostringstream text;
     text << "ChildSpec " << inChildName << " parent " << SpecText(inParentDirSpec)
          << " PBGetCatInfoSync() returned err=" << err << " ioVRefNum=" << pb.dirInfo.ioVRefNum
          << " ioDrDirID=" << pb.dirInfo.ioDrDirID << " ioDrParID=" << pb.dirInfo.ioDrParID
          << " ioNamePtr=" << p2stdstring(name);
-    gLog->debug(text.str());
+    gFileLocatorLog->debug(text.str());
   }
   if (err != noErr) {
     ThrowCode_(err);

@@ -11,7 +11,7 @@ namespace {
 
 const char kEmptyText[] = "";
 
-char Fold(char c, bool ignoreCase) {
+char FoldCaseIf(char c, bool ignoreCase) {
   return ignoreCase ? static_cast<char>(std::tolower(static_cast<unsigned char>(c))) : c;
 }
 
@@ -237,7 +237,7 @@ bool XString::DoFind(const char* pattern, UInt32 patternLength, UInt32 start, bo
   for (UInt64 candidate = start; candidate + patternLength <= mLength; ++candidate) {
     UInt32 i = 0;
     while (i < patternLength &&
-           Fold(mText[candidate + i], ignoreCase) == Fold(pattern[i], ignoreCase)) {
+           FoldCaseIf(mText[candidate + i], ignoreCase) == FoldCaseIf(pattern[i], ignoreCase)) {
       ++i;
     }
     if (i == patternLength) {
@@ -258,7 +258,7 @@ bool XString::DoFindPrevious(const char* pattern, UInt32 patternLength, UInt32 s
   for (SInt64 end = last; end >= SInt64(patternLength) - 1; --end) {
     SInt64 first = end - patternLength + 1;
     UInt32 i = patternLength;
-    while (i > 0 && Fold(mText[first + i - 1], ignoreCase) == Fold(pattern[i - 1], ignoreCase)) {
+    while (i > 0 && FoldCaseIf(mText[first + i - 1], ignoreCase) == FoldCaseIf(pattern[i - 1], ignoreCase)) {
       --i;
     }
     if (i == 0) {

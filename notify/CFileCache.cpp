@@ -13,7 +13,7 @@
 
 namespace {
 
-log4cpp::Category& Log() { return log4cpp::Category::getInstance("CFileCache"); }
+log4cpp::Category& FileCacheLog() { return log4cpp::Category::getInstance("CFileCache"); }
 constexpr UInt32 kNoPage = 0xFFFFFFFFu;
 
 }  // namespace
@@ -35,7 +35,7 @@ long CFileCache::GetFileSize() const {
   if (mFileSize == 0 && ForkOpen()) {
     long eof = 0;
     if (GetEOF(mFile.GetDataForkRefNum(), &eof) != noErr) {
-      Log().error("Error getting file length");
+      FileCacheLog().error("Error getting file length");
     } else {
       mFileSize = SInt32(eof);
     }
@@ -98,7 +98,7 @@ void* CFileCache::CacheFileBytes(unsigned long offset, long length) const {
     return nullptr;
   }
   if (!ForkOpen()) {
-    Log().error("Tried to cache bytes of unopened file!");
+    FileCacheLog().error("Tried to cache bytes of unopened file!");
     return nullptr;
   }
   const long fileSize = GetFileSize();
@@ -145,7 +145,7 @@ OSErr CFileCache::WriteBytes(long offset, long length, const void* data) {
     }
     Invalidate();
     if (!ForkOpen()) {
-      Log().error("Tried to write on unopened file!");
+      FileCacheLog().error("Tried to write on unopened file!");
       return -1;
     }
     const SInt16 ref = mFile.GetDataForkRefNum();
@@ -154,7 +154,7 @@ OSErr CFileCache::WriteBytes(long offset, long length, const void* data) {
       long count = length;
       result = FSWrite(ref, &count, data);
       if (result == noErr && count != length) {
-        Log().error("Didn't write requested amount of data.");
+        FileCacheLog().error("Didn't write requested amount of data.");
         result = -1;
       }
     }
@@ -172,7 +172,7 @@ OSErr CFileCache::Flush() { return mDirty ? WriteCurrentPage() : OSErr(noErr); }
 
 OSErr CFileCache::WriteCurrentPage() const {
   if (!ForkOpen()) {
-    Log().error("Tried to write block on file that hasn't been opened");
+    FileCacheLog().error("Tried to write block on file that hasn't been opened");
     return -1;
   }
   if (mPageStart == kNoPage) {

@@ -18,7 +18,7 @@
 
 namespace {
 
-log4cpp::Category& Log() { return log4cpp::Category::getInstance("CFileMessageLog"); }
+log4cpp::Category& FileMessageLogCategory() { return log4cpp::Category::getInstance("CFileMessageLog"); }
 
 constexpr UInt8 kLogFileVersion = 1;
 constexpr SInt16 kAlertStrings = 2000;
@@ -69,21 +69,21 @@ CFileMessageLog::CFileMessageLog(LFile& file)
 CFileMessageLog::~CFileMessageLog() {
   mFlusher.reset();
   if (mCache.Flush() != noErr) {
-    Log().error("message log: the last messages could not be written to the file");
+    FileMessageLogCategory().error("message log: the last messages could not be written to the file");
   }
   mFile.CloseDataFork();
 }
 
 void CFileMessageLog::DoCleanup() {
   if (mCache.Flush() != noErr) {
-    Log().error("message log: the last messages could not be written to the file");
+    FileMessageLogCategory().error("message log: the last messages could not be written to the file");
   }
 }
 
 void CFileMessageLog::FlushToDisk() {
   mPending = false;
   if (mCache.Flush() != noErr) {
-    Log().error("message log: messages could not be written to the file");
+    FileMessageLogCategory().error("message log: messages could not be written to the file");
     return;
   }
   FSSpec spec{};
@@ -91,7 +91,7 @@ void CFileMessageLog::FlushToDisk() {
   UInt8 path[kFSPathCapacity];
   if (FSpMakePath(&spec, path, sizeof path) != noErr ||
       SyncPathToDisk(reinterpret_cast<const char*>(path)) != noErr) {
-    Log().warn("message log: the log file could not be flushed to the disk");
+    FileMessageLogCategory().warn("message log: the log file could not be flushed to the disk");
   }
 }
 
@@ -166,7 +166,7 @@ void CFileMessageLog::ParseFile() {
     } else if (header[1] != 0) {
       header[1] = 0;
       if (mCache.WriteBytes(0, 4, header) != noErr || mCache.Flush() != noErr) {
-        Log().error("message log: the repaired mark could not be cleared");
+        FileMessageLogCategory().error("message log: the repaired mark could not be cleared");
       }
     }
   } catch (const std::bad_alloc&) {
@@ -194,7 +194,7 @@ void CFileMessageLog::FixCorruptFile(unsigned long length) {
   }
   header[1] = 1;
   if (mCache.WriteBytes(0, 4, header) != noErr || mCache.SetFileSize(long(length)) != noErr) {
-    Log().error("message log: the damaged end of the log file could not be cut off");
+    FileMessageLogCategory().error("message log: the damaged end of the log file could not be cut off");
   }
 }
 
@@ -235,7 +235,7 @@ void CFileMessageLog::LogMessage(const char* shortText, const char* longText, UI
     }
     BroadcastMessage(msg_LogAdded, reinterpret_cast<void*>(intptr_t(index)));
   } catch (const std::exception&) {
-    Log().error("Failed to write log message!");
+    FileMessageLogCategory().error("Failed to write log message!");
     // Leave no partial record behind for the next opening to take for damage.
     if (offset > 0 && mCache.GetFileSize() > offset) {
       mCache.SetFileSize(offset);
@@ -262,7 +262,7 @@ long CFileMessageLog::GetMessageCount() const { return long(mIndex.GetCount()); 
 void CFileMessageLog::ClearAll() {
   mIndex.RemoveAllItems();
   if (mCache.SetFileSize(4) != noErr) {
-    Log().error("message log: the log file could not be emptied");
+    FileMessageLogCategory().error("message log: the log file could not be emptied");
   }
   long zero = 0;
   BroadcastMessage(msg_LogCleared, &zero);

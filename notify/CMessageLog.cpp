@@ -15,7 +15,7 @@
 
 namespace {
 
-log4cpp::Category& Log() { return log4cpp::Category::getInstance("CMessageLog"); }
+log4cpp::Category& MessageLogCategory() { return log4cpp::Category::getInstance("CMessageLog"); }
 
 }  // namespace
 
@@ -63,10 +63,10 @@ void SLogTexts::EncodeBody(UInt8* out, UInt8 severity) const {
   block.fSeverity = severity;
   block.fShortLength = UInt16(shortLength);
   block.Encode(out);
-  if (Log().isDebugEnabled()) {
+  if (MessageLogCategory().isDebugEnabled()) {
     char hex[17];
     for (int i = 0; i < 8; ++i) std::snprintf(hex + 2 * i, 3, "%02X", out[i]);
-    Log().debug(std::string(" theMessageBlock.fTimestamp=") + hex);
+    MessageLogCategory().debug(std::string(" theMessageBlock.fTimestamp=") + hex);
   }
   UInt8* p = out + kLogMessageBlockSize;
   std::memcpy(p, shortText, shortLength);
@@ -98,7 +98,7 @@ void CMessageLog::SaveToBinary(const FSSpec& spec) const {
   const OSErr err = FSpSaveFileSafely(&spec, FOUR_CHAR_CODE("zkSV"), FOUR_CHAR_CODE("LogF"),
                                       bytes.data(), long(bytes.size()));
   if (err != noErr) {
-    Log().error("message log: the log could not be saved (error " + std::to_string(err) + ")");
+    MessageLogCategory().error("message log: the log could not be saved (error " + std::to_string(err) + ")");
   }
 }
 
@@ -131,7 +131,7 @@ void CMemoryMessageLog::LogMessage(const char* shortText, const char* longText, 
     const SInt32 index = mIndex.InsertItems(1, 0x7FFFFFFF, &item, 4);
     BroadcastMessage(msg_LogAdded, reinterpret_cast<void*>(intptr_t(index)));
   } catch (const std::exception&) {
-    Log().error("Failed to write log message!");
+    MessageLogCategory().error("Failed to write log message!");
   }
 }
 

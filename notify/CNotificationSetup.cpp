@@ -19,10 +19,10 @@
 
 namespace {
 
-log4cpp::Category& Log() { return log4cpp::Category::getInstance("CNotificationSetup"); }
+log4cpp::Category& NotificationSetupLog() { return log4cpp::Category::getInstance("CNotificationSetup"); }
 
-constexpr SInt16 kCaptionStrings = 2001;
-constexpr SInt16 kFirstSeverityItem = 10;
+constexpr SInt16 kSetupCaptionStrings = 2001;
+constexpr SInt16 kSetupFirstSeverityItem = 10;
 
 SActionRecord RecordAt(const CArrayEx& list, long index) {
   SActionRecord record;
@@ -40,8 +40,8 @@ CNotificationSetup::CNotificationSetup(INotifyPrefsStore* prefsFile, CPluginClie
     LoadActions();
   } catch (const std::exception& e) {
     DisposeActionArray(mActionList);
-    Log().error(std::string("notification actions: the saved list cannot be read (") + e.what() +
-                "); using the default actions");
+    NotificationSetupLog().error(std::string("notification actions: the saved list cannot be read (") +
+                                 e.what() + "); using the default actions");
     MakeDefaultActions(mActionList);
   }
 }
@@ -89,7 +89,7 @@ const std::string& CNotificationSetup::GetSeverityString(UInt8 severity) {
   if (gSeverityStringVector.empty()) {
     for (SInt16 i = 0; i < kSeverityLevels; ++i) {
       Str255 text;
-      GetIndString(text, kCaptionStrings, SInt16(kFirstSeverityItem + i));
+      GetIndString(text, kSetupCaptionStrings, SInt16(kSetupFirstSeverityItem + i));
       gSeverityStringVector.push_back(PascalToStdString(text));
     }
   }

@@ -64,12 +64,12 @@ constexpr MessageT msg_TestVoice = FOUR_CHAR_CODE("VTst");
 enum : SInt32 { kKindLog = 1, kKindMail = 2, kKindScript = 3, kKindSpeak = 4 };
 constexpr const char* kUntitledAction = "Untitled Action";
 
-constexpr SInt16 kAlertStrings = 2000;
+constexpr SInt16 kActionDialogAlertStrings = 2000;
 constexpr SInt16 kItemNoName = 9;
 constexpr SInt16 kItemVoiceFailed = 27;
 constexpr SInt16 kItemNoScript = 28;
 constexpr SInt16 kItemNoSpeech = 29;
-constexpr SInt16 kCaptionStrings = 2001;
+constexpr SInt16 kActionDialogCaptionStrings = 2001;
 constexpr SInt16 kItemNoScriptCaption = 16;
 constexpr NavDialogOptionFlags kChooseScriptFlags = 0xA4;
 
@@ -89,7 +89,7 @@ void Alert(const std::string& inText) {
   ULog4Cpp::ThrowNull(inName, inFunction, UDebugging::FileName(__FILE__), __LINE__);
 }
 
-SActionRecord RecordAt(const CArrayEx& inArray, long inIndex) {
+SActionRecord ActionRecordAt(const CArrayEx& inArray, long inIndex) {
   SActionRecord record;
   inArray.GetItem(SInt32(inIndex), &record);
   return record;
@@ -104,7 +104,7 @@ struct StWorkingCopy {
   ~StWorkingCopy() {
     if (kept) return;
     while (array.GetCount() != 0) {
-      const SActionRecord record = RecordAt(array, 0);
+      const SActionRecord record = ActionRecordAt(array, 0);
       array.RemoveItems(1, 0);
       delete record.fAction;
     }
@@ -152,7 +152,7 @@ void CNotificationSetup::ConfigureNotifications() {
   }
   UKitchenSink::DuckTheDock(*dialog);
   for (UInt32 i = 0; i < mActionList.GetCount(); ++i) {
-    SActionRecord actionRecord = RecordAt(mActionList, long(i));
+    SActionRecord actionRecord = ActionRecordAt(mActionList, long(i));
     if (actionRecord.fAction == nullptr) {
       ThrowNullNamed("actionRecord.fAction", __func__);
     }
@@ -207,7 +207,7 @@ void CNotificationSetup::ConfigureNotifications() {
   if (message == msg_OK) {
     DisposeActionArray(mActionList);
     for (UInt32 i = 0; i < workingCopy.array.GetCount(); ++i) {
-      const SActionRecord record = RecordAt(workingCopy.array, long(i));
+      const SActionRecord record = ActionRecordAt(workingCopy.array, long(i));
       mActionList.AddItem(&record, sizeof record);
     }
     workingCopy.kept = true;
@@ -234,7 +234,7 @@ void CNotificationSetup::DoEditAction(LWindow& window, CArrayEx& array) {
   if (index < 0 || !array.IsValidIndex(SInt32(index))) {
     return;
   }
-  SActionRecord record = RecordAt(array, index);
+  SActionRecord record = ActionRecordAt(array, index);
   if (ConfigureAction(record.fAction)) {
     array.SetItems(1, SInt32(index), &record, sizeof record);
   }
@@ -259,7 +259,7 @@ void CNotificationSetup::DoDeleteAction(LWindow& window, CArrayEx& array) {
   if (index < 0 || !array.IsValidIndex(SInt32(index))) {
     return;
   }
-  const SActionRecord record = RecordAt(array, index);
+  const SActionRecord record = ActionRecordAt(array, index);
   BroadcastMessage(msg_ActionRemoved, IndexParam(index));
   array.RemoveItems(1, SInt32(index));
   delete record.fAction;
@@ -270,7 +270,7 @@ void CNotificationSetup::DoDuplicateAction(LWindow& window, CArrayEx& array) {
   if (index < 0 || !array.IsValidIndex(SInt32(index))) {
     return;
   }
-  SActionRecord record = RecordAt(array, index);
+  SActionRecord record = ActionRecordAt(array, index);
   if (record.fAction == nullptr) {
     return;
   }
@@ -316,7 +316,7 @@ void CNotificationSetup::DoTestNotification(StDialogHandler& handler, CArrayEx& 
     return;
   }
   for (UInt32 i = 0; i < array.GetCount(); ++i) {
-    const SActionRecord record = RecordAt(array, long(i));
+    const SActionRecord record = ActionRecordAt(array, long(i));
     if (record.fAction == nullptr || record.fEnabled[severity] == 0) {
       continue;
     }
@@ -496,7 +496,7 @@ void CNotificationSetup::DoChooseScript(LWindow& window, FSSpec& spec, bool& cho
   chosen = UNavServicesDialogs::AskChooseOneFile(0, spec, kChooseScriptFlags);
   UKitchenSink::SetDescriptorForPaneID(window, kScriptCaption,
                                        chosen ? PascalToStdString(spec.name)
-                                              : IndText(kCaptionStrings, kItemNoScriptCaption));
+                                              : IndText(kActionDialogCaptionStrings, kItemNoScriptCaption));
 }
 
 void CNotificationSetup::DoTestVoice(LWindow& window) const {
@@ -505,12 +505,12 @@ void CNotificationSetup::DoTestVoice(LWindow& window) const {
     ThrowNullNamed("voicePopup", __func__);
   }
   if (!CSpeakAction::HasSpeechManager()) {
-    Alert(IndText(kAlertStrings, kItemNoSpeech));
+    Alert(IndText(kActionDialogAlertStrings, kItemNoSpeech));
     return;
   }
   Str255 name;
   if (!voicePopup->GetMenuItemText(SInt16(voicePopup->GetValue()), name) || !CSpeakAction::TestVoice(name)) {
-    Alert(IndText(kAlertStrings, kItemVoiceFailed));
+    Alert(IndText(kActionDialogAlertStrings, kItemVoiceFailed));
   }
 }
 
@@ -520,7 +520,7 @@ CAction* CNotificationSetup::CreateActionFromDialog(const LWindow& window, const
   const SInt32 kind = dialog.GetValueForPaneID(kActionType);
   const std::string name = UKitchenSink::GetDescriptorForPaneID(dialog, kActionName);
   if (name.empty()) {
-    Alert(IndText(kAlertStrings, kItemNoName));
+    Alert(IndText(kActionDialogAlertStrings, kItemNoName));
     return nullptr;
   }
   CAction* action = nullptr;
@@ -557,7 +557,7 @@ CAction* CNotificationSetup::CreateEmailActionFromDialog(const LWindow& window) 
 
 CAction* CNotificationSetup::CreateScriptActionFromDialog(const LWindow&, const FSSpec& spec, bool chosen) const {
   if (!chosen) {
-    Alert(IndText(kAlertStrings, kItemNoScript));
+    Alert(IndText(kActionDialogAlertStrings, kItemNoScript));
     return nullptr;
   }
   auto* action = new CScriptAction;
@@ -568,7 +568,7 @@ CAction* CNotificationSetup::CreateScriptActionFromDialog(const LWindow&, const 
 CAction* CNotificationSetup::CreateSpeakActionFromDialog(const LWindow& window) const {
   auto* voicePopup = dynamic_cast<LPopupButton*>(const_cast<LWindow&>(window).FindPaneByID(kVoicePopup));
   if (voicePopup == nullptr || !CSpeakAction::HasSpeechManager()) {
-    Alert(IndText(kAlertStrings, kItemNoSpeech));
+    Alert(IndText(kActionDialogAlertStrings, kItemNoSpeech));
     return nullptr;
   }
   auto* action = new CSpeakAction;

@@ -30,7 +30,7 @@ extern char** environ;
 
 namespace {
 
-log4cpp::Category& Log() { return log4cpp::Category::getInstance("CScriptAction"); }
+log4cpp::Category& ScriptActionLog() { return log4cpp::Category::getInstance("CScriptAction"); }
 
 constexpr UInt32 kSpecRecordSize = 70;
 
@@ -226,10 +226,10 @@ void CScriptAction::DoNotify(const char* shortText, const char* longText, UInt8 
       try {
         std::rethrow_exception(failure);
       }
-      SquelchExceptions_(Log(), log4cpp::Priority::DEBUG, "DoNotify")
+      SquelchExceptions_(ScriptActionLog(), log4cpp::Priority::DEBUG, "DoNotify")
     });
   }
-  SquelchExceptions_(Log(), log4cpp::Priority::DEBUG, "DoNotify")
+  SquelchExceptions_(ScriptActionLog(), log4cpp::Priority::DEBUG, "DoNotify")
 }
 
 std::vector<std::string> CScriptAction::MakeArguments(const char* shortText, const char* longText,

@@ -13,7 +13,7 @@
 
 namespace {
 
-log4cpp::Category& Log() { return log4cpp::Category::getInstance("CSpeakAction"); }
+log4cpp::Category& SpeakActionLog() { return log4cpp::Category::getInstance("CSpeakAction"); }
 
 void ThrowIfError(OSErr err) {
   if (err != noErr) {
@@ -85,7 +85,7 @@ void CSpeakAction::DoNotify(const char* shortText, const char*, UInt8, CPluginCl
     ThrowIfError(SpeakText(mChannel, mText.data(), mText.size()));
     return;
   }
-  SquelchExceptions_(Log(), log4cpp::Priority::DEBUG, "DoNotify")
+  SquelchExceptions_(SpeakActionLog(), log4cpp::Priority::DEBUG, "DoNotify")
   StopIdling();
   mText.clear();
   mSpeaking.store(false);

@@ -20,8 +20,8 @@
 
 namespace {
 
-constexpr SInt16 kAlertStrings = 2000;
-constexpr SInt16 kCaptionStrings = 2001;
+constexpr SInt16 kTriggerAlertStrings = 2000;
+constexpr SInt16 kTriggerCaptionStrings = 2001;
 constexpr SInt16 kItemTimePassed = 35;
 constexpr SInt16 kItemNoFilter = 36;
 constexpr SInt16 kItemStartTitle = 48;
@@ -29,7 +29,7 @@ constexpr SInt16 kItemStopTitle = 49;
 constexpr UInt64 kMicroseconds = 1'000'000;
 constexpr UInt64 kDefaultLeadSeconds = 300;
 
-std::string IndText(SInt16 inList, SInt16 inItem) {
+std::string TriggerIndText(SInt16 inList, SInt16 inItem) {
   Str255 text;
   GetIndString(text, inList, inItem);
   return PascalToStdString(text);
@@ -83,8 +83,8 @@ bool CTriggerEventDialog::IsChecked(PaneIDT inID) const { return GetWindow()->Ge
 void CTriggerEventDialog::Seed(const CTrigger& inTrigger, CTrigger::TriggerStartStop inWhich) {
   LWindow& window = *GetWindow();
   Str255 title;
-  StdStringToPascal(IndText(kCaptionStrings, inWhich == CTrigger::kStartTrigger ? kItemStartTitle : kItemStopTitle),
-                    title);
+  const SInt16 titleItem = inWhich == CTrigger::kStartTrigger ? kItemStartTitle : kItemStopTitle;
+  StdStringToPascal(TriggerIndText(kTriggerCaptionStrings, titleItem), title);
   window.SetDescriptor(title);
 
   window.SetValueForPaneID(kTimeBox, inTrigger.IsTimeTrigger() ? 1 : 0);
@@ -185,11 +185,11 @@ UInt64 CTriggerEventDialog::GetDialogMicroseconds1904() const {
 bool CTriggerEventDialog::Validate(std::string& outErrorText) {
   if (IsChecked(kTimeBox) && IsChecked(kDateBox) &&
       GetDialogMicroseconds1904() <= UInt64(NowSeconds()) * kMicroseconds) {
-    outErrorText = IndText(kAlertStrings, kItemTimePassed);
+    outErrorText = TriggerIndText(kTriggerAlertStrings, kItemTimePassed);
     return false;
   }
   if (IsChecked(kFilterBox) && FilterList().GetCheckedCellCount() == 0) {
-    outErrorText = IndText(kAlertStrings, kItemNoFilter);
+    outErrorText = TriggerIndText(kTriggerAlertStrings, kItemNoFilter);
     return false;
   }
   return true;

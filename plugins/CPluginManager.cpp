@@ -25,7 +25,7 @@ namespace {
 // A plug-in left out is told to the user; the log line was written by the caller.
 void ShowLoadAlert(const std::string& text) { UReporter::Error(text); }
 
-log4cpp::Category* gLog = &log4cpp::Category::getInstance("CPluginManager");
+log4cpp::Category* gPluginManagerLog = &log4cpp::Category::getInstance("CPluginManager");
 
 constexpr UInt32 kPluginPackageType = FOUR_CHAR_CODE("SVxm");
 constexpr UInt32 kPluginCreator = FOUR_CHAR_CODE("zkSV");
@@ -119,16 +119,16 @@ SInt16 CPluginManager::LoadPlugins(const CFURLRef& folder) {
       loaded.push_back(plugins[i]);
       continue;
     } catch (const LException& e) {
-      gLog->error("LoadPlugins: " + bundleName + " failed to load, error " +
-                  ErrorText(e.GetErrorCode()) + ": " + e.what());
+      gPluginManagerLog->error("LoadPlugins: " + bundleName + " failed to load, error " +
+                               ErrorText(e.GetErrorCode()) + ": " + e.what());
       ShowLoadAlert("The plug-in \"" + bundleName + "\" could not be loaded (error " +
                          ErrorText(e.GetErrorCode()) + ") and was left out.");
     } catch (const std::exception& e) {
-      gLog->error("LoadPlugins: " + bundleName + " failed to load: " + e.what());
+      gPluginManagerLog->error("LoadPlugins: " + bundleName + " failed to load: " + e.what());
       ShowLoadAlert("The plug-in \"" + bundleName + "\" could not be loaded (" + e.what() +
                          ") and was left out.");
     } catch (...) {
-      gLog->error("LoadPlugins: " + bundleName + " failed to load with an unknown exception");
+      gPluginManagerLog->error("LoadPlugins: " + bundleName + " failed to load with an unknown exception");
       ShowLoadAlert("The plug-in \"" + bundleName +
                          "\" could not be loaded and was left out.");
     }
@@ -164,11 +164,11 @@ CFArrayRef CPluginManager::FindPlugins(const CFURLRef& folder) {
   ThrowIfNull_(resultArray);
   StCFObject result(resultArray);
   const CFIndex count = CFArrayGetCount(resultArray);
-  if (gLog->isDebugEnabled()) {
+  if (gPluginManagerLog->isDebugEnabled()) {
     std::ostringstream text;
     text << "FindPlugins"
          << " resultArray=" << resultArray << " itemCount=" << count;
-    gLog->debug(text.str());
+    gPluginManagerLog->debug(text.str());
   }
   for (CFIndex i = count - 1; i >= 0; --i) {
     CFBundleRef bundle =
@@ -180,12 +180,12 @@ CFArrayRef CPluginManager::FindPlugins(const CFURLRef& folder) {
     if (type == kPluginPackageType && creator == kPluginCreator) {
       continue;
     }
-    if (gLog->isDebugEnabled()) {
+    if (gPluginManagerLog->isDebugEnabled()) {
       std::ostringstream text;
       text << "FindPlugins"
            << " removing non-plugin, creator=" << creator << "(" << char4(creator)
            << ") type=" << type << "(" << char4(type) << ")";
-      gLog->debug(text.str());
+      gPluginManagerLog->debug(text.str());
     }
     CFArrayRemoveValueAtIndex(resultArray, i);
   }
@@ -227,7 +227,7 @@ void CPluginManager::Unload(PluginVector& plugins) {
       plugin->WritePrefs();
       plugin->Unload();
     }
-    SquelchExceptions_(*gLog, log4cpp::Priority::ERROR, "CPluginManager::Unload")
+    SquelchExceptions_(*gPluginManagerLog, log4cpp::Priority::ERROR, "CPluginManager::Unload")
   }
 }
 
@@ -268,9 +268,9 @@ void CPluginManager::LoadPrefs() {
       UInt8 length = record[0];
       if (length > kSettingsNameLength) {
         // A damaged record: its name field holds no more than this.
-        gLog->error("LoadPrefs: record " + std::to_string(i) + " has a name length of " +
-                    std::to_string(length) + ", more than its field holds; name cut to " +
-                    std::to_string(kSettingsNameLength));
+        gPluginManagerLog->error("LoadPrefs: record " + std::to_string(i) + " has a name length of " +
+                                 std::to_string(length) + ", more than its field holds; name cut to " +
+                                 std::to_string(kSettingsNameLength));
         length = kSettingsNameLength;
       }
       name[0] = length;
@@ -284,8 +284,8 @@ void CPluginManager::LoadPrefs() {
       }
       UInt8 severity = record[kRecordSeverity];
       if (severity > kHighestSeverity) {
-        gLog->error("LoadPrefs: record " + std::to_string(i) + " has severity " +
-                    std::to_string(severity) + "; the highest, 3, is used");
+        gPluginManagerLog->error("LoadPrefs: record " + std::to_string(i) + " has severity " +
+                                 std::to_string(severity) + "; the highest, 3, is used");
         severity = kHighestSeverity;
       }
       plugin->SetEnabledActions(UInt16((record[kRecordActions] << 8) | record[kRecordActions + 1]));

@@ -24,7 +24,7 @@
 
 namespace {
 
-log4cpp::Category* gLog = &log4cpp::Category::getInstance("CPluginManagerCallbacks");
+log4cpp::Category* gPluginManagerCallbacksLog = &log4cpp::Category::getInstance("CPluginManagerCallbacks");
 
 // The name buffer of callback 7 holds 63 characters and the NUL.
 constexpr size_t kPluginNameCapacity = 64;
@@ -34,12 +34,12 @@ Result Guarded(const char* function, Result refusal, Body body) {
   try {
     return body();
   }
-  SquelchExceptions_(*gLog, log4cpp::Priority::ERROR, function) return refusal;
+  SquelchExceptions_(*gPluginManagerCallbacksLog, log4cpp::Priority::ERROR, function) return refusal;
 }
 
 void LogStart(const char* function) {
-  if (gLog->isDebugEnabled()) {
-    gLog->debug(function);
+  if (gPluginManagerCallbacksLog->isDebugEnabled()) {
+    gPluginManagerCallbacksLog->debug(function);
   }
 }
 
@@ -155,12 +155,12 @@ SInt16 CPluginManager::IsDescendentOfCallback(UInt16 tierkey, const UInt16* list
 
 SInt16 CPluginManager::NotifyCallback(void*, void*, UInt64, UInt8 severity, const char* shortText,
                                       const char* longText) {
-  if (gLog->isDebugEnabled()) {
+  if (gPluginManagerCallbacksLog->isDebugEnabled()) {
     std::ostringstream text;
     text << "NotifyCallback"
          << " severity=" << int(severity)
          << " shortText=" << (shortText != nullptr ? shortText : "(null)");
-    gLog->debug(text.str());
+    gPluginManagerCallbacksLog->debug(text.str());
   }
   return Guarded<SInt16>("NotifyCallback", -1, [&]() -> SInt16 {
     CPluginManager* manager = HostManager();
@@ -301,12 +301,12 @@ const UInt8* CPluginManager::PacketGetLayerCallback(UInt8 layerType, UInt8 media
                                                     UInt8 physMedium,
                                                     const QuibPlugin::PluginPacket* record,
                                                     const UInt8* bytes, UInt16* length) {
-  if (gLog->isDebugEnabled()) {
+  if (gPluginManagerCallbacksLog->isDebugEnabled()) {
     std::ostringstream text;
     text << "PacketGetLayerCallback"
          << " inLayerType=" << int(layerType) << " inMediaType=" << int(mediaType)
          << " inPhysMedium=" << int(physMedium);
-    gLog->debug(text.str());
+    gPluginManagerCallbacksLog->debug(text.str());
   }
   if (record == nullptr || bytes == nullptr || length == nullptr) {
     return nullptr;

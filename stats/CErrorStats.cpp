@@ -17,8 +17,6 @@ const char* const kErrorStats_Wireless_Labels[2] = {"Total", "CRC"};
 
 namespace {
 
-constexpr UInt64 kSecond = 1000000;
-
 enum : UInt32 { kTotal = 0 };
 enum : UInt32 { kEN_CRC = 1, kEN_FrameAlignment = 2, kEN_Runt = 3, kEN_Oversize = 4 };
 enum : UInt32 { kWL_CRC = 1 };
@@ -101,7 +99,7 @@ void CErrorStats::SetStatSet(IStatSet* statSet) {
 }
 
 void CErrorStats::ResetEndTimeStamp(UInt64 timestamp) {
-  mNextSample = timestamp - (timestamp % kSecond) + kSecond;
+  mNextSample = timestamp - (timestamp % UStatClock::kSecond) + UStatClock::kSecond;
 }
 
 void CErrorStats::SampleClock(UInt64 now) {
@@ -124,7 +122,7 @@ void CErrorStats::OnSamplePeriod() {
     ++mFilled;
   }
   PollStatSet();
-  mNextSample += kSecond;
+  mNextSample += UStatClock::kSecond;
 }
 
 void CErrorStats::PollStatSet() {

@@ -4,12 +4,6 @@
 #include "packets/CPacket.h"
 #include "stats/StatClock.h"
 
-namespace {
-
-constexpr UInt64 kSecond = 1000000;
-
-}  // namespace
-
 const CHistoryStats::SPeriod CHistoryStats::s_HistoryPeriods[kHistoryStatsDurations] = {
     {1, 1800, 1800}, {5, 7200, 1440}, {15, 21600, 1440}, {30, 43200, 1440}, {60, 86400, 1440}};
 
@@ -73,10 +67,10 @@ void CHistoryStats::StoreCurrent(int d) {
 }
 
 void CHistoryStats::Advance(int d, UInt64 now) {
-  const UInt64 interval = UInt64(s_HistoryPeriods[d].fInterval) * kSecond;
+  const UInt64 interval = UInt64(s_HistoryPeriods[d].fInterval) * UStatClock::kSecond;
   const UInt32 samples = s_HistoryPeriods[d].fSamples;
   if (mNextSample[d] == 0) {
-    mNextSample[d] = now - (now % kSecond) + interval;
+    mNextSample[d] = now - (now % UStatClock::kSecond) + interval;
   }
   if (!(now > mNextSample[d])) {
     return;
@@ -92,7 +86,7 @@ void CHistoryStats::Advance(int d, UInt64 now) {
       }
       ++mSequence[d];
     }
-    mNextSample[d] = now - (now % kSecond) + interval;
+    mNextSample[d] = now - (now % UStatClock::kSecond) + interval;
     mCurrent[d].Clear();
     return;
   }
@@ -137,7 +131,7 @@ bool CHistoryStats::GetNextSample(long& sequence, SHistorySample& out, UInt32& t
     sequence = count - samples < 0 ? 0 : count - samples;
   }
   out = m_pSampleArray[inDuration][sequence % samples];
-  time = UInt32(mNextSample[inDuration] / kSecond -
+  time = UInt32(mNextSample[inDuration] / UStatClock::kSecond -
                 UInt64(count - sequence) * s_HistoryPeriods[inDuration].fInterval);
   ++sequence;
   return true;

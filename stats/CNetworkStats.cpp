@@ -7,12 +7,6 @@
 #include "packets/CPacket.h"
 #include "stats/StatClock.h"
 
-namespace {
-
-constexpr UInt64 kSecond = 1000000;
-
-}  // namespace
-
 CNetworkStats::CNetworkStats() = default;
 
 CNetworkStats::~CNetworkStats() = default;
@@ -53,7 +47,7 @@ void CNetworkStats::Reset() {
 }
 
 void CNetworkStats::ResetEndTimeStamp(UInt64 timestamp) {
-  mNextSample = timestamp - (timestamp % kSecond) + kSecond;
+  mNextSample = timestamp - (timestamp % UStatClock::kSecond) + UStatClock::kSecond;
 }
 
 void CNetworkStats::SampleClock(UInt64 now) {
@@ -78,7 +72,7 @@ void CNetworkStats::OnSamplePeriod() {
   if (mFilled < mCapacity) {
     ++mFilled;
   }
-  mNextSample += kSecond;
+  mNextSample += UStatClock::kSecond;
 }
 
 void CNetworkStats::ProcessPacket(const CPacket& packet) {

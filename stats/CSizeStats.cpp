@@ -13,14 +13,14 @@ const char* const kSizeStats_Wireless_Labels[7] = {
 
 namespace {
 
-enum class EMedium { Ethernet, TokenRing, Wireless, Other };
+enum class ESizeMedium { Ethernet, TokenRing, Wireless, Other };
 
-EMedium MediumOf(UInt8 mediaType, UInt8 physMedium) {
-  if (physMedium == kPhysMedium_80211) return EMedium::Wireless;
-  if (physMedium != kPhysMedium_Native) return EMedium::Other;
-  if (mediaType == kMediaType_Ethernet) return EMedium::Ethernet;
-  if (mediaType == kMediaType_TokenRing) return EMedium::TokenRing;
-  return EMedium::Other;
+ESizeMedium SizeMediumOf(UInt8 mediaType, UInt8 physMedium) {
+  if (physMedium == kPhysMedium_80211) return ESizeMedium::Wireless;
+  if (physMedium != kPhysMedium_Native) return ESizeMedium::Other;
+  if (mediaType == kMediaType_Ethernet) return ESizeMedium::Ethernet;
+  if (mediaType == kMediaType_TokenRing) return ESizeMedium::TokenRing;
+  return ESizeMedium::Other;
 }
 
 // Index of the first bucket whose lower bound exceeds length, less one: the number of
@@ -52,20 +52,20 @@ void CSizeStats::Reset(UInt8 mediaType, UInt8 physMedium) {
 void CSizeStats::Reset() {
   m_pSizeBuckets.reset();
   mBounds = nullptr;
-  switch (MediumOf(mMediaType, mPhysMedium)) {
-    case EMedium::Wireless:
+  switch (SizeMediumOf(mMediaType, mPhysMedium)) {
+    case ESizeMedium::Wireless:
       m_nCount = 7;
       mBounds = kWirelessBounds;
       break;
-    case EMedium::TokenRing:
+    case ESizeMedium::TokenRing:
       m_nCount = 10;
       mBounds = kTokenRingBounds;
       break;
-    case EMedium::Ethernet:
+    case ESizeMedium::Ethernet:
       m_nCount = 7;
       mBounds = kEthernetBounds;
       break;
-    case EMedium::Other: SoftAssert_(false); break;
+    case ESizeMedium::Other: SoftAssert_(false); break;
   }
   if (m_nCount != 0) {
     m_pSizeBuckets = std::make_unique<UInt64[]>(m_nCount);
@@ -97,11 +97,11 @@ UInt64 CSizeStats::IndexToStats(UInt32 inIndex) const {
 }
 
 const char* const* CSizeStats::Labels() const {
-  switch (MediumOf(mMediaType, mPhysMedium)) {
-    case EMedium::Wireless: return kSizeStats_Wireless_Labels;
-    case EMedium::Ethernet: return kSizeStats_Ethernet_Labels;
-    case EMedium::TokenRing: return kSizeStats_TokenRing_Labels;
-    case EMedium::Other: break;
+  switch (SizeMediumOf(mMediaType, mPhysMedium)) {
+    case ESizeMedium::Wireless: return kSizeStats_Wireless_Labels;
+    case ESizeMedium::Ethernet: return kSizeStats_Ethernet_Labels;
+    case ESizeMedium::TokenRing: return kSizeStats_TokenRing_Labels;
+    case ESizeMedium::Other: break;
   }
   return nullptr;
 }
@@ -112,7 +112,7 @@ const char* CSizeStats::IndexToName(UInt32 inIndex) const {
     SoftAssert_(labels != 0);
     return nullptr;
   }
-  const UInt32 count = MediumOf(mMediaType, mPhysMedium) == EMedium::TokenRing ? 10 : 7;
+  const UInt32 count = SizeMediumOf(mMediaType, mPhysMedium) == ESizeMedium::TokenRing ? 10 : 7;
   if (!(inIndex < count) || !(inIndex < m_nCount)) {
     SoftAssert_(inIndex < m_nCount);
     return nullptr;

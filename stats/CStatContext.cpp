@@ -13,7 +13,7 @@
 
 namespace {
 
-log4cpp::Category& gLog = log4cpp::Category::getInstance("CStatContext");
+log4cpp::Category& gStatContextLog = log4cpp::Category::getInstance("CStatContext");
 
 }  // namespace
 
@@ -274,8 +274,8 @@ UInt64 CStatContext::CalcMaxBytesForDuration() const {
 }
 
 void CStatContext::SetStartTime(const UInt64& time) {
-  if (gLog.isDebugEnabled()) {
-    gLog.debug(std::string(__func__) + " startTime=" + hexDump(&time, sizeof time, 16));
+  if (gStatContextLog.isDebugEnabled()) {
+    gStatContextLog.debug(std::string(__func__) + " startTime=" + hexDump(&time, sizeof time, 16));
   }
   mStartTime = time;
   mSummaryStats.SetStartTime(time);
@@ -289,9 +289,9 @@ void CStatContext::SetStopTime(const UInt64& time) {
 void CStatContext::Reset(CPluginClient* client, UInt8 mediaType, UInt8 physMedium,
                          IStatSet* statSet) {
   const UInt64 tempTime = kTimeUnset;
-  if (gLog.isDebugEnabled()) {
-    gLog.debug(std::string(__func__));
-    gLog.debug(" tempTime=" + hexDump(&tempTime, sizeof tempTime, 16));
+  if (gStatContextLog.isDebugEnabled()) {
+    gStatContextLog.debug(std::string(__func__));
+    gStatContextLog.debug(" tempTime=" + hexDump(&tempTime, sizeof tempTime, 16));
   }
   SetStartTime(tempTime);
   SetStopTime(tempTime);

@@ -13,7 +13,7 @@
 
 namespace {
 
-log4cpp::Category& gLog = log4cpp::Category::getInstance("CStatisticsHandler");
+log4cpp::Category& gStatisticsHandlerLog = log4cpp::Category::getInstance("CStatisticsHandler");
 
 std::string Hex(const void* p) {
   char text[32];
@@ -35,9 +35,9 @@ CStatisticsHandler::CStatisticsHandler(CStatContext& context, IStatPluginHost* p
 CStatisticsHandler::~CStatisticsHandler() = default;
 
 void CStatisticsHandler::ReceivePacket(CPacket* packet) {
-  if (gLog.isDebugEnabled()) {
-    gLog.debug(std::string(__func__) + " this=" + Hex(this) +
-               " mCapturing=" + std::to_string(IsCapturing()));
+  if (gStatisticsHandlerLog.isDebugEnabled()) {
+    gStatisticsHandlerLog.debug(std::string(__func__) + " this=" + Hex(this) +
+                                " mCapturing=" + std::to_string(IsCapturing()));
   }
   if (!IsCapturing() || packet == nullptr) {
     return;
@@ -49,14 +49,14 @@ void CStatisticsHandler::ReceivePacket(CPacket* packet) {
     std::lock_guard<std::mutex> lock(mRingLock);
     err = mRingBuffer->WritePacket(packet, 0, 0);
   }
-  if (gLog.isDebugEnabled()) {
-    gLog.debug("mRingBuffer->GetPacketCount()=" + std::to_string(HasQueuedPackets() ? 1 : 0) +
-               " err=" + std::to_string(err));
+  if (gStatisticsHandlerLog.isDebugEnabled()) {
+    gStatisticsHandlerLog.debug("mRingBuffer->GetPacketCount()=" + std::to_string(HasQueuedPackets() ? 1 : 0) +
+                                " err=" + std::to_string(err));
   }
 }
 
 void CStatisticsHandler::StartCapture() {
-  gLog.debug(" about to SetStartTime() ");
+  gStatisticsHandlerLog.debug(" about to SetStartTime() ");
   mContext.SetStartTime(UStatClock::TimeStamp());
   CPacketHandler::StartCapture();
   if (mPluginManager != nullptr) {
@@ -92,14 +92,14 @@ void CStatisticsHandler::Reset(UInt8 mediaType, UInt8 physMedium, IStatSet* stat
     mRingBuffer->ResetBuffer(false);
   }
   if (IsCapturing()) {
-    gLog.debug(" about to SetStartTime() ");
+    gStatisticsHandlerLog.debug(" about to SetStartTime() ");
     mContext.SetStartTime(UStatClock::TimeStamp());
   }
 }
 
 void CStatisticsHandler::SpendTime(const EventRecord&) {
-  if (gLog.isDebugEnabled()) {
-    gLog.debug(std::string(__func__) + " this=" + Hex(this));
+  if (gStatisticsHandlerLog.isDebugEnabled()) {
+    gStatisticsHandlerLog.debug(std::string(__func__) + " this=" + Hex(this));
   }
   ProcessPackets();
   // Every pass of the event loop while packets wait; a few times a second otherwise, so
@@ -125,9 +125,9 @@ UInt64 CStatisticsHandler::GetPacketOverruns() const {
 }
 
 void CStatisticsHandler::ProcessPackets() {
-  if (gLog.isDebugEnabled()) {
-    gLog.debug(std::string(__func__) + " this=" + Hex(this) +
-               "mRingBuffer->GetPacketCount()=" + std::to_string(HasQueuedPackets() ? 1 : 0));
+  if (gStatisticsHandlerLog.isDebugEnabled()) {
+    gStatisticsHandlerLog.debug(std::string(__func__) + " this=" + Hex(this) +
+                                "mRingBuffer->GetPacketCount()=" + std::to_string(HasQueuedPackets() ? 1 : 0));
   }
   const UInt32 deadline = UStatClock::Ticks() + kTicksPerTurn;
   if (!HasQueuedPackets()) {
@@ -202,8 +202,8 @@ void CStatisticsHandler::ProcessPacketStats(CPacket& packet) {
 }
 
 void CStatisticsHandler::UpdateSummary() {
-  if (gLog.isDebugEnabled()) {
-    gLog.debug(std::string(__func__) + " this=" + Hex(this));
+  if (gStatisticsHandlerLog.isDebugEnabled()) {
+    gStatisticsHandlerLog.debug(std::string(__func__) + " this=" + Hex(this));
   }
   CSummaryStats* summary = mContext.GetSummaryStats();
   mContext.SetStopTime(UStatClock::TimeStamp());

@@ -9,12 +9,13 @@
 #include "foundation/StringUtils.h"
 #include "foundation/TimeStamp.h"
 #include "foundation/ULog4Cpp.h"
+#include "packets/BigEndian.h"
 #include "platform/toolbox/MacMemory.h"
 #include "stats/IStatPrefsStore.h"
 
 namespace {
 
-log4cpp::Category& gLog = log4cpp::Category::getInstance("CSummaryStats");
+log4cpp::Category& gSummaryStatsLog = log4cpp::Category::getInstance("CSummaryStats");
 log4cpp::Category& gSnapshotLog = log4cpp::Category::getInstance("CSummarySnapshot");
 
 // 'Snap' block layout.
@@ -23,7 +24,7 @@ constexpr std::size_t kSnapshotHeaderSize = 24;
 constexpr std::size_t kSnapshotEntrySize = 145;
 
 // The stored start time of a context whose capture has not started.
-constexpr UInt64 kUnsetTime = ~UInt64(0);
+constexpr UInt64 kUnsetTime64 = ~UInt64(0);
 constexpr UInt64 kUnsetTime32 = 0x00000000FFFFFFFFull;
 
 // Copies at most 63 bytes of name into a 64-byte field, NUL-padded.
@@ -52,35 +53,15 @@ void SetPString(Str255 out, const char* text) {
   std::memcpy(out + 1, text, length);
 }
 
-void Put32(UInt8* p, UInt32 v) {
-  for (int i = 3; i >= 0; --i) {
-    p[i] = UInt8(v);
-    v >>= 8;
-  }
-}
-
-void Put64(UInt8* p, UInt64 v) {
-  for (int i = 7; i >= 0; --i) {
-    p[i] = UInt8(v);
-    v >>= 8;
-  }
-}
-
-UInt32 Get32(const UInt8* p) {
-  return (UInt32(p[0]) << 24) | (UInt32(p[1]) << 16) | (UInt32(p[2]) << 8) | p[3];
-}
-
-UInt64 Get64(const UInt8* p) { return (UInt64(Get32(p)) << 32) | Get32(p + 4); }
-
 // The 16 stored value bytes by the size class of the type byte.
 void EncodeValue(const SSummaryValue& value, UInt8 type, UInt8* out) {
   std::memset(out, 0, 16);
   switch (type & kSummarySize_Mask) {
-    case kSummarySize_UInt32: Put32(out, value.fUInt32); break;
-    case kSummarySize_UInt64: Put64(out, value.fUInt64); break;
+    case kSummarySize_UInt32: BigEndian::Store32(out, value.fUInt32); break;
+    case kSummarySize_UInt64: BigEndian::Store64(out, value.fUInt64); break;
     case kSummarySize_BCPair:
-      Put64(out, value.fBCPair.fBytes);
-      Put64(out + 8, value.fBCPair.fPackets);
+      BigEndian::Store64(out, value.fBCPair.fBytes);
+      BigEndian::Store64(out + 8, value.fBCPair.fPackets);
       break;
     default: break;
   }
@@ -90,11 +71,11 @@ SSummaryValue DecodeValue(const UInt8* in, UInt8 type) {
   SSummaryValue value;
   std::memset(&value, 0, sizeof value);
   switch (type & kSummarySize_Mask) {
-    case kSummarySize_UInt32: value.fUInt32 = Get32(in); break;
-    case kSummarySize_UInt64: value.fUInt64 = Get64(in); break;
+    case kSummarySize_UInt32: value.fUInt32 = BigEndian::Load32(in); break;
+    case kSummarySize_UInt64: value.fUInt64 = BigEndian::Load64(in); break;
     case kSummarySize_BCPair:
-      value.fBCPair.fBytes = Get64(in);
-      value.fBCPair.fPackets = Get64(in + 8);
+      value.fBCPair.fBytes = BigEndian::Load64(in);
+      value.fBCPair.fPackets = BigEndian::Load64(in + 8);
       break;
     default: break;
   }
@@ -211,7 +192,7 @@ void CSummarySnapshot::SummaryValueToString(const SSummaryValue& value, UInt8 in
         SoftAssert_((inType & kSummarySize_Mask) == kSummarySize_UInt64);
       }
       // An unset time (all ones, or its old 32-bit form) has no date.
-      if (value.fUInt64 == kUnsetTime32 || value.fUInt64 == kUnsetTime) {
+      if (value.fUInt64 == kUnsetTime32 || value.fUInt64 == kUnsetTime64) {
         SetPString(out, "-");
       } else if (kind == kSummaryType_Date) {
         CTimeStamp::TimeStampToDateString(value.fUInt64, out);
@@ -368,7 +349,7 @@ UInt32 CSummaryStats::AddGroup(const char* group) {
     mGroupNext.push_back(kNoIndex);
   } catch (const std::exception& e) {
     if (mGroupNext.size() < mGroups.size()) mGroups.pop_back();
-    gLog.error(std::string("AddGroup: group not stored: ") + e.what());
+    gSummaryStatsLog.error(std::string("AddGroup: group not stored: ") + e.what());
     return kNoIndex;
   }
   const UInt32 index = UInt32(mGroups.size() - 1);
@@ -395,7 +376,7 @@ UInt32 CSummaryStats::AddLabel(const char* label, const char* group) {
     mLabelNext.push_back(kNoIndex);
   } catch (const std::exception& e) {
     if (mLabelNext.size() < mLabels.size()) mLabels.pop_back();
-    gLog.error(std::string("AddLabel: label not stored: ") + e.what());
+    gSummaryStatsLog.error(std::string("AddLabel: label not stored: ") + e.what());
     return kNoIndex;
   }
   const UInt32 index = UInt32(mLabels.size() - 1);
@@ -417,7 +398,7 @@ void CSummaryStats::ModifyEntry(const char* label, const char* group, UInt32 typ
   if (labelIndex == kNoIndex) {
     // An empty label (a plug-in may pass one at every summary update) is refused with a
     // log line, not an alert.
-    gLog.error("ModifyEntry: a summary entry needs a label; the entry is not stored");
+    gSummaryStatsLog.error("ModifyEntry: a summary entry needs a label; the entry is not stored");
     return;
   }
   long entryIndex = -1;
@@ -502,7 +483,7 @@ void CSummaryStats::TakeSnapshot() {
     auto copy = std::make_unique<CSummarySnapshot>(*mCurSnapshot);
     mSnapshots.insert(mSnapshots.begin() + 1, std::move(copy));
   } catch (const std::exception& e) {
-    gLog.error(std::string("TakeSnapshot: snapshot not stored: ") + e.what());
+    gSummaryStatsLog.error(std::string("TakeSnapshot: snapshot not stored: ") + e.what());
     return;
   }
   BroadcastMessage(msg_SummaryNewSnapshot, reinterpret_cast<void*>(std::uintptr_t(1)));
@@ -556,16 +537,16 @@ bool CSummaryStats::SaveSnapshots(IStatPrefsStore* prefs) {
   bool allSaved = true;
   const UInt32 saved = std::min<UInt32>(CountSnapshots() - 1, 0x7FFF);
   if (CountSnapshots() - 1 > saved) {
-    gLog.error("SaveSnapshots: only the first 32767 snapshots are saved");
+    gSummaryStatsLog.error("SaveSnapshots: only the first 32767 snapshots are saved");
     allSaved = false;
   }
   for (UInt32 i = 1; i <= saved; ++i) {
     CSummarySnapshot& snapshot = *mSnapshots[i];
     std::vector<UInt8> record(kSnapshotHeaderSize + kSnapshotEntrySize * mLabels.size(), 0);
-    Put32(&record[0], kSnapshotVersion);
-    Put64(&record[4], snapshot.GetTotalPackets());
-    Put64(&record[12], snapshot.GetTotalBytes());
-    Put32(&record[20], snapshot.GetDuration());
+    BigEndian::Store32(&record[0], kSnapshotVersion);
+    BigEndian::Store64(&record[4], snapshot.GetTotalPackets());
+    BigEndian::Store64(&record[12], snapshot.GetTotalBytes());
+    BigEndian::Store32(&record[20], snapshot.GetDuration());
     for (UInt32 label = 0; label < mLabels.size(); ++label) {
       UInt8* p = &record[kSnapshotHeaderSize + kSnapshotEntrySize * label];
       long entryIndex = -1;
@@ -588,7 +569,7 @@ bool CSummaryStats::SaveSnapshots(IStatPrefsStore* prefs) {
       }
       prefs->WritePreferences(kSnapshotResType, SInt16(i), handle);
     } catch (const std::exception& e) {
-      gLog.error("SaveSnapshots: snapshot " + std::to_string(i) + " not saved: " + e.what());
+      gSummaryStatsLog.error("SaveSnapshots: snapshot " + std::to_string(i) + " not saved: " + e.what());
       allSaved = false;
     }
     if (handle != nullptr) {
@@ -602,7 +583,7 @@ bool CSummaryStats::SaveSnapshots(IStatPrefsStore* prefs) {
       }
     }
   } catch (const std::exception& e) {
-    gLog.error(std::string("SaveSnapshots: old snapshots not removed: ") + e.what());
+    gSummaryStatsLog.error(std::string("SaveSnapshots: old snapshots not removed: ") + e.what());
     allSaved = false;
   }
   return allSaved;
@@ -614,7 +595,7 @@ void CSummaryStats::LoadSnapshots(IStatPrefsStore* prefs) {
   try {
     ids = prefs->GetPreferenceIDs(kSnapshotResType);
   } catch (const std::exception& e) {
-    gLog.error(std::string("LoadSnapshots: ") + e.what());
+    gSummaryStatsLog.error(std::string("LoadSnapshots: ") + e.what());
     return;
   }
   for (SInt16 id : ids) {
@@ -622,7 +603,7 @@ void CSummaryStats::LoadSnapshots(IStatPrefsStore* prefs) {
     try {
       prefs->ReadPreferences(kSnapshotResType, id, handle);
     } catch (const std::exception& e) {
-      gLog.error("LoadSnapshots: snapshot " + std::to_string(id) + " not read: " + e.what());
+      gSummaryStatsLog.error("LoadSnapshots: snapshot " + std::to_string(id) + " not read: " + e.what());
       continue;
     }
     if (handle == nullptr) {
@@ -636,24 +617,24 @@ void CSummaryStats::LoadSnapshots(IStatPrefsStore* prefs) {
     try {
       LoadSnapshot(data.data(), data.size(), id);
     } catch (const LException& e) {
-      gLog.error("LoadSnapshots: snapshot " + std::to_string(id) + " skipped: " + e.what());
+      gSummaryStatsLog.error("LoadSnapshots: snapshot " + std::to_string(id) + " skipped: " + e.what());
     }
   }
 }
 
 void CSummaryStats::LoadSnapshot(const UInt8* data, std::size_t size, SInt16 id) {
   if (size < kSnapshotHeaderSize) {
-    gLog.error("LoadSnapshots: snapshot " + std::to_string(id) + " is " + std::to_string(size) +
-               " bytes, shorter than its 24-byte header");
+    gSummaryStatsLog.error("LoadSnapshots: snapshot " + std::to_string(id) + " is " + std::to_string(size) +
+                           " bytes, shorter than its 24-byte header");
     ThrowCode_(FOUR_CHAR_CODE("asrt"));
   }
-  if (Get32(data) != kSnapshotVersion) {
+  if (BigEndian::Load32(data) != kSnapshotVersion) {
     ThrowCode_(FOUR_CHAR_CODE("asrt"));
   }
   auto snapshot = std::make_unique<CSummarySnapshot>();
-  snapshot->SetTotalPackets(Get64(data + 4));
-  snapshot->SetTotalBytes(Get64(data + 12));
-  snapshot->SetDuration(Get32(data + 20));
+  snapshot->SetTotalPackets(BigEndian::Load64(data + 4));
+  snapshot->SetTotalBytes(BigEndian::Load64(data + 12));
+  snapshot->SetDuration(BigEndian::Load32(data + 20));
   std::size_t offset = kSnapshotHeaderSize;
   for (; offset + kSnapshotEntrySize <= size; offset += kSnapshotEntrySize) {
     const UInt8* p = data + offset;
@@ -677,8 +658,8 @@ void CSummaryStats::LoadSnapshot(const UInt8* data, std::size_t size, SInt16 id)
     entry->fValue = DecodeValue(p + 128, entry->fType);
   }
   if (offset != size) {
-    gLog.warn("LoadSnapshots: snapshot " + std::to_string(id) + " ends in a partial entry of " +
-              std::to_string(size - offset) + " bytes, which is ignored");
+    gSummaryStatsLog.warn("LoadSnapshots: snapshot " + std::to_string(id) + " ends in a partial entry of " +
+                          std::to_string(size - offset) + " bytes, which is ignored");
   }
   mSnapshots.push_back(std::move(snapshot));
 }

@@ -7,7 +7,7 @@
 namespace {
 
 constexpr UInt16 kTuplesPerSegment = 256;
-constexpr UInt32 kItemMask = 0x0FFFFFFFu;
+constexpr UInt32 kTupleItemMask = 0x0FFFFFFFu;
 
 }  // namespace
 
@@ -36,7 +36,7 @@ SInt16 CTupleSubTable::TupleToIndex(STupleEntry& tuple, UInt32& index, bool add)
 }
 
 SInt16 CTupleSubTable::AddItem(STupleEntry& tuple, UInt32& index) {
-  if (m_Entries.GetCount() > kItemMask) {
+  if (m_Entries.GetCount() > kTupleItemMask) {
     return CEntityTable::err_NotFound;
   }
   const UInt32 item = m_Entries.Add(BucketHash(tuple), [&tuple](STupleEntry& e) {
@@ -217,11 +217,11 @@ SInt16 CTupleTable::GetNext(UInt32& index) const {
 
 void CTupleTable::TupleIndexToTableAndIndex(UInt32 index, UInt8& table, UInt32& item) const {
   table = UInt8(index >> 28);
-  item = index & kItemMask;
+  item = index & kTupleItemMask;
 }
 
 UInt32 CTupleTable::TableAndIndexToTupleIndex(UInt8 table, UInt32 item) const {
-  return (UInt32(table) << 28) | (item & kItemMask);
+  return (UInt32(table) << 28) | (item & kTupleItemMask);
 }
 
 UInt8 CTupleTable::EntityIndexToTableIndex(UInt32 entity) const {

@@ -14,6 +14,9 @@ class UStatClock {
   static UInt64 TimeStamp();
   // GetDateTime(): seconds since 1904.
   static UInt32 DateTime();
+
+  // One second of TimeStamp().
+  static constexpr UInt64 kSecond = 1000000;
 };
 
 namespace StatClockTesting {

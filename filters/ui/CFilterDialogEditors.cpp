@@ -38,14 +38,12 @@
 
 namespace {
 
-log4cpp::Category& Log() { return log4cpp::Category::getInstance("CFilterDialog"); }
-
-constexpr UInt16 kFilterPluginAttribute = 0x20;
+log4cpp::Category& FilterDialogEditorsLog() { return log4cpp::Category::getInstance("CFilterDialog"); }
 
 // Whether a loaded plug-in can filter packets (none without a plug-in manager).
-bool FilterPluginsLoaded() {
+bool AnyFilterPluginLoaded() {
   return CPluginManager::GetCurManager() != nullptr &&
-         CPluginManager::CountPluginsWithAttributes(kFilterPluginAttribute) > 0;
+         CPluginManager::CountPluginsWithAttributes(QuibPlugin::kPluginAttr_Filter) > 0;
 }
 constexpr ResIDT kKindChooserID = 7110;
 constexpr ResIDT kRawCaptionStrings = 2004;
@@ -174,7 +172,7 @@ CFilterNode* CFilterDialog::NewFilterNode(short inItem) {
     LWindow& window = EditorWindow(handler);
     auto* popup = dynamic_cast<LPopupButton*>(window.FindPaneByID(3));
     SoftAssert_(popup != 0);
-    if (popup != nullptr && FilterPluginsLoaded()) {
+    if (popup != nullptr && AnyFilterPluginLoaded()) {
       Str255 text;
       GetIndString(text, kStrings, kStr_PluginKind);
       popup->AppendMenu(text);
@@ -198,7 +196,7 @@ CFilterNode* CFilterDialog::NewFilterNode(short inItem) {
       default: return nullptr;
     }
   } catch (...) {
-    Log().error("NewFilterNode: could not make a node of item %d", int(item));
+    FilterDialogEditorsLog().error("NewFilterNode: could not make a node of item %d", int(item));
     return nullptr;
   }
   if (!EditFilterNode(node)) {
@@ -618,7 +616,9 @@ bool CFilterDialog::EditPluginNode(CFilterNode* inNode) {
   LWindow& window = EditorWindow(handler);
   auto* popup = dynamic_cast<LPopupButton*>(window.FindPaneByID(3));
   if (popup != nullptr) {
-    if (CPluginManager* plugins = CPluginManager::GetCurManager()) plugins->PopulateMenu(popup, kFilterPluginAttribute);
+    if (CPluginManager* plugins = CPluginManager::GetCurManager()) {
+      plugins->PopulateMenu(popup, QuibPlugin::kPluginAttr_Filter);
+    }
     const char* name = pluginNode->GetPluginName();
     if (name != nullptr && name[0] != 0) {
       Str255 wanted;

@@ -28,9 +28,9 @@ namespace {
 
 constexpr ResIDT kDirectionIconBase = 7099;
 
-std::string PaneText(LView& inView, PaneIDT inID) { return UKitchenSink::GetDescriptorForPaneID(inView, inID); }
+std::string FieldText(LView& inView, PaneIDT inID) { return UKitchenSink::GetDescriptorForPaneID(inView, inID); }
 
-void SetPaneText(LView& inView, PaneIDT inID, const std::string& inText) {
+void SetFieldText(LView& inView, PaneIDT inID, const std::string& inText) {
   UKitchenSink::SetDescriptorForPaneID(inView, inID, inText);
 }
 
@@ -153,7 +153,7 @@ void CFilterDialog::FillPair(LWindow& inWindow, const TMediaSpec& inFirst, const
     if (mNameTable != nullptr) mNameTable->SpecToName(spec, name);
     return std::string(name);
   };
-  if (inFirst.fType != 0) SetPaneText(inWindow, inField1, text(CMediaSpec(inFirst)));
+  if (inFirst.fType != 0) SetFieldText(inWindow, inField1, text(CMediaSpec(inFirst)));
   std::string second;
   if (inSecond.fType != 0) {
     const CMediaSpec spec(inSecond);
@@ -163,7 +163,7 @@ void CFilterDialog::FillPair(LWindow& inWindow, const TMediaSpec& inFirst, const
     inWindow.SetValueForPaneID(inUsedRadio, used ? 1 : 0);
     inWindow.SetValueForPaneID(inAnyRadio, used ? 0 : 1);
   }
-  SetPaneText(inWindow, inField2, second);
+  SetFieldText(inWindow, inField2, second);
 }
 
 void CFilterDialog::SetupSimpleFilterView() {
@@ -205,7 +205,7 @@ void CFilterDialog::SetupSimpleFilterView() {
         mSimpleProtocol = protocolNode->GetSpec();
         char name[CNameTable::kNameBufferSize] = "";
         if (mSimpleProtocol.fType != 0 && mNameTable != nullptr) mNameTable->SpecToName(CMediaSpec(mSimpleProtocol), name);
-        SetPaneText(*this, kProtocolName, name);
+        SetFieldText(*this, kProtocolName, name);
         break;
       }
       default:
@@ -227,7 +227,7 @@ bool CFilterDialog::ReadPair(LWindow& inWindow, UInt8 inClass, UInt8 inType, Pan
                              PaneIDT inUsedRadio, SInt16 inRefusal1, SInt16 inRefusal2, CMediaSpec& outFirst,
                              CMediaSpec& outSecond) const {
   auto lookUp = [&](PaneIDT field, CMediaSpec& out) {
-    const std::string text = PaneText(inWindow, field);
+    const std::string text = FieldText(inWindow, field);
     return mNameTable != nullptr && !text.empty() && mNameTable->NameToSpec(text.c_str(), inType, out) == 1 &&
            out.fClass == inClass;
   };
@@ -354,7 +354,7 @@ void CFilterDialog::EditSimpleProtocol() {
   mSimpleProtocol = node.GetSpec();
   char name[CNameTable::kNameBufferSize] = "";
   if (mNameTable != nullptr) mNameTable->SpecToName(CMediaSpec(mSimpleProtocol), name);
-  SetPaneText(*this, kProtocolName, name);
+  SetFieldText(*this, kProtocolName, name);
 }
 
 // ---------------------------------------------------------------------------
@@ -399,24 +399,24 @@ void CFilterDialog::DoRecentAddress(LWindow& inWindow, long inPopupID, long inTy
     if (mNameTable != nullptr && INameTableUI::Get().ChooseAddress(*mNameTable, chosen)) {
       char name[CNameTable::kNameBufferSize] = "";
       mNameTable->SpecToName(chosen, name);
-      SetPaneText(inWindow, PaneIDT(inFieldID), name);
+      SetFieldText(inWindow, PaneIDT(inFieldID), name);
       inWindow.SetValueForPaneID(PaneIDT(inTypePopupID), SInt32(MediaSpecTypeToPopupValue(chosen.fType)));
     }
   } else if (item == count && count > 0) {
-    const std::string text = PaneText(inWindow, PaneIDT(inFieldID));
+    const std::string text = FieldText(inWindow, PaneIDT(inFieldID));
     CActiveResolver* resolver = CActiveResolver::GetResolver();
     if (text.empty() || mNameTable == nullptr || resolver == nullptr) return;
     const UInt8 type = PopupValueToMediaSpecType(inWindow.GetValueForPaneID(PaneIDT(inTypePopupID)));
     CMediaSpec spec;
     char buffer[CNameTable::kNameBufferSize] = "";
     if (mNameTable->StringToSpec(text.c_str(), type, spec)) {
-      if (resolver->AddressToNameSynch(spec, buffer)) SetPaneText(inWindow, PaneIDT(inFieldID), buffer);
+      if (resolver->AddressToNameSynch(spec, buffer)) SetFieldText(inWindow, PaneIDT(inFieldID), buffer);
     } else {
       std::strncpy(buffer, text.c_str(), sizeof buffer - 1);
       if (resolver->NameToAddressSynch(buffer, type, spec)) {
         char numeric[CNameTable::kNameBufferSize] = "";
         mNameTable->SpecToString(spec, numeric);
-        SetPaneText(inWindow, PaneIDT(inFieldID), numeric);
+        SetFieldText(inWindow, PaneIDT(inFieldID), numeric);
       }
     }
   }

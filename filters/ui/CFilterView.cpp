@@ -7,7 +7,7 @@
 #include "ui/UKitchenSink.h"
 
 namespace {
-log4cpp::Category& Log() { return log4cpp::Category::getInstance("CFilterView"); }
+log4cpp::Category& FilterViewLog() { return log4cpp::Category::getInstance("CFilterView"); }
 }  // namespace
 
 CFilterView::CFilterView(LStream* inStream) : LView(inStream) {}
@@ -35,7 +35,7 @@ void CFilterView::UpdateButtons() {
 
 void CFilterView::ListenToMessage(MessageT inMessage, void* ioParam) {
   (void)ioParam;
-  Log().debug("ListenToMessage %ld", long(inMessage));
+  FilterViewLog().debug("ListenToMessage %ld", long(inMessage));
   switch (inMessage) {
     case 'FAdd':
     case 'FDup':

@@ -7,7 +7,7 @@
 #include "packets/Tkyr.h"
 
 namespace {
-log4cpp::Category& Log() { return log4cpp::Category::getInstance("CTierkeyTreeView"); }
+log4cpp::Category& TierkeyTreeViewLog() { return log4cpp::Category::getInstance("CTierkeyTreeView"); }
 }  // namespace
 
 CTierkeyTreeItem::~CTierkeyTreeItem() = default;
@@ -58,7 +58,8 @@ CTreeListItem* CTierkeyTreeView::RecursiveBuildTree(const TierkeyTreeNode* inNod
       if (firstMade == nullptr) firstMade = item;
       RecursiveBuildTree(node->fChild, item);
     } catch (...) {
-      Log().error("RecursiveBuildTree: could not build the item of Tierkey %u", unsigned(node->fTierkey));
+      TierkeyTreeViewLog().error("RecursiveBuildTree: could not build the item of Tierkey %u",
+                                 unsigned(node->fTierkey));
     }
   }
   return firstMade;

@@ -77,6 +77,11 @@ class CFilePacketBuffer : public CPacketBuffer {
   void SetFrameFlags(QuibPacket7& record, const UInt8* data, UInt32 length) const;
   // Finishes indexing: the packet count, and the cache centred on the first packet.
   void FinishIndex();
+  // The string lists of the readers' alert texts and progress captions, and the alert of
+  // one button.
+  static constexpr short kAlertList = 2000;
+  static constexpr short kCaptionList = 2001;
+  static constexpr short kOneButtonAlert = 10000;
   // Shows alert alertID with item `item` of string list `list`; answers the button.
   static SInt32 Alert(short alertID, short list, short item);
 

@@ -19,8 +19,6 @@
 namespace {
 
 constexpr short kNoticeList = 130;
-constexpr short kAlertList = 2000;
-constexpr short kCaptionList = 2001;
 // Texts about damaged and odd packet files, with the file's name.
 constexpr short kFileAlertList = 2010;
 enum : short {
@@ -29,7 +27,6 @@ enum : short {
   kFileTail = 3,        // ^1: bytes, ^2: packets counted
   kFileEmptyRecords = 4 // ^1: records
 };
-constexpr short kOneButtonAlert = 10000;
 constexpr short kOKCancelAlert = 10001;
 constexpr UInt32 kProgressTicks = 6;
 

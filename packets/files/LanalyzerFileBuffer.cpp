@@ -13,10 +13,7 @@ using ForeignFile::Load32LE;
 
 namespace {
 
-constexpr short kAlertList = 2000;
-constexpr short kCaptionList = 2001;
-constexpr short kOneButtonAlert = 10000;
-constexpr UInt32 kRecordHeaderSize = 4;
+constexpr UInt32 kLanalyzerRecordHeaderSize = 4;
 constexpr UInt32 kSummarySize = 210;
 constexpr UInt32 kSubfileSize = 6;
 constexpr UInt32 kPacketHeaderSize = 32;
@@ -36,12 +33,12 @@ bool CLanalyzerFileBuffer::GetSummaryAndSubfile(LASummaryRecord& outSummary, LAS
   bool foundSubfile = false;
   SInt64 offset = 0;
   while (offset < mFileLength && !(foundSummary && foundSubfile)) {
-    const UInt8* header = GetFileBytePtr(offset, kRecordHeaderSize);
+    const UInt8* header = GetFileBytePtr(offset, kLanalyzerRecordHeaderSize);
     if (header == nullptr) {
       break;
     }
     const UInt16 type = Load16LE(header);
-    const SInt64 body = offset + kRecordHeaderSize;
+    const SInt64 body = offset + kLanalyzerRecordHeaderSize;
     if (type == kTypeSummary) {
       if (const UInt8* p = GetFileBytePtr(body, kSummarySize)) {
         SoftAssert_(foundSummary == false);
@@ -74,7 +71,8 @@ bool CLanalyzerFileBuffer::OpenFile() {
       return false;
     }
     // The count comes from the file: no more entries than its length can hold.
-    const size_t n = std::min<size_t>(subfile.fPacketCount, MaxEntries(0, kRecordHeaderSize + kPacketHeaderSize));
+    const size_t n =
+        std::min<size_t>(subfile.fPacketCount, MaxEntries(0, kLanalyzerRecordHeaderSize + kPacketHeaderSize));
     try {
       SFilePacketEntry empty{};
       empty.fMetaData.fPluginID = kPacketPluginIDInvalid;
@@ -98,12 +96,12 @@ bool CLanalyzerFileBuffer::OpenFile() {
     size_t i = 0;
     SInt64 offset = 0;
     while (i < n) {
-      const UInt8* header = GetFileBytePtr(offset, kRecordHeaderSize);
+      const UInt8* header = GetFileBytePtr(offset, kLanalyzerRecordHeaderSize);
       if (header == nullptr) {
         break;
       }
       const UInt16 type = Load16LE(header);
-      const SInt64 body = offset + kRecordHeaderSize;
+      const SInt64 body = offset + kLanalyzerRecordHeaderSize;
       offset = body + Load16LE(header + 2);
       if (type != kTypePacket) {
         continue;

@@ -11,11 +11,8 @@ using ForeignFile::Load16LE;
 
 namespace {
 
-constexpr short kAlertList = 2000;
-constexpr short kCaptionList = 2001;
-constexpr short kOneButtonAlert = 10000;
 constexpr SInt64 kFirstRecord = 17;
-constexpr UInt32 kRecordHeaderSize = 6;
+constexpr UInt32 kSnifferRecordHeaderSize = 6;
 constexpr UInt32 kVersionRecordSize = 18;
 constexpr UInt32 kFrameHeaderSize = 14;
 enum : UInt16 { kTypeVersion = 1, kTypeEnd = 3, kTypeFrame = 4, kTypeFrame2 = 5 };
@@ -47,7 +44,7 @@ bool CSnifferFileBuffer::GetSnifferVersion(LStream* stream, NGVersRecord& outRec
   const SInt64 length = stream->GetLength();
   while (offset < length) {
     stream->SetMarker(offset, streamFrom_Start);
-    UInt8 header[kRecordHeaderSize];
+    UInt8 header[kSnifferRecordHeaderSize];
     SInt32 count = sizeof header;
     stream->GetBytes(header, count);
     if (count < SInt32(sizeof header)) {
@@ -75,7 +72,7 @@ bool CSnifferFileBuffer::GetSnifferVersion(LStream* stream, NGVersRecord& outRec
     if (type == kTypeEnd) {
       return false;
     }
-    offset += kRecordHeaderSize + Load16LE(header + 2);
+    offset += kSnifferRecordHeaderSize + Load16LE(header + 2);
   }
   return false;
 }
@@ -109,7 +106,7 @@ bool CSnifferFileBuffer::OpenFile() {
     bool endRecord = false;
     SInt64 offset = kFirstRecord;
     while (true) {
-      const UInt8* header = GetFileBytePtr(offset, kRecordHeaderSize);
+      const UInt8* header = GetFileBytePtr(offset, kSnifferRecordHeaderSize);
       if (header == nullptr) {
         break;
       }
@@ -119,7 +116,7 @@ bool CSnifferFileBuffer::OpenFile() {
         endRecord = true;
         break;
       }
-      const SInt64 body = offset + kRecordHeaderSize;
+      const SInt64 body = offset + kSnifferRecordHeaderSize;
       offset = body + bodyLength;
       if (type != kTypeFrame && type != kTypeFrame2) {
         continue;

@@ -11,9 +11,6 @@
 
 namespace {
 
-constexpr short kAlertList = 2000;
-constexpr short kCaptionList = 2001;
-constexpr short kOneButtonAlert = 10000;
 constexpr UInt32 kFileHeaderSize = 24;
 constexpr UInt32 kRecordHeaderSize = 16;
 constexpr UInt32 kExtendedRecordHeaderSize = 24;

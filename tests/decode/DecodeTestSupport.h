@@ -169,4 +169,9 @@ inline std::string Lines(std::string text) {
   return text;
 }
 
+// The line stands whole in the text.
+inline bool Contains(const std::string& text, const std::string& line) {
+  return ("\n" + text + "\n").find("\n" + line + "\n") != std::string::npos;
+}
+
 }  // namespace decodetest

@@ -378,10 +378,6 @@ class NewDecoders : public ::testing::Test {
 
 std::unique_ptr<Library> NewDecoders::sLib;
 
-bool Contains(const std::string& text, const std::string& line) {
-  return ("\n" + text + "\n").find("\n" + line + "\n") != std::string::npos;
-}
-
 }  // namespace
 
 TEST_F(NewDecoders, KeyLines) {

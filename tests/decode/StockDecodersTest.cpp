@@ -41,12 +41,6 @@ class StockDecoders : public ::testing::Test {
 
 std::unique_ptr<Library> StockDecoders::sLib;
 
-// The line stands whole in the text.
-bool Contains(const std::string& text, const std::string& line) {
-  std::string lines = "\n" + text + "\n";
-  return lines.find("\n" + line + "\n") != std::string::npos;
-}
-
 // Ops that name a decoder, need a global, or show a value at the value column.
 bool IsJump(UInt32 code) {
   for (const char* jump : {"TEQU", "TNEQ", "TGTE", "TLTE", "TBIT", "TTST", "TLSE", "TNXT", "TSUB"}) {

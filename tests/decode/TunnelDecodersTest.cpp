@@ -105,10 +105,6 @@ Bytes TunnelSample(const std::string& name) {
   return {};
 }
 
-bool Contains(const std::string& text, const std::string& line) {
-  return ("\n" + text + "\n").find("\n" + line + "\n") != std::string::npos;
-}
-
 class TunnelDecoders : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {

@@ -56,12 +56,7 @@ CErrorFilterNode* N(UInt8 name) {
   return n;
 }
 
-struct TreeDeleter {
-  void operator()(CFilterNode* n) const {
-    if (n) n->DeleteNodeTree(true);
-  }
-};
-using Tree = std::unique_ptr<CFilterNode, TreeDeleter>;
+using filtertest::Tree;
 
 }  // namespace
 

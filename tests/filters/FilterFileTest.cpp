@@ -24,6 +24,7 @@ using filtertest::LogCapture;
 
 namespace {
 
+using frames::operator+;
 using V = std::vector<UInt8>;
 
 struct OwnedFilters {
@@ -52,11 +53,6 @@ V Record(OSType type, const V& data) {
          UInt8(data.size() >> 24), UInt8(data.size() >> 16), UInt8(data.size() >> 8), UInt8(data.size())};
   r.insert(r.end(), data.begin(), data.end());
   return r;
-}
-
-V operator+(V a, const V& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
 }
 
 const V kVersion = Record('vers', {1, 0, 0, 0});

@@ -26,17 +26,14 @@ using filtertest::PacketSpec;
 
 namespace {
 
+using frames::operator+;
+using frames::U16;
 using V = std::vector<UInt8>;
 
 V Op(UInt8 code, UInt8 flags = 0, const V& data = {}) {
   V op = {code, flags, UInt8(data.size() >> 8), UInt8(data.size())};
   op.insert(op.end(), data.begin(), data.end());
   return op;
-}
-V U16(UInt16 v) { return {UInt8(v >> 8), UInt8(v)}; }
-V operator+(V a, const V& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
 }
 
 V ID(UInt16 id) { return Op(FILTER_OP_ID, 0, U16(id)); }

@@ -48,7 +48,7 @@ class FilterManagerTest : public ::testing::Test {
   MessageRecorder recorder;
 };
 
-CMediaSpec SpecOf(const char* text, UInt8 type) {
+CMediaSpec MediaSpecOf(const char* text, UInt8 type) {
   CMediaSpec spec;
   EXPECT_TRUE(UMediaSpecUtils::StringToSpec(text, type, spec));
   return spec;
@@ -149,10 +149,10 @@ TEST_F(FilterManagerTest, DuplicatesAreNamedAsCopiesOnce) {
 }
 
 TEST_F(FilterManagerTest, ConversationsBecomeAndChains) {
-  CMediaSpec a1 = SpecOf("10.0.0.1", kMediaSpecType_IPAddr);
-  CMediaSpec a2 = SpecOf("10.0.0.2", kMediaSpecType_IPAddr);
-  CMediaSpec p1 = SpecOf("80", kMediaSpecType_IPPort);
-  CMediaSpec proto = SpecOf("0800", kMediaSpecType_EthernetProto);
+  CMediaSpec a1 = MediaSpecOf("10.0.0.1", kMediaSpecType_IPAddr);
+  CMediaSpec a2 = MediaSpecOf("10.0.0.2", kMediaSpecType_IPAddr);
+  CMediaSpec p1 = MediaSpecOf("80", kMediaSpecType_IPPort);
+  CMediaSpec proto = MediaSpecOf("0800", kMediaSpecType_EthernetProto);
   CMediaSpec none;
 
   const FILTER_ID onlyProtocol = manager.MakeFilterFromConversation(nullptr, &none, nullptr, nullptr, &proto, true);

@@ -32,23 +32,18 @@ TMediaSpec SpecOf(const char* text, UInt8 type, UInt32 mask = 0) {
   return spec;
 }
 
-std::vector<UInt8> Bytes(const CByteStream& s) {
+std::vector<UInt8> ContentsOf(const CByteStream& s) {
   const auto* p = static_cast<const UInt8*>(s.GetData());
   return p != nullptr ? std::vector<UInt8>(p, p + s.GetLength()) : std::vector<UInt8>();
 }
 
-std::vector<UInt8> StreamOf(const CFilterNode& node) {
+std::vector<UInt8> StreamBytes(const CFilterNode& node) {
   CByteStream s;
   node.WriteToStream(s);
-  return Bytes(s);
+  return ContentsOf(s);
 }
 
-struct TreeDeleter {
-  void operator()(CFilterNode* n) const {
-    if (n != nullptr) n->DeleteNodeTree(true);
-  }
-};
-using Tree = std::unique_ptr<CFilterNode, TreeDeleter>;
+using filtertest::Tree;
 
 Tree ReadBack(const std::vector<UInt8>& bytes) {
   CByteStream s;
@@ -291,17 +286,17 @@ TEST(FilterNodeStream, DefaultNodesHaveTheirDocumentedBytes) {
   using V = std::vector<UInt8>;
   CErrorFilterNode error;
   error.SetData(0x36);
-  EXPECT_EQ(StreamOf(error), (V{0x05, 0x00, 0x36, 0x00, 0x00}));
+  EXPECT_EQ(StreamBytes(error), (V{0x05, 0x00, 0x36, 0x00, 0x00}));
   CPluginFilterNode plugin;
   plugin.SetData("plugin");
-  EXPECT_EQ(StreamOf(plugin), (V{0x08, 0, 0, 7, 'p', 'l', 'u', 'g', 'i', 'n', 0, 0, 0}));
-  EXPECT_EQ(StreamOf(CLengthFilterNode()), (V{0x07, 0, 0, 0x40, 0x05, 0xEE, 0, 0}));
-  EXPECT_EQ(StreamOf(CStringFilterNode()), (V{0x06, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 1, 0, 0}));
-  EXPECT_EQ(StreamOf(CValueFilterNode()),
+  EXPECT_EQ(StreamBytes(plugin), (V{0x08, 0, 0, 7, 'p', 'l', 'u', 'g', 'i', 'n', 0, 0, 0}));
+  EXPECT_EQ(StreamBytes(CLengthFilterNode()), (V{0x07, 0, 0, 0x40, 0x05, 0xEE, 0, 0}));
+  EXPECT_EQ(StreamBytes(CStringFilterNode()), (V{0x06, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 1, 0, 0}));
+  EXPECT_EQ(StreamBytes(CValueFilterNode()),
             (V{0x04, 0, 0, 4, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 1, 1, 0, 0}));
-  EXPECT_EQ(StreamOf(CProtocolFilterNode()).size(), 36u);
-  EXPECT_EQ(StreamOf(CPortFilterNode()).size(), 70u);
-  EXPECT_EQ(StreamOf(CAddressFilterNode()).size(), 70u);
+  EXPECT_EQ(StreamBytes(CProtocolFilterNode()).size(), 36u);
+  EXPECT_EQ(StreamBytes(CPortFilterNode()).size(), 70u);
+  EXPECT_EQ(StreamBytes(CAddressFilterNode()).size(), 70u);
 }
 
 TEST(FilterNodeStream, MediaSpecsAreStoredBigEndian) {
@@ -313,7 +308,7 @@ TEST(FilterNodeStream, MediaSpecsAreStoredBigEndian) {
   const UInt16 id = 0x0102;
   std::memcpy(spec.fData, &id, 2);
   node.SetData(spec);
-  const auto bytes = StreamOf(node);
+  const auto bytes = StreamBytes(node);
   const std::vector<UInt8> head(bytes.begin() + 2, bytes.begin() + 2 + 10);
   EXPECT_EQ(head, (std::vector<UInt8>{1, 9, 0, 0, 0xC0, 0, 0, 0, 0x01, 0x02}));
 }
@@ -324,13 +319,13 @@ TEST(FilterNodeStream, EveryKindReadsBackEqualWithItsLinks) {
     root->AddAndNode(make());
     root->GetAndNode()->AddOrNode(make());
     root->AddOrNode(new CLengthFilterNode);
-    const auto bytes = StreamOf(*root);
+    const auto bytes = StreamBytes(*root);
     Tree back = ReadBack(bytes);
     ASSERT_NE(back, nullptr) << int(root->GetType());
     EXPECT_TRUE(*back == *root) << int(root->GetType());
     EXPECT_EQ(back->GetAndNode()->GetParentNode(), back.get());
     EXPECT_EQ(back->GetAndNode()->GetOrNode()->GetParentNode(), back->GetAndNode());
-    EXPECT_EQ(StreamOf(*back), bytes) << int(root->GetType());
+    EXPECT_EQ(StreamBytes(*back), bytes) << int(root->GetType());
 
     Tree copy(CFilterNode::DuplicateFilterTree(root.get()));
     EXPECT_TRUE(*copy == *root);
@@ -384,7 +379,7 @@ TEST(FilterNodeStream, OldPerByteIPMasksBecomeBitMasksOnAddressNodesOnly) {
       zero.fMask = 0;
       address.SetData(zero, zero, true, true);
     }
-    Tree back = ReadBack(StreamOf(address));
+    Tree back = ReadBack(StreamBytes(address));
     const auto& a = static_cast<const CAddressFilterNode&>(*back);
     EXPECT_EQ(a.GetFirstSpec().fMask, c.read) << std::hex << c.stored;
     EXPECT_EQ(a.GetSecondSpec().fMask, c.read) << std::hex << c.stored;
@@ -392,7 +387,7 @@ TEST(FilterNodeStream, OldPerByteIPMasksBecomeBitMasksOnAddressNodesOnly) {
   CAddressFilterNode ethernet;
   ethernet.SetData(SpecOf("00:11:22:33:44:55", kMediaSpecType_EthernetAddr, 0xF0000000),
                    SpecOf("00:11:22:33:44:55", kMediaSpecType_EthernetAddr, 0), true, true);
-  Tree back = ReadBack(StreamOf(ethernet));
+  Tree back = ReadBack(StreamBytes(ethernet));
   EXPECT_EQ(static_cast<CAddressFilterNode&>(*back).GetFirstSpec().fMask, 0xF0000000u);
 }
 

@@ -274,7 +274,7 @@ CFilterNode* Host(UInt8 a, int b, bool there, bool back) {
   return node;
 }
 
-CFilterNode* Port(UInt16 port, bool there = true, bool back = true) {
+CFilterNode* PortNode(UInt16 port, bool there = true, bool back = true) {
   auto* node = new CPortFilterNode;
   node->SetData(IPPort(port), AnyPort(), there, back);
   return node;
@@ -304,8 +304,8 @@ TEST_F(FilterPackTest, PacksAnswerAsTheirInterpretedProgram) {
     node->SetData(MakeSpec(2, kMediaSpecType_EthernetAddr, 0xFC000000, kSrc), AnyIPv4(), true, false);
     add(node);
   }
-  add(Port(53));
-  add(Port(8080, false, true));
+  add(PortNode(53));
+  add(PortNode(8080, false, true));
   {
     auto* node = new CProtocolFilterNode;
     TMediaSpec spec = MakeSpec(1, kMediaSpecType_Tierkey, 0xC0000000, {});
@@ -329,11 +329,11 @@ TEST_F(FilterPackTest, PacksAnswerAsTheirInterpretedProgram) {
     add(filtertest::ErrorNode(0x02));
   }
   // Port 80 and not from 10.0.0.1; port 22 or 25.
-  CFilterNode* web = add(Port(80));
+  CFilterNode* web = add(PortNode(80));
   CFilterNode* notFrom = Host(1, -1, true, false);
   notFrom->SetInverted(true);
   web->AddAndNode(notFrom);
-  add(Port(22))->AddOrNode(Port(25));
+  add(PortNode(22))->AddOrNode(PortNode(25));
 
   const Bytes get = {'G', 'E', 'T', ' ', '/'};
   const PacketSpec specs[] = {

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -259,5 +260,13 @@ inline CFilterNode* ErrorNode(UInt8 mask) {
   node->SetData(mask);
   return node;
 }
+
+// Owns a node tree, with its OR chain.
+struct TreeDeleter {
+  void operator()(CFilterNode* n) const {
+    if (n != nullptr) n->DeleteNodeTree(true);
+  }
+};
+using Tree = std::unique_ptr<CFilterNode, TreeDeleter>;
 
 }  // namespace filtertest

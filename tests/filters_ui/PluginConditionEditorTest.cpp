@@ -19,10 +19,10 @@ namespace {
 
 using namespace filteruitest;
 
-constexpr PaneIDT kDialog = CFilterDialog::kDialogID;
+constexpr PaneIDT kFilterDialog = CFilterDialog::kDialogID;
 constexpr PaneIDT kPluginEditor = 7200;
-constexpr PaneIDT kOK = 1;
-constexpr PaneIDT kCancel = 2;
+constexpr PaneIDT kOKButton = 1;
+constexpr PaneIDT kCancelButton = 2;
 constexpr UInt16 kFilters = 0x20;  // the attribute of a plug-in that filters packets
 
 // A plug-ins folder of probe plug-ins, the main bundle while it lives.
@@ -95,8 +95,8 @@ TEST_F(PluginConditionEditorTest, ListsTheFilteringPluginsAndKeepsTheChoice) {
   std::vector<std::string> kinds;
   std::vector<std::string> offered;
   Script script({
-      {kDialog, [](LWindow& w) { Type(w, CFilterDialog::kNamePane, "By plug-in"); ChooseFromMenu(w, 3, 2); }},
-      {kDialog, [&](LWindow& w) {
+      {kFilterDialog, [](LWindow& w) { Type(w, CFilterDialog::kNamePane, "By plug-in"); ChooseFromMenu(w, 3, 2); }},
+      {kFilterDialog, [&](LWindow& w) {
          kinds = MenuTexts(dynamic_cast<LBevelButton&>(*w.FindPaneByID(CFilterDialog::kAndButton)));
          ChooseFromMenu(w, CFilterDialog::kAndButton, 8);
        }},
@@ -104,9 +104,9 @@ TEST_F(PluginConditionEditorTest, ListsTheFilteringPluginsAndKeepsTheChoice) {
          auto& popup = dynamic_cast<LPopupButton&>(*w.FindPaneByID(3));
          offered = MenuTexts(popup);
          popup.SetValue(2);
-         ClickPane(w, kOK);
+         ClickPane(w, kOKButton);
        }},
-      {kDialog, [](LWindow& w) { ClickPane(w, kOK); }},
+      {kFilterDialog, [](LWindow& w) { ClickPane(w, kOKButton); }},
   });
   ASSERT_EQ(manager->EditFilter(id), msg_OK);
   ASSERT_TRUE(script.Done()) << "stopped at step " << script.StepsDone();
@@ -120,8 +120,8 @@ TEST_F(PluginConditionEditorTest, ListsTheFilteringPluginsAndKeepsTheChoice) {
   // Edited again: the stored plug-in is the one chosen; Cancel changes nothing.
   std::string shown;
   Script again({
-      {kDialog, [](LWindow& w) { ChooseFromMenu(w, 3, 2); }},
-      {kDialog, [](LWindow& w) {
+      {kFilterDialog, [](LWindow& w) { ChooseFromMenu(w, 3, 2); }},
+      {kFilterDialog, [](LWindow& w) {
          ClickBox(w, dynamic_cast<CFilterDialog&>(w).GetFilter()->GetRootNode(), 2);
        }},
       {kPluginEditor, [&](LWindow& w) {
@@ -130,9 +130,9 @@ TEST_F(PluginConditionEditorTest, ListsTheFilteringPluginsAndKeepsTheChoice) {
          popup.GetMenuItemText(SInt16(popup.GetValue()), text);
          shown.assign(reinterpret_cast<const char*>(text + 1), text[0]);
          popup.SetValue(1);
-         ClickPane(w, kCancel);
+         ClickPane(w, kCancelButton);
        }},
-      {kDialog, [](LWindow& w) { ClickPane(w, kCancel); }},
+      {kFilterDialog, [](LWindow& w) { ClickPane(w, kCancelButton); }},
   });
   manager->EditFilter(id);
   ASSERT_TRUE(again.Done()) << "stopped at step " << again.StepsDone();
@@ -146,10 +146,10 @@ TEST_F(PluginConditionEditorTest, NoPluginKindWithoutAPluginThatFilters) {
   const FILTER_ID id = manager->NewFilter();
   std::vector<std::string> kinds;
   Script script({
-      {kDialog, [&](LWindow& w) {
+      {kFilterDialog, [&](LWindow& w) {
          ChooseFromMenu(w, 3, 2);
          kinds = MenuTexts(dynamic_cast<LBevelButton&>(*w.FindPaneByID(CFilterDialog::kOrButton)));
-         ClickPane(w, kCancel);
+         ClickPane(w, kCancelButton);
        }},
   });
   manager->EditFilter(id);

@@ -22,7 +22,7 @@ namespace {
 
 std::string P(ConstStr255Param text) { return std::string(reinterpret_cast<const char*>(text + 1), text[0]); }
 
-void SetP(Str255 out, const std::string& text) {
+void SetPascal(Str255 out, const std::string& text) {
   out[0] = UInt8(text.size());
   std::memcpy(out + 1, text.data(), text.size());
 }
@@ -78,14 +78,14 @@ TEST(UStringUtils, HexBinaryAndAddressTexts) {
 TEST(UStringUtils, PascalStringsStayWithinTheirLimits) {
   Str255 a;
   Str255 b;
-  SetP(a, "abcdef");
+  SetPascal(a, "abcdef");
   CopyPString(a, b, 4);
   EXPECT_EQ(P(b), "abc");
-  SetP(b, "12");
+  SetPascal(b, "12");
   ConcatPString(b, a, 6);
   EXPECT_EQ(P(b), "12abc");
-  SetP(b, std::string(250, 'x'));
-  SetP(a, "prefix-");
+  SetPascal(b, std::string(250, 'x'));
+  SetPascal(a, "prefix-");
   PrefixPString(b, a);
   EXPECT_EQ(b[0], 255);
   EXPECT_EQ(P(b).substr(0, 6), "prefix");
@@ -94,31 +94,31 @@ TEST(UStringUtils, PascalStringsStayWithinTheirLimits) {
   OSType code = 0;
   PStringToFourCharCode(a, &code);
   EXPECT_EQ(code, OSType('zkSV'));
-  SetP(a, "one\rtwo\nthree\r\n");
+  SetPascal(a, "one\rtwo\nthree\r\n");
   EXPECT_EQ(CountLines(a), 5);
 }
 
 TEST(UStringUtils, ParamStringFillsTheFirstOfEachMarker) {
   Str255 text;
   Str255 world;
-  SetP(world, "World");
-  SetP(text, "Hello ^0, ^1! ^0");
+  SetPascal(world, "World");
+  SetPascal(text, "Hello ^0, ^1! ^0");
   EXPECT_EQ(ParamString(text, world, nullptr, nullptr, nullptr, 256), noErr);
   EXPECT_EQ(P(text), "Hello World, ! ^0");
-  SetP(text, "^0^0");
+  SetPascal(text, "^0^0");
   EXPECT_EQ(ParamString(text, world, world, world, world, 8), noErr);
   EXPECT_EQ(P(text), "World^0");
 }
 
 TEST(UStringUtils, TruncationPutsTheEllipsisAtTheEndOrInTheMiddle) {
   Str255 text;
-  SetP(text, "abcdefghij");
+  SetPascal(text, "abcdefghij");
   EXPECT_EQ(TruncStringByLength(5, text, kTruncEnd), 1);
   EXPECT_EQ(P(text), "abcd\xC9");
-  SetP(text, "abcdefghij");
+  SetPascal(text, "abcdefghij");
   EXPECT_EQ(TruncStringByLength(5, text, kTruncMiddle), 1);
   EXPECT_EQ(P(text), "ab\xC9ij");
-  SetP(text, "abc");
+  SetPascal(text, "abc");
   EXPECT_EQ(TruncStringByLength(5, text, kTruncEnd), 0);
   EXPECT_EQ(P(text), "abc");
 }
@@ -232,7 +232,7 @@ class ResourceFileTest : public ::testing::Test {
 
 TEST_F(ResourceFileTest, InstallReplacesAndClearRemoves) {
   Str255 name;
-  SetP(name, "first");
+  SetPascal(name, "first");
   UseResFile(mSource);
   EXPECT_EQ(ClearResID(mTarget, 'TEST', 128), noErr);  // nothing there
   EXPECT_EQ(CurResFile(), mSource);
@@ -249,7 +249,7 @@ TEST_F(ResourceFileTest, InstallReplacesAndClearRemoves) {
 
 TEST_F(ResourceFileTest, CopyKeepsTheNameAndSkipsWhatIsAbsent) {
   Str255 name;
-  SetP(name, "kept name");
+  SetPascal(name, "kept name");
   ASSERT_EQ(InstallResource(Data("payload"), mSource, 'WSta', 300, name), noErr);
   EXPECT_EQ(CopyResource('WSta', 300, mSource, mTarget), noErr);
   EXPECT_EQ(Read(mTarget, 'WSta', 300), "payload");
@@ -289,7 +289,7 @@ TEST(UNameUtils, HardwareAddressPatterns) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     Str255 text;
-    SetP(text, c.text);
+    SetPascal(text, c.text);
     UInt8 bytes[8] = {};
     UInt8 mask = 0;
     short stored = Str255ToHexString(text, bytes, c.maxBytes, &mask);
@@ -314,10 +314,10 @@ TEST(UNameUtils, NumbersAddressesAndTables) {
   unsigned long address = 0;
   EXPECT_TRUE(Str255ToIP(text, &address));
   EXPECT_EQ(address, 0xC0A80001u);
-  SetP(text, "10/0-300 4");
+  SetPascal(text, "10/0-300 4");
   EXPECT_TRUE(Str255ToIP(text, &address));
   EXPECT_EQ(address, 0x0A002C04u);
-  SetP(text, "10.0.1");
+  SetPascal(text, "10.0.1");
   EXPECT_FALSE(Str255ToIP(text, &address));
 
   EXPECT_EQ(BitReverse(0x01), 0x80);

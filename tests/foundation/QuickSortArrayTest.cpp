@@ -10,7 +10,7 @@
 
 namespace {
 
-std::vector<SInt32> Items(const LArray& array) {
+std::vector<SInt32> LArrayItems(const LArray& array) {
   std::vector<SInt32> items;
   for (ArrayIndexT i = 1; i <= array.GetCount(); ++i) {
     SInt32 value = 0;
@@ -41,7 +41,7 @@ TEST(CQuickSortArray, SortsEveryShapeOfInput) {
       }
       array.Sort();
       std::sort(values.begin(), values.end());
-      EXPECT_EQ(Items(array), values) << count << " items, shape " << shape;
+      EXPECT_EQ(LArrayItems(array), values) << count << " items, shape " << shape;
       EXPECT_FALSE(array.IsLocked());
     }
   }
@@ -53,9 +53,9 @@ TEST(CQuickSortArray, SortsAgainOnEveryCall) {
     array.InsertItemsAt(1, LArray::index_Last, &v);
   }
   array.Sort();
-  EXPECT_EQ(Items(array), (std::vector<SInt32>{1, 2, 3}));
+  EXPECT_EQ(LArrayItems(array), (std::vector<SInt32>{1, 2, 3}));
   SInt32* first = static_cast<SInt32*>(array.GetItemPtr(1));
   *first = 9;  // changed behind the array's back
   array.Sort();
-  EXPECT_EQ(Items(array), (std::vector<SInt32>{2, 3, 9}));
+  EXPECT_EQ(LArrayItems(array), (std::vector<SInt32>{2, 3, 9}));
 }

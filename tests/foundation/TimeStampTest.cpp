@@ -12,7 +12,7 @@
 
 namespace {
 
-std::string Text(const unsigned char* pascal) {
+std::string PascalText(const unsigned char* pascal) {
   return std::string(reinterpret_cast<const char*>(pascal + 1), pascal[0]);
 }
 
@@ -58,7 +58,7 @@ TEST(CTimeStamp, DurationTexts) {
   for (const Case& c : cases) {
     Str255 out;
     CTimeStamp::DurationToString(c.micro, c.precision, out);
-    EXPECT_EQ(Text(out), c.text) << c.micro << " at " << int(c.precision);
+    EXPECT_EQ(PascalText(out), c.text) << c.micro << " at " << int(c.precision);
   }
 }
 
@@ -69,28 +69,28 @@ TEST(CTimeStamp, DeltaIsTheSameEitherWayRound) {
   Str255 two;
   CTimeStamp::DeltaTimeStampToString(a, b, 0, one);
   CTimeStamp::DeltaTimeStampToString(b, a, 0, two);
-  EXPECT_EQ(Text(one), "01:01.001");
-  EXPECT_EQ(Text(one), Text(two));
+  EXPECT_EQ(PascalText(one), "01:01.001");
+  EXPECT_EQ(PascalText(one), PascalText(two));
 }
 
 TEST(CTimeStamp, DateAndTimeOfDayTexts) {
   UInt64 t = CTimeStamp::SysTimeToTimeStamp(kSeconds) + 123456;
   Str255 out;
   CTimeStamp::TimeStampToDateString(t, out);
-  EXPECT_EQ(Text(out), "12/05/2001");
+  EXPECT_EQ(PascalText(out), "12/05/2001");
   CTimeStamp::TimeStampToTimeString(t, 0, out);
-  EXPECT_EQ(Text(out), "14:18:31.123");
+  EXPECT_EQ(PascalText(out), "14:18:31.123");
   CTimeStamp::TimeStampToTimeString(t, 1, out);
-  EXPECT_EQ(Text(out), "14:18:31.123456");
+  EXPECT_EQ(PascalText(out), "14:18:31.123456");
   CTimeStamp::TimeStampToTimeString(t, 2, out);
-  EXPECT_EQ(Text(out), "14:18:31");
+  EXPECT_EQ(PascalText(out), "14:18:31");
   CTimeStamp::TimeStampToTimeString(t, 3, out);
-  EXPECT_EQ(Text(out), "");
+  EXPECT_EQ(PascalText(out), "");
   // Milliseconds that round up to a whole second carry into the seconds.
   CTimeStamp::TimeStampToTimeString(CTimeStamp::SysTimeToTimeStamp(kSeconds) + 999600, 0, out);
-  EXPECT_EQ(Text(out), "14:18:32.000");
+  EXPECT_EQ(PascalText(out), "14:18:32.000");
   CTimeStamp::TimeStampToTimeString(CTimeStamp::SysTimeToTimeStamp(kSeconds) + 999600, 2, out);
-  EXPECT_EQ(Text(out), "14:18:31");
+  EXPECT_EQ(PascalText(out), "14:18:31");
 
   EXPECT_EQ(dt2stdstring(t), "12/05/2001 14:18:31");
   EXPECT_EQ(t2stdstring(t), "14:18:31");

@@ -10,7 +10,7 @@
 
 namespace {
 
-std::string Contents(const CByteStream& stream) {
+std::string StreamText(const CByteStream& stream) {
   return std::string(static_cast<const char*>(stream.GetData()), stream.GetLength());
 }
 
@@ -34,7 +34,7 @@ std::string Build(XXMLElement* root) {
   CByteStream stream;
   EXPECT_TRUE(doc.BuildStream(stream));
   doc.SetRootElement(nullptr);
-  return Contents(stream);
+  return StreamText(stream);
 }
 
 const std::string kDecl = "<?xml version=\"1.0\" encoding=\"macintosh\"?>\r\n";
@@ -447,5 +447,5 @@ TEST(XXMLRoundTrip, NameFileIsReproducedByteForByte) {
   ASSERT_NE(doc.GetRootElement(), nullptr);
   CByteStream out;
   ASSERT_TRUE(doc.BuildStream(out));
-  EXPECT_EQ(Contents(out), nameFile);
+  EXPECT_EQ(StreamText(out), nameFile);
 }

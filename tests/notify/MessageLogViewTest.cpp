@@ -24,12 +24,6 @@
 namespace settingstest {
 namespace {
 
-std::string ListText(SInt16 inList, SInt16 inItem) {
-  Str255 text;
-  GetIndString(text, inList, inItem);
-  return std::string(reinterpret_cast<const char*>(text + 1), text[0]);
-}
-
 // Key-value items only, as the message log view reads them.
 class KeyValuePrefs : public IPluginPrefsStore {
  public:

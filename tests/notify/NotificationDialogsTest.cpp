@@ -45,12 +45,6 @@ enum : PaneIDT {
   kActionList = 101005,
 };
 
-std::string ListText(SInt16 inList, SInt16 inItem) {
-  Str255 text;
-  GetIndString(text, inList, inItem);
-  return std::string(reinterpret_cast<const char*>(text + 1), text[0]);
-}
-
 // Fills the action dialog: kind, name and text fields.
 std::function<void(LWindow&)> Fill(SInt32 inKind, const std::string& inName,
                                    std::vector<std::pair<PaneIDT, std::string>> inFields = {}) {

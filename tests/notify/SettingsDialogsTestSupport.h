@@ -13,6 +13,7 @@
 #include "platform/ppgui/LBorderAttachment.h"
 #include "platform/ppgui/LClipboard.h"
 #include "platform/ppgui/LTabGroup.h"
+#include "platform/resources/Resources.h"
 #include "tests/ui/DialogTestSupport.h"
 #include "ui/CCMAttachment.h"
 #include "ui/CListScroller.h"
@@ -20,6 +21,13 @@
 #include "ui/UToolkitPanesRegistry.h"
 
 namespace settingstest {
+
+// Item inItem of string list inList.
+inline std::string ListText(SInt16 inList, SInt16 inItem) {
+  Str255 text;
+  GetIndString(text, inList, inItem);
+  return std::string(reinterpret_cast<const char*>(text + 1), text[0]);
+}
 
 class SettingsWindowsTest : public uitest::DialogTest {
  protected:

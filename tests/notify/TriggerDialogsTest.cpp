@@ -42,12 +42,6 @@ void SetClocks(LWindow& ioWindow, SInt64 inSeconds) {
   dynamic_cast<LClock&>(*ioWindow.FindPaneByID(CTriggerEventDialog::kDateClock)).SetLongDate(date);
 }
 
-std::string ListText(SInt16 inList, SInt16 inItem) {
-  Str255 text;
-  GetIndString(text, inList, inItem);
-  return std::string(reinterpret_cast<const char*>(text + 1), text[0]);
-}
-
 struct OwnPacket {
   std::vector<UInt8> block;
   CPacket packet;

@@ -15,7 +15,7 @@ using namespace frames;
 
 namespace {
 
-long Offset(const UInt8* layer, const Bytes& frame) {
+long LayerOffset(const UInt8* layer, const Bytes& frame) {
   return layer == nullptr ? -1 : long(layer - frame.data());
 }
 
@@ -41,7 +41,7 @@ TEST(PacketLayerUtils, NetworkLayerOfEachFraming) {
     SCOPED_TRACE(r.what);
     UInt16 length = UInt16(r.frame.size());
     const UInt8* net = PacketLayerUtils::GetNetworkLayer(0, 0, r.frame.data(), &length);
-    EXPECT_EQ(Offset(net, r.frame), r.offset);
+    EXPECT_EQ(LayerOffset(net, r.frame), r.offset);
     EXPECT_EQ(length, r.offset < 0 ? r.frame.size() : r.length);
     length = UInt16(r.frame.size());
     EXPECT_EQ(PacketLayerUtils::GetIPHeaderStart(0, 0, r.frame.data(), &length), net);
@@ -51,15 +51,15 @@ TEST(PacketLayerUtils, NetworkLayerOfEachFraming) {
 TEST(PacketLayerUtils, LinkLayerOfOtherMedia) {
   Bytes tr = Bytes{0, 0x40} + Bytes(6, 1) + Bytes{0x80, 1, 1, 1, 1, 1} + Bytes{0x86} + Bytes(30, 0);
   UInt16 length = UInt16(tr.size());
-  EXPECT_EQ(Offset(PacketLayerUtils::GetLinkLayer(1, 0, tr.data(), &length), tr), 20);
+  EXPECT_EQ(LayerOffset(PacketLayerUtils::GetLinkLayer(1, 0, tr.data(), &length), tr), 20);
   length = UInt16(tr.size());
-  EXPECT_EQ(Offset(PacketLayerUtils::GetNetworkLayer(1, 0, tr.data(), &length), tr), 28);
+  EXPECT_EQ(LayerOffset(PacketLayerUtils::GetNetworkLayer(1, 0, tr.data(), &length), tr), 28);
 
   Bytes wlan(4 + 30 + 10, 0);
   wlan[4] = 0x08;
   wlan[5] = 0x03;
   length = UInt16(wlan.size());
-  EXPECT_EQ(Offset(PacketLayerUtils::GetLinkLayer(0, 1, wlan.data(), &length), wlan), 34);
+  EXPECT_EQ(LayerOffset(PacketLayerUtils::GetLinkLayer(0, 1, wlan.data(), &length), wlan), 34);
   Bytes management(4 + 24, 0);
   length = UInt16(management.size());
   EXPECT_EQ(PacketLayerUtils::GetLinkLayer(0, 1, management.data(), &length), nullptr);
@@ -92,13 +92,13 @@ TEST(PacketLayerUtils, TransportLayers) {
   for (const Row& r : rows) {
     SCOPED_TRACE(r.what);
     UInt16 length = UInt16(r.frame.size());
-    EXPECT_EQ(Offset(PacketLayerUtils::GetIPDataStart(0, 0, r.frame.data(), &length), r.frame),
+    EXPECT_EQ(LayerOffset(PacketLayerUtils::GetIPDataStart(0, 0, r.frame.data(), &length), r.frame),
               r.ipData);
     length = UInt16(r.frame.size());
-    EXPECT_EQ(Offset(PacketLayerUtils::GetTCPDataStart(0, 0, r.frame.data(), &length), r.frame),
+    EXPECT_EQ(LayerOffset(PacketLayerUtils::GetTCPDataStart(0, 0, r.frame.data(), &length), r.frame),
               r.tcpData);
     length = UInt16(r.frame.size());
-    EXPECT_EQ(Offset(PacketLayerUtils::GetUDPDataStart(0, 0, r.frame.data(), &length), r.frame),
+    EXPECT_EQ(LayerOffset(PacketLayerUtils::GetUDPDataStart(0, 0, r.frame.data(), &length), r.frame),
               r.udpData);
     if (r.udpData >= 0) {
       EXPECT_EQ(length, r.frame.size() - std::size_t(r.udpData));

@@ -19,10 +19,10 @@ using namespace frames;
 namespace {
 
 // A record followed by its bytes, as the buffers hold them.
-struct Stored {
+struct StoredPacket {
   std::vector<UInt8> block;
 
-  Stored(const Bytes& frame, UInt16 tierkey = 0, UInt16 packetLength = 0, UInt16 slice = 0) {
+  StoredPacket(const Bytes& frame, UInt16 tierkey = 0, UInt16 packetLength = 0, UInt16 slice = 0) {
     block.resize(16 + frame.size());
     auto* r = Record();
     r->fTierkey = tierkey;
@@ -40,13 +40,13 @@ struct Stored {
 
 // A classified packet over its own copy of the frame.
 CPacket Classified(const Bytes& frame, UInt8 mediaType = 0, UInt8 medium = 0) {
-  Stored s(frame, UTierkeyUtils::GetPacketTierkey(mediaType, medium, frame.data(),
-                                                  UInt16(frame.size())));
+  StoredPacket s(frame, UTierkeyUtils::GetPacketTierkey(mediaType, medium, frame.data(),
+                                                        UInt16(frame.size())));
   CPacket::FixPacketFlags(mediaType, medium, frame.data(), UInt16(frame.size()), s.Record());
   return CPacket(mediaType, medium, s.Record(), nullptr, true, 0, nullptr);
 }
 
-std::string Text(const CMediaSpec& spec) {
+std::string SpecText(const CMediaSpec& spec) {
   char out[UMediaSpecUtils::kMaxSpecStringSize];
   return UMediaSpecUtils::SpecToString(spec, out) ? out : "?";
 }
@@ -65,7 +65,7 @@ struct Expected {
 }  // namespace
 
 TEST(Packet, RecordLayoutIsBigEndian) {
-  Stored s(Bytes(60, 0), 0x1234, 0x0102, 0x0304);
+  StoredPacket s(Bytes(60, 0), 0x1234, 0x0102, 0x0304);
   const UInt8* b = s.block.data();
   EXPECT_EQ(b[0], 0x12);
   EXPECT_EQ(b[1], 0x34);
@@ -80,7 +80,7 @@ TEST(Packet, RecordLayoutIsBigEndian) {
 }
 
 TEST(Packet, CopiesOwnTheirBytesAndSharedPacketsShareTheRecord) {
-  Stored s(Bytes(100, 0xAB));
+  StoredPacket s(Bytes(100, 0xAB));
   CPacket owned(0, 0, s.Record(), nullptr, true, 7, nullptr);
   ASSERT_TRUE(owned.IsValid());
   EXPECT_NE(owned.GetPacketHeader(), s.Record());
@@ -99,7 +99,7 @@ TEST(Packet, CopiesOwnTheirBytesAndSharedPacketsShareTheRecord) {
   EXPECT_FALSE(shared.TestFlag(kPacketFlag_Trigger));
 
   // A slice of 60 of a 1518-byte packet copies 60 bytes.
-  Stored sliced(Bytes(60, 1), 0, 1518, 60);
+  StoredPacket sliced(Bytes(60, 1), 0, 1518, 60);
   CPacket slice(0, 0, sliced.Record(), nullptr, true, 0, nullptr);
   EXPECT_EQ(slice.GetActualLength(), 60);
 
@@ -130,7 +130,7 @@ TEST(Packet, CopyToBufferCutsAndPads) {
                       {61, 0, 78, 0, false}};
   for (const Row& r : rows) {
     SCOPED_TRACE(r.cut);
-    Stored s(Bytes(r.length, 0x5A));
+    StoredPacket s(Bytes(r.length, 0x5A));
     const CPacket p(0, 0, s.Record(), nullptr, false, 0, nullptr);
     std::vector<UInt8> out(16 + r.length + 1, 0xEE);
     EXPECT_EQ(p.CopyToBuffer(out.data(), r.cut), r.result);
@@ -162,14 +162,14 @@ TEST(Packet, FixPacketFlags) {
     Bytes frame(60, 0);
     frame[12] = UInt8(r.typeField >> 8);
     frame[13] = UInt8(r.typeField);
-    Stored s(frame, 0, r.packetLength);
+    StoredPacket s(frame, 0, r.packetLength);
     s.Record()->fFlags = r.before;
     CPacket::FixPacketFlags(r.mediaType, 0, frame.data(), 60, s.Record());
     EXPECT_EQ(s.Record()->fFlags, r.after);
   }
   // Token Ring: MAC frames and route information.
   Bytes tr(20, 0);
-  Stored s(tr);
+  StoredPacket s(tr);
   s.Record()->fFlags = 0x42;
   tr[1] = 0x10;
   CPacket::FixPacketFlags(1, 0, tr.data(), 20, s.Record());
@@ -225,7 +225,7 @@ TEST(Packet, LayerWalk) {
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.what);
-    Stored s(r.frame);
+    StoredPacket s(r.frame);
     s.Record()->fFlags = r.flags;
     const CPacket p(r.mediaType, r.medium, s.Record(), nullptr, false, 0, nullptr);
     const UInt8* base = p.GetPacketData();
@@ -258,21 +258,21 @@ TEST(Packet, LayerWalk) {
 
 TEST(Packet, ProtocolIsTierkeyOrRaw) {
   ASSERT_TRUE(testtables::UseRealTables());
-  Stored s(EthernetII(0x0800, IPv4(6, Tcp(1, 80))), 5);
+  StoredPacket s(EthernetII(0x0800, IPv4(6, Tcp(1, 80))), 5);
   CPacket p(0, 0, s.Record(), nullptr, false, 0, nullptr);
   CMediaSpec spec;
   ASSERT_TRUE(p.GetProtocol(spec));
   EXPECT_EQ(spec.fType, kMediaSpecType_EthernetProto);
-  EXPECT_EQ(Text(spec), "08-00");
+  EXPECT_EQ(SpecText(spec), "08-00");
 
   s.Record()->fTierkey = 1000;
   p.SetPacket(0, 0, s.Record(), nullptr, false, 0, nullptr);  // re-pointing recomputes
   ASSERT_TRUE(p.GetProtocol(spec));
   EXPECT_EQ(spec.fType, kMediaSpecType_Tierkey);
   EXPECT_EQ(spec.fMask, 0xC0000000u);
-  EXPECT_EQ(Text(spec), "IP");
+  EXPECT_EQ(SpecText(spec), "IP");
   ASSERT_TRUE(p.GetRawProtocol(spec));
-  EXPECT_EQ(Text(spec), "08-00");
+  EXPECT_EQ(SpecText(spec), "08-00");
 
   struct Row {
     Bytes llc;
@@ -287,12 +287,12 @@ TEST(Packet, ProtocolIsTierkeyOrRaw) {
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.text);
-    Stored llc(Ieee8023(r.llc + Bytes(20, 0)), 0);
+    StoredPacket llc(Ieee8023(r.llc + Bytes(20, 0)), 0);
     llc.Record()->fFlags = kPacketFlag_LLC;
     CPacket q(0, 0, llc.Record(), nullptr, false, 0, nullptr);
     ASSERT_TRUE(q.GetProtocol(spec));
     EXPECT_EQ(spec.fType, r.type);
-    EXPECT_EQ(Text(spec), r.text);
+    EXPECT_EQ(SpecText(spec), r.text);
   }
 }
 
@@ -349,21 +349,21 @@ TEST(Packet, AddressesAndPortsOfEachFamily) {
     CPacket p = Classified(r.frame);
     CMediaSpec spec;
     const bool hasSrc = p.GetSrcLogical(spec);
-    EXPECT_EQ(hasSrc ? Text(spec) : "", r.srcLogical);
+    EXPECT_EQ(hasSrc ? SpecText(spec) : "", r.srcLogical);
     if (hasSrc) {
       EXPECT_EQ(spec.fClass, kMediaSpecClass_Address);
       EXPECT_EQ(spec.fType, r.addressType);
       EXPECT_EQ(spec.fMask, spec.GetTypeMask());
     }
-    EXPECT_EQ(p.GetDestLogical(spec) ? Text(spec) : "", r.dstLogical);
+    EXPECT_EQ(p.GetDestLogical(spec) ? SpecText(spec) : "", r.dstLogical);
     const bool hasPort = p.GetSrcPort(spec);
-    EXPECT_EQ(hasPort ? Text(spec) : "", r.srcPort);
+    EXPECT_EQ(hasPort ? SpecText(spec) : "", r.srcPort);
     if (hasPort) {
       EXPECT_EQ(spec.fClass, kMediaSpecClass_Port);
       EXPECT_EQ(spec.fType, r.portType);
       EXPECT_EQ(spec.fMask, spec.GetTypeMask());
     }
-    EXPECT_EQ(p.GetDestPort(spec) ? Text(spec) : "", r.dstPort);
+    EXPECT_EQ(p.GetDestPort(spec) ? SpecText(spec) : "", r.dstPort);
     ASSERT_TRUE(p.GetSrcPhysical(spec));
     EXPECT_EQ(spec.fType, kMediaSpecType_EthernetAddr);
   }
@@ -418,10 +418,10 @@ TEST(Packet, TunnelsGiveTheInnerAddressesAndPorts) {
     CPacket p = Classified(r.frame);
     CMediaSpec spec;
     std::string out;
-    out += (p.GetSrcLogical(spec) ? Text(spec) : "-") + " ";
-    out += (p.GetDestLogical(spec) ? Text(spec) : "-") + " ";
-    out += (p.GetSrcPort(spec) ? Text(spec) : "-") + " ";
-    out += p.GetDestPort(spec) ? Text(spec) : "-";
+    out += (p.GetSrcLogical(spec) ? SpecText(spec) : "-") + " ";
+    out += (p.GetDestLogical(spec) ? SpecText(spec) : "-") + " ";
+    out += (p.GetSrcPort(spec) ? SpecText(spec) : "-") + " ";
+    out += p.GetDestPort(spec) ? SpecText(spec) : "-";
     EXPECT_EQ(out, r.values) << "tierkey " << p.GetTierkey();
   }
 }
@@ -446,7 +446,7 @@ TEST(Packet, MalformedNetworkHeadersYieldNoPorts) {
     ip[0] = r.ihlByte;
     ip.resize(r.networkBytes);
     const Bytes frame = kDst + kSrc + U16(0x0800) + ip;  // unpadded: the stored bytes end here
-    Stored s(frame, 1100);
+    StoredPacket s(frame, 1100);
     CPacket p(0, 0, s.Record(), nullptr, false, 0, nullptr);
     CMediaSpec spec;
     EXPECT_FALSE(p.GetSrcPort(spec));
@@ -455,7 +455,7 @@ TEST(Packet, MalformedNetworkHeadersYieldNoPorts) {
   for (UInt8 version : {0x40, 0x60}) {
     Bytes ip = IPv6(17, Udp(5353, 5353));
     ip[0] = version;
-    Stored s(EthernetII(0x86DD, ip), 8600);
+    StoredPacket s(EthernetII(0x86DD, ip), 8600);
     CPacket p(0, 0, s.Record(), nullptr, false, 0, nullptr);
     CMediaSpec spec;
     EXPECT_EQ(p.GetSrcPort(spec), version == 0x60) << int(version);
@@ -481,8 +481,8 @@ TEST(Packet, FrameEndingBetweenThePortsGivesTheSourcePortAlone) {
       SCOPED_TRACE(std::string(r.what) + ", " + std::to_string(cut) + " bytes");
       CPacket p = Classified(Bytes(r.frame.begin(), r.frame.begin() + long(cut)));
       CMediaSpec spec;
-      EXPECT_EQ(p.GetSrcPort(spec) ? Text(spec) : "-", cut >= r.transport + 2 ? "1025" : "-");
-      EXPECT_EQ(p.GetDestPort(spec) ? Text(spec) : "-", cut >= r.transport + 4
+      EXPECT_EQ(p.GetSrcPort(spec) ? SpecText(spec) : "-", cut >= r.transport + 2 ? "1025" : "-");
+      EXPECT_EQ(p.GetDestPort(spec) ? SpecText(spec) : "-", cut >= r.transport + 4
                                                             ? (r.transport == 34 ? "80" : "53")
                                                             : "-");
     }
@@ -502,22 +502,22 @@ TEST(Packet, RepointedPacketReadsEachFrameByItsOwnFamily) {
       EthernetII(0x0806, Arp(1)),
       EthernetII(0x0800, IPv4(17, Udp(53, 4000), {1, 2, 3, 4}, {5, 6, 7, 8})),
   };
-  std::vector<Stored> stored;
+  std::vector<StoredPacket> stored;
   for (const Bytes& f : frames) {
     stored.emplace_back(f, UTierkeyUtils::GetPacketTierkey(0, 0, f.data(), UInt16(f.size())));
   }
   auto values = [](CPacket& p) {
     CMediaSpec spec;
     std::string out;
-    out += (p.GetSrcLogical(spec) ? Text(spec) : "-") + " ";
-    out += (p.GetDestLogical(spec) ? Text(spec) : "-") + " ";
-    out += (p.GetSrcPort(spec) ? Text(spec) : "-") + " ";
-    out += p.GetDestPort(spec) ? Text(spec) : "-";
+    out += (p.GetSrcLogical(spec) ? SpecText(spec) : "-") + " ";
+    out += (p.GetDestLogical(spec) ? SpecText(spec) : "-") + " ";
+    out += (p.GetSrcPort(spec) ? SpecText(spec) : "-") + " ";
+    out += p.GetDestPort(spec) ? SpecText(spec) : "-";
     return out;
   };
   CPacket reused;
   for (int pass = 0; pass < 2; ++pass) {
-    for (Stored& s : stored) {
+    for (StoredPacket& s : stored) {
       CPacket fresh(0, 0, s.Record(), nullptr, false, 0, nullptr);
       reused.SetPacket(0, 0, s.Record(), nullptr, false, 0, nullptr);
       EXPECT_EQ(values(reused), values(fresh)) << "tierkey " << s.Record()->fTierkey;
@@ -545,16 +545,16 @@ TEST(Packet, HeaderFamiliesAreDisjointSubtrees) {
 
 TEST(Packet, ValuesAreCachedUntilRepointed) {
   ASSERT_TRUE(testtables::UseRealTables());
-  Stored s(EthernetII(0x0800, IPv4(6, Tcp(1025, 80), {1, 1, 1, 1}, {2, 2, 2, 2})), 1107);
+  StoredPacket s(EthernetII(0x0800, IPv4(6, Tcp(1025, 80), {1, 1, 1, 1}, {2, 2, 2, 2})), 1107);
   CPacket p(0, 0, s.Record(), nullptr, false, 0, nullptr);
   CMediaSpec spec;
   ASSERT_TRUE(p.GetSrcLogical(spec));
   s.block[16 + 26] = 9;  // change the bytes behind the packet's back
   ASSERT_TRUE(p.GetSrcLogical(spec));
-  EXPECT_EQ(Text(spec), "1.1.1.1");
+  EXPECT_EQ(SpecText(spec), "1.1.1.1");
   p.SetPacket(0, 0, s.Record(), nullptr, false, 0, nullptr);
   ASSERT_TRUE(p.GetSrcLogical(spec));
-  EXPECT_EQ(Text(spec), "9.1.1.1");
+  EXPECT_EQ(SpecText(spec), "9.1.1.1");
 }
 
 // Source and destination are read together; whichever is asked first, each value is its
@@ -586,12 +586,12 @@ TEST(Packet, PairedValuesDoNotDependOnTheOrderAsked) {
   };
   auto read = [](CPacket& p, Getter getter) -> std::string {
     CMediaSpec spec;
-    return (p.*getter)(spec) ? Text(spec) : std::string("-");
+    return (p.*getter)(spec) ? SpecText(spec) : std::string("-");
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.what);
-    Stored s(r.frame, UTierkeyUtils::GetPacketTierkey(r.mediaType, 0, r.frame.data(),
-                                                      UInt16(r.frame.size())));
+    StoredPacket s(r.frame, UTierkeyUtils::GetPacketTierkey(r.mediaType, 0, r.frame.data(),
+                                                            UInt16(r.frame.size())));
     CPacket forward(r.mediaType, 0, s.Record(), nullptr, false, 0, nullptr);
     CPacket backward(r.mediaType, 0, s.Record(), nullptr, false, 0, nullptr);
     std::string first, reversed[6];
@@ -623,12 +623,12 @@ TEST(Packet, MulticastAndBroadcast) {
     SCOPED_TRACE(r.mediaType);
     const Bytes frame = r.mediaType == 0 ? EthernetII(0x0800, Bytes(40, 0), r.dst)
                                          : Bytes{0, 0x40} + r.dst + kSrc + Bytes(20, 0);
-    Stored s(frame);
+    StoredPacket s(frame);
     const CPacket p(r.mediaType, 0, s.Record(), nullptr, false, 0, nullptr);
     EXPECT_EQ(p.IsMulticast(), r.multicast);
     EXPECT_EQ(p.IsBroadcast(), r.broadcast);
   }
-  Stored odd(Bytes(60, 0xFF));
+  StoredPacket odd(Bytes(60, 0xFF));
   const CPacket unknown(5, 0, odd.Record(), nullptr, false, 0, nullptr);
   EXPECT_FALSE(unknown.IsMulticast());
   EXPECT_FALSE(unknown.IsBroadcast());
@@ -636,14 +636,14 @@ TEST(Packet, MulticastAndBroadcast) {
 
 TEST(Packet, TokenRingSourceLosesTheRouteBit) {
   Bytes tr = Bytes{0, 0x40, 1, 2, 3, 4, 5, 6, 0x82, 9, 9, 9, 9, 9} + Bytes(20, 0);
-  Stored s(tr);
+  StoredPacket s(tr);
   CPacket p(1, 0, s.Record(), nullptr, false, 0, nullptr);
   CMediaSpec spec;
   ASSERT_TRUE(p.GetSrcPhysical(spec));
   EXPECT_EQ(spec.fType, kMediaSpecType_TokenRingAddr);
-  EXPECT_EQ(Text(spec), "02:09:09:09:09:09");
+  EXPECT_EQ(SpecText(spec), "02:09:09:09:09:09");
   ASSERT_TRUE(p.GetDestPhysical(spec));
-  EXPECT_EQ(Text(spec), "01:02:03:04:05:06");
+  EXPECT_EQ(SpecText(spec), "01:02:03:04:05:06");
 }
 
 TEST(Packet, WirelessAddresses) {
@@ -674,7 +674,7 @@ TEST(Packet, WirelessAddresses) {
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.what);
-    Stored s(frame(r.fc, r.ds));
+    StoredPacket s(frame(r.fc, r.ds));
     CPacket p(0, 1, s.Record(), nullptr, false, 0, nullptr);
     bool (CPacket::*getters[9])(CMediaSpec&) = {
         &CPacket::GetDestPhysical, &CPacket::GetSrcPhysical, &CPacket::GetBSSID,
@@ -690,7 +690,7 @@ TEST(Packet, WirelessAddresses) {
       }
     }
   }
-  Stored ethernet(Bytes(60, 0));
+  StoredPacket ethernet(Bytes(60, 0));
   CPacket wired(0, 0, ethernet.Record(), nullptr, false, 0, nullptr);
   CMediaSpec spec;
   EXPECT_FALSE(wired.GetBSSID(spec));
@@ -729,7 +729,7 @@ TEST(Packet, TruncatedFramesNeverReadPastTheStoredBytes) {
         for (std::size_t n = full.size(); n-- > 0;) {
           // The stored bytes live in a block of exactly their size.
           std::vector<UInt8> block(16 + n);
-          Stored s(Bytes(full.begin(), full.begin() + long(n)));
+          StoredPacket s(Bytes(full.begin(), full.begin() + long(n)));
           std::memcpy(block.data(), s.block.data(), block.size());
           auto* record = reinterpret_cast<QuibPacket7*>(block.data());
           record->fTierkey = UTierkeyUtils::GetPacketTierkey(mediaType, medium, block.data() + 16,
@@ -761,7 +761,7 @@ TEST(Packet, TruncatedFramesNeverReadPastTheStoredBytes) {
     }
   }
   // A record-only packet and a packet with tables for a family but no bytes.
-  Stored s(Bytes{}, 1100);
+  StoredPacket s(Bytes{}, 1100);
   CPacket p(0, 0, s.Record(), nullptr, false, 0, nullptr);
   CMediaSpec spec;
   EXPECT_FALSE(p.GetSrcPort(spec));

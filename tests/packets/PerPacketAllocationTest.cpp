@@ -19,11 +19,11 @@ extern "C" int __sanitizer_install_malloc_and_free_hooks(
 
 namespace {
 
-std::atomic<long> gAllocations{0};
+std::atomic<long> gHeapAllocations{0};
 
 #if defined(__SANITIZE_ADDRESS__)
 // Under the sanitizers every malloc and new reaches this hook.
-void CountAllocation(const volatile void*, std::size_t) { ++gAllocations; }
+void CountAllocation(const volatile void*, std::size_t) { ++gHeapAllocations; }
 void IgnoreFree(const volatile void*) {}
 const bool gHooked = __sanitizer_install_malloc_and_free_hooks(CountAllocation, IgnoreFree) != 0;
 #endif
@@ -32,7 +32,7 @@ const bool gHooked = __sanitizer_install_malloc_and_free_hooks(CountAllocation, 
 
 #if !defined(__SANITIZE_ADDRESS__)
 void* operator new(std::size_t size) {
-  ++gAllocations;
+  ++gHeapAllocations;
   if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
   throw std::bad_alloc();
 }
@@ -48,10 +48,10 @@ TEST(PerPacketPath, AllocatesNothing) {
   ASSERT_TRUE(gHooked);
 #endif
   // The counter sees allocations: a vector's buffer is one.
-  const long probe = gAllocations.load();
+  const long probe = gHeapAllocations.load();
   std::vector<int>* counted = new std::vector<int>(3);
   delete counted;
-  ASSERT_GE(gAllocations.load() - probe, 2);
+  ASSERT_GE(gHeapAllocations.load() - probe, 2);
 
   const Bytes frames[] = {
       EthernetII(0x0800, IPv4(6, Tcp(40000, 443))),
@@ -70,7 +70,7 @@ TEST(PerPacketPath, AllocatesNothing) {
   }
   CPacket packet;
   CMediaSpec spec;
-  const long before = gAllocations.load();
+  const long before = gHeapAllocations.load();
   int found = 0;
   for (auto& block : blocks) {
     auto* r = reinterpret_cast<QuibPacket7*>(block.data());
@@ -83,6 +83,6 @@ TEST(PerPacketPath, AllocatesNothing) {
     found += packet.GetSrcPort(spec) + packet.GetDestPort(spec);
     found += packet.IsMulticast() + packet.IsBroadcast();
   }
-  EXPECT_EQ(gAllocations.load() - before, 0);
+  EXPECT_EQ(gHeapAllocations.load() - before, 0);
   EXPECT_GT(found, 20);  // the path did find what it looks for
 }

@@ -27,7 +27,7 @@ struct Term {
 };
 using Group = std::vector<Term>;
 
-struct Record {
+struct TreeRecord {
   UInt16 id;
   UInt16 parent;
   std::vector<Group> groups;
@@ -35,16 +35,16 @@ struct Record {
   UInt16 description = 0;
 };
 
-void Put16(Bytes& b, UInt32 v) {
+void Append16(Bytes& b, UInt32 v) {
   b.push_back(UInt8(v >> 8));
   b.push_back(UInt8(v));
 }
 
 Bytes Header(UInt16 count) { return {0, 0, 0, 1, UInt8(count >> 8), UInt8(count)}; }
 
-Bytes Tree(const std::vector<Record>& records) {
+Bytes Tree(const std::vector<TreeRecord>& records) {
   Bytes out = Header(UInt16(records.size()));
-  for (const Record& r : records) {
+  for (const TreeRecord& r : records) {
     Bytes match = {0, 0, 0, UInt8(r.groups.size())};
     for (const Group& g : r.groups) {
       match.insert(match.end(), {0, 0, 0, UInt8(g.size())});
@@ -52,24 +52,24 @@ Bytes Tree(const std::vector<Record>& records) {
         match.insert(match.end(), {UInt8((t.offset >> 8) << 5), UInt8(t.offset), t.mask, t.value});
       }
     }
-    Put16(out, 8 + match.size());
-    Put16(out, r.id);
-    Put16(out, r.parent);
-    Put16(out, r.id);  // name ID
-    Put16(out, r.description);
-    Put16(out, r.colour);
+    Append16(out, 8 + match.size());
+    Append16(out, r.id);
+    Append16(out, r.parent);
+    Append16(out, r.id);  // name ID
+    Append16(out, r.description);
+    Append16(out, r.colour);
     out.insert(out.end(), match.begin(), match.end());
   }
   return out;
 }
 
-Bytes Names(const std::vector<Record>& records) {
+Bytes Names(const std::vector<TreeRecord>& records) {
   Bytes out = Header(UInt16(records.size()));
-  for (const Record& r : records) {
-    Put16(out, r.id);
+  for (const TreeRecord& r : records) {
+    Append16(out, r.id);
     for (const std::string& s : {"N" + std::to_string(r.id), "H" + std::to_string(r.id),
                                  "Long " + std::to_string(r.id)}) {
-      Put16(out, s.size());
+      Append16(out, s.size());
       out.insert(out.end(), s.begin(), s.end());
     }
   }
@@ -79,21 +79,21 @@ Bytes Names(const std::vector<Record>& records) {
 Bytes Descriptions(const std::vector<std::pair<UInt16, std::string>>& entries) {
   Bytes out = Header(UInt16(entries.size()));
   for (const auto& [id, text] : entries) {
-    Put16(out, id);
-    Put16(out, text.size());
+    Append16(out, id);
+    Append16(out, text.size());
     out.insert(out.end(), text.begin(), text.end());
   }
   return out;
 }
 
-bool LoadTree(const std::vector<Record>& records) {
+bool LoadTree(const std::vector<TreeRecord>& records) {
   testtables::ForgetTables();
   UTierkeyUtils::CleanupTierkeyUtils();
   const Bytes tree = Tree(records);
   return UTierkeyUtils::InitTierkeys(tree.data(), UInt32(tree.size()));
 }
 
-UInt16 Classify(const Bytes& frame, UInt8 mediaType = 0, UInt8 medium = 0) {
+UInt16 TierkeyOf(const Bytes& frame, UInt8 mediaType = 0, UInt8 medium = 0) {
   return UTierkeyUtils::GetPacketTierkey(mediaType, medium, frame.data(), UInt16(frame.size()));
 }
 
@@ -108,7 +108,7 @@ Bytes Frame(UInt16 type, std::size_t size = 60) {
 
 // A family tree: 1 and 2 at the top, IP (1000) under 2 with TCP (1100) and UDP (1200),
 // a deeper chain 7500 -> 7510 under 1000 for the ancestor walks.
-std::vector<Record> Family() {
+std::vector<TreeRecord> Family() {
   return {
       {1, 0, {}},
       {2, 0, {}},
@@ -185,27 +185,27 @@ TEST(Tierkey, ParentAfterChildGoesToTheTopLevel) {
 
 TEST(Tierkey, ClassifiesAlongTheFirstMatchingPath) {
   ASSERT_TRUE(LoadTree(Family()));
-  EXPECT_EQ(Classify(Frame(0x0800, 13)), 0);
+  EXPECT_EQ(TierkeyOf(Frame(0x0800, 13)), 0);
   Bytes ip = Frame(0x0800, 14);
-  EXPECT_EQ(Classify(ip), 1000);  // matched, no child can match in 14 bytes
+  EXPECT_EQ(TierkeyOf(ip), 1000);  // matched, no child can match in 14 bytes
   Bytes tcp = Frame(0x0800);
   tcp[23] = 6;
-  EXPECT_EQ(Classify(tcp), 1100);
+  EXPECT_EQ(TierkeyOf(tcp), 1100);
   tcp[23] = 1;
-  EXPECT_EQ(Classify(tcp), 1000);
+  EXPECT_EQ(TierkeyOf(tcp), 1000);
   tcp[23] = 99;
-  EXPECT_EQ(Classify(tcp), 7500);  // matched; its child does not
+  EXPECT_EQ(TierkeyOf(tcp), 7500);  // matched; its child does not
   tcp[24] = 1;
-  EXPECT_EQ(Classify(tcp), 7510);
-  EXPECT_EQ(Classify(Frame(0x0806)), 2);      // Ethernet II root matches every frame
-  EXPECT_EQ(Classify(Frame(1501)), 2);
+  EXPECT_EQ(TierkeyOf(tcp), 7510);
+  EXPECT_EQ(TierkeyOf(Frame(0x0806)), 2);      // Ethernet II root matches every frame
+  EXPECT_EQ(TierkeyOf(Frame(1501)), 2);
   Bytes ieee = Frame(1500);
-  EXPECT_EQ(Classify(ieee), 1);
+  EXPECT_EQ(TierkeyOf(ieee), 1);
   ieee[14] = 0xE0;  // the second group of 300
-  EXPECT_EQ(Classify(ieee), 300);
-  EXPECT_EQ(Classify(Frame(0x0800), 2, 0), 0);   // unknown media type
-  EXPECT_EQ(Classify(Frame(0x0800), 1, 0), 0);   // Token Ring without a root
-  EXPECT_EQ(Classify(Frame(0x0800), 0, 1), 0);   // 802.11 without a root
+  EXPECT_EQ(TierkeyOf(ieee), 300);
+  EXPECT_EQ(TierkeyOf(Frame(0x0800), 2, 0), 0);   // unknown media type
+  EXPECT_EQ(TierkeyOf(Frame(0x0800), 1, 0), 0);   // Token Ring without a root
+  EXPECT_EQ(TierkeyOf(Frame(0x0800), 0, 1), 0);   // 802.11 without a root
   EXPECT_EQ(UTierkeyUtils::GetPacketTierkey(0, 0, nullptr, 60), 0);
 }
 
@@ -217,15 +217,15 @@ TEST(Tierkey, GroupsTermsAndOffsets) {
       {11, 10, {{{14, 0xFF, 1}}}},               // offset 14 on a 14-byte frame fails
       {12, 10, {{{600, 0x0F, 0x05}}}},           // offsets above 255 use the top bits
   }));
-  EXPECT_EQ(Classify(Frame(0x0800, 14)), 10);
+  EXPECT_EQ(TierkeyOf(Frame(0x0800, 14)), 10);
   Bytes big = Frame(0x0800, 700);
   big[600] = 0xA5;
-  EXPECT_EQ(Classify(big), 12);
+  EXPECT_EQ(TierkeyOf(big), 12);
   big[600] = 0xA6;
-  EXPECT_EQ(Classify(big), 10);
+  EXPECT_EQ(TierkeyOf(big), 10);
   Bytes one = Frame(0x0800, 15);
   one[14] = 1;
-  EXPECT_EQ(Classify(one), 11);
+  EXPECT_EQ(TierkeyOf(one), 11);
 }
 
 // Siblings told apart by a word, with tests that merge on one byte, tests of one byte that
@@ -285,16 +285,16 @@ TEST(Tierkey, TestsKeepTheirMeaningWhateverTheirShape) {
     for (const auto& [at, value] : r.bytes) {
       if (at < frame.size()) frame[at] = value;
     }
-    EXPECT_EQ(Classify(frame), r.id) << "row of id " << r.id << ", " << r.size << " bytes";
+    EXPECT_EQ(TierkeyOf(frame), r.id) << "row of id " << r.id << ", " << r.size << " bytes";
   }
   Bytes v6 = Frame(0x86DD);
   v6[14] = 0x60;
   v6[20] = 6;
-  EXPECT_EQ(Classify(v6), 31);
+  EXPECT_EQ(TierkeyOf(v6), 31);
   v6[20] = 17;
-  EXPECT_EQ(Classify(v6), 32);  // the child without tests comes first
+  EXPECT_EQ(TierkeyOf(v6), 32);  // the child without tests comes first
   v6[14] = 0;
-  EXPECT_EQ(Classify(v6), 32);
+  EXPECT_EQ(TierkeyOf(v6), 32);
 }
 
 // A node linked under a loaded parent takes part in classification, in its place after the
@@ -309,9 +309,9 @@ TEST(Tierkey, ChildLinkedAfterLoadingIsTried) {
   UTierkeyUtils::InsertTreeNode(&late, 1000);
   Bytes frame = Frame(0x0800);
   frame[23] = 50;
-  EXPECT_EQ(Classify(frame), 1400);
+  EXPECT_EQ(TierkeyOf(frame), 1400);
   frame[23] = 6;
-  EXPECT_EQ(Classify(frame), 1100);
+  EXPECT_EQ(TierkeyOf(frame), 1100);
   UTierkeyUtils::CleanupTierkeyUtils();
 }
 
@@ -326,22 +326,22 @@ TEST(Tierkey, TokenRingAndWirelessOffsets) {
   tr[8] = 0x80;   // route information present
   tr[14] = 0x86;  // a 6-byte routing field
   tr[26] = 0x77;  // the term at 20 moves to 26
-  EXPECT_EQ(Classify(tr, 1), 21);
+  EXPECT_EQ(TierkeyOf(tr, 1), 21);
   tr[26] = 0;
   tr[20] = 0x77;
   tr[13] = 0x55;  // a term below 14 does not move
-  EXPECT_EQ(Classify(tr, 1), 22);
+  EXPECT_EQ(TierkeyOf(tr, 1), 22);
   tr[8] = 0;  // no routing field: offsets stay
-  EXPECT_EQ(Classify(tr, 1), 21);
+  EXPECT_EQ(TierkeyOf(tr, 1), 21);
 
   Bytes wlan(4 + 40, 0);
   wlan[4] = 0x08;  // data frame
   wlan[5] = 0x03;  // both distribution-system bits
   wlan[4 + 30] = 0x99;
-  EXPECT_EQ(Classify(wlan, 0, 1), 31);
+  EXPECT_EQ(TierkeyOf(wlan, 0, 1), 31);
   wlan[5] = 0x01;
-  EXPECT_EQ(Classify(wlan, 0, 1), 30);
-  EXPECT_EQ(Classify(Bytes(4, 0), 0, 1), 0);
+  EXPECT_EQ(TierkeyOf(wlan, 0, 1), 30);
+  EXPECT_EQ(TierkeyOf(Bytes(4, 0), 0, 1), 0);
   UTierkeyUtils::CleanupTierkeyUtils();
 }
 
@@ -407,7 +407,7 @@ TEST(Tierkey, NamesAndDescriptionsFromResources) {
     std::memcpy(*h, bytes.data(), bytes.size());
     AddResource(h, type, 128, kNoName);
   };
-  std::vector<Record> records = Family();
+  std::vector<TreeRecord> records = Family();
   records[3].description = 0;   // 1100: none, inherits from 1000
   records[6].description = 7510;  // its entry has no text: the walk goes on to 1000
   add(FOUR_CHAR_CODE("Tkyc"), Tree(records));
@@ -448,7 +448,7 @@ TEST(Tierkey, NamesAndDescriptionsFromResources) {
   EXPECT_EQ(UTierkeyUtils::GetParentID(1100), 0);
   EXPECT_FALSE(UTierkeyUtils::GetShortName(1100, text));
   EXPECT_EQ(UTierkeyUtils::GetEType2RootNode(), nullptr);
-  EXPECT_EQ(Classify(Frame(0x0800)), 0);
+  EXPECT_EQ(TierkeyOf(Frame(0x0800)), 0);
 }
 
 TEST(Tierkey, InsertTreeNodeLinksUnderTheParent) {

@@ -23,7 +23,7 @@ const Bytes kIpA = Ip(1), kIpB = Ip(2), kIpC = Ip(3), kIpMulticast = {224, 0, 0,
 constexpr UInt16 kHttp = 1107, kTcp = 1100, kIp = 1000, kEthernetII = 2;
 constexpr UInt16 kArp = 100, kArpRequest = 101, kUdp = 1200, kDns = 1201;
 
-UInt64 At(double seconds) { return kT0 + UInt64(seconds * 1e6); }
+UInt64 StampAt(double seconds) { return kT0 + UInt64(seconds * 1e6); }
 
 struct Feed {
   CPacket packet;
@@ -37,16 +37,16 @@ std::vector<Feed> KnownPackets() {
   auto add = [&](const Bytes& frame, PacketOptions o, UInt16 tierkey) {
     feed.push_back({MakePacket(frame, o), tierkey});
   };
-  add(Tcp4(kMacA, kMacB, kIpA, kIpB, 1234, 80), {At(0.1)}, kHttp);                 // 64
-  add(Tcp4(kMacB, kMacA, kIpB, kIpA, 80, 1234, 1000), {At(0.2)}, kHttp);           // 1058
-  add(frames::EthernetII(0x0806, frames::Arp(1), kBroadcast, kMacA), {At(1.5)}, kArpRequest);  // 64
-  add(Udp4(kMacC, kMacB, kIpC, kIpB, 5000, 53, 30), {At(2.5)}, kDns);              // 76
-  add(Tcp4(kMacA, kMacB, kIpA, kIpB, 1234, 80), {At(2.6), kPacketFlag_CRCError}, kHttp);  // 64
-  add(Udp4(kMacC, kMacMulticast, kIpC, kIpMulticast, 40000, 40001, 20), {At(3.2)}, kUdp);  // 66
-  PacketOptions runt{At(3.3)};
+  add(Tcp4(kMacA, kMacB, kIpA, kIpB, 1234, 80), {StampAt(0.1)}, kHttp);                 // 64
+  add(Tcp4(kMacB, kMacA, kIpB, kIpA, 80, 1234, 1000), {StampAt(0.2)}, kHttp);           // 1058
+  add(frames::EthernetII(0x0806, frames::Arp(1), kBroadcast, kMacA), {StampAt(1.5)}, kArpRequest);  // 64
+  add(Udp4(kMacC, kMacB, kIpC, kIpB, 5000, 53, 30), {StampAt(2.5)}, kDns);              // 76
+  add(Tcp4(kMacA, kMacB, kIpA, kIpB, 1234, 80), {StampAt(2.6), kPacketFlag_CRCError}, kHttp);  // 64
+  add(Udp4(kMacC, kMacMulticast, kIpC, kIpMulticast, 40000, 40001, 20), {StampAt(3.2)}, kUdp);  // 66
+  PacketOptions runt{StampAt(3.3)};
   runt.length = 60;
   add(Tcp4(kMacA, kMacB, kIpA, kIpB, 1234, 80), runt, kHttp);                      // 60, runt
-  add(Udp4(kMacA, kMacB, kIpA, kIpB, 40002, 40003, 1560), {At(3.4)}, kUdp);        // 1606, oversize
+  add(Udp4(kMacA, kMacB, kIpA, kIpB, 40002, 40003, 1560), {StampAt(3.4)}, kUdp);        // 1606, oversize
   return feed;
 }
 
@@ -431,7 +431,7 @@ TEST_F(StatContextTest, WirelessErrorFramesOnlyReachTheTotals) {
 // interns for itself: the same entities under the same indexes and the same records.
 TEST_F(StatContextTest, SharedInterningGivesTheTablesOfCollectorsCountingAlone) {
   std::vector<Feed> feed = KnownPackets();
-  auto add = [&](const Bytes& frame) { feed.push_back({MakePacket(frame, {At(4)}), 0}); };
+  auto add = [&](const Bytes& frame) { feed.push_back({MakePacket(frame, {StampAt(4)}), 0}); };
   // Lopsided ends: a sender with a network address and a target without one, frames
   // without network addresses, another address family, and a frame too short for one.
   add(frames::EthernetII(0x80F3, frames::Aarp(1, 300, 4, 301, 5), kMacB, kMacC));
