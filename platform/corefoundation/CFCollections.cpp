@@ -191,25 +191,21 @@ void CFArrayRemoveAllValues(CFMutableArrayRef array) {
 // ---------------------------------------------------------------------------------------
 // Dictionaries
 
-namespace {
-
-struct KeyHash {
-  const CFDictionaryKeyCallBacks* callBacks;
-  size_t operator()(const void* key) const {
-    return callBacks->hash == nullptr ? std::hash<const void*>()(key) : callBacks->hash(key);
-  }
-};
-
-struct KeyEqual {
-  const CFDictionaryKeyCallBacks* callBacks;
-  bool operator()(const void* a, const void* b) const {
-    return callBacks->equal == nullptr ? a == b : bool(callBacks->equal(a, b));
-  }
-};
-
-}  // namespace
-
 struct CFOpaqueDictionary final : CFOpaqueObject {
+  struct KeyHash {
+    const CFDictionaryKeyCallBacks* callBacks;
+    size_t operator()(const void* key) const {
+      return callBacks->hash == nullptr ? std::hash<const void*>()(key) : callBacks->hash(key);
+    }
+  };
+
+  struct KeyEqual {
+    const CFDictionaryKeyCallBacks* callBacks;
+    bool operator()(const void* a, const void* b) const {
+      return callBacks->equal == nullptr ? a == b : bool(callBacks->equal(a, b));
+    }
+  };
+
   CFOpaqueDictionary(const CFDictionaryKeyCallBacks* keyCallBacks,
                      const CFDictionaryValueCallBacks* valueCallBacks, bool isMutable)
       : CFOpaqueObject(cfimpl::kTypeDictionary, false),

@@ -7,6 +7,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "platform/hitoolbox/AEDataModel.h"
 #include "platform/hitoolbox/HIToolboxInternal.h"
 #include "platform/host/HostEvents.h"
 
@@ -34,8 +35,6 @@ std::unordered_set<Handler*> gLiveHandlers;
 OpaqueEventTargetRef gApplicationTarget;
 OpaqueEventLoopRef gMainLoop;
 UInt16 gEventModifiers = 0;
-
-constexpr OSStatus errAECoercionFail = -1700;
 
 struct Timer {
   EventLoopTimerUPP proc = nullptr;

@@ -12,22 +12,6 @@ namespace hitoolbox {
 
 namespace {
 
-template <class T>
-OSErr PutData(const T& value, Size bufferSize, void* buffer, Size* actualSize) {
-  if (actualSize != nullptr) *actualSize = sizeof(T);
-  if (buffer != nullptr) std::memcpy(buffer, &value, size_t(std::min<Size>(bufferSize, sizeof(T))));
-  return noErr;
-}
-
-template <class T>
-OSErr TakeData(T& value, Size size, const void* data) {
-  if (size != Size(sizeof(T))) return errDataSizeMismatch;
-  std::memcpy(&value, data, sizeof(T));
-  return noErr;
-}
-
-bool Usable(ControlRef c) { return EffectivelyEnabled(c) && EffectivelyActive(c); }
-
 // ---- Group box ----
 
 class GroupBoxDef : public ControlDef {

@@ -28,20 +28,11 @@ enum : UInt8 {
   kCharDelete = 0x7F,
 };
 
-template <class T>
-OSErr PutData(const T& value, Size bufferSize, void* buffer, Size* actualSize) {
-  if (actualSize != nullptr) *actualSize = sizeof(T);
-  if (buffer != nullptr) std::memcpy(buffer, &value, size_t(std::min<Size>(bufferSize, sizeof(T))));
-  return noErr;
-}
-
 OSErr PutBytes(const std::string& bytes, Size bufferSize, void* buffer, Size* actualSize) {
   if (actualSize != nullptr) *actualSize = Size(bytes.size());
   if (buffer != nullptr) std::memcpy(buffer, bytes.data(), size_t(std::min<Size>(bufferSize, Size(bytes.size()))));
   return noErr;
 }
-
-bool Usable(ControlRef c) { return EffectivelyEnabled(c) && EffectivelyActive(c); }
 
 // ---- Edit text ----
 

@@ -2,6 +2,8 @@
 // kinds and the drawing and tracking helpers they share.
 #pragma once
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -177,6 +179,27 @@ CFStringRef ToCFString(const std::string& macRoman);
 // went up (then where is the release point). timeoutTicks > 0 answers true with the
 // same place when nothing happened for that long.
 bool NextTrackingPoint(Point* where, UInt32 timeoutTicks = 0);
+
+// ---- Data of the kinds' tags ----
+
+// Copies the value out for GetControlData (as much as fits; actualSize gets its size).
+template <class T>
+OSErr PutData(const T& value, Size bufferSize, void* buffer, Size* actualSize) {
+  if (actualSize != nullptr) *actualSize = sizeof(T);
+  if (buffer != nullptr) std::memcpy(buffer, &value, size_t(std::min<Size>(bufferSize, sizeof(T))));
+  return noErr;
+}
+
+// Takes the value in for SetControlData; the size must be the value's.
+template <class T>
+OSErr TakeData(T& value, Size size, const void* data) {
+  if (size != Size(sizeof(T))) return errDataSizeMismatch;
+  std::memcpy(&value, data, sizeof(T));
+  return noErr;
+}
+
+// Drawn as usable: enabled and active, ancestors included.
+inline bool Usable(ControlRef c) { return EffectivelyEnabled(c) && EffectivelyActive(c); }
 
 // ---- The kinds ----
 

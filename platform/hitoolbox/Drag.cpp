@@ -10,19 +10,34 @@
 #include "platform/host/HostApp.h"
 #include "platform/host/HostEvents.h"
 
+struct OpaqueDragRef {
+  struct Flavor {
+    FlavorType type;
+    FlavorFlags flags;
+    std::vector<UInt8> data;
+  };
+  struct Item {
+    DragItemRef ref;
+    std::vector<Flavor> flavors;
+    Rect bounds{0, 0, 0, 0};
+  };
+
+  std::vector<Item> items;
+  DragAttributes attributes = 0;
+  Point origin{0, 0};
+  Point mouse{0, 0};
+  SInt16 downModifiers = 0;
+  SInt16 upModifiers = 0;
+  bool tracking = false;
+  // The highlight shown: window and frame (local to the port it was drawn in).
+  WindowRef hiliteWindow = nullptr;
+  Rect hiliteBounds{0, 0, 0, 0};
+};
+
 namespace {
 
-struct Flavor {
-  FlavorType type;
-  FlavorFlags flags;
-  std::vector<UInt8> data;
-};
-
-struct Item {
-  DragItemRef ref;
-  std::vector<Flavor> flavors;
-  Rect bounds{0, 0, 0, 0};
-};
+using DragFlavor = OpaqueDragRef::Flavor;
+using DragItem = OpaqueDragRef::Item;
 
 template <class Proc>
 struct HandlerEntry {
@@ -44,23 +59,6 @@ std::vector<HandlerEntry<DragReceiveHandlerUPP>>& ReceiveHandlers() {
 DragTesting::StepHook gStepHook = nullptr;
 void* gStepRefCon = nullptr;
 
-}  // namespace
-
-struct OpaqueDragRef {
-  std::vector<Item> items;
-  DragAttributes attributes = 0;
-  Point origin{0, 0};
-  Point mouse{0, 0};
-  SInt16 downModifiers = 0;
-  SInt16 upModifiers = 0;
-  bool tracking = false;
-  // The highlight shown: window and frame (local to the port it was drawn in).
-  WindowRef hiliteWindow = nullptr;
-  Rect hiliteBounds{0, 0, 0, 0};
-};
-
-namespace {
-
 std::set<DragRef>& LiveDrags() {
   static std::set<DragRef> live;
   return live;
@@ -68,24 +66,24 @@ std::set<DragRef>& LiveDrags() {
 
 bool IsLive(DragRef drag) { return drag != nullptr && LiveDrags().count(drag) != 0; }
 
-Item* FindItem(DragRef drag, DragItemRef ref) {
-  for (Item& item : drag->items) {
+DragItem* FindItem(DragRef drag, DragItemRef ref) {
+  for (DragItem& item : drag->items) {
     if (item.ref == ref) return &item;
   }
   return nullptr;
 }
 
-Flavor* FindFlavor(Item& item, FlavorType type) {
-  for (Flavor& flavor : item.flavors) {
+DragFlavor* FindFlavor(DragItem& item, FlavorType type) {
+  for (DragFlavor& flavor : item.flavors) {
     if (flavor.type == type) return &flavor;
   }
   return nullptr;
 }
 
 // The flavour of a drag's item, with its error.
-OSErr Lookup(DragRef drag, DragItemRef ref, FlavorType type, Flavor** out) {
+OSErr Lookup(DragRef drag, DragItemRef ref, FlavorType type, DragFlavor** out) {
   if (!IsLive(drag)) return badDragRefErr;
-  Item* item = FindItem(drag, ref);
+  DragItem* item = FindItem(drag, ref);
   if (item == nullptr) return badDragItemErr;
   *out = FindFlavor(*item, type);
   return *out == nullptr ? OSErr(badDragFlavorErr) : OSErr(noErr);
@@ -184,13 +182,13 @@ OSErr AddDragItemFlavor(DragRef theDrag, DragItemRef theItemRef, FlavorType theT
                         Size dataSize, FlavorFlags theFlags) {
   if (!IsLive(theDrag)) return badDragRefErr;
   if (dataSize < 0) return paramErr;
-  Item* item = FindItem(theDrag, theItemRef);
+  DragItem* item = FindItem(theDrag, theItemRef);
   if (item == nullptr) {
-    theDrag->items.push_back(Item{theItemRef, {}, {}});
+    theDrag->items.push_back(DragItem{theItemRef, {}, {}});
     item = &theDrag->items.back();
   }
   if (FindFlavor(*item, theType) != nullptr) return duplicateFlavorErr;
-  Flavor flavor{theType, theFlags, {}};
+  DragFlavor flavor{theType, theFlags, {}};
   if (dataPtr != nullptr && dataSize > 0) {
     const auto* bytes = static_cast<const UInt8*>(dataPtr);
     flavor.data.assign(bytes, bytes + dataSize);
@@ -201,7 +199,7 @@ OSErr AddDragItemFlavor(DragRef theDrag, DragItemRef theItemRef, FlavorType theT
 
 OSErr SetDragItemFlavorData(DragRef theDrag, DragItemRef theItemRef, FlavorType theType, const void* dataPtr,
                             Size dataSize, UInt32 dataOffset) {
-  Flavor* flavor = nullptr;
+  DragFlavor* flavor = nullptr;
   if (OSErr err = Lookup(theDrag, theItemRef, theType, &flavor)) return err;
   if (dataSize < 0 || (dataPtr == nullptr && dataSize > 0)) return paramErr;
   if (flavor->data.size() < size_t(dataOffset) + size_t(dataSize)) flavor->data.resize(size_t(dataOffset) + size_t(dataSize));
@@ -227,7 +225,7 @@ OSErr GetDragItemReferenceNumber(DragRef theDrag, UInt16 index, DragItemRef* the
 OSErr CountDragItemFlavors(DragRef theDrag, DragItemRef theItemRef, UInt16* numFlavors) {
   if (!IsLive(theDrag)) return badDragRefErr;
   if (numFlavors == nullptr) return paramErr;
-  Item* item = FindItem(theDrag, theItemRef);
+  DragItem* item = FindItem(theDrag, theItemRef);
   if (item == nullptr) return badDragItemErr;
   *numFlavors = UInt16(item->flavors.size());
   return noErr;
@@ -236,7 +234,7 @@ OSErr CountDragItemFlavors(DragRef theDrag, DragItemRef theItemRef, UInt16* numF
 OSErr GetFlavorType(DragRef theDrag, DragItemRef theItemRef, UInt16 index, FlavorType* theType) {
   if (!IsLive(theDrag)) return badDragRefErr;
   if (theType == nullptr) return paramErr;
-  Item* item = FindItem(theDrag, theItemRef);
+  DragItem* item = FindItem(theDrag, theItemRef);
   if (item == nullptr) return badDragItemErr;
   if (index < 1 || index > item->flavors.size()) return badDragFlavorErr;
   *theType = item->flavors[index - 1].type;
@@ -244,7 +242,7 @@ OSErr GetFlavorType(DragRef theDrag, DragItemRef theItemRef, UInt16 index, Flavo
 }
 
 OSErr GetFlavorFlags(DragRef theDrag, DragItemRef theItemRef, FlavorType theType, FlavorFlags* theFlags) {
-  Flavor* flavor = nullptr;
+  DragFlavor* flavor = nullptr;
   if (OSErr err = Lookup(theDrag, theItemRef, theType, &flavor)) return err;
   if (theFlags == nullptr) return paramErr;
   *theFlags = flavor->flags;
@@ -252,7 +250,7 @@ OSErr GetFlavorFlags(DragRef theDrag, DragItemRef theItemRef, FlavorType theType
 }
 
 OSErr GetFlavorDataSize(DragRef theDrag, DragItemRef theItemRef, FlavorType theType, Size* dataSize) {
-  Flavor* flavor = nullptr;
+  DragFlavor* flavor = nullptr;
   if (OSErr err = Lookup(theDrag, theItemRef, theType, &flavor)) return err;
   if (dataSize == nullptr) return paramErr;
   *dataSize = Size(flavor->data.size());
@@ -261,7 +259,7 @@ OSErr GetFlavorDataSize(DragRef theDrag, DragItemRef theItemRef, FlavorType theT
 
 OSErr GetFlavorData(DragRef theDrag, DragItemRef theItemRef, FlavorType theType, void* dataPtr, Size* dataSize,
                     UInt32 dataOffset) {
-  Flavor* flavor = nullptr;
+  DragFlavor* flavor = nullptr;
   if (OSErr err = Lookup(theDrag, theItemRef, theType, &flavor)) return err;
   if (dataSize == nullptr || *dataSize < 0 || (dataPtr == nullptr && *dataSize > 0)) return paramErr;
   if (dataOffset > flavor->data.size()) return cantGetFlavorErr;
@@ -274,7 +272,7 @@ OSErr GetFlavorData(DragRef theDrag, DragItemRef theItemRef, FlavorType theType,
 OSErr SetDragItemBounds(DragRef theDrag, DragItemRef theItemRef, const Rect* itemBounds) {
   if (!IsLive(theDrag)) return badDragRefErr;
   if (itemBounds == nullptr) return paramErr;
-  Item* item = FindItem(theDrag, theItemRef);
+  DragItem* item = FindItem(theDrag, theItemRef);
   if (item == nullptr) return badDragItemErr;
   item->bounds = *itemBounds;
   return noErr;
@@ -283,7 +281,7 @@ OSErr SetDragItemBounds(DragRef theDrag, DragItemRef theItemRef, const Rect* ite
 OSErr GetDragItemBounds(DragRef theDrag, DragItemRef theItemRef, Rect* itemBounds) {
   if (!IsLive(theDrag)) return badDragRefErr;
   if (itemBounds == nullptr) return paramErr;
-  Item* item = FindItem(theDrag, theItemRef);
+  DragItem* item = FindItem(theDrag, theItemRef);
   if (item == nullptr) return badDragItemErr;
   *itemBounds = item->bounds;
   // The item moves with the mouse.

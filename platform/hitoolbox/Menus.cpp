@@ -14,28 +14,30 @@
 #include "platform/toolbox/TextUtils.h"
 #include "platform/toolbox/Timing.h"
 
-namespace {
-
-struct MenuItem {
-  std::string text;  // Mac Roman
-  bool enabled = true;
-  bool separator = false;
-  UInt8 mark = 0;
-  UInt8 style = 0;
-  UInt8 cmdChar = 0;
-  UInt8 modifiers = kMenuNoModifiers;
-  MenuCommand command = 0;
-  MenuID submenu = 0;
-};
-
-}  // namespace
-
 struct OpaqueMenuRef {
+  struct Item {
+    std::string text;  // Mac Roman
+    bool enabled = true;
+    bool separator = false;
+    UInt8 mark = 0;
+    UInt8 style = 0;
+    UInt8 cmdChar = 0;
+    UInt8 modifiers = kMenuNoModifiers;
+    MenuCommand command = 0;
+    MenuID submenu = 0;
+  };
+
   MenuID id = 0;
   std::string title;
   bool enabled = true;
-  std::vector<MenuItem> items;
+  std::vector<Item> items;
 };
+
+namespace {
+
+using MenuItem = OpaqueMenuRef::Item;
+
+}  // namespace
 
 namespace hitoolbox {
 
@@ -68,7 +70,7 @@ constexpr MenuID kStandardWindowMenuID = 32700;
 
 bool Live(MenuRef menu) { return menu && gLiveMenus.count(menu) != 0; }
 
-MenuItem* Item(MenuRef menu, MenuItemIndex item) {
+MenuItem* ItemAt(MenuRef menu, MenuItemIndex item) {
   if (!Live(menu) || item < 1 || item > menu->items.size()) return nullptr;
   return &menu->items[item - 1];
 }
@@ -215,7 +217,7 @@ SInt32 Choose(SInt32 choice) {
   const MenuItemIndex index = MenuItemIndex(choice & 0xFFFF);
   MenuRef menu = GetMenuHandle(id);
   gHilited = id;
-  MenuItem* item = Item(menu, index);
+  MenuItem* item = ItemAt(menu, index);
   if (item && item->command != 0 && SendMenuCommand(item->command, menu, index)) {
     gHilited = 0;
     return 0;
@@ -329,7 +331,7 @@ bool OfferChoice(MenuID menuID, MenuItemIndex index) {
   if (menu == nullptr) return false;
   if (gOpeningHook) gOpeningHook(menu, gOpeningRefCon);
   menu = GetMenuHandle(menuID);  // the hook may have rebuilt the bar
-  const MenuItem* item = Item(menu, index);
+  const MenuItem* item = ItemAt(menu, index);
   if (item == nullptr || !menu->enabled || !item->enabled || item->separator) return false;
   const host::HostRect screen = host::ScreenBounds();
   QueuedEvent click;
@@ -426,12 +428,12 @@ OSStatus AppendMenuItemTextWithCFString(MenuRef menu, CFStringRef text, UInt32, 
 
 void DeleteMenuItem(MenuRef menu, MenuItemIndex item) {
   MenuBarChanged();
-  if (Item(menu, item)) menu->items.erase(menu->items.begin() + (item - 1));
+  if (ItemAt(menu, item)) menu->items.erase(menu->items.begin() + (item - 1));
 }
 
 void DeleteMenuItems(MenuRef menu, MenuItemIndex firstItem, ItemCount numItems) {
   MenuBarChanged();
-  if (!Item(menu, firstItem)) return;
+  if (!ItemAt(menu, firstItem)) return;
   const size_t first = firstItem - 1;
   const size_t count = std::min<size_t>(numItems, menu->items.size() - first);
   menu->items.erase(menu->items.begin() + std::ptrdiff_t(first), menu->items.begin() + std::ptrdiff_t(first + count));
@@ -439,18 +441,18 @@ void DeleteMenuItems(MenuRef menu, MenuItemIndex firstItem, ItemCount numItems) 
 
 void SetMenuItemText(MenuRef menu, MenuItemIndex item, ConstStr255Param text) {
   MenuBarChanged();
-  if (MenuItem* i = Item(menu, item)) i->text = PascalToString(text);
+  if (MenuItem* i = ItemAt(menu, item)) i->text = PascalToString(text);
 }
 
 void GetMenuItemText(MenuRef menu, MenuItemIndex item, Str255 text) {
   if (text == nullptr) return;
-  const MenuItem* i = Item(menu, item);
+  const MenuItem* i = ItemAt(menu, item);
   StringToPascal(i ? i->text : std::string(), text);
 }
 
 OSStatus SetMenuItemTextWithCFString(MenuRef menu, MenuItemIndex item, CFStringRef text) {
   MenuBarChanged();
-  MenuItem* i = Item(menu, item);
+  MenuItem* i = ItemAt(menu, item);
   if (i == nullptr) return menuItemNotFoundErr;
   std::string bytes;
   if (!MacRomanOf(text, bytes)) return paramErr;
@@ -459,7 +461,7 @@ OSStatus SetMenuItemTextWithCFString(MenuRef menu, MenuItemIndex item, CFStringR
 }
 
 OSStatus CopyMenuItemTextAsCFString(MenuRef menu, MenuItemIndex item, CFStringRef* outText) {
-  const MenuItem* i = Item(menu, item);
+  const MenuItem* i = ItemAt(menu, item);
   if (i == nullptr) return menuItemNotFoundErr;
   if (outText == nullptr) return paramErr;
   Str255 buffer;
@@ -469,7 +471,7 @@ OSStatus CopyMenuItemTextAsCFString(MenuRef menu, MenuItemIndex item, CFStringRe
 }
 
 Boolean IsMenuItemSeparator(MenuRef menu, MenuItemIndex item) {
-  const MenuItem* i = Item(menu, item);
+  const MenuItem* i = ItemAt(menu, item);
   return i && i->separator;
 }
 
@@ -477,7 +479,7 @@ void EnableMenuItem(MenuRef menu, MenuItemIndex item) {
   MenuBarChanged();
   if (item == 0) {
     if (Live(menu)) menu->enabled = true;
-  } else if (MenuItem* i = Item(menu, item)) {
+  } else if (MenuItem* i = ItemAt(menu, item)) {
     i->enabled = true;
   }
 }
@@ -486,14 +488,14 @@ void DisableMenuItem(MenuRef menu, MenuItemIndex item) {
   MenuBarChanged();
   if (item == 0) {
     if (Live(menu)) menu->enabled = false;
-  } else if (MenuItem* i = Item(menu, item)) {
+  } else if (MenuItem* i = ItemAt(menu, item)) {
     i->enabled = false;
   }
 }
 
 Boolean IsMenuItemEnabled(MenuRef menu, MenuItemIndex item) {
   if (item == 0) return Live(menu) && menu->enabled;
-  const MenuItem* i = Item(menu, item);
+  const MenuItem* i = ItemAt(menu, item);
   return i && i->enabled && menu->enabled;
 }
 
@@ -503,61 +505,61 @@ void CheckMenuItem(MenuRef menu, MenuItemIndex item, Boolean checked) {
 
 void SetItemMark(MenuRef menu, MenuItemIndex item, CharParameter markChar) {
   MenuBarChanged();
-  if (MenuItem* i = Item(menu, item)) i->mark = UInt8(markChar);
+  if (MenuItem* i = ItemAt(menu, item)) i->mark = UInt8(markChar);
 }
 
 void GetItemMark(MenuRef menu, MenuItemIndex item, CharParameter* markChar) {
   if (markChar == nullptr) return;
-  const MenuItem* i = Item(menu, item);
+  const MenuItem* i = ItemAt(menu, item);
   *markChar = i ? CharParameter(i->mark) : CharParameter(noMark);
 }
 
 void SetItemStyle(MenuRef menu, MenuItemIndex item, SInt16 style) {
   MenuBarChanged();
-  if (MenuItem* i = Item(menu, item)) i->style = UInt8(style);
+  if (MenuItem* i = ItemAt(menu, item)) i->style = UInt8(style);
 }
 
 void GetItemStyle(MenuRef menu, MenuItemIndex item, SInt16* style) {
   if (style == nullptr) return;
-  const MenuItem* i = Item(menu, item);
+  const MenuItem* i = ItemAt(menu, item);
   *style = i ? i->style : 0;
 }
 
 void SetItemCmd(MenuRef menu, MenuItemIndex item, CharParameter cmdChar) {
   MenuBarChanged();
-  if (MenuItem* i = Item(menu, item)) i->cmdChar = UInt8(cmdChar);
+  if (MenuItem* i = ItemAt(menu, item)) i->cmdChar = UInt8(cmdChar);
 }
 
 void GetItemCmd(MenuRef menu, MenuItemIndex item, CharParameter* cmdChar) {
   if (cmdChar == nullptr) return;
-  const MenuItem* i = Item(menu, item);
+  const MenuItem* i = ItemAt(menu, item);
   *cmdChar = i ? i->cmdChar : 0;
 }
 
 OSErr SetMenuItemModifiers(MenuRef menu, MenuItemIndex item, UInt8 modifiers) {
   MenuBarChanged();
-  MenuItem* i = Item(menu, item);
+  MenuItem* i = ItemAt(menu, item);
   if (i == nullptr) return OSErr(menuItemNotFoundErr);
   i->modifiers = modifiers;
   return noErr;
 }
 
 OSErr GetMenuItemModifiers(MenuRef menu, MenuItemIndex item, UInt8* modifiers) {
-  const MenuItem* i = Item(menu, item);
+  const MenuItem* i = ItemAt(menu, item);
   if (i == nullptr) return OSErr(menuItemNotFoundErr);
   if (modifiers) *modifiers = i->modifiers;
   return noErr;
 }
 
 OSErr SetMenuItemCommandID(MenuRef menu, MenuItemIndex item, MenuCommand commandID) {
-  MenuItem* i = Item(menu, item);
+  MenuItem* i = ItemAt(menu, item);
   if (i == nullptr) return OSErr(menuItemNotFoundErr);
   i->command = commandID;
   return noErr;
 }
 
 OSErr GetMenuItemCommandID(MenuRef menu, MenuItemIndex item, MenuCommand* commandID) {
-  const MenuItem* i = Item(menu, item);
+  const MenuItem* i = ItemAt(menu, item);
   if (i == nullptr) return OSErr(menuItemNotFoundErr);
   if (commandID) *commandID = i->command;
   return noErr;
@@ -595,14 +597,14 @@ OSStatus GetIndMenuItemWithCommandID(MenuRef menu, MenuCommand commandID, UInt32
 
 OSErr SetMenuItemHierarchicalID(MenuRef menu, MenuItemIndex item, MenuID hierID) {
   MenuBarChanged();
-  MenuItem* i = Item(menu, item);
+  MenuItem* i = ItemAt(menu, item);
   if (i == nullptr) return OSErr(menuItemNotFoundErr);
   i->submenu = hierID;
   return noErr;
 }
 
 OSErr GetMenuItemHierarchicalID(MenuRef menu, MenuItemIndex item, MenuID* hierID) {
-  const MenuItem* i = Item(menu, item);
+  const MenuItem* i = ItemAt(menu, item);
   if (i == nullptr) return OSErr(menuItemNotFoundErr);
   if (hierID) *hierID = i->submenu;
   return noErr;

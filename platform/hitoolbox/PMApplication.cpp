@@ -10,21 +10,22 @@
 #include "platform/quickdraw/QDInternal.h"
 #include "platform/quickdraw/QDOffscreen.h"
 
+struct PMObjectHeader {
+  enum class Kind { Session, PageFormat, PrintSettings };
+  explicit PMObjectHeader(Kind inKind) : kind(inKind) {}
+  virtual ~PMObjectHeader() = default;
+  Kind kind;
+  int refCount = 1;
+};
+
 namespace {
 
-enum class PMKind { Session, PageFormat, PrintSettings };
+using PMKind = PMObjectHeader::Kind;
 
 // Unprintable border of the paper on every side, in points.
 constexpr int kMargin = 18;
 
 }  // namespace
-
-struct PMObjectHeader {
-  explicit PMObjectHeader(PMKind inKind) : kind(inKind) {}
-  virtual ~PMObjectHeader() = default;
-  PMKind kind;
-  int refCount = 1;
-};
 
 struct OpaquePMPageFormat : PMObjectHeader {
   OpaquePMPageFormat() : PMObjectHeader(PMKind::PageFormat) {}
@@ -60,18 +61,20 @@ std::set<const PMObjectHeader*>& LiveObjects() {
 }
 
 template <class T>
-T* Live(const void* object, PMKind kind) {
+T* LivePMObject(const void* object, PMKind kind) {
   auto* header = static_cast<const PMObjectHeader*>(object);
   if (object == nullptr || LiveObjects().count(header) == 0 || header->kind != kind) return nullptr;
   return static_cast<T*>(const_cast<PMObjectHeader*>(header));
 }
 
-OpaquePMPrintSession* LiveSession(PMPrintSession s) { return Live<OpaquePMPrintSession>(s, PMKind::Session); }
-OpaquePMPageFormat* LiveFormat(PMPageFormat f) { return Live<OpaquePMPageFormat>(f, PMKind::PageFormat); }
-OpaquePMPrintSettings* LiveSettings(PMPrintSettings s) { return Live<OpaquePMPrintSettings>(s, PMKind::PrintSettings); }
+OpaquePMPrintSession* LiveSession(PMPrintSession s) { return LivePMObject<OpaquePMPrintSession>(s, PMKind::Session); }
+OpaquePMPageFormat* LiveFormat(PMPageFormat f) { return LivePMObject<OpaquePMPageFormat>(f, PMKind::PageFormat); }
+OpaquePMPrintSettings* LiveSettings(PMPrintSettings s) {
+  return LivePMObject<OpaquePMPrintSettings>(s, PMKind::PrintSettings);
+}
 
 template <class T, class Out>
-OSStatus Create(Out* out) {
+OSStatus CreatePMObject(Out* out) {
   if (out == nullptr) return kPMInvalidParameter;
   T* object = new T;
   LiveObjects().insert(object);
@@ -100,10 +103,10 @@ OpaquePMPrintSession::~OpaquePMPrintSession() {
   if (document != nullptr) document->Abandon();
 }
 
-OSStatus PMCreateSession(PMPrintSession* printSession) { return Create<OpaquePMPrintSession>(printSession); }
-OSStatus PMCreatePageFormat(PMPageFormat* pageFormat) { return Create<OpaquePMPageFormat>(pageFormat); }
+OSStatus PMCreateSession(PMPrintSession* printSession) { return CreatePMObject<OpaquePMPrintSession>(printSession); }
+OSStatus PMCreatePageFormat(PMPageFormat* pageFormat) { return CreatePMObject<OpaquePMPageFormat>(pageFormat); }
 OSStatus PMCreatePrintSettings(PMPrintSettings* printSettings) {
-  return Create<OpaquePMPrintSettings>(printSettings);
+  return CreatePMObject<OpaquePMPrintSettings>(printSettings);
 }
 
 OSStatus PMRetain(PMObject object) {

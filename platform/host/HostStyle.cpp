@@ -29,7 +29,7 @@ QPalette PaletteFor(const StyleState& s) {
   return pal;
 }
 
-void InitOption(QStyleOption& opt, const HostRect& rect, const StyleState& s) {
+void InitStyleOption(QStyleOption& opt, const HostRect& rect, const StyleState& s) {
   opt.rect = ToQRect(rect);
   opt.state = StateFlags(s);
   opt.palette = PaletteFor(s);
@@ -50,7 +50,7 @@ void DrawStyleElement(HostRaster& raster, const std::vector<HostRect>& clip, Sty
     case StyleElement::PushButton:
     case StyleElement::BevelButton: {
       QStyleOptionButton opt;
-      InitOption(opt, rect, state);
+      InitStyleOption(opt, rect, state);
       if (state.isDefault) opt.features |= QStyleOptionButton::DefaultButton;
       if (element == StyleElement::BevelButton && state.value != 0) opt.state |= QStyle::State_On;
       style->drawControl(QStyle::CE_PushButtonBevel, &opt, &painter);
@@ -59,7 +59,7 @@ void DrawStyleElement(HostRaster& raster, const std::vector<HostRect>& clip, Sty
     case StyleElement::CheckBox:
     case StyleElement::RadioButton: {
       QStyleOptionButton opt;
-      InitOption(opt, rect, state);
+      InitStyleOption(opt, rect, state);
       opt.state |= state.value == 1 ? QStyle::State_On : state.value == 2 ? QStyle::State_NoChange : QStyle::State_Off;
       style->drawPrimitive(element == StyleElement::CheckBox ? QStyle::PE_IndicatorCheckBox : QStyle::PE_IndicatorRadioButton,
                            &opt, &painter);
@@ -67,7 +67,7 @@ void DrawStyleElement(HostRaster& raster, const std::vector<HostRect>& clip, Sty
     }
     case StyleElement::DisclosureTriangle: {
       QStyleOption opt;
-      InitOption(opt, rect, state);
+      InitStyleOption(opt, rect, state);
       style->drawPrimitive(state.value != 0 ? QStyle::PE_IndicatorArrowDown : QStyle::PE_IndicatorArrowRight, &opt, &painter);
       break;
     }
@@ -75,7 +75,7 @@ void DrawStyleElement(HostRaster& raster, const std::vector<HostRect>& clip, Sty
     case StyleElement::EditTextFrame:
     case StyleElement::Placard: {
       QStyleOptionFrame opt;
-      InitOption(opt, rect, state);
+      InitStyleOption(opt, rect, state);
       opt.lineWidth = 1;
       opt.frameShape = QFrame::StyledPanel;
       opt.state |= QStyle::State_Sunken;
@@ -84,20 +84,20 @@ void DrawStyleElement(HostRaster& raster, const std::vector<HostRect>& clip, Sty
     }
     case StyleElement::FocusRing: {
       QStyleOptionFocusRect opt;
-      InitOption(opt, rect, state);
+      InitStyleOption(opt, rect, state);
       style->drawPrimitive(QStyle::PE_FrameFocusRect, &opt, &painter);
       break;
     }
     case StyleElement::WindowHeader: {
       QStyleOptionHeader opt;
-      InitOption(opt, rect, state);
+      InitStyleOption(opt, rect, state);
       style->drawControl(QStyle::CE_HeaderSection, &opt, &painter);
       break;
     }
     case StyleElement::PrimaryGroup:
     case StyleElement::SecondaryGroup: {
       QStyleOptionFrame opt;
-      InitOption(opt, rect, state);
+      InitStyleOption(opt, rect, state);
       opt.lineWidth = 1;
       opt.features = element == StyleElement::SecondaryGroup ? QStyleOptionFrame::Flat : QStyleOptionFrame::None;
       style->drawPrimitive(QStyle::PE_FrameGroupBox, &opt, &painter);
@@ -105,7 +105,7 @@ void DrawStyleElement(HostRaster& raster, const std::vector<HostRect>& clip, Sty
     }
     case StyleElement::ProgressBar: {
       QStyleOptionProgressBar opt;
-      InitOption(opt, rect, state);
+      InitStyleOption(opt, rect, state);
       opt.minimum = 0;
       opt.maximum = state.value < 0 ? 0 : 100;
       opt.progress = state.value < 0 ? 0 : state.value;
@@ -116,7 +116,7 @@ void DrawStyleElement(HostRaster& raster, const std::vector<HostRect>& clip, Sty
     }
     case StyleElement::Separator: {
       QStyleOption opt;
-      InitOption(opt, rect, state);
+      InitStyleOption(opt, rect, state);
       if (rect.Width() >= rect.Height()) opt.state |= QStyle::State_Horizontal;
       style->drawPrimitive(QStyle::PE_IndicatorToolBarSeparator, &opt, &painter);
       break;

@@ -44,31 +44,27 @@ CGRect CGRectInset(CGRect r, CGFloat dx, CGFloat dy) {
 }
 bool CGRectIsEmpty(CGRect r) { return r.size.width == 0 || r.size.height == 0; }
 
-namespace {
-
-struct RGBA {
-  double r = 0, g = 0, b = 0, a = 1;
-};
-
-struct GState {
-  CGAffineTransform ctm = CGAffineTransformIdentity;
-  RGBA fill;
-  RGBA stroke;
-  double alpha = 1;
-  double lineWidth = 1;
-  host::LineCap cap = host::LineCap::Butt;
-  host::LineJoin join = host::LineJoin::Miter;
-  bool antialias = true;
-  Region clip;  // pixel coordinates
-  SInt16 fontID = 0;
-  SInt16 fontSize = 12;
-  Style face = 0;
-  CGTextDrawingMode textMode = kCGTextFill;
-};
-
-}  // namespace
-
 struct CGContext {
+  struct RGBA {
+    double r = 0, g = 0, b = 0, a = 1;
+  };
+
+  struct GState {
+    CGAffineTransform ctm = CGAffineTransformIdentity;
+    RGBA fill;
+    RGBA stroke;
+    double alpha = 1;
+    double lineWidth = 1;
+    host::LineCap cap = host::LineCap::Butt;
+    host::LineJoin join = host::LineJoin::Miter;
+    bool antialias = true;
+    Region clip;  // pixel coordinates
+    SInt16 fontID = 0;
+    SInt16 fontSize = 12;
+    Style face = 0;
+    CGTextDrawingMode textMode = kCGTextFill;
+  };
+
   CGrafPtr port = nullptr;
   int refCount = 1;
   GState g;
@@ -82,11 +78,14 @@ struct CGContext {
 
 namespace {
 
+using RGBA = CGContext::RGBA;
+using GState = CGContext::GState;
+
 bool Live(CGContextRef c) { return c != nullptr && IsLivePort(c->port); }
 
-CGPoint Device(CGContextRef c, CGFloat x, CGFloat y) { return CGPointApplyAffineTransform(CGPoint{x, y}, c->g.ctm); }
+CGPoint ToDevice(CGContextRef c, CGFloat x, CGFloat y) { return CGPointApplyAffineTransform(CGPoint{x, y}, c->g.ctm); }
 
-void Blend(CGContextRef c, const host::CoverageMask& mask, int dx, int dy, const RGBA& color) {
+void BlendMask(CGContextRef c, const host::CoverageMask& mask, int dx, int dy, const RGBA& color) {
   CGrafPtr port = c->port;
   if (port->raster == nullptr || mask.width <= 0) return;
   const double alpha = std::clamp(color.a * c->g.alpha, 0.0, 1.0);
@@ -122,7 +121,7 @@ host::HostRect Limit(CGContextRef c) {
 }
 
 void PathLineTo(CGContextRef c, CGFloat x, CGFloat y) {
-  const CGPoint d = Device(c, x, y);
+  const CGPoint d = ToDevice(c, x, y);
   if (!c->hasCurrent) {
     c->path.push_back(host::HostPathElement{host::HostPathElement::MoveTo, d.x, d.y});
     c->subpathStart = CGPoint{x, y};
@@ -134,7 +133,7 @@ void PathLineTo(CGContextRef c, CGFloat x, CGFloat y) {
 }
 
 void Fill(CGContextRef c, bool evenOdd) {
-  Blend(c, host::FillPathCoverage(c->path, evenOdd, c->g.antialias, Limit(c)), 0, 0, c->g.fill);
+  BlendMask(c, host::FillPathCoverage(c->path, evenOdd, c->g.antialias, Limit(c)), 0, 0, c->g.fill);
 }
 
 void Stroke(CGContextRef c) {
@@ -145,7 +144,7 @@ void Stroke(CGContextRef c) {
   style.width = c->g.lineWidth * (scale > 0 ? scale : 1);
   style.cap = c->g.cap;
   style.join = c->g.join;
-  Blend(c, host::StrokePathCoverage(c->path, style, c->g.antialias, Limit(c)), 0, 0, c->g.stroke);
+  BlendMask(c, host::StrokePathCoverage(c->path, style, c->g.antialias, Limit(c)), 0, 0, c->g.stroke);
 }
 
 void ClearPath(CGContextRef c) {
@@ -174,9 +173,9 @@ void ClipToPath(CGContextRef c, bool evenOdd) {
 void ShowUnicode(CGContextRef c, CGFloat x, CGFloat y, const std::u16string& text) {
   if (text.empty()) return;
   const host::HostFont& font = FontFor(c->g.fontID, c->g.fontSize, c->g.face);
-  const CGPoint d = Device(c, x, y);
+  const CGPoint d = ToDevice(c, x, y);
   if (c->g.textMode == kCGTextFill || c->g.textMode == kCGTextFillStroke) {
-    Blend(c, font.Render(text), int(std::lround(d.x)), int(std::lround(d.y)), c->g.fill);
+    BlendMask(c, font.Render(text), int(std::lround(d.x)), int(std::lround(d.y)), c->g.fill);
   }
   c->textPos = CGPoint{x + font.TextWidth(text), y};
 }
@@ -273,7 +272,7 @@ void CGContextBeginPath(CGContextRef c) {
 
 void CGContextMoveToPoint(CGContextRef c, CGFloat x, CGFloat y) {
   if (c == nullptr) return;
-  const CGPoint d = Device(c, x, y);
+  const CGPoint d = ToDevice(c, x, y);
   c->path.push_back(host::HostPathElement{host::HostPathElement::MoveTo, d.x, d.y});
   c->current = c->subpathStart = CGPoint{x, y};
   c->hasCurrent = true;
@@ -286,7 +285,7 @@ void CGContextAddLineToPoint(CGContextRef c, CGFloat x, CGFloat y) {
 void CGContextAddCurveToPoint(CGContextRef c, CGFloat c1x, CGFloat c1y, CGFloat c2x, CGFloat c2y, CGFloat x, CGFloat y) {
   if (c == nullptr) return;
   if (!c->hasCurrent) CGContextMoveToPoint(c, c1x, c1y);
-  const CGPoint p1 = Device(c, c1x, c1y), p2 = Device(c, c2x, c2y), e = Device(c, x, y);
+  const CGPoint p1 = ToDevice(c, c1x, c1y), p2 = ToDevice(c, c2x, c2y), e = ToDevice(c, x, y);
   host::HostPathElement el{host::HostPathElement::CubicTo, e.x, e.y};
   el.c1x = p1.x;
   el.c1y = p1.y;

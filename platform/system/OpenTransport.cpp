@@ -16,37 +16,64 @@ struct OTConfiguration {
   enum class Kind { kDDP, kNBP } kind;
 };
 
+// An event waiting for the main thread, with what it writes into the caller's buffer.
+struct OTPendingEvent {
+  OTEventCode code = 0;
+  OTResult result = kOTNoError;
+  void* cookie = nullptr;
+  std::vector<UInt8> reply;  // a lookup reply's bytes
+};
+
+struct OTProvider {
+  // A lookup handed to a worker thread, and its answer on the way back.
+  struct InetRequest {
+    bool toAddress = true;
+    std::string name;
+    InetHost host = 0;
+    void* cookie = nullptr;
+    std::shared_ptr<OTTesting::InetResolver> resolver;
+  };
+
+  struct InetAnswer {
+    OTEventCode code = 0;
+    OTResult result = kOTNoError;
+    void* cookie = nullptr;
+    InetHostInfo info{};
+    std::string name;
+  };
+
+  // Shared by a provider and its worker thread; the thread keeps it alive on its own, so a
+  // provider may close while a lookup is still running.
+  struct InetWorker {
+    std::mutex lock;
+    std::condition_variable wake;
+    std::deque<InetRequest> requests;
+    std::deque<InetAnswer> answers;
+    bool closed = false;
+  };
+
+  enum class Kind { kInternet, kEndpoint, kMapper } kind;
+  OTNotifyProcPtr notifier = nullptr;
+  void* context = nullptr;
+  bool asynchronous = false;
+  bool blocking = true;
+  bool closed = false;
+  bool bound = false;
+  std::shared_ptr<InetWorker> worker;
+  std::shared_ptr<OTTesting::AppleTalkNetwork> network;
+  std::deque<OTPendingEvent> events;
+  std::deque<OTTesting::AppleTalkNetwork::Datagram> inbox;
+  std::deque<SInt32> errors;
+};
+
 namespace {
 
 OTConfiguration gDDPConfig{OTConfiguration::Kind::kDDP};
 OTConfiguration gNBPConfig{OTConfiguration::Kind::kNBP};
 
-// A lookup handed to a worker thread, and its answer on the way back.
-struct InetRequest {
-  bool toAddress = true;
-  std::string name;
-  InetHost host = 0;
-  void* cookie = nullptr;
-  std::shared_ptr<OTTesting::InetResolver> resolver;
-};
-
-struct InetAnswer {
-  OTEventCode code = 0;
-  OTResult result = kOTNoError;
-  void* cookie = nullptr;
-  InetHostInfo info{};
-  std::string name;
-};
-
-// Shared by a provider and its worker thread; the thread keeps it alive on its own, so a
-// provider may close while a lookup is still running.
-struct InetWorker {
-  std::mutex lock;
-  std::condition_variable wake;
-  std::deque<InetRequest> requests;
-  std::deque<InetAnswer> answers;
-  bool closed = false;
-};
+using InetRequest = OTProvider::InetRequest;
+using InetAnswer = OTProvider::InetAnswer;
+using InetWorker = OTProvider::InetWorker;
 
 class SystemInetResolver : public OTTesting::InetResolver {
  public:
@@ -155,37 +182,10 @@ void RunWorker(std::shared_ptr<InetWorker> worker) {
   }
 }
 
-}  // namespace
-
-// An event waiting for the main thread, with what it writes into the caller's buffer.
-struct OTPendingEvent {
-  OTEventCode code = 0;
-  OTResult result = kOTNoError;
-  void* cookie = nullptr;
-  std::vector<UInt8> reply;  // a lookup reply's bytes
-};
-
-struct OTProvider {
-  enum class Kind { kInternet, kEndpoint, kMapper } kind;
-  OTNotifyProcPtr notifier = nullptr;
-  void* context = nullptr;
-  bool asynchronous = false;
-  bool blocking = true;
-  bool closed = false;
-  bool bound = false;
-  std::shared_ptr<InetWorker> worker;
-  std::shared_ptr<OTTesting::AppleTalkNetwork> network;
-  std::deque<OTPendingEvent> events;
-  std::deque<OTTesting::AppleTalkNetwork::Datagram> inbox;
-  std::deque<SInt32> errors;
-};
-
-namespace {
-
 std::mutex gRegistryLock;
 std::unordered_map<OTProvider*, std::shared_ptr<OTProvider>> gProviders;
 
-std::shared_ptr<OTProvider> Find(ProviderRef ref) {
+std::shared_ptr<OTProvider> FindProvider(ProviderRef ref) {
   std::lock_guard<std::mutex> guard(gRegistryLock);
   const auto found = gProviders.find(ref);
   if (found == gProviders.end() || found->second->closed) {
@@ -195,7 +195,7 @@ std::shared_ptr<OTProvider> Find(ProviderRef ref) {
 }
 
 std::shared_ptr<OTProvider> FindKind(ProviderRef ref, OTProvider::Kind kind) {
-  auto provider = Find(ref);
+  auto provider = FindProvider(ref);
   return provider && provider->kind == kind ? provider : nullptr;
 }
 
@@ -365,7 +365,7 @@ OSStatus OTCloseProvider(ProviderRef ref) {
 }
 
 OSStatus OTInstallNotifier(ProviderRef ref, OTNotifyUPP proc, void* contextPtr) {
-  auto provider = Find(ref);
+  auto provider = FindProvider(ref);
   if (!provider) {
     return kOTBadReferenceErr;
   }
@@ -375,14 +375,14 @@ OSStatus OTInstallNotifier(ProviderRef ref, OTNotifyUPP proc, void* contextPtr) 
 }
 
 void OTRemoveNotifier(ProviderRef ref) {
-  if (auto provider = Find(ref)) {
+  if (auto provider = FindProvider(ref)) {
     provider->notifier = nullptr;
     provider->context = nullptr;
   }
 }
 
 OSStatus OTSetAsynchronous(ProviderRef ref) {
-  auto provider = Find(ref);
+  auto provider = FindProvider(ref);
   if (!provider) {
     return kOTBadReferenceErr;
   }
@@ -391,7 +391,7 @@ OSStatus OTSetAsynchronous(ProviderRef ref) {
 }
 
 OSStatus OTSetSynchronous(ProviderRef ref) {
-  auto provider = Find(ref);
+  auto provider = FindProvider(ref);
   if (!provider) {
     return kOTBadReferenceErr;
   }
@@ -400,7 +400,7 @@ OSStatus OTSetSynchronous(ProviderRef ref) {
 }
 
 OSStatus OTSetBlocking(ProviderRef ref) {
-  auto provider = Find(ref);
+  auto provider = FindProvider(ref);
   if (!provider) {
     return kOTBadReferenceErr;
   }
@@ -409,7 +409,7 @@ OSStatus OTSetBlocking(ProviderRef ref) {
 }
 
 OSStatus OTSetNonBlocking(ProviderRef ref) {
-  auto provider = Find(ref);
+  auto provider = FindProvider(ref);
   if (!provider) {
     return kOTBadReferenceErr;
   }
@@ -418,7 +418,7 @@ OSStatus OTSetNonBlocking(ProviderRef ref) {
 }
 
 OTResult OTDeliverPendingEvents(ProviderRef ref) {
-  auto provider = Find(ref);
+  auto provider = FindProvider(ref);
   if (!provider) {
     return kOTBadReferenceErr;
   }
