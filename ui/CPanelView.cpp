@@ -13,7 +13,7 @@
 
 namespace {
 
-log4cpp::Category* gLog = &log4cpp::Category::getInstance("CPanelView");
+log4cpp::Category* gPanelViewLog = &log4cpp::Category::getInstance("CPanelView");
 
 // The settings of a pane that has no copy constructor, for building a copy of it.
 void CopyGeometry(const LView& inOriginal, SPaneInfo& outPane, SViewInfo& outView) {
@@ -80,9 +80,9 @@ CPanelView::CPanelView(const CPanelView& inOriginal)
       mShadowColor(inOriginal.mShadowColor) {}
 
 CPanelView::CPanelView(LStream* inStream) : LView(inStream) {
-  gLog->debug("__ct( LStream * )");
+  gPanelViewLog->debug("__ct( LStream * )");
   InitPanelView(SPanelViewInfo::Read(inStream));
-  gLog->debug("__ct() done");
+  gPanelViewLog->debug("__ct() done");
 }
 
 CPanelView::~CPanelView() {
