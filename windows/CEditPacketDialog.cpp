@@ -24,7 +24,7 @@
 
 namespace {
 
-log4cpp::Category& Log() { return log4cpp::Category::getInstance("CEditPacketDialog"); }
+log4cpp::Category& EditPacketDialogLog() { return log4cpp::Category::getInstance("CEditPacketDialog"); }
 
 void AlertItem(short inList, short inItem) {
   Str255 text;
@@ -146,7 +146,7 @@ void CEditPacketDialog::ShowSelection() {
 }
 
 void CEditPacketDialog::ListenToMessage(MessageT inMessage, void* ioParam) {
-  Log().debug(" inMessage=%ld", long(inMessage));
+  EditPacketDialogLog().debug(" inMessage=%ld", long(inMessage));
   switch (inMessage) {
     case CDecodeTreeView::msg_SelectionChanged: {
       if (ioParam == nullptr || mHexView == nullptr) return;
@@ -162,7 +162,7 @@ void CEditPacketDialog::ListenToMessage(MessageT inMessage, void* ioParam) {
       try {
         SetTreePacket(packet, mDecodeOptions);
       } catch (...) {
-        Log().error("ListenToMessage: the edited packet could not be decoded");
+        EditPacketDialogLog().error("ListenToMessage: the edited packet could not be decoded");
         mTreeView->Reset();
       }
       return;
@@ -197,7 +197,7 @@ void CEditPacketDialog::EditSendPacket(CInterface* inInterface) {
   while (true) {
     const MessageT message = handler.DoDialog();
     if (message == msg_Nothing) continue;
-    Log().debug(" theMessage=%ld", long(message));
+    EditPacketDialogLog().debug(" theMessage=%ld", long(message));
     if (message == msg_Cancel) return;
     if (message == msg_OK) {
       CPacket packet = dialog->GetPacket();
@@ -223,7 +223,7 @@ void CEditPacketDialog::EditSendPacket(CInterface* inInterface) {
         inInterface->SendPacket(packet, inInterface->GetSendFlags());
       } catch (const std::exception& e) {
         // Sending needs a running capture; say why nothing went out.
-        Log().error("EditSendPacket: send failed: %s", e.what());
+        EditPacketDialogLog().error("EditSendPacket: send failed: %s", e.what());
         UAlertUtils::Error(e.what());
       }
     }

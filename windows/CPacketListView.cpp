@@ -48,7 +48,7 @@
 
 namespace {
 
-log4cpp::Category& Log() { return log4cpp::Category::getInstance("CPacketListView"); }
+log4cpp::Category& PacketListViewLog() { return log4cpp::Category::getInstance("CPacketListView"); }
 
 constexpr UInt16 kMarkCheck = 18;
 constexpr UInt16 kMarkDiamond = 19;
@@ -185,7 +185,7 @@ CPacketListView::CPacketListView(LStream* inStream) : CTableView(inStream) {
   SetCellInset(0);
   SetRowsPaintBackground(true);
   mOptions.InitOptions();
-  Log().debug("__ct()");
+  PacketListViewLog().debug("__ct()");
 }
 
 CPacketListView::~CPacketListView() {
@@ -193,7 +193,7 @@ CPacketListView::~CPacketListView() {
     try {
       StoreOptions();
     } catch (...) {
-      Log().debug("~CPacketListView() options not stored");
+      PacketListViewLog().debug("~CPacketListView() options not stored");
     }
   }
 }
@@ -648,7 +648,7 @@ void CPacketListView::DontBeTarget() {
   try {
     StoreOptions();
   } catch (...) {
-    Log().debug("DontBeTarget() options not stored");
+    PacketListViewLog().debug("DontBeTarget() options not stored");
   }
 }
 
@@ -1032,7 +1032,7 @@ long CPacketListView::SelectRelated(const CMediaSpec* inSource, const CMediaSpec
   }
   if (valid(inSourcePort) || valid(inDestinationPort)) add(pair(inSourcePort, inDestinationPort, new CPortFilterNode));
   if (root == nullptr) {
-    Log().debug("!(rootNode != 0)");
+    PacketListViewLog().debug("!(rootNode != 0)");
     return 0;
   }
   filter.SetRootNode(root);
@@ -1283,7 +1283,7 @@ void CPacketListView::DoFindPattern() {
   StDialogHandler handler(kFindDialogID, GetTopCommander());
   LWindow* dialog = handler.GetDialog();
   if (dialog == nullptr) {
-    Log().debug("!(theWindow != 0)");
+    PacketListViewLog().debug("!(theWindow != 0)");
     return;
   }
   UKitchenSink::DuckTheDock(*dialog);
@@ -1335,7 +1335,7 @@ void CPacketListView::DoGoTo() {
   }
   auto* field = dynamic_cast<LEditText*>(dialog->FindPaneByID(kEditPane));
   if (field == nullptr) {
-    Log().debug("!(pEditField != 0)");
+    PacketListViewLog().debug("!(pEditField != 0)");
     return;
   }
   field->SetValue(SInt32(number));
@@ -1368,13 +1368,13 @@ void CPacketListView::DoViewOptions() {
   StDialogHandler handler(kOptionsDialogID, this);
   LWindow* dialog = handler.GetDialog();
   if (dialog == nullptr) {
-    Log().debug("!(theWindow != 0)");
+    PacketListViewLog().debug("!(theWindow != 0)");
     return;
   }
   UKitchenSink::DuckTheDock(*dialog);
   auto* panels = dynamic_cast<LMultiPanelView*>(dialog->FindPaneByID(kOptionsPanels));
   if (panels == nullptr) {
-    Log().debug("!(mpv != 0)");
+    PacketListViewLog().debug("!(mpv != 0)");
     return;
   }
   panels->CreateAllPanels();
@@ -1388,7 +1388,7 @@ void CPacketListView::DoViewOptions() {
   if (triggerSwatch != nullptr) triggerSwatch->SetSwatchColor(ToRGB(mOptions.flagColor[5]));
   auto* columns = dynamic_cast<CCheckboxListView*>(dialog->FindPaneByID(kOptionsColumns));
   if (columns == nullptr) {
-    Log().debug("!(listView != 0)");
+    PacketListViewLog().debug("!(listView != 0)");
     return;
   }
   if (GetTableHeader() != nullptr) SyncOptions();
