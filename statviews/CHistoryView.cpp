@@ -25,7 +25,7 @@
 
 namespace {
 
-log4cpp::Category& Log() { return log4cpp::Category::getInstance("CHistoryView"); }
+log4cpp::Category& HistoryViewLog() { return log4cpp::Category::getInstance("CHistoryView"); }
 
 CHistoryView::PrefsSource sPrefsSource = nullptr;
 
@@ -104,7 +104,7 @@ CHistoryView::CHistoryView(LStream* inStream) : LView(inStream) {
   if (stored == nullptr) return;
   // A short or damaged record leaves the defaults.
   if (!mOptions.Decode(reinterpret_cast<const UInt8*>(*stored), size_t(GetHandleSize(stored)))) {
-    Log().warn("stored graph options are shorter than 24 bytes; the defaults apply");
+    HistoryViewLog().warn("stored graph options are shorter than 24 bytes; the defaults apply");
   }
   DisposeHandle(stored);
 }
@@ -321,7 +321,7 @@ void CHistoryView::StoreDefaults() {
     std::memcpy(*data, bytes.data(), bytes.size());
     store->WritePreferences(kPrefsType, kPrefsID, data);
   } catch (...) {
-    Log().error("Unable to save to prefs file");
+    HistoryViewLog().error("Unable to save to prefs file");
   }
   if (data != nullptr) DisposeHandle(data);
 }

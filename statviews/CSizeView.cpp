@@ -26,7 +26,7 @@
 
 namespace {
 
-log4cpp::Category& Log() { return log4cpp::Category::getInstance("CSizeView"); }
+log4cpp::Category& SizeViewLog() { return log4cpp::Category::getInstance("CSizeView"); }
 
 constexpr double kPi = 3.14159265358979323846;
 constexpr SInt16 kAxisLabels = 6000;
@@ -286,7 +286,7 @@ void CSizeStatPane::DrawPie(const Rect& inFrame) {
     const double bx = cx + (radius + 34) * std::cos(a), byDown = cyDown - (radius + 18) * std::sin(a);
     const Rect box{SInt16(byDown - 8 + dv), SInt16(bx - 24 + dh), SInt16(byDown + 8 + dv), SInt16(bx + 24 + dh)};
     UKitchenSink::TextBox(w.label.c_str(), box, 1, kThemeSystemFont, nullptr, &kBlack, IsPrinting());
-    Log().debug(w.label + " start=" + std::to_string(w.start) + " end=" + std::to_string(w.end));
+    SizeViewLog().debug(w.label + " start=" + std::to_string(w.start) + " end=" + std::to_string(w.end));
   }
 }
 
