@@ -8,7 +8,7 @@ namespace {
 
 log4cpp::Category* gCarbonDialogLog = &log4cpp::Category::getInstance("CCarbonDialog");
 
-std::string FourChars(UInt32 inCode) {
+std::string EventCodeText(UInt32 inCode) {
   std::string text(4, ' ');
   for (int i = 0; i < 4; ++i) text[size_t(i)] = char((inCode >> (24 - 8 * i)) & 0xFF);
   return text;
@@ -78,7 +78,8 @@ OSStatus CCarbonDialog::HICommandEventHandler(EventHandlerCallRef, EventRef inEv
     const UInt32 eventClass = GetEventClass(inEvent);
     const UInt32 eventKind = GetEventKind(inEvent);
     if (gCarbonDialogLog->isDebugEnabled()) {
-      gCarbonDialogLog->debug("HICommandEventHandler eventClass=" + FourChars(eventClass) + " eventKind=" + FourChars(eventKind));
+      gCarbonDialogLog->debug("HICommandEventHandler eventClass=" + EventCodeText(eventClass) +
+                              " eventKind=" + EventCodeText(eventKind));
     }
     if (eventClass != kEventClassCommand) ThrowCode_(FOUR_CHAR_CODE("asrt"));
     if (eventKind == kEventCommandProcess) {

@@ -21,7 +21,7 @@ class StCFString {
   CFStringRef mString;
 };
 
-std::string FourChars(UInt32 inCode) {
+std::string CommandIDText(UInt32 inCode) {
   std::string text(4, ' ');
   for (int i = 0; i < 4; ++i) text[size_t(i)] = char((inCode >> (24 - 8 * i)) & 0xFF);
   return text;
@@ -44,7 +44,9 @@ void CKeychainDialog::Show() { ShowSheetWindow(GetWindow(), mParent); }
 void CKeychainDialog::Hide() { HideSheetWindow(GetWindow()); }
 
 bool CKeychainDialog::ObeyHICommand(const HICommand& inCommand) {
-  if (gKeychainDialogLog->isDebugEnabled()) gKeychainDialogLog->debug("ObeyHICommand inCommand.commandID=" + FourChars(inCommand.commandID));
+  if (gKeychainDialogLog->isDebugEnabled()) {
+    gKeychainDialogLog->debug("ObeyHICommand inCommand.commandID=" + CommandIDText(inCommand.commandID));
+  }
   switch (inCommand.commandID) {
     case kHICommandCancel:
       QuitAppModalLoopForWindow(GetWindow());

@@ -42,8 +42,8 @@ constexpr UInt8 kDownArrowKey = 0x1F;
 constexpr SInt32 kSelectionMultiple = 2;
 constexpr UInt32 kCellBufferSize = 256;
 
-constexpr ResIDT kAlertOneButton = 10000;
-constexpr ResIDT kAlertIcon = 128;
+constexpr ResIDT kNotAvailableAlert = 10000;
+constexpr ResIDT kNotAvailableIcon = 128;
 
 bool IsWhite(const RGBColor& inColor) {
   return inColor.red == 0xFFFF && inColor.green == 0xFFFF && inColor.blue == 0xFFFF;
@@ -1459,5 +1459,5 @@ void CListView::PrintPanelSelf(const PanelSpec& inPanel) {
 void CListView::DoPrint() {
   Str255 text;
   GetIndString(text, UPrintBottleneck::kPrintStrings, UPrintBottleneck::kPrintingNotAvailable);
-  UAlertUtils::ShowAlert(kAlertOneButton, 0, text, kAlertIcon, -1);
+  UAlertUtils::ShowAlert(kNotAvailableAlert, 0, text, kNotAvailableIcon, -1);
 }
