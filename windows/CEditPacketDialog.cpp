@@ -26,7 +26,7 @@ namespace {
 
 log4cpp::Category& EditPacketDialogLog() { return log4cpp::Category::getInstance("CEditPacketDialog"); }
 
-void AlertItem(short inList, short inItem) {
+void AlertEditorItem(short inList, short inItem) {
   Str255 text;
   GetIndString(text, inList, inItem);
   UAlertUtils::ShowAlert(10000, 0, text, 128, -1);
@@ -202,11 +202,11 @@ void CEditPacketDialog::EditSendPacket(CInterface* inInterface) {
     if (message == msg_OK) {
       CPacket packet = dialog->GetPacket();
       if (!packet.IsValid()) {
-        AlertItem(2000, 38);
+        AlertEditorItem(2000, 38);
         continue;
       }
       if (!IsSendable(packet)) {
-        AlertItem(kEditorStrings, kTooShortItem);
+        AlertEditorItem(kEditorStrings, kTooShortItem);
         continue;
       }
       inInterface->SetSendPacket(packet, 0);
@@ -216,7 +216,7 @@ void CEditPacketDialog::EditSendPacket(CInterface* inInterface) {
       CPacket packet = dialog->GetPacket();
       if (!packet.IsValid()) continue;
       if (!IsSendable(packet)) {
-        AlertItem(kEditorStrings, kTooShortItem);
+        AlertEditorItem(kEditorStrings, kTooShortItem);
         continue;
       }
       try {

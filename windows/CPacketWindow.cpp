@@ -31,7 +31,7 @@ namespace {
 
 log4cpp::Category& PacketWindowLog() { return log4cpp::Category::getInstance("CPacketWindow"); }
 
-void AlertItem(short inList, short inItem) {
+void AlertPacketWindowItem(short inList, short inItem) {
   Str255 text;
   GetIndString(text, inList, inItem);
   UAlertUtils::ShowAlert(10000, 0, text, 128, -1);
@@ -212,7 +212,7 @@ void CPacketWindow::Step(bool inNext) {
   try {
     SetPacket(mPacketList, row, CDecodeManager::GetOptions(), mQuibSetup);
   } catch (...) {
-    AlertItem(2000, 52);
+    AlertPacketWindowItem(2000, 52);
     Reset();
   }
 }
@@ -342,7 +342,7 @@ Boolean CPacketWindow::ObeyCommand(CommandT inCommand, void* ioParam) {
         try {
           SetPacket(mPacketList, row, CDecodeManager::GetOptions(), mQuibSetup);
         } catch (...) {
-          AlertItem(2000, 52);
+          AlertPacketWindowItem(2000, 52);
           Reset();
         }
       }
@@ -358,7 +358,7 @@ Boolean CPacketWindow::ObeyCommand(CommandT inCommand, void* ioParam) {
   }
 }
 
-void CPacketWindow::DoPrint() { AlertItem(130, 3); }
+void CPacketWindow::DoPrint() { AlertPacketWindowItem(130, 3); }
 
 void CPacketWindow::DoCopy() {
   LClipboard* clipboard = LClipboard::GetClipboard();

@@ -43,7 +43,7 @@ void Alert(SInt16 inList, SInt16 inItem) {
   UAlertUtils::ShowAlert(10000, 0, text, 128, -1);
 }
 
-int HexDigit(char c) {
+int HexCharValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -336,7 +336,7 @@ bool CSelectWindow::HexStringToString(const char* inText, char* outBytes, unsign
   }
   std::vector<int> digits;
   for (; *scan != '\0'; ++scan) {
-    const int digit = HexDigit(*scan);
+    const int digit = HexCharValue(*scan);
     if (digit >= 0) digits.push_back(digit);
   }
   if (digits.size() % 2 != 0) digits.insert(digits.begin(), 0);
