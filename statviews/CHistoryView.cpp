@@ -19,6 +19,7 @@
 #include "stats/IStatPrefsStore.h"
 #include "statviews/CHistoryBorderPane.h"
 #include "statviews/CHistoryGraphView.h"
+#include "statviews/CStatListCommands.h"
 #include "statviews/UStatGraphPrinting.h"
 #include "ui/UAlertUtils.h"
 #include "ui/UKitchenSink.h"
@@ -31,14 +32,13 @@ CHistoryView::PrefsSource sPrefsSource = nullptr;
 
 constexpr MessageT msg_Options = FOUR_CHAR_CODE("gOpt");
 constexpr MessageT msg_ValueType = FOUR_CHAR_CODE("gTyp");
-constexpr MessageT msg_Interval = FOUR_CHAR_CODE("gInt");
+constexpr MessageT msg_GraphInterval = FOUR_CHAR_CODE("gInt");
 constexpr MessageT msg_Bars = FOUR_CHAR_CODE("gBar");
 constexpr MessageT msg_Area = FOUR_CHAR_CODE("gAre");
 constexpr MessageT msg_Line = FOUR_CHAR_CODE("gLin");
-constexpr MessageT msg_Pause = FOUR_CHAR_CODE("gPas");
+constexpr MessageT msg_GraphPause = FOUR_CHAR_CODE("gPas");
 constexpr MessageT msg_Apply = FOUR_CHAR_CODE("Aply");
 constexpr MessageT msg_Default = FOUR_CHAR_CODE("Dflt");
-constexpr CommandT cmd_SaveStatistics = FOUR_CHAR_CODE("SSel");
 
 void PutU32(UInt8* out, UInt32 v) {
   out[0] = UInt8(v >> 24);
@@ -149,7 +149,7 @@ void CHistoryView::ListenToMessage(MessageT inMessage, void* ioParam) {
         ApplySettings();
       }
       break;
-    case msg_Interval:
+    case msg_GraphInterval:
       if (v - 1 != mOptions.duration && v >= 1 && v <= kHistoryStatsDurations) {
         mOptions.duration = UInt8(v - 1);
         ApplySettings();
@@ -163,7 +163,7 @@ void CHistoryView::ListenToMessage(MessageT inMessage, void* ioParam) {
         ApplySettings();
       }
       break;
-    case msg_Pause:
+    case msg_GraphPause:
       if (mGraphView != nullptr) {
         if (v != 0) {
           mGraphView->Pause();
@@ -186,7 +186,7 @@ void CHistoryView::FindCommandStatus(CommandT inCommand, Boolean& outEnabled, Bo
     outEnabled = mGraphView != nullptr && mGraphView->GetCount() > 0;
     return;
   }
-  if (inCommand == cmd_SaveStatistics) {
+  if (inCommand == StatListCommands::cmd_SaveStatistics) {
     outEnabled = true;
     // The menu keeps its own text when the string list lacks the item.
     Str255 text;
@@ -202,7 +202,7 @@ Boolean CHistoryView::ObeyCommand(CommandT inCommand, void* ioParam) {
     DoPrint();
     return true;
   }
-  if (inCommand == cmd_SaveStatistics) {
+  if (inCommand == StatListCommands::cmd_SaveStatistics) {
     Str255 text;
     GetIndString(text, 130, 2);
     UAlertUtils::ShowAlert(10000, 0, text, 128, -1);
