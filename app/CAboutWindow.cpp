@@ -5,7 +5,7 @@
 #include "ui/UViewUtils.h"
 
 namespace {
-log4cpp::Category* gLog = &log4cpp::Category::getInstance("CAboutWindow");
+log4cpp::Category* gAboutWindowLog = &log4cpp::Category::getInstance("CAboutWindow");
 }
 
 CAboutWindow* CAboutWindow::CreateAndShowAboutBox(LCommander* inSuperCommander) {
@@ -25,5 +25,5 @@ void CAboutWindow::FinishCreateSelf() {
   LWindow::FinishCreateSelf();
   const std::string version = "Version " + UKitchenSink::GetVersionString();
   UKitchenSink::SetDescriptorForPaneID(*this, kVersionCaption, version);
-  gLog->debug("FinishCreateSelf() version=" + version + " caption=" + std::to_string(kVersionCaption));
+  gAboutWindowLog->debug("FinishCreateSelf() version=" + version + " caption=" + std::to_string(kVersionCaption));
 }

@@ -28,7 +28,7 @@
 
 namespace {
 
-log4cpp::Category& Log() { return log4cpp::Category::getInstance("CPrefsFile"); }
+log4cpp::Category& PrefsFileLog() { return log4cpp::Category::getInstance("CPrefsFile"); }
 
 std::string FourChars(unsigned long code) {
   std::string text(4, ' ');
@@ -140,7 +140,7 @@ UInt32 CPrefItem::CalculateHash(const char* key) {
 CPrefsFile* CPrefsFile::sPrefsFile = nullptr;
 
 CPrefsFile::CPrefsFile() {
-  Log().debug("__ct()");
+  PrefsFileLog().debug("__ct()");
   if (sPrefsFile != nullptr) {
     SignalText_("!(s_pPrefsFile == 0)");
   }
@@ -149,7 +149,7 @@ CPrefsFile::CPrefsFile() {
 }
 
 CPrefsFile::~CPrefsFile() {
-  Log().debug("__dt()");
+  PrefsFileLog().debug("__dt()");
   SavePrefItems();
   CleanupHashTable();
   if (sPrefsFile == this) {
@@ -189,18 +189,18 @@ SInt32 CPrefsFile::KeyToIndex(const char* key) const {
 }
 
 void CPrefsFile::InitPrefsFile(const unsigned char* name, unsigned long creator, unsigned long type) {
-  Log().debug(std::string("InitPrefsFile inName=") + p2stdstring(name) + " inCreator=" + FourChars(creator) +
+  PrefsFileLog().debug(std::string("InitPrefsFile inName=") + p2stdstring(name) + " inCreator=" + FourChars(creator) +
               " inFileType=" + FourChars(type));
   if (LocatePrefsFile(name, creator, type)) {
     if (!VerifyPrefsFile() && ConvertPrefsFile() != noErr) {
-      Log().error("InitPrefsFile found prefs file but it didn't verify or convert. Building a new default prefs file.");
+      PrefsFileLog().error("InitPrefsFile found prefs file but it didn't verify or convert. Building a new default prefs file.");
       ThrowIfOSErr_(BuildDefaultPrefsFile());
     }
   } else {
     SetAsideDamagedFile();
     CreatePrefsFile(name, creator, type);
     OpenResourceFork(fsRdWrPerm);
-    Log().info("InitPrefsFile found no prefs file. Building a new default prefs file.");
+    PrefsFileLog().info("InitPrefsFile found no prefs file. Building a new default prefs file.");
     ThrowIfOSErr_(BuildDefaultPrefsFile());
   }
   LoadPrefItems();
@@ -261,10 +261,10 @@ void CPrefsFile::SetAsideDamagedFile() {
   }
   std::filesystem::rename(path, copy, error);
   if (error) {
-    Log().error("InitPrefsFile: the damaged preferences file " + path + " could not be set aside: " + error.message());
+    PrefsFileLog().error("InitPrefsFile: the damaged preferences file " + path + " could not be set aside: " + error.message());
     return;  // making the new file fails in turn, and says so
   }
-  Log().warn("InitPrefsFile: the preferences file " + path + " cannot be read; it is kept as " + copy +
+  PrefsFileLog().warn("InitPrefsFile: the preferences file " + path + " cannot be read; it is kept as " + copy +
              " and the default preferences are used");
   mDamagedFileCopy = copy;
 }
@@ -483,7 +483,7 @@ bool CPrefsFile::GetValueByKey(const char* key, bool& value) const {
       }
       text << std::hex << std::setw(2) << std::setfill('0') << unsigned(bytes[i]) << ' ';
     }
-    Log().error(text.str());
+    PrefsFileLog().error(text.str());
     return false;
   }
   value = *static_cast<const UInt8*>(data) != 0;
@@ -519,7 +519,7 @@ void CPrefsFile::LoadPrefItems() {
       AddItem(std::make_unique<CPrefItem>(stream));
     } catch (...) {
       // A record cut short ends the table; the records before it stay.
-      Log().warn("LoadPrefItems: the key table ends in a damaged record");
+      PrefsFileLog().warn("LoadPrefItems: the key table ends in a damaged record");
       return;
     }
   }
@@ -545,8 +545,8 @@ void CPrefsFile::SavePrefItems() {
     }
     DisposeHandle(table);
   } catch (const std::exception& e) {
-    Log().error(std::string("SavePrefItems: the key table could not be written: ") + e.what());
+    PrefsFileLog().error(std::string("SavePrefItems: the key table could not be written: ") + e.what());
   } catch (...) {
-    Log().error("SavePrefItems: the key table could not be written");
+    PrefsFileLog().error("SavePrefItems: the key table could not be written");
   }
 }

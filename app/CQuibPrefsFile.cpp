@@ -12,7 +12,7 @@ SInt16 gAppResFile = -1;
 
 namespace {
 
-log4cpp::Category& Log() { return log4cpp::Category::getInstance("CQuibPrefsFile"); }
+log4cpp::Category& QuibPrefsFileLog() { return log4cpp::Category::getInstance("CQuibPrefsFile"); }
 
 struct SDefaultBlock {
   ResType type;
@@ -66,7 +66,7 @@ CQuibPrefsFile::CQuibPrefsFile() {
 CQuibPrefsFile::~CQuibPrefsFile() = default;
 
 OSErr CQuibPrefsFile::BuildDefaultPrefsFile() {
-  Log().debug("BuildDefaultPrefsFile");
+  QuibPrefsFileLog().debug("BuildDefaultPrefsFile");
   try {
     StResourceFork fork(this, fsRdWrPerm);
     const SInt16 prefsFile = GetResourceForkRefNum();
@@ -75,7 +75,7 @@ OSErr CQuibPrefsFile::BuildDefaultPrefsFile() {
         continue;  // the user's own block stays
       }
       if (gAppResFile == -1 || !HasBlock(gAppResFile, block.type, block.id)) {
-        Log().warn("BuildDefaultPrefsFile: the application has no default '" + TypeText(block.type) + "' " +
+        QuibPrefsFileLog().warn("BuildDefaultPrefsFile: the application has no default '" + TypeText(block.type) + "' " +
                    std::to_string(block.id));
         continue;
       }
@@ -88,7 +88,7 @@ OSErr CQuibPrefsFile::BuildDefaultPrefsFile() {
 }
 
 bool CQuibPrefsFile::VerifyPrefsFile() {
-  Log().debug("VerifyPrefsFile");
+  QuibPrefsFileLog().debug("VerifyPrefsFile");
   try {
     StResourceFork fork(this, fsRdWrPerm);
     for (const SDefaultBlock& block : kVerifiedBlocks) {

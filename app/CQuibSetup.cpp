@@ -58,12 +58,12 @@
 
 namespace {
 
-log4cpp::Category& Log() {
+log4cpp::Category& QuibSetupLog() {
   static log4cpp::Category& sLog = log4cpp::Category::getInstance("CQuibSetup");
   return sLog;
 }
 // The category exists from the start, as the log's configuration expects.
-[[maybe_unused]] log4cpp::Category& gLogAtStart = Log();
+[[maybe_unused]] log4cpp::Category& gLogAtStart = QuibSetupLog();
 
 // The capture access messages: item 2 tells that the stored adapter was not restored.
 constexpr SInt16 kCaptureAccessListID = 1022;
@@ -183,18 +183,18 @@ void CQuibSetup::BuildPiece(const char* inName, Step&& inStep) {
     inStep();
     return;
   } catch (const LException& e) {
-    Log().error(std::string("__ct() ") + inName + " left out: " + e.what());
+    QuibSetupLog().error(std::string("__ct() ") + inName + " left out: " + e.what());
   } catch (const std::exception& e) {
-    Log().error(std::string("__ct() ") + inName + " left out: \"" + e.what() + "\"");
+    QuibSetupLog().error(std::string("__ct() ") + inName + " left out: \"" + e.what() + "\"");
   } catch (...) {
-    Log().error(std::string("__ct() ") + inName + " left out: unknown exception");
+    QuibSetupLog().error(std::string("__ct() ") + inName + " left out: unknown exception");
   }
   mMissingServices.emplace_back(inName);
 }
 
 CQuibSetup::CQuibSetup(LCommander* inSuper, CPrefsFile* inPrefs, const CFURLRef& inPluginFolder)
     : IQuibSetup(inSuper), mPrefsFile(inPrefs) {
-  Log().debug("__ct() inCommander=" + HexOf(inSuper) + " inPrefsFile=" + HexOf(inPrefs));
+  QuibSetupLog().debug("__ct() inCommander=" + HexOf(inSuper) + " inPrefsFile=" + HexOf(inPrefs));
   if (inPrefs == nullptr) {
     ULog4Cpp::ThrowNull("inPrefsFile", PP_FAIL_WHERE__);
   }
@@ -250,7 +250,7 @@ CQuibSetup::CQuibSetup(LCommander* inSuper, CPrefsFile* inPrefs, const CFURLRef&
     }
     mPluginManager = std::move(pluginManager);
   } catch (const std::exception& e) {
-    Log().error(std::string("__ct() caught std::exception=\"") + e.what() + "\"");
+    QuibSetupLog().error(std::string("__ct() caught std::exception=\"") + e.what() + "\"");
     // The services die with the hub, in the reverse order of their declaration; the
     // name table lets go of the resolver first.
     if (mNameTable != nullptr) {
@@ -270,7 +270,7 @@ CQuibSetup::CQuibSetup(LCommander* inSuper, CPrefsFile* inPrefs, const CFURLRef&
 }
 
 CQuibSetup::~CQuibSetup() {
-  Log().debug("__dt()");
+  QuibSetupLog().debug("__dt()");
   CMessageLogView::SetPrefsBroadcaster(nullptr);
   SavePreferences();
 
@@ -280,7 +280,7 @@ CQuibSetup::~CQuibSetup() {
     try {
       mInterface->Cleanup();
     }
-    SquelchExceptions_(Log(), kDebug, "~CQuibSetup")
+    SquelchExceptions_(QuibSetupLog(), kDebug, "~CQuibSetup")
     mInterface.reset();
   }
   for (LWindow** window : {&mNetworkStatsWindow, &mNodeStatsWindow, &mProtocolStatsWindow,
@@ -335,7 +335,7 @@ CQuibSetup::~CQuibSetup() {
 }
 
 void CQuibSetup::StartUp() {
-  Log().debug("StartUp()");
+  QuibSetupLog().debug("StartUp()");
   CDecodeManager::SetContext(this);
   MakeMessageLog();
   LoadPreferences();
@@ -381,7 +381,7 @@ bool CQuibSetup::HandleSummaryGetEntry(const char* inLabel, const char*, UInt32*
 }
 
 void CQuibSetup::ListenToMessage(MessageT inMessage, void*) {
-  Log().debug("ListenToMessage() inMessage=" + CommandText(long(inMessage)));
+  QuibSetupLog().debug("ListenToMessage() inMessage=" + CommandText(long(inMessage)));
 }
 
 void CQuibSetup::GetDescriptor(Str255 outDescriptor) const { outDescriptor[0] = 0; }
@@ -389,7 +389,7 @@ void CQuibSetup::GetDescriptor(Str255 outDescriptor) const { outDescriptor[0] = 
 // ---- message log ----
 
 void CQuibSetup::MakeMessageLog() {
-  Log().debug("MakeMessageLog()");
+  QuibSetupLog().debug("MakeMessageLog()");
   try {
     StHandle alias;
     mPrefsFile->ReadPreferences(kLogAliasType, kLogAliasID, &alias.h);
@@ -401,7 +401,7 @@ void CQuibSetup::MakeMessageLog() {
     try {
       mMessageLogFile = std::make_unique<LFile>(UFileLocator::LogFSSpec("log-window"));
     }
-    SquelchExceptions_(Log(), kDebug, "MakeMessageLog")
+    SquelchExceptions_(QuibSetupLog(), kDebug, "MakeMessageLog")
   }
   if (mMessageLogFile != nullptr) {
     try {
@@ -497,11 +497,11 @@ StInterfaceCleanup::~StInterfaceCleanup() {
   try {
     mInterface->Cleanup();
   }
-  SquelchExceptions_(Log(), kDebug, "~StInterfaceCleanup")
+  SquelchExceptions_(QuibSetupLog(), kDebug, "~StInterfaceCleanup")
 }
 
 void CQuibSetup::SetInterface(CInterface* inInterface) {
-  Log().debug("SetInterface()");
+  QuibSetupLog().debug("SetInterface()");
   if (mInterface != nullptr) {
     mInterface->Cleanup();
     mInterface.reset();
@@ -526,7 +526,7 @@ void CQuibSetup::SetInterface(CInterface* inInterface) {
 }
 
 void CQuibSetup::DoCommandSelectEthernet2(const NetworkInterfaceInfoPtr* inInfo) {
-  Log().debug("DoCommandSelectEthernet2()");
+  QuibSetupLog().debug("DoCommandSelectEthernet2()");
   if (inInfo == nullptr) {
     ULog4Cpp::ThrowNull("info", PP_FAIL_WHERE__);
   }
@@ -548,7 +548,7 @@ void CQuibSetup::DoCommandSelectEthernet2(const NetworkInterfaceInfoPtr* inInfo)
 }
 
 void CQuibSetup::DoStartGlobalStatsCapture() {
-  Log().debug("DoStartGlobalStatsCapture()");
+  QuibSetupLog().debug("DoStartGlobalStatsCapture()");
   ThrowIfNull_(mStatsHandler);
   ThrowIfNull_(mStatContext);
   if (mStatContext->GetTotalPackets() != 0) {
@@ -567,7 +567,7 @@ void CQuibSetup::DoStartGlobalStatsCapture() {
 }
 
 void CQuibSetup::DoStopGlobalStatsCapture() {
-  Log().debug("DoStopGlobalStatsCapture()");
+  QuibSetupLog().debug("DoStopGlobalStatsCapture()");
   ThrowIfNull_(mStatsHandler);
   mStatsHandler->StopCapture();
   if (mSilentResolver != nullptr) {
@@ -576,7 +576,7 @@ void CQuibSetup::DoStopGlobalStatsCapture() {
 }
 
 void CQuibSetup::DoCommandStartStopMonitor() {
-  Log().debug("DoCommandStartStopMonitor()");
+  QuibSetupLog().debug("DoCommandStartStopMonitor()");
   ThrowIfNull_(mStatsHandler);
   const bool start = !mStatsHandler->IsCapturing();
   if (start) {
@@ -589,7 +589,7 @@ void CQuibSetup::DoCommandStartStopMonitor() {
 }
 
 void CQuibSetup::DoCommandResetMonitor() {
-  Log().debug("DoCommandResetMonitor()");
+  QuibSetupLog().debug("DoCommandResetMonitor()");
   ThrowIfNull_(mStatsHandler);
   const bool wasCapturing = mStatsHandler->IsCapturing();
   if (wasCapturing) {
@@ -606,7 +606,7 @@ void CQuibSetup::DoCommandResetMonitor() {
 }
 
 void CQuibSetup::DoCommandTransmitOne() {
-  Log().debug("DoCommandTransmitOne()");
+  QuibSetupLog().debug("DoCommandTransmitOne()");
   if (mInterface == nullptr) {
     ULog4Cpp::ThrowNull("interface", PP_FAIL_WHERE__);
   }
@@ -615,7 +615,7 @@ void CQuibSetup::DoCommandTransmitOne() {
 }
 
 void CQuibSetup::DoCommandInitiateSend() {
-  Log().debug("DoCommandInitiateSend()");
+  QuibSetupLog().debug("DoCommandInitiateSend()");
   if (mInterface == nullptr) {
     ULog4Cpp::ThrowNull("interface", PP_FAIL_WHERE__);
   }
@@ -636,7 +636,7 @@ void CQuibSetup::DoCommandInitiateSend() {
 }
 
 void CQuibSetup::DoCommandInhibitFCS() {
-  Log().debug("DoCommandInhibitFCS()");
+  QuibSetupLog().debug("DoCommandInhibitFCS()");
   if (mInterface == nullptr) {
     ULog4Cpp::ThrowNull("interface", PP_FAIL_WHERE__);
   }
@@ -652,10 +652,10 @@ void CQuibSetup::DoCommandInhibitFCS() {
 }
 
 void CQuibSetup::DoCommandNew() {
-  Log().debug("DoCommandNew()");
+  QuibSetupLog().debug("DoCommandNew()");
   const SHubWindowMakers::CaptureWindowBuilder build = HubWindows::Makers().buildCaptureWindow;
   if (build == nullptr) {
-    Log().debug("DoCommandNew() no capture windows in this program");
+    QuibSetupLog().debug("DoCommandNew() no capture windows in this program");
     return;
   }
   if (mInterface == nullptr) {
@@ -710,7 +710,7 @@ void CQuibSetup::DoCommandNew() {
     UDesktop::SelectDeskWindow(window);
     BroadcastMessage(msg_NewWindow, window);
   } catch (...) {
-    Log().debug("DoCommandNew() abandoned");
+    QuibSetupLog().debug("DoCommandNew() abandoned");
     for (auto entry = mCaptureWindows.begin(); entry != mCaptureWindows.end(); ++entry) {
       if (entry->window == window) {
         mCaptureWindows.erase(entry);
@@ -732,24 +732,24 @@ void CQuibSetup::DoCommandNew() {
 }
 
 void CQuibSetup::DoCommandSelectEthernet() {
-  Log().debug("DoCommandSelectEthernet()");
+  QuibSetupLog().debug("DoCommandSelectEthernet()");
   const SHubWindowMakers::AdapterChooser choose = HubWindows::Makers().chooseAdapter;
   if (choose == nullptr) {
-    Log().debug("DoCommandSelectEthernet() no adapter chooser in this program");
+    QuibSetupLog().debug("DoCommandSelectEthernet() no adapter chooser in this program");
     return;
   }
   choose(UInterfaceFactory::GetInterfaceInfoVector(), mInterfaceInfo, this);
 }
 
 void CQuibSetup::DoCommandEditSendPacket() {
-  Log().debug("DoCommandEditSendPacket()");
+  QuibSetupLog().debug("DoCommandEditSendPacket()");
   if (const SHubWindowMakers::SendPacketEditor edit = HubWindows::Makers().editSendPacket) {
     edit(mInterface.get());
   }
 }
 
 void CQuibSetup::DoCommandSendWindow() {
-  Log().debug("DoCommandSendWindow()");
+  QuibSetupLog().debug("DoCommandSendWindow()");
   mSendWindow = ShowWindowBottleneck(mSendWindow, 5050, 505000);
   ThrowIfNull_(mSendWindow);
   WatchWindow(mSendWindow);
@@ -775,7 +775,7 @@ Boolean CQuibSetup::AllowSubRemoval(LCommander* inSub) {
       }
     }
     if (slot.command == cmd_ShowHideToolbar) {
-      Log().debug("AllowSubRemoval() toolbar closed");
+      QuibSetupLog().debug("AllowSubRemoval() toolbar closed");
     }
     window = nullptr;
   }
@@ -800,14 +800,14 @@ Boolean CQuibSetup::AllowSubRemoval(LCommander* inSub) {
 // ---- preferences ----
 
 bool CQuibSetup::IsPrefsSettingOn(const char* inKey) {
-  Log().debug(std::string("IsPrefsSettingOn() key=") + inKey);
+  QuibSetupLog().debug(std::string("IsPrefsSettingOn() key=") + inKey);
   ThrowIfNull_(mPrefsFile);
   long value = 0;
   return mPrefsFile->GetValueByKey(inKey, value) && value == 1;
 }
 
 void CQuibSetup::LoadPreferences() {
-  Log().debug("LoadPreferences()");
+  QuibSetupLog().debug("LoadPreferences()");
   LoadPreferencesInterface();
   LoadPreferencesSummaryStats();
   LoadPreferencesNetworkSpeed();
@@ -819,7 +819,7 @@ void CQuibSetup::LoadPreferences() {
 }
 
 void CQuibSetup::SavePreferences() {
-  Log().debug("SavePreferences()");
+  QuibSetupLog().debug("SavePreferences()");
   SavePreferencesInterface();
   SavePreferencesSummaryStats();
   SavePreferencesRecentAddressList();
@@ -830,13 +830,13 @@ void CQuibSetup::SavePreferences() {
 }
 
 void CQuibSetup::LoadPreferencesInterface() {
-  Log().debug("LoadPreferencesInterface()");
+  QuibSetupLog().debug("LoadPreferencesInterface()");
   try {
     if (!IsPrefsSettingOn("restore interface")) {
       return;
     }
   }
-  SquelchExceptions_(Log(), kDebug, "LoadPreferencesInterface")
+  SquelchExceptions_(QuibSetupLog(), kDebug, "LoadPreferencesInterface")
   try {
     StHandle block;
     mPrefsFile->ReadPreferences(kInterfaceType, kInterfaceID, &block.h);
@@ -865,7 +865,7 @@ void CQuibSetup::LoadPreferencesInterface() {
 
 void CQuibSetup::RestoreNoAdapter(const std::string& inWhy) {
   // Start-up goes on without an adapter; the user is told in plain words, once.
-  Log().error("LoadPreferencesInterface() the stored adapter was not restored: " + inWhy);
+  QuibSetupLog().error("LoadPreferencesInterface() the stored adapter was not restored: " + inWhy);
   mInterfaceInfo = std::make_shared<CNoneInterfaceInfo>();
   std::string text = appsupport::IndString(kCaptureAccessListID, kAdapterNotRestoredIndex);
   if (text.empty()) {
@@ -878,45 +878,45 @@ void CQuibSetup::RestoreNoAdapter(const std::string& inWhy) {
 }
 
 void CQuibSetup::SavePreferencesInterface() {
-  Log().debug("SavePreferencesInterface()");
+  QuibSetupLog().debug("SavePreferencesInterface()");
   try {
     ThrowIfNull_(mPrefsFile);
     if (mInterfaceInfo == nullptr) {
       // No adapter was ever chosen: the stored description stays as it was.
-      Log().debug("SavePreferencesInterface() no adapter description");
+      QuibSetupLog().debug("SavePreferencesInterface() no adapter description");
       return;
     }
     LHandleStream stream;
     UInterfaceFactory::InfoToStream(mInterfaceInfo, stream);
     mPrefsFile->WritePreferences(kInterfaceType, kInterfaceID, stream.GetDataHandle());
   }
-  SquelchExceptions_(Log(), kDebug, "SavePreferencesInterface")
+  SquelchExceptions_(QuibSetupLog(), kDebug, "SavePreferencesInterface")
 }
 
 void CQuibSetup::LoadPreferencesSummaryStats() {
-  Log().debug("LoadPreferencesSummaryStats()");
+  QuibSetupLog().debug("LoadPreferencesSummaryStats()");
   try {
     ThrowIfNull_(mStatContext);
     CSummaryStats* stats = mStatContext->GetSummaryStats();
     ThrowIfNull_(stats);
     stats->LoadSnapshots(mPrefsServices.get());
   }
-  SquelchExceptions_(Log(), kDebug, "LoadPreferencesSummaryStats")
+  SquelchExceptions_(QuibSetupLog(), kDebug, "LoadPreferencesSummaryStats")
 }
 
 void CQuibSetup::SavePreferencesSummaryStats() {
-  Log().debug("SavePreferencesSummaryStats()");
+  QuibSetupLog().debug("SavePreferencesSummaryStats()");
   try {
     ThrowIfNull_(mStatContext);
     CSummaryStats* stats = mStatContext->GetSummaryStats();
     ThrowIfNull_(stats);
     stats->SaveSnapshots(mPrefsServices.get());
   }
-  SquelchExceptions_(Log(), kDebug, "SavePreferencesSummaryStats")
+  SquelchExceptions_(QuibSetupLog(), kDebug, "SavePreferencesSummaryStats")
 }
 
 void CQuibSetup::LoadPreferencesNetworkSpeed() {
-  Log().debug("LoadPreferencesNetworkSpeed()");
+  QuibSetupLog().debug("LoadPreferencesNetworkSpeed()");
   try {
     ThrowIfNull_(mPrefsFile);
     ThrowIfNull_(mStatContext);
@@ -939,11 +939,11 @@ void CQuibSetup::LoadPreferencesNetworkSpeed() {
     }
     mStatContext->SetMaxBytesPerSecond(speed);
   }
-  SquelchExceptions_(Log(), kDebug, "LoadPreferencesNetworkSpeed")
+  SquelchExceptions_(QuibSetupLog(), kDebug, "LoadPreferencesNetworkSpeed")
 }
 
 void CQuibSetup::SavePreferencesNetworkSpeed() {
-  Log().debug("SavePreferencesNetworkSpeed()");
+  QuibSetupLog().debug("SavePreferencesNetworkSpeed()");
   try {
     ThrowIfNull_(mStatContext);
     UInt8 bytes[4];
@@ -952,11 +952,11 @@ void CQuibSetup::SavePreferencesNetworkSpeed() {
     data.h = HandleWith(bytes, sizeof bytes);
     mPrefsFile->WritePreferences(kNetworkSpeedType, kNetworkSpeedID, data.h);
   }
-  SquelchExceptions_(Log(), kDebug, "SavePreferencesNetworkSpeed")
+  SquelchExceptions_(QuibSetupLog(), kDebug, "SavePreferencesNetworkSpeed")
 }
 
 void CQuibSetup::LoadPreferencesWindowList() {
-  Log().debug("LoadPreferencesWindowList()");
+  QuibSetupLog().debug("LoadPreferencesWindowList()");
   bool restored = false;
   try {
     if (!IsPrefsSettingOn("restore windows")) {
@@ -975,26 +975,26 @@ void CQuibSetup::LoadPreferencesWindowList() {
     // A block without commands was written with no window open: nothing to reopen.
     restored = true;
   }
-  SquelchExceptions_(Log(), kDebug, "LoadPreferencesWindowList")
+  SquelchExceptions_(QuibSetupLog(), kDebug, "LoadPreferencesWindowList")
   if (!restored) {
     try {
       ObeyCommand(cmd_NetworkStatistics, nullptr);
     }
-    SquelchExceptions_(Log(), kDebug, "LoadPreferencesWindowList")
+    SquelchExceptions_(QuibSetupLog(), kDebug, "LoadPreferencesWindowList")
   }
 }
 
 namespace {
 void AddWindow(const LWindow* inWindow, long inCommand, long* ioCommands, long& ioCount) {
   if (inWindow != nullptr && ioCount < 32) {
-    Log().debug("SavePreferencesWindowList/AddWindow() command=" + CommandText(inCommand));
+    QuibSetupLog().debug("SavePreferencesWindowList/AddWindow() command=" + CommandText(inCommand));
     ioCommands[ioCount++] = inCommand;
   }
 }
 }  // namespace
 
 void CQuibSetup::SavePreferencesWindowList() {
-  Log().debug("SavePreferencesWindowList()");
+  QuibSetupLog().debug("SavePreferencesWindowList()");
   try {
     long commands[32] = {};
     long count = 0;
@@ -1010,11 +1010,11 @@ void CQuibSetup::SavePreferencesWindowList() {
     data.h = HandleWith(bytes.data(), bytes.size());
     mPrefsFile->WritePreferences(kWindowListType, kWindowListID, data.h);
   }
-  SquelchExceptions_(Log(), kDebug, "SavePreferencesWindowList")
+  SquelchExceptions_(QuibSetupLog(), kDebug, "SavePreferencesWindowList")
 }
 
 void CQuibSetup::LoadPreferencesRecentFileList() {
-  Log().debug("LoadPreferencesRecentFileList()");
+  QuibSetupLog().debug("LoadPreferencesRecentFileList()");
   try {
     mRecentFiles.SetMaxRecent(10);
     LMenuBar* menuBar = LMenuBar::GetCurrentMenuBar();
@@ -1034,17 +1034,17 @@ void CQuibSetup::LoadPreferencesRecentFileList() {
       mRecentFiles.LoadFromStream(stream);
     }
   }
-  SquelchExceptions_(Log(), kDebug, "LoadPreferencesRecentFileList")
+  SquelchExceptions_(QuibSetupLog(), kDebug, "LoadPreferencesRecentFileList")
 }
 
 void CQuibSetup::SavePreferencesRecentFileList() {
-  Log().debug("SavePreferencesRecentFileList()");
+  QuibSetupLog().debug("SavePreferencesRecentFileList()");
   try {
     CByteStream stream;
     mRecentFiles.SaveToStream(stream);
     mPrefsFile->SetValueByKey("recent files", stream.GetLength(), stream.GetData());
   }
-  SquelchExceptions_(Log(), kDebug, "SavePreferencesRecentFileList")
+  SquelchExceptions_(QuibSetupLog(), kDebug, "SavePreferencesRecentFileList")
 }
 
 void CQuibSetup::SaveRecentList(CRecentItemsList* inList, SInt16 inID) {
@@ -1065,16 +1065,16 @@ void CQuibSetup::SaveRecentList(CRecentItemsList* inList, SInt16 inID) {
     data.h = HandleWith(bytes.data(), bytes.size());
     mPrefsFile->WritePreferences(kRecentItemsType, inID, data.h);
   }
-  SquelchExceptions_(Log(), kDebug, "SavePreferencesRecentList")
+  SquelchExceptions_(QuibSetupLog(), kDebug, "SavePreferencesRecentList")
 }
 
 void CQuibSetup::SavePreferencesRecentAddressList() {
-  Log().debug("SavePreferencesRecentAddressList()");
+  QuibSetupLog().debug("SavePreferencesRecentAddressList()");
   SaveRecentList(sRecentAddresses, kRecentAddressesID);
 }
 
 void CQuibSetup::SavePreferencesRecentPortList() {
-  Log().debug("SavePreferencesRecentPortList()");
+  QuibSetupLog().debug("SavePreferencesRecentPortList()");
   SaveRecentList(sRecentPorts, kRecentPortsID);
 }
 
@@ -1091,7 +1091,7 @@ bool CQuibSetup::LayoutExists(ResIDT inPPobID) {
 }
 
 LWindow* CQuibSetup::ShowWindowBottleneck(LWindow* inWindow, ResIDT inPPobID, PaneIDT inPaneID) {
-  Log().debug("ShowWindowBottleneck() inWindow=" + HexOf(inWindow) + " inPPobID=" + std::to_string(inPPobID) +
+  QuibSetupLog().debug("ShowWindowBottleneck() inWindow=" + HexOf(inWindow) + " inPPobID=" + std::to_string(inPPobID) +
               " inPaneID=" + std::to_string(inPaneID));
   LWindow* window = inWindow;
   if (window == nullptr) {
@@ -1109,7 +1109,7 @@ LWindow* CQuibSetup::ShowWindowBottleneck(LWindow* inWindow, ResIDT inPPobID, Pa
 }
 
 void CQuibSetup::DoCommandShowHideToolbar() {
-  Log().debug("DoCommandShowHideToolbar()");
+  QuibSetupLog().debug("DoCommandShowHideToolbar()");
   if (m_pToolbar != nullptr && m_pToolbar->IsVisible()) {
     LWindow* toolbar = m_pToolbar;
     m_pToolbar = nullptr;
@@ -1123,7 +1123,7 @@ void CQuibSetup::DoCommandShowHideToolbar() {
 }
 
 Boolean CQuibSetup::ObeyCommand(CommandT inCommand, void* ioParam) {
-  Log().debug("ObeyCommand() inCommand=" + CommandText(long(inCommand)));
+  QuibSetupLog().debug("ObeyCommand() inCommand=" + CommandText(long(inCommand)));
   ResIDT menuID = 0;
   SInt16 item = 0;
   if (IsSyntheticCommand(inCommand, menuID, item)) {

@@ -20,7 +20,7 @@
 
 namespace {
 
-log4cpp::Category& Log() { return log4cpp::Category::getInstance("CQuibSetup"); }
+log4cpp::Category& QuibSetupDialogsLog() { return log4cpp::Category::getInstance("CQuibSetup"); }
 
 using appsupport::AlertText;
 using appsupport::IndString;
@@ -88,7 +88,7 @@ MessageT RunUntilOKOrCancel(StDialogHandler& inHandler) {
 }  // namespace
 
 void CQuibSetup::DoCommandNetworkSpeed() {
-  Log().debug("DoCommandNetworkSpeed()");
+  QuibSetupDialogsLog().debug("DoCommandNetworkSpeed()");
   ThrowIfNull_(mStatContext);
   StDialogHandler handler(kNetworkSpeedDialogID, this);
   LWindow* dialog = handler.GetDialog();
@@ -127,7 +127,7 @@ void CQuibSetup::DoCommandNetworkSpeed() {
       bytesPerSecond = preset.bytesPerSecond;
     }
   }
-  Log().debug("DoCommandNetworkSpeed() bytesPerSecond=" + std::to_string(bytesPerSecond));
+  QuibSetupDialogsLog().debug("DoCommandNetworkSpeed() bytesPerSecond=" + std::to_string(bytesPerSecond));
   mStatContext->SetMaxBytesPerSecond(bytesPerSecond);
   // The utilisation figures of every window are drawn again.
   for (LWindow* window = UDesktop::FetchTopRegular(); window != nullptr; window = UDesktop::FetchNextRegular(window)) {
@@ -136,7 +136,7 @@ void CQuibSetup::DoCommandNetworkSpeed() {
 }
 
 void CQuibSetup::DoCommandPreferences() {
-  Log().debug("DoCommandPreferences()");
+  QuibSetupDialogsLog().debug("DoCommandPreferences()");
   ThrowIfNull_(mPrefsFile);
   StDialogHandler handler(kPreferencesDialogID, this);
   LWindow* dialog = handler.GetDialog();
@@ -171,7 +171,7 @@ void CQuibSetup::DoCommandPreferences() {
 }
 
 void CQuibSetup::DoProtocolInfo(long inCount, unsigned short* inTierkeyIDs) {
-  Log().debug("DoProtocolInfo() inCount=" + std::to_string(inCount));
+  QuibSetupDialogsLog().debug("DoProtocolInfo() inCount=" + std::to_string(inCount));
   if (inCount <= 0 || inTierkeyIDs == nullptr) {
     return;
   }

@@ -23,13 +23,13 @@ bool ApplicationSpec(FSSpec& spec) {
   return GetProcessInformation(&psn, &info) == noErr;
 }
 
-bool WriteU32(CByteStream& stream, UInt32 value) {
+bool TryWriteU32(CByteStream& stream, UInt32 value) {
   UInt8 bytes[4];
   BigEndian::Store32(bytes, value);
   return stream.WriteBytes(bytes, 4);
 }
 
-bool ReadU32(CByteStream& stream, UInt32& value) {
+bool TryReadU32(CByteStream& stream, UInt32& value) {
   UInt8 bytes[4];
   if (!stream.ReadBytes(bytes, 4)) {
     return false;
@@ -66,11 +66,11 @@ bool CRecentFileList::GetNames(const void* bytes, UInt32 size, Str63 name, Str63
 
 void CRecentFileList::SaveToStream(CByteStream& stream) {
   try {
-    WriteU32(stream, UInt32(mEntries.GetCount()));
-    WriteU32(stream, UInt32(mMaxRecent));
+    TryWriteU32(stream, UInt32(mEntries.GetCount()));
+    TryWriteU32(stream, UInt32(mMaxRecent));
     for (ArrayIndexT i = 1; i <= mEntries.GetCount(); ++i) {
       const UInt32 size = mEntries.GetItemSize(i);
-      WriteU32(stream, size);
+      TryWriteU32(stream, size);
       stream.WriteBytes(mEntries.GetItemPtr(i), size);
     }
   } catch (...) {
@@ -81,11 +81,11 @@ void CRecentFileList::SaveToStream(CByteStream& stream) {
 void CRecentFileList::LoadFromStream(CByteStream& stream) {
   UInt32 count = 0;
   UInt32 maximum = 0;
-  if (ReadU32(stream, count) && ReadU32(stream, maximum)) {
+  if (TryReadU32(stream, count) && TryReadU32(stream, maximum)) {
     mMaxRecent = long(maximum);
     for (UInt32 i = 0; i < count && mEntries.GetCount() < mMaxRecent; ++i) {
       UInt32 size = 0;
-      if (!ReadU32(stream, size) || size > stream.GetLength() - stream.GetMarker()) {
+      if (!TryReadU32(stream, size) || size > stream.GetLength() - stream.GetMarker()) {
         break;  // a length that runs past the stream ends the list
       }
       mEntries.InsertItemsAt(1, mEntries.GetCount() + 1, stream.GetPtrAtMarker(), size);

@@ -56,7 +56,7 @@ unsigned char* gCommonChar = nullptr;
 
 namespace {
 
-log4cpp::Category* gLog = &log4cpp::Category::getInstance("CSkelvarApp");
+log4cpp::Category* gSkelvarAppLog = &log4cpp::Category::getInstance("CSkelvarApp");
 
 constexpr ResIDT STRx_Environment = 128;
 constexpr ResIDT STRx_SplashStatus = 2005;
@@ -90,7 +90,7 @@ void OpenLog(const CSkelvarApp::CommandLineOptions& inOptions) {
   }
   for (const std::string& category : inOptions.debugCategories) {
     ULog4Cpp::SetPriority(category, log4cpp::Priority::DEBUG);
-    gLog->info("debugging log enabled for " + category);
+    gSkelvarAppLog->info("debugging log enabled for " + category);
   }
 }
 
@@ -105,7 +105,7 @@ void CopyCommandKey(LMenuBar& inMenuBar, CommandT inFrom, CommandT inTo) {
   SInt16 toItem = 0;
   if (!inMenuBar.FindMenuItem(inFrom, fromID, fromMenu, fromItem) ||
       !inMenuBar.FindMenuItem(inTo, toID, toMenu, toItem)) {
-    gLog->warn("SetAdditionalMenuModifiers() no menu item for " + char4(UInt32(inFrom)) + " or " +
+    gSkelvarAppLog->warn("SetAdditionalMenuModifiers() no menu item for " + char4(UInt32(inFrom)) + " or " +
                char4(UInt32(inTo)));
     return;
   }
@@ -164,7 +164,7 @@ int CSkelvarApp::main(int argc, const char* const* argv) {
     return 1;
   }
   OpenLog(options);
-  gLog->debug("main()");
+  gSkelvarAppLog->debug("main()");
   OpenApplicationResFile();
   return RunGUI(options.files) ? 0 : 1;
 }
@@ -265,36 +265,36 @@ SInt16 CSkelvarApp::OpenApplicationResFile() {
       sRefNum = OpenResFile(reinterpret_cast<const char*>(path), fsRdPerm);
     }
     if (sRefNum == -1) {
-      gLog->error(std::string("OpenApplicationResFile() cannot open ") + reinterpret_cast<const char*>(path));
+      gSkelvarAppLog->error(std::string("OpenApplicationResFile() cannot open ") + reinterpret_cast<const char*>(path));
     } else {
       UseResFile(sRefNum);
     }
   } catch (const std::exception& e) {
-    gLog->error(std::string("OpenApplicationResFile() ") + e.what());
+    gSkelvarAppLog->error(std::string("OpenApplicationResFile() ") + e.what());
   } catch (...) {
-    gLog->error("OpenApplicationResFile() no application bundle");
+    gSkelvarAppLog->error("OpenApplicationResFile() no application bundle");
   }
   return sRefNum;
 }
 
 bool CSkelvarApp::RunGUI(const std::vector<std::string>& inFiles) {
-  gLog->debug("RunGUI()");
+  gSkelvarAppLog->debug("RunGUI()");
   if (!InitGUI()) {
     return false;
   }
-  gLog->debug("RunGUI() creating UMainThread");
+  gSkelvarAppLog->debug("RunGUI() creating UMainThread");
   // For the life of the process; held where the leak checker can see it.
   static UMainThread* volatile sMainThread = new UMainThread;
   (void)sMainThread;
   bool started = false;
   {
-    gLog->debug("RunGUI() creating application object");
+    gSkelvarAppLog->debug("RunGUI() creating application object");
     CSkelvarApp app;
     app.AddAttachment(new LYieldAttachment(-1));
     std::vector<std::string> commandLine{"Skelvar"};
     commandLine.insert(commandLine.end(), inFiles.begin(), inFiles.end());
     app.SetCommandLine(commandLine);
-    gLog->debug("RunGUI() entering event loop");
+    gSkelvarAppLog->debug("RunGUI() entering event loop");
     app.Run();
     started = app.GetState() == programState_Quitting;
   }
@@ -307,7 +307,7 @@ bool CSkelvarApp::RunGUI(const std::vector<std::string>& inFiles) {
 }
 
 bool CSkelvarApp::InitGUI() {
-  gLog->debug("InitGUI");
+  gSkelvarAppLog->debug("InitGUI");
   // The heap and the toolbox need no start-up here.
   LMLTEPane::Initialize(0, 175, nullptr, 0, 0);
   if (!CheckEnvironment()) {
@@ -318,12 +318,12 @@ bool CSkelvarApp::InitGUI() {
 }
 
 void CSkelvarApp::DeinitGUI() {
-  gLog->debug("DeinitGUI");
+  gSkelvarAppLog->debug("DeinitGUI");
   LMLTEPane::Terminate();
 }
 
 bool CSkelvarApp::CheckEnvironment() {
-  gLog->debug("CheckEnvironment()");
+  gSkelvarAppLog->debug("CheckEnvironment()");
   SInt16 messageIndex = 0;
   SInt32 response = 0;
   if (Gestalt(gestaltOpenTpt, &response) != noErr || response == 0) {
@@ -349,7 +349,7 @@ void CSkelvarApp::GetAppLocation(FSSpec& outSpec) { outSpec = UFileLocator::Appl
 // ---- the application object ----
 
 CSkelvarApp::CSkelvarApp() {
-  gLog->debug("__ct()");
+  gSkelvarAppLog->debug("__ct()");
   UDebugging::SetDebugThrow(debugAction_Debugger);
   UDebugging::SetDebugSignal(debugAction_Debugger);
   RegisterClasses();
@@ -357,7 +357,7 @@ CSkelvarApp::CSkelvarApp() {
 }
 
 CSkelvarApp::~CSkelvarApp() {
-  gLog->debug("__dt() this=" + HexOf(this));
+  gSkelvarAppLog->debug("__dt() this=" + HexOf(this));
   try {
     UNavServicesDialogs::Unload();
     // Windows and documents outside the hub use it as they go: they go first.
@@ -419,7 +419,7 @@ void CSkelvarApp::MakeMenuBar() {
 }
 
 void CSkelvarApp::Initialize() {
-  gLog->debug("Initialize()");
+  gSkelvarAppLog->debug("Initialize()");
   UEnvironment::InitEnvironment();
 
   SplashHolder splash(new CSplashWindow);
@@ -440,12 +440,12 @@ void CSkelvarApp::Initialize() {
 
   splash->UpdateStatus(STRx_SplashStatus, 1);
   if (!UTierkeyUtils::InitTierkeyUtils(nullptr)) {
-    gLog->error("Initialize() the protocol tables could not be loaded");
+    gSkelvarAppLog->error("Initialize() the protocol tables could not be loaded");
   }
   if (IQuibSetup* setup = GetQuibSetup(true)) {
     SwitchTarget(setup);
   } else {
-    gLog->info("Initialize() no setup hub: the hub's start-up steps are left out");
+    gSkelvarAppLog->info("Initialize() no setup hub: the hub's start-up steps are left out");
   }
   splash->UpdateStatus(STRx_SplashStatus, 2);
   InitDecoders();
@@ -458,12 +458,12 @@ void CSkelvarApp::Initialize() {
     try {
       mQuibSetup->StartUp();
     } catch (const std::exception& e) {
-      gLog->error(std::string("exception squelched in startup: \"") + e.what() + "\"");
+      gSkelvarAppLog->error(std::string("exception squelched in startup: \"") + e.what() + "\"");
     } catch (...) {
-      gLog->error("unknown exception(...) squelched in startup");
+      gSkelvarAppLog->error("unknown exception(...) squelched in startup");
     }
   }
-  gLog->debug(std::string("Initialize") + " done");
+  gSkelvarAppLog->debug(std::string("Initialize") + " done");
 }
 
 IQuibSetup* CSkelvarApp::GetQuibSetup(bool inCreate) {
@@ -492,7 +492,7 @@ CPrefsFile* CSkelvarApp::GetPrefsFile() {
 }
 
 void CSkelvarApp::InitCommonCharsString() {
-  gLog->debug("InitCommonCharsString()");
+  gSkelvarAppLog->debug("InitCommonCharsString()");
   if (gCommonChar != nullptr) {
     return;
   }
@@ -505,7 +505,7 @@ void CSkelvarApp::InitCommonCharsString() {
 }
 
 void CSkelvarApp::BuildWindowMenu() {
-  gLog->debug("BuildWindowMenu");
+  gSkelvarAppLog->debug("BuildWindowMenu");
   if (gWindowMenuID != 0 && GetMenuHandle(gWindowMenuID) != nullptr) {
     return;
   }
@@ -597,7 +597,7 @@ void CSkelvarApp::InitDecoders() {
 // ---- commands ----
 
 Boolean CSkelvarApp::ObeyCommand(CommandT inCommand, void* ioParam) {
-  gLog->debug("ObeyCommand() inCommand=" + CommandText(inCommand));
+  gSkelvarAppLog->debug("ObeyCommand() inCommand=" + CommandText(inCommand));
   if (inCommand == cmd_SupportWindow) {
     DoSupportWindow();
     return true;
@@ -642,7 +642,7 @@ Boolean CSkelvarApp::AllowSubRemoval(LCommander* inSub) {
 }
 
 void CSkelvarApp::BeTarget() {
-  gLog->debug("BeTarget() this=" + HexOf(this));
+  gSkelvarAppLog->debug("BeTarget() this=" + HexOf(this));
   if (mQuibSetup != nullptr) {
     mQuibSetup->RestoreTarget();
   }
@@ -662,7 +662,7 @@ void CSkelvarApp::ReportDamagedPreferences() {
 }
 
 void CSkelvarApp::ReportUnusableDocument(const std::string& inPath, const std::string& inReason) {
-  gLog->warn("cannot open \"" + inPath + "\": " + inReason);
+  gSkelvarAppLog->warn("cannot open \"" + inPath + "\": " + inReason);
   // Alert texts are Mac Roman; the path is UTF-8.
   std::string text;
   UTF8ToMacRoman("The file \u201C" + inPath + "\u201D cannot be opened: " + inReason + ".", text, '?');
@@ -675,7 +675,7 @@ void CSkelvarApp::GetApplicationWindowText(std::string& outTitle, std::string& o
 }
 
 void CSkelvarApp::ShowAboutBox() {
-  gLog->debug("ShowAboutBox()");
+  gSkelvarAppLog->debug("ShowAboutBox()");
   CAboutWindow::CreateAndShowAboutBox(GetAboutBoxSuperCommander());
 }
 
@@ -687,7 +687,7 @@ LCommander* CSkelvarApp::GetAboutBoxSuperCommander() {
 }
 
 void CSkelvarApp::ListenToMessage(MessageT inMessage, void* ioParam) {
-  gLog->debug("ListenToMessage() inMessage=" + CommandText(inMessage));
+  gSkelvarAppLog->debug("ListenToMessage() inMessage=" + CommandText(inMessage));
   if (inMessage == CSupportWindow::msg_WindowClosing && ioParam != nullptr && ioParam == mSupportWindow) {
     mSupportWindow = nullptr;
   }
@@ -716,7 +716,7 @@ void CSkelvarApp::DoSupportWindow() {
 OSStatus CSkelvarApp::HICallback(EventHandlerCallRef, EventRef inEvent, void* inUserData) {
   const UInt32 eventClass = GetEventClass(inEvent);
   const UInt32 eventKind = GetEventKind(inEvent);
-  gLog->debug(std::string("HICallback eventClass=") + char4(eventClass) + " eventKind=" + std::to_string(eventKind));
+  gSkelvarAppLog->debug(std::string("HICallback eventClass=") + char4(eventClass) + " eventKind=" + std::to_string(eventKind));
   if (eventClass != kEventClassCommand || eventKind != kEventCommandProcess) {
     return eventNotHandledErr;
   }
@@ -726,13 +726,13 @@ OSStatus CSkelvarApp::HICallback(EventHandlerCallRef, EventRef inEvent, void* in
                           &command) != noErr) {
       return eventNotHandledErr;
     }
-    gLog->debug(" command=" + char4(command.commandID));
+    gSkelvarAppLog->debug(" command=" + char4(command.commandID));
     auto* app = static_cast<CSkelvarApp*>(inUserData);
     if (app != nullptr && app->HandleHICommand(command)) {
       return noErr;
     }
   }
-  SquelchExceptions_(*gLog, log4cpp::Priority::DEBUG, "HICallback")
+  SquelchExceptions_(*gSkelvarAppLog, log4cpp::Priority::DEBUG, "HICallback")
   return eventNotHandledErr;
 }
 

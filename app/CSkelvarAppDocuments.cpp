@@ -25,7 +25,7 @@
 
 namespace {
 
-log4cpp::Category* gLog = &log4cpp::Category::getInstance("CSkelvarApp");
+log4cpp::Category* gSkelvarAppDocumentsLog = &log4cpp::Category::getInstance("CSkelvarApp");
 
 constexpr ResIDT STRx_Notices = 130;
 constexpr SInt16 kNotice_ForeignPacketFormat = 1;
@@ -43,7 +43,7 @@ bool IsForeignCaptureFile(const FSSpec& inSpec) {
 }  // namespace
 
 void CSkelvarApp::OpenDocument(FSSpec* inMacFSSpec) {
-  gLog->debug("OpenDocument()");
+  gSkelvarAppDocumentsLog->debug("OpenDocument()");
   ThrowIfNull_(inMacFSSpec);
   const FSSpec& spec = *inMacFSSpec;
 
@@ -97,14 +97,14 @@ void CSkelvarApp::OpenDocument(FSSpec* inMacFSSpec) {
 }
 
 void CSkelvarApp::PrintDocument(FSSpec* inMacFSSpec) {
-  gLog->debug("PrintDocument()");
+  gSkelvarAppDocumentsLog->debug("PrintDocument()");
   if (inMacFSSpec == nullptr) {
     SignalText_("!(inMacFSSpec != 0)");
     return;
   }
   const SHubWindowMakers::PacketDocumentMaker maker = HubWindows::Makers().makePacketDocument;
   if (maker == nullptr) {
-    gLog->debug("PrintDocument() no packet documents");
+    gSkelvarAppDocumentsLog->debug("PrintDocument() no packet documents");
     return;
   }
   // There is no printing on this system: the document is made for the request and goes
@@ -113,17 +113,17 @@ void CSkelvarApp::PrintDocument(FSSpec* inMacFSSpec) {
 }
 
 LModelObject* CSkelvarApp::MakeNewDocument() {
-  gLog->debug("MakeNewDocument()");
+  gSkelvarAppDocumentsLog->debug("MakeNewDocument()");
   const SHubWindowMakers::PacketDocumentMaker maker = HubWindows::Makers().makePacketDocument;
   if (maker == nullptr) {
-    gLog->debug("MakeNewDocument() no packet documents");
+    gSkelvarAppDocumentsLog->debug("MakeNewDocument() no packet documents");
     return nullptr;
   }
   return maker(GetQuibSetup(true), nullptr);
 }
 
 void CSkelvarApp::ChooseDocument() {
-  gLog->debug("ChooseDocument()");
+  gSkelvarAppDocumentsLog->debug("ChooseDocument()");
   UNavServicesDialogs::LFileChooser chooser;
   chooser.GetDialogOptions()->dialogOptionFlags &= ~NavDialogOptionFlags(kNavAllowPreviews);
   chooser.SetObjectFilterProc(NewNavObjectFilterUPP(&CSkelvarApp::SVFileFilterProc));
@@ -152,7 +152,7 @@ Boolean CSkelvarApp::SVFileFilterProc(AEDesc* inItem, void* inInfo, void*, NavFi
 }
 
 void CSkelvarApp::DoReopenApp() {
-  gLog->debug("DoReopenApp()");
+  gSkelvarAppDocumentsLog->debug("DoReopenApp()");
   if (GetState() != programState_ProcessingEvents) {
     return;
   }

@@ -23,7 +23,7 @@
 
 namespace {
 
-log4cpp::Category* gLog = &log4cpp::Category::getInstance("CSupportWindow");
+log4cpp::Category* gSupportWindowLog = &log4cpp::Category::getInstance("CSupportWindow");
 
 constexpr OSType kTextType = FOUR_CHAR_CODE("TEXT");
 constexpr OSType kAnyCreator = FOUR_CHAR_CODE("????");
@@ -47,12 +47,12 @@ std::string PathOf(const FSSpec& inSpec) {
 CSupportWindow::CSupportWindow(LStream* inStream) : LDialogBox(inStream) {}
 
 CSupportWindow::~CSupportWindow() {
-  gLog->debug("__dt()");
+  gSupportWindowLog->debug("__dt()");
   BroadcastMessage(msg_WindowClosing, this);
 }
 
 void CSupportWindow::FinishCreateSelf() {
-  gLog->debug("FinishCreateSelf()");
+  gSupportWindowLog->debug("FinishCreateSelf()");
   LDialogBox::FinishCreateSelf();
   mSupportText = CreateSupportText();
 
@@ -81,7 +81,7 @@ void CSupportWindow::FinishCreateSelf() {
 }
 
 void CSupportWindow::ListenToMessage(MessageT inMessage, void* ioParam) {
-  gLog->debug("ListenToMessage() inMessage=" + std::to_string(inMessage) + " (" + char4(UInt32(inMessage)) + ")");
+  gSupportWindowLog->debug("ListenToMessage() inMessage=" + std::to_string(inMessage) + " (" + char4(UInt32(inMessage)) + ")");
   if (inMessage == msg_Save) {
     DoSave();
     return;
@@ -90,7 +90,7 @@ void CSupportWindow::ListenToMessage(MessageT inMessage, void* ioParam) {
 }
 
 void CSupportWindow::DoSave() {
-  gLog->debug("DoSave()");
+  gSupportWindowLog->debug("DoSave()");
   FSSpec spec{};
   bool replacing = false;
   static const unsigned char kDefaultName[] = "\x0FSkelvar Support";
@@ -148,7 +148,7 @@ std::string CSupportWindow::CreateSupportText() {
       ComposeSupportText(SystemDescription(), UKitchenSink::GetVersionString(),
                          GetDecoderList(DecodeLibrary()),
                          GetPluginList(CPluginManager::GetPluginManager()));
-  gLog->debug(" text:\n" + text);
+  gSupportWindowLog->debug(" text:\n" + text);
   return text;
 }
 
@@ -240,7 +240,7 @@ std::string CSupportWindow::DecoderVersion(UInt32 inVersion) {
 std::vector<std::string> CSupportWindow::GetDecoderList(CDecodeLibRef* inLibrary) {
   std::vector<std::string> lines;
   if (inLibrary == nullptr) {
-    gLog->info("GetDecoderList() no decoders are loaded");
+    gSupportWindowLog->info("GetDecoderList() no decoders are loaded");
     return lines;
   }
   UInt32 count = 0;

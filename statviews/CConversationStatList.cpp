@@ -31,7 +31,7 @@
 using namespace StatListCommands;
 
 namespace {
-log4cpp::Category& Log() { return log4cpp::Category::getInstance("CConversationStatList"); }
+log4cpp::Category& ConversationStatListLog() { return log4cpp::Category::getInstance("CConversationStatList"); }
 constexpr UInt32 kItemSize = sizeof(SConversationStatItem);
 }  // namespace
 
@@ -364,7 +364,7 @@ void CConversationStatList::SpendTime(const EventRecord&) {
     return;
   }
   if (mConversationStats != nullptr && IsVisible() && mConversationStats->GetTotalBytes() != mLastTotal) {
-    Log().debug("SpendTime() updating");
+    ConversationStatListLog().debug("SpendTime() updating");
     mLastTotal = mConversationStats->GetTotalBytes();
     Update();
   }
@@ -384,7 +384,7 @@ void CConversationStatList::Update() {
   if (mConversationStats == nullptr) {
     return;
   }
-  Log().debug("Update()");
+  ConversationStatListLog().debug("Update()");
   if (UInt32(GetCount()) != mConversationStats->GetCount()) {
     AddMissingRows();
     BroadcastMessage(msg_ItemsAdded, nullptr);
@@ -465,7 +465,7 @@ void CConversationStatList::ListenToMessage(MessageT inMessage, void*) {
 }
 
 void CConversationStatList::SetSortBy(UInt8 inColumnID, UInt16 inSortOrder) {
-  Log().debug("SetSortBy() column=" + std::to_string(inColumnID) + " order=" + std::to_string(inSortOrder));
+  ConversationStatListLog().debug("SetSortBy() column=" + std::to_string(inColumnID) + " order=" + std::to_string(inSortOrder));
   if (mComparator != nullptr) {
     mComparator->SetSortBy(inColumnID);
     mComparator->SetSortOrder(UInt8(inSortOrder & 0xFF));

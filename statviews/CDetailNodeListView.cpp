@@ -17,7 +17,7 @@
 using namespace StatListCommands;
 
 namespace {
-log4cpp::Category& Log() { return log4cpp::Category::getInstance("CDetailNodeListView"); }
+log4cpp::Category& DetailNodeListViewLog() { return log4cpp::Category::getInstance("CDetailNodeListView"); }
 }  // namespace
 
 std::string CDetailNodeListView::Row::GetString(UInt32 inPropertyID) const {
@@ -165,7 +165,7 @@ bool CDetailNodeListView::GetRow(long inRow, SDetailNodeRow& outRow) const {
 }
 
 void CDetailNodeListView::UpdateComparator() {
-  Log().debug(" sent/received=" + std::to_string(GetSortSentReceived()));
+  DetailNodeListViewLog().debug(" sent/received=" + std::to_string(GetSortSentReceived()));
   if (mComparator != nullptr) {
     mComparator->SetSentReceived(GetSortSentReceived());
     InvalidateSort();

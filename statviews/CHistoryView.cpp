@@ -19,26 +19,26 @@
 #include "stats/IStatPrefsStore.h"
 #include "statviews/CHistoryBorderPane.h"
 #include "statviews/CHistoryGraphView.h"
+#include "statviews/CStatListCommands.h"
 #include "statviews/UStatGraphPrinting.h"
 #include "ui/UAlertUtils.h"
 #include "ui/UKitchenSink.h"
 
 namespace {
 
-log4cpp::Category& Log() { return log4cpp::Category::getInstance("CHistoryView"); }
+log4cpp::Category& HistoryViewLog() { return log4cpp::Category::getInstance("CHistoryView"); }
 
 CHistoryView::PrefsSource sPrefsSource = nullptr;
 
 constexpr MessageT msg_Options = FOUR_CHAR_CODE("gOpt");
 constexpr MessageT msg_ValueType = FOUR_CHAR_CODE("gTyp");
-constexpr MessageT msg_Interval = FOUR_CHAR_CODE("gInt");
+constexpr MessageT msg_GraphInterval = FOUR_CHAR_CODE("gInt");
 constexpr MessageT msg_Bars = FOUR_CHAR_CODE("gBar");
 constexpr MessageT msg_Area = FOUR_CHAR_CODE("gAre");
 constexpr MessageT msg_Line = FOUR_CHAR_CODE("gLin");
-constexpr MessageT msg_Pause = FOUR_CHAR_CODE("gPas");
+constexpr MessageT msg_GraphPause = FOUR_CHAR_CODE("gPas");
 constexpr MessageT msg_Apply = FOUR_CHAR_CODE("Aply");
 constexpr MessageT msg_Default = FOUR_CHAR_CODE("Dflt");
-constexpr CommandT cmd_SaveStatistics = FOUR_CHAR_CODE("SSel");
 
 void PutU32(UInt8* out, UInt32 v) {
   out[0] = UInt8(v >> 24);
@@ -104,7 +104,7 @@ CHistoryView::CHistoryView(LStream* inStream) : LView(inStream) {
   if (stored == nullptr) return;
   // A short or damaged record leaves the defaults.
   if (!mOptions.Decode(reinterpret_cast<const UInt8*>(*stored), size_t(GetHandleSize(stored)))) {
-    Log().warn("stored graph options are shorter than 24 bytes; the defaults apply");
+    HistoryViewLog().warn("stored graph options are shorter than 24 bytes; the defaults apply");
   }
   DisposeHandle(stored);
 }
@@ -149,7 +149,7 @@ void CHistoryView::ListenToMessage(MessageT inMessage, void* ioParam) {
         ApplySettings();
       }
       break;
-    case msg_Interval:
+    case msg_GraphInterval:
       if (v - 1 != mOptions.duration && v >= 1 && v <= kHistoryStatsDurations) {
         mOptions.duration = UInt8(v - 1);
         ApplySettings();
@@ -163,7 +163,7 @@ void CHistoryView::ListenToMessage(MessageT inMessage, void* ioParam) {
         ApplySettings();
       }
       break;
-    case msg_Pause:
+    case msg_GraphPause:
       if (mGraphView != nullptr) {
         if (v != 0) {
           mGraphView->Pause();
@@ -186,7 +186,7 @@ void CHistoryView::FindCommandStatus(CommandT inCommand, Boolean& outEnabled, Bo
     outEnabled = mGraphView != nullptr && mGraphView->GetCount() > 0;
     return;
   }
-  if (inCommand == cmd_SaveStatistics) {
+  if (inCommand == StatListCommands::cmd_SaveStatistics) {
     outEnabled = true;
     // The menu keeps its own text when the string list lacks the item.
     Str255 text;
@@ -202,7 +202,7 @@ Boolean CHistoryView::ObeyCommand(CommandT inCommand, void* ioParam) {
     DoPrint();
     return true;
   }
-  if (inCommand == cmd_SaveStatistics) {
+  if (inCommand == StatListCommands::cmd_SaveStatistics) {
     Str255 text;
     GetIndString(text, 130, 2);
     UAlertUtils::ShowAlert(10000, 0, text, 128, -1);
@@ -321,7 +321,7 @@ void CHistoryView::StoreDefaults() {
     std::memcpy(*data, bytes.data(), bytes.size());
     store->WritePreferences(kPrefsType, kPrefsID, data);
   } catch (...) {
-    Log().error("Unable to save to prefs file");
+    HistoryViewLog().error("Unable to save to prefs file");
   }
   if (data != nullptr) DisposeHandle(data);
 }

@@ -18,7 +18,7 @@
 #include "ui/UKitchenSink.h"
 
 namespace {
-log4cpp::Category& Log() { return log4cpp::Category::getInstance("CNetworkStatisticsWindow"); }
+log4cpp::Category& NetworkStatisticsWindowLog() { return log4cpp::Category::getInstance("CNetworkStatisticsWindow"); }
 }  // namespace
 
 CNetworkStatisticsWindow::CNetworkStatisticsWindow(LStream* inStream) : CPersistentWindow(inStream) {}
@@ -134,5 +134,5 @@ void CNetworkStatisticsWindow::UpdateFigures() {
   std::ostringstream line;
   line << " mNetworkStats=" << static_cast<const void*>(mNetworkStats) << " nPackets=" << packets
        << " nBytes=" << bytes << " nPacketsPerSecond=" << perSecond;
-  Log().debug(line.str());
+  NetworkStatisticsWindowLog().debug(line.str());
 }

@@ -25,7 +25,7 @@
 using namespace StatListCommands;
 
 namespace {
-log4cpp::Category& Log() { return log4cpp::Category::getInstance("CNodeStatList"); }
+log4cpp::Category& NodeStatListLog() { return log4cpp::Category::getInstance("CNodeStatList"); }
 
 std::string MessageText(MessageT inMessage) {
   const char code[5] = {char(inMessage >> 24), char(inMessage >> 16), char(inMessage >> 8), char(inMessage), 0};
@@ -372,7 +372,7 @@ void CNodeStatList::SelectPending() {
 }
 
 void CNodeStatList::ListenToMessage(MessageT inMessage, void*) {
-  Log().debug("ListenToMessage() inMessage=" + MessageText(inMessage));
+  NodeStatListLog().debug("ListenToMessage() inMessage=" + MessageText(inMessage));
   if (inMessage == msg_StatsReset) {
     ClearTree();
     mLastTotal = 0;

@@ -22,7 +22,7 @@
 using namespace StatListCommands;
 
 namespace {
-log4cpp::Category& Log() { return log4cpp::Category::getInstance("CProtocolStatList"); }
+log4cpp::Category& ProtocolStatListLog() { return log4cpp::Category::getInstance("CProtocolStatList"); }
 }  // namespace
 
 CProtocolStatItem::~CProtocolStatItem() = default;
@@ -82,7 +82,7 @@ SInt32 CProtocolStatList::CComparator::CompareItems(const CProtocolStatItem& inA
     const UInt64 b = inColumn == CProtocolStatTableRenderer::item_Packets ? packetsB : bytesB;
     result = a < b ? -1 : (a > b ? 1 : 0);
   } else {
-    Log().error(" unknown type=" + std::to_string(inColumn));
+    ProtocolStatListLog().error(" unknown type=" + std::to_string(inColumn));
   }
   if (result == 0 && inColumn != CProtocolStatTableRenderer::item_Protocol) {
     result = CompareItems(inA, inB, CProtocolStatTableRenderer::item_Protocol);

@@ -5,15 +5,15 @@
 #include "ui/CTableView.h"
 
 namespace {
-log4cpp::Category& Log() { return log4cpp::Category::getInstance("CSentReceivedSortable"); }
+log4cpp::Category& SentReceivedSortableLog() { return log4cpp::Category::getInstance("CSentReceivedSortable"); }
 }  // namespace
 
 CSentReceivedSortable::MenuListener::~MenuListener() = default;
 
 void CSentReceivedSortable::MenuListener::ListenToMessage(MessageT inMessage, void*) {
-  if (Log().isDebugEnabled()) {
+  if (SentReceivedSortableLog().isDebugEnabled()) {
     const char code[5] = {char(inMessage >> 24), char(inMessage >> 16), char(inMessage >> 8), char(inMessage), 0};
-    Log().debug(std::string("ListenToMessage() inMessage=") + code);
+    SentReceivedSortableLog().debug(std::string("ListenToMessage() inMessage=") + code);
   }
   if (inMessage == msg_SortSentReceived) {
     mOwner.UpdateComparator();
@@ -54,7 +54,7 @@ void CSentReceivedSortable::UpdateSortMenu() {
 bool CSentReceivedSortable::CalcSortMenuEnabled() const {
   const UInt8 column = mTable.GetSortByColumnID();
   const bool enable = mColumnIDs.count(column) != 0;
-  Log().debug("CalcSortMenuEnabled() enable=" + std::to_string(enable) + " columnID=" + std::to_string(column));
+  SentReceivedSortableLog().debug("CalcSortMenuEnabled() enable=" + std::to_string(enable) + " columnID=" + std::to_string(column));
   return enable;
 }
 

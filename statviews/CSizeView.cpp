@@ -18,6 +18,7 @@
 #include "stats/CSizeStats.h"
 #include "stats/CStatContext.h"
 #include "stats/StatClock.h"
+#include "statviews/CStatListCommands.h"
 #include "statviews/UStatGraphDrawing.h"
 #include "statviews/UStatGraphPrinting.h"
 #include "ui/CDividerPane.h"
@@ -26,7 +27,7 @@
 
 namespace {
 
-log4cpp::Category& Log() { return log4cpp::Category::getInstance("CSizeView"); }
+log4cpp::Category& SizeViewLog() { return log4cpp::Category::getInstance("CSizeView"); }
 
 constexpr double kPi = 3.14159265358979323846;
 constexpr SInt16 kAxisLabels = 6000;
@@ -34,14 +35,7 @@ constexpr SInt16 kSevenBucketLabels = 6001;
 constexpr SInt16 kTenBucketLabels = 6002;
 constexpr MessageT msg_Columns = FOUR_CHAR_CODE("Clmn");
 constexpr MessageT msg_Pie = FOUR_CHAR_CODE("Pie ");
-constexpr MessageT msg_Pause = FOUR_CHAR_CODE("Paus");
-constexpr CommandT cmd_SaveStatistics = FOUR_CHAR_CODE("SSel");
-
-std::string IndString(SInt16 inList, SInt16 inIndex) {
-  Str255 text;
-  GetIndString(text, inList, inIndex);
-  return std::string(reinterpret_cast<const char*>(text + 1), text[0]);
-}
+constexpr MessageT msg_SizePause = FOUR_CHAR_CODE("Paus");
 
 std::string Percent(double inShare) {
   char text[32];
@@ -92,7 +86,7 @@ std::string CSizeStatPane::BucketLabel(UInt32 inIndex) const {
     if (const char* name = mSizeStats->IndexToName(inIndex)) return name;
   }
   const UInt32 n = mSizeStats != nullptr ? mSizeStats->GetCount() : 0;
-  return IndString(n == 10 ? kTenBucketLabels : kSevenBucketLabels, SInt16(inIndex + 1));
+  return StatListCommands::ListText(n == 10 ? kTenBucketLabels : kSevenBucketLabels, SInt16(inIndex + 1));
 }
 
 Rect CSizeStatPane::PlotArea(const Rect& f) {
@@ -176,8 +170,8 @@ void CSizeStatPane::DrawAxes(const Rect& f) {
     SInt16 y = SInt16(plot.top + ((axisBottom - plot.top) * (i - 1)) / 4);
     if (i == 5) ++y;
     const Rect label{SInt16(y - 6), f.left, SInt16(y + 6), SInt16(axisX - 5)};
-    UKitchenSink::TextBox(IndString(kAxisLabels, i).c_str(), label, -1, kThemeSmallSystemFont, nullptr, &kBlack,
-                          IsPrinting());
+    UKitchenSink::TextBox(StatListCommands::ListText(kAxisLabels, i).c_str(), label, -1, kThemeSmallSystemFont,
+                          nullptr, &kBlack, IsPrinting());
     RGBForeColor(&kBlack);
     MoveTo(SInt16(axisX - 5), y);
     LineTo(axisX, y);
@@ -286,7 +280,7 @@ void CSizeStatPane::DrawPie(const Rect& inFrame) {
     const double bx = cx + (radius + 34) * std::cos(a), byDown = cyDown - (radius + 18) * std::sin(a);
     const Rect box{SInt16(byDown - 8 + dv), SInt16(bx - 24 + dh), SInt16(byDown + 8 + dv), SInt16(bx + 24 + dh)};
     UKitchenSink::TextBox(w.label.c_str(), box, 1, kThemeSystemFont, nullptr, &kBlack, IsPrinting());
-    Log().debug(w.label + " start=" + std::to_string(w.start) + " end=" + std::to_string(w.end));
+    SizeViewLog().debug(w.label + " start=" + std::to_string(w.start) + " end=" + std::to_string(w.end));
   }
 }
 
@@ -355,7 +349,7 @@ void CSizeView::ListenToMessage(MessageT inMessage, void* ioParam) {
     mChart->SetDrawType(CSizeStatPane::kColumns);
   } else if (inMessage == msg_Pie && on) {
     mChart->SetDrawType(CSizeStatPane::kPie);
-  } else if (inMessage == msg_Pause) {
+  } else if (inMessage == msg_SizePause) {
     if (GetValueForPaneID(kPauseControl) == 1) {
       mChart->StopIdling();
     } else {
@@ -370,7 +364,7 @@ void CSizeView::FindCommandStatus(CommandT inCommand, Boolean& outEnabled, Boole
     outEnabled = true;
     return;
   }
-  if (inCommand == cmd_SaveStatistics) {
+  if (inCommand == StatListCommands::cmd_SaveStatistics) {
     outEnabled = true;
     Str255 text;
     GetIndString(text, 1103, 9);
@@ -385,7 +379,7 @@ Boolean CSizeView::ObeyCommand(CommandT inCommand, void* ioParam) {
     DoPrint();
     return true;
   }
-  if (inCommand == cmd_SaveStatistics) {
+  if (inCommand == StatListCommands::cmd_SaveStatistics) {
     Str255 text;
     GetIndString(text, 130, 2);
     UAlertUtils::ShowAlert(10000, 0, text, 128, -1);

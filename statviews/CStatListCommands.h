@@ -8,6 +8,7 @@
 
 #include "packets/MediaSpec.h"
 #include "platform/powerplant/PPTypes.h"
+#include "platform/ppgui/PPCommands.h"
 #include "platform/toolbox/MacTypes.h"
 
 class CFilterNode;
@@ -15,7 +16,6 @@ class LCommander;
 
 namespace StatListCommands {
 
-constexpr CommandT cmd_Print = 9;
 constexpr CommandT cmd_ShowNames = FOUR_CHAR_CODE("ANam");
 constexpr CommandT cmd_Details = FOUR_CHAR_CODE("Dtls");
 constexpr CommandT cmd_MakeFilter = FOUR_CHAR_CODE("FAdd");

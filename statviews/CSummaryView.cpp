@@ -14,6 +14,7 @@
 #include "platform/resources/Resources.h"
 #include "stats/CStatContext.h"
 #include "stats/CSummaryStats.h"
+#include "statviews/CStatListCommands.h"
 #include "ui/CCMAttachment.h"
 #include "ui/CTableHeader.h"
 #include "ui/UAlertUtils.h"
@@ -22,14 +23,7 @@
 namespace {
 
 constexpr MessageT msg_ViewBy = FOUR_CHAR_CODE("VwBy");
-constexpr CommandT cmd_SaveStatistics = FOUR_CHAR_CODE("SSel");
 constexpr ResIDT kContextMenu = 1405;
-
-std::string IndString(SInt16 inList, SInt16 inIndex) {
-  Str255 text;
-  GetIndString(text, inList, inIndex);
-  return std::string(reinterpret_cast<const char*>(text + 1), text[0]);
-}
 
 void SetMenuText(Str255 outName, SInt16 inList, SInt16 inIndex) {
   Str255 text;
@@ -92,7 +86,8 @@ std::vector<UInt8> CSummaryListView::ColumnIDs() const {
 void CSummaryListView::AddSnapshot() {
   RemoveFakeyColumn();
   const size_t n = CountColumns();
-  const std::string title = n == 0 ? IndString(2001, 8) : IndString(2001, 9) + " " + std::to_string(n);
+  const std::string title = n == 0 ? StatListCommands::ListText(2001, 8)
+                                   : StatListCommands::ListText(2001, 9) + " " + std::to_string(n);
   InsertColumn(UInt8(n + 1), title, -1);
   AdjustImageSize(false);
 }
@@ -222,7 +217,7 @@ void CSummaryListView::FindCommandStatus(CommandT inCommand, Boolean& outEnabled
     case cmd_DeleteSnapshot:
       outEnabled = CanDeleteColumnID(mSelectedColumn);
       return;
-    case cmd_SaveStatistics:
+    case StatListCommands::cmd_SaveStatistics:
       outEnabled = true;
       SetMenuText(outName, 1103, 10);
       return;
@@ -255,7 +250,7 @@ Boolean CSummaryListView::ObeyCommand(CommandT inCommand, void* ioParam) {
     case cmd_DeleteSnapshot:
       DeleteSelectedSnapshot();
       return true;
-    case cmd_SaveStatistics:
+    case StatListCommands::cmd_SaveStatistics:
       DoSaveStatistics();
       return true;
     case CTreeListView::cmd_CollapseAll:
@@ -441,7 +436,7 @@ void CSummaryTreeView::FindCommandStatus(CommandT inCommand, Boolean& outEnabled
       case cmd_Print:
       case CSummaryListView::cmd_DeleteAllSnapshots:
       case CSummaryListView::cmd_DeleteSnapshot:
-      case cmd_SaveStatistics:
+      case StatListCommands::cmd_SaveStatistics:
         mListView->FindCommandStatus(inCommand, outEnabled, outUsesMark, outMark, outName);
         return;
       default:
@@ -457,7 +452,7 @@ Boolean CSummaryTreeView::ObeyCommand(CommandT inCommand, void* ioParam) {
       case cmd_Print:
       case CSummaryListView::cmd_DeleteAllSnapshots:
       case CSummaryListView::cmd_DeleteSnapshot:
-      case cmd_SaveStatistics:
+      case StatListCommands::cmd_SaveStatistics:
         return mListView->ObeyCommand(inCommand, ioParam);
       default:
         break;

@@ -8,7 +8,7 @@
 #include "ui/UKitchenSink.h"
 
 namespace {
-log4cpp::Category& Log() { return log4cpp::Category::getInstance("CTamrelGraph"); }
+log4cpp::Category& TamrelGraphLog() { return log4cpp::Category::getInstance("CTamrelGraph"); }
 }  // namespace
 
 CTamrelGraph::CTamrelGraph(LStream* inStream) : LPicture(inStream), mLitPictureID(SInt16(mPICTid + 1)) {}
@@ -47,7 +47,7 @@ void CTamrelGraph::DrawPicture(SInt16 inPictureID) const {
 }
 
 void CTamrelGraph::DrawSelf() {
-  Log().debug(" mValue=" + std::to_string(mValue));
+  TamrelGraphLog().debug(" mValue=" + std::to_string(mValue));
   LPicture::DrawSelf();
   const SInt16 lit = LitHeight(mValue);
   if (lit <= 0) return;

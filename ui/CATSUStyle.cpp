@@ -12,7 +12,7 @@
 #include "ui/UKitchenSink.h"
 
 namespace {
-log4cpp::Category* gLog = &log4cpp::Category::getInstance("CATSUStyle");
+log4cpp::Category* gATSUStyleLog = &log4cpp::Category::getInstance("CATSUStyle");
 }  // namespace
 
 CATSUStyle::CATSUStyle() : mStyle(CreateStyle()) {}
@@ -27,14 +27,14 @@ CATSUStyle::CATSUStyle(short inTextTraitsID) {
   }
   TextTraitsRecord traits;
   UTextTraits::LoadTextTraits(traits, inTextTraitsID);
-  if (gLog->isDebugEnabled()) {
+  if (gATSUStyleLog->isDebugEnabled()) {
     std::ostringstream text;
     text << "__ct" << "\nsize         =" << traits.size << "\nstyle        =" << std::hex << traits.style
          << std::dec << "\njustification=" << traits.justification << "\nmode         =" << traits.mode
          << "\ncolor RGB    =" << traits.color.red << ' ' << traits.color.green << ' ' << traits.color.blue
          << "\nfontNumber   =" << traits.fontNumber << "\nfontName     ="
          << std::string(reinterpret_cast<const char*>(traits.fontName + 1), traits.fontName[0]);
-    gLog->debug(text.str());
+    gATSUStyleLog->debug(text.str());
   }
   mStyle = CreateStyle();
   try {
@@ -99,6 +99,6 @@ void CATSUStyle::SetAttributes(ATSUStyle inStyle, const TextTraitsRecord& inTrai
   add(kATSUSizeTag, sizeof size, &size);
   add(kATSUColorTag, sizeof color, &color);
   const OSStatus status = ATSUSetAttributes(inStyle, tags.size(), tags.data(), sizes.data(), values.data());
-  gLog->debug("SetAttributes ATSUSetAttributes() returned err=%ld", long(status));
+  gATSUStyleLog->debug("SetAttributes ATSUSetAttributes() returned err=%ld", long(status));
   if (status != noErr) ThrowCode_(status);
 }

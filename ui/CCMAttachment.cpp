@@ -10,7 +10,7 @@
 #include "ui/CCMClient.h"
 
 namespace {
-log4cpp::Category* gLog = &log4cpp::Category::getInstance("CCMAttachment");
+log4cpp::Category* gCMAttachmentLog = &log4cpp::Category::getInstance("CCMAttachment");
 
 // Items added with AddCommand go after everything added before them.
 constexpr SInt16 kAppendItem = 32000;
@@ -22,7 +22,7 @@ CCMAttachment::CCMAttachment(LCommander* inTarget, MessageT inMessage) : LCMAtta
 
 CCMAttachment::CCMAttachment(LStream* inStream) : LCMAttachment(inStream) {
   *inStream >> m_nTemplateID;
-  gLog->debug("template ID %d", int(m_nTemplateID));
+  gCMAttachmentLog->debug("template ID %d", int(m_nTemplateID));
 }
 
 CCMAttachment::~CCMAttachment() = default;
@@ -49,7 +49,7 @@ void CCMAttachment::PopulateMenu(MenuRef inMenu) {
   LMenu templateMenu(m_nTemplateID);
   MenuRef source = templateMenu.GetMacMenuH();
   const SInt16 count = templateMenu.CountItems();
-  gLog->debug("template items %d", int(count));
+  gCMAttachmentLog->debug("template items %d", int(count));
   LCommander* target = FindCommandTarget();
   for (SInt16 item = 1; item <= count; ++item) {
     Str255 text;

@@ -6,9 +6,9 @@
 
 namespace {
 
-log4cpp::Category* gLog = &log4cpp::Category::getInstance("CCarbonDialog");
+log4cpp::Category* gCarbonDialogLog = &log4cpp::Category::getInstance("CCarbonDialog");
 
-std::string FourChars(UInt32 inCode) {
+std::string EventCodeText(UInt32 inCode) {
   std::string text(4, ' ');
   for (int i = 0; i < 4; ++i) text[size_t(i)] = char((inCode >> (24 - 8 * i)) & 0xFF);
   return text;
@@ -35,7 +35,7 @@ bool CCarbonDialog::ObeyHICommand(const HICommand&) { return false; }
 void CCarbonDialog::DoThatModalThing() {
   Show();
   const OSStatus status = RunAppModalLoopForWindow(mWindow);
-  gLog->debug("DoThatModalThing RunAppModalLoopForWindow() returned=%d", int(status));
+  gCarbonDialogLog->debug("DoThatModalThing RunAppModalLoopForWindow() returned=%d", int(status));
   if (status != noErr) ThrowCode_(status);
   Hide();
 }
@@ -77,8 +77,9 @@ OSStatus CCarbonDialog::HICommandEventHandler(EventHandlerCallRef, EventRef inEv
   try {
     const UInt32 eventClass = GetEventClass(inEvent);
     const UInt32 eventKind = GetEventKind(inEvent);
-    if (gLog->isDebugEnabled()) {
-      gLog->debug("HICommandEventHandler eventClass=" + FourChars(eventClass) + " eventKind=" + FourChars(eventKind));
+    if (gCarbonDialogLog->isDebugEnabled()) {
+      gCarbonDialogLog->debug("HICommandEventHandler eventClass=" + EventCodeText(eventClass) +
+                              " eventKind=" + EventCodeText(eventKind));
     }
     if (eventClass != kEventClassCommand) ThrowCode_(FOUR_CHAR_CODE("asrt"));
     if (eventKind == kEventCommandProcess) {
@@ -91,6 +92,6 @@ OSStatus CCarbonDialog::HICommandEventHandler(EventHandlerCallRef, EventRef inEv
       if (dialog->ObeyHICommand(command)) return noErr;
     }
   }
-  SquelchExceptions_(*gLog, log4cpp::Priority::DEBUG, "HICommandEventHandler")
+  SquelchExceptions_(*gCarbonDialogLog, log4cpp::Priority::DEBUG, "HICommandEventHandler")
   return eventNotHandledErr;
 }

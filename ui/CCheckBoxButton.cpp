@@ -5,15 +5,11 @@
 #include "platform/ppgui/UTextDrawing.h"
 #include "platform/ppgui/UTextTraits.h"
 #include "ui/UAGAUtils.h"
+#include "ui/UDrawUtils.h"
 
 namespace {
 
-void DrawLine(int h1, int v1, int h2, int v2) {
-  MoveTo(SInt16(h1), SInt16(v1));
-  LineTo(SInt16(h2), SInt16(v2));
-}
-
-void Ramp(int inIndex) { RGBForeColor(&UAGAUtils::sColorRamp[inIndex]); }
+void RampFore(int inIndex) { RGBForeColor(&UAGAUtils::sColorRamp[inIndex]); }
 
 }  // namespace
 
@@ -74,13 +70,13 @@ void CCheckBoxButton::DrawCheckbox(SInt16 inDepth, const Rect& inBox, bool inEna
     InsetRect(&inside, 1, 1);
     EraseRect(&inside);
     if (value == 1) {
-      DrawLine(inside.left, inside.top, inside.right - 1, inside.bottom - 1);
-      DrawLine(inside.right - 1, inside.top, inside.left, inside.bottom - 1);
+      UDrawUtils::DrawLine(inside.left, inside.top, inside.right - 1, inside.bottom - 1);
+      UDrawUtils::DrawLine(inside.right - 1, inside.top, inside.left, inside.bottom - 1);
     } else if (value == 2) {
       Rect bar = inside;
       InsetRect(&bar, 1, 1);
-      DrawLine(bar.left, bar.top + 3, bar.right - 1, bar.top + 3);
-      DrawLine(bar.left, bar.top + 4, bar.right - 1, bar.top + 4);
+      UDrawUtils::DrawLine(bar.left, bar.top + 3, bar.right - 1, bar.top + 3);
+      UDrawUtils::DrawLine(bar.left, bar.top + 4, bar.right - 1, bar.top + 4);
     }
     if (inPressed) FrameRect(&inside);
     return;
@@ -92,37 +88,37 @@ void CCheckBoxButton::DrawCheckbox(SInt16 inDepth, const Rect& inBox, bool inEna
   // Fill, then frame, inner edges and inner corners.
   Rect inside = b;
   InsetRect(&inside, 1, 1);
-  Ramp(set[3]);
+  RampFore(set[3]);
   PaintRect(&inside);
-  Ramp(set[0]);
+  RampFore(set[0]);
   FrameRect(&b);
   const int l = inside.left, t = inside.top, r = inside.right - 1, btm = inside.bottom - 1;
-  Ramp(set[1]);
-  DrawLine(l, t, r - 1, t);
-  DrawLine(l, t, l, btm - 1);
-  Ramp(set[2]);
-  DrawLine(l + 1, btm, r, btm);
-  DrawLine(r, t + 1, r, btm);
+  RampFore(set[1]);
+  UDrawUtils::DrawLine(l, t, r - 1, t);
+  UDrawUtils::DrawLine(l, t, l, btm - 1);
+  RampFore(set[2]);
+  UDrawUtils::DrawLine(l + 1, btm, r, btm);
+  UDrawUtils::DrawLine(r, t + 1, r, btm);
   SetCPixel(SInt16(l), SInt16(btm), &UAGAUtils::sColorRamp[set[3]]);
   SetCPixel(SInt16(r), SInt16(t), &UAGAUtils::sColorRamp[set[3]]);
   if (value == 1) {
     // Two double diagonals with their shadows.
-    Ramp(set[5]);
-    DrawLine(l + 2, t + 3, r - 1, btm);
-    DrawLine(r - 1, t + 3, l + 2, btm);
-    Ramp(set[6]);
-    DrawLine(l + 3, btm, r, t + 3);
-    Ramp(set[4]);
-    DrawLine(l + 1, t + 1, r - 2, btm - 1);
-    DrawLine(l + 2, t + 1, r - 1, btm - 1);
-    DrawLine(r - 2, t + 1, l + 1, btm - 1);
-    DrawLine(r - 1, t + 1, l + 2, btm - 1);
+    RampFore(set[5]);
+    UDrawUtils::DrawLine(l + 2, t + 3, r - 1, btm);
+    UDrawUtils::DrawLine(r - 1, t + 3, l + 2, btm);
+    RampFore(set[6]);
+    UDrawUtils::DrawLine(l + 3, btm, r, t + 3);
+    RampFore(set[4]);
+    UDrawUtils::DrawLine(l + 1, t + 1, r - 2, btm - 1);
+    UDrawUtils::DrawLine(l + 2, t + 1, r - 1, btm - 1);
+    UDrawUtils::DrawLine(r - 2, t + 1, l + 1, btm - 1);
+    UDrawUtils::DrawLine(r - 1, t + 1, l + 2, btm - 1);
   } else if (value == 2) {
-    Ramp(set[4]);
-    DrawLine(l + 2, b.top + 3 + 1, r - 2, b.top + 3 + 1);
-    DrawLine(l + 2, b.top + 4 + 1, r - 2, b.top + 4 + 1);
-    Ramp(set[5]);
-    DrawLine(l + 3, b.top + 5 + 1, r - 1, b.top + 5 + 1);
+    RampFore(set[4]);
+    UDrawUtils::DrawLine(l + 2, b.top + 3 + 1, r - 2, b.top + 3 + 1);
+    UDrawUtils::DrawLine(l + 2, b.top + 4 + 1, r - 2, b.top + 4 + 1);
+    RampFore(set[5]);
+    UDrawUtils::DrawLine(l + 3, b.top + 5 + 1, r - 1, b.top + 5 + 1);
   }
 }
 
@@ -205,7 +201,7 @@ void CRadioButton::DrawRadio(SInt16 inDepth, const Rect& inBox, bool inEnabled, 
     } else if (value == 2) {
       InsetRect(&r, 1, 1);
       PenSize(2, 2);
-      DrawLine(r.left, r.top + 2, r.right - 2, r.top + 2);
+      UDrawUtils::DrawLine(r.left, r.top + 2, r.right - 2, r.top + 2);
     } else {
       EraseOval(&r);
     }

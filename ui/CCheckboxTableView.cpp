@@ -5,7 +5,7 @@
 #include "ui/IMouseTrackListener.h"
 
 namespace {
-log4cpp::Category* gLog = &log4cpp::Category::getInstance("CCheckboxTableView");
+log4cpp::Category* gCheckboxTableViewLog = &log4cpp::Category::getInstance("CCheckboxTableView");
 }
 
 // Shows the box pressed while the mouse is inside it.
@@ -106,7 +106,7 @@ bool CCheckboxTableView::ClickCell(SInt32 inRow, const SMouseDownEvent& inMouseD
     if (!PtInRect(inMouseDown.whereLocal, &boxRect)) continue;
     const bool selected = GetSelect(inRow);
     const bool checked = IsCheckboxChecked(inRow, i);
-    gLog->debug("CCheckboxTableView::ClickCell() row=%d box=%d checked=%d", int(inRow), i, int(checked));
+    gCheckboxTableViewLog->debug("CCheckboxTableView::ClickCell() row=%d box=%d checked=%d", int(inRow), i, int(checked));
     if (TrackCheckboxClick(selected, boxRect, checked)) SetCheckboxChecked(!checked, inRow, i);
     DrawCellImmediate(inRow);
     return true;

@@ -5,7 +5,7 @@
 #include "ui/UKitchenSink.h"
 
 namespace {
-log4cpp::Category* gLog = &log4cpp::Category::getInstance("CControlPane");
+log4cpp::Category* gControlPaneLog = &log4cpp::Category::getInstance("CControlPane");
 }
 
 CControlPane::CControlPane(LStream* inStream) : LPane(inStream) {}
@@ -15,7 +15,7 @@ CControlPane::CControlPane(const SPaneInfo& inPaneInfo) : LPane(inPaneInfo) {}
 CControlPane::~CControlPane() = default;
 
 void CControlPane::FinishCreateSelf() {
-  gLog->debug("CControlPane::FinishCreateSelf() this=%p", static_cast<void*>(this));
+  gControlPaneLog->debug("CControlPane::FinishCreateSelf() this=%p", static_cast<void*>(this));
   mControl.Reset(MakeMacControl());
   UKitchenSink::EmbedInParentControl(mControl, *this);
 }
@@ -93,7 +93,7 @@ void CControlPane::AdjustMouseSelf(Point inPortPt, const EventRecord& inMacEvent
 }
 
 void CControlPane::ClickSelf(const SMouseDownEvent& inMouseDown) {
-  gLog->debug("CControlPane::ClickSelf() this=%p", static_cast<void*>(this));
+  gControlPaneLog->debug("CControlPane::ClickSelf() this=%p", static_cast<void*>(this));
   FocusDraw();
   if (mControl != nullptr) HandleControlClick(mControl, inMouseDown.wherePort, inMouseDown.macEvent.modifiers, nullptr);
 }

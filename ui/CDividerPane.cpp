@@ -6,6 +6,7 @@
 #include "platform/powerplant/LStream.h"
 #include "platform/ppgui/LView.h"
 #include "platform/ppgui/UDrawingState.h"
+#include "ui/UDrawUtils.h"
 
 namespace {
 
@@ -16,12 +17,7 @@ constexpr RGBColor kDarker{0x8888, 0x8888, 0x8888};
 constexpr SInt32 kDragAborted = SInt32(0x80008000);
 enum DragAxis : SInt16 { kBothAxes = 0, kHorizontalAxis = 1, kVerticalAxis = 2 };
 
-void Line(int inFromH, int inFromV, int inToH, int inToV) {
-  MoveTo(SInt16(inFromH), SInt16(inFromV));
-  LineTo(SInt16(inToH), SInt16(inToV));
-}
-
-void To(int inH, int inV) { LineTo(SInt16(inH), SInt16(inV)); }
+void PenTo(int inH, int inV) { LineTo(SInt16(inH), SInt16(inV)); }
 
 // Follows the pointer from inStart while the button is down, showing a grey outline of
 // the rectangle moved along the axis; answers the move as (dv << 16) | dh, or
@@ -105,30 +101,30 @@ void CDividerPane::DrawSelf() {
   const int t = grip.top, l = grip.left, b = grip.bottom, r = grip.right;
   if (IsHorizontal()) {
     RGBForeColor(&kLight);
-    Line(l + 1, t + 1, r - 1, t + 1);
-    Line(l + 1, t + 4, r - 1, t + 4);
+    UDrawUtils::DrawLine(l + 1, t + 1, r - 1, t + 1);
+    UDrawUtils::DrawLine(l + 1, t + 4, r - 1, t + 4);
     RGBForeColor(&kDark);
-    Line(l, t + 1, l, t);
-    To(r, t);
-    To(r, t + 1);
-    Line(l, t + 4, l, t + 3);
-    To(r, t + 3);
-    To(r, t + 4);
+    UDrawUtils::DrawLine(l, t + 1, l, t);
+    PenTo(r, t);
+    PenTo(r, t + 1);
+    UDrawUtils::DrawLine(l, t + 4, l, t + 3);
+    PenTo(r, t + 3);
+    PenTo(r, t + 4);
     for (const Point p : {Point{SInt16(t + 1), SInt16(l)}, Point{SInt16(t + 1), SInt16(r)},
                           Point{SInt16(t + 4), SInt16(l)}, Point{SInt16(t + 4), SInt16(r)}}) {
       SetCPixel(p.h, p.v, &kDarker);
     }
   } else {
     RGBForeColor(&kLight);
-    Line(l + 1, t + 1, l + 1, b - 1);
-    Line(l + 4, t + 1, l + 4, b - 1);
+    UDrawUtils::DrawLine(l + 1, t + 1, l + 1, b - 1);
+    UDrawUtils::DrawLine(l + 4, t + 1, l + 4, b - 1);
     RGBForeColor(&kDark);
-    Line(l + 1, t, l, t);
-    To(l, b);
-    To(l + 1, b);
-    Line(l + 4, t, l + 3, t);
-    To(l + 3, b);
-    To(l + 4, b);
+    UDrawUtils::DrawLine(l + 1, t, l, t);
+    PenTo(l, b);
+    PenTo(l + 1, b);
+    UDrawUtils::DrawLine(l + 4, t, l + 3, t);
+    PenTo(l + 3, b);
+    PenTo(l + 4, b);
     for (const Point p : {Point{SInt16(t), SInt16(l + 1)}, Point{SInt16(b), SInt16(l + 1)},
                           Point{SInt16(t), SInt16(l + 4)}, Point{SInt16(b), SInt16(l + 4)}}) {
       SetCPixel(p.h, p.v, &kDarker);

@@ -5,7 +5,7 @@
 #include "platform/ppgui/LWindow.h"
 
 namespace {
-log4cpp::Category* gLog = &log4cpp::Category::getInstance("CEditUnicodeText");
+log4cpp::Category* gEditUnicodeTextLog = &log4cpp::Category::getInstance("CEditUnicodeText");
 }
 
 CEditUnicodeText::CEditUnicodeText(LStream* inStream) : CControlPane(inStream) {}
@@ -13,7 +13,7 @@ CEditUnicodeText::CEditUnicodeText(LStream* inStream) : CControlPane(inStream) {
 CEditUnicodeText::~CEditUnicodeText() = default;
 
 ControlRef CEditUnicodeText::MakeMacControl() {
-  gLog->debug("CEditUnicodeText::MakeMacControl() this=%p", static_cast<void*>(this));
+  gEditUnicodeTextLog->debug("CEditUnicodeText::MakeMacControl() this=%p", static_cast<void*>(this));
   Rect frame;
   CalcLocalFrameRect(frame);
   ControlFontStyleRec style{};

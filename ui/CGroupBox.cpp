@@ -4,15 +4,11 @@
 #include "platform/ppgui/UTextTraits.h"
 #include "ui/UAGAUtils.h"
 #include "ui/UDeviceLoop.h"
+#include "ui/UDrawUtils.h"
 
 namespace {
 
-const RGBColor& Ramp(int inIndex) { return UAGAUtils::sColorRamp[inIndex]; }
-
-void Line(int inFromH, int inFromV, int inToH, int inToV) {
-  MoveTo(SInt16(inFromH), SInt16(inFromV));
-  LineTo(SInt16(inToH), SInt16(inToV));
-}
+const RGBColor& RampEntry(int inIndex) { return UAGAUtils::sColorRamp[inIndex]; }
 
 // A black frame drawn with the grey pattern.
 void GreyFrame(const Rect& inRect) {
@@ -59,7 +55,7 @@ void CGroupBox::DrawText(const Rect& inTextRect) {
   UDeviceLoop::ForEach(inTextRect, [&](SInt16 inDepth) {
     PenNormal();
     if (inDepth >= 4) {
-      RGBForeColor(enabled ? &textColor : &Ramp(7));
+      RGBForeColor(enabled ? &textColor : &RampEntry(7));
     } else {
       ForeColor(blackColor);
     }
@@ -101,12 +97,12 @@ void CPrimaryGroupBox::DrawBorder(const Rect& inRect) {
       return;
     }
     const Rect dark{r.top, r.left, SInt16(r.bottom - 1), SInt16(r.right - 1)};
-    RGBForeColor(&Ramp(enabled ? 7 : 4));
+    RGBForeColor(&RampEntry(enabled ? 7 : 4));
     FrameRect(&dark);
-    RGBForeColor(&Ramp(0));
-    Line(r.right - 3, r.top + 1, r.left + 1, r.top + 1);
+    RGBForeColor(&RampEntry(0));
+    UDrawUtils::DrawLine(r.right - 3, r.top + 1, r.left + 1, r.top + 1);
     LineTo(SInt16(r.left + 1), SInt16(r.bottom - 3));
-    Line(r.left, r.bottom - 1, r.right - 1, r.bottom - 1);
+    UDrawUtils::DrawLine(r.left, r.bottom - 1, r.right - 1, r.bottom - 1);
     LineTo(SInt16(r.right - 1), r.top);
   });
 }
@@ -135,13 +131,13 @@ void CSecondaryGroupBox::DrawBorder(const Rect& inRect) {
       GreyFrame(r);
       return;
     }
-    SetCPixel(r.left, SInt16(r.bottom - 1), &Ramp(2));
-    RGBForeColor(&Ramp(enabled ? 7 : 4));
-    Line(r.left, r.bottom - 2, r.left, r.top);
+    SetCPixel(r.left, SInt16(r.bottom - 1), &RampEntry(2));
+    RGBForeColor(&RampEntry(enabled ? 7 : 4));
+    UDrawUtils::DrawLine(r.left, r.bottom - 2, r.left, r.top);
     LineTo(SInt16(r.right - 2), r.top);
-    SetCPixel(SInt16(r.right - 1), r.top, &Ramp(2));
-    RGBForeColor(&Ramp(0));
-    Line(r.left + 1, r.bottom - 1, r.right - 1, r.bottom - 1);
+    SetCPixel(SInt16(r.right - 1), r.top, &RampEntry(2));
+    RGBForeColor(&RampEntry(0));
+    UDrawUtils::DrawLine(r.left + 1, r.bottom - 1, r.right - 1, r.bottom - 1);
     LineTo(SInt16(r.right - 1), SInt16(r.top + 1));
   });
 }

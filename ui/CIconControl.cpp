@@ -5,7 +5,7 @@
 #include "platform/hitoolbox/Icons.h"
 
 namespace {
-log4cpp::Category* gLog = &log4cpp::Category::getInstance("CIconControl");
+log4cpp::Category* gIconControlLog = &log4cpp::Category::getInstance("CIconControl");
 }
 
 CIconControl::CIconControl(LStream* inStream) : CControlPane(inStream) {}
@@ -13,7 +13,7 @@ CIconControl::CIconControl(LStream* inStream) : CControlPane(inStream) {}
 CIconControl::~CIconControl() = default;
 
 ControlRef CIconControl::MakeMacControl() {
-  gLog->debug("CIconControl::MakeMacControl() this=%p", static_cast<void*>(this));
+  gIconControlLog->debug("CIconControl::MakeMacControl() this=%p", static_cast<void*>(this));
   const FSSpec bundle = UFileLocator::PackageRoot();
   IconRef icon = nullptr;
   const OSErr iconErr = GetIconRefFromFile(&bundle, &icon, nullptr);

@@ -5,7 +5,7 @@
 
 namespace {
 
-log4cpp::Category* gLog = &log4cpp::Category::getInstance("CKeychainDialog");
+log4cpp::Category* gKeychainDialogLog = &log4cpp::Category::getInstance("CKeychainDialog");
 
 // A CFString the dialog's constructor can use; released at the end of the expression.
 class StCFString {
@@ -21,7 +21,7 @@ class StCFString {
   CFStringRef mString;
 };
 
-std::string FourChars(UInt32 inCode) {
+std::string CommandIDText(UInt32 inCode) {
   std::string text(4, ' ');
   for (int i = 0; i < 4; ++i) text[size_t(i)] = char((inCode >> (24 - 8 * i)) & 0xFF);
   return text;
@@ -44,7 +44,9 @@ void CKeychainDialog::Show() { ShowSheetWindow(GetWindow(), mParent); }
 void CKeychainDialog::Hide() { HideSheetWindow(GetWindow()); }
 
 bool CKeychainDialog::ObeyHICommand(const HICommand& inCommand) {
-  if (gLog->isDebugEnabled()) gLog->debug("ObeyHICommand inCommand.commandID=" + FourChars(inCommand.commandID));
+  if (gKeychainDialogLog->isDebugEnabled()) {
+    gKeychainDialogLog->debug("ObeyHICommand inCommand.commandID=" + CommandIDText(inCommand.commandID));
+  }
   switch (inCommand.commandID) {
     case kHICommandCancel:
       QuitAppModalLoopForWindow(GetWindow());
@@ -60,7 +62,7 @@ bool CKeychainDialog::ObeyHICommand(const HICommand& inCommand) {
 
 void CKeychainDialog::KeychainCheckboxToggled() {
   const SInt32 value = GetControl32BitValue(GetControlByID(kCheckboxID));
-  gLog->debug("KeychainCheckboxToggled value=%d", int(value));
+  gKeychainDialogLog->debug("KeychainCheckboxToggled value=%d", int(value));
   if (value != 0) {
     AskUnlockKeychain();
   } else {
@@ -73,7 +75,7 @@ void CKeychainDialog::AskUnlockKeychain() {
   LockKeychain();
   OSStatus status = AuthorizationCreate(nullptr, kAuthorizationEmptyEnvironment, kAuthorizationFlagDefaults,
                                         &mAuthorization);
-  gLog->debug("AuthorizationCreate() returned=%d", int(status));
+  gKeychainDialogLog->debug("AuthorizationCreate() returned=%d", int(status));
   if (status != errAuthorizationSuccess) {
     mAuthorization = nullptr;
     return;
@@ -82,20 +84,20 @@ void CKeychainDialog::AskUnlockKeychain() {
   const AuthorizationRights rights{1, &right};
   status = AuthorizationCopyRights(mAuthorization, &rights, kAuthorizationEmptyEnvironment,
                                    kAuthorizationFlagExtendRights, nullptr);
-  gLog->debug("AuthorizationCopyRights() (no UI) returned=%d", int(status));
+  gKeychainDialogLog->debug("AuthorizationCopyRights() (no UI) returned=%d", int(status));
   if (status != errAuthorizationSuccess) {
     status = AuthorizationCopyRights(mAuthorization, &rights, kAuthorizationEmptyEnvironment,
                                      kAuthorizationFlagInteractionAllowed | kAuthorizationFlagExtendRights, nullptr);
-    gLog->debug("AuthorizationCopyRights() (UI allowed) returned=%d", int(status));
+    gKeychainDialogLog->debug("AuthorizationCopyRights() (UI allowed) returned=%d", int(status));
   } else {
-    gLog->debug("Congratulations, you're already a winner!");
+    gKeychainDialogLog->debug("Congratulations, you're already a winner!");
   }
 }
 
 void CKeychainDialog::LockKeychain() {
-  gLog->debug("LockKeychain");
+  gKeychainDialogLog->debug("LockKeychain");
   if (mAuthorization == nullptr) return;
   const OSStatus status = AuthorizationFree(mAuthorization, kAuthorizationFlagDestroyRights);
-  gLog->debug("AuthorizationFree() returned=%d", int(status));
+  gKeychainDialogLog->debug("AuthorizationFree() returned=%d", int(status));
   mAuthorization = nullptr;
 }

@@ -25,7 +25,7 @@
 #include "ui/UPrintBottleneck.h"
 
 namespace {
-log4cpp::Category* gLog = &log4cpp::Category::getInstance("CListView");
+log4cpp::Category* gListViewLog = &log4cpp::Category::getInstance("CListView");
 
 constexpr UInt16 kCommandKey = 0x0100;
 constexpr UInt16 kShiftKey = 0x0200;
@@ -42,8 +42,8 @@ constexpr UInt8 kDownArrowKey = 0x1F;
 constexpr SInt32 kSelectionMultiple = 2;
 constexpr UInt32 kCellBufferSize = 256;
 
-constexpr ResIDT kAlertOneButton = 10000;
-constexpr ResIDT kAlertIcon = 128;
+constexpr ResIDT kNotAvailableAlert = 10000;
+constexpr ResIDT kNotAvailableIcon = 128;
 
 bool IsWhite(const RGBColor& inColor) {
   return inColor.red == 0xFFFF && inColor.green == 0xFFFF && inColor.blue == 0xFFFF;
@@ -66,7 +66,7 @@ class CListView::MouseTracker : public IMouseTrackListener {
 // Construction
 
 CListView::CListView() {
-  gLog->debug("CListView::CListView() this=%p", static_cast<void*>(this));
+  gListViewLog->debug("CListView::CListView() this=%p", static_cast<void*>(this));
   InitListView(false, 16, 0, 0);
   ResizeImageTo(mFrameSize.width, 0, false);
   ReadAppearance();
@@ -75,7 +75,7 @@ CListView::CListView() {
 CListView::CListView(const SPaneInfo& inPaneInfo, const SViewInfo& inViewInfo, bool inMultipleSelection,
                      SInt32 inRowHeight, MessageT inDoubleClickMessage, ResIDT inTextTraitsID)
     : LView(inPaneInfo, inViewInfo) {
-  gLog->debug("CListView::CListView(info) this=%p multiple=%d rowHeight=%d message=%d traits=%d",
+  gListViewLog->debug("CListView::CListView(info) this=%p multiple=%d rowHeight=%d message=%d traits=%d",
               static_cast<void*>(this), int(inMultipleSelection), int(inRowHeight), int(inDoubleClickMessage),
               int(inTextTraitsID));
   InitListView(inMultipleSelection, inRowHeight, inDoubleClickMessage, inTextTraitsID);
@@ -87,7 +87,7 @@ CListView::CListView(LStream* inStream) : LView(inStream) {
   SInt32 rowHeight = 0, cellSize = 0, message = 0;
   SInt16 selectionKind = 0, traits = 0;
   *inStream >> rowHeight >> cellSize >> message >> selectionKind >> traits;
-  gLog->debug("CListView::CListView(LStream*) this=%p rowHeight=%d cellSize=%d message=%d kind=%d traits=%d",
+  gListViewLog->debug("CListView::CListView(LStream*) this=%p rowHeight=%d cellSize=%d message=%d kind=%d traits=%d",
               static_cast<void*>(this), int(rowHeight), int(cellSize), int(message), int(selectionKind), int(traits));
   if (rowHeight <= 0) {
     // Rows of no height would make every row lookup divide by zero.
@@ -106,7 +106,7 @@ CListView* CListView::CreateListViewStream(LStream* inStream) { return new CList
 
 void CListView::InitListView(bool inMultipleSelection, SInt32 inRowHeight, MessageT inDoubleClickMessage,
                              ResIDT inTextTraitsID) {
-  gLog->debug("InitListView this=%p multiple=%d rowHeight=%d message=%d traits=%d", static_cast<void*>(this),
+  gListViewLog->debug("InitListView this=%p multiple=%d rowHeight=%d message=%d traits=%d", static_cast<void*>(this),
               int(inMultipleSelection), int(inRowHeight), int(inDoubleClickMessage), int(inTextTraitsID));
   mCellData = nullptr;
   mOwnsStorage = true;
@@ -131,7 +131,7 @@ void CListView::InitListView(bool inMultipleSelection, SInt32 inRowHeight, Messa
 void CListView::ReadAppearance() { mHasAppearance = UEnvironment::HasFeature(env_HasAppearance); }
 
 CListView::~CListView() {
-  gLog->debug("CListView::~CListView this=%p", static_cast<void*>(this));
+  gListViewLog->debug("CListView::~CListView this=%p", static_cast<void*>(this));
   if (mOwnsStorage) {
     delete mCellData;
   }
@@ -168,7 +168,7 @@ Boolean CListView::PointsAreClose(Point inFirstPt, Point inSecondPt) const {
 }
 
 void CListView::SetLeftHeader(LPane* inHeader) {
-  gLog->debug("SetLeftHeader");
+  gListViewLog->debug("SetLeftHeader");
   mLeftHeader = inHeader;
 }
 
@@ -454,7 +454,7 @@ SInt32 CListView::GetSelectedCellCount() const {
 void CListView::ApplyTextTraits() const { UTextTraits::SetPortTextTraits(mTextTraitsID); }
 
 void CListView::SelectCell(SInt32 inRow) {
-  gLog->debug("SelectCell %d", int(inRow));
+  gListViewLog->debug("SelectCell %d", int(inRow));
   if (inRow > mRows) {
     inRow = mRows;
   }
@@ -491,7 +491,7 @@ void CListView::HiliteVisibleRows(SInt32 inFirst, SInt32 inLast, bool inSelected
 }
 
 void CListView::SelectAllCells() {
-  gLog->debug("SelectAllCells");
+  gListViewLog->debug("SelectAllCells");
   if (!mMultipleSelection || mSelection.CountSetBits() == mRows) {
     return;
   }
@@ -502,7 +502,7 @@ void CListView::SelectAllCells() {
 }
 
 void CListView::SelectCellRange(SInt32 inFirst, SInt32 inLast) {
-  gLog->debug("SelectCellRange %d %d", int(inFirst), int(inLast));
+  gListViewLog->debug("SelectCellRange %d %d", int(inFirst), int(inLast));
   SetCellRangeSelected(inFirst, inLast, true);
 }
 
@@ -527,7 +527,7 @@ void CListView::SetCellRangeSelected(SInt32 inFirst, SInt32 inLast, bool inSelec
 }
 
 void CListView::UnselectCell(SInt32 inRow) {
-  gLog->debug("UnselectCell %d", int(inRow));
+  gListViewLog->debug("UnselectCell %d", int(inRow));
   if (inRow > mRows) {
     inRow = mRows;
   }
@@ -546,7 +546,7 @@ void CListView::UnselectCell(SInt32 inRow) {
 }
 
 void CListView::UnselectAllCells() {
-  gLog->debug("UnselectAllCells");
+  gListViewLog->debug("UnselectAllCells");
   if (!mMultipleSelection) {
     return;
   }
@@ -561,12 +561,12 @@ void CListView::UnselectAllCells() {
 }
 
 void CListView::UnselectCellRange(SInt32 inFirst, SInt32 inLast) {
-  gLog->debug("UnselectCellRange %d %d", int(inFirst), int(inLast));
+  gListViewLog->debug("UnselectCellRange %d %d", int(inFirst), int(inLast));
   SetCellRangeSelected(inFirst, inLast, false);
 }
 
 void CListView::InvertSelection() {
-  gLog->debug("InvertSelection");
+  gListViewLog->debug("InvertSelection");
   if (!mMultipleSelection) {
     return;
   }
@@ -722,7 +722,7 @@ void CListView::DontBeTarget() {
 // Mouse
 
 void CListView::ClickSelf(const SMouseDownEvent& inMouseDown) {
-  gLog->debug("ClickSelf");
+  gListViewLog->debug("ClickSelf");
   FocusDraw();
   if (mClickSwitchesTarget) {
     SwitchTarget(this);
@@ -740,12 +740,12 @@ void CListView::ClickSelf(const SMouseDownEvent& inMouseDown) {
 }
 
 bool CListView::ClickCell(SInt32, const SMouseDownEvent&) {
-  gLog->debug("ClickCell");
+  gListViewLog->debug("ClickCell");
   return false;
 }
 
 bool CListView::DefaultClickCell(SInt32 inRow, const SMouseDownEvent& inMouseDown) {
-  gLog->debug("DefaultClickCell");
+  gListViewLog->debug("DefaultClickCell");
   const UInt16 modifiers = inMouseDown.macEvent.modifiers;
   if (GetClickCount() >= 2 && CellIsSelected(inRow) && (modifiers & (kCommandKey | kShiftKey)) == 0) {
     SetLastPaneClicked(nullptr);
@@ -1040,7 +1040,7 @@ void CListView::Sort() {
 }
 
 void CListView::SortTakesTooLong() {
-  gLog->error("SortTakesTooLong time's up");
+  gListViewLog->error("SortTakesTooLong time's up");
   InvalidateSort();
   SetKeepSorted(false);
 }
@@ -1459,5 +1459,5 @@ void CListView::PrintPanelSelf(const PanelSpec& inPanel) {
 void CListView::DoPrint() {
   Str255 text;
   GetIndString(text, UPrintBottleneck::kPrintStrings, UPrintBottleneck::kPrintingNotAvailable);
-  UAlertUtils::ShowAlert(kAlertOneButton, 0, text, kAlertIcon, -1);
+  UAlertUtils::ShowAlert(kNotAvailableAlert, 0, text, kNotAvailableIcon, -1);
 }

@@ -5,7 +5,7 @@
 
 namespace {
 
-log4cpp::Category* gLog = &log4cpp::Category::getInstance("CMouseWheelWindowAttachment");
+log4cpp::Category* gMouseWheelWindowAttachmentLog = &log4cpp::Category::getInstance("CMouseWheelWindowAttachment");
 
 EventHandlerUPP WheelUPP() {
   static EventHandlerUPP upp = NewEventHandlerUPP(&CMouseWheelWindowAttachment::WheelHandler);
@@ -74,6 +74,6 @@ OSStatus CMouseWheelWindowAttachment::WheelHandler(EventHandlerCallRef, EventRef
       }
     }
   }
-  SquelchExceptions_(*gLog, log4cpp::Priority::DEBUG, "WheelHandler")
+  SquelchExceptions_(*gMouseWheelWindowAttachmentLog, log4cpp::Priority::DEBUG, "WheelHandler")
   return noErr;
 }

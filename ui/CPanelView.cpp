@@ -13,7 +13,7 @@
 
 namespace {
 
-log4cpp::Category* gLog = &log4cpp::Category::getInstance("CPanelView");
+log4cpp::Category* gPanelViewLog = &log4cpp::Category::getInstance("CPanelView");
 
 // The settings of a pane that has no copy constructor, for building a copy of it.
 void CopyGeometry(const LView& inOriginal, SPaneInfo& outPane, SViewInfo& outView) {
@@ -43,7 +43,7 @@ struct CopyInfo {
   explicit CopyInfo(const LView& inOriginal) { CopyGeometry(inOriginal, pane, view); }
 };
 
-Rect Outset(Rect r, SInt16 by) {
+Rect OutsetRect(Rect r, SInt16 by) {
   InsetRect(&r, SInt16(-by), SInt16(-by));
   return r;
 }
@@ -80,9 +80,9 @@ CPanelView::CPanelView(const CPanelView& inOriginal)
       mShadowColor(inOriginal.mShadowColor) {}
 
 CPanelView::CPanelView(LStream* inStream) : LView(inStream) {
-  gLog->debug("__ct( LStream * )");
+  gPanelViewLog->debug("__ct( LStream * )");
   InitPanelView(SPanelViewInfo::Read(inStream));
-  gLog->debug("__ct() done");
+  gPanelViewLog->debug("__ct() done");
 }
 
 CPanelView::~CPanelView() {
@@ -203,12 +203,12 @@ void CPanelView::DrawPlain() {
         Rect s;
         if (!pane->IsVisible() || !pane->CalcPortFrameRect(s)) continue;
         if (mInfo.frameSubPanes && HasArea(s)) {
-          s = Outset(s, 1);
+          s = OutsetRect(s, 1);
           ForeColor(blackColor);
           FrameRect(&s);
         }
         if (mInfo.hilightSubPanes && depth >= 4) {
-          s = Outset(s, 1);
+          s = OutsetRect(s, 1);
           DrawHilights(s, mInfo.subPanesRaised);
         }
       }
@@ -325,12 +325,12 @@ void CAMPanelView::DrawThemed() {
       PortToLocalPoint(br);
       s = Rect{tl.v, tl.h, br.v, br.h};
       if (mInfo.hilightSubPanes && depth >= 4) {
-        s = Outset(s, 1);
+        s = OutsetRect(s, 1);
         DrawHilights(s, mInfo.subPanesRaised);
       }
       PenNormal();
       if (mInfo.frameSubPanes && HasArea(s)) {
-        s = Outset(s, 1);
+        s = OutsetRect(s, 1);
         ForeColor(blackColor);
         FrameRect(&s);
       }
@@ -345,7 +345,7 @@ void CAMPanelView::DrawHilights(const Rect& inRect, UInt8 inRaised) {
     return;
   }
   Rect r = inRect;
-  if (!mInfo.drawFrame) r = Outset(r, 1);
+  if (!mInfo.drawFrame) r = OutsetRect(r, 1);
   const ThemeDrawState state = IsActive() ? kThemeStateActive : kThemeStateInactive;
   if (inRaised) {
     DrawThemeWindowHeader(&r, state);

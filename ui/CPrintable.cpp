@@ -3,23 +3,23 @@
 #include <log4cpp/Category.hh>
 
 namespace {
-log4cpp::Category* gLog = &log4cpp::Category::getInstance("CPrintable");
+log4cpp::Category* gPrintableLog = &log4cpp::Category::getInstance("CPrintable");
 }  // namespace
 
 CPrintable::StPrinting::StPrinting(CPrintable* inPrintable) : mPrintable(inPrintable) {
-  gLog->debug("StPrinting::__ct *");
+  gPrintableLog->debug("StPrinting::__ct *");
   if (mPrintable != nullptr) {
     mPrintable->mPrinting = true;
   }
 }
 
 CPrintable::StPrinting::StPrinting(CPrintable& inPrintable) : mPrintable(&inPrintable) {
-  gLog->debug("StPrinting::__ct &");
+  gPrintableLog->debug("StPrinting::__ct &");
   mPrintable->mPrinting = true;
 }
 
 CPrintable::StPrinting::~StPrinting() {
-  gLog->debug("StPrinting::__dt");
+  gPrintableLog->debug("StPrinting::__dt");
   if (mPrintable != nullptr) {
     mPrintable->mPrinting = false;
   }

@@ -9,7 +9,7 @@
 #include "platform/toolbox/MacMemory.h"
 
 namespace {
-log4cpp::Category* gLog = &log4cpp::Category::getInstance("CSwitchingView");
+log4cpp::Category* gSwitchingViewLog = &log4cpp::Category::getInstance("CSwitchingView");
 }  // namespace
 
 CSwitchingView::CSwitchingView() { InitSwitchingView(); }
@@ -35,7 +35,7 @@ void CSwitchingView::InitSwitchingView() {
     if (theViewList->empty()) ThrowCode_(FOUR_CHAR_CODE("asrt"));
     mViewList = std::move(theViewList);
   } catch (const LException& e) {
-    gLog->error("InitSwitchingView: no view list (%ld)", long(e.GetErrorCode()));
+    gSwitchingViewLog->error("InitSwitchingView: no view list (%ld)", long(e.GetErrorCode()));
   }
   if (theViewListH != nullptr) DisposeHandle(theViewListH);
 }
@@ -73,7 +73,7 @@ void CSwitchingView::SwitchToView(SInt32 inIndex) {
   try {
     view = UReanimator::CreateView(viewID, this, this);
   } catch (const LException& e) {
-    gLog->error("SwitchToView: layout %d not built (%ld)", int(viewID), long(e.GetErrorCode()));
+    gSwitchingViewLog->error("SwitchToView: layout %d not built (%ld)", int(viewID), long(e.GetErrorCode()));
   }
   if (view != nullptr) {
     if (mCurrentView != nullptr) {

@@ -10,7 +10,7 @@
 #include "ui/UKitchenSink.h"
 
 namespace {
-log4cpp::Category* gLog = &log4cpp::Category::getInstance("CTableHeader");
+log4cpp::Category* gTableHeaderLog = &log4cpp::Category::getInstance("CTableHeader");
 
 // Live headers by the key their control carries as reference value.
 std::map<SInt32, CTableHeader*>& Headers() {
@@ -44,7 +44,7 @@ CTableHeader::~CTableHeader() {
 }
 
 ControlRef CTableHeader::MakeMacControl() {
-  gLog->debug("CTableHeader::MakeMacControl()");
+  gTableHeaderLog->debug("CTableHeader::MakeMacControl()");
   WindowRef window = GetMacWindow();
   Rect bounds;
   if (!CalcLocalFrameRect(bounds)) throw std::runtime_error("cannot calculate frame for data browser control");
@@ -133,7 +133,7 @@ void CTableHeader::DrawSelf() {
 }
 
 void CTableHeader::ClickSelf(const SMouseDownEvent& inMouseDown) {
-  gLog->debug("CTableHeader::ClickSelf()");
+  gTableHeaderLog->debug("CTableHeader::ClickSelf()");
   StClipToFrame clip(*this);
   if (ControlRef control = GetMacControl()) {
     HandleControlClick(control, inMouseDown.wherePort, inMouseDown.macEvent.modifiers, nullptr);
@@ -165,7 +165,7 @@ void CTableHeader::Refresh() {
 void CTableHeader::AddColumn(UInt32 inPropertyID, const std::string& inTitle, UInt16 inWidth,
                              SInt16 inJustification, UInt16 inMinWidth, UInt16 inMaxWidth, UInt16 inTitleOffset,
                              UInt32 inPropertyFlags) {
-  gLog->debug("CTableHeader::AddColumn() property=%u title=%s width=%u", unsigned(inPropertyID), inTitle.c_str(),
+  gTableHeaderLog->debug("CTableHeader::AddColumn() property=%u title=%s width=%u", unsigned(inPropertyID), inTitle.c_str(),
               unsigned(inWidth));
   ControlRef control = GetMacControl();
   if (control == nullptr) ULog4Cpp::ThrowNull("control", __func__, "CTableHeader", __LINE__);
@@ -194,7 +194,7 @@ void CTableHeader::AddColumn(UInt32 inPropertyID, const std::string& inTitle, UI
 }
 
 void CTableHeader::RemoveColumn(UInt32 inPropertyID) {
-  gLog->debug("CTableHeader::RemoveColumn() property=%u", unsigned(inPropertyID));
+  gTableHeaderLog->debug("CTableHeader::RemoveColumn() property=%u", unsigned(inPropertyID));
   ControlRef control = GetMacControl();
   if (control == nullptr) ULog4Cpp::ThrowNull("control", __func__, "CTableHeader", __LINE__);
   ThrowIfError(RemoveDataBrowserTableViewColumn(control, inPropertyID), __func__, __LINE__);
@@ -215,7 +215,7 @@ void CTableHeader::GetSortOrder(UInt32& outProperty, UInt16& outOrder) const {
 }
 
 void CTableHeader::SetSortOrder(UInt32 inProperty, UInt16 inOrder) {
-  gLog->debug("CTableHeader::SetSortOrder() property=%u order=%u", unsigned(inProperty), unsigned(inOrder));
+  gTableHeaderLog->debug("CTableHeader::SetSortOrder() property=%u order=%u", unsigned(inProperty), unsigned(inOrder));
   ControlRef control = GetMacControl();
   if (control == nullptr) ULog4Cpp::ThrowNull("control", __func__, "CTableHeader", __LINE__);
   ThrowIfError(SetDataBrowserSortOrder(control, inOrder), __func__, __LINE__);
@@ -271,5 +271,5 @@ void CTableHeader::NotificationCallback(ControlRef inBrowser, DataBrowserItemID,
       header.BroadcastMessage(msg_SortChanged, &header);
     }
   }
-  SquelchExceptions_(*gLog, log4cpp::Priority::ERROR, "CTableHeader::NotificationCallback")
+  SquelchExceptions_(*gTableHeaderLog, log4cpp::Priority::ERROR, "CTableHeader::NotificationCallback")
 }

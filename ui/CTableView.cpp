@@ -7,7 +7,7 @@
 #include "platform/resources/Resources.h"
 
 namespace {
-log4cpp::Category* gLog = &log4cpp::Category::getInstance("CTableView");
+log4cpp::Category* gTableViewLog = &log4cpp::Category::getInstance("CTableView");
 
 // The default of every column ID: created on first use, never freed.
 CTableView::ColumnDefaultInfo& SharedDefaultInfo() {
@@ -37,7 +37,7 @@ CTableView::~CTableView() = default;
 // Columns
 
 void CTableView::SetTableHeader(CTableHeader* inHeader) {
-  gLog->debug("CTableView::SetTableHeader(%p)", static_cast<void*>(inHeader));
+  gTableViewLog->debug("CTableView::SetTableHeader(%p)", static_cast<void*>(inHeader));
   // A header set before stops being heard, so that its messages do not reach the table twice.
   if (mTableHeader != nullptr && mTableHeader != inHeader) mTableHeader->RemoveListener(&mHeaderListener);
   mTableHeader = inHeader;
@@ -51,7 +51,7 @@ void CTableView::InsertColumn(UInt8 inColumnID, short inWidth) {
 }
 
 void CTableView::InsertColumn(UInt8 inColumnID, const std::string& inTitle, short inWidth) {
-  gLog->debug("CTableView::InsertColumn(%u, %s, %d)", unsigned(inColumnID), inTitle.c_str(), int(inWidth));
+  gTableViewLog->debug("CTableView::InsertColumn(%u, %s, %d)", unsigned(inColumnID), inTitle.c_str(), int(inWidth));
   const ColumnDefaultInfo* info = GetColumnDefaultInfo(inColumnID);
   const UInt16 width = inWidth == -1 ? info->mDefaultWidth : UInt16(inWidth);
   if (mTableHeader != nullptr) {
@@ -73,7 +73,7 @@ void CTableView::InsertColumn(IColumn* inColumn) {
 }
 
 void CTableView::RemoveColumn(UInt8 inColumnID) {
-  gLog->debug("CTableView::RemoveColumn(%u)", unsigned(inColumnID));
+  gTableViewLog->debug("CTableView::RemoveColumn(%u)", unsigned(inColumnID));
   if (mTableHeader != nullptr) {
     mTableHeader->RemoveColumn(ColumnToPropertyID(inColumnID));
     mColumns.erase(ColumnToPropertyID(inColumnID));
@@ -111,7 +111,7 @@ void CTableView::SortChanged() {
   UInt32 property = 0;
   UInt16 order = 0;
   mTableHeader->GetSortOrder(property, order);
-  gLog->debug("CTableView::SortChanged() property=%u order=%u", unsigned(property), unsigned(order));
+  gTableViewLog->debug("CTableView::SortChanged() property=%u order=%u", unsigned(property), unsigned(order));
   SetSortBy(PropertyToColumnID(property), order);
 }
 

@@ -8,7 +8,7 @@
 #include "platform/ppgui/UDesktop.h"
 
 namespace {
-log4cpp::Category* gLog = &log4cpp::Category::getInstance("CToolbarWindow");
+log4cpp::Category* gToolbarWindowLog = &log4cpp::Category::getInstance("CToolbarWindow");
 }
 
 void CToolbarWindow::FinishCreateSelf() {
@@ -44,6 +44,6 @@ void CToolbarWindow::ListenToMessage(MessageT inMessage, void* ioParam) {
   UInt16 mark = 0;
   Str255 name{};
   target->ProcessCommandStatus(command, enabled, usesMark, mark, name);
-  gLog->debug("ListenToMessage() command=%ld enabled=%d", long(command), int(enabled));
+  gToolbarWindowLog->debug("ListenToMessage() command=%ld enabled=%d", long(command), int(enabled));
   if (enabled) target->ProcessCommand(command, ioParam);
 }

@@ -12,7 +12,7 @@
 #include "ui/UDisclosureTriangle.h"
 
 namespace {
-log4cpp::Category* gLog = &log4cpp::Category::getInstance("CTreeListView");
+log4cpp::Category* gTreeListViewLog = &log4cpp::Category::getInstance("CTreeListView");
 
 constexpr UInt8 kLeftArrowKey = 0x1C;
 constexpr UInt8 kRightArrowKey = 0x1D;
@@ -404,7 +404,7 @@ void CTreeListView::DrawTriangle(long inRow, const Rect& inRect) {
 // Clicks and keys
 
 bool CTreeListView::ClickCell(SInt32 inRow, const SMouseDownEvent& inMouseDown) {
-  gLog->debug("CTreeListView::ClickCell");
+  gTreeListViewLog->debug("CTreeListView::ClickCell");
   const bool selected = GetSelect(inRow);
   FocusDraw();
   Rect rect;
@@ -413,7 +413,7 @@ bool CTreeListView::ClickCell(SInt32 inRow, const SMouseDownEvent& inMouseDown) 
   CTreeListItem* item = GetItem(inRow);
   const Rect triangle = CalcTriangleRect(rect, item != nullptr ? CalcIndent(*item) : SInt16(0));
   const Point where = inMouseDown.whereLocal;
-  gLog->debug("in triangle=%d left=%d right=%d h=%d", int(PtInRect(where, &triangle)), int(triangle.left),
+  gTreeListViewLog->debug("in triangle=%d left=%d right=%d h=%d", int(PtInRect(where, &triangle)), int(triangle.left),
               int(triangle.right), int(where.h));
   if (!PtInRect(where, &triangle)) return false;
   if (item == nullptr || !item->TestFlag(CTreeListItem::kHasChildren)) return true;

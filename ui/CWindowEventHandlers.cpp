@@ -6,7 +6,7 @@
 
 namespace {
 
-[[maybe_unused]] log4cpp::Category* gLog = &log4cpp::Category::getInstance("CWindowEventHandlers");
+[[maybe_unused]] log4cpp::Category* gWindowEventHandlersLog = &log4cpp::Category::getInstance("CWindowEventHandlers");
 
 // The old-style record of a mouse event.
 EventRecord MakeEventRecord(EventRef inEvent) {

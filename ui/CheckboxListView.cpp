@@ -8,7 +8,7 @@
 #include "platform/powerplant/LStream.h"
 
 namespace {
-log4cpp::Category* gLog = &log4cpp::Category::getInstance("CCheckboxListView");
+log4cpp::Category* gCheckboxListViewLog = &log4cpp::Category::getInstance("CCheckboxListView");
 }
 
 CCheckboxListView::CCheckboxListView(LStream* inStream) : CCheckboxTableView(inStream, 1) {
@@ -47,10 +47,10 @@ std::string CCheckboxListView::GetTableCellString(long inRow, UInt8) const {
 }
 
 void CCheckboxListView::LogChecked(const char* inWhen) const {
-  if (!gLog->isDebugEnabled()) return;
+  if (!gCheckboxListViewLog->isDebugEnabled()) return;
   std::string rows;
   for (long row : mChecked) rows += std::to_string(row) + " ";
-  gLog->debug("%s checked: %s", inWhen, rows.c_str());
+  gCheckboxListViewLog->debug("%s checked: %s", inWhen, rows.c_str());
 }
 
 SInt32 CCheckboxListView::InsertionRow(SInt32 inAtRow, const void* inData, UInt32 inDataSize) const {

@@ -16,7 +16,7 @@
 
 namespace {
 
-log4cpp::Category* gLog = &log4cpp::Category::getInstance("UDecoderChoice");
+log4cpp::Category* gDecoderChoiceLog = &log4cpp::Category::getInstance("UDecoderChoice");
 
 // Enables OK while a row of the list is selected.
 void EnableOKBySelection(LWindow& inDialog, const CListView& inList) {
@@ -34,7 +34,7 @@ void EnableOKBySelection(LWindow& inDialog, const CListView& inList) {
 }  // namespace
 
 SInt16 UDecoderChoice::ChooseDecoder(SInt16 inCount, const char* inNames, SInt16 inDefaultRow) {
-  gLog->debug("ChooseDecoder");
+  gDecoderChoiceLog->debug("ChooseDecoder");
   if (inCount <= 0 || inNames == nullptr) {
     SignalText_("!(inCount > 0 && inNames != nullptr)");
     return -1;

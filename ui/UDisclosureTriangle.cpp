@@ -10,7 +10,7 @@
 
 namespace {
 
-log4cpp::Category* gLog = &log4cpp::Category::getInstance("UDisclosureTriangle");
+log4cpp::Category* gDisclosureTriangleLog = &log4cpp::Category::getInstance("UDisclosureTriangle");
 
 }  // namespace
 
@@ -47,11 +47,11 @@ bool UDisclosureTriangle::TrackClick(const Rect& inCell, const Point& inWhere, u
   Rect icon;
   GetIconRect(inCell, icon);
   bool inside = PtInRect(inWhere, &icon);
-  if (gLog->isDebugEnabled()) {
+  if (gDisclosureTriangleLog->isDebugEnabled()) {
     std::ostringstream text;
     text << "TrackClick" << " inRectLR=" << inCell.left << " " << inCell.right << " theIconRectLR=" << icon.left << " "
          << icon.right << " isInTriangle=" << (inside ? 1 : 0);
-    gLog->debug(text.str());
+    gDisclosureTriangleLog->debug(text.str());
   }
   if (!inside) return false;
   if (!inSelected) {

@@ -57,14 +57,10 @@ Rect* PinRectInRect(Rect* ioRect, const Rect* inBounds) {
   return ioRect;
 }
 
-namespace {
-
 void DrawLine(int h1, int v1, int h2, int v2) {
   MoveTo(SInt16(h1), SInt16(v1));
   LineTo(SInt16(h2), SInt16(v2));
 }
-
-}  // namespace
 
 void DrawArrow(short inH, short inV, bool inPointLeft, bool inDimmed) {
   PenState saved;

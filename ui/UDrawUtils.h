@@ -28,6 +28,8 @@ short ADrawString(const unsigned char* inString);
 // Text smoothed by drawing it four times as large and shrinking it; 0, or the status of
 // a failed offscreen allocation.
 short ADrawText(const void* inText, short inFirst, short inCount);
+// A line from (h1, v1) to (h2, v2) in the current pen; the pen stays at its end.
+void DrawLine(int h1, int v1, int h2, int v2);
 void DrawHilites(const Rect* inRect, const RGBColor* inFirst, const RGBColor* inSecond, bool inInverted);
 
 // Calls inDraw once per screen device under the local rectangle with its depth.

@@ -26,7 +26,7 @@
 
 namespace {
 
-log4cpp::Category* gLog = &log4cpp::Category::getInstance("UKitchenSink");
+log4cpp::Category* gKitchenSinkLog = &log4cpp::Category::getInstance("UKitchenSink");
 
 #define KSThrowNull_(name) ULog4Cpp::ThrowNull((name), __func__, "UKitchenSink", __LINE__)
 #define KSThrowIfErr_(status)                                              \
@@ -80,19 +80,19 @@ void UKitchenSink::DuckTheDock(LWindow& inWindow) {
   OSStatus status = GetWindowGreatestAreaDevice(window, kWindowStructureRgn, &device, &bounds);
   if (status != noErr) {
     bounds = Rect{0, 0, 0, 0};
-    if (gLog->isDebugEnabled()) {
+    if (gKitchenSinkLog->isDebugEnabled()) {
       std::ostringstream text;
       text << "DuckTheDock" << " err=" << status << " device=" << std::hex << reinterpret_cast<uintptr_t>(device)
            << std::dec << " bounds LTRB={ " << bounds.left << ", " << bounds.top << ", " << bounds.right << ", "
            << bounds.bottom << " }";
-      gLog->debug(text.str());
+      gKitchenSinkLog->debug(text.str());
     }
   }
   status = ConstrainWindowToScreen(window, kWindowStructureRgn, kWindowConstrainMoveRegardlessOfFit, &bounds, nullptr);
-  if (status != noErr && gLog->isDebugEnabled()) {
+  if (status != noErr && gKitchenSinkLog->isDebugEnabled()) {
     std::ostringstream text;
     text << "DuckTheDock" << "  ConstrainWindowToScreen() returned err=" << status;
-    gLog->debug(text.str());
+    gKitchenSinkLog->debug(text.str());
   }
 }
 
@@ -156,7 +156,7 @@ void UKitchenSink::FattenProgressBar(LView& inView, PaneIDT inID) {
 }
 
 void UKitchenSink::EmbedInParentControl(ControlRef inControl, LPane& inPane) {
-  gLog->debug("EmbedInParentControl");
+  gKitchenSinkLog->debug("EmbedInParentControl");
   if (inControl == nullptr) KSThrowNull_("inControl");
   ControlRef superControl = nullptr;
   for (LView* view = inPane.GetSuperView(); view != nullptr && superControl == nullptr; view = view->GetSuperView()) {
@@ -168,7 +168,7 @@ void UKitchenSink::EmbedInParentControl(ControlRef inControl, LPane& inPane) {
     KSThrowIfErr_(GetRootControl(inPane.GetMacWindow(), &superControl));
     if (superControl == nullptr) KSThrowNull_("superControl");
   }
-  gLog->debug("EmbedInParentControl embedding");
+  gKitchenSinkLog->debug("EmbedInParentControl embedding");
   KSThrowIfErr_(EmbedControl(inControl, superControl));
 }
 
@@ -194,17 +194,17 @@ void UKitchenSink::ThrowRuntimeError(const std::string& inText, long inNumber) {
 // ---- Texts ----
 
 std::string UKitchenSink::GetVersionString() {
-  gLog->debug("GetVersionString()");
+  gKitchenSinkLog->debug("GetVersionString()");
   CFBundleRef bundle = CFBundleGetMainBundle();
   if (bundle == nullptr) KSThrowNull_("bundle");
   return GetVersionString(bundle);
 }
 
 std::string UKitchenSink::GetVersionString(CFBundleRef inBundle) {
-  if (gLog->isDebugEnabled()) {
+  if (gKitchenSinkLog->isDebugEnabled()) {
     std::ostringstream text;
     text << "GetVersionString" << "( bundle ) bundle=" << std::hex << reinterpret_cast<uintptr_t>(inBundle);
-    gLog->debug(text.str());
+    gKitchenSinkLog->debug(text.str());
   }
   if (inBundle == nullptr) KSThrowNull_("inBundle");
   CFStringRef key = CFStringCreateWithCString(nullptr, "CFBundleVersion", kCFStringEncodingMacRoman);

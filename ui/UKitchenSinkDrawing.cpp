@@ -9,14 +9,10 @@
 #include "foundation/Win32.h"
 #include "platform/hitoolbox/Appearance.h"
 #include "platform/ppgui/UDrawingState.h"
+#include "ui/UDrawUtils.h"
 #include "ui/UKitchenSink.h"
 
 namespace {
-
-void DrawLine(int h1, int v1, int h2, int v2) {
-  MoveTo(SInt16(h1), SInt16(v1));
-  LineTo(SInt16(h2), SInt16(v2));
-}
 
 // The deepest device under the local rectangle, or null.
 GDHandle MaxDeviceUnder(const Rect& inLocalRect) {
@@ -153,11 +149,11 @@ void UKitchenSink::DrawArrow(const Rect& inRect, const RGBColor& inColor, bool i
   const int y = inRect.bottom - 7;
   const int left = inRect.left;
   if (inPointRight) {
-    for (int g = 4; g >= 0; --g) DrawLine(left + 15 - g, y - g, left + 15 - g, y + g);
-    for (int row = -1; row <= 1; ++row) DrawLine(left + 2, y + row, left + 11, y + row);
+    for (int g = 4; g >= 0; --g) UDrawUtils::DrawLine(left + 15 - g, y - g, left + 15 - g, y + g);
+    for (int row = -1; row <= 1; ++row) UDrawUtils::DrawLine(left + 2, y + row, left + 11, y + row);
   } else {
-    for (int i = 0; i <= 4; ++i) DrawLine(left + 2 + i, y - i, left + 2 + i, y + i);
-    for (int row = -1; row <= 1; ++row) DrawLine(left + 6, y + row, left + 15, y + row);
+    for (int i = 0; i <= 4; ++i) UDrawUtils::DrawLine(left + 2 + i, y - i, left + 2 + i, y + i);
+    for (int row = -1; row <= 1; ++row) UDrawUtils::DrawLine(left + 6, y + row, left + 15, y + row);
   }
 }
 

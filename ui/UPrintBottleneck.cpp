@@ -13,7 +13,7 @@
 #include "ui/UAlertUtils.h"
 
 namespace {
-log4cpp::Category* gLog = &log4cpp::Category::getInstance("UPrintBottleneck");
+log4cpp::Category* gPrintBottleneckLog = &log4cpp::Category::getInstance("UPrintBottleneck");
 
 constexpr ResIDT kAlertOneButton = 10000;
 constexpr ResIDT kAlertIcon = 128;
@@ -28,7 +28,7 @@ void ShowNotAvailable() {
 }  // namespace
 
 void UPrintBottleneck::DoPrint(LPane*, LPane*, LPane*, short) {
-  gLog->debug("DoPrint");
+  gPrintBottleneckLog->debug("DoPrint");
   ShowNotAvailable();
 }
 

@@ -12,7 +12,7 @@
 
 namespace {
 
-log4cpp::Category* gLog = &log4cpp::Category::getInstance("UViewUtils");
+log4cpp::Category* gViewUtilsLog = &log4cpp::Category::getInstance("UViewUtils");
 
 #define VUSignal_(text) ULog4Cpp::Signal((text), __func__, "UViewUtils", __LINE__)
 #define VUThrowNull_(name) ULog4Cpp::ThrowNull((name), __func__, "UViewUtils", __LINE__)
@@ -98,20 +98,20 @@ void UViewUtils::LinkListenerToBroadcasters(LListener* inListener, LView* inView
   if (inPaneIDCount < 0 || inPaneIDCount > 100) {
     ULog4Cpp::Throw(long(FOUR_CHAR_CODE("asrt")), __func__, "UViewUtils", __LINE__);
   }
-  if (gLog->isDebugEnabled()) {
+  if (gViewUtilsLog->isDebugEnabled()) {
     std::ostringstream text;
     text << "LinkListenersToBroadcasters() inPaneIDCount=" << inPaneIDCount;
-    gLog->debug(text.str());
+    gViewUtilsLog->debug(text.str());
   }
   for (int i = 0; i < inPaneIDCount; ++i) {
     LPane* pane = inView->FindPaneByID(inPaneIDArray[i]);
     if (pane == nullptr) VUThrowNull_("pane");
     auto* broadcaster = dynamic_cast<LBroadcaster*>(pane);
     if (broadcaster == nullptr) VUThrowNull_("broadcaster");
-    if (gLog->isDebugEnabled()) {
+    if (gViewUtilsLog->isDebugEnabled()) {
       std::ostringstream text;
       text << "LinkListenersToBroadcasters() i=" << i << " id=" << inPaneIDArray[i];
-      gLog->debug(text.str());
+      gViewUtilsLog->debug(text.str());
     }
     broadcaster->AddListener(inListener);
   }

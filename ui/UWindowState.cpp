@@ -17,7 +17,7 @@
 
 namespace {
 
-[[maybe_unused]] log4cpp::Category* gLog = &log4cpp::Category::getInstance("UWindowState");
+[[maybe_unused]] log4cpp::Category* gWindowStateLog = &log4cpp::Category::getInstance("UWindowState");
 
 LFile* sPreferencesFile = nullptr;
 

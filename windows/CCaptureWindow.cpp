@@ -38,7 +38,7 @@
 
 namespace {
 
-log4cpp::Category& Log() { return log4cpp::Category::getInstance("CCaptureWindow"); }
+log4cpp::Category& CaptureWindowLog() { return log4cpp::Category::getInstance("CCaptureWindow"); }
 
 constexpr UInt32 kGaugePeriodTicks = 12;
 constexpr UInt16 kMarkCheck = 18;
@@ -348,7 +348,7 @@ void CCaptureWindow::HandleFullBuffer() {
     LFile file(mSaveFileSpec);
     const OSErr result = handleBuffer->WriteToFile(file, SInt32(mSaveFileLimit), !mReplaceSaveFile);
     if (result != noErr) {
-      Log().info("saving the full buffer ended with " + std::to_string(result) + "; capture stops");
+      CaptureWindowLog().info("saving the full buffer ended with " + std::to_string(result) + "; capture stops");
       ObeyCommand(cmd_StartStop, nullptr);
       return;
     }
@@ -387,7 +387,7 @@ void CCaptureWindow::CheckTriggers() {
 // Messages and commands
 
 void CCaptureWindow::ListenToMessage(MessageT inMessage, void* ioParam) {
-  Log().debug("ListenToMessage() inMessage=" + std::to_string(inMessage) + " (" + FourChars(inMessage) + ")");
+  CaptureWindowLog().debug("ListenToMessage() inMessage=" + std::to_string(inMessage) + " (" + FourChars(inMessage) + ")");
   switch (inMessage) {
     case msg_FilterChecked: {
       if (mHandler == nullptr || ioParam == nullptr) return;

@@ -24,9 +24,9 @@
 
 namespace {
 
-log4cpp::Category& Log() { return log4cpp::Category::getInstance("CEditPacketDialog"); }
+log4cpp::Category& EditPacketDialogLog() { return log4cpp::Category::getInstance("CEditPacketDialog"); }
 
-void AlertItem(short inList, short inItem) {
+void AlertEditorItem(short inList, short inItem) {
   Str255 text;
   GetIndString(text, inList, inItem);
   UAlertUtils::ShowAlert(10000, 0, text, 128, -1);
@@ -146,7 +146,7 @@ void CEditPacketDialog::ShowSelection() {
 }
 
 void CEditPacketDialog::ListenToMessage(MessageT inMessage, void* ioParam) {
-  Log().debug(" inMessage=%ld", long(inMessage));
+  EditPacketDialogLog().debug(" inMessage=%ld", long(inMessage));
   switch (inMessage) {
     case CDecodeTreeView::msg_SelectionChanged: {
       if (ioParam == nullptr || mHexView == nullptr) return;
@@ -162,7 +162,7 @@ void CEditPacketDialog::ListenToMessage(MessageT inMessage, void* ioParam) {
       try {
         SetTreePacket(packet, mDecodeOptions);
       } catch (...) {
-        Log().error("ListenToMessage: the edited packet could not be decoded");
+        EditPacketDialogLog().error("ListenToMessage: the edited packet could not be decoded");
         mTreeView->Reset();
       }
       return;
@@ -197,16 +197,16 @@ void CEditPacketDialog::EditSendPacket(CInterface* inInterface) {
   while (true) {
     const MessageT message = handler.DoDialog();
     if (message == msg_Nothing) continue;
-    Log().debug(" theMessage=%ld", long(message));
+    EditPacketDialogLog().debug(" theMessage=%ld", long(message));
     if (message == msg_Cancel) return;
     if (message == msg_OK) {
       CPacket packet = dialog->GetPacket();
       if (!packet.IsValid()) {
-        AlertItem(2000, 38);
+        AlertEditorItem(2000, 38);
         continue;
       }
       if (!IsSendable(packet)) {
-        AlertItem(kEditorStrings, kTooShortItem);
+        AlertEditorItem(kEditorStrings, kTooShortItem);
         continue;
       }
       inInterface->SetSendPacket(packet, 0);
@@ -216,14 +216,14 @@ void CEditPacketDialog::EditSendPacket(CInterface* inInterface) {
       CPacket packet = dialog->GetPacket();
       if (!packet.IsValid()) continue;
       if (!IsSendable(packet)) {
-        AlertItem(kEditorStrings, kTooShortItem);
+        AlertEditorItem(kEditorStrings, kTooShortItem);
         continue;
       }
       try {
         inInterface->SendPacket(packet, inInterface->GetSendFlags());
       } catch (const std::exception& e) {
         // Sending needs a running capture; say why nothing went out.
-        Log().error("EditSendPacket: send failed: %s", e.what());
+        EditPacketDialogLog().error("EditSendPacket: send failed: %s", e.what());
         UAlertUtils::Error(e.what());
       }
     }

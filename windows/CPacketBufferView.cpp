@@ -35,7 +35,7 @@
 
 namespace {
 
-log4cpp::Category& Log() { return log4cpp::Category::getInstance("CPacketBufferView"); }
+log4cpp::Category& PacketBufferViewLog() { return log4cpp::Category::getInstance("CPacketBufferView"); }
 
 constexpr long kIdleTickBudget = 6;
 constexpr UInt32 kSummaryPeriodTicks = 30;
@@ -67,7 +67,7 @@ void CPacketBufferView::FinishCreateSelf() {
   LView::FinishCreateSelf();
   mMultiPanelView = dynamic_cast<LMultiPanelView*>(FindPaneByID(kPanelsPane));
   if (mMultiPanelView == nullptr) {
-    Log().debug("!(mMultiPanelView != 0)");
+    PacketBufferViewLog().debug("!(mMultiPanelView != 0)");
     ULog4Cpp::ThrowNull("mMultiPanelView", PP_FAIL_WHERE__);
   }
   mMultiPanelView->CreateAllPanels();
@@ -91,12 +91,12 @@ void CPacketBufferView::FinishCreateSelf() {
   for (size_t i = 0; i < kStatisticsPanes.size(); ++i) {
     mStatisticsViews[i] = dynamic_cast<IStatisticsContextHolder*>(FindPaneByID(kStatisticsPanes[i]));
     if (mStatisticsViews[i] == nullptr) {
-      Log().debug("no statistics panel " + std::to_string(kStatisticsPanes[i]));
+      PacketBufferViewLog().debug("no statistics panel " + std::to_string(kStatisticsPanes[i]));
     }
   }
   mMessageLogView = dynamic_cast<CMessageLogView*>(FindPaneByID(kMessageLogPane));
   if (mMessageLogView == nullptr) {
-    Log().debug("!(messageLogView != 0)");
+    PacketBufferViewLog().debug("!(messageLogView != 0)");
   } else {
     mMessageLogView->SetMessageLog(&mMessageLog);
   }
@@ -110,7 +110,7 @@ void CPacketBufferView::FinishCreateSelf() {
 }
 
 void CPacketBufferView::SetContext(CPacketBuffer* inBuffer, IQuibSetup* inSetup) {
-  if (mStatContext != nullptr) Log().debug("!(mStatContext == 0)");
+  if (mStatContext != nullptr) PacketBufferViewLog().debug("!(mStatContext == 0)");
   mPacketBuffer = inBuffer;
   mQuibSetup = inSetup;
   CPluginManager* plugins = inSetup != nullptr ? inSetup->GetPluginManager() : nullptr;
@@ -163,7 +163,7 @@ void CPacketBufferView::ProcessPackets(long inTickBudget) {
     const SInt32 index = mPacketListView->RowToIndex(SInt32(mProcessedCount + 1));
     CPacket packet = mPacketBuffer->GetPacket(index, false);
     if (!packet.IsValid()) {
-      Log().debug("!(thePacket.IsValid())");
+      PacketBufferViewLog().debug("!(thePacket.IsValid())");
     } else {
       ProcessPacket(packet);
       lastStamp = packet.GetTimeStamp();
@@ -210,7 +210,7 @@ void CPacketBufferView::SetTimeByFirstLastPacket(bool inUseListRows) {
     last = mPacketListView->RowToIndex(rows);
     any = rows > 0 && first >= 0 && last >= 0;
   }
-  Log().debug("SetTimeByFirstLastPacket() startPacketIndex=" + std::to_string(first) +
+  PacketBufferViewLog().debug("SetTimeByFirstLastPacket() startPacketIndex=" + std::to_string(first) +
               " endPacketIndex=" + std::to_string(last));
   UInt64 start = CPacketBuffer::kTimeNotSet;
   UInt64 stop = CPacketBuffer::kTimeNotSet;
@@ -376,7 +376,7 @@ bool CPacketBufferView::SaveBuffer(const FSSpec& inFile) {
   LFile file(target);
   const OSErr result = capture->WriteToFile(file, 0x7FFFFFFF, false);
   if (result != noErr) {
-    Log().info("saving the buffer failed: " + std::to_string(result));
+    PacketBufferViewLog().info("saving the buffer failed: " + std::to_string(result));
     return false;
   }
   if (mQuibSetup != nullptr) mQuibSetup->FileUsed(inFile);

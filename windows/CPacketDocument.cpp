@@ -19,7 +19,7 @@
 
 namespace {
 
-log4cpp::Category& Log() { return log4cpp::Category::getInstance("CPacketDocument"); }
+log4cpp::Category& PacketDocumentLog() { return log4cpp::Category::getInstance("CPacketDocument"); }
 
 constexpr UInt32 kCacheSize = 0x40000;
 
@@ -77,7 +77,7 @@ bool CPacketDocument::DoOpen() {
 bool CPacketDocument::OpenFile() {
   auto* stream = dynamic_cast<LFileStream*>(mFile.get());
   if (stream == nullptr) {
-    Log().debug("!(fileStream != 0)");
+    PacketDocumentLog().debug("!(fileStream != 0)");
     return false;
   }
   try {
@@ -100,9 +100,9 @@ bool CPacketDocument::OpenFile() {
     mSpecified = true;
     return true;
   } catch (const std::exception& e) {
-    Log().info(std::string("OpenFile() failed: ") + e.what());
+    PacketDocumentLog().info(std::string("OpenFile() failed: ") + e.what());
   } catch (...) {
-    Log().info("OpenFile() failed");
+    PacketDocumentLog().info("OpenFile() failed");
   }
   return false;
 }
@@ -140,7 +140,7 @@ void CPacketDocument::SpendTime(const EventRecord&) {
 }
 
 Boolean CPacketDocument::ObeyCommand(CommandT inCommand, void* ioParam) {
-  Log().debug("ObeyCommand() inCommand=" + std::to_string(inCommand));
+  PacketDocumentLog().debug("ObeyCommand() inCommand=" + std::to_string(inCommand));
   return LCommander::ObeyCommand(inCommand, ioParam);
 }
 

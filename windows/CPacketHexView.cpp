@@ -24,7 +24,7 @@
 
 namespace {
 
-log4cpp::Category& Log() { return log4cpp::Category::getInstance("CPacketHexView"); }
+log4cpp::Category& PacketHexViewLog() { return log4cpp::Category::getInstance("CPacketHexView"); }
 
 constexpr ResType kBinaryFlavor = FOUR_CHAR_CODE("bina");
 constexpr ResType kTextFlavor = FOUR_CHAR_CODE("TEXT");
@@ -44,7 +44,7 @@ void LoadEBCDICTable() {
   if (sEBCDICTableInited) return;
   Handle table = GetResource(CPacketHexView::kEBCDICTableType, CPacketHexView::kEBCDICTableID);
   if (table == nullptr || GetHandleSize(table) < 256) {
-    Log().error("Couldn't initialize EBCDIC->ASCII table, resource not found!");
+    PacketHexViewLog().error("Couldn't initialize EBCDIC->ASCII table, resource not found!");
     return;
   }
   sEBCDICTable.assign(*table, 256);
@@ -486,7 +486,7 @@ void CPacketHexView::InsertBytes(long inCount, long inAt, const UInt8* inBytes, 
       mData.insert(mData.begin() + at, size_t(inCount), UInt8(0));
     }
   } catch (const std::bad_alloc&) {
-    Log().error("Insufficient memory to insert into the hex view");
+    PacketHexViewLog().error("Insufficient memory to insert into the hex view");
     return;
   }
   Changed(inRefresh);
@@ -533,7 +533,7 @@ void CPacketHexView::DoInputKey(UInt8 inKey) {
   }
   const int digit = HexDigit(inKey);
   if (digit < 0) {
-    Log().error("Invalid Character Input!");
+    PacketHexViewLog().error("Invalid Character Input!");
     return;
   }
   if (!mHalfByteEdited) {
@@ -624,7 +624,7 @@ void CPacketHexView::DoCut() {
   try {
     DoCopy();
   } catch (...) {
-    Log().error("CPacketHexView - couldn't cut");
+    PacketHexViewLog().error("CPacketHexView - couldn't cut");
     return;
   }
   RemoveBytes(mSelectionEnd - mSelectionStart, start, true);
@@ -703,7 +703,7 @@ Boolean CPacketHexView::ObeyCommand(CommandT inCommand, void* ioParam) {
         try {
           DoCopy();
         } catch (...) {
-          Log().error("CPacketHexView - couldn't cut");
+          PacketHexViewLog().error("CPacketHexView - couldn't cut");
         }
       }
       return true;

@@ -48,10 +48,10 @@
 
 namespace {
 
-log4cpp::Category& Log() { return log4cpp::Category::getInstance("CPacketListView"); }
+log4cpp::Category& PacketListViewLog() { return log4cpp::Category::getInstance("CPacketListView"); }
 
-constexpr UInt16 kMarkCheck = 18;
-constexpr UInt16 kMarkDiamond = 19;
+constexpr UInt16 kCheckMarkChar = 18;
+constexpr UInt16 kDiamondMarkChar = 19;
 constexpr PaneIDT kEditPane = 3;
 constexpr PaneIDT kFindKindPane = 3;
 constexpr PaneIDT kFindTextPane = 4;
@@ -72,20 +72,22 @@ RGBColor ToRGB(UInt32 colour) {
                   UInt16(((colour >> 16) & 0xFF) * 257)};
 }
 
-std::string FromPString(const unsigned char* text) { return std::string(reinterpret_cast<const char*>(text + 1), text[0]); }
+std::string TextOfPString(const unsigned char* text) {
+  return std::string(reinterpret_cast<const char*>(text + 1), text[0]);
+}
 
 void SetPString(Str255 out, const std::string& text) {
   out[0] = UInt8(std::min<size_t>(text.size(), 255));
   std::memcpy(out + 1, text.data(), out[0]);
 }
 
-std::string ListString(short list, short item) {
+std::string ListItemText(short list, short item) {
   Str255 text;
   GetIndString(text, list, item);
-  return FromPString(text);
+  return TextOfPString(text);
 }
 
-void AlertItem(short list, short item) {
+void AlertPacketListItem(short list, short item) {
   Str255 text;
   GetIndString(text, list, item);
   UAlertUtils::ShowAlert(10000, 0, text, 128, -1);
@@ -185,7 +187,7 @@ CPacketListView::CPacketListView(LStream* inStream) : CTableView(inStream) {
   SetCellInset(0);
   SetRowsPaintBackground(true);
   mOptions.InitOptions();
-  Log().debug("__ct()");
+  PacketListViewLog().debug("__ct()");
 }
 
 CPacketListView::~CPacketListView() {
@@ -193,7 +195,7 @@ CPacketListView::~CPacketListView() {
     try {
       StoreOptions();
     } catch (...) {
-      Log().debug("~CPacketListView() options not stored");
+      PacketListViewLog().debug("~CPacketListView() options not stored");
     }
   }
 }
@@ -428,7 +430,7 @@ std::string CPacketListView::GetColumnString(long inRow, UInt8 inColumnID, SInt3
     const UInt64 a = CTimeStamp::Round(inPacket.GetTimeStamp(), precision);
     const UInt64 b = CTimeStamp::Round(prev.GetTimeStamp(), precision);
     CTimeStamp::DeltaTimeStampToString(std::max(a, b), std::min(a, b), precision, text);
-    return FromPString(text);
+    return TextOfPString(text);
   };
 
   switch (inColumnID) {
@@ -465,18 +467,18 @@ std::string CPacketListView::GetColumnString(long inRow, UInt8 inColumnID, SInt3
       return std::to_string(inPacket.GetPacketLength());
     case 12:
       CTimeStamp::TimeStampToDateString(inPacket.GetTimeStamp(), text);
-      return FromPString(text);
+      return TextOfPString(text);
     case 13:
       switch (mOptions.timeMode) {
         case 1:
           CTimeStamp::TimeStampToTimeString(inPacket.GetTimeStamp(), precision, text);
-          return FromPString(text);
+          return TextOfPString(text);
         case 2: {
           const UInt64 start = mPacketBuffer != nullptr ? mPacketBuffer->GetStartTime() : 0;
           const UInt64 stamp = inPacket.GetTimeStamp();
           if (start == CPacketBuffer::kTimeNotSet) return {};
           CTimeStamp::DeltaTimeStampToString(std::max(stamp, start), std::min(stamp, start), precision, text);
-          return FromPString(text);
+          return TextOfPString(text);
         }
         case 3:
           return deltaToPrevious();
@@ -648,7 +650,7 @@ void CPacketListView::DontBeTarget() {
   try {
     StoreOptions();
   } catch (...) {
-    Log().debug("DontBeTarget() options not stored");
+    PacketListViewLog().debug("DontBeTarget() options not stored");
   }
 }
 
@@ -697,11 +699,11 @@ void CPacketListView::FindCommandStatus(CommandT inCommand, Boolean& outEnabled,
       CTableView::FindCommandStatus(inCommand, outEnabled, outUsesMark, outMark, outName);
       return;
     case cmd_PreferLogical:
-      return mark(mOptions.preferLogical != 0, kMarkDiamond);
+      return mark(mOptions.preferLogical != 0, kDiamondMarkChar);
     case cmd_PreferPhysical:
-      return mark(mOptions.preferLogical == 0, kMarkDiamond);
+      return mark(mOptions.preferLogical == 0, kDiamondMarkChar);
     case cmd_ShowNames:
-      return mark(mOptions.showNames != 0, kMarkCheck);
+      return mark(mOptions.showNames != 0, kCheckMarkChar);
     case 'CNon':
     case 'CSrc':
     case 'CDes':
@@ -710,18 +712,18 @@ void CPacketListView::FindCommandStatus(CommandT inCommand, Boolean& outEnabled,
     case 'CFlg':
     case 'CInd': {
       static constexpr CommandT kModes[] = {'CNon', 'CSrc', 'CDes', 'CPro', 'CFlt', 'CFlg', 'CInd'};
-      return mark(kModes[mOptions.colorMode % 7] == inCommand, kMarkDiamond);
+      return mark(kModes[mOptions.colorMode % 7] == inCommand, kDiamondMarkChar);
     }
     case 'TAbs':
-      return mark(mOptions.timeMode == 1, kMarkDiamond);
+      return mark(mOptions.timeMode == 1, kDiamondMarkChar);
     case 'TSes':
-      return mark(mOptions.timeMode == 2, kMarkDiamond);
+      return mark(mOptions.timeMode == 2, kDiamondMarkChar);
     case 'TRel':
-      return mark(mOptions.timeMode == 3, kMarkDiamond);
+      return mark(mOptions.timeMode == 3, kDiamondMarkChar);
     case 'TMic':
-      return mark(mOptions.timePrecision == 1, kMarkDiamond);
+      return mark(mOptions.timePrecision == 1, kDiamondMarkChar);
     case 'TMil':
-      return mark(mOptions.timePrecision == 2, kMarkDiamond);
+      return mark(mOptions.timePrecision == 2, kDiamondMarkChar);
     case 'NDis':
     case 'PCol':
     case 'PTim':
@@ -733,8 +735,8 @@ void CPacketListView::FindCommandStatus(CommandT inCommand, Boolean& outEnabled,
     case cmd_AutoScroll:
       outEnabled = mPacketBuffer != nullptr && mPacketBuffer->IsWriteEnabled();
       outUsesMark = true;
-      outMark = mAutoScroll ? kMarkCheck : 0;
-      SetPString(outName, ListString(2001, 29));
+      outMark = mAutoScroll ? kCheckMarkChar : 0;
+      SetPString(outName, ListItemText(2001, 29));
       return;
     case cmd_SelectRelated:
       outEnabled = selected > 0;
@@ -760,19 +762,19 @@ void CPacketListView::FindCommandStatus(CommandT inCommand, Boolean& outEnabled,
       return;
     case cmd_SendSelected:
       outEnabled = adapter != nullptr && target && selected > 0;
-      SetPString(outName, ListString(2001, selected == 1 ? 46 : 47));
+      SetPString(outName, ListItemText(2001, selected == 1 ? 46 : 47));
       return;
     case cmd_SetSendPacket:
       outEnabled = selected == 1 && target && adapter != nullptr;
       return;
     case cmd_SaveSelected:
       outEnabled = selected > 0;
-      SetPString(outName, ListString(1103, 1));
+      SetPString(outName, ListItemText(1103, 1));
       return;
     case cmd_PrintSelected:
       if (!target) break;
       outEnabled = selected > 0;
-      SetPString(outName, ListString(1105, 1));
+      SetPString(outName, ListItemText(1105, 1));
       return;
     case cmd_Decode:
       outEnabled = selected > 0;
@@ -944,11 +946,11 @@ Boolean CPacketListView::ObeyCommand(CommandT inCommand, void* ioParam) {
       return true;
     }
     case cmd_SaveSelected:
-      AlertItem(130, 2);
+      AlertPacketListItem(130, 2);
       return true;
     case cmd_PrintSelected:
       if (!IsTarget()) break;
-      AlertItem(130, 3);
+      AlertPacketListItem(130, 3);
       return true;
     default:
       break;
@@ -1032,7 +1034,7 @@ long CPacketListView::SelectRelated(const CMediaSpec* inSource, const CMediaSpec
   }
   if (valid(inSourcePort) || valid(inDestinationPort)) add(pair(inSourcePort, inDestinationPort, new CPortFilterNode));
   if (root == nullptr) {
-    Log().debug("!(rootNode != 0)");
+    PacketListViewLog().debug("!(rootNode != 0)");
     return 0;
   }
   filter.SetRootNode(root);
@@ -1251,7 +1253,7 @@ bool CPacketListView::DoFindNext() {
       return true;
     }
   }
-  AlertItem(2001, 36);
+  AlertPacketListItem(2001, 36);
   return false;
 }
 
@@ -1283,7 +1285,7 @@ void CPacketListView::DoFindPattern() {
   StDialogHandler handler(kFindDialogID, GetTopCommander());
   LWindow* dialog = handler.GetDialog();
   if (dialog == nullptr) {
-    Log().debug("!(theWindow != 0)");
+    PacketListViewLog().debug("!(theWindow != 0)");
     return;
   }
   UKitchenSink::DuckTheDock(*dialog);
@@ -1308,12 +1310,12 @@ void CPacketListView::DoFindPattern() {
     const bool matchCase = dialog->GetValueForPaneID(kFindCasePane) == 1;
     const std::string text = UKitchenSink::GetDescriptorForPaneID(*dialog, kFindTextPane);
     if (text.empty()) {
-      AlertItem(7000, 22);
+      AlertPacketListItem(7000, 22);
       continue;
     }
     std::vector<UInt8> bytes(text.begin(), text.end());
     if (kind == 2 && !HexToBinary(text, bytes)) {
-      AlertItem(2000, 46);
+      AlertPacketListItem(2000, 46);
       continue;
     }
     SetFindRequest(kind, bytes, matchCase);
@@ -1335,7 +1337,7 @@ void CPacketListView::DoGoTo() {
   }
   auto* field = dynamic_cast<LEditText*>(dialog->FindPaneByID(kEditPane));
   if (field == nullptr) {
-    Log().debug("!(pEditField != 0)");
+    PacketListViewLog().debug("!(pEditField != 0)");
     return;
   }
   field->SetValue(SInt32(number));
@@ -1348,7 +1350,7 @@ void CPacketListView::DoGoTo() {
     if (message != msg_OK) continue;
     const long row = PacketNumberToCellIndex(field->GetValue());
     if (row == 0) {
-      AlertItem(2000, 38);
+      AlertPacketListItem(2000, 38);
       continue;
     }
     if (!CellIsSelected(SInt32(row))) {
@@ -1368,13 +1370,13 @@ void CPacketListView::DoViewOptions() {
   StDialogHandler handler(kOptionsDialogID, this);
   LWindow* dialog = handler.GetDialog();
   if (dialog == nullptr) {
-    Log().debug("!(theWindow != 0)");
+    PacketListViewLog().debug("!(theWindow != 0)");
     return;
   }
   UKitchenSink::DuckTheDock(*dialog);
   auto* panels = dynamic_cast<LMultiPanelView*>(dialog->FindPaneByID(kOptionsPanels));
   if (panels == nullptr) {
-    Log().debug("!(mpv != 0)");
+    PacketListViewLog().debug("!(mpv != 0)");
     return;
   }
   panels->CreateAllPanels();
@@ -1388,7 +1390,7 @@ void CPacketListView::DoViewOptions() {
   if (triggerSwatch != nullptr) triggerSwatch->SetSwatchColor(ToRGB(mOptions.flagColor[5]));
   auto* columns = dynamic_cast<CCheckboxListView*>(dialog->FindPaneByID(kOptionsColumns));
   if (columns == nullptr) {
-    Log().debug("!(listView != 0)");
+    PacketListViewLog().debug("!(listView != 0)");
     return;
   }
   if (GetTableHeader() != nullptr) SyncOptions();
@@ -1418,11 +1420,11 @@ void CPacketListView::DoViewOptions() {
       if (single) marks[i] = text[0];
     }
     if (!single) {
-      AlertItem(2000, 30);
+      AlertPacketListItem(2000, 30);
       continue;
     }
     if (columns->GetCheckedCellCount() == 0) {
-      AlertItem(2000, 50);
+      AlertPacketListItem(2000, 50);
       continue;
     }
     break;

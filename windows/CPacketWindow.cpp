@@ -29,9 +29,9 @@
 
 namespace {
 
-log4cpp::Category& Log() { return log4cpp::Category::getInstance("CPacketWindow"); }
+log4cpp::Category& PacketWindowLog() { return log4cpp::Category::getInstance("CPacketWindow"); }
 
-void AlertItem(short inList, short inItem) {
+void AlertPacketWindowItem(short inList, short inItem) {
   Str255 text;
   GetIndString(text, inList, inItem);
   UAlertUtils::ShowAlert(10000, 0, text, 128, -1);
@@ -150,7 +150,7 @@ void CPacketWindow::InternalRefresh(UInt32 inOptions) {
     CDecodeManager::FreeTagStream(&stream);
     char code[64];
     std::snprintf(code, sizeof code, "%ld (0x%lX)", long(result), static_cast<unsigned long>(UInt32(result)));
-    Log().error(std::string("InternalRefresh() CDecodeManager::PacketToTagStream() returned=") + code);
+    PacketWindowLog().error(std::string("InternalRefresh() CDecodeManager::PacketToTagStream() returned=") + code);
     ULog4Cpp::Throw(result, "InternalRefresh", "CPacketWindow", __LINE__);
   }
   if (decoderButton != nullptr) {
@@ -212,7 +212,7 @@ void CPacketWindow::Step(bool inNext) {
   try {
     SetPacket(mPacketList, row, CDecodeManager::GetOptions(), mQuibSetup);
   } catch (...) {
-    AlertItem(2000, 52);
+    AlertPacketWindowItem(2000, 52);
     Reset();
   }
 }
@@ -342,7 +342,7 @@ Boolean CPacketWindow::ObeyCommand(CommandT inCommand, void* ioParam) {
         try {
           SetPacket(mPacketList, row, CDecodeManager::GetOptions(), mQuibSetup);
         } catch (...) {
-          AlertItem(2000, 52);
+          AlertPacketWindowItem(2000, 52);
           Reset();
         }
       }
@@ -358,7 +358,7 @@ Boolean CPacketWindow::ObeyCommand(CommandT inCommand, void* ioParam) {
   }
 }
 
-void CPacketWindow::DoPrint() { AlertItem(130, 3); }
+void CPacketWindow::DoPrint() { AlertPacketWindowItem(130, 3); }
 
 void CPacketWindow::DoCopy() {
   LClipboard* clipboard = LClipboard::GetClipboard();
@@ -376,7 +376,7 @@ void CPacketWindow::DoCopy() {
       clipboard->SetData(FOUR_CHAR_CODE("bina"), bytes, SInt32(length), false);
     }
   } catch (...) {
-    Log().debug("DoCopy: the clipboard could not take the packet");
+    PacketWindowLog().debug("DoCopy: the clipboard could not take the packet");
   }
   CDecodeManager::FreeTextStream(&text);
 }

@@ -15,7 +15,7 @@
 
 namespace {
 
-log4cpp::Category& Log() { return log4cpp::Category::getInstance("CSelectInterfaceDialog"); }
+log4cpp::Category& SelectInterfaceDialogLog() { return log4cpp::Category::getInstance("CSelectInterfaceDialog"); }
 
 // The control reference holds only 32 bits: the browsers of the open dialogs are found
 // here instead.
@@ -228,14 +228,14 @@ void CSelectInterfaceDialog::UpdateUIForSelection(const NetworkInterfaceInfoPtr&
   SetLockEnable(state);
 }
 
-void CSelectInterfaceDialog::ObeyAutoToggle() { Log().debug("ObeyAutoToggle()"); }
+void CSelectInterfaceDialog::ObeyAutoToggle() { SelectInterfaceDialogLog().debug("ObeyAutoToggle()"); }
 
 void CSelectInterfaceDialog::DoOK() {
   const NetworkInterfaceInfoPtr info = GetSelection();
   if (info->GetAuthorizationState() == INetworkInterfaceInfo::kLocked) {
     ObeyLockToggle();
     if (info->GetAuthorizationState() == INetworkInterfaceInfo::kLocked) {
-      Log().debug(info->GetDescription() + " did not unlock");
+      SelectInterfaceDialogLog().debug(info->GetDescription() + " did not unlock");
       return;
     }
   }
@@ -249,7 +249,7 @@ void CSelectInterfaceDialog::DoOK() {
     case INetworkInterfaceInfo::kInfoSheetOpened:
       break;
     default:
-      Log().error(info->GetDescription() + " unknown AskAdditionalInfo() result=" + std::to_string(int(result)));
+      SelectInterfaceDialogLog().error(info->GetDescription() + " unknown AskAdditionalInfo() result=" + std::to_string(int(result)));
       break;
   }
 }
@@ -311,7 +311,7 @@ void CSelectInterfaceDialog::NotificationCallback(ControlRef inBrowser, DataBrow
         break;
     }
   }
-  SquelchExceptions_(Log(), log4cpp::Priority::ERROR, "NotificationCallback")
+  SquelchExceptions_(SelectInterfaceDialogLog(), log4cpp::Priority::ERROR, "NotificationCallback")
 }
 
 void CSelectInterfaceDialog::Choose(const std::vector<NetworkInterfaceInfoPtr>& inList,

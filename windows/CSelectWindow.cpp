@@ -30,7 +30,7 @@
 
 namespace {
 
-log4cpp::Category& Log() { return log4cpp::Category::getInstance("CSelectWindow"); }
+log4cpp::Category& SelectWindowLog() { return log4cpp::Category::getInstance("CSelectWindow"); }
 
 constexpr SInt16 kSelectAppStrings = 2000;
 constexpr SInt16 kCaptions = 2001;
@@ -43,7 +43,7 @@ void Alert(SInt16 inList, SInt16 inItem) {
   UAlertUtils::ShowAlert(10000, 0, text, 128, -1);
 }
 
-int HexDigit(char c) {
+int HexCharValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -112,7 +112,7 @@ void CSelectWindow::FinishCreateSelf() {
   }
   auto* broadcaster = dynamic_cast<LBroadcaster*>(FindPaneByID(kFilterList));
   if (broadcaster == nullptr) {
-    Log().warn("!(broadcaster != 0)");
+    SelectWindowLog().warn("!(broadcaster != 0)");
   } else {
     broadcaster->AddListener(this);
   }
@@ -140,7 +140,7 @@ void CSelectWindow::SetContext(CPacketListView* inList) {
     }
   }
   if (mPluginClient == nullptr) {
-    Log().warn("!(mPluginClient != 0)");
+    SelectWindowLog().warn("!(mPluginClient != 0)");
     if (LPane* radio = FindPaneByID(kPluginRadio)) radio->Disable();
   }
   Str255 own;
@@ -235,7 +235,7 @@ CPluginClient* CSelectWindow::FindBufferViewClient() {
   LWindow* holder = WindowOf(mPacketList);
   auto* view = holder != nullptr ? dynamic_cast<CPacketBufferView*>(holder->FindPaneByID(kPacketBufferViewPane))
                                  : nullptr;
-  if (view == nullptr) Log().warn("!(p_pbv != 0)");
+  if (view == nullptr) SelectWindowLog().warn("!(p_pbv != 0)");
   return view;
 }
 
@@ -246,7 +246,7 @@ void CSelectWindow::DoSelect() {
     auto* view = holder != nullptr ? dynamic_cast<CPacketBufferView*>(holder->FindPaneByID(kPacketBufferViewPane))
                                    : nullptr;
     if (view == nullptr) {
-      Log().warn("!(p_pbv != 0)");
+      SelectWindowLog().warn("!(p_pbv != 0)");
     } else {
       view->SwitchToView(1);
     }
@@ -286,7 +286,7 @@ void CSelectWindow::DoFilterSelect() {
   for (FILTER_ID id : ids) {
     CFilter* filter = nullptr;
     if (manager == nullptr || !manager->FilterIDToFilter(id, filter) || filter == nullptr) {
-      Log().error("Invalid Filter Selected!");
+      SelectWindowLog().error("Invalid Filter Selected!");
       return;
     }
     FilterCompile(*filter, program);
@@ -336,7 +336,7 @@ bool CSelectWindow::HexStringToString(const char* inText, char* outBytes, unsign
   }
   std::vector<int> digits;
   for (; *scan != '\0'; ++scan) {
-    const int digit = HexDigit(*scan);
+    const int digit = HexCharValue(*scan);
     if (digit >= 0) digits.push_back(digit);
   }
   if (digits.size() % 2 != 0) digits.insert(digits.begin(), 0);
