@@ -330,7 +330,7 @@ FilterProgram::TestFunction FunctionFor(const Test& test) {
 // the run (0 first); a test that holds answers answers[position].
 struct FilterProgram::Batch {
   // A media spec in the form a group compares it: class and type, the data bits, and the
-  // mask bits (for two-byte values a byte mask from the spec's first two mask bits). An
+  // mask bits (for two-byte values a byte mask from the media spec's first two mask bits). An
   // absent value has a class and type no spec has.
   struct Key {
     UInt32 classType = kAbsent;
