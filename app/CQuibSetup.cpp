@@ -14,6 +14,7 @@
 #include "capture/CInterface.h"
 #include "capture/CNoneInterfaceInfo.h"
 #include "capture/UInterfaceFactory.h"
+#include "decode/ui/UDecoderChoice.h"
 #include "filters/CFilterManager.h"
 #include "filters/ui/FilterWindows.h"
 #include "foundation/ByteStream.h"
@@ -53,7 +54,6 @@
 #include "statviews/StatListsRegistry.h"
 #include "stats/IHtmlOutputHost.h"
 #include "ui/UAlertUtils.h"
-#include "ui/UDecoderChoice.h"
 #include "ui/UKitchenSink.h"
 
 namespace {
