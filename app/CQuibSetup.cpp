@@ -53,6 +53,7 @@
 #include "stats/CSummaryStats.h"
 #include "statviews/StatListsRegistry.h"
 #include "stats/IHtmlOutputHost.h"
+#include "stats/ui/HtmlOptionsDialog.h"
 #include "ui/UAlertUtils.h"
 #include "ui/UKitchenSink.h"
 
@@ -1198,7 +1199,7 @@ Boolean CQuibSetup::ObeyCommand(CommandT inCommand, void* ioParam) {
       return true;
     case cmd_HTMLOutputOptions:
       ThrowIfNull_(mHtmlOutputManager);
-      mHtmlOutputManager->DoOptions();
+      HtmlOptionsDialog::Run(*mHtmlOutputManager);
       return true;
     case cmd_PluginOptions:
       ThrowIfNull_(mPluginManager);
