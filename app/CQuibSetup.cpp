@@ -16,6 +16,7 @@
 #include "capture/UInterfaceFactory.h"
 #include "decode/ui/UDecoderChoice.h"
 #include "filters/CFilterManager.h"
+#include "filters/ui/CFilterManagerCommander.h"
 #include "filters/ui/FilterWindows.h"
 #include "foundation/ByteStream.h"
 #include "foundation/StringUtils.h"
@@ -218,7 +219,10 @@ CQuibSetup::CQuibSetup(LCommander* inSuper, CPrefsFile* inPrefs, const CFURLRef&
     mStatsHandler = std::make_unique<CStatisticsHandler>(*mStatContext, pluginManager.get(), this);
     mSilentResolver = std::make_unique<CSilentResolver>(GetNameTable(), true);
     mActiveResolver = std::make_unique<CActiveResolver>();
-    BuildPiece("the filters", [&] { mFilterManager = std::make_unique<CFilterManager>(this, mNameTable.get()); });
+    BuildPiece("the filters", [&] {
+      mFilterManager = std::make_unique<CFilterManager>(mNameTable.get());
+      mFilterCommander = std::make_unique<CFilterManagerCommander>(this, *mFilterManager);
+    });
     BuildPiece("the notifications",
                [&] { mNotificationSetup = std::make_unique<CNotificationSetup>(mPrefsServices.get(), this); });
     mHtmlHost = std::make_unique<HtmlHost>(*this);
@@ -301,11 +305,11 @@ CQuibSetup::~CQuibSetup() {
   }
   mCaptureWindows.clear();
   // The other sub-commanders (packet documents, About and support windows, but not the
-  // filter manager, a member) go while the services their views use still exist.
+  // filter manager's commander, a member) go while the services their views use still exist.
   for (bool deleted = true; deleted;) {
     deleted = false;
     for (LCommander* sub : GetSubCommanders()) {
-      if (sub != static_cast<LCommander*>(mFilterManager.get())) {
+      if (sub != static_cast<LCommander*>(mFilterCommander.get())) {
         delete sub;
         deleted = true;
         break;
@@ -325,6 +329,7 @@ CQuibSetup::~CQuibSetup() {
 
   // The plug-ins go after the filters that may use them; the resolver after the name
   // table let go of it.
+  mFilterCommander.reset();
   mFilterManager.reset();
   if (mPluginManager != nullptr) {
     mPluginManager->UnloadPlugins();
