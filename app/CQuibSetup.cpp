@@ -14,7 +14,9 @@
 #include "capture/CInterface.h"
 #include "capture/CNoneInterfaceInfo.h"
 #include "capture/UInterfaceFactory.h"
+#include "decode/ui/UDecoderChoice.h"
 #include "filters/CFilterManager.h"
+#include "filters/ui/CFilterManagerCommander.h"
 #include "filters/ui/FilterWindows.h"
 #include "foundation/ByteStream.h"
 #include "foundation/StringUtils.h"
@@ -52,8 +54,8 @@
 #include "stats/CSummaryStats.h"
 #include "statviews/StatListsRegistry.h"
 #include "stats/IHtmlOutputHost.h"
+#include "stats/ui/HtmlOptionsDialog.h"
 #include "ui/UAlertUtils.h"
-#include "ui/UDecoderChoice.h"
 #include "ui/UKitchenSink.h"
 
 namespace {
@@ -217,7 +219,10 @@ CQuibSetup::CQuibSetup(LCommander* inSuper, CPrefsFile* inPrefs, const CFURLRef&
     mStatsHandler = std::make_unique<CStatisticsHandler>(*mStatContext, pluginManager.get(), this);
     mSilentResolver = std::make_unique<CSilentResolver>(GetNameTable(), true);
     mActiveResolver = std::make_unique<CActiveResolver>();
-    BuildPiece("the filters", [&] { mFilterManager = std::make_unique<CFilterManager>(this, mNameTable.get()); });
+    BuildPiece("the filters", [&] {
+      mFilterManager = std::make_unique<CFilterManager>(mNameTable.get());
+      mFilterCommander = std::make_unique<CFilterManagerCommander>(this, *mFilterManager);
+    });
     BuildPiece("the notifications",
                [&] { mNotificationSetup = std::make_unique<CNotificationSetup>(mPrefsServices.get(), this); });
     mHtmlHost = std::make_unique<HtmlHost>(*this);
@@ -300,11 +305,11 @@ CQuibSetup::~CQuibSetup() {
   }
   mCaptureWindows.clear();
   // The other sub-commanders (packet documents, About and support windows, but not the
-  // filter manager, a member) go while the services their views use still exist.
+  // filter manager's commander, a member) go while the services their views use still exist.
   for (bool deleted = true; deleted;) {
     deleted = false;
     for (LCommander* sub : GetSubCommanders()) {
-      if (sub != static_cast<LCommander*>(mFilterManager.get())) {
+      if (sub != static_cast<LCommander*>(mFilterCommander.get())) {
         delete sub;
         deleted = true;
         break;
@@ -324,6 +329,7 @@ CQuibSetup::~CQuibSetup() {
 
   // The plug-ins go after the filters that may use them; the resolver after the name
   // table let go of it.
+  mFilterCommander.reset();
   mFilterManager.reset();
   if (mPluginManager != nullptr) {
     mPluginManager->UnloadPlugins();
@@ -1198,7 +1204,7 @@ Boolean CQuibSetup::ObeyCommand(CommandT inCommand, void* ioParam) {
       return true;
     case cmd_HTMLOutputOptions:
       ThrowIfNull_(mHtmlOutputManager);
-      mHtmlOutputManager->DoOptions();
+      HtmlOptionsDialog::Run(*mHtmlOutputManager);
       return true;
     case cmd_PluginOptions:
       ThrowIfNull_(mPluginManager);

@@ -18,6 +18,7 @@
 #include "plugins/CPluginClient.h"
 
 class CActiveResolver;
+class CFilterManagerCommander;
 class CHtmlOutputManager;
 class CNameTableServices;
 class CPacketBuffer;
@@ -256,6 +257,7 @@ class CQuibSetup : public IQuibSetup,
   std::unique_ptr<CNotificationSetup> mNotificationSetup;
   std::unique_ptr<CActiveResolver> mActiveResolver;
   std::unique_ptr<CFilterManager> mFilterManager;
+  std::unique_ptr<CFilterManagerCommander> mFilterCommander;
   std::unique_ptr<CStatContext> mStatContext;
   std::unique_ptr<CSilentResolver> mSilentResolver;
   std::unique_ptr<CStatisticsHandler> mStatsHandler;

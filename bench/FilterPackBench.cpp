@@ -296,7 +296,7 @@ int main(int argc, char** argv) {
   });
 
   for (int n : counts) {
-    CFilterManager manager(nullptr, nullptr);
+    CFilterManager manager(nullptr);
     CFilterPack pack;
     std::vector<bpf_program> programs(n);
     std::string all;

@@ -17,7 +17,6 @@
 #include "foundation/ULog4Cpp.h"
 #include "packets/MediaSpec.h"
 #include "platform/powerplant/PPMessages.h"
-#include "platform/ppgui/LWindow.h"
 #include "platform/resources/Resources.h"
 #include "platform/toolbox/TextUtils.h"
 
@@ -60,8 +59,7 @@ Node* MakePairNode(const CMediaSpec* first, const CMediaSpec* second, bool bothW
 CFilterManager* CFilterManager::s_CurManager = nullptr;
 IFilterManagerUI* CFilterManager::sUI = nullptr;
 
-CFilterManager::CFilterManager(LCommander* super, CNameTable* names)
-    : LCommander(super), mNameTable(names), mFilters(nullptr, false) {
+CFilterManager::CFilterManager(CNameTable* names) : mNameTable(names), mFilters(nullptr, false) {
   SoftAssert_(s_CurManager == 0);
   s_CurManager = this;
   LoadFilters();
@@ -364,13 +362,6 @@ void CFilterManager::ShowFilterWindow() {
     ThrowIfNull_(mWindow);
   }
   sUI->ShowFilterWindow(*this);
-}
-
-Boolean CFilterManager::AllowSubRemoval(LCommander* sub) {
-  if (mWindow != nullptr && sub == static_cast<LCommander*>(mWindow)) {
-    mWindow = nullptr;
-  }
-  return LCommander::AllowSubRemoval(sub);
 }
 
 void CFilterManager::ListenToMessage(MessageT message, void* param) {

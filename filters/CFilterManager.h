@@ -14,7 +14,6 @@
 #include "platform/powerplant/LAttachable.h"
 #include "platform/powerplant/LBroadcaster.h"
 #include "platform/powerplant/LListener.h"
-#include "platform/ppgui/LCommander.h"
 
 class CByteStream;
 class CFilter;
@@ -22,7 +21,6 @@ class CMediaSpec;
 class CNameTable;
 class IFilterManagerUI;
 class LFile;
-class LWindow;
 struct FInfo;
 struct FSSpec;
 
@@ -40,14 +38,12 @@ constexpr SInt16 kFilterAlert_Question = 10001;
 constexpr SInt16 kFilterStrings = 7000;
 constexpr SInt16 kAppStrings = 2000;
 
-class CFilterManager : public LListener,
-                       public LBroadcaster,
-                       public LCommander,
-                       public virtual LAttachable {
+class CFilterManager : public LListener, public LBroadcaster, public virtual LAttachable {
  public:
-  // A sub-commander of super. Becomes the current manager (a second one logs the failed check and replaces the
-  // first) and loads the stored filters.
-  CFilterManager(LCommander* super, CNameTable* names);
+  // Becomes the current manager (a second one logs the failed check and replaces the
+  // first) and loads the stored filters. The filter windows' place in the commander chain
+  // is the user interface's (CFilterManagerCommander).
+  explicit CFilterManager(CNameTable* names);
   // Stores the filters and stops being the current manager.
   ~CFilterManager() override;
   CFilterManager(const CFilterManager&) = delete;
@@ -59,9 +55,6 @@ class CFilterManager : public LListener,
   static IFilterManagerUI* GetUserInterface() { return sUI; }
 
   CNameTable* GetNameTable() const { return mNameTable; }
-  // The filter window while it is open (the user interface sets it when it makes it).
-  LWindow* GetFilterWindow() const { return mWindow; }
-  void SetFilterWindow(LWindow* window) { mWindow = window; }
 
   // A new "Untitled Filter" without conditions, registered; its ID, or 0xFFFF.
   FILTER_ID NewFilter();
@@ -103,8 +96,6 @@ class CFilterManager : public LListener,
   // The filter window's buttons: "Add " -> "FAdd", "Dup " -> "FDup", "Edit" -> "FEdt",
   // "Dlet" -> "FRem", handed to its filter list.
   void ListenToMessage(MessageT message, void* param) override;
-  // Forgets the filter window when it goes away.
-  Boolean AllowSubRemoval(LCommander* sub) override;
 
   // Stored filters: the preferences block, read at construction and written at
   // destruction.
@@ -131,7 +122,6 @@ class CFilterManager : public LListener,
   static std::string FilterString(SInt16 item);
 
   CNameTable* mNameTable;
-  LWindow* mWindow = nullptr;
   TArrayEx<CFilter*> mFilters;
   // The stored block as read when it could not be read cleanly; kept aside before the
   // block is overwritten.

@@ -101,7 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static Prefs prefs;
     prefs.block.assign(data, data + size);
     IFilterPrefsStore::SetPrefsFile(&prefs);
-    CFilterManager manager(nullptr, nullptr);
+    CFilterManager manager(nullptr);
     IFilterPrefsStore::SetPrefsFile(nullptr);
   }
   return 0;

@@ -103,11 +103,7 @@ class CHtmlOutputManager : public LPeriodical {
   // The options dialog's OK: takes the options, schedules the next run one interval from
   // now when enabled (idling stops otherwise), and saves them.
   void SetOptions(const SHtmlOutputOptions& options);
-  // The modal options dialog (layout 5400): enable, interval, template and output
-  // folders, success messages. It refuses to close with folders that do not fit, saves
-  // the options after OK or Cancel, and offers to open the statistics windows the
-  // report's tables come from.
-  void DoOptions();
+  // The options dialog (HtmlOptionsDialog, library stats_ui): its layout and texts.
   static constexpr SInt16 kOptionsDialogID = 5400;
   static constexpr SInt16 kOpenStatisticsWindowsString = 54;
   static constexpr SInt16 kNoFolderCaptionString = 27;

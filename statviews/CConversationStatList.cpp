@@ -14,6 +14,7 @@
 #include "foundation/ULog4Cpp.h"
 #include "foundation/Win32.h"
 #include "names/CNameTable.h"
+#include "names/ui/USpecText.h"
 #include "platform/powerplant/UReanimator.h"
 #include "stats/CConversationStats.h"
 #include "stats/CEntityTable.h"
@@ -26,7 +27,6 @@
 #include "statviews/StatListHooks.h"
 #include "ui/CCMAttachment.h"
 #include "ui/CTableHeader.h"
-#include "ui/UKitchenSink.h"
 
 using namespace StatListCommands;
 
@@ -517,7 +517,7 @@ std::string CConversationStatList::GetTableCellString(long inRow, UInt8 inColumn
       CMediaSpec spec;
       if (SpecOf(entity, spec) == nullptr) return "";
       if (mShowNames) return mNameCache.Get(entity).name;
-      return UKitchenSink::SpecToString(false, spec, *mNameTable, nullptr);
+      return USpecText::SpecToString(false, spec, *mNameTable, nullptr);
     }
     case item_Bytes:
       return std::to_string(item.fBytes);

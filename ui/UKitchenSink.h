@@ -2,7 +2,7 @@
 //
 // Window and pane functions (UKitchenSink.cpp): keeping windows clear of the Dock,
 // windows from NIB files, commands sent to windows, enabling groups of panes, pane
-// descriptors, version strings, CMediaSpec values as text, logarithmic scaling,
+// descriptors, version strings, logarithmic scaling,
 // clamping, and debug texts of panes, rectangles and commander chains.
 //
 // Drawing functions (UKitchenSinkDrawing.cpp): theme text in a Core Graphics context
@@ -23,8 +23,6 @@
 namespace log4cpp {
 class Category;
 }
-class CMediaSpec;
-class CNameTable;
 class LCommander;
 class LControlPane;
 class LPane;
@@ -85,10 +83,6 @@ class UKitchenSink {
 
   static std::string GetVersionString();
   static std::string GetVersionString(CFBundleRef inBundle);
-  // The name (or prefixed text form) of the media value, or its prefixed text form. Defined
-  // beside the name table (library names_ui).
-  static std::string SpecToString(bool inUseNames, const CMediaSpec& inSpec, CNameTable& inNames,
-                                  unsigned long* outColor);
   static std::string ToString(const Rect& inRect);
   static std::string ToString(const LPane& inPane);
   static std::string ViewHierarchyToString(const LPane* inPane);

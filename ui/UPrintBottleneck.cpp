@@ -1,10 +1,7 @@
 #include "ui/UPrintBottleneck.h"
 
-#include <cstring>
-
 #include <log4cpp/Category.hh>
 
-#include "decode/CDecodeManager.h"
 #include "foundation/ULog4Cpp.h"
 #include "platform/ppgui/LPlaceHolder.h"
 #include "platform/ppgui/LTextEditView.h"
@@ -33,18 +30,6 @@ void UPrintBottleneck::DoPrint(LPane*, LPane*, LPane*, short) {
 }
 
 void UPrintBottleneck::PrintDecodedPacketVector(const std::vector<CPacket>&) { ShowNotAvailable(); }
-
-std::string UPrintBottleneck::DecodePacket(const CPacket& inPacket) {
-  DECODE_TEXT_STREAM stream{};
-  std::string text;
-  if (CDecodeManager::PacketToText(inPacket, kDecodeTextPlain, &stream, CDecodeManager::GetOptions()) == 0 &&
-      stream.pData != nullptr) {
-    // The stream's length counts the terminating NUL, which is not part of the text.
-    text.assign(stream.pData, ::strnlen(stream.pData, stream.nLength));
-  }
-  CDecodeManager::FreeTextStream(&stream);
-  return text;
-}
 
 LView* UPrintBottleneck::CreatePlaceholderOccupantView(LView* inSuperView) {
   SPaneInfo pane{};

@@ -18,9 +18,6 @@ class UPrintBottleneck {
   static void DoPrint(LPane* inPane, LPane* inPane2, LPane* inPane3, short inUnused);
   static void PrintDecodedPacketVector(const std::vector<CPacket>& inPackets);
 
-  // The packet's decode as plain text; empty when it cannot be decoded.
-  static std::string DecodePacket(const CPacket& inPacket);
-
   // A new 500 × 500 view with pane ID 'MSTR' in inSuperView; the caller owns it.
   static LView* CreatePlaceholderOccupantView(LView* inSuperView);
   // Shrinks the holder so that it shows whole rows of the view (its vertical unit).

@@ -3,6 +3,7 @@
 #include "filters/CFilter.h"
 #include "filters/CFilterManager.h"
 #include "filters/ui/CAdvancedFilterView.h"
+#include "filters/ui/CFilterManagerCommander.h"
 #include "filters/ui/CFilterDialog.h"
 #include "filters/ui/CFilterListView.h"
 #include "filters/ui/CFilterView.h"
@@ -77,7 +78,7 @@ long CFilterManagerUI::ShowAlert(SInt16 alertID, const std::string& text) {
 }
 
 long CFilterManagerUI::RunFilterDialog(CFilterManager& manager, CFilter& workingCopy, CNameTable* names) {
-  StDialogHandler handler(CFilterDialog::kDialogID, &manager);
+  StDialogHandler handler(CFilterDialog::kDialogID, CFilterManagerCommander::Of(manager));
   auto* filterDialog = dynamic_cast<CFilterDialog*>(handler.GetDialog());
   if (filterDialog == nullptr) {
     SoftAssert_(filterDialog != 0);
@@ -98,17 +99,20 @@ long CFilterManagerUI::RunFilterDialog(CFilterManager& manager, CFilter& working
 
 CFilterListView* CFilterManagerUI::GetFilterListView() {
   CFilterManager* manager = CFilterManager::GetCurManager();
-  LWindow* window = manager != nullptr ? manager->GetFilterWindow() : nullptr;
+  CFilterManagerCommander* commander = manager != nullptr ? CFilterManagerCommander::Of(*manager) : nullptr;
+  LWindow* window = commander != nullptr ? commander->GetFilterWindow() : nullptr;
   if (window == nullptr) return nullptr;
   return dynamic_cast<CFilterListView*>(window->FindPaneByID(FilterWindows::kFilterListPane));
 }
 
 void CFilterManagerUI::ShowFilterWindow(CFilterManager& manager) {
-  if (LWindow* open = manager.GetFilterWindow()) {
+  CFilterManagerCommander* commander = CFilterManagerCommander::Of(manager);
+  if (commander == nullptr) ULog4Cpp::ThrowNull("commander", __func__, "CFilterManager", __LINE__);
+  if (LWindow* open = commander->GetFilterWindow()) {
     UDesktop::SelectDeskWindow(open);
     return;
   }
-  LWindow* window = LWindow::CreateWindow(FilterWindows::kFilterWindowID, &manager);
+  LWindow* window = LWindow::CreateWindow(FilterWindows::kFilterWindowID, commander);
   if (window == nullptr) ULog4Cpp::ThrowNull("mWindow", __func__, "CFilterManager", __LINE__);
   UKitchenSink::DuckTheDock(*window);
   UReanimator::LinkListenerToControls(&manager, window, FilterWindows::kFilterWindowID);
@@ -116,7 +120,7 @@ void CFilterManagerUI::ShowFilterWindow(CFilterManager& manager) {
   if (list == nullptr) ULog4Cpp::ThrowNull("filterView", __func__, "CFilterManager", __LINE__);
   manager.AddListener(list);
   list->AddListener(&manager);
-  manager.SetFilterWindow(window);
+  commander->SetFilterWindow(window);
   list->SelectionChanged();
   window->Show();
   UDesktop::SelectDeskWindow(window);

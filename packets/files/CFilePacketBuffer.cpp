@@ -8,14 +8,13 @@
 #include "foundation/ULog4Cpp.h"
 #include "foundation/UReporter.h"
 #include "packets/BigEndian.h"
+#include "packets/files/FileProgress.h"
 #include "platform/powerplant/LFileStream.h"
 #include "platform/resources/Resources.h"
 #include "platform/toolbox/Timing.h"
-#include "ui/ProgressDialog.h"
 
 namespace {
 
-constexpr short kProgressDialogID = 8001;
 constexpr short kAlertIcon = 128;
 constexpr short kAlertSound = -1;
 // Offsets are kept in 32 bits: bytes beyond this are never indexed.
@@ -272,30 +271,27 @@ CFilePacketBuffer::StIndexProgress::StIndexProgress(bool show, const unsigned ch
 void CFilePacketBuffer::StIndexProgress::Show(const unsigned char* caption, UInt32 min, UInt32 max) {
   // Reading goes on without the window when it cannot be made.
   try {
-    mDialog = new StProgressDialog(kProgressDialogID, 0);
-    mDialog->SetCaption(caption);
-    mDialog->SetRange(min, max);
+    mProgress = UFileProgress::Make(caption, min, max);
   } catch (...) {
-    delete mDialog;
-    mDialog = nullptr;
+    mProgress.reset();
   }
 }
 
-CFilePacketBuffer::StIndexProgress::~StIndexProgress() { delete mDialog; }
+CFilePacketBuffer::StIndexProgress::~StIndexProgress() = default;
 
 void CFilePacketBuffer::StIndexProgress::Update(UInt32 value) {
-  if (mDialog == nullptr) {
+  if (mProgress == nullptr) {
     return;
   }
   const UInt32 now = TickCount();
   if (now >= mNext) {
-    mDialog->SetValue(value);
+    mProgress->SetValue(value);
     mNext = now + mPeriod;
   }
 }
 
 void CFilePacketBuffer::StIndexProgress::Finish(UInt32 value) {
-  if (mDialog != nullptr) {
-    mDialog->SetValue(value);
+  if (mProgress != nullptr) {
+    mProgress->SetValue(value);
   }
 }

@@ -16,7 +16,7 @@
 #include "packets/PacketFile.h"
 
 class LFileStream;
-class StProgressDialog;
+class IFileProgress;
 
 class CFilePacketBuffer : public CPacketBuffer {
  public:
@@ -85,7 +85,7 @@ class CFilePacketBuffer : public CPacketBuffer {
   // Shows alert alertID with item `item` of string list `list`; answers the button.
   static SInt32 Alert(short alertID, short list, short item);
 
-  // A progress window over [min, max], touched at most every periodTicks.
+  // A progress display (UFileProgress) over [min, max], touched at most every periodTicks.
   class StIndexProgress {
    public:
     StIndexProgress(bool show, short captionList, short captionItem, UInt32 min, UInt32 max,
@@ -100,7 +100,7 @@ class CFilePacketBuffer : public CPacketBuffer {
 
    private:
     void Show(const unsigned char* caption, UInt32 min, UInt32 max);
-    StProgressDialog* mDialog = nullptr;
+    std::unique_ptr<IFileProgress> mProgress;
     UInt32 mPeriod;
     UInt32 mNext = 0;
   };

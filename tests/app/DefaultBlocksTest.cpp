@@ -163,7 +163,7 @@ TEST_F(DefaultBlocksTest, TheFilterManagerLoadsTheFiltersAndStoresThemUnchanged)
   const UInt8* w = static_cast<const UInt8*>(written.GetData());
   EXPECT_EQ(stored, Bytes(w, w + written.GetLength()));
   {
-    CFilterManager manager(nullptr, nullptr);
+    CFilterManager manager(nullptr);
     EXPECT_EQ(manager.GetCount(), 0);
   }
   // An unreadable block would have been set aside as 'Filt' 129.

@@ -292,7 +292,7 @@ TEST_F(DocumentOpeningTest, FilterFilesAddTheirFiltersAndShowTheList) {
   Open(file);
   EXPECT_TRUE(hub->obeyed.empty());
 
-  CFilterManager manager(nullptr, nullptr);
+  CFilterManager manager(nullptr);
   const long before = manager.GetCount();
   Open(file);
   ASSERT_EQ(manager.GetCount(), before + 1);
@@ -388,7 +388,7 @@ TEST_F(DocumentOpeningTest, ChosenFileArrivesAsAnOpenRequest) {
 }
 
 TEST_F(DocumentOpeningTest, CommandLineFilesAreOpenedInOneRequest) {
-  CFilterManager manager(nullptr, nullptr);
+  CFilterManager manager(nullptr);
   FilterFile("args.flt", "From the command line");
   Write("capture.enc", "x");
   const std::vector<FSSpec> files = CSkelvarApp::DocumentsFromCommandLine(

@@ -15,6 +15,7 @@
 
 #include "decode/CDecodeManager.h"
 #include "decode/IDecodePrefsStore.h"
+#include "decode/ui/UDecoderChoice.h"
 #include "names/CNameTable.h"
 #include "names/SNameTableEntry.h"
 #include "packets/CPacket.h"
@@ -24,7 +25,6 @@
 #include "tests/ui/DialogTestSupport.h"
 #include "ui/CListScroller.h"
 #include "ui/CListView.h"
-#include "ui/UDecoderChoice.h"
 
 namespace {
 

@@ -251,7 +251,7 @@ class FilterFiles : public ::testing::Test {
 
   std::string mFolder;
   FakeUI ui;
-  CFilterManager manager{nullptr, nullptr};
+  CFilterManager manager{nullptr};
 };
 
 }  // namespace

@@ -44,7 +44,7 @@ class FilterManagerTest : public ::testing::Test {
   }
   std::string NameOf(FILTER_ID id) { return Filter(id)->GetName(); }
 
-  CFilterManager manager{nullptr, nullptr};
+  CFilterManager manager{nullptr};
   MessageRecorder recorder;
 };
 
@@ -58,10 +58,10 @@ CMediaSpec MediaSpecOf(const char* text, UInt8 type) {
 
 TEST(FilterManagerCurrent, ASecondManagerSaysSoAndTakesOver) {
   LogCapture log;
-  CFilterManager first(nullptr, nullptr);
+  CFilterManager first(nullptr);
   EXPECT_EQ(CFilterManager::GetCurManager(), &first);
   {
-    CFilterManager second(nullptr, nullptr);
+    CFilterManager second(nullptr);
     EXPECT_TRUE(log.Contains("!(s_CurManager == 0)"));
     EXPECT_EQ(CFilterManager::GetCurManager(), &second);
   }
@@ -290,7 +290,7 @@ TEST(FilterManagerStorage, FiltersOutliveTheManagerInThePreferences) {
   FakePrefs prefs;
   std::vector<FILTER_ID> ids;
   {
-    CFilterManager manager(nullptr, nullptr);
+    CFilterManager manager(nullptr);
     EXPECT_EQ(manager.GetCount(), 0);  // a first run: no block yet
     for (UInt8 mask : {0x02, 0x20}) {
       const FILTER_ID id = manager.NewFilter();
@@ -304,7 +304,7 @@ TEST(FilterManagerStorage, FiltersOutliveTheManagerInThePreferences) {
     manager.NewFilter();  // never given a condition
   }
   ASSERT_EQ(prefs.blocks.count({'Filt', 128}), 1u);
-  CFilterManager again(nullptr, nullptr);
+  CFilterManager again(nullptr);
   ASSERT_EQ(again.GetCount(), 2) << "a filter without a condition does not come back";
   CFilter* f = nullptr;
   ASSERT_TRUE(again.FilterIDToFilter(again.IndexToFilterID(1), f));
@@ -319,7 +319,7 @@ TEST(FilterManagerStorage, ADamagedBlockLoadsWhatItCanAndIsKeptAside) {
   FakePrefs prefs;
   std::vector<UInt8> block;
   {
-    CFilterManager manager(nullptr, nullptr);
+    CFilterManager manager(nullptr);
     for (int i = 0; i < 2; ++i) {
       CFilter* f = nullptr;
       manager.FilterIDToFilter(manager.NewFilter(), f);
@@ -334,7 +334,7 @@ TEST(FilterManagerStorage, ADamagedBlockLoadsWhatItCanAndIsKeptAside) {
   LogCapture log("CFilterManager");
   LogCapture fileLog("FilterFile");
   {
-    CFilterManager manager(nullptr, nullptr);
+    CFilterManager manager(nullptr);
     EXPECT_EQ(manager.GetCount(), 1) << "the cut record adds no filter";
     EXPECT_TRUE(fileLog.Contains("runs past the end of the data"));
     EXPECT_TRUE(log.Contains("could not be read whole"));
@@ -345,6 +345,6 @@ TEST(FilterManagerStorage, ADamagedBlockLoadsWhatItCanAndIsKeptAside) {
   // A block of a later version is kept as it was, too.
   std::vector<UInt8> later = {'v', 'e', 'r', 's', 0, 0, 0, 4, 2, 0, 0, 0};
   prefs.blocks[{'Filt', 128}] = later;
-  { CFilterManager manager(nullptr, nullptr); }
+  { CFilterManager manager(nullptr); }
   EXPECT_EQ((prefs.blocks[{'Filt', 129}]), later);
 }

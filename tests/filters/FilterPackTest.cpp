@@ -58,7 +58,7 @@ class FilterPackTest : public ::testing::Test {
 
   void RecompileWhileAnotherThreadRuns(bool slotsTaken);
 
-  CFilterManager manager{nullptr, nullptr};
+  CFilterManager manager{nullptr};
 };
 
 }  // namespace

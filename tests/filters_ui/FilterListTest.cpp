@@ -15,6 +15,7 @@
 #include "capture/CFileInterface.h"
 #include "filters/CPortFilterNode.h"
 #include "filters/ui/CFilterListView.h"
+#include "filters/ui/CFilterManagerCommander.h"
 #include "filters/ui/CFilterView.h"
 #include "packets/BigEndian.h"
 #include "packets/MediaSpecUtil.h"
@@ -67,6 +68,33 @@ class FilterListTest : public FilterWindowsTest {
     manager->BroadcastMessage(kMsg_FilterChanged, FilterIDToParam(id));
   }
 };
+
+// The filter window hangs below the manager's commander, which keeps it while it is open:
+// showing it again brings the same window, a closed one is forgotten, and the next show
+// makes a new one. A manager without a commander has no window to show.
+TEST_F(FilterListTest, TheManagersCommanderKeepsTheFilterWindowWhileItIsOpen) {
+  LCommander top(nullptr);
+  CFilterManagerCommander chained(&top, *manager);
+  EXPECT_EQ(CFilterManagerCommander::Of(*manager), &chained) << "the latest commander of the manager";
+  manager->ShowFilterWindow();
+  LWindow* window = chained.GetFilterWindow();
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(window->GetSuperCommander(), &chained);
+  EXPECT_EQ(chained.GetSuperCommander(), &top);
+  EXPECT_EQ(commander->GetFilterWindow(), nullptr);
+  manager->ShowFilterWindow();
+  EXPECT_EQ(chained.GetFilterWindow(), window) << "shown again, not made again";
+
+  window->AttemptClose();
+  EXPECT_EQ(chained.GetFilterWindow(), nullptr);
+  EXPECT_EQ(CFilterManagerUI::GetFilterListView(), nullptr);
+  manager->ShowFilterWindow();
+  EXPECT_NE(chained.GetFilterWindow(), nullptr);
+
+  CFilterManager alone(nullptr);
+  EXPECT_EQ(CFilterManagerCommander::Of(alone), nullptr);
+  EXPECT_ANY_THROW(alone.ShowFilterWindow());
+}
 
 TEST_F(FilterListTest, TheFilterWindowListsByNameAndCarriesTheCommands) {
   Named("beta");
@@ -159,7 +187,7 @@ TEST_F(FilterListTest, TheFilterWindowsSelectionButtonsFollowTheSelection) {
   manager->ShowFilterWindow();
   CFilterListView* list = CFilterManagerUI::GetFilterListView();
   ASSERT_NE(list, nullptr);
-  LWindow& window = *manager->GetFilterWindow();
+  LWindow& window = *commander->GetFilterWindow();
   auto enabled = [&] {
     std::vector<bool> states;
     for (PaneIDT id : {CFilterListView::kDuplicateButton, CFilterListView::kEditButton, CFilterListView::kDeleteButton}) {

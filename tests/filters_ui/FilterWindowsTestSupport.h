@@ -15,6 +15,7 @@
 #include "filters/CFilterNode.h"
 #include "filters/ui/CAdvancedFilterView.h"
 #include "filters/ui/CFilterDialog.h"
+#include "filters/ui/CFilterManagerCommander.h"
 #include "filters/ui/FilterWindows.h"
 #include "names/CNameTable.h"
 #include "packets/CPacket.h"
@@ -155,10 +156,12 @@ class FilterWindowsTest : public uitest::DialogTest {
     FilterWindows::Install(services);
     ASSERT_TRUE(UTierkeyUtils::InitTierkeyUtils(nullptr));
     names = std::make_unique<CNameTable>(nullptr);
-    manager = std::make_unique<CFilterManager>(nullptr, names.get());
+    manager = std::make_unique<CFilterManager>(names.get());
+    commander = std::make_unique<CFilterManagerCommander>(nullptr, *manager);
   }
   void TearDown() override {
     uitest::CloseAllWindows();
+    commander.reset();
     manager.reset();
     names.reset();
     CFilterManager::SetUserInterface(nullptr);
@@ -176,6 +179,7 @@ class FilterWindowsTest : public uitest::DialogTest {
   std::vector<std::string> recent;
   std::unique_ptr<CNameTable> names;
   std::unique_ptr<CFilterManager> manager;
+  std::unique_ptr<CFilterManagerCommander> commander;
 };
 
 }  // namespace filteruitest

@@ -117,7 +117,7 @@ TEST_F(TriggerDialogsTest, CancelLeavesTheTriggerAsItWas) {
 }
 
 TEST_F(TriggerDialogsTest, TheFilterListShowsEveryFilterAndGivesBackTheCheckedOnes) {
-  CFilterManager manager(nullptr, nullptr);
+  CFilterManager manager(nullptr);
   std::vector<FILTER_ID> ids;
   const std::pair<const char*, UInt32> filters[] = {{"CRC errors", 0x0000FF}, {"runts", 0x00FF00}, {"Broadcasts", 0}};
   for (const auto& [name, colour] : filters) {

@@ -50,7 +50,7 @@ class TriggerTest : public ::testing::Test {
     return trigger;
   }
 
-  CFilterManager manager{nullptr, nullptr};
+  CFilterManager manager{nullptr};
 };
 
 }  // namespace

@@ -161,7 +161,7 @@ class FilterTriggeredCapture : public ::testing::Test {
     p.packet.SetPacket(0, 0, reinterpret_cast<QuibPacket7*>(p.block.data()), nullptr, false, 0, nullptr);
     handler.ReceivePacket(&p.packet);
   }
-  CFilterManager manager{nullptr, nullptr};
+  CFilterManager manager{nullptr};
 };
 
 }  // namespace

@@ -1,7 +1,11 @@
 // The packet file readers on small hand-made files: the own format's versions, damage and
 // crafted counts, and the tcpdump, DOS Sniffer and LANalyzer formats.
+#include <deque>
 #include <filesystem>
 #include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "foundation/TimeStamp.h"
 #include "packets/BigEndian.h"
@@ -10,6 +14,7 @@
 #include "packets/files/CSkelvarFileBuffer.h"
 #include "packets/files/CSnifferFileBuffer.h"
 #include "packets/files/CTCPDumpFileBuffer.h"
+#include "packets/files/FileProgress.h"
 #include "platform/powerplant/LFileStream.h"
 #include "platform/toolbox/DateTimeUtils.h"
 #include "tests/packets/PacketFileTestSupport.h"
@@ -326,6 +331,55 @@ TEST_F(FileReaders, TcpDumpFileLargerThanTheCacheReadsBackInAnyOrder) {
   for (int k = 0; k < 3000; ++k) {
     at = (at * 1103515245u + 12345u) % kCount;
     check(at);
+  }
+}
+
+// A reader shows its progress through the installed display, from its caption and range to
+// the end of the file; a display that cannot be made leaves the reading as it is.
+TEST_F(FileReaders, ReadingShowsItsProgressThroughTheInstalledDisplay) {
+  struct Shown {
+    std::string caption;
+    UInt32 min = 0, max = 0;
+    std::vector<UInt32> values;
+  };
+  class Display : public IFileProgress {
+   public:
+    explicit Display(Shown& shown) : mShown(shown) {}
+    void SetValue(UInt32 value) override { mShown.values.push_back(value); }
+
+   private:
+    Shown& mShown;
+  };
+  Bytes b;
+  Put32(b, 0xA1B2C3D4);
+  b.resize(24, 0);
+  for (UInt32 i = 0; i < 3; ++i) {
+    Put32(b, 1); Put32(b, 0); Put32(b, 60); Put32(b, 60);
+    b.resize(b.size() + 60, 0x42);
+  }
+  for (bool failing : {false, true}) {
+    SCOPED_TRACE(failing ? "a display that cannot be made" : "a display");
+    std::deque<Shown> shown;  // the displays stay where they are
+    const UFileProgress::Maker outer = UFileProgress::Install(
+        [&](const unsigned char* caption, UInt32 min, UInt32 max) -> std::unique_ptr<IFileProgress> {
+          if (failing) throw std::runtime_error("no window");
+          shown.push_back({std::string(reinterpret_cast<const char*>(caption + 1), caption[0]), min, max, {}});
+          return std::make_unique<Display>(shown.back());
+        });
+    StAlertScript alerts;
+    auto reader = Open<CTCPDumpFileBuffer>("progress.dmp", b, true, alerts);
+    UFileProgress::Install(outer);
+    EXPECT_EQ(reader->GetPacketCount(), 3);
+    if (failing) {
+      EXPECT_TRUE(shown.empty());
+      continue;
+    }
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].caption, ListText(2001, 17));
+    EXPECT_EQ(shown[0].min, 24u);
+    EXPECT_EQ(shown[0].max, UInt32(b.size()));
+    ASSERT_FALSE(shown[0].values.empty());
+    EXPECT_EQ(shown[0].values.back(), UInt32(b.size())) << "finished at the end of the file";
   }
 }
 

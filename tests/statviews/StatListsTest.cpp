@@ -494,7 +494,7 @@ class Commands : public Lists {
 
 TEST_F(Commands, MakeFilterAndSelectRelatedOnAConversationMatchExactlyItsPackets) {
   OkDialogs dialogs;
-  CFilterManager manager(nullptr, names.get());
+  CFilterManager manager(names.get());
   auto* view = OpenView<CConversationStatView>(6400, 400);
   ASSERT_NE(view, nullptr);
   CConversationStatList& list = *view->GetList();
@@ -609,7 +609,7 @@ TEST_F(Commands, SelectRelatedGoesUpToTheViewThatSelectsPackets) {
 
 TEST_F(Commands, MakeFilterAsksFirstForMoreThanTenRowsAndKeepsOnlyConfirmedFilters) {
   OkDialogs dialogs;
-  CFilterManager manager(nullptr, names.get());
+  CFilterManager manager(names.get());
   auto* view = OpenView<CNodeStatView>(6200, 200);
   ASSERT_NE(view, nullptr);
   CNodeStatList& list = *view->GetList();

@@ -21,6 +21,7 @@
 #include "names/CNameTable.h"
 #include "names/INamePrefsStore.h"
 #include "names/SNameTableEntry.h"
+#include "names/ui/USpecText.h"
 #include "ui/StNibReference.h"
 #include "ui/UDisclosureTriangle.h"
 #include "ui/UKitchenSink.h"
@@ -283,7 +284,7 @@ TEST_F(SpecTextTest, SpecificationsAsNamesOrPrefixedText) {
   gateway.fMask = 0xFFFFFFFF;
 
   unsigned long color = 7;
-  EXPECT_EQ(UKitchenSink::SpecToString(true, gateway, names, nullptr), "IP-192.168.1.20") << "no name yet";
+  EXPECT_EQ(USpecText::SpecToString(true, gateway, names, nullptr), "IP-192.168.1.20") << "no name yet";
 
   SNameTableEntry entry;
   std::memset(static_cast<void*>(&entry), 0, sizeof entry);
@@ -293,9 +294,9 @@ TEST_F(SpecTextTest, SpecificationsAsNamesOrPrefixedText) {
   entry.fResolveType = kResolveType_User;
   entry.fGroup = kNoGroup;
   ASSERT_TRUE(names.AddEntry(entry, false, true, true, true));
-  EXPECT_EQ(UKitchenSink::SpecToString(true, gateway, names, &color), "gateway");
+  EXPECT_EQ(USpecText::SpecToString(true, gateway, names, &color), "gateway");
   EXPECT_EQ(color, 0x00112233u);
-  EXPECT_EQ(UKitchenSink::SpecToString(false, gateway, names, &color), "IP-192.168.1.20") << "never the name";
+  EXPECT_EQ(USpecText::SpecToString(false, gateway, names, &color), "IP-192.168.1.20") << "never the name";
   EXPECT_EQ(color, 0u);
 }
 

@@ -1,16 +1,13 @@
 // Printing: the printing mark of views, the print entry point that says printing is
-// not available, the decode text of a packet through the decode manager, and the
-// page-layout helpers.
+// not available, and the page-layout helpers.
 #include <gtest/gtest.h>
 
-#include "decode/CDecodeManager.h"
 #include "packets/CPacket.h"
 #include "platform/host/HostPrinting.h"
 #include "platform/ppgui/LPlaceHolder.h"
 #include "platform/ppgui/LPrintout.h"
 #include "platform/ppgui/UPrinting.h"
 #include "tests/platform/print/PrintTestSupport.h"
-#include "tests/decode/DecodeTestSupport.h"
 #include "tests/ui/ListViewTestSupport.h"
 #include "ui/CPrintable.h"
 #include "ui/UAlertUtilsTesting.h"
@@ -32,39 +29,6 @@ TEST(PrintableTest, TheGuardMarksPrintingForItsLife) {
   }
   { CPrintable::StPrinting none(nullptr); }
   EXPECT_FALSE(view.IsPrinting());
-}
-
-// An Ethernet frame carrying an ARP request.
-const decodetest::Bytes kArp = decodetest::Hex(
-    "ffffffffffff 000a95000001 0806 0001 0800 06 04 0001 000a95000001 c0a80001 000000000000 c0a80002"
-    "000000000000000000000000000000000000");
-
-CPacket PacketOf(const decodetest::Bytes& inBytes, QuibPacket7& outHeader) {
-  outHeader = QuibPacket7{};
-  outHeader.fPacketLength = UInt16(inBytes.size());
-  return CPacket(kMediaType_Ethernet, kPhysMedium_Native, &outHeader, const_cast<UInt8*>(inBytes.data()), true, 0,
-                 nullptr);
-}
-
-TEST(PrintBottleneckTest, APacketDecodesToTheLibrarysPlainText) {
-  QuibPacket7 header;
-  const CPacket packet = PacketOf(kArp, header);
-  EXPECT_EQ(UPrintBottleneck::DecodePacket(packet), "") << "no decode manager";
-  EXPECT_EQ(CDecodeManager::GetOptions(), 0u);
-
-  decodetest::Library library;
-  library.LoadFolder(std::string(SKELVAR_SOURCE_DIR) + "/decoders");
-  CDecodeManager manager(library.Get(), kDecodeOptionByteRanges);
-  EXPECT_EQ(CDecodeManager::GetOptions(), kDecodeOptionByteRanges);
-  const std::string text = UPrintBottleneck::DecodePacket(packet);
-  const std::string expected = library.Text(decodetest::Packet(kArp), kDecodeOptionByteRanges);
-  ASSERT_FALSE(expected.empty());
-  EXPECT_EQ(text, expected) << "the options are the manager's, and no terminating NUL";
-  EXPECT_EQ(text.find('\0'), std::string::npos);
-
-  // A packet of an unknown medium cannot be decoded: empty text.
-  const CPacket unknown(7, kPhysMedium_Native, &header, const_cast<UInt8*>(kArp.data()), true, 0, nullptr);
-  EXPECT_EQ(UPrintBottleneck::DecodePacket(unknown), "");
 }
 
 TEST(PrintBottleneckTest, PrintRequestsShowTheNotAvailableAlertOnce) {

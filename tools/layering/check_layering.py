@@ -5,7 +5,11 @@ Reads the link graph CMake writes at configure time (cmake/Layering.cmake), give
 project header to the library of its folder, and fails (status 1) when
   - the libraries' includes make a cycle, or their link lists do;
   - a file includes a header of a library its target does not link, directly or through
-    the libraries it links.
+    the libraries it links;
+  - given the declared levels (levels.txt beside this script), a library is not placed on a
+    level, or includes or links a library on a higher level or on its own level. Libraries on
+    one level are peers: none of them may use another. An edge listed as pending is printed as
+    a warning instead of a fault, and a pending edge the tree no longer has is pointed out.
 Tests, benchmarks and fuzz targets are not checked. Prints every fault with the include
 that makes it.
 """
@@ -20,6 +24,7 @@ INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 SKIPPED_FOLDERS = ("tests", "bench", "fuzz")
 SOURCE_SUFFIXES = (".cpp", ".cc", ".c", ".mm")
 HEADER_SUFFIXES = (".h", ".hpp")
+DEFAULT_LEVELS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "levels.txt")
 
 
 class Target:
@@ -29,6 +34,39 @@ class Target:
         self.folder = folder
         self.sources = [os.path.normpath(s) for s in sources]
         self.links = links
+
+
+class Levels:
+    """The declared order of the libraries: level numbers from 1 (lowest) and pending edges."""
+
+    def __init__(self, rows, pending=()):
+        self.level = {}
+        for number, row in enumerate(rows, 1):
+            for name in row:
+                if name in self.level:
+                    raise ValueError(f"levels: {name} is placed twice")
+                self.level[name] = number
+        self.pending = set(pending)
+
+    @staticmethod
+    def parse(text):
+        rows, pending = [], []
+        for number, line in enumerate(text.splitlines(), 1):
+            words = line.split("#", 1)[0].split()
+            if not words:
+                continue
+            if words[0] == "pending":
+                if len(words) != 4 or words[2] != "->":
+                    raise ValueError(f"levels: line {number}: expected 'pending USER -> USED'")
+                pending.append((words[1], words[3]))
+            else:
+                rows.append(words)
+        return Levels(rows, pending)
+
+    @staticmethod
+    def read(path):
+        with open(path, encoding="utf-8") as f:
+            return Levels.parse(f.read())
 
 
 def link_names(field):
@@ -180,7 +218,36 @@ def strongly_connected(nodes, edges):
     return result
 
 
-def check(targets, root):
+def check_levels(targets, include_edges, levels, warnings):
+    faults = []
+    libraries = sorted(t.name for t in targets.values() if t.is_library)
+    for name in libraries:
+        if name not in levels.level:
+            faults.append(f"library without a level: {name} (place it in the levels declaration)")
+    seen_pending = set()
+    for a in libraries:
+        edges = [(b, f"({where})") for b, where in sorted(include_edges[a].items())]
+        edges += [(b, f"(links {b})") for b in sorted(targets[a].links) if targets[b].is_library]
+        for b, why in edges:
+            if a not in levels.level or b not in levels.level:
+                continue
+            x, y = levels.level[a], levels.level[b]
+            if y < x:
+                continue
+            kind = "upward" if y > x else "same-level"
+            message = f"{kind} dependency: {a} (level {x}) -> {b} (level {y}) {why}"
+            if (a, b) in levels.pending:
+                seen_pending.add((a, b))
+                warnings.append("pending " + message)
+            else:
+                faults.append(message)
+    for a, b in sorted(levels.pending - seen_pending):
+        warnings.append(f"pending edge no longer used: {a} -> {b} (remove it from the declaration)")
+    return faults
+
+
+def check(targets, root, levels=None, warnings=None):
+    """The faults of the tree; pending edges go to warnings when a list is given."""
     by_source, by_folder = owners(targets)
     faults = []
     include_edges = defaultdict(dict)  # library -> used library -> first include seen
@@ -213,6 +280,8 @@ def check(targets, root):
         for a in component:
             for b in sorted(link_edges[a] & inside):
                 faults.append(f"    {a} links {b}")
+    if levels is not None:
+        faults += check_levels(targets, include_edges, levels, [] if warnings is None else warnings)
     return faults
 
 
@@ -220,13 +289,22 @@ def main(argv):
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--graph", required=True, help="the link graph CMake wrote")
     parser.add_argument("--root", required=True, help="the source tree")
+    parser.add_argument("--levels", default=DEFAULT_LEVELS, help="the declared levels")
     args = parser.parse_args(argv)
     root = os.path.normpath(os.path.abspath(args.root))
     targets = read_graph(args.graph, root)
     if not targets:
         print(f"layering: no targets in {args.graph}")
         return 1
-    faults = check(targets, root)
+    try:
+        levels = Levels.read(args.levels)
+    except (OSError, ValueError) as e:
+        print(f"layering: {e}")
+        return 1
+    warnings = []
+    faults = check(targets, root, levels, warnings)
+    for warning in warnings:
+        print("warning: " + warning)
     for fault in faults:
         print(fault)
     libraries = sum(1 for t in targets.values() if t.is_library)

@@ -29,11 +29,11 @@ class Tree:
         paths = [os.path.join(full, s) for s in sources]
         self.lines.append("\t".join([name, kind, full, ";".join(paths), ";".join(links)]))
 
-    def check(self):
+    def check(self, levels=None, warnings=None):
         graph = os.path.join(self.root, "link-graph.txt")
         with open(graph, "w", encoding="utf-8") as f:
             f.write("\n".join(self.lines) + "\n")
-        return check_layering.check(check_layering.read_graph(graph, self.root), self.root)
+        return check_layering.check(check_layering.read_graph(graph, self.root), self.root, levels, warnings)
 
 
 class LayeringTest(unittest.TestCase):
@@ -132,6 +132,93 @@ class LayeringTest(unittest.TestCase):
         t.target("tool", "tool", ["main.cpp"], kind="EXECUTABLE")
         faults = t.check()
         self.assertEqual(faults, ["undeclared dependency: tool -> lib (tool/main.cpp:1 includes lib/Lib.h)"])
+
+
+class LevelsTest(unittest.TestCase):
+    LEVELS = "base\nengine\nwindow toolkit\n"
+
+    @staticmethod
+    def tree(d, engine_includes=(), engine_links=(), window_links=()):
+        t = Tree(d)
+        t.file("base/Base.h")
+        t.file("base/Base.cpp", '"base/Base.h"')
+        t.file("engine/Engine.h", '"base/Base.h"')
+        t.file("engine/Engine.cpp", '"engine/Engine.h"', *engine_includes)
+        t.file("window/Window.h", '"engine/Engine.h"')
+        t.file("window/Window.cpp", '"window/Window.h"')
+        t.file("toolkit/Toolkit.h")
+        t.file("toolkit/Toolkit.cpp")
+        t.target("base", "base", ["Base.cpp"])
+        t.target("engine", "engine", ["Engine.cpp"], ["base", *engine_links])
+        t.target("window", "window", ["Window.cpp"], ["engine", *window_links])
+        t.target("toolkit", "toolkit", ["Toolkit.cpp"])
+        return t
+
+    def test_levels(self):
+        up_include = "engine/Engine.cpp:2 includes toolkit/Toolkit.h"
+        cases = [
+            # (what, engine includes, engine links, window links, extra declaration, faults, warnings)
+            ("clean", [], [], [], "", [], []),
+            ("upward include", ['"toolkit/Toolkit.h"'], [], [], "",
+             [f"undeclared dependency: engine -> toolkit ({up_include})",
+              f"upward dependency: engine (level 2) -> toolkit (level 3) ({up_include})"], []),
+            ("upward link", [], ["toolkit"], [], "",
+             ["upward dependency: engine (level 2) -> toolkit (level 3) (links toolkit)"], []),
+            ("same level", [], [], ["toolkit"], "",
+             ["same-level dependency: window (level 3) -> toolkit (level 3) (links toolkit)"], []),
+            ("pending", [], ["toolkit"], [], "pending engine -> toolkit\n", [],
+             ["pending upward dependency: engine (level 2) -> toolkit (level 3) (links toolkit)"]),
+            ("stale pending", [], [], [], "pending engine -> toolkit\n", [],
+             ["pending edge no longer used: engine -> toolkit (remove it from the declaration)"]),
+        ]
+        for what, includes, engine_links, window_links, extra, faults, warnings in cases:
+            with self.subTest(what), tempfile.TemporaryDirectory() as d:
+                t = self.tree(d, includes, engine_links, window_links)
+                found = []
+                levels = check_layering.Levels.parse(self.LEVELS + extra)
+                self.assertEqual(t.check(levels, found), faults)
+                self.assertEqual(found, warnings)
+
+    def test_every_library_must_be_placed(self):
+        with tempfile.TemporaryDirectory() as d:
+            levels = check_layering.Levels.parse("base\nengine\n")
+            self.assertEqual(self.tree(d).check(levels),
+                             ["library without a level: toolkit (place it in the levels declaration)",
+                              "library without a level: window (place it in the levels declaration)"])
+
+    def test_a_malformed_declaration_is_refused(self):
+        for text in ["a\nb a\n", "a\npending a b\n"]:
+            with self.subTest(text), self.assertRaises(ValueError):
+                check_layering.Levels.parse(text)
+
+
+@unittest.skipUnless(os.environ.get("SKELVAR_LINK_GRAPH"), "needs the build's link graph")
+class RealTreeTest(unittest.TestCase):
+    """The project's own graph passes, and fails once an engine links the toolkit."""
+
+    def run_check(self, lines):
+        root = os.path.normpath(os.environ["SKELVAR_SOURCE_ROOT"])
+        with tempfile.TemporaryDirectory() as d:
+            graph = os.path.join(d, "link-graph.txt")
+            with open(graph, "w", encoding="utf-8") as f:
+                f.writelines(lines)
+            targets = check_layering.read_graph(graph, root)
+            return check_layering.check(targets, root, check_layering.Levels.read(check_layering.DEFAULT_LEVELS))
+
+    def test_real_graph(self):
+        with open(os.environ["SKELVAR_LINK_GRAPH"], encoding="utf-8") as f:
+            lines = f.readlines()
+        self.assertEqual(self.run_check(lines), [])
+        planted = []
+        for line in lines:
+            fields = line.rstrip("\n").split("\t")
+            if fields[0] == "packets":
+                fields[4] += ";ui"
+            planted.append("\t".join(fields) + "\n")
+        self.assertNotEqual(planted, lines)
+        faults = self.run_check(planted)
+        self.assertTrue(any(f.startswith("upward dependency: packets (level ") and f.endswith("(links ui)")
+                            for f in faults), faults)
 
 
 if __name__ == "__main__":

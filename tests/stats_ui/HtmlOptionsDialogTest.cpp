@@ -11,7 +11,7 @@
 #include "platform/ppgui/LTabGroup.h"
 #include "stats/CHtmlOutputManager.h"
 #include "stats/IHtmlOutputHost.h"
-#include "tests/packets/TestTables.h"
+#include "stats/ui/HtmlOptionsDialog.h"
 #include "tests/ui/DialogTestSupport.h"
 #include "ui/UAlertUtils.h"
 #include "ui/UAlertUtilsTesting.h"
@@ -59,10 +59,6 @@ class HtmlOptionsDialogTest : public uitest::DialogTest {
   void TearDown() override {
     NavTesting::Reset();
     uitest::DialogTest::TearDown();
-    // The fixture emptied the resource chain: the other tests of this program open the
-    // protocol tables again.
-    testtables::OpenRef() = -1;
-    testtables::ForgetTables();
   }
 
   // Before each click, the chooser's answer that click will need (none for an empty
@@ -81,7 +77,7 @@ TEST_F(HtmlOptionsDialogTest, OkTakesTheChosenFoldersAndOffersTheStatisticsWindo
   CHtmlOutputManager manager(host);
   StAlertScript alerts({UAlertUtils::kAlertFirstChoice});
   uitest::Clicker clicker({3, 5, 7, 1}, Answers({"", dir + "/templates", dir + "/pages"}));
-  manager.DoOptions();
+  HtmlOptionsDialog::Run(manager);
   ASSERT_TRUE(clicker.Clicked());
 
   const SHtmlOutputOptions& options = manager.GetOptions();
@@ -102,7 +98,7 @@ TEST_F(HtmlOptionsDialogTest, OkIsRefusedForOneFolderTwiceAndCancelKeepsTheOldOp
   CHtmlOutputManager manager(host);
   StAlertScript alerts;
   uitest::Clicker clicker({3, 5, 7, 1, 2}, Answers({"", dir + "/pages", dir + "/pages"}));
-  manager.DoOptions();
+  HtmlOptionsDialog::Run(manager);
   ASSERT_TRUE(clicker.Clicked());
 
   ASSERT_EQ(alerts.Shown().size(), 1u);
@@ -117,7 +113,7 @@ TEST_F(HtmlOptionsDialogTest, OkWithoutFoldersNamesTheMissingOne) {
   CHtmlOutputManager manager(host);
   StAlertScript alerts;
   uitest::Clicker clicker({3, 1, 2});
-  manager.DoOptions();
+  HtmlOptionsDialog::Run(manager);
   ASSERT_EQ(alerts.Shown().size(), 1u);
   EXPECT_NE(alerts.Shown()[0].message.find("template"), std::string::npos) << alerts.Shown()[0].message;
   EXPECT_FALSE(manager.GetOptions().fEnabled);

@@ -1,4 +1,5 @@
-// The HTML report's options dialog.
+#include "stats/ui/HtmlOptionsDialog.h"
+
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
@@ -69,15 +70,15 @@ void EnableByCheckBox(LWindow& dialog) {
 
 }  // namespace
 
-void CHtmlOutputManager::DoOptions() {
-  StDialogHandler handler(kOptionsDialogID, LCommander::GetTopCommander());
+void HtmlOptionsDialog::Run(CHtmlOutputManager& manager) {
+  StDialogHandler handler(CHtmlOutputManager::kOptionsDialogID, LCommander::GetTopCommander());
   LWindow* dialog = handler.GetDialog();
   if (dialog == nullptr) {
     return;  // signalled by the handler
   }
   UKitchenSink::DuckTheDock(handler);
 
-  SHtmlOutputOptions working = mOptions;
+  SHtmlOutputOptions working = manager.GetOptions();
   dialog->SetValueForPaneID(kEnablePane, working.fEnabled ? 1 : 0);
   dialog->SetValueForPaneID(kIntervalPane, SInt32(std::min<UInt32>(working.fInterval, 0x7FFFFFFF)));
   ShowFolder(*dialog, kTemplateNamePane, working.fTemplateChosen, working.fTemplateFolder);
@@ -104,25 +105,25 @@ void CHtmlOutputManager::DoOptions() {
       working.fEnabled = dialog->GetValueForPaneID(kEnablePane) != 0;
       working.fInterval = UInt32(std::max<SInt32>(dialog->GetValueForPaneID(kIntervalPane), 0));
       working.fLogOnSuccess = dialog->GetValueForPaneID(kLogOnSuccessPane) != 0;
-      if (const SInt16 refusal = CheckOptions(working); refusal != 0) {
+      if (const SInt16 refusal = CHtmlOutputManager::CheckOptions(working); refusal != 0) {
         Str255 text;
         GetIndString(text, kMessageStrings, refusal);
         UAlertUtils::ShowAlert(10000, 0, text, 128, -1);
         continue;
       }
-      SetOptions(working);
+      manager.SetOptions(working);
       break;
     } else if (message == msg_Cancel) {
       break;
     }
   }
-  SaveOptions();
+  manager.SaveOptions();
 
-  if (NeedsStatisticsWindows()) {
+  if (manager.NeedsStatisticsWindows()) {
     Str255 text;
-    GetIndString(text, kMessageStrings, kOpenStatisticsWindowsString);
+    GetIndString(text, kMessageStrings, CHtmlOutputManager::kOpenStatisticsWindowsString);
     if (UAlertUtils::ShowAlert(10001, 0, text, 128, -1) == UAlertUtils::kAlertFirstChoice) {
-      OpenStatisticsWindows();
+      manager.OpenStatisticsWindows();
     }
   }
 }

@@ -1,4 +1,4 @@
-#include "ui/UDecoderChoice.h"
+#include "decode/ui/UDecoderChoice.h"
 
 #include <algorithm>
 #include <cstring>

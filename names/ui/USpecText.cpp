@@ -1,14 +1,13 @@
-// UKitchenSink's text of a media value, kept beside the name table it reads so that the
-// interface toolkit does not depend on the name table.
+#include "names/ui/USpecText.h"
+
 #include <string>
 #include <vector>
 
 #include "names/CNameTable.h"
 #include "packets/MediaSpec.h"
-#include "ui/UKitchenSink.h"
 
-std::string UKitchenSink::SpecToString(bool inUseNames, const CMediaSpec& inSpec, CNameTable& inNames,
-                                       unsigned long* outColor) {
+std::string USpecText::SpecToString(bool inUseNames, const CMediaSpec& inSpec, CNameTable& inNames,
+                                    unsigned long* outColor) {
   std::vector<char> text(4096, '\0');
   if (inUseNames) {
     UInt32 color = 0;
