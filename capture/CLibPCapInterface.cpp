@@ -5,7 +5,6 @@
 #include <sys/socket.h>
 #include <sys/time.h>
 
-#include <cstdio>
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -17,6 +16,7 @@
 #include "capture/CPacketRingDrain.h"
 #include "capture/CRingBufferContiguous.h"
 #include "capture/CSendToolCommunicator.h"
+#include "capture/SToolStatus.h"
 #include "capture/UCaptureAccess.h"
 #include "foundation/StringUtils.h"
 #include "foundation/TimeStamp.h"
@@ -252,17 +252,20 @@ bool CLibPCapInterface::ReadOneFeedback(CRingBufferContiguous& ioRing) {
   if (block.get() == nullptr) {
     return false;
   }
-  std::string text(static_cast<const char*>(block.get()), block.getByteCount());
-  // The tool's routine "OK: ..." reports are not errors.
-  const bool ok = text.compare(0, 3, "OK:") == 0;
-  gLibPCapInterfaceLog->log(ok ? log4cpp::Priority::DEBUG : log4cpp::Priority::ERROR, "Tool: " + text);
-  unsigned long long dropped = 0, device = 0, ring = 0;
-  if (std::sscanf(text.c_str(), "OK: dropped %llu frames: %llu by the device, %llu on a full ring",
-                  &dropped, &device, &ring) == 3) {
-    mToolDeviceDropped = device;
-    mToolRingDropped = ring;
+  SToolStatus status;
+  std::string problem;
+  if (!SToolStatus::Decode(block.get(), block.getByteCount(), status, problem)) {
+    gLibPCapInterfaceLog->error("Tool: skipped: " + problem);
+    return true;
   }
-  if (!ok) {
+  const std::string text = status.GetText();
+  gLibPCapInterfaceLog->log(status.IsError() ? log4cpp::Priority::ERROR : log4cpp::Priority::DEBUG,
+                            "Tool: " + text);
+  if (status.mKind == SToolStatus::kDrops) {
+    mToolDeviceDropped = status.GetDeviceDrops();
+    mToolRingDropped = status.GetRingDrops();
+  }
+  if (status.IsError()) {
     UReporter::Error(text);
   }
   return true;

@@ -1,6 +1,6 @@
 // CLibPCapInterface: the adapter of one capture device. While it collects, the capture
 // tool runs, a drain thread empties the shared packet ring as fast as the tool fills it,
-// and a 0.1 s event-loop timer on the main thread reads the tool's feedback texts and
+// and a 0.1 s event-loop timer on the main thread reads the tool's status records and
 // hands the drained packets to the handlers. Packets are sent through the tool's pipe.
 #pragma once
 
