@@ -16,6 +16,7 @@
 #include "capture/CPacketRingDrain.h"
 #include "capture/CRingBufferContiguous.h"
 #include "capture/CSendToolCommunicator.h"
+#include "capture/ICaptureTimer.h"
 #include "capture/SToolStatus.h"
 #include "capture/UCaptureAccess.h"
 #include "foundation/StringUtils.h"
@@ -169,31 +170,25 @@ void CLibPCapInterface::StartIdling() {
   }
   mDrain = std::make_unique<CPacketRingDrain>(GetCaptureToolCommunicator().GetPacketBuffer());
   mDrain->Start();
-  OSStatus status = InstallEventLoopTimer(GetCurrentEventLoop(), 0, 0.1, &MyTimerProc, this,
-                                          &mEventLoopTimer);
-  if (status != noErr) {
-    mEventLoopTimer = nullptr;
+  try {
+    mEventLoopTimer = ICaptureTimerMaker::StartTimer(0, 0.1, [this] { MyTimerProc(); });
+  } catch (...) {
     mDrain.reset();
-    ThrowCode_(status);
+    throw;
   }
   // Packets go to the handlers more often than the timer above runs, so that the drained
   // batches are reused while they are still in the processor's cache. Without this timer
   // the one above delivers them.
-  if (InstallEventLoopTimer(GetCurrentEventLoop(), kDeliverySeconds, kDeliverySeconds,
-                            &MyDeliveryTimerProc, this, &mDeliveryTimer) != noErr) {
-    mDeliveryTimer = nullptr;
+  try {
+    mDeliveryTimer =
+        ICaptureTimerMaker::StartTimer(kDeliverySeconds, kDeliverySeconds, [this] { MyDeliveryTimerProc(); });
   }
+  SquelchExceptions_(*gLibPCapInterfaceLog, log4cpp::Priority::WARN, "StartIdling")
 }
 
 void CLibPCapInterface::StopIdling() {
-  if (mEventLoopTimer != nullptr) {
-    RemoveEventLoopTimer(mEventLoopTimer);
-    mEventLoopTimer = nullptr;
-  }
-  if (mDeliveryTimer != nullptr) {
-    RemoveEventLoopTimer(mDeliveryTimer);
-    mDeliveryTimer = nullptr;
-  }
+  mEventLoopTimer.reset();
+  mDeliveryTimer.reset();
   // The thread reads the shared ring: it ends before the ring can go away.
   if (mDrain != nullptr) {
     mDrain->Stop();
@@ -202,19 +197,17 @@ void CLibPCapInterface::StopIdling() {
   }
 }
 
-void CLibPCapInterface::MyTimerProc(EventLoopTimerRef, void* inUserData) {
-  auto* that = static_cast<CLibPCapInterface*>(inUserData);
+void CLibPCapInterface::MyTimerProc() {
   try {
-    that->DrainRings();
+    DrainRings();
   }
   SquelchExceptions_(*gLibPCapInterfaceLog, log4cpp::Priority::ERROR, "MyTimerProc")
 }
 
-void CLibPCapInterface::MyDeliveryTimerProc(EventLoopTimerRef, void* inUserData) {
-  auto* that = static_cast<CLibPCapInterface*>(inUserData);
+void CLibPCapInterface::MyDeliveryTimerProc() {
   try {
-    if (that->mDrain != nullptr && that->mDrain->HasBatches()) {
-      that->DeliverDrainedPackets();
+    if (mDrain != nullptr && mDrain->HasBatches()) {
+      DeliverDrainedPackets();
     }
   }
   SquelchExceptions_(*gLibPCapInterfaceLog, log4cpp::Priority::ERROR, "MyDeliveryTimerProc")

@@ -11,11 +11,11 @@
 #include "capture/CInterface.h"
 #include "capture/CLibPCapStatSet.h"
 #include "foundation/CTimeManagerTask.h"
-#include "platform/hitoolbox/CarbonEvents.h"
 #include "platform/system/Authorization.h"
 
 class CCaptureToolCommunicator;
 class CLibPCapRepromiscuator;
+class ICaptureTimer;
 class CPacketRingDrain;
 class CRingBufferContiguous;
 class ISendToolCommunicator;
@@ -111,8 +111,8 @@ class CLibPCapInterface : public CInterface {
  private:
   void StartIdling();
   void StopIdling();
-  static void MyTimerProc(EventLoopTimerRef inTimer, void* inUserData);
-  static void MyDeliveryTimerProc(EventLoopTimerRef inTimer, void* inUserData);
+  void MyTimerProc();
+  void MyDeliveryTimerProc();
 
   std::string mDeviceName;
   // Frames from this address were sent by this host: captured before the link padded them.
@@ -121,8 +121,8 @@ class CLibPCapInterface : public CInterface {
   std::unique_ptr<CCaptureToolCommunicator> mCaptureCommunicator;
   std::unique_ptr<ISendToolCommunicator> mSendCommunicator;
   const AuthorizationOpaqueRef* mAuthorization;
-  EventLoopTimerRef mEventLoopTimer = nullptr;
-  EventLoopTimerRef mDeliveryTimer = nullptr;
+  std::unique_ptr<ICaptureTimer> mEventLoopTimer;
+  std::unique_ptr<ICaptureTimer> mDeliveryTimer;
   std::unique_ptr<CLibPCapStatSet> mStatSet;
   std::unique_ptr<CLibPCapRepromiscuator> mRepromiscuator;
   WatchdogTimer mWatchdogRunnable{*this};

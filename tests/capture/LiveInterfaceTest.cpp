@@ -24,6 +24,7 @@
 #include "capture/CRingBufferContiguous.h"
 #include "capture/ISendToolCommunicator.h"
 #include "capture/SToolStatus.h"
+#include "capture/ui/CEventLoopCaptureTimers.h"
 #include "foundation/TimeStamp.h"
 #include "platform/corefoundation/CoreFoundation.h"
 #include "platform/hitoolbox/Events.h"
@@ -455,6 +456,7 @@ TEST(LiveCapture, EveryFrameSentOnAVethPairReachesTheHandler) {
   if (::geteuid() != 0) {
     GTEST_SKIP() << "needs root";
   }
+  CEventLoopCaptureTimers::Install();
   ASSERT_TRUE(UseTables());
   SkelvarSetMainBundlePath(fs::path(SKELVAR_BUNDLE_DIR).parent_path().c_str());
   {
@@ -544,6 +546,7 @@ TEST(LiveCapture, ABurstFasterThanTheTimerArrivesComplete) {
   if (::geteuid() != 0) {
     GTEST_SKIP() << "needs root";
   }
+  CEventLoopCaptureTimers::Install();
   ASSERT_TRUE(UseTables());
   SkelvarSetMainBundlePath(fs::path(SKELVAR_BUNDLE_DIR).parent_path().c_str());
   {
