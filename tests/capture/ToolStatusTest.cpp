@@ -31,7 +31,9 @@ StatusBytes EncodedStatus(const SToolStatus& status) {
   return bytes;
 }
 
-void PutStatusWord(StatusBytes& bytes, size_t offset, UInt32 value) { std::memcpy(bytes.data() + offset, &value, 4); }
+void PutStatusWord(StatusBytes& bytes, size_t offset, UInt32 value) {
+  std::memcpy(bytes.data() + offset, &value, 4);
+}
 
 // Every kind through a ring and back: the same fields, the text the user and the log read,
 // and the severity the kind has.
@@ -44,7 +46,8 @@ TEST(ToolStatus, EveryKindRoundTripsThroughAFeedbackRing) {
   } cases[] = {
       {SToolStatus::Started(), "OK: Good morning, Velk.", false},
       {SToolStatus::Drops(10, 2), "OK: dropped 12 frames: 10 by the device, 2 on a full ring", false},
-      {SToolStatus::Drops(1ull << 40, 0), "OK: dropped 1099511627776 frames: 1099511627776 by the device, 0 on a full ring", false},
+      {SToolStatus::Drops(1ull << 40, 0),
+       "OK: dropped 1099511627776 frames: 1099511627776 by the device, 0 on a full ring", false},
       {SToolStatus::CaptureEnded(-1), "pcap_loop() returned=-1", true},
       {SToolStatus::Failure(accented), accented.c_str(), true},
       {SToolStatus::Failure(""), "", true},
@@ -87,7 +90,8 @@ TEST(ToolStatus, BlocksThatAreNoRecordAreRefused) {
   StatusBytes detailed = EncodedStatus(SToolStatus::Started());
   detailed.push_back('x');
   PutStatusWord(detailed, 24, 1);
-  StatusBytes tooLong = EncodedStatus(SToolStatus::Failure(std::string(SToolStatus::kMaxDetailByteCount, 'y')));
+  StatusBytes tooLong =
+      EncodedStatus(SToolStatus::Failure(std::string(SToolStatus::kMaxDetailByteCount, 'y')));
   tooLong.push_back('y');
   PutStatusWord(tooLong, 24, SToolStatus::kMaxDetailByteCount + 1);
   StatusBytes overflow = EncodedStatus(SToolStatus::Drops(~0ull, 1));

@@ -105,8 +105,9 @@ class RecordingReporter : public IReporter {
   RecordingReporter() : mOuter(UReporter::Install(this)) {}
   ~RecordingReporter() override { UReporter::Install(mOuter); }
   SInt32 Alert(short, const unsigned char* message, short, short) override {
-    mShown.emplace_back(message != nullptr ? std::string(reinterpret_cast<const char*>(message + 1), message[0])
-                                           : std::string());
+    mShown.emplace_back(message != nullptr
+                            ? std::string(reinterpret_cast<const char*>(message + 1), message[0])
+                            : std::string());
     return UReporter::kFirstChoice;
   }
   std::vector<std::string> mShown;
