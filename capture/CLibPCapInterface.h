@@ -15,9 +15,9 @@
 
 class CCaptureToolCommunicator;
 class CLibPCapRepromiscuator;
-class ICaptureTimer;
 class CPacketRingDrain;
 class CRingBufferContiguous;
+class ICaptureTimer;
 class ISendToolCommunicator;
 
 // The capture tool's header at the start of every packet block, in host byte order: the
