@@ -10,6 +10,7 @@
 #include "app/CRecentFileList.h"
 #include "app/CSupportWindow.h"
 #include "app/HubWindows.h"
+#include "capture/ui/UCaptureUI.h"
 #include "filters/ui/FilterWindows.h"
 #include "names/ui/UNameWindows.h"
 #include "notify/USettingsWindowsRegistry.h"
@@ -161,6 +162,7 @@ void RegisterPrivateClasses() {
   StatListHooks::Hooks().protocolInfo = &CQuibSetup::DoProtocolInfo;
   StatListHooks::Hooks().addName = &UNameWindows::AddName;
   FilterWindows::Install(FilterWindowServices());
+  UCaptureUI::Install();
   UNameWindows::RegisterClasses();
   USettingsWindowsRegistry::RegisterClasses();
 

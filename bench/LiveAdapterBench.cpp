@@ -29,6 +29,7 @@
 #include "capture/CRingBufferContiguous.h"
 #include "capture/CLibPCapInterface.h"
 #include "capture/CLibPCapInterfaceInfo.h"
+#include "capture/ui/CEventLoopCaptureTimers.h"
 #include "packets/sink/PacketHandler.h"
 #include "platform/corefoundation/CoreFoundation.h"
 #include "platform/hitoolbox/Events.h"
@@ -163,6 +164,7 @@ int main(int argc, char** argv) {
     Fail("needs root (network namespace and capture)");
   }
   SkelvarSetMainBundlePath(std::filesystem::path(SKELVAR_BUNDLE_DIR).parent_path().c_str());
+  CEventLoopCaptureTimers::Install();
   tooltest::NetworkNamespace ns;
   if (!ns.IsReady()) {
     Fail(ns.GetError());

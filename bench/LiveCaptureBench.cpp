@@ -43,6 +43,7 @@
 #include "capture/CCaptureToolMemory.h"
 #include "capture/CLibPCapInterface.h"
 #include "capture/CLibPCapInterfaceInfo.h"
+#include "capture/ui/CEventLoopCaptureTimers.h"
 #include "capturetool/CCaptureTool.h"
 #include "packets/CPacket.h"
 #include "packets/sink/PacketHandler.h"
@@ -307,6 +308,7 @@ int main(int argc, char** argv) {
     Fail("tcpdump is missing; run bench/live_capture_bench.sh");
   }
   SkelvarSetMainBundlePath(std::filesystem::path(SKELVAR_BUNDLE_DIR).parent_path().c_str());
+  CEventLoopCaptureTimers::Install();
   tooltest::NetworkNamespace ns;
   if (!ns.IsReady()) {
     Fail(ns.GetError());

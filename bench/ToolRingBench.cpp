@@ -82,8 +82,8 @@ double ThreadCPUSeconds() {
 enum class Mode { kRing, kToolBatched, kToolPerBlock };
 
 // The child: builds the tool over the shared block (which lays it out and writes its
-// process ID), then writes. Reports its own time in the capture feedback ring as
-// "done <microseconds> <CPU microseconds>".
+// process ID), then writes. Reports its own time in the capture feedback ring as one
+// block of two u64: microseconds and CPU microseconds.
 [[noreturn]] void Produce(const std::string& shared, size_t size, unsigned long count, Mode mode) {
   Pin(gWriterCore);
   const char* argv[] = {"bench", shared.c_str(), "10485760", "bench0", "/unused", nullptr};
@@ -130,7 +130,11 @@ enum class Mode { kRing, kToolBatched, kToolPerBlock };
   const auto micros =
       std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - started).count();
   const long cpuMicros = long((ThreadCPUSeconds() - startedCPU) * 1e6);
-  tool.ReportFeedback("done " + std::to_string(micros) + " " + std::to_string(cpuMicros));
+  {
+    const UInt64 times[2] = {UInt64(micros), UInt64(cpuMicros)};
+    CRingBufferContiguous::StWriteBuffer done(tool.GetMemory().GetCaptureFeedbackBuffer(), sizeof times);
+    std::memcpy(done.get(), times, sizeof times);
+  }
   ::_exit(0);
 }
 
@@ -196,12 +200,12 @@ Result RunOnce(size_t size, unsigned long count, Mode mode) {
     }
     // The feedback ring is looked at now and then: it shares nothing with the packets.
     if (!producerDone && ++polls % 1024 == 0) {
-      CRingBufferContiguous::StReadBuffer text(feedback);
-      if (text.get() != nullptr) {
-        std::string done(static_cast<const char*>(text.get()), text.getByteCount());
-        char* rest = nullptr;
-        result.writerSeconds = std::strtod(done.c_str() + 5, &rest) / 1e6;
-        result.writerCPUSeconds = std::strtod(rest, nullptr) / 1e6;
+      CRingBufferContiguous::StReadBuffer done(feedback);
+      UInt64 times[2];
+      if (done.get() != nullptr && done.getByteCount() == sizeof times) {
+        std::memcpy(times, done.get(), sizeof times);
+        result.writerSeconds = double(times[0]) / 1e6;
+        result.writerCPUSeconds = double(times[1]) / 1e6;
         producerDone = true;
       }
     }

@@ -1,7 +1,9 @@
 #include "capture/CFileNetworkInterfaceInfo.h"
 
 #include <cstring>
+#include <stdexcept>
 #include <string>
+#include <utility>
 
 #include <log4cpp/Category.hh>
 
@@ -11,7 +13,14 @@
 #include "platform/powerplant/UReanimator.h"
 
 namespace {
+
 log4cpp::Category* gFileNetworkInterfaceInfoLog = &log4cpp::Category::getInstance("CFileNetworkInterfaceInfo");
+
+CFileNetworkInterfaceInfo::FileSheet& InstalledFileSheet() {
+  static CFileNetworkInterfaceInfo::FileSheet sheet;
+  return sheet;
+}
+
 }  // namespace
 
 CFileNetworkInterfaceInfo::CFileNetworkInterfaceInfo() = default;
@@ -68,6 +77,20 @@ void CFileNetworkInterfaceInfo::ToStream(LStream& ioStream) const {
   if (length != 0) {
     ioStream.WriteData(mFile.path, length);
   }
+}
+
+CFileNetworkInterfaceInfo::FileSheet CFileNetworkInterfaceInfo::SetFileSheet(FileSheet inSheet) {
+  return std::exchange(InstalledFileSheet(), std::move(inSheet));
+}
+
+INetworkInterfaceInfo::AdditionalInfoResult CFileNetworkInterfaceInfo::AskAdditionalInfo(
+    OpaqueWindowPtr* inParentWindow) {
+  const FileSheet& sheet = InstalledFileSheet();
+  if (!sheet) {
+    throw std::runtime_error("no sheet to choose a packet file in is installed");
+  }
+  sheet(*this, inParentWindow);
+  return kInfoSheetOpened;
 }
 
 CInterface* CFileNetworkInterfaceInfo::InterfaceFactory(const NetworkInterfaceInfoPtr&) {

@@ -1,5 +1,8 @@
-// The description of the replay of a packet file; the file is chosen in a sheet.
+// The description of the replay of a packet file; the file is chosen in a sheet that the
+// capture user interface opens (SetFileSheet).
 #pragma once
+
+#include <functional>
 
 #include "capture/INetworkInterfaceInfo.h"
 #include "platform/files/Files.h"
@@ -23,8 +26,9 @@ class CFileNetworkInterfaceInfo : public INetworkInterfaceInfo {
   std::string GetSlotString() const override { return {}; }
   std::string GetNameString() const override { return {}; }
   // Opens the choose-file sheet on the window; the choice is announced by the HI
-  // command 'UIok' sent to that window.
-  AdditionalInfoResult AskAdditionalInfo(WindowRef inParentWindow) override;
+  // command 'UIok' sent to that window. Throws std::runtime_error when no sheet is
+  // installed.
+  AdditionalInfoResult AskAdditionalInfo(OpaqueWindowPtr* inParentWindow) override;
   AuthorizationState GetAuthorizationState() override { return kNoAuthorizationNeeded; }
   void SetAuthorizationState(AuthorizationState inNewState) override;
   bool equals(const INetworkInterfaceInfo& inOther) const override;
@@ -34,15 +38,16 @@ class CFileNetworkInterfaceInfo : public INetworkInterfaceInfo {
   CInterface* InterfaceFactory(const NetworkInterfaceInfoPtr& inSelf) override;
 
   const FSRef& GetFile() const { return mFile; }
+  void SetFile(const FSRef& inFile) { mFile = inFile; }
   bool HasFile() const { return mFile.path[0] != '\0'; }
 
-  // The sheet's callbacks and steps.
-  struct Sheet;
+  // Opens the choose-file sheet for the description on the window (a WindowRef); once the
+  // user has chosen, the sheet sets the file and sends 'UIok' to the window. Throws when
+  // the sheet cannot open.
+  using FileSheet = std::function<void(CFileNetworkInterfaceInfo& ioInfo, OpaqueWindowPtr* inParentWindow)>;
+  // Installs inSheet (empty: none) and returns the one it replaces.
+  static FileSheet SetFileSheet(FileSheet inSheet);
 
  private:
-  friend struct Sheet;
-
-  void* mDialog = nullptr;  // the open sheet's NavDialogRef
-  WindowRef mParentWindow = nullptr;
   FSRef mFile{};
 };

@@ -5,7 +5,6 @@
 #include <sys/socket.h>
 #include <sys/time.h>
 
-#include <cstdio>
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -17,6 +16,8 @@
 #include "capture/CPacketRingDrain.h"
 #include "capture/CRingBufferContiguous.h"
 #include "capture/CSendToolCommunicator.h"
+#include "capture/ICaptureTimer.h"
+#include "capture/SToolStatus.h"
 #include "capture/UCaptureAccess.h"
 #include "foundation/StringUtils.h"
 #include "foundation/TimeStamp.h"
@@ -169,31 +170,25 @@ void CLibPCapInterface::StartIdling() {
   }
   mDrain = std::make_unique<CPacketRingDrain>(GetCaptureToolCommunicator().GetPacketBuffer());
   mDrain->Start();
-  OSStatus status = InstallEventLoopTimer(GetCurrentEventLoop(), 0, 0.1, &MyTimerProc, this,
-                                          &mEventLoopTimer);
-  if (status != noErr) {
-    mEventLoopTimer = nullptr;
+  try {
+    mEventLoopTimer = ICaptureTimerMaker::StartTimer(0, 0.1, [this] { MyTimerProc(); });
+  } catch (...) {
     mDrain.reset();
-    ThrowCode_(status);
+    throw;
   }
   // Packets go to the handlers more often than the timer above runs, so that the drained
   // batches are reused while they are still in the processor's cache. Without this timer
   // the one above delivers them.
-  if (InstallEventLoopTimer(GetCurrentEventLoop(), kDeliverySeconds, kDeliverySeconds,
-                            &MyDeliveryTimerProc, this, &mDeliveryTimer) != noErr) {
-    mDeliveryTimer = nullptr;
+  try {
+    mDeliveryTimer =
+        ICaptureTimerMaker::StartTimer(kDeliverySeconds, kDeliverySeconds, [this] { MyDeliveryTimerProc(); });
   }
+  SquelchExceptions_(*gLibPCapInterfaceLog, log4cpp::Priority::WARN, "StartIdling")
 }
 
 void CLibPCapInterface::StopIdling() {
-  if (mEventLoopTimer != nullptr) {
-    RemoveEventLoopTimer(mEventLoopTimer);
-    mEventLoopTimer = nullptr;
-  }
-  if (mDeliveryTimer != nullptr) {
-    RemoveEventLoopTimer(mDeliveryTimer);
-    mDeliveryTimer = nullptr;
-  }
+  mEventLoopTimer.reset();
+  mDeliveryTimer.reset();
   // The thread reads the shared ring: it ends before the ring can go away.
   if (mDrain != nullptr) {
     mDrain->Stop();
@@ -202,19 +197,17 @@ void CLibPCapInterface::StopIdling() {
   }
 }
 
-void CLibPCapInterface::MyTimerProc(EventLoopTimerRef, void* inUserData) {
-  auto* that = static_cast<CLibPCapInterface*>(inUserData);
+void CLibPCapInterface::MyTimerProc() {
   try {
-    that->DrainRings();
+    DrainRings();
   }
   SquelchExceptions_(*gLibPCapInterfaceLog, log4cpp::Priority::ERROR, "MyTimerProc")
 }
 
-void CLibPCapInterface::MyDeliveryTimerProc(EventLoopTimerRef, void* inUserData) {
-  auto* that = static_cast<CLibPCapInterface*>(inUserData);
+void CLibPCapInterface::MyDeliveryTimerProc() {
   try {
-    if (that->mDrain != nullptr && that->mDrain->HasBatches()) {
-      that->DeliverDrainedPackets();
+    if (mDrain != nullptr && mDrain->HasBatches()) {
+      DeliverDrainedPackets();
     }
   }
   SquelchExceptions_(*gLibPCapInterfaceLog, log4cpp::Priority::ERROR, "MyDeliveryTimerProc")
@@ -252,17 +245,20 @@ bool CLibPCapInterface::ReadOneFeedback(CRingBufferContiguous& ioRing) {
   if (block.get() == nullptr) {
     return false;
   }
-  std::string text(static_cast<const char*>(block.get()), block.getByteCount());
-  // The tool's routine "OK: ..." reports are not errors.
-  const bool ok = text.compare(0, 3, "OK:") == 0;
-  gLibPCapInterfaceLog->log(ok ? log4cpp::Priority::DEBUG : log4cpp::Priority::ERROR, "Tool: " + text);
-  unsigned long long dropped = 0, device = 0, ring = 0;
-  if (std::sscanf(text.c_str(), "OK: dropped %llu frames: %llu by the device, %llu on a full ring",
-                  &dropped, &device, &ring) == 3) {
-    mToolDeviceDropped = device;
-    mToolRingDropped = ring;
+  SToolStatus status;
+  std::string problem;
+  if (!SToolStatus::Decode(block.get(), block.getByteCount(), status, problem)) {
+    gLibPCapInterfaceLog->error("Tool: skipped: " + problem);
+    return true;
   }
-  if (!ok) {
+  const std::string text = status.GetText();
+  gLibPCapInterfaceLog->log(status.IsError() ? log4cpp::Priority::ERROR : log4cpp::Priority::DEBUG,
+                            "Tool: " + text);
+  if (status.mKind == SToolStatus::kDrops) {
+    mToolDeviceDropped = status.GetDeviceDrops();
+    mToolRingDropped = status.GetRingDrops();
+  }
+  if (status.IsError()) {
     UReporter::Error(text);
   }
   return true;

@@ -1,6 +1,6 @@
 // CLibPCapInterface: the adapter of one capture device. While it collects, the capture
 // tool runs, a drain thread empties the shared packet ring as fast as the tool fills it,
-// and a 0.1 s event-loop timer on the main thread reads the tool's feedback texts and
+// and a 0.1 s event-loop timer on the main thread reads the tool's status records and
 // hands the drained packets to the handlers. Packets are sent through the tool's pipe.
 #pragma once
 
@@ -11,13 +11,13 @@
 #include "capture/CInterface.h"
 #include "capture/CLibPCapStatSet.h"
 #include "foundation/CTimeManagerTask.h"
-#include "platform/hitoolbox/CarbonEvents.h"
 #include "platform/system/Authorization.h"
 
 class CCaptureToolCommunicator;
 class CLibPCapRepromiscuator;
 class CPacketRingDrain;
 class CRingBufferContiguous;
+class ICaptureTimer;
 class ISendToolCommunicator;
 
 // The capture tool's header at the start of every packet block, in host byte order: the
@@ -111,8 +111,8 @@ class CLibPCapInterface : public CInterface {
  private:
   void StartIdling();
   void StopIdling();
-  static void MyTimerProc(EventLoopTimerRef inTimer, void* inUserData);
-  static void MyDeliveryTimerProc(EventLoopTimerRef inTimer, void* inUserData);
+  void MyTimerProc();
+  void MyDeliveryTimerProc();
 
   std::string mDeviceName;
   // Frames from this address were sent by this host: captured before the link padded them.
@@ -121,8 +121,8 @@ class CLibPCapInterface : public CInterface {
   std::unique_ptr<CCaptureToolCommunicator> mCaptureCommunicator;
   std::unique_ptr<ISendToolCommunicator> mSendCommunicator;
   const AuthorizationOpaqueRef* mAuthorization;
-  EventLoopTimerRef mEventLoopTimer = nullptr;
-  EventLoopTimerRef mDeliveryTimer = nullptr;
+  std::unique_ptr<ICaptureTimer> mEventLoopTimer;
+  std::unique_ptr<ICaptureTimer> mDeliveryTimer;
   std::unique_ptr<CLibPCapStatSet> mStatSet;
   std::unique_ptr<CLibPCapRepromiscuator> mRepromiscuator;
   WatchdogTimer mWatchdogRunnable{*this};

@@ -8,8 +8,8 @@
 #include "capture/UCaptureAccess.h"
 #include "foundation/StringUtils.h"
 #include "foundation/ULog4Cpp.h"
+#include "foundation/UReporter.h"
 #include "platform/powerplant/LStream.h"
-#include "ui/UAlertUtils.h"
 
 namespace {
 
@@ -90,7 +90,7 @@ void CLibPCapInterfaceInfo::SetAuthorizationState(AuthorizationState inNewState)
     if (UnlockRights(CLibPCapInterface::kUIAllowed) != noErr) {
       const std::string text = UCaptureAccess::MissingRightsText();
       gLibPCapInterfaceInfoLog->warn(" no rights to capture: " + text);
-      UAlertUtils::Error(text);
+      UReporter::Error(text);
     }
   } else if (inNewState == kLocked) {
     LockRights();

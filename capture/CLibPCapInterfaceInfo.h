@@ -39,7 +39,7 @@ class CLibPCapInterfaceInfo : public INetworkInterfaceInfo {
   std::string GetTypeString() const override { return "Network"; }
   std::string GetSlotString() const override { return mDeviceName; }
   std::string GetNameString() const override { return mInfo.mName; }
-  AdditionalInfoResult AskAdditionalInfo(WindowRef) override { return kInfoComplete; }
+  AdditionalInfoResult AskAdditionalInfo(OpaqueWindowPtr*) override { return kInfoComplete; }
   AuthorizationState GetAuthorizationState() override;
   void SetAuthorizationState(AuthorizationState inNewState) override;
   bool equals(const INetworkInterfaceInfo& inOther) const override;

@@ -16,7 +16,7 @@ class CNoneInterfaceInfo : public INetworkInterfaceInfo {
   std::string GetTypeString() const override { return "None"; }
   std::string GetSlotString() const override { return {}; }
   std::string GetNameString() const override { return {}; }
-  AdditionalInfoResult AskAdditionalInfo(WindowRef) override { return kInfoComplete; }
+  AdditionalInfoResult AskAdditionalInfo(OpaqueWindowPtr*) override { return kInfoComplete; }
   AuthorizationState GetAuthorizationState() override { return kNoAuthorizationNeeded; }
   void SetAuthorizationState(AuthorizationState) override {}
   bool equals(const INetworkInterfaceInfo& inOther) const override;

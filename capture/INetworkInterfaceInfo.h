@@ -6,12 +6,12 @@
 #include <memory>
 #include <string>
 
-#include "platform/hitoolbox/MacWindows.h"
 #include "platform/powerplant/PPTypes.h"
 #include "platform/toolbox/MacTypes.h"
 
 class CInterface;
 class LStream;
+struct OpaqueWindowPtr;
 
 class INetworkInterfaceInfo;
 using NetworkInterfaceInfoPtr = std::shared_ptr<INetworkInterfaceInfo>;
@@ -32,7 +32,9 @@ class INetworkInterfaceInfo {
   virtual std::string GetTypeString() const = 0;
   virtual std::string GetSlotString() const = 0;
   virtual std::string GetNameString() const = 0;
-  virtual AdditionalInfoResult AskAdditionalInfo(WindowRef inParentWindow) = 0;
+  // Asks for what the description still needs; inParentWindow (a WindowRef) is the window
+  // the description was chosen in, for a sheet on it.
+  virtual AdditionalInfoResult AskAdditionalInfo(OpaqueWindowPtr* inParentWindow) = 0;
   virtual AuthorizationState GetAuthorizationState() = 0;
   virtual void SetAuthorizationState(AuthorizationState inNewState) = 0;
   virtual bool equals(const INetworkInterfaceInfo& inOther) const = 0;

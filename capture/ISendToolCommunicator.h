@@ -12,7 +12,7 @@ class ISendToolCommunicator {
   ISendToolCommunicator& operator=(const ISendToolCommunicator&) { return *this; }
   virtual ~ISendToolCommunicator() = default;
 
-  // The ring in which the tool answers (texts; those not starting with "OK:" are errors).
+  // The ring in which the tool answers (status records, capture/SToolStatus.h).
   virtual CRingBufferContiguous& GetFeedbackBuffer() = 0;
   // Sends the frame (without frame check sequence) once.
   virtual void SendOnePacket(const void* inPacketData, unsigned long inByteCount) = 0;

@@ -150,15 +150,13 @@ CSendTool& CCaptureTool::GetSendTool() {
 
 void CCaptureTool::Repromiscuousate() { mNeedsRepromiscuation = true; }
 
-void CCaptureTool::ReportFeedback(const std::string& inWhat) {
+void CCaptureTool::ReportStatus(const SToolStatus& inStatus) {
   try {
-    CRingBufferContiguous::StWriteBuffer block(mMemory->GetCaptureFeedbackBuffer(),
-                                               inWhat.size());
-    if (!inWhat.empty()) {
-      std::memcpy(block.get(), inWhat.data(), inWhat.size());
+    if (!inStatus.Write(mMemory->GetCaptureFeedbackBuffer())) {
+      gLog->debug("ReportStatus feedback ring full, lost: %s", inStatus.GetText().c_str());
     }
   }
-  SquelchExceptions_(*gLog, log4cpp::Priority::DEBUG, "ReportFeedback")
+  SquelchExceptions_(*gLog, log4cpp::Priority::DEBUG, "ReportStatus")
 }
 
 std::string CCaptureTool::FeedbackText(const std::exception& inException) {
@@ -172,7 +170,7 @@ std::string CCaptureTool::FeedbackText(const std::exception& inException) {
 }
 
 void CCaptureTool::Start() {
-  ReportFeedback("OK: Good morning, Velk.");
+  ReportStatus(SToolStatus::Started());
   char errorBuffer[PCAP_ERRBUF_SIZE];
   std::memset(errorBuffer, 0, sizeof errorBuffer);
   try {
@@ -208,15 +206,15 @@ void CCaptureTool::Start() {
         gLog->error("pcap error: %s", pcap_geterr(pcap.get()));
       }
       if (!mNeedsRepromiscuation) {
-        ReportFeedback("pcap_loop() returned=" + std::to_string(result));
+        ReportStatus(SToolStatus::CaptureEnded(result));
         // A device that fails at once must not make the loop spin.
         ::usleep(kReadTimeoutMilliseconds * 1000);
       }
     }
   } catch (const std::exception& e) {
-    ReportFeedback(FeedbackText(e));
+    ReportStatus(SToolStatus::Failure(FeedbackText(e)));
   } catch (...) {
-    ReportFeedback("unknown (...) exception");
+    ReportStatus(SToolStatus::Failure("unknown (...) exception"));
   }
   gLog->error("Start ending, capture disabled");
 }
@@ -338,9 +336,7 @@ void CCaptureTool::ReportDrops(bool inNow) {
   }
   mDropsReported = dropped;
   mDropsReportTicks = now;
-  ReportFeedback("OK: dropped " + std::to_string(dropped) + " frames: " +
-                 std::to_string(mDeviceDropCount) + " by the device, " +
-                 std::to_string(mRingFullCount) + " on a full ring");
+  ReportStatus(SToolStatus::Drops(mDeviceDropCount, mRingFullCount));
 }
 
 void CCaptureTool::PCapCallback(u_char* inUserData, const pcap_pkthdr* inPacketHeader,
@@ -370,9 +366,9 @@ void CCaptureTool::PCapCallback(u_char* inUserData, const pcap_pkthdr* inPacketH
       }
     }
   } catch (const std::exception& e) {
-    that->ReportFeedback(FeedbackText(e));
+    that->ReportStatus(SToolStatus::Failure(FeedbackText(e)));
   } catch (...) {
-    that->ReportFeedback("unknown (...) exception");
+    that->ReportStatus(SToolStatus::Failure("unknown (...) exception"));
   }
   if (++that->mFramesSinceWatchdog >= kWatchdogFrameInterval) {
     that->CheckWatchdog();
@@ -508,7 +504,7 @@ void CCaptureTool::CheckWatchdog() {
   }
   const UInt32 deadline = mMemory->GetWatchdogTimer();
   if (deadline != 0 && deadline < TickCount()) {
-    ReportFeedback("watchdog timer expired");
+    ReportStatus(SToolStatus::WatchdogExpired());
     gLog->error("watchdog timer expired");
     // Other threads are still running: end without running static destructors under
     // them. The log is written unbuffered, so nothing is lost.

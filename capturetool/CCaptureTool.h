@@ -17,6 +17,7 @@
 
 #include "capture/CCaptureToolMemory.h"
 #include "capture/CSharedFileMemoryBlock.h"
+#include "capture/SToolStatus.h"
 
 class CSendTool;
 
@@ -59,8 +60,8 @@ class CCaptureTool {
   CSendTool& GetSendTool();
   // Asks the capture loop to close and reopen the device.
   void Repromiscuousate();
-  // One block of text (no NUL) in the capture feedback ring; a full ring loses it.
-  void ReportFeedback(const std::string& inWhat);
+  // One status record in the capture feedback ring; a full ring loses it.
+  void ReportStatus(const SToolStatus& inStatus);
 
   static void PCapCallback(u_char* inUserData, const pcap_pkthdr* inPacketHeader,
                            const u_char* inPacketData);
@@ -72,7 +73,7 @@ class CCaptureTool {
   // drops are added to the dropped count.
   int MyPCapLoop(pcap_t* inPCap, pcap_handler inCallback, u_char* inUserData);
 
-  // Reports "watchdog timer expired" and ends the process with status 1 when the deadline
+  // Reports the watchdog's expiry and ends the process with status 1 when the deadline
   // is set and has passed; ends it likewise, removing the link files, when the
   // application has ended. Checked after every read, every kWatchdogFrameInterval frames
   // and after every read time-out, so a quiet network does not keep the tool alive.
@@ -88,9 +89,9 @@ class CCaptureTool {
   // Takes the kernel's running drop count of the device (a 32-bit count that wraps) and
   // adds what is new to the device drops and to the dropped count.
   void AddDeviceDrops(UInt32 inKernelDropCount);
-  // Reports the two counts as feedback ("OK: dropped N frames: D by the device, R on a
-  // full ring") when they changed since the last report: at most once a second, or at
-  // once when inNow (the link has gone quiet, so the report is final for now).
+  // Reports the two counts (a drops record) when they changed since the last report: at
+  // most once a second, or at once when inNow (the link has gone quiet, so the report is
+  // final for now).
   void ReportDrops(bool inNow);
   // The link's speed in Mbit/s as its driver gives it; 0 when unknown.
   static long LinkMegabitsPerSecond(const std::string& inDeviceName);
@@ -99,7 +100,7 @@ class CCaptureTool {
   const std::string& GetDeviceName() const { return mDeviceName; }
   const std::string& GetSendPipePath() const { return mSendPipePath; }
 
-  // The feedback text of an exception, as the capture loop and the callback report it.
+  // The failure text of an exception, as the capture loop and the callback report it.
   static std::string FeedbackText(const std::exception& inException);
 
  private:

@@ -189,9 +189,10 @@ void CSendTool::Listen() {
       DispatchCommand(command, buffer.data() + sizeof command, count - sizeof command);
     }
   } catch (const std::exception& e) {
-    ReportFeedback(e.what());
+    ReportStatus(SToolStatus::SendFailure(e.what()));
   } catch (...) {
-    ReportFeedback("unknown error squelched in ListenerThread(), send packet disabled");
+    ReportStatus(
+        SToolStatus::SendFailure("unknown error squelched in ListenerThread(), send packet disabled"));
   }
 }
 
@@ -269,9 +270,9 @@ void CSendTool::DispatchCommand(UInt32 inCommand, const void* inData,
       }
     }
   } catch (const std::exception& e) {
-    ReportFeedback(e.what());
+    ReportStatus(SToolStatus::SendFailure(e.what()));
   } catch (...) {
-    ReportFeedback("unknown error squelched in DispatchCommand()");
+    ReportStatus(SToolStatus::SendFailure("unknown error squelched in DispatchCommand()"));
   }
 }
 
@@ -298,7 +299,7 @@ void CSendTool::SendOne(const void* inData, unsigned long inByteCount) {
   if (result < 0) {
     throw XErrno();
   }
-  ReportFeedback("OK: Sent one packet");
+  ReportStatus(SToolStatus::Sent());
 }
 
 void CSendTool::Start(const void* inData, unsigned long inByteCount) {
@@ -357,7 +358,7 @@ void CSendTool::Promiscuous() {
   if (mCaptureTool != nullptr) {
     mCaptureTool->Repromiscuousate();
   }
-  ReportFeedback("OK: promiscuous mode reopened");
+  ReportStatus(SToolStatus::Reopened());
 }
 
 void CSendTool::Run() {
@@ -366,15 +367,14 @@ void CSendTool::Run() {
   }
 }
 
-void CSendTool::ReportFeedback(const std::string& inWhat) {
+void CSendTool::ReportStatus(const SToolStatus& inStatus) {
   try {
     std::lock_guard lock(mFeedbackMutex);
-    CRingBufferContiguous::StWriteBuffer block(mFeedbackBuffer, inWhat.size());
-    if (!inWhat.empty()) {
-      std::memcpy(block.get(), inWhat.data(), inWhat.size());
+    if (!inStatus.Write(mFeedbackBuffer)) {
+      gSendToolLog->debug("ReportStatus feedback ring full, lost: %s", inStatus.GetText().c_str());
     }
   }
-  SquelchExceptions_(*gSendToolLog, log4cpp::Priority::DEBUG, "ReportFeedback")
+  SquelchExceptions_(*gSendToolLog, log4cpp::Priority::DEBUG, "ReportStatus")
 }
 
 void CSendTool::SendTimerProc(TMTask*) {}

@@ -2,7 +2,7 @@
 // from the send pipe (u32 L, u32 command, L - 4 bytes of payload) and carries them out:
 // send a frame once on a raw AF_PACKET socket bound to the device, send a stored frame
 // periodically, stop, or make the capture loop reopen the device. Answers go into the
-// send feedback ring as texts. Test hooks can stand in for the pipe's effects or for the
+// send feedback ring as status records. Test hooks can stand in for the pipe's effects or for the
 // socket.
 #pragma once
 
@@ -17,6 +17,7 @@
 #include "capture/CPipeOpener.h"
 #include "capture/CRingBufferContiguous.h"
 #include "capture/NSendToolComm.h"
+#include "capture/SToolStatus.h"
 #include "foundation/CTimeManagerTask.h"
 
 class CCaptureTool;
@@ -69,7 +70,7 @@ class CSendTool : public CTimeManagerTask::IRunnable {
   void SetSendTestHook(ISendTestHook* inHook) { mSendTestHook = inHook; }
 
   static void* ListenerThread(void* inArg);
-  // Carries out one command; every failure becomes a feedback text.
+  // Carries out one command; every failure becomes a send failure record.
   void DispatchCommand(UInt32 inCommand, const void* inData, unsigned long inByteCount);
 
   void SendOne(const void* inData, unsigned long inByteCount);
@@ -82,8 +83,8 @@ class CSendTool : public CTimeManagerTask::IRunnable {
   // One period of periodic sending (on the timer's thread).
   void Run() override;
 
-  // One block of text (no NUL) in the send feedback ring; a full ring loses it.
-  void ReportFeedback(const std::string& inWhat);
+  // One status record in the send feedback ring; a full ring loses it.
+  void ReportStatus(const SToolStatus& inStatus);
 
   // Kept for the Time Manager interface; periodic sending runs through mTimer.
   static void SendTimerProc(TMTask* inTask);

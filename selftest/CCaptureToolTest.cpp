@@ -12,6 +12,7 @@
 #include "capture/CCaptureToolMemory.h"
 #include "capture/CSharedFileMemoryBlock.h"
 #include "capture/CToolLinkFolder.h"
+#include "capture/SToolStatus.h"
 #include "capturetool/CCaptureTool.h"
 #include "foundation/StFileDeleter.h"
 #include "foundation/StringUtils.h"
@@ -156,12 +157,15 @@ void CCaptureToolTest::testConstructor() {
 
 void CCaptureToolTest::testErrorReporting() {
   const std::string report = "This is an error report";
-  mTool->ReportFeedback(report);
+  mTool->ReportStatus(SToolStatus::Failure(report));
   {
     CRingBufferContiguous::StReadBuffer read(mMemory->GetCaptureFeedbackBuffer());
     SELFTEST_ASSERT_MESSAGE("did not store feedback, byteCount==0", read.getByteCount() != 0);
     SELFTEST_ASSERT_MESSAGE("did not store feedback, read.get()==NULL", read.get() != nullptr);
-    const std::string got(static_cast<const char*>(read.get()), read.getByteCount());
+    SToolStatus status;
+    std::string problem;
+    SToolStatus::Decode(read.get(), read.getByteCount(), status, problem);
+    const std::string got = status.mDetail;
     if (got != report) {
       gCaptureToolTestLog->error("testErrorReporting() expected \"%s\" received \"%s\"", report.c_str(),
                   got.c_str());

@@ -372,7 +372,7 @@ void CSendToolTest::testFeedback() {
   CRingBufferContiguous& feedback = tool.GetFeedbackBuffer();
   spawnWriterThread(path);
   tool.GetPipe();
-  tool.ReportFeedback("alpha");
+  tool.ReportStatus(SToolStatus::SendFailure("alpha"));
   ExpectFeedback("alpha", feedback);
   tool.DispatchCommand(305419896, nullptr, 0);
   ExpectFeedback("command", feedback);

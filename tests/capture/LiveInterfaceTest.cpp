@@ -23,6 +23,8 @@
 #include "capture/CLibPCapRepromiscuator.h"
 #include "capture/CRingBufferContiguous.h"
 #include "capture/ISendToolCommunicator.h"
+#include "capture/SToolStatus.h"
+#include "capture/ui/CEventLoopCaptureTimers.h"
 #include "foundation/TimeStamp.h"
 #include "platform/corefoundation/CoreFoundation.h"
 #include "platform/hitoolbox/Events.h"
@@ -68,6 +70,9 @@ struct SRing {
     if (!block.empty()) {
       std::memcpy(write.get(), block.data(), block.size());
     }
+  }
+  void WriteStatus(const SToolStatus& status) {
+    ASSERT_TRUE(status.Write(ring));
   }
   // A block as the tool writes it: pcap header (length field given), then the bytes.
   void WritePacket(UInt32 lengthField, const Bytes& bytes, UInt32 seconds = 1000) {
@@ -208,49 +213,92 @@ TEST_F(LiveAdapter, TranslateHeaderClearsTheRecordAndMovesTheEpoch) {
   EXPECT_EQ(UInt64(later.fTimeStamp) - UInt64(record.fTimeStamp), 10000007ull);
 }
 
-TEST_F(LiveAdapter, FeedbackOtherThanOKIsShownOncePerText) {
-  for (const char* text : {"OK:", "OK: promiscuous mode reopened", "OK", "ok: lower", "err=5"}) {
-    mRing.Write(Bytes(text, text + std::strlen(text)));
+// Queues the lines of a log category at or above a priority while it lives.
+class StLogLines {
+ public:
+  StLogLines(const char* category, log4cpp::Priority::Value threshold)
+      : mCategory(log4cpp::Category::getInstance(category)),
+        mAppender(new log4cpp::StringQueueAppender("lines")),
+        mPriority(mCategory.getPriority()) {
+    mAppender->setThreshold(threshold);
+    mCategory.setPriority(log4cpp::Priority::DEBUG);
+    mCategory.addAppender(mAppender);  // the category owns it
   }
+  ~StLogLines() {
+    mCategory.removeAppender(mAppender);
+    mCategory.setPriority(mPriority);
+  }
+  std::string Take() {
+    std::string lines;
+    for (; !mAppender->getQueue().empty(); mAppender->getQueue().pop()) {
+      lines += mAppender->getQueue().front();
+    }
+    return lines;
+  }
+
+ private:
+  log4cpp::Category& mCategory;
+  log4cpp::StringQueueAppender* mAppender;
+  log4cpp::Priority::Value mPriority;
+};
+
+// The kind decides: errors are logged as errors and shown with their text, routine reports
+// are neither.
+TEST_F(LiveAdapter, ErrorRecordsAreShownAndLoggedAsErrorsRoutineOnesAreNot) {
+  const SToolStatus records[] = {
+      SToolStatus::Started(),         SToolStatus::Drops(5, 0),      SToolStatus::Sent(),
+      SToolStatus::Reopened(),        SToolStatus::CaptureEnded(-1), SToolStatus::Failure("err=5"),
+      SToolStatus::WatchdogExpired(), SToolStatus::SendFailure("no interface en9"),
+  };
+  for (const SToolStatus& record : records) {
+    mRing.WriteStatus(record);
+  }
+  StLogLines errors("CLibPCapInterface", log4cpp::Priority::ERROR);
   StAlertScript alerts;
   EXPECT_TRUE(mAdapter->DrainFeedbackBuffer(mRing.ring));
   EXPECT_FALSE(mAdapter->DrainFeedbackBuffer(mRing.ring));
-  ASSERT_EQ(alerts.Shown().size(), 3u);
-  EXPECT_EQ(alerts.Shown()[0].message, "OK");
-  EXPECT_EQ(alerts.Shown()[1].message, "ok: lower");
-  EXPECT_EQ(alerts.Shown()[2].message, "err=5");
+  const std::vector<std::string> shown = {"pcap_loop() returned=-1", "err=5", "watchdog timer expired",
+                                          "no interface en9"};
+  ASSERT_EQ(alerts.Shown().size(), shown.size());
+  for (std::size_t i = 0; i < shown.size(); ++i) {
+    EXPECT_EQ(alerts.Shown()[i].message, shown[i]);
+  }
+  const std::string logged = errors.Take();
+  for (const std::string& text : shown) {
+    EXPECT_NE(logged.find("Tool: " + text), std::string::npos) << logged;
+  }
+  EXPECT_EQ(logged.find("OK:"), std::string::npos) << logged;
 }
 
-// The tool's routine "OK: ..." reports are no errors: only the others reach the error level.
-TEST_F(LiveAdapter, OnlyFeedbackOtherThanOKIsLoggedAsAnError) {
-  for (const char* text : {"OK: dropped 5 frames: 5 by the device, 0 on a full ring", "err=5"}) {
-    mRing.Write(Bytes(text, text + std::strlen(text)));
-  }
-  log4cpp::Category& category = log4cpp::Category::getInstance("CLibPCapInterface");
-  auto* appender = new log4cpp::StringQueueAppender("errors");
-  appender->setThreshold(log4cpp::Priority::ERROR);
-  const log4cpp::Priority::Value priority = category.getPriority();
-  category.setPriority(log4cpp::Priority::DEBUG);
-  category.addAppender(appender);  // the category owns it
+// Blocks that are no record are logged and skipped; the records after them still count.
+TEST_F(LiveAdapter, BlocksThatAreNoRecordAreLoggedAndSkipped) {
+  Bytes unknown(SToolStatus::kHeaderByteCount);
+  SToolStatus::Failure("").Encode(unknown.data());
+  unknown[0] = 0x7F;
+  Bytes cut(SToolStatus::Failure("cut short").GetByteCount());
+  SToolStatus::Failure("cut short").Encode(cut.data());
+  cut.pop_back();
+  mRing.Write(Bytes(4, 0));  // as short as the tool's process ID
+  mRing.Write(unknown);
+  mRing.Write(cut);
+  mRing.WriteStatus(SToolStatus::Drops(7, 2));
+  mRing.WriteStatus(SToolStatus::Failure("after"));
+  StLogLines errors("CLibPCapInterface", log4cpp::Priority::ERROR);
   StAlertScript alerts;
   EXPECT_TRUE(mAdapter->DrainFeedbackBuffer(mRing.ring));
-  std::string errors;
-  while (!appender->getQueue().empty()) {
-    errors += appender->getQueue().front();
-    appender->getQueue().pop();
+  const std::string logged = errors.Take();
+  for (const char* problem : {"shorter than", "unknown kind 127", "is cut"}) {
+    EXPECT_NE(logged.find(problem), std::string::npos) << logged;
   }
-  category.removeAppender(appender);
-  category.setPriority(priority);
-  EXPECT_NE(errors.find("Tool: err=5"), std::string::npos) << errors;
-  EXPECT_EQ(errors.find("OK:"), std::string::npos) << errors;
+  ASSERT_EQ(alerts.Shown().size(), 1u);
+  EXPECT_EQ(alerts.Shown()[0].message, "after");
+  EXPECT_EQ(mAdapter->GetDeviceDroppedCount(), 7u);
+  EXPECT_EQ(mAdapter->GetRingDroppedCount(), 2u);
 }
 
 TEST_F(LiveAdapter, ToolDropReportsSplitTheDroppedCount) {
-  for (const char* text : {"OK: dropped 5 frames: 5 by the device, 0 on a full ring",
-                           "OK: dropped 12 frames: 9 by the device, 3 on a full ring",
-                           "OK: dropped many frames"}) {
-    mRing.Write(Bytes(text, text + std::strlen(text)));
-  }
+  mRing.WriteStatus(SToolStatus::Drops(5, 0));
+  mRing.WriteStatus(SToolStatus::Drops(9, 3));
   StAlertScript alerts;
   EXPECT_TRUE(mAdapter->DrainFeedbackBuffer(mRing.ring));
   EXPECT_TRUE(alerts.Shown().empty());
@@ -408,6 +456,7 @@ TEST(LiveCapture, EveryFrameSentOnAVethPairReachesTheHandler) {
   if (::geteuid() != 0) {
     GTEST_SKIP() << "needs root";
   }
+  CEventLoopCaptureTimers::Install();
   ASSERT_TRUE(UseTables());
   SkelvarSetMainBundlePath(fs::path(SKELVAR_BUNDLE_DIR).parent_path().c_str());
   {
@@ -497,6 +546,7 @@ TEST(LiveCapture, ABurstFasterThanTheTimerArrivesComplete) {
   if (::geteuid() != 0) {
     GTEST_SKIP() << "needs root";
   }
+  CEventLoopCaptureTimers::Install();
   ASSERT_TRUE(UseTables());
   SkelvarSetMainBundlePath(fs::path(SKELVAR_BUNDLE_DIR).parent_path().c_str());
   {

@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,9 +35,19 @@ class CaptureToolFixture : public ::testing::Test {
     ASSERT_EQ(pid.size(), 4u);
   }
 
-  std::string NextText() {
-    Bytes block = NextBlock(memory->GetCaptureFeedbackBuffer(), 0);
-    return std::string(block.begin(), block.end());
+  // The next record of the capture feedback ring as Of gives it; empty when the ring is
+  // empty. A block that is no record fails the test.
+  std::string Next() {
+    std::string problem;
+    std::optional<SToolStatus> status = tooltest::NextStatus(memory->GetCaptureFeedbackBuffer(), 0, problem);
+    EXPECT_EQ(problem, "");
+    return status ? Of(*status) : std::string();
+  }
+  // Every field of a record, for comparing records.
+  static std::string Of(const SToolStatus& status) {
+    return std::to_string(status.mKind) + "/" + std::to_string(status.mSeverity) + " " +
+           std::to_string(status.mNumbers[0]) + " " + std::to_string(status.mNumbers[1]) + " " +
+           status.mDetail;
   }
 
   static pcap_pkthdr Header(UInt32 caplen, UInt32 len) {
@@ -183,7 +194,7 @@ TEST_F(CaptureToolFixture, FullRingCountsDroppedFramesAndKeepsUnreadOnes) {
     EXPECT_EQ(record[16], 0x11);
   }
   EXPECT_TRUE(NextBlock(memory->GetPacketBuffer(), 0).empty());
-  EXPECT_EQ(NextText(), "") << "a full packet ring is counted, not reported";
+  EXPECT_EQ(Next(), "") << "a full packet ring is counted, not reported";
 }
 
 // Frames the device's buffer dropped and frames a full ring refused are counted apart;
@@ -203,15 +214,15 @@ TEST_F(CaptureToolFixture, DeviceAndRingDropsAreCountedApartAndSummed) {
   EXPECT_EQ(memory->GetDroppedPacketCount(), 12u);
 
   tool->ReportDrops(true);
-  EXPECT_EQ(NextText(), "OK: dropped 12 frames: 10 by the device, 2 on a full ring");
+  EXPECT_EQ(Next(), Of(SToolStatus::Drops(10, 2)));
   tool->ReportDrops(true);
-  EXPECT_EQ(NextText(), "") << "no new drops, no report";
+  EXPECT_EQ(Next(), "") << "no new drops, no report";
   // While frames keep coming, a change waits for the next second.
   tool->AddDeviceDrops(11);
   tool->ReportDrops(false);
-  EXPECT_EQ(NextText(), "");
+  EXPECT_EQ(Next(), "");
   tool->ReportDrops(true);
-  EXPECT_EQ(NextText(), "OK: dropped 13 frames: 11 by the device, 2 on a full ring");
+  EXPECT_EQ(Next(), Of(SToolStatus::Drops(11, 2)));
   EXPECT_EQ(memory->GetDroppedPacketCount(), 13u);
 }
 
@@ -231,29 +242,29 @@ TEST(CaptureToolBuffer, DeviceBufferGrowsWithTheLinkWithinItsBounds) {
   }
 }
 
-TEST_F(CaptureToolFixture, FailuresBecomeFeedback) {
-  tool->ReportFeedback("This is an error report");
-  EXPECT_EQ(NextText(), "This is an error report");
+TEST_F(CaptureToolFixture, FailuresBecomeFailureRecords) {
+  tool->ReportStatus(SToolStatus::Failure("This is an error report"));
+  EXPECT_EQ(Next(), Of(SToolStatus::Failure("This is an error report")));
   CCaptureTool::PCapCallback(reinterpret_cast<u_char*>(tool.get()), nullptr, nullptr);
-  EXPECT_EQ(NextText(), "inPacketHeader must not be NULL");
+  EXPECT_EQ(Next(), Of(SToolStatus::Failure("inPacketHeader must not be NULL")));
   pcap_pkthdr header = Header(4, 4);
   CCaptureTool::PCapCallback(reinterpret_cast<u_char*>(tool.get()), &header, nullptr);
-  EXPECT_EQ(NextText(), "inPacketData must not be NULL");
+  EXPECT_EQ(Next(), Of(SToolStatus::Failure("inPacketData must not be NULL")));
   const UInt8 data[4] = {};
   CCaptureTool::PCapCallback(nullptr, &header, data);  // logged only
-  EXPECT_EQ(NextText(), "");
+  EXPECT_EQ(Next(), "");
   EXPECT_TRUE(NextBlock(memory->GetPacketBuffer(), 0).empty());
   LException pp('asrt', std::string("broken"));
   EXPECT_EQ(CCaptureTool::FeedbackText(pp), "err=1634955892 (asrt) broken");
 }
 
-TEST_F(CaptureToolFixture, FeedbackRingFullLosesTextsQuietly) {
-  const std::string text(100, 'x');
+TEST_F(CaptureToolFixture, FeedbackRingFullLosesRecordsQuietly) {
+  const SToolStatus failure = SToolStatus::Failure(std::string(100, 'x'));
   for (int i = 0; i < 20; ++i) {
-    tool->ReportFeedback(text);
+    tool->ReportStatus(failure);
   }
   int got = 0;
-  while (NextText() == text) {
+  while (Next() == Of(failure)) {
     ++got;
   }
   EXPECT_GT(got, 0);

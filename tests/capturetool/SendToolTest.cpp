@@ -11,6 +11,7 @@
 #include <cstring>
 #include <future>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -102,9 +103,16 @@ class SendToolFixture : public ::testing::Test {
     ASSERT_EQ(::write(writer, bytes.data(), bytes.size()), ssize_t(bytes.size()));
   }
 
+  // The text of the next record of the feedback ring, "error: " before it for an error;
+  // empty when none came. A block that is no record fails the test.
   std::string NextText(double seconds = 5) {
-    Bytes block = tooltest::NextBlock(ring, seconds);
-    return std::string(block.begin(), block.end());
+    std::string problem;
+    std::optional<SToolStatus> status = tooltest::NextStatus(ring, seconds, problem);
+    EXPECT_EQ(problem, "");
+    if (!status) {
+      return {};
+    }
+    return (status->IsError() ? "error: " : "") + status->GetText();
   }
 
   CToolLinkFolder folder;
@@ -183,25 +191,25 @@ TEST_F(SendToolFixture, OversizedShortAndUnknownFrames) {
   EXPECT_EQ(calls[0].data, kPayload);
 
   Write(Frame('abcd', {}));
-  EXPECT_EQ(NextText(), "unknown command: 1633837924 0x61626364 abcd");
+  EXPECT_EQ(NextText(), "error: unknown command: 1633837924 0x61626364 abcd");
   tool->DispatchCommand(305419896, nullptr, 0);
-  EXPECT_EQ(NextText(), "unknown command: 305419896 0x12345678 ?4Vx");
+  EXPECT_EQ(NextText(), "error: unknown command: 305419896 0x12345678 ?4Vx");
 }
 
 TEST_F(SendToolFixture, CommandErrorsBecomeFeedback) {
   StartTool(false);
   Write(Frame('one!', {}));
-  EXPECT_EQ(NextText(), "inByteCount <= 0");
+  EXPECT_EQ(NextText(), "error: inByteCount <= 0");
   Write(Frame('strt', {1, 2, 3, 4, 5, 6}));
-  EXPECT_EQ(NextText(), "inByteCount < sizeof( NSendToolComm::StartParam )");
+  EXPECT_EQ(NextText(), "error: inByteCount < sizeof( NSendToolComm::StartParam )");
   Bytes zeroPeriod(8, 0);
   zeroPeriod.push_back(1);
   Write(Frame('strt', zeroPeriod));
-  EXPECT_NE(NextText().find("period"), std::string::npos);
+  EXPECT_EQ(NextText().rfind("error: period", 0), 0u);
   Write(Frame('prom', {}));
   EXPECT_EQ(NextText(), "OK: promiscuous mode reopened");
-  tool->ReportFeedback("alpha");
-  EXPECT_EQ(NextText(), "alpha");
+  tool->ReportStatus(SToolStatus::SendFailure("alpha"));
+  EXPECT_EQ(NextText(), "error: alpha");
   EXPECT_EQ(recorder.Count(), 0u);
 }
 

@@ -35,7 +35,8 @@ namespace {
 namespace fs = std::filesystem;
 using tooltest::NetworkNamespace;
 using tooltest::ToolPath;
-using tooltest::WaitForText;
+using tooltest::Texts;
+using tooltest::WaitForStatus;
 
 constexpr unsigned long long kRawOnly = 1ull << CAP_NET_RAW;
 
@@ -396,16 +397,16 @@ TEST_F(ToolLife, LogOutsideTheAllowedFoldersOrAFifoIsRefusedAtOnce) {
 
 TEST_F(ToolLife, HoldsNoEffectiveCapabilityWhileCapturing) {
   auto tool = std::make_unique<CCaptureToolCommunicator>("SkelvarCaptureTool", "lo", nullptr);
-  std::vector<std::string> texts;
-  ASSERT_TRUE(WaitForText(tool->GetCaptureFeedbackBuffer(), "OK: Good morning, Velk.", 5, texts));
+  std::vector<SToolStatus> read;
+  ASSERT_TRUE(WaitForStatus(tool->GetCaptureFeedbackBuffer(), SToolStatus::kStarted, 5, read)) << Texts(read);
   tool->UpdateWatchdogTimer();
   // A reopen of the device raises the capability for the open alone, and succeeds.
   CSendToolCommunicator sender(tool->GetPipePath(), tool->GetSendFeedbackBuffer());
   sender.ResetPromiscuousMode();
-  ASSERT_TRUE(WaitForText(tool->GetSendFeedbackBuffer(), "OK: promiscuous mode reopened", 5, texts));
+  ASSERT_TRUE(WaitForStatus(tool->GetSendFeedbackBuffer(), SToolStatus::kReopened, 5, read)) << Texts(read);
   std::this_thread::sleep_for(std::chrono::milliseconds(700));
   tooltest::Bytes error = tooltest::NextBlock(tool->GetCaptureFeedbackBuffer(), 0);
-  EXPECT_TRUE(error.empty()) << std::string(error.begin(), error.end());
+  EXPECT_TRUE(error.empty()) << "a record after the reopen";
   const auto threads = ThreadCapabilities(tool->GetToolPID());
   EXPECT_GE(threads.size(), 3u) << "capture, pipe listener and more";
   for (const auto& sets : threads) {

@@ -24,7 +24,10 @@
 #include <thread>
 
 #include "capture/CCaptureToolCommunicator.h"
+#include "capture/CLibPCapInterface.h"
+#include "capture/CLibPCapInterfaceInfo.h"
 #include "capture/CSendToolCommunicator.h"
+#include "foundation/UReporter.h"
 #include "platform/corefoundation/CoreFoundation.h"
 #include "platform/toolbox/Timing.h"
 #include "capturetool/ToolGuard.h"
@@ -36,10 +39,10 @@ namespace fs = std::filesystem;
 using tooltest::Bytes;
 using tooltest::NetworkNamespace;
 using tooltest::ToolPath;
-using tooltest::WaitForText;
+using tooltest::Texts;
+using tooltest::WaitForStatus;
 
 constexpr UInt16 kTestEtherType = 0x88B5;  // local experimental
-const char kGreeting[] = "OK: Good morning, Velk.";
 
 // The nice values of every thread of a process, from /proc (field 19 of each task's stat).
 std::vector<int> ThreadNiceValues(pid_t pid) {
@@ -96,6 +99,23 @@ Bytes TestFrame(UInt32 sequence, size_t length) {
   return frame;
 }
 
+// Keeps what would be shown to the user while it lives.
+class RecordingReporter : public IReporter {
+ public:
+  RecordingReporter() : mOuter(UReporter::Install(this)) {}
+  ~RecordingReporter() override { UReporter::Install(mOuter); }
+  SInt32 Alert(short, const unsigned char* message, short, short) override {
+    mShown.emplace_back(message != nullptr
+                            ? std::string(reinterpret_cast<const char*>(message + 1), message[0])
+                            : std::string());
+    return UReporter::kFirstChoice;
+  }
+  std::vector<std::string> mShown;
+
+ private:
+  IReporter* mOuter;
+};
+
 struct Captured {
   UInt32 sequence;
   Bytes frame;
@@ -144,11 +164,12 @@ class ToolProcess : public ::testing::Test {
     network.reset();
   }
 
-  // Starts a tool on the device and waits for its greeting.
+  // Starts a tool on the device and waits for its start record.
   std::unique_ptr<CCaptureToolCommunicator> StartTool(const std::string& device) {
     auto tool = std::make_unique<CCaptureToolCommunicator>("SkelvarCaptureTool", device, nullptr);
-    std::vector<std::string> texts;
-    EXPECT_TRUE(WaitForText(tool->GetCaptureFeedbackBuffer(), kGreeting, 5, texts));
+    std::vector<SToolStatus> read;
+    EXPECT_TRUE(WaitForStatus(tool->GetCaptureFeedbackBuffer(), SToolStatus::kStarted, 5, read))
+        << Texts(read);
     return tool;
   }
 
@@ -176,8 +197,9 @@ TEST_F(ToolProcess, WatchdogEndsTheToolOnAQuietNetwork) {
   // Let the capture loop open the device and wait: no frame ever arrives on this lo.
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   tool->GetMemory().SetWatchdogTimer(TickCount() + 30);
-  std::vector<std::string> texts;
-  EXPECT_TRUE(WaitForText(tool->GetCaptureFeedbackBuffer(), "watchdog timer expired", 5, texts));
+  std::vector<SToolStatus> read;
+  EXPECT_TRUE(WaitForStatus(tool->GetCaptureFeedbackBuffer(), SToolStatus::kWatchdogExpired, 5, read))
+      << Texts(read);
   int exitStatus = -1;
   ASSERT_TRUE(EndedWith(pid, exitStatus));
   EXPECT_EQ(exitStatus, 1);
@@ -187,10 +209,11 @@ TEST_F(ToolProcess, DeviceThatIsDownIsReportedAndEndsCapture) {
   ASSERT_TRUE(network->SetUp("lo", false));
   auto tool = StartTool("lo");
   const pid_t pid = tool->GetToolPID();
-  Bytes text = tooltest::NextBlock(tool->GetCaptureFeedbackBuffer(), 5);
-  std::string error(text.begin(), text.end());
-  EXPECT_FALSE(error.empty());
-  EXPECT_NE(error.rfind("OK:", 0), 0u) << error;
+  std::string problem;
+  std::optional<SToolStatus> error = tooltest::NextStatus(tool->GetCaptureFeedbackBuffer(), 5, problem);
+  ASSERT_TRUE(error) << problem;
+  EXPECT_EQ(error->mKind, SToolStatus::kFailure);
+  EXPECT_NE(error->mDetail.find("lo"), std::string::npos) << error->mDetail;
   int exitStatus = -1;
   ASSERT_TRUE(EndedWith(pid, exitStatus));
   EXPECT_EQ(exitStatus, 0);
@@ -248,31 +271,32 @@ TEST_F(ToolProcess, CapturesWhatTheSendToolSendsOnAVethPair) {
     for (const Captured& c : got) {
       EXPECT_EQ(c.frame, periodic);
     }
-    std::vector<std::string> texts;
-    while (true) {
-      Bytes text = tooltest::NextBlock(sender.GetFeedbackBuffer(), 0.2);
-      if (text.empty()) {
+    std::vector<SToolStatus> read;
+    for (std::string problem;;) {
+      std::optional<SToolStatus> status = tooltest::NextStatus(sender.GetFeedbackBuffer(), 0.2, problem);
+      ASSERT_TRUE(status || problem.empty()) << problem;
+      if (!status) {
         break;
       }
-      texts.emplace_back(text.begin(), text.end());
+      read.push_back(*status);
     }
-    // The 1024-byte feedback ring holds about thirty texts; the application drains it
-    // every tenth of a second, this test only now.
-    EXPECT_GE(texts.size(), 20u);
-    for (const std::string& text : texts) {
-      EXPECT_EQ(text, "OK: Sent one packet");
+    // The 1024-byte feedback ring holds about twenty-five records; the application drains
+    // it every tenth of a second, this test only now.
+    EXPECT_GE(read.size(), 20u);
+    for (const SToolStatus& status : read) {
+      EXPECT_EQ(status.mKind, SToolStatus::kSent) << status.GetText();
     }
 
     // Reopening the capturing tool's device: capture goes on, and the reopen is no error.
     CSendToolCommunicator captureControl(capture->GetPipePath(),
                                          capture->GetSendFeedbackBuffer());
     captureControl.ResetPromiscuousMode();
-    EXPECT_TRUE(WaitForText(capture->GetSendFeedbackBuffer(), "OK: promiscuous mode reopened", 5,
-                            texts));
+    EXPECT_TRUE(WaitForStatus(capture->GetSendFeedbackBuffer(), SToolStatus::kReopened, 5, read))
+        << Texts(read);
     std::this_thread::sleep_for(std::chrono::milliseconds(700));
     EXPECT_TRUE(WaitUntilCapturing(sender, packets));
     EXPECT_TRUE(tooltest::NextBlock(capture->GetCaptureFeedbackBuffer(), 0).empty())
-        << "no error text for a reopen";
+        << "no error record for a reopen";
   }
   // Both tools are gone, and so are their files.
   for (const std::string& folder : {captureFolder, sendFolder}) {
@@ -290,8 +314,9 @@ TEST_F(ToolProcess, FramesATinyRingCannotHoldAreCountedAndLogged) {
   ASSERT_TRUE(network->AddVethPair(a, b));
   CCaptureToolCommunicator capture("SkelvarCaptureTool", a, nullptr,
                                    CCaptureToolMemory::kMinByteCount);
-  std::vector<std::string> texts;
-  ASSERT_TRUE(WaitForText(capture.GetCaptureFeedbackBuffer(), kGreeting, 5, texts));
+  std::vector<SToolStatus> read;
+  ASSERT_TRUE(WaitForStatus(capture.GetCaptureFeedbackBuffer(), SToolStatus::kStarted, 5, read))
+      << Texts(read);
   auto sending = StartTool(b);
   CRingBufferContiguous& packets = capture.GetPacketBuffer();
   CSendToolCommunicator sender(sending->GetPipePath(), sending->GetSendFeedbackBuffer());
@@ -310,13 +335,23 @@ TEST_F(ToolProcess, FramesATinyRingCannotHoldAreCountedAndLogged) {
   }
   ASSERT_EQ(got.size(), 1u) << "the frame that fits still comes through";
   EXPECT_EQ(got[0].frame, small);
-  // Reported once the link is quiet; the shared count is the sum of both kinds.
-  EXPECT_TRUE(WaitForText(capture.GetCaptureFeedbackBuffer(),
-                          "OK: dropped 20 frames: 0 by the device, 20 on a full ring", 5, texts));
-  EXPECT_EQ(capture.GetMemory().GetDroppedPacketCount(), kBig);
-  for (const std::string& text : texts) {
-    EXPECT_EQ(text.compare(0, 3, "OK:"), 0) << "no failure reported: " << text;
+  // Reported once the link is quiet: the application's adapter reads the counts from the
+  // tool's records, and nothing is shown to the user. The shared count is their sum.
+  {
+    RecordingReporter reporter;
+    AuthorizationRef authorization = CLibPCapInterfaceInfo::FetchAuthorizationRef();
+    CLibPCapInterface reader(a, authorization);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (reader.GetRingDroppedCount() < kBig && std::chrono::steady_clock::now() < end) {
+      reader.DrainFeedbackBuffer(capture.GetCaptureFeedbackBuffer());
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_EQ(reader.GetRingDroppedCount(), kBig);
+    EXPECT_EQ(reader.GetDeviceDroppedCount(), 0u);
+    EXPECT_TRUE(reporter.mShown.empty()) << reporter.mShown.front();
+    AuthorizationFree(authorization, kAuthorizationFlagDefaults);
   }
+  EXPECT_EQ(capture.GetMemory().GetDroppedPacketCount(), kBig);
   // The tool's log names the drops, with the tool's process ID.
   std::ifstream log(capture.BuildArgV()[5]);
   const std::string pid = "[" + std::to_string(capture.GetToolPID()) + "]";
@@ -415,9 +450,9 @@ TEST_F(ToolAsUser, CapturesOnAVethPairWithFileCapabilities) {
   const int result = AsUser([&]() -> int {
     auto capture = std::make_unique<CCaptureToolCommunicator>("SkelvarCaptureTool", a, nullptr);
     auto sending = std::make_unique<CCaptureToolCommunicator>("SkelvarCaptureTool", b, nullptr);
-    std::vector<std::string> texts;
-    if (!WaitForText(capture->GetCaptureFeedbackBuffer(), kGreeting, 5, texts)) return 10;
-    if (!WaitForText(sending->GetCaptureFeedbackBuffer(), kGreeting, 5, texts)) return 11;
+    std::vector<SToolStatus> read;
+    if (!WaitForStatus(capture->GetCaptureFeedbackBuffer(), SToolStatus::kStarted, 5, read)) return 10;
+    if (!WaitForStatus(sending->GetCaptureFeedbackBuffer(), SToolStatus::kStarted, 5, read)) return 11;
     CSendToolCommunicator sender(sending->GetPipePath(), sending->GetSendFeedbackBuffer());
     bool captured = false;
     for (UInt32 probe = 0; probe < 50 && !captured; ++probe) {

@@ -34,23 +34,46 @@ Bytes NextBlock(CRingBufferContiguous& ring, double inSeconds) {
   }
 }
 
-bool WaitForText(CRingBufferContiguous& ring, const std::string& inText, double inSeconds,
-                 std::vector<std::string>& outTexts) {
+std::optional<SToolStatus> NextStatus(CRingBufferContiguous& ring, double inSeconds,
+                                      std::string& outProblem) {
+  outProblem.clear();
+  Bytes block = NextBlock(ring, inSeconds);
+  SToolStatus status;
+  if (block.empty() || !SToolStatus::Decode(block.data(), block.size(), status, outProblem)) {
+    return std::nullopt;
+  }
+  return status;
+}
+
+bool WaitForStatus(CRingBufferContiguous& ring, SToolStatus::Kind inKind, double inSeconds,
+                   std::vector<SToolStatus>& outRead) {
   const auto deadline =
       std::chrono::steady_clock::now() + std::chrono::duration<double>(inSeconds);
   while (std::chrono::steady_clock::now() < deadline) {
     double left = std::chrono::duration<double>(deadline - std::chrono::steady_clock::now())
                       .count();
-    Bytes block = NextBlock(ring, left > 0 ? left : 0);
-    if (block.empty()) {
+    std::string problem;
+    std::optional<SToolStatus> status = NextStatus(ring, left > 0 ? left : 0, problem);
+    if (!problem.empty()) {
+      return false;
+    }
+    if (!status) {
       continue;
     }
-    outTexts.emplace_back(block.begin(), block.end());
-    if (outTexts.back() == inText) {
+    outRead.push_back(*status);
+    if (status->mKind == inKind) {
       return true;
     }
   }
   return false;
+}
+
+std::string Texts(const std::vector<SToolStatus>& inRead) {
+  std::string texts;
+  for (const SToolStatus& status : inRead) {
+    texts += "\n  " + status.GetText();
+  }
+  return texts;
 }
 
 int Run(const std::string& inCommand) {

@@ -2,10 +2,12 @@
 // network namespace of the test's own with a veth pair in it.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "capture/CRingBufferContiguous.h"
+#include "capture/SToolStatus.h"
 
 namespace tooltest {
 
@@ -16,10 +18,16 @@ std::string ToolPath();
 
 // The next block of the ring, waiting up to inSeconds; empty when none came.
 Bytes NextBlock(CRingBufferContiguous& ring, double inSeconds);
-// Texts of the ring until one equals inText (true) or the time is up (false); every text
-// read is appended to outTexts.
-bool WaitForText(CRingBufferContiguous& ring, const std::string& inText, double inSeconds,
-                 std::vector<std::string>& outTexts);
+// The next block of the ring as a status record, waiting up to inSeconds; nothing when no
+// block came, or when the block is no record (outProblem then says why).
+std::optional<SToolStatus> NextStatus(CRingBufferContiguous& ring, double inSeconds,
+                                      std::string& outProblem);
+// Status records of the ring until one of inKind comes (true), the time is up or a block is
+// no record (false); every record read is appended to outRead.
+bool WaitForStatus(CRingBufferContiguous& ring, SToolStatus::Kind inKind, double inSeconds,
+                   std::vector<SToolStatus>& outRead);
+// The texts of the records, one a line, for failure messages.
+std::string Texts(const std::vector<SToolStatus>& inRead);
 
 // Runs a shell command; its exit status.
 int Run(const std::string& inCommand);

@@ -1,4 +1,7 @@
-// The choose-file sheet of the file description.
+#include "capture/ui/CFileNetworkInterfaceInfoSheet.h"
+
+#include <memory>
+
 #include <log4cpp/Category.hh>
 
 #include "capture/CFileNetworkInterfaceInfo.h"
@@ -30,7 +33,13 @@ CFStringRef CopyApplicationName() {
 
 }  // namespace
 
-struct CFileNetworkInterfaceInfo::Sheet {
+// One open sheet: the description it chooses for and the window it is on. It lives until
+// the chooser ends.
+struct CFileNetworkInterfaceInfoSheet::Sheet {
+  CFileNetworkInterfaceInfo& mInfo;
+  NavDialogRef mDialog = nullptr;
+  WindowRef mParentWindow = nullptr;
+
   static Boolean NavObjectFilter(AEDesc* inItem, void* inInfo, void*, NavFilterModes) {
     if (inInfo == nullptr) {
       ULog4Cpp::ThrowNull("navInfo", PP_FAIL_WHERE__);
@@ -54,9 +63,13 @@ struct CFileNetworkInterfaceInfo::Sheet {
     // The failures of a callback cannot pass through the chooser: they are logged and
     // the choice does not complete.
     try {
-      auto* that = static_cast<CFileNetworkInterfaceInfo*>(inCallBackUD);
+      auto* that = static_cast<Sheet*>(inCallBackUD);
       if (that == nullptr) {
         ULog4Cpp::ThrowNull("that", PP_FAIL_WHERE__);
+      }
+      if (inSelector == kNavCBTerminate) {
+        delete that;
+        return;
       }
       if (inCallBackParms == nullptr) {
         ULog4Cpp::ThrowNull("inCallBackParms", PP_FAIL_WHERE__);
@@ -68,8 +81,8 @@ struct CFileNetworkInterfaceInfo::Sheet {
     SquelchExceptions_(*gFileNetworkInterfaceInfoSheetLog, log4cpp::Priority::ERROR, "NavEventHandler")
   }
 
-  static void NavDialogDone(CFileNetworkInterfaceInfo& that, NavUserAction inAction) {
-    auto dialog = static_cast<NavDialogRef>(that.mDialog);
+  static void NavDialogDone(Sheet& that, NavUserAction inAction) {
+    NavDialogRef dialog = that.mDialog;
     WindowRef parent = that.mParentWindow;
     that.mDialog = nullptr;
     that.mParentWindow = nullptr;
@@ -86,8 +99,7 @@ struct CFileNetworkInterfaceInfo::Sheet {
     NavDialogDispose(dialog);
   }
 
-  static void NavDialogDoneOK(CFileNetworkInterfaceInfo& that, NavDialogRef inDialog,
-                              WindowRef inParent) {
+  static void NavDialogDoneOK(Sheet& that, NavDialogRef inDialog, WindowRef inParent) {
     NavReplyRecord reply;
     ThrowIfOSStatus_(NavDialogGetReply(inDialog, &reply));
     FSRef file{};
@@ -95,7 +107,7 @@ struct CFileNetworkInterfaceInfo::Sheet {
                             nullptr);
     NavDisposeReply(&reply);
     ThrowIfOSErr_(err);
-    that.mFile = file;
+    that.mInfo.SetFile(file);
     if (inParent == nullptr) {
       ULog4Cpp::ThrowNull("mParentWindow", PP_FAIL_WHERE__);
     }
@@ -103,8 +115,11 @@ struct CFileNetworkInterfaceInfo::Sheet {
   }
 };
 
-INetworkInterfaceInfo::AdditionalInfoResult CFileNetworkInterfaceInfo::AskAdditionalInfo(
-    WindowRef inParentWindow) {
+void CFileNetworkInterfaceInfoSheet::Install() {
+  CFileNetworkInterfaceInfo::SetFileSheet(&CFileNetworkInterfaceInfoSheet::Open);
+}
+
+void CFileNetworkInterfaceInfoSheet::Open(CFileNetworkInterfaceInfo& ioInfo, WindowRef inParentWindow) {
   NavDialogCreationOptions options;
   ThrowIfOSStatus_(NavGetDefaultDialogCreationOptions(&options));
   CFStringRef clientName = CopyApplicationName();
@@ -114,22 +129,22 @@ INetworkInterfaceInfo::AdditionalInfoResult CFileNetworkInterfaceInfo::AskAdditi
   StCFObject messageHolder(message);
   options.clientName = clientName;
   options.message = message;
-  options.preferenceKey = class_ID;
+  options.preferenceKey = CFileNetworkInterfaceInfo::class_ID;
   options.modality = kWindowModalityWindowModal;
   options.parentWindow = inParentWindow;
+  auto sheet = std::make_unique<Sheet>(Sheet{ioInfo});
   NavDialogRef dialog = nullptr;
   ThrowIfOSStatus_(NavCreateChooseFileDialog(&options, nullptr, &Sheet::NavEventHandler, nullptr,
-                                             &Sheet::NavObjectFilter, this, &dialog));
-  mDialog = dialog;
-  mParentWindow = inParentWindow;
+                                             &Sheet::NavObjectFilter, sheet.get(), &dialog));
+  sheet->mDialog = dialog;
+  sheet->mParentWindow = inParentWindow;
+  // From here on the chooser's end deletes the sheet.
+  Sheet* open = sheet.release();
   OSStatus status = NavDialogRun(dialog);
   if (status != noErr) {
-    if (mDialog != nullptr) {
-      NavDialogDispose(dialog);
-      mDialog = nullptr;
-      mParentWindow = nullptr;
-    }
+    // The chooser never ran: nothing else deletes the sheet.
+    NavDialogDispose(dialog);
+    delete open;
     ThrowCode_(status);
   }
-  return kInfoSheetOpened;
 }

@@ -1,4 +1,4 @@
-#include "capture/CFileNetworkInterfaceInfo.h"
+#include "capture/ui/CFileNetworkInterfaceInfoSheet.h"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +7,9 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
+
+#include "capture/CFileNetworkInterfaceInfo.h"
 
 #include "platform/hitoolbox/CarbonEvents.h"
 #include "platform/hitoolbox/Events.h"
@@ -21,6 +24,7 @@ namespace fs = std::filesystem;
 class SheetParent : public ::testing::Test {
  protected:
   void SetUp() override {
+    CFileNetworkInterfaceInfoSheet::Install();
     NavTesting::Reset();
     Rect bounds{100, 100, 300, 400};
     ASSERT_EQ(CreateNewWindow(kDocumentWindowClass, kWindowNoAttributes, &bounds, &mWindow), noErr);
@@ -35,6 +39,7 @@ class SheetParent : public ::testing::Test {
     NavTesting::SetStartFolder(mFolder.string());
   }
   void TearDown() override {
+    CFileNetworkInterfaceInfo::SetFileSheet({});
     RemoveEventHandler(mHandler);
     DisposeWindow(mWindow);
     NavTesting::Reset();
@@ -86,6 +91,14 @@ TEST_F(SheetParent, CancelLeavesTheDescriptionWithoutAFile) {
   Pump();
   EXPECT_EQ(mChoices, 0);
   EXPECT_FALSE(info.HasFile());
+}
+
+// The engine opens no window of its own: without the sheet it refuses.
+TEST_F(SheetParent, WithoutTheSheetTheDescriptionCannotAsk) {
+  CFileNetworkInterfaceInfo::SetFileSheet({});
+  CFileNetworkInterfaceInfo info;
+  EXPECT_THROW(info.AskAdditionalInfo(mWindow), std::runtime_error);
+  EXPECT_EQ(NavTesting::LastRun().message, "") << "no chooser ran";
 }
 
 }  // namespace
