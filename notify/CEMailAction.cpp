@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <sstream>
+#include <utility>
 
 #include <log4cpp/Category.hh>
 
@@ -78,7 +79,7 @@ void CEMailAction::DoNotify(const char* shortText, const char* longText, UInt8 s
     message->SetMessageBody(body.c_str(), 0);
     message->SetSubject(shortText);
     // The thread keeps copies of what it needs: the action may be deleted meanwhile.
-    std::shared_ptr<LMailMessage> sent(message.release());
+    std::shared_ptr<LMailMessage> sent = std::move(message);
     auto failure = std::make_shared<std::string>();
     UActionThreads::Start(
         [sent, failure, name = GetName(), server = mSMTPServer, port = sSMTPPort, timeout = sSMTPTimeout] {

@@ -61,8 +61,8 @@ class CNotificationSetup : public LBroadcaster {
   // The action settings dialog (1020) for action (null: a new one). On OK action is a
   // new action built from the dialog, the old one deleted, and the answer true.
   bool ConfigureAction(CAction*& action);
-  // The dialogs of the two above (not owned); null, the start: there are none, configuring
-  // changes nothing and ConfigureAction answers false.
+  // Installs the dialogs of the two above (not owned). Without any, as at the start,
+  // configuring changes nothing and ConfigureAction answers false.
   static void SetUserInterface(INotificationSetupUI* ui);
 
   // For the configuration dialog: appends a copy of each action of the live list, with
