@@ -13,7 +13,7 @@
 #include "capture/ui/UCaptureUI.h"
 #include "filters/ui/FilterWindows.h"
 #include "names/ui/UNameWindows.h"
-#include "notify/USettingsWindowsRegistry.h"
+#include "notify/ui/USettingsWindowsRegistry.h"
 #include "platform/powerplant/URegistrar.h"
 #include "platform/ppgui/LBorderAttachment.h"
 #include "platform/ppgui/LButton.h"

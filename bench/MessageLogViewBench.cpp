@@ -12,8 +12,8 @@
 
 #include "foundation/ByteStream.h"
 #include "notify/CFileMessageLog.h"
-#include "notify/CMessageLogView.h"
-#include "notify/USettingsWindowsRegistry.h"
+#include "notify/ui/CMessageLogView.h"
+#include "notify/ui/USettingsWindowsRegistry.h"
 #include "platform/files/Files.h"
 #include "platform/powerplant/LFile.h"
 #include "platform/powerplant/URegistrar.h"

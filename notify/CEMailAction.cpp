@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <sstream>
+#include <utility>
 
 #include <log4cpp/Category.hh>
 
@@ -9,6 +10,7 @@
 #include "foundation/ULog4Cpp.h"
 #include "foundation/UReporter.h"
 #include "notify/CNotificationSetup.h"
+#include "notify/UActionThreads.h"
 #include "platform/powerplant/LException.h"
 #include "platform/powerplant/LMailMessage.h"
 #include "platform/toolbox/TextUtils.h"
@@ -76,34 +78,39 @@ void CEMailAction::DoNotify(const char* shortText, const char* longText, UInt8 s
     message->SetMessageID();
     message->SetMessageBody(body.c_str(), 0);
     message->SetSubject(shortText);
-    auto* thread = new CEMailThread(*this, message.release(), mSMTPServer);
-    thread->Resume();
+    // The thread keeps copies of what it needs: the action may be deleted meanwhile.
+    std::shared_ptr<LMailMessage> sent = std::move(message);
+    auto failure = std::make_shared<std::string>();
+    UActionThreads::Start(
+        [sent, failure, name = GetName(), server = mSMTPServer, port = sSMTPPort, timeout = sSMTPTimeout] {
+          *failure = Send(name, *sent, server, port, timeout);
+          if (!failure->empty() && Log().isErrorEnabled()) {
+            Log().error("Run " + *failure);
+          }
+        },
+        [failure] {
+          if (failure->empty()) {
+            return;
+          }
+          Str255 alert;
+          StdStringToPascal(failure->substr(0, 255), alert);
+          UReporter::Alert(10000, alert, 128, -1);
+        });
   }
   SquelchExceptions_(Log(), log4cpp::Priority::DEBUG, "DoNotify")
 }
 
-CEMailThread::CEMailThread(const CEMailAction& action, LMailMessage* message,
-                           const std::string& smtpServer)
-    : LThread(false, thread_DefaultStack, 4),
-      mActionName(action.GetName()),
-      mMessage(message),
-      mSMTPServer(smtpServer),
-      mPort(CEMailAction::GetSMTPPort()),
-      mTimeout(CEMailAction::GetSMTPTimeout()) {}
-
-CEMailThread::~CEMailThread() { delete mMessage; }
-
-void* CEMailThread::Run() {
+std::string CEMailAction::Send(const std::string& actionName, LMailMessage& message, const std::string& smtpServer,
+                               UInt16 port, int timeout) {
   std::stringstream result;
-  result << "Result from email action \"" << mActionName << "\"\n";
-  bool failed = true;
+  result << "Result from email action \"" << actionName << "\"\n";
   try {
-    CSMTPConnection connection(*this);
-    connection.SetTimeout(mTimeout);
+    CSMTPConnection connection;
+    connection.SetTimeout(timeout);
     Str255 server;
-    StdStringToPascal(mSMTPServer.substr(0, 255), server);
-    connection.SendOneMessage(server, *mMessage, mPort);
-    failed = false;
+    StdStringToPascal(smtpServer.substr(0, 255), server);
+    connection.SendOneMessage(server, message, port);
+    return std::string();
   } catch (const LSMTPResponse& reply) {
     result << "Result: " << reply.GetResponseCode() << " " << reply.GetResponse();
   } catch (const LException& e) {
@@ -115,18 +122,7 @@ void* CEMailThread::Run() {
   } catch (...) {
     result << "unknown error";
   }
-  if (failed) {
-    const std::string text = result.str();
-    LThread::CallOnMainThread([text] {
-      Str255 alert;
-      StdStringToPascal(text.substr(0, 255), alert);
-      UReporter::Alert(10000, alert, 128, -1);
-    });
-    if (Log().isErrorEnabled()) {
-      Log().error("Run " + text);
-    }
-  }
-  return nullptr;
+  return result.str();
 }
 
 void CSMTPConnection::SendHELO() {

@@ -1,6 +1,6 @@
 // The e-mail action: each notification becomes one message to one recipient, sent through
-// an SMTP server on a thread of its own; a failure is shown in an alert (on the main
-// thread) and logged. Stream form after the name: destination, return address and
+// an SMTP server on a thread of its own (UActionThreads); a failure is logged and shown in
+// an alert on the main thread. Stream form after the name: destination, return address and
 // server, each a 32-bit big-endian length and its bytes.
 #pragma once
 
@@ -8,7 +8,6 @@
 
 #include "notify/CAction.h"
 #include "platform/powerplant/LSMTPConnection.h"
-#include "platform/ppgui/LThread.h"
 
 class LMailMessage;
 
@@ -43,6 +42,11 @@ class CEMailAction : public CAction {
   static std::string MakeBody(const char* shortText, const char* longText, UInt8 severity);
 
  private:
+  // Sends message through the server; on failure the text that tells what went wrong
+  // (headed by the action's name), else an empty text.
+  static std::string Send(const std::string& actionName, LMailMessage& message, const std::string& smtpServer,
+                          UInt16 port, int timeout);
+
   std::string mDestinationAddress;
   std::string mReturnAddress;
   std::string mSMTPServer;
@@ -51,28 +55,10 @@ class CEMailAction : public CAction {
   static int sSMTPTimeout;
 };
 
-// One sending. It keeps copies of what it needs (the action may be deleted meanwhile)
-// and owns the message.
-class CEMailThread : public LThread {
- public:
-  CEMailThread(const CEMailAction& action, LMailMessage* message, const std::string& smtpServer);
-  ~CEMailThread() override;
-
- protected:
-  void* Run() override;
-
- private:
-  std::string mActionName;
-  LMailMessage* mMessage;
-  std::string mSMTPServer;
-  UInt16 mPort;
-  int mTimeout;
-};
-
 // Greets with "HELO" and the local address of the connection.
 class CSMTPConnection : public LSMTPConnection {
  public:
-  explicit CSMTPConnection(LThread& thread) : LSMTPConnection(thread) {}
+  CSMTPConnection() = default;
 
  protected:
   void SendHELO() override;

@@ -9,6 +9,7 @@
 #include "foundation/ByteStream.h"
 #include "foundation/ULog4Cpp.h"
 #include "notify/CAction.h"
+#include "notify/INotificationSetupUI.h"
 #include "notify/INotifyPrefsStore.h"
 #include "packets/BigEndian.h"
 #include "platform/powerplant/LException.h"
@@ -30,7 +31,11 @@ SActionRecord RecordAt(const CArrayEx& list, long index) {
   return record;
 }
 
+INotificationSetupUI* gNotificationSetupUI = nullptr;
+
 }  // namespace
+
+INotificationSetupUI::~INotificationSetupUI() = default;
 
 std::vector<std::string> CNotificationSetup::gSeverityStringVector;
 
@@ -79,6 +84,36 @@ void CNotificationSetup::NotifyList(const CArrayEx& list, UInt8 severity, const 
     if (record.fAction != nullptr && record.fEnabled[severity] != 0) {
       record.fAction->DoNotify(shortText, longText, severity, client);
     }
+  }
+}
+
+void CNotificationSetup::SetUserInterface(INotificationSetupUI* ui) { gNotificationSetupUI = ui; }
+
+void CNotificationSetup::ConfigureNotifications() {
+  if (gNotificationSetupUI != nullptr) {
+    gNotificationSetupUI->ConfigureNotifications(*this);
+  }
+}
+
+bool CNotificationSetup::ConfigureAction(CAction*& action) {
+  return gNotificationSetupUI != nullptr && gNotificationSetupUI->ConfigureAction(*this, action);
+}
+
+void CNotificationSetup::DuplicateActions(CArrayEx& list) const {
+  for (UInt32 i = 0; i < mActionList.GetCount(); ++i) {
+    SActionRecord record = RecordAt(mActionList, long(i));
+    ThrowIfNull_(record.fAction);
+    record.fAction = record.fAction->Duplicate();
+    list.AddItem(&record, sizeof record);
+  }
+}
+
+void CNotificationSetup::AdoptActions(CArrayEx& list) {
+  DisposeActionArray(mActionList);
+  while (list.GetCount() != 0) {
+    const SActionRecord record = RecordAt(list, 0);
+    list.RemoveItems(1, 0);
+    mActionList.AddItem(&record, sizeof record);
   }
 }
 

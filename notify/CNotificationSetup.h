@@ -14,15 +14,9 @@
 #include "platform/toolbox/MacTypes.h"
 
 class CAction;
-class CEMailAction;
 class CPluginClient;
-class CScriptAction;
-class CSpeakAction;
+class INotificationSetupUI;
 class INotifyPrefsStore;
-class LView;
-class LWindow;
-class StDialogHandler;
-struct FSSpec;
 
 enum : UInt8 {
   severity_Informational = 0,
@@ -67,6 +61,16 @@ class CNotificationSetup : public LBroadcaster {
   // The action settings dialog (1020) for action (null: a new one). On OK action is a
   // new action built from the dialog, the old one deleted, and the answer true.
   bool ConfigureAction(CAction*& action);
+  // Installs the dialogs of the two above (not owned). Without any, as at the start,
+  // configuring changes nothing and ConfigureAction answers false.
+  static void SetUserInterface(INotificationSetupUI* ui);
+
+  // For the configuration dialog: appends a copy of each action of the live list, with
+  // its flags, to list (the caller owns the copies).
+  void DuplicateActions(CArrayEx& list) const;
+  // Makes the records of list the live list, deleting the old actions; list is left empty.
+  void AdoptActions(CArrayEx& list);
+  CPluginClient* GetClient() const { return mClient; }
 
   // The display name; above 3 throws std::range_error.
   static const std::string& GetSeverityString(UInt8 severity);
@@ -83,26 +87,6 @@ class CNotificationSetup : public LBroadcaster {
   void LoadActions();
   void SaveActions();
   void DisposeActionArray(CArrayEx& array) const;
-  // ---- the configuration dialogs ----
-  void EnableActionButtons(LView* view, bool enable);
-  long GetFirstSelectedActionIndex(const LWindow& window) const;
-  void DoEditAction(LWindow& window, CArrayEx& array);
-  void DoAddAction(LWindow& window, CArrayEx& array);
-  void DoDeleteAction(LWindow& window, CArrayEx& array);
-  void DoDuplicateAction(LWindow& window, CArrayEx& array);
-  void DoTestNotification(StDialogHandler& handler, CArrayEx& array);
-  void SeedSpeechPanel(LWindow& window) const;
-  void SeedDialog(LWindow& window, const CAction& action) const;
-  void SeedDialogWithEmailAction(LWindow& window, const CEMailAction& action) const;
-  void SeedDialogWithScriptAction(LWindow& window, const CScriptAction& action) const;
-  void SeedDialogWithSpeakAction(LWindow& window, const CSpeakAction& action) const;
-  void DoChooseScript(LWindow& window, FSSpec& spec, bool& chosen) const;
-  void DoTestVoice(LWindow& window) const;
-  CAction* CreateActionFromDialog(const LWindow& window, const FSSpec& spec, bool chosen) const;
-  CAction* CreateLogActionFromDialog(const LWindow& window) const;
-  CAction* CreateEmailActionFromDialog(const LWindow& window) const;
-  CAction* CreateScriptActionFromDialog(const LWindow& window, const FSSpec& spec, bool chosen) const;
-  CAction* CreateSpeakActionFromDialog(const LWindow& window) const;
 
   // Runs the actions of list for the severity, or the client's log when list is empty.
   static void NotifyList(const CArrayEx& list, UInt8 severity, const char* shortText,

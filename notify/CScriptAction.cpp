@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <stdexcept>
 #include <thread>
 #include <utility>
@@ -20,9 +21,9 @@
 #include "foundation/ByteStream.h"
 #include "foundation/ULog4Cpp.h"
 #include "notify/CNotificationSetup.h"
+#include "notify/UActionThreads.h"
 #include "packets/BigEndian.h"
 #include "platform/powerplant/LException.h"
-#include "platform/ppgui/LThread.h"
 #include "platform/toolbox/DateTimeUtils.h"
 #include "platform/toolbox/TextUtils.h"
 
@@ -48,39 +49,6 @@ void DecodeSpec(const UInt8* in, FSSpec& spec) {
 }
 
 std::string Utf8(const std::string& macRoman) { return MacRomanToUTF8(macRoman); }
-
-// One run of a script. It keeps copies of what it needs: the action may be gone before
-// the script ends.
-class CScriptRunThread : public LThread {
- public:
-  CScriptRunThread(std::string path, std::vector<std::string> arguments, double timeLimit,
-                   CScriptAction::DoneProc done)
-      : LThread(false),
-        mPath(std::move(path)),
-        mArguments(std::move(arguments)),
-        mTimeLimit(timeLimit),
-        mDone(std::move(done)) {}
-
- protected:
-  void* Run() override {
-    std::exception_ptr failure;
-    try {
-      CScriptAction::RunScript(mPath, mArguments, mTimeLimit);
-    } catch (...) {
-      failure = std::current_exception();
-    }
-    if (mDone) {
-      LThread::CallOnMainThread([this, failure] { mDone(failure); });
-    }
-    return nullptr;
-  }
-
- private:
-  std::string mPath;
-  std::vector<std::string> mArguments;
-  double mTimeLimit;
-  CScriptAction::DoneProc mDone;
-};
 
 std::string Seconds(double seconds) {
   char text[32];
@@ -259,7 +227,19 @@ void CScriptAction::Start(const char* shortText, const char* longText, UInt8 sev
   if (path.empty()) {
     LException::Throw(fnfErr);
   }
-  auto* thread = new CScriptRunThread(path, MakeArguments(shortText, longText, severity), sTimeLimit,
-                                      std::move(done));
-  thread->Resume();
+  // The thread keeps copies of what it needs: the action may be gone before the script ends.
+  auto failure = std::make_shared<std::exception_ptr>();
+  UActionThreads::Start(
+      [failure, path, arguments = MakeArguments(shortText, longText, severity), timeLimit = sTimeLimit] {
+        try {
+          RunScript(path, arguments, timeLimit);
+        } catch (...) {
+          *failure = std::current_exception();
+        }
+      },
+      [failure, done = std::move(done)] {
+        if (done) {
+          done(*failure);
+        }
+      });
 }

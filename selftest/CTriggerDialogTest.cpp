@@ -7,7 +7,7 @@
 #include "app/RegisterClasses.h"
 #include "foundation/ULog4Cpp.h"
 #include "notify/CTrigger.h"
-#include "notify/CTriggerDialog.h"
+#include "notify/ui/CTriggerDialog.h"
 #include "platform/ppgui/LWindow.h"
 #include "selftest/SelfTestAssert.h"
 #include "selftest/UTestRegistrar.h"

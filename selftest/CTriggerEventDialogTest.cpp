@@ -9,7 +9,7 @@
 #include "app/RegisterClasses.h"
 #include "foundation/ULog4Cpp.h"
 #include "notify/CTrigger.h"
-#include "notify/CTriggerEventDialog.h"
+#include "notify/ui/CTriggerEventDialog.h"
 #include "platform/ppgui/LClock.h"
 #include "platform/ppgui/LWindow.h"
 #include "platform/toolbox/DateTimeUtils.h"

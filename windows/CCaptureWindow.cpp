@@ -14,7 +14,7 @@
 #include "foundation/ULog4Cpp.h"
 #include "notify/CNotificationSetup.h"
 #include "notify/CTrigger.h"
-#include "notify/CTriggerEventDialog.h"
+#include "notify/ui/CTriggerEventDialog.h"
 #include "packets/CHandlePacketBuffer.h"
 #include "packets/CPacketBuffer.h"
 #include "packets/sink/PacketHandler.h"

@@ -23,7 +23,6 @@
 
 #include "foundation/ByteStream.h"
 #include "platform/powerplant/LMailMessage.h"
-#include "platform/ppgui/LThread.h"
 #include "tests/notify/NotifyTestSupport.h"
 #include "tests/notify/SmtpTestServer.h"
 #include "ui/UAlertUtilsTesting.h"

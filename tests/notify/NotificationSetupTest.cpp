@@ -14,6 +14,7 @@
 #include "notify/CMessageLog.h"
 #include "notify/CScriptAction.h"
 #include "notify/CSpeakAction.h"
+#include "notify/INotificationSetupUI.h"
 #include "tests/notify/NotifyTestSupport.h"
 
 using notifytest::LogCapture;
@@ -214,4 +215,61 @@ TEST_F(NotificationSetupTest, EverySeverityReachesTheMessageLog) {
     EXPECT_EQ(block[8], UInt8(i));
     EXPECT_STREQ(reinterpret_cast<const char*>(block + 12), texts[i]);
   }
+}
+
+// Dialogs in place of the windows: the configuration renames the working copy's actions,
+// the action settings give a new log action.
+class RenamingDialogs : public INotificationSetupUI {
+ public:
+  void ConfigureNotifications(CNotificationSetup& setup) override {
+    CArrayEx copy(sizeof(SActionRecord), nullptr, false);
+    setup.DuplicateActions(copy);
+    for (UInt32 i = 0; i < copy.GetCount(); ++i) {
+      SActionRecord record;
+      copy.GetItem(SInt32(i), &record);
+      copies.push_back(record.fAction);
+      record.fAction->SetName("Copy " + record.fAction->GetName());
+    }
+    setup.AdoptActions(copy);
+    left = copy.GetCount();
+  }
+  bool ConfigureAction(CNotificationSetup&, CAction*& action) override {
+    delete action;
+    action = new CLogAction;
+    action->SetName("Built");
+    return true;
+  }
+
+  std::vector<CAction*> copies;
+  UInt32 left = 99;
+};
+
+TEST_F(NotificationSetupTest, TheDialogsAreTheInstalledOnesAndWithoutThemNothingChanges) {
+  CNotificationSetup setup(&prefs, &client);
+  CAction* const original = setup.IndexToAction(0);
+  CAction* action = original;
+  CNotificationSetup::SetUserInterface(nullptr);
+  setup.ConfigureNotifications();
+  EXPECT_FALSE(setup.ConfigureAction(action));
+  EXPECT_EQ(action, original);
+  EXPECT_EQ(setup.IndexToAction(0), original);
+  EXPECT_EQ(setup.GetActionCount(), 1);
+
+  RenamingDialogs dialogs;
+  CNotificationSetup::SetUserInterface(&dialogs);
+  setup.ConfigureNotifications();
+  CAction* added = nullptr;
+  ASSERT_TRUE(setup.ConfigureAction(added));
+  CNotificationSetup::SetUserInterface(nullptr);
+  std::unique_ptr<CAction> built(added);
+  EXPECT_EQ(built->GetName(), "Built");
+  ASSERT_EQ(dialogs.copies.size(), 1u);
+  EXPECT_NE(dialogs.copies[0], original) << "the dialog edits copies";
+  EXPECT_EQ(dialogs.left, 0u) << "the live list takes the records";
+  ASSERT_EQ(setup.GetActionCount(), 1);
+  EXPECT_EQ(setup.IndexToAction(0), dialogs.copies[0]);
+  EXPECT_EQ(setup.IndexToAction(0)->GetName(), "Copy Message Log");
+  SActionRecord record;
+  ASSERT_TRUE(setup.GetActionRecord(0, record));
+  EXPECT_EQ(std::vector<UInt8>(record.fEnabled, record.fEnabled + 4), std::vector<UInt8>(4, 1));
 }

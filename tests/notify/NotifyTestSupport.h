@@ -19,9 +19,10 @@
 #include <log4cpp/StringQueueAppender.hh>
 
 #include "notify/INotifyPrefsStore.h"
+#include "notify/UActionThreads.h"
 #include "platform/powerplant/LException.h"
+#include "platform/powerplant/LPeriodical.h"
 #include "platform/powerplant/UDebugging.h"
-#include "platform/ppgui/LThread.h"
 #include "platform/resources/Resources.h"
 #include "platform/toolbox/MacMemory.h"
 #include "plugins/CPluginClient.h"
@@ -143,13 +144,13 @@ inline bool WaitFor(const std::function<bool()>& done, double seconds = 10) {
   return true;
 }
 
-// Lets the actions' threads (e-mail sendings, script runs) finish, doing the main thread's
-// share of their work meanwhile.
+// Lets the actions' threads (e-mail sendings, script runs) finish, giving the main thread
+// idle time as the event loop does, so that their completions run.
 inline bool FinishThreads(double seconds = 10) {
   return WaitFor(
       [] {
-        LThread::Yield();
-        return LThread::CountLiveThreads() == 0;
+        LPeriodical::DevoteTimeToIdlers(EventRecord{});
+        return UActionThreads::CountLive() == 0;
       },
       seconds);
 }

@@ -23,7 +23,6 @@
 #include "foundation/ByteStream.h"
 #include "platform/hitoolbox/CarbonEvents.h"
 #include "platform/hitoolbox/Events.h"
-#include "platform/ppgui/LThread.h"
 #include "tests/notify/NotifyTestSupport.h"
 
 using notifytest::FinishThreads;
@@ -169,15 +168,15 @@ TEST_F(ScriptActionTest, AHangingScriptLeavesTheEventLoopTurning) {
       },
       &firings, &timer);
   // The program's loop: wait for events, take the threads' work.
-  while (LThread::CountLiveThreads() > 0 && Clock::now() - firings.start < std::chrono::seconds(10)) {
+  while (UActionThreads::CountLive() > 0 && Clock::now() - firings.start < std::chrono::seconds(10)) {
     EventRecord event{};
     WaitNextEvent(everyEvent, &event, 1, nullptr);
-    LThread::Yield();
+    LPeriodical::DevoteTimeToIdlers(event);
   }
   RemoveEventLoopTimer(timer);
   const double ran = std::chrono::duration<double>(Clock::now() - firings.start).count();
 
-  EXPECT_EQ(LThread::CountLiveThreads(), 0);
+  EXPECT_EQ(UActionThreads::CountLive(), 0);
   EXPECT_GE(ran, 2.0) << "the time limit is kept";
   EXPECT_LT(ran, 6.0);
   // Every 0.1 s for 2 s; a blocked loop would fire once, after the 2 s.

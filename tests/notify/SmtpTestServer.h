@@ -15,7 +15,6 @@
 #include <thread>
 #include <vector>
 
-#include "platform/ppgui/LThread.h"
 #include "tests/notify/NotifyTestSupport.h"
 
 namespace notifytest {

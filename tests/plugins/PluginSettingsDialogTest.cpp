@@ -16,7 +16,7 @@
 #include "plugins/CPluginListView.h"
 #include "plugins/CPluginManager.h"
 #include "tests/packets/FrameBuilder.h"
-#include "tests/notify/SettingsDialogsTestSupport.h"
+#include "tests/notify_ui/SettingsDialogsTestSupport.h"
 #include "tests/plugins/PluginTestSupport.h"
 
 namespace {

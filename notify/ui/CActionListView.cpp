@@ -1,4 +1,4 @@
-#include "notify/CActionListView.h"
+#include "notify/ui/CActionListView.h"
 
 #include <algorithm>
 #include <cstdint>

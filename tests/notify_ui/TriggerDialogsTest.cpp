@@ -1,6 +1,6 @@
 // The trigger event dialog through its modal loop: what it accepts, what it refuses, and
 // triggers set with it starting and stopping a capture.
-#include "notify/CTriggerEventDialog.h"
+#include "notify/ui/CTriggerEventDialog.h"
 
 #include <memory>
 #include <vector>
@@ -13,7 +13,7 @@
 #include "packets/handlers/CCapturePacketHandler.h"
 #include "platform/ppgui/LClock.h"
 #include "platform/toolbox/DateTimeUtils.h"
-#include "tests/notify/SettingsDialogsTestSupport.h"
+#include "tests/notify_ui/SettingsDialogsTestSupport.h"
 #include "ui/CheckboxListView.h"
 #include "ui/UAlertUtilsTesting.h"
 

@@ -1,5 +1,5 @@
-// The notification setup's dialogs: the configuration of the action list (1010), the
-// test notification (1011) and the settings of one action (1020).
+#include "notify/ui/CNotificationSetupDialogs.h"
+
 #include <cstdint>
 #include <cstring>
 #include <exception>
@@ -8,11 +8,11 @@
 
 #include "foundation/ULog4Cpp.h"
 #include "notify/CAction.h"
-#include "notify/CActionListView.h"
 #include "notify/CEMailAction.h"
 #include "notify/CNotificationSetup.h"
 #include "notify/CScriptAction.h"
 #include "notify/CSpeakAction.h"
+#include "notify/ui/CActionListView.h"
 #include "platform/powerplant/LException.h"
 #include "platform/powerplant/PPMessages.h"
 #include "platform/powerplant/UDebugging.h"
@@ -100,9 +100,7 @@ void* IndexParam(long inIndex) { return reinterpret_cast<void*>(intptr_t(inIndex
 // Deletes the actions of a working copy that did not become the live list.
 struct StWorkingCopy {
   CArrayEx array{sizeof(SActionRecord), nullptr, false};
-  bool kept = false;
   ~StWorkingCopy() {
-    if (kept) return;
     while (array.GetCount() != 0) {
       const SActionRecord record = ActionRecordAt(array, 0);
       array.RemoveItems(1, 0);
@@ -139,11 +137,53 @@ std::string DescribeFailure() {
   }
 }
 
+// One run of the dialogs on a setup.
+class CNotificationDialogRun {
+ public:
+  explicit CNotificationDialogRun(CNotificationSetup& inSetup) : mSetup(inSetup) {}
+
+  void ConfigureNotifications();
+  bool ConfigureAction(CAction*& action);
+
+ private:
+  void EnableActionButtons(LView* view, bool enable);
+  long GetFirstSelectedActionIndex(const LWindow& window) const;
+  void DoEditAction(LWindow& window, CArrayEx& array);
+  void DoAddAction(LWindow& window, CArrayEx& array);
+  void DoDeleteAction(LWindow& window, CArrayEx& array);
+  void DoDuplicateAction(LWindow& window, CArrayEx& array);
+  void DoTestNotification(StDialogHandler& handler, CArrayEx& array);
+  void SeedSpeechPanel(LWindow& window) const;
+  void SeedDialog(LWindow& window, const CAction& action) const;
+  void SeedDialogWithEmailAction(LWindow& window, const CEMailAction& action) const;
+  void SeedDialogWithScriptAction(LWindow& window, const CScriptAction& action) const;
+  void SeedDialogWithSpeakAction(LWindow& window, const CSpeakAction& action) const;
+  void DoChooseScript(LWindow& window, FSSpec& spec, bool& chosen) const;
+  void DoTestVoice(LWindow& window) const;
+  CAction* CreateActionFromDialog(const LWindow& window, const FSSpec& spec, bool chosen) const;
+  CAction* CreateLogActionFromDialog(const LWindow& window) const;
+  CAction* CreateEmailActionFromDialog(const LWindow& window) const;
+  CAction* CreateScriptActionFromDialog(const LWindow& window, const FSSpec& spec, bool chosen) const;
+  CAction* CreateSpeakActionFromDialog(const LWindow& window) const;
+
+  CNotificationSetup& mSetup;
+};
+
 }  // namespace
+
+CNotificationSetupDialogs::~CNotificationSetupDialogs() = default;
+
+void CNotificationSetupDialogs::ConfigureNotifications(CNotificationSetup& setup) {
+  CNotificationDialogRun(setup).ConfigureNotifications();
+}
+
+bool CNotificationSetupDialogs::ConfigureAction(CNotificationSetup& setup, CAction*& action) {
+  return CNotificationDialogRun(setup).ConfigureAction(action);
+}
 
 // ---- dialog 1010 ----
 
-void CNotificationSetup::ConfigureNotifications() {
+void CNotificationDialogRun::ConfigureNotifications() {
   StWorkingCopy workingCopy;
   StDialogHandler handler(kConfigureDialogID, LCommander::GetTopCommander());
   LWindow* dialog = handler.GetDialog();
@@ -151,21 +191,14 @@ void CNotificationSetup::ConfigureNotifications() {
     ThrowNullNamed("theDialog", __func__);
   }
   UKitchenSink::DuckTheDock(*dialog);
-  for (UInt32 i = 0; i < mActionList.GetCount(); ++i) {
-    SActionRecord actionRecord = ActionRecordAt(mActionList, long(i));
-    if (actionRecord.fAction == nullptr) {
-      ThrowNullNamed("actionRecord.fAction", __func__);
-    }
-    actionRecord.fAction = actionRecord.fAction->Duplicate();
-    workingCopy.array.AddItem(&actionRecord, sizeof actionRecord);
-  }
+  mSetup.DuplicateActions(workingCopy.array);
   auto* actionListView = dynamic_cast<CActionListView*>(dialog->FindPaneByID(kActionList));
   if (actionListView == nullptr) {
     SignalText_("!(actionListView != 0)");
   } else {
     actionListView->SetActionList(&workingCopy.array);
     actionListView->AddListener(&handler);
-    AddListener(actionListView);
+    mSetup.AddListener(actionListView);
   }
   EnableActionButtons(dialog, GetFirstSelectedActionIndex(*dialog) >= 0);
   dialog->Show();
@@ -202,25 +235,20 @@ void CNotificationSetup::ConfigureNotifications() {
     }
   }
   if (actionListView != nullptr) {
-    RemoveListener(actionListView);
+    mSetup.RemoveListener(actionListView);
   }
   if (message == msg_OK) {
-    DisposeActionArray(mActionList);
-    for (UInt32 i = 0; i < workingCopy.array.GetCount(); ++i) {
-      const SActionRecord record = ActionRecordAt(workingCopy.array, long(i));
-      mActionList.AddItem(&record, sizeof record);
-    }
-    workingCopy.kept = true;
+    mSetup.AdoptActions(workingCopy.array);
   }
 }
 
-void CNotificationSetup::EnableActionButtons(LView* view, bool enable) {
+void CNotificationDialogRun::EnableActionButtons(LView* view, bool enable) {
   if (view != nullptr) {
     UKitchenSink::EnableIf(*view, enable, kEditButton, kDeleteButton, kDuplicateButton);
   }
 }
 
-long CNotificationSetup::GetFirstSelectedActionIndex(const LWindow& window) const {
+long CNotificationDialogRun::GetFirstSelectedActionIndex(const LWindow& window) const {
   auto* list = dynamic_cast<CActionListView*>(const_cast<LWindow&>(window).FindPaneByID(kActionList));
   SInt32 row = 0;
   if (list == nullptr || !list->GetFirstSelectedCell(row)) {
@@ -229,7 +257,7 @@ long CNotificationSetup::GetFirstSelectedActionIndex(const LWindow& window) cons
   return long(row - 1);
 }
 
-void CNotificationSetup::DoEditAction(LWindow& window, CArrayEx& array) {
+void CNotificationDialogRun::DoEditAction(LWindow& window, CArrayEx& array) {
   const long index = GetFirstSelectedActionIndex(window);
   if (index < 0 || !array.IsValidIndex(SInt32(index))) {
     return;
@@ -240,32 +268,32 @@ void CNotificationSetup::DoEditAction(LWindow& window, CArrayEx& array) {
   }
 }
 
-void CNotificationSetup::DoAddAction(LWindow&, CArrayEx& array) {
+void CNotificationDialogRun::DoAddAction(LWindow&, CArrayEx& array) {
   SActionRecord record;
   const SInt32 index = array.AddItem(&record, sizeof record);
-  BroadcastMessage(msg_ActionAdded, IndexParam(index));
+  mSetup.BroadcastMessage(msg_ActionAdded, IndexParam(index));
   CAction* action = nullptr;
   if (ConfigureAction(action)) {
     record.fAction = action;
     array.SetItems(1, index, &record, sizeof record);
   } else {
-    BroadcastMessage(msg_ActionRemoved, IndexParam(index));
+    mSetup.BroadcastMessage(msg_ActionRemoved, IndexParam(index));
     array.RemoveItems(1, index);
   }
 }
 
-void CNotificationSetup::DoDeleteAction(LWindow& window, CArrayEx& array) {
+void CNotificationDialogRun::DoDeleteAction(LWindow& window, CArrayEx& array) {
   const long index = GetFirstSelectedActionIndex(window);
   if (index < 0 || !array.IsValidIndex(SInt32(index))) {
     return;
   }
   const SActionRecord record = ActionRecordAt(array, index);
-  BroadcastMessage(msg_ActionRemoved, IndexParam(index));
+  mSetup.BroadcastMessage(msg_ActionRemoved, IndexParam(index));
   array.RemoveItems(1, SInt32(index));
   delete record.fAction;
 }
 
-void CNotificationSetup::DoDuplicateAction(LWindow& window, CArrayEx& array) {
+void CNotificationDialogRun::DoDuplicateAction(LWindow& window, CArrayEx& array) {
   const long index = GetFirstSelectedActionIndex(window);
   if (index < 0 || !array.IsValidIndex(SInt32(index))) {
     return;
@@ -280,12 +308,12 @@ void CNotificationSetup::DoDuplicateAction(LWindow& window, CArrayEx& array) {
     delete record.fAction;
     return;
   }
-  BroadcastMessage(msg_ActionAdded, IndexParam(added));
+  mSetup.BroadcastMessage(msg_ActionAdded, IndexParam(added));
 }
 
 // ---- dialog 1011 ----
 
-void CNotificationSetup::DoTestNotification(StDialogHandler& handler, CArrayEx& array) {
+void CNotificationDialogRun::DoTestNotification(StDialogHandler& handler, CArrayEx& array) {
   std::string shortText;
   std::string longText;
   UInt8 severity = 0;
@@ -310,8 +338,8 @@ void CNotificationSetup::DoTestNotification(StDialogHandler& handler, CArrayEx& 
     severity = UInt8(item >= 1 && item <= kSeverityLevels ? item - 1 : 0);
   }
   if (array.GetCount() == 0) {
-    if (mClient != nullptr) {
-      mClient->LogMessage(shortText.c_str(), longText.c_str(), severity);
+    if (mSetup.GetClient() != nullptr) {
+      mSetup.GetClient()->LogMessage(shortText.c_str(), longText.c_str(), severity);
     }
     return;
   }
@@ -337,7 +365,7 @@ void CNotificationSetup::DoTestNotification(StDialogHandler& handler, CArrayEx& 
           }
         });
       } else {
-        record.fAction->DoNotify(shortText.c_str(), longText.c_str(), severity, mClient);
+        record.fAction->DoNotify(shortText.c_str(), longText.c_str(), severity, mSetup.GetClient());
       }
     } catch (...) {
       Alert("Result from action \"" + record.fAction->GetName() + "\"\r" + DescribeFailure());
@@ -347,7 +375,7 @@ void CNotificationSetup::DoTestNotification(StDialogHandler& handler, CArrayEx& 
 
 // ---- dialog 1020 ----
 
-bool CNotificationSetup::ConfigureAction(CAction*& action) {
+bool CNotificationDialogRun::ConfigureAction(CAction*& action) {
   StDialogHandler handler(kActionDialogID, LCommander::GetTopCommander());
   LWindow* dialog = handler.GetDialog();
   if (dialog == nullptr) {
@@ -400,13 +428,13 @@ bool CNotificationSetup::ConfigureAction(CAction*& action) {
     return false;
   }
   std::pair<CAction*, CAction*> change(action, built);
-  BroadcastMessage(msg_ActionChanged, &change);
+  mSetup.BroadcastMessage(msg_ActionChanged, &change);
   delete action;
   action = built;
   return true;
 }
 
-void CNotificationSetup::SeedSpeechPanel(LWindow& window) const {
+void CNotificationDialogRun::SeedSpeechPanel(LWindow& window) const {
   auto* voicePopup = dynamic_cast<LPopupButton*>(window.FindPaneByID(kVoicePopup));
   if (voicePopup == nullptr) {
     ThrowNullNamed("voicePopup", __func__);
@@ -437,7 +465,7 @@ void CNotificationSetup::SeedSpeechPanel(LWindow& window) const {
   }
 }
 
-void CNotificationSetup::SeedDialog(LWindow& window, const CAction& action) const {
+void CNotificationDialogRun::SeedDialog(LWindow& window, const CAction& action) const {
   UKitchenSink::SetDescriptorForPaneID(window, kActionName, action.GetName().substr(0, 255));
   SInt32 kind = 0;
   switch (action.GetType()) {
@@ -471,19 +499,19 @@ void CNotificationSetup::SeedDialog(LWindow& window, const CAction& action) cons
   window.SetValueForPaneID(kActionType, kind);
 }
 
-void CNotificationSetup::SeedDialogWithEmailAction(LWindow& window, const CEMailAction& action) const {
+void CNotificationDialogRun::SeedDialogWithEmailAction(LWindow& window, const CEMailAction& action) const {
   UKitchenSink::SetDescriptorForPaneID(window, kMailDestination, action.GetDestinationAddress());
   UKitchenSink::SetDescriptorForPaneID(window, kMailReturnAddress, action.GetReturnAddress());
   UKitchenSink::SetDescriptorForPaneID(window, kMailServer, action.GetSMTPServer());
 }
 
-void CNotificationSetup::SeedDialogWithScriptAction(LWindow& window, const CScriptAction& action) const {
+void CNotificationDialogRun::SeedDialogWithScriptAction(LWindow& window, const CScriptAction& action) const {
   if (action.IsScriptChosen()) {
     UKitchenSink::SetDescriptorForPaneID(window, kScriptCaption, PascalToStdString(action.GetScriptFile().name));
   }
 }
 
-void CNotificationSetup::SeedDialogWithSpeakAction(LWindow& window, const CSpeakAction& action) const {
+void CNotificationDialogRun::SeedDialogWithSpeakAction(LWindow& window, const CSpeakAction& action) const {
   auto* voicePopup = dynamic_cast<LPopupButton*>(window.FindPaneByID(kVoicePopup));
   if (voicePopup == nullptr || !CSpeakAction::HasSpeechManager()) {
     return;
@@ -491,7 +519,7 @@ void CNotificationSetup::SeedDialogWithSpeakAction(LWindow& window, const CSpeak
   SelectVoiceItem(*voicePopup, action.GetVoice());
 }
 
-void CNotificationSetup::DoChooseScript(LWindow& window, FSSpec& spec, bool& chosen) const {
+void CNotificationDialogRun::DoChooseScript(LWindow& window, FSSpec& spec, bool& chosen) const {
   // A script here is any executable file: no file type is asked for.
   chosen = UNavServicesDialogs::AskChooseOneFile(0, spec, kChooseScriptFlags);
   UKitchenSink::SetDescriptorForPaneID(window, kScriptCaption,
@@ -499,7 +527,7 @@ void CNotificationSetup::DoChooseScript(LWindow& window, FSSpec& spec, bool& cho
                                               : IndText(kActionDialogCaptionStrings, kItemNoScriptCaption));
 }
 
-void CNotificationSetup::DoTestVoice(LWindow& window) const {
+void CNotificationDialogRun::DoTestVoice(LWindow& window) const {
   auto* voicePopup = dynamic_cast<LPopupButton*>(window.FindPaneByID(kVoicePopup));
   if (voicePopup == nullptr) {
     ThrowNullNamed("voicePopup", __func__);
@@ -514,7 +542,7 @@ void CNotificationSetup::DoTestVoice(LWindow& window) const {
   }
 }
 
-CAction* CNotificationSetup::CreateActionFromDialog(const LWindow& window, const FSSpec& spec,
+CAction* CNotificationDialogRun::CreateActionFromDialog(const LWindow& window, const FSSpec& spec,
                                                     bool chosen) const {
   LWindow& dialog = const_cast<LWindow&>(window);
   const SInt32 kind = dialog.GetValueForPaneID(kActionType);
@@ -546,16 +574,16 @@ CAction* CNotificationSetup::CreateActionFromDialog(const LWindow& window, const
   return action;
 }
 
-CAction* CNotificationSetup::CreateLogActionFromDialog(const LWindow&) const { return new CLogAction; }
+CAction* CNotificationDialogRun::CreateLogActionFromDialog(const LWindow&) const { return new CLogAction; }
 
-CAction* CNotificationSetup::CreateEmailActionFromDialog(const LWindow& window) const {
+CAction* CNotificationDialogRun::CreateEmailActionFromDialog(const LWindow& window) const {
   LWindow& dialog = const_cast<LWindow&>(window);
   return new CEMailAction(UKitchenSink::GetDescriptorForPaneID(dialog, kMailDestination),
                           UKitchenSink::GetDescriptorForPaneID(dialog, kMailReturnAddress),
                           UKitchenSink::GetDescriptorForPaneID(dialog, kMailServer));
 }
 
-CAction* CNotificationSetup::CreateScriptActionFromDialog(const LWindow&, const FSSpec& spec, bool chosen) const {
+CAction* CNotificationDialogRun::CreateScriptActionFromDialog(const LWindow&, const FSSpec& spec, bool chosen) const {
   if (!chosen) {
     Alert(IndText(kActionDialogAlertStrings, kItemNoScript));
     return nullptr;
@@ -565,7 +593,7 @@ CAction* CNotificationSetup::CreateScriptActionFromDialog(const LWindow&, const 
   return action;
 }
 
-CAction* CNotificationSetup::CreateSpeakActionFromDialog(const LWindow& window) const {
+CAction* CNotificationDialogRun::CreateSpeakActionFromDialog(const LWindow& window) const {
   auto* voicePopup = dynamic_cast<LPopupButton*>(const_cast<LWindow&>(window).FindPaneByID(kVoicePopup));
   if (voicePopup == nullptr || !CSpeakAction::HasSpeechManager()) {
     Alert(IndText(kActionDialogAlertStrings, kItemNoSpeech));

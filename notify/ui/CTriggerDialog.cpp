@@ -1,4 +1,4 @@
-#include "notify/CTriggerDialog.h"
+#include "notify/ui/CTriggerDialog.h"
 
 #include "platform/ppgui/LWindow.h"
 #include "ui/UKitchenSink.h"

@@ -12,18 +12,18 @@
 #include <vector>
 
 #include "notify/CAction.h"
-#include "notify/CActionListView.h"
 #include "notify/CEMailAction.h"
 #include "notify/CNotificationSetup.h"
 #include "notify/CScriptAction.h"
 #include "notify/CSpeakAction.h"
+#include "notify/ui/CActionListView.h"
 #include "platform/hitoolbox/NavigationTesting.h"
 #include "platform/ppgui/LPopupButton.h"
 #include "platform/system/SpeechSynthesis.h"
 #include "platform/toolbox/TextUtils.h"
 #include "tests/notify/NotifyTestSupport.h"
-#include "tests/notify/SettingsDialogsTestSupport.h"
 #include "tests/notify/SmtpTestServer.h"
+#include "tests/notify_ui/SettingsDialogsTestSupport.h"
 #include "ui/UAlertUtilsTesting.h"
 #include "ui/UKitchenSink.h"
 

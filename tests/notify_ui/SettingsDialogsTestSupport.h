@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "notify/USettingsWindowsRegistry.h"
+#include "notify/ui/USettingsWindowsRegistry.h"
 #include "platform/ppgui/LBorderAttachment.h"
 #include "platform/ppgui/LClipboard.h"
 #include "platform/ppgui/LTabGroup.h"

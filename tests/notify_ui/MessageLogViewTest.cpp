@@ -1,6 +1,6 @@
 // The message log window: rows that follow their log, what a row shows, copying,
 // printing, clearing and automatic scrolling, and messages the log cannot serve.
-#include "notify/CMessageLogView.h"
+#include "notify/ui/CMessageLogView.h"
 
 #include <cstring>
 #include <map>
@@ -18,7 +18,7 @@
 #include "platform/toolbox/Timing.h"
 #include "plugins/IPluginPrefsStore.h"
 #include "tests/notify/NotifyTestSupport.h"
-#include "tests/notify/SettingsDialogsTestSupport.h"
+#include "tests/notify_ui/SettingsDialogsTestSupport.h"
 #include "ui/UAlertUtilsTesting.h"
 
 namespace settingstest {

@@ -1,4 +1,4 @@
-#include "notify/CMessageLogView.h"
+#include "notify/ui/CMessageLogView.h"
 
 #include <algorithm>
 #include <cstring>

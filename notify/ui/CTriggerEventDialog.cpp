@@ -1,4 +1,4 @@
-#include "notify/CTriggerEventDialog.h"
+#include "notify/ui/CTriggerEventDialog.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,7 +1,9 @@
-#include "notify/USettingsWindowsRegistry.h"
+#include "notify/ui/USettingsWindowsRegistry.h"
 
-#include "notify/CActionListView.h"
-#include "notify/CMessageLogView.h"
+#include "notify/CNotificationSetup.h"
+#include "notify/ui/CActionListView.h"
+#include "notify/ui/CMessageLogView.h"
+#include "notify/ui/CNotificationSetupDialogs.h"
 #include "platform/powerplant/URegistrar.h"
 #include "plugins/CPluginListView.h"
 #include "ui/CheckboxListView.h"
@@ -12,4 +14,6 @@ void USettingsWindowsRegistry::RegisterClasses() {
   URegistrar::RegisterType<CPluginListView>();
   // The filter list of the trigger event dialog.
   URegistrar::RegisterType<CCheckboxListView>();
+  static CNotificationSetupDialogs sDialogs;
+  CNotificationSetup::SetUserInterface(&sDialogs);
 }
