@@ -13,6 +13,7 @@
 #include "filters/ui/FilterWindows.h"
 #include "names/ui/UNameWindows.h"
 #include "notify/USettingsWindowsRegistry.h"
+#include "plugins/ui/UPluginWindows.h"
 #include "platform/powerplant/URegistrar.h"
 #include "platform/ppgui/LBorderAttachment.h"
 #include "platform/ppgui/LButton.h"
@@ -163,6 +164,7 @@ void RegisterPrivateClasses() {
   FilterWindows::Install(FilterWindowServices());
   UNameWindows::RegisterClasses();
   USettingsWindowsRegistry::RegisterClasses();
+  UPluginWindows::RegisterClasses();
 
   // Registered by the code that builds their windows, under these IDs:
   //   adapter descriptions: 'ifFL' file, 'ifPC' live, 'ifNO' none (UInterfaceFactory::RegisterClasses)

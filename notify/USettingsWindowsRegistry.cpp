@@ -3,13 +3,11 @@
 #include "notify/CActionListView.h"
 #include "notify/CMessageLogView.h"
 #include "platform/powerplant/URegistrar.h"
-#include "plugins/CPluginListView.h"
 #include "ui/CheckboxListView.h"
 
 void USettingsWindowsRegistry::RegisterClasses() {
   URegistrar::RegisterType<CMessageLogView>();
   URegistrar::RegisterType<CActionListView>();
-  URegistrar::RegisterType<CPluginListView>();
   // The filter list of the trigger event dialog.
   URegistrar::RegisterType<CCheckboxListView>();
 }

@@ -13,8 +13,9 @@
 #include "platform/ppgui/LBorderAttachment.h"
 #include "platform/ppgui/LControl.h"
 #include "platform/ppgui/LTabGroup.h"
-#include "plugins/CPluginListView.h"
 #include "plugins/CPluginManager.h"
+#include "plugins/ui/CPluginListView.h"
+#include "plugins/ui/UPluginWindows.h"
 #include "tests/packets/FrameBuilder.h"
 #include "tests/notify/SettingsDialogsTestSupport.h"
 #include "tests/plugins/PluginTestSupport.h"
@@ -48,11 +49,12 @@ class PluginSettingsDialogTest : public BundleTree {
     URegistrar::RegisterType<LCaption>();
     URegistrar::RegisterType<LBorderAttachment>();
     URegistrar::RegisterType<CListScroller>();
-    URegistrar::RegisterType<CPluginListView>();
+    UPluginWindows::RegisterClasses();
     UControlRegistry::RegisterClasses();
     UToolkitRegistry::RegisterClasses();
   }
   void TearDown() override {
+    IPluginManagerUI::SetCurrent(nullptr);
     uitest::CloseAllWindows();
     uitest::ForgetInterface(dir);
     BundleTree::TearDown();
