@@ -420,5 +420,11 @@ IPlugin* CPluginManager::GetPlugin(UInt16 id) {
 UInt32 CPluginManager::CountPluginsWithAttributes(UInt16 bits) {
   CPluginManager* manager = sCurManager;
   ThrowIfNull_(manager);
-  return UInt32(manager->PluginsWithAttributes(bits).size());
+  UInt32 count = 0;
+  for (const IPluginPtr& plugin : manager->mPluginVector) {
+    if (plugin->GetEnabled() && (plugin->GetAttributes() & bits) == bits) {
+      ++count;
+    }
+  }
+  return count;
 }

@@ -25,7 +25,9 @@ namespace {
 
 using namespace plugtest;
 
-std::string MenuText(const Str255 text) { return std::string(reinterpret_cast<const char*>(text + 1), text[0]); }
+std::string MenuText(const Str255 text) {
+  return std::string(reinterpret_cast<const char*>(text + 1), text[0]);
+}
 
 class PluginWindowsTest : public BundleTree {
  protected:
@@ -64,7 +66,8 @@ TEST_F(PluginWindowsTest, PluginsMenuListsEveryPluginOnceTheWindowsAreInstalled)
   // The item reports the synthetic command of its menu and item.
   ResIDT menuID = 0;
   SInt16 item = 0;
-  EXPECT_TRUE(LCommander::IsSyntheticCommand(menuBar.FindCommand(CPluginManager::kPluginsMenuID, 2), menuID, item));
+  EXPECT_TRUE(
+      LCommander::IsSyntheticCommand(menuBar.FindCommand(CPluginManager::kPluginsMenuID, 2), menuID, item));
   EXPECT_EQ(menuID, CPluginManager::kPluginsMenuID);
   EXPECT_EQ(item, 2);
 }
