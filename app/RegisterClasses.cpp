@@ -14,6 +14,7 @@
 #include "filters/ui/FilterWindows.h"
 #include "names/ui/UNameWindows.h"
 #include "notify/ui/USettingsWindowsRegistry.h"
+#include "plugins/ui/UPluginWindows.h"
 #include "platform/powerplant/URegistrar.h"
 #include "platform/ppgui/LBorderAttachment.h"
 #include "platform/ppgui/LButton.h"
@@ -165,6 +166,7 @@ void RegisterPrivateClasses() {
   UCaptureUI::Install();
   UNameWindows::RegisterClasses();
   USettingsWindowsRegistry::RegisterClasses();
+  UPluginWindows::RegisterClasses();
 
   // Registered by the code that builds their windows, under these IDs:
   //   adapter descriptions: 'ifFL' file, 'ifPC' live, 'ifNO' none (UInterfaceFactory::RegisterClasses)

@@ -10,7 +10,7 @@
 #include "packets/CPacket.h"
 #include "packets/Tkyr.h"
 #include "platform/files/Files.h"
-#include "platform/ppgui/UDesktop.h"
+#include "plugins/IPluginManagerUI.h"
 
 namespace {
 
@@ -79,8 +79,8 @@ class StCurrentPlugin {
 // Deactivates the application's windows while a plug-in shows its own modal interface.
 class StDesktopDeactivator {
  public:
-  StDesktopDeactivator() { UDesktop::Deactivate(); }
-  ~StDesktopDeactivator() { UDesktop::Activate(); }
+  StDesktopDeactivator() { IPluginManagerUI::Get().DeactivateDesktop(); }
+  ~StDesktopDeactivator() { IPluginManagerUI::Get().ActivateDesktop(); }
   StDesktopDeactivator(const StDesktopDeactivator&) = delete;
   StDesktopDeactivator& operator=(const StDesktopDeactivator&) = delete;
 };

@@ -11,13 +11,10 @@
 #include "foundation/UReporter.h"
 #include "platform/powerplant/LException.h"
 #include "platform/powerplant/StHandleBlock.h"
-#include "platform/ppgui/LMenu.h"
-#include "platform/ppgui/LMenuBar.h"
-#include "platform/ppgui/LMenuController.h"
-#include "platform/ppgui/PPCommands.h"
 #include "platform/toolbox/MacMemory.h"
 #include "plugins/CPlugin.h"
 #include "plugins/CTierkeyComparator.h"
+#include "plugins/IPluginManagerUI.h"
 #include "plugins/IPluginPrefsStore.h"
 
 namespace {
@@ -140,13 +137,19 @@ SInt16 CPluginManager::LoadPlugins(const CFURLRef& folder) {
 
   mPluginVector = loaded;
   LoadPrefs();
-  AddPluginsToMenuBar(loaded);
+  IPluginManagerUI::Get().AddPluginsToMenuBar(loaded);
   try {
     BuildTierkeyArray(loaded);
   } catch (...) {
     ClearTierkeyIndex();
   }
   return 0;
+}
+
+void CPluginManager::DoSettings() {
+  if (IPluginManagerUI::Get().RunSettingsDialog(*this)) {
+    BroadcastMessage(msg_PluginSettingsChanged, nullptr);
+  }
 }
 
 void CPluginManager::UnloadPlugins() {
@@ -364,32 +367,14 @@ void CPluginManager::BuildTierkeyArray(PluginVector& plugins) {
   mNoTierkeyIDs.swap(without);
 }
 
-void CPluginManager::AddPluginsToMenuBar(PluginVector& plugins) {
-  LMenuBar* menuBar = LMenuBar::GetCurrentMenuBar();
-  if (menuBar == nullptr) {
-    return;
-  }
-  LMenu* menu = menuBar->FetchMenu(kPluginsMenuID);
-  if (menu == nullptr) {
-    return;
-  }
-  for (IPluginPtr& plugin : plugins) {
-    Str255 name;
-    plugin->GetName(name);
-    menu->InsertCommand(name, cmd_UseMenuItem, menu->CountItems());
-  }
-}
-
-void CPluginManager::PopulateMenu(LMenuController* menu, UInt16 inReqAttributes) const {
-  ThrowIfNull_(menu);
+CPluginManager::PluginVector CPluginManager::PluginsWithAttributes(UInt16 inReqAttributes) const {
+  PluginVector plugins;
   for (const IPluginPtr& plugin : mPluginVector) {
     if (plugin->GetEnabled() && (plugin->GetAttributes() & inReqAttributes) == inReqAttributes) {
-      Str255 name;
-      plugin->GetName(name);
-      menu->AppendMenu(name);
+      plugins.push_back(plugin);
     }
   }
-  menu->SetMenuMinMax();
+  return plugins;
 }
 
 IPlugin* CPluginManager::IDToPlugin(UInt16 id) const {

@@ -16,8 +16,6 @@
 #include "plugins/QuibPlugin.h"
 #include "stats/IStatPluginHost.h"
 
-class LMenuController;
-
 class CPacket;
 class CPacketBuffer;
 class CPlugin;
@@ -52,12 +50,14 @@ class CPluginManager : public LBroadcaster, public IStatPluginHost {
   CPluginManager& operator=(const CPluginManager&) = delete;
 
   // Loads the folder's plug-ins; always 0, failures of the folder are thrown. A plug-in
-  // that fails to load is left out, with a log line and an alert.
+  // that fails to load is left out, with a log line and an alert. The loaded ones go to
+  // the plug-ins menu of the installed user interface (IPluginManagerUI).
   SInt16 LoadPlugins(const CFURLRef& folder);
   // Saves the settings, then sends WritePrefs and Unload to each plug-in and lets go of
   // them.
   void UnloadPlugins();
-  // The settings dialog (PPob 5010), modal: the plug-ins take its settings on OK.
+  // The settings dialog (PPob 5010) of the installed user interface, modal: the plug-ins
+  // take its settings on OK, and msg_PluginSettingsChanged is broadcast.
   void DoSettings();
 
   // The steps of loading, each usable alone.
@@ -82,11 +82,8 @@ class CPluginManager : public LBroadcaster, public IStatPluginHost {
   // The Tierkey index: every registered Tierkey with its plug-in, deepest protocol first,
   // and the plug-ins that registered none.
   void BuildTierkeyArray(PluginVector& plugins);
-  // One item per plug-in in menu 155 of the current menu bar, when there is one.
-  static void AddPluginsToMenuBar(PluginVector& plugins);
-  // Appends to the pop-up, in ID order, the name of every enabled plug-in whose
-  // attributes include all the required bits, then updates the pop-up's value range.
-  void PopulateMenu(LMenuController* menu, UInt16 inReqAttributes) const;
+  // In ID order, every enabled plug-in whose attributes include all the required bits.
+  PluginVector PluginsWithAttributes(UInt16 inReqAttributes) const;
 
   // The plug-in at that position, or null; takes no owner (safe on the replay task).
   IPlugin* IDToPlugin(UInt16 id) const;

@@ -16,9 +16,9 @@
 #include "packets/MediaSpec.h"
 #include "packets/Tkyr.h"
 #include "platform/powerplant/LException.h"
-#include "platform/ppgui/LEventDispatcher.h"
 #include "plugins/CPlugin.h"
 #include "plugins/CPluginClient.h"
+#include "plugins/IPluginManagerUI.h"
 #include "plugins/IPluginNameTable.h"
 #include "plugins/IPluginPrefsStore.h"
 
@@ -408,9 +408,7 @@ void CPluginManager::EventDispatchCallback(const EventRecord* event) {
     return;
   }
   Guarded<int>("EventDispatchCallback", 0, [&] {
-    if (LEventDispatcher* dispatcher = LEventDispatcher::GetCurrentEventDispatcher()) {
-      dispatcher->DispatchEvent(*event);
-    }
+    IPluginManagerUI::Get().DispatchEvent(*event);
     return 0;
   });
 }

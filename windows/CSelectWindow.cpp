@@ -22,6 +22,7 @@
 #include "platform/resources/Resources.h"
 #include "plugins/CPluginClient.h"
 #include "plugins/CPluginManager.h"
+#include "plugins/ui/CPluginManagerUI.h"
 #include "ui/ProgressDialog.h"
 #include "ui/UAlertUtils.h"
 #include "ui/UKitchenSink.h"
@@ -106,7 +107,7 @@ void CSelectWindow::FinishCreateSelf() {
   if (auto* popup = dynamic_cast<LMenuController*>(FindPaneByID(kPluginPopup))) {
     if (popup->CountMenuItems() == 0) {
       if (CPluginManager* plugins = CPluginManager::GetCurManager()) {
-        plugins->PopulateMenu(popup, kSelectAttribute);
+        CPluginManagerUI::PopulateMenu(*plugins, popup, kSelectAttribute);
       }
     }
   }

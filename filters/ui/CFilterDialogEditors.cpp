@@ -33,6 +33,7 @@
 #include "platform/resources/Resources.h"
 #include "platform/toolbox/TextUtils.h"
 #include "plugins/CPluginManager.h"
+#include "plugins/ui/CPluginManagerUI.h"
 #include "ui/CListView.h"
 #include "ui/UKitchenSink.h"
 
@@ -617,7 +618,7 @@ bool CFilterDialog::EditPluginNode(CFilterNode* inNode) {
   auto* popup = dynamic_cast<LPopupButton*>(window.FindPaneByID(3));
   if (popup != nullptr) {
     if (CPluginManager* plugins = CPluginManager::GetCurManager()) {
-      plugins->PopulateMenu(popup, QuibPlugin::kPluginAttr_Filter);
+      CPluginManagerUI::PopulateMenu(*plugins, popup, QuibPlugin::kPluginAttr_Filter);
     }
     const char* name = pluginNode->GetPluginName();
     if (name != nullptr && name[0] != 0) {

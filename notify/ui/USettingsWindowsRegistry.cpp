@@ -5,13 +5,11 @@
 #include "notify/ui/CMessageLogView.h"
 #include "notify/ui/CNotificationSetupDialogs.h"
 #include "platform/powerplant/URegistrar.h"
-#include "plugins/CPluginListView.h"
 #include "ui/CheckboxListView.h"
 
 void USettingsWindowsRegistry::RegisterClasses() {
   URegistrar::RegisterType<CMessageLogView>();
   URegistrar::RegisterType<CActionListView>();
-  URegistrar::RegisterType<CPluginListView>();
   // The filter list of the trigger event dialog.
   URegistrar::RegisterType<CCheckboxListView>();
   static CNotificationSetupDialogs sDialogs;

@@ -12,7 +12,6 @@
 
 #include "foundation/StCFObject.h"
 #include "foundation/UFileLocator.h"
-#include "platform/ppgui/LEventDispatcher.h"
 #include "plugins/CPlugin.h"
 #include "tests/packets/FrameBuilder.h"
 #include "tests/plugins/PluginTestSupport.h"
@@ -381,19 +380,15 @@ TEST_F(CallbacksTest, NestedMessagesGiveTheOuterPluginBack) {
   EXPECT_EQ(CPluginManager::GetCurrentPlugin(), nullptr);
 }
 
-class RecordingDispatcher : public LEventDispatcher {
- public:
-  void DispatchEvent(const EventRecord& event) override { what.push_back(event.what); }
-  std::vector<EventKind> what;
-};
-
-TEST_F(CallbacksTest, EventsGoToTheCurrentDispatcher) {
+TEST_F(CallbacksTest, EventsGoToTheInstalledInterfaceFromTheHostThreadOnly) {
+  RecordingPluginUI ui;
   mHost.mEventDispatchProc(nullptr);
-  RecordingDispatcher dispatcher;
   EventRecord event{};
   event.what = 6;  // an update event
+  std::thread other([&] { mHost.mEventDispatchProc(&event); });
+  other.join();
   mHost.mEventDispatchProc(&event);
-  EXPECT_EQ(dispatcher.what, (std::vector<EventKind>{6}));
+  EXPECT_EQ(ui.events, (std::vector<EventKind>{6}));
 }
 
 }  // namespace

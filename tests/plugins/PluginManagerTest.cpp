@@ -1,6 +1,6 @@
 // The plug-in manager: finding and loading the bundles of the plug-ins folder, leaving
-// out broken ones, the stored settings, unloading, lookups, the Tierkey index and the
-// plug-ins menu.
+// out broken ones, the stored settings, unloading, lookups, the Tierkey index, and what
+// goes through the installed user interface (the plug-ins menu, the settings dialog).
 #include "plugins/CPluginManager.h"
 
 #include <cstddef>
@@ -12,11 +12,7 @@
 #include "foundation/StCFObject.h"
 #include "foundation/UFileLocator.h"
 #include "platform/powerplant/LException.h"
-#include "platform/ppgui/LCommander.h"
-#include "platform/ppgui/LMenu.h"
-#include "platform/ppgui/LMenuBar.h"
-#include "platform/ppgui/LPopupButton.h"
-#include "platform/ppgui/LWindow.h"
+#include "platform/powerplant/LListener.h"
 #include "plugins/CPlugin.h"
 #include "tests/packets/FrameBuilder.h"
 #include "tests/plugins/PluginTestSupport.h"
@@ -35,25 +31,6 @@ std::vector<UInt8> Pascal(const std::string& text) {
 
 class PluginManagerTest : public BundleTree {
  protected:
-  // A probe that names itself name (the bundle is called the same) with those answers.
-  ProbeState* Plugin(const std::string& name, UInt16 attributes = 0, UInt16 actions = 0x03,
-                     std::vector<UInt16> tierkeys = {}) {
-    ProbeState* probe = AddProbe(name);
-    auto answer = std::make_shared<LoadAnswer>();
-    answer->name = name;
-    answer->attributes = attributes;
-    answer->supported = actions;
-    answer->defaults = actions;
-    answer->tierkeys = std::move(tierkeys);
-    Describe(probe, answer);
-    return probe;
-  }
-
-  void LoadFromBundle(CPluginManager& manager) {
-    StCFObject folder(UFileLocator::PluginDirectory());
-    EXPECT_EQ(manager.LoadPlugins(static_cast<CFURLRef>(folder.get())), 0);
-  }
-
   std::vector<std::string> Names(const CPluginManager& manager) {
     std::vector<std::string> names;
     for (const IPluginPtr& plugin : manager.GetPluginVector()) {
@@ -63,6 +40,15 @@ class PluginManagerTest : public BundleTree {
   }
 
   FakePrefs mPrefs;
+};
+
+// Counts the manager's announcements of new settings.
+struct SettingsAnnounced : LListener {
+  explicit SettingsAnnounced(CPluginManager& manager) { manager.AddListener(this); }
+  void ListenToMessage(MessageT message, void*) override {
+    if (message == CPluginManager::msg_PluginSettingsChanged) ++count;
+  }
+  int count = 0;
 };
 
 TEST_F(PluginManagerTest, NeedsAPreferencesStore) {
@@ -283,7 +269,7 @@ TEST_F(PluginManagerTest, LookupsByIDAndName) {
   EXPECT_EQ(CPluginManager::CountPluginsWithAttributes(0x20), 1u);
 }
 
-TEST_F(PluginManagerTest, PopUpListsEnabledPluginsWithAllRequiredAttributes) {
+TEST_F(PluginManagerTest, PluginsWithAttributesAreTheEnabledOnesWithEveryBit) {
   Plugin("Alpha", 0x24);
   Plugin("Gamma", 0x20);
   Plugin("Omega", 0x04);
@@ -292,29 +278,20 @@ TEST_F(PluginManagerTest, PopUpListsEnabledPluginsWithAllRequiredAttributes) {
   LoadFromBundle(manager);
   manager.IDToPlugin(3)->SetEnabled(false);
 
-  std::unique_ptr<LWindow> window(
-      new LWindow(nullptr, Rect{100, 100, 300, 400}, nullptr, 1, 0, nullptr));
-  SPaneInfo info{};
-  info.paneID = 41;
-  info.width = 160;
-  info.height = 20;
-  info.visible = true;
-  info.enabled = true;
-  info.superView = window.get();
-  auto* popup = new LPopupButton(info, 0, 0, 0, 0, 0, 0, nullptr, 1);
-  popup->FinishCreate();
-  popup->SetMacMenuH(NewMenu(200, Pascal("").data()));
-  popup->AppendMenu(Pascal("None").data());
-
-  manager.PopulateMenu(popup, 0x20);
-  ASSERT_EQ(popup->CountMenuItems(), 3);
-  Str255 text;
-  ASSERT_TRUE(popup->GetMenuItemText(2, text));
-  EXPECT_EQ(std::string(reinterpret_cast<char*>(text + 1), text[0]), "Alpha");
-  ASSERT_TRUE(popup->GetMenuItemText(3, text));
-  EXPECT_EQ(std::string(reinterpret_cast<char*>(text + 1), text[0]), "Gamma");
-  EXPECT_EQ(popup->GetMaxValue(), 3) << "the value range follows the items";
-  EXPECT_THROW(manager.PopulateMenu(nullptr, 0), LException);
+  const struct {
+    UInt16 bits;
+    std::vector<std::string> names;
+  } cases[] = {
+      {0x00, {"Alpha", "Gamma", "Omega"}},
+      {0x20, {"Alpha", "Gamma"}},
+      {0x24, {"Alpha"}},
+      {0x01, {}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> names;
+    for (const IPluginPtr& plugin : manager.PluginsWithAttributes(c.bits)) names.push_back(plugin->GetName());
+    EXPECT_EQ(names, c.names) << "bits " << c.bits;
+  }
 }
 
 TEST_F(PluginManagerTest, IndexPutsDeeperProtocolsFirst) {
@@ -340,29 +317,41 @@ TEST_F(PluginManagerTest, IndexPutsDeeperProtocolsFirst) {
   EXPECT_EQ(manager.GetPluginsWithoutTierkeys(), (std::vector<UInt16>{1, 3}));
 }
 
-TEST_F(PluginManagerTest, PluginsMenuListsEveryPlugin) {
+TEST_F(PluginManagerTest, LoadedPluginsGoToTheInstalledMenu) {
   Plugin("Alpha");
+  AddProbe(PluginsFolder(), "Codeless", 'SVxm', 'zkSV', false);
   Plugin("Gamma");
-  LMenuBar menuBar(30000);  // no such 'MBAR': an empty bar
-  auto* menu =
-      new LMenu(CPluginManager::kPluginsMenuID, reinterpret_cast<ConstStringPtr>("\x08Plug-ins"));
-  menuBar.InstallMenu(menu, 0);
-  {
-    CPluginManager manager(nullptr, &mPrefs);
-    LoadFromBundle(manager);
-    manager.IDToPlugin(1)->SetEnabled(false);
+  RecordingPluginUI ui;
+  CPluginManager manager(nullptr, &mPrefs);
+  LoadFromBundle(manager);
+  EXPECT_EQ(ui.menus, (std::vector<std::vector<std::string>>{{"Alpha", "Gamma"}}));
+}
+
+TEST_F(PluginManagerTest, HeadlessTheLoadAndTheSettingsNeedNoWindows) {
+  Plugin("Alpha");
+  RecordingPluginUI gone;
+  IPluginManagerUI::SetCurrent(nullptr);
+  CPluginManager manager(nullptr, &mPrefs);
+  LoadFromBundle(manager);
+  SettingsAnnounced heard(manager);
+  manager.DoSettings();
+  EXPECT_EQ(Names(manager), (std::vector<std::string>{"Alpha"}));
+  EXPECT_TRUE(gone.menus.empty());
+  EXPECT_TRUE(gone.settingsManagers.empty());
+  EXPECT_EQ(heard.count, 0);
+}
+
+TEST_F(PluginManagerTest, OnlyConfirmedSettingsAreAnnounced) {
+  CPluginManager manager(nullptr, &mPrefs);
+  SettingsAnnounced heard(manager);
+  RecordingPluginUI ui;
+  for (bool confirmed : {false, true}) {
+    ui.settingsAnswer = confirmed;
+    heard.count = 0;
+    manager.DoSettings();
+    EXPECT_EQ(heard.count, confirmed ? 1 : 0) << "confirmed " << confirmed;
   }
-  ASSERT_EQ(menu->CountItems(), 2);
-  Str255 text;
-  GetMenuItemText(menu->GetMacMenuH(), 2, text);
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(text + 1), text[0]), "Gamma");
-  // The item reports the synthetic command of its menu and item.
-  ResIDT menuID = 0;
-  SInt16 item = 0;
-  EXPECT_TRUE(LCommander::IsSyntheticCommand(menuBar.FindCommand(CPluginManager::kPluginsMenuID, 2),
-                                             menuID, item));
-  EXPECT_EQ(menuID, CPluginManager::kPluginsMenuID);
-  EXPECT_EQ(item, 2);
+  EXPECT_EQ(ui.settingsManagers, (std::vector<CPluginManager*>{&manager, &manager}));
 }
 
 }  // namespace

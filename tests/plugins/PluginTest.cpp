@@ -269,6 +269,32 @@ TEST_F(PluginTest, AttributesAndActionsGateTheirMessages) {
   EXPECT_EQ(plugin->GetEnabledActions(), 0);
 }
 
+TEST_F(PluginTest, AboutAndOptionsRunWithTheDesktopDeactivated) {
+  RecordingPluginUI ui;
+  auto answer = std::make_shared<LoadAnswer>();
+  answer->name = "Modal";
+  answer->attributes = QuibPlugin::kPluginAttr_Options;
+  ProbeState* probe = nullptr;
+  std::vector<int> deactivatedDuring;
+  auto plugin = Loaded(probe, answer, [&](int16_t, PluginParamBlock*) -> int16_t {
+    deactivatedDuring.push_back(ui.deactivations - ui.activations);
+    return 0;
+  });
+  plugin->About();
+  plugin->Options();
+  plugin->Reset(nullptr);  // not modal: the desktop is left alone
+  EXPECT_EQ(deactivatedDuring, (std::vector<int>{1, 1, 0}));
+  EXPECT_EQ(ui.deactivations, 2);
+  EXPECT_EQ(ui.activations, 2);
+
+  auto plainAnswer = std::make_shared<LoadAnswer>();
+  plainAnswer->name = "Plain";
+  ProbeState* plainProbe = nullptr;
+  auto plain = Loaded(plainProbe, plainAnswer);
+  EXPECT_EQ(plain->Options(), -1);
+  EXPECT_EQ(ui.deactivations, 2) << "no options, no modal interface";
+}
+
 TEST_F(PluginTest, TextThatFillsTheBufferStaysInside) {
   auto answer = std::make_shared<LoadAnswer>();
   answer->name = "Verbose";

@@ -1,5 +1,6 @@
 // Test support of the plug-in host: bundle trees of probe plug-ins, an in-memory
-// preferences store, a recording client, a name table, a packet buffer and frames.
+// preferences store, a recording client, a name table, a packet buffer, frames and a
+// recording user interface.
 #pragma once
 
 #include <stdlib.h>
@@ -17,13 +18,18 @@
 
 #include <gtest/gtest.h>
 
+#include "foundation/StCFObject.h"
+#include "foundation/UFileLocator.h"
 #include "packets/CPacket.h"
 #include "packets/CPacketBuffer.h"
 #include "packets/Tkyr.h"
 #include "platform/corefoundation/CoreFoundation.h"
 #include "platform/resources/Resources.h"
 #include "platform/toolbox/MacMemory.h"
+#include "platform/powerplant/PPEvents.h"
 #include "plugins/CPluginClient.h"
+#include "plugins/CPluginManager.h"
+#include "plugins/IPluginManagerUI.h"
 #include "plugins/IPluginNameTable.h"
 #include "plugins/IPluginPrefsStore.h"
 #include "ui/UAlertUtilsTesting.h"
@@ -132,6 +138,13 @@ class BundleTree : public ::testing::Test {
     return bundle;
   }
 
+  // A probe that names itself name (the bundle is called the same) with those answers.
+  ProbeState* Plugin(const std::string& name, UInt16 attributes = 0, UInt16 actions = 0x03,
+                     std::vector<UInt16> tierkeys = {});
+
+  // The manager loads the Plugins folder.
+  static void LoadFromBundle(CPluginManager& manager);
+
   std::string mRoot;
   std::string mContents;
   std::vector<CFBundleRef> mBundles;
@@ -173,6 +186,24 @@ inline void Describe(ProbeState* probe, std::shared_ptr<LoadAnswer> answer,
     }
     return other ? other(message, block) : 0;
   };
+}
+
+inline ProbeState* BundleTree::Plugin(const std::string& name, UInt16 attributes, UInt16 actions,
+                                     std::vector<UInt16> tierkeys) {
+  ProbeState* probe = AddProbe(name);
+  auto answer = std::make_shared<LoadAnswer>();
+  answer->name = name;
+  answer->attributes = attributes;
+  answer->supported = actions;
+  answer->defaults = actions;
+  answer->tierkeys = std::move(tierkeys);
+  Describe(probe, answer);
+  return probe;
+}
+
+inline void BundleTree::LoadFromBundle(CPluginManager& manager) {
+  StCFObject folder(UFileLocator::PluginDirectory());
+  EXPECT_EQ(manager.LoadPlugins(static_cast<CFURLRef>(folder.get())), 0);
 }
 
 // Typed blocks and key-value items in memory; the process-wide store while it lives.
@@ -364,5 +395,33 @@ inline bool UseTables() {
   }
   return loaded;
 }
+
+// Records what the host asks of its user interface; installed while it lives.
+class RecordingPluginUI : public IPluginManagerUI {
+ public:
+  RecordingPluginUI() { IPluginManagerUI::SetCurrent(this); }
+  ~RecordingPluginUI() override { IPluginManagerUI::SetCurrent(nullptr); }
+
+  void AddPluginsToMenuBar(const std::vector<IPluginPtr>& plugins) override {
+    std::vector<std::string> names;
+    for (const IPluginPtr& plugin : plugins) names.push_back(plugin->GetName());
+    menus.push_back(names);
+  }
+  bool RunSettingsDialog(CPluginManager& manager) override {
+    settingsManagers.push_back(&manager);
+    return settingsAnswer;
+  }
+  void DeactivateDesktop() override { ++deactivations; }
+  void ActivateDesktop() override { ++activations; }
+  void DispatchEvent(const EventRecord& event) override { events.push_back(event.what); }
+
+  // Each call's plug-in names, in the order given.
+  std::vector<std::vector<std::string>> menus;
+  std::vector<CPluginManager*> settingsManagers;
+  bool settingsAnswer = true;
+  int deactivations = 0;
+  int activations = 0;
+  std::vector<EventKind> events;
+};
 
 }  // namespace plugtest

@@ -1,4 +1,6 @@
-// The plug-in settings dialog of the plug-in manager.
+// The plug-in settings dialog.
+#include "plugins/ui/CPluginManagerUI.h"
+
 #include <memory>
 
 #include "foundation/ULog4Cpp.h"
@@ -7,9 +9,9 @@
 #include "platform/ppgui/LCommander.h"
 #include "platform/ppgui/LWindow.h"
 #include "platform/ppgui/StDialogHandler.h"
-#include "plugins/CPluginListView.h"
 #include "plugins/CPluginManager.h"
 #include "plugins/IPlugin.h"
+#include "plugins/ui/CPluginListView.h"
 #include "ui/UKitchenSink.h"
 
 namespace {
@@ -47,7 +49,7 @@ void EnablePane(LWindow& inWindow, PaneIDT inID, bool inEnable) {
 
 }  // namespace
 
-void CPluginManager::DoSettings() {
+bool CPluginManagerUI::RunSettingsDialog(CPluginManager& manager) {
   StDialogHandler handler(kSettingsDialogID, LCommander::GetTopCommander());
   LWindow* dialog = handler.GetDialog();
   if (dialog == nullptr) {
@@ -57,9 +59,9 @@ void CPluginManager::DoSettings() {
   auto* listView = dynamic_cast<CPluginListView*>(dialog->FindPaneByID(kListPane));
   if (listView == nullptr) {
     SignalText_("!(listView != 0)");
-    return;
+    return false;
   }
-  for (const IPluginPtr& plugin : GetPluginVector()) {
+  for (const IPluginPtr& plugin : manager.GetPluginVector()) {
     listView->AddPlugin(plugin.get());
   }
   listView->Sort();
@@ -89,10 +91,9 @@ void CPluginManager::DoSettings() {
       }
     } else if (message == msg_OK) {
       listView->UpdatePluginsFromList();
-      BroadcastMessage(msg_PluginSettingsChanged, nullptr);
-      return;
+      return true;
     } else if (message == msg_Cancel) {
-      return;
+      return false;
     }
   }
 }

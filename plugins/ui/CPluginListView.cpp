@@ -1,4 +1,4 @@
-#include "plugins/CPluginListView.h"
+#include "plugins/ui/CPluginListView.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,9 +1,10 @@
 // The plug-in settings dialog through its modal loop, with Plugwell and probe plug-ins
 // loaded from a bundle tree: rows and their controls, switching plug-ins on and off,
-// the severity pop-up, and Cancel.
+// the severity pop-up, Cancel, and a plug-in's own About and Options over the dialog.
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -13,8 +14,9 @@
 #include "platform/ppgui/LBorderAttachment.h"
 #include "platform/ppgui/LControl.h"
 #include "platform/ppgui/LTabGroup.h"
-#include "plugins/CPluginListView.h"
 #include "plugins/CPluginManager.h"
+#include "plugins/ui/CPluginListView.h"
+#include "plugins/ui/UPluginWindows.h"
 #include "tests/packets/FrameBuilder.h"
 #include "tests/notify_ui/SettingsDialogsTestSupport.h"
 #include "tests/plugins/PluginTestSupport.h"
@@ -48,11 +50,12 @@ class PluginSettingsDialogTest : public BundleTree {
     URegistrar::RegisterType<LCaption>();
     URegistrar::RegisterType<LBorderAttachment>();
     URegistrar::RegisterType<CListScroller>();
-    URegistrar::RegisterType<CPluginListView>();
+    UPluginWindows::RegisterClasses();
     UControlRegistry::RegisterClasses();
     UToolkitRegistry::RegisterClasses();
   }
   void TearDown() override {
+    IPluginManagerUI::SetCurrent(nullptr);
     uitest::CloseAllWindows();
     uitest::ForgetInterface(dir);
     BundleTree::TearDown();
@@ -247,6 +250,35 @@ TEST_F(PluginSettingsDialogTest, CancelLeavesEveryPluginAsItWas) {
   EXPECT_TRUE(beta.GetEnabled());
   EXPECT_EQ(beta.GetEnabledActions(), actions);
   EXPECT_EQ(heard.count, 0);
+}
+
+TEST_F(PluginSettingsDialogTest, AboutAndOptionsRunWhileTheDialogIsInactive) {
+  ProbeState* probe = AddProbe("Beta");
+  auto answer = std::make_shared<LoadAnswer>();
+  answer->name = "Beta";
+  answer->attributes = QuibPlugin::kPluginAttr_Options;
+  LWindow* dialog = nullptr;
+  std::vector<std::pair<int16_t, bool>> seen;  // message, whether the dialog was active
+  Describe(probe, answer, [&](int16_t message, QuibPlugin::PluginParamBlock*) -> int16_t {
+    if (message == QuibPlugin::kPluginMessage_About || message == QuibPlugin::kPluginMessage_Options) {
+      seen.emplace_back(message, dialog != nullptr && dialog->IsActive());
+    }
+    return 0;
+  });
+  CPluginManager manager(nullptr, &mPrefs);
+  LoadFromBundle(manager);
+  Stepper user({{5010,
+                 [&](LWindow& w) {
+                   dialog = &w;
+                   List(w).SelectCell(1);
+                 },
+                 3},
+                {5010, {}, 4},
+                {5010, [&](LWindow& w) { EXPECT_TRUE(w.IsActive()) << "active again afterwards"; }, 2}});
+  manager.DoSettings();
+  ASSERT_TRUE(user.Done());
+  EXPECT_EQ(seen, (std::vector<std::pair<int16_t, bool>>{{QuibPlugin::kPluginMessage_About, false},
+                                                         {QuibPlugin::kPluginMessage_Options, false}}));
 }
 
 }  // namespace
