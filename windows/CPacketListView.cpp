@@ -1,7 +1,6 @@
 #include "windows/CPacketListView.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 #include <stdexcept>
 
@@ -14,15 +13,10 @@
 #include "filters/CFilterManager.h"
 #include "filters/CPortFilterNode.h"
 #include "filters/CProtocolFilterNode.h"
-#include "filters/FilterCompiler.h"
-#include "filters/FilterInterpreter.h"
-#include "foundation/ByteStream.h"
-#include "foundation/TimeStamp.h"
 #include "foundation/ULog4Cpp.h"
 #include "names/CNameTable.h"
 #include "packets/CPacketBuffer.h"
 #include "packets/handlers/UPacketCommandBottleneck.h"
-#include "platform/powerplant/LArray.h"
 #include "platform/ppgui/LEditText.h"
 #include "platform/ppgui/LGAColorSwatchControl.h"
 #include "platform/ppgui/LMultiPanelView.h"
@@ -33,8 +27,6 @@
 #include "platform/ppgui/StDialogHandler.h"
 #include "platform/resources/Resources.h"
 #include "platform/toolbox/Timing.h"
-#include "plugins/CPluginManager.h"
-#include "plugins/IPlugin.h"
 #include "stats/CEntityTable.h"
 #include "statviews/CStatListCommands.h"
 #include "statviews/StatListHooks.h"
@@ -60,8 +52,6 @@ constexpr PaneIDT kPostSelectHide = 2;
 constexpr PaneIDT kPostSelectHideUnselected = 3;
 constexpr PaneIDT kPostSelectCount = 4;
 constexpr ResIDT kProgressDialogID = 8001;
-
-constexpr UInt8 kFlagOrder[7][2] = {{0x80, 0}, {0x02, 1}, {0x04, 2}, {0x08, 6}, {0x10, 4}, {0x20, 3}, {0x40, 5}};
 
 UInt32 FromRGB(const RGBColor& colour) {
   return UInt32(colour.red >> 8) | (UInt32(colour.green >> 8) << 8) | (UInt32(colour.blue >> 8) << 16);
@@ -120,18 +110,18 @@ std::vector<CTableView::ColumnDefaultInfo>& ColumnDefaults() {
 
 class CPacketListView::TableRenderer : public CTableView::ITableRenderer {
  public:
-  explicit TableRenderer(CPacketListView& inParent) : mParent(inParent) {}
-  void StartTable() override { mNames = mParent.mQuibSetup != nullptr ? mParent.mQuibSetup->GetNameTable() : nullptr; }
+  explicit TableRenderer(CPacketListView& inParent) : mParent(inParent), mModel(inParent.mModel) {}
+  void StartTable() override { mNames = mModel.GetNameTable(); }
   void StartRow(long inRow, const Rect&) override {
-    if (mParent.mPacketBuffer == nullptr) ULog4Cpp::ThrowNull("mParent.mPacketBuffer", PP_FAIL_WHERE__);
-    mPacket = mParent.PacketOfRow(inRow, mIndex);
-    mRowColour = mPacket.IsValid() ? mParent.CalcCellColor(mPacket, mIndex) : 0;
+    if (mModel.GetPacketBuffer() == nullptr) ULog4Cpp::ThrowNull("mParent.mPacketBuffer", PP_FAIL_WHERE__);
+    mPacket = mModel.PacketOfRow(inRow, mIndex);
+    mRowColour = mPacket.IsValid() ? mModel.RowColour(mPacket, mIndex) : 0;
   }
   void DrawCell(CTableView&, long inRow, UInt8 inColumnID, const Rect& inCellRect, bool) override {
     if (!mPacket.IsValid() || mNames == nullptr) return;
     UInt32 cellColour = 0;
-    const std::string text = mParent.GetColumnString(inRow, inColumnID, mIndex, mPacket, *mNames, &cellColour);
-    const UInt32 colour = mParent.mOptions.colorMode == 6 ? cellColour : mRowColour;
+    const std::string text = mModel.ColumnText(inRow, inColumnID, mIndex, mPacket, *mNames, &cellColour);
+    const UInt32 colour = mModel.GetOptions().colorMode == 6 ? cellColour : mRowColour;
     const ColumnDefaultInfo* info = mParent.GetColumnDefaultInfo(inColumnID);
     // The text keeps the header title's distance from the column's edges.
     Rect box = inCellRect;
@@ -171,6 +161,7 @@ class CPacketListView::TableRenderer : public CTableView::ITableRenderer {
   FontInfo mFontInfo{};
   bool mHaveFontInfo = false;
   CPacketListView& mParent;
+  const CPacketListModel& mModel;
   CNameTable* mNames = nullptr;
   CPacket mPacket;
   SInt32 mIndex = -1;
@@ -181,48 +172,36 @@ class CPacketListView::TableRenderer : public CTableView::ITableRenderer {
 // Construction and context
 
 CPacketListView::CPacketListView(LStream* inStream) : CTableView(inStream) {
-  mRowStorage = new LArray(sizeof(SInt32));
-  SetListStorage(mRowStorage, true);
+  // The rows are the model's; the list inserts and removes them so the selection follows.
+  SetListStorage(&mModel.RowStorage(), false);
   // Cells take their header column's rectangle, so that text lines up with the titles.
   SetCellInset(0);
   SetRowsPaintBackground(true);
-  mOptions.InitOptions();
   PacketListViewLog().debug("__ct()");
 }
 
 CPacketListView::~CPacketListView() {
-  if (mQuibSetup != nullptr) {
+  if (mModel.GetSetup() != nullptr) {
     try {
       StoreOptions();
     } catch (...) {
       PacketListViewLog().debug("~CPacketListView() options not stored");
     }
   }
+  // The storage goes with the model, before the list base.
+  mCellData = nullptr;
 }
 
 void CPacketListView::SetContext(CPacketBuffer* inBuffer, IQuibSetup* inSetup) {
-  mOptions.InitOptions();
+  mModel.SetContext(inBuffer, inSetup);
   CPrefsFile* prefs = inSetup != nullptr ? inSetup->GetPrefsFile() : nullptr;
-  if (prefs != nullptr) {
-    try {
-      Handle h = nullptr;
-      if (prefs->ReadPreferences(SPacketListViewOptions::kResType, SPacketListViewOptions::kResID, &h) == noErr &&
-          h != nullptr) {
-        mOptions.Decode(std::span<const UInt8>(reinterpret_cast<const UInt8*>(*h), size_t(GetHandleSize(h))));
-        DisposeHandle(h);
-      }
-    } catch (...) {
-      mOptions.InitOptions();
-    }
-  }
-  mPacketBuffer = inBuffer;
-  mQuibSetup = inSetup;
 
-  const size_t count = mOptions.VisibleColumnCount();
+  const SPacketListViewOptions& options = mModel.GetOptions();
+  const size_t count = options.VisibleColumnCount();
   for (size_t i = 0; i < count; ++i) {
-    const UInt8 id = mOptions.columnID[i];
+    const UInt8 id = options.columnID[i];
     if (id > kColumnCount) continue;
-    InsertColumn(id, mOptions.columnWidth[i] > 0 ? mOptions.columnWidth[i] : SInt16(-1));
+    InsertColumn(id, options.columnWidth[i] > 0 ? options.columnWidth[i] : SInt16(-1));
   }
   if (CTableHeader* header = GetTableHeader()) {
     header->SetSortOrder(ColumnToPropertyID(1), 1);
@@ -243,7 +222,7 @@ void CPacketListView::SetContext(CPacketBuffer* inBuffer, IQuibSetup* inSetup) {
 
 void CPacketListView::ReadResumeTime() {
   mResumeAutoScrollSeconds = -1;
-  CPrefsFile* prefs = mQuibSetup != nullptr ? mQuibSetup->GetPrefsFile() : nullptr;
+  CPrefsFile* prefs = mModel.GetSetup() != nullptr ? mModel.GetSetup()->GetPrefsFile() : nullptr;
   if (prefs == nullptr) return;
   long on = 0;
   long seconds = 0;
@@ -264,8 +243,7 @@ void CPacketListView::InsertPackets(long inCount, long inLastIndex) {
   mAppending = true;
   InsertRows(SInt32(inCount), kLastRow, &first, sizeof(first), false);
   mAppending = false;
-  auto* items = static_cast<SInt32*>(mRowStorage->GetItemPtr(firstRow));
-  for (long i = 0; i < inCount; ++i) items[i] = SInt32(inLastIndex + 1 + i);
+  mModel.NumberRows(firstRow, SInt32(inCount), first);
   if (mUnpaintedFrom == 0) mUnpaintedFrom = firstRow;
   PaintNewRows();
   if (wasEmpty) LCommander::SetUpdateCommandStatus(true);
@@ -330,71 +308,6 @@ void CPacketListView::AutoScroll() {
   if (mAutoScroll && SInt32(TickCount() - mAutoScrollSuspendedUntil) >= 0) ScrollCellIntoFrame(kLastRow);
 }
 
-SInt32 CPacketListView::RowToIndex(SInt32 inRow) const {
-  if (!IsValidCell(inRow)) return -1;
-  return *static_cast<const SInt32*>(mRowStorage->GetItemPtr(inRow));
-}
-
-CPacket CPacketListView::PacketOfRow(long inRow, SInt32& outIndex) const {
-  outIndex = RowToIndex(SInt32(inRow));
-  if (outIndex < 0 || mPacketBuffer == nullptr) return CPacket();
-  return mPacketBuffer->GetPacket(outIndex, false);
-}
-
-long CPacketListView::PacketNumberToCellIndex(long inNumber) {
-  const SInt32 rows = GetCount();
-  if (rows == 0 || mPacketBuffer == nullptr) return 0;
-  const SInt32 target = mPacketBuffer->PacketNumberToPacketIndex(SInt32(inNumber));
-  // Items increase strictly along the rows: bisection.
-  SInt32 lo = 1;
-  SInt32 hi = rows;
-  while (lo <= hi) {
-    const SInt32 mid = lo + (hi - lo) / 2;
-    const SInt32 item = RowToIndex(mid);
-    if (item == target) return mid;
-    if (item < target) {
-      lo = mid + 1;
-    } else {
-      hi = mid - 1;
-    }
-  }
-  return 0;
-}
-
-long CPacketListView::GetNextCell(long inNumber) {
-  if (mPacketBuffer == nullptr) return 0;
-  const SInt32 target = mPacketBuffer->PacketNumberToPacketIndex(SInt32(inNumber + 1));
-  // The first row whose item is at least the target.
-  SInt32 lo = 1;
-  SInt32 hi = GetCount() + 1;
-  while (lo < hi) {
-    const SInt32 mid = lo + (hi - lo) / 2;
-    if (RowToIndex(mid) < target) {
-      lo = mid + 1;
-    } else {
-      hi = mid;
-    }
-  }
-  return lo <= GetCount() ? lo : 0;
-}
-
-long CPacketListView::GetPreviousCell(long inNumber) {
-  if (mPacketBuffer == nullptr) return 0;
-  const SInt32 target = mPacketBuffer->PacketNumberToPacketIndex(SInt32(inNumber - 1));
-  // The last row whose item is at most the target.
-  SInt32 lo = 0;
-  SInt32 hi = GetCount();
-  while (lo < hi) {
-    const SInt32 mid = lo + (hi - lo + 1) / 2;
-    if (RowToIndex(mid) <= target) {
-      lo = mid;
-    } else {
-      hi = mid - 1;
-    }
-  }
-  return lo;
-}
-
 // ---------------------------------------------------------------------------
 // Cell text and colour
 
@@ -403,205 +316,26 @@ CTableView::ColumnDefaultInfo* CPacketListView::GetColumnDefaultInfo(UInt8 inCol
   return &ColumnDefaults()[inColumnID];
 }
 
-std::string CPacketListView::AddressText(const CMediaSpec& inSpec, CNameTable& inNames, UInt32* outColour) const {
-  char text[CNameTable::kNameBufferSize] = {};
-  if (mOptions.showNames != 0) {
-    UInt32 colour = 0;
-    inNames.SpecToNameWithPrefix(inSpec, text, &colour);
-    if (outColour != nullptr) *outColour = colour;
-  } else {
-    inNames.SpecToStringWithPrefix(inSpec, text);
-  }
-  return text;
-}
-
-std::string CPacketListView::GetColumnString(long inRow, UInt8 inColumnID, SInt32 inBufferIndex, CPacket& inPacket,
-                                             CNameTable& inNames, UInt32* outColour) {
-  if (outColour != nullptr) *outColour = 0;
-  CMediaSpec spec;
-  auto address = [&](bool have) { return have ? AddressText(spec, inNames, outColour) : std::string(); };
-  const UInt8 precision = mOptions.timePrecision == 1 ? 1 : 0;
-  Str255 text;
-  auto deltaToPrevious = [&]() -> std::string {
-    if (inRow <= 1) return {};
-    SInt32 prevIndex = -1;
-    const CPacket prev = PacketOfRow(inRow - 1, prevIndex);
-    if (!prev.IsValid()) return {};
-    const UInt64 a = CTimeStamp::Round(inPacket.GetTimeStamp(), precision);
-    const UInt64 b = CTimeStamp::Round(prev.GetTimeStamp(), precision);
-    CTimeStamp::DeltaTimeStampToString(std::max(a, b), std::min(a, b), precision, text);
-    return TextOfPString(text);
-  };
-
-  switch (inColumnID) {
-    case 1:
-      return std::to_string(mPacketBuffer != nullptr ? mPacketBuffer->PacketIndexToPacketNumber(inBufferIndex)
-                                                     : inBufferIndex + 1);
-    case 2:
-      return address((mOptions.preferLogical != 0 && inPacket.GetSrcLogical(spec)) || inPacket.GetSrcPhysical(spec));
-    case 3:
-      return address(inPacket.GetSrcLogical(spec));
-    case 4:
-      return address(inPacket.GetSrcPhysical(spec));
-    case 5:
-      return address(inPacket.GetSrcPort(spec));
-    case 6:
-      return address((mOptions.preferLogical != 0 && inPacket.GetDestLogical(spec)) ||
-                     inPacket.GetDestPhysical(spec));
-    case 7:
-      return address(inPacket.GetDestLogical(spec));
-    case 8:
-      return address(inPacket.GetDestPhysical(spec));
-    case 9:
-      return address(inPacket.GetDestPort(spec));
-    case 10: {
-      // A flag whose mark is 0 adds nothing.
-      std::string marks;
-      const UInt8 flags = inPacket.GetFlags();
-      for (const auto& [bit, slot] : kFlagOrder) {
-        if ((flags & bit) != 0 && mOptions.flagChar[slot] != 0) marks += mOptions.flagChar[slot];
-      }
-      return marks;
-    }
-    case 11:
-      return std::to_string(inPacket.GetPacketLength());
-    case 12:
-      CTimeStamp::TimeStampToDateString(inPacket.GetTimeStamp(), text);
-      return TextOfPString(text);
-    case 13:
-      switch (mOptions.timeMode) {
-        case 1:
-          CTimeStamp::TimeStampToTimeString(inPacket.GetTimeStamp(), precision, text);
-          return TextOfPString(text);
-        case 2: {
-          const UInt64 start = mPacketBuffer != nullptr ? mPacketBuffer->GetStartTime() : 0;
-          const UInt64 stamp = inPacket.GetTimeStamp();
-          if (start == CPacketBuffer::kTimeNotSet) return {};
-          CTimeStamp::DeltaTimeStampToString(std::max(stamp, start), std::min(stamp, start), precision, text);
-          return TextOfPString(text);
-        }
-        case 3:
-          return deltaToPrevious();
-        default:
-          return {};
-      }
-    case 14:
-      return deltaToPrevious();
-    case 15: {
-      SPacketMetaData* meta = mPacketBuffer != nullptr ? mPacketBuffer->GetMetaData(inBufferIndex) : nullptr;
-      CFilterManager* filters = mQuibSetup != nullptr ? mQuibSetup->GetFilterManager() : nullptr;
-      CFilter* filter = nullptr;
-      if (meta == nullptr || filters == nullptr || !filters->FilterIDToFilter(meta->fFilterID, filter) ||
-          filter == nullptr) {
-        return {};
-      }
-      return filter->GetName();
-    }
-    case 16:
-      return address(inPacket.GetProtocol(spec));
-    case 17:
-    case 18: {
-      CPluginManager* manager = mQuibSetup != nullptr ? mQuibSetup->GetPluginManager() : nullptr;
-      CPluginClient* client = mQuibSetup != nullptr ? mQuibSetup->GetPluginClient() : nullptr;
-      if (manager == nullptr) ULog4Cpp::ThrowNull("manager", PP_FAIL_WHERE__);
-      if (client == nullptr) ULog4Cpp::ThrowNull("client", PP_FAIL_WHERE__);
-      if (inColumnID == 17) return manager->GetPluginPacketString(mPacketBuffer, inBufferIndex, *client);
-      SPacketMetaData* meta = mPacketBuffer->GetMetaData(inBufferIndex);
-      if (meta == nullptr) ULog4Cpp::ThrowNull("mdPtr", PP_FAIL_WHERE__);
-      if (meta->fPluginID == IPlugin::kIDInvalid) manager->GetPluginPacketString(mPacketBuffer, inBufferIndex, *client);
-      if (meta->fPluginID == IPlugin::kIDNone || meta->fPluginID == IPlugin::kIDInvalid) return {};
-      IPlugin* plugin = manager->IDToPlugin(meta->fPluginID);
-      return plugin != nullptr ? plugin->GetName() : std::string();
-    }
-    default:
-      return {};
-  }
-}
-
-UInt32 CPacketListView::NameColour(const CMediaSpec& inSpec) const {
-  CNameTable* names = mQuibSetup != nullptr ? mQuibSetup->GetNameTable() : nullptr;
-  if (names == nullptr) return 0;
-  char text[CNameTable::kNameBufferSize];
-  UInt32 colour = 0;
-  names->SpecToName(inSpec, text, &colour);
-  return colour;
-}
-
-UInt32 CPacketListView::CalcCellColor(CPacket& inPacket, SInt32 inBufferIndex) {
-  CMediaSpec spec;
-  const bool logical = mOptions.preferLogical != 0;
-  switch (mOptions.colorMode) {
-    case 1:
-      return ((logical && inPacket.GetSrcLogical(spec)) || inPacket.GetSrcPhysical(spec)) ? NameColour(spec) : 0;
-    case 2:
-      return ((logical && inPacket.GetDestLogical(spec)) || inPacket.GetDestPhysical(spec)) ? NameColour(spec) : 0;
-    case 3:
-      return inPacket.GetProtocol(spec) ? NameColour(spec) : 0;
-    case 4: {
-      SPacketMetaData* meta = mPacketBuffer != nullptr ? mPacketBuffer->GetMetaData(inBufferIndex) : nullptr;
-      CFilterManager* filters = mQuibSetup != nullptr ? mQuibSetup->GetFilterManager() : nullptr;
-      CFilter* filter = nullptr;
-      if (meta != nullptr && filters != nullptr && filters->FilterIDToFilter(meta->fFilterID, filter) &&
-          filter != nullptr) {
-        return filter->GetColor();
-      }
-      return 0;
-    }
-    case 5: {
-      const UInt8 flags = inPacket.GetFlags();
-      if ((flags & kPacketFlags_Error) != 0) return mOptions.flagColor[1];
-      if ((flags & 0x40) != 0) return mOptions.flagColor[5];
-      return 0;
-    }
-    default:
-      return 0;
-  }
-}
-
 std::string CPacketListView::GetTableCellString(long inRow, UInt8 inColumnID) const {
-  auto* self = const_cast<CPacketListView*>(this);
-  const SInt32 index = RowToIndex(SInt32(inRow));
-  if (index < 0) throw std::range_error("inListViewCellIndex");
-  if (mPacketBuffer == nullptr) ULog4Cpp::ThrowNull("mPacketBuffer", PP_FAIL_WHERE__);
-  CPacket packet = mPacketBuffer->GetPacket(index, false);
-  if (!packet.IsValid()) throw std::runtime_error("packet invalid");
-  CNameTable* names = mQuibSetup != nullptr ? mQuibSetup->GetNameTable() : nullptr;
-  if (names == nullptr) ULog4Cpp::ThrowNull("nameTable", PP_FAIL_WHERE__);
-  return self->GetColumnString(inRow, inColumnID, index, packet, *names, nullptr);
+  return mModel.CellText(inRow, inColumnID);
 }
 
 RGBColor CPacketListView::GetTableCellColor(long inRow, UInt8 inColumnID) const {
-  auto* self = const_cast<CPacketListView*>(this);
-  const SInt32 index = RowToIndex(SInt32(inRow));
-  if (index < 0) throw std::range_error("inListViewCellIndex");
-  if (mPacketBuffer == nullptr) ULog4Cpp::ThrowNull("mPacketBuffer", PP_FAIL_WHERE__);
-  CPacket packet = mPacketBuffer->GetPacket(index, false);
-  if (!packet.IsValid()) throw std::runtime_error("packet invalid");
-  CNameTable* names = mQuibSetup != nullptr ? mQuibSetup->GetNameTable() : nullptr;
-  if (names == nullptr) ULog4Cpp::ThrowNull("nameTable", PP_FAIL_WHERE__);
-  UInt32 colour = 0;
-  self->GetColumnString(inRow, inColumnID, index, packet, *names, &colour);
-  return ToRGB(colour);
+  return ToRGB(mModel.CellColour(inRow, inColumnID));
 }
 
 CTableView::ITableRenderer* CPacketListView::CreateTableRenderer() { return new TableRenderer(*this); }
 
-std::string CPacketListView::GetCellString(long inRow) {
-  SInt32 index = -1;
-  CPacket packet = PacketOfRow(inRow, index);
-  if (!packet.IsValid()) return {};
-  CNameTable* names = mQuibSetup != nullptr ? mQuibSetup->GetNameTable() : nullptr;
-  if (names == nullptr) ULog4Cpp::ThrowNull("nameTable", PP_FAIL_WHERE__);
+std::vector<UInt8> CPacketListView::VisibleColumnIDs() const {
   if (GetTableHeader() == nullptr) ULog4Cpp::ThrowNull("tableHeader", PP_FAIL_WHERE__);
-  std::string line;
-  bool first = true;
+  std::vector<UInt8> ids;
   for (const CTableHeader::ColumnInfo& column : CreateColumnInfoVector()) {
-    if (!first) line += '\t';
-    first = false;
-    line += GetColumnString(inRow, PropertyToColumnID(column.mPropertyID), index, packet, *names, nullptr);
+    ids.push_back(PropertyToColumnID(column.mPropertyID));
   }
-  return line + '\n';
+  return ids;
 }
+
+std::string CPacketListView::GetCellString(long inRow) { return mModel.RowText(inRow, VisibleColumnIDs()); }
 
 // ---------------------------------------------------------------------------
 // Messages, options, clicks
@@ -624,23 +358,19 @@ void CPacketListView::SyncOptions() {
   if (header == nullptr) ULog4Cpp::ThrowNull("tableHeader", PP_FAIL_WHERE__);
   const std::vector<CTableHeader::ColumnInfo> columns = CreateColumnInfoVector();
   if (columns.size() > SPacketListViewOptions::kMaxColumns) throw std::runtime_error("too many columns");
-  mOptions.columnID.fill(0);
+  SPacketListViewOptions& options = mModel.Options();
+  options.columnID.fill(0);
   for (size_t i = 0; i < columns.size(); ++i) {
-    mOptions.columnID[i] = PropertyToColumnID(columns[i].mPropertyID);
-    mOptions.columnWidth[i] = SInt16(columns[i].mWidth);
+    options.columnID[i] = PropertyToColumnID(columns[i].mPropertyID);
+    options.columnWidth[i] = SInt16(columns[i].mWidth);
   }
 }
 
 void CPacketListView::StoreOptions() {
-  CPrefsFile* prefs = mQuibSetup != nullptr ? mQuibSetup->GetPrefsFile() : nullptr;
-  if (prefs == nullptr) return;
+  IQuibSetup* setup = mModel.GetSetup();
+  if (setup == nullptr || setup->GetPrefsFile() == nullptr) return;
   if (GetTableHeader() != nullptr) SyncOptions();
-  const auto bytes = mOptions.Encode();
-  Handle h = NewHandle(Size(bytes.size()));
-  if (h == nullptr) ULog4Cpp::ThrowNull("resH", PP_FAIL_WHERE__);
-  std::memcpy(*h, bytes.data(), bytes.size());
-  prefs->WritePreferences(SPacketListViewOptions::kResType, SPacketListViewOptions::kResID, h);
-  DisposeHandle(h);
+  mModel.WriteOptions();
 }
 
 void CPacketListView::DontBeTarget() {
@@ -690,7 +420,8 @@ void CPacketListView::FindCommandStatus(CommandT inCommand, Boolean& outEnabled,
     outUsesMark = true;
     outMark = on ? kind : 0;
   };
-  CInterface* adapter = mQuibSetup != nullptr ? mQuibSetup->GetInterface() : nullptr;
+  CInterface* adapter = mModel.GetSetup() != nullptr ? mModel.GetSetup()->GetInterface() : nullptr;
+  const CPacketBuffer* buffer = mModel.GetPacketBuffer();
   switch (inCommand) {
     case cmd_Print:
       outEnabled = rows;
@@ -699,11 +430,11 @@ void CPacketListView::FindCommandStatus(CommandT inCommand, Boolean& outEnabled,
       CTableView::FindCommandStatus(inCommand, outEnabled, outUsesMark, outMark, outName);
       return;
     case cmd_PreferLogical:
-      return mark(mOptions.preferLogical != 0, kDiamondMarkChar);
+      return mark(Options().preferLogical != 0, kDiamondMarkChar);
     case cmd_PreferPhysical:
-      return mark(mOptions.preferLogical == 0, kDiamondMarkChar);
+      return mark(Options().preferLogical == 0, kDiamondMarkChar);
     case cmd_ShowNames:
-      return mark(mOptions.showNames != 0, kCheckMarkChar);
+      return mark(Options().showNames != 0, kCheckMarkChar);
     case 'CNon':
     case 'CSrc':
     case 'CDes':
@@ -712,18 +443,18 @@ void CPacketListView::FindCommandStatus(CommandT inCommand, Boolean& outEnabled,
     case 'CFlg':
     case 'CInd': {
       static constexpr CommandT kModes[] = {'CNon', 'CSrc', 'CDes', 'CPro', 'CFlt', 'CFlg', 'CInd'};
-      return mark(kModes[mOptions.colorMode % 7] == inCommand, kDiamondMarkChar);
+      return mark(kModes[Options().colorMode % 7] == inCommand, kDiamondMarkChar);
     }
     case 'TAbs':
-      return mark(mOptions.timeMode == 1, kDiamondMarkChar);
+      return mark(Options().timeMode == 1, kDiamondMarkChar);
     case 'TSes':
-      return mark(mOptions.timeMode == 2, kDiamondMarkChar);
+      return mark(Options().timeMode == 2, kDiamondMarkChar);
     case 'TRel':
-      return mark(mOptions.timeMode == 3, kDiamondMarkChar);
+      return mark(Options().timeMode == 3, kDiamondMarkChar);
     case 'TMic':
-      return mark(mOptions.timePrecision == 1, kDiamondMarkChar);
+      return mark(Options().timePrecision == 1, kDiamondMarkChar);
     case 'TMil':
-      return mark(mOptions.timePrecision == 2, kDiamondMarkChar);
+      return mark(Options().timePrecision == 2, kDiamondMarkChar);
     case 'NDis':
     case 'PCol':
     case 'PTim':
@@ -733,7 +464,7 @@ void CPacketListView::FindCommandStatus(CommandT inCommand, Boolean& outEnabled,
       outEnabled = selected > 0 && target;
       return;
     case cmd_AutoScroll:
-      outEnabled = mPacketBuffer != nullptr && mPacketBuffer->IsWriteEnabled();
+      outEnabled = buffer != nullptr && buffer->IsWriteEnabled();
       outUsesMark = true;
       outMark = mAutoScroll ? kCheckMarkChar : 0;
       SetPString(outName, ListItemText(2001, 29));
@@ -746,7 +477,7 @@ void CPacketListView::FindCommandStatus(CommandT inCommand, Boolean& outEnabled,
       outEnabled = rows;
       return;
     case cmd_FindNext:
-      outEnabled = rows && !mFindPattern.empty() && mFindKind != 0;
+      outEnabled = rows && mModel.HasFindRequest();
       return;
     case cmd_HideSelected:
       outEnabled = selected > 0 && !mHideLocked && target;
@@ -755,7 +486,7 @@ void CPacketListView::FindCommandStatus(CommandT inCommand, Boolean& outEnabled,
       outEnabled = selected < GetCount() && !mHideLocked && target;
       return;
     case cmd_UnhideAll:
-      outEnabled = mPacketBuffer != nullptr && GetCount() != mPacketBuffer->GetPacketCount() && !mHideLocked && target;
+      outEnabled = buffer != nullptr && GetCount() != buffer->GetPacketCount() && !mHideLocked && target;
       return;
     case cmd_ResolveNames:
       outEnabled = selected > 0 && target;
@@ -819,41 +550,41 @@ Boolean CPacketListView::ObeyCommand(CommandT inCommand, void* ioParam) {
     case cmd_Paste:
       return true;
     case cmd_PreferLogical:
-      mOptions.preferLogical = 1;
+      Options().preferLogical = 1;
       OptionsChanged();
       return true;
     case cmd_PreferPhysical:
-      mOptions.preferLogical = 0;
+      Options().preferLogical = 0;
       OptionsChanged();
       return true;
     case cmd_ShowNames:
-      mOptions.showNames = mOptions.showNames != 0 ? 0 : 1;
+      Options().showNames = Options().showNames != 0 ? 0 : 1;
       OptionsChanged();
       return true;
     case 'CNon':
-      return setMode(mOptions.colorMode, 0);
+      return setMode(Options().colorMode, 0);
     case 'CSrc':
-      return setMode(mOptions.colorMode, 1);
+      return setMode(Options().colorMode, 1);
     case 'CDes':
-      return setMode(mOptions.colorMode, 2);
+      return setMode(Options().colorMode, 2);
     case 'CPro':
-      return setMode(mOptions.colorMode, 3);
+      return setMode(Options().colorMode, 3);
     case 'CFlt':
-      return setMode(mOptions.colorMode, 4);
+      return setMode(Options().colorMode, 4);
     case 'CFlg':
-      return setMode(mOptions.colorMode, 5);
+      return setMode(Options().colorMode, 5);
     case 'CInd':
-      return setMode(mOptions.colorMode, 6);
+      return setMode(Options().colorMode, 6);
     case 'TAbs':
-      return setMode(mOptions.timeMode, 1);
+      return setMode(Options().timeMode, 1);
     case 'TSes':
-      return setMode(mOptions.timeMode, 2);
+      return setMode(Options().timeMode, 2);
     case 'TRel':
-      return setMode(mOptions.timeMode, 3);
+      return setMode(Options().timeMode, 3);
     case 'TMic':
-      return setMode(mOptions.timePrecision, 1);
+      return setMode(Options().timePrecision, 1);
     case 'TMil':
-      return setMode(mOptions.timePrecision, 2);
+      return setMode(Options().timePrecision, 2);
     case 'NDis':
     case 'PCol':
     case 'PTim':
@@ -907,7 +638,7 @@ Boolean CPacketListView::ObeyCommand(CommandT inCommand, void* ioParam) {
       DoMakeThreads();
       return true;
     case cmd_ResolveNames: {
-      CNameTable* names = mQuibSetup != nullptr ? mQuibSetup->GetNameTable() : nullptr;
+      CNameTable* names = mModel.GetNameTable();
       if (names == nullptr) return true;
       std::vector<std::pair<CMediaSpec, CMediaSpec>> pairs;
       for (CPacket& packet : CreateSelectedPacketVector()) {
@@ -931,14 +662,14 @@ Boolean CPacketListView::ObeyCommand(CommandT inCommand, void* ioParam) {
       return true;
     }
     case cmd_SendSelected: {
-      CInterface* adapter = mQuibSetup != nullptr ? mQuibSetup->GetInterface() : nullptr;
+      CInterface* adapter = mModel.GetSetup() != nullptr ? mModel.GetSetup()->GetInterface() : nullptr;
       if (adapter == nullptr || GetSelectedCellCount() == 0 || !IsTarget()) return true;
       std::vector<CPacket> packets = CreateSelectedPacketVector();
       UPacketCommandBottleneck::SendSelected(packets, *adapter);
       return true;
     }
     case cmd_SetSendPacket: {
-      CInterface* adapter = mQuibSetup != nullptr ? mQuibSetup->GetInterface() : nullptr;
+      CInterface* adapter = mModel.GetSetup() != nullptr ? mModel.GetSetup()->GetInterface() : nullptr;
       std::vector<CPacket> packets = CreateSelectedPacketVector();
       if (adapter != nullptr && IsTarget() && !packets.empty()) {
         UPacketCommandBottleneck::SetSendPacket(packets.front(), *adapter);
@@ -964,7 +695,7 @@ std::vector<CPacket> CPacketListView::CreateSelectedPacketVector() {
   if (!GetFirstSelectedCell(row)) return packets;
   do {
     SInt32 index = -1;
-    CPacket packet = PacketOfRow(row, index);
+    CPacket packet = mModel.PacketOfRow(row, index);
     if (packet.IsValid()) packets.push_back(packet);
   } while (GetNextSelectedCell(row));
   return packets;
@@ -985,7 +716,7 @@ void CPacketListView::DoSelectRelated() {
   long total = 0;
   for (SInt32 r : rows) {
     SInt32 index = -1;
-    CPacket packet = PacketOfRow(r, index);
+    CPacket packet = mModel.PacketOfRow(r, index);
     if (!packet.IsValid()) continue;
     CMediaSpec source;
     CMediaSpec destination;
@@ -1042,16 +773,8 @@ long CPacketListView::SelectRelated(const CMediaSpec* inSource, const CMediaSpec
 }
 
 long CPacketListView::SelectRelated(const CFilter& inFilter) {
-  CByteStream program;
-  FilterCompile(inFilter.GetRootNode(), program);
-  CPluginClient* client = mQuibSetup != nullptr ? mQuibSetup->GetPluginClient() : nullptr;
   long count = 0;
-  for (SInt32 row = 1; row <= GetCount(); ++row) {
-    SInt32 index = -1;
-    CPacket packet = PacketOfRow(row, index);
-    if (!packet.IsValid()) continue;
-    UInt16 slice = packet.GetActualLength();
-    if (FilterCompare(packet, client, slice, program) == 0) continue;
+  for (SInt32 row : mModel.RowsPassing(inFilter)) {
     if (!CellIsSelected(row)) {
       SelectCell(row);
       ++count;
@@ -1097,11 +820,7 @@ void CPacketListView::HideRuns(bool inSelected) {
     }
     SInt32 end = row;
     while (end + 1 <= GetCount() && matches(end + 1)) ++end;
-    for (SInt32 r = row; r <= end; ++r) {
-      SInt32 index = -1;
-      CPacket packet = PacketOfRow(r, index);
-      if (packet.IsValid()) packet.SetStatus(kPacketStatus_Hidden);
-    }
+    mModel.MarkRowsHidden(row, end);
     RemoveRows(end - row + 1, row, false);
   }
   AdjustImageSize(false);
@@ -1115,8 +834,8 @@ void CPacketListView::DoHideUnselected() { HideRuns(false); }
 
 void CPacketListView::DoUnhideAll() {
   UnselectAllCells();
-  if (mPacketBuffer != nullptr) {
-    const SInt32 count = mPacketBuffer->GetPacketCount();
+  if (CPacketBuffer* buffer = mModel.GetPacketBuffer()) {
+    const SInt32 count = buffer->GetPacketCount();
     if (GetCount() != count) {
       if (GetCount() < count) {
         const SInt32 zero = 0;
@@ -1124,13 +843,9 @@ void CPacketListView::DoUnhideAll() {
       } else {
         RemoveRows(GetCount() - count, count + 1, false);
       }
-      auto* items = count > 0 ? static_cast<SInt32*>(mRowStorage->GetItemPtr(1)) : nullptr;
-      for (SInt32 n = 0; n < count; ++n) items[n] = n;
+      mModel.NumberRows(1, count, 0);
     }
-    for (SInt32 n = 0; n < count; ++n) {
-      CPacket packet = mPacketBuffer->GetPacket(n, false);
-      if (packet.IsValid()) packet.ClearStatus(kPacketStatus_Hidden);
-    }
+    mModel.ClearHiddenMarks();
   }
   BroadcastMessage(msg_Unhidden, this);
   AdjustImageSize(false);
@@ -1140,72 +855,8 @@ void CPacketListView::DoUnhideAll() {
 // ---------------------------------------------------------------------------
 // Finding and going to a packet
 
-long CPacketListView::FindPattern(const UInt8* inPattern, size_t inPatternLength, const UInt8* inData,
-                                  size_t inDataLength, bool inMatchCase, long inStart) {
-  if (inPattern == nullptr || inPatternLength == 0 || inData == nullptr || inDataLength == 0) return -1;
-  if (inStart < 0 || size_t(inStart) >= inDataLength || inDataLength - size_t(inStart) < inPatternLength) return -1;
-  auto same = [&](UInt8 a, UInt8 b) { return inMatchCase ? a == b : std::tolower(a) == std::tolower(b); };
-  for (size_t at = size_t(inStart); at + inPatternLength <= inDataLength; ++at) {
-    size_t i = 0;
-    while (i < inPatternLength && same(inData[at + i], inPattern[i])) ++i;
-    if (i == inPatternLength) return long(at);
-  }
-  return -1;
-}
-
-bool CPacketListView::HexToBinary(const std::string& inText, std::vector<UInt8>& outBytes) {
-  outBytes.clear();
-  size_t at = 0;
-  if (inText.compare(0, 2, "0x") == 0 || inText.compare(0, 2, "0X") == 0) {
-    at = 2;
-  } else if (!inText.empty() && inText[0] == '$') {
-    at = 1;
-  }
-  auto digit = [](char c) -> int {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-  };
-  while (at < inText.size()) {
-    const char c = inText[at];
-    if (c == ' ' || c == '-' || c == ':') {
-      ++at;
-      continue;
-    }
-    const int high = digit(c);
-    if (high < 0) return false;
-    if (at + 1 == inText.size()) {
-      outBytes.push_back(UInt8(high));
-      break;
-    }
-    const int low = digit(inText[at + 1]);
-    if (low < 0) return false;
-    outBytes.push_back(UInt8(high * 16 + low));
-    at += 2;
-  }
-  return !outBytes.empty();
-}
-
-std::string CPacketListView::BinaryToHex(const std::vector<UInt8>& inBytes) {
-  static const char kDigits[] = "0123456789ABCDEF";
-  std::string text;
-  for (size_t i = 0; i < inBytes.size(); ++i) {
-    if (i > 0) text += ' ';
-    text += kDigits[inBytes[i] >> 4];
-    text += kDigits[inBytes[i] & 0xF];
-  }
-  return text;
-}
-
-void CPacketListView::SetFindRequest(UInt8 inKind, const std::vector<UInt8>& inPattern, bool inMatchCase) {
-  mFindKind = inKind;
-  mFindPattern.assign(inPattern.begin(), inPattern.begin() + std::min<size_t>(inPattern.size(), 255));
-  mMatchCase = inMatchCase;
-}
-
 bool CPacketListView::DoFindNext() {
-  if (mFindPattern.empty() || mFindKind == 0) {
+  if (!mModel.HasFindRequest()) {
     DoFindPattern();
     return false;
   }
@@ -1215,43 +866,20 @@ bool CPacketListView::DoFindNext() {
     GetFirstSelectedCell(selected);
     start = selected + 1;
   }
-  auto inText = [&](const std::string& text) {
-    return FindPattern(mFindPattern.data(), mFindPattern.size(), reinterpret_cast<const UInt8*>(text.data()),
-                       text.size(), mMatchCase, 0) >= 0;
-  };
+  // The row text is of the columns in view.
+  const std::vector<UInt8> columns = mModel.GetFindKind() == 3 ? VisibleColumnIDs() : std::vector<UInt8>();
   StProgressDialog progress(kProgressDialogID, 30);
   Str255 caption;
   GetIndString(caption, 2001, 37);
   progress.SetCaption(caption);
   progress.SetRange(0, (unsigned long)(std::max<SInt32>(GetCount(), 0)));
-  for (SInt32 row = start; row <= GetCount(); ++row) {
-    progress.SetValue((unsigned long)(row));
-    bool found = false;
-    if (mFindKind == 1 || mFindKind == 2) {
-      SInt32 index = -1;
-      CPacket packet = PacketOfRow(row, index);
-      found = packet.IsValid() && FindPattern(mFindPattern.data(), mFindPattern.size(), packet.GetPacketData(),
-                                              packet.GetActualLength(), mMatchCase, 0) >= 0;
-    } else if (mFindKind == 3) {
-      found = inText(GetCellString(row));
-    } else if (mFindKind == 4) {
-      SInt32 index = -1;
-      CPacket packet = PacketOfRow(row, index);
-      if (packet.IsValid()) {
-        DECODE_TEXT_STREAM stream{};
-        if (CDecodeManager::PacketToText(packet, kDecodeTextPlain, &stream, CDecodeManager::GetOptions()) == 0 &&
-            stream.pData != nullptr) {
-          found = inText(std::string(stream.pData, ::strnlen(stream.pData, stream.nLength)));
-        }
-        CDecodeManager::FreeTextStream(&stream);
-      }
-    }
-    if (found) {
-      UnselectAllCells();
-      SelectCell(row);
-      ScrollCellIntoFrame(row);
-      return true;
-    }
+  const SInt32 row =
+      mModel.FindRow(start, columns, [&](SInt32 at) { progress.SetValue((unsigned long)(at)); });
+  if (row != 0) {
+    UnselectAllCells();
+    SelectCell(row);
+    ScrollCellIntoFrame(row);
+    return true;
   }
   AlertPacketListItem(2001, 36);
   return false;
@@ -1270,7 +898,7 @@ SInt32 CPacketListView::DoMakeThreads() {
   for (SInt32 row : rows) {
     progress.SetValue((unsigned long)(decoded));
     SInt32 index = -1;
-    CPacket packet = PacketOfRow(row, index);
+    CPacket packet = mModel.PacketOfRow(row, index);
     if (!packet.IsValid()) continue;
     DECODE_TAG_STREAM stream{};
     if (CDecodeManager::PacketToTagStream(packet, &stream, 0) == 0) {
@@ -1289,20 +917,22 @@ void CPacketListView::DoFindPattern() {
     return;
   }
   UKitchenSink::DuckTheDock(*dialog);
-  if (mFindKind >= 1 && mFindKind <= 4) dialog->SetValueForPaneID(kFindKindPane, mFindKind);
-  const std::string shown = mFindKind == 2 ? BinaryToHex(mFindPattern) : std::string(mFindPattern.begin(), mFindPattern.end());
+  const UInt8 findKind = mModel.GetFindKind();
+  const std::vector<UInt8>& pattern = mModel.GetFindPattern();
+  if (findKind >= 1 && findKind <= 4) dialog->SetValueForPaneID(kFindKindPane, findKind);
+  const std::string shown =
+      findKind == 2 ? CPacketListModel::BinaryToHex(pattern) : std::string(pattern.begin(), pattern.end());
   UKitchenSink::SetDescriptorForPaneID(*dialog, kFindTextPane, shown);
-  dialog->SetValueForPaneID(kFindCasePane, mMatchCase ? 1 : 0);
+  dialog->SetValueForPaneID(kFindCasePane, mModel.GetMatchCase() ? 1 : 0);
   dialog->Show();
   while (true) {
     const MessageT message = handler.DoDialog();
     if (message == msg_Cancel) {
-      mFindKind = 0;
-      mFindPattern.clear();
+      mModel.ClearFindRequest();
       return;
     }
     if (message == cmd_FindNext) {
-      if (!mFindPattern.empty() && mFindKind != 0) DoFindNext();
+      if (mModel.HasFindRequest()) DoFindNext();
       continue;
     }
     if (message != msg_OK) continue;
@@ -1314,11 +944,11 @@ void CPacketListView::DoFindPattern() {
       continue;
     }
     std::vector<UInt8> bytes(text.begin(), text.end());
-    if (kind == 2 && !HexToBinary(text, bytes)) {
+    if (kind == 2 && !CPacketListModel::HexToBinary(text, bytes)) {
       AlertPacketListItem(2000, 46);
       continue;
     }
-    SetFindRequest(kind, bytes, matchCase);
+    mModel.SetFindRequest(kind, bytes, matchCase);
     UnselectAllCells();
     DoFindNext();
     return;
@@ -1332,8 +962,8 @@ void CPacketListView::DoGoTo() {
   UKitchenSink::DuckTheDock(*dialog);
   SInt32 first = 0;
   long number = 1;
-  if (GetFirstSelectedCell(first) && mPacketBuffer != nullptr) {
-    number = mPacketBuffer->PacketIndexToPacketNumber(RowToIndex(first));
+  if (GetFirstSelectedCell(first) && mModel.GetPacketBuffer() != nullptr) {
+    number = mModel.GetPacketBuffer()->PacketIndexToPacketNumber(RowToIndex(first));
   }
   auto* field = dynamic_cast<LEditText*>(dialog->FindPaneByID(kEditPane));
   if (field == nullptr) {
@@ -1358,7 +988,7 @@ void CPacketListView::DoGoTo() {
       SelectCell(SInt32(row));
     }
     ScrollCellIntoFrame(SInt32(row));
-    CPacketWindow::DecodePacketInNewWindow(this, this, row, mQuibSetup);
+    CPacketWindow::DecodePacketInNewWindow(this, this, row, mModel.GetSetup());
     return;
   }
 }
@@ -1381,13 +1011,13 @@ void CPacketListView::DoViewOptions() {
   }
   panels->CreateAllPanels();
   for (size_t i = 0; i < 6; ++i) {
-    const char mark = mOptions.flagChar[i];
+    const char mark = Options().flagChar[i];
     UKitchenSink::SetDescriptorForPaneID(*dialog, kOptionsFlagChars[i], mark != 0 ? std::string(1, mark) : "");
   }
   auto* errorSwatch = dynamic_cast<LGAColorSwatchControl*>(dialog->FindPaneByID(kOptionsErrorColour));
   auto* triggerSwatch = dynamic_cast<LGAColorSwatchControl*>(dialog->FindPaneByID(kOptionsTriggerColour));
-  if (errorSwatch != nullptr) errorSwatch->SetSwatchColor(ToRGB(mOptions.flagColor[1]));
-  if (triggerSwatch != nullptr) triggerSwatch->SetSwatchColor(ToRGB(mOptions.flagColor[5]));
+  if (errorSwatch != nullptr) errorSwatch->SetSwatchColor(ToRGB(Options().flagColor[1]));
+  if (triggerSwatch != nullptr) triggerSwatch->SetSwatchColor(ToRGB(Options().flagColor[5]));
   auto* columns = dynamic_cast<CCheckboxListView*>(dialog->FindPaneByID(kOptionsColumns));
   if (columns == nullptr) {
     PacketListViewLog().debug("!(listView != 0)");
@@ -1395,8 +1025,8 @@ void CPacketListView::DoViewOptions() {
   }
   if (GetTableHeader() != nullptr) SyncOptions();
   auto shown = [&](UInt8 id) {
-    const auto end = mOptions.columnID.begin() + long(mOptions.VisibleColumnCount());
-    return std::find(mOptions.columnID.begin(), end, id) != end;
+    const auto end = Options().columnID.begin() + long(Options().VisibleColumnCount());
+    return std::find(Options().columnID.begin(), end, id) != end;
   };
   for (UInt8 id = 1; id <= kColumnCount; ++id) {
     Str255 title;
@@ -1437,15 +1067,15 @@ void CPacketListView::DoViewOptions() {
       RemoveColumn(id);
     }
   }
-  for (size_t i = 0; i < 6; ++i) mOptions.flagChar[i] = marks[i];
+  for (size_t i = 0; i < 6; ++i) Options().flagChar[i] = marks[i];
   RGBColor colour{};
   if (errorSwatch != nullptr) {
     errorSwatch->GetSwatchColor(colour);
-    mOptions.flagColor[1] = FromRGB(colour);
+    Options().flagColor[1] = FromRGB(colour);
   }
   if (triggerSwatch != nullptr) {
     triggerSwatch->GetSwatchColor(colour);
-    mOptions.flagColor[5] = FromRGB(colour);
+    Options().flagColor[5] = FromRGB(colour);
   }
   Refresh();
   StoreOptions();
@@ -1456,7 +1086,7 @@ void CPacketListView::DoViewOptions() {
 // Passing packets on: names, filters, protocol information
 
 void CPacketListView::DoAddNameItem() {
-  CNameTable* names = mQuibSetup != nullptr ? mQuibSetup->GetNameTable() : nullptr;
+  CNameTable* names = mModel.GetNameTable();
   if (names == nullptr) return;
   // Source logical, source physical, destination logical, destination physical, with
   // the title item of each.
@@ -1478,7 +1108,7 @@ void CPacketListView::DoAddNameItem() {
 }
 
 void CPacketListView::DoFilterAdd() {
-  CFilterManager* manager = mQuibSetup != nullptr ? mQuibSetup->GetFilterManager() : nullptr;
+  CFilterManager* manager = mModel.GetSetup() != nullptr ? mModel.GetSetup()->GetFilterManager() : nullptr;
   if (manager == nullptr) manager = CFilterManager::GetCurManager();
   if (manager == nullptr) return;
   // Over ten rows asks first.
@@ -1486,7 +1116,8 @@ void CPacketListView::DoFilterAdd() {
   for (CPacket& packet : CreateSelectedPacketVector()) {
     CMediaSpec source;
     CMediaSpec destination;
-    const bool logical = mOptions.preferLogical != 0 && packet.GetSrcLogical(source) && packet.GetDestLogical(destination);
+    const bool logical =
+        Options().preferLogical != 0 && packet.GetSrcLogical(source) && packet.GetDestLogical(destination);
     if (!logical) {
       source = CMediaSpec();
       destination = CMediaSpec();

@@ -1,11 +1,8 @@
-// The scrolling table of a packet buffer: one row per visible packet in buffer order,
-// the row's item being the packet's buffer index, with up to 18 chosen columns of text
-// and a row colour. Rows are appended in batches by the packet-buffer view at idle time;
-// a row's text is computed only when the row is drawn, so the list stays fast however
-// many packets the buffer holds.
-//
-// Hidden packets have no row and carry status bit 0x80 in their record. The items are
-// strictly increasing along the rows, which the packet-number lookups rely on.
+// The scrolling table of a packet buffer: it shows a CPacketListModel (one row per
+// visible packet in buffer order, up to 18 chosen columns of text and a row colour) and
+// keeps the selection, scrolling, drawing and the commands. Rows are appended in
+// batches by the packet-buffer view at idle time; a row's text is computed only when the
+// row is drawn, so the list stays fast however many packets the buffer holds.
 #pragma once
 
 #include <string>
@@ -14,19 +11,18 @@
 #include "packets/CPacket.h"
 #include "platform/powerplant/LListener.h"
 #include "ui/CTableView.h"
+#include "windows/CPacketListModel.h"
 #include "windows/SPacketListViewOptions.h"
 
 class CFilter;
 class CMediaSpec;
-class CNameTable;
 class CPacketBuffer;
 class IQuibSetup;
-class LArray;
 
 class CPacketListView : public CTableView, public LListener {
  public:
   static constexpr ClassIDT class_ID = FOUR_CHAR_CODE("PktL");
-  static constexpr UInt8 kColumnCount = 18;
+  static constexpr UInt8 kColumnCount = CPacketListModel::kColumnCount;
 
   // Broadcasts to the packet-buffer view.
   static constexpr MessageT msg_Hidden = FOUR_CHAR_CODE("Hide");
@@ -75,9 +71,11 @@ class CPacketListView : public CTableView, public LListener {
 
   // Reads the stored options, shows their columns and listens to the hub's name table.
   void SetContext(CPacketBuffer* inBuffer, IQuibSetup* inSetup);
-  CPacketBuffer* GetPacketBuffer() const { return mPacketBuffer; }
-  const SPacketListViewOptions& GetOptions() const { return mOptions; }
-  SPacketListViewOptions& Options() { return mOptions; }
+  CPacketBuffer* GetPacketBuffer() const { return mModel.GetPacketBuffer(); }
+  const CPacketListModel& Model() const { return mModel; }
+  CPacketListModel& Model() { return mModel; }
+  const SPacketListViewOptions& GetOptions() const { return mModel.GetOptions(); }
+  SPacketListViewOptions& Options() { return mModel.Options(); }
 
   // Appends count rows for the buffer indexes after lastIndex. They are painted (and the
   // list follows them when it scrolls automatically) at most every kNewRowsPaintTicks;
@@ -89,12 +87,12 @@ class CPacketListView : public CTableView, public LListener {
   void PaintNewRows();
   static constexpr UInt32 kNewRowsPaintTicks = 6;
   // The buffer index of a row, or -1.
-  SInt32 RowToIndex(SInt32 inRow) const;
+  SInt32 RowToIndex(SInt32 inRow) const { return mModel.RowToIndex(inRow); }
 
   // Row lookups by packet number; 0 means no row.
-  virtual long PacketNumberToCellIndex(long inNumber);
-  virtual long GetNextCell(long inNumber);
-  virtual long GetPreviousCell(long inNumber);
+  virtual long PacketNumberToCellIndex(long inNumber) { return mModel.PacketNumberToRow(inNumber); }
+  virtual long GetNextCell(long inNumber) { return mModel.NextRow(inNumber); }
+  virtual long GetPreviousCell(long inNumber) { return mModel.PreviousRow(inNumber); }
 
   virtual bool GetAutoScroll() const { return mAutoScroll; }
   virtual void SetAutoScroll(bool inOn) { mAutoScroll = inOn; }
@@ -102,11 +100,8 @@ class CPacketListView : public CTableView, public LListener {
   virtual void UnlockHide() { mHideLocked = false; }
   bool IsHideLocked() const { return mHideLocked; }
 
-  // The text of a cell by the column rules; the colour (0x00BBGGRR) when asked for.
-  std::string GetColumnString(long inRow, UInt8 inColumnID, SInt32 inBufferIndex, CPacket& inPacket,
-                              CNameTable& inNames, UInt32* outColour);
-  // The row colour of the colour mode (0x00BBGGRR, 0 black).
-  UInt32 CalcCellColor(CPacket& inPacket, SInt32 inBufferIndex);
+  // The visible columns in display order; no header is thrown.
+  std::vector<UInt8> VisibleColumnIDs() const;
   // The visible columns' texts joined by TABs, ending in a line feed.
   std::string GetCellString(long inRow);
 
@@ -140,9 +135,8 @@ class CPacketListView : public CTableView, public LListener {
   void DoHideSelected();
   void DoHideUnselected();
   void DoUnhideAll();
-  // The find request; kinds 1 bytes as text, 2 bytes in hexadecimal, 3 row text,
-  // 4 the packet's decoded text.
-  void SetFindRequest(UInt8 inKind, const std::vector<UInt8>& inPattern, bool inMatchCase);
+  // Looks for the model's find request from the row after the single selected one (or
+  // the first), selecting what it finds.
   virtual bool DoFindNext();
   virtual void DoFindPattern();
   // Decodes each selected packet in row order (with a progress dialog); the packets
@@ -159,15 +153,6 @@ class CPacketListView : public CTableView, public LListener {
   void DoProtocolInfo();
   std::vector<CPacket> CreateSelectedPacketVector();
 
-  // Position of the first occurrence at or after start, or -1.
-  static long FindPattern(const UInt8* inPattern, size_t inPatternLength, const UInt8* inData, size_t inDataLength,
-                          bool inMatchCase, long inStart);
-  // Optional "0x"/"0X"/"$"; spaces, '-' and ':' skipped where a byte starts; pairs of
-  // hexadecimal digits, a single digit at the very end. False when nothing came out
-  // or a character is not allowed.
-  static bool HexToBinary(const std::string& inText, std::vector<UInt8>& outBytes);
-  static std::string BinaryToHex(const std::vector<UInt8>& inBytes);
-
   // The tick count before which appending does not scroll.
   UInt32 GetAutoScrollSuspendedUntil() const { return mAutoScrollSuspendedUntil; }
   long GetResumeAutoScrollSeconds() const { return mResumeAutoScrollSeconds; }
@@ -182,9 +167,6 @@ class CPacketListView : public CTableView, public LListener {
   class TableRenderer;
   friend class TableRenderer;
 
-  CPacket PacketOfRow(long inRow, SInt32& outIndex) const;
-  std::string AddressText(const CMediaSpec& inSpec, CNameTable& inNames, UInt32* outColour) const;
-  UInt32 NameColour(const CMediaSpec& inSpec) const;
   void ReadResumeTime();
   void AutoScroll();
   // Grows the image to the rows appended since it last did.
@@ -192,13 +174,7 @@ class CPacketListView : public CTableView, public LListener {
   // Removes the runs of rows whose selection equals inSelected, hiding their packets.
   void HideRuns(bool inSelected);
 
-  LArray* mRowStorage = nullptr;
-  std::vector<UInt8> mFindPattern;
-  UInt8 mFindKind = 0;
-  bool mMatchCase = true;
-  IQuibSetup* mQuibSetup = nullptr;
-  CPacketBuffer* mPacketBuffer = nullptr;
-  SPacketListViewOptions mOptions;
+  CPacketListModel mModel;
   bool mAutoScroll = false;
   bool mHideLocked = false;
   bool mOptionsChanged = false;

@@ -376,12 +376,12 @@ TEST_F(PacketListCommandsTest, FindOfDecodedTextSearchesWhatTheDecodersShow) {
   for (SInt32 row = 1; row <= 4; ++row) {
     EXPECT_EQ(List().GetCellString(row).find(field), std::string::npos);
   }
-  List().SetFindRequest(3, Bytes(field.begin(), field.end()), false);
+  List().Model().SetFindRequest(3, Bytes(field.begin(), field.end()), false);
   {
     StAlertScript alerts;
     EXPECT_FALSE(List().DoFindNext()) << "the row text does not hold it";
   }
-  List().SetFindRequest(4, Bytes(field.begin(), field.end()), false);
+  List().Model().SetFindRequest(4, Bytes(field.begin(), field.end()), false);
   Select({});
   EXPECT_TRUE(List().DoFindNext());
   EXPECT_EQ(uitest::SelectedRows(List()), (std::vector<SInt32>{3}));

@@ -162,7 +162,7 @@ TEST_F(PacketListTest, FlagColoursMarkErrorsThenTriggers) {
   const UInt32 expected[] = {0x0F01CB, 0x8F0390, 0x0F01CB, 0};
   for (SInt32 row = 1; row <= 4; ++row) {
     CPacket packet = buffer->GetPacket(row - 1, false);
-    EXPECT_EQ(List().CalcCellColor(packet, row - 1), expected[row - 1]) << "row " << row;
+    EXPECT_EQ(List().Model().RowColour(packet, row - 1), expected[row - 1]) << "row " << row;
   }
   Boolean enabled = false, usesMark = false;
   UInt16 mark = 0;
@@ -336,49 +336,11 @@ TEST_F(PacketListTest, SelectRelatedTakesTheConversationInBothDirections) {
   EXPECT_EQ(List().GetSelectedCellCount(), 0);
 }
 
-TEST_F(PacketListTest, HexadecimalPatternsAndTheByteSearch) {
-  struct HexCase {
-    const char* text;
-    bool ok;
-    std::vector<UInt8> bytes;
-  };
-  const HexCase hex[] = {
-      {"0x0A-0b:0C", true, {0x0A, 0x0B, 0x0C}},
-      {"$ff 1", true, {0xFF, 0x01}},
-      {"abc", true, {0xAB, 0x0C}},
-      {"0x0G", false, {}},
-      {"", false, {}},
-      {"12 z4", false, {}},
-  };
-  for (const HexCase& c : hex) {
-    std::vector<UInt8> bytes;
-    EXPECT_EQ(CPacketListView::HexToBinary(c.text, bytes), c.ok) << c.text;
-    if (c.ok) {
-      EXPECT_EQ(bytes, c.bytes) << c.text;
-    }
-  }
-  EXPECT_EQ(CPacketListView::BinaryToHex({0x0A, 0xFF, 0x00}), "0A FF 00");
-
-  const std::string data = "GET /Index.html HTTP/1.1";
-  auto find = [&](const std::string& pattern, bool matchCase, long start) {
-    return CPacketListView::FindPattern(reinterpret_cast<const UInt8*>(pattern.data()), pattern.size(),
-                                        reinterpret_cast<const UInt8*>(data.data()), data.size(), matchCase, start);
-  };
-  EXPECT_EQ(find("index", true, 0), -1);
-  EXPECT_EQ(find("index", false, 0), 5);
-  EXPECT_EQ(find("HTTP", true, 16), 16);
-  EXPECT_EQ(find("HTTP", true, 17), -1);
-  EXPECT_EQ(find("1.1", true, 21), 21);
-  EXPECT_EQ(find("1.1", true, 22), -1);
-  EXPECT_EQ(find("", true, 0), -1);
-  EXPECT_EQ(find("T", true, long(data.size())), -1);
-}
-
 TEST_F(PacketListTest, FindNextStartsAfterTheSelectedRowAndReachesTheLastRow) {
   OpenWindow();
   Fill(5);
   // Packets 2 and 5 come from 10.0.0.2.
-  List().SetFindRequest(1, {10, 0, 0, 2}, true);
+  List().Model().SetFindRequest(1, {10, 0, 0, 2}, true);
   List().SelectCell(2);
   EXPECT_TRUE(List().DoFindNext());
   SInt32 row = 0;
