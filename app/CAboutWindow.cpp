@@ -1,5 +1,7 @@
 #include "app/CAboutWindow.h"
 
+#include <memory>
+
 #include "foundation/ULog4Cpp.h"
 #include "ui/UKitchenSink.h"
 #include "ui/UViewUtils.h"
@@ -9,12 +11,10 @@ log4cpp::Category* gAboutWindowLog = &log4cpp::Category::getInstance("CAboutWind
 }
 
 CAboutWindow* CAboutWindow::CreateAndShowAboutBox(LCommander* inSuperCommander) {
-  LWindow* window = LWindow::CreateWindow(kPPobID, inSuperCommander);
-  CAboutWindow* about = dynamic_cast<CAboutWindow*>(window);
-  if (about == nullptr) {
-    delete window;
-    ThrowIfNull_(about);
-  }
+  std::unique_ptr<LWindow> window(LWindow::CreateWindow(kPPobID, inSuperCommander));
+  CAboutWindow* about = dynamic_cast<CAboutWindow*>(window.get());
+  ThrowIfNull_(about);
+  window.release();
   UKitchenSink::DuckTheDock(*about);
   UViewUtils::ShowHidePaneByID(about, kHiddenPane, false);
   about->Show();

@@ -34,7 +34,6 @@
 #include "packets/CHandlePacketBuffer.h"
 #include "packets/CPacket.h"
 #include "packets/handlers/CCapturePacketHandler.h"
-#include "platform/powerplant/LAttachment.h"
 #include "platform/powerplant/LException.h"
 #include "platform/powerplant/LFile.h"
 #include "platform/powerplant/LHandleStream.h"
@@ -103,77 +102,50 @@ class CQuibSetup::HtmlHost : public IHtmlOutputHost {
   Boolean ObeyCommand(CommandT command, void* param) override { return mHub.ObeyCommand(command, param); }
   bool IsStatisticsWindowOpen(SInt16 windowID) override {
     if (windowID == kNodeStatsWindow) {
-      return mHub.mNodeStatsWindow != nullptr;
+      return mHub.mWindows.Find(cmd_NodeStatistics) != nullptr;
     }
     if (windowID == kProtocolStatsWindow) {
-      return mHub.mProtocolStatsWindow != nullptr;
+      return mHub.mWindows.Find(cmd_ProtocolStatistics) != nullptr;
     }
     return false;
   }
   EHtmlListState GetNodeStatRows(std::vector<SHtmlNodeRow>& rows) override {
-    return StatListsRegistry::GetNodeRows(mHub.mNodeStatsWindow, rows);
+    return StatListsRegistry::GetNodeRows(mHub.mWindows.Find(cmd_NodeStatistics), rows);
   }
   EHtmlListState GetProtocolStatRows(std::vector<SHtmlProtocolRow>& rows) override {
-    return StatListsRegistry::GetProtocolRows(mHub.mProtocolStatsWindow, rows);
+    return StatListsRegistry::GetProtocolRows(mHub.mWindows.Find(cmd_ProtocolStatistics), rows);
   }
 
  private:
   CQuibSetup& mHub;
 };
 
-// Sits on a window without taking part in its handling; when the window goes (it lets go of
-// its attachments as it dies) and the hub's pointer still names it, the pointer is cleared.
-// Deleting the watcher takes it off a window that is still there.
-class CQuibSetup::WindowWatcher : public LAttachment {
- public:
-  WindowWatcher(LWindow*& ioSlot, LWindow* inWindow) : LAttachment(msg_Nothing), mSlot(ioSlot), mWindow(inWindow) {}
-  void SetOwnerHost(LAttachable* inOwnerHost) override {
-    if (inOwnerHost == nullptr && mOwnerHost != nullptr && mSlot == mWindow) {
-      mSlot = nullptr;
-    }
-    LAttachment::SetOwnerHost(inOwnerHost);
-  }
-  LWindow* Window() const { return mOwnerHost != nullptr ? mWindow : nullptr; }
+namespace {
 
- private:
-  LWindow*& mSlot;
-  LWindow* mWindow;
-};
-
-void CQuibSetup::WatchWindow(LWindow*& ioWindow) {
-  std::erase_if(mWindowWatchers, [](const std::unique_ptr<WindowWatcher>& w) { return w->Window() == nullptr; });
-  if (ioWindow == nullptr) return;
-  for (const std::unique_ptr<WindowWatcher>& watcher : mWindowWatchers) {
-    if (watcher->Window() == ioWindow) return;
-  }
-  auto watcher = std::make_unique<WindowWatcher>(ioWindow, ioWindow);
-  ioWindow->AddAttachment(watcher.get(), nullptr, false);
-  mWindowWatchers.push_back(std::move(watcher));
-}
-
-struct CQuibSetup::WindowSlot {
-  LWindow** window;
+// A service window: its kind in the hub's registry is the command that opens it.
+struct SQuibWindowSlot {
   CommandT command;
   ResIDT ppob;
   PaneIDT contextPane;
 };
 
-std::vector<CQuibSetup::WindowSlot> CQuibSetup::WindowSlots() {
-  return {
-      {&mNetworkStatsWindow, cmd_NetworkStatistics, 6410, -1},
-      {&mNodeStatsWindow, cmd_NodeStatistics, 6200, 200},
-      {&mProtocolStatsWindow, cmd_ProtocolStatistics, 6300, 300},
-      {&mConversationStatsWindow, cmd_ConversationStatistics, 6400, 400},
-      {&mSummaryStatsWindow, cmd_SummaryStatistics, 6500, 500},
-      {&mSizeStatsWindow, cmd_SizeStatistics, 6000, 700},
-      {&mHistoryStatsWindow, cmd_HistoryStatistics, 6100, 800},
-      {&mMessageLogWindow, cmd_ShowMessageLog, 5100, 601},
-      {&mNameTableWindow, cmd_ShowNameTable, 5300, -1},
-      {&mSendWindow, cmd_SendWindow, 5050, 505000},
-      {&m_pToolbar, cmd_ShowHideToolbar, 1500, 0},
-      {&mErrorStatsWindow, cmd_ErrorStatistics, 6403, -1},
-  };
-}
+// In the order the window list is saved.
+constexpr SQuibWindowSlot kQuibWindowSlots[] = {
+    {CQuibSetup::cmd_NetworkStatistics, 6410, -1},
+    {CQuibSetup::cmd_NodeStatistics, 6200, 200},
+    {CQuibSetup::cmd_ProtocolStatistics, 6300, 300},
+    {CQuibSetup::cmd_ConversationStatistics, 6400, 400},
+    {CQuibSetup::cmd_SummaryStatistics, 6500, 500},
+    {CQuibSetup::cmd_SizeStatistics, 6000, 700},
+    {CQuibSetup::cmd_HistoryStatistics, 6100, 800},
+    {CQuibSetup::cmd_ShowMessageLog, 5100, 601},
+    {CQuibSetup::cmd_ShowNameTable, 5300, -1},
+    {CQuibSetup::cmd_SendWindow, 5050, 505000},
+    {CQuibSetup::cmd_ShowHideToolbar, 1500, 0},
+    {CQuibSetup::cmd_ErrorStatistics, 6403, -1},
+};
+
+}  // namespace
 
 // ---- construction and shutdown ----
 
@@ -279,8 +251,7 @@ CQuibSetup::~CQuibSetup() {
   CMessageLogView::SetPrefsBroadcaster(nullptr);
   SavePreferences();
 
-  delete mSendWindow;
-  mSendWindow = nullptr;
+  mWindows.Close(cmd_SendWindow);
   if (mInterface != nullptr) {
     try {
       mInterface->Cleanup();
@@ -288,34 +259,20 @@ CQuibSetup::~CQuibSetup() {
     SquelchExceptions_(QuibSetupLog(), kDebug, "~CQuibSetup")
     mInterface.reset();
   }
-  for (LWindow** window : {&mNetworkStatsWindow, &mNodeStatsWindow, &mProtocolStatsWindow,
-                           &mConversationStatsWindow, &mSummaryStatsWindow, &mSizeStatsWindow,
-                           &mHistoryStatsWindow, &mErrorStatsWindow, &mMessageLogWindow, &mNameTableWindow}) {
-    delete *window;
-    *window = nullptr;
+  for (CommandT kind : {cmd_NetworkStatistics, cmd_NodeStatistics, cmd_ProtocolStatistics,
+                        cmd_ConversationStatistics, cmd_SummaryStatistics, cmd_SizeStatistics,
+                        cmd_HistoryStatistics, cmd_ErrorStatistics, cmd_ShowMessageLog, cmd_ShowNameTable}) {
+    mWindows.Close(kind);
   }
-  for (SCaptureWindowEntry& entry : mCaptureWindows) {
-    // The window lets go of buffer and handler before they go.
-    if (auto* user = dynamic_cast<ICaptureBufferUser*>(entry.window)) {
-      user->SetBufferAndHandler(nullptr, nullptr);
-    }
-    delete entry.handler;
-    delete entry.buffer;
-    delete entry.window;
+  // The capture sessions end one after the other, the first made first.
+  for (std::unique_ptr<CCaptureSession>& session : mCaptureSessions) {
+    session.reset();
   }
-  mCaptureWindows.clear();
-  // The other sub-commanders (packet documents, About and support windows, but not the
-  // filter manager's commander, a member) go while the services their views use still exist.
-  for (bool deleted = true; deleted;) {
-    deleted = false;
-    for (LCommander* sub : GetSubCommanders()) {
-      if (sub != static_cast<LCommander*>(mFilterCommander.get())) {
-        delete sub;
-        deleted = true;
-        break;
-      }
-    }
-  }
+  mCaptureSessions.clear();
+  // The other sub-commanders (the toolbar, packet documents, About and support windows,
+  // but not the filter manager's commander, a member) go while the services their views
+  // use still exist.
+  CWindowRegistry::DeleteSubCommanders(*this, mFilterCommander.get());
 
   // The report reads the statistics and the hub: it goes before them (it saves its
   // options as it goes).
@@ -523,8 +480,9 @@ void CQuibSetup::SetInterface(CInterface* inInterface) {
   if (mSilentResolver != nullptr) {
     inInterface->AddPacketHandler(mSilentResolver.get());
   }
-  for (const SCaptureWindowEntry& entry : mCaptureWindows) {
-    inInterface->AddPacketHandler(entry.handler);
+  DropCaptureSessionsWithoutWindow();
+  for (const std::unique_ptr<CCaptureSession>& session : mCaptureSessions) {
+    inInterface->AddPacketHandler(session->GetHandler());
   }
   inInterface->StartCollection();
   guard.Release();
@@ -683,12 +641,12 @@ void CQuibSetup::DoCommandNew() {
   // A stored size past what a buffer size can express asks for the largest one.
   const SInt32 bufferSize = size > 0x7FFFFFFFul ? SInt32(0x7FFFFFFF) : SInt32(size);
 
-  CPacketBuffer* buffer = nullptr;
-  CCapturePacketHandler* handler = nullptr;
-  LWindow* window = nullptr;
+  DropCaptureSessionsWithoutWindow();
+  const CCaptureSession* made = nullptr;
   try {
+    std::unique_ptr<CPacketBuffer> buffer;
     try {
-      buffer = new CHandlePacketBuffer(mediaType, bufferSize);
+      buffer = std::make_unique<CHandlePacketBuffer>(mediaType, bufferSize);
     } catch (...) {
       bool askOnNew = true;
       if (mPrefsFile == nullptr || !mPrefsFile->GetValueByKey("ask buffer options on new", askOnNew)) {
@@ -701,39 +659,28 @@ void CQuibSetup::DoCommandNew() {
         }
       }
       // A buffer of size 0: the window asks for its buffer options.
-      buffer = new CHandlePacketBuffer(mediaType, 0);
+      buffer = std::make_unique<CHandlePacketBuffer>(mediaType, 0);
     }
-    handler = new CCapturePacketHandler(buffer);
-    window = build(this, handler, buffer, this);
+    auto handler = std::make_unique<CCapturePacketHandler>(buffer.get());
+    auto session = std::make_unique<CCaptureSession>(*this, std::move(buffer), std::move(handler));
+    LWindow* window = build(this, session->GetHandler(), session->GetBuffer(), this);
     if (window == nullptr) {
       ULog4Cpp::ThrowNull("data.window", PP_FAIL_WHERE__);
     }
-    mCaptureWindows.push_back({window, buffer, handler});
+    session->SetWindow(window);
+    made = session.get();
+    mCaptureSessions.push_back(std::move(session));
     if (mInterface != nullptr) {
-      mInterface->AddPacketHandler(handler);
+      mInterface->AddPacketHandler(made->GetHandler());
     }
     window->Show();
     UDesktop::SelectDeskWindow(window);
     BroadcastMessage(msg_NewWindow, window);
   } catch (...) {
     QuibSetupLog().debug("DoCommandNew() abandoned");
-    for (auto entry = mCaptureWindows.begin(); entry != mCaptureWindows.end(); ++entry) {
-      if (entry->window == window) {
-        mCaptureWindows.erase(entry);
-        break;
-      }
-    }
-    if (mInterface != nullptr && handler != nullptr) {
-      mInterface->RemovePacketHandler(handler);
-    }
-    if (window != nullptr) {
-      if (auto* user = dynamic_cast<ICaptureBufferUser*>(window)) {
-        user->SetBufferAndHandler(nullptr, nullptr);
-      }
-    }
-    delete window;
-    delete handler;
-    delete buffer;
+    std::erase_if(mCaptureSessions, [made](const std::unique_ptr<CCaptureSession>& session) {
+      return session.get() == made;
+    });
   }
 }
 
@@ -756,19 +703,25 @@ void CQuibSetup::DoCommandEditSendPacket() {
 
 void CQuibSetup::DoCommandSendWindow() {
   QuibSetupLog().debug("DoCommandSendWindow()");
-  mSendWindow = ShowWindowBottleneck(mSendWindow, 5050, 505000);
-  ThrowIfNull_(mSendWindow);
-  WatchWindow(mSendWindow);
+  LWindow* window = ShowWindowBottleneck(mWindows.Find(cmd_SendWindow), 5050, 505000);
+  ThrowIfNull_(window);
+  mWindows.Set(cmd_SendWindow, window);
 }
 
 ISendPanel* CQuibSetup::SendView() const {
-  return mSendWindow != nullptr ? dynamic_cast<ISendPanel*>(mSendWindow->FindPaneByID(505000)) : nullptr;
+  LWindow* window = mWindows.Find(cmd_SendWindow);
+  return window != nullptr ? dynamic_cast<ISendPanel*>(window->FindPaneByID(505000)) : nullptr;
+}
+
+void CQuibSetup::DropCaptureSessionsWithoutWindow() {
+  std::erase_if(mCaptureSessions,
+                [](const std::unique_ptr<CCaptureSession>& session) { return session->GetWindow() == nullptr; });
 }
 
 Boolean CQuibSetup::AllowSubRemoval(LCommander* inSub) {
   Boolean allow = true;
-  for (const WindowSlot& slot : WindowSlots()) {
-    LWindow*& window = *slot.window;
+  for (const SQuibWindowSlot& slot : kQuibWindowSlots) {
+    LWindow* window = mWindows.Find(slot.command);
     if (window == nullptr || static_cast<LCommander*>(window) != inSub) {
       continue;
     }
@@ -783,19 +736,14 @@ Boolean CQuibSetup::AllowSubRemoval(LCommander* inSub) {
     if (slot.command == cmd_ShowHideToolbar) {
       QuibSetupLog().debug("AllowSubRemoval() toolbar closed");
     }
-    window = nullptr;
+    mWindows.Forget(slot.command);
   }
-  for (auto entry = mCaptureWindows.begin(); entry != mCaptureWindows.end(); ++entry) {
-    if (entry->window != nullptr && static_cast<LCommander*>(entry->window) == inSub) {
-      if (mInterface != nullptr) {
-        mInterface->RemovePacketHandler(entry->handler);
-      }
-      if (auto* user = dynamic_cast<ICaptureBufferUser*>(entry->window)) {
-        user->SetBufferAndHandler(nullptr, nullptr);
-      }
-      delete entry->handler;
-      delete entry->buffer;
-      mCaptureWindows.erase(entry);
+  for (auto session = mCaptureSessions.begin(); session != mCaptureSessions.end(); ++session) {
+    LWindow* window = (*session)->GetWindow();
+    if (window != nullptr && static_cast<LCommander*>(window) == inSub) {
+      // The window's closer deletes it once the session has ended.
+      (*session)->SpareWindow();
+      mCaptureSessions.erase(session);
       break;
     }
   }
@@ -1004,8 +952,8 @@ void CQuibSetup::SavePreferencesWindowList() {
   try {
     long commands[32] = {};
     long count = 0;
-    for (const WindowSlot& slot : WindowSlots()) {
-      AddWindow(*slot.window, long(slot.command), commands, count);
+    for (const SQuibWindowSlot& slot : kQuibWindowSlots) {
+      AddWindow(mWindows.Find(slot.command), long(slot.command), commands, count);
     }
     AddWindow(LWindow::FindWindowByID(7000), long(cmd_ShowFilterList), commands, count);
     std::vector<UInt8> bytes(std::size_t(count) * 4);
@@ -1116,16 +1064,15 @@ LWindow* CQuibSetup::ShowWindowBottleneck(LWindow* inWindow, ResIDT inPPobID, Pa
 
 void CQuibSetup::DoCommandShowHideToolbar() {
   QuibSetupLog().debug("DoCommandShowHideToolbar()");
-  if (m_pToolbar != nullptr && m_pToolbar->IsVisible()) {
-    LWindow* toolbar = m_pToolbar;
-    m_pToolbar = nullptr;
-    delete toolbar;
+  LWindow* toolbar = mWindows.Find(cmd_ShowHideToolbar);
+  if (toolbar != nullptr && toolbar->IsVisible()) {
+    mWindows.Close(cmd_ShowHideToolbar);
     return;
   }
-  m_pToolbar = LWindow::CreateWindow(1500, this);
-  ThrowIfNull_(m_pToolbar);
-  WatchWindow(m_pToolbar);
-  UKitchenSink::DuckTheDock(*m_pToolbar);
+  toolbar = LWindow::CreateWindow(1500, this);
+  ThrowIfNull_(toolbar);
+  mWindows.Set(cmd_ShowHideToolbar, toolbar);
+  UKitchenSink::DuckTheDock(*toolbar);
 }
 
 Boolean CQuibSetup::ObeyCommand(CommandT inCommand, void* ioParam) {
@@ -1161,13 +1108,12 @@ Boolean CQuibSetup::ObeyCommand(CommandT inCommand, void* ioParam) {
     }
     return true;
   }
-  for (const WindowSlot& slot : WindowSlots()) {
+  for (const SQuibWindowSlot& slot : kQuibWindowSlots) {
     if (slot.command == inCommand) {
       if (!LayoutExists(slot.ppob)) {
         return false;
       }
-      *slot.window = ShowWindowBottleneck(*slot.window, slot.ppob, slot.contextPane);
-      WatchWindow(*slot.window);
+      mWindows.Set(slot.command, ShowWindowBottleneck(mWindows.Find(slot.command), slot.ppob, slot.contextPane));
       return true;
     }
   }
@@ -1260,13 +1206,14 @@ void CQuibSetup::FindCommandStatus(CommandT inCommand, Boolean& outEnabled, Bool
   }
   if (inCommand == cmd_ShowHideToolbar) {
     if (LayoutExists(1500)) {
-      mark(m_pToolbar != nullptr && m_pToolbar->IsVisible());
+      const LWindow* toolbar = mWindows.Find(cmd_ShowHideToolbar);
+      mark(toolbar != nullptr && toolbar->IsVisible());
     } else {
       outEnabled = false;
     }
     return;
   }
-  for (const WindowSlot& slot : WindowSlots()) {
+  for (const SQuibWindowSlot& slot : kQuibWindowSlots) {
     if (slot.command == inCommand) {
       outEnabled = LayoutExists(slot.ppob);
       return;

@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "app/CCaptureSession.h"
 #include "app/CRecentFileList.h"
+#include "app/CWindowRegistry.h"
 #include "app/HubWindows.h"
 #include "app/IQuibSetup.h"
 #include "capture/INetworkInterfaceInfo.h"
@@ -21,21 +23,12 @@ class CActiveResolver;
 class CFilterManagerCommander;
 class CHtmlOutputManager;
 class CNameTableServices;
-class CPacketBuffer;
-class CPacketHandler;
 class CPrefsStoreServices;
 class CSilentResolver;
 class CStatisticsHandler;
 class CRecentItemsList;
 class LFile;
 class LWindow;
-
-// One capture window with the buffer and handler the hub made for it.
-struct SCaptureWindowEntry {
-  LWindow* window;
-  CPacketBuffer* buffer;
-  CPacketHandler* handler;
-};
 
 class CQuibSetup : public IQuibSetup,
                    public IDecodeSetup,
@@ -164,7 +157,7 @@ class CQuibSetup : public IQuibSetup,
   void DoCommandEditSendPacket();
   void DoCommandSendWindow();
   // The send window's panel, found anew each time: the window may go without the hub
-  // being asked (its watcher clears mSendWindow then).
+  // being asked.
   ISendPanel* SendView() const;
   // The link-speed dialog: what 100 % utilisation is.
   void DoCommandNetworkSpeed();
@@ -175,7 +168,10 @@ class CQuibSetup : public IQuibSetup,
   CStatisticsHandler* GetStatsHandler() const { return mStatsHandler.get(); }
   CSilentResolver* GetSilentResolver() const { return mSilentResolver.get(); }
   CHtmlOutputManager* GetHtmlOutputManager() const { return mHtmlOutputManager.get(); }
-  const std::vector<SCaptureWindowEntry>& GetCaptureWindows() const { return mCaptureWindows; }
+  // The capture windows' sessions, the first made first.
+  const std::vector<std::unique_ptr<CCaptureSession>>& GetCaptureSessions() const { return mCaptureSessions; }
+  // The open window of a kind (the command that opens it); null when none is open.
+  LWindow* FindWindow(CommandT inKind) const { return mWindows.Find(inKind); }
 
   // The one-instance window opener: makes the window from its layout when missing (the
   // pane, or the window itself for -1, gets the global statistics context), shows it
@@ -210,36 +206,19 @@ class CQuibSetup : public IQuibSetup,
 
  private:
   class HtmlHost;
-  class WindowWatcher;
-  struct WindowSlot;
-  // The service windows in the order the window list is saved.
-  std::vector<WindowSlot> WindowSlots();
   // Runs one construction step; a failure is logged and recorded instead of thrown.
   template <class Step>
   void BuildPiece(const char* inName, Step&& inStep);
   static CRecentItemsList* GetRecentList(CRecentItemsList*& ioList, SInt16 inID);
   void SaveRecentList(CRecentItemsList* inList, SInt16 inID);
-  // Clears ioWindow when the window it names goes, however it goes.
-  void WatchWindow(LWindow*& ioWindow);
+  // Ends the sessions whose window went without the hub being asked.
+  void DropCaptureSessionsWithoutWindow();
 
   std::unique_ptr<CInterface> mInterface;
-  LWindow* mNetworkStatsWindow = nullptr;
-  LWindow* mNodeStatsWindow = nullptr;
-  LWindow* mProtocolStatsWindow = nullptr;
-  LWindow* mConversationStatsWindow = nullptr;
-  LWindow* mSummaryStatsWindow = nullptr;
-  LWindow* mSizeStatsWindow = nullptr;
-  LWindow* mHistoryStatsWindow = nullptr;
-  LWindow* mMessageLogWindow = nullptr;
-  LWindow* mNameTableWindow = nullptr;
-  LWindow* mSendWindow = nullptr;
-  LWindow* m_pToolbar = nullptr;
-  LWindow* mErrorStatsWindow = nullptr;
-  // One watcher for each window a pointer above has named; a watcher whose window went is
-  // dropped when the next one is made.
-  std::vector<std::unique_ptr<WindowWatcher>> mWindowWatchers;
+  // The service windows and the toolbar, one of each kind, by the command that opens them.
+  CWindowRegistry mWindows;
   CPrefsFile* mPrefsFile = nullptr;
-  std::vector<SCaptureWindowEntry> mCaptureWindows;
+  std::vector<std::unique_ptr<CCaptureSession>> mCaptureSessions;
   CRecentFileList mRecentFiles;
   NetworkInterfaceInfoPtr mInterfaceInfo;
 

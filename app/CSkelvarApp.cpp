@@ -18,6 +18,7 @@
 #include "app/CQuibPrefsFile.h"
 #include "app/CSplashWindow.h"
 #include "app/CSupportWindow.h"
+#include "app/CWindowRegistry.h"
 #include "app/RegisterClasses.h"
 #include "capture/CToolLinkFolder.h"
 #include "decode/CDecodeManager.h"
@@ -361,14 +362,7 @@ CSkelvarApp::~CSkelvarApp() {
   try {
     UNavServicesDialogs::Unload();
     // Windows and documents outside the hub use it as they go: they go first.
-    std::vector<LCommander*> others;
-    for (LCommander* sub : GetSubCommanders()) {
-      if (sub != mQuibSetup) others.push_back(sub);
-    }
-    for (LCommander* sub : others) {
-      const auto& subs = GetSubCommanders();
-      if (std::find(subs.begin(), subs.end(), sub) != subs.end()) delete sub;
-    }
+    CWindowRegistry::DeleteSubCommanders(*this, mQuibSetup);
     IQuibSetup* setup = mQuibSetup;
     mQuibSetup = nullptr;
     delete setup;
@@ -686,29 +680,20 @@ LCommander* CSkelvarApp::GetAboutBoxSuperCommander() {
   return this;
 }
 
-void CSkelvarApp::ListenToMessage(MessageT inMessage, void* ioParam) {
+void CSkelvarApp::ListenToMessage(MessageT inMessage, void*) {
   gSkelvarAppLog->debug("ListenToMessage() inMessage=" + CommandText(inMessage));
-  if (inMessage == CSupportWindow::msg_WindowClosing && ioParam != nullptr && ioParam == mSupportWindow) {
-    mSupportWindow = nullptr;
-  }
 }
 
 void CSkelvarApp::DoSupportWindow() {
-  if (mSupportWindow != nullptr) {
-    UDesktop::SelectDeskWindow(mSupportWindow);
+  if (LWindow* open = mSupportWindow.Get()) {
+    UDesktop::SelectDeskWindow(open);
     return;
   }
-  LWindow* window = LWindow::CreateWindow(CSupportWindow::kPPobID, GetAboutBoxSuperCommander());
+  std::unique_ptr<LWindow> window(LWindow::CreateWindow(CSupportWindow::kPPobID, GetAboutBoxSuperCommander()));
   ThrowIfNull_(window);
   UKitchenSink::DuckTheDock(*window);
-  LBroadcaster* broadcaster = dynamic_cast<LBroadcaster*>(window);
-  if (broadcaster == nullptr) {
-    delete window;
-    ThrowIfNull_(broadcaster);
-  }
-  broadcaster->AddListener(this);
   window->Show();
-  mSupportWindow = window;
+  mSupportWindow.Reset(window.release());
 }
 
 // ---- Carbon commands ----

@@ -19,8 +19,8 @@ class LCommander;
 class LModelObject;
 class LWindow;
 
-// A capture window lets go of its buffer and handler (both null) before the hub deletes
-// them.
+// A capture window lets go of its buffer and handler (both null) before its capture
+// session deletes them.
 class ICaptureBufferUser {
  public:
   virtual ~ICaptureBufferUser() = default;

@@ -15,14 +15,23 @@
 
 #include "app/AppSupport.h"
 #include "app/CPrefsFile.h"
+#include "app/CQuibPrefsFile.h"
 #include "app/CQuibSetup.h"
 #include "app/CSkelvarApp.h"
 #include "app/HubWindows.h"
+#include "app/RegisterClasses.h"
 #include "app/UPrefsFile.h"
 #include "capture/CFileNetworkInterfaceInfo.h"
 #include "capture/CNoneInterfaceInfo.h"
 #include "capture/UInterfaceFactory.h"
+#include "packets/CHandlePacketBuffer.h"
 #include "packets/CPacketBuffer.h"
+#include "packets/handlers/CCapturePacketHandler.h"
+#include "packets/sink/PacketHandler.h"
+#include "platform/hitoolbox/HIToolboxTesting.h"
+#include "platform/hitoolbox/MacWindows.h"
+#include "platform/hitoolbox/Menus.h"
+#include "platform/ppgui/PPCommands.h"
 #include "platform/ppgui/LWindow.h"
 #include "capture/CInterface.h"
 #include "capture/ICapturePrefsStore.h"
@@ -42,6 +51,7 @@
 #include "platform/powerplant/UDebugging.h"
 #include "ui/UAlertUtils.h"
 #include "ui/UAlertUtilsTesting.h"
+#include "ui/UWindowState.h"
 #include "tests/app/ScratchHome.h"
 
 namespace {
@@ -479,18 +489,26 @@ class FakeCaptureWindow : public LWindow, public ICaptureBufferUser {
  public:
   explicit FakeCaptureWindow(LCommander* inSuper)
       : LWindow(inSuper, Rect{40, 40, 200, 300}, reinterpret_cast<ConstStringPtr>("\x07" "Capture"), 0, 0,
-                nullptr) {}
+                nullptr) {
+    ++alive;
+  }
   ~FakeCaptureWindow() override {
+    --alive;
     // A window deleted while still holding them would read freed memory as it goes.
     if (buffer != nullptr || handler != nullptr) {
       ++deletedHoldingBuffer;
     }
   }
   void SetBufferAndHandler(CPacketBuffer* inBuffer, CPacketHandler* inHandler) override {
+    // As a real capture window, it stops the handler it lets go of.
+    if (handler != nullptr && handler->IsCapturing()) {
+      handler->StopCapture();
+    }
     buffer = inBuffer;
     handler = inHandler;
   }
   static inline int deletedHoldingBuffer = 0;
+  static inline int alive = 0;
   CPacketBuffer* buffer = nullptr;
   CPacketHandler* handler = nullptr;
 };
@@ -584,17 +602,17 @@ TEST_F(HubWindowsTest, CaptureWindowsGetTheirOwnBufferAndHandlerOnEveryAdapter) 
 
   ASSERT_TRUE(hub->ObeyCommand(CQuibSetup::cmd_New, nullptr));
   ASSERT_TRUE(hub->ObeyCommand(CQuibSetup::cmd_New, nullptr));
-  ASSERT_EQ(hub->GetCaptureWindows().size(), 2u);
+  ASSERT_EQ(hub->GetCaptureSessions().size(), 2u);
   ASSERT_EQ(gBuilder.windows.size(), 2u);
   // The stored default size, one buffer and one handler each, both handlers on the adapter.
   EXPECT_EQ(gBuilder.bufferSizes, (std::vector<SInt32>{2097152, 2097152}));
-  const SCaptureWindowEntry one = hub->GetCaptureWindows()[0];
-  const SCaptureWindowEntry two = hub->GetCaptureWindows()[1];
-  EXPECT_NE(one.buffer, two.buffer);
-  EXPECT_NE(one.handler, two.handler);
+  const CCaptureSession& one = *hub->GetCaptureSessions()[0];
+  const CCaptureSession& two = *hub->GetCaptureSessions()[1];
+  EXPECT_NE(one.GetBuffer(), two.GetBuffer());
+  EXPECT_NE(one.GetHandler(), two.GetHandler());
   EXPECT_EQ(first->GetHandlerCount(), 4u);
   EXPECT_TRUE(gBuilder.windows[0]->IsVisible());
-  EXPECT_EQ(listener.windows, (std::vector<void*>{one.window, two.window}));
+  EXPECT_EQ(listener.windows, (std::vector<void*>{one.GetWindow(), two.GetWindow()}));
 
   // Another adapter: the windows go on receiving.
   bool secondGone = false;
@@ -609,8 +627,8 @@ TEST_F(HubWindowsTest, CaptureWindowsGetTheirOwnBufferAndHandlerOnEveryAdapter) 
   EXPECT_EQ(closing->buffer, nullptr);
   EXPECT_EQ(closing->handler, nullptr);
   delete closing;
-  ASSERT_EQ(hub->GetCaptureWindows().size(), 1u);
-  EXPECT_EQ(hub->GetCaptureWindows()[0].window, two.window);
+  ASSERT_EQ(hub->GetCaptureSessions().size(), 1u);
+  EXPECT_EQ(hub->GetCaptureSessions()[0]->GetWindow(), gBuilder.windows[1]);
   EXPECT_EQ(second->GetHandlerCount(), 3u);
 
   // With the key off and an adapter, the name says no dialog follows.
@@ -651,7 +669,7 @@ TEST_F(HubWindowsTest, NewWithoutAdapterAsksAndEndsWhenNoneIsChosen) {
     EXPECT_EQ(hub->GetInterface(), nullptr);
   }
   EXPECT_EQ(gBuilder.calls, 0);
-  EXPECT_TRUE(hub->GetCaptureWindows().empty());
+  EXPECT_TRUE(hub->GetCaptureSessions().empty());
 }
 
 TEST_F(HubWindowsTest, CancelledWindowLeavesNothingBehind) {
@@ -665,7 +683,7 @@ TEST_F(HubWindowsTest, CancelledWindowLeavesNothingBehind) {
   gBuilder.cancel = true;
   EXPECT_TRUE(hub->ObeyCommand(CQuibSetup::cmd_New, nullptr));
   EXPECT_EQ(gBuilder.bufferSizes, std::vector<SInt32>{20971520});
-  EXPECT_TRUE(hub->GetCaptureWindows().empty());
+  EXPECT_TRUE(hub->GetCaptureSessions().empty());
   EXPECT_EQ(adapter->GetHandlerCount(), 2u);
   hub.reset();
   EXPECT_TRUE(gone);
@@ -720,6 +738,255 @@ TEST_F(HubWindowsTest, CommandsAreEnabledOnlyWhereTheirWindowOrDialogExists) {
   Str255 name = {0};
   hub->FindCommandStatus(CQuibSetup::cmd_SelectEthernet, enabled, usesMark, mark, name);
   EXPECT_FALSE(enabled);
+}
+
+}  // namespace
+
+namespace {
+
+// The service windows and the toolbar, by the command that opens each.
+const CommandT kHubWindowKinds[] = {
+    CQuibSetup::cmd_NetworkStatistics, CQuibSetup::cmd_NodeStatistics,  CQuibSetup::cmd_ProtocolStatistics,
+    CQuibSetup::cmd_ConversationStatistics, CQuibSetup::cmd_SummaryStatistics, CQuibSetup::cmd_SizeStatistics,
+    CQuibSetup::cmd_HistoryStatistics, CQuibSetup::cmd_ShowMessageLog, CQuibSetup::cmd_ShowNameTable,
+    CQuibSetup::cmd_SendWindow, CQuibSetup::cmd_ShowHideToolbar, CQuibSetup::cmd_ErrorStatistics,
+};
+
+class HubWindowLifetimeTest : public HubWindowsTest {
+ protected:
+  void SetUp() override {
+    RegisterClasses();
+    HubWindowsTest::SetUp();
+  }
+  // The commands of the window list the hub saved.
+  std::vector<CommandT> SavedWindowList() {
+    const std::vector<UInt8> bytes = GetBlock('SCmd', 128);
+    std::vector<CommandT> commands;
+    for (std::size_t at = 0; at + 4 <= bytes.size(); at += 4) {
+      commands.push_back(CommandT(UInt32(bytes[at]) << 24 | UInt32(bytes[at + 1]) << 16 |
+                                  UInt32(bytes[at + 2]) << 8 | bytes[at + 3]));
+    }
+    return commands;
+  }
+};
+
+// Each window deleted without the hub being asked: the hub forgets it at once, its command
+// makes a new one, the saved window list names only windows still open, and the hub's end
+// deletes each open window once.
+TEST_F(HubWindowLifetimeTest, AWindowDeletedBehindTheHubsBackIsForgottenAndMadeAnew) {
+  OpenStore();
+  MakeHub();
+  for (CommandT kind : kHubWindowKinds) {
+    SCOPED_TRACE(char4(UInt32(kind)));
+    ASSERT_TRUE(hub->ObeyCommand(kind, nullptr));
+    LWindow* window = hub->FindWindow(kind);
+    ASSERT_NE(window, nullptr);
+    delete window;
+    EXPECT_EQ(hub->FindWindow(kind), nullptr);
+    // Asked about the window, the hub reads nothing of the deleted one.
+    Boolean enabled = false, usesMark = false;
+    UInt16 mark = 0;
+    Str255 name = {0};
+    hub->FindCommandStatus(kind, enabled, usesMark, mark, name);
+    EXPECT_TRUE(enabled);
+    ASSERT_TRUE(hub->ObeyCommand(kind, nullptr));
+    ASSERT_NE(hub->FindWindow(kind), nullptr);
+    EXPECT_TRUE(hub->FindWindow(kind)->IsVisible());
+  }
+  // Every other window goes behind the hub's back once more.
+  std::vector<CommandT> open;
+  for (std::size_t i = 0; i < std::size(kHubWindowKinds); ++i) {
+    if (i % 2 == 0) {
+      delete hub->FindWindow(kHubWindowKinds[i]);
+    } else {
+      open.push_back(kHubWindowKinds[i]);
+    }
+  }
+  Relaunch();
+  EXPECT_EQ(SavedWindowList(), open);
+}
+
+// Records the order in which the parts of a capture session go.
+std::vector<std::string> gSessionEnd;
+
+class EndLoggingAdapter : public CInterface {
+ public:
+  void RemovePacketHandler(CPacketHandler* inHandler) override {
+    gSessionEnd.push_back("off the adapter");
+    CInterface::RemovePacketHandler(inHandler);
+  }
+
+ protected:
+  void InternalSendPacket(UInt8*, UInt16, UInt8) override {}
+};
+
+struct EndLoggingBuffer : CHandlePacketBuffer {
+  EndLoggingBuffer() : CHandlePacketBuffer(kMediaType_Ethernet, 65536) {}
+  ~EndLoggingBuffer() override { gSessionEnd.push_back("buffer"); }
+};
+
+struct EndLoggingHandler : CCapturePacketHandler {
+  explicit EndLoggingHandler(CPacketBuffer* inBuffer) : CCapturePacketHandler(inBuffer) {}
+  ~EndLoggingHandler() override { gSessionEnd.push_back("handler"); }
+};
+
+struct EndLoggingWindow : FakeCaptureWindow {
+  using FakeCaptureWindow::FakeCaptureWindow;
+  ~EndLoggingWindow() override { gSessionEnd.push_back("window"); }
+  void SetBufferAndHandler(CPacketBuffer* inBuffer, CPacketHandler* inHandler) override {
+    if (inHandler == nullptr) gSessionEnd.push_back("let go");
+    FakeCaptureWindow::SetBufferAndHandler(inBuffer, inHandler);
+  }
+};
+
+// A session ended while its handler captures: the handler leaves the adapter, the window
+// lets go (and stops the handler), then handler, buffer and window go, in that order; a
+// window being closed by its closer, or gone first, is not deleted again.
+TEST_F(HubWindowsTest, ACaptureSessionEndsItsPartsInOrderWhileCapturing) {
+  enum class Ending { WithItsWindow, WindowSpared, WindowGoneFirst };
+  struct Case {
+    Ending ending;
+    std::vector<std::string> order;
+  };
+  const Case cases[] = {
+      {Ending::WithItsWindow, {"off the adapter", "let go", "handler", "buffer", "window"}},
+      {Ending::WindowSpared, {"off the adapter", "let go", "handler", "buffer"}},
+      {Ending::WindowGoneFirst, {"window", "off the adapter", "handler", "buffer"}},
+  };
+  OpenStore();
+  MakeHub();
+  auto* adapter = new EndLoggingAdapter;
+  hub->SetInterface(adapter);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int(c.ending));
+    auto buffer = std::make_unique<EndLoggingBuffer>();
+    auto handler = std::make_unique<EndLoggingHandler>(buffer.get());
+    auto session = std::make_unique<CCaptureSession>(*hub, std::move(buffer), std::move(handler));
+    auto* window = new EndLoggingWindow(hub.get());
+    window->SetBufferAndHandler(session->GetBuffer(), session->GetHandler());
+    session->SetWindow(window);
+    adapter->AddPacketHandler(session->GetHandler());
+    session->GetHandler()->StartCapture();
+    ASSERT_TRUE(session->GetHandler()->IsCapturing());
+    const std::size_t handlers = adapter->GetHandlerCount();
+    gSessionEnd.clear();
+    if (c.ending == Ending::WindowSpared) session->SpareWindow();
+    if (c.ending == Ending::WindowGoneFirst) {
+      delete window;
+      EXPECT_EQ(session->GetWindow(), nullptr);
+    }
+    session.reset();
+    EXPECT_EQ(gSessionEnd, c.order);
+    EXPECT_EQ(adapter->GetHandlerCount(), handlers - 1);
+    if (c.ending == Ending::WindowSpared) {
+      EXPECT_EQ(window->handler, nullptr);
+      delete window;
+    }
+  }
+  EXPECT_EQ(FakeCaptureWindow::alive, 0);
+}
+
+// A capture window deleted without the hub being asked: its session ends at the hub's next
+// change of adapter (its handler is not handed to the new adapter), and the hub's end
+// reaches only the windows that are left.
+TEST_F(HubWindowsTest, ACaptureWindowDeletedBehindTheHubsBackEndsItsSession) {
+  OpenStore();
+  MakeHub();
+  bool firstGone = false;
+  hub->SetInterface(new FakeAdapter(firstGone));
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(hub->ObeyCommand(CQuibSetup::cmd_New, nullptr));
+  ASSERT_EQ(gBuilder.windows.size(), 3u);
+  delete gBuilder.windows[1];
+  bool secondGone = false;
+  auto* second = new FakeAdapter(secondGone);
+  hub->SetInterface(second);
+  EXPECT_EQ(second->GetHandlerCount(), 4u);
+  ASSERT_EQ(hub->GetCaptureSessions().size(), 2u);
+  EXPECT_EQ(hub->GetCaptureSessions()[0]->GetWindow(), gBuilder.windows[0]);
+  EXPECT_EQ(hub->GetCaptureSessions()[1]->GetWindow(), gBuilder.windows[2]);
+  FakeCaptureWindow::deletedHoldingBuffer = 0;
+  hub.reset();
+  EXPECT_EQ(FakeCaptureWindow::deletedHoldingBuffer, 0);
+  EXPECT_EQ(FakeCaptureWindow::alive, 0);
+}
+
+class TestApp : public CSkelvarApp {
+ public:
+  using CSkelvarApp::Initialize;
+  using CSkelvarApp::MakeMenuBar;
+};
+
+// The application with the real hub and capture windows of the test's builder.
+class QuitWithCaptureWindowsTest : public HubWindowsTest {
+ protected:
+  void SetUp() override {
+    HubWindowsTest::SetUp();
+    savedFactory = IQuibSetup::GetFactory();
+    CQuibSetup::InstallFactory();
+    alerts = std::make_unique<StAlertScript>();
+  }
+  void TearDown() override {
+    app.reset();
+    while (WindowRef w = GetWindowList()) {
+      if (LWindow* window = LWindow::FetchWindowObject(w)) delete window;
+      else DisposeWindow(w);
+    }
+    delete CPrefsFile::GetPrefsFile();
+    UWindowState::SetPreferencesFile(nullptr);
+    LCommander::SwitchTarget(nullptr);
+    ClearMenuBar();
+    IQuibSetup::SetFactory(savedFactory);
+    gAppResFile = -1;
+    alerts.reset();
+    HubWindowsTest::TearDown();
+  }
+  void Start() {
+    app = std::make_unique<TestApp>();
+    // The application installs the real makers as it registers its classes.
+    HubWindows::Makers().buildCaptureWindow = &BuildFakeCaptureWindow;
+    HubWindows::Makers().chooseAdapter = &FakeChooser;
+    CSkelvarApp::GetPrefsFile()->SetValueByKey("ask buffer options on new", false);
+    UPrefsFile::SetShowSelectInterfaceOnLaunch(false);
+    app->MakeMenuBar();
+    app->Initialize();
+    appHub = dynamic_cast<CQuibSetup*>(app->GetQuibSetup(false));
+    ASSERT_NE(appHub, nullptr);
+  }
+  void QuitAndEnd() {
+    ASSERT_TRUE(HIToolboxTesting::ChooseMenuCommand(cmd_Quit));
+    for (int turn = 0; turn < 50 && app->GetState() != programState_Quitting; ++turn) app->ProcessNextEvent();
+    EXPECT_EQ(app->GetState(), programState_Quitting);
+    app.reset();
+    appHub = nullptr;
+  }
+
+  std::unique_ptr<StAlertScript> alerts;
+  std::unique_ptr<TestApp> app;
+  CQuibSetup* appHub = nullptr;
+  IQuibSetup::Factory savedFactory = nullptr;
+};
+
+// Quitting with capture windows open, one closed by the user and one deleted behind the
+// hub's back before: every window goes once, none while holding its buffer, and the
+// adapter goes with the hub.
+TEST_F(QuitWithCaptureWindowsTest, EveryCaptureWindowGoesOnceAndLetsGoFirst) {
+  Start();
+  bool adapterGone = false;
+  auto* adapter = new FakeAdapter(adapterGone);
+  appHub->SetInterface(adapter);
+  for (int i = 0; i < 4; ++i) ASSERT_TRUE(appHub->ObeyCommand(CQuibSetup::cmd_New, nullptr));
+  ASSERT_EQ(FakeCaptureWindow::alive, 4);
+  FakeCaptureWindow::deletedHoldingBuffer = 0;
+  gBuilder.windows[0]->AttemptClose();
+  EXPECT_EQ(FakeCaptureWindow::deletedHoldingBuffer, 0) << "closed by the user, it let go first";
+  EXPECT_EQ(appHub->GetCaptureSessions().size(), 3u) << "its session ended at once";
+  delete gBuilder.windows[2];
+  ASSERT_EQ(FakeCaptureWindow::alive, 2);
+  FakeCaptureWindow::deletedHoldingBuffer = 0;
+  QuitAndEnd();
+  EXPECT_EQ(FakeCaptureWindow::alive, 0);
+  EXPECT_EQ(FakeCaptureWindow::deletedHoldingBuffer, 0);
+  EXPECT_TRUE(adapterGone);
 }
 
 }  // namespace

@@ -164,11 +164,11 @@ TEST_F(ApplicationWindowsTest, QuittingWithADocumentACaptureWindowAndDecodeWindo
 
   hub->SetInterface(new QuietAdapter);
   ASSERT_TRUE(hub->ObeyCommand(cmd_New, nullptr));
-  ASSERT_EQ(hub->GetCaptureWindows().size(), 1u);
-  const SCaptureWindowEntry capture = hub->GetCaptureWindows()[0];
+  ASSERT_EQ(hub->GetCaptureSessions().size(), 1u);
+  const CCaptureSession& capture = *hub->GetCaptureSessions()[0];
   OwnedPacket packet(TcpFrame(1, 2, 3, 4), kBaseTime);
-  ASSERT_EQ(capture.buffer->WritePacket(&packet.Packet(), 0, 0), noErr);
-  auto* captureView = dynamic_cast<CPacketBufferView*>(capture.window->FindPaneByID(CPacketDocument::kPacketBufferViewPane));
+  ASSERT_EQ(capture.GetBuffer()->WritePacket(&packet.Packet(), 0, 0), noErr);
+  auto* captureView = dynamic_cast<CPacketBufferView*>(capture.GetWindow()->FindPaneByID(CPacketDocument::kPacketBufferViewPane));
   ASSERT_NE(captureView, nullptr);
   EventRecord event{};
   captureView->SpendTime(event);
