@@ -16,6 +16,7 @@
 #include "platform/ppgui/LView.h"
 #include "stats/CRegularPeriodical.h"
 #include "stats/CStats.h"
+#include "statviews/CStatListView.h"
 #include "statviews/CStatNameCache.h"
 #include "statviews/LargeBufferAllocator.h"
 #include "ui/CTableView.h"
@@ -38,7 +39,7 @@ struct SConversationStatItem {
 #pragma pack(pop)
 static_assert(sizeof(SConversationStatItem) == 20);
 
-class CConversationStatList : public CTableView, public LPeriodical, public LListener, public IPeriodical {
+class CConversationStatList : public CStatListView<CTableView>, public LPeriodical, public IPeriodical {
  public:
   static constexpr ClassIDT class_ID = FOUR_CHAR_CODE("CsSV");
   enum ColumnID : UInt8 { item_Source = 1, item_Destination = 2, item_Protocol = 3, item_Bytes = 4, item_Packets = 5 };
@@ -81,7 +82,7 @@ class CConversationStatList : public CTableView, public LPeriodical, public LLis
 
   void SetContext(CConversationStats* inStats, CNameTable* inNames);
   void SpendTime(const EventRecord& inMacEvent) override;
-  void ListenToMessage(MessageT inMessage, void* ioParam) override;
+  void AddUpdateAndSort() override;
   void Update();
 
   void SetPeriodTickCount(UInt32 inTicks) override;
@@ -93,9 +94,6 @@ class CConversationStatList : public CTableView, public LPeriodical, public LLis
   void FindCommandStatus(CommandT inCommand, Boolean& outEnabled, Boolean& outUsesMark, UInt16& outMark,
                          Str255 outName) override;
   Boolean ObeyCommand(CommandT inCommand, void* ioParam) override;
-  virtual void DoSelectRelated();
-  virtual void DoMakeFilter();
-  virtual void DoSaveStatistics() const {}
 
   // The row's record (false when the row has none).
   bool GetRowItem(long inRow, SConversationStatItem& outItem) const;
@@ -103,34 +101,37 @@ class CConversationStatList : public CTableView, public LPeriodical, public LLis
   std::array<UInt32, 3> PartiesOf(UInt32 inStatIndex) const;
 
   UInt8 GetColorMode() const { return mColorMode; }
-  bool GetShowNames() const { return mShowNames; }
   CComparator* GetComparator() const { return mComparator; }
-  UInt64 GetLastTotal() const { return mLastTotal; }
 
  protected:
   void FinishCreateSelf() override;
   void ShowSelf() override;
+  UInt32 RecordCount() const override;
+  UInt64 RecordedBytes() const override;
+  void AddMissingRows() override;
+  void RemoveAllRows() override;
+  void InstallComparator() override;
+  bool SetSortKeys(UInt8 inColumnID, UInt8 inOrder) override;
+  void PrepareSortRanks() override;
+  void StartRefreshing() override;
+  LPeriodical* GetRefresher() override { return this; }
+  Parties PartiesOfRow(long inRow) const override;
+  bool FilterOfRow(long inRow, StatListCommands::SFilterParties& outParties) const override;
+  CFilterNode* RelatedNodeOfRow(long inRow) const override;
 
  private:
   friend class CComparator;
-  void AddMissingRows();
-  void RemoveAllRows();
   // Ranks of every record's parties, rebuilt when names or rows changed.
   void PrepareSortKeys();
   CMediaSpec* SpecOf(UInt32 inEntity, CMediaSpec& outSpec) const;
 
   CConversationStats* mConversationStats = nullptr;
-  CEntityTable* mEntityTable = nullptr;
   CTupleTable* mTupleTable = nullptr;
-  CNameTable* mNameTable = nullptr;
   CComparator* mComparator = nullptr;
   UInt32 mPeriod = 600;
   UInt32 mNextDue = 0;
-  UInt64 mLastTotal = 0;
   UInt8 mColorMode = kColorSource;
-  bool mShowNames = true;
 
-  mutable CStatNameCache mNameCache{CStatNameCache::ENameOrder::kBytes};
   // By record: the tuple's source, destination and protocol entities, and their ranks.
   LargeVector<std::array<UInt32, 3>> mParties;
   LargeVector<std::array<UInt32, 3>> mRanks;

@@ -27,6 +27,16 @@ using namespace StatListCommands;
 namespace {
 log4cpp::Category& NodeStatListLog() { return log4cpp::Category::getInstance("CNodeStatList"); }
 
+const SStatListCommandSet kNodeListCommands = [] {
+  SStatListCommandSet offered;
+  offered.makeFilter = offered.selectRelated = offered.addName = offered.resolveNames = true;
+  offered.showNames = offered.nameDisplay = true;
+  offered.detailsText = 43;
+  offered.saveText = 6;
+  offered.nameTitles = {6, 0, 0};
+  return offered;
+}();
+
 std::string MessageText(MessageT inMessage) {
   const char code[5] = {char(inMessage >> 24), char(inMessage >> 16), char(inMessage >> 8), char(inMessage), 0};
   return code;
@@ -165,7 +175,8 @@ void CNodeStatList::TableRenderer::DrawCell(CTableView&, long inRow, UInt8 inCol
 // The list
 
 CNodeStatList::CNodeStatList(LStream* inStream)
-    : CTreeTable(inStream, &GetColumnInfoVector()),
+    : CStatListView(kNodeListCommands, CStatNameCache::ENameOrder::kCaseInsensitive, inStream,
+                    &GetColumnInfoVector()),
       CRegularPeriodical(300),
       CSentReceivedSortable(*this, GetColumnIDSet()) {}
 
@@ -190,35 +201,17 @@ const std::set<UInt8>& CNodeStatList::GetColumnIDSet() {
 }
 
 void CNodeStatList::SetContext(CNodeStats* inStats, CNameTable* inNames) {
-  if (mNodeStats != nullptr) {
-    ClearTree();
-  }
   mNodeStats = inStats;
-  mEntityTable = inStats != nullptr ? &inStats->GetEntityTable() : nullptr;
-  mNameTable = inNames;
-  mNameCache.Bind(mEntityTable, mNameTable);
-  if (mNameTable != nullptr) {
-    mNameTable->AddListener(this);
-  }
+  AttachStats(inStats, inStats != nullptr ? &inStats->GetEntityTable() : nullptr, inNames);
+}
+
+UInt32 CNodeStatList::RecordCount() const { return mNodeStats != nullptr ? mNodeStats->GetCount() : 0; }
+
+UInt64 CNodeStatList::RecordedBytes() const { return mNodeStats != nullptr ? mNodeStats->GetTotalBytes() : 0; }
+
+void CNodeStatList::InstallComparator() {
   mComparator = new CComparator(*this);
   SetComparator(mComparator, true);
-  if (mNodeStats != nullptr) {
-    for (; mRowsAdded < mNodeStats->GetCount(); ++mRowsAdded) {
-      AddItem(mRowsAdded);
-    }
-  }
-  StartIdling();
-}
-
-void CNodeStatList::RegularPeriod() {
-  if (mNodeStats != nullptr && IsVisible() && mNodeStats->GetTotalBytes() != mLastTotal) {
-    AddUpdateAndSort();
-  }
-}
-
-void CNodeStatList::ShowSelf() {
-  AddUpdateAndSort();
-  CTreeTable::ShowSelf();
 }
 
 void CNodeStatList::AddUpdateAndSort() {
@@ -229,9 +222,7 @@ void CNodeStatList::AddUpdateAndSort() {
   if (changed) {
     NoteSelection();
   }
-  for (; mRowsAdded < mNodeStats->GetCount(); ++mRowsAdded) {
-    AddItem(mRowsAdded);
-  }
+  AddMissingRows();
   Update(static_cast<CDualStatItem*>(mRootItem));
   mLastTotal = mNodeStats->GetTotalBytes();
   if (changed) {
@@ -248,7 +239,7 @@ void CNodeStatList::AddUpdateAndSort() {
   Refresh();
 }
 
-void CNodeStatList::AddItem(UInt32 inIndex) {
+void CNodeStatList::AddRecordRow(UInt32 inIndex) {
   SNodeStatEntry* entry = mNodeStats->IndexToStats(inIndex);
   if (entry == nullptr) {
     SignalText_("!(theStatEntry != 0)");
@@ -336,18 +327,13 @@ void CNodeStatList::Update(CDualStatItem* inFirst) {
   }
 }
 
-void CNodeStatList::ClearTree() {
-  CTreeListItem* root = mRootItem;
-  mRootItem = nullptr;
+void CNodeStatList::RemoveAllRows() {
   mLastTopItem = nullptr;
-  BuildVisibleList(1);
-  CTreeListItem::DeleteGeneration(root);
+  CStatListView::RemoveAllRows();
   mPendingSelected.clear();
   mSelectedItems.clear();
   mItemsByIndex.clear();
   mAllSelected = false;
-  mRowsAdded = 0;
-  mNameCache.Clear();
 }
 
 void CNodeStatList::NoteSelection() {
@@ -371,15 +357,9 @@ void CNodeStatList::SelectPending() {
   mPendingSelected.clear();
 }
 
-void CNodeStatList::ListenToMessage(MessageT inMessage, void*) {
+void CNodeStatList::ListenToMessage(MessageT inMessage, void* ioParam) {
   NodeStatListLog().debug("ListenToMessage() inMessage=" + MessageText(inMessage));
-  if (inMessage == msg_StatsReset) {
-    ClearTree();
-    mLastTotal = 0;
-  } else if (inMessage == msg_NamesUpdated) {
-    mNameCache.NamesChanged();
-    Refresh();
-  }
+  CStatListView::ListenToMessage(inMessage, ioParam);
 }
 
 void CNodeStatList::Sort() {
@@ -425,13 +405,13 @@ void CNodeStatList::Sort() {
 
 void CNodeStatList::SetSortBy(UInt8 inColumnID, UInt16 inSortOrder) {
   UpdateSortMenu();
-  if (mComparator != nullptr) {
-    mComparator->SetCompareBy(inColumnID, GetSortSentReceived(), UInt8(inSortOrder & 0xFF));
-    mNameCache.PrepareRanks();
-    InvalidateSort();
-    Sort();
-    Refresh();
-  }
+  ApplySortBy(inColumnID, inSortOrder);
+}
+
+bool CNodeStatList::SetSortKeys(UInt8 inColumnID, UInt8 inOrder) {
+  if (mComparator == nullptr) return false;
+  mComparator->SetCompareBy(inColumnID, GetSortSentReceived(), inOrder);
+  return true;
 }
 
 void CNodeStatList::UpdateComparator() {
@@ -512,140 +492,47 @@ void CNodeStatList::GetHtmlRows(std::vector<SHtmlNodeRow>& outRows) const {
 // ---------------------------------------------------------------------------
 // Commands
 
-void CNodeStatList::FindCommandStatus(CommandT inCommand, Boolean& outEnabled, Boolean& outUsesMark,
-                                      UInt16& outMark, Str255 outName) {
-  const bool anySelected = GetSelectedCellCount() > 0;
-  switch (inCommand) {
-    case cmd_Print:
-      outEnabled = GetCount() > 0;
-      break;
-    case cmd_MakeFilter:
-    case cmd_ResolveNames:
-      outEnabled = anySelected;
-      break;
-    case cmd_AddName:
-      outEnabled = anySelected && mNameTable != nullptr && StatListHooks::Hooks().addName != nullptr;
-      break;
-    case cmd_Details:
-      outEnabled = anySelected;
-      SetItemText(outName, 2001, 43);
-      break;
-    case cmd_SelectRelated:
-      outEnabled = anySelected && CanSelectRelated(*this);
-      break;
-    case cmd_SaveStatistics:
-      outEnabled = true;
-      SetItemText(outName, 1103, 6);
-      break;
-    case cmd_ShowNames:
-      outEnabled = true;
-      outUsesMark = true;
-      outMark = mShowNames ? kCheckMark : 0;
-      break;
-    case cmd_NameDisplay:
-      outEnabled = true;
-      break;
-    default:
-      CTreeTable::FindCommandStatus(inCommand, outEnabled, outUsesMark, outMark, outName);
-      break;
-  }
+CNodeStatList::Parties CNodeStatList::PartiesOfRow(long inRow) const {
+  const CDualStatItem* item = ItemAt(inRow);
+  return {item != nullptr ? item->GetNodeEntity() : CEntityTable::kIndex_Invalid, CEntityTable::kIndex_Invalid,
+          CEntityTable::kIndex_Invalid};
 }
 
-Boolean CNodeStatList::ObeyCommand(CommandT inCommand, void* ioParam) {
-  switch (inCommand) {
-    case cmd_Print:
-      DoPrint();
-      return true;
-    case cmd_ShowNames:
-      mShowNames = !mShowNames;
-      Refresh();
-      return true;
-    case cmd_Details:
-      BroadcastMessage(GetDoubleClickMessage(), nullptr);
-      return true;
-    case cmd_SaveStatistics:
-      ShowSaveUnavailable();
-      return true;
-    case cmd_MakeFilter:
-      if (ConfirmMakeFilters(GetSelectedCellCount())) {
-        DoMakeFilter();
-      }
-      return true;
-    case cmd_SelectRelated:
-      DoSelectRelated();
-      return true;
-    case cmd_AddName: {
-      auto addName = StatListHooks::Hooks().addName;
-      if (addName == nullptr || mNameTable == nullptr) return true;
-      // Collected first: the dialogs run the event loop, which may re-sort the rows.
-      std::set<UInt32> offered;
-      std::vector<CMediaSpec> specs;
-      SInt32 row = 0;
-      for (bool more = GetFirstSelectedCell(row); more; more = GetNextSelectedCell(row)) {
-        CDualStatItem* item = ItemAt(row);
-        if (item == nullptr || !offered.insert(item->GetNodeEntity()).second) continue;
-        const CStatNameCache::Entry& entry = mNameCache.Get(item->GetNodeEntity());
-        if (entry.readable) specs.push_back(entry.spec);
-      }
-      for (const CMediaSpec& spec : specs) addName(*mNameTable, spec, 6);
-      return true;
+bool CNodeStatList::FilterOfRow(long inRow, SFilterParties& outParties) const {
+  const CDualStatItem* item = ItemAt(inRow);
+  if (item == nullptr) return false;
+  const CStatNameCache::Entry& entry = mNameCache.Get(item->GetNodeEntity());
+  if (!entry.readable) return false;
+  outParties.address1 = entry.spec;
+  outParties.bothWays = true;
+  return true;
+}
+
+CFilterNode* CNodeStatList::RelatedNodeOfRow(long inRow) const {
+  const CDualStatItem* item = ItemAt(inRow);
+  if (item == nullptr) return nullptr;
+  const CStatNameCache::Entry& entry = mNameCache.Get(item->GetNodeEntity());
+  if (!entry.readable) return nullptr;
+  // Any address on the other side.
+  CMediaSpec any = entry.spec;
+  any.fMask = 0;
+  auto* node = new CAddressFilterNode;
+  node->SetData(entry.spec, any, true, true);
+  return node;
+}
+
+void CNodeStatList::ResolveSelectedNames() {
+  ForEachSelectedRow([this](SInt32 inRow) {
+    CDualStatItem* item = ItemAt(inRow);
+    SNodeStatEntry* entry = item != nullptr ? mNodeStats->IndexToStats(item->GetStatIndex()) : nullptr;
+    if (entry == nullptr || entry->fLogical == CEntityTable::kIndex_Invalid || mNameTable == nullptr) return;
+    CMediaSpec network;
+    CMediaSpec hardware;
+    if (mEntityTable->IndexToEntity(entry->fLogical, network) == CEntityTable::err_None &&
+        mEntityTable->IndexToEntity(entry->fPhysical, hardware) == CEntityTable::err_None) {
+      mNameTable->ResolveName(network, hardware);
     }
-    case cmd_ResolveNames: {
-      SInt32 row = 0;
-      for (bool more = GetFirstSelectedCell(row); more; more = GetNextSelectedCell(row)) {
-        CDualStatItem* item = ItemAt(row);
-        SNodeStatEntry* entry = item != nullptr ? mNodeStats->IndexToStats(item->GetStatIndex()) : nullptr;
-        if (entry == nullptr || entry->fLogical == CEntityTable::kIndex_Invalid || mNameTable == nullptr) continue;
-        CMediaSpec network;
-        CMediaSpec hardware;
-        if (mEntityTable->IndexToEntity(entry->fLogical, network) == CEntityTable::err_None &&
-            mEntityTable->IndexToEntity(entry->fPhysical, hardware) == CEntityTable::err_None) {
-          mNameTable->ResolveName(network, hardware);
-        }
-      }
-      return true;
-    }
-    case cmd_NameDisplay:
-      return CTreeTable::ObeyCommand(inCommand, ioParam);
-    default:
-      return CTreeTable::ObeyCommand(inCommand, ioParam);
-  }
-}
-
-void CNodeStatList::DoMakeFilter() {
-  const bool wasIdling = IsIdling();
-  StopIdling();
-  std::vector<SFilterParties> parties;
-  SInt32 row = 0;
-  for (bool more = GetFirstSelectedCell(row); more; more = GetNextSelectedCell(row)) {
-    CDualStatItem* item = ItemAt(row);
-    if (item == nullptr) continue;
-    const CStatNameCache::Entry& entry = mNameCache.Get(item->GetNodeEntity());
-    if (!entry.readable) continue;
-    SFilterParties one;
-    one.address1 = entry.spec;
-    one.bothWays = true;
-    parties.push_back(one);
-  }
-  MakeFilters(parties);
-  if (wasIdling) StartIdling();
-}
-
-void CNodeStatList::DoSelectRelated() {
-  std::vector<CFilterNode*> nodes;
-  SInt32 row = 0;
-  for (bool more = GetFirstSelectedCell(row); more; more = GetNextSelectedCell(row)) {
-    CDualStatItem* item = ItemAt(row);
-    if (item == nullptr) continue;
-    const CStatNameCache::Entry& entry = mNameCache.Get(item->GetNodeEntity());
-    if (!entry.readable) continue;
-    CMediaSpec any = entry.spec;
-    any.fMask = 0;
-    auto* node = new CAddressFilterNode;
-    node->SetData(entry.spec, any, true, true);
-    nodes.push_back(node);
-  }
-  SelectRelated(*this, nodes);
+  });
 }
 
 // ---------------------------------------------------------------------------

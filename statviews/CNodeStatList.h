@@ -19,6 +19,7 @@
 #include "stats/CStats.h"
 #include "stats/IHtmlOutputHost.h"
 #include "statviews/CSentReceivedSortable.h"
+#include "statviews/CStatListView.h"
 #include "statviews/CStatNameCache.h"
 #include "ui/CTreeListItem.h"
 #include "ui/CTreeTable.h"
@@ -54,10 +55,7 @@ class CDualStatItem : public CTreeListItem {
   UInt32 mNodeEntity;
 };
 
-class CNodeStatList : public CTreeTable,
-                      public CRegularPeriodical,
-                      public LListener,
-                      public CSentReceivedSortable {
+class CNodeStatList : public CStatListView<CTreeTable>, public CRegularPeriodical, public CSentReceivedSortable {
  public:
   static constexpr ClassIDT class_ID = FOUR_CHAR_CODE("DuSV");
   enum ColumnID : UInt8 { item_Node = 1, item_Util = 2, item_Bytes = 3, item_Packets = 4 };
@@ -112,9 +110,8 @@ class CNodeStatList : public CTreeTable,
   static const std::set<UInt8>& GetColumnIDSet();
 
   void SetContext(CNodeStats* inStats, CNameTable* inNames);
-  void RegularPeriod() override;
-  void AddUpdateAndSort();
-  void AddItem(UInt32 inIndex);
+  void RegularPeriod() override { RefreshIfChanged(); }
+  void AddUpdateAndSort() override;
   CDualStatItem* FindItem(UInt32 inIndex);
   void Update(CDualStatItem* inFirst);
 
@@ -127,13 +124,6 @@ class CNodeStatList : public CTreeTable,
   // The text form of a cell: the name; "s% r%" of the last total; "sent received".
   std::string GetTableCellString(long inRow, UInt8 inColumnID) const override;
 
-  void FindCommandStatus(CommandT inCommand, Boolean& outEnabled, Boolean& outUsesMark, UInt16& outMark,
-                         Str255 outName) override;
-  Boolean ObeyCommand(CommandT inCommand, void* ioParam) override;
-  virtual void DoMakeFilter();
-  virtual void DoSelectRelated();
-  void DoSaveStatistics() const {}
-
   // The row's item, or null.
   CDualStatItem* ItemAt(long inRow) const { return static_cast<CDualStatItem*>(GetItem(inRow)); }
   SCounts CountsOf(const CDualStatItem& inItem, bool inWithChildren) const;
@@ -142,30 +132,29 @@ class CNodeStatList : public CTreeTable,
   void GetHtmlRows(std::vector<SHtmlNodeRow>& outRows) const;
 
   CNodeStats* GetNodeStats() const { return mNodeStats; }
-  CEntityTable* GetEntityTable() const { return mEntityTable; }
-  CNameTable* GetNameTable() const { return mNameTable; }
-  UInt64 GetLastTotal() const { return mLastTotal; }
-  UInt32 GetRowsAdded() const { return mRowsAdded; }
-  bool GetShowNames() const { return mShowNames; }
-  CStatNameCache& GetNameCache() { return mNameCache; }
 
  protected:
-  void ShowSelf() override;
+  UInt32 RecordCount() const override;
+  UInt64 RecordedBytes() const override;
+  void AddRecordRow(UInt32 inIndex) override;
+  void RemoveAllRows() override;
+  void InstallComparator() override;
+  bool SetSortKeys(UInt8 inColumnID, UInt8 inOrder) override;
+  void StartRefreshing() override { StartIdling(); }
+  LPeriodical* GetRefresher() override { return this; }
+  Parties PartiesOfRow(long inRow) const override;
+  bool FilterOfRow(long inRow, StatListCommands::SFilterParties& outParties) const override;
+  CFilterNode* RelatedNodeOfRow(long inRow) const override;
+  // The network address of each selected row looked up with its hardware address.
+  void ResolveSelectedNames() override;
 
  private:
-  void ClearTree();
   // The selection before rows are added: new rows follow it.
   void NoteSelection();
   void SelectPending();
 
   CNodeStats* mNodeStats = nullptr;
-  CEntityTable* mEntityTable = nullptr;
-  CNameTable* mNameTable = nullptr;
   CComparator* mComparator = nullptr;
-  UInt32 mRowsAdded = 0;
-  UInt64 mLastTotal = 0;
-  bool mShowNames = true;
-  CStatNameCache mNameCache{CStatNameCache::ENameOrder::kCaseInsensitive};
   // Items that arrived selected, selected once the rows are rebuilt.
   std::unordered_set<CTreeListItem*> mPendingSelected;
   std::unordered_set<CTreeListItem*> mSelectedItems;

@@ -23,6 +23,15 @@ using namespace StatListCommands;
 
 namespace {
 log4cpp::Category& ProtocolStatListLog() { return log4cpp::Category::getInstance("CProtocolStatList"); }
+
+const SStatListCommandSet kProtocolListCommands = [] {
+  SStatListCommandSet offered;
+  offered.makeFilter = offered.selectRelated = offered.addName = offered.protocolInfo = true;
+  offered.detailsText = 44;
+  offered.saveText = 7;
+  offered.nameTitles = {0, 0, 7};
+  return offered;
+}();
 }  // namespace
 
 CProtocolStatItem::~CProtocolStatItem() = default;
@@ -117,42 +126,31 @@ void CProtocolStatList::TableRenderer::StartRow(long inRow, const Rect&) {
 // The list
 
 CProtocolStatList::CProtocolStatList(LStream* inStream)
-    : CTreeTable(inStream, &CProtocolStatTableRenderer::GetColumnInfoVector()), CRegularPeriodical(300) {}
+    : CStatListView(kProtocolListCommands, CStatNameCache::ENameOrder::kBytes, inStream,
+                    &CProtocolStatTableRenderer::GetColumnInfoVector()),
+      CRegularPeriodical(300) {}
 
 CProtocolStatList::~CProtocolStatList() { StopIdling(); }
 
 void CProtocolStatList::SetContext(CProtocolStats* inStats, CNameTable* inNames) {
-  if (mProtocolStats != nullptr) {
-    ClearTree();
-  }
   mProtocolStats = inStats;
-  mEntityTable = inStats != nullptr ? &inStats->GetEntityTable() : nullptr;
-  mNameTable = inNames;
-  mNameCache.Bind(mEntityTable, mNameTable);
-  // Names learned later show at once.
-  if (mNameTable != nullptr) {
-    mNameTable->AddListener(this);
-  }
+  AttachStats(inStats, inStats != nullptr ? &inStats->GetEntityTable() : nullptr, inNames);
+}
+
+UInt32 CProtocolStatList::RecordCount() const { return mProtocolStats != nullptr ? mProtocolStats->GetCount() : 0; }
+
+UInt64 CProtocolStatList::RecordedBytes() const {
+  return mProtocolStats != nullptr ? mProtocolStats->GetTotalBytes() : 0;
+}
+
+void CProtocolStatList::InstallComparator() {
   mComparator = new CComparator(*this);
   SetComparator(mComparator, true);
-  if (mProtocolStats != nullptr) {
-    for (; mRowsAdded < mProtocolStats->GetCount(); ++mRowsAdded) {
-      AddItem(mRowsAdded);
-    }
-  }
+}
+
+void CProtocolStatList::StartRefreshing() {
   ResetPeriod();
   StartIdling();
-}
-
-void CProtocolStatList::RegularPeriod() {
-  if (mProtocolStats != nullptr && IsVisible() && mProtocolStats->GetTotalBytes() != mLastTotal) {
-    AddUpdateAndSort();
-  }
-}
-
-void CProtocolStatList::ShowSelf() {
-  AddUpdateAndSort();
-  CTreeTable::ShowSelf();
 }
 
 void CProtocolStatList::AddUpdateAndSort() {
@@ -161,11 +159,9 @@ void CProtocolStatList::AddUpdateAndSort() {
   }
   const bool changed = mProtocolStats->GetCount() != mRowsAdded;
   if (mProtocolStats->GetCount() < mRowsAdded) {
-    ClearTree();
+    RemoveAllRows();
   }
-  for (; mRowsAdded < mProtocolStats->GetCount(); ++mRowsAdded) {
-    AddItem(mRowsAdded);
-  }
+  AddMissingRows();
   Update(static_cast<CProtocolStatItem*>(mRootItem));
   mLastTotal = mProtocolStats->GetTotalBytes();
   if (changed) {
@@ -179,7 +175,7 @@ void CProtocolStatList::AddUpdateAndSort() {
   BroadcastMessage(msg_ItemsAdded, nullptr);
 }
 
-void CProtocolStatList::AddItem(UInt32 inIndex) {
+void CProtocolStatList::AddRecordRow(UInt32 inIndex) {
   SProtocolStatEntry* entry = mProtocolStats->IndexToStats(inIndex);
   if (entry == nullptr) {
     SignalText_("!(theStatEntry != 0)");
@@ -252,33 +248,11 @@ void CProtocolStatList::Update(CProtocolStatItem* inFirst) {
   }
 }
 
-void CProtocolStatList::ClearTree() {
-  CTreeListItem* root = mRootItem;
-  mRootItem = nullptr;
-  BuildVisibleList(1);
-  CTreeListItem::DeleteGeneration(root);
-  mRowsAdded = 0;
-  mNameCache.Clear();
-}
-
-void CProtocolStatList::ListenToMessage(MessageT inMessage, void*) {
-  if (inMessage == msg_StatsReset) {
-    ClearTree();
-    mLastTotal = 0;
-  } else if (inMessage == msg_NamesUpdated) {
-    mNameCache.NamesChanged();
-    Refresh();
-  }
-}
-
-void CProtocolStatList::SetSortBy(UInt8 inColumnID, UInt16 inSortOrder) {
+bool CProtocolStatList::SetSortKeys(UInt8 inColumnID, UInt8 inOrder) {
   ThrowIfNull_(mComparator);
   mComparator->SetCompareBy(inColumnID);
-  mComparator->SetSortOrder(UInt8(inSortOrder & 0xFF));
-  mNameCache.PrepareRanks();
-  InvalidateSort();
-  Sort();
-  Refresh();
+  mComparator->SetSortOrder(inOrder);
+  return true;
 }
 
 CTableView::ITableRenderer* CProtocolStatList::CreateTableRenderer() { return new TableRenderer(*this); }
@@ -334,111 +308,19 @@ void CProtocolStatList::GetHtmlRows(std::vector<SHtmlProtocolRow>& outRows) cons
 // ---------------------------------------------------------------------------
 // Commands
 
-void CProtocolStatList::FindCommandStatus(CommandT inCommand, Boolean& outEnabled, Boolean& outUsesMark,
-                                          UInt16& outMark, Str255 outName) {
-  const bool anySelected = GetSelectedCellCount() > 0;
-  switch (inCommand) {
-    case cmd_Print:
-      outEnabled = GetCount() > 0;
-      break;
-    case cmd_MakeFilter:
-      outEnabled = anySelected;
-      break;
-    case cmd_AddName:
-      outEnabled = anySelected && mNameTable != nullptr && StatListHooks::Hooks().addName != nullptr;
-      break;
-    case cmd_ProtocolInfo:
-      outEnabled = anySelected && StatListHooks::Hooks().protocolInfo != nullptr;
-      break;
-    case cmd_Details:
-      outEnabled = anySelected;
-      SetItemText(outName, 2001, 44);
-      break;
-    case cmd_SelectRelated:
-      outEnabled = anySelected && CanSelectRelated(*this);
-      break;
-    case cmd_SaveStatistics:
-      outEnabled = true;
-      SetItemText(outName, 1103, 7);
-      break;
-    default:
-      CTreeTable::FindCommandStatus(inCommand, outEnabled, outUsesMark, outMark, outName);
-      break;
-  }
+CProtocolStatList::Parties CProtocolStatList::PartiesOfRow(long inRow) const {
+  const CProtocolStatItem* item = ItemAt(inRow);
+  return {CEntityTable::kIndex_Invalid, CEntityTable::kIndex_Invalid,
+          item != nullptr ? item->GetProtocolEntity() : CEntityTable::kIndex_Invalid};
 }
 
-Boolean CProtocolStatList::ObeyCommand(CommandT inCommand, void* ioParam) {
-  switch (inCommand) {
-    case cmd_Print:
-      DoPrint();
-      return true;
-    case cmd_Details:
-      BroadcastMessage(GetDoubleClickMessage(), nullptr);
-      return true;
-    case cmd_SaveStatistics:
-      ShowSaveUnavailable();
-      return true;
-    case cmd_MakeFilter:
-      if (ConfirmMakeFilters(GetSelectedCellCount())) {
-        DoMakeFilter();
-      }
-      return true;
-    case cmd_SelectRelated:
-      DoSelectRelated();
-      return true;
-    case cmd_AddName: {
-      auto addName = StatListHooks::Hooks().addName;
-      if (addName == nullptr || mNameTable == nullptr) return true;
-      // Collected first: the dialogs run the event loop, which may re-sort the rows.
-      std::set<UInt32> offered;
-      std::vector<CMediaSpec> specs;
-      SInt32 row = 0;
-      for (bool more = GetFirstSelectedCell(row); more; more = GetNextSelectedCell(row)) {
-        CProtocolStatItem* item = ItemAt(row);
-        if (item == nullptr || !offered.insert(item->GetProtocolEntity()).second) continue;
-        const CStatNameCache::Entry& entry = mNameCache.Get(item->GetProtocolEntity());
-        if (entry.readable && entry.spec.fType != kMediaSpecType_Tierkey) specs.push_back(entry.spec);
-      }
-      for (const CMediaSpec& spec : specs) addName(*mNameTable, spec, 7);
-      return true;
-    }
-    case cmd_ProtocolInfo: {
-      std::vector<unsigned short> ids;
-      SInt32 row = 0;
-      for (bool more = GetFirstSelectedCell(row); more; more = GetNextSelectedCell(row)) {
-        CProtocolStatItem* item = ItemAt(row);
-        if (item == nullptr) continue;
-        const CStatNameCache::Entry& entry = mNameCache.Get(item->GetProtocolEntity());
-        if (entry.readable && entry.spec.fType == kMediaSpecType_Tierkey) {
-          ids.push_back(CEntityTable::GetTierkeyID(entry.spec));
-        }
-      }
-      if (auto info = StatListHooks::Hooks().protocolInfo) {
-        info(long(ids.size()), ids.data());
-      }
-      return true;
-    }
-    default:
-      return CTreeTable::ObeyCommand(inCommand, ioParam);
-  }
-}
-
-void CProtocolStatList::DoMakeFilter() {
-  const bool wasIdling = IsIdling();
-  StopIdling();
-  std::vector<SFilterParties> parties;
-  SInt32 row = 0;
-  for (bool more = GetFirstSelectedCell(row); more; more = GetNextSelectedCell(row)) {
-    CProtocolStatItem* item = ItemAt(row);
-    if (item == nullptr) continue;
-    const CStatNameCache::Entry& entry = mNameCache.Get(item->GetProtocolEntity());
-    if (!entry.readable) continue;
-    SFilterParties one;
-    one.protocol = entry.spec;
-    parties.push_back(one);
-  }
-  MakeFilters(parties);
-  if (wasIdling) StartIdling();
+bool CProtocolStatList::FilterOfRow(long inRow, SFilterParties& outParties) const {
+  const CProtocolStatItem* item = ItemAt(inRow);
+  if (item == nullptr) return false;
+  const CStatNameCache::Entry& entry = mNameCache.Get(item->GetProtocolEntity());
+  if (!entry.readable) return false;
+  outParties.protocol = entry.spec;
+  return true;
 }
 
 void CProtocolStatList::ResizeFrameBy(SInt16 inWidthDelta, SInt16 inHeightDelta, Boolean inRefresh) {
@@ -446,19 +328,14 @@ void CProtocolStatList::ResizeFrameBy(SInt16 inWidthDelta, SInt16 inHeightDelta,
   if (inWidthDelta != 0) CProtocolStatTableRenderer::FitProtocolColumn(*this);
 }
 
-void CProtocolStatList::DoSelectRelated() {
-  std::vector<CFilterNode*> nodes;
-  SInt32 row = 0;
-  for (bool more = GetFirstSelectedCell(row); more; more = GetNextSelectedCell(row)) {
-    CProtocolStatItem* item = ItemAt(row);
-    if (item == nullptr) continue;
-    const CStatNameCache::Entry& entry = mNameCache.Get(item->GetProtocolEntity());
-    if (!entry.readable) continue;
-    auto* node = new CProtocolFilterNode;
-    node->SetData(entry.spec);
-    nodes.push_back(node);
-  }
-  SelectRelated(*this, nodes);
+CFilterNode* CProtocolStatList::RelatedNodeOfRow(long inRow) const {
+  const CProtocolStatItem* item = ItemAt(inRow);
+  if (item == nullptr) return nullptr;
+  const CStatNameCache::Entry& entry = mNameCache.Get(item->GetProtocolEntity());
+  if (!entry.readable) return nullptr;
+  auto* node = new CProtocolFilterNode;
+  node->SetData(entry.spec);
+  return node;
 }
 
 // ---------------------------------------------------------------------------

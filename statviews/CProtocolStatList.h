@@ -15,6 +15,7 @@
 #include "stats/CStats.h"
 #include "stats/IHtmlOutputHost.h"
 #include "statviews/CProtocolStatTableRenderer.h"
+#include "statviews/CStatListView.h"
 #include "statviews/CStatNameCache.h"
 #include "ui/CTreeListItem.h"
 #include "ui/CTreeTable.h"
@@ -45,7 +46,7 @@ class CProtocolStatItem : public CTreeListItem {
   UInt32 mProtocol;
 };
 
-class CProtocolStatList : public CTreeTable, public CRegularPeriodical, public LListener {
+class CProtocolStatList : public CStatListView<CTreeTable>, public CRegularPeriodical {
  public:
   static constexpr ClassIDT class_ID = FOUR_CHAR_CODE("PrSV");
 
@@ -77,26 +78,17 @@ class CProtocolStatList : public CTreeTable, public CRegularPeriodical, public L
   ~CProtocolStatList() override;
 
   void SetContext(CProtocolStats* inStats, CNameTable* inNames);
-  void RegularPeriod() override;
-  void AddUpdateAndSort();
-  void AddItem(UInt32 inIndex);
+  void RegularPeriod() override { RefreshIfChanged(); }
+  void AddUpdateAndSort() override;
   CProtocolStatItem* FindItem(UInt32 inIndex, CProtocolStatItem* inStart);
   void Update(CProtocolStatItem* inFirst);
 
-  void ListenToMessage(MessageT inMessage, void* ioParam) override;
-  void SetSortBy(UInt8 inColumnID, UInt16 inSortOrder) override;
   ITableRenderer* CreateTableRenderer() override;
   // The protocol column follows the width.
   void ResizeFrameBy(SInt16 inWidthDelta, SInt16 inHeightDelta, Boolean inRefresh) override;
   // The text form of a cell: name, "n%" of the total, bytes, packets.
   std::string GetTableCellString(long inRow, UInt8 inColumnID) const override;
 
-  void FindCommandStatus(CommandT inCommand, Boolean& outEnabled, Boolean& outUsesMark, UInt16& outMark,
-                         Str255 outName) override;
-  Boolean ObeyCommand(CommandT inCommand, void* ioParam) override;
-  virtual void DoSelectRelated();
-  virtual void DoMakeFilter();
-  virtual void DoSaveStatistics() const {}
   // The rows shown (collapsed children not counted).
   virtual UInt32 GetProtocolCount() const { return UInt32(GetCount()); }
 
@@ -106,23 +98,22 @@ class CProtocolStatList : public CTreeTable, public CRegularPeriodical, public L
   void GetHtmlRows(std::vector<SHtmlProtocolRow>& outRows) const;
 
   CProtocolStats* GetProtocolStats() const { return mProtocolStats; }
-  UInt64 GetLastTotal() const { return mLastTotal; }
-  UInt32 GetRowsAdded() const { return mRowsAdded; }
-  CStatNameCache& GetNameCache() { return mNameCache; }
 
  protected:
-  void ShowSelf() override;
+  UInt32 RecordCount() const override;
+  UInt64 RecordedBytes() const override;
+  void AddRecordRow(UInt32 inIndex) override;
+  void InstallComparator() override;
+  bool SetSortKeys(UInt8 inColumnID, UInt8 inOrder) override;
+  void StartRefreshing() override;
+  LPeriodical* GetRefresher() override { return this; }
+  Parties PartiesOfRow(long inRow) const override;
+  bool FilterOfRow(long inRow, StatListCommands::SFilterParties& outParties) const override;
+  CFilterNode* RelatedNodeOfRow(long inRow) const override;
 
  private:
-  void ClearTree();
-
   CProtocolStats* mProtocolStats = nullptr;
-  CEntityTable* mEntityTable = nullptr;
-  CNameTable* mNameTable = nullptr;
   CComparator* mComparator = nullptr;
-  UInt32 mRowsAdded = 0;
-  UInt64 mLastTotal = 0;
-  CStatNameCache mNameCache{CStatNameCache::ENameOrder::kBytes};
 };
 
 class CProtocolStatView : public LView, public LListener, public LCommander, public IStatisticsContextHolder {
