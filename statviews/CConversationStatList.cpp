@@ -280,7 +280,7 @@ CConversationRowArray& RowsOf(CConversationStatList& inList) {
 }  // namespace
 
 CConversationStatList::CConversationStatList(LStream* inStream)
-    : CStatListView(kConversationListCommands, CStatNameCache::ENameOrder::kBytes, inStream) {
+    : CStatRecordsList(kConversationListCommands, CStatNameCache::ENameOrder::kBytes, inStream) {
   SetListStorage(new CConversationRowArray(), true);
 }
 
@@ -314,17 +314,8 @@ CTableView::ColumnDefaultInfo* CConversationStatList::GetColumnDefaultInfo(UInt8
 }
 
 void CConversationStatList::SetContext(CConversationStats* inStats, CNameTable* inNames) {
-  mConversationStats = inStats;
   mTupleTable = inStats != nullptr ? &inStats->GetTupleTable() : nullptr;
-  AttachStats(inStats, inStats != nullptr ? &inStats->GetEntityTable() : nullptr, inNames);
-}
-
-UInt32 CConversationStatList::RecordCount() const {
-  return mConversationStats != nullptr ? mConversationStats->GetCount() : 0;
-}
-
-UInt64 CConversationStatList::RecordedBytes() const {
-  return mConversationStats != nullptr ? mConversationStats->GetTotalBytes() : 0;
+  CStatRecordsList::SetContext(inStats, inNames);
 }
 
 void CConversationStatList::InstallComparator() {
@@ -339,10 +330,10 @@ void CConversationStatList::StartRefreshing() {
 }
 
 void CConversationStatList::AddMissingRows() {
-  if (mConversationStats == nullptr) {
+  if (mRecords == nullptr) {
     return;
   }
-  const UInt32 records = mConversationStats->GetCount();
+  const UInt32 records = mRecords->GetCount();
   const UInt32 rows = UInt32(GetCount());
   if (records <= rows) {
     return;
@@ -355,7 +346,7 @@ void CConversationStatList::AddMissingRows() {
   for (UInt32 k = 0; k < records - rows; ++k) {
     auto* item = static_cast<SConversationStatItem*>(GetCellDataPtr(SInt32(rows + k + 1)));
     item->fStatIndex = rows + k;
-    if (const SConversationStatEntry* entry = mConversationStats->IndexToStats(rows + k)) {
+    if (const SConversationStatEntry* entry = mRecords->IndexToStats(rows + k)) {
       item->fBytes = entry->fBytes;
       item->fPackets = entry->fPackets;
     }
@@ -384,27 +375,27 @@ void CConversationStatList::SpendTime(const EventRecord&) {
 
 void CConversationStatList::ShowSelf() {
   CTableView::ShowSelf();
-  if (mConversationStats != nullptr) {
+  if (mRecords != nullptr) {
     AddUpdateAndSort();
     mNextDue = UStatClock::Ticks() + mPeriod;
   }
 }
 
 void CConversationStatList::AddUpdateAndSort() {
-  if (mConversationStats == nullptr) {
+  if (mRecords == nullptr) {
     return;
   }
   ConversationStatListLog().debug("AddUpdateAndSort()");
-  mLastTotal = mConversationStats->GetTotalBytes();
+  mLastTotal = mRecords->GetTotalBytes();
   Update();
 }
 
 void CConversationStatList::Update() {
-  if (mConversationStats == nullptr) {
+  if (mRecords == nullptr) {
     return;
   }
   ConversationStatListLog().debug("Update()");
-  if (UInt32(GetCount()) != mConversationStats->GetCount()) {
+  if (UInt32(GetCount()) != mRecords->GetCount()) {
     AddMissingRows();
     BroadcastMessage(msg_ItemsAdded, nullptr);
   }
@@ -412,7 +403,7 @@ void CConversationStatList::Update() {
   Lock();
   for (SInt32 row = 1; row <= GetCount(); ++row) {
     auto* item = static_cast<SConversationStatItem*>(GetCellDataPtr(row));
-    const SConversationStatEntry* entry = mConversationStats->IndexToStats(item->fStatIndex);
+    const SConversationStatEntry* entry = mRecords->IndexToStats(item->fStatIndex);
     if (entry != nullptr && (item->fBytes != entry->fBytes || item->fPackets != entry->fPackets)) {
       item->fBytes = entry->fBytes;
       item->fPackets = entry->fPackets;
@@ -430,7 +421,7 @@ std::array<UInt32, 3> CConversationStatList::PartiesOf(UInt32 inStatIndex) const
   std::array<UInt32, 3> parties{CEntityTable::kIndex_Invalid, CEntityTable::kIndex_Invalid,
                                 CEntityTable::kIndex_Invalid};
   const SConversationStatEntry* entry =
-      mConversationStats != nullptr ? mConversationStats->IndexToStats(inStatIndex) : nullptr;
+      mRecords != nullptr ? mRecords->IndexToStats(inStatIndex) : nullptr;
   STupleEntry tuple{};
   if (entry != nullptr && mTupleTable != nullptr &&
       mTupleTable->IndexToTuple(entry->fTuple, tuple) == CEntityTable::err_None) {
@@ -440,7 +431,7 @@ std::array<UInt32, 3> CConversationStatList::PartiesOf(UInt32 inStatIndex) const
 }
 
 void CConversationStatList::PrepareSortKeys() {
-  const UInt32 records = mConversationStats->GetCount();
+  const UInt32 records = mRecords->GetCount();
   const bool added = mParties.size() < records;
   if (mParties.capacity() < records) {
     mParties.reserve(records + records / 2);
@@ -485,7 +476,7 @@ bool CConversationStatList::SetSortKeys(UInt8 inColumnID, UInt8 inOrder) {
 }
 
 void CConversationStatList::PrepareSortRanks() {
-  if (mConversationStats != nullptr) PrepareSortKeys();
+  if (mRecords != nullptr) PrepareSortKeys();
 }
 
 void CConversationStatList::SetPeriodTickCount(UInt32 inTicks) {
@@ -510,7 +501,7 @@ std::string CConversationStatList::GetTableCellString(long inRow, UInt8 inColumn
   if (!GetRowItem(inRow, item)) {
     throw std::runtime_error("could not find data for row");
   }
-  const SConversationStatEntry* entry = mConversationStats->IndexToStats(item.fStatIndex);
+  const SConversationStatEntry* entry = mRecords->IndexToStats(item.fStatIndex);
   ThrowIfNull_(entry);
   ThrowIfNull_(mTupleTable);
   ThrowIfNull_(mNameTable);
@@ -545,7 +536,7 @@ RGBColor CConversationStatList::GetTableCellColor(long inRow, UInt8) const {
   if (!GetRowItem(inRow, item)) {
     throw std::runtime_error("could not find data for row");
   }
-  const SConversationStatEntry* entry = mConversationStats->IndexToStats(item.fStatIndex);
+  const SConversationStatEntry* entry = mRecords->IndexToStats(item.fStatIndex);
   ThrowIfNull_(entry);
   ThrowIfNull_(mTupleTable);
   ThrowIfNull_(mNameTable);

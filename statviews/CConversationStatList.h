@@ -39,7 +39,9 @@ struct SConversationStatItem {
 #pragma pack(pop)
 static_assert(sizeof(SConversationStatItem) == 20);
 
-class CConversationStatList : public CStatListView<CTableView>, public LPeriodical, public IPeriodical {
+class CConversationStatList : public CStatRecordsList<CTableView, CConversationStats>,
+                              public LPeriodical,
+                              public IPeriodical {
  public:
   static constexpr ClassIDT class_ID = FOUR_CHAR_CODE("CsSV");
   enum ColumnID : UInt8 { item_Source = 1, item_Destination = 2, item_Protocol = 3, item_Bytes = 4, item_Packets = 5 };
@@ -106,15 +108,12 @@ class CConversationStatList : public CStatListView<CTableView>, public LPeriodic
  protected:
   void FinishCreateSelf() override;
   void ShowSelf() override;
-  UInt32 RecordCount() const override;
-  UInt64 RecordedBytes() const override;
   void AddMissingRows() override;
   void RemoveAllRows() override;
   void InstallComparator() override;
   bool SetSortKeys(UInt8 inColumnID, UInt8 inOrder) override;
   void PrepareSortRanks() override;
   void StartRefreshing() override;
-  LPeriodical* GetRefresher() override { return this; }
   Parties PartiesOfRow(long inRow) const override;
   bool FilterOfRow(long inRow, StatListCommands::SFilterParties& outParties) const override;
   CFilterNode* RelatedNodeOfRow(long inRow) const override;
@@ -125,7 +124,6 @@ class CConversationStatList : public CStatListView<CTableView>, public LPeriodic
   void PrepareSortKeys();
   CMediaSpec* SpecOf(UInt32 inEntity, CMediaSpec& outSpec) const;
 
-  CConversationStats* mConversationStats = nullptr;
   CTupleTable* mTupleTable = nullptr;
   CComparator* mComparator = nullptr;
   UInt32 mPeriod = 600;

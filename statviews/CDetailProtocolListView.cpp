@@ -63,12 +63,7 @@ void CDetailProtocolListView::TableRenderer::StartRow(long inRow, const Rect&) {
     throw std::runtime_error("failed to get statistics");
   }
   ThrowIfNull_(mList.mEntityTable);
-  entry->GetValues(mBytes, mPackets, false);
-  UInt32 color = 0;
-  mName = mList.DisplayName(entry->mProtocol, &color);
-  ColorRefToRGB(color, &mColor);
-  mTreeListItem = entry;
-  mTotal = mList.mTotalBytes;
+  SetEntry(*entry, mList.mNameCache, mList.mTotalBytes);
 }
 
 CDetailProtocolListView::CDetailProtocolListView(LStream* inStream)
@@ -170,31 +165,10 @@ void CDetailProtocolListView::ResizeFrameBy(SInt16 inWidthDelta, SInt16 inHeight
   if (inWidthDelta != 0) CProtocolStatTableRenderer::FitProtocolColumn(*this);
 }
 
-std::string CDetailProtocolListView::DisplayName(UInt32 inEntity, UInt32* outColor) {
-  const CStatNameCache::Entry& entry = mNameCache.Get(inEntity);
-  if (entry.readable && entry.spec.fType == kMediaSpecType_Tierkey) {
-    const UInt16 id = CEntityTable::GetTierkeyID(entry.spec);
-    char name[256] = {};
-    UTierkeyUtils::GetHierarchicalName(id, name);
-    if (outColor != nullptr) *outColor = UTierkeyUtils::GetColor(id);
-    return name;
-  }
-  if (outColor != nullptr) *outColor = entry.color;
-  return entry.name;
-}
-
 std::string CDetailProtocolListView::GetTableCellString(long inRow, UInt8 inColumnID) const {
   CProtocolEntry* entry = EntryAt(inRow);
-  if (entry == nullptr) return "";
-  UInt64 bytes = 0;
-  UInt64 packets = 0;
-  entry->GetValues(bytes, packets, false);
-  switch (inColumnID) {
-    case 1: return const_cast<CDetailProtocolListView*>(this)->DisplayName(entry->mProtocol, nullptr);
-    case 3: return std::to_string(bytes);
-    case 4: return std::to_string(packets);
-    default: return "";
-  }
+  return entry != nullptr ? CProtocolStatTableRenderer::CellString(*entry, inColumnID, mNameCache, mTotalBytes, false)
+                          : "";
 }
 
 CDetailProtocolListView::Parties CDetailProtocolListView::PartiesOfRow(long inRow) const {

@@ -53,7 +53,6 @@ class CDetailProtocolListView : public CStatListView<CTreeTable> {
   std::string GetTableCellString(long inRow, UInt8 inColumnID) const override;
 
   CProtocolEntry* EntryAt(long inRow) const { return static_cast<CProtocolEntry*>(GetItem(inRow)); }
-  std::string DisplayName(UInt32 inEntity, UInt32* outColor);
   UInt64 GetTotalBytes() const { return mTotalBytes; }
 
  protected:

@@ -125,7 +125,7 @@ void CNodeStatList::TableRenderer::StartRow(long inRow, const Rect&) {
     throw std::runtime_error("failed to get statistics");
   }
   ThrowIfNull_(item);
-  CNodeStats* stats = mList.mNodeStats;
+  CNodeStats* stats = mList.mRecords;
   ThrowIfNull_(stats);
   SNodeStatEntry* entry = stats->IndexToStats(item->GetStatIndex());
   ThrowIfNull_(entry);
@@ -175,8 +175,8 @@ void CNodeStatList::TableRenderer::DrawCell(CTableView&, long inRow, UInt8 inCol
 // The list
 
 CNodeStatList::CNodeStatList(LStream* inStream)
-    : CStatListView(kNodeListCommands, CStatNameCache::ENameOrder::kCaseInsensitive, inStream,
-                    &GetColumnInfoVector()),
+    : CStatRecordsList(kNodeListCommands, CStatNameCache::ENameOrder::kCaseInsensitive, inStream,
+                       &GetColumnInfoVector()),
       CRegularPeriodical(300),
       CSentReceivedSortable(*this, GetColumnIDSet()) {}
 
@@ -200,31 +200,22 @@ const std::set<UInt8>& CNodeStatList::GetColumnIDSet() {
   return ids;
 }
 
-void CNodeStatList::SetContext(CNodeStats* inStats, CNameTable* inNames) {
-  mNodeStats = inStats;
-  AttachStats(inStats, inStats != nullptr ? &inStats->GetEntityTable() : nullptr, inNames);
-}
-
-UInt32 CNodeStatList::RecordCount() const { return mNodeStats != nullptr ? mNodeStats->GetCount() : 0; }
-
-UInt64 CNodeStatList::RecordedBytes() const { return mNodeStats != nullptr ? mNodeStats->GetTotalBytes() : 0; }
-
 void CNodeStatList::InstallComparator() {
   mComparator = new CComparator(*this);
   SetComparator(mComparator, true);
 }
 
 void CNodeStatList::AddUpdateAndSort() {
-  if (mNodeStats == nullptr) {
+  if (mRecords == nullptr) {
     return;
   }
-  const bool changed = mNodeStats->GetCount() != mRowsAdded;
+  const bool changed = mRecords->GetCount() != mRowsAdded;
   if (changed) {
     NoteSelection();
   }
   AddMissingRows();
   Update(static_cast<CDualStatItem*>(mRootItem));
-  mLastTotal = mNodeStats->GetTotalBytes();
+  mLastTotal = mRecords->GetTotalBytes();
   if (changed) {
     BroadcastMessage(msg_ItemsAdded, nullptr);
   }
@@ -240,7 +231,7 @@ void CNodeStatList::AddUpdateAndSort() {
 }
 
 void CNodeStatList::AddRecordRow(UInt32 inIndex) {
-  SNodeStatEntry* entry = mNodeStats->IndexToStats(inIndex);
+  SNodeStatEntry* entry = mRecords->IndexToStats(inIndex);
   if (entry == nullptr) {
     SignalText_("!(theStatEntry != 0)");
     return;
@@ -272,7 +263,7 @@ void CNodeStatList::AddRecordRow(UInt32 inIndex) {
     mItemsByIndex[inIndex] = item;
     return;
   }
-  const UInt32 parentIndex = mNodeStats->EntitiesToIndex(entry->fPhysical, CEntityTable::kIndex_Invalid);
+  const UInt32 parentIndex = mRecords->EntitiesToIndex(entry->fPhysical, CEntityTable::kIndex_Invalid);
   SoftAssert_(parentIndex <= inIndex);
   CDualStatItem* parent = parentIndex == CEntityTable::kIndex_Invalid ? nullptr : FindItem(parentIndex);
   if (parent == nullptr) {
@@ -300,7 +291,7 @@ void CNodeStatList::AddRecordRow(UInt32 inIndex) {
 }
 
 CDualStatItem* CNodeStatList::FindItem(UInt32 inIndex) {
-  SNodeStatEntry* entry = mNodeStats != nullptr ? mNodeStats->IndexToStats(inIndex) : nullptr;
+  SNodeStatEntry* entry = mRecords != nullptr ? mRecords->IndexToStats(inIndex) : nullptr;
   if (entry == nullptr) {
     SignalText_("!(theStatEntry != 0)");
     return nullptr;
@@ -312,7 +303,7 @@ CDualStatItem* CNodeStatList::FindItem(UInt32 inIndex) {
 void CNodeStatList::Update(CDualStatItem* inFirst) {
   for (CTreeListItem* each = inFirst; each != nullptr; each = each->GetSibling()) {
     auto* item = static_cast<CDualStatItem*>(each);
-    if (SNodeStatEntry* entry = mNodeStats->IndexToStats(item->GetStatIndex())) {
+    if (SNodeStatEntry* entry = mRecords->IndexToStats(item->GetStatIndex())) {
       mFiguresChanged = mFiguresChanged || item->mPacketsSent != entry->fPacketsSent ||
                         item->mPacketsReceived != entry->fPacketsReceived ||
                         item->mBytesSent != entry->fBytesSent || item->mBytesReceived != entry->fBytesReceived;
@@ -524,7 +515,7 @@ CFilterNode* CNodeStatList::RelatedNodeOfRow(long inRow) const {
 void CNodeStatList::ResolveSelectedNames() {
   ForEachSelectedRow([this](SInt32 inRow) {
     CDualStatItem* item = ItemAt(inRow);
-    SNodeStatEntry* entry = item != nullptr ? mNodeStats->IndexToStats(item->GetStatIndex()) : nullptr;
+    SNodeStatEntry* entry = item != nullptr ? mRecords->IndexToStats(item->GetStatIndex()) : nullptr;
     if (entry == nullptr || entry->fLogical == CEntityTable::kIndex_Invalid || mNameTable == nullptr) return;
     CMediaSpec network;
     CMediaSpec hardware;

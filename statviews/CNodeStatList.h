@@ -55,7 +55,9 @@ class CDualStatItem : public CTreeListItem {
   UInt32 mNodeEntity;
 };
 
-class CNodeStatList : public CStatListView<CTreeTable>, public CRegularPeriodical, public CSentReceivedSortable {
+class CNodeStatList : public CStatRecordsList<CTreeTable, CNodeStats>,
+                      public CRegularPeriodical,
+                      public CSentReceivedSortable {
  public:
   static constexpr ClassIDT class_ID = FOUR_CHAR_CODE("DuSV");
   enum ColumnID : UInt8 { item_Node = 1, item_Util = 2, item_Bytes = 3, item_Packets = 4 };
@@ -109,7 +111,6 @@ class CNodeStatList : public CStatListView<CTreeTable>, public CRegularPeriodica
   static const std::vector<CTreeTable::ColumnInfo>& GetColumnInfoVector();
   static const std::set<UInt8>& GetColumnIDSet();
 
-  void SetContext(CNodeStats* inStats, CNameTable* inNames);
   void RegularPeriod() override { RefreshIfChanged(); }
   void AddUpdateAndSort() override;
   CDualStatItem* FindItem(UInt32 inIndex);
@@ -131,17 +132,14 @@ class CNodeStatList : public CStatListView<CTreeTable>, public CRegularPeriodica
   // The shown rows as the HTML report reads them.
   void GetHtmlRows(std::vector<SHtmlNodeRow>& outRows) const;
 
-  CNodeStats* GetNodeStats() const { return mNodeStats; }
+  CNodeStats* GetNodeStats() const { return mRecords; }
 
  protected:
-  UInt32 RecordCount() const override;
-  UInt64 RecordedBytes() const override;
   void AddRecordRow(UInt32 inIndex) override;
   void RemoveAllRows() override;
   void InstallComparator() override;
   bool SetSortKeys(UInt8 inColumnID, UInt8 inOrder) override;
   void StartRefreshing() override { StartIdling(); }
-  LPeriodical* GetRefresher() override { return this; }
   Parties PartiesOfRow(long inRow) const override;
   bool FilterOfRow(long inRow, StatListCommands::SFilterParties& outParties) const override;
   CFilterNode* RelatedNodeOfRow(long inRow) const override;
@@ -153,7 +151,6 @@ class CNodeStatList : public CStatListView<CTreeTable>, public CRegularPeriodica
   void NoteSelection();
   void SelectPending();
 
-  CNodeStats* mNodeStats = nullptr;
   CComparator* mComparator = nullptr;
   // Items that arrived selected, selected once the rows are rebuilt.
   std::unordered_set<CTreeListItem*> mPendingSelected;

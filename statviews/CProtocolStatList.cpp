@@ -36,20 +36,6 @@ const SStatListCommandSet kProtocolListCommands = [] {
 
 CProtocolStatItem::~CProtocolStatItem() = default;
 
-void CProtocolStatItem::GetValues(UInt64& outBytes, UInt64& outPackets, bool inAll) const {
-  outBytes = mBytes;
-  outPackets = mPackets;
-  if (TestFlag(kHasChildren) && (inAll || !TestFlag(kExpanded))) {
-    for (CTreeListItem* child = GetChild(); child != nullptr; child = child->GetSibling()) {
-      UInt64 bytes = 0;
-      UInt64 packets = 0;
-      static_cast<const CProtocolStatItem*>(child)->GetValues(bytes, packets, true);
-      outBytes += bytes;
-      outPackets += packets;
-    }
-  }
-}
-
 UInt32 CProtocolStatItem::GetProtocolCount() const {
   UInt32 count = (mBytes != 0 && mPackets != 0) ? 1 : 0;
   for (CTreeListItem* child = GetChild(); child != nullptr; child = child->GetSibling()) {
@@ -110,38 +96,21 @@ void CProtocolStatList::TableRenderer::StartRow(long inRow, const Rect&) {
   if (!mList.GetCellData(SInt32(inRow), &item) || item == nullptr) {
     throw std::runtime_error("failed to get statistics");
   }
-  SProtocolStatEntry* entry = mList.mProtocolStats != nullptr ? mList.mProtocolStats->IndexToStats(item->GetStatIndex())
-                                                              : nullptr;
+  SProtocolStatEntry* entry = mList.mRecords != nullptr ? mList.mRecords->IndexToStats(item->GetStatIndex()) : nullptr;
   ThrowIfNull_(entry);
   ThrowIfNull_(mList.mEntityTable);
-  item->GetValues(mBytes, mPackets, false);
-  UInt32 color = 0;
-  mName = mList.DisplayName(item->GetProtocolEntity(), &color);
-  ColorRefToRGB(color, &mColor);
-  mTreeListItem = item;
-  mTotal = mList.mLastTotal;
+  SetEntry(*item, mList.mNameCache, mList.mLastTotal);
 }
 
 // ---------------------------------------------------------------------------
 // The list
 
 CProtocolStatList::CProtocolStatList(LStream* inStream)
-    : CStatListView(kProtocolListCommands, CStatNameCache::ENameOrder::kBytes, inStream,
-                    &CProtocolStatTableRenderer::GetColumnInfoVector()),
+    : CStatRecordsList(kProtocolListCommands, CStatNameCache::ENameOrder::kBytes, inStream,
+                       &CProtocolStatTableRenderer::GetColumnInfoVector()),
       CRegularPeriodical(300) {}
 
 CProtocolStatList::~CProtocolStatList() { StopIdling(); }
-
-void CProtocolStatList::SetContext(CProtocolStats* inStats, CNameTable* inNames) {
-  mProtocolStats = inStats;
-  AttachStats(inStats, inStats != nullptr ? &inStats->GetEntityTable() : nullptr, inNames);
-}
-
-UInt32 CProtocolStatList::RecordCount() const { return mProtocolStats != nullptr ? mProtocolStats->GetCount() : 0; }
-
-UInt64 CProtocolStatList::RecordedBytes() const {
-  return mProtocolStats != nullptr ? mProtocolStats->GetTotalBytes() : 0;
-}
 
 void CProtocolStatList::InstallComparator() {
   mComparator = new CComparator(*this);
@@ -154,16 +123,16 @@ void CProtocolStatList::StartRefreshing() {
 }
 
 void CProtocolStatList::AddUpdateAndSort() {
-  if (mProtocolStats == nullptr) {
+  if (mRecords == nullptr) {
     return;
   }
-  const bool changed = mProtocolStats->GetCount() != mRowsAdded;
-  if (mProtocolStats->GetCount() < mRowsAdded) {
+  const bool changed = mRecords->GetCount() != mRowsAdded;
+  if (mRecords->GetCount() < mRowsAdded) {
     RemoveAllRows();
   }
   AddMissingRows();
   Update(static_cast<CProtocolStatItem*>(mRootItem));
-  mLastTotal = mProtocolStats->GetTotalBytes();
+  mLastTotal = mRecords->GetTotalBytes();
   if (changed) {
     BuildVisibleList(1);
   }
@@ -176,7 +145,7 @@ void CProtocolStatList::AddUpdateAndSort() {
 }
 
 void CProtocolStatList::AddRecordRow(UInt32 inIndex) {
-  SProtocolStatEntry* entry = mProtocolStats->IndexToStats(inIndex);
+  SProtocolStatEntry* entry = mRecords->IndexToStats(inIndex);
   if (entry == nullptr) {
     SignalText_("!(theStatEntry != 0)");
     return;
@@ -196,7 +165,7 @@ void CProtocolStatList::AddRecordRow(UInt32 inIndex) {
     UInt32 parentEntity = CEntityTable::kIndex_Invalid;
     UInt32 parentIndex = CEntityTable::kIndex_Invalid;
     if (mEntityTable->EntityToIndex(parentSpec, parentEntity, false) == CEntityTable::err_None) {
-      parentIndex = mProtocolStats->EntityToIndex(parentEntity);
+      parentIndex = mRecords->EntityToIndex(parentEntity);
     }
     if (parentIndex == CEntityTable::kIndex_Invalid) {
       SignalText_("!(parentIndex != CSegmentedArray::kIndex_Invalid)");
@@ -238,7 +207,7 @@ CProtocolStatItem* CProtocolStatList::FindItem(UInt32 inIndex, CProtocolStatItem
 void CProtocolStatList::Update(CProtocolStatItem* inFirst) {
   for (CTreeListItem* each = inFirst; each != nullptr; each = each->GetSibling()) {
     auto* item = static_cast<CProtocolStatItem*>(each);
-    if (SProtocolStatEntry* entry = mProtocolStats->IndexToStats(item->GetStatIndex())) {
+    if (SProtocolStatEntry* entry = mRecords->IndexToStats(item->GetStatIndex())) {
       item->mBytes = entry->fBytes;
       item->mPackets = entry->fPackets;
     }
@@ -257,40 +226,9 @@ bool CProtocolStatList::SetSortKeys(UInt8 inColumnID, UInt8 inOrder) {
 
 CTableView::ITableRenderer* CProtocolStatList::CreateTableRenderer() { return new TableRenderer(*this); }
 
-std::string CProtocolStatList::DisplayName(UInt32 inEntity, UInt32* outColor) {
-  const CStatNameCache::Entry& entry = mNameCache.Get(inEntity);
-  if (entry.readable && entry.spec.fType == kMediaSpecType_Tierkey) {
-    const UInt16 id = CEntityTable::GetTierkeyID(entry.spec);
-    char name[256] = {};
-    UTierkeyUtils::GetHierarchicalName(id, name);
-    if (outColor != nullptr) *outColor = UTierkeyUtils::GetColor(id);
-    return name;
-  }
-  if (outColor != nullptr) *outColor = entry.color;
-  return entry.name;
-}
-
 std::string CProtocolStatList::GetTableCellString(long inRow, UInt8 inColumnID) const {
   CProtocolStatItem* item = ItemAt(inRow);
-  if (item == nullptr) {
-    return "";
-  }
-  UInt64 bytes = 0;
-  UInt64 packets = 0;
-  item->GetValues(bytes, packets, false);
-  switch (inColumnID) {
-    case CProtocolStatTableRenderer::item_Protocol:
-      return const_cast<CProtocolStatList*>(this)->DisplayName(item->GetProtocolEntity(), nullptr);
-    case CProtocolStatTableRenderer::item_Util:
-      return std::to_string(mLastTotal == 0 ? 0ull : (unsigned long long)(100.0 * double(bytes) / double(mLastTotal))) +
-             "%";
-    case CProtocolStatTableRenderer::item_Bytes:
-      return std::to_string(bytes);
-    case CProtocolStatTableRenderer::item_Packets:
-      return std::to_string(packets);
-    default:
-      return "";
-  }
+  return item != nullptr ? CProtocolStatTableRenderer::CellString(*item, inColumnID, mNameCache, mLastTotal, true) : "";
 }
 
 void CProtocolStatList::GetHtmlRows(std::vector<SHtmlProtocolRow>& outRows) const {

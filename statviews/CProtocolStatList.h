@@ -27,26 +27,21 @@ class CProtocolStats;
 class CStatContext;
 class IQuibSetup;
 
-class CProtocolStatItem : public CTreeListItem {
+// A protocol's row: the counts of its record, copied at every update.
+class CProtocolStatItem : public CProtocolEntry {
  public:
-  CProtocolStatItem(UInt32 inStatIndex, UInt32 inProtocol) : mStatIndex(inStatIndex), mProtocol(inProtocol) {}
+  CProtocolStatItem(UInt32 inStatIndex, UInt32 inProtocol) : CProtocolEntry(inProtocol), mStatIndex(inStatIndex) {}
   ~CProtocolStatItem() override;
 
   UInt32 GetStatIndex() const { return mStatIndex; }
   UInt32 GetProtocolEntity() const { return mProtocol; }
-  // Its own counts, plus every child's whole branch when all is set or it is collapsed.
-  void GetValues(UInt64& outBytes, UInt64& outPackets, bool inAll) const;
   UInt32 GetProtocolCount() const;
-
-  UInt64 mPackets = 0;
-  UInt64 mBytes = 0;
 
  private:
   UInt32 mStatIndex;
-  UInt32 mProtocol;
 };
 
-class CProtocolStatList : public CStatListView<CTreeTable>, public CRegularPeriodical {
+class CProtocolStatList : public CStatRecordsList<CTreeTable, CProtocolStats>, public CRegularPeriodical {
  public:
   static constexpr ClassIDT class_ID = FOUR_CHAR_CODE("PrSV");
 
@@ -77,7 +72,6 @@ class CProtocolStatList : public CStatListView<CTreeTable>, public CRegularPerio
   explicit CProtocolStatList(LStream* inStream);
   ~CProtocolStatList() override;
 
-  void SetContext(CProtocolStats* inStats, CNameTable* inNames);
   void RegularPeriod() override { RefreshIfChanged(); }
   void AddUpdateAndSort() override;
   CProtocolStatItem* FindItem(UInt32 inIndex, CProtocolStatItem* inStart);
@@ -93,26 +87,20 @@ class CProtocolStatList : public CStatListView<CTreeTable>, public CRegularPerio
   virtual UInt32 GetProtocolCount() const { return UInt32(GetCount()); }
 
   CProtocolStatItem* ItemAt(long inRow) const { return static_cast<CProtocolStatItem*>(GetItem(inRow)); }
-  // The shown name and colour of a protocol entity (hierarchical for a Tierkey ID).
-  std::string DisplayName(UInt32 inEntity, UInt32* outColor);
   void GetHtmlRows(std::vector<SHtmlProtocolRow>& outRows) const;
 
-  CProtocolStats* GetProtocolStats() const { return mProtocolStats; }
+  CProtocolStats* GetProtocolStats() const { return mRecords; }
 
  protected:
-  UInt32 RecordCount() const override;
-  UInt64 RecordedBytes() const override;
   void AddRecordRow(UInt32 inIndex) override;
   void InstallComparator() override;
   bool SetSortKeys(UInt8 inColumnID, UInt8 inOrder) override;
   void StartRefreshing() override;
-  LPeriodical* GetRefresher() override { return this; }
   Parties PartiesOfRow(long inRow) const override;
   bool FilterOfRow(long inRow, StatListCommands::SFilterParties& outParties) const override;
   CFilterNode* RelatedNodeOfRow(long inRow) const override;
 
  private:
-  CProtocolStats* mProtocolStats = nullptr;
   CComparator* mComparator = nullptr;
 };
 

@@ -6,7 +6,10 @@
 #include <utility>
 
 #include "names/CNameTable.h"
+#include "stats/CConversationStats.h"
 #include "stats/CEntityTable.h"
+#include "stats/CNodeStats.h"
+#include "stats/CProtocolStats.h"
 #include "stats/CStatContext.h"
 #include "statviews/StatListHooks.h"
 #include "ui/CTreeListItem.h"
@@ -216,7 +219,7 @@ Boolean CStatListView<TTable>::ObeyCommand(CommandT inCommand, void* ioParam) {
 
 template <class TTable>
 void CStatListView<TTable>::DoMakeFilter() {
-  LPeriodical* refresher = GetRefresher();
+  auto* refresher = dynamic_cast<LPeriodical*>(this);
   const bool wasIdling = refresher != nullptr && refresher->IsIdling();
   if (refresher != nullptr) refresher->StopIdling();
   std::vector<SFilterParties> all;
@@ -296,3 +299,29 @@ void CStatListView<TTable>::ShowProtocolInfo() {
 
 template class CStatListView<CTreeTable>;
 template class CStatListView<CTableView>;
+
+// ---------------------------------------------------------------------------
+// Lists of a collector's records
+
+template <class TTable, class TStats>
+CStatRecordsList<TTable, TStats>::~CStatRecordsList() = default;
+
+template <class TTable, class TStats>
+void CStatRecordsList<TTable, TStats>::SetContext(TStats* inStats, CNameTable* inNames) {
+  mRecords = inStats;
+  this->AttachStats(inStats, inStats != nullptr ? &inStats->GetEntityTable() : nullptr, inNames);
+}
+
+template <class TTable, class TStats>
+UInt32 CStatRecordsList<TTable, TStats>::RecordCount() const {
+  return mRecords != nullptr ? mRecords->GetCount() : 0;
+}
+
+template <class TTable, class TStats>
+UInt64 CStatRecordsList<TTable, TStats>::RecordedBytes() const {
+  return mRecords != nullptr ? mRecords->GetTotalBytes() : 0;
+}
+
+template class CStatRecordsList<CTreeTable, CNodeStats>;
+template class CStatRecordsList<CTreeTable, CProtocolStats>;
+template class CStatRecordsList<CTableView, CConversationStats>;

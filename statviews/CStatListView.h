@@ -111,8 +111,6 @@ class CStatListView : public TTable, public LListener {
   virtual void PrepareSortRanks() { mNameCache.PrepareRanks(); }
   // The refresh starts after AttachStats.
   virtual void StartRefreshing() {}
-  // The periodical that refreshes the list; null: none.
-  virtual LPeriodical* GetRefresher() { return nullptr; }
   virtual Parties PartiesOfRow(long) const;
   // The filter of a row; false: none.
   virtual bool FilterOfRow(long, StatListCommands::SFilterParties&) const { return false; }
@@ -139,3 +137,27 @@ class CStatListView : public TTable, public LListener {
 
 extern template class CStatListView<CTreeTable>;
 extern template class CStatListView<CTableView>;
+
+// A list of one collector's records.
+template <class TTable, class TStats>
+class CStatRecordsList : public CStatListView<TTable> {
+ public:
+  using CStatListView<TTable>::CStatListView;
+  ~CStatRecordsList() override;
+
+  // The collector (null: none) and the name table; the rows of the collector before go.
+  void SetContext(TStats* inStats, CNameTable* inNames);
+
+ protected:
+  UInt32 RecordCount() const override;
+  UInt64 RecordedBytes() const override;
+
+  TStats* mRecords = nullptr;
+};
+
+class CConversationStats;
+class CNodeStats;
+class CProtocolStats;
+extern template class CStatRecordsList<CTreeTable, CNodeStats>;
+extern template class CStatRecordsList<CTreeTable, CProtocolStats>;
+extern template class CStatRecordsList<CTableView, CConversationStats>;
