@@ -496,12 +496,11 @@ CMediaSpec* CConversationStatList::SpecOf(UInt32 inEntity, CMediaSpec& outSpec) 
   return &outSpec;
 }
 
-std::string CConversationStatList::GetTableCellString(long inRow, UInt8 inColumnID) const {
-  SConversationStatItem item{};
-  if (!GetRowItem(inRow, item)) {
+STupleEntry CConversationStatList::TupleOfRow(long inRow, SConversationStatItem& outItem) const {
+  if (!GetRowItem(inRow, outItem)) {
     throw std::runtime_error("could not find data for row");
   }
-  const SConversationStatEntry* entry = mRecords->IndexToStats(item.fStatIndex);
+  const SConversationStatEntry* entry = mRecords->IndexToStats(outItem.fStatIndex);
   ThrowIfNull_(entry);
   ThrowIfNull_(mTupleTable);
   ThrowIfNull_(mNameTable);
@@ -510,6 +509,12 @@ std::string CConversationStatList::GetTableCellString(long inRow, UInt8 inColumn
   if (err != CEntityTable::err_None) {
     ThrowCode_(err);
   }
+  return tuple;
+}
+
+std::string CConversationStatList::GetTableCellString(long inRow, UInt8 inColumnID) const {
+  SConversationStatItem item{};
+  const STupleEntry tuple = TupleOfRow(inRow, item);
   switch (inColumnID) {
     case item_Source:
     case item_Destination:
@@ -533,18 +538,7 @@ std::string CConversationStatList::GetTableCellString(long inRow, UInt8 inColumn
 
 RGBColor CConversationStatList::GetTableCellColor(long inRow, UInt8) const {
   SConversationStatItem item{};
-  if (!GetRowItem(inRow, item)) {
-    throw std::runtime_error("could not find data for row");
-  }
-  const SConversationStatEntry* entry = mRecords->IndexToStats(item.fStatIndex);
-  ThrowIfNull_(entry);
-  ThrowIfNull_(mTupleTable);
-  ThrowIfNull_(mNameTable);
-  STupleEntry tuple{};
-  const SInt16 err = mTupleTable->IndexToTuple(entry->fTuple, tuple);
-  if (err != CEntityTable::err_None) {
-    ThrowCode_(err);
-  }
+  const STupleEntry tuple = TupleOfRow(inRow, item);
   UInt32 color = 0;
   UInt32 entity = CEntityTable::kIndex_Invalid;
   switch (mColorMode) {

@@ -27,6 +27,7 @@ class CIntervalMenuListener;
 class CNameTable;
 class CStatContext;
 class CTupleTable;
+struct STupleEntry;
 class IQuibSetup;
 
 // A row of the storage.
@@ -123,6 +124,8 @@ class CConversationStatList : public CStatRecordsList<CTableView, CConversationS
   // Ranks of every record's parties, rebuilt when names or rows changed.
   void PrepareSortKeys();
   CMediaSpec* SpecOf(UInt32 inEntity, CMediaSpec& outSpec) const;
+  // The row's record and tuple; throws when the row or its tuple is missing.
+  STupleEntry TupleOfRow(long inRow, SConversationStatItem& outItem) const;
 
   CTupleTable* mTupleTable = nullptr;
   CComparator* mComparator = nullptr;

@@ -60,7 +60,7 @@ SInt32 CDetailNodeListView::CComparator::Compare(const void* inItemOne, const vo
   SDetailNodeRow b;
   std::memcpy(&a, inItemOne, kRowSize);
   std::memcpy(&b, inItemTwo, kRowSize);
-  return CompareRows(a, b, mCompareBy);
+  return CompareRows(a, b, mColumn);
 }
 
 bool CDetailNodeListView::CComparator::IsEqualTo(const void* inItemOne, const void* inItemTwo, UInt32,
@@ -70,12 +70,6 @@ bool CDetailNodeListView::CComparator::IsEqualTo(const void* inItemOne, const vo
   std::memcpy(&a, inItemOne, kRowSize);
   std::memcpy(&b, inItemTwo, kRowSize);
   return a.fEntity == b.fEntity;
-}
-
-void CDetailNodeListView::CComparator::SetCompareBy(UInt8 inColumn, SortSentReceived inChoice, UInt8 inOrder) {
-  mCompareBy = inColumn;
-  mSentReceived = inChoice;
-  mOrder = inOrder;
 }
 
 SInt32 CDetailNodeListView::CComparator::CompareRows(const SDetailNodeRow& inA, const SDetailNodeRow& inB,

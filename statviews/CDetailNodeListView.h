@@ -45,21 +45,16 @@ class CDetailNodeListView : public CStatListView<CTableView>, public CSentReceiv
     RGBColor mColor{0, 0, 0};
   };
 
-  class CComparator : public LComparator {
+  class CComparator : public CSentReceivedComparator {
    public:
     explicit CComparator(CDetailNodeListView& inList) : mList(inList) {}
     SInt32 Compare(const void* inItemOne, const void* inItemTwo, UInt32 inSizeOne,
                    UInt32 inSizeTwo) const override;
     bool IsEqualTo(const void* inItemOne, const void* inItemTwo, UInt32, UInt32) const override;
-    void SetCompareBy(UInt8 inColumn, SortSentReceived inChoice, UInt8 inOrder);
-    void SetSentReceived(SortSentReceived inChoice) { mSentReceived = inChoice; }
 
    private:
     SInt32 CompareRows(const SDetailNodeRow& inA, const SDetailNodeRow& inB, UInt8 inColumn) const;
     CDetailNodeListView& mList;
-    UInt8 mCompareBy = 1;
-    SortSentReceived mSentReceived = i_SentPlusReceived;
-    UInt8 mOrder = 1;
   };
 
   explicit CDetailNodeListView(LStream* inStream);

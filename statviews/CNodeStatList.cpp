@@ -60,12 +60,6 @@ bool CNodeStatList::CComparator::IsEqualTo(const void* inItemOne, const void* in
   return a->GetStatIndex() == b->GetStatIndex();
 }
 
-void CNodeStatList::CComparator::SetCompareBy(UInt8 inColumn, SortSentReceived inChoice, UInt8 inOrder) {
-  mColumn = inColumn;
-  mSentReceived = inChoice;
-  mOrder = inOrder;
-}
-
 SInt32 CNodeStatList::CComparator::CompareItems(const CDualStatItem& inA, const CDualStatItem& inB,
                                                 UInt8 inColumn) const {
   if (&inA == &inB) {

@@ -67,17 +67,13 @@ class CNodeStatList : public CStatRecordsList<CTreeTable, CNodeStats>,
     UInt64 bytesSent = 0, bytesReceived = 0, packetsSent = 0, packetsReceived = 0;
   };
 
-  class CComparator : public LComparator {
+  class CComparator : public CSentReceivedComparator {
    public:
     explicit CComparator(CNodeStatList& inList) : mList(inList) {}
     SInt32 Compare(const void* inItemOne, const void* inItemTwo, UInt32 inSizeOne,
                    UInt32 inSizeTwo) const override;
     bool IsEqualTo(const void* inItemOne, const void* inItemTwo, UInt32 inSizeOne,
                    UInt32 inSizeTwo) const override;
-    void SetCompareBy(UInt8 inColumn, SortSentReceived inChoice, UInt8 inOrder);
-    void SetSentReceived(SortSentReceived inChoice) { mSentReceived = inChoice; }
-    UInt8 GetColumn() const { return mColumn; }
-    UInt8 GetOrder() const { return mOrder; }
     // The order of Compare as a key per row, rows in increasing key in the list's order;
     // false when the column has no such order.
     bool SortKey(const CDualStatItem& inItem, std::array<UInt64, 2>& outKey) const;
@@ -86,9 +82,6 @@ class CNodeStatList : public CStatRecordsList<CTreeTable, CNodeStats>,
     SInt32 CompareItems(const CDualStatItem& inA, const CDualStatItem& inB, UInt8 inColumn) const;
 
     CNodeStatList& mList;
-    UInt8 mColumn = item_Node;
-    SortSentReceived mSentReceived = i_SentPlusReceived;
-    UInt8 mOrder = 1;
   };
 
   class TableRenderer : public CTableView::ITableRenderer {
