@@ -636,33 +636,18 @@ CFilterNode* CConversationStatList::RelatedNodeOfRow(long inRow) const {
 // ---------------------------------------------------------------------------
 // The view
 
-CConversationStatView::CConversationStatView(LStream* inStream) : LView(inStream) {}
+CConversationStatView::CConversationStatView(LStream* inStream)
+    : CStatListPanel(inStream, {kListPane, kHeaderPane, kIntervalPane, kPausePane, 1404}) {}
 
 CConversationStatView::~CConversationStatView() = default;
 
-void CConversationStatView::FinishCreateSelf() {
-  LView::FinishCreateSelf();
-  mList = dynamic_cast<CConversationStatList*>(FindPaneByID(kListPane));
-  ThrowIfNull_(mList);
-  SetLatentSub(mList);
-  mIntervalListener = std::make_unique<CIntervalMenuListener>(*this, kIntervalPane, kPausePane, kListPane);
-  UReanimator::LinkListenerToBroadcasters(this, this, 1404);
-  auto* tableHeader = dynamic_cast<CTableHeader*>(FindPaneByID(kHeaderPane));
-  ThrowIfNull_(tableHeader);
-  mList->SetTableHeader(tableHeader);
-  tableHeader->SetSortOrder(CTableView::ColumnToPropertyID(1), 1);
-}
-
 void CConversationStatView::SetContext(CStatContext* inContext, IQuibSetup* inSetup) {
   ThrowIfNull_(inSetup);
-  CNameTable* names = inSetup->GetNameTable();
-  mContext = inContext;
-  if (mList != nullptr && inContext != nullptr) {
-    mList->SetContext(inContext->GetConversationStats(), names);
-    inContext->AddListener(mList);
-    mList->AddListener(this);
-  }
-  UpdateCount();
+  CStatListPanel::SetContext(inContext, inSetup);
+}
+
+void CConversationStatView::BindList(CStatContext& inContext, CNameTable* inNames) {
+  mList->SetContext(inContext.GetConversationStats(), inNames);
 }
 
 void CConversationStatView::ListenToMessage(MessageT inMessage, void*) {

@@ -16,6 +16,7 @@
 #include "platform/ppgui/LView.h"
 #include "stats/CRegularPeriodical.h"
 #include "stats/CStats.h"
+#include "statviews/CStatListPanel.h"
 #include "statviews/CStatListView.h"
 #include "statviews/CStatNameCache.h"
 #include "statviews/LargeBufferAllocator.h"
@@ -139,7 +140,7 @@ class CConversationStatList : public CStatRecordsList<CTableView, CConversationS
   UInt32 mRanksGeneration = ~0u;
 };
 
-class CConversationStatView : public LView, public LListener, public LCommander, public IStatisticsContextHolder {
+class CConversationStatView : public CStatListPanel<CConversationStatList> {
  public:
   static constexpr ClassIDT class_ID = FOUR_CHAR_CODE("CSVw");
   enum : PaneIDT { kListPane = 402, kCountPane = 403, kIntervalPane = 404, kPausePane = 408, kHeaderPane = 409 };
@@ -147,17 +148,14 @@ class CConversationStatView : public LView, public LListener, public LCommander,
   explicit CConversationStatView(LStream* inStream);
   ~CConversationStatView() override;
 
+  // The hub is needed: its name table names the parties.
   void SetContext(CStatContext* inContext, IQuibSetup* inSetup) override;
   void ListenToMessage(MessageT inMessage, void* ioParam) override;
-  CConversationStatList* GetList() const { return mList; }
 
  protected:
-  void FinishCreateSelf() override;
+  void BindList(CStatContext& inContext, CNameTable* inNames) override;
+  void ContextChanged() override { UpdateCount(); }
 
  private:
   void UpdateCount();
-
-  CConversationStatList* mList = nullptr;
-  CStatContext* mContext = nullptr;
-  std::unique_ptr<CIntervalMenuListener> mIntervalListener;
 };

@@ -523,36 +523,20 @@ void CNodeStatList::ResolveSelectedNames() {
 // ---------------------------------------------------------------------------
 // The view
 
-CNodeStatView::CNodeStatView(LStream* inStream) : LView(inStream) {}
+CNodeStatView::CNodeStatView(LStream* inStream)
+    : CStatListPanel(inStream, {kListPane, kHeaderPane, kIntervalPane, kPausePane, 1402}) {}
 
 CNodeStatView::~CNodeStatView() = default;
 
-void CNodeStatView::FinishCreateSelf() {
-  LView::FinishCreateSelf();
-  auto* tableHeader = dynamic_cast<CTableHeader*>(FindPaneByID(kHeaderPane));
-  ThrowIfNull_(tableHeader);
-  mStatsView = dynamic_cast<CNodeStatList*>(FindPaneByID(kListPane));
-  ThrowIfNull_(mStatsView);
-  SetLatentSub(mStatsView);
-  mStatsView->SetTableHeader(tableHeader);
-  tableHeader->SetSortOrder(CTableView::ColumnToPropertyID(1), 1);
-  mStatsView->SetSortMenu(dynamic_cast<LPopupButton*>(FindPaneByID(kSortPopupPane)));
-  if (mStatsView->GetDoubleClickMessage() != msg_Details) {
+void CNodeStatView::FinishList() {
+  mList->SetSortMenu(dynamic_cast<LPopupButton*>(FindPaneByID(kSortPopupPane)));
+  if (mList->GetDoubleClickMessage() != msg_Details) {
     SignalText_("!(mStatsView->GetDoubleClickMessage() == msg_Details)");
   }
-  mIntervalListener = std::make_unique<CIntervalMenuListener>(*this, kIntervalPane, kPausePane, kListPane);
-  UReanimator::LinkListenerToBroadcasters(this, this, 1402);
 }
 
-void CNodeStatView::SetContext(CStatContext* inContext, IQuibSetup* inSetup) {
-  mContext = inContext;
-  if (mStatsView != nullptr && inContext != nullptr) {
-    mSetup = inSetup;
-    mStatsView->AddListener(this);
-    inContext->AddListener(mStatsView);
-    mStatsView->SetContext(inContext->GetNodeStats(), inSetup != nullptr ? inSetup->GetNameTable() : nullptr);
-  }
-  SetCounts();
+void CNodeStatView::BindList(CStatContext& inContext, CNameTable* inNames) {
+  mList->SetContext(inContext.GetNodeStats(), inNames);
 }
 
 void CNodeStatView::SetCounts() {
@@ -576,13 +560,13 @@ void CNodeStatView::ListenToMessage(MessageT inMessage, void*) {
 }
 
 void CNodeStatView::ShowDetails() {
-  if (mStatsView == nullptr || mContext == nullptr) {
+  if (mList == nullptr || mContext == nullptr) {
     return;
   }
   SInt32 row = 0;
-  for (bool more = mStatsView->GetFirstSelectedCell(row); more; more = mStatsView->GetNextSelectedCell(row)) {
-    CDualStatItem* item = mStatsView->ItemAt(row);
-    if (item == nullptr || mStatsView->GetNodeStats()->IndexToStats(item->GetStatIndex()) == nullptr) continue;
+  for (bool more = mList->GetFirstSelectedCell(row); more; more = mList->GetNextSelectedCell(row)) {
+    CDualStatItem* item = mList->ItemAt(row);
+    if (item == nullptr || mList->GetNodeStats()->IndexToStats(item->GetStatIndex()) == nullptr) continue;
     if (item->GetNodeEntity() == CEntityTable::kIndex_Invalid) continue;
     CStatDetailsView::OpenWindow(this, mSetup, mContext, item->GetNodeEntity(), CEntityTable::kIndex_Invalid,
                                  CEntityTable::kIndex_Invalid);

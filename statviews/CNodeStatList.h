@@ -19,6 +19,7 @@
 #include "stats/CStats.h"
 #include "stats/IHtmlOutputHost.h"
 #include "statviews/CSentReceivedSortable.h"
+#include "statviews/CStatListPanel.h"
 #include "statviews/CStatListView.h"
 #include "statviews/CStatNameCache.h"
 #include "ui/CTreeListItem.h"
@@ -166,7 +167,7 @@ class CNodeStatList : public CStatRecordsList<CTreeTable, CNodeStats>,
   bool mAllSelected = false;
 };
 
-class CNodeStatView : public LView, public LListener, public LCommander, public IStatisticsContextHolder {
+class CNodeStatView : public CStatListPanel<CNodeStatList> {
  public:
   static constexpr ClassIDT class_ID = FOUR_CHAR_CODE("NSVw");
   enum : PaneIDT {
@@ -182,19 +183,14 @@ class CNodeStatView : public LView, public LListener, public LCommander, public 
   explicit CNodeStatView(LStream* inStream);
   ~CNodeStatView() override;
 
-  void SetContext(CStatContext* inContext, IQuibSetup* inSetup) override;
   void ListenToMessage(MessageT inMessage, void* ioParam) override;
-  CNodeStatList* GetList() const { return mStatsView; }
 
  protected:
-  void FinishCreateSelf() override;
+  void FinishList() override;
+  void BindList(CStatContext& inContext, CNameTable* inNames) override;
+  void ContextChanged() override { SetCounts(); }
 
  private:
   void SetCounts();
   void ShowDetails();
-
-  CNodeStatList* mStatsView = nullptr;
-  IQuibSetup* mSetup = nullptr;
-  CStatContext* mContext = nullptr;
-  std::unique_ptr<CIntervalMenuListener> mIntervalListener;
 };

@@ -279,35 +279,23 @@ CFilterNode* CProtocolStatList::RelatedNodeOfRow(long inRow) const {
 // ---------------------------------------------------------------------------
 // The view
 
-CProtocolStatView::CProtocolStatView(LStream* inStream) : LView(inStream) {}
+CProtocolStatView::CProtocolStatView(LStream* inStream)
+    : CStatListPanel(inStream, {kListPane, kHeaderPane, kIntervalPane, kPausePane, 1403}) {}
 
 CProtocolStatView::~CProtocolStatView() = default;
 
-void CProtocolStatView::FinishCreateSelf() {
-  LView::FinishCreateSelf();
-  auto* tableHeader = dynamic_cast<CTableHeader*>(FindPaneByID(kHeaderPane));
-  ThrowIfNull_(tableHeader);
-  mStatsView = dynamic_cast<CProtocolStatList*>(FindPaneByID(kListPane));
-  ThrowIfNull_(mStatsView);
-  SetLatentSub(mStatsView);
-  mStatsView->SetTableHeader(tableHeader);
-  CProtocolStatTableRenderer::FitProtocolColumn(*mStatsView);
-  tableHeader->SetSortOrder(CTableView::ColumnToPropertyID(1), 1);
-  mIntervalListener = std::make_unique<CIntervalMenuListener>(*this, kIntervalPane, kPausePane, kListPane);
-  UReanimator::LinkListenerToBroadcasters(this, this, 1403);
-  mStatsView->AddListener(this);
+void CProtocolStatView::FinishList() {
+  CProtocolStatTableRenderer::FitProtocolColumn(*mList);
+  mList->AddListener(this);
 }
 
-void CProtocolStatView::SetContext(CStatContext* inContext, IQuibSetup* inSetup) {
-  mSetup = inSetup;
-  mContext = inContext;
-  if (mStatsView != nullptr && inContext != nullptr) {
-    mStatsView->SetContext(inContext->GetProtocolStats(), inSetup != nullptr ? inSetup->GetNameTable() : nullptr);
-    mStatsView->AddListener(this);
-    inContext->AddListener(mStatsView);
-  }
-  if (inContext != nullptr) {
-    CEntityTable* entities = inContext->GetEntityTable();
+void CProtocolStatView::BindList(CStatContext& inContext, CNameTable* inNames) {
+  mList->SetContext(inContext.GetProtocolStats(), inNames);
+}
+
+void CProtocolStatView::ContextChanged() {
+  if (mContext != nullptr) {
+    CEntityTable* entities = mContext->GetEntityTable();
     SetValueForPaneID(kCountPane, SInt32(entities->GetCount(kMediaSpecType_EthernetProto) +
                                          entities->GetCount(kMediaSpecType_LSAP) +
                                          entities->GetCount(kMediaSpecType_SNAP) +
@@ -317,21 +305,21 @@ void CProtocolStatView::SetContext(CStatContext* inContext, IQuibSetup* inSetup)
 }
 
 void CProtocolStatView::ListenToMessage(MessageT inMessage, void*) {
-  if (inMessage == msg_ItemsAdded && mStatsView != nullptr) {
-    SetValueForPaneID(kCountPane, SInt32(mStatsView->GetProtocolCount()));
+  if (inMessage == msg_ItemsAdded && mList != nullptr) {
+    SetValueForPaneID(kCountPane, SInt32(mList->GetProtocolCount()));
   } else if (inMessage == msg_Details) {
     ShowProtocolDetails();
   }
 }
 
 void CProtocolStatView::ShowProtocolDetails() {
-  if (mStatsView == nullptr || mContext == nullptr) {
+  if (mList == nullptr || mContext == nullptr) {
     return;
   }
   SInt32 row = 0;
-  for (bool more = mStatsView->GetFirstSelectedCell(row); more; more = mStatsView->GetNextSelectedCell(row)) {
-    CProtocolStatItem* item = mStatsView->ItemAt(row);
-    if (item == nullptr || mStatsView->GetProtocolStats()->IndexToStats(item->GetStatIndex()) == nullptr ||
+  for (bool more = mList->GetFirstSelectedCell(row); more; more = mList->GetNextSelectedCell(row)) {
+    CProtocolStatItem* item = mList->ItemAt(row);
+    if (item == nullptr || mList->GetProtocolStats()->IndexToStats(item->GetStatIndex()) == nullptr ||
         item->GetProtocolEntity() == CEntityTable::kIndex_Invalid) {
       continue;
     }

@@ -15,6 +15,7 @@
 #include "stats/CStats.h"
 #include "stats/IHtmlOutputHost.h"
 #include "statviews/CProtocolStatTableRenderer.h"
+#include "statviews/CStatListPanel.h"
 #include "statviews/CStatListView.h"
 #include "statviews/CStatNameCache.h"
 #include "ui/CTreeListItem.h"
@@ -104,7 +105,7 @@ class CProtocolStatList : public CStatRecordsList<CTreeTable, CProtocolStats>, p
   CComparator* mComparator = nullptr;
 };
 
-class CProtocolStatView : public LView, public LListener, public LCommander, public IStatisticsContextHolder {
+class CProtocolStatView : public CStatListPanel<CProtocolStatList> {
  public:
   static constexpr ClassIDT class_ID = FOUR_CHAR_CODE("PSVw");
   enum : PaneIDT { kListPane = 302, kIntervalPane = 304, kCountPane = 306, kPausePane = 308, kHeaderPane = 309 };
@@ -112,18 +113,13 @@ class CProtocolStatView : public LView, public LListener, public LCommander, pub
   explicit CProtocolStatView(LStream* inStream);
   ~CProtocolStatView() override;
 
-  void SetContext(CStatContext* inContext, IQuibSetup* inSetup) override;
   void ListenToMessage(MessageT inMessage, void* ioParam) override;
-  CProtocolStatList* GetList() const { return mStatsView; }
 
  protected:
-  void FinishCreateSelf() override;
+  void FinishList() override;
+  void BindList(CStatContext& inContext, CNameTable* inNames) override;
+  void ContextChanged() override;
 
  private:
   void ShowProtocolDetails();
-
-  IQuibSetup* mSetup = nullptr;
-  CStatContext* mContext = nullptr;
-  CProtocolStatList* mStatsView = nullptr;
-  std::unique_ptr<CIntervalMenuListener> mIntervalListener;
 };
