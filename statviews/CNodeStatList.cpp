@@ -560,15 +560,9 @@ void CNodeStatView::ListenToMessage(MessageT inMessage, void*) {
 }
 
 void CNodeStatView::ShowDetails() {
-  if (mList == nullptr || mContext == nullptr) {
-    return;
-  }
-  SInt32 row = 0;
-  for (bool more = mList->GetFirstSelectedCell(row); more; more = mList->GetNextSelectedCell(row)) {
-    CDualStatItem* item = mList->ItemAt(row);
-    if (item == nullptr || mList->GetNodeStats()->IndexToStats(item->GetStatIndex()) == nullptr) continue;
-    if (item->GetNodeEntity() == CEntityTable::kIndex_Invalid) continue;
-    CStatDetailsView::OpenWindow(this, mSetup, mContext, item->GetNodeEntity(), CEntityTable::kIndex_Invalid,
-                                 CEntityTable::kIndex_Invalid);
-  }
+  OpenDetails([this](SInt32 inRow) {
+    const CDualStatItem* item = mList->ItemAt(inRow);
+    const bool counted = item != nullptr && mList->GetNodeStats()->IndexToStats(item->GetStatIndex()) != nullptr;
+    return counted ? item->GetNodeEntity() : CEntityTable::kIndex_Invalid;
+  });
 }

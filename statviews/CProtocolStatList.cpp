@@ -313,17 +313,9 @@ void CProtocolStatView::ListenToMessage(MessageT inMessage, void*) {
 }
 
 void CProtocolStatView::ShowProtocolDetails() {
-  if (mList == nullptr || mContext == nullptr) {
-    return;
-  }
-  SInt32 row = 0;
-  for (bool more = mList->GetFirstSelectedCell(row); more; more = mList->GetNextSelectedCell(row)) {
-    CProtocolStatItem* item = mList->ItemAt(row);
-    if (item == nullptr || mList->GetProtocolStats()->IndexToStats(item->GetStatIndex()) == nullptr ||
-        item->GetProtocolEntity() == CEntityTable::kIndex_Invalid) {
-      continue;
-    }
-    CStatDetailsView::OpenWindow(this, mSetup, mContext, item->GetProtocolEntity(), CEntityTable::kIndex_Invalid,
-                                 CEntityTable::kIndex_Invalid);
-  }
+  OpenDetails([this](SInt32 inRow) {
+    const CProtocolStatItem* item = mList->ItemAt(inRow);
+    const bool counted = item != nullptr && mList->GetProtocolStats()->IndexToStats(item->GetStatIndex()) != nullptr;
+    return counted ? item->GetProtocolEntity() : CEntityTable::kIndex_Invalid;
+  });
 }

@@ -9,9 +9,11 @@
 #include "platform/powerplant/UReanimator.h"
 #include "platform/ppgui/LCommander.h"
 #include "platform/ppgui/LView.h"
+#include "stats/CEntityTable.h"
 #include "stats/CStatContext.h"
 #include "stats/CStats.h"
 #include "statviews/CIntervalMenuListener.h"
+#include "statviews/CStatDetailsView.h"
 #include "ui/CTableHeader.h"
 #include "ui/CTableView.h"
 
@@ -65,6 +67,23 @@ class CStatListPanel : public LView, public LListener, public LCommander, public
   virtual void BindList(CStatContext& inContext, CNameTable* inNames) = 0;
   // After SetContext: the counts the view shows.
   virtual void ContextChanged() {}
+
+  // A details window for the entity of each selected row; inEntityOfRow gives
+  // kIndex_Invalid for a row without one.
+  template <class TFunction>
+  void OpenDetails(TFunction&& inEntityOfRow) {
+    if (mList == nullptr || mContext == nullptr) {
+      return;
+    }
+    SInt32 row = 0;
+    for (bool more = mList->GetFirstSelectedCell(row); more; more = mList->GetNextSelectedCell(row)) {
+      const UInt32 entity = inEntityOfRow(row);
+      if (entity != CEntityTable::kIndex_Invalid) {
+        CStatDetailsView::OpenWindow(this, mSetup, mContext, entity, CEntityTable::kIndex_Invalid,
+                                     CEntityTable::kIndex_Invalid);
+      }
+    }
+  }
 
   TList* mList = nullptr;
   IQuibSetup* mSetup = nullptr;
