@@ -11,7 +11,6 @@
 #include "platform/powerplant/LArray.h"
 #include "stats/CEntityTable.h"
 #include "statviews/CStatListCommands.h"
-#include "statviews/StatListHooks.h"
 #include "ui/UColumns.h"
 
 using namespace StatListCommands;

@@ -9,7 +9,6 @@
 #include "packets/Tkyr.h"
 #include "stats/CEntityTable.h"
 #include "statviews/CStatListCommands.h"
-#include "statviews/StatListHooks.h"
 
 using namespace StatListCommands;
 

@@ -7,17 +7,11 @@
 #include "foundation/Win32.h"
 #include "names/CNameTable.h"
 #include "packets/Tkyr.h"
-#include "platform/powerplant/UReanimator.h"
 #include "stats/CEntityTable.h"
 #include "stats/CProtocolStats.h"
 #include "stats/CStatContext.h"
-#include "app/IQuibSetup.h"
-#include "statviews/CIntervalMenuListener.h"
 #include "statviews/CNodeStatList.h"
-#include "statviews/CStatDetailsView.h"
 #include "statviews/CStatListCommands.h"
-#include "statviews/StatListHooks.h"
-#include "ui/CTableHeader.h"
 
 using namespace StatListCommands;
 

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "names/CNameTable.h"
+#include "platform/powerplant/LPeriodical.h"
 #include "stats/CConversationStats.h"
 #include "stats/CEntityTable.h"
 #include "stats/CNodeStats.h"

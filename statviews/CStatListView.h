@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "platform/powerplant/LListener.h"
-#include "platform/powerplant/LPeriodical.h"
 #include "statviews/CStatListCommands.h"
 #include "statviews/CStatNameCache.h"
 #include "ui/CTableView.h"
