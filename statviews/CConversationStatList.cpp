@@ -647,12 +647,6 @@ void CConversationStatView::BindList(CStatContext& inContext, CNameTable* inName
   mList->SetContext(inContext.GetConversationStats(), inNames);
 }
 
-void CConversationStatView::ListenToMessage(MessageT inMessage, void*) {
-  if (inMessage == msg_ItemsAdded) {
-    UpdateCount();
-  }
-}
-
 void CConversationStatView::UpdateCount() {
   if (mList != nullptr) {
     SetValueForPaneID(kCountPane, SInt32(mList->GetCount()));

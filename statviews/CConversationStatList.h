@@ -150,11 +150,11 @@ class CConversationStatView : public CStatListPanel<CConversationStatList> {
 
   // The hub is needed: its name table names the parties.
   void SetContext(CStatContext* inContext, IQuibSetup* inSetup) override;
-  void ListenToMessage(MessageT inMessage, void* ioParam) override;
 
  protected:
   void BindList(CStatContext& inContext, CNameTable* inNames) override;
   void ContextChanged() override { UpdateCount(); }
+  void RowsAdded() override { UpdateCount(); }
 
  private:
   void UpdateCount();

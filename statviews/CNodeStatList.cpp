@@ -545,18 +545,8 @@ void CNodeStatView::SetCounts() {
                                               entities->GetCount(kMediaSpecType_IPv6Addr)));
 }
 
-void CNodeStatView::ListenToMessage(MessageT inMessage, void*) {
-  if (inMessage == msg_ItemsAdded) {
-    SetCounts();
-  } else if (inMessage == msg_Details) {
-    ShowDetails();
-  }
-}
-
-void CNodeStatView::ShowDetails() {
-  OpenDetails([this](SInt32 inRow) {
-    const CDualStatItem* item = mList->ItemAt(inRow);
-    const bool counted = item != nullptr && mList->GetNodeStats()->IndexToStats(item->GetStatIndex()) != nullptr;
-    return counted ? item->GetNodeEntity() : CEntityTable::kIndex_Invalid;
-  });
+UInt32 CNodeStatView::DetailsEntityOfRow(long inRow) const {
+  const CDualStatItem* item = mList->ItemAt(inRow);
+  const bool counted = item != nullptr && mList->GetNodeStats()->IndexToStats(item->GetStatIndex()) != nullptr;
+  return counted ? item->GetNodeEntity() : CEntityTable::kIndex_Invalid;
 }

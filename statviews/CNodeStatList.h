@@ -32,9 +32,6 @@ class CNodeStats;
 class CStatContext;
 class IQuibSetup;
 
-constexpr MessageT msg_ItemsAdded = FOUR_CHAR_CODE("IAdd");
-constexpr MessageT msg_Details = FOUR_CHAR_CODE("DTal");
-
 // A node row: copies of its record's counts, refreshed at every update.
 class CDualStatItem : public CTreeListItem {
  public:
@@ -183,14 +180,13 @@ class CNodeStatView : public CStatListPanel<CNodeStatList> {
   explicit CNodeStatView(LStream* inStream);
   ~CNodeStatView() override;
 
-  void ListenToMessage(MessageT inMessage, void* ioParam) override;
-
  protected:
   void FinishList() override;
   void BindList(CStatContext& inContext, CNameTable* inNames) override;
   void ContextChanged() override { SetCounts(); }
+  void RowsAdded() override { SetCounts(); }
+  UInt32 DetailsEntityOfRow(long inRow) const override;
 
  private:
   void SetCounts();
-  void ShowDetails();
 };

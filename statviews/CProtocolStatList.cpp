@@ -298,18 +298,14 @@ void CProtocolStatView::ContextChanged() {
   }
 }
 
-void CProtocolStatView::ListenToMessage(MessageT inMessage, void*) {
-  if (inMessage == msg_ItemsAdded && mList != nullptr) {
+void CProtocolStatView::RowsAdded() {
+  if (mList != nullptr) {
     SetValueForPaneID(kCountPane, SInt32(mList->GetProtocolCount()));
-  } else if (inMessage == msg_Details) {
-    ShowProtocolDetails();
   }
 }
 
-void CProtocolStatView::ShowProtocolDetails() {
-  OpenDetails([this](SInt32 inRow) {
-    const CProtocolStatItem* item = mList->ItemAt(inRow);
-    const bool counted = item != nullptr && mList->GetProtocolStats()->IndexToStats(item->GetStatIndex()) != nullptr;
-    return counted ? item->GetProtocolEntity() : CEntityTable::kIndex_Invalid;
-  });
+UInt32 CProtocolStatView::DetailsEntityOfRow(long inRow) const {
+  const CProtocolStatItem* item = mList->ItemAt(inRow);
+  const bool counted = item != nullptr && mList->GetProtocolStats()->IndexToStats(item->GetStatIndex()) != nullptr;
+  return counted ? item->GetProtocolEntity() : CEntityTable::kIndex_Invalid;
 }

@@ -113,13 +113,10 @@ class CProtocolStatView : public CStatListPanel<CProtocolStatList> {
   explicit CProtocolStatView(LStream* inStream);
   ~CProtocolStatView() override;
 
-  void ListenToMessage(MessageT inMessage, void* ioParam) override;
-
  protected:
   void FinishList() override;
   void BindList(CStatContext& inContext, CNameTable* inNames) override;
   void ContextChanged() override;
-
- private:
-  void ShowProtocolDetails();
+  void RowsAdded() override;
+  UInt32 DetailsEntityOfRow(long inRow) const override;
 };

@@ -17,6 +17,10 @@
 #include "ui/CTableHeader.h"
 #include "ui/CTableView.h"
 
+// Sent by a list that added rows, and by one whose rows' details are asked for.
+constexpr MessageT msg_ItemsAdded = FOUR_CHAR_CODE("IAdd");
+constexpr MessageT msg_Details = FOUR_CHAR_CODE("DTal");
+
 template <class TList>
 class CStatListPanel : public LView, public LListener, public LCommander, public IStatisticsContextHolder {
  public:
@@ -46,6 +50,14 @@ class CStatListPanel : public LView, public LListener, public LCommander, public
   }
   TList* GetList() const { return mList; }
 
+  void ListenToMessage(MessageT inMessage, void*) override {
+    if (inMessage == msg_ItemsAdded) {
+      RowsAdded();
+    } else if (inMessage == msg_Details) {
+      OpenDetails();
+    }
+  }
+
  protected:
   void FinishCreateSelf() override {
     LView::FinishCreateSelf();
@@ -67,17 +79,19 @@ class CStatListPanel : public LView, public LListener, public LCommander, public
   virtual void BindList(CStatContext& inContext, CNameTable* inNames) = 0;
   // After SetContext: the counts the view shows.
   virtual void ContextChanged() {}
+  // The list added rows.
+  virtual void RowsAdded() {}
+  // The entity whose details window a selected row opens (kIndex_Invalid: none).
+  virtual UInt32 DetailsEntityOfRow(long) const { return CEntityTable::kIndex_Invalid; }
 
-  // A details window for the entity of each selected row; inEntityOfRow gives
-  // kIndex_Invalid for a row without one.
-  template <class TFunction>
-  void OpenDetails(TFunction&& inEntityOfRow) {
+  // A details window for the entity of each selected row.
+  void OpenDetails() {
     if (mList == nullptr || mContext == nullptr) {
       return;
     }
     SInt32 row = 0;
     for (bool more = mList->GetFirstSelectedCell(row); more; more = mList->GetNextSelectedCell(row)) {
-      const UInt32 entity = inEntityOfRow(row);
+      const UInt32 entity = DetailsEntityOfRow(row);
       if (entity != CEntityTable::kIndex_Invalid) {
         CStatDetailsView::OpenWindow(this, mSetup, mContext, entity, CEntityTable::kIndex_Invalid,
                                      CEntityTable::kIndex_Invalid);

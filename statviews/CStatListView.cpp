@@ -115,107 +115,82 @@ typename CStatListView<TTable>::Parties CStatListView<TTable>::PartiesOfRow(long
 // Commands
 
 template <class TTable>
+bool CStatListView<TTable>::Offers(CommandT inCommand) const {
+  const SStatListCommandSet& offered = mCommands;
+  switch (inCommand) {
+    case cmd_Print: return true;
+    case cmd_MakeFilter: return offered.makeFilter;
+    case cmd_ResolveNames: return offered.resolveNames;
+    case cmd_AddName: return offered.addName;
+    case cmd_ProtocolInfo: return offered.protocolInfo;
+    case cmd_Details: return offered.detailsText != 0;
+    case cmd_SelectRelated: return offered.selectRelated;
+    case cmd_SaveStatistics: return offered.saveText != 0;
+    case cmd_ShowNames: return offered.showNames;
+    case cmd_NameDisplay: return offered.nameDisplay;
+    case cmd_ProtocolColumn: return offered.protocolColumn;
+    default: return false;
+  }
+}
+
+template <class TTable>
 void CStatListView<TTable>::FindCommandStatus(CommandT inCommand, Boolean& outEnabled, Boolean& outUsesMark,
                                               UInt16& outMark, Str255 outName) {
-  const SStatListCommandSet& offered = mCommands;
+  if (!Offers(inCommand)) {
+    TTable::FindCommandStatus(inCommand, outEnabled, outUsesMark, outMark, outName);
+    return;
+  }
   const bool anySelected = this->GetSelectedCellCount() > 0;
+  const SStatListHooks& hooks = StatListHooks::Hooks();
   switch (inCommand) {
-    case cmd_Print:
-      outEnabled = this->GetCount() > 0;
-      return;
+    case cmd_Print: outEnabled = this->GetCount() > 0; break;
     case cmd_MakeFilter:
-      if (!offered.makeFilter) break;
-      outEnabled = anySelected;
-      return;
-    case cmd_ResolveNames:
-      if (!offered.resolveNames) break;
-      outEnabled = anySelected;
-      return;
-    case cmd_AddName:
-      if (!offered.addName) break;
-      outEnabled = anySelected && mNameTable != nullptr && StatListHooks::Hooks().addName != nullptr;
-      return;
-    case cmd_ProtocolInfo:
-      if (!offered.protocolInfo) break;
-      outEnabled = anySelected && StatListHooks::Hooks().protocolInfo != nullptr;
-      return;
+    case cmd_ResolveNames: outEnabled = anySelected; break;
+    case cmd_AddName: outEnabled = anySelected && mNameTable != nullptr && hooks.addName != nullptr; break;
+    case cmd_ProtocolInfo: outEnabled = anySelected && hooks.protocolInfo != nullptr; break;
     case cmd_Details:
-      if (offered.detailsText == 0) break;
       outEnabled = anySelected;
-      SetItemText(outName, 2001, offered.detailsText);
-      return;
-    case cmd_SelectRelated:
-      if (!offered.selectRelated) break;
-      outEnabled = anySelected && CanSelectRelated(*this);
-      return;
+      SetItemText(outName, 2001, mCommands.detailsText);
+      break;
+    case cmd_SelectRelated: outEnabled = anySelected && CanSelectRelated(*this); break;
     case cmd_SaveStatistics:
-      if (offered.saveText == 0) break;
       outEnabled = true;
-      SetItemText(outName, 1103, offered.saveText);
-      return;
+      SetItemText(outName, 1103, mCommands.saveText);
+      break;
     case cmd_ShowNames:
-      if (!offered.showNames) break;
       outEnabled = true;
       outUsesMark = true;
       outMark = mShowNames ? kCheckMark : 0;
-      return;
-    case cmd_NameDisplay:
-    case cmd_ProtocolColumn:
-      if (!(inCommand == cmd_NameDisplay ? offered.nameDisplay : offered.protocolColumn)) break;
-      outEnabled = true;
-      return;
-    default:
       break;
+    default: outEnabled = true; break;
   }
-  TTable::FindCommandStatus(inCommand, outEnabled, outUsesMark, outMark, outName);
 }
 
 template <class TTable>
 Boolean CStatListView<TTable>::ObeyCommand(CommandT inCommand, void* ioParam) {
-  const SStatListCommandSet& offered = mCommands;
+  if (!Offers(inCommand)) {
+    return TTable::ObeyCommand(inCommand, ioParam);
+  }
   switch (inCommand) {
-    case cmd_Print:
-      this->DoPrint();
-      return true;
+    case cmd_Print: this->DoPrint(); return true;
     case cmd_ShowNames:
-      if (!offered.showNames) break;
       mShowNames = !mShowNames;
       this->Refresh();
       return true;
-    case cmd_Details:
-      if (offered.detailsText == 0) break;
-      this->BroadcastMessage(this->GetDoubleClickMessage(), nullptr);
-      return true;
-    case cmd_SaveStatistics:
-      if (offered.saveText == 0) break;
-      ShowSaveUnavailable();
-      return true;
+    case cmd_Details: this->BroadcastMessage(this->GetDoubleClickMessage(), nullptr); return true;
+    case cmd_SaveStatistics: ShowSaveUnavailable(); return true;
     case cmd_MakeFilter:
-      if (!offered.makeFilter) break;
       if (ConfirmMakeFilters(this->GetSelectedCellCount())) {
         DoMakeFilter();
       }
       return true;
-    case cmd_SelectRelated:
-      if (!offered.selectRelated) break;
-      DoSelectRelated();
-      return true;
-    case cmd_AddName:
-      if (!offered.addName) break;
-      OfferNames();
-      return true;
-    case cmd_ResolveNames:
-      if (!offered.resolveNames) break;
-      ResolveSelectedNames();
-      return true;
-    case cmd_ProtocolInfo:
-      if (!offered.protocolInfo) break;
-      ShowProtocolInfo();
-      return true;
-    default:
-      break;
+    case cmd_SelectRelated: DoSelectRelated(); return true;
+    case cmd_AddName: OfferNames(); return true;
+    case cmd_ResolveNames: ResolveSelectedNames(); return true;
+    case cmd_ProtocolInfo: ShowProtocolInfo(); return true;
+    // The name display and the protocol column are the table's own.
+    default: return TTable::ObeyCommand(inCommand, ioParam);
   }
-  return TTable::ObeyCommand(inCommand, ioParam);
 }
 
 template <class TTable>

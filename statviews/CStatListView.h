@@ -130,6 +130,8 @@ class CStatListView : public TTable, public LListener {
   mutable CStatNameCache mNameCache;
 
  private:
+  // Whether the command is one of the shared ones the list offers.
+  bool Offers(CommandT inCommand) const;
   void OfferNames();
   void ShowProtocolInfo();
 };
