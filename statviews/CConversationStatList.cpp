@@ -15,16 +15,13 @@
 #include "foundation/Win32.h"
 #include "names/CNameTable.h"
 #include "names/ui/USpecText.h"
-#include "platform/powerplant/UReanimator.h"
 #include "stats/CConversationStats.h"
 #include "stats/CEntityTable.h"
 #include "stats/CStatContext.h"
 #include "stats/CTupleTable.h"
 #include "stats/StatClock.h"
-#include "statviews/CIntervalMenuListener.h"
 #include "statviews/CNodeStatList.h"
 #include "statviews/CStatListCommands.h"
-#include "statviews/StatListHooks.h"
 #include "ui/CCMAttachment.h"
 #include "ui/CTableHeader.h"
 
@@ -33,6 +30,15 @@ using namespace StatListCommands;
 namespace {
 log4cpp::Category& ConversationStatListLog() { return log4cpp::Category::getInstance("CConversationStatList"); }
 constexpr UInt32 kItemSize = sizeof(SConversationStatItem);
+
+const SStatListCommandSet kConversationListCommands = [] {
+  SStatListCommandSet offered;
+  offered.makeFilter = offered.selectRelated = offered.addName = offered.protocolInfo = offered.resolveNames = true;
+  offered.showNames = offered.nameDisplay = offered.protocolColumn = true;
+  offered.saveText = 8;
+  offered.nameTitles = {8, 9, 7};
+  return offered;
+}();
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -270,7 +276,8 @@ CConversationRowArray& RowsOf(CConversationStatList& inList) {
 
 }  // namespace
 
-CConversationStatList::CConversationStatList(LStream* inStream) : CTableView(inStream) {
+CConversationStatList::CConversationStatList(LStream* inStream)
+    : CStatRecordsList(kConversationListCommands, CStatNameCache::ENameOrder::kBytes, inStream) {
   SetListStorage(new CConversationRowArray(), true);
 }
 
@@ -304,30 +311,26 @@ CTableView::ColumnDefaultInfo* CConversationStatList::GetColumnDefaultInfo(UInt8
 }
 
 void CConversationStatList::SetContext(CConversationStats* inStats, CNameTable* inNames) {
-  if (mConversationStats != nullptr) {
-    RemoveAllRows();
-  }
-  mConversationStats = inStats;
-  mEntityTable = inStats != nullptr ? &inStats->GetEntityTable() : nullptr;
   mTupleTable = inStats != nullptr ? &inStats->GetTupleTable() : nullptr;
-  mNameTable = inNames;
-  mNameCache.Bind(mEntityTable, mNameTable);
-  if (mNameTable != nullptr) {
-    mNameTable->AddListener(this);
-  }
+  CStatRecordsList::SetContext(inStats, inNames);
+}
+
+void CConversationStatList::InstallComparator() {
   mComparator = new CComparator(*this);
   GetListStorage()->SetComparator(mComparator);
-  AddMissingRows();
+}
+
+void CConversationStatList::StartRefreshing() {
   mNextDue = UStatClock::Ticks();
   Refresh();
   StartIdling();
 }
 
 void CConversationStatList::AddMissingRows() {
-  if (mConversationStats == nullptr) {
+  if (mRecords == nullptr) {
     return;
   }
-  const UInt32 records = mConversationStats->GetCount();
+  const UInt32 records = mRecords->GetCount();
   const UInt32 rows = UInt32(GetCount());
   if (records <= rows) {
     return;
@@ -340,7 +343,7 @@ void CConversationStatList::AddMissingRows() {
   for (UInt32 k = 0; k < records - rows; ++k) {
     auto* item = static_cast<SConversationStatItem*>(GetCellDataPtr(SInt32(rows + k + 1)));
     item->fStatIndex = rows + k;
-    if (const SConversationStatEntry* entry = mConversationStats->IndexToStats(rows + k)) {
+    if (const SConversationStatEntry* entry = mRecords->IndexToStats(rows + k)) {
       item->fBytes = entry->fBytes;
       item->fPackets = entry->fPackets;
     }
@@ -350,11 +353,10 @@ void CConversationStatList::AddMissingRows() {
 }
 
 void CConversationStatList::RemoveAllRows() {
-  RemoveRows(GetCount(), 1, true);
+  CStatListView::RemoveAllRows();
   RowsOf(*this).ForgetOrder();
   mParties.clear();
   mRanks.clear();
-  mNameCache.Clear();
   mRanksGeneration = ~0u;
 }
 
@@ -363,29 +365,34 @@ void CConversationStatList::SpendTime(const EventRecord&) {
   if (now <= mNextDue) {
     return;
   }
-  if (mConversationStats != nullptr && IsVisible() && mConversationStats->GetTotalBytes() != mLastTotal) {
-    ConversationStatListLog().debug("SpendTime() updating");
-    mLastTotal = mConversationStats->GetTotalBytes();
-    Update();
-  }
+  RefreshIfChanged();
+  // The next refresh is due a period after this one ended.
   mNextDue = UStatClock::Ticks() + mPeriod;
 }
 
 void CConversationStatList::ShowSelf() {
   CTableView::ShowSelf();
-  if (mConversationStats != nullptr) {
-    mLastTotal = mConversationStats->GetTotalBytes();
-    Update();
+  if (mRecords != nullptr) {
+    AddUpdateAndSort();
     mNextDue = UStatClock::Ticks() + mPeriod;
   }
 }
 
+void CConversationStatList::AddUpdateAndSort() {
+  if (mRecords == nullptr) {
+    return;
+  }
+  ConversationStatListLog().debug("AddUpdateAndSort()");
+  mLastTotal = mRecords->GetTotalBytes();
+  Update();
+}
+
 void CConversationStatList::Update() {
-  if (mConversationStats == nullptr) {
+  if (mRecords == nullptr) {
     return;
   }
   ConversationStatListLog().debug("Update()");
-  if (UInt32(GetCount()) != mConversationStats->GetCount()) {
+  if (UInt32(GetCount()) != mRecords->GetCount()) {
     AddMissingRows();
     BroadcastMessage(msg_ItemsAdded, nullptr);
   }
@@ -393,7 +400,7 @@ void CConversationStatList::Update() {
   Lock();
   for (SInt32 row = 1; row <= GetCount(); ++row) {
     auto* item = static_cast<SConversationStatItem*>(GetCellDataPtr(row));
-    const SConversationStatEntry* entry = mConversationStats->IndexToStats(item->fStatIndex);
+    const SConversationStatEntry* entry = mRecords->IndexToStats(item->fStatIndex);
     if (entry != nullptr && (item->fBytes != entry->fBytes || item->fPackets != entry->fPackets)) {
       item->fBytes = entry->fBytes;
       item->fPackets = entry->fPackets;
@@ -411,7 +418,7 @@ std::array<UInt32, 3> CConversationStatList::PartiesOf(UInt32 inStatIndex) const
   std::array<UInt32, 3> parties{CEntityTable::kIndex_Invalid, CEntityTable::kIndex_Invalid,
                                 CEntityTable::kIndex_Invalid};
   const SConversationStatEntry* entry =
-      mConversationStats != nullptr ? mConversationStats->IndexToStats(inStatIndex) : nullptr;
+      mRecords != nullptr ? mRecords->IndexToStats(inStatIndex) : nullptr;
   STupleEntry tuple{};
   if (entry != nullptr && mTupleTable != nullptr &&
       mTupleTable->IndexToTuple(entry->fTuple, tuple) == CEntityTable::err_None) {
@@ -421,7 +428,7 @@ std::array<UInt32, 3> CConversationStatList::PartiesOf(UInt32 inStatIndex) const
 }
 
 void CConversationStatList::PrepareSortKeys() {
-  const UInt32 records = mConversationStats->GetCount();
+  const UInt32 records = mRecords->GetCount();
   const bool added = mParties.size() < records;
   if (mParties.capacity() < records) {
     mParties.reserve(records + records / 2);
@@ -453,27 +460,20 @@ void CConversationStatList::PrepareSortKeys() {
   mRanksGeneration = mNameCache.GetGeneration();
 }
 
-void CConversationStatList::ListenToMessage(MessageT inMessage, void*) {
-  if (inMessage == msg_StatsReset) {
-    RemoveAllRows();
-    mLastTotal = 0;
-    AddMissingRows();
-  } else if (inMessage == msg_NamesUpdated) {
-    mNameCache.NamesChanged();
-    Refresh();
-  }
-}
-
 void CConversationStatList::SetSortBy(UInt8 inColumnID, UInt16 inSortOrder) {
   ConversationStatListLog().debug("SetSortBy() column=" + std::to_string(inColumnID) + " order=" + std::to_string(inSortOrder));
-  if (mComparator != nullptr) {
-    mComparator->SetSortBy(inColumnID);
-    mComparator->SetSortOrder(UInt8(inSortOrder & 0xFF));
-    if (mConversationStats != nullptr) PrepareSortKeys();
-    InvalidateSort();
-    Sort();
-    Refresh();
-  }
+  ApplySortBy(inColumnID, inSortOrder);
+}
+
+bool CConversationStatList::SetSortKeys(UInt8 inColumnID, UInt8 inOrder) {
+  if (mComparator == nullptr) return false;
+  mComparator->SetSortBy(inColumnID);
+  mComparator->SetSortOrder(inOrder);
+  return true;
+}
+
+void CConversationStatList::PrepareSortRanks() {
+  if (mRecords != nullptr) PrepareSortKeys();
 }
 
 void CConversationStatList::SetPeriodTickCount(UInt32 inTicks) {
@@ -493,12 +493,11 @@ CMediaSpec* CConversationStatList::SpecOf(UInt32 inEntity, CMediaSpec& outSpec) 
   return &outSpec;
 }
 
-std::string CConversationStatList::GetTableCellString(long inRow, UInt8 inColumnID) const {
-  SConversationStatItem item{};
-  if (!GetRowItem(inRow, item)) {
+STupleEntry CConversationStatList::TupleOfRow(long inRow, SConversationStatItem& outItem) const {
+  if (!GetRowItem(inRow, outItem)) {
     throw std::runtime_error("could not find data for row");
   }
-  const SConversationStatEntry* entry = mConversationStats->IndexToStats(item.fStatIndex);
+  const SConversationStatEntry* entry = mRecords->IndexToStats(outItem.fStatIndex);
   ThrowIfNull_(entry);
   ThrowIfNull_(mTupleTable);
   ThrowIfNull_(mNameTable);
@@ -507,6 +506,12 @@ std::string CConversationStatList::GetTableCellString(long inRow, UInt8 inColumn
   if (err != CEntityTable::err_None) {
     ThrowCode_(err);
   }
+  return tuple;
+}
+
+std::string CConversationStatList::GetTableCellString(long inRow, UInt8 inColumnID) const {
+  SConversationStatItem item{};
+  const STupleEntry tuple = TupleOfRow(inRow, item);
   switch (inColumnID) {
     case item_Source:
     case item_Destination:
@@ -530,18 +535,7 @@ std::string CConversationStatList::GetTableCellString(long inRow, UInt8 inColumn
 
 RGBColor CConversationStatList::GetTableCellColor(long inRow, UInt8) const {
   SConversationStatItem item{};
-  if (!GetRowItem(inRow, item)) {
-    throw std::runtime_error("could not find data for row");
-  }
-  const SConversationStatEntry* entry = mConversationStats->IndexToStats(item.fStatIndex);
-  ThrowIfNull_(entry);
-  ThrowIfNull_(mTupleTable);
-  ThrowIfNull_(mNameTable);
-  STupleEntry tuple{};
-  const SInt16 err = mTupleTable->IndexToTuple(entry->fTuple, tuple);
-  if (err != CEntityTable::err_None) {
-    ThrowCode_(err);
-  }
+  const STupleEntry tuple = TupleOfRow(inRow, item);
   UInt32 color = 0;
   UInt32 entity = CEntityTable::kIndex_Invalid;
   switch (mColorMode) {
@@ -564,38 +558,18 @@ RGBColor CConversationStatList::GetTableCellColor(long inRow, UInt8) const {
 
 void CConversationStatList::FindCommandStatus(CommandT inCommand, Boolean& outEnabled, Boolean& outUsesMark,
                                               UInt16& outMark, Str255 outName) {
-  const bool anySelected = GetSelectedCellCount() > 0;
   const auto colour = [&](UInt8 inMode) {
     outEnabled = true;
     outUsesMark = true;
     outMark = mColorMode == inMode ? kDiamondMark : 0;
   };
   switch (inCommand) {
-    case cmd_Print: outEnabled = GetCount() > 0; break;
-    case cmd_MakeFilter:
-    case cmd_ResolveNames: outEnabled = anySelected; break;
-    case cmd_AddName:
-      outEnabled = anySelected && mNameTable != nullptr && StatListHooks::Hooks().addName != nullptr;
-      break;
-    case cmd_ProtocolInfo: outEnabled = anySelected && StatListHooks::Hooks().protocolInfo != nullptr; break;
-    case cmd_SelectRelated: outEnabled = anySelected && CanSelectRelated(*this); break;
-    case cmd_SaveStatistics:
-      outEnabled = true;
-      SetItemText(outName, 1103, 8);
-      break;
-    case cmd_ShowNames:
-      outEnabled = true;
-      outUsesMark = true;
-      outMark = mShowNames ? kCheckMark : 0;
-      break;
     case cmd_ColorSource: colour(kColorSource); break;
     case cmd_ColorDestination: colour(kColorDestination); break;
     case cmd_ColorProtocol: colour(kColorProtocol); break;
     case cmd_ColorIndex: colour(kColorIndex); break;
     case cmd_ColorNone: colour(kColorNone); break;
-    case cmd_NameDisplay:
-    case cmd_ProtocolColumn: outEnabled = true; break;
-    default: CTableView::FindCommandStatus(inCommand, outEnabled, outUsesMark, outMark, outName); break;
+    default: CStatListView::FindCommandStatus(inCommand, outEnabled, outUsesMark, outMark, outName); break;
   }
 }
 
@@ -608,170 +582,69 @@ Boolean CConversationStatList::ObeyCommand(CommandT inCommand, void* ioParam) {
     return true;
   };
   switch (inCommand) {
-    case cmd_Print:
-      DoPrint();
-      return true;
-    case cmd_ShowNames:
-      mShowNames = !mShowNames;
-      Refresh();
-      return true;
     case cmd_ColorSource: return setColour(kColorSource);
     case cmd_ColorDestination: return setColour(kColorDestination);
     case cmd_ColorProtocol: return setColour(kColorProtocol);
     case cmd_ColorIndex: return setColour(kColorIndex);
     case cmd_ColorNone: return setColour(kColorNone);
-    case cmd_SaveStatistics:
-      ShowSaveUnavailable();
-      return true;
-    case cmd_MakeFilter:
-      if (ConfirmMakeFilters(GetSelectedCellCount())) {
-        DoMakeFilter();
-      }
-      return true;
-    case cmd_SelectRelated:
-      DoSelectRelated();
-      return true;
-    case cmd_AddName: {
-      auto addName = StatListHooks::Hooks().addName;
-      if (addName == nullptr || mNameTable == nullptr) return true;
-      // Collected first: the dialogs run the event loop, which may re-sort the rows.
-      std::set<UInt32> offered;
-      std::vector<std::pair<CMediaSpec, SInt16>> offers;
-      SInt32 row = 0;
-      for (bool more = GetFirstSelectedCell(row); more; more = GetNextSelectedCell(row)) {
-        SConversationStatItem item{};
-        if (!GetRowItem(row, item)) continue;
-        const auto parties = PartiesOf(item.fStatIndex);
-        const SInt16 titles[3] = {8, 9, 7};
-        for (int p = 0; p < 3; ++p) {
-          if (parties[p] == CEntityTable::kIndex_Invalid || !offered.insert(parties[p]).second) continue;
-          const CStatNameCache::Entry& entry = mNameCache.Get(parties[p]);
-          if (!entry.readable || (p == 2 && entry.spec.fType == kMediaSpecType_Tierkey)) continue;
-          offers.emplace_back(entry.spec, titles[p]);
-        }
-      }
-      for (const auto& [spec, title] : offers) addName(*mNameTable, spec, title);
-      return true;
-    }
-    case cmd_ResolveNames: {
-      std::vector<UInt32> nodes;
-      SInt32 row = 0;
-      for (bool more = GetFirstSelectedCell(row); more; more = GetNextSelectedCell(row)) {
-        SConversationStatItem item{};
-        if (!GetRowItem(row, item)) continue;
-        const auto parties = PartiesOf(item.fStatIndex);
-        for (int p = 0; p < 2; ++p) {
-          if (std::find(nodes.begin(), nodes.end(), parties[p]) == nodes.end()) nodes.push_back(parties[p]);
-        }
-      }
-      for (UInt32 entity : nodes) {
-        const CStatNameCache::Entry& entry = mNameCache.Get(entity);
-        if (!entry.readable || mNameTable == nullptr || entry.spec.fType == kMediaSpecType_EthernetAddr ||
-            entry.spec.fType == kMediaSpecType_TokenRingAddr) {
-          continue;
-        }
-        CMediaSpec spec = entry.spec;
-        mNameTable->ResolveName(spec);
-      }
-      return true;
-    }
-    case cmd_ProtocolInfo: {
-      std::vector<unsigned short> ids;
-      SInt32 row = 0;
-      for (bool more = GetFirstSelectedCell(row); more; more = GetNextSelectedCell(row)) {
-        SConversationStatItem item{};
-        if (!GetRowItem(row, item)) continue;
-        const CStatNameCache::Entry& entry = mNameCache.Get(PartiesOf(item.fStatIndex)[2]);
-        if (entry.readable && entry.spec.fType == kMediaSpecType_Tierkey) {
-          ids.push_back(CEntityTable::GetTierkeyID(entry.spec));
-        }
-      }
-      if (auto info = StatListHooks::Hooks().protocolInfo) info(long(ids.size()), ids.data());
-      return true;
-    }
-    default:
-      return CTableView::ObeyCommand(inCommand, ioParam);
+    default: return CStatListView::ObeyCommand(inCommand, ioParam);
   }
 }
 
-void CConversationStatList::DoMakeFilter() {
-  const bool wasIdling = IsIdling();
-  StopIdling();
-  std::vector<SFilterParties> all;
-  SInt32 row = 0;
-  for (bool more = GetFirstSelectedCell(row); more; more = GetNextSelectedCell(row)) {
-    SConversationStatItem item{};
-    if (!GetRowItem(row, item)) continue;
-    const auto parties = PartiesOf(item.fStatIndex);
-    SFilterParties one;
-    CMediaSpec spec;
-    if (SpecOf(parties[0], spec)) one.address1 = spec;
-    if (SpecOf(parties[1], spec)) one.address2 = spec;
-    if (SpecOf(parties[2], spec)) one.protocol = spec;
-    one.bothWays = false;
-    all.push_back(one);
+CConversationStatList::Parties CConversationStatList::PartiesOfRow(long inRow) const {
+  SConversationStatItem item{};
+  if (!GetRowItem(inRow, item)) {
+    return {CEntityTable::kIndex_Invalid, CEntityTable::kIndex_Invalid, CEntityTable::kIndex_Invalid};
   }
-  MakeFilters(all);
-  if (wasIdling) StartIdling();
+  return PartiesOf(item.fStatIndex);
 }
 
-void CConversationStatList::DoSelectRelated() {
-  std::vector<CFilterNode*> nodes;
-  SInt32 row = 0;
-  for (bool more = GetFirstSelectedCell(row); more; more = GetNextSelectedCell(row)) {
-    SConversationStatItem item{};
-    if (!GetRowItem(row, item)) continue;
-    const auto parties = PartiesOf(item.fStatIndex);
-    CMediaSpec source;
-    CMediaSpec destination;
-    CMediaSpec protocol;
-    if (!SpecOf(parties[0], source) || !SpecOf(parties[1], destination) || !SpecOf(parties[2], protocol)) continue;
-    auto* address = new CAddressFilterNode;
-    address->SetData(source, destination, true, false);
-    auto* protocolNode = new CProtocolFilterNode;
-    protocolNode->SetData(protocol);
-    address->AddAndNode(protocolNode);
-    nodes.push_back(address);
+bool CConversationStatList::FilterOfRow(long inRow, SFilterParties& outParties) const {
+  SConversationStatItem item{};
+  if (!GetRowItem(inRow, item)) return false;
+  const auto parties = PartiesOf(item.fStatIndex);
+  CMediaSpec spec;
+  if (SpecOf(parties[0], spec)) outParties.address1 = spec;
+  if (SpecOf(parties[1], spec)) outParties.address2 = spec;
+  if (SpecOf(parties[2], spec)) outParties.protocol = spec;
+  outParties.bothWays = false;
+  return true;
+}
+
+CFilterNode* CConversationStatList::RelatedNodeOfRow(long inRow) const {
+  SConversationStatItem item{};
+  if (!GetRowItem(inRow, item)) return nullptr;
+  const auto parties = PartiesOf(item.fStatIndex);
+  CMediaSpec source;
+  CMediaSpec destination;
+  CMediaSpec protocol;
+  if (!SpecOf(parties[0], source) || !SpecOf(parties[1], destination) || !SpecOf(parties[2], protocol)) {
+    return nullptr;
   }
-  SelectRelated(*this, nodes);
+  // From the source to the destination in that protocol.
+  auto* address = new CAddressFilterNode;
+  address->SetData(source, destination, true, false);
+  auto* protocolNode = new CProtocolFilterNode;
+  protocolNode->SetData(protocol);
+  address->AddAndNode(protocolNode);
+  return address;
 }
 
 // ---------------------------------------------------------------------------
 // The view
 
-CConversationStatView::CConversationStatView(LStream* inStream) : LView(inStream) {}
+CConversationStatView::CConversationStatView(LStream* inStream)
+    : CStatListPanel(inStream, {kListPane, kHeaderPane, kIntervalPane, kPausePane, 1404}) {}
 
 CConversationStatView::~CConversationStatView() = default;
 
-void CConversationStatView::FinishCreateSelf() {
-  LView::FinishCreateSelf();
-  mList = dynamic_cast<CConversationStatList*>(FindPaneByID(kListPane));
-  ThrowIfNull_(mList);
-  SetLatentSub(mList);
-  mIntervalListener = std::make_unique<CIntervalMenuListener>(*this, kIntervalPane, kPausePane, kListPane);
-  UReanimator::LinkListenerToBroadcasters(this, this, 1404);
-  auto* tableHeader = dynamic_cast<CTableHeader*>(FindPaneByID(kHeaderPane));
-  ThrowIfNull_(tableHeader);
-  mList->SetTableHeader(tableHeader);
-  tableHeader->SetSortOrder(CTableView::ColumnToPropertyID(1), 1);
-}
-
 void CConversationStatView::SetContext(CStatContext* inContext, IQuibSetup* inSetup) {
   ThrowIfNull_(inSetup);
-  CNameTable* names = inSetup->GetNameTable();
-  mContext = inContext;
-  if (mList != nullptr && inContext != nullptr) {
-    mList->SetContext(inContext->GetConversationStats(), names);
-    inContext->AddListener(mList);
-    mList->AddListener(this);
-  }
-  UpdateCount();
+  CStatListPanel::SetContext(inContext, inSetup);
 }
 
-void CConversationStatView::ListenToMessage(MessageT inMessage, void*) {
-  if (inMessage == msg_ItemsAdded) {
-    UpdateCount();
-  }
+void CConversationStatView::BindList(CStatContext& inContext, CNameTable* inNames) {
+  mList->SetContext(inContext.GetConversationStats(), inNames);
 }
 
 void CConversationStatView::UpdateCount() {

@@ -16,6 +16,8 @@
 #include "platform/ppgui/LView.h"
 #include "stats/CRegularPeriodical.h"
 #include "stats/CStats.h"
+#include "statviews/CStatListPanel.h"
+#include "statviews/CStatListView.h"
 #include "statviews/CStatNameCache.h"
 #include "statviews/LargeBufferAllocator.h"
 #include "ui/CTableView.h"
@@ -26,6 +28,7 @@ class CIntervalMenuListener;
 class CNameTable;
 class CStatContext;
 class CTupleTable;
+struct STupleEntry;
 class IQuibSetup;
 
 // A row of the storage.
@@ -38,7 +41,9 @@ struct SConversationStatItem {
 #pragma pack(pop)
 static_assert(sizeof(SConversationStatItem) == 20);
 
-class CConversationStatList : public CTableView, public LPeriodical, public LListener, public IPeriodical {
+class CConversationStatList : public CStatRecordsList<CTableView, CConversationStats>,
+                              public LPeriodical,
+                              public IPeriodical {
  public:
   static constexpr ClassIDT class_ID = FOUR_CHAR_CODE("CsSV");
   enum ColumnID : UInt8 { item_Source = 1, item_Destination = 2, item_Protocol = 3, item_Bytes = 4, item_Packets = 5 };
@@ -81,7 +86,7 @@ class CConversationStatList : public CTableView, public LPeriodical, public LLis
 
   void SetContext(CConversationStats* inStats, CNameTable* inNames);
   void SpendTime(const EventRecord& inMacEvent) override;
-  void ListenToMessage(MessageT inMessage, void* ioParam) override;
+  void AddUpdateAndSort() override;
   void Update();
 
   void SetPeriodTickCount(UInt32 inTicks) override;
@@ -93,9 +98,6 @@ class CConversationStatList : public CTableView, public LPeriodical, public LLis
   void FindCommandStatus(CommandT inCommand, Boolean& outEnabled, Boolean& outUsesMark, UInt16& outMark,
                          Str255 outName) override;
   Boolean ObeyCommand(CommandT inCommand, void* ioParam) override;
-  virtual void DoSelectRelated();
-  virtual void DoMakeFilter();
-  virtual void DoSaveStatistics() const {}
 
   // The row's record (false when the row has none).
   bool GetRowItem(long inRow, SConversationStatItem& outItem) const;
@@ -103,41 +105,42 @@ class CConversationStatList : public CTableView, public LPeriodical, public LLis
   std::array<UInt32, 3> PartiesOf(UInt32 inStatIndex) const;
 
   UInt8 GetColorMode() const { return mColorMode; }
-  bool GetShowNames() const { return mShowNames; }
   CComparator* GetComparator() const { return mComparator; }
-  UInt64 GetLastTotal() const { return mLastTotal; }
 
  protected:
   void FinishCreateSelf() override;
   void ShowSelf() override;
+  void AddMissingRows() override;
+  void RemoveAllRows() override;
+  void InstallComparator() override;
+  bool SetSortKeys(UInt8 inColumnID, UInt8 inOrder) override;
+  void PrepareSortRanks() override;
+  void StartRefreshing() override;
+  Parties PartiesOfRow(long inRow) const override;
+  bool FilterOfRow(long inRow, StatListCommands::SFilterParties& outParties) const override;
+  CFilterNode* RelatedNodeOfRow(long inRow) const override;
 
  private:
   friend class CComparator;
-  void AddMissingRows();
-  void RemoveAllRows();
   // Ranks of every record's parties, rebuilt when names or rows changed.
   void PrepareSortKeys();
   CMediaSpec* SpecOf(UInt32 inEntity, CMediaSpec& outSpec) const;
+  // The row's record and tuple; throws when the row or its tuple is missing.
+  STupleEntry TupleOfRow(long inRow, SConversationStatItem& outItem) const;
 
-  CConversationStats* mConversationStats = nullptr;
-  CEntityTable* mEntityTable = nullptr;
   CTupleTable* mTupleTable = nullptr;
-  CNameTable* mNameTable = nullptr;
   CComparator* mComparator = nullptr;
   UInt32 mPeriod = 600;
   UInt32 mNextDue = 0;
-  UInt64 mLastTotal = 0;
   UInt8 mColorMode = kColorSource;
-  bool mShowNames = true;
 
-  mutable CStatNameCache mNameCache{CStatNameCache::ENameOrder::kBytes};
   // By record: the tuple's source, destination and protocol entities, and their ranks.
   LargeVector<std::array<UInt32, 3>> mParties;
   LargeVector<std::array<UInt32, 3>> mRanks;
   UInt32 mRanksGeneration = ~0u;
 };
 
-class CConversationStatView : public LView, public LListener, public LCommander, public IStatisticsContextHolder {
+class CConversationStatView : public CStatListPanel<CConversationStatList> {
  public:
   static constexpr ClassIDT class_ID = FOUR_CHAR_CODE("CSVw");
   enum : PaneIDT { kListPane = 402, kCountPane = 403, kIntervalPane = 404, kPausePane = 408, kHeaderPane = 409 };
@@ -145,17 +148,14 @@ class CConversationStatView : public LView, public LListener, public LCommander,
   explicit CConversationStatView(LStream* inStream);
   ~CConversationStatView() override;
 
+  // The hub is needed: its name table names the parties.
   void SetContext(CStatContext* inContext, IQuibSetup* inSetup) override;
-  void ListenToMessage(MessageT inMessage, void* ioParam) override;
-  CConversationStatList* GetList() const { return mList; }
 
  protected:
-  void FinishCreateSelf() override;
+  void BindList(CStatContext& inContext, CNameTable* inNames) override;
+  void ContextChanged() override { UpdateCount(); }
+  void RowsAdded() override { UpdateCount(); }
 
  private:
   void UpdateCount();
-
-  CConversationStatList* mList = nullptr;
-  CStatContext* mContext = nullptr;
-  std::unique_ptr<CIntervalMenuListener> mIntervalListener;
 };

@@ -11,13 +11,19 @@
 #include "platform/powerplant/LArray.h"
 #include "stats/CEntityTable.h"
 #include "statviews/CStatListCommands.h"
-#include "statviews/StatListHooks.h"
 #include "ui/UColumns.h"
 
 using namespace StatListCommands;
 
 namespace {
 log4cpp::Category& DetailNodeListViewLog() { return log4cpp::Category::getInstance("CDetailNodeListView"); }
+
+const SStatListCommandSet kDetailNodeListCommands = [] {
+  SStatListCommandSet offered;
+  offered.addName = offered.resolveNames = offered.showNames = true;
+  offered.nameTitles = {6, 0, 0};
+  return offered;
+}();
 }  // namespace
 
 std::string CDetailNodeListView::Row::GetString(UInt32 inPropertyID) const {
@@ -53,7 +59,7 @@ SInt32 CDetailNodeListView::CComparator::Compare(const void* inItemOne, const vo
   SDetailNodeRow b;
   std::memcpy(&a, inItemOne, kRowSize);
   std::memcpy(&b, inItemTwo, kRowSize);
-  return CompareRows(a, b, mCompareBy);
+  return CompareRows(a, b, mColumn);
 }
 
 bool CDetailNodeListView::CComparator::IsEqualTo(const void* inItemOne, const void* inItemTwo, UInt32,
@@ -63,12 +69,6 @@ bool CDetailNodeListView::CComparator::IsEqualTo(const void* inItemOne, const vo
   std::memcpy(&a, inItemOne, kRowSize);
   std::memcpy(&b, inItemTwo, kRowSize);
   return a.fEntity == b.fEntity;
-}
-
-void CDetailNodeListView::CComparator::SetCompareBy(UInt8 inColumn, SortSentReceived inChoice, UInt8 inOrder) {
-  mCompareBy = inColumn;
-  mSentReceived = inChoice;
-  mOrder = inOrder;
 }
 
 SInt32 CDetailNodeListView::CComparator::CompareRows(const SDetailNodeRow& inA, const SDetailNodeRow& inB,
@@ -98,7 +98,8 @@ SInt32 CDetailNodeListView::CComparator::CompareRows(const SDetailNodeRow& inA, 
 }
 
 CDetailNodeListView::CDetailNodeListView(LStream* inStream)
-    : CTableView(inStream), CSentReceivedSortable(*this, GetColumnIDSet()) {
+    : CStatListView(kDetailNodeListCommands, CStatNameCache::ENameOrder::kBytes, inStream),
+      CSentReceivedSortable(*this, GetColumnIDSet()) {
   auto* storage = new LArray(0, kRowSize, nullptr, false);
   ThrowIfNull_(storage);
   SetListStorage(storage, true);
@@ -112,21 +113,12 @@ const std::set<UInt8>& CDetailNodeListView::GetColumnIDSet() {
 }
 
 void CDetailNodeListView::SetContext(CEntityTable* inEntities, CNameTable* inNames) {
-  mEntityTable = inEntities;
-  mNameTable = inNames;
-  mNameCache.Bind(inEntities, inNames);
-  mComparator = new CComparator(*this);
-  SetComparator(mComparator, true);
-  if (inNames != nullptr) {
-    inNames->AddListener(this);
-  }
+  AttachStats(nullptr, inEntities, inNames);
 }
 
-void CDetailNodeListView::ListenToMessage(MessageT inMessage, void*) {
-  if (inMessage == msg_NamesUpdated) {
-    mNameCache.NamesChanged();
-    Refresh();
-  }
+void CDetailNodeListView::InstallComparator() {
+  mComparator = new CComparator(*this);
+  SetComparator(mComparator, true);
 }
 
 SDetailNodeRow* CDetailNodeListView::FindEntity(UInt32 inEntity) {
@@ -155,7 +147,7 @@ void CDetailNodeListView::AddCount(UInt32 inEntity, UInt64 inBytesSent, UInt64 i
 }
 
 void CDetailNodeListView::Reset() {
-  RemoveRows(GetCount(), 1, true);
+  EmptyRows();
   mTotalBytes = 0;
 }
 
@@ -195,14 +187,15 @@ CTableView::ColumnDefaultInfo* CDetailNodeListView::GetColumnDefaultInfo(UInt8 i
 
 void CDetailNodeListView::SetSortBy(UInt8 inColumnID, UInt16 inSortOrder) {
   UpdateSortMenu();
-  if (mComparator != nullptr) {
-    mComparator->SetCompareBy(inColumnID, GetSortSentReceived(), UInt8(inSortOrder & 0xFF));
-    mNameCache.PrepareRanks();
-    InvalidateSort();
-    Sort();
-    Refresh();
+  if (ApplySortBy(inColumnID, inSortOrder)) {
     SetKeepSorted(true);
   }
+}
+
+bool CDetailNodeListView::SetSortKeys(UInt8 inColumnID, UInt8 inOrder) {
+  if (mComparator == nullptr) return false;
+  mComparator->SetCompareBy(inColumnID, GetSortSentReceived(), inOrder);
+  return true;
 }
 
 IColumn* CDetailNodeListView::GetColumn(UInt32 inPropertyID) {
@@ -223,7 +216,7 @@ std::unique_ptr<IRow> CDetailNodeListView::CreateRow(long inRow) {
   auto row = std::make_unique<Row>();
   const CStatNameCache::Entry& entry = mNameCache.Get(stored.fEntity);
   UInt32 color = 0;
-  if (mShowNames != 0) {
+  if (mShowNames) {
     row->mName = entry.name;
     color = entry.color;
   } else if (entry.readable && mNameTable != nullptr) {
@@ -240,62 +233,8 @@ std::unique_ptr<IRow> CDetailNodeListView::CreateRow(long inRow) {
   return row;
 }
 
-void CDetailNodeListView::FindCommandStatus(CommandT inCommand, Boolean& outEnabled, Boolean& outUsesMark,
-                                           UInt16& outMark, Str255 outName) {
-  switch (inCommand) {
-    case cmd_Print: outEnabled = GetCount() > 0; break;
-    case cmd_ShowNames:
-      outEnabled = true;
-      outUsesMark = true;
-      outMark = mShowNames != 0 ? kCheckMark : 0;
-      break;
-    case cmd_AddName:
-      outEnabled =
-          GetSelectedCellCount() > 0 && mNameTable != nullptr && StatListHooks::Hooks().addName != nullptr;
-      break;
-    case cmd_ResolveNames: outEnabled = GetSelectedCellCount() > 0; break;
-    default: CTableView::FindCommandStatus(inCommand, outEnabled, outUsesMark, outMark, outName); break;
-  }
-}
-
-Boolean CDetailNodeListView::ObeyCommand(CommandT inCommand, void* ioParam) {
-  switch (inCommand) {
-    case cmd_Print:
-      DoPrint();
-      return true;
-    case cmd_ShowNames:
-      mShowNames = mShowNames != 0 ? 0 : 1;
-      Refresh();
-      return true;
-    case cmd_AddName:
-    case cmd_ResolveNames: {
-      std::vector<UInt32> entities;
-      SInt32 row = 0;
-      for (bool more = GetFirstSelectedCell(row); more; more = GetNextSelectedCell(row)) {
-        SDetailNodeRow stored{};
-        if (GetRow(row, stored) && std::find(entities.begin(), entities.end(), stored.fEntity) == entities.end()) {
-          entities.push_back(stored.fEntity);
-        }
-      }
-      std::vector<CMediaSpec> toName;
-      for (UInt32 entity : entities) {
-        const CStatNameCache::Entry& entry = mNameCache.Get(entity);
-        if (!entry.readable) continue;
-        if (inCommand == cmd_AddName) {
-          toName.push_back(entry.spec);
-        } else if (mNameTable != nullptr && entry.spec.fType != kMediaSpecType_EthernetAddr &&
-                   entry.spec.fType != kMediaSpecType_TokenRingAddr) {
-          CMediaSpec spec = entry.spec;
-          mNameTable->ResolveName(spec);
-        }
-      }
-      auto addName = StatListHooks::Hooks().addName;
-      if (addName != nullptr && mNameTable != nullptr) {
-        for (const CMediaSpec& spec : toName) addName(*mNameTable, spec, 6);
-      }
-      return true;
-    }
-    default:
-      return CTableView::ObeyCommand(inCommand, ioParam);
-  }
+CDetailNodeListView::Parties CDetailNodeListView::PartiesOfRow(long inRow) const {
+  SDetailNodeRow stored{};
+  return {GetRow(inRow, stored) ? stored.fEntity : CEntityTable::kIndex_Invalid, CEntityTable::kIndex_Invalid,
+          CEntityTable::kIndex_Invalid};
 }

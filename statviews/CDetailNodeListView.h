@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "platform/powerplant/LComparator.h"
-#include "platform/powerplant/LListener.h"
 #include "statviews/CSentReceivedSortable.h"
+#include "statviews/CStatListView.h"
 #include "statviews/CStatNameCache.h"
 #include "ui/CTableView.h"
 #include "ui/IRow.h"
@@ -29,7 +29,7 @@ struct SDetailNodeRow {
 #pragma pack(pop)
 static_assert(sizeof(SDetailNodeRow) == 36);
 
-class CDetailNodeListView : public CTableView, public LListener, public CSentReceivedSortable {
+class CDetailNodeListView : public CStatListView<CTableView>, public CSentReceivedSortable {
  public:
   static constexpr ClassIDT class_ID = FOUR_CHAR_CODE("DNdL");
   static constexpr UInt32 kRowSize = 36;
@@ -45,21 +45,16 @@ class CDetailNodeListView : public CTableView, public LListener, public CSentRec
     RGBColor mColor{0, 0, 0};
   };
 
-  class CComparator : public LComparator {
+  class CComparator : public CSentReceivedComparator {
    public:
     explicit CComparator(CDetailNodeListView& inList) : mList(inList) {}
     SInt32 Compare(const void* inItemOne, const void* inItemTwo, UInt32 inSizeOne,
                    UInt32 inSizeTwo) const override;
     bool IsEqualTo(const void* inItemOne, const void* inItemTwo, UInt32, UInt32) const override;
-    void SetCompareBy(UInt8 inColumn, SortSentReceived inChoice, UInt8 inOrder);
-    void SetSentReceived(SortSentReceived inChoice) { mSentReceived = inChoice; }
 
    private:
     SInt32 CompareRows(const SDetailNodeRow& inA, const SDetailNodeRow& inB, UInt8 inColumn) const;
     CDetailNodeListView& mList;
-    UInt8 mCompareBy = 1;
-    SortSentReceived mSentReceived = i_SentPlusReceived;
-    UInt8 mOrder = 1;
   };
 
   explicit CDetailNodeListView(LStream* inStream);
@@ -68,7 +63,6 @@ class CDetailNodeListView : public CTableView, public LListener, public CSentRec
   static const std::set<UInt8>& GetColumnIDSet();
 
   virtual void SetContext(CEntityTable* inEntities, CNameTable* inNames);
-  void ListenToMessage(MessageT inMessage, void* ioParam) override;
   virtual void AddCount(UInt32 inEntity, UInt64 inBytesSent, UInt64 inBytesReceived, UInt64 inPacketsSent,
                         UInt64 inPacketsReceived);
   virtual void Reset();
@@ -81,21 +75,18 @@ class CDetailNodeListView : public CTableView, public LListener, public CSentRec
   void SetSortBy(UInt8 inColumnID, UInt16 inSortOrder) override;
   IColumn* GetColumn(UInt32 inPropertyID) override;
   std::unique_ptr<IRow> CreateRow(long inRow) override;
-  void FindCommandStatus(CommandT inCommand, Boolean& outEnabled, Boolean& outUsesMark, UInt16& outMark,
-                         Str255 outName) override;
-  Boolean ObeyCommand(CommandT inCommand, void* ioParam) override;
 
   bool GetRow(long inRow, SDetailNodeRow& outRow) const;
   UInt64 GetTotalBytes() const { return mTotalBytes; }
   // The traffic the rows' shares are taken of, when it is not the sum of what they sent.
   void SetTotalBytes(UInt64 inBytes) { mTotalBytes = inBytes; }
-  bool GetShowNames() const { return mShowNames != 0; }
+
+ protected:
+  void InstallComparator() override;
+  bool SetSortKeys(UInt8 inColumnID, UInt8 inOrder) override;
+  Parties PartiesOfRow(long inRow) const override;
 
  private:
   CComparator* mComparator = nullptr;
-  CEntityTable* mEntityTable = nullptr;
-  CNameTable* mNameTable = nullptr;
   UInt64 mTotalBytes = 0;
-  UInt8 mShowNames = 1;
-  CStatNameCache mNameCache{CStatNameCache::ENameOrder::kBytes};
 };

@@ -9,9 +9,16 @@
 #include "packets/Tkyr.h"
 #include "stats/CEntityTable.h"
 #include "statviews/CStatListCommands.h"
-#include "statviews/StatListHooks.h"
 
 using namespace StatListCommands;
+
+namespace {
+const SStatListCommandSet kDetailProtocolListCommands = [] {
+  SStatListCommandSet offered;
+  offered.protocolInfo = true;
+  return offered;
+}();
+}  // namespace
 
 SInt32 CDetailProtocolStatsComparator::Compare(const void* inItemOne, const void* inItemTwo, UInt32, UInt32) const {
   return CompareEntries(**static_cast<CProtocolEntry* const*>(inItemOne),
@@ -55,35 +62,22 @@ void CDetailProtocolListView::TableRenderer::StartRow(long inRow, const Rect&) {
     throw std::runtime_error("failed to get statistics");
   }
   ThrowIfNull_(mList.mEntityTable);
-  entry->GetValues(mBytes, mPackets, false);
-  UInt32 color = 0;
-  mName = mList.DisplayName(entry->mProtocol, &color);
-  ColorRefToRGB(color, &mColor);
-  mTreeListItem = entry;
-  mTotal = mList.mTotalBytes;
+  SetEntry(*entry, mList.mNameCache, mList.mTotalBytes);
 }
 
 CDetailProtocolListView::CDetailProtocolListView(LStream* inStream)
-    : CTreeTable(inStream, &CProtocolStatTableRenderer::GetColumnInfoVector()) {}
+    : CStatListView(kDetailProtocolListCommands, CStatNameCache::ENameOrder::kBytes, inStream,
+                    &CProtocolStatTableRenderer::GetColumnInfoVector()) {}
 
 CDetailProtocolListView::~CDetailProtocolListView() = default;
 
 void CDetailProtocolListView::SetContext(CEntityTable* inEntities, CNameTable* inNames) {
-  mEntityTable = inEntities;
-  mNameTable = inNames;
-  mNameCache.Bind(inEntities, inNames);
-  mComparator = new CDetailProtocolStatsComparator(mNameCache);
-  SetComparator(mComparator, true);
-  if (inNames != nullptr) {
-    inNames->AddListener(this);
-  }
+  AttachStats(nullptr, inEntities, inNames);
 }
 
-void CDetailProtocolListView::ListenToMessage(MessageT inMessage, void*) {
-  if (inMessage == msg_NamesUpdated) {
-    mNameCache.NamesChanged();
-    Refresh();
-  }
+void CDetailProtocolListView::InstallComparator() {
+  mComparator = new CDetailProtocolStatsComparator(mNameCache);
+  SetComparator(mComparator, true);
 }
 
 void CDetailProtocolListView::AddCount(UInt32 inEntity, UInt64 inBytes, UInt64 inPackets) {
@@ -96,10 +90,7 @@ void CDetailProtocolListView::AddCount(UInt32 inEntity, UInt64 inBytes, UInt64 i
 
 void CDetailProtocolListView::Reset() {
   if (mRootItem != nullptr) {
-    CTreeListItem* root = mRootItem;
-    mRootItem = nullptr;
-    BuildVisibleList(1);
-    CTreeListItem::DeleteGeneration(root);
+    EmptyRows();
   }
   mTotalBytes = 0;
 }
@@ -159,14 +150,11 @@ CProtocolEntry* CDetailProtocolListView::AddItem(UInt32 inEntity) {
   return entry;
 }
 
-void CDetailProtocolListView::SetSortBy(UInt8 inColumnID, UInt16 inSortOrder) {
+bool CDetailProtocolListView::SetSortKeys(UInt8 inColumnID, UInt8 inOrder) {
   ThrowIfNull_(mComparator);
   mComparator->SetCompareBy(inColumnID);
-  mComparator->SetSortOrder(UInt8(inSortOrder & 0xFF));
-  mNameCache.PrepareRanks();
-  InvalidateSort();
-  Sort();
-  Refresh();
+  mComparator->SetSortOrder(inOrder);
+  return true;
 }
 
 CTableView::ITableRenderer* CDetailProtocolListView::CreateTableRenderer() { return new TableRenderer(*this); }
@@ -176,64 +164,14 @@ void CDetailProtocolListView::ResizeFrameBy(SInt16 inWidthDelta, SInt16 inHeight
   if (inWidthDelta != 0) CProtocolStatTableRenderer::FitProtocolColumn(*this);
 }
 
-std::string CDetailProtocolListView::DisplayName(UInt32 inEntity, UInt32* outColor) {
-  const CStatNameCache::Entry& entry = mNameCache.Get(inEntity);
-  if (entry.readable && entry.spec.fType == kMediaSpecType_Tierkey) {
-    const UInt16 id = CEntityTable::GetTierkeyID(entry.spec);
-    char name[256] = {};
-    UTierkeyUtils::GetHierarchicalName(id, name);
-    if (outColor != nullptr) *outColor = UTierkeyUtils::GetColor(id);
-    return name;
-  }
-  if (outColor != nullptr) *outColor = entry.color;
-  return entry.name;
-}
-
 std::string CDetailProtocolListView::GetTableCellString(long inRow, UInt8 inColumnID) const {
   CProtocolEntry* entry = EntryAt(inRow);
-  if (entry == nullptr) return "";
-  UInt64 bytes = 0;
-  UInt64 packets = 0;
-  entry->GetValues(bytes, packets, false);
-  switch (inColumnID) {
-    case 1: return const_cast<CDetailProtocolListView*>(this)->DisplayName(entry->mProtocol, nullptr);
-    case 3: return std::to_string(bytes);
-    case 4: return std::to_string(packets);
-    default: return "";
-  }
+  return entry != nullptr ? CProtocolStatTableRenderer::CellString(*entry, inColumnID, mNameCache, mTotalBytes, false)
+                          : "";
 }
 
-void CDetailProtocolListView::FindCommandStatus(CommandT inCommand, Boolean& outEnabled, Boolean& outUsesMark,
-                                               UInt16& outMark, Str255 outName) {
-  switch (inCommand) {
-    case cmd_Print: outEnabled = GetCount() > 0; break;
-    case cmd_ProtocolInfo:
-      outEnabled = GetSelectedCellCount() > 0 && StatListHooks::Hooks().protocolInfo != nullptr;
-      break;
-    default: CTreeTable::FindCommandStatus(inCommand, outEnabled, outUsesMark, outMark, outName); break;
-  }
-}
-
-Boolean CDetailProtocolListView::ObeyCommand(CommandT inCommand, void* ioParam) {
-  switch (inCommand) {
-    case cmd_Print:
-      DoPrint();
-      return true;
-    case cmd_ProtocolInfo: {
-      std::vector<unsigned short> ids;
-      SInt32 row = 0;
-      for (bool more = GetFirstSelectedCell(row); more; more = GetNextSelectedCell(row)) {
-        CProtocolEntry* entry = EntryAt(row);
-        if (entry == nullptr) continue;
-        const CStatNameCache::Entry& named = mNameCache.Get(entry->mProtocol);
-        if (named.readable && named.spec.fType == kMediaSpecType_Tierkey) {
-          ids.push_back(CEntityTable::GetTierkeyID(named.spec));
-        }
-      }
-      if (auto info = StatListHooks::Hooks().protocolInfo) info(long(ids.size()), ids.data());
-      return true;
-    }
-    default:
-      return CTreeTable::ObeyCommand(inCommand, ioParam);
-  }
+CDetailProtocolListView::Parties CDetailProtocolListView::PartiesOfRow(long inRow) const {
+  const CProtocolEntry* entry = EntryAt(inRow);
+  return {CEntityTable::kIndex_Invalid, CEntityTable::kIndex_Invalid,
+          entry != nullptr ? entry->mProtocol : CEntityTable::kIndex_Invalid};
 }

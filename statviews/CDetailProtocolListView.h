@@ -3,8 +3,8 @@
 #pragma once
 
 #include "platform/powerplant/LComparator.h"
-#include "platform/powerplant/LListener.h"
 #include "statviews/CProtocolStatTableRenderer.h"
+#include "statviews/CStatListView.h"
 #include "statviews/CStatNameCache.h"
 #include "ui/CTreeTable.h"
 
@@ -26,7 +26,7 @@ class CDetailProtocolStatsComparator : public LComparator {
   UInt8 mOrder = 1;
 };
 
-class CDetailProtocolListView : public CTreeTable, public LListener {
+class CDetailProtocolListView : public CStatListView<CTreeTable> {
  public:
   static constexpr ClassIDT class_ID = FOUR_CHAR_CODE("DPrL");
 
@@ -41,30 +41,26 @@ class CDetailProtocolListView : public CTreeTable, public LListener {
   ~CDetailProtocolListView() override;
 
   virtual void SetContext(CEntityTable* inEntities, CNameTable* inNames);
-  void ListenToMessage(MessageT inMessage, void* ioParam) override;
   virtual void AddCount(UInt32 inEntity, UInt64 inBytes, UInt64 inPackets);
   virtual void Reset();
   virtual CProtocolEntry* FindEntity(UInt32 inEntity);
   virtual CProtocolEntry* RecursiveSearch(UInt32 inEntity, CProtocolEntry* inItem);
   virtual CProtocolEntry* AddItem(UInt32 inEntity);
 
-  void SetSortBy(UInt8 inColumnID, UInt16 inSortOrder) override;
   ITableRenderer* CreateTableRenderer() override;
   // The protocol column follows the width.
   void ResizeFrameBy(SInt16 inWidthDelta, SInt16 inHeightDelta, Boolean inRefresh) override;
   std::string GetTableCellString(long inRow, UInt8 inColumnID) const override;
-  void FindCommandStatus(CommandT inCommand, Boolean& outEnabled, Boolean& outUsesMark, UInt16& outMark,
-                         Str255 outName) override;
-  Boolean ObeyCommand(CommandT inCommand, void* ioParam) override;
 
   CProtocolEntry* EntryAt(long inRow) const { return static_cast<CProtocolEntry*>(GetItem(inRow)); }
-  std::string DisplayName(UInt32 inEntity, UInt32* outColor);
   UInt64 GetTotalBytes() const { return mTotalBytes; }
 
+ protected:
+  void InstallComparator() override;
+  bool SetSortKeys(UInt8 inColumnID, UInt8 inOrder) override;
+  Parties PartiesOfRow(long inRow) const override;
+
  private:
-  CEntityTable* mEntityTable = nullptr;
-  CNameTable* mNameTable = nullptr;
   CDetailProtocolStatsComparator* mComparator = nullptr;
   UInt64 mTotalBytes = 0;
-  CStatNameCache mNameCache{CStatNameCache::ENameOrder::kBytes};
 };

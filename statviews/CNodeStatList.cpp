@@ -7,18 +7,12 @@
 #include "foundation/ULog4Cpp.h"
 #include "foundation/Win32.h"
 #include "names/CNameTable.h"
-#include "platform/powerplant/UReanimator.h"
 #include "platform/ppgui/LPopupButton.h"
 #include "platform/ppgui/LWindow.h"
 #include "stats/CEntityTable.h"
 #include "stats/CNodeStats.h"
 #include "stats/CStatContext.h"
-#include "app/IQuibSetup.h"
-#include "statviews/CIntervalMenuListener.h"
-#include "statviews/CStatDetailsView.h"
 #include "statviews/CStatListCommands.h"
-#include "statviews/StatListHooks.h"
-#include "ui/CTableHeader.h"
 #include "ui/CTreeListArray.h"
 #include "ui/UKitchenSink.h"
 
@@ -26,6 +20,16 @@ using namespace StatListCommands;
 
 namespace {
 log4cpp::Category& NodeStatListLog() { return log4cpp::Category::getInstance("CNodeStatList"); }
+
+const SStatListCommandSet kNodeListCommands = [] {
+  SStatListCommandSet offered;
+  offered.makeFilter = offered.selectRelated = offered.addName = offered.resolveNames = true;
+  offered.showNames = offered.nameDisplay = true;
+  offered.detailsText = 43;
+  offered.saveText = 6;
+  offered.nameTitles = {6, 0, 0};
+  return offered;
+}();
 
 std::string MessageText(MessageT inMessage) {
   const char code[5] = {char(inMessage >> 24), char(inMessage >> 16), char(inMessage >> 8), char(inMessage), 0};
@@ -48,12 +52,6 @@ bool CNodeStatList::CComparator::IsEqualTo(const void* inItemOne, const void* in
   const auto* a = *static_cast<CDualStatItem* const*>(inItemOne);
   const auto* b = *static_cast<CDualStatItem* const*>(inItemTwo);
   return a->GetStatIndex() == b->GetStatIndex();
-}
-
-void CNodeStatList::CComparator::SetCompareBy(UInt8 inColumn, SortSentReceived inChoice, UInt8 inOrder) {
-  mColumn = inColumn;
-  mSentReceived = inChoice;
-  mOrder = inOrder;
 }
 
 SInt32 CNodeStatList::CComparator::CompareItems(const CDualStatItem& inA, const CDualStatItem& inB,
@@ -115,7 +113,7 @@ void CNodeStatList::TableRenderer::StartRow(long inRow, const Rect&) {
     throw std::runtime_error("failed to get statistics");
   }
   ThrowIfNull_(item);
-  CNodeStats* stats = mList.mNodeStats;
+  CNodeStats* stats = mList.mRecords;
   ThrowIfNull_(stats);
   SNodeStatEntry* entry = stats->IndexToStats(item->GetStatIndex());
   ThrowIfNull_(entry);
@@ -165,7 +163,8 @@ void CNodeStatList::TableRenderer::DrawCell(CTableView&, long inRow, UInt8 inCol
 // The list
 
 CNodeStatList::CNodeStatList(LStream* inStream)
-    : CTreeTable(inStream, &GetColumnInfoVector()),
+    : CStatRecordsList(kNodeListCommands, CStatNameCache::ENameOrder::kCaseInsensitive, inStream,
+                       &GetColumnInfoVector()),
       CRegularPeriodical(300),
       CSentReceivedSortable(*this, GetColumnIDSet()) {}
 
@@ -189,51 +188,22 @@ const std::set<UInt8>& CNodeStatList::GetColumnIDSet() {
   return ids;
 }
 
-void CNodeStatList::SetContext(CNodeStats* inStats, CNameTable* inNames) {
-  if (mNodeStats != nullptr) {
-    ClearTree();
-  }
-  mNodeStats = inStats;
-  mEntityTable = inStats != nullptr ? &inStats->GetEntityTable() : nullptr;
-  mNameTable = inNames;
-  mNameCache.Bind(mEntityTable, mNameTable);
-  if (mNameTable != nullptr) {
-    mNameTable->AddListener(this);
-  }
+void CNodeStatList::InstallComparator() {
   mComparator = new CComparator(*this);
   SetComparator(mComparator, true);
-  if (mNodeStats != nullptr) {
-    for (; mRowsAdded < mNodeStats->GetCount(); ++mRowsAdded) {
-      AddItem(mRowsAdded);
-    }
-  }
-  StartIdling();
-}
-
-void CNodeStatList::RegularPeriod() {
-  if (mNodeStats != nullptr && IsVisible() && mNodeStats->GetTotalBytes() != mLastTotal) {
-    AddUpdateAndSort();
-  }
-}
-
-void CNodeStatList::ShowSelf() {
-  AddUpdateAndSort();
-  CTreeTable::ShowSelf();
 }
 
 void CNodeStatList::AddUpdateAndSort() {
-  if (mNodeStats == nullptr) {
+  if (mRecords == nullptr) {
     return;
   }
-  const bool changed = mNodeStats->GetCount() != mRowsAdded;
+  const bool changed = mRecords->GetCount() != mRowsAdded;
   if (changed) {
     NoteSelection();
   }
-  for (; mRowsAdded < mNodeStats->GetCount(); ++mRowsAdded) {
-    AddItem(mRowsAdded);
-  }
+  AddMissingRows();
   Update(static_cast<CDualStatItem*>(mRootItem));
-  mLastTotal = mNodeStats->GetTotalBytes();
+  mLastTotal = mRecords->GetTotalBytes();
   if (changed) {
     BroadcastMessage(msg_ItemsAdded, nullptr);
   }
@@ -248,8 +218,8 @@ void CNodeStatList::AddUpdateAndSort() {
   Refresh();
 }
 
-void CNodeStatList::AddItem(UInt32 inIndex) {
-  SNodeStatEntry* entry = mNodeStats->IndexToStats(inIndex);
+void CNodeStatList::AddRecordRow(UInt32 inIndex) {
+  SNodeStatEntry* entry = mRecords->IndexToStats(inIndex);
   if (entry == nullptr) {
     SignalText_("!(theStatEntry != 0)");
     return;
@@ -281,7 +251,7 @@ void CNodeStatList::AddItem(UInt32 inIndex) {
     mItemsByIndex[inIndex] = item;
     return;
   }
-  const UInt32 parentIndex = mNodeStats->EntitiesToIndex(entry->fPhysical, CEntityTable::kIndex_Invalid);
+  const UInt32 parentIndex = mRecords->EntitiesToIndex(entry->fPhysical, CEntityTable::kIndex_Invalid);
   SoftAssert_(parentIndex <= inIndex);
   CDualStatItem* parent = parentIndex == CEntityTable::kIndex_Invalid ? nullptr : FindItem(parentIndex);
   if (parent == nullptr) {
@@ -309,7 +279,7 @@ void CNodeStatList::AddItem(UInt32 inIndex) {
 }
 
 CDualStatItem* CNodeStatList::FindItem(UInt32 inIndex) {
-  SNodeStatEntry* entry = mNodeStats != nullptr ? mNodeStats->IndexToStats(inIndex) : nullptr;
+  SNodeStatEntry* entry = mRecords != nullptr ? mRecords->IndexToStats(inIndex) : nullptr;
   if (entry == nullptr) {
     SignalText_("!(theStatEntry != 0)");
     return nullptr;
@@ -321,7 +291,7 @@ CDualStatItem* CNodeStatList::FindItem(UInt32 inIndex) {
 void CNodeStatList::Update(CDualStatItem* inFirst) {
   for (CTreeListItem* each = inFirst; each != nullptr; each = each->GetSibling()) {
     auto* item = static_cast<CDualStatItem*>(each);
-    if (SNodeStatEntry* entry = mNodeStats->IndexToStats(item->GetStatIndex())) {
+    if (SNodeStatEntry* entry = mRecords->IndexToStats(item->GetStatIndex())) {
       mFiguresChanged = mFiguresChanged || item->mPacketsSent != entry->fPacketsSent ||
                         item->mPacketsReceived != entry->fPacketsReceived ||
                         item->mBytesSent != entry->fBytesSent || item->mBytesReceived != entry->fBytesReceived;
@@ -336,18 +306,13 @@ void CNodeStatList::Update(CDualStatItem* inFirst) {
   }
 }
 
-void CNodeStatList::ClearTree() {
-  CTreeListItem* root = mRootItem;
-  mRootItem = nullptr;
+void CNodeStatList::RemoveAllRows() {
   mLastTopItem = nullptr;
-  BuildVisibleList(1);
-  CTreeListItem::DeleteGeneration(root);
+  CStatListView::RemoveAllRows();
   mPendingSelected.clear();
   mSelectedItems.clear();
   mItemsByIndex.clear();
   mAllSelected = false;
-  mRowsAdded = 0;
-  mNameCache.Clear();
 }
 
 void CNodeStatList::NoteSelection() {
@@ -371,15 +336,9 @@ void CNodeStatList::SelectPending() {
   mPendingSelected.clear();
 }
 
-void CNodeStatList::ListenToMessage(MessageT inMessage, void*) {
+void CNodeStatList::ListenToMessage(MessageT inMessage, void* ioParam) {
   NodeStatListLog().debug("ListenToMessage() inMessage=" + MessageText(inMessage));
-  if (inMessage == msg_StatsReset) {
-    ClearTree();
-    mLastTotal = 0;
-  } else if (inMessage == msg_NamesUpdated) {
-    mNameCache.NamesChanged();
-    Refresh();
-  }
+  CStatListView::ListenToMessage(inMessage, ioParam);
 }
 
 void CNodeStatList::Sort() {
@@ -425,13 +384,13 @@ void CNodeStatList::Sort() {
 
 void CNodeStatList::SetSortBy(UInt8 inColumnID, UInt16 inSortOrder) {
   UpdateSortMenu();
-  if (mComparator != nullptr) {
-    mComparator->SetCompareBy(inColumnID, GetSortSentReceived(), UInt8(inSortOrder & 0xFF));
-    mNameCache.PrepareRanks();
-    InvalidateSort();
-    Sort();
-    Refresh();
-  }
+  ApplySortBy(inColumnID, inSortOrder);
+}
+
+bool CNodeStatList::SetSortKeys(UInt8 inColumnID, UInt8 inOrder) {
+  if (mComparator == nullptr) return false;
+  mComparator->SetCompareBy(inColumnID, GetSortSentReceived(), inOrder);
+  return true;
 }
 
 void CNodeStatList::UpdateComparator() {
@@ -512,175 +471,66 @@ void CNodeStatList::GetHtmlRows(std::vector<SHtmlNodeRow>& outRows) const {
 // ---------------------------------------------------------------------------
 // Commands
 
-void CNodeStatList::FindCommandStatus(CommandT inCommand, Boolean& outEnabled, Boolean& outUsesMark,
-                                      UInt16& outMark, Str255 outName) {
-  const bool anySelected = GetSelectedCellCount() > 0;
-  switch (inCommand) {
-    case cmd_Print:
-      outEnabled = GetCount() > 0;
-      break;
-    case cmd_MakeFilter:
-    case cmd_ResolveNames:
-      outEnabled = anySelected;
-      break;
-    case cmd_AddName:
-      outEnabled = anySelected && mNameTable != nullptr && StatListHooks::Hooks().addName != nullptr;
-      break;
-    case cmd_Details:
-      outEnabled = anySelected;
-      SetItemText(outName, 2001, 43);
-      break;
-    case cmd_SelectRelated:
-      outEnabled = anySelected && CanSelectRelated(*this);
-      break;
-    case cmd_SaveStatistics:
-      outEnabled = true;
-      SetItemText(outName, 1103, 6);
-      break;
-    case cmd_ShowNames:
-      outEnabled = true;
-      outUsesMark = true;
-      outMark = mShowNames ? kCheckMark : 0;
-      break;
-    case cmd_NameDisplay:
-      outEnabled = true;
-      break;
-    default:
-      CTreeTable::FindCommandStatus(inCommand, outEnabled, outUsesMark, outMark, outName);
-      break;
-  }
+CNodeStatList::Parties CNodeStatList::PartiesOfRow(long inRow) const {
+  const CDualStatItem* item = ItemAt(inRow);
+  return {item != nullptr ? item->GetNodeEntity() : CEntityTable::kIndex_Invalid, CEntityTable::kIndex_Invalid,
+          CEntityTable::kIndex_Invalid};
 }
 
-Boolean CNodeStatList::ObeyCommand(CommandT inCommand, void* ioParam) {
-  switch (inCommand) {
-    case cmd_Print:
-      DoPrint();
-      return true;
-    case cmd_ShowNames:
-      mShowNames = !mShowNames;
-      Refresh();
-      return true;
-    case cmd_Details:
-      BroadcastMessage(GetDoubleClickMessage(), nullptr);
-      return true;
-    case cmd_SaveStatistics:
-      ShowSaveUnavailable();
-      return true;
-    case cmd_MakeFilter:
-      if (ConfirmMakeFilters(GetSelectedCellCount())) {
-        DoMakeFilter();
-      }
-      return true;
-    case cmd_SelectRelated:
-      DoSelectRelated();
-      return true;
-    case cmd_AddName: {
-      auto addName = StatListHooks::Hooks().addName;
-      if (addName == nullptr || mNameTable == nullptr) return true;
-      // Collected first: the dialogs run the event loop, which may re-sort the rows.
-      std::set<UInt32> offered;
-      std::vector<CMediaSpec> specs;
-      SInt32 row = 0;
-      for (bool more = GetFirstSelectedCell(row); more; more = GetNextSelectedCell(row)) {
-        CDualStatItem* item = ItemAt(row);
-        if (item == nullptr || !offered.insert(item->GetNodeEntity()).second) continue;
-        const CStatNameCache::Entry& entry = mNameCache.Get(item->GetNodeEntity());
-        if (entry.readable) specs.push_back(entry.spec);
-      }
-      for (const CMediaSpec& spec : specs) addName(*mNameTable, spec, 6);
-      return true;
+bool CNodeStatList::FilterOfRow(long inRow, SFilterParties& outParties) const {
+  const CDualStatItem* item = ItemAt(inRow);
+  if (item == nullptr) return false;
+  const CStatNameCache::Entry& entry = mNameCache.Get(item->GetNodeEntity());
+  if (!entry.readable) return false;
+  outParties.address1 = entry.spec;
+  outParties.bothWays = true;
+  return true;
+}
+
+CFilterNode* CNodeStatList::RelatedNodeOfRow(long inRow) const {
+  const CDualStatItem* item = ItemAt(inRow);
+  if (item == nullptr) return nullptr;
+  const CStatNameCache::Entry& entry = mNameCache.Get(item->GetNodeEntity());
+  if (!entry.readable) return nullptr;
+  // Any address on the other side.
+  CMediaSpec any = entry.spec;
+  any.fMask = 0;
+  auto* node = new CAddressFilterNode;
+  node->SetData(entry.spec, any, true, true);
+  return node;
+}
+
+void CNodeStatList::ResolveSelectedNames() {
+  ForEachSelectedRow([this](SInt32 inRow) {
+    CDualStatItem* item = ItemAt(inRow);
+    SNodeStatEntry* entry = item != nullptr ? mRecords->IndexToStats(item->GetStatIndex()) : nullptr;
+    if (entry == nullptr || entry->fLogical == CEntityTable::kIndex_Invalid || mNameTable == nullptr) return;
+    CMediaSpec network;
+    CMediaSpec hardware;
+    if (mEntityTable->IndexToEntity(entry->fLogical, network) == CEntityTable::err_None &&
+        mEntityTable->IndexToEntity(entry->fPhysical, hardware) == CEntityTable::err_None) {
+      mNameTable->ResolveName(network, hardware);
     }
-    case cmd_ResolveNames: {
-      SInt32 row = 0;
-      for (bool more = GetFirstSelectedCell(row); more; more = GetNextSelectedCell(row)) {
-        CDualStatItem* item = ItemAt(row);
-        SNodeStatEntry* entry = item != nullptr ? mNodeStats->IndexToStats(item->GetStatIndex()) : nullptr;
-        if (entry == nullptr || entry->fLogical == CEntityTable::kIndex_Invalid || mNameTable == nullptr) continue;
-        CMediaSpec network;
-        CMediaSpec hardware;
-        if (mEntityTable->IndexToEntity(entry->fLogical, network) == CEntityTable::err_None &&
-            mEntityTable->IndexToEntity(entry->fPhysical, hardware) == CEntityTable::err_None) {
-          mNameTable->ResolveName(network, hardware);
-        }
-      }
-      return true;
-    }
-    case cmd_NameDisplay:
-      return CTreeTable::ObeyCommand(inCommand, ioParam);
-    default:
-      return CTreeTable::ObeyCommand(inCommand, ioParam);
-  }
-}
-
-void CNodeStatList::DoMakeFilter() {
-  const bool wasIdling = IsIdling();
-  StopIdling();
-  std::vector<SFilterParties> parties;
-  SInt32 row = 0;
-  for (bool more = GetFirstSelectedCell(row); more; more = GetNextSelectedCell(row)) {
-    CDualStatItem* item = ItemAt(row);
-    if (item == nullptr) continue;
-    const CStatNameCache::Entry& entry = mNameCache.Get(item->GetNodeEntity());
-    if (!entry.readable) continue;
-    SFilterParties one;
-    one.address1 = entry.spec;
-    one.bothWays = true;
-    parties.push_back(one);
-  }
-  MakeFilters(parties);
-  if (wasIdling) StartIdling();
-}
-
-void CNodeStatList::DoSelectRelated() {
-  std::vector<CFilterNode*> nodes;
-  SInt32 row = 0;
-  for (bool more = GetFirstSelectedCell(row); more; more = GetNextSelectedCell(row)) {
-    CDualStatItem* item = ItemAt(row);
-    if (item == nullptr) continue;
-    const CStatNameCache::Entry& entry = mNameCache.Get(item->GetNodeEntity());
-    if (!entry.readable) continue;
-    CMediaSpec any = entry.spec;
-    any.fMask = 0;
-    auto* node = new CAddressFilterNode;
-    node->SetData(entry.spec, any, true, true);
-    nodes.push_back(node);
-  }
-  SelectRelated(*this, nodes);
+  });
 }
 
 // ---------------------------------------------------------------------------
 // The view
 
-CNodeStatView::CNodeStatView(LStream* inStream) : LView(inStream) {}
+CNodeStatView::CNodeStatView(LStream* inStream)
+    : CStatListPanel(inStream, {kListPane, kHeaderPane, kIntervalPane, kPausePane, 1402}) {}
 
 CNodeStatView::~CNodeStatView() = default;
 
-void CNodeStatView::FinishCreateSelf() {
-  LView::FinishCreateSelf();
-  auto* tableHeader = dynamic_cast<CTableHeader*>(FindPaneByID(kHeaderPane));
-  ThrowIfNull_(tableHeader);
-  mStatsView = dynamic_cast<CNodeStatList*>(FindPaneByID(kListPane));
-  ThrowIfNull_(mStatsView);
-  SetLatentSub(mStatsView);
-  mStatsView->SetTableHeader(tableHeader);
-  tableHeader->SetSortOrder(CTableView::ColumnToPropertyID(1), 1);
-  mStatsView->SetSortMenu(dynamic_cast<LPopupButton*>(FindPaneByID(kSortPopupPane)));
-  if (mStatsView->GetDoubleClickMessage() != msg_Details) {
+void CNodeStatView::FinishList() {
+  mList->SetSortMenu(dynamic_cast<LPopupButton*>(FindPaneByID(kSortPopupPane)));
+  if (mList->GetDoubleClickMessage() != msg_Details) {
     SignalText_("!(mStatsView->GetDoubleClickMessage() == msg_Details)");
   }
-  mIntervalListener = std::make_unique<CIntervalMenuListener>(*this, kIntervalPane, kPausePane, kListPane);
-  UReanimator::LinkListenerToBroadcasters(this, this, 1402);
 }
 
-void CNodeStatView::SetContext(CStatContext* inContext, IQuibSetup* inSetup) {
-  mContext = inContext;
-  if (mStatsView != nullptr && inContext != nullptr) {
-    mSetup = inSetup;
-    mStatsView->AddListener(this);
-    inContext->AddListener(mStatsView);
-    mStatsView->SetContext(inContext->GetNodeStats(), inSetup != nullptr ? inSetup->GetNameTable() : nullptr);
-  }
-  SetCounts();
+void CNodeStatView::BindList(CStatContext& inContext, CNameTable* inNames) {
+  mList->SetContext(inContext.GetNodeStats(), inNames);
 }
 
 void CNodeStatView::SetCounts() {
@@ -695,24 +545,8 @@ void CNodeStatView::SetCounts() {
                                               entities->GetCount(kMediaSpecType_IPv6Addr)));
 }
 
-void CNodeStatView::ListenToMessage(MessageT inMessage, void*) {
-  if (inMessage == msg_ItemsAdded) {
-    SetCounts();
-  } else if (inMessage == msg_Details) {
-    ShowDetails();
-  }
-}
-
-void CNodeStatView::ShowDetails() {
-  if (mStatsView == nullptr || mContext == nullptr) {
-    return;
-  }
-  SInt32 row = 0;
-  for (bool more = mStatsView->GetFirstSelectedCell(row); more; more = mStatsView->GetNextSelectedCell(row)) {
-    CDualStatItem* item = mStatsView->ItemAt(row);
-    if (item == nullptr || mStatsView->GetNodeStats()->IndexToStats(item->GetStatIndex()) == nullptr) continue;
-    if (item->GetNodeEntity() == CEntityTable::kIndex_Invalid) continue;
-    CStatDetailsView::OpenWindow(this, mSetup, mContext, item->GetNodeEntity(), CEntityTable::kIndex_Invalid,
-                                 CEntityTable::kIndex_Invalid);
-  }
+UInt32 CNodeStatView::DetailsEntityOfRow(long inRow) const {
+  const CDualStatItem* item = mList->ItemAt(inRow);
+  const bool counted = item != nullptr && mList->GetNodeStats()->IndexToStats(item->GetStatIndex()) != nullptr;
+  return counted ? item->GetNodeEntity() : CEntityTable::kIndex_Invalid;
 }

@@ -19,6 +19,8 @@
 #include "stats/CStats.h"
 #include "stats/IHtmlOutputHost.h"
 #include "statviews/CSentReceivedSortable.h"
+#include "statviews/CStatListPanel.h"
+#include "statviews/CStatListView.h"
 #include "statviews/CStatNameCache.h"
 #include "ui/CTreeListItem.h"
 #include "ui/CTreeTable.h"
@@ -29,9 +31,6 @@ class CNameTable;
 class CNodeStats;
 class CStatContext;
 class IQuibSetup;
-
-constexpr MessageT msg_ItemsAdded = FOUR_CHAR_CODE("IAdd");
-constexpr MessageT msg_Details = FOUR_CHAR_CODE("DTal");
 
 // A node row: copies of its record's counts, refreshed at every update.
 class CDualStatItem : public CTreeListItem {
@@ -54,9 +53,8 @@ class CDualStatItem : public CTreeListItem {
   UInt32 mNodeEntity;
 };
 
-class CNodeStatList : public CTreeTable,
+class CNodeStatList : public CStatRecordsList<CTreeTable, CNodeStats>,
                       public CRegularPeriodical,
-                      public LListener,
                       public CSentReceivedSortable {
  public:
   static constexpr ClassIDT class_ID = FOUR_CHAR_CODE("DuSV");
@@ -67,17 +65,13 @@ class CNodeStatList : public CTreeTable,
     UInt64 bytesSent = 0, bytesReceived = 0, packetsSent = 0, packetsReceived = 0;
   };
 
-  class CComparator : public LComparator {
+  class CComparator : public CSentReceivedComparator {
    public:
     explicit CComparator(CNodeStatList& inList) : mList(inList) {}
     SInt32 Compare(const void* inItemOne, const void* inItemTwo, UInt32 inSizeOne,
                    UInt32 inSizeTwo) const override;
     bool IsEqualTo(const void* inItemOne, const void* inItemTwo, UInt32 inSizeOne,
                    UInt32 inSizeTwo) const override;
-    void SetCompareBy(UInt8 inColumn, SortSentReceived inChoice, UInt8 inOrder);
-    void SetSentReceived(SortSentReceived inChoice) { mSentReceived = inChoice; }
-    UInt8 GetColumn() const { return mColumn; }
-    UInt8 GetOrder() const { return mOrder; }
     // The order of Compare as a key per row, rows in increasing key in the list's order;
     // false when the column has no such order.
     bool SortKey(const CDualStatItem& inItem, std::array<UInt64, 2>& outKey) const;
@@ -86,9 +80,6 @@ class CNodeStatList : public CTreeTable,
     SInt32 CompareItems(const CDualStatItem& inA, const CDualStatItem& inB, UInt8 inColumn) const;
 
     CNodeStatList& mList;
-    UInt8 mColumn = item_Node;
-    SortSentReceived mSentReceived = i_SentPlusReceived;
-    UInt8 mOrder = 1;
   };
 
   class TableRenderer : public CTableView::ITableRenderer {
@@ -111,10 +102,8 @@ class CNodeStatList : public CTreeTable,
   static const std::vector<CTreeTable::ColumnInfo>& GetColumnInfoVector();
   static const std::set<UInt8>& GetColumnIDSet();
 
-  void SetContext(CNodeStats* inStats, CNameTable* inNames);
-  void RegularPeriod() override;
-  void AddUpdateAndSort();
-  void AddItem(UInt32 inIndex);
+  void RegularPeriod() override { RefreshIfChanged(); }
+  void AddUpdateAndSort() override;
   CDualStatItem* FindItem(UInt32 inIndex);
   void Update(CDualStatItem* inFirst);
 
@@ -127,13 +116,6 @@ class CNodeStatList : public CTreeTable,
   // The text form of a cell: the name; "s% r%" of the last total; "sent received".
   std::string GetTableCellString(long inRow, UInt8 inColumnID) const override;
 
-  void FindCommandStatus(CommandT inCommand, Boolean& outEnabled, Boolean& outUsesMark, UInt16& outMark,
-                         Str255 outName) override;
-  Boolean ObeyCommand(CommandT inCommand, void* ioParam) override;
-  virtual void DoMakeFilter();
-  virtual void DoSelectRelated();
-  void DoSaveStatistics() const {}
-
   // The row's item, or null.
   CDualStatItem* ItemAt(long inRow) const { return static_cast<CDualStatItem*>(GetItem(inRow)); }
   SCounts CountsOf(const CDualStatItem& inItem, bool inWithChildren) const;
@@ -141,31 +123,26 @@ class CNodeStatList : public CTreeTable,
   // The shown rows as the HTML report reads them.
   void GetHtmlRows(std::vector<SHtmlNodeRow>& outRows) const;
 
-  CNodeStats* GetNodeStats() const { return mNodeStats; }
-  CEntityTable* GetEntityTable() const { return mEntityTable; }
-  CNameTable* GetNameTable() const { return mNameTable; }
-  UInt64 GetLastTotal() const { return mLastTotal; }
-  UInt32 GetRowsAdded() const { return mRowsAdded; }
-  bool GetShowNames() const { return mShowNames; }
-  CStatNameCache& GetNameCache() { return mNameCache; }
+  CNodeStats* GetNodeStats() const { return mRecords; }
 
  protected:
-  void ShowSelf() override;
+  void AddRecordRow(UInt32 inIndex) override;
+  void RemoveAllRows() override;
+  void InstallComparator() override;
+  bool SetSortKeys(UInt8 inColumnID, UInt8 inOrder) override;
+  void StartRefreshing() override { StartIdling(); }
+  Parties PartiesOfRow(long inRow) const override;
+  bool FilterOfRow(long inRow, StatListCommands::SFilterParties& outParties) const override;
+  CFilterNode* RelatedNodeOfRow(long inRow) const override;
+  // The network address of each selected row looked up with its hardware address.
+  void ResolveSelectedNames() override;
 
  private:
-  void ClearTree();
   // The selection before rows are added: new rows follow it.
   void NoteSelection();
   void SelectPending();
 
-  CNodeStats* mNodeStats = nullptr;
-  CEntityTable* mEntityTable = nullptr;
-  CNameTable* mNameTable = nullptr;
   CComparator* mComparator = nullptr;
-  UInt32 mRowsAdded = 0;
-  UInt64 mLastTotal = 0;
-  bool mShowNames = true;
-  CStatNameCache mNameCache{CStatNameCache::ENameOrder::kCaseInsensitive};
   // Items that arrived selected, selected once the rows are rebuilt.
   std::unordered_set<CTreeListItem*> mPendingSelected;
   std::unordered_set<CTreeListItem*> mSelectedItems;
@@ -187,7 +164,7 @@ class CNodeStatList : public CTreeTable,
   bool mAllSelected = false;
 };
 
-class CNodeStatView : public LView, public LListener, public LCommander, public IStatisticsContextHolder {
+class CNodeStatView : public CStatListPanel<CNodeStatList> {
  public:
   static constexpr ClassIDT class_ID = FOUR_CHAR_CODE("NSVw");
   enum : PaneIDT {
@@ -203,19 +180,13 @@ class CNodeStatView : public LView, public LListener, public LCommander, public 
   explicit CNodeStatView(LStream* inStream);
   ~CNodeStatView() override;
 
-  void SetContext(CStatContext* inContext, IQuibSetup* inSetup) override;
-  void ListenToMessage(MessageT inMessage, void* ioParam) override;
-  CNodeStatList* GetList() const { return mStatsView; }
-
  protected:
-  void FinishCreateSelf() override;
+  void FinishList() override;
+  void BindList(CStatContext& inContext, CNameTable* inNames) override;
+  void ContextChanged() override { SetCounts(); }
+  void RowsAdded() override { SetCounts(); }
+  UInt32 DetailsEntityOfRow(long inRow) const override;
 
  private:
   void SetCounts();
-  void ShowDetails();
-
-  CNodeStatList* mStatsView = nullptr;
-  IQuibSetup* mSetup = nullptr;
-  CStatContext* mContext = nullptr;
-  std::unique_ptr<CIntervalMenuListener> mIntervalListener;
 };

@@ -15,6 +15,8 @@
 #include "stats/CStats.h"
 #include "stats/IHtmlOutputHost.h"
 #include "statviews/CProtocolStatTableRenderer.h"
+#include "statviews/CStatListPanel.h"
+#include "statviews/CStatListView.h"
 #include "statviews/CStatNameCache.h"
 #include "ui/CTreeListItem.h"
 #include "ui/CTreeTable.h"
@@ -26,26 +28,21 @@ class CProtocolStats;
 class CStatContext;
 class IQuibSetup;
 
-class CProtocolStatItem : public CTreeListItem {
+// A protocol's row: the counts of its record, copied at every update.
+class CProtocolStatItem : public CProtocolEntry {
  public:
-  CProtocolStatItem(UInt32 inStatIndex, UInt32 inProtocol) : mStatIndex(inStatIndex), mProtocol(inProtocol) {}
+  CProtocolStatItem(UInt32 inStatIndex, UInt32 inProtocol) : CProtocolEntry(inProtocol), mStatIndex(inStatIndex) {}
   ~CProtocolStatItem() override;
 
   UInt32 GetStatIndex() const { return mStatIndex; }
   UInt32 GetProtocolEntity() const { return mProtocol; }
-  // Its own counts, plus every child's whole branch when all is set or it is collapsed.
-  void GetValues(UInt64& outBytes, UInt64& outPackets, bool inAll) const;
   UInt32 GetProtocolCount() const;
-
-  UInt64 mPackets = 0;
-  UInt64 mBytes = 0;
 
  private:
   UInt32 mStatIndex;
-  UInt32 mProtocol;
 };
 
-class CProtocolStatList : public CTreeTable, public CRegularPeriodical, public LListener {
+class CProtocolStatList : public CStatRecordsList<CTreeTable, CProtocolStats>, public CRegularPeriodical {
  public:
   static constexpr ClassIDT class_ID = FOUR_CHAR_CODE("PrSV");
 
@@ -76,56 +73,39 @@ class CProtocolStatList : public CTreeTable, public CRegularPeriodical, public L
   explicit CProtocolStatList(LStream* inStream);
   ~CProtocolStatList() override;
 
-  void SetContext(CProtocolStats* inStats, CNameTable* inNames);
-  void RegularPeriod() override;
-  void AddUpdateAndSort();
-  void AddItem(UInt32 inIndex);
+  void RegularPeriod() override { RefreshIfChanged(); }
+  void AddUpdateAndSort() override;
   CProtocolStatItem* FindItem(UInt32 inIndex, CProtocolStatItem* inStart);
   void Update(CProtocolStatItem* inFirst);
 
-  void ListenToMessage(MessageT inMessage, void* ioParam) override;
-  void SetSortBy(UInt8 inColumnID, UInt16 inSortOrder) override;
   ITableRenderer* CreateTableRenderer() override;
   // The protocol column follows the width.
   void ResizeFrameBy(SInt16 inWidthDelta, SInt16 inHeightDelta, Boolean inRefresh) override;
   // The text form of a cell: name, "n%" of the total, bytes, packets.
   std::string GetTableCellString(long inRow, UInt8 inColumnID) const override;
 
-  void FindCommandStatus(CommandT inCommand, Boolean& outEnabled, Boolean& outUsesMark, UInt16& outMark,
-                         Str255 outName) override;
-  Boolean ObeyCommand(CommandT inCommand, void* ioParam) override;
-  virtual void DoSelectRelated();
-  virtual void DoMakeFilter();
-  virtual void DoSaveStatistics() const {}
   // The rows shown (collapsed children not counted).
   virtual UInt32 GetProtocolCount() const { return UInt32(GetCount()); }
 
   CProtocolStatItem* ItemAt(long inRow) const { return static_cast<CProtocolStatItem*>(GetItem(inRow)); }
-  // The shown name and colour of a protocol entity (hierarchical for a Tierkey ID).
-  std::string DisplayName(UInt32 inEntity, UInt32* outColor);
   void GetHtmlRows(std::vector<SHtmlProtocolRow>& outRows) const;
 
-  CProtocolStats* GetProtocolStats() const { return mProtocolStats; }
-  UInt64 GetLastTotal() const { return mLastTotal; }
-  UInt32 GetRowsAdded() const { return mRowsAdded; }
-  CStatNameCache& GetNameCache() { return mNameCache; }
+  CProtocolStats* GetProtocolStats() const { return mRecords; }
 
  protected:
-  void ShowSelf() override;
+  void AddRecordRow(UInt32 inIndex) override;
+  void InstallComparator() override;
+  bool SetSortKeys(UInt8 inColumnID, UInt8 inOrder) override;
+  void StartRefreshing() override;
+  Parties PartiesOfRow(long inRow) const override;
+  bool FilterOfRow(long inRow, StatListCommands::SFilterParties& outParties) const override;
+  CFilterNode* RelatedNodeOfRow(long inRow) const override;
 
  private:
-  void ClearTree();
-
-  CProtocolStats* mProtocolStats = nullptr;
-  CEntityTable* mEntityTable = nullptr;
-  CNameTable* mNameTable = nullptr;
   CComparator* mComparator = nullptr;
-  UInt32 mRowsAdded = 0;
-  UInt64 mLastTotal = 0;
-  CStatNameCache mNameCache{CStatNameCache::ENameOrder::kBytes};
 };
 
-class CProtocolStatView : public LView, public LListener, public LCommander, public IStatisticsContextHolder {
+class CProtocolStatView : public CStatListPanel<CProtocolStatList> {
  public:
   static constexpr ClassIDT class_ID = FOUR_CHAR_CODE("PSVw");
   enum : PaneIDT { kListPane = 302, kIntervalPane = 304, kCountPane = 306, kPausePane = 308, kHeaderPane = 309 };
@@ -133,18 +113,10 @@ class CProtocolStatView : public LView, public LListener, public LCommander, pub
   explicit CProtocolStatView(LStream* inStream);
   ~CProtocolStatView() override;
 
-  void SetContext(CStatContext* inContext, IQuibSetup* inSetup) override;
-  void ListenToMessage(MessageT inMessage, void* ioParam) override;
-  CProtocolStatList* GetList() const { return mStatsView; }
-
  protected:
-  void FinishCreateSelf() override;
-
- private:
-  void ShowProtocolDetails();
-
-  IQuibSetup* mSetup = nullptr;
-  CStatContext* mContext = nullptr;
-  CProtocolStatList* mStatsView = nullptr;
-  std::unique_ptr<CIntervalMenuListener> mIntervalListener;
+  void FinishList() override;
+  void BindList(CStatContext& inContext, CNameTable* inNames) override;
+  void ContextChanged() override;
+  void RowsAdded() override;
+  UInt32 DetailsEntityOfRow(long inRow) const override;
 };

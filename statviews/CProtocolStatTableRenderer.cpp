@@ -3,7 +3,11 @@
 #include <algorithm>
 
 #include "foundation/ULog4Cpp.h"
+#include "foundation/Win32.h"
+#include "packets/Tkyr.h"
 #include "platform/hitoolbox/DataBrowser.h"
+#include "stats/CEntityTable.h"
+#include "statviews/CStatNameCache.h"
 #include "ui/CTableHeader.h"
 #include "ui/UKitchenSink.h"
 
@@ -42,6 +46,48 @@ void CProtocolStatTableRenderer::FitProtocolColumn(CTableView& ioList) {
   if (SetDataBrowserTableViewNamedColumnWidth(control, protocol, UInt16(wanted)) == noErr) {
     ioList.LayoutChanged();
   }
+}
+
+std::string CProtocolStatTableRenderer::DisplayName(CStatNameCache& inNames, UInt32 inEntity, UInt32* outColor) {
+  const CStatNameCache::Entry& entry = inNames.Get(inEntity);
+  if (entry.readable && entry.spec.fType == kMediaSpecType_Tierkey) {
+    const UInt16 id = CEntityTable::GetTierkeyID(entry.spec);
+    char name[256] = {};
+    UTierkeyUtils::GetHierarchicalName(id, name);
+    if (outColor != nullptr) *outColor = UTierkeyUtils::GetColor(id);
+    return name;
+  }
+  if (outColor != nullptr) *outColor = entry.color;
+  return entry.name;
+}
+
+std::string CProtocolStatTableRenderer::CellString(const CProtocolEntry& inEntry, UInt8 inColumnID,
+                                                   CStatNameCache& inNames, UInt64 inTotal, bool inWithShare) {
+  UInt64 bytes = 0;
+  UInt64 packets = 0;
+  inEntry.GetValues(bytes, packets, false);
+  switch (inColumnID) {
+    case item_Protocol:
+      return DisplayName(inNames, inEntry.mProtocol, nullptr);
+    case item_Util:
+      if (!inWithShare) return "";
+      return std::to_string(inTotal == 0 ? 0ull : (unsigned long long)(100.0 * double(bytes) / double(inTotal))) + "%";
+    case item_Bytes:
+      return std::to_string(bytes);
+    case item_Packets:
+      return std::to_string(packets);
+    default:
+      return "";
+  }
+}
+
+void CProtocolStatTableRenderer::SetEntry(CProtocolEntry& inEntry, CStatNameCache& inNames, UInt64 inTotal) {
+  inEntry.GetValues(mBytes, mPackets, false);
+  UInt32 color = 0;
+  mName = DisplayName(inNames, inEntry.mProtocol, &color);
+  ColorRefToRGB(color, &mColor);
+  mTreeListItem = &inEntry;
+  mTotal = inTotal;
 }
 
 void CProtocolStatTableRenderer::DrawCell(CTableView& inTable, long inRow, UInt8 inColumnID, const Rect& inCellRect,

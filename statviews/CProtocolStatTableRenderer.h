@@ -1,6 +1,6 @@
 // The four columns of the protocol trees (the protocol statistics list and the details
-// window's protocol tree) and their cell drawing from one row's figures; each list's
-// renderer fills the figures in StartRow. CProtocolEntry is a row of the details tree.
+// window's protocol tree) and their cell drawing and text from one row's figures; each
+// list's renderer fills the figures in StartRow. CProtocolEntry is a row of either tree.
 #pragma once
 
 #include <string>
@@ -10,6 +10,9 @@
 #include "ui/CTableView.h"
 #include "ui/CTreeListItem.h"
 #include "ui/CTreeTable.h"
+
+class CProtocolEntry;
+class CStatNameCache;
 
 class CProtocolStatTableRenderer : public CTableView::ITableRenderer {
  public:
@@ -25,6 +28,14 @@ class CProtocolStatTableRenderer : public CTableView::ITableRenderer {
   // Widens the protocol column so that the columns reach the list's right edge (never
   // below its default width): long protocol names show whole, and no blank strip is left.
   static void FitProtocolColumn(CTableView& ioList);
+  // The shown name and colour of a protocol entity (hierarchical for a Tierkey ID).
+  static std::string DisplayName(CStatNameCache& inNames, UInt32 inEntity, UInt32* outColor);
+  // The text of a cell: name, "n%" of inTotal (empty without a share column), bytes, packets.
+  static std::string CellString(const CProtocolEntry& inEntry, UInt8 inColumnID, CStatNameCache& inNames,
+                                UInt64 inTotal, bool inWithShare);
+
+  // The row about to be drawn: its figures, name and colour, its share of inTotal.
+  void SetEntry(CProtocolEntry& inEntry, CStatNameCache& inNames, UInt64 inTotal);
 
   CTreeListItem* mTreeListItem = nullptr;
   RGBColor mColor{0, 0, 0};
@@ -34,7 +45,7 @@ class CProtocolStatTableRenderer : public CTableView::ITableRenderer {
   UInt64 mPackets = 0;
 };
 
-// A protocol of the details window's tree: its own bytes and packets.
+// A protocol of a protocol tree: its own bytes and packets.
 class CProtocolEntry : public CTreeListItem {
  public:
   explicit CProtocolEntry(UInt32 inEntity) : mProtocol(inEntity) {}

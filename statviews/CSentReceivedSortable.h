@@ -6,6 +6,7 @@
 
 #include <set>
 
+#include "platform/powerplant/LComparator.h"
 #include "platform/powerplant/LListener.h"
 #include "platform/toolbox/MacTypes.h"
 
@@ -49,4 +50,23 @@ class CSentReceivedSortable {
   MenuListener mMenuListener{*this};
   CTableView& mTable;
   std::set<UInt8> mColumnIDs;
+};
+
+// The comparator of such a list keeps the column, the sent/received choice and the
+// direction it sorts by.
+class CSentReceivedComparator : public LComparator {
+ public:
+  void SetCompareBy(UInt8 inColumn, CSentReceivedSortable::SortSentReceived inChoice, UInt8 inOrder) {
+    mColumn = inColumn;
+    mSentReceived = inChoice;
+    mOrder = inOrder;
+  }
+  void SetSentReceived(CSentReceivedSortable::SortSentReceived inChoice) { mSentReceived = inChoice; }
+  UInt8 GetColumn() const { return mColumn; }
+  UInt8 GetOrder() const { return mOrder; }
+
+ protected:
+  UInt8 mColumn = 1;
+  CSentReceivedSortable::SortSentReceived mSentReceived = CSentReceivedSortable::i_SentPlusReceived;
+  UInt8 mOrder = 1;
 };
