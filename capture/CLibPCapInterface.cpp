@@ -221,6 +221,7 @@ void CLibPCapInterface::MyDeliveryTimerProc(EventLoopTimerRef, void* inUserData)
 }
 
 void CLibPCapInterface::DrainRings() {
+  UReporter::StDeliveringPackets delivering;
   CCaptureToolCommunicator& capture = GetCaptureToolCommunicator();
   DrainFeedbackBuffer(capture.GetCaptureFeedbackBuffer());
   DrainFeedbackBuffer(capture.GetSendFeedbackBuffer());
@@ -283,6 +284,7 @@ bool CLibPCapInterface::ReadOnePacket(CRingBufferContiguous& ioRing) {
 }
 
 std::size_t CLibPCapInterface::DeliverDrainedPackets() {
+  UReporter::StDeliveringPackets delivering;
   std::vector<CPacketRingDrain::Batch> batches;
   mDrain->TakeBatches(batches);
   std::size_t delivered = 0;
