@@ -4,10 +4,11 @@
 #include <atomic>
 #include <cstring>
 #include <deque>
-#include <log4cpp/Category.hh>
 #include <mutex>
 #include <optional>
 #include <thread>
+
+#include <log4cpp/Category.hh>
 
 namespace ureporter {
 
@@ -88,7 +89,20 @@ SInt32 RaiseReport(SReport report, SInt32 headlessAnswer) {
 
 }  // namespace ureporter
 
-IReporter* UReporter::Install(IReporter* reporter) { return ureporter::gReporter.exchange(reporter); }
+IReporter* UReporter::Install(IReporter* reporter) {
+  IReporter* const replaced = ureporter::gReporter.exchange(reporter);
+  if (replaced != reporter) {
+    // Reports still waiting were raised for the reporter that goes: logged, not shown by
+    // the next one.
+    std::deque<ureporter::SReport> waiting;
+    {
+      std::lock_guard<std::mutex> lock(ureporter::gPendingMutex);
+      waiting.swap(ureporter::gPending);
+    }
+    for (const ureporter::SReport& report : waiting) ureporter::LogNotShown(kOneButtonAlert, report.text);
+  }
+  return replaced;
+}
 
 IReporter* UReporter::Installed() { return ureporter::gReporter.load(); }
 

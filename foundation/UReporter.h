@@ -38,7 +38,8 @@ class UReporter {
   // The icon and sound of the engines' alerts.
   enum : short { kAlertIcon = 128, kNoSound = -1 };
 
-  // Installs reporter (not owned; null: none) and returns the one it replaces.
+  // Installs reporter (not owned; null: none) and returns the one it replaces. Reports still
+  // queued for the replaced reporter are logged instead of shown.
   static IReporter* Install(IReporter* reporter);
   static IReporter* Installed();
 

@@ -131,6 +131,20 @@ TEST(Reporter, ReportsDuringPacketDeliveryWaitForDeliverPendingAndKeepTheirOrder
   EXPECT_EQ(reporter.shown.size(), 3u) << "each report is shown once";
 }
 
+TEST(Reporter, ReportsStillWaitingWhenTheReporterIsReplacedAreLoggedNotShown) {
+  StRecordingReporter first;
+  {
+    UReporter::StDeliveringPackets delivering;
+    UReporter::Error("left waiting");
+  }
+  StReportLog log;
+  StRecordingReporter second;
+  UReporter::DeliverPending();
+  EXPECT_TRUE(first.shown.empty());
+  EXPECT_TRUE(second.shown.empty());
+  EXPECT_NE(log.Take().find("left waiting"), std::string::npos);
+}
+
 TEST(Reporter, ReportsFromAnotherThreadAreShownOnTheMainThread) {
   StRecordingReporter reporter;
   std::thread worker([] {
