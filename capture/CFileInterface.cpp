@@ -140,6 +140,7 @@ void CFileInterface::SendFromDeferredTask() {
 }
 
 long CFileInterface::PlayBatch() {
+  UReporter::StDeliveringPackets delivering;
   const std::size_t end = m_nBufferSize;
   const std::size_t first = kFileHeaderSize;
   UInt64 sum = 0;

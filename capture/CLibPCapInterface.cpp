@@ -214,6 +214,7 @@ void CLibPCapInterface::MyDeliveryTimerProc() {
 }
 
 void CLibPCapInterface::DrainRings() {
+  UReporter::StDeliveringPackets delivering;
   CCaptureToolCommunicator& capture = GetCaptureToolCommunicator();
   DrainFeedbackBuffer(capture.GetCaptureFeedbackBuffer());
   DrainFeedbackBuffer(capture.GetSendFeedbackBuffer());
@@ -279,6 +280,7 @@ bool CLibPCapInterface::ReadOnePacket(CRingBufferContiguous& ioRing) {
 }
 
 std::size_t CLibPCapInterface::DeliverDrainedPackets() {
+  UReporter::StDeliveringPackets delivering;
   std::vector<CPacketRingDrain::Batch> batches;
   mDrain->TakeBatches(batches);
   std::size_t delivered = 0;

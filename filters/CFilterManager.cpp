@@ -84,7 +84,7 @@ std::string CFilterManager::FilterString(SInt16 item) {
 
 long CFilterManager::Alert(SInt16 alertID, const std::string& text) const {
   if (sUI != nullptr) {
-    return sUI->ShowAlert(alertID, text);
+    return UReporter::Alert(alertID, text, msg_OK);
   }
   gLog.warn("alert " + std::to_string(alertID) + ": " + text);
   return msg_OK;

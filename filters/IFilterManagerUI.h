@@ -1,12 +1,13 @@
-// The windows and dialogs the filter manager opens: alerts, the filter dialog, the filter
-// window and its list, and the file choosers. The filter user interface installs an
-// implementation (CFilterManager::SetUserInterface); without one the manager runs
-// headless: alerts are logged and answered OK, the dialog ends at once with Cancel, and
-// no file is asked for.
+// The windows and dialogs the filter manager opens: the filter dialog, the filter window and
+// its list, and the file choosers. The filter user interface installs an implementation
+// (CFilterManager::SetUserInterface); without one the manager runs headless: alerts are
+// logged and answered OK, the dialog ends at once with Cancel, and no file is asked for.
+// Alerts go through UReporter; without a reporter they are answered OK as well.
 #pragma once
 
 #include <string>
 
+#include "foundation/UReporter.h"
 #include "platform/powerplant/PPTypes.h"
 #include "platform/toolbox/MacTypes.h"
 
@@ -19,9 +20,6 @@ class IFilterManagerUI {
  public:
   virtual ~IFilterManagerUI();
 
-  // Alert 10000 (a note) or 10001 (a question) with the text; the message of the button
-  // that dismissed it (900 OK, 901 Cancel).
-  virtual long ShowAlert(SInt16 alertID, const std::string& text) = 0;
   // Runs the filter dialog (PPob 7100) on the working copy until it is done; the last
   // message (900 OK, 901 Cancel, or another that ended it).
   virtual long RunFilterDialog(CFilterManager& manager, CFilter& workingCopy, CNameTable* names) = 0;

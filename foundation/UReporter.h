@@ -1,7 +1,14 @@
 // How the engines tell the user about a failure or ask a question without depending on the
 // toolkit. The application installs a reporter that shows alerts; while none is installed
-// (tests, tools) a report is logged and every question is answered Cancel, so that nothing
-// a caller guards with a question goes ahead unasked.
+// (tests, tools) a report is logged and a question is logged and answered with the caller's
+// headless answer (Cancel unless the caller gives another), so that nothing a caller guards
+// with a question goes ahead unasked.
+//
+// A report (an alert with one button) never interrupts packet delivery and is never shown
+// off the main thread: raised there it waits, with the others in the order they came, until
+// the application calls DeliverPending from idle time. A question needs its answer at once,
+// so it may only be asked on the main thread outside packet delivery; asked elsewhere it is
+// logged as an error and answered Cancel without being shown.
 #pragma once
 
 #include <string>
@@ -12,23 +19,63 @@ class IReporter {
  public:
   virtual ~IReporter() = default;
   // Shows message (a Pascal string, may be null) in alert layout alertID with icon iconID
-  // and sound soundID; answers the message of the button that ended it.
+  // and sound soundID; answers the message of the button that ended it. Called on the main
+  // thread only.
   virtual SInt32 Alert(short alertID, const unsigned char* message, short iconID, short soundID) = 0;
 };
 
 class UReporter {
  public:
-  // The answers of the alert layouts' first and cancel buttons.
-  enum : SInt32 { kFirstChoice = 900, kCancel = 901 };
-  // Alert layouts: one button; OK and Cancel.
-  enum : short { kOneButtonAlert = 10000, kOKCancelAlert = 10001 };
+  // The answers of the alert layouts' first, cancel and third buttons.
+  enum : SInt32 { kFirstChoice = 900, kCancel = 901, kThirdChoice = 902 };
+  // Alert layouts: one button; OK and Cancel; three choices; Merge (first), Cancel, Replace.
+  enum : short {
+    kOneButtonAlert = 10000,
+    kOKCancelAlert = 10001,
+    kThreeChoiceAlert = 10002,
+    kMergeAlert = 10003
+  };
+  // The icon and sound of the engines' alerts.
+  enum : short { kAlertIcon = 128, kNoSound = -1 };
 
-  // Installs reporter (not owned; null: none) and returns the one it replaces.
+  // Installs reporter (not owned; null: none) and returns the one it replaces. Reports still
+  // queued for the replaced reporter are logged instead of shown.
   static IReporter* Install(IReporter* reporter);
   static IReporter* Installed();
 
-  // Through the installed reporter, else logged with the answer kCancel.
-  static SInt32 Alert(short alertID, const unsigned char* message, short iconID, short soundID);
-  // Alert(kOneButtonAlert, text, 128, -1); text beyond 255 characters is cut.
+  // A report in the one-button layout: shown at once where that is allowed, else queued.
+  static void Report(const unsigned char* message, short iconID, short soundID);
+  // Report with the alert icon and no sound; text beyond 255 characters is cut.
   static void Error(const std::string& text);
+
+  // A question in layout alertID (any layout but the one-button one): the message of the
+  // button that ended it; headlessAnswer without a reporter; kCancel, logged as an error,
+  // when asked off the main thread or inside packet delivery.
+  static SInt32 Ask(short alertID, const unsigned char* message, short iconID, short soundID,
+                    SInt32 headlessAnswer = kCancel);
+  static SInt32 Ask(short alertID, const std::string& text, SInt32 headlessAnswer = kCancel);
+
+  // Report for the one-button layout, answering the reporter's answer when shown at once,
+  // kFirstChoice when queued, headlessAnswer without a reporter; Ask for any other layout.
+  static SInt32 Alert(short alertID, const unsigned char* message, short iconID, short soundID,
+                      SInt32 headlessAnswer = kCancel);
+  static SInt32 Alert(short alertID, const std::string& text, SInt32 headlessAnswer = kCancel);
+
+  // Shows the queued reports in order (or logs them when no reporter is installed). Does
+  // nothing off the main thread, inside packet delivery or while an alert of the reporter is
+  // up: the application calls it again from idle time.
+  static void DeliverPending();
+  // True when a report would be shown at once: on the main thread, outside packet delivery.
+  static bool MayShowNow();
+
+  // Marks the calling thread as delivering packets (or draining the capture tool's
+  // feedback) while it lives; nestable.
+  class StDeliveringPackets {
+   public:
+    StDeliveringPackets();
+    ~StDeliveringPackets();
+    StDeliveringPackets(const StDeliveringPackets&) = delete;
+    StDeliveringPackets& operator=(const StDeliveringPackets&) = delete;
+  };
+  static bool IsDeliveringPackets();
 };

@@ -4,6 +4,7 @@
 
 #include "foundation/StringUtils.h"
 #include "foundation/ULog4Cpp.h"
+#include "foundation/UReporter.h"
 #include "names/ATResolver.h"
 #include "names/INameTableUI.h"
 #include "names/IPResolver.h"
@@ -23,9 +24,6 @@ enum : SInt16 {
   kSynchLookupFailed = 5,
 };
 constexpr SInt16 kResolverStrings = 1301;
-constexpr SInt16 kNoteAlert = 10000;
-constexpr SInt16 kQuestionAlert = 10001;
-constexpr long kCancelMessage = 901;
 
 std::string ResolverString(SInt16 item) {
   Str255 text;
@@ -218,9 +216,8 @@ CSubResolver* CActiveResolver::SubResolverFor(UInt8 type) {
     return sub;
   }
   // The reopen step: ask, then try once.
-  INameTableUI& ui = INameTableUI::Get();
-  if (ui.ShowAlert(kQuestionAlert, ResolverString(ip ? kReopenIPQuestion : kReopenATQuestion)) ==
-      kCancelMessage) {
+  if (UReporter::Ask(UReporter::kOKCancelAlert, ResolverString(ip ? kReopenIPQuestion : kReopenATQuestion),
+                     UReporter::kFirstChoice) != UReporter::kFirstChoice) {
     return nullptr;
   }
   try {
@@ -235,7 +232,7 @@ CSubResolver* CActiveResolver::SubResolverFor(UInt8 type) {
   } catch (...) {
     sActiveResolverLog.warn("the %s resolver could not be opened", ip ? "IP" : "AppleTalk");
   }
-  ui.ShowAlert(kNoteAlert, ResolverString(ip ? kReopenIPFailed : kReopenATFailed));
+  UReporter::Error(ResolverString(ip ? kReopenIPFailed : kReopenATFailed));
   return nullptr;
 }
 
@@ -277,7 +274,7 @@ bool CActiveResolver::NameToAddressSynch(char* name, UInt8 type, CMediaSpec& add
   m_bSynchDone = false;
   m_pSynchRef = NewSynchRef();
   if (!NameToAddress(name, type, nullptr, m_pSynchRef)) {
-    INameTableUI::Get().ShowAlert(kNoteAlert, ResolverString(kSynchLookupFailed));
+    UReporter::Error(ResolverString(kSynchLookupFailed));
     return false;
   }
   bool cancelled = false;
@@ -293,7 +290,7 @@ bool CActiveResolver::AddressToNameSynch(CMediaSpec& address, char* name) {
   m_bSynchDone = false;
   m_pSynchRef = NewSynchRef();
   if (!AddressToName(address, nullptr, m_pSynchRef)) {
-    INameTableUI::Get().ShowAlert(kNoteAlert, ResolverString(kSynchLookupFailed));
+    UReporter::Error(ResolverString(kSynchLookupFailed));
     return false;
   }
   bool cancelled = false;

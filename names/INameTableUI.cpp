@@ -3,7 +3,6 @@
 #include <chrono>
 #include <thread>
 
-#include "foundation/ULog4Cpp.h"
 #include "platform/powerplant/LPeriodical.h"
 
 INameTableUI::~INameTableUI() = default;
@@ -16,14 +15,8 @@ void INameTableUI::EditResolveOptions(CNameTable&) {}
 
 namespace {
 
-log4cpp::Category& sNameTableUILog = log4cpp::Category::getInstance("CNameTable");
-
 class CHeadlessNameTableUI : public INameTableUI {
  public:
-  long ShowAlert(SInt16 alertID, const std::string& text) override {
-    sNameTableUILog.info("alert %d: %s", int(alertID), text.c_str());
-    return alertID == kImportAlert ? kMergeMessage : 900;
-  }
   void BeginProgress(const std::string&, UInt32, UInt32) override {}
   void SetProgress(UInt32) override {}
   void EndProgress() override {}

@@ -1,14 +1,16 @@
-// The alerts, the import progress, the modal lookup wait and the name dialogs that the
-// name table and the active resolver show. The name windows install an implementation;
-// without one the names run headless: alerts are logged and answered OK (the import
-// question with Merge, so that an import joins the names already there), progress is not
-// shown, a lookup wait gives idle time until the answer is in, and there are no
-// dialogs (an edit or a choice counts as cancelled).
+// The import progress, the modal lookup wait and the name dialogs that the name table and
+// the active resolver show. The name windows install an implementation; without one the
+// names run headless: progress is not shown, a lookup wait gives idle time until the answer
+// is in, and there are no dialogs (an edit or a choice counts as cancelled).
+//
+// Alerts go through UReporter. Without a reporter its questions are answered OK, the import
+// question Merge, so that an import joins the names already there.
 #pragma once
 
 #include <functional>
 #include <string>
 
+#include "foundation/UReporter.h"
 #include "platform/toolbox/MacTypes.h"
 
 class CMediaSpec;
@@ -18,15 +20,11 @@ struct SNameTableEntry;
 class INameTableUI {
  public:
   // The import question: Merge (the default), Cancel or Replace.
-  static constexpr SInt16 kImportAlert = 10003;
-  static constexpr long kMergeMessage = 900;
-  static constexpr long kReplaceMessage = 902;
+  static constexpr SInt16 kImportAlert = UReporter::kMergeAlert;
+  static constexpr long kMergeMessage = UReporter::kFirstChoice;
+  static constexpr long kReplaceMessage = UReporter::kThirdChoice;
 
   virtual ~INameTableUI();
-
-  // Alert 10000 (one button), 10001 (OK and Cancel) or kImportAlert with the text:
-  // 900 OK (kMergeMessage), 901 Cancel, kReplaceMessage.
-  virtual long ShowAlert(SInt16 alertID, const std::string& text) = 0;
 
   // The progress dialog of a name-file import (PPob 8001).
   virtual void BeginProgress(const std::string& caption, UInt32 minimum, UInt32 maximum) = 0;

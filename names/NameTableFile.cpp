@@ -10,6 +10,7 @@
 #include "foundation/ByteStream.h"
 #include "foundation/StringUtils.h"
 #include "foundation/ULog4Cpp.h"
+#include "foundation/UReporter.h"
 #include "foundation/XMLDoc.h"
 #include "foundation/XMLParser.h"
 #include "foundation/XString.h"
@@ -668,7 +669,6 @@ bool NameTableFile::NameTableExportText(CNameTable* table, CByteStream& out, cha
 SInt32 CNameTable::ImportNameTable(const FSSpec& file) {
   constexpr SInt16 kQuestionStrings = 2000;
   constexpr SInt16 kImportQuestion = 67;
-  INameTableUI& ui = INameTableUI::Get();
   const std::string fileName = p2stdstring(file.name);
   try {
     // The file is read before anything is asked or replaced, so that a file that cannot be
@@ -692,7 +692,8 @@ SInt32 CNameTable::ImportNameTable(const FSSpec& file) {
       return -1;
     }
 
-    const long answer = ui.ShowAlert(INameTableUI::kImportAlert, StringListItem(kQuestionStrings, kImportQuestion));
+    const long answer = UReporter::Ask(INameTableUI::kImportAlert, StringListItem(kQuestionStrings, kImportQuestion),
+                                       INameTableUI::kMergeMessage);
     if (answer != INameTableUI::kMergeMessage && answer != INameTableUI::kReplaceMessage) {
       return 0;
     }
@@ -733,7 +734,7 @@ SInt32 CNameTable::ImportNameTable(const FSSpec& file) {
                     unsigned(skips), what, unsigned(skipped.noName), unsigned(skipped.unreadable));
       message += part;
     }
-    ui.ShowAlert(10000, message);
+    UReporter::Error(message);
     return 0;
   }
   SquelchExceptions_(sNameTableFileLog, log4cpp::Priority::ERROR, "ImportNameTable") return -1;

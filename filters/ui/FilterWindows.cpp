@@ -71,12 +71,6 @@ FILTER_ID FilterWindows::MakeFilterFromSelection(CMediaSpec* inAddress1, CMediaS
   return id;
 }
 
-long CFilterManagerUI::ShowAlert(SInt16 alertID, const std::string& text) {
-  Str255 message;
-  c2pstrcpy(message, text.c_str());
-  return UAlertUtils::ShowAlert(alertID, 0, message, 128, -1);
-}
-
 long CFilterManagerUI::RunFilterDialog(CFilterManager& manager, CFilter& workingCopy, CNameTable* names) {
   StDialogHandler handler(CFilterDialog::kDialogID, CFilterManagerCommander::Of(manager));
   auto* filterDialog = dynamic_cast<CFilterDialog*>(handler.GetDialog());

@@ -12,7 +12,6 @@ class CMediaSpec;
 
 class CFilterManagerUI : public IFilterManagerUI {
  public:
-  long ShowAlert(SInt16 alertID, const std::string& text) override;
   long RunFilterDialog(CFilterManager& manager, CFilter& workingCopy, CNameTable* names) override;
   void ShowFilterWindow(CFilterManager& manager) override;
   void ObeyFilterListCommand(CommandT command, void* param) override;

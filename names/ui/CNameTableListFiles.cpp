@@ -8,6 +8,7 @@
 
 #include "foundation/StringUtils.h"
 #include "foundation/ULog4Cpp.h"
+#include "foundation/UReporter.h"
 #include "foundation/ByteStream.h"
 #include "names/CNameTable.h"
 #include "names/INameTableUI.h"
@@ -108,8 +109,8 @@ void CNameTableList::AskOpenNameTableFile() {
 
 void CNameTableList::DoOpenNameTableFile(const FSSpec& inFile) {
   if (mNameTable != nullptr && mNameTable->ImportNameTable(inFile) != 0) {
-    INameTableUI::Get().ShowAlert(10000, "The file \xD2" + p2stdstring(inFile.name) +
-                                             "\xD3 is empty or could not be read. No names were read.");
+    UReporter::Error("The file \xD2" + p2stdstring(inFile.name) +
+                     "\xD3 is empty or could not be read. No names were read.");
   }
 }
 

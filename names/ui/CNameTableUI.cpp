@@ -9,7 +9,6 @@
 #include "platform/hitoolbox/Events.h"
 #include "platform/powerplant/LPeriodical.h"
 #include "ui/ProgressDialog.h"
-#include "ui/UAlertUtils.h"
 
 namespace {
 
@@ -21,17 +20,6 @@ constexpr long kProgressDelayTicks = 30;
 CNameTableUI::CNameTableUI() = default;
 
 CNameTableUI::~CNameTableUI() = default;
-
-long CNameTableUI::ShowAlert(SInt16 alertID, const std::string& text) {
-  Str255 message;
-  message[0] = UInt8(std::min<size_t>(text.size(), 255));
-  std::memcpy(message + 1, text.data(), message[0]);
-  const SInt32 answer = UAlertUtils::ShowAlert(alertID, 0, message, 128, -1);
-  if (answer == UAlertUtils::kAlertFirstChoice || answer == UAlertUtils::kAlertCancel) {
-    return answer;
-  }
-  return alertID == kImportAlert && answer == kReplaceMessage ? kReplaceMessage : long(UAlertUtils::kAlertCancel);
-}
 
 void CNameTableUI::BeginProgress(const std::string& caption, UInt32 minimum, UInt32 maximum) {
   mProgress = std::make_unique<StProgressDialog>(kProgressDialog, kProgressDelayTicks);

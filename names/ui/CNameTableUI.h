@@ -1,5 +1,5 @@
-// The name table's user interface in the program: alerts through the alert windows, the
-// import progress window, the lookup wait and the name dialogs.
+// The name table's user interface in the program: the import progress window, the lookup
+// wait and the name dialogs.
 #pragma once
 
 #include <memory>
@@ -13,7 +13,6 @@ class CNameTableUI : public INameTableUI {
   CNameTableUI();
   ~CNameTableUI() override;
 
-  long ShowAlert(SInt16 alertID, const std::string& text) override;
   void BeginProgress(const std::string& caption, UInt32 minimum, UInt32 maximum) override;
   void SetProgress(UInt32 position) override;
   void EndProgress() override;

@@ -86,22 +86,6 @@ LModelObject* MakeFakeDocument(IQuibSetup* inSetup, FSSpec* inFile) {
   return gMakerFails ? nullptr : new FakeDocument;
 }
 
-// Answers the name table's questions; the import question is cancelled.
-class CancellingNameUI : public INameTableUI {
- public:
-  CancellingNameUI() { INameTableUI::SetCurrent(this); }
-  ~CancellingNameUI() override { INameTableUI::SetCurrent(nullptr); }
-  long ShowAlert(SInt16 inAlertID, const std::string&) override {
-    asked.push_back(inAlertID);
-    return 901;
-  }
-  void BeginProgress(const std::string&, UInt32, UInt32) override {}
-  void SetProgress(UInt32) override {}
-  void EndProgress() override {}
-  bool WaitForLookup(const std::function<bool()>&) override { return false; }
-  std::vector<SInt16> asked;
-};
-
 class TestApp : public CSkelvarApp {
  public:
   using CSkelvarApp::OpenCommandLineDocuments;
@@ -303,44 +287,38 @@ TEST_F(DocumentOpeningTest, FilterFilesAddTheirFiltersAndShowTheList) {
 }
 
 TEST_F(DocumentOpeningTest, NameFiles) {
-  CancellingNameUI ui;
-  StAlertScript alerts;
+  // The notice is answered OK, then each import question is cancelled.
+  StAlertScript alerts({UReporter::kFirstChoice}, UReporter::kCancel);
   const FSSpec names = Write("hosts.nam", "10.0.0.1\tgateway\n");
 
   // No name table: the file is refused without a question.
   Open(names);
-  EXPECT_TRUE(ui.asked.empty());
   EXPECT_EQ(Texts(alerts), std::vector<std::string>{Notice(2000, 17)});
 
   CNameTable table(nullptr);
   hub->names = &table;
   const UInt32 count = table.GetCount();
-  // The question cancelled: nothing imported, the name table shown, no alert.
+  // The question cancelled: nothing imported, the name table shown, no other alert.
   Open(names);
-  EXPECT_EQ(ui.asked, std::vector<SInt16>{INameTableUI::kImportAlert});
+  ASSERT_EQ(alerts.Shown().size(), 2u);
+  EXPECT_EQ(alerts.Shown()[1].alertID, INameTableUI::kImportAlert);
   EXPECT_EQ(table.GetCount(), count);
   EXPECT_EQ(hub->obeyed, std::vector<CommandT>{kShowNameTable});
-  EXPECT_EQ(alerts.Shown().size(), 1u);
 
   // Found by its root element whatever its name.
   hub->obeyed.clear();
   Open(Write("export.xml", "<?xml version=\"1.0\"?><NameTable Version=\"3.0\"/>"));
-  EXPECT_EQ(ui.asked.size(), 2u);
+  ASSERT_EQ(alerts.Shown().size(), 3u);
+  EXPECT_EQ(alerts.Shown()[2].alertID, INameTableUI::kImportAlert);
   EXPECT_EQ(hub->obeyed, std::vector<CommandT>{kShowNameTable});
 }
 
 TEST_F(DocumentOpeningTest, NameFileThatCannotBeReadIsRefused) {
-  struct MergingUI : CancellingNameUI {
-    long ShowAlert(SInt16 inAlertID, const std::string& inText) override {
-      CancellingNameUI::ShowAlert(inAlertID, inText);
-      return inAlertID == kImportAlert ? kMergeMessage : 900;
-    }
-  } ui;
   CNameTable table(nullptr);
   hub->names = &table;
-  StAlertScript alerts;
+  StAlertScript alerts;  // a question would be answered Merge
   Open(Write("empty.nam", ""));
-  EXPECT_TRUE(ui.asked.empty()) << "no question for a file that cannot be read";
+  // Texts holds one-button alerts only: no question for a file that cannot be read.
   EXPECT_TRUE(hub->obeyed.empty());
   EXPECT_EQ(Texts(alerts), std::vector<std::string>{Notice(2000, 17)});
 }

@@ -3,6 +3,7 @@
 #include "filters/CFilterManager.h"
 
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -215,6 +216,30 @@ TEST_F(FilterManagerTest, DeletingAFilterInUseAsksFirst) {
   manager.DeleteFilter(unused);
   EXPECT_EQ(ui.alerts.size(), 2u);
   EXPECT_FALSE(manager.IsValidFilterID(unused));
+}
+
+// Unasked, the in-use question answers OK without a reporter (the manager's headless
+// answer) and Cancel during packet delivery.
+TEST_F(FilterManagerTest, TheInUseQuestionUnaskedIsOKHeadlessAndCancelDuringDelivery) {
+  FakeUI ui;
+  struct Case {
+    const char* label;
+    bool reporter, delivering, deleted;
+  };
+  for (const Case& c : {Case{"headless", false, false, true}, Case{"during delivery", true, true, false}}) {
+    const FILTER_ID id = Named(c.label, ErrorNode(0x02));
+    CFilterPack pack;
+    pack.AddFilter(id, true);
+    IReporter* const reporter = c.reporter ? UReporter::Installed() : UReporter::Install(nullptr);
+    {
+      std::optional<UReporter::StDeliveringPackets> delivering;
+      if (c.delivering) delivering.emplace();
+      manager.DeleteFilter(id);
+    }
+    UReporter::Install(reporter);
+    EXPECT_TRUE(ui.alerts.empty()) << c.label;
+    EXPECT_EQ(manager.IsValidFilterID(id), !c.deleted) << c.label;
+  }
 }
 
 TEST_F(FilterManagerTest, LockedFiltersAreNotDeleted) {

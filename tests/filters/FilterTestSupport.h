@@ -22,6 +22,7 @@
 #include "filters/IFilterPrefsStore.h"
 #include "foundation/ByteStream.h"
 #include "foundation/ULog4Cpp.h"
+#include "foundation/UReporter.h"
 #include "packets/CPacket.h"
 #include "packets/Tkyr.h"
 #include "platform/powerplant/LListener.h"
@@ -193,14 +194,19 @@ class FakePrefs : public IFilterPrefsStore {
 };
 
 // Records alerts and answers them, the dialog and the file choosers from scripts.
-class FakeUI : public IFilterManagerUI {
+// It is the installed reporter too, for the alerts the manager raises through UReporter.
+class FakeUI : public IFilterManagerUI, public IReporter {
  public:
-  FakeUI() { CFilterManager::SetUserInterface(this); }
-  ~FakeUI() override { CFilterManager::SetUserInterface(nullptr); }
+  FakeUI() : mOuterReporter(UReporter::Install(this)) { CFilterManager::SetUserInterface(this); }
+  ~FakeUI() override {
+    CFilterManager::SetUserInterface(nullptr);
+    UReporter::Install(mOuterReporter);
+  }
 
-  long ShowAlert(SInt16 alertID, const std::string& text) override {
-    alerts.push_back({alertID, text});
-    return alertAnswer;
+  SInt32 Alert(short alertID, const unsigned char* message, short, short) override {
+    alerts.push_back({alertID, message != nullptr ? std::string(reinterpret_cast<const char*>(message + 1), message[0])
+                                                  : std::string()});
+    return SInt32(alertAnswer);
   }
   long RunFilterDialog(CFilterManager&, CFilter& workingCopy, CNameTable*) override {
     ++dialogs;
@@ -214,11 +220,11 @@ class FakeUI : public IFilterManagerUI {
   bool AskOpenFilterFile(FSSpec&) override { return false; }
   bool AskSaveFilterFile(FSSpec&, bool&) override { return false; }
 
-  struct Alert {
+  struct ShownAlert {
     SInt16 id;
     std::string text;
   };
-  std::vector<Alert> alerts;
+  std::vector<ShownAlert> alerts;
   long alertAnswer = msg_OK;
   long dialogAnswer = msg_Cancel;
   std::function<void(CFilter&)> editDialog;
@@ -227,6 +233,9 @@ class FakeUI : public IFilterManagerUI {
   int windowShown = 0;
   int selectionCleared = 0;
   std::vector<CommandT> listCommands;
+
+ private:
+  IReporter* mOuterReporter;
 };
 
 }  // namespace filtertest

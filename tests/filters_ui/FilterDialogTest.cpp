@@ -254,7 +254,6 @@ class ChooserUI : public INameTableUI {
  public:
   explicit ChooserUI(const CMediaSpec& inAnswer) : answer(inAnswer) { INameTableUI::SetCurrent(this); }
   ~ChooserUI() override { INameTableUI::SetCurrent(nullptr); }
-  long ShowAlert(SInt16, const std::string&) override { return 900; }
   void BeginProgress(const std::string&, UInt32, UInt32) override {}
   void SetProgress(UInt32) override {}
   void EndProgress() override {}

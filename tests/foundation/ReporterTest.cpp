@@ -1,7 +1,10 @@
-// Reports from the engines: through the installed reporter, else logged and answered Cancel.
+// Reports from the engines: through the installed reporter, else logged and answered Cancel;
+// reports raised off the main thread or during packet delivery wait for DeliverPending.
 #include "foundation/UReporter.h"
 
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -15,14 +18,49 @@ class RecordingReporter : public IReporter {
   struct Shown {
     short alertID, iconID, soundID;
     std::string message;
+    std::thread::id thread;
   };
   SInt32 Alert(short alertID, const unsigned char* message, short iconID, short soundID) override {
     shown.push_back({alertID, iconID, soundID,
-                     message != nullptr ? std::string(reinterpret_cast<const char*>(message + 1), message[0]) : ""});
+                     message != nullptr ? std::string(reinterpret_cast<const char*>(message + 1), message[0]) : "",
+                     std::this_thread::get_id()});
+    if (whileUp) whileUp(shown.back().message);
     return answer;
+  }
+  std::vector<std::string> Messages() const {
+    std::vector<std::string> messages;
+    for (const Shown& s : shown) messages.push_back(s.message);
+    return messages;
   }
   std::vector<Shown> shown;
   SInt32 answer = UReporter::kFirstChoice;
+  std::function<void(const std::string&)> whileUp;  // runs while an alert is up
+};
+
+// Installs a recording reporter while it lives.
+struct StRecordingReporter : RecordingReporter {
+  StRecordingReporter() : before(UReporter::Install(this)) {}
+  ~StRecordingReporter() override {
+    UReporter::DeliverPending();
+    UReporter::Install(before);
+  }
+  IReporter* before;
+};
+
+// Collects what the "Report" category logs while it lives.
+class StReportLog {
+ public:
+  StReportLog() : mAppender(new log4cpp::StringQueueAppender("report-test")) { Category().addAppender(mAppender); }
+  ~StReportLog() { Category().removeAppender(mAppender); }
+  std::string Take() {
+    std::string logged;
+    for (; !mAppender->getQueue().empty(); mAppender->popMessage()) logged += mAppender->getQueue().front();
+    return logged;
+  }
+
+ private:
+  static log4cpp::Category& Category() { return log4cpp::Category::getInstance("Report"); }
+  log4cpp::StringQueueAppender* mAppender;  // owned by the category
 };
 
 }  // namespace
@@ -68,4 +106,124 @@ TEST(Reporter, WithoutAReporterReportsAreLoggedAndQuestionsCancelled) {
   UReporter::Install(before);
   EXPECT_NE(logged.find("Open anyway?"), std::string::npos) << logged;
   EXPECT_NE(logged.find("The file is damaged."), std::string::npos) << logged;
+}
+
+TEST(Reporter, ReportsDuringPacketDeliveryWaitForDeliverPendingAndKeepTheirOrder) {
+  StRecordingReporter reporter;
+  {
+    UReporter::StDeliveringPackets delivering;
+    UReporter::Error("first");
+    {
+      UReporter::StDeliveringPackets nested;
+      const unsigned char second[] = "\x06" "second";
+      EXPECT_EQ(UReporter::Alert(UReporter::kOneButtonAlert, second, 7, 8), UReporter::kFirstChoice);
+    }
+    EXPECT_TRUE(UReporter::IsDeliveringPackets()) << "the outer scope still delivers";
+    UReporter::DeliverPending();
+    EXPECT_TRUE(reporter.shown.empty()) << "nothing is shown during delivery";
+  }
+  EXPECT_FALSE(UReporter::IsDeliveringPackets());
+  UReporter::Error("third");  // shown at once, after the ones that waited
+  EXPECT_EQ(reporter.Messages(), (std::vector<std::string>{"first", "second", "third"}));
+  EXPECT_EQ(reporter.shown[1].iconID, 7);
+  EXPECT_EQ(reporter.shown[1].soundID, 8);
+  UReporter::DeliverPending();
+  EXPECT_EQ(reporter.shown.size(), 3u) << "each report is shown once";
+}
+
+TEST(Reporter, ReportsStillWaitingWhenTheReporterIsReplacedAreLoggedNotShown) {
+  StRecordingReporter first;
+  {
+    UReporter::StDeliveringPackets delivering;
+    UReporter::Error("left waiting");
+  }
+  StReportLog log;
+  StRecordingReporter second;
+  UReporter::DeliverPending();
+  EXPECT_TRUE(first.shown.empty());
+  EXPECT_TRUE(second.shown.empty());
+  EXPECT_NE(log.Take().find("left waiting"), std::string::npos);
+}
+
+TEST(Reporter, ReportsFromAnotherThreadAreShownOnTheMainThread) {
+  StRecordingReporter reporter;
+  std::thread worker([] {
+    UReporter::Error("from the worker");
+    UReporter::DeliverPending();  // not the main thread: nothing is shown here
+  });
+  worker.join();
+  EXPECT_TRUE(reporter.shown.empty());
+  UReporter::DeliverPending();
+  ASSERT_EQ(reporter.Messages(), std::vector<std::string>{"from the worker"});
+  EXPECT_EQ(reporter.shown[0].thread, std::this_thread::get_id());
+  EXPECT_EQ(reporter.shown[0].alertID, UReporter::kOneButtonAlert);
+}
+
+TEST(Reporter, ReportsRaisedWhileAnAlertIsUpFollowIt) {
+  StRecordingReporter reporter;
+  reporter.whileUp = [](const std::string& message) {
+    if (message == "Go on?") UReporter::Error("raised meanwhile");
+    UReporter::DeliverPending();  // an alert is up: nothing more is shown over it
+  };
+  EXPECT_EQ(UReporter::Ask(UReporter::kOKCancelAlert, "Go on?"), UReporter::kFirstChoice);
+  EXPECT_EQ(reporter.Messages(), std::vector<std::string>{"Go on?"});
+  UReporter::DeliverPending();
+  EXPECT_EQ(reporter.Messages(), (std::vector<std::string>{"Go on?", "raised meanwhile"}));
+}
+
+TEST(Reporter, QuestionsOffTheMainThreadOrDuringDeliveryAreCancelledUnseenAndLogged) {
+  struct Case {
+    const char* label;
+    std::function<SInt32()> ask;
+    const char* where;
+  };
+  const Case cases[] = {
+      {"during delivery",
+       [] {
+         UReporter::StDeliveringPackets delivering;
+         return UReporter::Ask(UReporter::kMergeAlert, "Merge the names?", UReporter::kFirstChoice);
+       },
+       "during packet delivery"},
+      {"on another thread",
+       [] {
+         SInt32 answer = 0;
+         std::thread([&answer] {
+           answer = UReporter::Ask(UReporter::kMergeAlert, "Merge the names?", UReporter::kFirstChoice);
+         }).join();
+         return answer;
+       },
+       "off the main thread"},
+  };
+  for (const Case& c : cases) {
+    for (bool installed : {true, false}) {
+      StRecordingReporter reporter;
+      if (!installed) UReporter::Install(nullptr);
+      reporter.answer = UReporter::kThirdChoice;
+      StReportLog log;
+      EXPECT_EQ(c.ask(), UReporter::kCancel) << c.label << " installed=" << installed;
+      EXPECT_TRUE(reporter.shown.empty()) << c.label;
+      const std::string logged = log.Take();
+      EXPECT_NE(logged.find(c.where), std::string::npos) << logged;
+      EXPECT_NE(logged.find("Merge the names?"), std::string::npos) << logged;
+    }
+  }
+}
+
+TEST(Reporter, QuestionsAnswerTheButtonOrTheCallersHeadlessAnswer) {
+  StRecordingReporter reporter;
+  for (SInt32 button : {UReporter::kFirstChoice, UReporter::kCancel, UReporter::kThirdChoice}) {
+    reporter.answer = button;
+    EXPECT_EQ(UReporter::Ask(UReporter::kMergeAlert, "Merge?", UReporter::kFirstChoice), button);
+  }
+  ASSERT_EQ(reporter.shown.size(), 3u);
+  EXPECT_EQ(reporter.shown[0].alertID, UReporter::kMergeAlert);
+  EXPECT_EQ(reporter.shown[0].iconID, UReporter::kAlertIcon);
+  EXPECT_EQ(reporter.shown[0].soundID, UReporter::kNoSound);
+
+  UReporter::Install(nullptr);
+  for (SInt32 headless : {UReporter::kFirstChoice, UReporter::kCancel}) {
+    EXPECT_EQ(UReporter::Ask(UReporter::kMergeAlert, "Merge?", headless), headless);
+    EXPECT_EQ(UReporter::Alert(UReporter::kOneButtonAlert, "Done.", headless), headless);
+  }
+  EXPECT_EQ(reporter.shown.size(), 3u);
 }

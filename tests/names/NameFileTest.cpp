@@ -339,6 +339,25 @@ TEST_F(NameFileImportTest, ReplaceMergeOrCancel) {
   EXPECT_EQ(table.GetAddressSubTable()->GroupNameToIndex("Infrastructure"), 1u);
 }
 
+// Unasked, the import question answers Merge without a reporter and Cancel during packet
+// delivery.
+TEST_F(NameFileImportTest, TheQuestionUnaskedMergesHeadlessAndCancelsDuringDelivery) {
+  const FSSpec file = File("names.xml", XmlFile("3.0", kVersion3Entry));
+  Seed();
+  {
+    UReporter::StDeliveringPackets delivering;
+    EXPECT_EQ(table.ImportNameTable(file), 0);
+  }
+  EXPECT_EQ(Name(IP(10, 0, 0, 1)), "10.0.0.1") << "nothing read during delivery";
+
+  IReporter* const reporter = UReporter::Install(nullptr);
+  EXPECT_EQ(table.ImportNameTable(file), 0);
+  UReporter::Install(reporter);
+  EXPECT_EQ(Name(IP(10, 0, 0, 1)), "gateway");
+  EXPECT_EQ(Name(IP(10, 9, 9, 9)), "existing") << "merged, not replaced";
+  EXPECT_TRUE(ui.alerts.empty());
+}
+
 TEST_F(NameFileImportTest, UnreadableFilesCostNoNames) {
   Seed();
   const FSSpec empty = File("empty.nam", "");

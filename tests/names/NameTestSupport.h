@@ -20,6 +20,7 @@
 
 #include "names/CNameSubTable.h"
 #include "names/INamePrefsStore.h"
+#include "foundation/UReporter.h"
 #include "names/INameTableUI.h"
 #include "names/SNameTableEntry.h"
 #include "names/UNameClock.h"
@@ -69,24 +70,30 @@ class FakePrefsStore : public INamePrefsStore {
 
 // ---- user interface ----
 
-class FakeUI : public INameTableUI {
+// It is the installed reporter too: the alerts the names raise through UReporter are
+// recorded and answered from the script (then the import question with Merge, others OK).
+class FakeUI : public INameTableUI, public IReporter {
  public:
-  struct Alert {
+  struct ShownAlert {
     SInt16 id;
     std::string text;
   };
 
-  FakeUI() { INameTableUI::SetCurrent(this); }
-  ~FakeUI() override { INameTableUI::SetCurrent(nullptr); }
+  FakeUI() : mOuterReporter(UReporter::Install(this)) { INameTableUI::SetCurrent(this); }
+  ~FakeUI() override {
+    INameTableUI::SetCurrent(nullptr);
+    UReporter::Install(mOuterReporter);
+  }
 
-  long ShowAlert(SInt16 alertID, const std::string& text) override {
-    alerts.push_back({alertID, text});
+  SInt32 Alert(short alertID, const unsigned char* message, short, short) override {
+    alerts.push_back({alertID, message != nullptr ? std::string(reinterpret_cast<const char*>(message + 1), message[0])
+                                                  : std::string()});
     if (!answers.empty()) {
       const long answer = answers.front();
       answers.pop_front();
-      return answer;
+      return SInt32(answer);
     }
-    return alertID == kImportAlert ? kMergeMessage : 900;
+    return alertID == kImportAlert ? SInt32(kMergeMessage) : SInt32(UReporter::kFirstChoice);
   }
   void BeginProgress(const std::string&, UInt32 minimum, UInt32 maximum) override {
     ++progressShown;
@@ -116,7 +123,7 @@ class FakeUI : public INameTableUI {
     return false;
   }
 
-  std::vector<Alert> alerts;
+  std::vector<ShownAlert> alerts;
   std::deque<long> answers;
   int cancelAfterPasses = -1;
   int waits = 0;
@@ -124,6 +131,9 @@ class FakeUI : public INameTableUI {
   int progressClosed = 0;
   UInt32 progressMax = 0;
   UInt32 lastProgress = 0;
+
+ private:
+  IReporter* mOuterReporter;
 };
 
 // ---- internet lookups without the system resolver ----

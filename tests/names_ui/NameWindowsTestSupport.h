@@ -38,6 +38,7 @@
 #include "platform/resources/Resources.h"
 #include "tests/support/CompiledResources.h"
 #include "ui/CListScroller.h"
+#include "ui/UAlertUtils.h"
 #include "ui/UAlertUtilsTesting.h"
 #include "ui/UKitchenSink.h"
 #include "ui/UToolkitPanesRegistry.h"
@@ -139,6 +140,8 @@ class NameWindowTest : public ::testing::Test {
     NavTesting::Reset();
     app = std::make_unique<LApplication>();
     table = std::make_unique<CNameTable>(nullptr);
+    // The names alert through the reporter the application installs.
+    outerReporter = UReporter::Install(&UAlertUtils::Reporter());
   }
 
   void TearDown() override {
@@ -150,6 +153,7 @@ class NameWindowTest : public ::testing::Test {
       }
     }
     table.reset();
+    UReporter::Install(outerReporter);
     INameTableUI::SetCurrent(nullptr);
     LCommander::SwitchTarget(nullptr);
     HIToolboxTesting::PumpHost();
@@ -218,6 +222,7 @@ class NameWindowTest : public ::testing::Test {
   ResFileRefNum resFile = -1;
   std::unique_ptr<LApplication> app;
   std::unique_ptr<CNameTable> table;
+  IReporter* outerReporter = nullptr;
 };
 
 }  // namespace namewin

@@ -435,7 +435,6 @@ class OkDialogs : public IFilterManagerUI {
  public:
   OkDialogs() { CFilterManager::SetUserInterface(this); }
   ~OkDialogs() override { CFilterManager::SetUserInterface(nullptr); }
-  long ShowAlert(SInt16, const std::string&) override { return 900; }
   long RunFilterDialog(CFilterManager&, CFilter&, CNameTable*) override {
     ++dialogs;
     return answer;
@@ -671,7 +670,6 @@ class NamingDialogs : public INameTableUI {
  public:
   NamingDialogs() { INameTableUI::SetCurrent(this); }
   ~NamingDialogs() override { INameTableUI::SetCurrent(nullptr); }
-  long ShowAlert(SInt16, const std::string&) override { return 900; }
   void BeginProgress(const std::string&, UInt32, UInt32) override {}
   void SetProgress(UInt32) override {}
   void EndProgress() override {}

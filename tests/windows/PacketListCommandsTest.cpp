@@ -50,7 +50,6 @@ class RecordingNameDialogs : public INameTableUI {
  public:
   RecordingNameDialogs() : mPrevious(&INameTableUI::Get()) { SetCurrent(this); }
   ~RecordingNameDialogs() override { SetCurrent(mPrevious); }
-  long ShowAlert(SInt16, const std::string&) override { return 900; }
   void BeginProgress(const std::string&, UInt32, UInt32) override {}
   void SetProgress(UInt32) override {}
   void EndProgress() override {}
@@ -74,7 +73,6 @@ class ScriptedFilterDialogs : public IFilterManagerUI {
     CFilterManager::SetUserInterface(this);
   }
   ~ScriptedFilterDialogs() override { CFilterManager::SetUserInterface(mPrevious); }
-  long ShowAlert(SInt16, const std::string&) override { return 900; }
   long RunFilterDialog(CFilterManager&, CFilter&, CNameTable*) override {
     const size_t at = size_t(dialogs++);
     return at < mAnswers.size() ? mAnswers[at] : 900;
