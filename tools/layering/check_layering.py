@@ -8,8 +8,7 @@ project header to the library of its folder, and fails (status 1) when
     the libraries it links;
   - given the declared levels (levels.txt beside this script), a library is not placed on a
     level, or includes or links a library on a higher level or on its own level. Libraries on
-    one level are peers: none of them may use another. An edge listed as pending is printed as
-    a warning instead of a fault, and a pending edge the tree no longer has is pointed out.
+    one level are peers: none of them may use another.
 Tests, benchmarks and fuzz targets are not checked. Prints every fault with the include
 that makes it.
 """
@@ -37,31 +36,26 @@ class Target:
 
 
 class Levels:
-    """The declared order of the libraries: level numbers from 1 (lowest) and pending edges."""
+    """The declared order of the libraries: level numbers from 1 (lowest)."""
 
-    def __init__(self, rows, pending=()):
+    def __init__(self, rows):
         self.level = {}
         for number, row in enumerate(rows, 1):
             for name in row:
                 if name in self.level:
                     raise ValueError(f"levels: {name} is placed twice")
                 self.level[name] = number
-        self.pending = set(pending)
 
     @staticmethod
     def parse(text):
-        rows, pending = [], []
+        rows = []
         for number, line in enumerate(text.splitlines(), 1):
             words = line.split("#", 1)[0].split()
-            if not words:
-                continue
-            if words[0] == "pending":
-                if len(words) != 4 or words[2] != "->":
-                    raise ValueError(f"levels: line {number}: expected 'pending USER -> USED'")
-                pending.append((words[1], words[3]))
-            else:
+            if any(not re.fullmatch(r"[A-Za-z0-9_]+", w) for w in words):
+                raise ValueError(f"levels: line {number}: expected library names")
+            if words:
                 rows.append(words)
-        return Levels(rows, pending)
+        return Levels(rows)
 
     @staticmethod
     def read(path):
@@ -218,13 +212,12 @@ def strongly_connected(nodes, edges):
     return result
 
 
-def check_levels(targets, include_edges, levels, warnings):
+def check_levels(targets, include_edges, levels):
     faults = []
     libraries = sorted(t.name for t in targets.values() if t.is_library)
     for name in libraries:
         if name not in levels.level:
             faults.append(f"library without a level: {name} (place it in the levels declaration)")
-    seen_pending = set()
     for a in libraries:
         edges = [(b, f"({where})") for b, where in sorted(include_edges[a].items())]
         edges += [(b, f"(links {b})") for b in sorted(targets[a].links) if targets[b].is_library]
@@ -235,19 +228,12 @@ def check_levels(targets, include_edges, levels, warnings):
             if y < x:
                 continue
             kind = "upward" if y > x else "same-level"
-            message = f"{kind} dependency: {a} (level {x}) -> {b} (level {y}) {why}"
-            if (a, b) in levels.pending:
-                seen_pending.add((a, b))
-                warnings.append("pending " + message)
-            else:
-                faults.append(message)
-    for a, b in sorted(levels.pending - seen_pending):
-        warnings.append(f"pending edge no longer used: {a} -> {b} (remove it from the declaration)")
+            faults.append(f"{kind} dependency: {a} (level {x}) -> {b} (level {y}) {why}")
     return faults
 
 
-def check(targets, root, levels=None, warnings=None):
-    """The faults of the tree; pending edges go to warnings when a list is given."""
+def check(targets, root, levels=None):
+    """The faults of the tree."""
     by_source, by_folder = owners(targets)
     faults = []
     include_edges = defaultdict(dict)  # library -> used library -> first include seen
@@ -281,7 +267,7 @@ def check(targets, root, levels=None, warnings=None):
             for b in sorted(link_edges[a] & inside):
                 faults.append(f"    {a} links {b}")
     if levels is not None:
-        faults += check_levels(targets, include_edges, levels, [] if warnings is None else warnings)
+        faults += check_levels(targets, include_edges, levels)
     return faults
 
 
@@ -301,10 +287,7 @@ def main(argv):
     except (OSError, ValueError) as e:
         print(f"layering: {e}")
         return 1
-    warnings = []
-    faults = check(targets, root, levels, warnings)
-    for warning in warnings:
-        print("warning: " + warning)
+    faults = check(targets, root, levels)
     for fault in faults:
         print(fault)
     libraries = sum(1 for t in targets.values() if t.is_library)

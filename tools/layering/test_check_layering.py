@@ -29,11 +29,11 @@ class Tree:
         paths = [os.path.join(full, s) for s in sources]
         self.lines.append("\t".join([name, kind, full, ";".join(paths), ";".join(links)]))
 
-    def check(self, levels=None, warnings=None):
+    def check(self, levels=None):
         graph = os.path.join(self.root, "link-graph.txt")
         with open(graph, "w", encoding="utf-8") as f:
             f.write("\n".join(self.lines) + "\n")
-        return check_layering.check(check_layering.read_graph(graph, self.root), self.root, levels, warnings)
+        return check_layering.check(check_layering.read_graph(graph, self.root), self.root, levels)
 
 
 class LayeringTest(unittest.TestCase):
@@ -157,27 +157,21 @@ class LevelsTest(unittest.TestCase):
     def test_levels(self):
         up_include = "engine/Engine.cpp:2 includes toolkit/Toolkit.h"
         cases = [
-            # (what, engine includes, engine links, window links, extra declaration, faults, warnings)
-            ("clean", [], [], [], "", [], []),
-            ("upward include", ['"toolkit/Toolkit.h"'], [], [], "",
+            # (what, engine includes, engine links, window links, faults)
+            ("clean", [], [], [], []),
+            ("upward include", ['"toolkit/Toolkit.h"'], [], [],
              [f"undeclared dependency: engine -> toolkit ({up_include})",
-              f"upward dependency: engine (level 2) -> toolkit (level 3) ({up_include})"], []),
-            ("upward link", [], ["toolkit"], [], "",
-             ["upward dependency: engine (level 2) -> toolkit (level 3) (links toolkit)"], []),
-            ("same level", [], [], ["toolkit"], "",
-             ["same-level dependency: window (level 3) -> toolkit (level 3) (links toolkit)"], []),
-            ("pending", [], ["toolkit"], [], "pending engine -> toolkit\n", [],
-             ["pending upward dependency: engine (level 2) -> toolkit (level 3) (links toolkit)"]),
-            ("stale pending", [], [], [], "pending engine -> toolkit\n", [],
-             ["pending edge no longer used: engine -> toolkit (remove it from the declaration)"]),
+              f"upward dependency: engine (level 2) -> toolkit (level 3) ({up_include})"]),
+            ("upward link", [], ["toolkit"], [],
+             ["upward dependency: engine (level 2) -> toolkit (level 3) (links toolkit)"]),
+            ("same level", [], [], ["toolkit"],
+             ["same-level dependency: window (level 3) -> toolkit (level 3) (links toolkit)"]),
         ]
-        for what, includes, engine_links, window_links, extra, faults, warnings in cases:
+        for what, includes, engine_links, window_links, faults in cases:
             with self.subTest(what), tempfile.TemporaryDirectory() as d:
                 t = self.tree(d, includes, engine_links, window_links)
-                found = []
-                levels = check_layering.Levels.parse(self.LEVELS + extra)
-                self.assertEqual(t.check(levels, found), faults)
-                self.assertEqual(found, warnings)
+                levels = check_layering.Levels.parse(self.LEVELS)
+                self.assertEqual(t.check(levels), faults)
 
     def test_every_library_must_be_placed(self):
         with tempfile.TemporaryDirectory() as d:
@@ -187,7 +181,7 @@ class LevelsTest(unittest.TestCase):
                               "library without a level: window (place it in the levels declaration)"])
 
     def test_a_malformed_declaration_is_refused(self):
-        for text in ["a\nb a\n", "a\npending a b\n"]:
+        for text in ["a\nb a\n", "a\nb -> a\n"]:
             with self.subTest(text), self.assertRaises(ValueError):
                 check_layering.Levels.parse(text)
 
