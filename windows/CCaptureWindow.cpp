@@ -118,23 +118,26 @@ bool CCaptureWindow::ShowDialogBeforeNew(IQuibSetup& inSetup) {
 LWindow* CCaptureWindow::BuildWindow(LCommander* inSuper, CPacketHandler* inHandler, CPacketBuffer* inBuffer,
                                      IQuibSetup* inSetup) {
   if (inSetup == nullptr) ULog4Cpp::ThrowNull("inQuibSetup", PP_FAIL_WHERE__);
-  LWindow* made = LWindow::CreateWindow(kPPobID, inSuper);
-  auto* window = dynamic_cast<CCaptureWindow*>(made);
-  if (window == nullptr) {
-    delete made;
-    ULog4Cpp::ThrowNull("theWindow", PP_FAIL_WHERE__);
-  }
+  std::unique_ptr<LWindow> made(LWindow::CreateWindow(kPPobID, inSuper));
+  auto* window = dynamic_cast<CCaptureWindow*>(made.get());
+  if (window == nullptr) ULog4Cpp::ThrowNull("theWindow", PP_FAIL_WHERE__);
   UKitchenSink::DuckTheDock(*window);
   UWindowPlacement::Stagger(*window);
   window->mQuibSetup = inSetup;
   window->SetBufferAndHandler(inBuffer, inHandler);
-  const bool accepted = (!ShowDialogBeforeNew(*inSetup) && inBuffer != nullptr && inBuffer->GetBufferSize() != 0) ||
-                        window->DoBufferOptions();
+  bool accepted = false;
+  try {
+    accepted = (!ShowDialogBeforeNew(*inSetup) && inBuffer != nullptr && inBuffer->GetBufferSize() != 0) ||
+               window->DoBufferOptions();
+  } catch (...) {
+    window->SetBufferAndHandler(nullptr, nullptr);
+    throw;
+  }
   if (!accepted) {
     window->SetBufferAndHandler(nullptr, nullptr);
-    delete window;
     return nullptr;
   }
+  made.release();
   ++sCaptureCount;
   Str255 title;
   window->GetDescriptor(title);

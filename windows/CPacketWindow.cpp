@@ -1,6 +1,7 @@
 #include "windows/CPacketWindow.h"
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -67,14 +68,12 @@ void CPacketWindow::FinishCreateSelf() {
 }
 
 CPacketWindow* CPacketWindow::BuildWindow(LCommander* inSuper) {
-  LWindow* made = LWindow::CreateWindow(kPPobID, inSuper);
-  auto* window = dynamic_cast<CPacketWindow*>(made);
-  if (window == nullptr) {
-    delete made;
-    ULog4Cpp::ThrowNull("theWindow", PP_FAIL_WHERE__);
-  }
+  std::unique_ptr<LWindow> made(LWindow::CreateWindow(kPPobID, inSuper));
+  auto* window = dynamic_cast<CPacketWindow*>(made.get());
+  if (window == nullptr) ULog4Cpp::ThrowNull("theWindow", PP_FAIL_WHERE__);
   UKitchenSink::DuckTheDock(*window);
   UWindowPlacement::Stagger(*window);
+  made.release();
   return window;
 }
 
@@ -84,13 +83,9 @@ CPacketWindow* CPacketWindow::DecodePacketInNewWindow(LCommander* inSuper, CPack
     SignalText_("!(inSuper != 0 && inList != 0)");
     return nullptr;
   }
-  CPacketWindow* window = BuildWindow(inSuper);
-  try {
-    window->SetPacket(inList, inRow, CDecodeManager::GetOptions(), inSetup);
-  } catch (...) {
-    delete window;
-    throw;
-  }
+  std::unique_ptr<CPacketWindow> owned(BuildWindow(inSuper));
+  owned->SetPacket(inList, inRow, CDecodeManager::GetOptions(), inSetup);
+  CPacketWindow* window = owned.release();
   window->Show();
   window->Select();
   return window;

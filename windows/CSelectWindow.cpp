@@ -74,13 +74,11 @@ CSelectWindow::~CSelectWindow() {
 }
 
 CSelectWindow* CSelectWindow::MakeSelectWindow(CPacketListView* inList) {
-  LWindow* made = LWindow::CreateWindow(kWindowID, inList);
+  std::unique_ptr<LWindow> made(LWindow::CreateWindow(kWindowID, inList));
   if (made == nullptr) ULog4Cpp::ThrowNull("theWindow", PP_FAIL_WHERE__);
-  auto* window = dynamic_cast<CSelectWindow*>(made);
-  if (window == nullptr) {
-    delete made;
-    return nullptr;
-  }
+  auto* window = dynamic_cast<CSelectWindow*>(made.get());
+  if (window == nullptr) return nullptr;
+  made.release();
   UKitchenSink::DuckTheDock(*window);
   window->SetContext(inList);
   window->Show();
