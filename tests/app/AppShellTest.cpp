@@ -42,6 +42,7 @@
 #include "selftest/CTestQuibSetup.h"
 #include "ui/UAlertUtilsTesting.h"
 #include "ui/UWindowState.h"
+#include "tests/support/ApplicationLeftovers.h"
 
 namespace fs = std::filesystem;
 
@@ -309,14 +310,7 @@ class AppShellTest : public ::testing::Test {
   }
   void TearDown() override {
     app.reset();
-    while (WindowRef w = GetWindowList()) {
-      if (LWindow* window = LWindow::FetchWindowObject(w)) delete window;
-      else DisposeWindow(w);
-    }
-    delete CPrefsFile::GetPrefsFile();
-    UWindowState::SetPreferencesFile(nullptr);
-    LCommander::SwitchTarget(nullptr);
-    ClearMenuBar();
+    EndApplicationLeftovers();
     IQuibSetup::SetFactory(savedFactory);
     gAppResFile = -1;
     ::unsetenv("XDG_CONFIG_HOME");

@@ -53,6 +53,7 @@
 #include "ui/UAlertUtilsTesting.h"
 #include "ui/UWindowState.h"
 #include "tests/app/ScratchHome.h"
+#include "tests/support/ApplicationLeftovers.h"
 
 namespace {
 
@@ -927,14 +928,7 @@ class QuitWithCaptureWindowsTest : public HubWindowsTest {
   }
   void TearDown() override {
     app.reset();
-    while (WindowRef w = GetWindowList()) {
-      if (LWindow* window = LWindow::FetchWindowObject(w)) delete window;
-      else DisposeWindow(w);
-    }
-    delete CPrefsFile::GetPrefsFile();
-    UWindowState::SetPreferencesFile(nullptr);
-    LCommander::SwitchTarget(nullptr);
-    ClearMenuBar();
+    EndApplicationLeftovers();
     IQuibSetup::SetFactory(savedFactory);
     gAppResFile = -1;
     alerts.reset();

@@ -34,6 +34,7 @@
 #include "windows/CPacketDocument.h"
 #include "windows/CPacketListView.h"
 #include "windows/CPacketWindow.h"
+#include "tests/support/ApplicationLeftovers.h"
 
 namespace fs = std::filesystem;
 
@@ -69,14 +70,7 @@ class ApplicationWindowsTest : public ::testing::Test {
   }
   void TearDown() override {
     app.reset();
-    while (WindowRef w = GetWindowList()) {
-      if (LWindow* window = LWindow::FetchWindowObject(w)) delete window;
-      else DisposeWindow(w);
-    }
-    delete CPrefsFile::GetPrefsFile();
-    UWindowState::SetPreferencesFile(nullptr);
-    LCommander::SwitchTarget(nullptr);
-    ClearMenuBar();
+    EndApplicationLeftovers();
     IQuibSetup::SetFactory(savedFactory);
     gAppResFile = -1;
     alerts.reset();
