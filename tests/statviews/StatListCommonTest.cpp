@@ -104,7 +104,7 @@ TEST_F(CommonLists, EachListOffersItsCommandsOnASelectionWithItsTexts) {
       {cmd_ResolveNames, {true, false, true}, true, 0, {}},
       {cmd_ProtocolInfo, {false, true, true}, true, 0, {}},
       {cmd_Details, {true, true, false}, true, 2001, {43, 44, 0}},
-      {cmd_SaveStatistics, {true, true, true}, false, 0, {}},
+      {cmd_SaveStatistics, {true, true, true}, false, 1103, {6, 7, 8}},
       {cmd_ShowNames, {true, false, true}, false, 0, {}},
       {cmd_NameDisplay, {true, false, true}, false, 0, {}},
       {cmd_ProtocolColumn, {false, false, true}, false, 0, {}},
