@@ -8,6 +8,7 @@
 
 #include "app/CPrefsFile.h"
 #include "capture/INetworkInterfaceInfo.h"
+#include "platform/hitoolbox/MacWindows.h"
 
 class CTestNetworkInterfaceInfo : public INetworkInterfaceInfo {
  public:

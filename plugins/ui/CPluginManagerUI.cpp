@@ -1,5 +1,6 @@
 #include "plugins/ui/CPluginManagerUI.h"
 
+#include "foundation/ULog4Cpp.h"
 #include "platform/powerplant/LException.h"
 #include "platform/ppgui/LEventDispatcher.h"
 #include "platform/ppgui/LMenu.h"
