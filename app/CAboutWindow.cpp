@@ -14,10 +14,10 @@ CAboutWindow* CAboutWindow::CreateAndShowAboutBox(LCommander* inSuperCommander) 
   std::unique_ptr<LWindow> window(LWindow::CreateWindow(kPPobID, inSuperCommander));
   CAboutWindow* about = dynamic_cast<CAboutWindow*>(window.get());
   ThrowIfNull_(about);
-  window.release();
   UKitchenSink::DuckTheDock(*about);
   UViewUtils::ShowHidePaneByID(about, kHiddenPane, false);
   about->Show();
+  window.release();
   return about;
 }
 

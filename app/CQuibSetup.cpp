@@ -264,11 +264,11 @@ CQuibSetup::~CQuibSetup() {
                         cmd_HistoryStatistics, cmd_ErrorStatistics, cmd_ShowMessageLog, cmd_ShowNameTable}) {
     mWindows.Close(kind);
   }
-  // The capture sessions end one after the other, the first made first.
-  for (std::unique_ptr<CCaptureSession>& session : mCaptureSessions) {
-    session.reset();
+  // The capture sessions end one after the other, the first made first; the list never
+  // holds an ended one.
+  while (!mCaptureSessions.empty()) {
+    mCaptureSessions.erase(mCaptureSessions.begin());
   }
-  mCaptureSessions.clear();
   // The other sub-commanders (the toolbar, packet documents, About and support windows,
   // but not the filter manager's commander, a member) go while the services their views
   // use still exist.
@@ -1048,8 +1048,10 @@ LWindow* CQuibSetup::ShowWindowBottleneck(LWindow* inWindow, ResIDT inPPobID, Pa
   QuibSetupLog().debug("ShowWindowBottleneck() inWindow=" + HexOf(inWindow) + " inPPobID=" + std::to_string(inPPobID) +
               " inPaneID=" + std::to_string(inPaneID));
   LWindow* window = inWindow;
+  std::unique_ptr<LWindow> made;  // a new window, until it is shown
   if (window == nullptr) {
-    window = LWindow::CreateWindow(inPPobID, this);
+    made.reset(LWindow::CreateWindow(inPPobID, this));
+    window = made.get();
     ThrowIfNull_(window);
     UKitchenSink::DuckTheDock(*window);
     LPane* pane = inPaneID == -1 ? window : window->FindPaneByID(inPaneID);
@@ -1059,6 +1061,7 @@ LWindow* CQuibSetup::ShowWindowBottleneck(LWindow* inWindow, ResIDT inPPobID, Pa
   }
   window->Show();
   UDesktop::SelectDeskWindow(window);
+  made.release();
   return window;
 }
 

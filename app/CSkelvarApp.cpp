@@ -680,20 +680,27 @@ LCommander* CSkelvarApp::GetAboutBoxSuperCommander() {
   return this;
 }
 
-void CSkelvarApp::ListenToMessage(MessageT inMessage, void*) {
+void CSkelvarApp::ListenToMessage(MessageT inMessage, void* ioParam) {
   gSkelvarAppLog->debug("ListenToMessage() inMessage=" + CommandText(inMessage));
+  if (inMessage == CSupportWindow::msg_WindowClosing && ioParam != nullptr && ioParam == mSupportWindow) {
+    mSupportWindow = nullptr;
+  }
 }
 
 void CSkelvarApp::DoSupportWindow() {
-  if (LWindow* open = mSupportWindow.Get()) {
-    UDesktop::SelectDeskWindow(open);
+  if (mSupportWindow != nullptr) {
+    UDesktop::SelectDeskWindow(mSupportWindow);
     return;
   }
   std::unique_ptr<LWindow> window(LWindow::CreateWindow(CSupportWindow::kPPobID, GetAboutBoxSuperCommander()));
   ThrowIfNull_(window);
   UKitchenSink::DuckTheDock(*window);
+  // The window tells when it goes, so that it is never reached after.
+  LBroadcaster* broadcaster = dynamic_cast<LBroadcaster*>(window.get());
+  ThrowIfNull_(broadcaster);
+  broadcaster->AddListener(this);
   window->Show();
-  mSupportWindow.Reset(window.release());
+  mSupportWindow = window.release();
 }
 
 // ---- Carbon commands ----

@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "app/CWindowHandle.h"
 #include "app/IQuibSetup.h"
 #include "platform/hitoolbox/CarbonEvents.h"
 #include "platform/hitoolbox/Navigation.h"
@@ -112,7 +111,7 @@ class CSkelvarApp : public LDocApplication, public LListener {
   LCommander* GetAboutBoxSuperCommander();
   // Brings the open support window to the front, or makes one.
   void DoSupportWindow();
-  LWindow* GetSupportWindow() const { return mSupportWindow.Get(); }
+  LWindow* GetSupportWindow() const { return mSupportWindow; }
 
   // Documents: a file is routed by its kind (packet file, capture file of another
   // analyzer, filter file, name file); new documents are packet documents.
@@ -140,7 +139,7 @@ class CSkelvarApp : public LDocApplication, public LListener {
 
  private:
   IQuibSetup* mQuibSetup = nullptr;
-  CWindowHandle mSupportWindow;
+  LWindow* mSupportWindow = nullptr;
   EventHandlerRef mHICommandHandler = nullptr;
 };
 

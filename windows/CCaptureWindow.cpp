@@ -125,28 +125,29 @@ LWindow* CCaptureWindow::BuildWindow(LCommander* inSuper, CPacketHandler* inHand
   UWindowPlacement::Stagger(*window);
   window->mQuibSetup = inSetup;
   window->SetBufferAndHandler(inBuffer, inHandler);
-  bool accepted = false;
+  // Until it is handed over, a window that goes lets go of the caller's buffer and handler first.
   try {
-    accepted = (!ShowDialogBeforeNew(*inSetup) && inBuffer != nullptr && inBuffer->GetBufferSize() != 0) ||
-               window->DoBufferOptions();
+    const bool accepted =
+        (!ShowDialogBeforeNew(*inSetup) && inBuffer != nullptr && inBuffer->GetBufferSize() != 0) ||
+        window->DoBufferOptions();
+    if (!accepted) {
+      window->SetBufferAndHandler(nullptr, nullptr);
+      return nullptr;
+    }
+    ++sCaptureCount;
+    Str255 title;
+    window->GetDescriptor(title);
+    const std::string named = FromPString(title) + " " + std::to_string(sCaptureCount);
+    Str255 newTitle;
+    newTitle[0] = UInt8(std::min<size_t>(named.size(), 255));
+    std::memcpy(newTitle + 1, named.data(), newTitle[0]);
+    window->SetDescriptor(newTitle);
+    window->ObeyCommand(cmd_ClearPackets, nullptr);
   } catch (...) {
     window->SetBufferAndHandler(nullptr, nullptr);
     throw;
   }
-  if (!accepted) {
-    window->SetBufferAndHandler(nullptr, nullptr);
-    return nullptr;
-  }
   made.release();
-  ++sCaptureCount;
-  Str255 title;
-  window->GetDescriptor(title);
-  const std::string named = FromPString(title) + " " + std::to_string(sCaptureCount);
-  Str255 newTitle;
-  newTitle[0] = UInt8(std::min<size_t>(named.size(), 255));
-  std::memcpy(newTitle + 1, named.data(), newTitle[0]);
-  window->SetDescriptor(newTitle);
-  window->ObeyCommand(cmd_ClearPackets, nullptr);
   return window;
 }
 

@@ -78,10 +78,10 @@ CSelectWindow* CSelectWindow::MakeSelectWindow(CPacketListView* inList) {
   if (made == nullptr) ULog4Cpp::ThrowNull("theWindow", PP_FAIL_WHERE__);
   auto* window = dynamic_cast<CSelectWindow*>(made.get());
   if (window == nullptr) return nullptr;
-  made.release();
   UKitchenSink::DuckTheDock(*window);
   window->SetContext(inList);
   window->Show();
+  made.release();
   return window;
 }
 
