@@ -35,5 +35,7 @@ int main(int argc, char** argv) {
   CPendingReportDelivery pendingReports;
   CSkelvarApp::InstallSelfTestRunner({[] { return std::shared_ptr<void>(std::make_shared<StPrivateHome>()); },
                                       [] { return UnitTestMain::main(SkelvarTestSuite()); }});
-  return CSkelvarApp::main(argc, argv);
+  const int status = CSkelvarApp::main(argc, argv);
+  UReporter::Install(nullptr);  // reports that never found their turn are logged
+  return status;
 }

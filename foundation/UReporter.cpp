@@ -10,6 +10,8 @@
 
 #include <log4cpp/Category.hh>
 
+#include "platform/toolbox/TextUtils.h"
+
 namespace ureporter {
 
 std::atomic<IReporter*> gReporter{nullptr};
@@ -38,12 +40,6 @@ std::optional<std::string> TextOf(const unsigned char* message) {
   return std::string(reinterpret_cast<const char*>(message + 1), message[0]);
 }
 
-void ToPascal(const std::string& text, Str255 outMessage) {
-  const size_t length = std::min<size_t>(text.size(), 255);
-  outMessage[0] = UInt8(length);
-  std::memcpy(outMessage + 1, text.data(), length);
-}
-
 void LogNotShown(short alertID, const std::optional<std::string>& text) {
   gUReporterLog.error("alert %d not shown: %s", int(alertID), text.value_or("").c_str());
 }
@@ -65,7 +61,7 @@ SInt32 ShowReport(const SReport& report) {
     return UReporter::kCancel;
   }
   Str255 message;
-  if (report.text) ToPascal(*report.text, message);
+  if (report.text) StdStringToPascal(*report.text, message);
   return ShowAlert(*reporter, UReporter::kOneButtonAlert, report.text ? message : nullptr, report.iconID,
                    report.soundID);
 }
@@ -116,12 +112,8 @@ UReporter::StDeliveringPackets::StDeliveringPackets() { ++ureporter::tDelivering
 
 UReporter::StDeliveringPackets::~StDeliveringPackets() { --ureporter::tDeliveringPackets; }
 
-void UReporter::Report(const unsigned char* message, short iconID, short soundID) {
-  ureporter::RaiseReport({ureporter::TextOf(message), iconID, soundID}, kCancel);
-}
-
 void UReporter::Error(const std::string& text) {
-  ureporter::RaiseReport({text.substr(0, 255), kAlertIcon, kNoSound}, kCancel);
+  ureporter::RaiseReport({text, kAlertIcon, kNoSound}, kCancel);
 }
 
 SInt32 UReporter::Ask(short alertID, const unsigned char* message, short iconID, short soundID,
@@ -143,7 +135,7 @@ SInt32 UReporter::Ask(short alertID, const unsigned char* message, short iconID,
 
 SInt32 UReporter::Ask(short alertID, const std::string& text, SInt32 headlessAnswer) {
   Str255 message;
-  ureporter::ToPascal(text, message);
+  StdStringToPascal(text, message);
   return Ask(alertID, message, kAlertIcon, kNoSound, headlessAnswer);
 }
 
@@ -156,7 +148,7 @@ SInt32 UReporter::Alert(short alertID, const unsigned char* message, short iconI
 
 SInt32 UReporter::Alert(short alertID, const std::string& text, SInt32 headlessAnswer) {
   Str255 message;
-  ureporter::ToPascal(text, message);
+  StdStringToPascal(text, message);
   return Alert(alertID, message, kAlertIcon, kNoSound, headlessAnswer);
 }
 

@@ -43,9 +43,8 @@ class UReporter {
   static IReporter* Install(IReporter* reporter);
   static IReporter* Installed();
 
-  // A report in the one-button layout: shown at once where that is allowed, else queued.
-  static void Report(const unsigned char* message, short iconID, short soundID);
-  // Report with the alert icon and no sound; text beyond 255 characters is cut.
+  // A report in the one-button layout with the alert icon and no sound: shown at once where
+  // that is allowed, else queued. The alert shows the first 255 characters; the log keeps all.
   static void Error(const std::string& text);
 
   // A question in layout alertID (any layout but the one-button one): the message of the

@@ -41,14 +41,7 @@ CActionThreadCollector& ActionThreadCollector() {
 
 void UActionThreads::Start(std::function<void()> work, std::function<void()> done) {
   SActionThreadExchange& exchange = ActionThreadExchange();
-  {
-    std::lock_guard<std::mutex> lock(exchange.mutex);
-    ++exchange.live;
-  }
-  if (!ActionThreadCollector().IsIdling()) {
-    ActionThreadCollector().StartIdling(kCollectInterval);
-  }
-  std::thread([work = std::move(work), done = std::move(done)]() mutable {
+  std::thread thread([work = std::move(work), done = std::move(done)]() mutable {
     try {
       work();
     } catch (const std::exception& e) {
@@ -59,7 +52,17 @@ void UActionThreads::Start(std::function<void()> work, std::function<void()> don
     SActionThreadExchange& exchange = ActionThreadExchange();
     std::lock_guard<std::mutex> lock(exchange.mutex);
     exchange.finished.push_back(std::move(done));
-  }).detach();
+  });
+  {
+    // Counted once the thread exists (a thread that cannot be made leaves no count behind);
+    // its completion is taken on this thread, so counting after the start loses nothing.
+    std::lock_guard<std::mutex> lock(exchange.mutex);
+    ++exchange.live;
+    thread.detach();
+  }
+  if (!ActionThreadCollector().IsIdling()) {
+    ActionThreadCollector().StartIdling(kCollectInterval);
+  }
 }
 
 void UActionThreads::DeliverFinished() {
