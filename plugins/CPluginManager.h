@@ -201,6 +201,8 @@ class CPluginManager : public LBroadcaster, public IStatPluginHost {
   // The plug-in of a settings record whose name was cut to the field's 31 characters.
   IPlugin* FindPluginByCutName(const UInt8* name) const;
   void ClearTierkeyIndex();
+  // Enabled and has every bit of inReqAttributes.
+  static bool EnabledWithAttributes(const IPlugin& plugin, UInt16 inReqAttributes);
   // The null-pointer failure "plugin".
   [[noreturn]] static void ThrowNullPlugin();
 
