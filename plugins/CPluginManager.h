@@ -35,8 +35,6 @@ class CPluginManager : public LBroadcaster, public IStatPluginHost {
   static constexpr UInt32 kSettingsRecordSize = 36;
   // Characters of a name a settings record holds.
   static constexpr UInt8 kSettingsNameLength = 31;
-  // The menu that lists the plug-ins.
-  static constexpr ResIDT kPluginsMenuID = 155;
   // Broadcast after the user confirmed the settings dialog.
   static constexpr MessageT msg_PluginSettingsChanged = FOUR_CHAR_CODE("PlgS");
 
