@@ -14,8 +14,6 @@ ICaptureTimerMaker* ICaptureTimerMaker::Install(ICaptureTimerMaker* inMaker) {
   return gCaptureTimerMaker.exchange(inMaker);
 }
 
-ICaptureTimerMaker* ICaptureTimerMaker::Installed() { return gCaptureTimerMaker.load(); }
-
 std::unique_ptr<ICaptureTimer> ICaptureTimerMaker::StartTimer(double inDelay, double inInterval,
                                                               std::function<void()> inAction) {
   ICaptureTimerMaker* maker = gCaptureTimerMaker.load();

@@ -24,7 +24,6 @@ class ICaptureTimerMaker {
 
   // Installs inMaker (not owned; null: none) and returns the one it replaces.
   static ICaptureTimerMaker* Install(ICaptureTimerMaker* inMaker);
-  static ICaptureTimerMaker* Installed();
   // Through the installed maker; throws std::runtime_error when none is installed.
   static std::unique_ptr<ICaptureTimer> StartTimer(double inDelay, double inInterval,
                                                    std::function<void()> inAction);

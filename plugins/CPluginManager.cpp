@@ -367,10 +367,14 @@ void CPluginManager::BuildTierkeyArray(PluginVector& plugins) {
   mNoTierkeyIDs.swap(without);
 }
 
+bool CPluginManager::EnabledWithAttributes(const IPlugin& plugin, UInt16 inReqAttributes) {
+  return plugin.GetEnabled() && (plugin.GetAttributes() & inReqAttributes) == inReqAttributes;
+}
+
 CPluginManager::PluginVector CPluginManager::PluginsWithAttributes(UInt16 inReqAttributes) const {
   PluginVector plugins;
   for (const IPluginPtr& plugin : mPluginVector) {
-    if (plugin->GetEnabled() && (plugin->GetAttributes() & inReqAttributes) == inReqAttributes) {
+    if (EnabledWithAttributes(*plugin, inReqAttributes)) {
       plugins.push_back(plugin);
     }
   }
@@ -422,7 +426,7 @@ UInt32 CPluginManager::CountPluginsWithAttributes(UInt16 bits) {
   ThrowIfNull_(manager);
   UInt32 count = 0;
   for (const IPluginPtr& plugin : manager->mPluginVector) {
-    if (plugin->GetEnabled() && (plugin->GetAttributes() & bits) == bits) {
+    if (EnabledWithAttributes(*plugin, bits)) {
       ++count;
     }
   }

@@ -35,8 +35,6 @@ class CPluginManager : public LBroadcaster, public IStatPluginHost {
   static constexpr UInt32 kSettingsRecordSize = 36;
   // Characters of a name a settings record holds.
   static constexpr UInt8 kSettingsNameLength = 31;
-  // The menu that lists the plug-ins.
-  static constexpr ResIDT kPluginsMenuID = 155;
   // Broadcast after the user confirmed the settings dialog.
   static constexpr MessageT msg_PluginSettingsChanged = FOUR_CHAR_CODE("PlgS");
 
@@ -201,6 +199,8 @@ class CPluginManager : public LBroadcaster, public IStatPluginHost {
   // The plug-in of a settings record whose name was cut to the field's 31 characters.
   IPlugin* FindPluginByCutName(const UInt8* name) const;
   void ClearTierkeyIndex();
+  // Enabled and has every bit of inReqAttributes.
+  static bool EnabledWithAttributes(const IPlugin& plugin, UInt16 inReqAttributes);
   // The null-pointer failure "plugin".
   [[noreturn]] static void ThrowNullPlugin();
 

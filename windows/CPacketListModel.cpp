@@ -21,6 +21,7 @@
 #include "platform/powerplant/LArray.h"
 #include "platform/powerplant/UDebugging.h"
 #include "platform/toolbox/MacMemory.h"
+#include "platform/toolbox/TextUtils.h"
 #include "plugins/CPluginManager.h"
 #include "plugins/IPlugin.h"
 
@@ -29,10 +30,6 @@ namespace packet_list_model {
 // The flag column's marks in display order: the packet flag and its mark's slot.
 constexpr UInt8 kFlagOrder[7][2] = {{0x80, 0}, {0x02, 1}, {0x04, 2}, {0x08, 6},
                                     {0x10, 4}, {0x20, 3}, {0x40, 5}};
-
-std::string TextOfTimeString(const unsigned char* text) {
-  return std::string(reinterpret_cast<const char*>(text + 1), text[0]);
-}
 
 }  // namespace packet_list_model
 
@@ -206,7 +203,6 @@ std::string CPacketListModel::AddressText(const CMediaSpec& inSpec, CNameTable& 
 
 std::string CPacketListModel::ColumnText(long inRow, UInt8 inColumnID, SInt32 inBufferIndex,
                                          CPacket& inPacket, CNameTable& inNames, UInt32* outColour) const {
-  using packet_list_model::TextOfTimeString;
   if (outColour != nullptr) *outColour = 0;
   CMediaSpec spec;
   auto address = [&](bool have) { return have ? AddressText(spec, inNames, outColour) : std::string(); };
@@ -220,7 +216,7 @@ std::string CPacketListModel::ColumnText(long inRow, UInt8 inColumnID, SInt32 in
     const UInt64 a = CTimeStamp::Round(inPacket.GetTimeStamp(), precision);
     const UInt64 b = CTimeStamp::Round(prev.GetTimeStamp(), precision);
     CTimeStamp::DeltaTimeStampToString(std::max(a, b), std::min(a, b), precision, text);
-    return TextOfTimeString(text);
+    return PascalToStdString(text);
   };
 
   switch (inColumnID) {
@@ -258,18 +254,18 @@ std::string CPacketListModel::ColumnText(long inRow, UInt8 inColumnID, SInt32 in
       return std::to_string(inPacket.GetPacketLength());
     case 12:
       CTimeStamp::TimeStampToDateString(inPacket.GetTimeStamp(), text);
-      return TextOfTimeString(text);
+      return PascalToStdString(text);
     case 13:
       switch (mOptions.timeMode) {
         case 1:
           CTimeStamp::TimeStampToTimeString(inPacket.GetTimeStamp(), precision, text);
-          return TextOfTimeString(text);
+          return PascalToStdString(text);
         case 2: {
           const UInt64 start = mPacketBuffer != nullptr ? mPacketBuffer->GetStartTime() : 0;
           const UInt64 stamp = inPacket.GetTimeStamp();
           if (start == CPacketBuffer::kTimeNotSet) return {};
           CTimeStamp::DeltaTimeStampToString(std::max(stamp, start), std::min(stamp, start), precision, text);
-          return TextOfTimeString(text);
+          return PascalToStdString(text);
         }
         case 3:
           return deltaToPrevious();

@@ -26,6 +26,7 @@
 #include "platform/ppgui/PPCommands.h"
 #include "platform/ppgui/StDialogHandler.h"
 #include "platform/resources/Resources.h"
+#include "platform/toolbox/TextUtils.h"
 #include "platform/toolbox/Timing.h"
 #include "stats/CEntityTable.h"
 #include "statviews/CStatListCommands.h"
@@ -62,10 +63,6 @@ RGBColor ToRGB(UInt32 colour) {
                   UInt16(((colour >> 16) & 0xFF) * 257)};
 }
 
-std::string TextOfPString(const unsigned char* text) {
-  return std::string(reinterpret_cast<const char*>(text + 1), text[0]);
-}
-
 void SetPString(Str255 out, const std::string& text) {
   out[0] = UInt8(std::min<size_t>(text.size(), 255));
   std::memcpy(out + 1, text.data(), out[0]);
@@ -74,7 +71,7 @@ void SetPString(Str255 out, const std::string& text) {
 std::string ListItemText(short list, short item) {
   Str255 text;
   GetIndString(text, list, item);
-  return TextOfPString(text);
+  return PascalToStdString(text);
 }
 
 void AlertPacketListItem(short list, short item) {

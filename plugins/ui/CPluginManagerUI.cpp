@@ -15,7 +15,7 @@ void CPluginManagerUI::AddPluginsToMenuBar(const std::vector<IPluginPtr>& plugin
   if (menuBar == nullptr) {
     return;
   }
-  LMenu* menu = menuBar->FetchMenu(CPluginManager::kPluginsMenuID);
+  LMenu* menu = menuBar->FetchMenu(CPluginManagerUI::kPluginsMenuID);
   if (menu == nullptr) {
     return;
   }

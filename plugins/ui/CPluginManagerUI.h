@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "platform/powerplant/PPTypes.h"
 #include "platform/toolbox/MacTypes.h"
 #include "plugins/IPluginManagerUI.h"
 
@@ -13,6 +14,9 @@ class LMenuController;
 
 class CPluginManagerUI : public IPluginManagerUI {
  public:
+  // The menu that lists the plug-ins.
+  static constexpr ResIDT kPluginsMenuID = 155;
+
   void AddPluginsToMenuBar(const std::vector<IPluginPtr>& plugins) override;
   bool RunSettingsDialog(CPluginManager& manager) override;
   void DeactivateDesktop() override;

@@ -43,7 +43,7 @@ TEST_F(PluginWindowsTest, PluginsMenuListsEveryPluginOnceTheWindowsAreInstalled)
   Plugin("Alpha");
   Plugin("Gamma");
   LMenuBar menuBar(30000);  // no such 'MBAR': an empty bar
-  auto* menu = new LMenu(CPluginManager::kPluginsMenuID, reinterpret_cast<ConstStringPtr>("\x08Plug-ins"));
+  auto* menu = new LMenu(CPluginManagerUI::kPluginsMenuID, reinterpret_cast<ConstStringPtr>("\x08Plug-ins"));
   menuBar.InstallMenu(menu, 0);
   {
     CPluginManager headless(nullptr, &mPrefs);
@@ -67,8 +67,8 @@ TEST_F(PluginWindowsTest, PluginsMenuListsEveryPluginOnceTheWindowsAreInstalled)
   ResIDT menuID = 0;
   SInt16 item = 0;
   EXPECT_TRUE(
-      LCommander::IsSyntheticCommand(menuBar.FindCommand(CPluginManager::kPluginsMenuID, 2), menuID, item));
-  EXPECT_EQ(menuID, CPluginManager::kPluginsMenuID);
+      LCommander::IsSyntheticCommand(menuBar.FindCommand(CPluginManagerUI::kPluginsMenuID, 2), menuID, item));
+  EXPECT_EQ(menuID, CPluginManagerUI::kPluginsMenuID);
   EXPECT_EQ(item, 2);
 }
 

@@ -7,8 +7,9 @@ project header to the library of its folder, and fails (status 1) when
   - a file includes a header of a library its target does not link, directly or through
     the libraries it links;
   - given the declared levels (levels.txt beside this script), a library is not placed on a
-    level, or includes or links a library on a higher level or on its own level. Libraries on
-    one level are peers: none of them may use another.
+    level, a level names something that is no library, or a library includes or links a
+    library on a higher level or on its own level. Libraries on one level are peers: none of
+    them may use another.
 Tests, benchmarks and fuzz targets are not checked. Prints every fault with the include
 that makes it.
 """
@@ -218,6 +219,8 @@ def check_levels(targets, include_edges, levels):
     for name in libraries:
         if name not in levels.level:
             faults.append(f"library without a level: {name} (place it in the levels declaration)")
+    for name in sorted(set(levels.level) - set(libraries)):
+        faults.append(f"level entry names no library: {name}")
     for a in libraries:
         edges = [(b, f"({where})") for b, where in sorted(include_edges[a].items())]
         edges += [(b, f"(links {b})") for b in sorted(targets[a].links) if targets[b].is_library]

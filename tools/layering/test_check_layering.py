@@ -180,6 +180,16 @@ class LevelsTest(unittest.TestCase):
                              ["library without a level: toolkit (place it in the levels declaration)",
                               "library without a level: window (place it in the levels declaration)"])
 
+    def test_every_level_entry_must_be_a_library(self):
+        # A library that is gone and an executable are both refused.
+        with tempfile.TemporaryDirectory() as d:
+            t = self.tree(d)
+            t.file("tool/main.cpp")
+            t.target("tool", "tool", ["main.cpp"], kind="EXECUTABLE")
+            levels = check_layering.Levels.parse(self.LEVELS + "gone tool\n")
+            self.assertEqual(t.check(levels),
+                             ["level entry names no library: gone", "level entry names no library: tool"])
+
     def test_a_malformed_declaration_is_refused(self):
         for text in ["a\nb a\n", "a\nb -> a\n"]:
             with self.subTest(text), self.assertRaises(ValueError):
