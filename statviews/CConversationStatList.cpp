@@ -327,10 +327,10 @@ void CConversationStatList::StartRefreshing() {
 }
 
 void CConversationStatList::AddMissingRows() {
-  if (mRecords == nullptr) {
+  if (Records() == nullptr) {
     return;
   }
-  const UInt32 records = mRecords->GetCount();
+  const UInt32 records = Records()->GetCount();
   const UInt32 rows = UInt32(GetCount());
   if (records <= rows) {
     return;
@@ -343,7 +343,7 @@ void CConversationStatList::AddMissingRows() {
   for (UInt32 k = 0; k < records - rows; ++k) {
     auto* item = static_cast<SConversationStatItem*>(GetCellDataPtr(SInt32(rows + k + 1)));
     item->fStatIndex = rows + k;
-    if (const SConversationStatEntry* entry = mRecords->IndexToStats(rows + k)) {
+    if (const SConversationStatEntry* entry = Records()->IndexToStats(rows + k)) {
       item->fBytes = entry->fBytes;
       item->fPackets = entry->fPackets;
     }
@@ -372,27 +372,27 @@ void CConversationStatList::SpendTime(const EventRecord&) {
 
 void CConversationStatList::ShowSelf() {
   CTableView::ShowSelf();
-  if (mRecords != nullptr) {
+  if (Records() != nullptr) {
     AddUpdateAndSort();
     mNextDue = UStatClock::Ticks() + mPeriod;
   }
 }
 
 void CConversationStatList::AddUpdateAndSort() {
-  if (mRecords == nullptr) {
+  if (Records() == nullptr) {
     return;
   }
   ConversationStatListLog().debug("AddUpdateAndSort()");
-  mLastTotal = mRecords->GetTotalBytes();
+  mLastTotal = Records()->GetTotalBytes();
   Update();
 }
 
 void CConversationStatList::Update() {
-  if (mRecords == nullptr) {
+  if (Records() == nullptr) {
     return;
   }
   ConversationStatListLog().debug("Update()");
-  if (UInt32(GetCount()) != mRecords->GetCount()) {
+  if (UInt32(GetCount()) != Records()->GetCount()) {
     AddMissingRows();
     BroadcastMessage(msg_ItemsAdded, nullptr);
   }
@@ -400,7 +400,7 @@ void CConversationStatList::Update() {
   Lock();
   for (SInt32 row = 1; row <= GetCount(); ++row) {
     auto* item = static_cast<SConversationStatItem*>(GetCellDataPtr(row));
-    const SConversationStatEntry* entry = mRecords->IndexToStats(item->fStatIndex);
+    const SConversationStatEntry* entry = Records()->IndexToStats(item->fStatIndex);
     if (entry != nullptr && (item->fBytes != entry->fBytes || item->fPackets != entry->fPackets)) {
       item->fBytes = entry->fBytes;
       item->fPackets = entry->fPackets;
@@ -418,7 +418,7 @@ std::array<UInt32, 3> CConversationStatList::PartiesOf(UInt32 inStatIndex) const
   std::array<UInt32, 3> parties{CEntityTable::kIndex_Invalid, CEntityTable::kIndex_Invalid,
                                 CEntityTable::kIndex_Invalid};
   const SConversationStatEntry* entry =
-      mRecords != nullptr ? mRecords->IndexToStats(inStatIndex) : nullptr;
+      Records() != nullptr ? Records()->IndexToStats(inStatIndex) : nullptr;
   STupleEntry tuple{};
   if (entry != nullptr && mTupleTable != nullptr &&
       mTupleTable->IndexToTuple(entry->fTuple, tuple) == CEntityTable::err_None) {
@@ -428,7 +428,7 @@ std::array<UInt32, 3> CConversationStatList::PartiesOf(UInt32 inStatIndex) const
 }
 
 void CConversationStatList::PrepareSortKeys() {
-  const UInt32 records = mRecords->GetCount();
+  const UInt32 records = Records()->GetCount();
   const bool added = mParties.size() < records;
   if (mParties.capacity() < records) {
     mParties.reserve(records + records / 2);
@@ -473,7 +473,7 @@ bool CConversationStatList::SetSortKeys(UInt8 inColumnID, UInt8 inOrder) {
 }
 
 void CConversationStatList::PrepareSortRanks() {
-  if (mRecords != nullptr) PrepareSortKeys();
+  if (Records() != nullptr) PrepareSortKeys();
 }
 
 void CConversationStatList::SetPeriodTickCount(UInt32 inTicks) {
@@ -497,7 +497,7 @@ STupleEntry CConversationStatList::TupleOfRow(long inRow, SConversationStatItem&
   if (!GetRowItem(inRow, outItem)) {
     throw std::runtime_error("could not find data for row");
   }
-  const SConversationStatEntry* entry = mRecords->IndexToStats(outItem.fStatIndex);
+  const SConversationStatEntry* entry = Records()->IndexToStats(outItem.fStatIndex);
   ThrowIfNull_(entry);
   ThrowIfNull_(mTupleTable);
   ThrowIfNull_(mNameTable);

@@ -153,7 +153,8 @@ class CStatRecordsList : public CStatListView<TTable> {
   UInt32 RecordCount() const override;
   UInt64 RecordedBytes() const override;
 
-  TStats* mRecords = nullptr;
+  // The collector the list was given (null: none).
+  TStats* Records() const { return static_cast<TStats*>(this->mStats); }
 };
 
 class CConversationStats;
