@@ -112,6 +112,8 @@ class CConversationStatList : public CStatRecordsList<CTableView, CConversationS
   void ShowSelf() override;
   void AddMissingRows() override;
   void RemoveAllRows() override;
+  // The list refills from the collector at once.
+  void RowsReset() override { AddMissingRows(); }
   void InstallComparator() override;
   bool SetSortKeys(UInt8 inColumnID, UInt8 inOrder) override;
   void PrepareSortRanks() override;

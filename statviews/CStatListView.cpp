@@ -82,7 +82,7 @@ void CStatListView<TTable>::ListenToMessage(MessageT inMessage, void*) {
   if (inMessage == msg_StatsReset) {
     RemoveAllRows();
     mLastTotal = 0;
-    AddMissingRows();
+    RowsReset();
   } else if (inMessage == msg_NamesUpdated) {
     mNameCache.NamesChanged();
     this->Refresh();
