@@ -281,7 +281,6 @@ CProtocolStatView::~CProtocolStatView() = default;
 
 void CProtocolStatView::FinishList() {
   CProtocolStatTableRenderer::FitProtocolColumn(*mList);
-  mList->AddListener(this);
 }
 
 void CProtocolStatView::BindList(CStatContext& inContext, CNameTable* inNames) {
