@@ -20,7 +20,6 @@
 #include "stats/CStatContext.h"
 #include "stats/CTupleTable.h"
 #include "stats/StatClock.h"
-#include "statviews/CNodeStatList.h"
 #include "statviews/CStatListCommands.h"
 #include "ui/CCMAttachment.h"
 #include "ui/CTableHeader.h"

@@ -10,7 +10,6 @@
 #include "stats/CEntityTable.h"
 #include "stats/CProtocolStats.h"
 #include "stats/CStatContext.h"
-#include "statviews/CNodeStatList.h"
 #include "statviews/CStatListCommands.h"
 
 using namespace StatListCommands;
