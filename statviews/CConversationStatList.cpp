@@ -492,36 +492,43 @@ CMediaSpec* CConversationStatList::SpecOf(UInt32 inEntity, CMediaSpec& outSpec) 
   return &outSpec;
 }
 
-STupleEntry CConversationStatList::TupleOfRow(long inRow, SConversationStatItem& outItem) const {
+CConversationStatList::Parties CConversationStatList::RowParties(long inRow, SConversationStatItem& outItem,
+                                                                  bool inNeedsNames) const {
   if (!GetRowItem(inRow, outItem)) {
     throw std::runtime_error("could not find data for row");
+  }
+  // The parties kept for the sort are the record's tuple.
+  const UInt32 record = outItem.fStatIndex;
+  if (record < mParties.size() && mParties[record][0] != CEntityTable::kIndex_Invalid) {
+    if (inNeedsNames) ThrowIfNull_(mNameTable);
+    return mParties[record];
   }
   const SConversationStatEntry* entry = Records()->IndexToStats(outItem.fStatIndex);
   ThrowIfNull_(entry);
   ThrowIfNull_(mTupleTable);
-  ThrowIfNull_(mNameTable);
+  if (inNeedsNames) ThrowIfNull_(mNameTable);
   STupleEntry tuple{};
   const SInt16 err = mTupleTable->IndexToTuple(entry->fTuple, tuple);
   if (err != CEntityTable::err_None) {
     ThrowCode_(err);
   }
-  return tuple;
+  return {tuple.fSource, tuple.fDestination, tuple.fProtocol};
 }
 
 std::string CConversationStatList::GetTableCellString(long inRow, UInt8 inColumnID) const {
   SConversationStatItem item{};
-  const STupleEntry tuple = TupleOfRow(inRow, item);
+  const Parties parties = RowParties(inRow, item, true);
   switch (inColumnID) {
     case item_Source:
     case item_Destination:
     case item_Protocol: {
-      const UInt32 entity = inColumnID == item_Source       ? tuple.fSource
-                            : inColumnID == item_Destination ? tuple.fDestination
-                                                             : tuple.fProtocol;
-      CMediaSpec spec;
-      if (SpecOf(entity, spec) == nullptr) return "";
-      if (mShowNames) return mNameCache.Get(entity).name;
-      return USpecText::SpecToString(false, spec, *mNameTable, nullptr);
+      const UInt32 entity = inColumnID == item_Source       ? parties[0]
+                            : inColumnID == item_Destination ? parties[1]
+                                                             : parties[2];
+      const CStatNameCache::Entry& named = mNameCache.Get(entity);
+      if (!named.readable) return "";
+      if (mShowNames) return named.name;
+      return USpecText::SpecToString(false, named.spec, *mNameTable, nullptr);
     }
     case item_Bytes:
       return std::to_string(item.fBytes);
@@ -534,13 +541,13 @@ std::string CConversationStatList::GetTableCellString(long inRow, UInt8 inColumn
 
 RGBColor CConversationStatList::GetTableCellColor(long inRow, UInt8) const {
   SConversationStatItem item{};
-  const STupleEntry tuple = TupleOfRow(inRow, item);
+  const Parties parties = RowParties(inRow, item, false);
   UInt32 color = 0;
   UInt32 entity = CEntityTable::kIndex_Invalid;
   switch (mColorMode) {
-    case kColorSource: entity = tuple.fSource; break;
-    case kColorDestination: entity = tuple.fDestination; break;
-    case kColorProtocol: entity = tuple.fProtocol; break;
+    case kColorSource: entity = parties[0]; break;
+    case kColorDestination: entity = parties[1]; break;
+    case kColorProtocol: entity = parties[2]; break;
     default: break;
   }
   if (entity != CEntityTable::kIndex_Invalid) {
