@@ -20,7 +20,6 @@
 #include "stats/CStatContext.h"
 #include "stats/CTupleTable.h"
 #include "stats/StatClock.h"
-#include "statviews/CNodeStatList.h"
 #include "statviews/CStatListCommands.h"
 #include "ui/CCMAttachment.h"
 #include "ui/CTableHeader.h"
@@ -327,10 +326,10 @@ void CConversationStatList::StartRefreshing() {
 }
 
 void CConversationStatList::AddMissingRows() {
-  if (mRecords == nullptr) {
+  if (Records() == nullptr) {
     return;
   }
-  const UInt32 records = mRecords->GetCount();
+  const UInt32 records = Records()->GetCount();
   const UInt32 rows = UInt32(GetCount());
   if (records <= rows) {
     return;
@@ -343,7 +342,7 @@ void CConversationStatList::AddMissingRows() {
   for (UInt32 k = 0; k < records - rows; ++k) {
     auto* item = static_cast<SConversationStatItem*>(GetCellDataPtr(SInt32(rows + k + 1)));
     item->fStatIndex = rows + k;
-    if (const SConversationStatEntry* entry = mRecords->IndexToStats(rows + k)) {
+    if (const SConversationStatEntry* entry = Records()->IndexToStats(rows + k)) {
       item->fBytes = entry->fBytes;
       item->fPackets = entry->fPackets;
     }
@@ -372,27 +371,27 @@ void CConversationStatList::SpendTime(const EventRecord&) {
 
 void CConversationStatList::ShowSelf() {
   CTableView::ShowSelf();
-  if (mRecords != nullptr) {
+  if (Records() != nullptr) {
     AddUpdateAndSort();
     mNextDue = UStatClock::Ticks() + mPeriod;
   }
 }
 
 void CConversationStatList::AddUpdateAndSort() {
-  if (mRecords == nullptr) {
+  if (Records() == nullptr) {
     return;
   }
   ConversationStatListLog().debug("AddUpdateAndSort()");
-  mLastTotal = mRecords->GetTotalBytes();
+  mLastTotal = Records()->GetTotalBytes();
   Update();
 }
 
 void CConversationStatList::Update() {
-  if (mRecords == nullptr) {
+  if (Records() == nullptr) {
     return;
   }
   ConversationStatListLog().debug("Update()");
-  if (UInt32(GetCount()) != mRecords->GetCount()) {
+  if (UInt32(GetCount()) != Records()->GetCount()) {
     AddMissingRows();
     BroadcastMessage(msg_ItemsAdded, nullptr);
   }
@@ -400,7 +399,7 @@ void CConversationStatList::Update() {
   Lock();
   for (SInt32 row = 1; row <= GetCount(); ++row) {
     auto* item = static_cast<SConversationStatItem*>(GetCellDataPtr(row));
-    const SConversationStatEntry* entry = mRecords->IndexToStats(item->fStatIndex);
+    const SConversationStatEntry* entry = Records()->IndexToStats(item->fStatIndex);
     if (entry != nullptr && (item->fBytes != entry->fBytes || item->fPackets != entry->fPackets)) {
       item->fBytes = entry->fBytes;
       item->fPackets = entry->fPackets;
@@ -418,7 +417,7 @@ std::array<UInt32, 3> CConversationStatList::PartiesOf(UInt32 inStatIndex) const
   std::array<UInt32, 3> parties{CEntityTable::kIndex_Invalid, CEntityTable::kIndex_Invalid,
                                 CEntityTable::kIndex_Invalid};
   const SConversationStatEntry* entry =
-      mRecords != nullptr ? mRecords->IndexToStats(inStatIndex) : nullptr;
+      Records() != nullptr ? Records()->IndexToStats(inStatIndex) : nullptr;
   STupleEntry tuple{};
   if (entry != nullptr && mTupleTable != nullptr &&
       mTupleTable->IndexToTuple(entry->fTuple, tuple) == CEntityTable::err_None) {
@@ -428,7 +427,7 @@ std::array<UInt32, 3> CConversationStatList::PartiesOf(UInt32 inStatIndex) const
 }
 
 void CConversationStatList::PrepareSortKeys() {
-  const UInt32 records = mRecords->GetCount();
+  const UInt32 records = Records()->GetCount();
   const bool added = mParties.size() < records;
   if (mParties.capacity() < records) {
     mParties.reserve(records + records / 2);
@@ -473,7 +472,7 @@ bool CConversationStatList::SetSortKeys(UInt8 inColumnID, UInt8 inOrder) {
 }
 
 void CConversationStatList::PrepareSortRanks() {
-  if (mRecords != nullptr) PrepareSortKeys();
+  if (Records() != nullptr) PrepareSortKeys();
 }
 
 void CConversationStatList::SetPeriodTickCount(UInt32 inTicks) {
@@ -493,36 +492,43 @@ CMediaSpec* CConversationStatList::SpecOf(UInt32 inEntity, CMediaSpec& outSpec) 
   return &outSpec;
 }
 
-STupleEntry CConversationStatList::TupleOfRow(long inRow, SConversationStatItem& outItem) const {
+CConversationStatList::Parties CConversationStatList::RowParties(long inRow, SConversationStatItem& outItem,
+                                                                  bool inNeedsNames) const {
   if (!GetRowItem(inRow, outItem)) {
     throw std::runtime_error("could not find data for row");
   }
-  const SConversationStatEntry* entry = mRecords->IndexToStats(outItem.fStatIndex);
+  // The parties kept for the sort are the record's tuple.
+  const UInt32 record = outItem.fStatIndex;
+  if (record < mParties.size() && mParties[record][0] != CEntityTable::kIndex_Invalid) {
+    if (inNeedsNames) ThrowIfNull_(mNameTable);
+    return mParties[record];
+  }
+  const SConversationStatEntry* entry = Records()->IndexToStats(outItem.fStatIndex);
   ThrowIfNull_(entry);
   ThrowIfNull_(mTupleTable);
-  ThrowIfNull_(mNameTable);
+  if (inNeedsNames) ThrowIfNull_(mNameTable);
   STupleEntry tuple{};
   const SInt16 err = mTupleTable->IndexToTuple(entry->fTuple, tuple);
   if (err != CEntityTable::err_None) {
     ThrowCode_(err);
   }
-  return tuple;
+  return {tuple.fSource, tuple.fDestination, tuple.fProtocol};
 }
 
 std::string CConversationStatList::GetTableCellString(long inRow, UInt8 inColumnID) const {
   SConversationStatItem item{};
-  const STupleEntry tuple = TupleOfRow(inRow, item);
+  const Parties parties = RowParties(inRow, item, true);
   switch (inColumnID) {
     case item_Source:
     case item_Destination:
     case item_Protocol: {
-      const UInt32 entity = inColumnID == item_Source       ? tuple.fSource
-                            : inColumnID == item_Destination ? tuple.fDestination
-                                                             : tuple.fProtocol;
-      CMediaSpec spec;
-      if (SpecOf(entity, spec) == nullptr) return "";
-      if (mShowNames) return mNameCache.Get(entity).name;
-      return USpecText::SpecToString(false, spec, *mNameTable, nullptr);
+      const UInt32 entity = inColumnID == item_Source       ? parties[0]
+                            : inColumnID == item_Destination ? parties[1]
+                                                             : parties[2];
+      const CStatNameCache::Entry& named = mNameCache.Get(entity);
+      if (!named.readable) return "";
+      if (mShowNames) return named.name;
+      return USpecText::SpecToString(false, named.spec, *mNameTable, nullptr);
     }
     case item_Bytes:
       return std::to_string(item.fBytes);
@@ -535,13 +541,13 @@ std::string CConversationStatList::GetTableCellString(long inRow, UInt8 inColumn
 
 RGBColor CConversationStatList::GetTableCellColor(long inRow, UInt8) const {
   SConversationStatItem item{};
-  const STupleEntry tuple = TupleOfRow(inRow, item);
+  const Parties parties = RowParties(inRow, item, false);
   UInt32 color = 0;
   UInt32 entity = CEntityTable::kIndex_Invalid;
   switch (mColorMode) {
-    case kColorSource: entity = tuple.fSource; break;
-    case kColorDestination: entity = tuple.fDestination; break;
-    case kColorProtocol: entity = tuple.fProtocol; break;
+    case kColorSource: entity = parties[0]; break;
+    case kColorDestination: entity = parties[1]; break;
+    case kColorProtocol: entity = parties[2]; break;
     default: break;
   }
   if (entity != CEntityTable::kIndex_Invalid) {

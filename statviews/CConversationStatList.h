@@ -28,7 +28,6 @@ class CIntervalMenuListener;
 class CNameTable;
 class CStatContext;
 class CTupleTable;
-struct STupleEntry;
 class IQuibSetup;
 
 // A row of the storage.
@@ -112,6 +111,8 @@ class CConversationStatList : public CStatRecordsList<CTableView, CConversationS
   void ShowSelf() override;
   void AddMissingRows() override;
   void RemoveAllRows() override;
+  // The list refills from the collector at once.
+  void RowsReset() override { AddMissingRows(); }
   void InstallComparator() override;
   bool SetSortKeys(UInt8 inColumnID, UInt8 inOrder) override;
   void PrepareSortRanks() override;
@@ -125,8 +126,9 @@ class CConversationStatList : public CStatRecordsList<CTableView, CConversationS
   // Ranks of every record's parties, rebuilt when names or rows changed.
   void PrepareSortKeys();
   CMediaSpec* SpecOf(UInt32 inEntity, CMediaSpec& outSpec) const;
-  // The row's record and tuple; throws when the row or its tuple is missing.
-  STupleEntry TupleOfRow(long inRow, SConversationStatItem& outItem) const;
+  // The row's record and its tuple's parties; throws when the row or its tuple is missing, or
+  // without a name table when the caller needs one.
+  Parties RowParties(long inRow, SConversationStatItem& outItem, bool inNeedsNames) const;
 
   CTupleTable* mTupleTable = nullptr;
   CComparator* mComparator = nullptr;

@@ -113,7 +113,7 @@ void CNodeStatList::TableRenderer::StartRow(long inRow, const Rect&) {
     throw std::runtime_error("failed to get statistics");
   }
   ThrowIfNull_(item);
-  CNodeStats* stats = mList.mRecords;
+  CNodeStats* stats = mList.Records();
   ThrowIfNull_(stats);
   SNodeStatEntry* entry = stats->IndexToStats(item->GetStatIndex());
   ThrowIfNull_(entry);
@@ -194,16 +194,16 @@ void CNodeStatList::InstallComparator() {
 }
 
 void CNodeStatList::AddUpdateAndSort() {
-  if (mRecords == nullptr) {
+  if (Records() == nullptr) {
     return;
   }
-  const bool changed = mRecords->GetCount() != mRowsAdded;
+  const bool changed = Records()->GetCount() != mRowsAdded;
   if (changed) {
     NoteSelection();
   }
   AddMissingRows();
   Update(static_cast<CDualStatItem*>(mRootItem));
-  mLastTotal = mRecords->GetTotalBytes();
+  mLastTotal = Records()->GetTotalBytes();
   if (changed) {
     BroadcastMessage(msg_ItemsAdded, nullptr);
   }
@@ -219,7 +219,7 @@ void CNodeStatList::AddUpdateAndSort() {
 }
 
 void CNodeStatList::AddRecordRow(UInt32 inIndex) {
-  SNodeStatEntry* entry = mRecords->IndexToStats(inIndex);
+  SNodeStatEntry* entry = Records()->IndexToStats(inIndex);
   if (entry == nullptr) {
     SignalText_("!(theStatEntry != 0)");
     return;
@@ -251,7 +251,7 @@ void CNodeStatList::AddRecordRow(UInt32 inIndex) {
     mItemsByIndex[inIndex] = item;
     return;
   }
-  const UInt32 parentIndex = mRecords->EntitiesToIndex(entry->fPhysical, CEntityTable::kIndex_Invalid);
+  const UInt32 parentIndex = Records()->EntitiesToIndex(entry->fPhysical, CEntityTable::kIndex_Invalid);
   SoftAssert_(parentIndex <= inIndex);
   CDualStatItem* parent = parentIndex == CEntityTable::kIndex_Invalid ? nullptr : FindItem(parentIndex);
   if (parent == nullptr) {
@@ -279,7 +279,7 @@ void CNodeStatList::AddRecordRow(UInt32 inIndex) {
 }
 
 CDualStatItem* CNodeStatList::FindItem(UInt32 inIndex) {
-  SNodeStatEntry* entry = mRecords != nullptr ? mRecords->IndexToStats(inIndex) : nullptr;
+  SNodeStatEntry* entry = Records() != nullptr ? Records()->IndexToStats(inIndex) : nullptr;
   if (entry == nullptr) {
     SignalText_("!(theStatEntry != 0)");
     return nullptr;
@@ -291,7 +291,7 @@ CDualStatItem* CNodeStatList::FindItem(UInt32 inIndex) {
 void CNodeStatList::Update(CDualStatItem* inFirst) {
   for (CTreeListItem* each = inFirst; each != nullptr; each = each->GetSibling()) {
     auto* item = static_cast<CDualStatItem*>(each);
-    if (SNodeStatEntry* entry = mRecords->IndexToStats(item->GetStatIndex())) {
+    if (SNodeStatEntry* entry = Records()->IndexToStats(item->GetStatIndex())) {
       mFiguresChanged = mFiguresChanged || item->mPacketsSent != entry->fPacketsSent ||
                         item->mPacketsReceived != entry->fPacketsReceived ||
                         item->mBytesSent != entry->fBytesSent || item->mBytesReceived != entry->fBytesReceived;
@@ -503,7 +503,7 @@ CFilterNode* CNodeStatList::RelatedNodeOfRow(long inRow) const {
 void CNodeStatList::ResolveSelectedNames() {
   ForEachSelectedRow([this](SInt32 inRow) {
     CDualStatItem* item = ItemAt(inRow);
-    SNodeStatEntry* entry = item != nullptr ? mRecords->IndexToStats(item->GetStatIndex()) : nullptr;
+    SNodeStatEntry* entry = item != nullptr ? Records()->IndexToStats(item->GetStatIndex()) : nullptr;
     if (entry == nullptr || entry->fLogical == CEntityTable::kIndex_Invalid || mNameTable == nullptr) return;
     CMediaSpec network;
     CMediaSpec hardware;

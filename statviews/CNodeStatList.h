@@ -123,7 +123,7 @@ class CNodeStatList : public CStatRecordsList<CTreeTable, CNodeStats>,
   // The shown rows as the HTML report reads them.
   void GetHtmlRows(std::vector<SHtmlNodeRow>& outRows) const;
 
-  CNodeStats* GetNodeStats() const { return mRecords; }
+  CNodeStats* GetNodeStats() const { return Records(); }
 
  protected:
   void AddRecordRow(UInt32 inIndex) override;

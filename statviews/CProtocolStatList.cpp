@@ -10,7 +10,6 @@
 #include "stats/CEntityTable.h"
 #include "stats/CProtocolStats.h"
 #include "stats/CStatContext.h"
-#include "statviews/CNodeStatList.h"
 #include "statviews/CStatListCommands.h"
 
 using namespace StatListCommands;
@@ -90,7 +89,8 @@ void CProtocolStatList::TableRenderer::StartRow(long inRow, const Rect&) {
   if (!mList.GetCellData(SInt32(inRow), &item) || item == nullptr) {
     throw std::runtime_error("failed to get statistics");
   }
-  SProtocolStatEntry* entry = mList.mRecords != nullptr ? mList.mRecords->IndexToStats(item->GetStatIndex()) : nullptr;
+  CProtocolStats* stats = mList.Records();
+  SProtocolStatEntry* entry = stats != nullptr ? stats->IndexToStats(item->GetStatIndex()) : nullptr;
   ThrowIfNull_(entry);
   ThrowIfNull_(mList.mEntityTable);
   SetEntry(*item, mList.mNameCache, mList.mLastTotal);
@@ -117,16 +117,16 @@ void CProtocolStatList::StartRefreshing() {
 }
 
 void CProtocolStatList::AddUpdateAndSort() {
-  if (mRecords == nullptr) {
+  if (Records() == nullptr) {
     return;
   }
-  const bool changed = mRecords->GetCount() != mRowsAdded;
-  if (mRecords->GetCount() < mRowsAdded) {
+  const bool changed = Records()->GetCount() != mRowsAdded;
+  if (Records()->GetCount() < mRowsAdded) {
     RemoveAllRows();
   }
   AddMissingRows();
   Update(static_cast<CProtocolStatItem*>(mRootItem));
-  mLastTotal = mRecords->GetTotalBytes();
+  mLastTotal = Records()->GetTotalBytes();
   if (changed) {
     BuildVisibleList(1);
   }
@@ -139,7 +139,7 @@ void CProtocolStatList::AddUpdateAndSort() {
 }
 
 void CProtocolStatList::AddRecordRow(UInt32 inIndex) {
-  SProtocolStatEntry* entry = mRecords->IndexToStats(inIndex);
+  SProtocolStatEntry* entry = Records()->IndexToStats(inIndex);
   if (entry == nullptr) {
     SignalText_("!(theStatEntry != 0)");
     return;
@@ -159,7 +159,7 @@ void CProtocolStatList::AddRecordRow(UInt32 inIndex) {
     UInt32 parentEntity = CEntityTable::kIndex_Invalid;
     UInt32 parentIndex = CEntityTable::kIndex_Invalid;
     if (mEntityTable->EntityToIndex(parentSpec, parentEntity, false) == CEntityTable::err_None) {
-      parentIndex = mRecords->EntityToIndex(parentEntity);
+      parentIndex = Records()->EntityToIndex(parentEntity);
     }
     if (parentIndex == CEntityTable::kIndex_Invalid) {
       SignalText_("!(parentIndex != CSegmentedArray::kIndex_Invalid)");
@@ -201,7 +201,7 @@ CProtocolStatItem* CProtocolStatList::FindItem(UInt32 inIndex, CProtocolStatItem
 void CProtocolStatList::Update(CProtocolStatItem* inFirst) {
   for (CTreeListItem* each = inFirst; each != nullptr; each = each->GetSibling()) {
     auto* item = static_cast<CProtocolStatItem*>(each);
-    if (SProtocolStatEntry* entry = mRecords->IndexToStats(item->GetStatIndex())) {
+    if (SProtocolStatEntry* entry = Records()->IndexToStats(item->GetStatIndex())) {
       item->mBytes = entry->fBytes;
       item->mPackets = entry->fPackets;
     }
@@ -280,7 +280,6 @@ CProtocolStatView::~CProtocolStatView() = default;
 
 void CProtocolStatView::FinishList() {
   CProtocolStatTableRenderer::FitProtocolColumn(*mList);
-  mList->AddListener(this);
 }
 
 void CProtocolStatView::BindList(CStatContext& inContext, CNameTable* inNames) {

@@ -90,7 +90,7 @@ class CProtocolStatList : public CStatRecordsList<CTreeTable, CProtocolStats>, p
   CProtocolStatItem* ItemAt(long inRow) const { return static_cast<CProtocolStatItem*>(GetItem(inRow)); }
   void GetHtmlRows(std::vector<SHtmlProtocolRow>& outRows) const;
 
-  CProtocolStats* GetProtocolStats() const { return mRecords; }
+  CProtocolStats* GetProtocolStats() const { return Records(); }
 
  protected:
   void AddRecordRow(UInt32 inIndex) override;

@@ -65,16 +65,18 @@ std::string CProtocolStatTableRenderer::CellString(const CProtocolEntry& inEntry
                                                    CStatNameCache& inNames, UInt64 inTotal, bool inWithShare) {
   UInt64 bytes = 0;
   UInt64 packets = 0;
-  inEntry.GetValues(bytes, packets, false);
   switch (inColumnID) {
     case item_Protocol:
       return DisplayName(inNames, inEntry.mProtocol, nullptr);
     case item_Util:
       if (!inWithShare) return "";
+      inEntry.GetValues(bytes, packets, false);
       return std::to_string(inTotal == 0 ? 0ull : (unsigned long long)(100.0 * double(bytes) / double(inTotal))) + "%";
     case item_Bytes:
+      inEntry.GetValues(bytes, packets, false);
       return std::to_string(bytes);
     case item_Packets:
+      inEntry.GetValues(bytes, packets, false);
       return std::to_string(packets);
     default:
       return "";

@@ -82,7 +82,7 @@ void CStatListView<TTable>::ListenToMessage(MessageT inMessage, void*) {
   if (inMessage == msg_StatsReset) {
     RemoveAllRows();
     mLastTotal = 0;
-    AddMissingRows();
+    RowsReset();
   } else if (inMessage == msg_NamesUpdated) {
     mNameCache.NamesChanged();
     this->Refresh();
@@ -284,18 +284,17 @@ CStatRecordsList<TTable, TStats>::~CStatRecordsList() = default;
 
 template <class TTable, class TStats>
 void CStatRecordsList<TTable, TStats>::SetContext(TStats* inStats, CNameTable* inNames) {
-  mRecords = inStats;
   this->AttachStats(inStats, inStats != nullptr ? &inStats->GetEntityTable() : nullptr, inNames);
 }
 
 template <class TTable, class TStats>
 UInt32 CStatRecordsList<TTable, TStats>::RecordCount() const {
-  return mRecords != nullptr ? mRecords->GetCount() : 0;
+  return Records() != nullptr ? Records()->GetCount() : 0;
 }
 
 template <class TTable, class TStats>
 UInt64 CStatRecordsList<TTable, TStats>::RecordedBytes() const {
-  return mRecords != nullptr ? mRecords->GetTotalBytes() : 0;
+  return Records() != nullptr ? Records()->GetTotalBytes() : 0;
 }
 
 template class CStatRecordsList<CTreeTable, CNodeStats>;

@@ -49,7 +49,7 @@ class CStatListView : public TTable, public LListener {
       : TTable(static_cast<TArgs&&>(inArgs)...), mCommands(inCommands), mNameCache{inNameOrder} {}
   ~CStatListView() override;
 
-  // "StRs" empties the list and refills it from the collector; "NUpd" shows new names.
+  // "StRs" empties the list; "NUpd" shows new names.
   void ListenToMessage(MessageT inMessage, void* ioParam) override;
   void SetSortBy(UInt8 inColumnID, UInt16 inSortOrder) override;
 
@@ -103,6 +103,8 @@ class CStatListView : public TTable, public LListener {
   virtual void AddMissingRows();
   // Every row gone, with what the list kept of them.
   virtual void RemoveAllRows();
+  // After a reset of the collector emptied the rows.
+  virtual void RowsReset() {}
   virtual void InstallComparator() {}
   // Sets the comparator's order; false when there is none.
   virtual bool SetSortKeys(UInt8, UInt8) { return false; }
@@ -153,7 +155,8 @@ class CStatRecordsList : public CStatListView<TTable> {
   UInt32 RecordCount() const override;
   UInt64 RecordedBytes() const override;
 
-  TStats* mRecords = nullptr;
+  // The collector the list was given (null: none).
+  TStats* Records() const { return static_cast<TStats*>(this->mStats); }
 };
 
 class CConversationStats;

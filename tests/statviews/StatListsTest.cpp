@@ -893,6 +893,29 @@ TEST_F(Lists, AResetEmptiesTheListsAndTheNextRefreshRebuildsThem) {
   EXPECT_EQ(conversations->GetList()->GetCount(), conversationRows);
 }
 
+TEST_F(Lists, OnAResetOnlyTheConversationListRefillsFromTheRecordsThere) {
+  auto* nodes = OpenView<CNodeStatView>(6200, 200);
+  auto* protocols = OpenView<CProtocolStatView>(6300, 300);
+  auto* conversations = OpenView<CConversationStatView>(6400, 400);
+  ASSERT_TRUE(nodes && protocols && conversations);
+  nodes->GetList()->AddUpdateAndSort();
+  protocols->GetList()->AddUpdateAndSort();
+  conversations->GetList()->Update();
+  const SInt32 conversationRows = conversations->GetList()->GetCount();
+  ASSERT_GT(nodes->GetList()->GetCount(), 0);
+  ASSERT_GT(protocols->GetList()->GetCount(), 0);
+  ASSERT_GT(conversationRows, 0);
+  // The collectors still hold their records when the lists hear of the reset.
+  nodes->GetList()->ListenToMessage(msg_StatsReset, nullptr);
+  protocols->GetList()->ListenToMessage(msg_StatsReset, nullptr);
+  conversations->GetList()->ListenToMessage(msg_StatsReset, nullptr);
+  EXPECT_EQ(nodes->GetList()->GetCount(), 0);
+  EXPECT_EQ(nodes->GetList()->GetRowsAdded(), 0u);
+  EXPECT_EQ(protocols->GetList()->GetCount(), 0);
+  EXPECT_EQ(protocols->GetList()->GetRowsAdded(), 0u);
+  EXPECT_EQ(conversations->GetList()->GetCount(), conversationRows);
+}
+
 // ---- Details window ----
 
 TEST_F(Lists, DetailsWindowShowsANodesProtocolsAndPeers) {
