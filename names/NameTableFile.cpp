@@ -15,6 +15,7 @@
 #include "foundation/XMLParser.h"
 #include "foundation/XString.h"
 #include "names/CNameTable.h"
+#include "names/INamePrefsStore.h"
 #include "names/INameTableUI.h"
 #include "names/UNameClock.h"
 #include "packets/MediaSpecUtil.h"
@@ -666,6 +667,17 @@ bool NameTableFile::NameTableExportText(CNameTable* table, CByteStream& out, cha
 
 // ---- import into the name table ----
 
+namespace {
+
+// The store of the table an import is tried on: it holds nothing and keeps nothing.
+class CTrialNameStore : public INamePrefsStore {
+ public:
+  void ReadPreferences(ResType, SInt16, Handle& outData) override { outData = nullptr; }
+  void WritePreferences(ResType, SInt16, Handle) override {}
+};
+
+}  // namespace
+
 SInt32 CNameTable::ImportNameTable(const FSSpec& file) {
   constexpr SInt16 kQuestionStrings = 2000;
   constexpr SInt16 kImportQuestion = 67;
@@ -692,27 +704,38 @@ SInt32 CNameTable::ImportNameTable(const FSSpec& file) {
       return -1;
     }
 
-    const long answer = UReporter::Ask(INameTableUI::kImportAlert, StringListItem(kQuestionStrings, kImportQuestion),
-                                       INameTableUI::kMergeMessage);
-    if (answer != INameTableUI::kMergeMessage && answer != INameTableUI::kReplaceMessage) {
-      return 0;
-    }
     CByteStream data;
     data.WriteBytes(bytes.data(), UInt32(bytes.size()));
-    data.SetMarker(0, kMarkerFromStart);
-
-    if (answer == INameTableUI::kReplaceMessage) {
-      ClearAll();
-    }
     UInt32 found = 0;
     UInt32 added = 0;
     UInt32 ignored = 0;
     NameTableFile::SSkipped skipped;
     const bool xml = bytes.compare(0, 5, "<?xml") == 0;
-    if (xml) {
-      NameTableFile::NameTableImportXML(data, this, found, added, ignored, &skipped);
-    } else {
-      NameTableFile::NameTableImportText(data, this, found, added, ignored, &skipped);
+    auto readInto = [&](CNameTable& table) {
+      data.SetMarker(0, kMarkerFromStart);
+      if (xml) {
+        NameTableFile::NameTableImportXML(data, &table, found, added, ignored, &skipped);
+      } else {
+        NameTableFile::NameTableImportText(data, &table, found, added, ignored, &skipped);
+      }
+    };
+    // The file is read into a table of its own first: a file without a readable name is
+    // told as such, without a question, and replaces nothing.
+    {
+      CTrialNameStore store;
+      CNameTable trial(&store);
+      readInto(trial);
+    }
+    if (found > 0) {
+      const long answer = UReporter::Ask(INameTableUI::kImportAlert,
+                                         StringListItem(kQuestionStrings, kImportQuestion), INameTableUI::kMergeMessage);
+      if (answer != INameTableUI::kMergeMessage && answer != INameTableUI::kReplaceMessage) {
+        return 0;
+      }
+      if (answer == INameTableUI::kReplaceMessage) {
+        ClearAll();
+      }
+      readInto(*this);
     }
     const UInt32 skips = skipped.noName + skipped.unreadable;
     std::string message;

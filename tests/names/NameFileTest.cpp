@@ -383,3 +383,28 @@ TEST_F(NameFileImportTest, UnreadableFilesCostNoNames) {
             "No names were found in the file \xD2junk.nam\xD3. It may not be a valid Name Table "
             "file. 1 line was skipped: 0 without a name, 1 that could not be read.");
 }
+
+// A file that gives no name is told as such before anything is asked, and even when the
+// answer would have been Replace nothing of the table goes.
+TEST_F(NameFileImportTest, AFileWithoutANameReplacesNothing) {
+  const struct {
+    const char* file;
+    std::string contents;
+  } cases[] = {
+      {"junk.nam", "nothing useful here\n"},
+      {"unnamed.xml", XmlFile("3.0", "<Entry Class=\"Address\"><Address Type=\"IP\">10.0.0.1</Address></Entry>\n")},
+      {"later.xml", XmlFile("4.0", kVersion3Entry)},
+  };
+  Seed();
+  for (const auto& c : cases) {
+    ui.alerts.clear();
+    ui.answers = {INameTableUI::kReplaceMessage};
+    EXPECT_EQ(table.ImportNameTable(File(c.file, c.contents)), 0) << c.file;
+    EXPECT_EQ(Name(IP(10, 9, 9, 9)), "existing") << c.file;
+    EXPECT_EQ(table.GetAddressSubTable()->GroupNameToIndex("old group"), 1u) << c.file;
+    ASSERT_EQ(ui.alerts.size(), 1u) << c.file << ": no question, one message";
+    EXPECT_EQ(ui.alerts[0].id, 10000) << c.file;
+    EXPECT_EQ(ui.alerts[0].text.rfind("No names were found in the file \xD2" + std::string(c.file) + "\xD3.", 0), 0u)
+        << ui.alerts[0].text;
+  }
+}
