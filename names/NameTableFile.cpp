@@ -1,11 +1,13 @@
 #include "names/NameTableFile.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <string_view>
 
 #include "foundation/ByteStream.h"
 #include "foundation/StringUtils.h"
@@ -147,6 +149,45 @@ bool ParseColour(const XString& text, UInt32& colour) {
   return true;
 }
 
+// The entry start tags ("<" and an entry key, then a space, "/" or ">") in the data from
+// an offset on: the entries a reader that stopped there leaves unread.
+UInt32 CountEntryTags(const CByteStream& data, long from, const char* const* keys) {
+  const char* bytes = static_cast<const char*>(data.GetData());
+  if (bytes == nullptr || from < 0 || UInt64(from) >= data.GetLength()) {
+    return 0;
+  }
+  const std::string_view text(bytes + from, size_t(data.GetLength() - UInt64(from)));
+  // Before the version is known, the entry key of any version.
+  const char* const entryKeys[2] = {
+      keys != nullptr ? keys[NameTableFile::kKey_Entry] : NameTableFile::s_Version1Keys[NameTableFile::kKey_Entry],
+      keys != nullptr ? keys[NameTableFile::kKey_Entry] : NameTableFile::s_Version3Keys[NameTableFile::kKey_Entry]};
+  UInt32 count = 0;
+  for (size_t at = text.find('<'); at != std::string_view::npos; at = text.find('<', at + 1)) {
+    for (const char* key : entryKeys) {
+      const size_t n = std::strlen(key);
+      if (text.compare(at + 1, n, key) == 0 && at + 1 + n < text.size() &&
+          std::strchr(" \t\r\n/>", text[at + 1 + n]) != nullptr) {
+        ++count;
+        break;
+      }
+    }
+  }
+  return count;
+}
+
+UInt32 LineAt(const CByteStream& data, long offset) {
+  const char* bytes = static_cast<const char*>(data.GetData());
+  if (bytes == nullptr) {
+    return 1;
+  }
+  // The line of the markup at the offset, past the white space before it.
+  size_t end = std::min<size_t>(size_t(std::max<long>(offset, 0)), size_t(data.GetLength()));
+  while (end < data.GetLength() && std::isspace(static_cast<unsigned char>(bytes[end]))) {
+    ++end;
+  }
+  return UInt32(1 + std::count(bytes, bytes + end, '\n'));
+}
+
 UInt32 ParseDateOr(const XString& text, UInt32 fallback) {
   UInt32 seconds = 0;
   if (NameTableFile::ParseDate(text, seconds)) {
@@ -270,11 +311,15 @@ bool NameTableFile::NameTableImportXML(const CByteStream& data, CNameTable* tabl
     ULog4Cpp::ThrowNull("inNameTable", "NameTableImportXML", "NameTableFile", __LINE__);
   }
   table->StopBroadcasting();
+  // Where reading stopped when the file is damaged; -1 once it was read to its end.
+  long stoppedAt = 0;
+  const char* const* keys = nullptr;
   try {
     XXMLParseIterator parser;
     if (!parser.SetDataSource(data) || !parser.InitParser()) {
       Malformed("no XML prolog");
     }
+    stoppedAt = parser.GetPosition();
     XXMLElement root;
     if (!parser.NextChild(root, nullptr)) {
       Malformed("no root element");
@@ -283,7 +328,6 @@ bool NameTableFile::NameTableImportXML(const CByteStream& data, CNameTable* tabl
     if (!root.GetNamedAttributeValue(kAttributeName_Version, version)) {
       Malformed("the root element has no version");
     }
-    const char* const* keys = nullptr;
     bool (*resolveWord)(const char*, UInt8&) = GetResolveTypeVersion2;
     if (version == "1.0") {
       keys = s_Version1Keys;
@@ -300,6 +344,7 @@ bool NameTableFile::NameTableImportXML(const CByteStream& data, CNameTable* tabl
     const UInt32 now = UNameClock::Now();
     const bool emptyRoot = parser.IsEmptyElement();
     while (!emptyRoot) {
+      stoppedAt = parser.GetPosition();
       XXMLElement element;
       if (!parser.NextChild(element, &root)) {
         break;
@@ -417,9 +462,19 @@ bool NameTableFile::NameTableImportXML(const CByteStream& data, CNameTable* tabl
         ++ignored;
       }
     }
+    // Children stop at the root's end tag, or where the file is damaged.
+    if (emptyRoot || parser.EndElement(&root)) {
+      stoppedAt = -1;
+    } else {
+      sNameTableFileLog.warn("name file: the entries end before the root element does");
+    }
   }
   SquelchExceptions_(sNameTableFileLog, log4cpp::Priority::ERROR, "NameTableImportXML")
-      table->StartBroadcasting();
+  if (stoppedAt >= 0) {
+    skipped->damagedLine = LineAt(data, stoppedAt);
+    skipped->unreached = CountEntryTags(data, stoppedAt, keys);
+  }
+  table->StartBroadcasting();
   table->NamesImported();
   return true;
 }
@@ -756,6 +811,16 @@ SInt32 CNameTable::ImportNameTable(const FSSpec& file) {
       std::snprintf(part, sizeof part, " %u %s skipped: %u without a name, %u that could not be read.",
                     unsigned(skips), what, unsigned(skipped.noName), unsigned(skipped.unreadable));
       message += part;
+    }
+    if (skipped.damagedLine > 0) {
+      std::snprintf(part, sizeof part, " The file could not be read past line %u", unsigned(skipped.damagedLine));
+      message += part;
+      if (skipped.unreached > 0) {
+        std::snprintf(part, sizeof part, ": %u more %s not read", unsigned(skipped.unreached),
+                      skipped.unreached == 1 ? "entry was" : "entries were");
+        message += part;
+      }
+      message += '.';
     }
     UReporter::Error(message);
     return 0;
