@@ -669,7 +669,7 @@ TEST_F(CaptureWindowTest, TheFilterPanelsEditFollowsTheSelectedFilter) {
   manager.NewFilter();  // unnamed: its row lands first
   EXPECT_EQ(selectedID(), ids[1]) << "an added row above";
 
-  list.UnselectAllCells();
+  list.UnselectCell(SInt32(list.FilterIDToRow(ids[1])));
   EXPECT_FALSE(edit.IsEnabled());
 }
 
