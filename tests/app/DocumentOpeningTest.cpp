@@ -35,6 +35,7 @@
 #include "platform/resources/Resources.h"
 #include "selftest/CTestQuibSetup.h"
 #include "ui/UAlertUtilsTesting.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace fs = std::filesystem;
 
@@ -121,8 +122,7 @@ std::vector<std::string> Texts(const StAlertScript& inScript) {
 class DocumentOpeningTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    root = fs::temp_directory_path() / ("docs-" + std::to_string(::getpid()) + "-" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    root = TestScratchFolder("docs");
     fs::remove_all(root);
     fs::create_directories(root);
     SkelvarSetMainBundlePath(SKELVAR_BUNDLE_DIR "/..");
@@ -301,7 +301,7 @@ TEST_F(DocumentOpeningTest, FilterFilesAddTheirFiltersAndShowTheList) {
 TEST_F(DocumentOpeningTest, NameFiles) {
   // The notice is answered OK, then each import question is cancelled.
   StAlertScript alerts({UReporter::kFirstChoice}, UReporter::kCancel);
-  const FSSpec names = Write("hosts.nam", "10.0.0.1\tgateway\n");
+  const FSSpec names = Write("hosts.nam", "gateway\tIP\t10.0.0.1\n");
 
   // No name table: the file is refused without a question.
   Open(names);
@@ -319,7 +319,8 @@ TEST_F(DocumentOpeningTest, NameFiles) {
 
   // Found by its root element whatever its name.
   hub->obeyed.clear();
-  Open(Write("export.xml", "<?xml version=\"1.0\"?><NameTable Version=\"3.0\"/>"));
+  Open(Write("export.xml", "<?xml version=\"1.0\"?><NameTable Version=\"3.0\"><Entry Class=\"Address\">"
+                           "<Address Type=\"IP\">10.0.0.1</Address><Name>gateway</Name></Entry></NameTable>"));
   ASSERT_EQ(alerts.Shown().size(), 3u);
   EXPECT_EQ(alerts.Shown()[2].alertID, INameTableUI::kImportAlert);
   EXPECT_EQ(hub->obeyed, std::vector<CommandT>{kShowNameTable});
