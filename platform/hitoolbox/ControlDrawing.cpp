@@ -166,6 +166,32 @@ void DrawTextLine(const std::string& text, const Rect& r, SInt16 justification) 
   DrawText(buffer.data(), 0, length);
 }
 
+void DrawTextLine(const std::u16string& text, const Rect& r, SInt16 justification) {
+  CGrafPtr port = qd::CurrentPort();
+  if (port == nullptr || text.empty() || r.right <= r.left) return;
+  const host::HostFont& font = qd::PortFont(port);
+  std::u16string line = text.substr(0, 255);
+  std::replace(line.begin(), line.end(), u'\r', u' ');
+  std::replace(line.begin(), line.end(), u'\n', u' ');
+  const int room = r.right - r.left;
+  if (font.TextWidth(line) > room) {
+    while (!line.empty() && font.TextWidth(line + u'\u2026') > room) line.pop_back();
+    line += u'\u2026';
+  }
+  const int width = font.TextWidth(line);
+  FontInfo info;
+  GetFontInfo(&info);
+  const int height = info.ascent + info.descent;
+  const int v = r.top + ((r.bottom - r.top) - height) / 2 + info.ascent;
+  int h = r.left;
+  if (justification == kJustCenter) {
+    h = r.left + (room - width) / 2;
+  } else if (justification == kJustRight) {
+    h = r.right - width;
+  }
+  if (!port->rgnRecording && !port->polyRecording && port->pnVis >= 0) qd::DrawTextAt(port, line, h, v);
+}
+
 std::vector<std::string> WrapLines(const std::string& text, SInt16 width) {
   auto widthOf = [](const std::string& s, size_t n) { return TextWidth(s.data(), 0, SInt16(std::min<size_t>(n, 32767))); };
   std::vector<std::string> lines;
