@@ -17,21 +17,7 @@ namespace {
 constexpr std::size_t kMaxParts = 512;  // below IOV_MAX
 std::atomic<CFileCacheWriter::SyncFunction> gSyncFunction{nullptr};
 
-OSErr WriterErrorOf(int error) {
-  switch (error) {
-    case ENOSPC:
-    case EDQUOT:
-    case EFBIG:
-      return dskFulErr;
-    case EACCES:
-    case EPERM:
-      return permErr;
-    case EROFS:
-      return wPrErr;
-    default:
-      return ioErr;
-  }
-}
+OSErr WriterErrorOf(int error) { return error == ENOSPC || error == EDQUOT || error == EFBIG ? dskFulErr : ioErr; }
 
 OSErr SyncFile(int fd) {
   const CFileCacheWriter::SyncFunction function = gSyncFunction.load();
