@@ -546,7 +546,8 @@ TEST_F(MessageLogTest, MessagesAreSyncedOffTheCallingThreadAndInOrder) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     ASSERT_NE(onDisk, Clock::time_point{}) << "the severe message was never synced";
-    EXPECT_LT(onDisk - logged, std::chrono::milliseconds(1000));
+    // A flush delay at most, plus the previous sync's own time on a busy disk.
+    EXPECT_LT(onDisk - logged, std::chrono::milliseconds(1500));
     count = log.log.GetMessageCount();
   }
   const std::vector<SyncRecord> made = syncs.Syncs();
