@@ -1,6 +1,7 @@
 // The statistics lists at scale: the conversation list and the node list at 1,000,
-// 10,000 and 100,000 entries, and the protocol list with every protocol the frames reach,
-// each in its window. A refresh is what the list does at its idle turn when the figures
+// 10,000 and 100,000 entries, the node list with 100,000 and 1,000,000 network addresses
+// under one hardware address (nodes-one-mac: one parent row with that many children),
+// and the protocol list with every protocol the frames reach, each in its window. A refresh is what the list does at its idle turn when the figures
 // changed: copy the counts, re-sort, and redraw the rows that show.
 //   first    the window's first refresh: from giving it the statistics (and choosing the
 //            sort column) to the end of its first sort, which names every entity
@@ -284,6 +285,42 @@ Result Nodes(LApplication& app, Hub& hub, UInt32 count) {
   return r;
 }
 
+// Nodes under one hardware address: `count` network addresses all sending from one
+// hardware address to one host, so that one top row holds `count` children.
+Result NodesOneMac(LApplication& app, Hub& hub, UInt32 count) {
+  NoPlugins plugins;
+  CStatContext context(plugins, 1250000);
+  context.Reset(nullptr, kMediaType_Ethernet, kPhysMedium_Native, nullptr);
+  // Host 1's hardware address with host h's network address.
+  const auto frame = [](UInt32 h, UInt16 n) {
+    std::vector<UInt8> f = Frame(1, 0xFEFEFE, n);
+    const UInt8 ip[4] = {10, UInt8(h >> 16), UInt8(h >> 8), UInt8(h)};
+    std::memcpy(&f[26], ip, 4);
+    return f;
+  };
+  for (UInt32 i = 1; i <= count; ++i) CountFrame(context, frame(i, UInt16(i % 900)));
+  std::unique_ptr<LWindow> window(LWindow::CreateWindow(6200, &app));
+  window->Show();
+  auto* view = dynamic_cast<CNodeStatView*>(window->FindPaneByID(200));
+  CNodeStatList& list = *view->GetList();
+  const Result r = Measure(
+      *window, *hub.GetNameTable(), count,
+      [&] {
+        view->SetContext(&context, &hub);
+        list.GetTableHeader()->SetSortOrder(CTableView::ColumnToPropertyID(3), 2);
+        list.SortChanged();
+        list.AddUpdateAndSort();
+        return long(list.GetCount());
+      },
+      [&] { list.AddUpdateAndSort(); },
+      [&](int k) {
+        // Known addresses and a few new ones.
+        for (UInt32 i = 0; i < 200; ++i) CountFrame(context, frame(i % 50 == 0 ? count + 1 + i + UInt32(k) * 200 : 1 + (i * 7919 + UInt32(k)) % count, 600));
+      });
+  Shot(*window, "nodes-one-mac-" + std::to_string(count));
+  return r;
+}
+
 // Protocols: TCP and UDP to every port up to `ports`, so that every protocol the tables
 // give a port reaches the list (sorted by name, the window's default).
 Result Protocols(LApplication& app, Hub& hub, UInt32 ports) {
@@ -323,7 +360,7 @@ void Print(const char* inList, long inRows, const char* inSort, const Result& r)
 
 }  // namespace
 
-// Arguments (optional): the list ("conversations", "nodes", "protocols") and the number of
+// Arguments (optional): the list ("conversations", "nodes", "nodes-one-mac", "protocols") and the number of
 // entries, to run that case alone (for a profiler).
 int main(int argc, char** argv) {
   const std::string onlyList = argc > 1 ? argv[1] : "";
@@ -362,6 +399,11 @@ int main(int argc, char** argv) {
     if (!wanted("nodes", count)) continue;
     const Result r = Nodes(app, hub, count);
     Print("nodes", r.rows, "bytes", r);
+  }
+  for (UInt32 count : {100000u, 1000000u}) {
+    if (!wanted("nodes-one-mac", count)) continue;
+    const Result r = NodesOneMac(app, hub, count);
+    Print("nodes-one-mac", r.rows, "bytes", r);
   }
   if (wanted("protocols", onlyCount)) {
     const Result r = Protocols(app, hub, 4096);
