@@ -258,18 +258,16 @@ Result Conversations(LApplication& app, Hub& hub, UInt32 count, bool byBytes) {
   return r;
 }
 
-// Nodes: `count` hosts, each with a hardware row and a network-address child.
-Result Nodes(LApplication& app, Hub& hub, UInt32 count) {
-  NoPlugins plugins;
-  CStatContext context(plugins, 1250000);
-  context.Reset(nullptr, kMediaType_Ethernet, kPhysMedium_Native, nullptr);
-  for (UInt32 i = 0; i < count; ++i) Count(context, 1 + i, 1 + (i + 1) % count, UInt16(i % 900));
+// The node window on a context already counted, sorted by bytes; `more` counts more
+// packets before each steady refresh.
+template <typename More>
+Result NodeWindow(LApplication& app, Hub& hub, CStatContext& context, UInt32 hosts, More more, const std::string& shot) {
   std::unique_ptr<LWindow> window(LWindow::CreateWindow(6200, &app));
   window->Show();
   auto* view = dynamic_cast<CNodeStatView*>(window->FindPaneByID(200));
   CNodeStatList& list = *view->GetList();
   const Result r = Measure(
-      *window, *hub.GetNameTable(), count,
+      *window, *hub.GetNameTable(), hosts,
       [&] {
         view->SetContext(&context, &hub);
         list.GetTableHeader()->SetSortOrder(CTableView::ColumnToPropertyID(3), 2);
@@ -277,12 +275,23 @@ Result Nodes(LApplication& app, Hub& hub, UInt32 count) {
         list.AddUpdateAndSort();
         return long(list.GetCount());
       },
-      [&] { list.AddUpdateAndSort(); },
+      [&] { list.AddUpdateAndSort(); }, more);
+  Shot(*window, shot);
+  return r;
+}
+
+// Nodes: `count` hosts, each with a hardware row and a network-address child.
+Result Nodes(LApplication& app, Hub& hub, UInt32 count) {
+  NoPlugins plugins;
+  CStatContext context(plugins, 1250000);
+  context.Reset(nullptr, kMediaType_Ethernet, kPhysMedium_Native, nullptr);
+  for (UInt32 i = 0; i < count; ++i) Count(context, 1 + i, 1 + (i + 1) % count, UInt16(i % 900));
+  return NodeWindow(
+      app, hub, context, count,
       [&](int k) {
         for (UInt32 i = 0; i < 200; ++i) Count(context, 1 + (i * 7 + k) % count, 1 + (i * 13 + k + 1) % count, 600);
-      });
-  Shot(*window, "nodes-" + std::to_string(count));
-  return r;
+      },
+      "nodes-" + std::to_string(count));
 }
 
 // Nodes under one hardware address: `count` network addresses all sending from one
@@ -299,26 +308,16 @@ Result NodesOneMac(LApplication& app, Hub& hub, UInt32 count) {
     return f;
   };
   for (UInt32 i = 1; i <= count; ++i) CountFrame(context, frame(i, UInt16(i % 900)));
-  std::unique_ptr<LWindow> window(LWindow::CreateWindow(6200, &app));
-  window->Show();
-  auto* view = dynamic_cast<CNodeStatView*>(window->FindPaneByID(200));
-  CNodeStatList& list = *view->GetList();
-  const Result r = Measure(
-      *window, *hub.GetNameTable(), count,
-      [&] {
-        view->SetContext(&context, &hub);
-        list.GetTableHeader()->SetSortOrder(CTableView::ColumnToPropertyID(3), 2);
-        list.SortChanged();
-        list.AddUpdateAndSort();
-        return long(list.GetCount());
-      },
-      [&] { list.AddUpdateAndSort(); },
+  return NodeWindow(
+      app, hub, context, count,
       [&](int k) {
-        // Known addresses and a few new ones.
-        for (UInt32 i = 0; i < 200; ++i) CountFrame(context, frame(i % 50 == 0 ? count + 1 + i + UInt32(k) * 200 : 1 + (i * 7919 + UInt32(k)) % count, 600));
-      });
-  Shot(*window, "nodes-one-mac-" + std::to_string(count));
-  return r;
+        // Known addresses, and every 50th a new one.
+        for (UInt32 i = 0; i < 200; ++i) {
+          const UInt32 h = i % 50 == 0 ? count + 1 + i + UInt32(k) * 200 : 1 + (i * 7919 + UInt32(k)) % count;
+          CountFrame(context, frame(h, 600));
+        }
+      },
+      "nodes-one-mac-" + std::to_string(count));
 }
 
 // Protocols: TCP and UDP to every port up to `ports`, so that every protocol the tables
