@@ -224,6 +224,12 @@ void CCaptureTool::Start() {
   gLog->error("Start ending, capture disabled");
 }
 
+void CCaptureTool::ReportSetUpFailure(const std::exception& inException) {
+  if (!ReportIfDeviceGone()) {
+    ReportStatus(SToolStatus::Failure(FeedbackText(inException)));
+  }
+}
+
 bool CCaptureTool::ReportIfDeviceGone() {
   if (::if_nametoindex(mDeviceName.c_str()) != 0) {
     return false;

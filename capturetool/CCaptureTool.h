@@ -64,6 +64,9 @@ class CCaptureTool {
   // membership is added before the old one goes, so the device never leaves promiscuous
   // mode and the capture loses nothing. False, logged, when the socket refuses it.
   bool Rearm(pcap_t* inPCap);
+  // Reports a failure of the set-up after the process ID went out, so that the
+  // application can say why the tool ended (a vanished device as such).
+  void ReportSetUpFailure(const std::exception& inException);
   // One status record in the capture feedback ring; a full ring loses it.
   void ReportStatus(const SToolStatus& inStatus);
 

@@ -92,8 +92,10 @@ void Run(int argc, char** argv) {
     UInt8* bytes = static_cast<UInt8*>(block.get());
     const std::size_t size = block.GetByteCount();
     for (unsigned round = 0; round < kSleepSeconds * 1000; ++round) {
+      // Half of the bytes land among the heads and the feedback rings at the block's start.
       for (int i = 0; i < 256; ++i) {
-        bytes[random() % size] = UInt8(random());
+        const std::size_t range = i % 2 == 0 && size > 4096 ? 4096 : size;
+        bytes[random() % range] = UInt8(random());
       }
       ::usleep(1000);
     }
