@@ -258,6 +258,7 @@ void CLibPCapInterface::CheckTool() {
   CCaptureToolMemory& memory = capture.GetMemory();
   std::string how;
   if (!mEndReason.empty()) {
+    // A report of the tool has ended the capture.
   } else if (capture.SharedBlockShrunk()) {
     mEndReason = "the capture tool cut short the shared memory it was given";
   } else if (memory.GetPacketBuffer().IsDamaged() || memory.GetCaptureFeedbackBuffer().IsDamaged() ||
