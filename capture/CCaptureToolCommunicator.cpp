@@ -56,7 +56,7 @@ std::set<pid_t>& ReportedTools() {
 }
 
 // The parent's process ID of a process, from /proc; -1 when it cannot be read.
-pid_t ParentOf(pid_t inPID) {
+pid_t ParentProcessOf(pid_t inPID) {
   std::ifstream stat("/proc/" + std::to_string(inPID) + "/stat");
   std::string line;
   if (!std::getline(stat, line)) {
@@ -435,7 +435,7 @@ void CCaptureToolCommunicator::KillUnreportedTools() {
       continue;
     }
     const pid_t pid = pid_t(std::stol(name));
-    if (ReportedTools().count(pid) != 0 || ParentOf(pid) != self) {
+    if (ReportedTools().count(pid) != 0 || ParentProcessOf(pid) != self) {
       continue;
     }
     std::error_code ignored;

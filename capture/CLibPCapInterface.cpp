@@ -9,6 +9,7 @@
 #include <cstring>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 #include <log4cpp/Category.hh>
 
@@ -478,7 +479,15 @@ void CLibPCapInterface::InternalSendPacket(UInt8* inBuffer, UInt16 inSize, UInt8
     throw std::runtime_error("send packet while not collecting device=" + mDeviceName);
   }
   if (mCaptureCommunicator != nullptr && !mToolLaunched) {
-    throw std::runtime_error("the capture tool is still starting; send again in a moment");
+    // A send right after Start waits (on the main thread, within the launch time) for the
+    // tool to report; the tool's pipe opens only then.
+    while (std::this_thread::get_id() == mMainThread && mCaptureCommunicator != nullptr &&
+           !mToolLaunched && !PollToolLaunch() && GetState() == kStateCollecting) {
+      Delay(1, nullptr);
+    }
+    if (!mToolLaunched) {
+      throw std::runtime_error("the capture tool has not started; nothing was sent");
+    }
   }
   GetSendToolCommunicator().SendOnePacket(inBuffer + sizeof(QuibPacket7), inSize - kFCSByteCount);
 }

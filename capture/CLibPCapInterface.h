@@ -7,6 +7,7 @@
 #include <array>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "capture/CInterface.h"
 #include "capture/CLibPCapStatSet.h"
@@ -133,6 +134,7 @@ class CLibPCapInterface : public CInterface {
 
   std::string mDeviceName;
   std::string mToolName;
+  std::thread::id mMainThread = std::this_thread::get_id();  // the adapter's maker's
   bool mToolLaunched = false;
   // Set by a report that ends the capture; the tick then ends it.
   std::string mEndReason;
