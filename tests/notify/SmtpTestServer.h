@@ -141,6 +141,49 @@ class SmtpServer {
   std::string mBuffer;
 };
 
+// A peer on 127.0.0.1 that accepts every connection and never says a word; it counts them.
+class SilentPeer {
+ public:
+  SilentPeer() {
+    mListen = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(mListen, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    listen(mListen, 64);
+    socklen_t length = sizeof address;
+    getsockname(mListen, reinterpret_cast<sockaddr*>(&address), &length);
+    port = ntohs(address.sin_port);
+    mThread = std::thread([this] {
+      std::vector<int> held;
+      while (!mStop) {
+        pollfd p{mListen, POLLIN, 0};
+        if (poll(&p, 1, 20) <= 0) continue;
+        const int s = accept4(mListen, nullptr, nullptr, SOCK_CLOEXEC);
+        if (s < 0) continue;
+        held.push_back(s);
+        ++accepted;
+      }
+      for (int s : held) close(s);
+    });
+  }
+  ~SilentPeer() {
+    mStop = true;
+    mThread.join();
+    close(mListen);
+  }
+  SilentPeer(const SilentPeer&) = delete;
+  SilentPeer& operator=(const SilentPeer&) = delete;
+
+  UInt16 port = 0;
+  std::atomic<int> accepted{0};
+
+ private:
+  int mListen = -1;
+  std::thread mThread;
+  std::atomic<bool> mStop{false};
+};
+
 // A loopback port nobody listens on (bound for a moment, then let go).
 inline UInt16 UnusedPort() {
   const int probe = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
