@@ -233,12 +233,17 @@ const char kSpawningScript[] =
     "mv \"$out.tmp\" \"$out\"\nwait\n";
 
 // Gone, or a corpse nobody has buried yet.
-bool Ended(pid_t pid) {
+bool HasEnded(pid_t pid) {
   std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
   std::string text;
   if (!std::getline(stat, text)) return true;
   const size_t close = text.rfind(')');
   return close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'Z';
+}
+
+// A killed process takes a moment to go: each is given up to three seconds.
+bool Ended(pid_t pid) {
+  return notifytest::WaitFor([pid] { return HasEnded(pid); }, 3);
 }
 
 std::vector<pid_t> Pids(const std::string& path) {
@@ -263,8 +268,9 @@ TEST_F(ScriptActionTest, ATimedOutScriptLeavesNoneOfItsProcesses) {
   const std::vector<pid_t> pids = Pids(folder.Path("pids.txt"));
   ASSERT_EQ(pids.size(), 3u);
   for (pid_t pid : pids) {
-    EXPECT_TRUE(Ended(pid)) << "process " << pid << " lives on";
-    if (!Ended(pid)) kill(pid, SIGKILL);
+    const bool ended = Ended(pid);
+    EXPECT_TRUE(ended) << "process " << pid << " lives on";
+    if (!ended) kill(pid, SIGKILL);
   }
 }
 
@@ -289,7 +295,7 @@ TEST_F(ScriptActionTest, QuitEndsARunningScriptWithEverythingItStarted) {
     if (!ok) {
       std::fprintf(stderr, "started=%d ended=%d took=%g allEnded=%d\n", started, ended, took, allEnded);
       for (pid_t pid : Pids(pidsPath)) {
-        if (!Ended(pid)) kill(pid, SIGKILL);
+        if (!HasEnded(pid)) kill(pid, SIGKILL);
       }
     }
     std::exit(ok ? 0 : 1);
