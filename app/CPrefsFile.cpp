@@ -7,6 +7,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -198,44 +201,127 @@ void CPrefsFile::InitPrefsFile(const unsigned char* name, unsigned long creator,
     }
   } else {
     SetAsideDamagedFile();
-    CreatePrefsFile(name, creator, type);
-    OpenResourceFork(fsRdWrPerm);
     PrefsFileLog().info("InitPrefsFile found no prefs file. Building a new default prefs file.");
-    ThrowIfOSErr_(BuildDefaultPrefsFile());
+    BuildFirstPrefsFile(name, creator, type);
   }
   LoadPrefItems();
   CloseResourceFork();
 }
 
+namespace {
+
+bool AllLettersAndDigits(const std::string& text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
+}
+
+// The process that a temporary file named "<...>.<process ID>-XXXXXX" belongs to; 0 for
+// other names.
+pid_t WriterOf(const std::string& name) {
+  constexpr size_t kTail = 7;  // "-XXXXXX"
+  if (name.size() <= kTail + 2 || name[name.size() - kTail] != '-' ||
+      !AllLettersAndDigits(name.substr(name.size() - kTail + 1))) {
+    return 0;
+  }
+  const size_t dot = name.rfind('.', name.size() - kTail);
+  if (dot == std::string::npos) {
+    return 0;
+  }
+  const std::string digits = name.substr(dot + 1, name.size() - kTail - dot - 1);
+  if (digits.empty() || digits.size() > 10 || digits.find_first_not_of("0123456789") != std::string::npos) {
+    return 0;
+  }
+  const unsigned long long pid = std::stoull(digits);
+  return pid == 0 || pid > 0x7FFFFFFF ? 0 : pid_t(pid);
+}
+
+bool HasEnded(pid_t pid) { return ::kill(pid, 0) != 0 && errno == ESRCH; }
+
+}  // namespace
+
 void CPrefsFile::RemoveStrayTemporaryFiles(const FSSpec& inPrefsSpec) {
-  // A resource file is replaced through ".<name>.XXXXXX" beside it; one left by a write
-  // that was cut short is never used again. A minute's age keeps the file of a write
-  // running in another process.
+  // A resource file is replaced through ".<name>.<process ID>-XXXXXX" beside it, and a
+  // first file is built as ".<name>.<process ID>-first0" (which is replaced in turn
+  // through "..<name>..."): one whose process has ended is never used again. Files of
+  // the older form ".<name>.XXXXXX" go after a minute, which keeps one being written.
   FSSpec folderSpec{};
   UInt8 folderPath[kFSPathCapacity];
   if (FSMakeFSSpec(inPrefsSpec.vRefNum, inPrefsSpec.parID, nullptr, &folderSpec) != noErr ||
       FSpMakePath(&folderSpec, folderPath, sizeof folderPath) != noErr) {
     return;
   }
-  std::string prefix(1, '.');
-  prefix.append(reinterpret_cast<const char*>(inPrefsSpec.name) + 1, inPrefsSpec.name[0]).append(1, '.');
+  const std::string base(reinterpret_cast<const char*>(inPrefsSpec.name) + 1, inPrefsSpec.name[0]);
+  const std::string prefix = "." + base + ".";
+  const std::string nestedPrefix = "." + prefix;
   DIR* folder = ::opendir(reinterpret_cast<const char*>(folderPath));
   if (folder == nullptr) {
     return;
   }
   const time_t now = ::time(nullptr);
+  std::vector<std::string> doomed;
   while (const dirent* entry = ::readdir(folder)) {
     const std::string name = entry->d_name;
+    if (name.compare(0, prefix.size(), prefix) != 0 && name.compare(0, nestedPrefix.size(), nestedPrefix) != 0) {
+      continue;
+    }
     struct stat info;
-    if (name.size() == prefix.size() + 6 && name.compare(0, prefix.size(), prefix) == 0 &&
-        std::all_of(name.begin() + long(prefix.size()), name.end(),
-                    [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; }) &&
-        ::fstatat(::dirfd(folder), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
-        S_ISREG(info.st_mode) && info.st_uid == ::geteuid() && now - info.st_mtime > 60) {
-      ::unlinkat(::dirfd(folder), name.c_str(), 0);
+    if (::fstatat(::dirfd(folder), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode) ||
+        info.st_uid != ::geteuid()) {
+      continue;
+    }
+    const pid_t writer = WriterOf(name);
+    const bool olderForm = name.size() == prefix.size() + 6 && name.compare(0, prefix.size(), prefix) == 0 &&
+                           AllLettersAndDigits(name.substr(prefix.size()));
+    if ((writer != 0 && writer != ::getpid() && HasEnded(writer)) ||
+        (writer == 0 && olderForm && now - info.st_mtime > 60)) {
+      doomed.push_back(name);
     }
   }
+  for (const std::string& name : doomed) {
+    ::unlinkat(::dirfd(folder), name.c_str(), 0);
+  }
   ::closedir(folder);
+}
+
+void CPrefsFile::BuildFirstPrefsFile(const unsigned char* name, unsigned long creator, unsigned long type) {
+  // Built beside its place under a name of this process, and given its own name only
+  // when complete: a start cut short leaves no half-built store, only a file that the
+  // next start removes.
+  const std::string finalName = p2stdstring(name);
+  const std::string building = "." + finalName + "." + std::to_string(::getpid()) + "-first0";
+  if (building.size() > 255) {
+    Throw_(bdNamErr);
+  }
+  Str255 buildingName;
+  buildingName[0] = UInt8(building.size());
+  std::memcpy(buildingName + 1, building.data(), building.size());
+  CreatePrefsFile(buildingName, creator, type);
+  const std::string buildingPath = FilePath();
+  try {
+    OpenResourceFork(fsRdWrPerm);
+    ThrowIfOSErr_(BuildDefaultPrefsFile());
+    CloseResourceFork();
+    FSSpec spec{};
+    GetSpecifier(spec);
+    const OSErr err = FSMakeFSSpec(spec.vRefNum, spec.parID, name, &spec);
+    if (err != noErr && err != fnfErr) {
+      Throw_(err);
+    }
+    const std::string finalPath = std::filesystem::path(buildingPath).replace_filename(finalName).string();
+    if (buildingPath.empty() || std::rename(buildingPath.c_str(), finalPath.c_str()) != 0) {
+      Throw_(ioErr);
+    }
+    SetSpecifier(spec);
+    OpenResourceFork(fsRdWrPerm);
+  } catch (...) {
+    try {
+      CloseResourceFork();
+    } catch (...) {
+    }
+    if (!buildingPath.empty()) {
+      ::unlink(buildingPath.c_str());
+    }
+    throw;
+  }
 }
 
 std::string CPrefsFile::FilePath() const {

@@ -117,6 +117,8 @@ class CPrefsFile : public LFile, public LBroadcaster {
   void AddItem(std::unique_ptr<CPrefItem> item);
   // Renames the file the specifier names, when there is one, to a free "<name>.damaged".
   void SetAsideDamagedFile();
+  // Makes the file with the default blocks and opens it (resource fork open).
+  void BuildFirstPrefsFile(const unsigned char* name, unsigned long creator, unsigned long type);
   template <typename T>
   bool GetTypedValue(const char* key, T& value) const;
 

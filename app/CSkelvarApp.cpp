@@ -20,6 +20,7 @@
 #include "app/CSupportWindow.h"
 #include "app/CWindowRegistry.h"
 #include "app/RegisterClasses.h"
+#include "capture/CCaptureToolCommunicator.h"
 #include "capture/CToolLinkFolder.h"
 #include "decode/CDecodeManager.h"
 #include "foundation/ConfigureLog.h"
@@ -436,8 +437,10 @@ void CSkelvarApp::Initialize() {
   InitCommonCharsString();
   BuildWindowMenu();
   UNavServicesDialogs::Load();
-  // Link folders of capture tools whose program ended before removing them.
-  CToolLinkFolder::SweepStale();
+  // Link folders of capture tools whose program ended before removing them; the tool's
+  // log in each joins the user's tool log first.
+  CToolLinkFolder::SweepStale(CCaptureToolCommunicator::kToolLogName,
+                              UFileLocator::LogFilePath("skelvartool.log.txt"));
 
   splash->UpdateStatus(STRx_SplashStatus, 1);
   if (!UTierkeyUtils::InitTierkeyUtils(nullptr)) {

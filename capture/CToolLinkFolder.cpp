@@ -158,7 +158,34 @@ std::string CToolLinkFolder::FreshPath(const std::string& inStem) {
          std::to_string(++folder.counter);
 }
 
-int CToolLinkFolder::SweepStale() {
+namespace {
+
+// Appends the tool log left in an ended link folder to the kept log; false when it was
+// there and could not be appended (the folder then stays, so that nothing is lost).
+bool KeepEndedToolLog(const std::string& inFolder, const std::string& inLogName,
+                      const std::string& inKeptLogPath) {
+  if (inLogName.empty() || inKeptLogPath.empty()) {
+    return true;
+  }
+  const std::string log = inFolder + "/" + inLogName;
+  struct stat info;
+  if (::lstat(log.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size == 0) {
+    return true;
+  }
+  std::ifstream from(log, std::ios::binary);
+  std::ofstream to(inKeptLogPath, std::ios::binary | std::ios::app);
+  to << from.rdbuf();
+  to.flush();
+  if (!from || !to) {
+    gToolLinkFolderLog->error("SweepStale() could not append %s to %s", log.c_str(), inKeptLogPath.c_str());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int CToolLinkFolder::SweepStale(const std::string& inLogName, const std::string& inKeptLogPath) {
   const std::string temporary = TemporaryDirectory();
   int removed = 0;
   std::error_code error;
@@ -183,6 +210,9 @@ int CToolLinkFolder::SweepStale() {
     }
     if (StartTime(pid_t(pid)) == started) {
       continue;  // its maker is still running
+    }
+    if (!KeepEndedToolLog(path, inLogName, inKeptLogPath)) {
+      continue;
     }
     std::error_code removeError;
     std::filesystem::remove_all(path, removeError);

@@ -34,8 +34,10 @@ class CToolLinkFolder {
 
   // Removes the link folders of this user in the temporary folder whose maker has ended
   // (its process ID is gone or now belongs to a process started at another time); the
-  // number removed.
-  static int SweepStale();
+  // number removed. A file named inLogName in such a folder is first appended to the
+  // file at inKeptLogPath (when both are given); a folder whose log cannot be kept stays.
+  static int SweepStale(const std::string& inLogName = std::string(),
+                        const std::string& inKeptLogPath = std::string());
 
   // The folder part of an absolute path ("/a/b" gives "/a").
   static std::string ParentOf(const std::string& inPath);

@@ -243,7 +243,9 @@ OSErr ParamString(Str255 text, ConstStr255Param p0, ConstStr255Param p1, ConstSt
     size = limit < 0 ? 0 : limit;
   }
   text[0] = UInt8(size);
-  std::memcpy(text + 1, *h, std::size_t(size));
+  if (size > 0) {  // an empty handle has no block
+    std::memcpy(text + 1, *h, std::size_t(size));
+  }
   DisposeHandle(h);
   return noErr;
 }

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/FuzzCrashInput.h"
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
 namespace {
@@ -73,6 +75,7 @@ Bytes Mutate(const Bytes& base, std::mt19937& random) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  fuzzcrash::Install();
   double seconds = 60;
   unsigned seed = unsigned(std::random_device{}());
   std::vector<Bytes> corpus;
@@ -88,6 +91,7 @@ int main(int argc, char** argv) {
   }
   std::printf("seed %u, %zu inputs, %.0f s\n", seed, corpus.size(), seconds);
   for (const Bytes& input : corpus) {
+    fuzzcrash::Running(input.data(), input.size());
     LLVMFuzzerTestOneInput(input.data(), input.size());
   }
   std::mt19937 random(seed);
@@ -103,6 +107,7 @@ int main(int argc, char** argv) {
         byte = uint8_t(random());
       }
     }
+    fuzzcrash::Running(input.data(), input.size());
     LLVMFuzzerTestOneInput(input.data(), input.size());
     ++runs;
   }

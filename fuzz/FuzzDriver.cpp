@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/FuzzCrashInput.h"
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
 namespace {
@@ -67,6 +69,7 @@ Bytes Mutate(const Bytes& base, std::mt19937& random) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  fuzzcrash::Install();
   double seconds = 60;
   unsigned seed = unsigned(std::random_device{}());
   std::vector<Bytes> corpus;
@@ -81,6 +84,7 @@ int main(int argc, char** argv) {
     }
   }
   for (const Bytes& input : corpus) {
+    fuzzcrash::Running(input.data(), input.size());
     LLVMFuzzerTestOneInput(input.data(), input.size());
   }
   if (corpus.empty()) {
@@ -92,6 +96,7 @@ int main(int argc, char** argv) {
   unsigned long runs = 0;
   while (std::chrono::steady_clock::now() < end) {
     Bytes input = Mutate(corpus[random() % corpus.size()], random);
+    fuzzcrash::Running(input.data(), input.size());
     LLVMFuzzerTestOneInput(input.data(), input.size());
     if (++runs % 1000 == 0 && input.size() < 65536) {
       corpus.push_back(std::move(input));  // let mutations build on each other

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/FuzzCrashInput.h"
+
 #include "tests/packets/FrameBuilder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const UInt8* bytes, std::size_t size);
@@ -43,11 +45,15 @@ std::vector<Bytes> Seeds() {
   };
 }
 
-void Run(const Bytes& input) { LLVMFuzzerTestOneInput(input.data(), input.size()); }
+void Run(const Bytes& input) {
+  fuzzcrash::Running(input.data(), input.size());
+  LLVMFuzzerTestOneInput(input.data(), input.size());
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  fuzzcrash::Install();
   long runs = 200000;
   std::vector<std::string> files;
   for (int i = 1; i < argc; ++i) {

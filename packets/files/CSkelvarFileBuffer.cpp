@@ -78,6 +78,19 @@ void CSkelvarFileBuffer::FileAlert(short item, long first, long second) {
   mFile->GetSpecifier(spec);
   Str255 text;
   GetIndString(text, kFileAlertList, item);
+  if (text[0] == 0) {
+    // Without the application's texts: a plain one of our own.
+    static const char* const kFallback[] = {
+        "The packet file \"^0\" cannot be read.",
+        "The packet file \"^0\" could not be opened for reading (error ^1).",
+        "The packet file \"^0\" is empty.",
+        "The packet file \"^0\" holds ^1 bytes after its ^2 counted packets.",
+        "The packet file \"^0\" holds ^1 damaged records; they are left out.",
+    };
+    const char* fallback = kFallback[item >= 1 && item <= 4 ? item : 0];
+    text[0] = UInt8(std::strlen(fallback));
+    std::memcpy(text + 1, fallback, text[0]);
+  }
   Str255 one;
   Str255 two;
   NumToString(first, one);

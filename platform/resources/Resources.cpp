@@ -332,11 +332,12 @@ void CopyUserXattrs(const std::string& from, int toFd) {
   }
 }
 
-// Writes the bytes to a temporary file beside path, then renames it over path.
+// Writes the bytes to a temporary file beside path, then renames it over path. The
+// temporary file's name, ".<name>.<process ID>-XXXXXX", tells whose write left it.
 OSErr WriteReplacing(const std::string& path, const std::vector<UInt8>& bytes) {
   const fs::path p(path);
   const std::string dir = p.parent_path().empty() ? "." : p.parent_path().string();
-  std::string temp = dir + "/." + p.filename().string() + ".XXXXXX";
+  std::string temp = dir + "/." + p.filename().string() + "." + std::to_string(::getpid()) + "-XXXXXX";
   int fd = ::mkstemp(temp.data());
   if (fd < 0) {
     return ErrnoToOSErr(errno);

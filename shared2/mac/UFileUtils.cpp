@@ -504,6 +504,20 @@ std::string FolderOf(const std::string& path) {
   return slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
 }
 
+// Gives the file that is to replace `target` the target's owner and permissions, before
+// anything is written to it. Only a privileged process may give a file away: otherwise
+// the group alone is kept where it is one of ours. A new target keeps the default mode.
+void TakeOwnerAndMode(const std::string& target, const std::string& replacement) {
+  struct stat old{};
+  if (replacement.empty() || ::stat(target.c_str(), &old) != 0 || !S_ISREG(old.st_mode)) {
+    return;
+  }
+  if (::chown(replacement.c_str(), old.st_uid, old.st_gid) != 0) {
+    (void)::chown(replacement.c_str(), uid_t(-1), old.st_gid);
+  }
+  ::chmod(replacement.c_str(), old.st_mode & 07777);
+}
+
 }  // namespace
 
 StSafeSave::StSafeSave(const FSSpec& target, OSType creator, OSType fileType) : mTarget(target) {
@@ -528,6 +542,7 @@ StSafeSave::StSafeSave(const FSSpec& target, OSType creator, OSType fileType) : 
     }
     if (err == noErr) {
       mCreated = true;
+      TakeOwnerAndMode(mTargetPath, PathOfSpec(mTemp));
     } else if (err != dupFNErr) {
       mError = err;
       return;

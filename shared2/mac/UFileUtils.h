@@ -73,8 +73,9 @@ OSErr FSpGetFileSize(const FSSpec* spec, long* dataBytes, long* resourceBytes);
 // A save that never leaves a file half written. The contents go to a temporary file in
 // the target's folder, named ".~<process ID>-<number>.tmp", which is flushed to the disk
 // and renamed over the target; then the folder is flushed. A save cut short at any
-// moment leaves the old file or the new one whole. Creating the temporary file first
-// removes the temporary files of processes that no longer run from the folder.
+// moment leaves the old file or the new one whole. The new file keeps the replaced one's
+// permissions (and its owner where the process may set it). Creating the temporary file
+// first removes the temporary files of processes that no longer run from the folder.
 class StSafeSave {
  public:
   StSafeSave(const FSSpec& target, OSType creator, OSType fileType);

@@ -3,6 +3,14 @@
 // shared named preferences.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <log4cpp/Category.hh>
+#include <log4cpp/StringQueueAppender.hh>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -368,18 +376,70 @@ TEST_F(QuibPrefsFileTest, NamedPreferencesRoundTrip) {
   DisposeHandle(packet);
 }
 
+// A first start killed during any of its writes: the next start finds no half-built
+// store (or a complete one), accepts it without an error, gets every default and leaves
+// nothing beside the file.
+TEST_F(QuibPrefsFileTest, AFirstStartKilledMidwayLeavesNothingTheNextStartRefuses) {
+  const std::pair<ResType, SInt16> all[] = {{'Pckt', 130}, {'Filt', 128}, {'Name', 129}, {'Name', 128},
+                                            {'Grup', 129}, {'Grup', 128}, {'Act ', 128}, {'vers', 1}};
+  int killed = 0;
+  for (const int write : {1, 2, 3, 5, 8, 11}) {
+    for (const auto stage : {ResourcesTesting::WriteStage::HalfWritten, ResourcesTesting::WriteStage::BeforeRename}) {
+      const pid_t child = ::fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        int seen = 0;
+        ResourcesTesting::SetWriteHook([&](ResourcesTesting::WriteStage s, const char*) {
+          if (s == stage && ++seen == write) ::raise(SIGKILL);
+        });
+        { CQuibPrefsFile prefs; }
+        ::_exit(3);  // fewer writes than that
+      }
+      int status = 0;
+      ASSERT_EQ(::waitpid(child, &status, 0), child);
+      killed += WIFSIGNALED(status) ? 1 : 0;
+
+      auto* lines = new log4cpp::StringQueueAppender("prefs");
+      log4cpp::Category& category = log4cpp::Category::getInstance("CPrefsFile");
+      category.addAppender(lines);
+      { CQuibPrefsFile prefs; }
+      std::vector<std::string> errors;
+      for (auto& queue = lines->getQueue(); !queue.empty(); queue.pop()) {
+        if (queue.front().find("ERROR") != std::string::npos) errors.push_back(queue.front());
+      }
+      category.removeAppender(lines);
+      EXPECT_TRUE(errors.empty()) << "write " << write << ": " << errors.front();
+      for (const auto& [type, id] : all) EXPECT_TRUE(HasBlock(PrefsPath(), type, id)) << "write " << write;
+      std::vector<std::string> left;
+      for (const auto& item : fs::directory_iterator(root)) left.push_back(item.path().filename());
+      std::sort(left.begin(), left.end());
+      EXPECT_EQ(left, (std::vector<std::string>{"App.rsrc", CQuibPrefsFile::kBundleIdentifier})) << "write " << write;
+      fs::remove(PrefsPath());
+    }
+  }
+  EXPECT_GE(killed, 8) << "most starts were cut short";
+}
+
 }  // namespace
 
 TEST_F(PrefsFileTest, TemporaryFilesOfCutWritesAreRemovedAtTheNextStart) {
-  const std::vector<std::string> stray = {".Test.prefs.a1B2c3", ".Test.prefs.XXXXXX"};
-  // A fresh one may belong to a write still running; the others are not of this file.
-  const std::vector<std::string> kept = {".Test.prefs.fresh1", ".Other.prefs.a1B2c3",
-                                         ".Test.prefs.a1B2c", "Test.prefs.a1B2c3"};
+  // Those of ended writers go however new they are (the process ID 2147483646 is not
+  // running); one of the older form once it is a minute old.
+  const std::string ended = "2147483646";
+  const std::string running = std::to_string(::getpid());
+  const std::vector<std::string> stray = {".Test.prefs.a1B2c3", ".Test.prefs.XXXXXX", ".Test.prefs." + ended + "-Ab12Cd",
+                                          ".Test.prefs." + ended + "-first0",
+                                          "..Test.prefs." + ended + "-first0." + ended + "-x1Y2z3"};
+  // A fresh one of the older form may belong to a write still running, and so may one of
+  // a running process; the others are not of this file.
+  const std::vector<std::string> kept = {".Test.prefs.fresh1", ".Other.prefs.a1B2c3", ".Test.prefs.a1B2c",
+                                         "Test.prefs.a1B2c3", ".Test.prefs." + running + "-Ab12Cd",
+                                         ".Other.prefs." + ended + "-Ab12Cd", ".Test.prefs." + ended + "-Ab12C"};
   const auto old = fs::file_time_type::clock::now() - std::chrono::minutes(5);
   for (const auto& names : {stray, kept}) {
     for (const std::string& name : names) {
       std::ofstream(root / name) << "x";
-      if (name != ".Test.prefs.fresh1") fs::last_write_time(root / name, old);
+      if (name.find(ended) == std::string::npos && name != ".Test.prefs.fresh1") fs::last_write_time(root / name, old);
     }
   }
   { TestStore store; }

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -304,6 +305,53 @@ TEST(ToolLinkFolder, SweepRemovesOnlyTheFoldersOfEndedMakers) {
     if (!foreign.empty()) {
       EXPECT_TRUE(fs::exists(foreign)) << "another user's folder is not ours to remove";
     }
+  }
+  if (old != nullptr) {
+    ::setenv("TMPDIR", oldValue.c_str(), 1);
+  } else {
+    ::unsetenv("TMPDIR");
+  }
+  fs::remove_all(temporary);
+}
+
+// The tool log left in an ended session's folder is appended to the kept log before the
+// folder goes; a folder whose log cannot be kept stays.
+TEST(ToolLinkFolder, SweepKeepsTheEndedSessionsToolLog) {
+  namespace fs = std::filesystem;
+  char pattern[] = "/tmp/ca-sweeplog-XXXXXX";
+  ASSERT_NE(::mkdtemp(pattern), nullptr);
+  const std::string temporary = pattern;
+  const char* old = std::getenv("TMPDIR");
+  const std::string oldValue = old != nullptr ? old : "";
+  ::setenv("TMPDIR", temporary.c_str(), 1);
+  {
+    // Folders named after this process with another start time count as ended.
+    const CToolLinkFolder live;
+    const std::string name = fs::path(live.GetPath()).filename();
+    const std::string tag = name.substr(std::strlen("skelvar-link."));
+    const std::string stem = temporary + "/skelvar-link." + tag.substr(0, tag.find('-')) + "-1.";
+    struct Case {
+      const char* suffix;
+      const char* log;  // null: no log file
+    };
+    const Case cases[] = {{"Aa0001", "dead session\n"}, {"Aa0002", ""}, {"Aa0003", nullptr}};
+    for (const Case& c : cases) {
+      fs::create_directory(stem + c.suffix);
+      std::ofstream(stem + c.suffix + "/shared") << "x";
+      if (c.log != nullptr) std::ofstream(stem + c.suffix + "/tool.log") << c.log;
+    }
+    const std::string kept = temporary + "/skelvartool.log.txt";
+    std::ofstream(kept) << "earlier\n";
+    EXPECT_EQ(CToolLinkFolder::SweepStale("tool.log", kept), 3);
+    for (const Case& c : cases) EXPECT_FALSE(fs::exists(stem + c.suffix)) << c.suffix;
+    std::ifstream in(kept);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "earlier\ndead session\n");
+
+    // The kept log cannot be written: the folder and its log stay for a later sweep.
+    fs::create_directory(stem + "Aa0004");
+    std::ofstream(stem + "Aa0004/tool.log") << "kept for later\n";
+    EXPECT_EQ(CToolLinkFolder::SweepStale("tool.log", temporary + "/no such folder/log.txt"), 0);
+    EXPECT_TRUE(fs::exists(stem + "Aa0004/tool.log"));
   }
   if (old != nullptr) {
     ::setenv("TMPDIR", oldValue.c_str(), 1);

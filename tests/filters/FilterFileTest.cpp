@@ -1,6 +1,8 @@
 // Filter record streams, filter files and their loading into the manager.
 #include "filters/FilterFile.h"
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -398,6 +400,23 @@ TEST_F(FilterFiles, SaveAndLoadThroughFilesKeepsTheFilters) {
   manager.FilterIDToFilter(manager.IndexToFilterID(0), f);
   EXPECT_TRUE(*f == *a);
   EXPECT_TRUE(ui.alerts.empty());
+}
+
+// Saving over a private filter file keeps it private.
+TEST_F(FilterFiles, SavingOverAFileKeepsItsMode) {
+  const auto a = MakeFilter("Strings", 9, new CStringFilterNode);
+  Load(Write("a.flt", StreamFile({a.get()})));
+  ASSERT_EQ(manager.GetCount(), 1);
+  for (const mode_t mode : {mode_t(0600), mode_t(0640), mode_t(0644)}) {
+    const FSSpec target = Write("private.flt", {'o', 'l', 'd'});
+    const std::string path = mFolder + "/private.flt";
+    ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+    ui.saveAs = target;
+    manager.DoSave();
+    EXPECT_TRUE(ui.alerts.empty());
+    EXPECT_GT(std::filesystem::file_size(path), 3u) << "saved";
+    EXPECT_EQ(std::filesystem::status(path).permissions(), std::filesystem::perms(mode)) << std::oct << mode;
+  }
 }
 
 TEST_F(FilterFiles, FilterFilesAreKnownByTypeOrByName) {

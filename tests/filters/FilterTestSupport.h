@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -25,6 +26,7 @@
 #include "foundation/UReporter.h"
 #include "packets/CPacket.h"
 #include "packets/Tkyr.h"
+#include "platform/files/Files.h"
 #include "platform/powerplant/LListener.h"
 #include "platform/powerplant/PPMessages.h"
 #include "platform/powerplant/UDebugging.h"
@@ -218,7 +220,11 @@ class FakeUI : public IFilterManagerUI, public IReporter {
   void ObeyFilterListCommand(CommandT command, void*) override { listCommands.push_back(command); }
   void ClearFilterListSelection() override { ++selectionCleared; }
   bool AskOpenFilterFile(FSSpec&) override { return false; }
-  bool AskSaveFilterFile(FSSpec&, bool&) override { return false; }
+  bool AskSaveFilterFile(FSSpec& spec, bool&) override {
+    if (!saveAs) return false;
+    spec = *saveAs;
+    return true;
+  }
 
   struct ShownAlert {
     SInt16 id;
@@ -228,6 +234,7 @@ class FakeUI : public IFilterManagerUI, public IReporter {
   long alertAnswer = msg_OK;
   long dialogAnswer = msg_Cancel;
   std::function<void(CFilter&)> editDialog;
+  std::optional<FSSpec> saveAs;  // the file the save command is given
   FILTER_ID dialogFilterID = 0;
   int dialogs = 0;
   int windowShown = 0;

@@ -99,15 +99,33 @@ TEST(UStringUtils, PascalStringsStayWithinTheirLimits) {
 }
 
 TEST(UStringUtils, ParamStringFillsTheFirstOfEachMarker) {
-  Str255 text;
   Str255 world;
   SetPascal(world, "World");
-  SetPascal(text, "Hello ^0, ^1! ^0");
-  EXPECT_EQ(ParamString(text, world, nullptr, nullptr, nullptr, 256), noErr);
-  EXPECT_EQ(P(text), "Hello World, ! ^0");
-  SetPascal(text, "^0^0");
-  EXPECT_EQ(ParamString(text, world, world, world, world, 8), noErr);
-  EXPECT_EQ(P(text), "World^0");
+  Str255 empty;
+  SetPascal(empty, "");
+  struct Case {
+    const char* text;
+    ConstStr255Param p0;
+    ConstStr255Param p1;
+    short maxBytes;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"Hello ^0, ^1! ^0", world, nullptr, 256, "Hello World, ! ^0"},
+      {"^0^0", world, world, 8, "World^0"},
+      // Results with no characters at all: nothing to copy back.
+      {"", nullptr, nullptr, 256, ""},
+      {"", world, world, 256, ""},
+      {"^0", nullptr, nullptr, 256, ""},
+      {"^1^0", empty, empty, 256, ""},
+      {"abc", world, nullptr, 1, ""},
+  };
+  for (const Case& c : cases) {
+    Str255 text;
+    SetPascal(text, c.text);
+    EXPECT_EQ(ParamString(text, c.p0, c.p1, nullptr, nullptr, c.maxBytes), noErr) << c.text;
+    EXPECT_EQ(P(text), c.expected) << c.text;
+  }
 }
 
 TEST(UStringUtils, TruncationPutsTheEllipsisAtTheEndOrInTheMiddle) {

@@ -294,6 +294,22 @@ TEST_F(NameTableWindowTest, ANameSaveKilledAtAnyMomentLeavesTheOldFileOrTheNew) 
   }
 }
 
+// Saving names over a private file keeps it private.
+TEST_F(NameTableWindowTest, SavingNamesOverAFileKeepsItsMode) {
+  const std::string file = dir + "/private.nam";
+  FSSpec spec{};
+  SNameTableEntry entry = MakeEntry(IPSpec(10, 0, 0, 1), "alpha");
+  ASSERT_TRUE(table->AddEntry(entry, false, true, false, true));
+  for (const auto mode : {std::filesystem::perms(0600), std::filesystem::perms(0640), std::filesystem::perms(0644)}) {
+    std::ofstream(file) << "old";
+    std::filesystem::permissions(file, mode);
+    FSPathMakeFSSpec(reinterpret_cast<const UInt8*>(file.c_str()), &spec, nullptr);
+    ASSERT_TRUE(CNameTableList::WriteNameTableFile(*table, spec));
+    EXPECT_GT(std::filesystem::file_size(file), 3u) << "saved";
+    EXPECT_EQ(std::filesystem::status(file).permissions(), mode);
+  }
+}
+
 TEST_F(NameTableWindowTest, ImportAsksMergeCancelOrReplaceReturnMergesAndTheCountsAreShown) {
   SNameTableEntry kept = MakeEntry(IPSpec(10, 0, 0, 5), "kept");
   ASSERT_TRUE(table->AddEntry(kept, false, true, false, true));

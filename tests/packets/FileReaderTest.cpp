@@ -127,6 +127,32 @@ TEST_F(FileReaders, OwnFormatRefusals) {
   }
 }
 
+// Without the application's texts an alert still says what is wrong with which file.
+TEST_F(FileReaders, OwnFormatAlertsWithoutTheirTexts) {
+  testtables::CloseTables();
+  ASSERT_EQ(ListText(2010, 2), "");
+  struct Case {
+    const char* name;
+    Bytes bytes;
+    bool opens;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"empty.pkt", {}, false, "is empty"},
+      {"tail.pkt", [] { Bytes b = Version7({{60, 0}}, 1); b.resize(b.size() + 5, 0); return b; }(), true,
+       "5 bytes"},
+  };
+  for (const Case& c : cases) {
+    StAlertScript alerts({900});
+    Open<CSkelvarFileBuffer>(c.name, c.bytes, c.opens, alerts);
+    ASSERT_FALSE(alerts.Shown().empty()) << c.name;
+    const std::string& message = alerts.Shown().back().message;
+    EXPECT_NE(message.find(c.name), std::string::npos) << message;
+    EXPECT_NE(message.find(c.says), std::string::npos) << message;
+  }
+  ASSERT_TRUE(testtables::UseRealTables());
+}
+
 TEST_F(FileReaders, OwnFormatVersion7Records) {
   StAlertScript alerts;
   auto reader = Open<CSkelvarFileBuffer>("v7.pkt", Version7({{60, 0}, {1500, 1600}, {1519, 0}, {100, 40}}, 4),

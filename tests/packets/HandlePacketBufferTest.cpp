@@ -192,6 +192,19 @@ TEST_F(HandlePacketBufferFile, ReplacingNeverDestroysWithoutWriting) {
   EXPECT_EQ(FileCount(), 2u);  // no temporary file left behind
 }
 
+// Replacing a private packet file keeps it private.
+TEST_F(HandlePacketBufferFile, ReplacingKeepsTheFilesMode) {
+  CHandlePacketBuffer buffer(0, 4096);
+  Fill(buffer, 3);
+  for (const auto mode : {std::filesystem::perms(0600), std::filesystem::perms(0640), std::filesystem::perms(0644)}) {
+    Write("private.pkt", Bytes(100, 0xEE));
+    std::filesystem::permissions(Path("private.pkt"), mode);
+    ASSERT_EQ(Save(Spec("private.pkt"), buffer, 100000, false), noErr);
+    EXPECT_EQ(Read("private.pkt").size(), 50u + 3 * 116);
+    EXPECT_EQ(std::filesystem::status(Path("private.pkt")).permissions(), mode);
+  }
+}
+
 // Writes from another thread while this one resets, resizes and saves: the buffer's
 // counts stay consistent and every stored record is whole (run under the sanitizers).
 TEST_F(HandlePacketBufferFile, WritesRaceResetsResizesAndSaves) {

@@ -309,3 +309,65 @@ TEST_F(UFileUtilsTest, SafeSaveThatCannotFinishLeavesTheOldFileAndNoTemporary) {
   EXPECT_EQ(Contents(kept), "old");
   EXPECT_EQ(std::distance(fs::directory_iterator(mRoot), {}), 1);
 }
+
+namespace {
+
+mode_t ModeOf(const std::string& path) {
+  struct stat info{};
+  return ::stat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : mode_t(-1);
+}
+
+// Sets the process's file mode mask for a scope.
+class StUmask {
+ public:
+  explicit StUmask(mode_t mask) : mOld(::umask(mask)) {}
+  ~StUmask() { ::umask(mOld); }
+
+ private:
+  mode_t mOld;
+};
+
+}  // namespace
+
+// A replaced file keeps its permissions whatever the mask; a new file gets the mask's.
+TEST_F(UFileUtilsTest, SafeSaveKeepsTheReplacedFilesModeAndANewFileGetsTheDefault) {
+  const StUmask mask(022);
+  const mode_t modes[] = {0600, 0400, 0640, 0660, 0644, 0664, 0666, 0700, 0751};
+  for (const mode_t mode : modes) {
+    const std::string path = mRoot + "/kept-" + std::to_string(mode) + ".flt";
+    Touch(path, "old");
+    ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+    const FSSpec spec = Spec(path);
+    ASSERT_EQ(FSpSaveFileSafely(&spec, 'zkSV', 'TEXT', "new", 3), noErr) << std::oct << mode;
+    EXPECT_EQ(Contents(path), "new");
+    EXPECT_EQ(ModeOf(path), mode) << std::oct << mode;
+    struct stat info{};
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, ::geteuid());
+  }
+  // The owner where the process may give files away, else a group of its own.
+  gid_t groups[64];
+  const int groupCount = ::getgroups(64, groups);
+  const bool privileged = ::geteuid() == 0;
+  const gid_t otherGroup = privileged ? gid_t(65534) : groupCount > 0 ? groups[groupCount - 1] : ::getegid();
+  const uid_t otherOwner = privileged ? uid_t(65534) : ::geteuid();
+  const std::string owned = mRoot + "/owned.nam";
+  Touch(owned, "old");
+  ASSERT_EQ(::chown(owned.c_str(), otherOwner, otherGroup), 0);
+  ASSERT_EQ(::chmod(owned.c_str(), 0640), 0);
+  const FSSpec ownedSpec = Spec(owned);
+  ASSERT_EQ(FSpSaveFileSafely(&ownedSpec, 'zkSV', 'TEXT', "new", 3), noErr);
+  struct stat info{};
+  ASSERT_EQ(::stat(owned.c_str(), &info), 0);
+  EXPECT_EQ(info.st_uid, otherOwner);
+  EXPECT_EQ(info.st_gid, otherGroup);
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
+
+  for (const mode_t newMask : {mode_t(022), mode_t(077), mode_t(002)}) {
+    const StUmask inner(newMask);
+    const std::string path = mRoot + "/new-" + std::to_string(newMask) + ".flt";
+    const FSSpec spec = Spec(path);
+    ASSERT_EQ(FSpSaveFileSafely(&spec, 'zkSV', 'TEXT', "new", 3), noErr);
+    EXPECT_EQ(ModeOf(path), 0666 & ~newMask) << std::oct << newMask;
+  }
+}
