@@ -4,7 +4,7 @@
 // nanoseconds of process CPU time per packet (median of the rounds) and the ratio to
 // libpcap. The default is large enough that opening a file is noise beside reading it.
 //
-//   FileReaderBench [packets per file] [rounds]      (default 1000000, 7)
+//   FileReaderBench [packets] [rounds]      (default 1000000, 7)
 //
 // Run with QT_QPA_PLATFORM=offscreen: the readers may show a progress window.
 #include <pcap/pcap.h>
@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -62,14 +63,31 @@ std::vector<Bytes> MakeFrames(UInt32 count) {
   return out;
 }
 
-void WriteFile(const std::string& path, const Bytes& bytes) {
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-}
+// One own-format file and the packets it holds.
+struct OwnFile {
+  std::string path;
+  UInt32 count = 0;
+};
 
 // The own format, version 7: the 50-byte header, then a 16-byte record and the bytes
-// (padded to even) per packet.
-void WriteOwnFile(const std::string& path, const std::vector<Bytes>& frames) {
-  Bytes b(QuibFileHeader::kSize, 0);
+// (padded to even) per packet. A file ends before it would pass the format's 4 GB, and
+// the packets go on in the next file, so that every header's length holds.
+std::vector<OwnFile> WriteOwnFiles(const BenchScratch& scratch, const std::vector<Bytes>& frames) {
+  std::vector<OwnFile> files;
+  std::ofstream out;
+  SInt64 length = 0;
+  auto finish = [&]() {
+    if (files.empty()) return;
+    QuibFileHeader h;
+    h.fVersion = 7;
+    h.fPacketCount = files.back().count;
+    h.fFileLength = UInt32(length);
+    std::array<UInt8, QuibFileHeader::kSize> header{};
+    h.Write(header);
+    out.seekp(0);
+    out.write(reinterpret_cast<const char*>(header.data()), std::streamsize(header.size()));
+    out.close();
+  };
   UInt64 time = UInt64(3660681600u) * 1000000;
   for (const Bytes& f : frames) {
     Bytes r(16, 0);
@@ -80,14 +98,20 @@ void WriteOwnFile(const std::string& path, const std::vector<Bytes>& frames) {
     for (int i = 0; i < 8; ++i) r[8 + i] = UInt8(time >> (56 - 8 * i));
     r.insert(r.end(), f.begin(), f.end());
     if (f.size() & 1) r.push_back(0);
-    b.insert(b.end(), r.begin(), r.end());
+    if (files.empty() || length + SInt64(r.size()) > kMaxPacketFileLength) {
+      finish();
+      files.push_back({scratch.File("packets" + std::to_string(files.size() + 1) + ".pkt"), 0});
+      out.open(files.back().path, std::ios::binary | std::ios::trunc);
+      const std::array<char, QuibFileHeader::kSize> blank{};
+      out.write(blank.data(), std::streamsize(blank.size()));
+      length = QuibFileHeader::kSize;
+    }
+    out.write(reinterpret_cast<const char*>(r.data()), std::streamsize(r.size()));
+    length += SInt64(r.size());
+    ++files.back().count;
   }
-  QuibFileHeader h;
-  h.fVersion = 7;
-  h.fPacketCount = UInt32(frames.size());
-  h.fFileLength = UInt32(b.size());
-  h.Write(std::span<UInt8, QuibFileHeader::kSize>(b.data(), QuibFileHeader::kSize));
-  WriteFile(path, b);
+  finish();
+  return files;
 }
 
 void WriteTcpdumpFile(const std::string& path, const std::vector<Bytes>& frames) {
@@ -107,6 +131,7 @@ void WriteTcpdumpFile(const std::string& path, const std::vector<Bytes>& frames)
 volatile unsigned long gSink;
 
 // Opens the file with Reader and reads every packet: its record and first and last byte.
+// CPU nanoseconds in all.
 template <class Reader>
 double ReadAll(const std::string& path, UInt32 expected) {
   FSSpec spec{};
@@ -125,7 +150,14 @@ double ReadAll(const std::string& path, UInt32 expected) {
     sum += n + packet.GetPacketData()[0] + packet.GetPacketData()[n - 1] + UInt32(packet.GetTimeStamp());
   }
   gSink = sum;
-  return (CpuNanos() - start) / expected;
+  return CpuNanos() - start;
+}
+
+// Reads every own-format file; CPU nanoseconds per packet.
+double ReadOwnFiles(const std::vector<OwnFile>& files, UInt32 count) {
+  double nanos = 0;
+  for (const OwnFile& file : files) nanos += ReadAll<CSkelvarFileBuffer>(file.path, file.count);
+  return nanos / count;
 }
 
 double PcapReadAll(const std::string& path, UInt32 expected) {
@@ -168,20 +200,20 @@ int main(int argc, char** argv) {
     return 1;
   }
   BenchScratch scratch("skelvar-file-reader-bench");
-  const std::string own = scratch.File("packets.pkt");
   const std::string dump = scratch.File("packets.dmp");
   const std::vector<Bytes> frames = MakeFrames(count);
-  WriteOwnFile(own, frames);
+  const std::vector<OwnFile> own = WriteOwnFiles(scratch, frames);
   WriteTcpdumpFile(dump, frames);
 
   std::vector<double> ownNs, dumpNs, pcapNs;
   for (int round = 0; round < rounds; ++round) {
-    ownNs.push_back(ReadAll<CSkelvarFileBuffer>(own, count));
-    dumpNs.push_back(ReadAll<CTCPDumpFileBuffer>(dump, count));
+    ownNs.push_back(ReadOwnFiles(own, count));
+    dumpNs.push_back(ReadAll<CTCPDumpFileBuffer>(dump, count) / count);
     pcapNs.push_back(PcapReadAll(dump, count));
   }
   const double pcap = Median(pcapNs);
-  std::printf("%u packets per file, open and read every packet; CPU ns per packet, median of %d\n", count, rounds);
+  std::printf("%u packets, open and read every packet; CPU ns per packet, median of %d\n", count, rounds);
+  if (own.size() > 1) std::printf("(the own format holds them in %zu files of at most 4 GB)\n", own.size());
   std::printf("%-28s %10s %10s\n", "reader", "ns/packet", "x libpcap");
   std::printf("%-28s %10.1f %10.2f\n", "own format", Median(ownNs), Median(ownNs) / pcap);
   std::printf("%-28s %10.1f %10.2f\n", "tcpdump format", Median(dumpNs), Median(dumpNs) / pcap);

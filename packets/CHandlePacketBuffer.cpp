@@ -106,77 +106,109 @@ SInt64 WholeRecordsEnd(SInt16 refNum, SInt64 fileLength, UInt32 counted, UInt32&
 
 }  // namespace
 
+void CHandlePacketBuffer::SArea::Empty() {
+  count = 0;
+  dataUsed = 0;
+  indexUsed = 0;
+  if (storage == nullptr) {
+    free = 0;
+    dataWrite = indexWrite = end = nullptr;
+    return;
+  }
+  const Size size = GetHandleSize(storage);
+  auto* start = reinterpret_cast<UInt8*>(*storage);
+  free = SInt32(size);
+  end = start + size;
+  indexWrite = end - kEntrySize;
+  dataWrite = start;
+}
+
+bool CHandlePacketBuffer::SArea::Append(CPacket& packet, UInt16 slice, UInt32 size, FILTER_ID filterID) {
+  if (storage == nullptr || UInt32(size + kEntrySize) > UInt32(free)) {
+    return false;
+  }
+  packet.CopyToBuffer(dataWrite, slice);
+  SPacketMetaData entry{};
+  entry.fOffset = UInt32(dataWrite - reinterpret_cast<UInt8*>(*storage));
+  entry.fFilterID = filterID;
+  entry.fPluginID = kPacketPluginIDInvalid;
+  std::memcpy(indexWrite, &entry, sizeof entry);
+  indexUsed += kEntrySize;
+  indexWrite -= kEntrySize;
+  dataUsed += SInt32(size);
+  dataWrite += size;
+  free -= SInt32(size + kEntrySize);
+  ++count;
+  return true;
+}
+
+void CHandlePacketBuffer::SArea::Dispose() {
+  if (storage != nullptr) {
+    MyDisposeHandle(storage);
+    storage = nullptr;
+  }
+  Empty();
+}
+
 CHandlePacketBuffer::CHandlePacketBuffer(UInt8 mediaType, SInt32 size) : CPacketBuffer(mediaType) {
-  const OSErr err = MyNewHandleTempFirst(std::max<SInt32>(size, 0), &mStorage);
-  if (err != noErr || mStorage == nullptr) {
-    mStorage = nullptr;
+  const OSErr err = MyNewHandleTempFirst(std::max<SInt32>(size, 0), &mArea.storage);
+  if (err != noErr || mArea.storage == nullptr) {
+    mArea.storage = nullptr;
     ThrowCode_(err != noErr ? err : OSErr(memFullErr));
   }
-  HLockHi(mStorage);
+  HLockHi(mArea.storage);
   EmptyLocked();
   StartIdling();
 }
 
 CHandlePacketBuffer::~CHandlePacketBuffer() {
-  if (mStorage != nullptr) {
-    MyDisposeHandle(mStorage);
-  }
+  mArea.Dispose();
+  mOverflow.Dispose();
 }
 
 void CHandlePacketBuffer::EmptyLocked() {
+  mArea.Empty();
   mPacketCount = 0;
-  mDataUsed = 0;
-  mIndexUsed = 0;
   mBufferFull = false;
-  if (mStorage == nullptr) {
-    mFree = 0;
-    mDataWrite = mIndexWrite = mEnd = nullptr;
-    return;
-  }
-  const Size size = GetHandleSize(mStorage);
-  auto* start = reinterpret_cast<UInt8*>(*mStorage);
-  mFree = SInt32(size);
-  mEnd = start + size;
-  mIndexWrite = mEnd - kEntrySize;
-  mDataWrite = start;
 }
 
 OSErr CHandlePacketBuffer::WritePacket(CPacket* packet, FILTER_ID filterID, UInt16 sliceLength) {
   std::lock_guard guard(mLock);
-  if (mPaused || mStorage == nullptr || mBufferFull || packet == nullptr || !packet->IsValid()) {
+  if (packet == nullptr || !packet->IsValid()) {
     ++mOverruns;
+    return noErr;
+  }
+  if (mArea.storage == nullptr) {
+    ++mOverruns;
+    ++mLost;
     return noErr;
   }
   const UInt16 slice = EffectiveSlice(sliceLength);
   const UInt32 size = GetRecordSize(packet, slice);
-  if (UInt32(size + kEntrySize) > UInt32(mFree)) {
+  OSErr result = noErr;
+  if (!mPaused && !mBufferFull) {
+    if (mArea.Append(*packet, slice, size, filterID)) {
+      mPacketCount = mArea.count;
+      return noErr;
+    }
     mBufferFull = true;
-    ++mOverruns;
-    return kBufferFullErr;
+    result = kBufferFullErr;
   }
-  packet->CopyToBuffer(mDataWrite, slice);
-
-  auto* start = reinterpret_cast<UInt8*>(*mStorage);
-  SPacketMetaData entry{};
-  entry.fOffset = UInt32(mDataWrite - start);
-  entry.fFilterID = filterID;
-  entry.fPluginID = kPacketPluginIDInvalid;
-  std::memcpy(mIndexWrite, &entry, sizeof entry);
-
-  mIndexUsed += kEntrySize;
-  mIndexWrite -= kEntrySize;
-  mDataUsed += SInt32(size);
-  mDataWrite += size;
-  mFree -= SInt32(size + kEntrySize);
-  ++mPacketCount;
-  return noErr;
+  // A full buffer is left as it is (a save may be reading it): the packet goes on into
+  // the overflow block, or is lost.
+  if (mBufferFull && mOverflow.Append(*packet, slice, size, filterID)) {
+    return result;
+  }
+  ++mOverruns;
+  ++mLost;
+  return result;
 }
 
 const SPacketMetaData* CHandlePacketBuffer::EntryLocked(SInt32 index) const {
-  if (mStorage == nullptr || UInt32(index) >= UInt32(mPacketCount)) {
+  if (mArea.storage == nullptr || UInt32(index) >= UInt32(mPacketCount)) {
     return nullptr;
   }
-  return reinterpret_cast<const SPacketMetaData*>(mEnd - kEntrySize * (index + 1));
+  return reinterpret_cast<const SPacketMetaData*>(mArea.end - kEntrySize * (index + 1));
 }
 
 CPacket CHandlePacketBuffer::GetPacket(SInt32 index, bool copy) const {
@@ -188,7 +220,7 @@ CPacket CHandlePacketBuffer::GetPacket(SInt32 index, bool copy) const {
   if (entry == nullptr) {
     return CPacket();
   }
-  auto* record = reinterpret_cast<QuibPacket7*>(*mStorage + entry->fOffset);
+  auto* record = reinterpret_cast<QuibPacket7*>(*mArea.storage + entry->fOffset);
   return CPacket(mMediaType, mPhysMedium, record, nullptr, copy, 0, nullptr);
 }
 
@@ -200,6 +232,11 @@ SPacketMetaData* CHandlePacketBuffer::GetMetaData(SInt32 index) const {
 SInt32 CHandlePacketBuffer::GetPacketCount() const {
   std::lock_guard guard(mLock);
   return mPacketCount;
+}
+
+UInt64 CHandlePacketBuffer::GetPacketsSeen() const {
+  std::lock_guard guard(mLock);
+  return mOverruns + mRollover + UInt64(SInt64(mPacketCount)) + UInt64(SInt64(mOverflow.count));
 }
 
 UInt64 CHandlePacketBuffer::GetPacketOverruns() const {
@@ -219,12 +256,12 @@ void CHandlePacketBuffer::IncrementOverruns() {
 
 SInt32 CHandlePacketBuffer::GetBufferSize() const {
   std::lock_guard guard(mLock);
-  return mFree + mIndexUsed + mDataUsed;
+  return mArea.free + mArea.indexUsed + mArea.dataUsed;
 }
 
 SInt32 CHandlePacketBuffer::GetBufferUsed() const {
   std::lock_guard guard(mLock);
-  return mDataUsed + mIndexUsed;
+  return mArea.dataUsed + mArea.indexUsed;
 }
 
 bool CHandlePacketBuffer::IsPaused() const {
@@ -233,6 +270,53 @@ bool CHandlePacketBuffer::IsPaused() const {
 }
 
 void CHandlePacketBuffer::SpendTime(const EventRecord&) {}
+
+bool CHandlePacketBuffer::SetOverflow(bool on) {
+  std::lock_guard guard(mLock);
+  if (!on) {
+    mLost += UInt64(SInt64(mOverflow.count));
+    mOverflow.Dispose();
+    return true;
+  }
+  if (mOverflow.storage != nullptr || mArea.storage == nullptr) {
+    return mOverflow.storage != nullptr;
+  }
+  return AllocateOverflowLocked(GetHandleSize(mArea.storage)) == noErr;
+}
+
+OSErr CHandlePacketBuffer::AllocateOverflowLocked(Size size) {
+  mOverflow.Dispose();
+  const OSErr err = MyNewHandleTempFirst(size, &mOverflow.storage);
+  if (err != noErr || mOverflow.storage == nullptr) {
+    mOverflow.storage = nullptr;
+    mOverflow.Empty();
+    return err != noErr ? err : OSErr(memFullErr);
+  }
+  HLockHi(mOverflow.storage);
+  mOverflow.Empty();
+  return noErr;
+}
+
+bool CHandlePacketBuffer::HasOverflow() const {
+  std::lock_guard guard(mLock);
+  return mOverflow.storage != nullptr;
+}
+
+SInt32 CHandlePacketBuffer::GetOverflowCount() const {
+  std::lock_guard guard(mLock);
+  return mOverflow.count;
+}
+
+void CHandlePacketBuffer::DiscardOverflow() {
+  std::lock_guard guard(mLock);
+  mLost += UInt64(SInt64(mOverflow.count));
+  mOverflow.Empty();
+}
+
+UInt64 CHandlePacketBuffer::GetLostCount() const {
+  std::lock_guard guard(mLock);
+  return mLost;
+}
 
 OSErr CHandlePacketBuffer::ResetBuffer(bool fullReset) {
   std::lock_guard guard(mLock);
@@ -246,10 +330,21 @@ void CHandlePacketBuffer::ResetLocked(bool fullReset) {
   if (!fullReset) {
     mRollover += UInt64(SInt64(mPacketCount));
   }
-  EmptyLocked();
+  if (!fullReset && mOverflow.storage != nullptr) {
+    // The overflow block, with the packets that came since the buffer filled, becomes the
+    // buffer.
+    std::swap(mArea, mOverflow);
+    mOverflow.Empty();
+    mPacketCount = mArea.count;
+    mBufferFull = false;
+  } else {
+    EmptyLocked();
+    mOverflow.Empty();
+  }
   if (fullReset) {
     mRollover = 0;
     mOverruns = 0;
+    mLost = 0;
     if (mStopTime != kTimeNotSet) {
       mStopTime = CTimeStamp::GetTimeStamp();
     } else {
@@ -266,24 +361,26 @@ OSErr CHandlePacketBuffer::ResizeBuffer(SInt32 newSize) {
   mPaused = true;
   const Size size = std::max<SInt32>(newSize, 0);
   bool resized = false;
-  if (mStorage != nullptr) {
-    HUnlock(mStorage);
-    resized = MySetHandleSize(mStorage, size) == noErr && GetHandleSize(mStorage) == size;
+  if (mArea.storage != nullptr) {
+    HUnlock(mArea.storage);
+    resized = MySetHandleSize(mArea.storage, size) == noErr && GetHandleSize(mArea.storage) == size;
   }
   if (!resized) {
-    if (mStorage != nullptr) {
-      MyDisposeHandle(mStorage);
-      mStorage = nullptr;
-    }
-    const OSErr err = MyNewHandleTempFirst(size, &mStorage);
-    if (err != noErr || mStorage == nullptr) {
-      mStorage = nullptr;
+    mArea.Dispose();
+    const OSErr err = MyNewHandleTempFirst(size, &mArea.storage);
+    if (err != noErr || mArea.storage == nullptr) {
+      mArea.storage = nullptr;
       EmptyLocked();
+      mOverflow.Dispose();
       mPaused = was;
       return err != noErr ? err : OSErr(memFullErr);
     }
   }
-  HLockHi(mStorage);
+  HLockHi(mArea.storage);
+  // An overflow block keeps the buffer's size.
+  if (mOverflow.storage != nullptr && AllocateOverflowLocked(size) != noErr) {
+    SignalText_("no memory for the overflow block");
+  }
   ResetLocked(true);
   mPaused = was;
   return noErr;
@@ -291,14 +388,14 @@ OSErr CHandlePacketBuffer::ResizeBuffer(SInt32 newSize) {
 
 CHandlePacketBuffer::SFit CHandlePacketBuffer::FitRecords(SInt64 room) const {
   SFit fit;
-  if (room >= mDataUsed) {
+  if (room >= mArea.dataUsed) {
     fit.count = mPacketCount;
-    fit.bytes = UInt32(mDataUsed);
+    fit.bytes = UInt32(mArea.dataUsed);
     return fit;
   }
   // Records lie end to end in index order; record i ends where record i + 1 starts.
   for (SInt32 i = 0; i < mPacketCount; ++i) {
-    const UInt32 end = (i + 1 < mPacketCount) ? EntryLocked(i + 1)->fOffset : UInt32(mDataUsed);
+    const UInt32 end = (i + 1 < mPacketCount) ? EntryLocked(i + 1)->fOffset : UInt32(mArea.dataUsed);
     if (SInt64(end) > room) {
       break;
     }
@@ -313,25 +410,29 @@ UInt32 CHandlePacketBuffer::RecordSeconds(SInt32 index) const {
   if (entry == nullptr) {
     return 0;
   }
-  const auto* record = reinterpret_cast<const QuibPacket7*>(*mStorage + entry->fOffset);
+  const auto* record = reinterpret_cast<const QuibPacket7*>(*mArea.storage + entry->fOffset);
   return CTimeStamp::TimeStampToSysTime(UInt64(record->fTimeStamp));
 }
 
-OSErr CHandlePacketBuffer::WriteToFile(LFile& file, SInt32 maxFileSize, bool append) {
+OSErr CHandlePacketBuffer::WriteToFile(LFile& file, SInt64 maxFileSize, bool append) {
   // Writers turn away while paused, so the storage stays as it is without the lock.
   StPause pause(mLock, mPaused);
   try {
+    // The file's length field has 32 bits: no file grows past what it can say.
+    maxFileSize = std::min<SInt64>(maxFileSize, kMaxPacketFileLength);
     SInt16 refNum = file.GetDataForkRefNum();
     if (refNum == refNum_Undefined) {
-      try {
-        refNum = file.OpenDataFork(fsRdWrPerm);
-      } catch (...) {
+      // A save file that is not there yet is made, not first tried and failed on.
+      FSSpec spec;
+      file.GetSpecifier(spec);
+      FInfo info{};
+      if (FSpGetFInfo(&spec, &info) == fnfErr) {
         if (!append) {
           return -1;
         }
         file.CreateNewDataFile(kPacketFileCreator, kPacketFileType);
-        refNum = file.OpenDataFork(fsRdWrPerm);
       }
+      refNum = file.OpenDataFork(fsRdWrPerm);
     }
     ThrowIfError(SetFPos(refNum, fsFromStart, 0));
     long length = 0;
@@ -401,7 +502,7 @@ OSErr CHandlePacketBuffer::AppendToFile(LFile& file, SInt16 refNum, SInt64 fileL
   if (fit.bytes > 0) {
     try {
       ThrowIfError(SetFPos(refNum, fsFromStart, long(end)));
-      WriteAll(refNum, *mStorage, long(fit.bytes));
+      WriteAll(refNum, *mArea.storage, long(fit.bytes));
       SyncPath(path);
     } catch (...) {
       SetEOF(refNum, long(end));
@@ -442,7 +543,7 @@ OSErr CHandlePacketBuffer::ReplaceFile(LFile& file, SInt64 maxFileSize) {
   StSafeSave save(target, kPacketFileCreator, kPacketFileType);
   save.Write(bytes.data(), long(bytes.size()));
   if (fit.bytes > 0) {
-    save.Write(*mStorage, long(fit.bytes));
+    save.Write(*mArea.storage, long(fit.bytes));
   }
   ThrowIfError(save.Commit());
   // The file object's fork still refers to the replaced file: open the new one instead.

@@ -4,8 +4,13 @@
 //
 // Writes may come from the replay thread while the main thread reads, resets, resizes or
 // saves the buffer. One lock orders them: a reset or resize holds it for its whole run,
-// a save pauses the buffer under it (writes that come during the save are counted as
-// overruns and do not touch the storage) and reads the storage without it.
+// a save pauses the buffer under it (writes that come during the save do not touch the
+// storage) and reads the storage without it.
+//
+// With an overflow block (continuous capture) the packets that come once the buffer is
+// full go on into a second block of the same size; a wrap makes that block the buffer,
+// so nothing is lost between the buffer filling up and its being saved and wrapped.
+// Packets the buffer had to turn away (no room, paused) are counted as lost.
 #pragma once
 
 #include <mutex>
@@ -29,6 +34,8 @@ class CHandlePacketBuffer : public CPacketBuffer, public LPeriodical {
   CPacket GetPacket(SInt32 index, bool copy) const override;
   OSErr ResetBuffer(bool fullReset) override;
   SInt32 GetPacketCount() const override;
+  // Overruns + rollover + packets held, those of the overflow block included.
+  UInt64 GetPacketsSeen() const override;
   UInt64 GetPacketOverruns() const override;
   UInt64 GetRollover() const override;
   SInt32 GetBufferSize() const override;
@@ -43,12 +50,23 @@ class CHandlePacketBuffer : public CPacketBuffer, public LPeriodical {
   virtual OSErr ResizeBuffer(SInt32 newSize);
   // Writes the records held to a packet file, appended to it when append is set and the
   // file already has a header, else as the whole new file. Only whole records that fit
-  // under maxFileSize are written (kFileFullErr when some did not). A new file is written
+  // under maxFileSize, and never past kMaxPacketFileLength, are written (kFileFullErr
+  // when some did not). A new file is written
   // beside the old one and replaces it only when complete; appended records are cut off
   // again when writing them fails. Otherwise 0, a File Manager or exception code, or -1.
-  virtual OSErr WriteToFile(LFile& file, SInt32 maxFileSize, bool append);
+  virtual OSErr WriteToFile(LFile& file, SInt64 maxFileSize, bool append);
 
   bool IsPaused() const;
+
+  // Gives the buffer an overflow block of its size (or takes it away); false when there
+  // is no memory for one.
+  bool SetOverflow(bool on);
+  bool HasOverflow() const;
+  SInt32 GetOverflowCount() const;
+  // Empties the overflow block, counting its packets as lost.
+  void DiscardOverflow();
+  // Packets that came while capturing and could not be kept, since the last full reset.
+  UInt64 GetLostCount() const;
 
  private:
   struct SFit {
@@ -56,9 +74,28 @@ class CHandlePacketBuffer : public CPacketBuffer, public LPeriodical {
     UInt32 bytes = 0;   // their length
   };
 
+  // One block of storage: records end to end from its start, index entries growing down
+  // from its end.
+  struct SArea {
+    Handle storage = nullptr;
+    UInt8* dataWrite = nullptr;
+    UInt8* indexWrite = nullptr;
+    UInt8* end = nullptr;
+    SInt32 dataUsed = 0;
+    SInt32 free = 0;
+    SInt32 indexUsed = 0;
+    SInt32 count = 0;
+    // Empties the block (none without storage).
+    void Empty();
+    // Appends a record of `size` bytes; false when it does not fit.
+    bool Append(CPacket& packet, UInt16 slice, UInt32 size, FILTER_ID filterID);
+    void Dispose();
+  };
+
   // Callers hold mLock.
   void ResetLocked(bool fullReset);
   void EmptyLocked();
+  OSErr AllocateOverflowLocked(Size size);
   const SPacketMetaData* EntryLocked(SInt32 index) const;
   // The leading records that end within room bytes.
   SFit FitRecords(SInt64 room) const;
@@ -67,12 +104,8 @@ class CHandlePacketBuffer : public CPacketBuffer, public LPeriodical {
   OSErr ReplaceFile(LFile& file, SInt64 maxFileSize);
 
   mutable std::mutex mLock;
-  Handle mStorage = nullptr;
-  UInt8* mDataWrite = nullptr;
-  UInt8* mIndexWrite = nullptr;
-  UInt8* mEnd = nullptr;
-  SInt32 mDataUsed = 0;
-  SInt32 mFree = 0;
-  SInt32 mIndexUsed = 0;
+  SArea mArea;      // the buffer; mPacketCount follows its count
+  SArea mOverflow;  // no storage unless overflow is on
+  UInt64 mLost = 0;
   bool mPaused = false;
 };

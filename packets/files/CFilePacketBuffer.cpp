@@ -18,7 +18,7 @@ namespace {
 constexpr short kAlertIcon = 128;
 constexpr short kAlertSound = -1;
 // Offsets are kept in 32 bits: bytes beyond this are never indexed.
-constexpr SInt64 kLargestFile = 0xFFFFFFFF;
+constexpr SInt64 kLargestFile = kMaxPacketFileLength;
 
 UInt32 ActualLength(const QuibPacket7& record) {
   const UInt16 slice = record.fSliceLength;
@@ -183,7 +183,9 @@ void CFilePacketBuffer::OpenForReading() {
   if (mFile->GetDataForkRefNum() == refNum_Undefined) {
     mFile->OpenDataFork(fsRdPerm);
   }
-  mFileLength = std::clamp<SInt64>(mFile->GetLength(), 0, kLargestFile);
+  const SInt64 length = mFile->GetLength();
+  mTooLong = length > kLargestFile;
+  mFileLength = std::clamp<SInt64>(length, 0, kLargestFile);
   // The cache is made here, no larger than the file: a small file costs little memory.
   try {
     mCache.resize(size_t(std::clamp<SInt64>(mFileLength, 1, mCacheCapacity)));

@@ -25,7 +25,8 @@ enum : short {
   kFileUnreadable = 1,  // ^1: the system's error
   kFileEmpty = 2,
   kFileTail = 3,        // ^1: bytes, ^2: packets counted
-  kFileEmptyRecords = 4 // ^1: records
+  kFileEmptyRecords = 4, // ^1: records
+  kFileTooLong = 5
 };
 constexpr short kOKCancelAlert = 10001;
 constexpr UInt32 kProgressTicks = 6;
@@ -92,6 +93,11 @@ bool CSkelvarFileBuffer::OpenFile() {
       OpenForReading();
     } catch (const LException& e) {
       FileAlert(kFileUnreadable, long(e.GetErrorCode()));
+      return false;
+    }
+    if (IsTooLong()) {
+      // Its header's length has wrapped and its offsets cannot be held: refused whole.
+      FileAlert(kFileTooLong);
       return false;
     }
     if (mFileLength == 0) {

@@ -123,6 +123,38 @@ TEST(CapturePacketHandler, ATimeStartedCaptureHoldsNoPacketFromBeforeItsTime) {
   handler.StopCapture();
 }
 
+// The stop side of the same: packets stamped before a time stop trigger's time that reach
+// the handler after the clock passed it are kept; the first stamped at or after the time
+// stops the capture. Without traffic the idle check stops it once the stragglers have had
+// their time.
+TEST(CapturePacketHandler, ATimeStoppedCaptureKeepsThePacketsStampedBeforeItsTime) {
+  CHandlePacketBuffer buffer(0, 1 << 16);
+  CCapturePacketHandler handler(&buffer);
+  const UInt64 at = CTimeStamp::GetTimeStamp();
+  const CTrigger stop = TimeTrigger(at, true);
+  handler.SetStopTrigger(&stop);
+  handler.StartCapture();
+  handler.SpendTime(EventRecord{});  // the clock has reached the time
+  EXPECT_TRUE(handler.IsReceiving());
+  Deliver(handler, at - 274'000, 3);  // stamped about 0.3 s early, delivered now
+  EXPECT_EQ(buffer.GetPacketCount(), 3);
+  Deliver(handler, at, 2);
+  EXPECT_FALSE(handler.IsReceiving());
+  EXPECT_TRUE(handler.StopTriggerTriggered());
+  EXPECT_EQ(buffer.GetPacketCount(), 3);
+  handler.StopCapture();
+
+  CHandlePacketBuffer quiet(0, 1 << 16);
+  CCapturePacketHandler idle(&quiet);
+  const CTrigger past = TimeTrigger(at - CCapturePacketHandler::kStopDeliveryAllowance - 1, true);
+  idle.SetStopTrigger(&past);
+  idle.StartCapture();
+  idle.SpendTime(EventRecord{});
+  EXPECT_FALSE(idle.IsReceiving());
+  EXPECT_TRUE(idle.StopTriggerTriggered());
+  idle.StopCapture();
+}
+
 TEST(CapturePacketHandler, StartTriggerWithoutActionNeverStores) {
   CHandlePacketBuffer buffer(0, 1 << 16);
   CCapturePacketHandler handler(&buffer);

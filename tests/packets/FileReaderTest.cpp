@@ -125,6 +125,20 @@ TEST_F(FileReaders, OwnFormatRefusals) {
     Open<CSkelvarFileBuffer>("v4.pkt", b, false, alerts);
     EXPECT_EQ(Texts(alerts), std::vector{Item(10000, 2000, 2)});
   }
+  {
+    // Longer than 4 GB (sparse): its header's length has wrapped and its offsets do not
+    // fit in 32 bits.
+    StAlertScript alerts;
+    Write("huge.pkt", Version7({{60, 0}}, 1));
+    std::filesystem::resize_file(Path("huge.pkt"), (std::uintmax_t(1) << 32) + 200);
+    LFileStream stream(Spec("huge.pkt"));
+    CSkelvarFileBuffer reader(&stream, 0, 262144);
+    EXPECT_FALSE(reader.OpenFile());
+    EXPECT_EQ(reader.GetPacketCount(), 0);
+    ASSERT_EQ(alerts.Shown().size(), 1u);
+    EXPECT_NE(alerts.Shown()[0].message.find("huge.pkt"), std::string::npos);
+    EXPECT_NE(alerts.Shown()[0].message.find("longer than 4 GB"), std::string::npos) << alerts.Shown()[0].message;
+  }
 }
 
 TEST_F(FileReaders, OwnFormatVersion7Records) {
