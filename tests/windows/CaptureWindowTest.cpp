@@ -383,17 +383,19 @@ TEST_F(CaptureWindowTest, ContinuousCaptureWrapsAndKeepsCountingAcrossTheWrap) {
   OpenWindow(16 * 1024);
   window->SetSaveOptions(true, false, FSSpec{}, 10485760, false);
   window->ObeyCommand(CCaptureWindow::cmd_StartStop, nullptr);
-  Receive(400);
+  Receive(300);  // fills the buffer and half the overflow block
   const SInt32 held = buffer->GetPacketCount();
   Idle();
   EXPECT_TRUE(handler->IsCapturing());
-  EXPECT_EQ(buffer->GetPacketCount(), 0);
+  // The packets that came once the buffer was full are the buffer now.
+  EXPECT_EQ(buffer->GetPacketCount(), 300 - held);
+  EXPECT_EQ(buffer->GetLostCount(), 0u);
   EXPECT_EQ(buffer->GetRollover(), UInt64(held));
   EXPECT_EQ(List().GetCount(), 0);
   EXPECT_EQ(View().GetStatContext()->GetTotalPackets(), UInt64(held)) << "counted before the wrap";
   Receive(5);
   Idle();
-  EXPECT_EQ(List().GetCount(), 5);
+  EXPECT_EQ(List().GetCount(), 300 - held + 5);
   EXPECT_EQ(Cell(1, 1), std::to_string(held + 1));
 }
 
@@ -439,17 +441,16 @@ TEST_F(CaptureWindowTest, PacketsThatFindNoRoomAreShownAsLostAndLogged) {
   Receive(600);
   Idle();
   window->ObeyCommand(CCaptureWindow::cmd_StartStop, nullptr);
-  category.removeAppender(lines);
+  std::vector<std::string> logged;
+  for (auto& queue = lines->getQueue(); !queue.empty(); queue.pop()) logged.push_back(queue.front());
+  category.removeAppender(lines);  // and deletes it
   const UInt64 total = buffer->GetLostCount();
   EXPECT_GT(total, lost);
   EXPECT_EQ(UKitchenSink::GetDescriptorForPaneID(*window, CCaptureWindow::kLostCaption), std::to_string(total));
-  std::vector<std::string> logged;
-  for (auto& queue = lines->getQueue(); !queue.empty(); queue.pop()) logged.push_back(queue.front());
   ASSERT_EQ(logged.size(), 2u);
   EXPECT_NE(logged[0].find("packets are being lost"), std::string::npos) << logged[0];
   EXPECT_NE(logged[1].find(std::to_string(total) + " packets of this capture were lost"), std::string::npos)
       << logged[1];
-  delete lines;
 }
 
 // A save file that cannot take the whole full buffer (its own limit, or the 4 GB a packet
