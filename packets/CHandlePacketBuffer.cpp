@@ -163,7 +163,8 @@ CHandlePacketBuffer::CHandlePacketBuffer(UInt8 mediaType, SInt32 size) : CPacket
 
 CHandlePacketBuffer::~CHandlePacketBuffer() {
   mArea.Dispose();
-  mOverflow.Dispose();
+  EmptyOverflowLocked();
+  FreeSparesLocked();
 }
 
 void CHandlePacketBuffer::EmptyLocked() {
@@ -195,9 +196,12 @@ OSErr CHandlePacketBuffer::WritePacket(CPacket* packet, FILTER_ID filterID, UInt
     result = kBufferFullErr;
   }
   // A full buffer is left as it is (a save may be reading it): the packet goes on into
-  // the overflow block, or is lost.
-  if (mBufferFull && mOverflow.Append(*packet, slice, size, filterID)) {
-    return result;
+  // the overflow blocks, or is lost.
+  if (mBufferFull) {
+    SArea* block = OverflowBlockLocked(size);
+    if (block != nullptr && block->Append(*packet, slice, size, filterID)) {
+      return result;
+    }
   }
   ++mOverruns;
   ++mLost;
@@ -236,7 +240,9 @@ SInt32 CHandlePacketBuffer::GetPacketCount() const {
 
 UInt64 CHandlePacketBuffer::GetPacketsSeen() const {
   std::lock_guard guard(mLock);
-  return mOverruns + mRollover + UInt64(SInt64(mPacketCount)) + UInt64(SInt64(mOverflow.count));
+  UInt64 seen = mOverruns + mRollover + UInt64(SInt64(mPacketCount));
+  for (const SArea& block : mOverflow) seen += UInt64(SInt64(block.count));
+  return seen;
 }
 
 UInt64 CHandlePacketBuffer::GetPacketOverruns() const {
@@ -271,46 +277,85 @@ bool CHandlePacketBuffer::IsPaused() const {
 
 void CHandlePacketBuffer::SpendTime(const EventRecord&) {}
 
-bool CHandlePacketBuffer::SetOverflow(bool on) {
+bool CHandlePacketBuffer::SetOverflow(bool on, SInt64 budget) {
   std::lock_guard guard(mLock);
+  mOverflowOn = on;
+  mOverflowBudget = budget;
   if (!on) {
-    mLost += UInt64(SInt64(mOverflow.count));
-    mOverflow.Dispose();
+    mLost += UInt64(SInt64(EmptyOverflowLocked()));
+    FreeSparesLocked();
     return true;
   }
-  if (mOverflow.storage != nullptr || mArea.storage == nullptr) {
-    return mOverflow.storage != nullptr;
+  if (!mSpares.empty() || !mOverflow.empty()) {
+    return true;
   }
-  return AllocateOverflowLocked(GetHandleSize(mArea.storage)) == noErr;
+  // One block is made now, so that a buffer without memory for it says so at once.
+  SArea* block = OverflowBlockLocked(0);
+  if (block == nullptr) {
+    return false;
+  }
+  mSpares.push_back(block->storage);
+  mOverflow.pop_back();
+  return true;
 }
 
-OSErr CHandlePacketBuffer::AllocateOverflowLocked(Size size) {
-  mOverflow.Dispose();
-  const OSErr err = MyNewHandleTempFirst(size, &mOverflow.storage);
-  if (err != noErr || mOverflow.storage == nullptr) {
-    mOverflow.storage = nullptr;
-    mOverflow.Empty();
-    return err != noErr ? err : OSErr(memFullErr);
+CHandlePacketBuffer::SArea* CHandlePacketBuffer::OverflowBlockLocked(UInt32 recordBytes) {
+  if (!mOverflowOn || mArea.storage == nullptr) {
+    return nullptr;
   }
-  HLockHi(mOverflow.storage);
-  mOverflow.Empty();
-  return noErr;
+  if (!mOverflow.empty() && UInt32(recordBytes + kEntrySize) <= UInt32(mOverflow.back().free)) {
+    return &mOverflow.back();
+  }
+  const Size size = GetHandleSize(mArea.storage);
+  if (!mOverflow.empty() && SInt64(mOverflow.size() + 1) * size > mOverflowBudget) {
+    return nullptr;
+  }
+  SArea block;
+  if (!mSpares.empty()) {
+    block.storage = mSpares.back();
+    mSpares.pop_back();
+  } else {
+    const OSErr err = MyNewHandleTempFirst(size, &block.storage);
+    if (err != noErr || block.storage == nullptr) {
+      return nullptr;
+    }
+    HLockHi(block.storage);
+  }
+  block.Empty();
+  mOverflow.push_back(block);
+  return &mOverflow.back();
+}
+
+SInt32 CHandlePacketBuffer::EmptyOverflowLocked() {
+  SInt32 count = 0;
+  for (SArea& block : mOverflow) {
+    count += block.count;
+    mSpares.push_back(block.storage);
+  }
+  mOverflow.clear();
+  return count;
+}
+
+void CHandlePacketBuffer::FreeSparesLocked() {
+  for (Handle spare : mSpares) MyDisposeHandle(spare);
+  mSpares.clear();
 }
 
 bool CHandlePacketBuffer::HasOverflow() const {
   std::lock_guard guard(mLock);
-  return mOverflow.storage != nullptr;
+  return mOverflowOn;
 }
 
 SInt32 CHandlePacketBuffer::GetOverflowCount() const {
   std::lock_guard guard(mLock);
-  return mOverflow.count;
+  SInt32 count = 0;
+  for (const SArea& block : mOverflow) count += block.count;
+  return count;
 }
 
 void CHandlePacketBuffer::DiscardOverflow() {
   std::lock_guard guard(mLock);
-  mLost += UInt64(SInt64(mOverflow.count));
-  mOverflow.Empty();
+  mLost += UInt64(SInt64(EmptyOverflowLocked()));
 }
 
 UInt64 CHandlePacketBuffer::GetLostCount() const {
@@ -330,16 +375,17 @@ void CHandlePacketBuffer::ResetLocked(bool fullReset) {
   if (!fullReset) {
     mRollover += UInt64(SInt64(mPacketCount));
   }
-  if (!fullReset && mOverflow.storage != nullptr) {
-    // The overflow block, with the packets that came since the buffer filled, becomes the
-    // buffer.
-    std::swap(mArea, mOverflow);
-    mOverflow.Empty();
+  if (!fullReset && !mOverflow.empty()) {
+    // The first overflow block, with the packets that came first once the buffer filled,
+    // becomes the buffer; it is full when more came after it.
+    mSpares.push_back(mArea.storage);
+    mArea = mOverflow.front();
+    mOverflow.pop_front();
     mPacketCount = mArea.count;
-    mBufferFull = false;
+    mBufferFull = !mOverflow.empty();
   } else {
     EmptyLocked();
-    mOverflow.Empty();
+    EmptyOverflowLocked();
   }
   if (fullReset) {
     mRollover = 0;
@@ -371,16 +417,16 @@ OSErr CHandlePacketBuffer::ResizeBuffer(SInt32 newSize) {
     if (err != noErr || mArea.storage == nullptr) {
       mArea.storage = nullptr;
       EmptyLocked();
-      mOverflow.Dispose();
+      EmptyOverflowLocked();
+      FreeSparesLocked();
       mPaused = was;
       return err != noErr ? err : OSErr(memFullErr);
     }
   }
   HLockHi(mArea.storage);
-  // An overflow block keeps the buffer's size.
-  if (mOverflow.storage != nullptr && AllocateOverflowLocked(size) != noErr) {
-    SignalText_("no memory for the overflow block");
-  }
+  // Overflow blocks have the buffer's size: those of the old size go.
+  EmptyOverflowLocked();
+  FreeSparesLocked();
   ResetLocked(true);
   mPaused = was;
   return noErr;

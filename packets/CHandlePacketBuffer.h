@@ -7,14 +7,17 @@
 // a save pauses the buffer under it (writes that come during the save do not touch the
 // storage) and reads the storage without it.
 //
-// With an overflow block (continuous capture) the packets that come once the buffer is
-// full go on into a second block of the same size; a wrap makes that block the buffer,
-// so nothing is lost between the buffer filling up and its being saved and wrapped.
-// Packets the buffer had to turn away (no room, paused) are counted as lost.
+// With overflow on (continuous capture) the packets that come once the buffer is full go
+// on into further blocks of the same size, up to kOverflowBytes in all; a wrap makes the
+// first of them the buffer. So nothing is lost between the buffer filling up and its
+// being saved and wrapped at idle time, even when idle time is slow to come. Packets the
+// buffer had to turn away (no room, paused) are counted as lost.
 #pragma once
 
+#include <deque>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "packets/CPacketBuffer.h"
 #include "platform/powerplant/LPeriodical.h"
@@ -25,6 +28,8 @@ class CHandlePacketBuffer : public CPacketBuffer, public LPeriodical {
  public:
   // The result of a save that wrote only the records that fit under the maximum size.
   static constexpr OSErr kFileFullErr = 17;
+  // The most the overflow blocks hold together by default (at least one block).
+  static constexpr SInt64 kOverflowBytes = 64 << 20;
 
   // Throws the Memory Manager error when the storage cannot be had.
   CHandlePacketBuffer(UInt8 mediaType, SInt32 size);
@@ -58,12 +63,13 @@ class CHandlePacketBuffer : public CPacketBuffer, public LPeriodical {
 
   bool IsPaused() const;
 
-  // Gives the buffer an overflow block of its size (or takes it away); false when there
-  // is no memory for one.
-  bool SetOverflow(bool on);
+  // Turns overflow on (with a first block ready) or off; budget: the most bytes the
+  // blocks may hold together. False when there is no memory for a block.
+  bool SetOverflow(bool on, SInt64 budget = kOverflowBytes);
   bool HasOverflow() const;
+  // Packets held in the overflow blocks.
   SInt32 GetOverflowCount() const;
-  // Empties the overflow block, counting its packets as lost.
+  // Empties the overflow blocks, counting their packets as lost.
   void DiscardOverflow();
   // Packets that came while capturing and could not be kept, since the last full reset.
   UInt64 GetLostCount() const;
@@ -95,7 +101,11 @@ class CHandlePacketBuffer : public CPacketBuffer, public LPeriodical {
   // Callers hold mLock.
   void ResetLocked(bool fullReset);
   void EmptyLocked();
-  OSErr AllocateOverflowLocked(Size size);
+  // The overflow block to append to, made when needed; null when none may be made.
+  SArea* OverflowBlockLocked(UInt32 recordBytes);
+  // Empties the overflow blocks into the spares; answers the packets they held.
+  SInt32 EmptyOverflowLocked();
+  void FreeSparesLocked();
   const SPacketMetaData* EntryLocked(SInt32 index) const;
   // The leading records that end within room bytes.
   SFit FitRecords(SInt64 room) const;
@@ -105,7 +115,10 @@ class CHandlePacketBuffer : public CPacketBuffer, public LPeriodical {
 
   mutable std::mutex mLock;
   SArea mArea;      // the buffer; mPacketCount follows its count
-  SArea mOverflow;  // no storage unless overflow is on
+  bool mOverflowOn = false;
+  SInt64 mOverflowBudget = kOverflowBytes;
+  std::deque<SArea> mOverflow;   // in order of arrival
+  std::vector<Handle> mSpares;   // emptied blocks of the buffer's size, for reuse
   UInt64 mLost = 0;
   bool mPaused = false;
 };

@@ -71,20 +71,22 @@ TEST(HandlePacketBuffer, FillsUntilFullThenCountsOverruns) {
   EXPECT_FALSE(buffer.IsBufferFull());
 }
 
-// Once full, a buffer with an overflow block takes the packets that follow into it, and a
-// wrap makes that block the buffer; what finds no room anywhere is counted as lost.
-TEST(HandlePacketBuffer, AnOverflowBlockKeepsWhatComesAfterAFullBufferUntilTheWrap) {
+// Once full, a buffer with overflow on takes the packets that follow into further blocks
+// of its size, as many as its budget allows; each wrap makes the first of them the
+// buffer. What finds no room anywhere is counted as lost.
+TEST(HandlePacketBuffer, OverflowBlocksKeepWhatComesAfterAFullBufferUntilTheWraps) {
   struct Case {
     bool overflow;
+    int blocks;  // the budget, in blocks
     int written;
-    SInt32 overflowed;  // held in the overflow block
+    SInt32 overflowed;  // held in the overflow blocks
     UInt64 lost;
   };
-  const Case cases[] = {{false, 12, 0, 4}, {true, 12, 4, 0}, {true, 20, 8, 4}};
+  const Case cases[] = {{false, 0, 12, 0, 4}, {true, 1, 12, 4, 0}, {true, 1, 20, 8, 4}, {true, 2, 20, 12, 0}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.written);
+    SCOPED_TRACE(testing::Message() << c.blocks << " blocks, " << c.written << " packets");
     CHandlePacketBuffer buffer(0, 1000);  // 8 records of 116 + 8 bytes
-    EXPECT_TRUE(buffer.SetOverflow(c.overflow));
+    EXPECT_TRUE(buffer.SetOverflow(c.overflow, c.blocks * 1000));
     for (int i = 0; i < c.written; ++i) {
       OwnPacket p(100, UInt8(i), UInt64(1000 + i) * kSecond);
       buffer.WritePacket(&p.packet, 7, 0);
@@ -96,15 +98,19 @@ TEST(HandlePacketBuffer, AnOverflowBlockKeepsWhatComesAfterAFullBufferUntilTheWr
     EXPECT_EQ(buffer.GetPacketsSeen(), UInt64(c.written));
     EXPECT_EQ(buffer.GetPacket(7, false).GetPacketData()[0], 7) << "the full buffer is left as it was";
 
-    buffer.WrapBuffer();
-    EXPECT_FALSE(buffer.IsBufferFull());
-    EXPECT_EQ(buffer.GetRollover(), 8u);
-    ASSERT_EQ(buffer.GetPacketCount(), c.overflowed);
-    EXPECT_EQ(buffer.GetPacketsSeen(), UInt64(c.written));
-    for (SInt32 i = 0; i < c.overflowed; ++i) {
-      EXPECT_EQ(buffer.GetPacket(i, false).GetPacketData()[0], 8 + i);
-      EXPECT_EQ(buffer.GetMetaData(i)->fFilterID, 7);
+    // Wrap after wrap, the kept packets come back in order.
+    int next = 8;
+    while (buffer.IsBufferFull()) {
+      buffer.WrapBuffer();
+      EXPECT_EQ(buffer.GetRollover(), UInt64(next));
+      EXPECT_EQ(buffer.GetPacketsSeen(), UInt64(c.written));
+      for (SInt32 i = 0; i < buffer.GetPacketCount(); ++i) {
+        EXPECT_EQ(buffer.GetPacket(i, false).GetPacketData()[0], next + i);
+        EXPECT_EQ(buffer.GetMetaData(i)->fFilterID, 7);
+      }
+      next += buffer.GetPacketCount();
     }
+    EXPECT_EQ(next, 8 + c.overflowed);
     EXPECT_EQ(buffer.GetOverflowCount(), 0);
     buffer.ResetBuffer(true);
     EXPECT_EQ(buffer.GetLostCount(), 0u);

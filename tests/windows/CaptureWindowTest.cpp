@@ -425,11 +425,14 @@ TEST_F(CaptureWindowTest, ContinuousSavingKeepsEveryPacketThatCameWhileTheBuffer
   EXPECT_EQ(UKitchenSink::GetDescriptorForPaneID(*window, CCaptureWindow::kLostCaption), "0");
 }
 
-// What finds no room even in the second block is counted, shown and logged (once).
+// What finds no room even in the overflow blocks (here one) is counted, shown and logged
+// (once while capturing, once at the stop).
 TEST_F(CaptureWindowTest, PacketsThatFindNoRoomAreShownAsLostAndLogged) {
   OpenWindow(16 * 1024);
   window->SetSaveOptions(true, false, FSSpec{}, 10485760, false);
   window->ObeyCommand(CCaptureWindow::cmd_StartStop, nullptr);
+  ASSERT_TRUE(buffer->HasOverflow());
+  buffer->SetOverflow(true, 16 * 1024);
   auto& category = log4cpp::Category::getInstance("CCaptureWindow");
   auto* lines = new log4cpp::StringQueueAppender("capture-window-lost");
   category.addAppender(lines);
