@@ -104,49 +104,41 @@ TEST(CapturePacketHandler, StartTriggerOpensAndStopTriggerByTimeCloses) {
   EXPECT_EQ(listener.count, 1);
 }
 
-// The idle check fires a start trigger by the clock, and packets reach the handler some
-// time after they were stamped: those stamped before the trigger's time stay out.
-TEST(CapturePacketHandler, ATimeStartedCaptureHoldsNoPacketFromBeforeItsTime) {
-  CHandlePacketBuffer buffer(0, 1 << 16);
-  CCapturePacketHandler handler(&buffer);
-  const UInt64 at = CTimeStamp::GetTimeStamp();
-  const CTrigger start = TimeTrigger(at, true);
-  handler.SetStartTrigger(&start);
-  handler.StartCapture();
-  handler.SpendTime(EventRecord{});
-  ASSERT_TRUE(handler.StartTriggerTriggered());
-  ASSERT_TRUE(handler.IsReceiving());
-  Deliver(handler, at - 203'000, 3);  // stamped about 0.2 s early, delivered now
-  Deliver(handler, at, 2);
-  ASSERT_EQ(buffer.GetPacketCount(), 2);
-  EXPECT_GE(buffer.GetPacket(0, true).GetTimeStamp(), at);
-  handler.StopCapture();
-}
-
-// The stop side of the same: packets stamped before a time stop trigger's time that reach
-// the handler after the clock passed it are kept; the first stamped at or after the time
+// The idle check sees the clock pass a time trigger's time, and packets reach the handler
+// some time after they were stamped: those stamped before a start time stay out, those
+// stamped before a stop time are kept, and the first stamped at or after a stop time
 // stops the capture. Without traffic the idle check stops it once the stragglers have had
 // their time.
-TEST(CapturePacketHandler, ATimeStoppedCaptureKeepsThePacketsStampedBeforeItsTime) {
-  CHandlePacketBuffer buffer(0, 1 << 16);
-  CCapturePacketHandler handler(&buffer);
-  const UInt64 at = CTimeStamp::GetTimeStamp();
-  const CTrigger stop = TimeTrigger(at, true);
-  handler.SetStopTrigger(&stop);
-  handler.StartCapture();
-  handler.SpendTime(EventRecord{});  // the clock has reached the time
-  EXPECT_TRUE(handler.IsReceiving());
-  Deliver(handler, at - 274'000, 3);  // stamped about 0.3 s early, delivered now
-  EXPECT_EQ(buffer.GetPacketCount(), 3);
-  Deliver(handler, at, 2);
-  EXPECT_FALSE(handler.IsReceiving());
-  EXPECT_TRUE(handler.StopTriggerTriggered());
-  EXPECT_EQ(buffer.GetPacketCount(), 3);
-  handler.StopCapture();
+TEST(CapturePacketHandler, LatePacketsFallOnTheirSideOfATimeTrigger) {
+  for (const bool start : {true, false}) {
+    SCOPED_TRACE(start ? "start" : "stop");
+    CHandlePacketBuffer buffer(0, 1 << 16);
+    CCapturePacketHandler handler(&buffer);
+    const UInt64 at = CTimeStamp::GetTimeStamp();
+    const CTrigger trigger = TimeTrigger(at, true);
+    start ? handler.SetStartTrigger(&trigger) : handler.SetStopTrigger(&trigger);
+    handler.StartCapture();
+    handler.SpendTime(EventRecord{});
+    ASSERT_EQ(handler.StartTriggerTriggered(), start);
+    ASSERT_TRUE(handler.IsReceiving());
+    Deliver(handler, at - 203'000, 3);  // stamped about 0.2 s early, delivered now
+    Deliver(handler, at, 2);
+    if (start) {
+      ASSERT_EQ(buffer.GetPacketCount(), 2);
+      EXPECT_GE(buffer.GetPacket(0, true).GetTimeStamp(), at);
+    } else {
+      EXPECT_EQ(buffer.GetPacketCount(), 3);
+      EXPECT_LT(buffer.GetPacket(2, true).GetTimeStamp(), at);
+      EXPECT_FALSE(handler.IsReceiving());
+      EXPECT_TRUE(handler.StopTriggerTriggered());
+    }
+    handler.StopCapture();
+  }
 
   CHandlePacketBuffer quiet(0, 1 << 16);
   CCapturePacketHandler idle(&quiet);
-  const CTrigger past = TimeTrigger(at - CCapturePacketHandler::kStopDeliveryAllowance - 1, true);
+  const CTrigger past =
+      TimeTrigger(CTimeStamp::GetTimeStamp() - CCapturePacketHandler::kStopDeliveryAllowance - 1, true);
   idle.SetStopTrigger(&past);
   idle.StartCapture();
   idle.SpendTime(EventRecord{});
