@@ -114,11 +114,11 @@ class CHandlePacketBuffer : public CPacketBuffer, public LPeriodical {
   OSErr ReplaceFile(LFile& file, SInt64 maxFileSize);
 
   mutable std::mutex mLock;
-  SArea mArea;      // the buffer; mPacketCount follows its count
+  SArea mArea;  // the buffer; mPacketCount follows its count
   bool mOverflowOn = false;
   SInt64 mOverflowBudget = kOverflowBytes;
-  std::deque<SArea> mOverflow;   // in order of arrival
-  std::vector<Handle> mSpares;   // emptied blocks of the buffer's size, for reuse
+  std::deque<SArea> mOverflow;  // in order of arrival
+  std::vector<Handle> mSpares;  // emptied blocks of the buffer's size, for reuse
   UInt64 mLost = 0;
   bool mPaused = false;
 };

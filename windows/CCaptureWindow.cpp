@@ -232,10 +232,12 @@ void CCaptureWindow::DoStartCapture() {
     mPacketBufferView->SetStartTime(CTimeStamp::GetTimeStamp());
   }
   if (auto* handleBuffer = dynamic_cast<CHandlePacketBuffer*>(mBuffer)) {
-    // Continuous capture goes on into an overflow block while a full buffer waits to be
+    // Continuous capture goes on into overflow blocks while a full buffer waits to be
     // saved and wrapped.
     if (!handleBuffer->SetOverflow(mContinuous)) {
-      CaptureWindowLog().warn("no memory for a second buffer: packets that come while a full buffer is saved are lost");
+      CaptureWindowLog().warn(
+          "no memory for an overflow block: packets that come while a full buffer waits "
+          "to be saved are lost");
     }
   }
   mLostAtStart = LostCount();
@@ -287,8 +289,8 @@ void CCaptureWindow::DoClearAllPackets() {
 }
 
 void CCaptureWindow::ClearDisplay() {
-  for (PaneIDT pane : {PaneIDT(6), PaneIDT(9), PaneIDT(10), PaneIDT(11), kLostCaption, PaneIDT(206), PaneIDT(207),
-                       PaneIDT(306), PaneIDT(403)}) {
+  for (PaneIDT pane : {PaneIDT(6), PaneIDT(9), PaneIDT(10), PaneIDT(11), kLostCaption, PaneIDT(206),
+                       PaneIDT(207), PaneIDT(306), PaneIDT(403)}) {
     if (FindPaneByID(pane) != nullptr) SetValueForPaneID(pane, 0);
   }
   if (FindPaneByID(kFillCaption) != nullptr) UKitchenSink::SetDescriptorForPaneID(*this, kFillCaption, "0.0%");

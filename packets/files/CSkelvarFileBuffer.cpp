@@ -24,8 +24,8 @@ constexpr short kFileAlertList = 2010;
 enum : short {
   kFileUnreadable = 1,  // ^1: the system's error
   kFileEmpty = 2,
-  kFileTail = 3,        // ^1: bytes, ^2: packets counted
-  kFileEmptyRecords = 4, // ^1: records
+  kFileTail = 3,          // ^1: bytes, ^2: packets counted
+  kFileEmptyRecords = 4,  // ^1: records
   kFileTooLong = 5
 };
 constexpr short kOKCancelAlert = 10001;

@@ -137,7 +137,8 @@ TEST_F(FileReaders, OwnFormatRefusals) {
     EXPECT_EQ(reader.GetPacketCount(), 0);
     ASSERT_EQ(alerts.Shown().size(), 1u);
     EXPECT_NE(alerts.Shown()[0].message.find("huge.pkt"), std::string::npos);
-    EXPECT_NE(alerts.Shown()[0].message.find("longer than 4 GB"), std::string::npos) << alerts.Shown()[0].message;
+    EXPECT_NE(alerts.Shown()[0].message.find("longer than 4 GB"), std::string::npos)
+        << alerts.Shown()[0].message;
   }
 }
 

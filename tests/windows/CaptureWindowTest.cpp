@@ -449,7 +449,8 @@ TEST_F(CaptureWindowTest, PacketsThatFindNoRoomAreShownAsLostAndLogged) {
   category.removeAppender(lines);  // and deletes it
   const UInt64 total = buffer->GetLostCount();
   EXPECT_GT(total, lost);
-  EXPECT_EQ(UKitchenSink::GetDescriptorForPaneID(*window, CCaptureWindow::kLostCaption), std::to_string(total));
+  EXPECT_EQ(UKitchenSink::GetDescriptorForPaneID(*window, CCaptureWindow::kLostCaption),
+            std::to_string(total));
   ASSERT_EQ(logged.size(), 2u);
   EXPECT_NE(logged[0].find("packets are being lost"), std::string::npos) << logged[0];
   EXPECT_NE(logged[1].find(std::to_string(total) + " packets of this capture were lost"), std::string::npos)
