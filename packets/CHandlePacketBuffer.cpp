@@ -353,9 +353,11 @@ SInt32 CHandlePacketBuffer::GetOverflowCount() const {
   return count;
 }
 
-void CHandlePacketBuffer::DiscardOverflow() {
+SInt32 CHandlePacketBuffer::DiscardOverflow() {
   std::lock_guard guard(mLock);
-  mLost += UInt64(SInt64(EmptyOverflowLocked()));
+  const SInt32 discarded = EmptyOverflowLocked();
+  mLost += UInt64(SInt64(discarded));
+  return discarded;
 }
 
 UInt64 CHandlePacketBuffer::GetLostCount() const {

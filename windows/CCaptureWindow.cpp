@@ -387,7 +387,8 @@ void CCaptureWindow::HandleFullBuffer() {
 void CCaptureWindow::StopForSave(OSErr inResult) {
   ObeyCommand(cmd_StartStop, nullptr);
   // The full buffer stays in the window; what came after it is not kept.
-  if (auto* handleBuffer = dynamic_cast<CHandlePacketBuffer*>(mBuffer)) handleBuffer->DiscardOverflow();
+  auto* handleBuffer = dynamic_cast<CHandlePacketBuffer*>(mBuffer);
+  const SInt32 discarded = handleBuffer != nullptr ? handleBuffer->DiscardOverflow() : 0;
   const UInt64 lost = LostCount();
   mLostFigure.Shown(lost);
   if (FindPaneByID(kLostCaption) != nullptr) {
@@ -403,6 +404,9 @@ void CCaptureWindow::StopForSave(OSErr inResult) {
   } else {
     text = "The save file " + name + " has reached its limit of " + std::to_string(mSaveFileLimit / 1048576) +
            " MB. Capture stopped.";
+  }
+  if (discarded > 0) {
+    text += " The " + std::to_string(discarded) + " packets that came after the full buffer were not kept.";
   }
   CaptureWindowLog().warn(text);
   UAlertUtils::Error(text);

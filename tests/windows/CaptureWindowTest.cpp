@@ -491,6 +491,12 @@ TEST_F(CaptureWindowTest, ASaveFileAtItsLimitStopsTheCaptureAndSaysSo) {
     ASSERT_EQ(said.Shown().size(), 1u);
     EXPECT_NE(said.Shown()[0].message.find(c.said), std::string::npos) << said.Shown()[0].message;
     EXPECT_NE(said.Shown()[0].message.find(c.name), std::string::npos) << said.Shown()[0].message;
+    // What came after the full buffer is not kept, and said so.
+    const std::string notKept = " " + std::to_string(buffer->GetLostCount()) + " packets that came after";
+    EXPECT_GT(buffer->GetLostCount(), 0u);
+    EXPECT_NE(said.Shown()[0].message.find(notKept), std::string::npos) << said.Shown()[0].message;
+    EXPECT_EQ(UKitchenSink::GetDescriptorForPaneID(*window, CCaptureWindow::kLostCaption),
+              std::to_string(buffer->GetLostCount()));
     CloseWindow();
     fs::remove(path);
   }
