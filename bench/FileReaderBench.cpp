@@ -63,17 +63,17 @@ std::vector<Bytes> MakeFrames(UInt32 count) {
   return out;
 }
 
-// One own-format file and the packets it holds.
-struct OwnFile {
+// One file and the packets it holds. The readers index files with 32-bit offsets: the
+// packets go on in a new file before one would pass 4 GB.
+struct BenchFile {
   std::string path;
   UInt32 count = 0;
 };
 
 // The own format, version 7: the 50-byte header, then a 16-byte record and the bytes
-// (padded to even) per packet. A file ends before it would pass the format's 4 GB, and
-// the packets go on in the next file, so that every header's length holds.
-std::vector<OwnFile> WriteOwnFiles(const BenchScratch& scratch, const std::vector<Bytes>& frames) {
-  std::vector<OwnFile> files;
+// (padded to even) per packet.
+std::vector<BenchFile> WriteOwnFiles(const BenchScratch& scratch, const std::vector<Bytes>& frames) {
+  std::vector<BenchFile> files;
   std::ofstream out;
   SInt64 length = 0;
   auto finish = [&]() {
@@ -114,18 +114,30 @@ std::vector<OwnFile> WriteOwnFiles(const BenchScratch& scratch, const std::vecto
   return files;
 }
 
-void WriteTcpdumpFile(const std::string& path, const std::vector<Bytes>& frames) {
+std::vector<BenchFile> WriteTcpdumpFiles(const BenchScratch& scratch, const std::vector<Bytes>& frames) {
+  std::vector<BenchFile> files;
   pcap_t* dead = pcap_open_dead(DLT_EN10MB, 65535);
-  pcap_dumper_t* dumper = pcap_dump_open(dead, path.c_str());
+  pcap_dumper_t* dumper = nullptr;
+  SInt64 length = 0;
   pcap_pkthdr header{};
   for (std::size_t i = 0; i < frames.size(); ++i) {
+    const SInt64 record = 16 + SInt64(frames[i].size());
+    if (dumper == nullptr || length + record > kMaxPacketFileLength) {
+      if (dumper != nullptr) pcap_dump_close(dumper);
+      files.push_back({scratch.File("packets" + std::to_string(files.size() + 1) + ".dmp"), 0});
+      dumper = pcap_dump_open(dead, files.back().path.c_str());
+      length = 24;
+    }
     header.ts.tv_sec = long(1577836800 + i / 1000);
     header.ts.tv_usec = long(i % 1000) * 1000;
     header.caplen = header.len = bpf_u_int32(frames[i].size());
     pcap_dump(reinterpret_cast<u_char*>(dumper), &header, frames[i].data());
+    length += record;
+    ++files.back().count;
   }
-  pcap_dump_close(dumper);
+  if (dumper != nullptr) pcap_dump_close(dumper);
   pcap_close(dead);
+  return files;
 }
 
 volatile unsigned long gSink;
@@ -153,13 +165,15 @@ double ReadAll(const std::string& path, UInt32 expected) {
   return CpuNanos() - start;
 }
 
-// Reads every own-format file; CPU nanoseconds per packet.
-double ReadOwnFiles(const std::vector<OwnFile>& files, UInt32 count) {
+// Reads every file with Reader; CPU nanoseconds per packet.
+template <class Reader>
+double ReadFiles(const std::vector<BenchFile>& files, UInt32 count) {
   double nanos = 0;
-  for (const OwnFile& file : files) nanos += ReadAll<CSkelvarFileBuffer>(file.path, file.count);
+  for (const BenchFile& file : files) nanos += ReadAll<Reader>(file.path, file.count);
   return nanos / count;
 }
 
+// CPU nanoseconds in all.
 double PcapReadAll(const std::string& path, UInt32 expected) {
   char error[PCAP_ERRBUF_SIZE];
   const double start = CpuNanos();
@@ -182,7 +196,13 @@ double PcapReadAll(const std::string& path, UInt32 expected) {
     std::fprintf(stderr, "pcap read %u of %u packets\n", count, expected);
     std::exit(1);
   }
-  return (CpuNanos() - start) / expected;
+  return CpuNanos() - start;
+}
+
+double PcapReadFiles(const std::vector<BenchFile>& files, UInt32 count) {
+  double nanos = 0;
+  for (const BenchFile& file : files) nanos += PcapReadAll(file.path, file.count);
+  return nanos / count;
 }
 
 double Median(std::vector<double> v) {
@@ -199,21 +219,24 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "cannot load the protocol tables from %s\n", SKELVAR_BENCH_TABLES);
     return 1;
   }
-  BenchScratch scratch("skelvar-file-reader-bench");
-  const std::string dump = scratch.File("packets.dmp");
+  // Static: the scratch files (gigabytes at large counts) go on std::exit too.
+  static BenchScratch scratch("skelvar-file-reader-bench");
   const std::vector<Bytes> frames = MakeFrames(count);
-  const std::vector<OwnFile> own = WriteOwnFiles(scratch, frames);
-  WriteTcpdumpFile(dump, frames);
+  const std::vector<BenchFile> own = WriteOwnFiles(scratch, frames);
+  const std::vector<BenchFile> dump = WriteTcpdumpFiles(scratch, frames);
 
   std::vector<double> ownNs, dumpNs, pcapNs;
   for (int round = 0; round < rounds; ++round) {
-    ownNs.push_back(ReadOwnFiles(own, count));
-    dumpNs.push_back(ReadAll<CTCPDumpFileBuffer>(dump, count) / count);
-    pcapNs.push_back(PcapReadAll(dump, count));
+    ownNs.push_back(ReadFiles<CSkelvarFileBuffer>(own, count));
+    dumpNs.push_back(ReadFiles<CTCPDumpFileBuffer>(dump, count));
+    pcapNs.push_back(PcapReadFiles(dump, count));
   }
   const double pcap = Median(pcapNs);
   std::printf("%u packets, open and read every packet; CPU ns per packet, median of %d\n", count, rounds);
-  if (own.size() > 1) std::printf("(the own format holds them in %zu files of at most 4 GB)\n", own.size());
+  if (own.size() > 1 || dump.size() > 1) {
+    std::printf("(in files of at most 4 GB: %zu of the own format, %zu of the tcpdump format)\n", own.size(),
+                dump.size());
+  }
   std::printf("%-28s %10s %10s\n", "reader", "ns/packet", "x libpcap");
   std::printf("%-28s %10.1f %10.2f\n", "own format", Median(ownNs), Median(ownNs) / pcap);
   std::printf("%-28s %10.1f %10.2f\n", "tcpdump format", Median(dumpNs), Median(dumpNs) / pcap);

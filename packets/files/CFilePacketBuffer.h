@@ -54,6 +54,8 @@ class CFilePacketBuffer : public CPacketBuffer {
   SInt64 GetFileLength() const { return mFileLength; }
   // The file is longer than 32-bit offsets reach (known once it is open for reading).
   bool IsTooLong() const { return mTooLong; }
+  // True, after an alert naming the file, when the file is too long to be read.
+  bool RefusedAsTooLong() const;
   // The cache in use (0 until the file is opened for reading).
   UInt32 GetCacheSize() const { return UInt32(mCache.size()); }
   SInt64 GetCacheOffset() const { return mCacheOffset; }

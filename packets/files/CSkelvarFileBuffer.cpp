@@ -24,9 +24,8 @@ constexpr short kFileAlertList = 2010;
 enum : short {
   kFileUnreadable = 1,  // ^1: the system's error
   kFileEmpty = 2,
-  kFileTail = 3,          // ^1: bytes, ^2: packets counted
-  kFileEmptyRecords = 4,  // ^1: records
-  kFileTooLong = 5
+  kFileTail = 3,        // ^1: bytes, ^2: packets counted
+  kFileEmptyRecords = 4 // ^1: records
 };
 constexpr short kOKCancelAlert = 10001;
 constexpr UInt32 kProgressTicks = 6;
@@ -95,9 +94,9 @@ bool CSkelvarFileBuffer::OpenFile() {
       FileAlert(kFileUnreadable, long(e.GetErrorCode()));
       return false;
     }
-    if (IsTooLong()) {
-      // Its header's length has wrapped and its offsets cannot be held: refused whole.
-      FileAlert(kFileTooLong);
+    // Its header's length has wrapped and its offsets cannot be held: refused whole.
+    if (RefusedAsTooLong()) {
+      mAlerted = true;
       return false;
     }
     if (mFileLength == 0) {
