@@ -307,7 +307,9 @@ CHandlePacketBuffer::SArea* CHandlePacketBuffer::OverflowBlockLocked(UInt32 reco
     return &mOverflow.back();
   }
   const Size size = GetHandleSize(mArea.storage);
-  if (!mOverflow.empty() && SInt64(mOverflow.size() + 1) * size > mOverflowBudget) {
+  // A record no block can hold gets none.
+  if (SInt64(recordBytes) + kEntrySize > size ||
+      (!mOverflow.empty() && SInt64(mOverflow.size() + 1) * size > mOverflowBudget)) {
     return nullptr;
   }
   SArea block;

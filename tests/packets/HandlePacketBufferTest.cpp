@@ -115,6 +115,20 @@ TEST(HandlePacketBuffer, OverflowBlocksKeepWhatComesAfterAFullBufferUntilTheWrap
     buffer.ResetBuffer(true);
     EXPECT_EQ(buffer.GetLostCount(), 0u);
   }
+
+  // A record larger than a block is lost without taking up a block of its own.
+  CHandlePacketBuffer buffer(0, 1000);
+  EXPECT_TRUE(buffer.SetOverflow(true, 2000));
+  Fill(buffer, 8);
+  for (UInt16 n : {2000, 100, 2000, 100}) {
+    OwnPacket p(n);
+    buffer.WritePacket(&p.packet, 7, 0);
+  }
+  EXPECT_EQ(buffer.GetLostCount(), 2u);
+  EXPECT_EQ(buffer.GetOverflowCount(), 2);
+  buffer.WrapBuffer();
+  EXPECT_EQ(buffer.GetPacketCount(), 2);
+  EXPECT_FALSE(buffer.IsBufferFull());
 }
 
 TEST(HandlePacketBuffer, FullResetKeepsStartOnlyAfterACapture) {
