@@ -57,7 +57,10 @@ bool FilterSave(const CArrayEx& filters, CByteStream& out) {
   }
 }
 
-bool FilterLoad(const CByteStream& inByteStream, CArrayEx& out) {
+bool FilterLoad(const CByteStream& inByteStream, CArrayEx& out, UInt32* outSkipped) {
+  UInt32 uncounted = 0;
+  UInt32& skipped = outSkipped != nullptr ? *outSkipped : uncounted;
+  skipped = 0;
   try {
     SFilterRecordHeader theRecord{};
     if (!ReadHeader(inByteStream, theRecord) || theRecord.fType != kFilterRecordType_Version) {
@@ -78,6 +81,7 @@ bool FilterLoad(const CByteStream& inByteStream, CArrayEx& out) {
         gFilterFileLog.error("filter records: " + std::to_string(length - at) +
                              " bytes at offset " + std::to_string(at) + " are too few for a record header");
         whole = false;
+        ++skipped;
         break;
       }
       const UInt64 location = inByteStream.GetMarker();
@@ -90,10 +94,15 @@ bool FilterLoad(const CByteStream& inByteStream, CArrayEx& out) {
         whole = false;
         next = length;
       }
-      if (theRecord.fType == kFilterRecordType_Filter && next < location + theRecord.fLength) {
+      if (theRecord.fType != kFilterRecordType_Filter) {
+        gFilterFileLog.warn("filter records: the record of type '" + char4(theRecord.fType) + "' at offset " +
+                            std::to_string(at) + " is skipped");
+        ++skipped;
+      } else if (next < location + theRecord.fLength) {
         gFilterFileLog.error("filter records: the cut filter record at offset " + std::to_string(at) +
                              " is left out");
-      } else if (theRecord.fType == kFilterRecordType_Filter) {
+        ++skipped;
+      } else {
         try {
           auto filter = std::make_unique<CFilter>(inByteStream);
           // A filter without a condition matches nothing: such a record is damaged.
@@ -101,6 +110,7 @@ bool FilterLoad(const CByteStream& inByteStream, CArrayEx& out) {
             gFilterFileLog.error("filter records: the filter record at offset " + std::to_string(at) +
                                  " has no condition; it is left out");
             whole = false;
+            ++skipped;
           } else {
             CFilter* item = filter.get();
             out.AddItem(&item, sizeof item);
@@ -110,6 +120,7 @@ bool FilterLoad(const CByteStream& inByteStream, CArrayEx& out) {
           gFilterFileLog.error("filter records: the filter record at offset " + std::to_string(at) +
                                " could not be read; it is left out");
           whole = false;
+          ++skipped;
         }
         SoftAssert_(inByteStream.GetMarker() == location + theRecord.fLength);
       }

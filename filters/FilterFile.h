@@ -20,5 +20,7 @@ bool FilterSave(const CArrayEx& filters, CByteStream& out);
 // Reads a stream and appends a new CFilter* per filter record to out; the caller owns
 // them, also those appended before a failure. False when the stream is not a filter
 // stream of version 1, or when any record could not be read (the others are still read;
-// what was wrong is logged).
-bool FilterLoad(const CByteStream& in, CArrayEx& out);
+// what was wrong is logged). When outSkipped is given it receives the number of records
+// after the version record that gave no filter: records of other types, filter records
+// that could not be read, and a tail too short for a record header.
+bool FilterLoad(const CByteStream& in, CArrayEx& out, UInt32* outSkipped = nullptr);

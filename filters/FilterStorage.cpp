@@ -16,6 +16,7 @@
 #include "platform/files/Files.h"
 #include "platform/powerplant/LFile.h"
 #include "platform/powerplant/PPMessages.h"
+#include "platform/resources/Resources.h"
 #include "platform/toolbox/MacMemory.h"
 #include "shared2/mac/UFileUtils.h"
 
@@ -186,11 +187,21 @@ void CFilterManager::LoadFile(LFile& file) {
   try {
     std::unique_ptr<StForkCloser> closer;
     if (file.GetResourceForkRefNum() == refNum_Undefined) {
-      file.OpenResourceFork(fsRdPerm);
-      closer = std::make_unique<StForkCloser>(file, true);
+      // Opening a fork that is no resource map would throw (and log) for every file this
+      // program writes: the map is looked for first.
+      FSSpec spec;
+      file.GetSpecifier(spec);
+      const ResFileRefNum probe = FSpOpenResFile(&spec, fsRdPerm);
+      if (probe != -1) {
+        if (file.OpenResourceFork(fsRdPerm) != probe) CloseResFile(probe);
+        closer = std::make_unique<StForkCloser>(file, true);
+      }
     }
-    ImportOldFilters(file);
-    oldImported = true;
+    // A file without a resource map (every file this program writes) is no old file.
+    if (file.GetResourceForkRefNum() != refNum_Undefined) {
+      ImportOldFilters(file);
+      oldImported = true;
+    }
   } catch (...) {
   }
 
@@ -200,6 +211,7 @@ void CFilterManager::LoadFile(LFile& file) {
 
   bool loaded = false;
   bool streamRead = false;
+  std::string skippedText;
   try {
     // A file has one fork here: when it opened as a resource map, its bytes are that
     // map, not a record stream.
@@ -227,10 +239,16 @@ void CFilterManager::LoadFile(LFile& file) {
       streamRead = true;
 
       StFilterList read;
-      loaded = FilterLoad(stream, read.filters);
-      if (!loaded && read.filters.GetCount() != 0) {
+      UInt32 skipped = 0;
+      loaded = FilterLoad(stream, read.filters, &skipped);
+      // The count of records that gave no filter is told with the alert.
+      if (skipped > 0) skippedText = " " + std::to_string(skipped) + FilterString(skipped == 1 ? 30 : 31);
+      if (read.filters.GetCount() == 0) {
+        // Records that were there but gave no filter make a failed load, not an empty one.
+        loaded = loaded && skipped == 0;
+      } else if (!loaded || skipped > 0) {
         // Some filters could not be read: the ones that could are used.
-        Alert(kFilterAlert_Note, FilterString(7));
+        Alert(kFilterAlert_Note, FilterString(7) + skippedText);
         loaded = true;
       }
 
@@ -260,7 +278,7 @@ void CFilterManager::LoadFile(LFile& file) {
 
   const bool success = loaded || (oldImported && !streamRead);
   if (!success) {
-    Alert(kFilterAlert_Note, FilterString(8));
+    Alert(kFilterAlert_Note, FilterString(8) + skippedText);
   }
 }
 

@@ -1,11 +1,13 @@
 #include "names/NameTableFile.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <string_view>
 
 #include "foundation/ByteStream.h"
 #include "foundation/StringUtils.h"
@@ -15,6 +17,7 @@
 #include "foundation/XMLParser.h"
 #include "foundation/XString.h"
 #include "names/CNameTable.h"
+#include "names/INamePrefsStore.h"
 #include "names/INameTableUI.h"
 #include "names/UNameClock.h"
 #include "packets/MediaSpecUtil.h"
@@ -146,6 +149,45 @@ bool ParseColour(const XString& text, UInt32& colour) {
   return true;
 }
 
+// The entry start tags ("<" and an entry key, then a space, "/" or ">") in the data from
+// an offset on: the entries a reader that stopped there leaves unread.
+UInt32 CountEntryTags(const CByteStream& data, long from, const char* const* keys) {
+  const char* bytes = static_cast<const char*>(data.GetData());
+  if (bytes == nullptr || from < 0 || UInt64(from) >= data.GetLength()) {
+    return 0;
+  }
+  const std::string_view text(bytes + from, size_t(data.GetLength() - UInt64(from)));
+  // Before the version is known, the entry key of any version.
+  const char* const entryKeys[2] = {
+      keys != nullptr ? keys[NameTableFile::kKey_Entry] : NameTableFile::s_Version1Keys[NameTableFile::kKey_Entry],
+      keys != nullptr ? keys[NameTableFile::kKey_Entry] : NameTableFile::s_Version3Keys[NameTableFile::kKey_Entry]};
+  UInt32 count = 0;
+  for (size_t at = text.find('<'); at != std::string_view::npos; at = text.find('<', at + 1)) {
+    for (const char* key : entryKeys) {
+      const size_t n = std::strlen(key);
+      if (text.compare(at + 1, n, key) == 0 && at + 1 + n < text.size() &&
+          std::strchr(" \t\r\n/>", text[at + 1 + n]) != nullptr) {
+        ++count;
+        break;
+      }
+    }
+  }
+  return count;
+}
+
+UInt32 LineAt(const CByteStream& data, long offset) {
+  const char* bytes = static_cast<const char*>(data.GetData());
+  if (bytes == nullptr) {
+    return 1;
+  }
+  // The line of the markup at the offset, past the white space before it.
+  size_t end = std::min<size_t>(size_t(std::max<long>(offset, 0)), size_t(data.GetLength()));
+  while (end < data.GetLength() && std::isspace(static_cast<unsigned char>(bytes[end]))) {
+    ++end;
+  }
+  return UInt32(1 + std::count(bytes, bytes + end, '\n'));
+}
+
 UInt32 ParseDateOr(const XString& text, UInt32 fallback) {
   UInt32 seconds = 0;
   if (NameTableFile::ParseDate(text, seconds)) {
@@ -269,11 +311,15 @@ bool NameTableFile::NameTableImportXML(const CByteStream& data, CNameTable* tabl
     ULog4Cpp::ThrowNull("inNameTable", "NameTableImportXML", "NameTableFile", __LINE__);
   }
   table->StopBroadcasting();
+  // Where reading stopped when the file is damaged; -1 once it was read to its end.
+  long stoppedAt = 0;
+  const char* const* keys = nullptr;
   try {
     XXMLParseIterator parser;
     if (!parser.SetDataSource(data) || !parser.InitParser()) {
       Malformed("no XML prolog");
     }
+    stoppedAt = parser.GetPosition();
     XXMLElement root;
     if (!parser.NextChild(root, nullptr)) {
       Malformed("no root element");
@@ -282,7 +328,6 @@ bool NameTableFile::NameTableImportXML(const CByteStream& data, CNameTable* tabl
     if (!root.GetNamedAttributeValue(kAttributeName_Version, version)) {
       Malformed("the root element has no version");
     }
-    const char* const* keys = nullptr;
     bool (*resolveWord)(const char*, UInt8&) = GetResolveTypeVersion2;
     if (version == "1.0") {
       keys = s_Version1Keys;
@@ -299,6 +344,7 @@ bool NameTableFile::NameTableImportXML(const CByteStream& data, CNameTable* tabl
     const UInt32 now = UNameClock::Now();
     const bool emptyRoot = parser.IsEmptyElement();
     while (!emptyRoot) {
+      stoppedAt = parser.GetPosition();
       XXMLElement element;
       if (!parser.NextChild(element, &root)) {
         break;
@@ -416,9 +462,19 @@ bool NameTableFile::NameTableImportXML(const CByteStream& data, CNameTable* tabl
         ++ignored;
       }
     }
+    // Children stop at the root's end tag, or where the file is damaged.
+    if (emptyRoot || parser.EndElement(&root)) {
+      stoppedAt = -1;
+    } else {
+      sNameTableFileLog.warn("name file: the entries end before the root element does");
+    }
   }
   SquelchExceptions_(sNameTableFileLog, log4cpp::Priority::ERROR, "NameTableImportXML")
-      table->StartBroadcasting();
+  if (stoppedAt >= 0) {
+    skipped->damagedLine = LineAt(data, stoppedAt);
+    skipped->unreached = CountEntryTags(data, stoppedAt, keys);
+  }
+  table->StartBroadcasting();
   table->NamesImported();
   return true;
 }
@@ -666,6 +722,17 @@ bool NameTableFile::NameTableExportText(CNameTable* table, CByteStream& out, cha
 
 // ---- import into the name table ----
 
+namespace {
+
+// The store of the table an import is tried on: it holds nothing and keeps nothing.
+class CTrialNameStore : public INamePrefsStore {
+ public:
+  void ReadPreferences(ResType, SInt16, Handle& outData) override { outData = nullptr; }
+  void WritePreferences(ResType, SInt16, Handle) override {}
+};
+
+}  // namespace
+
 SInt32 CNameTable::ImportNameTable(const FSSpec& file) {
   constexpr SInt16 kQuestionStrings = 2000;
   constexpr SInt16 kImportQuestion = 67;
@@ -692,27 +759,38 @@ SInt32 CNameTable::ImportNameTable(const FSSpec& file) {
       return -1;
     }
 
-    const long answer = UReporter::Ask(INameTableUI::kImportAlert, StringListItem(kQuestionStrings, kImportQuestion),
-                                       INameTableUI::kMergeMessage);
-    if (answer != INameTableUI::kMergeMessage && answer != INameTableUI::kReplaceMessage) {
-      return 0;
-    }
     CByteStream data;
     data.WriteBytes(bytes.data(), UInt32(bytes.size()));
-    data.SetMarker(0, kMarkerFromStart);
-
-    if (answer == INameTableUI::kReplaceMessage) {
-      ClearAll();
-    }
     UInt32 found = 0;
     UInt32 added = 0;
     UInt32 ignored = 0;
     NameTableFile::SSkipped skipped;
     const bool xml = bytes.compare(0, 5, "<?xml") == 0;
-    if (xml) {
-      NameTableFile::NameTableImportXML(data, this, found, added, ignored, &skipped);
-    } else {
-      NameTableFile::NameTableImportText(data, this, found, added, ignored, &skipped);
+    auto readInto = [&](CNameTable& table) {
+      data.SetMarker(0, kMarkerFromStart);
+      if (xml) {
+        NameTableFile::NameTableImportXML(data, &table, found, added, ignored, &skipped);
+      } else {
+        NameTableFile::NameTableImportText(data, &table, found, added, ignored, &skipped);
+      }
+    };
+    // The file is read into a table of its own first: a file without a readable name is
+    // told as such, without a question, and replaces nothing.
+    {
+      CTrialNameStore store;
+      CNameTable trial(&store);
+      readInto(trial);
+    }
+    if (found > 0) {
+      const long answer = UReporter::Ask(INameTableUI::kImportAlert,
+                                         StringListItem(kQuestionStrings, kImportQuestion), INameTableUI::kMergeMessage);
+      if (answer != INameTableUI::kMergeMessage && answer != INameTableUI::kReplaceMessage) {
+        return 0;
+      }
+      if (answer == INameTableUI::kReplaceMessage) {
+        ClearAll();
+      }
+      readInto(*this);
     }
     const UInt32 skips = skipped.noName + skipped.unreadable;
     std::string message;
@@ -733,6 +811,16 @@ SInt32 CNameTable::ImportNameTable(const FSSpec& file) {
       std::snprintf(part, sizeof part, " %u %s skipped: %u without a name, %u that could not be read.",
                     unsigned(skips), what, unsigned(skipped.noName), unsigned(skipped.unreadable));
       message += part;
+    }
+    if (skipped.damagedLine > 0) {
+      std::snprintf(part, sizeof part, " The file could not be read past line %u", unsigned(skipped.damagedLine));
+      message += part;
+      if (skipped.unreached > 0) {
+        std::snprintf(part, sizeof part, ": %u more %s not read", unsigned(skipped.unreached),
+                      skipped.unreached == 1 ? "entry was" : "entries were");
+        message += part;
+      }
+      message += '.';
     }
     UReporter::Error(message);
     return 0;

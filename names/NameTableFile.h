@@ -41,6 +41,10 @@ class NameTableFile {
   struct SSkipped {
     UInt32 noName = 0;      // entries or lines without a name
     UInt32 unreadable = 0;  // entries or lines whose class, type or value cannot be read
+    // Where an XML file stopped being readable (1-based line, 0: it was read to its end)
+    // and the entries from there on that were not read.
+    UInt32 damagedLine = 0;
+    UInt32 unreached = 0;
   };
 
   // Readers. Each counts the entries found (named, with a value that parsed), added and

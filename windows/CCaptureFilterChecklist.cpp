@@ -7,8 +7,11 @@
 
 #include "filters/CFilter.h"
 #include "filters/CFilterManager.h"
+#include "filters/ui/CFilterListView.h"
 #include "foundation/Win32.h"
 #include "platform/powerplant/LComparator.h"
+#include "platform/ppgui/LWindow.h"
+#include "ui/UKitchenSink.h"
 
 namespace {
 
@@ -36,13 +39,17 @@ void CCaptureFilterChecklist::SetFilterManager(CFilterManager* inManager) {
   mManager = inManager;
   SetComparator(new FilterOrder(mManager), true);
   SetKeepSorted(true);
-  if (mManager == nullptr) return;
+  if (mManager == nullptr) {
+    SelectionChanged();
+    return;
+  }
   mManager->AddListener(this);
   for (long i = 0; i < mManager->GetCount(); ++i) {
     const UInt16 id = mManager->IndexToFilterID(i);
     InsertRows(1, kLastRow, &id, sizeof(id), false);
   }
   Refresh();
+  SelectionChanged();
 }
 
 UInt16 CCaptureFilterChecklist::RowToFilterID(long inRow) const {
@@ -79,10 +86,19 @@ void CCaptureFilterChecklist::Sort() {
   for (long row = 1; row <= GetCount(); ++row) {
     if (IsCheckboxChecked(row, 0)) checked.push_back(RowToFilterID(row));
   }
+  const std::vector<FILTER_ID> selected = FilterListCommands::SelectedIDs(*this);
   CCheckboxListView::Sort();
   for (long row = 1; row <= GetCount(); ++row) {
     const bool wanted = std::find(checked.begin(), checked.end(), RowToFilterID(row)) != checked.end();
     if (IsCheckboxChecked(row, 0) != wanted) SetCheckboxChecked(wanted, row, 0);
+  }
+  FilterListCommands::SelectIDs(*this, selected);
+}
+
+void CCaptureFilterChecklist::SelectionChanged() {
+  CCheckboxListView::SelectionChanged();
+  if (LWindow* window = LWindow::FetchWindowObject(GetMacWindow())) {
+    UKitchenSink::EnableIf(*window, GetSelectedCellCount() > 0, kEditButton);
   }
 }
 
@@ -90,13 +106,22 @@ void CCaptureFilterChecklist::ListenToMessage(MessageT inMessage, void* ioParam)
   const FILTER_ID id = ParamToFilterID(ioParam);
   switch (inMessage) {
     case kMsg_FilterAdded:
-      if (FilterIDToRow(id) == 0) InsertRows(1, kLastRow, &id, sizeof(id), true);
+      if (FilterIDToRow(id) == 0) {
+        // The row lands at its place: the selection stays with its filter.
+        const std::vector<FILTER_ID> selected = FilterListCommands::SelectedIDs(*this);
+        InsertRows(1, kLastRow, &id, sizeof(id), true);
+        FilterListCommands::SelectIDs(*this, selected);
+      }
       return;
     case kMsg_FilterRemoved:
       if (const long row = FilterIDToRow(id)) {
         // A checked filter that goes is unchecked first, so its owner lets go of it.
         if (IsCheckboxChecked(row, 0)) SetCheckboxChecked(false, row, 0);
+        const std::vector<FILTER_ID> selected = FilterListCommands::SelectedIDs(*this);
         RemoveRows(1, SInt32(row), true);
+        FilterListCommands::SelectIDs(*this, selected);
+        // The removed row may have been the selection.
+        SelectionChanged();
       }
       return;
     case kMsg_FilterChanged:

@@ -24,9 +24,14 @@ class CCaptureFilterChecklist : public CCheckboxListView, public LListener {
 
   std::string GetTableCellString(long inRow, UInt8 inColumnID) const override;
   RGBColor GetTableCellColor(long inRow, UInt8 inColumnID) const override;
-  // Carries the checkboxes over by filter.
+  // Carries the checkboxes and the selection over by filter.
   void Sort() override;
+  // The window's Edit button follows the selection.
+  void SelectionChanged() override;
   void ListenToMessage(MessageT inMessage, void* ioParam) override;
+
+  // The button of the window that edits the selected filter.
+  static constexpr PaneIDT kEditButton = 500605;
 
  private:
   CFilterManager* mManager = nullptr;

@@ -146,14 +146,15 @@ void CFilterDialog::ListenToMessage(MessageT inMessage, void* ioParam) {
     case 'sPan':
       SwitchView();
       return;
+    // Both radio buttons of a pair speak when one is clicked, in either order: the groups
+    // follow the buttons' values.
     case 'aAny':
     case 'aUse':
-      UViewUtils::EnableDisablePaneByID(this, kAddress2, inMessage == 'aUse');
-      UViewUtils::EnableDisablePaneByID(this, kRecent2, inMessage == 'aUse');
+      EnableAddressItems();
       return;
     case 'pAny':
     case 'pUse':
-      UViewUtils::EnableDisablePaneByID(this, kPort2, inMessage == 'pUse');
+      EnablePortItems();
       return;
     case 'aDir':
     case 'pDir': {

@@ -90,6 +90,15 @@ bool RunEditor(StDialogHandler& inHandler, const std::function<void(MessageT)>& 
   }
 }
 
+// The second address or port field (6, with its recent-address popup when there is one)
+// is usable while "Only" (radio 7) is on. A click on a radio button reaches the dialog
+// loop as the last message of its group ("aUse", then "aAny" of the button turned off,
+// then the group's click), so the field follows the button's value after every message
+// instead of the message's name.
+void EnableSecondField(LWindow& inWindow, PaneIDT inRecentPopup) {
+  UKitchenSink::EnableIf(inWindow, inWindow.GetValueForPaneID(7) != 0, 6, inRecentPopup);
+}
+
 LWindow& EditorWindow(StDialogHandler& inHandler) {
   LWindow* window = inHandler.GetDialog();
   if (window == nullptr) ULog4Cpp::ThrowNull("window", __func__, "CFilterDialog", __LINE__);
@@ -238,7 +247,7 @@ bool CFilterDialog::EditAddressNode(CFilterNode* inNode) {
   InitRecentAddressMenu(*recent1);
   InitRecentAddressMenu(*recent2);
   FillPair(window, addressNode->GetFirstSpec(), addressNode->GetSecondSpec(), 4, 6, 7, 8, false);
-  UKitchenSink::EnableIf(window, window.GetValueForPaneID(7) != 0, 6, 42);
+  EnableSecondField(window, 42);
   SetAcceptDirectionPopupValue(window, 5,
                                AcceptDirectionToPopupValue(addressNode->GetAccept1to2(), addressNode->GetAccept2to1()));
   window.SetValueForPaneID(3, SInt32(MediaSpecTypeToPopupValue(addressNode->GetFirstSpec().fType)));
@@ -252,13 +261,12 @@ bool CFilterDialog::EditAddressNode(CFilterNode* inNode) {
           SetAcceptDirectionPopupValue(window, 5, button->GetCurrentMenuItem());
         }
         break;
-      case 'aAny': UKitchenSink::EnableIf(window, false, 6, 42); break;
-      case 'aUse': UKitchenSink::EnableIf(window, true, 6, 42); break;
       case 'aTyp': DoAddressType(window, 3, 41, 42); break;
       case 'rAd1': DoRecentAddress(window, 41, 3, 4); break;
       case 'rAd2': DoRecentAddress(window, 42, 3, 6); break;
       default: break;
     }
+    EnableSecondField(window, 42);
   };
   auto accept = [&] {
     const UInt8 type = PopupValueToMediaSpecType(window.GetValueForPaneID(3));
@@ -284,7 +292,7 @@ bool CFilterDialog::EditPortNode(CFilterNode* inNode) {
   StDialogHandler handler(kPortEditorID, this);
   LWindow& window = EditorWindow(handler);
   FillPair(window, portNode->GetFirstSpec(), portNode->GetSecondSpec(), 4, 6, 7, 8, true);
-  UKitchenSink::EnableIf(window, window.GetValueForPaneID(7) != 0, 6);
+  EnableSecondField(window, 0);
   SetAcceptDirectionPopupValue(window, 5, AcceptDirectionToPopupValue(portNode->GetAccept1to2(), portNode->GetAccept2to1()));
   window.SetValueForPaneID(3, SInt32(PortTypeToPopupValue(portNode->GetFirstSpec().fType)));
   window.Show();
@@ -296,10 +304,9 @@ bool CFilterDialog::EditPortNode(CFilterNode* inNode) {
           SetAcceptDirectionPopupValue(window, 5, button->GetCurrentMenuItem());
         }
         break;
-      case 'aPrt': UKitchenSink::EnableIf(window, false, 6); break;
-      case 'uPrt': UKitchenSink::EnableIf(window, true, 6); break;
       default: break;
     }
+    EnableSecondField(window, 0);
   };
   auto accept = [&] {
     const UInt8 type = PopupValueToPortType(window.GetValueForPaneID(3));

@@ -37,13 +37,6 @@ FILTER_ID RowID(const CListView& inList, long inRow) {
   return id;
 }
 
-std::vector<FILTER_ID> SelectedIDs(const CListView& inList) {
-  std::vector<FILTER_ID> ids;
-  SInt32 row = 0;
-  while (inList.GetNextSelectedCell(row)) ids.push_back(RowID(inList, row));
-  return ids;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -89,6 +82,21 @@ bool FilterListCommands::FindStatus(const CListView& inList, CFilterManager* inM
       return true;
     default:
       return false;
+  }
+}
+
+std::vector<FILTER_ID> FilterListCommands::SelectedIDs(const CListView& inList) {
+  std::vector<FILTER_ID> ids;
+  SInt32 row = 0;
+  while (inList.GetNextSelectedCell(row)) ids.push_back(RowID(inList, row));
+  return ids;
+}
+
+void FilterListCommands::SelectIDs(CListView& inList, const std::vector<FILTER_ID>& inIDs) {
+  for (SInt32 row = 1; row <= inList.GetCount(); ++row) {
+    const bool wanted = std::find(inIDs.begin(), inIDs.end(), RowID(inList, row)) != inIDs.end();
+    if (wanted == inList.CellIsSelected(row)) continue;
+    wanted ? inList.SelectCell(row) : inList.UnselectCell(row);
   }
 }
 
@@ -168,6 +176,12 @@ void CFilterListView::SelectionChanged() {
   }
 }
 
+void CFilterListView::Sort() {
+  const std::vector<FILTER_ID> selected = FilterListCommands::SelectedIDs(*this);
+  CTableView::Sort();
+  FilterListCommands::SelectIDs(*this, selected);
+}
+
 void CFilterListView::FindCommandStatus(CommandT inCommand, Boolean& outEnabled, Boolean& outUsesMark,
                                         UInt16& outMark, Str255 outName) {
   if (!FilterListCommands::FindStatus(*this, mFilterManager, inCommand, outEnabled, outName)) {
@@ -183,15 +197,20 @@ Boolean CFilterListView::ObeyCommand(CommandT inCommand, void* ioParam) {
 void CFilterListView::ListenToMessage(MessageT inMessage, void* ioParam) {
   const FILTER_ID id = ParamToFilterID(ioParam);
   switch (inMessage) {
-    case kMsg_FilterAdded:
+    case kMsg_FilterAdded: {
+      const std::vector<FILTER_ID> selected = FilterListCommands::SelectedIDs(*this);
       InsertRows(1, kLastRow, &id, sizeof id, true);
+      FilterListCommands::SelectIDs(*this, selected);
       Refresh();
       break;
+    }
     case kMsg_FilterRemoved: {
+      const std::vector<FILTER_ID> selected = FilterListCommands::SelectedIDs(*this);
       InvalidateSort();
       const SInt32 row = FetchIndexOf(&id, sizeof id);
       if (row > 0) RemoveRows(1, row, true);
       Sort();
+      FilterListCommands::SelectIDs(*this, selected);
       // The removed row may have been the selection.
       SelectionChanged();
       break;
@@ -296,7 +315,9 @@ void CFilterCheckboxListView::Sort() {
     checked.push_back(GetFilterIDForCell(row));
     ListLog().debug("Sort: checked %u", unsigned(checked.back()));
   }
+  const std::vector<FILTER_ID> selected = FilterListCommands::SelectedIDs(*this);
   CCheckboxListView::Sort();
+  FilterListCommands::SelectIDs(*this, selected);
   for (SInt32 row = 1; row <= GetCount(); ++row) {
     const FILTER_ID id = GetFilterIDForCell(row);
     const bool wanted = std::find(checked.begin(), checked.end(), id) != checked.end();
@@ -344,9 +365,13 @@ void CFilterCheckboxListView::ListenToMessage(MessageT inMessage, void* ioParam)
         SignalText_("!(removeCell != cellIndex_Bad)");
         return;
       }
+      const std::vector<FILTER_ID> selected = FilterListCommands::SelectedIDs(*this);
       RemoveRows(1, row, true);
       Sort();
+      FilterListCommands::SelectIDs(*this, selected);
       Refresh();
+      // The removed row may have been the selection.
+      SelectionChanged();
       break;
     }
     case kMsg_FilterChanged:

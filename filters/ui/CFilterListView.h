@@ -9,6 +9,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "filters/FilterTypes.h"
 #include "platform/powerplant/LComparator.h"
@@ -47,6 +48,12 @@ bool FindStatus(const CListView& inList, CFilterManager* inManager, CommandT inC
                 Str255 outName);
 // Carries a filter command out on the list's selected rows; false for other commands.
 bool Obey(CListView& inList, CFilterManager* inManager, CommandT inCommand);
+
+// The filter IDs of the selected rows, first to last.
+std::vector<FILTER_ID> SelectedIDs(const CListView& inList);
+// Selects the rows holding the IDs and only those: the selection follows its filters when
+// the rows move.
+void SelectIDs(CListView& inList, const std::vector<FILTER_ID>& inIDs);
 }  // namespace FilterListCommands
 
 class CFilterListView : public CTableView, public LListener {
@@ -64,6 +71,8 @@ class CFilterListView : public CTableView, public LListener {
   void ListenToMessage(MessageT inMessage, void* ioParam) override;
   // Duplicate, Edit and Delete of the window follow the selection.
   void SelectionChanged() override;
+  // The selection moves with its filters.
+  void Sort() override;
 
   FILTER_ID GetFilterIDForCell(long inRow) const;
 
@@ -89,7 +98,7 @@ class CFilterCheckboxListView : public CCheckboxListView, public LListener {
   void FindCommandStatus(CommandT inCommand, Boolean& outEnabled, Boolean& outUsesMark, UInt16& outMark,
                          Str255 outName) override;
   Boolean ObeyCommand(CommandT inCommand, void* ioParam) override;
-  // Carries the checkboxes over by filter.
+  // Carries the checkboxes and the selection over by filter.
   void Sort() override;
   void SelectionChanged() override;
   std::string GetTableCellString(long inRow, UInt8 inColumnID) const override;

@@ -22,7 +22,7 @@ constexpr short kAlertSound = -1;
 constexpr SInt64 kLargestFile = kMaxPacketFileLength;
 // The alert of a file longer than that (^0: the file's name).
 constexpr short kTooLongAlertList = 2010;
-constexpr short kTooLongAlertItem = 5;
+constexpr short kTooLongAlertItem = 7;
 
 UInt32 ActualLength(const QuibPacket7& record) {
   const UInt16 slice = record.fSliceLength;

@@ -98,6 +98,17 @@ std::string Notice(SInt16 inListID, SInt16 inItem) {
   return text;
 }
 
+// The notice about a capture file of another analyzer names the file and sends nobody to
+// the file replay adapter, which reads only this program's own packet files.
+std::string ForeignFileNotice(const std::string& inName) {
+  std::string text = Notice(130, 4);
+  const size_t at = text.find("^0");
+  EXPECT_NE(at, std::string::npos) << "the file is named";
+  if (at != std::string::npos) text.replace(at, 2, inName);
+  EXPECT_EQ(text.find("replay adapter to"), std::string::npos) << text;
+  return text;
+}
+
 std::vector<std::string> Texts(const StAlertScript& inScript) {
   std::vector<std::string> texts;
   for (const SShownAlert& alert : inScript.Shown()) {
@@ -197,7 +208,8 @@ TEST_P(RefusedFileTest, ShowsItsAlertAndOpensNothing) {
   const RefusedCase& c = GetParam();
   StAlertScript alerts;
   Open(Write(c.name, c.contents));
-  EXPECT_EQ(Texts(alerts), std::vector<std::string>{Notice(c.listID, c.item)}) << c.name;
+  const std::string expected = c.listID == 130 && c.item == 4 ? ForeignFileNotice(c.name) : Notice(c.listID, c.item);
+  EXPECT_EQ(Texts(alerts), std::vector<std::string>{expected}) << c.name;
   EXPECT_TRUE(gMakerCalls.empty());
   EXPECT_TRUE(hub->used.empty());
   EXPECT_TRUE(hub->obeyed.empty());
@@ -362,7 +374,7 @@ TEST_F(DocumentOpeningTest, ChosenFileArrivesAsAnOpenRequest) {
   app->ChooseDocument();
   EXPECT_TRUE(alerts.Shown().empty()) << "the file is opened on the next turn of the loop";
   app->ProcessNextEvent();
-  EXPECT_EQ(Texts(alerts), std::vector<std::string>{Notice(130, 4)});
+  EXPECT_EQ(Texts(alerts), std::vector<std::string>{ForeignFileNotice("capture.enc")});
 }
 
 TEST_F(DocumentOpeningTest, CommandLineFilesAreOpenedInOneRequest) {
@@ -378,7 +390,7 @@ TEST_F(DocumentOpeningTest, CommandLineFilesAreOpenedInOneRequest) {
   FILTER_ID id = 0;
   EXPECT_TRUE(manager.FilterNameToID("From the command line", id));
   EXPECT_EQ(hub->obeyed, std::vector<CommandT>{kShowFilterList});
-  EXPECT_EQ(Texts(alerts), std::vector<std::string>{Notice(130, 4)});
+  EXPECT_EQ(Texts(alerts), std::vector<std::string>{ForeignFileNotice("capture.enc")});
 }
 
 // ---- reopening and preferences ----

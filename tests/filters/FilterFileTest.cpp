@@ -128,9 +128,11 @@ TEST(FilterRecords, RecordsAreFramedByTheirLengths) {
     OwnedFilters read;
     CByteStream s = StreamOf(kVersion + Record('flt0', FilterData(*one)) + Record('note', {1, 2, 3}) +
                              Record('flt0', FilterData(*three)));
-    EXPECT_TRUE(FilterLoad(s, read.list));
+    UInt32 skipped = 99;
+    EXPECT_TRUE(FilterLoad(s, read.list, &skipped));
     ASSERT_EQ(read.Count(), 2u);
     EXPECT_TRUE(read[1] == *three);
+    EXPECT_EQ(skipped, 1u) << "the record of another type is counted";
     EXPECT_FALSE(log.Contains("!(inByteStream.GetMarker()"));
   }
   {
@@ -293,7 +295,8 @@ TEST_F(FilterFiles, PartlyReadableFilesLoadWhatTheyCan) {
   EXPECT_EQ(manager.GetCount(), 1);
   ASSERT_EQ(ui.alerts.size(), 1u);
   EXPECT_EQ(ui.alerts[0].text,
-            "Some filters of the file could not be read. The filters that could be read were loaded.");
+            "Some filters of the file could not be read. The filters that could be read were loaded. 1 record of "
+            "the file could not be read.");
 }
 
 TEST_F(FilterFiles, ACutFileAddsNoFilterWithoutACondition) {
@@ -306,7 +309,58 @@ TEST_F(FilterFiles, ACutFileAddsNoFilterWithoutACondition) {
   EXPECT_EQ(NameAt(0), "Good");
   ASSERT_EQ(ui.alerts.size(), 1u);
   EXPECT_EQ(ui.alerts[0].text,
-            "Some filters of the file could not be read. The filters that could be read were loaded.");
+            "Some filters of the file could not be read. The filters that could be read were loaded. 1 record of "
+            "the file could not be read.");
+}
+
+// Records that give no filter are counted in the alert; a file of which nothing could
+// be used is a failed load, not an empty one.
+TEST_F(FilterFiles, RecordsThatCouldNotBeReadAreCounted) {
+  const std::string some = "Some filters of the file could not be read. The filters that could be read were loaded.";
+  const std::string none = "This file is not a filter file, or it is damaged. No filters were loaded.";
+  const auto good = MakeFilter("Good", 0, ErrorNode(0x02));
+  const V goodRecord = Record('flt0', FilterData(*good));
+  V damagedType = goodRecord;
+  damagedType[3] ^= 0x01;  // 'flt1'
+  const V damagedTree = Record('flt0', V{'b', 0, 0, 0, 0, 0, 6, 0, 0x80, 0, 0, 0});
+  const struct {
+    const char* what;
+    V bytes;
+    int filters;
+    std::string alert;
+  } cases[] = {
+      {"the only record has a damaged type", kVersion + damagedType, 0,
+       none + " 1 record of the file could not be read."},
+      {"a damaged type beside a filter", kVersion + goodRecord + damagedType, 1,
+       some + " 1 record of the file could not be read."},
+      {"two damaged records", kVersion + damagedType + goodRecord + damagedTree, 1,
+       some + " 2 records of the file could not be read."},
+      {"no records at all", kVersion, 0, ""},
+  };
+  for (const auto& c : cases) {
+    CFilterManager fresh(nullptr);
+    ui.alerts.clear();
+    LFile file(Write("case.flt", c.bytes));
+    fresh.LoadFile(file);
+    EXPECT_EQ(fresh.GetCount(), c.filters) << c.what;
+    if (c.alert.empty()) {
+      EXPECT_TRUE(ui.alerts.empty()) << c.what;
+      continue;
+    }
+    ASSERT_EQ(ui.alerts.size(), 1u) << c.what;
+    EXPECT_EQ(ui.alerts[0].text, c.alert) << c.what;
+  }
+}
+
+// The look for old-format filters throws nothing (and so logs no error) for a file that
+// has no resource map.
+TEST_F(FilterFiles, LoadingARecordFileLogsNoError) {
+  LogCapture log;
+  const auto good = MakeFilter("Good", 0, ErrorNode(0x02));
+  Load(Write("plain.flt", StreamFile({good.get()})));
+  EXPECT_EQ(manager.GetCount(), 1);
+  EXPECT_TRUE(ui.alerts.empty());
+  EXPECT_FALSE(log.Contains("Throw")) << log.Text();
 }
 
 TEST_F(FilterFiles, OldFormatFilesAreImported) {

@@ -248,6 +248,70 @@ TEST_F(FilterDialogTest, TheSimpleViewBuildsAddressProtocolAndPortAndShowsThemAg
   EXPECT_EQ(shown[CFilterDialog::kPort1], "53");
 }
 
+// Keys as typed, one posted key per character, into the window's keyboard target.
+void TypeKeys(LWindow& inWindow, const std::string& inText) {
+  for (char c : inText) HIToolboxTesting::PostKey(inWindow.GetMacWindow(), UInt8(c));
+}
+
+// "Only:" makes the second field usable: a click puts the keyboard there, and what is typed
+// lands in it, not in the first field. In the simple view (address and port) and in the
+// address and port editors.
+TEST_F(FilterDialogTest, TheSecondFieldTakesTheKeysOnceOnlyIsChosen) {
+  const struct {
+    const char* what;
+    PaneIDT window;
+    PaneIDT box;  // 0: none to tick
+    PaneIDT type;
+    SInt32 typeValue;
+    PaneIDT first;
+    PaneIDT only;
+    PaneIDT second;
+    const char* firstText;
+    const char* secondText;
+  } cases[] = {
+      {"simple view, address", kDialog, CFilterDialog::kAddressBox, CFilterDialog::kAddressType, 2,
+       CFilterDialog::kAddress1, CFilterDialog::kAddress2Used, CFilterDialog::kAddress2, "10.0.0.1", "10.0.0.2"},
+      {"simple view, port", kDialog, CFilterDialog::kPortBox, CFilterDialog::kPortType, 1, CFilterDialog::kPort1,
+       CFilterDialog::kPort2Used, CFilterDialog::kPort2, "53", "8053"},
+      {"address editor", 7120, 0, 3, 2, 4, 7, 6, "10.0.0.1", "10.0.0.2"},
+      {"port editor", 7130, 0, 3, 1, 4, 7, 6, "53", "8053"},
+  };
+  for (const auto& c : cases) {
+    std::string first, second;
+    std::vector<Step> steps;
+    if (c.window == kDialog) {
+      steps.push_back({kDialog, [&](LWindow& w) { ClickPane(w, c.box); }});
+    } else {
+      // A new condition of the editor's kind from the advanced view's AND menu.
+      steps.push_back({kDialog, [](LWindow& w) { ChooseFromMenu(w, CFilterDialog::kTypeControl, 2); }});
+      steps.push_back({kDialog, [&](LWindow& w) {
+                         ChooseFromMenu(w, CFilterDialog::kAndButton, c.window == 7120 ? 1 : 3);
+                       }});
+    }
+    steps.push_back({c.window, [&](LWindow& w) {
+                       w.SetValueForPaneID(c.type, c.typeValue);
+                       ClickPane(w, c.first);
+                     }});
+    steps.push_back({c.window, [&](LWindow& w) { TypeKeys(w, c.firstText); }});
+    steps.push_back({c.window, [&](LWindow& w) { ClickPane(w, c.only); }});
+    steps.push_back({c.window, [&](LWindow& w) { ClickPane(w, c.second); }});
+    steps.push_back({c.window, [&](LWindow& w) { TypeKeys(w, c.secondText); }});
+    steps.push_back({c.window, [&](LWindow& w) {
+                       first = Text(w, c.first);
+                       second = Text(w, c.second);
+                       ClickPane(w, kCancel);
+                     }});
+    if (c.window != kDialog) steps.push_back({kDialog, [](LWindow& w) { ClickPane(w, kCancel); }});
+    const FILTER_ID id = manager->NewFilter();
+    Script script(steps);
+    EXPECT_EQ(manager->EditFilter(id), msg_Cancel) << c.what;
+    EXPECT_TRUE(script.Done()) << c.what << ": stopped at step " << script.StepsDone();
+    EXPECT_EQ(first, c.firstText) << c.what;
+    EXPECT_EQ(second, c.secondText) << c.what;
+    manager->DeleteFilter(id);
+  }
+}
+
 // The name table's address chooser as the names window installs it, answering with one
 // address and noting the table it was asked to choose from.
 class ChooserUI : public INameTableUI {

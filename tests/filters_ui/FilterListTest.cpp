@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <map>
 #include <mutex>
@@ -209,6 +210,45 @@ TEST_F(FilterListTest, TheFilterWindowsSelectionButtonsFollowTheSelection) {
   ASSERT_TRUE(list->ObeyCommand(FilterListCommands::cmd_Remove, nullptr));
   EXPECT_EQ(manager->GetCount(), 1);
   EXPECT_EQ(enabled(), none);
+}
+
+// Rows move when a filter is added or renamed; the selection moves with its filter, so
+// Edit and Delete act on the filter the user chose. Both kinds of list.
+TEST_F(FilterListTest, TheSelectionFollowsItsFilterWhenRowsMove) {
+  const FILTER_ID b = Named("b", PortNode(53));
+  const FILTER_ID c = Named("c", PortNode(80));
+  manager->ShowFilterWindow();
+  CFilterListView* windowList = CFilterManagerUI::GetFilterListView();
+  ASSERT_NE(windowList, nullptr);
+  LWindow* panelWindow = LWindow::CreateWindow(kPanelWindow, nullptr);
+  ASSERT_NE(panelWindow, nullptr);
+  auto* panel = dynamic_cast<CFilterView*>(panelWindow->FindPaneByID(9701));
+  ASSERT_NE(panel, nullptr);
+  CListView* lists[] = {windowList, panel->GetChecklist()};
+  ASSERT_NE(lists[1], nullptr);
+  for (CListView* list : lists) list->SelectCell(2);  // "c"
+
+  const struct {
+    const char* what;
+    std::function<void()> act;
+  } moves[] = {
+      {"a new filter that sorts above", [&] { Rename(manager->NewFilter(), "a new"); }},
+      {"the selected filter renamed to sort first", [&] { Rename(c, "0 first"); }},
+      {"another filter renamed to sort last", [&] { Rename(b, "z last"); }},
+  };
+  for (const auto& move : moves) {
+    move.act();
+    for (CListView* list : lists) {
+      EXPECT_EQ(FilterListCommands::SelectedIDs(*list), std::vector<FILTER_ID>{c}) << move.what;
+    }
+  }
+  StAlertScript alerts;
+  ASSERT_TRUE(windowList->ObeyCommand(FilterListCommands::cmd_Remove, nullptr));
+  FILTER_ID found = 0;
+  EXPECT_FALSE(manager->FilterNameToID("0 first", found)) << "Delete removed the selected filter";
+  EXPECT_TRUE(manager->FilterNameToID("z last", found));
+  EXPECT_TRUE(FilterListCommands::SelectedIDs(*lists[1]).empty());
+  for (PaneIDT button : {53004, 53006, 53007}) EXPECT_FALSE(panelWindow->FindPaneByID(button)->IsEnabled()) << button;
 }
 
 // A packet file of the program's own format: the 50-byte header, then the records.

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <string>
 
 #include "foundation/ByteStream.h"
@@ -382,4 +383,68 @@ TEST_F(NameFileImportTest, UnreadableFilesCostNoNames) {
   EXPECT_EQ(ui.alerts.back().text,
             "No names were found in the file \xD2junk.nam\xD3. It may not be a valid Name Table "
             "file. 1 line was skipped: 0 without a name, 1 that could not be read.");
+}
+
+// A file that gives no name is told as such before anything is asked, and even when the
+// answer would have been Replace nothing of the table goes.
+TEST_F(NameFileImportTest, AFileWithoutANameReplacesNothing) {
+  const struct {
+    const char* file;
+    std::string contents;
+  } cases[] = {
+      {"junk.nam", "nothing useful here\n"},
+      {"unnamed.xml", XmlFile("3.0", "<Entry Class=\"Address\"><Address Type=\"IP\">10.0.0.1</Address></Entry>\n")},
+      {"later.xml", XmlFile("4.0", kVersion3Entry)},
+  };
+  Seed();
+  for (const auto& c : cases) {
+    ui.alerts.clear();
+    ui.answers = {INameTableUI::kReplaceMessage};
+    EXPECT_EQ(table.ImportNameTable(File(c.file, c.contents)), 0) << c.file;
+    EXPECT_EQ(Name(IP(10, 9, 9, 9)), "existing") << c.file;
+    EXPECT_EQ(table.GetAddressSubTable()->GroupNameToIndex("old group"), 1u) << c.file;
+    ASSERT_EQ(ui.alerts.size(), 1u) << c.file << ": no question, one message";
+    EXPECT_EQ(ui.alerts[0].id, 10000) << c.file;
+    EXPECT_EQ(ui.alerts[0].text.rfind("No names were found in the file \xD2" + std::string(c.file) + "\xD3.", 0), 0u)
+        << ui.alerts[0].text;
+  }
+}
+
+// A damaged XML file says where reading stopped and how many entries it left unread.
+TEST_F(NameFileImportTest, ADamagedXmlFileSaysWhatWasNotRead) {
+  const std::string two = "<Entry Class=\"Address\"><Address Type=\"IP\">10.0.0.2</Address><Name>two</Name></Entry>\n";
+  const std::string three = "<Entry Class=\"Address\"><Address Type=\"IP\">10.0.0.3</Address><Name>three</Name></Entry>\n";
+  const std::string whole = XmlFile("3.0", kVersion3Entry + two + three);
+  auto flip = [&](const std::string& part, size_t offset) {
+    std::string damaged = whole;
+    damaged[whole.find(part) + offset] ^= 0x01;
+    return damaged;
+  };
+  const struct {
+    const char* what;
+    std::string contents;
+    std::string message;
+  } cases[] = {
+      {"the end tag of the second entry", flip("</Entry>\n<Entry Class=\"Address\"><Address Type=\"IP\">10.0.0.3", 3),
+       "1 name was read from the file \xD2" "damaged.xml\xD3: 1 added, 0 duplicates ignored. The file could not be read "
+       "past line 4: 2 more entries were not read."},
+      {"the start tag of the third entry", flip(three, 1),
+       "2 names were read from the file \xD2" "damaged.xml\xD3: 2 added, 0 duplicates ignored. 1 entry was skipped: 0 "
+       "without a name, 1 that could not be read. The file could not be read past line 5."},
+      {"the version of the root", flip("Version", 0),
+       "No names were found in the file \xD2" "damaged.xml\xD3. It may not be a valid Name Table file. The file could not "
+       "be read past line 2: 3 more entries were not read."},
+  };
+  for (const auto& c : cases) {
+    FakePrefsStore empty;
+    CNameTable fresh(&empty);
+    ui.alerts.clear();
+    ui.answers = {INameTableUI::kMergeMessage};
+    EXPECT_EQ(fresh.ImportNameTable(File("damaged.xml", c.contents)), 0) << c.what;
+    ASSERT_FALSE(ui.alerts.empty()) << c.what;
+    EXPECT_EQ(ui.alerts.back().text, c.message) << c.what;
+  }
+  ui.alerts.clear();
+  EXPECT_EQ(table.ImportNameTable(File("whole.xml", whole)), 0);
+  EXPECT_EQ(ui.alerts.back().text.find("could not be read past"), std::string::npos) << ui.alerts.back().text;
 }

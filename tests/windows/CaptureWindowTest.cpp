@@ -747,6 +747,43 @@ TEST_F(CaptureWindowTest, TheFilterChecklistIsSortedByNameAndDrawnInEachFiltersC
   EXPECT_EQ(ours, (std::vector<std::string>{"Alpha", "mid", "zeta"}));
 }
 
+// Edit… acts on the selected filter: it is enabled only with a selection, and the
+// selection stays with its filter when a rename moves the rows.
+TEST_F(CaptureWindowTest, TheFilterPanelsEditFollowsTheSelectedFilter) {
+  CFilterManager& manager = *hub->GetFilterManager();
+  FILTER_ID ids[2] = {};
+  const char* names[2] = {"mid", "zeta"};
+  for (int i = 0; i < 2; ++i) {
+    CFilter* filter = nullptr;
+    ASSERT_TRUE(manager.FilterIDToFilter(ids[i] = manager.NewFilter(), filter));
+    filter->SetName(names[i]);
+  }
+  manager.BroadcastMessage(kMsg_FilterChanged, FilterIDToParam(ids[1]));
+  OpenWindow();
+  CCaptureFilterChecklist& list = *window->GetFilterChecklist();
+  LPane& edit = *window->FindPaneByID(CCaptureFilterChecklist::kEditButton);
+  EXPECT_FALSE(edit.IsEnabled()) << "nothing selected when the window opens";
+  const long zetaRow = list.FilterIDToRow(ids[1]);
+  list.SelectCell(SInt32(zetaRow));
+  EXPECT_TRUE(edit.IsEnabled());
+
+  CFilter* zeta = nullptr;
+  ASSERT_TRUE(manager.FilterIDToFilter(ids[1], zeta));
+  zeta->SetName("Alpha");
+  manager.BroadcastMessage(kMsg_FilterChanged, FilterIDToParam(ids[1]));
+  ASSERT_NE(list.FilterIDToRow(ids[1]), zetaRow) << "the rename moves the row";
+  auto selectedID = [&] {
+    SInt32 row = 0;
+    return list.GetSelectedCellCount() == 1 && list.GetFirstSelectedCell(row) ? list.RowToFilterID(row) : 0;
+  };
+  EXPECT_EQ(selectedID(), ids[1]);
+  manager.NewFilter();  // unnamed: its row lands first
+  EXPECT_EQ(selectedID(), ids[1]) << "an added row above";
+
+  list.UnselectCell(SInt32(list.FilterIDToRow(ids[1])));
+  EXPECT_FALSE(edit.IsEnabled());
+}
+
 TEST_F(CaptureWindowTest, ASavedBufferOpensAsADocumentWithTheSameRows) {
   OpenWindow();
   for (int i = 0; i < 25; ++i) Write(TcpFrame(UInt8(1 + i % 5), 7, UInt16(2000 + i), 443), kBaseTime + UInt64(i) * 1234);
