@@ -4,7 +4,7 @@
 // nanoseconds of process CPU time per packet (median of the rounds) and the ratio to
 // libpcap. The default is large enough that opening a file is noise beside reading it.
 //
-//   FileReaderBench [packets per file] [rounds]      (default 1000000, 7)
+//   FileReaderBench [packets] [rounds]      (default 1000000, 7)
 //
 // Run with QT_QPA_PLATFORM=offscreen: the readers may show a progress window.
 #include <pcap/pcap.h>
@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -62,14 +63,31 @@ std::vector<Bytes> MakeFrames(UInt32 count) {
   return out;
 }
 
-void WriteFile(const std::string& path, const Bytes& bytes) {
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-}
+// One file and the packets it holds. The readers index files with 32-bit offsets: the
+// packets go on in a new file before one would pass 4 GB.
+struct BenchFile {
+  std::string path;
+  UInt32 count = 0;
+};
 
 // The own format, version 7: the 50-byte header, then a 16-byte record and the bytes
 // (padded to even) per packet.
-void WriteOwnFile(const std::string& path, const std::vector<Bytes>& frames) {
-  Bytes b(QuibFileHeader::kSize, 0);
+std::vector<BenchFile> WriteOwnFiles(const BenchScratch& scratch, const std::vector<Bytes>& frames) {
+  std::vector<BenchFile> files;
+  std::ofstream out;
+  SInt64 length = 0;
+  auto finish = [&]() {
+    if (files.empty()) return;
+    QuibFileHeader h;
+    h.fVersion = 7;
+    h.fPacketCount = files.back().count;
+    h.fFileLength = UInt32(length);
+    std::array<UInt8, QuibFileHeader::kSize> header{};
+    h.Write(header);
+    out.seekp(0);
+    out.write(reinterpret_cast<const char*>(header.data()), std::streamsize(header.size()));
+    out.close();
+  };
   UInt64 time = UInt64(3660681600u) * 1000000;
   for (const Bytes& f : frames) {
     Bytes r(16, 0);
@@ -80,33 +98,52 @@ void WriteOwnFile(const std::string& path, const std::vector<Bytes>& frames) {
     for (int i = 0; i < 8; ++i) r[8 + i] = UInt8(time >> (56 - 8 * i));
     r.insert(r.end(), f.begin(), f.end());
     if (f.size() & 1) r.push_back(0);
-    b.insert(b.end(), r.begin(), r.end());
+    if (files.empty() || length + SInt64(r.size()) > kMaxPacketFileLength) {
+      finish();
+      files.push_back({scratch.File("packets" + std::to_string(files.size() + 1) + ".pkt"), 0});
+      out.open(files.back().path, std::ios::binary | std::ios::trunc);
+      const std::array<char, QuibFileHeader::kSize> blank{};
+      out.write(blank.data(), std::streamsize(blank.size()));
+      length = QuibFileHeader::kSize;
+    }
+    out.write(reinterpret_cast<const char*>(r.data()), std::streamsize(r.size()));
+    length += SInt64(r.size());
+    ++files.back().count;
   }
-  QuibFileHeader h;
-  h.fVersion = 7;
-  h.fPacketCount = UInt32(frames.size());
-  h.fFileLength = UInt32(b.size());
-  h.Write(std::span<UInt8, QuibFileHeader::kSize>(b.data(), QuibFileHeader::kSize));
-  WriteFile(path, b);
+  finish();
+  return files;
 }
 
-void WriteTcpdumpFile(const std::string& path, const std::vector<Bytes>& frames) {
+std::vector<BenchFile> WriteTcpdumpFiles(const BenchScratch& scratch, const std::vector<Bytes>& frames) {
+  std::vector<BenchFile> files;
   pcap_t* dead = pcap_open_dead(DLT_EN10MB, 65535);
-  pcap_dumper_t* dumper = pcap_dump_open(dead, path.c_str());
+  pcap_dumper_t* dumper = nullptr;
+  SInt64 length = 0;
   pcap_pkthdr header{};
   for (std::size_t i = 0; i < frames.size(); ++i) {
+    const SInt64 record = 16 + SInt64(frames[i].size());
+    if (dumper == nullptr || length + record > kMaxPacketFileLength) {
+      if (dumper != nullptr) pcap_dump_close(dumper);
+      files.push_back({scratch.File("packets" + std::to_string(files.size() + 1) + ".dmp"), 0});
+      dumper = pcap_dump_open(dead, files.back().path.c_str());
+      length = 24;
+    }
     header.ts.tv_sec = long(1577836800 + i / 1000);
     header.ts.tv_usec = long(i % 1000) * 1000;
     header.caplen = header.len = bpf_u_int32(frames[i].size());
     pcap_dump(reinterpret_cast<u_char*>(dumper), &header, frames[i].data());
+    length += record;
+    ++files.back().count;
   }
-  pcap_dump_close(dumper);
+  if (dumper != nullptr) pcap_dump_close(dumper);
   pcap_close(dead);
+  return files;
 }
 
 volatile unsigned long gSink;
 
 // Opens the file with Reader and reads every packet: its record and first and last byte.
+// CPU nanoseconds in all.
 template <class Reader>
 double ReadAll(const std::string& path, UInt32 expected) {
   FSSpec spec{};
@@ -125,9 +162,18 @@ double ReadAll(const std::string& path, UInt32 expected) {
     sum += n + packet.GetPacketData()[0] + packet.GetPacketData()[n - 1] + UInt32(packet.GetTimeStamp());
   }
   gSink = sum;
-  return (CpuNanos() - start) / expected;
+  return CpuNanos() - start;
 }
 
+// Reads every file with Reader; CPU nanoseconds per packet.
+template <class Reader>
+double ReadFiles(const std::vector<BenchFile>& files, UInt32 count) {
+  double nanos = 0;
+  for (const BenchFile& file : files) nanos += ReadAll<Reader>(file.path, file.count);
+  return nanos / count;
+}
+
+// CPU nanoseconds in all.
 double PcapReadAll(const std::string& path, UInt32 expected) {
   char error[PCAP_ERRBUF_SIZE];
   const double start = CpuNanos();
@@ -150,7 +196,13 @@ double PcapReadAll(const std::string& path, UInt32 expected) {
     std::fprintf(stderr, "pcap read %u of %u packets\n", count, expected);
     std::exit(1);
   }
-  return (CpuNanos() - start) / expected;
+  return CpuNanos() - start;
+}
+
+double PcapReadFiles(const std::vector<BenchFile>& files, UInt32 count) {
+  double nanos = 0;
+  for (const BenchFile& file : files) nanos += PcapReadAll(file.path, file.count);
+  return nanos / count;
 }
 
 double Median(std::vector<double> v) {
@@ -167,21 +219,24 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "cannot load the protocol tables from %s\n", SKELVAR_BENCH_TABLES);
     return 1;
   }
-  BenchScratch scratch("skelvar-file-reader-bench");
-  const std::string own = scratch.File("packets.pkt");
-  const std::string dump = scratch.File("packets.dmp");
+  // Static: the scratch files (gigabytes at large counts) go on std::exit too.
+  static BenchScratch scratch("skelvar-file-reader-bench");
   const std::vector<Bytes> frames = MakeFrames(count);
-  WriteOwnFile(own, frames);
-  WriteTcpdumpFile(dump, frames);
+  const std::vector<BenchFile> own = WriteOwnFiles(scratch, frames);
+  const std::vector<BenchFile> dump = WriteTcpdumpFiles(scratch, frames);
 
   std::vector<double> ownNs, dumpNs, pcapNs;
   for (int round = 0; round < rounds; ++round) {
-    ownNs.push_back(ReadAll<CSkelvarFileBuffer>(own, count));
-    dumpNs.push_back(ReadAll<CTCPDumpFileBuffer>(dump, count));
-    pcapNs.push_back(PcapReadAll(dump, count));
+    ownNs.push_back(ReadFiles<CSkelvarFileBuffer>(own, count));
+    dumpNs.push_back(ReadFiles<CTCPDumpFileBuffer>(dump, count));
+    pcapNs.push_back(PcapReadFiles(dump, count));
   }
   const double pcap = Median(pcapNs);
-  std::printf("%u packets per file, open and read every packet; CPU ns per packet, median of %d\n", count, rounds);
+  std::printf("%u packets, open and read every packet; CPU ns per packet, median of %d\n", count, rounds);
+  if (own.size() > 1 || dump.size() > 1) {
+    std::printf("(in files of at most 4 GB: %zu of the own format, %zu of the tcpdump format)\n", own.size(),
+                dump.size());
+  }
   std::printf("%-28s %10s %10s\n", "reader", "ns/packet", "x libpcap");
   std::printf("%-28s %10.1f %10.2f\n", "own format", Median(ownNs), Median(ownNs) / pcap);
   std::printf("%-28s %10.1f %10.2f\n", "tcpdump format", Median(dumpNs), Median(dumpNs) / pcap);

@@ -106,77 +106,113 @@ SInt64 WholeRecordsEnd(SInt16 refNum, SInt64 fileLength, UInt32 counted, UInt32&
 
 }  // namespace
 
+void CHandlePacketBuffer::SArea::Empty() {
+  count = 0;
+  dataUsed = 0;
+  indexUsed = 0;
+  if (storage == nullptr) {
+    free = 0;
+    dataWrite = indexWrite = end = nullptr;
+    return;
+  }
+  const Size size = GetHandleSize(storage);
+  auto* start = reinterpret_cast<UInt8*>(*storage);
+  free = SInt32(size);
+  end = start + size;
+  indexWrite = end - kEntrySize;
+  dataWrite = start;
+}
+
+bool CHandlePacketBuffer::SArea::Append(CPacket& packet, UInt16 slice, UInt32 size, FILTER_ID filterID) {
+  if (storage == nullptr || UInt32(size + kEntrySize) > UInt32(free)) {
+    return false;
+  }
+  packet.CopyToBuffer(dataWrite, slice);
+  SPacketMetaData entry{};
+  entry.fOffset = UInt32(dataWrite - reinterpret_cast<UInt8*>(*storage));
+  entry.fFilterID = filterID;
+  entry.fPluginID = kPacketPluginIDInvalid;
+  std::memcpy(indexWrite, &entry, sizeof entry);
+  indexUsed += kEntrySize;
+  indexWrite -= kEntrySize;
+  dataUsed += SInt32(size);
+  dataWrite += size;
+  free -= SInt32(size + kEntrySize);
+  ++count;
+  return true;
+}
+
+void CHandlePacketBuffer::SArea::Dispose() {
+  if (storage != nullptr) {
+    MyDisposeHandle(storage);
+    storage = nullptr;
+  }
+  Empty();
+}
+
 CHandlePacketBuffer::CHandlePacketBuffer(UInt8 mediaType, SInt32 size) : CPacketBuffer(mediaType) {
-  const OSErr err = MyNewHandleTempFirst(std::max<SInt32>(size, 0), &mStorage);
-  if (err != noErr || mStorage == nullptr) {
-    mStorage = nullptr;
+  const OSErr err = MyNewHandleTempFirst(std::max<SInt32>(size, 0), &mArea.storage);
+  if (err != noErr || mArea.storage == nullptr) {
+    mArea.storage = nullptr;
     ThrowCode_(err != noErr ? err : OSErr(memFullErr));
   }
-  HLockHi(mStorage);
+  HLockHi(mArea.storage);
   EmptyLocked();
   StartIdling();
 }
 
 CHandlePacketBuffer::~CHandlePacketBuffer() {
-  if (mStorage != nullptr) {
-    MyDisposeHandle(mStorage);
-  }
+  mArea.Dispose();
+  EmptyOverflowLocked();
+  FreeSparesLocked();
 }
 
 void CHandlePacketBuffer::EmptyLocked() {
+  mArea.Empty();
   mPacketCount = 0;
-  mDataUsed = 0;
-  mIndexUsed = 0;
   mBufferFull = false;
-  if (mStorage == nullptr) {
-    mFree = 0;
-    mDataWrite = mIndexWrite = mEnd = nullptr;
-    return;
-  }
-  const Size size = GetHandleSize(mStorage);
-  auto* start = reinterpret_cast<UInt8*>(*mStorage);
-  mFree = SInt32(size);
-  mEnd = start + size;
-  mIndexWrite = mEnd - kEntrySize;
-  mDataWrite = start;
 }
 
 OSErr CHandlePacketBuffer::WritePacket(CPacket* packet, FILTER_ID filterID, UInt16 sliceLength) {
   std::lock_guard guard(mLock);
-  if (mPaused || mStorage == nullptr || mBufferFull || packet == nullptr || !packet->IsValid()) {
+  if (packet == nullptr || !packet->IsValid()) {
     ++mOverruns;
+    return noErr;
+  }
+  if (mArea.storage == nullptr) {
+    ++mOverruns;
+    ++mLost;
     return noErr;
   }
   const UInt16 slice = EffectiveSlice(sliceLength);
   const UInt32 size = GetRecordSize(packet, slice);
-  if (UInt32(size + kEntrySize) > UInt32(mFree)) {
+  OSErr result = noErr;
+  if (!mPaused && !mBufferFull) {
+    if (mArea.Append(*packet, slice, size, filterID)) {
+      mPacketCount = mArea.count;
+      return noErr;
+    }
     mBufferFull = true;
-    ++mOverruns;
-    return kBufferFullErr;
+    result = kBufferFullErr;
   }
-  packet->CopyToBuffer(mDataWrite, slice);
-
-  auto* start = reinterpret_cast<UInt8*>(*mStorage);
-  SPacketMetaData entry{};
-  entry.fOffset = UInt32(mDataWrite - start);
-  entry.fFilterID = filterID;
-  entry.fPluginID = kPacketPluginIDInvalid;
-  std::memcpy(mIndexWrite, &entry, sizeof entry);
-
-  mIndexUsed += kEntrySize;
-  mIndexWrite -= kEntrySize;
-  mDataUsed += SInt32(size);
-  mDataWrite += size;
-  mFree -= SInt32(size + kEntrySize);
-  ++mPacketCount;
-  return noErr;
+  // A full buffer is left as it is (a save may be reading it): the packet goes on into
+  // the overflow blocks, or is lost.
+  if (mBufferFull) {
+    SArea* block = OverflowBlockLocked(size);
+    if (block != nullptr && block->Append(*packet, slice, size, filterID)) {
+      return result;
+    }
+  }
+  ++mOverruns;
+  ++mLost;
+  return result;
 }
 
 const SPacketMetaData* CHandlePacketBuffer::EntryLocked(SInt32 index) const {
-  if (mStorage == nullptr || UInt32(index) >= UInt32(mPacketCount)) {
+  if (mArea.storage == nullptr || UInt32(index) >= UInt32(mPacketCount)) {
     return nullptr;
   }
-  return reinterpret_cast<const SPacketMetaData*>(mEnd - kEntrySize * (index + 1));
+  return reinterpret_cast<const SPacketMetaData*>(mArea.end - kEntrySize * (index + 1));
 }
 
 CPacket CHandlePacketBuffer::GetPacket(SInt32 index, bool copy) const {
@@ -188,7 +224,7 @@ CPacket CHandlePacketBuffer::GetPacket(SInt32 index, bool copy) const {
   if (entry == nullptr) {
     return CPacket();
   }
-  auto* record = reinterpret_cast<QuibPacket7*>(*mStorage + entry->fOffset);
+  auto* record = reinterpret_cast<QuibPacket7*>(*mArea.storage + entry->fOffset);
   return CPacket(mMediaType, mPhysMedium, record, nullptr, copy, 0, nullptr);
 }
 
@@ -200,6 +236,13 @@ SPacketMetaData* CHandlePacketBuffer::GetMetaData(SInt32 index) const {
 SInt32 CHandlePacketBuffer::GetPacketCount() const {
   std::lock_guard guard(mLock);
   return mPacketCount;
+}
+
+UInt64 CHandlePacketBuffer::GetPacketsSeen() const {
+  std::lock_guard guard(mLock);
+  UInt64 seen = mOverruns + mRollover + UInt64(SInt64(mPacketCount));
+  for (const SArea& block : mOverflow) seen += UInt64(SInt64(block.count));
+  return seen;
 }
 
 UInt64 CHandlePacketBuffer::GetPacketOverruns() const {
@@ -219,12 +262,12 @@ void CHandlePacketBuffer::IncrementOverruns() {
 
 SInt32 CHandlePacketBuffer::GetBufferSize() const {
   std::lock_guard guard(mLock);
-  return mFree + mIndexUsed + mDataUsed;
+  return mArea.free + mArea.indexUsed + mArea.dataUsed;
 }
 
 SInt32 CHandlePacketBuffer::GetBufferUsed() const {
   std::lock_guard guard(mLock);
-  return mDataUsed + mIndexUsed;
+  return mArea.dataUsed + mArea.indexUsed;
 }
 
 bool CHandlePacketBuffer::IsPaused() const {
@@ -233,6 +276,96 @@ bool CHandlePacketBuffer::IsPaused() const {
 }
 
 void CHandlePacketBuffer::SpendTime(const EventRecord&) {}
+
+bool CHandlePacketBuffer::SetOverflow(bool on, SInt64 budget) {
+  std::lock_guard guard(mLock);
+  mOverflowOn = on;
+  mOverflowBudget = budget;
+  if (!on) {
+    mLost += UInt64(SInt64(EmptyOverflowLocked()));
+    FreeSparesLocked();
+    return true;
+  }
+  if (!mSpares.empty() || !mOverflow.empty()) {
+    return true;
+  }
+  // One block is made now, so that a buffer without memory for it says so at once.
+  SArea* block = OverflowBlockLocked(0);
+  if (block == nullptr) {
+    return false;
+  }
+  mSpares.push_back(block->storage);
+  mOverflow.pop_back();
+  return true;
+}
+
+CHandlePacketBuffer::SArea* CHandlePacketBuffer::OverflowBlockLocked(UInt32 recordBytes) {
+  if (!mOverflowOn || mArea.storage == nullptr) {
+    return nullptr;
+  }
+  if (!mOverflow.empty() && UInt32(recordBytes + kEntrySize) <= UInt32(mOverflow.back().free)) {
+    return &mOverflow.back();
+  }
+  const Size size = GetHandleSize(mArea.storage);
+  // A record no block can hold gets none.
+  if (SInt64(recordBytes) + kEntrySize > size ||
+      (!mOverflow.empty() && SInt64(mOverflow.size() + 1) * size > mOverflowBudget)) {
+    return nullptr;
+  }
+  SArea block;
+  if (!mSpares.empty()) {
+    block.storage = mSpares.back();
+    mSpares.pop_back();
+  } else {
+    const OSErr err = MyNewHandleTempFirst(size, &block.storage);
+    if (err != noErr || block.storage == nullptr) {
+      return nullptr;
+    }
+    HLockHi(block.storage);
+  }
+  block.Empty();
+  mOverflow.push_back(block);
+  return &mOverflow.back();
+}
+
+SInt32 CHandlePacketBuffer::EmptyOverflowLocked() {
+  SInt32 count = 0;
+  for (SArea& block : mOverflow) {
+    count += block.count;
+    mSpares.push_back(block.storage);
+  }
+  mOverflow.clear();
+  return count;
+}
+
+void CHandlePacketBuffer::FreeSparesLocked() {
+  for (Handle spare : mSpares) MyDisposeHandle(spare);
+  mSpares.clear();
+}
+
+bool CHandlePacketBuffer::HasOverflow() const {
+  std::lock_guard guard(mLock);
+  return mOverflowOn;
+}
+
+SInt32 CHandlePacketBuffer::GetOverflowCount() const {
+  std::lock_guard guard(mLock);
+  SInt32 count = 0;
+  for (const SArea& block : mOverflow) count += block.count;
+  return count;
+}
+
+SInt32 CHandlePacketBuffer::DiscardOverflow() {
+  std::lock_guard guard(mLock);
+  const SInt32 discarded = EmptyOverflowLocked();
+  mLost += UInt64(SInt64(discarded));
+  return discarded;
+}
+
+UInt64 CHandlePacketBuffer::GetLostCount() const {
+  std::lock_guard guard(mLock);
+  return mLost;
+}
 
 OSErr CHandlePacketBuffer::ResetBuffer(bool fullReset) {
   std::lock_guard guard(mLock);
@@ -246,10 +379,22 @@ void CHandlePacketBuffer::ResetLocked(bool fullReset) {
   if (!fullReset) {
     mRollover += UInt64(SInt64(mPacketCount));
   }
-  EmptyLocked();
+  if (!fullReset && !mOverflow.empty()) {
+    // The first overflow block, with the packets that came first once the buffer filled,
+    // becomes the buffer; it is full when more came after it.
+    mSpares.push_back(mArea.storage);
+    mArea = mOverflow.front();
+    mOverflow.pop_front();
+    mPacketCount = mArea.count;
+    mBufferFull = !mOverflow.empty();
+  } else {
+    EmptyLocked();
+    EmptyOverflowLocked();
+  }
   if (fullReset) {
     mRollover = 0;
     mOverruns = 0;
+    mLost = 0;
     if (mStopTime != kTimeNotSet) {
       mStopTime = CTimeStamp::GetTimeStamp();
     } else {
@@ -266,24 +411,26 @@ OSErr CHandlePacketBuffer::ResizeBuffer(SInt32 newSize) {
   mPaused = true;
   const Size size = std::max<SInt32>(newSize, 0);
   bool resized = false;
-  if (mStorage != nullptr) {
-    HUnlock(mStorage);
-    resized = MySetHandleSize(mStorage, size) == noErr && GetHandleSize(mStorage) == size;
+  if (mArea.storage != nullptr) {
+    HUnlock(mArea.storage);
+    resized = MySetHandleSize(mArea.storage, size) == noErr && GetHandleSize(mArea.storage) == size;
   }
   if (!resized) {
-    if (mStorage != nullptr) {
-      MyDisposeHandle(mStorage);
-      mStorage = nullptr;
-    }
-    const OSErr err = MyNewHandleTempFirst(size, &mStorage);
-    if (err != noErr || mStorage == nullptr) {
-      mStorage = nullptr;
+    mArea.Dispose();
+    const OSErr err = MyNewHandleTempFirst(size, &mArea.storage);
+    if (err != noErr || mArea.storage == nullptr) {
+      mArea.storage = nullptr;
       EmptyLocked();
+      EmptyOverflowLocked();
+      FreeSparesLocked();
       mPaused = was;
       return err != noErr ? err : OSErr(memFullErr);
     }
   }
-  HLockHi(mStorage);
+  HLockHi(mArea.storage);
+  // Overflow blocks have the buffer's size: those of the old size go.
+  EmptyOverflowLocked();
+  FreeSparesLocked();
   ResetLocked(true);
   mPaused = was;
   return noErr;
@@ -291,14 +438,14 @@ OSErr CHandlePacketBuffer::ResizeBuffer(SInt32 newSize) {
 
 CHandlePacketBuffer::SFit CHandlePacketBuffer::FitRecords(SInt64 room) const {
   SFit fit;
-  if (room >= mDataUsed) {
+  if (room >= mArea.dataUsed) {
     fit.count = mPacketCount;
-    fit.bytes = UInt32(mDataUsed);
+    fit.bytes = UInt32(mArea.dataUsed);
     return fit;
   }
   // Records lie end to end in index order; record i ends where record i + 1 starts.
   for (SInt32 i = 0; i < mPacketCount; ++i) {
-    const UInt32 end = (i + 1 < mPacketCount) ? EntryLocked(i + 1)->fOffset : UInt32(mDataUsed);
+    const UInt32 end = (i + 1 < mPacketCount) ? EntryLocked(i + 1)->fOffset : UInt32(mArea.dataUsed);
     if (SInt64(end) > room) {
       break;
     }
@@ -313,25 +460,29 @@ UInt32 CHandlePacketBuffer::RecordSeconds(SInt32 index) const {
   if (entry == nullptr) {
     return 0;
   }
-  const auto* record = reinterpret_cast<const QuibPacket7*>(*mStorage + entry->fOffset);
+  const auto* record = reinterpret_cast<const QuibPacket7*>(*mArea.storage + entry->fOffset);
   return CTimeStamp::TimeStampToSysTime(UInt64(record->fTimeStamp));
 }
 
-OSErr CHandlePacketBuffer::WriteToFile(LFile& file, SInt32 maxFileSize, bool append) {
+OSErr CHandlePacketBuffer::WriteToFile(LFile& file, SInt64 maxFileSize, bool append) {
   // Writers turn away while paused, so the storage stays as it is without the lock.
   StPause pause(mLock, mPaused);
   try {
+    // The file's length field has 32 bits: no file grows past what it can say.
+    maxFileSize = std::min<SInt64>(maxFileSize, kMaxPacketFileLength);
     SInt16 refNum = file.GetDataForkRefNum();
     if (refNum == refNum_Undefined) {
-      try {
-        refNum = file.OpenDataFork(fsRdWrPerm);
-      } catch (...) {
+      // A save file that is not there yet is made, not first tried and failed on.
+      FSSpec spec;
+      file.GetSpecifier(spec);
+      FInfo info{};
+      if (FSpGetFInfo(&spec, &info) == fnfErr) {
         if (!append) {
           return -1;
         }
         file.CreateNewDataFile(kPacketFileCreator, kPacketFileType);
-        refNum = file.OpenDataFork(fsRdWrPerm);
       }
+      refNum = file.OpenDataFork(fsRdWrPerm);
     }
     ThrowIfError(SetFPos(refNum, fsFromStart, 0));
     long length = 0;
@@ -401,7 +552,7 @@ OSErr CHandlePacketBuffer::AppendToFile(LFile& file, SInt16 refNum, SInt64 fileL
   if (fit.bytes > 0) {
     try {
       ThrowIfError(SetFPos(refNum, fsFromStart, long(end)));
-      WriteAll(refNum, *mStorage, long(fit.bytes));
+      WriteAll(refNum, *mArea.storage, long(fit.bytes));
       SyncPath(path);
     } catch (...) {
       SetEOF(refNum, long(end));
@@ -442,7 +593,7 @@ OSErr CHandlePacketBuffer::ReplaceFile(LFile& file, SInt64 maxFileSize) {
   StSafeSave save(target, kPacketFileCreator, kPacketFileType);
   save.Write(bytes.data(), long(bytes.size()));
   if (fit.bytes > 0) {
-    save.Write(*mStorage, long(fit.bytes));
+    save.Write(*mArea.storage, long(fit.bytes));
   }
   ThrowIfError(save.Commit());
   // The file object's fork still refers to the replaced file: open the new one instead.

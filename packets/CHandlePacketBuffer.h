@@ -4,12 +4,20 @@
 //
 // Writes may come from the replay thread while the main thread reads, resets, resizes or
 // saves the buffer. One lock orders them: a reset or resize holds it for its whole run,
-// a save pauses the buffer under it (writes that come during the save are counted as
-// overruns and do not touch the storage) and reads the storage without it.
+// a save pauses the buffer under it (writes that come during the save do not touch the
+// storage) and reads the storage without it.
+//
+// With overflow on (continuous capture) the packets that come once the buffer is full go
+// on into further blocks of the same size, up to kOverflowBytes in all; a wrap makes the
+// first of them the buffer. So nothing is lost between the buffer filling up and its
+// being saved and wrapped at idle time, even when idle time is slow to come. Packets the
+// buffer had to turn away (no room, paused) are counted as lost.
 #pragma once
 
+#include <deque>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "packets/CPacketBuffer.h"
 #include "platform/powerplant/LPeriodical.h"
@@ -20,6 +28,8 @@ class CHandlePacketBuffer : public CPacketBuffer, public LPeriodical {
  public:
   // The result of a save that wrote only the records that fit under the maximum size.
   static constexpr OSErr kFileFullErr = 17;
+  // The most the overflow blocks hold together by default (at least one block).
+  static constexpr SInt64 kOverflowBytes = 64 << 20;
 
   // Throws the Memory Manager error when the storage cannot be had.
   CHandlePacketBuffer(UInt8 mediaType, SInt32 size);
@@ -29,6 +39,8 @@ class CHandlePacketBuffer : public CPacketBuffer, public LPeriodical {
   CPacket GetPacket(SInt32 index, bool copy) const override;
   OSErr ResetBuffer(bool fullReset) override;
   SInt32 GetPacketCount() const override;
+  // Overruns + rollover + packets held, those of the overflow block included.
+  UInt64 GetPacketsSeen() const override;
   UInt64 GetPacketOverruns() const override;
   UInt64 GetRollover() const override;
   SInt32 GetBufferSize() const override;
@@ -43,12 +55,24 @@ class CHandlePacketBuffer : public CPacketBuffer, public LPeriodical {
   virtual OSErr ResizeBuffer(SInt32 newSize);
   // Writes the records held to a packet file, appended to it when append is set and the
   // file already has a header, else as the whole new file. Only whole records that fit
-  // under maxFileSize are written (kFileFullErr when some did not). A new file is written
+  // under maxFileSize, and never past kMaxPacketFileLength, are written (kFileFullErr
+  // when some did not). A new file is written
   // beside the old one and replaces it only when complete; appended records are cut off
   // again when writing them fails. Otherwise 0, a File Manager or exception code, or -1.
-  virtual OSErr WriteToFile(LFile& file, SInt32 maxFileSize, bool append);
+  virtual OSErr WriteToFile(LFile& file, SInt64 maxFileSize, bool append);
 
   bool IsPaused() const;
+
+  // Turns overflow on (with a first block ready) or off; budget: the most bytes the
+  // blocks may hold together. False when there is no memory for a block.
+  bool SetOverflow(bool on, SInt64 budget = kOverflowBytes);
+  bool HasOverflow() const;
+  // Packets held in the overflow blocks.
+  SInt32 GetOverflowCount() const;
+  // Empties the overflow blocks, counting their packets as lost; answers how many.
+  SInt32 DiscardOverflow();
+  // Packets that came while capturing and could not be kept, since the last full reset.
+  UInt64 GetLostCount() const;
 
  private:
   struct SFit {
@@ -56,9 +80,32 @@ class CHandlePacketBuffer : public CPacketBuffer, public LPeriodical {
     UInt32 bytes = 0;   // their length
   };
 
+  // One block of storage: records end to end from its start, index entries growing down
+  // from its end.
+  struct SArea {
+    Handle storage = nullptr;
+    UInt8* dataWrite = nullptr;
+    UInt8* indexWrite = nullptr;
+    UInt8* end = nullptr;
+    SInt32 dataUsed = 0;
+    SInt32 free = 0;
+    SInt32 indexUsed = 0;
+    SInt32 count = 0;
+    // Empties the block (none without storage).
+    void Empty();
+    // Appends a record of `size` bytes; false when it does not fit.
+    bool Append(CPacket& packet, UInt16 slice, UInt32 size, FILTER_ID filterID);
+    void Dispose();
+  };
+
   // Callers hold mLock.
   void ResetLocked(bool fullReset);
   void EmptyLocked();
+  // The overflow block to append to, made when needed; null when none may be made.
+  SArea* OverflowBlockLocked(UInt32 recordBytes);
+  // Empties the overflow blocks into the spares; answers the packets they held.
+  SInt32 EmptyOverflowLocked();
+  void FreeSparesLocked();
   const SPacketMetaData* EntryLocked(SInt32 index) const;
   // The leading records that end within room bytes.
   SFit FitRecords(SInt64 room) const;
@@ -67,12 +114,11 @@ class CHandlePacketBuffer : public CPacketBuffer, public LPeriodical {
   OSErr ReplaceFile(LFile& file, SInt64 maxFileSize);
 
   mutable std::mutex mLock;
-  Handle mStorage = nullptr;
-  UInt8* mDataWrite = nullptr;
-  UInt8* mIndexWrite = nullptr;
-  UInt8* mEnd = nullptr;
-  SInt32 mDataUsed = 0;
-  SInt32 mFree = 0;
-  SInt32 mIndexUsed = 0;
+  SArea mArea;  // the buffer; mPacketCount follows its count
+  bool mOverflowOn = false;
+  SInt64 mOverflowBudget = kOverflowBytes;
+  std::deque<SArea> mOverflow;  // in order of arrival
+  std::vector<Handle> mSpares;  // emptied blocks of the buffer's size, for reuse
+  UInt64 mLost = 0;
   bool mPaused = false;
 };

@@ -17,6 +17,8 @@ constexpr OSType kPacketFileTypeOld1 = 'DumP';
 constexpr OSType kPacketFileTypeOld2 = 'DemP';
 
 constexpr UInt8 kPacketFileVersion = 7;
+// The header holds the file's length in 32 bits: no packet file may be longer.
+constexpr SInt64 kMaxPacketFileLength = 0xFFFFFFFF;
 // A first byte with this bit set marks a file of another format.
 constexpr UInt8 kPacketFileForeignBit = 0x80;
 

@@ -1,5 +1,6 @@
 #include "windows/CCaptureWindow.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -18,6 +19,7 @@
 #include "notify/ui/CTriggerEventDialog.h"
 #include "packets/CHandlePacketBuffer.h"
 #include "packets/CPacketBuffer.h"
+#include "packets/PacketFile.h"
 #include "packets/sink/PacketHandler.h"
 #include "packets/handlers/CCapturePacketHandler.h"
 #include "platform/powerplant/LFile.h"
@@ -239,6 +241,17 @@ void CCaptureWindow::DoStartCapture() {
     ObeyCommand(cmd_ClearPackets, nullptr);
     mPacketBufferView->SetStartTime(CTimeStamp::GetTimeStamp());
   }
+  if (auto* handleBuffer = dynamic_cast<CHandlePacketBuffer*>(mBuffer)) {
+    // Continuous capture goes on into overflow blocks while a full buffer waits to be
+    // saved and wrapped.
+    if (!handleBuffer->SetOverflow(mContinuous)) {
+      CaptureWindowLog().warn(
+          "no memory for an overflow block: packets that come while a full buffer waits "
+          "to be saved are lost");
+    }
+  }
+  mLostAtStart = LostCount();
+  mLossLogged = false;
   StartIdling();
   mHandler->StartCapture();
   if (CPacketListView* list = mPacketBufferView->GetPacketListView()) list->LockHide();
@@ -265,6 +278,11 @@ void CCaptureWindow::DoStopCapture() {
     plugins->StopCapture(mPacketBufferView);
   }
   mPacketBufferView->StopCapture();
+  if (const UInt64 lost = LostCount(); lost > mLostAtStart) {
+    CaptureWindowLog().warn(std::to_string(lost - mLostAtStart) +
+                            " packets of this capture were lost: they came while the buffer had no room");
+  }
+  ShowLost(TickCount());
   mStartReported = mStartTrigger == nullptr;
   mStopReported = mStopTrigger == nullptr;
 }
@@ -276,12 +294,13 @@ void CCaptureWindow::DoClearAllPackets() {
   mPacketBufferView->GetMessageLog()->ClearAll();
   mHasShownData = false;
   mPacketsSeenFigure.Shown(0);
+  mLostFigure.Shown(0);
   ClearDisplay();
 }
 
 void CCaptureWindow::ClearDisplay() {
-  for (PaneIDT pane : {PaneIDT(6), PaneIDT(9), PaneIDT(10), PaneIDT(11), PaneIDT(206), PaneIDT(207), PaneIDT(306),
-                       PaneIDT(403)}) {
+  for (PaneIDT pane : {PaneIDT(6), PaneIDT(9), PaneIDT(10), PaneIDT(11), kLostCaption, PaneIDT(206),
+                       PaneIDT(207), PaneIDT(306), PaneIDT(403)}) {
     if (FindPaneByID(pane) != nullptr) SetValueForPaneID(pane, 0);
   }
   if (FindPaneByID(kFillCaption) != nullptr) UKitchenSink::SetDescriptorForPaneID(*this, kFillCaption, "0.0%");
@@ -348,6 +367,11 @@ void CCaptureWindow::SpendTime(const EventRecord&) {
   if (mPacketsSeenFigure.Due(seen, now)) {
     UKitchenSink::SetDescriptorForPaneID(*this, kPacketsSeenCaption, std::to_string(seen));
   }
+  ShowLost(now);
+  if (IsCapturing() && !mLossLogged && LostCount() > mLostAtStart) {
+    mLossLogged = true;
+    CaptureWindowLog().warn("packets are being lost: they come while the buffer has no room");
+  }
   if (IsCapturing() && mBuffer->IsBufferFull()) HandleFullBuffer();
   if (IsCapturing()) CheckTriggers();
 }
@@ -367,15 +391,54 @@ void CCaptureWindow::HandleFullBuffer() {
       return;
     }
     LFile file(mSaveFileSpec);
-    const OSErr result = handleBuffer->WriteToFile(file, SInt32(mSaveFileLimit), !mReplaceSaveFile);
+    const OSErr result = handleBuffer->WriteToFile(file, SInt64(mSaveFileLimit), !mReplaceSaveFile);
     if (result != noErr) {
-      CaptureWindowLog().info("saving the full buffer ended with " + std::to_string(result) + "; capture stops");
-      ObeyCommand(cmd_StartStop, nullptr);
+      StopForSave(result);
       return;
     }
     mReplaceSaveFile = false;
   }
   mBuffer->WrapBuffer();
+}
+
+void CCaptureWindow::StopForSave(OSErr inResult) {
+  ObeyCommand(cmd_StartStop, nullptr);
+  // The full buffer stays in the window; what came after it is not kept.
+  auto* handleBuffer = dynamic_cast<CHandlePacketBuffer*>(mBuffer);
+  const SInt32 discarded = handleBuffer != nullptr ? handleBuffer->DiscardOverflow() : 0;
+  const UInt64 lost = LostCount();
+  mLostFigure.Shown(lost);
+  if (FindPaneByID(kLostCaption) != nullptr) {
+    UKitchenSink::SetDescriptorForPaneID(*this, kLostCaption, std::to_string(lost));
+  }
+  const std::string name = "\"" + FromPString(mSaveFileSpec.name) + "\"";
+  std::string text;
+  if (inResult != CHandlePacketBuffer::kFileFullErr) {
+    text = "The full buffer could not be saved to " + name + " (error " + std::to_string(inResult) +
+           "). Capture stopped.";
+  } else if (SInt64(mSaveFileLimit) >= kMaxPacketFileLength) {
+    text = "The save file " + name + " has reached 4 GB, the most a packet file can hold. Capture stopped.";
+  } else {
+    text = "The save file " + name + " has reached its limit of " + std::to_string(mSaveFileLimit / 1048576) +
+           " MB. Capture stopped.";
+  }
+  if (discarded > 0) {
+    text += " The " + std::to_string(discarded) + " packets that came after the full buffer were not kept.";
+  }
+  CaptureWindowLog().warn(text);
+  UAlertUtils::Error(text);
+}
+
+UInt64 CCaptureWindow::LostCount() const {
+  auto* handleBuffer = dynamic_cast<CHandlePacketBuffer*>(mBuffer);
+  return handleBuffer != nullptr ? handleBuffer->GetLostCount() : 0;
+}
+
+void CCaptureWindow::ShowLost(UInt32 inNow) {
+  const UInt64 lost = LostCount();
+  if (mLostFigure.Due(lost, inNow) && FindPaneByID(kLostCaption) != nullptr) {
+    UKitchenSink::SetDescriptorForPaneID(*this, kLostCaption, std::to_string(lost));
+  }
 }
 
 void CCaptureWindow::CheckTriggers() {
@@ -713,7 +776,9 @@ bool CCaptureWindow::DoBufferOptions() {
       AlertItem(2000, 45);
       continue;
     }
-    mSaveFileLimit = UInt32(dialog->GetValueForPaneID(kFileLimitPane)) * 1048576u;
+    // Megabytes beyond what a packet file can hold are capped at that.
+    mSaveFileLimit = UInt32(std::clamp<SInt64>(SInt64(dialog->GetValueForPaneID(kFileLimitPane)) * 1048576, 0,
+                                               kMaxPacketFileLength));
     mContinuous = continuous;
     if (mBuffer != nullptr) mBuffer->SetSlicing(newSlice);
     mSaveFileSpec = file;

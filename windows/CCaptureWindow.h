@@ -43,6 +43,7 @@ class CCaptureWindow : public LWindow,
   static constexpr PaneIDT kGauge = 9;
   static constexpr PaneIDT kPacketBufferView = 14;
   static constexpr PaneIDT kStopTriggerIndicator = 15;
+  static constexpr PaneIDT kLostCaption = 16;
   static constexpr PaneIDT kFilterControls = 500601;
   static constexpr PaneIDT kFilterChecklist = 500602;
   static constexpr PaneIDT kFilterCaption = 500603;
@@ -131,6 +132,11 @@ class CCaptureWindow : public LWindow,
   bool IsCapturing() const;
   void ShowDetails(bool inShow);
   void HandleFullBuffer();
+  // Stops the capture because saving the full buffer ended with inResult, and says why.
+  void StopForSave(OSErr inResult);
+  void ShowLost(UInt32 inNow);
+  // Packets the buffer could not keep (0 for a buffer that does not count them).
+  UInt64 LostCount() const;
   void CheckTriggers();
   void CountMatchingPackets();
   void DumpFilterPack();
@@ -144,6 +150,10 @@ class CCaptureWindow : public LWindow,
   CPacketHandler* mHandler = nullptr;
   IQuibSetup* mQuibSetup = nullptr;
   CPacketBufferView::PacedFigure mPacketsSeenFigure;
+  CPacketBufferView::PacedFigure mLostFigure;
+  // The lost count when the capture started, and whether a loss in it was logged.
+  UInt64 mLostAtStart = 0;
+  bool mLossLogged = false;
   SInt16 mExpandedHeight = 0;
   UInt32 mNextGaugeTick = 0;
   UInt32 mLastPacketCount = 0;

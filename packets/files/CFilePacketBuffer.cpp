@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 #include <stdexcept>
+#include <string>
 
 #include "foundation/ULog4Cpp.h"
 #include "foundation/UReporter.h"
@@ -18,7 +19,10 @@ namespace {
 constexpr short kAlertIcon = 128;
 constexpr short kAlertSound = -1;
 // Offsets are kept in 32 bits: bytes beyond this are never indexed.
-constexpr SInt64 kLargestFile = 0xFFFFFFFF;
+constexpr SInt64 kLargestFile = kMaxPacketFileLength;
+// The alert of a file longer than that (^0: the file's name).
+constexpr short kTooLongAlertList = 2010;
+constexpr short kTooLongAlertItem = 7;
 
 UInt32 ActualLength(const QuibPacket7& record) {
   const UInt16 slice = record.fSliceLength;
@@ -183,7 +187,9 @@ void CFilePacketBuffer::OpenForReading() {
   if (mFile->GetDataForkRefNum() == refNum_Undefined) {
     mFile->OpenDataFork(fsRdPerm);
   }
-  mFileLength = std::clamp<SInt64>(mFile->GetLength(), 0, kLargestFile);
+  const SInt64 length = mFile->GetLength();
+  mTooLong = length > kLargestFile;
+  mFileLength = std::clamp<SInt64>(length, 0, kLargestFile);
   // The cache is made here, no larger than the file: a small file costs little memory.
   try {
     mCache.resize(size_t(std::clamp<SInt64>(mFileLength, 1, mCacheCapacity)));
@@ -192,6 +198,25 @@ void CFilePacketBuffer::OpenForReading() {
   }
   mCacheFill = 0;
   CacheFileByte(0);
+}
+
+bool CFilePacketBuffer::RefusedAsTooLong() const {
+  if (!mTooLong) {
+    return false;
+  }
+  FSSpec spec{};
+  mFile->GetSpecifier(spec);
+  Str255 item;
+  GetIndString(item, kTooLongAlertList, kTooLongAlertItem);
+  std::string text(reinterpret_cast<const char*>(item + 1), item[0]);
+  if (const size_t at = text.find("^0"); at != std::string::npos) {
+    text.replace(at, 2, std::string(reinterpret_cast<const char*>(spec.name + 1), spec.name[0]));
+  }
+  Str255 message;
+  message[0] = UInt8(std::min<size_t>(text.size(), 255));
+  std::memcpy(message + 1, text.data(), message[0]);
+  UReporter::Alert(kOneButtonAlert, message, kAlertIcon, kAlertSound);
+  return true;
 }
 
 const UInt8* CFilePacketBuffer::CacheFileByte(SInt64 offset) const { return LoadWindow(offset, offset); }

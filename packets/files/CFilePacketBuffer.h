@@ -52,6 +52,10 @@ class CFilePacketBuffer : public CPacketBuffer {
   virtual QuibPacket7* GetPacketHeaderPtr(SInt32 index) const;
 
   SInt64 GetFileLength() const { return mFileLength; }
+  // The file is longer than 32-bit offsets reach (known once it is open for reading).
+  bool IsTooLong() const { return mTooLong; }
+  // True, after an alert naming the file, when the file is too long to be read.
+  bool RefusedAsTooLong() const;
   // The cache in use (0 until the file is opened for reading).
   UInt32 GetCacheSize() const { return UInt32(mCache.size()); }
   SInt64 GetCacheOffset() const { return mCacheOffset; }
@@ -127,6 +131,7 @@ class CFilePacketBuffer : public CPacketBuffer {
   UInt32 mCacheCapacity = kMinimumCacheSize;
   mutable SInt64 mCacheOffset = 0;
   mutable UInt32 mCacheFill = 0;  // bytes of the window actually read
+  bool mTooLong = false;
   bool mWriteEnabled = false;
   bool mReadEnabled = true;
 };

@@ -109,6 +109,11 @@ bool CSkelvarFileBuffer::OpenFile() {
       FileAlert(kFileUnreadable, long(e.GetErrorCode()));
       return false;
     }
+    // Its header's length has wrapped and its offsets cannot be held: refused whole.
+    if (RefusedAsTooLong()) {
+      mAlerted = true;
+      return false;
+    }
     if (mFileLength == 0) {
       FileAlert(kFileEmpty);
       return false;

@@ -63,6 +63,10 @@ bool CLanalyzerFileBuffer::OpenFile() {
   bool alerted = false;
   try {
     OpenForReading();
+    if (RefusedAsTooLong()) {
+      alerted = true;
+      return false;
+    }
     LASummaryRecord summary;
     LASubfileRecord subfile;
     if (!GetSummaryAndSubfile(summary, subfile)) {

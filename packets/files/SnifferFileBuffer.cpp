@@ -81,6 +81,10 @@ bool CSnifferFileBuffer::OpenFile() {
   bool alerted = false;
   try {
     OpenForReading();
+    if (RefusedAsTooLong()) {
+      alerted = true;
+      return false;
+    }
     NGVersRecord version;
     if (!GetSnifferVersion(mFile, version)) {
       alerted = true;

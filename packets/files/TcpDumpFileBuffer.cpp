@@ -31,6 +31,10 @@ bool CTCPDumpFileBuffer::OpenFile() {
   bool alerted = false;
   try {
     OpenForReading();
+    if (RefusedAsTooLong()) {
+      alerted = true;
+      return false;
+    }
     const UInt8* header = GetFileBytePtr(0, kFileHeaderSize);
     if (header == nullptr) {
       ULog4Cpp::ThrowNull("curPtr", __func__, UDebugging::FileName(__FILE__), __LINE__);

@@ -144,7 +144,12 @@ void CCapturePacketHandler::SpendTime(const EventRecord&) {
     }
     if (mStopTrigger != nullptr && !mStopTrigger->IsTriggered() &&
         (mStartTrigger == nullptr || mStartTrigger->IsTriggered())) {
-      if (mStopTrigger->CheckTrigger() && mStopTrigger->TestFlag(CTrigger::kAction_StartStop)) {
+      // Packets reach the handler a while after they were stamped: the clock stops the
+      // capture only once those stamped before the stop time have had time to come
+      // through. With traffic the first packet stamped at or after the time stops it.
+      const UInt64 now = CTimeStamp::GetTimeStamp();
+      if (now >= kStopDeliveryAllowance && mStopTrigger->CheckTriggerAt(now - kStopDeliveryAllowance) &&
+          mStopTrigger->TestFlag(CTrigger::kAction_StartStop)) {
         stop = true;
       }
     }

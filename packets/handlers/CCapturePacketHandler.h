@@ -19,6 +19,9 @@ class CCapturePacketHandler : public CPacketHandler, public LPeriodical, public 
  public:
   // Broadcast with the handler as parameter when receiving stops.
   static constexpr MessageT msg_ReceivingStopped = 2005;
+  // How long after its time the idle check fires a time stop trigger (microseconds): the
+  // most a packet is expected to take from its stamp to the handler.
+  static constexpr UInt64 kStopDeliveryAllowance = 2'000'000;
 
   explicit CCapturePacketHandler(CPacketBuffer* buffer);
   ~CCapturePacketHandler() override;

@@ -104,23 +104,47 @@ TEST(CapturePacketHandler, StartTriggerOpensAndStopTriggerByTimeCloses) {
   EXPECT_EQ(listener.count, 1);
 }
 
-// The idle check fires a start trigger by the clock, and packets reach the handler some
-// time after they were stamped: those stamped before the trigger's time stay out.
-TEST(CapturePacketHandler, ATimeStartedCaptureHoldsNoPacketFromBeforeItsTime) {
-  CHandlePacketBuffer buffer(0, 1 << 16);
-  CCapturePacketHandler handler(&buffer);
-  const UInt64 at = CTimeStamp::GetTimeStamp();
-  const CTrigger start = TimeTrigger(at, true);
-  handler.SetStartTrigger(&start);
-  handler.StartCapture();
-  handler.SpendTime(EventRecord{});
-  ASSERT_TRUE(handler.StartTriggerTriggered());
-  ASSERT_TRUE(handler.IsReceiving());
-  Deliver(handler, at - 203'000, 3);  // stamped about 0.2 s early, delivered now
-  Deliver(handler, at, 2);
-  ASSERT_EQ(buffer.GetPacketCount(), 2);
-  EXPECT_GE(buffer.GetPacket(0, true).GetTimeStamp(), at);
-  handler.StopCapture();
+// The idle check sees the clock pass a time trigger's time, and packets reach the handler
+// some time after they were stamped: those stamped before a start time stay out, those
+// stamped before a stop time are kept, and the first stamped at or after a stop time
+// stops the capture. Without traffic the idle check stops it once the stragglers have had
+// their time.
+TEST(CapturePacketHandler, LatePacketsFallOnTheirSideOfATimeTrigger) {
+  for (const bool start : {true, false}) {
+    SCOPED_TRACE(start ? "start" : "stop");
+    CHandlePacketBuffer buffer(0, 1 << 16);
+    CCapturePacketHandler handler(&buffer);
+    const UInt64 at = CTimeStamp::GetTimeStamp();
+    const CTrigger trigger = TimeTrigger(at, true);
+    start ? handler.SetStartTrigger(&trigger) : handler.SetStopTrigger(&trigger);
+    handler.StartCapture();
+    handler.SpendTime(EventRecord{});
+    ASSERT_EQ(handler.StartTriggerTriggered(), start);
+    ASSERT_TRUE(handler.IsReceiving());
+    Deliver(handler, at - 203'000, 3);  // stamped about 0.2 s early, delivered now
+    Deliver(handler, at, 2);
+    if (start) {
+      ASSERT_EQ(buffer.GetPacketCount(), 2);
+      EXPECT_GE(buffer.GetPacket(0, true).GetTimeStamp(), at);
+    } else {
+      EXPECT_EQ(buffer.GetPacketCount(), 3);
+      EXPECT_LT(buffer.GetPacket(2, true).GetTimeStamp(), at);
+      EXPECT_FALSE(handler.IsReceiving());
+      EXPECT_TRUE(handler.StopTriggerTriggered());
+    }
+    handler.StopCapture();
+  }
+
+  CHandlePacketBuffer quiet(0, 1 << 16);
+  CCapturePacketHandler idle(&quiet);
+  const CTrigger past =
+      TimeTrigger(CTimeStamp::GetTimeStamp() - CCapturePacketHandler::kStopDeliveryAllowance - 1, true);
+  idle.SetStopTrigger(&past);
+  idle.StartCapture();
+  idle.SpendTime(EventRecord{});
+  EXPECT_FALSE(idle.IsReceiving());
+  EXPECT_TRUE(idle.StopTriggerTriggered());
+  idle.StopCapture();
 }
 
 TEST(CapturePacketHandler, StartTriggerWithoutActionNeverStores) {

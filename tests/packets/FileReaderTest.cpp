@@ -153,6 +153,45 @@ TEST_F(FileReaders, OwnFormatAlertsWithoutTheirTexts) {
   ASSERT_TRUE(testtables::UseRealTables());
 }
 
+// A file longer than 4 GB (sparse here; an own-format header's length has wrapped) cannot
+// be indexed with 32-bit offsets: every reader refuses it whole, naming it, instead of
+// reading a part as if that were all.
+TEST_F(FileReaders, FilesLongerThanFourGigabytesAreRefusedWhole) {
+  using Make = std::unique_ptr<CFilePacketBuffer> (*)(LFileStream*);
+  struct Case {
+    const char* name;
+    Make make;
+  };
+  const Case cases[] = {
+      {"huge.pkt", [](LFileStream* s) -> std::unique_ptr<CFilePacketBuffer> {
+         return std::make_unique<CSkelvarFileBuffer>(s, 0, 262144);
+       }},
+      {"huge.dmp", [](LFileStream* s) -> std::unique_ptr<CFilePacketBuffer> {
+         return std::make_unique<CTCPDumpFileBuffer>(s, 0, 262144);
+       }},
+      {"huge.enc", [](LFileStream* s) -> std::unique_ptr<CFilePacketBuffer> {
+         return std::make_unique<CSnifferFileBuffer>(s, 0, 262144);
+       }},
+      {"huge.tr1", [](LFileStream* s) -> std::unique_ptr<CFilePacketBuffer> {
+         return std::make_unique<CLanalyzerFileBuffer>(s, 0, 262144);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Write(c.name, Version7({{60, 0}}, 1));
+    std::filesystem::resize_file(Path(c.name), (std::uintmax_t(1) << 32) + 200);
+    LFileStream stream(Spec(c.name));
+    std::unique_ptr<CFilePacketBuffer> reader = c.make(&stream);
+    StAlertScript alerts;
+    EXPECT_FALSE(reader->OpenFile());
+    EXPECT_EQ(reader->GetPacketCount(), 0);
+    ASSERT_EQ(alerts.Shown().size(), 1u);
+    EXPECT_NE(alerts.Shown()[0].message.find(c.name), std::string::npos) << alerts.Shown()[0].message;
+    EXPECT_NE(alerts.Shown()[0].message.find("longer than 4 GB"), std::string::npos);
+    std::filesystem::remove(Path(c.name));
+  }
+}
+
 TEST_F(FileReaders, OwnFormatVersion7Records) {
   StAlertScript alerts;
   auto reader = Open<CSkelvarFileBuffer>("v7.pkt", Version7({{60, 0}, {1500, 1600}, {1519, 0}, {100, 40}}, 4),

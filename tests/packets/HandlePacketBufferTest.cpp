@@ -9,6 +9,8 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <span>
 #include <thread>
 #include <vector>
 
@@ -17,6 +19,7 @@
 #include "packets/files/CSkelvarFileBuffer.h"
 #include "platform/powerplant/LFileStream.h"
 #include "tests/packets/PacketFileTestSupport.h"
+#include "tests/support/ErrorLog.h"
 #include "tests/support/KillDuringSave.h"
 
 using namespace pfile_test;
@@ -32,7 +35,7 @@ void Fill(CHandlePacketBuffer& buffer, int count, UInt16 n = 100) {
   }
 }
 
-OSErr Save(const FSSpec& spec, CHandlePacketBuffer& buffer, SInt32 max, bool append) {
+OSErr Save(const FSSpec& spec, CHandlePacketBuffer& buffer, SInt64 max, bool append) {
   LFile file(spec);
   return buffer.WriteToFile(file, max, append);
 }
@@ -65,6 +68,66 @@ TEST(HandlePacketBuffer, FillsUntilFullThenCountsOverruns) {
   EXPECT_EQ(buffer.GetRollover(), 8u);
   EXPECT_EQ(buffer.GetPacketOverruns(), 2u);
   EXPECT_EQ(buffer.GetFirstPacketNumber(), 9);
+  EXPECT_FALSE(buffer.IsBufferFull());
+}
+
+// Once full, a buffer with overflow on takes the packets that follow into further blocks
+// of its size, as many as its budget allows; each wrap makes the first of them the
+// buffer. What finds no room anywhere is counted as lost.
+TEST(HandlePacketBuffer, OverflowBlocksKeepWhatComesAfterAFullBufferUntilTheWraps) {
+  struct Case {
+    bool overflow;
+    int blocks;  // the budget, in blocks
+    int written;
+    SInt32 overflowed;  // held in the overflow blocks
+    UInt64 lost;
+  };
+  const Case cases[] = {{false, 0, 12, 0, 4}, {true, 1, 12, 4, 0}, {true, 1, 20, 8, 4}, {true, 2, 20, 12, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.blocks << " blocks, " << c.written << " packets");
+    CHandlePacketBuffer buffer(0, 1000);  // 8 records of 116 + 8 bytes
+    EXPECT_TRUE(buffer.SetOverflow(c.overflow, c.blocks * 1000));
+    for (int i = 0; i < c.written; ++i) {
+      OwnPacket p(100, UInt8(i), UInt64(1000 + i) * kSecond);
+      buffer.WritePacket(&p.packet, 7, 0);
+    }
+    EXPECT_EQ(buffer.GetPacketCount(), 8);
+    EXPECT_TRUE(buffer.IsBufferFull());
+    EXPECT_EQ(buffer.GetOverflowCount(), c.overflowed);
+    EXPECT_EQ(buffer.GetLostCount(), c.lost);
+    EXPECT_EQ(buffer.GetPacketsSeen(), UInt64(c.written));
+    EXPECT_EQ(buffer.GetPacket(7, false).GetPacketData()[0], 7) << "the full buffer is left as it was";
+
+    // Wrap after wrap, the kept packets come back in order.
+    int next = 8;
+    while (buffer.IsBufferFull()) {
+      buffer.WrapBuffer();
+      EXPECT_EQ(buffer.GetRollover(), UInt64(next));
+      EXPECT_EQ(buffer.GetPacketsSeen(), UInt64(c.written));
+      for (SInt32 i = 0; i < buffer.GetPacketCount(); ++i) {
+        EXPECT_EQ(buffer.GetPacket(i, false).GetPacketData()[0], next + i);
+        EXPECT_EQ(buffer.GetMetaData(i)->fFilterID, 7);
+      }
+      next += buffer.GetPacketCount();
+    }
+    EXPECT_EQ(next, 8 + c.overflowed);
+    EXPECT_EQ(buffer.GetOverflowCount(), 0);
+    buffer.ResetBuffer(true);
+    EXPECT_EQ(buffer.GetLostCount(), 0u);
+  }
+
+  // A record larger than a block is lost without taking up a block of its own.
+  CHandlePacketBuffer buffer(0, 1000);
+  EXPECT_TRUE(buffer.SetOverflow(true, 2000));
+  Fill(buffer, 8);
+  for (UInt16 n : {2000, 100, 2000, 100}) {
+    OwnPacket p(n);
+    buffer.WritePacket(&p.packet, 7, 0);
+  }
+  EXPECT_EQ(buffer.GetLostCount(), 2u);
+  EXPECT_EQ(buffer.GetOverflowCount(), 2);
+  buffer.WrapBuffer();
+  EXPECT_EQ(buffer.GetPacketCount(), 2);
   EXPECT_FALSE(buffer.IsBufferFull());
 }
 
@@ -125,6 +188,42 @@ TEST_F(HandlePacketBufferFile, SavedFileIsHeaderAndRecordsAndReadsBack) {
     EXPECT_EQ(std::memcmp(p.GetPacketData(), buffer.GetPacket(i, false).GetPacketData(), 61), 0);
   }
   EXPECT_EQ(reader.GetStartTime(), 1000 * kSecond);
+}
+
+// The file's length is held in 32 bits: an append that would carry a file past 4 GB
+// writes the whole records that end by then, whatever larger limit it was given.
+TEST_F(HandlePacketBufferFile, AnAppendNeverCarriesAFilePastFourGigabytes) {
+  const SInt64 start = kMaxPacketFileLength - 300;  // room for two records of 116 bytes
+  QuibFileHeader h;
+  h.fVersion = 7;
+  h.fFileLength = UInt32(start);
+  h.fPacketCount = 1;
+  Bytes head(QuibFileHeader::kSize);
+  h.Write(std::span<UInt8, QuibFileHeader::kSize>(head.data(), QuibFileHeader::kSize));
+  Write("big.pkt", head);
+  std::filesystem::resize_file(Path("big.pkt"), std::uintmax_t(start));  // sparse
+
+  CHandlePacketBuffer buffer(0, 4096);
+  Fill(buffer, 5);
+  EXPECT_EQ(Save(Spec("big.pkt"), buffer, SInt64(8) << 30, true), CHandlePacketBuffer::kFileFullErr);
+  const std::uintmax_t size = std::filesystem::file_size(Path("big.pkt"));
+  EXPECT_EQ(size, std::uintmax_t(start + 2 * 116));
+  std::ifstream in(Path("big.pkt"), std::ios::binary);
+  in.read(reinterpret_cast<char*>(head.data()), std::streamsize(head.size()));
+  const QuibFileHeader after = QuibFileHeader::Read(head);
+  EXPECT_EQ(after.fFileLength, size);
+  EXPECT_EQ(after.fPacketCount, 3u);
+}
+
+// Saving to a file that is not there yet makes it without a failure being logged.
+TEST_F(HandlePacketBufferFile, TheFirstSaveToANewFileLogsNoError) {
+  CHandlePacketBuffer buffer(0, 4096);
+  Fill(buffer, 3);
+  StAlertScript alerts;
+  testsupport::ErrorLog errors;
+  EXPECT_EQ(Save(Spec("new.pkt"), buffer, 1 << 20, true), noErr);
+  EXPECT_EQ(errors.Take(), "");
+  EXPECT_EQ(std::filesystem::file_size(Path("new.pkt")), 50u + 3 * 116);
 }
 
 TEST_F(HandlePacketBufferFile, AppendsToAnExistingFile) {

@@ -4,10 +4,6 @@
 // after its dialog is gone.
 #include <gtest/gtest.h>
 
-#include <log4cpp/Category.hh>
-#include <log4cpp/Priority.hh>
-#include <log4cpp/StringQueueAppender.hh>
-
 #include <functional>
 #include <string>
 #include <utility>
@@ -18,8 +14,8 @@
 #include "platform/hitoolbox/HIToolboxTesting.h"
 #include "platform/hitoolbox/MacWindows.h"
 #include "platform/powerplant/LPeriodical.h"
-#include "platform/powerplant/UDebugging.h"
 #include "platform/ppgui/LWindow.h"
+#include "tests/support/ErrorLog.h"
 #include "tests/windows/WindowsTestSupport.h"
 #include "windows/CCaptureFilterChecklist.h"
 #include "windows/CPacketListView.h"
@@ -28,42 +24,7 @@ namespace {
 
 using wintest::kBaseTime;
 using wintest::TcpFrame;
-
-// The lines logged at ERROR or above, in any category, while the scope lives; failed
-// checks and throws are logged as the program logs them.
-class ErrorLog {
- public:
-  ErrorLog()
-      : mRoot(log4cpp::Category::getRoot()),
-        mAppender(new log4cpp::StringQueueAppender("capture-window-dialog-errors")),
-        mSignal(UDebugging::GetDebugSignal()),
-        mThrow(UDebugging::GetDebugThrow()) {
-    mAppender->setThreshold(log4cpp::Priority::ERROR);
-    mRoot.addAppender(mAppender);
-    UDebugging::SetDebugSignal(debugAction_Alert);
-    UDebugging::SetDebugThrow(debugAction_Alert);
-  }
-  ~ErrorLog() {
-    mRoot.removeAppender(mAppender);
-    UDebugging::SetDebugSignal(mSignal);
-    UDebugging::SetDebugThrow(mThrow);
-  }
-  ErrorLog(const ErrorLog&) = delete;
-  ErrorLog& operator=(const ErrorLog&) = delete;
-
-  std::string Take() {
-    std::string text;
-    auto& queue = mAppender->getQueue();
-    for (; !queue.empty(); queue.pop()) text += queue.front();
-    return text;
-  }
-
- private:
-  log4cpp::Category& mRoot;
-  log4cpp::StringQueueAppender* mAppender;
-  EDebugAction mSignal;
-  EDebugAction mThrow;
-};
+using testsupport::ErrorLog;
 
 // One thing the user does in the front dialog: a click on a pane, or a key.
 struct Step {

@@ -4,8 +4,12 @@
 // document that shows a saved buffer again.
 #include <gtest/gtest.h>
 
+#include <log4cpp/Category.hh>
+#include <log4cpp/StringQueueAppender.hh>
+
 #include <unistd.h>
 
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -24,8 +28,10 @@
 #include "notify/CTrigger.h"
 #include "notify/ui/CMessageLogView.h"
 #include "platform/hitoolbox/MacWindows.h"
+#include "packets/PacketFile.h"
 #include "packets/files/CSkelvarFileBuffer.h"
 #include "platform/files/Files.h"
+#include "platform/powerplant/LFileStream.h"
 #include "platform/toolbox/Timing.h"
 #include "platform/hitoolbox/NavigationTesting.h"
 #include "platform/ppgui/LMultiPanelView.h"
@@ -377,18 +383,123 @@ TEST_F(CaptureWindowTest, ContinuousCaptureWrapsAndKeepsCountingAcrossTheWrap) {
   OpenWindow(16 * 1024);
   window->SetSaveOptions(true, false, FSSpec{}, 10485760, false);
   window->ObeyCommand(CCaptureWindow::cmd_StartStop, nullptr);
-  Receive(400);
+  Receive(300);  // fills the buffer and half the overflow block
   const SInt32 held = buffer->GetPacketCount();
   Idle();
   EXPECT_TRUE(handler->IsCapturing());
-  EXPECT_EQ(buffer->GetPacketCount(), 0);
+  // The packets that came once the buffer was full are the buffer now.
+  EXPECT_EQ(buffer->GetPacketCount(), 300 - held);
+  EXPECT_EQ(buffer->GetLostCount(), 0u);
   EXPECT_EQ(buffer->GetRollover(), UInt64(held));
   EXPECT_EQ(List().GetCount(), 0);
   EXPECT_EQ(View().GetStatContext()->GetTotalPackets(), UInt64(held)) << "counted before the wrap";
   Receive(5);
   Idle();
-  EXPECT_EQ(List().GetCount(), 5);
+  EXPECT_EQ(List().GetCount(), 300 - held + 5);
   EXPECT_EQ(Cell(1, 1), std::to_string(held + 1));
+}
+
+// Packets come in batches (the adapter hands over what arrived since its last tick), so a
+// buffer fills up part way through one: the rest go on into a second block while the full
+// one waits for idle time to be saved. The file and the window hold every packet.
+TEST_F(CaptureWindowTest, ContinuousSavingKeepsEveryPacketThatCameWhileTheBufferWasFull) {
+  const std::string path = Scratch("every.pkt");
+  OpenWindow(16 * 1024);
+  window->SetSaveOptions(true, true, SpecOf(path), 10485760, false);
+  window->ObeyCommand(CCaptureWindow::cmd_StartStop, nullptr);
+  constexpr int kBatches = 12;
+  constexpr int kBatch = 150;  // about three quarters of the buffer
+  for (int i = 0; i < kBatches; ++i) {
+    Receive(kBatch);
+    Idle();
+  }
+  EXPECT_TRUE(handler->IsCapturing());
+  window->ObeyCommand(CCaptureWindow::cmd_StartStop, nullptr);
+  LFileStream stream(spec = SpecOf(path));
+  CSkelvarFileBuffer saved(&stream, 0, 262144);
+  ASSERT_TRUE(saved.OpenFile());
+  EXPECT_GT(buffer->GetRollover(), 0u);
+  EXPECT_EQ(UInt64(saved.GetPacketCount()), buffer->GetRollover());
+  EXPECT_EQ(UInt64(saved.GetPacketCount() + buffer->GetPacketCount()), UInt64(kBatches * kBatch));
+  EXPECT_EQ(buffer->GetLostCount(), 0u);
+  EXPECT_EQ(UKitchenSink::GetDescriptorForPaneID(*window, CCaptureWindow::kLostCaption), "0");
+}
+
+// What finds no room even in the overflow blocks (here one) is counted, shown and logged
+// (once while capturing, once at the stop).
+TEST_F(CaptureWindowTest, PacketsThatFindNoRoomAreShownAsLostAndLogged) {
+  OpenWindow(16 * 1024);
+  window->SetSaveOptions(true, false, FSSpec{}, 10485760, false);
+  window->ObeyCommand(CCaptureWindow::cmd_StartStop, nullptr);
+  ASSERT_TRUE(buffer->HasOverflow());
+  buffer->SetOverflow(true, 16 * 1024);
+  auto& category = log4cpp::Category::getInstance("CCaptureWindow");
+  auto* lines = new log4cpp::StringQueueAppender("capture-window-lost");
+  category.addAppender(lines);
+  Receive(600);
+  const UInt64 lost = buffer->GetLostCount();
+  EXPECT_EQ(lost + UInt64(buffer->GetPacketCount() + buffer->GetOverflowCount()), 600u);
+  EXPECT_GT(lost, 0u);
+  Idle();
+  Receive(600);
+  Idle();
+  window->ObeyCommand(CCaptureWindow::cmd_StartStop, nullptr);
+  std::vector<std::string> logged;
+  for (auto& queue = lines->getQueue(); !queue.empty(); queue.pop()) logged.push_back(queue.front());
+  category.removeAppender(lines);  // and deletes it
+  const UInt64 total = buffer->GetLostCount();
+  EXPECT_GT(total, lost);
+  EXPECT_EQ(UKitchenSink::GetDescriptorForPaneID(*window, CCaptureWindow::kLostCaption),
+            std::to_string(total));
+  ASSERT_EQ(logged.size(), 2u);
+  EXPECT_NE(logged[0].find("packets are being lost"), std::string::npos) << logged[0];
+  EXPECT_NE(logged[1].find(std::to_string(total) + " packets of this capture were lost"), std::string::npos)
+      << logged[1];
+}
+
+// A save file that cannot take the whole full buffer (its own limit, or the 4 GB a packet
+// file's length can say) takes the whole records that fit, and the capture stops with a
+// message saying which. The files start sparse just short of the limit.
+TEST_F(CaptureWindowTest, ASaveFileAtItsLimitStopsTheCaptureAndSaysSo) {
+  struct Case {
+    const char* name;
+    UInt32 limit;
+    const char* said;
+  };
+  const Case cases[] = {{"own.pkt", 3 * 1048576, "has reached its limit of 3 MB"},
+                        {"format.pkt", 0xFFFFFFFF, "has reached 4 GB, the most a packet file can hold"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = Scratch(c.name);
+    const SInt64 start = SInt64(c.limit) - 1000;
+    QuibFileHeader h;
+    h.fVersion = 7;
+    h.fFileLength = UInt32(start);
+    std::array<UInt8, QuibFileHeader::kSize> head{};
+    h.Write(head);
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(head.data()), head.size());
+    fs::resize_file(path, std::uintmax_t(start));
+    OpenWindow(16 * 1024);
+    window->SetSaveOptions(true, true, SpecOf(path), c.limit, false);
+    StAlertScript said;
+    window->ObeyCommand(CCaptureWindow::cmd_StartStop, nullptr);
+    Receive(250);
+    Idle();
+    EXPECT_FALSE(handler->IsCapturing());
+    EXPECT_LE(fs::file_size(path), c.limit);
+    EXPECT_GT(fs::file_size(path), std::uintmax_t(start));
+    ASSERT_EQ(said.Shown().size(), 1u);
+    EXPECT_NE(said.Shown()[0].message.find(c.said), std::string::npos) << said.Shown()[0].message;
+    EXPECT_NE(said.Shown()[0].message.find(c.name), std::string::npos) << said.Shown()[0].message;
+    // What came after the full buffer is not kept, and said so.
+    const std::string notKept = " " + std::to_string(buffer->GetLostCount()) + " packets that came after";
+    EXPECT_GT(buffer->GetLostCount(), 0u);
+    EXPECT_NE(said.Shown()[0].message.find(notKept), std::string::npos) << said.Shown()[0].message;
+    EXPECT_EQ(UKitchenSink::GetDescriptorForPaneID(*window, CCaptureWindow::kLostCaption),
+              std::to_string(buffer->GetLostCount()));
+    CloseWindow();
+    fs::remove(path);
+  }
 }
 
 TEST_F(CaptureWindowTest, AFileChosenForReplacingIsReplacedOnlyByACompleteSaveAfterOk) {
