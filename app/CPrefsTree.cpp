@@ -44,9 +44,9 @@ void WriteName(CByteStream& stream, const XString& name) {
 
 // ---- CPrefEntry ----
 
-CPrefEntry::CPrefEntry(const char* name, CPrefSection* section) : mName(name), mSection(section) {}
+CPrefEntry::CPrefEntry(const char* name, CPrefSection* /*section*/) : mName(name) {}
 
-CPrefEntry::CPrefEntry(CByteStream& stream, CPrefSection* section) : mSection(section) {
+CPrefEntry::CPrefEntry(CByteStream& stream, CPrefSection* /*section*/) {
   mName = ReadName(stream);
   const UInt32 size = ReadU32(stream);
   if (size > stream.GetLength() - stream.GetMarker()) {

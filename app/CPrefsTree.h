@@ -31,7 +31,6 @@ class CPrefEntry {
   XString mName;
   unsigned long mSize = 0;
   std::unique_ptr<UInt8[]> m_pData;
-  CPrefSection* mSection;
 };
 
 class CPrefSection {

@@ -90,7 +90,7 @@ CRecentItemsList* CQuibSetup::sRecentPorts = nullptr;
 
 // ---- the HTML report's view of the hub ----
 
-class CQuibSetup::HtmlHost : public IHtmlOutputHost {
+class CQuibSetup::HtmlHost final : public IHtmlOutputHost {
  public:
   explicit HtmlHost(CQuibSetup& inHub) : mHub(inHub) {}
   CStatContext* GetStatContext() override { return mHub.GetStatContext(); }

@@ -22,7 +22,7 @@
 
 class CCaptureTool;
 
-class CSendTool : public CTimeManagerTask::IRunnable {
+class CSendTool final : public CTimeManagerTask::IRunnable {
  public:
   class ICommTestHook {
    public:

@@ -12,7 +12,6 @@ namespace {
 
 log4cpp::Category& sDNSMessageLog = log4cpp::Category::getInstance("CDNSMessage");
 
-constexpr UInt32 kHeaderSize = 12;
 constexpr UInt8 kMaxLabelLength = 63;
 
 bool Read16(const UInt8*& cursor, const UInt8* end, UInt16& value) {

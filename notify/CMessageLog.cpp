@@ -103,7 +103,7 @@ void CMessageLog::SaveToBinary(const FSSpec& spec) const {
 }
 
 CMemoryMessageLog::CMemoryMessageLog(unsigned long size)
-    : mRing(SInt32(size), 0), mIndex(4, nullptr, false), mCapacity(UInt32(size)) {}
+    : mRing(SInt32(size), 0), mIndex(4, nullptr, false) {}
 
 CMemoryMessageLog::~CMemoryMessageLog() = default;
 

@@ -91,5 +91,4 @@ class CMemoryMessageLog : public CMessageLog {
  private:
   CRingBuffer mRing;
   CArrayEx mIndex;
-  UInt32 mCapacity;
 };

@@ -418,7 +418,6 @@ struct ByteTest {
   UInt16 offset;
   UInt8 mask;
   UInt8 value;
-  friend bool operator==(const ByteTest&, const ByteTest&) = default;
   friend bool operator<(const ByteTest& a, const ByteTest& b) {
     if (a.relative != b.relative) return a.relative < b.relative;
     if (a.offset != b.offset) return a.offset < b.offset;
@@ -1239,18 +1238,20 @@ bool UTierkeyUtils::IsDescendentOf(UInt16 id, UInt16 ancestor) {
   return false;
 }
 
-UInt16 UTierkeyUtils::IsDescendentOfAny(UInt16 id, ...) {
-  for (UInt32 steps = 0; id != 0 && steps <= sCount; ++steps) {
+// The ID is taken as a full int: va_start on a parameter that undergoes promotion is undefined.
+UInt16 UTierkeyUtils::IsDescendentOfAny(UInt32 id, ...) {
+  UInt16 current = UInt16(id);
+  for (UInt32 steps = 0; current != 0 && steps <= sCount; ++steps) {
     va_list list;
     va_start(list, id);
     for (int entry = va_arg(list, int); entry != 0; entry = va_arg(list, int)) {
-      if (UInt16(entry) == id) {
+      if (UInt16(entry) == current) {
         va_end(list);
-        return id;
+        return current;
       }
     }
     va_end(list);
-    id = GetParentID(id);
+    current = GetParentID(current);
   }
   return 0;
 }

@@ -69,7 +69,7 @@ class UTierkeyUtils {
   static UInt16 GetDepth(UInt16 id);
   static bool IsDescendentOf(UInt16 id, UInt16 ancestor);
   // A 0-terminated list of IDs: the first of id and its ancestors that is in the list.
-  static UInt16 IsDescendentOfAny(UInt16 id, ...);
+  static UInt16 IsDescendentOfAny(UInt32 id, ...);
   // Index of the first array entry met walking from id upward; -1 when none.
   static SInt16 IsDescendentOfAnyArray(UInt16 id, const UInt16* array, SInt16 count);
 

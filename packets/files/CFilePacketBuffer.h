@@ -132,6 +132,4 @@ class CFilePacketBuffer : public CPacketBuffer {
   mutable SInt64 mCacheOffset = 0;
   mutable UInt32 mCacheFill = 0;  // bytes of the window actually read
   bool mTooLong = false;
-  bool mWriteEnabled = false;
-  bool mReadEnabled = true;
 };
