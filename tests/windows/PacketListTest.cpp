@@ -396,11 +396,12 @@ class SeenPlugin {
     mCode = dlopen(code.c_str(), RTLD_NOW);
     auto get = mCode != nullptr ? reinterpret_cast<ProbeGetStateProc>(dlsym(mCode, "ProbeGetState")) : nullptr;
     if (get == nullptr) return;
+    mState = get();
     auto answer = std::make_shared<plugtest::LoadAnswer>();
     answer->name = "Seen";
     answer->attributes = QuibPlugin::kPluginAttr_Statistics | QuibPlugin::kPluginAttr_PacketText;
     answer->supported = answer->defaults = QuibPlugin::kPluginAction_Column;
-    plugtest::Describe(get(), answer, [this](int16_t message, QuibPlugin::PluginParamBlock* block) -> int16_t {
+    plugtest::Describe(mState, answer, [this](int16_t message, QuibPlugin::PluginParamBlock* block) -> int16_t {
       if (message == QuibPlugin::kPluginMessage_ProcessPacket) {
         mSeen.insert(Stamp(block->packet.fPacket));
       } else if (message == QuibPlugin::kPluginMessage_GetPacketString) {
@@ -416,6 +417,8 @@ class SeenPlugin {
     mLoaded = manager.GetPluginVector().size() == 1;
   }
   ~SeenPlugin() {
+    // The manager keeps the plug-in loaded after this object is gone.
+    if (mState != nullptr) mState->hook = nullptr;
     if (mCode != nullptr) dlclose(mCode);
     if (!mFolder.empty()) std::filesystem::remove_all(mFolder);
   }
@@ -431,6 +434,7 @@ class SeenPlugin {
   }
   std::string mFolder;
   void* mCode = nullptr;
+  ProbeState* mState = nullptr;
   std::set<UInt64> mSeen;
   bool mLoaded = false;
 };
@@ -447,6 +451,7 @@ TEST_F(PacketListTest, PluginTextIsAskedOnlyAfterThePluginsGotThePacket) {
     bool startTrigger;  // a filter start trigger on UDP: the TCP packet before it stays out
   };
   const Case cases[] = {{"first packet of a capture", false}, {"packet that fired the start trigger", true}};
+  UInt64 time = kBaseTime;  // never the same twice: the plug-in knows packets by time
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     OpenWindow();
@@ -467,7 +472,6 @@ TEST_F(PacketListTest, PluginTextIsAskedOnlyAfterThePluginsGotThePacket) {
       window->SetTriggers(&start, nullptr);
     }
     window->DoStartCapture();
-    UInt64 time = kBaseTime;
     OwnedPacket tcp(TcpFrame(1, 2, 1025, 80), time += 1000);
     handler->ReceivePacket(&tcp.Packet());
     for (int i = 0; i < 3; ++i) {
