@@ -143,8 +143,10 @@ void CPacketBufferView::SpendTime(const EventRecord&) {
     }
     if (newCount != 0) mListedNumber = mPacketBuffer->GetLastPacketNumber();
   }
-  mPacketListView->PaintNewRows();
+  // The plug-ins get the new packets before their rows are drawn: a row drawn first would
+  // ask its plug-in text of a plug-in that has not seen the packet, and keep the empty answer.
   ProcessPackets(kIdleTickBudget);
+  mPacketListView->PaintNewRows();
   ShowFigures();
   const UInt32 now = TickCount();
   if (SInt32(now - mNextSummaryTick) > 0) {

@@ -241,8 +241,8 @@ void CPacketListView::InsertPackets(long inCount, long inLastIndex) {
   InsertRows(SInt32(inCount), kLastRow, &first, sizeof(first), false);
   mAppending = false;
   mModel.NumberRows(firstRow, SInt32(inCount), first);
+  // Drawn by PaintNewRows, once the buffer view has processed them.
   if (mUnpaintedFrom == 0) mUnpaintedFrom = firstRow;
-  PaintNewRows();
   if (wasEmpty) LCommander::SetUpdateCommandStatus(true);
 }
 

@@ -77,8 +77,8 @@ class CPacketListView : public CTableView, public LListener {
   const SPacketListViewOptions& GetOptions() const { return mModel.GetOptions(); }
   SPacketListViewOptions& Options() { return mModel.Options(); }
 
-  // Appends count rows for the buffer indexes after lastIndex. They are painted (and the
-  // list follows them when it scrolls automatically) at most every kNewRowsPaintTicks;
+  // Appends count rows for the buffer indexes after lastIndex. PaintNewRows paints them
+  // (and the list follows them when it scrolls automatically) at most every kNewRowsPaintTicks;
   // the image (and so the scroll bar) grows to hold them then, or as soon as something
   // needs the rows' places.
   virtual void InsertPackets(long inCount, long inLastIndex);

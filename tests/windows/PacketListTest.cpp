@@ -1,15 +1,25 @@
 // The packet list of a capture window over a real buffer and setup hub: its stored
 // options, the text and colour of its cells, row lookups by packet number, hiding,
 // selecting related packets and finding.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <set>
 #include <thread>
 #include <chrono>
 #include <string>
 #include <vector>
 
+#include "filters/CFilter.h"
+#include "filters/CFilterManager.h"
+#include "filters/CProtocolFilterNode.h"
+#include "notify/CTrigger.h"
 #include "platform/toolbox/MacMemory.h"
+#include "plugins/CPluginManager.h"
+#include "tests/plugins/PluginTestSupport.h"
 #include "platform/toolbox/Timing.h"
 #include "tests/windows/WindowsTestSupport.h"
 #include "ui/UAlertUtilsTesting.h"
@@ -363,3 +373,119 @@ TEST_F(PacketListTest, FindNextStartsAfterTheSelectedRowAndReachesTheLastRow) {
 }
 
 }  // namespace
+
+namespace {
+
+// A plug-in that knows a packet only once the statistics handed it over (message 6): it
+// gives "seen" for such a packet and no text for one it never got.
+class SeenPlugin {
+ public:
+  explicit SeenPlugin(CPluginManager& manager) {
+    char pattern[] = "/tmp/packet-list-plugin-XXXXXX";
+    if (mkdtemp(pattern) == nullptr) return;
+    mFolder = pattern;
+    const std::string contents = mFolder + "/Seen.svp/Contents";
+    std::filesystem::create_directories(contents + "/MacOS");
+    std::ofstream(contents + "/Info.plist")
+        << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+           "<key>CFBundleExecutable</key><string>Seen</string>"
+           "<key>CFBundlePackageType</key><string>SVxm</string>"
+           "<key>CFBundleSignature</key><string>zkSV</string></dict></plist>\n";
+    const std::string code = contents + "/MacOS/Seen";
+    std::filesystem::copy_file(PLUGINS_TEST_PROBE, code);
+    mCode = dlopen(code.c_str(), RTLD_NOW);
+    auto get = mCode != nullptr ? reinterpret_cast<ProbeGetStateProc>(dlsym(mCode, "ProbeGetState")) : nullptr;
+    if (get == nullptr) return;
+    mState = get();
+    auto answer = std::make_shared<plugtest::LoadAnswer>();
+    answer->name = "Seen";
+    answer->attributes = QuibPlugin::kPluginAttr_Statistics | QuibPlugin::kPluginAttr_PacketText;
+    answer->supported = answer->defaults = QuibPlugin::kPluginAction_Column;
+    plugtest::Describe(mState, answer, [this](int16_t message, QuibPlugin::PluginParamBlock* block) -> int16_t {
+      if (message == QuibPlugin::kPluginMessage_ProcessPacket) {
+        mSeen.insert(Stamp(block->packet.fPacket));
+      } else if (message == QuibPlugin::kPluginMessage_GetPacketString) {
+        std::snprintf(block->packetString.fText, 256, "%s",
+                      mSeen.count(Stamp(block->packetString.fPacket)) != 0 ? "seen" : "");
+      }
+      return 0;
+    });
+    CFURLRef url = CFURLCreateFromFileSystemRepresentation(
+        kCFAllocatorDefault, reinterpret_cast<const UInt8*>(mFolder.c_str()), CFIndex(mFolder.size()), true);
+    manager.LoadPlugins(url);
+    CFRelease(url);
+    mLoaded = manager.GetPluginVector().size() == 1;
+  }
+  ~SeenPlugin() {
+    // The manager keeps the plug-in loaded after this object is gone.
+    if (mState != nullptr) mState->hook = nullptr;
+    if (mCode != nullptr) dlclose(mCode);
+    if (!mFolder.empty()) std::filesystem::remove_all(mFolder);
+  }
+  SeenPlugin(const SeenPlugin&) = delete;
+  SeenPlugin& operator=(const SeenPlugin&) = delete;
+  bool Loaded() const { return mLoaded; }
+
+ private:
+  static UInt64 Stamp(const QuibPlugin::PluginPacket* packet) {
+    UInt64 stamp = 0;
+    std::memcpy(&stamp, packet->fTimeStamp, sizeof stamp);
+    return stamp;
+  }
+  std::string mFolder;
+  void* mCode = nullptr;
+  ProbeState* mState = nullptr;
+  std::set<UInt64> mSeen;
+  bool mLoaded = false;
+};
+
+}  // namespace
+
+TEST_F(PacketListTest, PluginTextIsAskedOnlyAfterThePluginsGotThePacket) {
+  using wintest::OwnedPacket;
+  SeenPlugin plugin(*hub->GetPluginManager());
+  ASSERT_TRUE(plugin.Loaded());
+  const frames::Bytes udp = frames::EthernetII(0x0800, frames::IPv4(17, frames::Udp(1053, 53)));
+  struct Case {
+    const char* name;
+    bool startTrigger;  // a filter start trigger on UDP: the TCP packet before it stays out
+  };
+  const Case cases[] = {{"first packet of a capture", false}, {"packet that fired the start trigger", true}};
+  UInt64 time = kBaseTime;  // never the same twice: the plug-in knows packets by time
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    OpenWindow();
+    if (c.startTrigger) {
+      CFilterManager& filters = *hub->GetFilterManager();
+      const FILTER_ID id = filters.NewFilter();
+      CFilter* filter = nullptr;
+      ASSERT_TRUE(filters.FilterIDToFilter(id, filter));
+      auto* node = new CProtocolFilterNode;
+      CMediaSpec protocol;
+      ASSERT_TRUE(OwnedPacket(udp, kBaseTime).Packet().GetProtocol(protocol));
+      node->SetData(protocol);
+      filter->SetRootNode(node);
+      CTrigger start;
+      start.SetFilterTrigger(true);
+      start.GetFilterPack().AddFilter(id, true);
+      start.SetActionFlagSet(CTrigger::kAction_StartStop);
+      window->SetTriggers(&start, nullptr);
+    }
+    window->DoStartCapture();
+    OwnedPacket tcp(TcpFrame(1, 2, 1025, 80), time += 1000);
+    handler->ReceivePacket(&tcp.Packet());
+    for (int i = 0; i < 3; ++i) {
+      OwnedPacket packet(udp, time += 1000);
+      handler->ReceivePacket(&packet.Packet());
+      // Each row arrives on an idle turn of its own, after a quiet spell.
+      const UInt32 wait = TickCount() + CPacketListView::kNewRowsPaintTicks + 1;
+      while (SInt32(TickCount() - wait) < 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      Idle();
+    }
+    window->DoStopCapture();
+    ASSERT_EQ(List().GetCount(), c.startTrigger ? 3 : 4);
+    EXPECT_EQ(buffer->GetPacket(0, false).TestFlag(kPacketFlag_Trigger), c.startTrigger);
+    for (long row = 1; row <= List().GetCount(); ++row) EXPECT_EQ(Cell(row, 17), "seen") << "row " << row;
+    CloseWindow();
+  }
+}
