@@ -74,6 +74,9 @@ void CCapturePacketHandler::ReceivePacket(CPacket* packet) {
   bool stopAfter = false;
   bool stopNow = false;
   bool early = false;
+  // Every handler on the adapter gets the same packet: the trigger mark this handler sets
+  // is its own buffer's, and comes off again once the packet is stored.
+  const bool markedBefore = packet->TestFlag(kPacketFlag_Trigger);
   {
     std::lock_guard guard(mTriggerLock);
     // The idle check may fire a time start trigger before packets stamped earlier have
@@ -122,6 +125,9 @@ void CCapturePacketHandler::ReceivePacket(CPacket* packet) {
     } else {
       mBuffer->IncrementOverruns();
     }
+  }
+  if (!markedBefore) {
+    packet->ClearFlag(kPacketFlag_Trigger);
   }
   if (stopAfter) {
     StopReceiving();

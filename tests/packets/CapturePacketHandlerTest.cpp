@@ -215,3 +215,26 @@ TEST_F(FilterTriggeredCapture, StartsAtTheFirstMatchAndStopsKeepingThePacketThat
   EXPECT_EQ(buffer.GetPacket(0, true).GetTimeStamp(), 3u);
   EXPECT_EQ(buffer.GetPacket(3, true).GetTimeStamp(), 6u);
 }
+
+// Two capture windows on one adapter get the same packet: the one whose trigger fired marks
+// its stored copy, and the other stores it unmarked.
+TEST_F(FilterTriggeredCapture, TheTriggerMarkStaysWithTheHandlerWhoseTriggerFired) {
+  CHandlePacketBuffer triggered(0, 1 << 16);
+  CHandlePacketBuffer plain(0, 1 << 16);
+  CCapturePacketHandler first(&triggered);
+  CCapturePacketHandler second(&plain);
+  const CTrigger start = ErrorTrigger();
+  first.SetStartTrigger(&start);
+  first.StartCapture();
+  second.StartCapture();
+  OwnPacket p(60, 0, 1);
+  reinterpret_cast<QuibPacket7*>(p.block.data())->fFlags = 0x02;
+  p.packet.SetPacket(0, 0, reinterpret_cast<QuibPacket7*>(p.block.data()), nullptr, false, 0, nullptr);
+  first.ReceivePacket(&p.packet);
+  second.ReceivePacket(&p.packet);
+  ASSERT_EQ(triggered.GetPacketCount(), 1);
+  ASSERT_EQ(plain.GetPacketCount(), 1);
+  EXPECT_TRUE(triggered.GetPacket(0, true).TestFlag(kPacketFlag_Trigger));
+  EXPECT_FALSE(plain.GetPacket(0, true).TestFlag(kPacketFlag_Trigger));
+  EXPECT_TRUE(plain.GetPacket(0, true).TestFlag(0x02)) << "the packet's own flags stay";
+}
