@@ -1,0 +1,34 @@
+// Puts back, when it ends, what registering the application's classes installs for the whole
+// process: the name and plug-in dialogs, the window makers, the statistics lists' hooks and
+// the setup hub's factory. A fixture that registers the classes or starts the application
+// holds one, so later tests of the same process find the process as it was.
+#pragma once
+
+#include "app/HubWindows.h"
+#include "app/IQuibSetup.h"
+#include "names/INameTableUI.h"
+#include "plugins/IPluginManagerUI.h"
+#include "statviews/StatListHooks.h"
+
+class StInstalledUIs {
+ public:
+  StInstalledUIs() = default;
+  ~StInstalledUIs() {
+    // The headless implementations are used when none is installed; putting them back
+    // behaves as none.
+    INameTableUI::SetCurrent(mNames);
+    IPluginManagerUI::SetCurrent(mPlugins);
+    HubWindows::Makers() = mMakers;
+    StatListHooks::Hooks() = mHooks;
+    IQuibSetup::SetFactory(mFactory);
+  }
+  StInstalledUIs(const StInstalledUIs&) = delete;
+  StInstalledUIs& operator=(const StInstalledUIs&) = delete;
+
+ private:
+  INameTableUI* mNames = &INameTableUI::Get();
+  IPluginManagerUI* mPlugins = &IPluginManagerUI::Get();
+  SHubWindowMakers mMakers = HubWindows::Makers();
+  SStatListHooks mHooks = StatListHooks::Hooks();
+  IQuibSetup::Factory mFactory = IQuibSetup::GetFactory();
+};
