@@ -1,12 +1,15 @@
 // Puts back, when it ends, what registering the application's classes installs for the whole
 // process: the name and plug-in dialogs, the window makers, the statistics lists' hooks and
-// the setup hub's factory. A fixture that registers the classes or starts the application
+// the setup hub's factory; and it closes the application's resource file, which would
+// otherwise let later tests build real alert and dialog windows. A fixture that registers the classes or starts the application
 // holds one, so later tests of the same process find the process as it was.
 #pragma once
 
+#include "app/CSkelvarApp.h"
 #include "app/HubWindows.h"
 #include "app/IQuibSetup.h"
 #include "names/INameTableUI.h"
+#include "platform/resources/Resources.h"
 #include "plugins/IPluginManagerUI.h"
 #include "statviews/StatListHooks.h"
 
@@ -21,6 +24,9 @@ class StInstalledUIs {
     HubWindows::Makers() = mMakers;
     StatListHooks::Hooks() = mHooks;
     IQuibSetup::SetFactory(mFactory);
+    // Gives the open file's number (opening it only when it is closed) to close it.
+    const SInt16 resFile = CSkelvarApp::OpenApplicationResFile();
+    if (resFile != -1) CloseResFile(resFile);
   }
   StInstalledUIs(const StInstalledUIs&) = delete;
   StInstalledUIs& operator=(const StInstalledUIs&) = delete;
