@@ -522,6 +522,12 @@ void CQuibSetup::DoStartGlobalStatsCapture() {
     }
   }
   if (mInterface != nullptr) {
+    // After the adapter's capture failed, monitoring collects again (a new capture tool).
+    try {
+      mInterface->ResumeIfEnded();
+    } catch (const std::exception& e) {
+      UAlertUtils::Error(e.what());
+    }
     mStatsHandler->Reset(mInterface->GetMediaType(), mInterface->GetPhysMedium(), mInterface->GetStatSet());
   }
   mStatsHandler->StartCapture();

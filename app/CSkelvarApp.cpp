@@ -26,7 +26,9 @@
 #include "foundation/StCFObject.h"
 #include "foundation/StringUtils.h"
 #include "foundation/UFileLocator.h"
+#include "foundation/UReporter.h"
 #include "foundation/ULog4Cpp.h"
+#include "notify/UActionThreads.h"
 #include "packets/Tkyr.h"
 #include "platform/hitoolbox/Menus.h"
 #include "platform/host/HostApp.h"
@@ -60,6 +62,8 @@ namespace {
 log4cpp::Category* gSkelvarAppLog = &log4cpp::Category::getInstance("CSkelvarApp");
 
 constexpr ResIDT STRx_Environment = 128;
+// How long the quit waits for the actions' threads to end.
+constexpr double kActionsQuitSeconds = 3;
 constexpr ResIDT STRx_SplashStatus = 2005;
 constexpr ResIDT STR_CommonChars = 1000;
 constexpr CommandT cmd_Find = FOUR_CHAR_CODE("Find");
@@ -298,6 +302,9 @@ bool CSkelvarApp::RunGUI(const std::vector<std::string>& inFiles) {
     gSkelvarAppLog->debug("RunGUI() entering event loop");
     app.Run();
     started = app.GetState() == programState_Quitting;
+    // The actions' sendings and scripts (with their process groups) end with the program;
+    // reports still waiting are logged when the reporter goes.
+    UActionThreads::Shutdown(kActionsQuitSeconds);
   }
   DeinitGUI();
   LCleanupTask::CleanUpAtExit();
@@ -629,6 +636,14 @@ void CSkelvarApp::FindCommandStatus(CommandT inCommand, Boolean& outEnabled, Boo
     return;
   }
   LDocApplication::FindCommandStatus(inCommand, outEnabled, outUsesMark, outMark, outName);
+}
+
+void CSkelvarApp::DoQuit(SInt32 inSaveOption) {
+  UReporter::HoldReports(true);
+  LDocApplication::DoQuit(inSaveOption);
+  if (GetState() != programState_Quitting) {
+    UReporter::HoldReports(false);
+  }
 }
 
 Boolean CSkelvarApp::AllowSubRemoval(LCommander* inSub) {

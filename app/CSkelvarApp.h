@@ -95,6 +95,9 @@ class CSkelvarApp : public LDocApplication, public LListener {
   void InstallHICommandHandler();
 
   Boolean ObeyCommand(CommandT inCommand, void* ioParam) override;
+  // Quit goes before any report that waits: those are held while the quit is attempted
+  // (and logged at the end) and shown again when it is refused.
+  void DoQuit(SInt32 inSaveOption) override;
   void FindCommandStatus(CommandT inCommand, Boolean& outEnabled, Boolean& outUsesMark, UInt16& outMark,
                          Str255 outName) override;
   Boolean AllowSubRemoval(LCommander* inSub) override;

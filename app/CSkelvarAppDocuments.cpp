@@ -1,6 +1,7 @@
 // The application object's documents: opening files by kind, printing, new documents,
 // the Open dialog with its file filter, reopening from the Dock and the preferences.
 #include <memory>
+#include <string>
 
 #include "app/AppSupport.h"
 #include "app/CQuibSetup.h"
@@ -35,6 +36,15 @@ constexpr SInt16 kAlert_UnknownFile = 17;
 
 void ShowNotice(SInt16 inItem) { UAlertUtils::Error(appsupport::IndString(STRx_Notices, inItem)); }
 
+// A notice about one file: ^0 stands for the file's name.
+void ShowFileNotice(SInt16 inItem, const FSSpec& inSpec) {
+  std::string text = appsupport::IndString(STRx_Notices, inItem);
+  if (const size_t at = text.find("^0"); at != std::string::npos) {
+    text.replace(at, 2, reinterpret_cast<const char*>(inSpec.name + 1), inSpec.name[0]);
+  }
+  UAlertUtils::Error(text);
+}
+
 bool IsForeignCaptureFile(const FSSpec& inSpec) {
   return CSnifferFileBuffer::IsSnifferFile(inSpec) || CTCPDumpFileBuffer::IsTCPDumpFile(inSpec) ||
          CLanalyzerFileBuffer::IsLanalyzerFile(inSpec);
@@ -66,7 +76,7 @@ void CSkelvarApp::OpenDocument(FSSpec* inMacFSSpec) {
   }
 
   if (IsForeignCaptureFile(spec)) {
-    ShowNotice(kNotice_ForeignCaptureFile);
+    ShowFileNotice(kNotice_ForeignCaptureFile, spec);
     return;
   }
 

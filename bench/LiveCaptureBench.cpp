@@ -2,7 +2,10 @@
 // tool, shared ring, drain thread, the event loop's timer, a packet handler) and
 // `tcpdump -B <the tool's kernel buffer> -w /dev/null` capture frames a paced sender puts on
 // the other end, at three loads: 64-byte frames at 500,000/s, 1518-byte frames at 81,274/s
-// (1 Gbit/s line rate) and 1514-byte frames at 250,000/s. Each load runs with ours alone,
+// (1 Gbit/s line rate) and 1514-byte frames at 250,000/s, and a fourth that leaves the link
+// idle past the adapter's quiet period and sends 1514-byte frames at 250,000/s the moment
+// the adapter asks its tool to re-arm promiscuous mode (tcpdump alone idles as long).
+// Each load runs with ours alone,
 // tcpdump alone and both together; the table gives delivered frames (every frame, counted
 // the same way on both sides), losses, drops, the ratio of ours to tcpdump's, and the CPU
 // time per delivered frame of each side: ours is every thread of the application but the
@@ -13,7 +16,7 @@
 // real network and everything disappears with the process) and tcpdump; run it through
 // bench/live_capture_bench.sh, which installs tcpdump when it is missing.
 //
-// Run by hand: bench/LiveCaptureBench [seconds-per-run [load 1, 2 or 3 alone]]
+// Run by hand: bench/LiveCaptureBench [seconds-per-run [load 1 to 4 alone]]
 #include <fcntl.h>
 #include <linux/if_packet.h>
 #include <net/if.h>
@@ -43,12 +46,14 @@
 #include "capture/CCaptureToolMemory.h"
 #include "capture/CLibPCapInterface.h"
 #include "capture/CLibPCapInterfaceInfo.h"
+#include "capture/CLibPCapRepromiscuator.h"
 #include "capture/ui/CEventLoopCaptureTimers.h"
 #include "capturetool/CCaptureTool.h"
 #include "packets/CPacket.h"
 #include "packets/sink/PacketHandler.h"
 #include "platform/corefoundation/CoreFoundation.h"
 #include "platform/hitoolbox/Events.h"
+#include "platform/powerplant/LPeriodical.h"
 #include "tests/capturetool/ToolTestSupport.h"
 
 namespace {
@@ -209,10 +214,13 @@ UInt64 SendPaced(const std::string& device, std::size_t frameLength, double perS
   return sent;
 }
 
+// The main thread as the application's event loop runs it: events, timers and idlers
+// (the adapter's re-arming of promiscuous mode is one).
 void Pump(Clock::time_point until) {
   while (Clock::now() < until) {
     EventRecord event;
     WaitNextEvent(everyEvent, &event, 1, nullptr);
+    LPeriodical::DevoteTimeToIdlers(event);
   }
 }
 
@@ -220,7 +228,11 @@ struct SLoad {
   std::size_t frameLength;  // on the wire without the frame check sequence
   const char* name;
   double perSecond;
+  bool afterIdle = false;  // the link idles past the quiet period first
 };
+
+// The quiet period after which the adapter re-arms promiscuous mode, with a margin.
+constexpr double kIdleSeconds = CLibPCapRepromiscuator::kQuietPeriodTicks / 60.0 + 1.0;
 
 struct SRun {
   UInt64 sent = 0;
@@ -256,6 +268,23 @@ SRun Measure(const std::string& captureEnd, const std::string& sendEnd, const SL
     tcpdump.emplace(captureEnd, ToolBufferBytes(captureEnd) / 1024);
   }
   Pump(Clock::now() + std::chrono::seconds(2));  // both are capturing
+  if (load.afterIdle) {
+    // Idle until the adapter re-arms promiscuous mode after the quiet period; the load
+    // starts at once, while the tool carries the request out. Without our side, as long.
+    const auto idleEnd = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                            std::chrono::duration<double>(kIdleSeconds + 15));
+    if (adapter) {
+      const UInt32 before = adapter->GetRepromiscuator().GetRepromiscuationCount();
+      while (adapter->GetRepromiscuator().GetRepromiscuationCount() == before && Clock::now() < idleEnd) {
+        Pump(Clock::now() + std::chrono::milliseconds(1));
+      }
+      if (adapter->GetRepromiscuator().GetRepromiscuationCount() == before) {
+        Fail("the adapter never re-armed promiscuous mode on the idle link");
+      }
+    } else {
+      Pump(Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(kIdleSeconds)));
+    }
+  }
   if (adapter) {
     droppedBefore = adapter->GetCaptureToolCommunicator().GetMemory().GetDroppedPacketCount();
     deviceBefore = adapter->GetDeviceDroppedCount();
@@ -324,12 +353,13 @@ int main(int argc, char** argv) {
 
   const SLoad loads[] = {{60, "64 B at 500,000/s", 500000},
                          {1514, "1518 B at 81,274/s", 81274},
-                         {1510, "1514 B at 250,000/s", 250000}};
+                         {1510, "1514 B at 250,000/s", 250000},
+                         {1510, "idle, 1514 B at 250,000/s", 250000, true}};
   std::printf("%.1f s per run; frame sizes count the frame check sequence; kernel buffer %d KiB on both sides\n",
               seconds, ToolBufferBytes(captureEnd) / 1024);
   std::printf("ours' drops split: dev = the device's buffer (kernel), ring = a full packet ring, "
               "queue = the drain's full queue\n");
-  std::printf("%-20s %-9s %9s %10s %8s %8s %17s %9s | %10s %8s %8s %9s | %6s\n", "load", "capturing",
+  std::printf("%-26s %-9s %9s %10s %8s %8s %17s %9s | %10s %8s %8s %9s | %6s\n", "load", "capturing",
               "sent", "ours", "lost", "drops", "dev/ring/queue", "cpu/pkt", "tcpdump", "lost", "drops",
               "cpu/pkt", "ratio");
   for (const SLoad& load : loads) {
@@ -381,7 +411,7 @@ int main(int argc, char** argv) {
       if (mode.tcpdump) {
         std::snprintf(theirCpu, sizeof theirCpu, "%.0f ns", r.tcpdumpSecondsPerPacket * 1e9);
       }
-      std::printf("%-20s %-9s %9llu %10s %8s %8s %17s %9s | %10s %8s %8s %9s | %6s\n", load.name,
+      std::printf("%-26s %-9s %9llu %10s %8s %8s %17s %9s | %10s %8s %8s %9s | %6s\n", load.name,
                   mode.name, (unsigned long long)r.sent, ours[0], ours[1], ours[2], split, oursCpu,
                   theirs[0], theirs[1], theirs[2], theirCpu, ratioText);
       std::fflush(stdout);

@@ -1,6 +1,7 @@
 // The statistics lists at scale: the conversation list and the node list at 1,000,
-// 10,000 and 100,000 entries, and the protocol list with every protocol the frames reach,
-// each in its window. A refresh is what the list does at its idle turn when the figures
+// 10,000 and 100,000 entries, the node list with 100,000 and 1,000,000 network addresses
+// under one hardware address (nodes-one-mac: one parent row with that many children),
+// and the protocol list with every protocol the frames reach, each in its window. A refresh is what the list does at its idle turn when the figures
 // changed: copy the counts, re-sort, and redraw the rows that show.
 //   first    the window's first refresh: from giving it the statistics (and choosing the
 //            sort column) to the end of its first sort, which names every entity
@@ -257,18 +258,16 @@ Result Conversations(LApplication& app, Hub& hub, UInt32 count, bool byBytes) {
   return r;
 }
 
-// Nodes: `count` hosts, each with a hardware row and a network-address child.
-Result Nodes(LApplication& app, Hub& hub, UInt32 count) {
-  NoPlugins plugins;
-  CStatContext context(plugins, 1250000);
-  context.Reset(nullptr, kMediaType_Ethernet, kPhysMedium_Native, nullptr);
-  for (UInt32 i = 0; i < count; ++i) Count(context, 1 + i, 1 + (i + 1) % count, UInt16(i % 900));
+// The node window on a context already counted, sorted by bytes; `more` counts more
+// packets before each steady refresh.
+template <typename More>
+Result NodeWindow(LApplication& app, Hub& hub, CStatContext& context, UInt32 hosts, More more, const std::string& shot) {
   std::unique_ptr<LWindow> window(LWindow::CreateWindow(6200, &app));
   window->Show();
   auto* view = dynamic_cast<CNodeStatView*>(window->FindPaneByID(200));
   CNodeStatList& list = *view->GetList();
   const Result r = Measure(
-      *window, *hub.GetNameTable(), count,
+      *window, *hub.GetNameTable(), hosts,
       [&] {
         view->SetContext(&context, &hub);
         list.GetTableHeader()->SetSortOrder(CTableView::ColumnToPropertyID(3), 2);
@@ -276,12 +275,49 @@ Result Nodes(LApplication& app, Hub& hub, UInt32 count) {
         list.AddUpdateAndSort();
         return long(list.GetCount());
       },
-      [&] { list.AddUpdateAndSort(); },
+      [&] { list.AddUpdateAndSort(); }, more);
+  Shot(*window, shot);
+  return r;
+}
+
+// Nodes: `count` hosts, each with a hardware row and a network-address child.
+Result Nodes(LApplication& app, Hub& hub, UInt32 count) {
+  NoPlugins plugins;
+  CStatContext context(plugins, 1250000);
+  context.Reset(nullptr, kMediaType_Ethernet, kPhysMedium_Native, nullptr);
+  for (UInt32 i = 0; i < count; ++i) Count(context, 1 + i, 1 + (i + 1) % count, UInt16(i % 900));
+  return NodeWindow(
+      app, hub, context, count,
       [&](int k) {
         for (UInt32 i = 0; i < 200; ++i) Count(context, 1 + (i * 7 + k) % count, 1 + (i * 13 + k + 1) % count, 600);
-      });
-  Shot(*window, "nodes-" + std::to_string(count));
-  return r;
+      },
+      "nodes-" + std::to_string(count));
+}
+
+// Nodes under one hardware address: `count` network addresses all sending from one
+// hardware address to one host, so that one top row holds `count` children.
+Result NodesOneMac(LApplication& app, Hub& hub, UInt32 count) {
+  NoPlugins plugins;
+  CStatContext context(plugins, 1250000);
+  context.Reset(nullptr, kMediaType_Ethernet, kPhysMedium_Native, nullptr);
+  // Host 1's hardware address with host h's network address.
+  const auto frame = [](UInt32 h, UInt16 n) {
+    std::vector<UInt8> f = Frame(1, 0xFEFEFE, n);
+    const UInt8 ip[4] = {10, UInt8(h >> 16), UInt8(h >> 8), UInt8(h)};
+    std::memcpy(&f[26], ip, 4);
+    return f;
+  };
+  for (UInt32 i = 1; i <= count; ++i) CountFrame(context, frame(i, UInt16(i % 900)));
+  return NodeWindow(
+      app, hub, context, count,
+      [&](int k) {
+        // Known addresses, and every 50th a new one.
+        for (UInt32 i = 0; i < 200; ++i) {
+          const UInt32 h = i % 50 == 0 ? count + 1 + i + UInt32(k) * 200 : 1 + (i * 7919 + UInt32(k)) % count;
+          CountFrame(context, frame(h, 600));
+        }
+      },
+      "nodes-one-mac-" + std::to_string(count));
 }
 
 // Protocols: TCP and UDP to every port up to `ports`, so that every protocol the tables
@@ -323,7 +359,7 @@ void Print(const char* inList, long inRows, const char* inSort, const Result& r)
 
 }  // namespace
 
-// Arguments (optional): the list ("conversations", "nodes", "protocols") and the number of
+// Arguments (optional): the list ("conversations", "nodes", "nodes-one-mac", "protocols") and the number of
 // entries, to run that case alone (for a profiler).
 int main(int argc, char** argv) {
   const std::string onlyList = argc > 1 ? argv[1] : "";
@@ -362,6 +398,11 @@ int main(int argc, char** argv) {
     if (!wanted("nodes", count)) continue;
     const Result r = Nodes(app, hub, count);
     Print("nodes", r.rows, "bytes", r);
+  }
+  for (UInt32 count : {100000u, 1000000u}) {
+    if (!wanted("nodes-one-mac", count)) continue;
+    const Result r = NodesOneMac(app, hub, count);
+    Print("nodes-one-mac", r.rows, "bytes", r);
   }
   if (wanted("protocols", onlyCount)) {
     const Result r = Protocols(app, hub, 4096);

@@ -9,7 +9,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 
@@ -46,6 +48,31 @@ void Reap(pid_t child) {
   }
 }
 
+// Tools of this process that reported their process ID and are not reaped yet (main
+// thread only).
+std::set<pid_t>& ReportedTools() {
+  static std::set<pid_t> tools;
+  return tools;
+}
+
+// The parent's process ID of a process, from /proc; -1 when it cannot be read.
+pid_t ParentProcessOf(pid_t inPID) {
+  std::ifstream stat("/proc/" + std::to_string(inPID) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) {
+    return -1;
+  }
+  const std::size_t end = line.rfind(')');
+  if (end == std::string::npos || end + 4 > line.size()) {
+    return -1;
+  }
+  std::istringstream rest(line.substr(end + 2));
+  char state;
+  long parent = -1;
+  rest >> state >> parent;
+  return rest ? pid_t(parent) : -1;
+}
+
 }  // namespace
 
 CCaptureToolCommunicator::CCaptureToolCommunicator(const std::string& inToolName,
@@ -71,6 +98,9 @@ CCaptureToolCommunicator::CCaptureToolCommunicator(const std::string& inToolName
 
 CCaptureToolCommunicator::~CCaptureToolCommunicator() {
   KillTool();
+  if (mLaunching && mLaunchChild == 0) {
+    KillUnreportedTools();
+  }
   try {
     DeleteMemory();
   }
@@ -121,7 +151,9 @@ CRingBufferContiguous& CCaptureToolCommunicator::GetSendFeedbackBuffer() {
 }
 
 void CCaptureToolCommunicator::UpdateWatchdogTimer() {
-  GetMemory().SetWatchdogTimer(TickCount() + kWatchdogTicks);
+  if (mMemory != nullptr) {
+    mMemory->SetWatchdogTimer(TickCount() + kWatchdogTicks);
+  }
 }
 
 std::string CCaptureToolCommunicator::GetPipePath() {
@@ -142,6 +174,8 @@ void CCaptureToolCommunicator::CreateMemory() {
   CSendToolCommunicator::CreatePipe(pipePath);
   auto block = std::make_unique<CSharedFileMemoryBlock>(sharedPath, mSharedByteCount,
                                                         CSharedFileMemoryBlock::kCreateNew);
+  // The tool is not trusted to leave the file's size alone.
+  block->GuardAgainstShrinking();
   auto memory = std::make_unique<CCaptureToolMemory>(block->get(), mSharedByteCount);
   mFolder = std::move(folder);
   mShareFilePath = sharedPath;
@@ -175,7 +209,7 @@ void CCaptureToolCommunicator::LaunchTool() {
   }
 }
 
-void CCaptureToolCommunicator::LaunchToolAuthorization() {
+void CCaptureToolCommunicator::StartToolAuthorization() {
   gLog->debug("LaunchToolAuthorization()");
   std::vector<std::string> args = BuildArgV();
   if (args.size() != 6) {
@@ -191,22 +225,35 @@ void CCaptureToolCommunicator::LaunchToolAuthorization() {
   if (result != errAuthorizationSuccess) {
     ULog4Cpp::Throw(result, __func__, UDebugging::FileName(__FILE__), __LINE__);
   }
-  bool ended = false;
-  int status = 0;
-  SInt32 pid = WaitForPIDPacket(0, ended, status);
-  // The process ID comes out of shared memory and is killed later: it must be a live
-  // child of this process.
-  if (pid > 0 && ::waitpid(pid, &status, WNOHANG) != 0) {
-    gLog->error("LaunchToolAuthorization() process ID %d is not a running child of this "
-                "process, ignored",
-                pid);
-    pid = 0;
-  }
-  mToolPID = pid < 0 ? 0 : pid;
-  mToolRunning = mToolPID != 0;
 }
 
-void CCaptureToolCommunicator::LaunchToolForkExec() {
+SInt32 CCaptureToolCommunicator::CheckedChildPID(SInt32 inPID) {
+  // The process ID comes out of shared memory and is killed later: it must be a live
+  // child of this process.
+  int status = 0;
+  if (inPID > 0 && ::waitpid(inPID, &status, WNOHANG) != 0) {
+    gLog->error("LaunchToolAuthorization() process ID %d is not a running child of this "
+                "process, ignored",
+                inPID);
+    return 0;
+  }
+  return inPID < 0 ? 0 : inPID;
+}
+
+void CCaptureToolCommunicator::LaunchToolAuthorization() {
+  StartToolAuthorization();
+  bool ended = false;
+  int status = 0;
+  mToolPID = CheckedChildPID(WaitForPIDPacket(0, ended, status));
+  mToolRunning = mToolPID != 0;
+  if (mToolRunning) {
+    ReportedTools().insert(mToolPID);
+  } else {
+    KillUnreportedTools();
+  }
+}
+
+pid_t CCaptureToolCommunicator::StartToolForkExec() {
   std::vector<std::string> args = BuildArgV();
   if (args.size() != 6) {
     throw std::runtime_error("bug in CCaptureToolCommunicator::BuildArgV()");
@@ -260,7 +307,11 @@ void CCaptureToolCommunicator::LaunchToolForkExec() {
     }
     gLog->debug(text.str());
   }
+  return child;
+}
 
+void CCaptureToolCommunicator::LaunchToolForkExec() {
+  const pid_t child = StartToolForkExec();
   bool ended = false;
   int childStatus = 0;
   SInt32 pid = WaitForPIDPacket(child, ended, childStatus);
@@ -277,6 +328,123 @@ void CCaptureToolCommunicator::LaunchToolForkExec() {
     gLog->error("LaunchToolForkExec() child %d reported %d, ending it", int(child), pid);
     KillTool();
     mToolPID = 0;
+    return;
+  }
+  ReportedTools().insert(child);
+}
+
+void CCaptureToolCommunicator::BeginLaunch() {
+  if (mMemory != nullptr) {
+    return;
+  }
+  gLog->debug("BeginLaunch()");
+  CreateMemory();
+  mLaunching = true;
+  mLaunchTicks = TickCount();
+  try {
+    if (mAuthorization != nullptr) {
+      mLaunchChild = 0;
+      StartToolAuthorization();
+    } else {
+      mLaunchChild = StartToolForkExec();
+    }
+  } catch (...) {
+    mLaunching = false;
+    throw;
+  }
+}
+
+CCaptureToolCommunicator::LaunchState CCaptureToolCommunicator::PollLaunch(std::string& outWhy) {
+  if (!mLaunching) {
+    return mToolPID != 0 ? kLaunched : kLaunchFailed;
+  }
+  std::string problem;
+  SInt32 pid = 0;
+  const int got = TakePIDPacket(pid);
+  if (got == 1) {
+    if (mLaunchChild == 0) {
+      pid = CheckedChildPID(pid);
+    }
+    if (pid != 0 && (mLaunchChild == 0 || pid == SInt32(mLaunchChild))) {
+      mLaunching = false;
+      mToolPID = pid;
+      mToolRunning = true;
+      ReportedTools().insert(pid);
+      return kLaunched;
+    }
+    problem = "it reported the process ID " + std::to_string(pid) + ", not its own";
+  } else if (got < 0) {
+    problem = "it wrote something else than its process ID";
+  } else {
+    int status = 0;
+    if (mLaunchChild != 0 && ::waitpid(mLaunchChild, &status, WNOHANG) == mLaunchChild) {
+      mLaunching = false;
+      mToolRunning = false;
+      mToolPID = 0;
+      outWhy = ToolDidNotStartText() + " (" + mToolPath + " ended with " + StatusText(status) + ")";
+      gLog->error("PollLaunch() %s", outWhy.c_str());
+      return kLaunchFailed;
+    }
+    if (TickCount() - mLaunchTicks < kPIDWaitTicks) {
+      return kLaunching;
+    }
+    problem = "it did not report within " + std::to_string(kPIDWaitTicks / 60) + " seconds";
+  }
+  mLaunching = false;
+  if (mLaunchChild != 0) {
+    KillTool();
+  } else {
+    KillUnreportedTools();
+  }
+  mToolPID = 0;
+  outWhy = ToolDidNotStartText() + " (" + problem + "; it was ended)";
+  gLog->error("PollLaunch() %s", outWhy.c_str());
+  return kLaunchFailed;
+}
+
+bool CCaptureToolCommunicator::CheckToolEnded(std::string& outHow) {
+  if (mToolPID == 0 || !mToolRunning) {
+    return false;
+  }
+  int status = 0;
+  const pid_t waited = ::waitpid(mToolPID, &status, WNOHANG);
+  if (waited == mToolPID) {
+    outHow = StatusText(status);
+  } else if (waited < 0 && errno == ECHILD && ::kill(mToolPID, 0) != 0 && errno == ESRCH) {
+    outHow = "an unknown status";
+  } else {
+    return false;
+  }
+  mToolRunning = false;
+  ReportedTools().erase(mToolPID);
+  gLog->info("the capture tool %d ended with %s", int(mToolPID), outHow.c_str());
+  return true;
+}
+
+void CCaptureToolCommunicator::KillUnreportedTools() {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  const fs::path tool = fs::canonical(mToolPath, error);
+  if (error) {
+    return;
+  }
+  const pid_t self = ::getpid();
+  for (const fs::directory_entry& entry : fs::directory_iterator("/proc", error)) {
+    const std::string name = entry.path().filename();
+    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) {
+      continue;
+    }
+    const pid_t pid = pid_t(std::stol(name));
+    if (ReportedTools().count(pid) != 0 || ParentProcessOf(pid) != self) {
+      continue;
+    }
+    std::error_code ignored;
+    if (fs::read_symlink(entry.path() / "exe", ignored) != tool) {
+      continue;
+    }
+    gLog->error("ending the capture tool %d, which never reported", int(pid));
+    ::kill(pid, SIGKILL);
+    Reap(pid);
   }
 }
 
@@ -289,23 +457,14 @@ SInt32 CCaptureToolCommunicator::WaitForPIDPacket() {
 SInt32 CCaptureToolCommunicator::WaitForPIDPacket(pid_t inChild, bool& outChildEnded,
                                                   int& outStatus) {
   outChildEnded = false;
-  CRingBufferContiguous& feedback = mMemory->GetCaptureFeedbackBuffer();
   const UInt32 started = TickCount();
   for (;;) {
-    unsigned long count = 0;
-    void* data = feedback.AcquireReadBuffer(count);
-    if (data != nullptr) {
-      SInt32 pid = 0;
-      const bool isPID = count == sizeof pid;
-      if (isPID) {
-        std::memcpy(&pid, data, sizeof pid);
-      } else {
-        gLog->error("WaitForPIDPacket() first block has %lu bytes, not a process ID", count);
-      }
-      feedback.ReleaseReadBuffer();
-      if (isPID) {
-        return pid;
-      }
+    SInt32 pid = 0;
+    const int got = TakePIDPacket(pid);
+    if (got > 0) {
+      return pid;
+    }
+    if (got < 0) {
       continue;
     }
     if (inChild != 0) {
@@ -326,12 +485,30 @@ SInt32 CCaptureToolCommunicator::WaitForPIDPacket(pid_t inChild, bool& outChildE
   }
 }
 
+int CCaptureToolCommunicator::TakePIDPacket(SInt32& outPID) {
+  CRingBufferContiguous& feedback = mMemory->GetCaptureFeedbackBuffer();
+  unsigned long count = 0;
+  void* data = feedback.AcquireReadBuffer(count);
+  if (data == nullptr) {
+    return 0;
+  }
+  const bool isPID = count == sizeof outPID;
+  if (isPID) {
+    std::memcpy(&outPID, data, sizeof outPID);
+  } else {
+    gLog->error("WaitForPIDPacket() first block has %lu bytes, not a process ID", count);
+  }
+  feedback.ReleaseReadBuffer();
+  return isPID ? 1 : -1;
+}
+
 void CCaptureToolCommunicator::KillTool() {
   // Once reaped, the ID may belong to another process: it is never signalled again.
   if (mToolPID == 0 || !mToolRunning) {
     return;
   }
   mToolRunning = false;
+  ReportedTools().erase(mToolPID);
   int result = ::kill(mToolPID, SIGKILL);
   gLog->debug(" kill() result=%d", result);
   int status = 0;

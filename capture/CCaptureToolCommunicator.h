@@ -46,9 +46,22 @@ class CCaptureToolCommunicator {
   CRingBufferContiguous& GetPacketBuffer();
   CRingBufferContiguous& GetCaptureFeedbackBuffer();
   CRingBufferContiguous& GetSendFeedbackBuffer();
-  // The watchdog deadline becomes TickCount() + 300. Safe from a timer thread once the
-  // memory exists.
+  // The watchdog deadline becomes TickCount() + 300. Safe from a timer thread; does
+  // nothing before the memory exists (it never starts the tool).
   void UpdateWatchdogTimer();
+
+  // Starting without waiting, for callers that must not block: BeginLaunch makes the
+  // files and starts the tool once; PollLaunch then looks, without waiting, whether the
+  // tool has reported its process ID. A tool that ends first, or reports nothing (or
+  // something else) within kPIDWaitTicks, is killed and reaped, and the launch fails
+  // with outWhy. GetMemory() afterwards gives the memory without launching again.
+  enum LaunchState { kLaunching, kLaunched, kLaunchFailed };
+  void BeginLaunch();
+  LaunchState PollLaunch(std::string& outWhy);
+  // The tool shrank the shared file (the block then reads as zeros).
+  bool SharedBlockShrunk() const { return mSharedMemory != nullptr && mSharedMemory->WasShrunk(); }
+  // Whether the launched tool has ended (it is reaped then); outHow says how.
+  bool CheckToolEnded(std::string& outHow);
   // The send pipe (starts the tool when needed).
   std::string GetPipePath();
 
@@ -71,6 +84,16 @@ class CCaptureToolCommunicator {
  private:
   // As WaitForPIDPacket; stops early when inChild (not 0) has ended.
   SInt32 WaitForPIDPacket(pid_t inChild, bool& outChildEnded, int& outStatus);
+  // The process ID block when one waits in the capture feedback ring: 1 and outPID; 0 when
+  // nothing waits; -1 when the first block is something else (it is consumed).
+  int TakePIDPacket(SInt32& outPID);
+  // Starts the tool without waiting; the child's ID when known (fork and exec), else 0.
+  pid_t StartToolForkExec();
+  void StartToolAuthorization();
+  // A reported process ID that is no running child of this process is refused (0).
+  static SInt32 CheckedChildPID(SInt32 inPID);
+  // Kills and reaps children of this process that run the tool and never reported.
+  void KillUnreportedTools();
   static std::string ToolDidNotStartText();
   // Appends the tool's log to the user's.
   void KeepToolLog();
@@ -84,6 +107,10 @@ class CCaptureToolCommunicator {
   std::unique_ptr<CCaptureToolMemory> mMemory;
   SInt32 mToolPID = 0;
   bool mToolRunning = false;  // a child not yet killed and reaped
+  // BeginLaunch's child (fork and exec; 0 through an authorization) and start.
+  pid_t mLaunchChild = 0;
+  UInt32 mLaunchTicks = 0;
+  bool mLaunching = false;
   AuthorizationRef mAuthorization;
   std::string mPipePath;
   std::unique_ptr<StFileDeleter> mPipeRemover;

@@ -256,11 +256,25 @@ void CInterface::StartCollection() {
     SetState(before);
     throw;
   }
+  mEndedByItself = false;
 }
 
 void CInterface::StopCollection() {
   StopCollectionSelf();
   SetState(kStateIdle);
+}
+
+void CInterface::EndCollectionByItself() {
+  StopCollection();
+  mEndedByItself = true;
+}
+
+bool CInterface::ResumeIfEnded() {
+  if (!mEndedByItself || GetState() == kStateCollecting) {
+    return false;
+  }
+  StartCollection();
+  return true;
 }
 
 void CInterface::SetState(StateT state) {

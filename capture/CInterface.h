@@ -97,6 +97,15 @@ class CInterface : public LBroadcaster, public LCleanupTask {
   void StopCollection();
   StateT GetState() const { return mState.load(); }
   void SetState(StateT state);
+  // The adapter ended its collection itself (its capture failed and the user was told):
+  // windows that capture stop, and the next Start collects again through ResumeIfEnded.
+  bool HasEndedByItself() const { return mEndedByItself; }
+  // Starts collecting again when the adapter ended by itself; true then. Throws as
+  // StartCollection does.
+  bool ResumeIfEnded();
+  // Frames lost on the way in (dropped before they reached the handlers) since the
+  // adapter was made.
+  virtual UInt64 GetDroppedPacketCount() const { return 0; }
 
   void SendFromTimerTask();
   void SentOnePacket(UInt32 byteCount);
@@ -117,6 +126,8 @@ class CInterface : public LBroadcaster, public LCleanupTask {
                                             UInt8 flags, UInt8* buffer, UInt32 capacity);
 
   void DoCleanup() override;
+  // Stops collecting because the capture failed; HasEndedByItself() turns true.
+  void EndCollectionByItself();
 
  private:
   // The most recently added first. Replayed packets are delivered on another thread while
@@ -140,6 +151,7 @@ class CInterface : public LBroadcaster, public LCleanupTask {
   UInt16 mHowMany = 5;
   std::atomic<bool> mSending{false};
   bool mCleaningUp = false;
+  bool mEndedByItself = false;
 
   TimerRunnable mTimerRunnable{*this};
   CTimeManagerTask mSendTimer{mTimerRunnable};

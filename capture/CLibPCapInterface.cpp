@@ -5,9 +5,11 @@
 #include <sys/socket.h>
 #include <sys/time.h>
 
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 #include <log4cpp/Category.hh>
 
@@ -43,7 +45,9 @@ void CLibPCapInterface::WatchdogTimer::Run() {
 
 CLibPCapInterface::CLibPCapInterface(const std::string& inDeviceName,
                                      const AuthorizationOpaqueRef* inAuthorization)
-    : mDeviceName(inDeviceName), mAuthorization(inAuthorization) {
+    : mDeviceName(inDeviceName),
+      mToolName(UFileLocator::PacketCaptureToolName()),
+      mAuthorization(inAuthorization) {
   if (inAuthorization == nullptr) {
     ULog4Cpp::ThrowNull("inAuthorization", PP_FAIL_WHERE__);
   }
@@ -103,7 +107,9 @@ OSStatus CLibPCapInterface::UnlockRights(UIAllowed inAllowed,
 }
 
 void CLibPCapInterface::Repromiscuate() {
-  if (GetState() != kStateCollecting || mSendCommunicator == nullptr) {
+  // A tool still starting may never open its pipe: writing to it could wait for ever.
+  if (GetState() != kStateCollecting || mSendCommunicator == nullptr ||
+      (mCaptureCommunicator != nullptr && !mToolLaunched)) {
     gLibPCapInterfaceLog->debug(" not collecting, no reopen");
     return;
   }
@@ -113,7 +119,7 @@ void CLibPCapInterface::Repromiscuate() {
 CCaptureToolCommunicator& CLibPCapInterface::GetCaptureToolCommunicator() {
   if (mCaptureCommunicator == nullptr) {
     mCaptureCommunicator = std::make_unique<CCaptureToolCommunicator>(
-        UFileLocator::PacketCaptureToolName(), mDeviceName, mAuthorization);
+        mToolName, mDeviceName, mAuthorization);
   }
   return *mCaptureCommunicator;
 }
@@ -143,9 +149,20 @@ void CLibPCapInterface::StartCollectionSelf() {
   }
   // The address may have changed since the adapter was made.
   mHasOwnAddress = FetchHardwareAddress(mDeviceName, mOwnAddress);
-  GetCaptureToolCommunicator();
-  GetSendToolCommunicator();
+  mToolLaunched = false;
+  mEndReason.clear();
+  mEndReasonDeviceGone = false;
+  // The tool is started, not waited for: the timer looks for its report, so that a tool
+  // that is slow or never reports does not hold up the windows.
+  CCaptureToolCommunicator& capture = GetCaptureToolCommunicator();
+  capture.BeginLaunch();
+  if (mSendCommunicator == nullptr) {
+    mSendCommunicator = std::make_unique<CSendToolCommunicator>(capture.GetPipePath(),
+                                                                capture.GetSendFeedbackBuffer());
+  }
   StartIdling();
+  // The heartbeat comes from a thread of its own: window work on the main thread cannot
+  // hold it up.
   mWatchdogTask->Start(kWatchdogMilliseconds);
 }
 
@@ -156,6 +173,7 @@ void CLibPCapInterface::StopCollectionSelf() {
   HaltSend();
   mSendCommunicator.reset();
   mCaptureCommunicator.reset();
+  mToolLaunched = false;
   // The next run's tool counts from 0 again.
   mLastToolDropped = 0;
   mDeviceDroppedTotal += mToolDeviceDropped;
@@ -168,14 +186,9 @@ void CLibPCapInterface::StartIdling() {
   if (mEventLoopTimer != nullptr) {
     return;
   }
-  mDrain = std::make_unique<CPacketRingDrain>(GetCaptureToolCommunicator().GetPacketBuffer());
-  mDrain->Start();
-  try {
-    mEventLoopTimer = ICaptureTimerMaker::StartTimer(0, 0.1, [this] { MyTimerProc(); });
-  } catch (...) {
-    mDrain.reset();
-    throw;
-  }
+  // The drain starts once the tool has reported (PollToolLaunch): until then the tool
+  // lays the rings out anew.
+  mEventLoopTimer = ICaptureTimerMaker::StartTimer(0, 0.1, [this] { MyTimerProc(); });
   // Packets go to the handlers more often than the timer above runs, so that the drained
   // batches are reused while they are still in the processor's cache. Without this timer
   // the one above delivers them.
@@ -199,9 +212,81 @@ void CLibPCapInterface::StopIdling() {
 
 void CLibPCapInterface::MyTimerProc() {
   try {
+    if (mCaptureCommunicator == nullptr || (!mToolLaunched && !PollToolLaunch())) {
+      return;
+    }
     DrainRings();
+  } catch (const std::exception& e) {
+    LogLimited(kTickFailure, std::string("MyTimerProc: ") + e.what());
+  } catch (...) {
+    LogLimited(kTickFailure, "MyTimerProc: unknown exception");
+  }
+  try {
+    CheckTool();
   }
   SquelchExceptions_(*gLibPCapInterfaceLog, log4cpp::Priority::ERROR, "MyTimerProc")
+}
+
+void CLibPCapInterface::LogLimited(LimitedKind inKind, const std::string& inText) {
+  UInt64 heldBack = 0;
+  if (mLogLimiter.Allow(inKind, TickCount(), heldBack)) {
+    gLibPCapInterfaceLog->error(inText + CLogRateLimiter::HeldBackText(heldBack));
+  }
+}
+
+bool CLibPCapInterface::PollToolLaunch() {
+  std::string why;
+  switch (mCaptureCommunicator->PollLaunch(why)) {
+    case CCaptureToolCommunicator::kLaunching:
+      return false;
+    case CCaptureToolCommunicator::kLaunchFailed:
+      EndCapture(why, false);
+      return false;
+    case CCaptureToolCommunicator::kLaunched:
+      break;
+  }
+  mToolLaunched = true;
+  mDrain = std::make_unique<CPacketRingDrain>(mCaptureCommunicator->GetPacketBuffer());
+  mDrain->Start();
+  return true;
+}
+
+void CLibPCapInterface::CheckTool() {
+  if (mCaptureCommunicator == nullptr || !mToolLaunched || GetState() != kStateCollecting) {
+    return;
+  }
+  CCaptureToolCommunicator& capture = *mCaptureCommunicator;
+  CCaptureToolMemory& memory = capture.GetMemory();
+  std::string how;
+  if (!mEndReason.empty()) {
+    // A report of the tool has ended the capture.
+  } else if (capture.SharedBlockShrunk()) {
+    mEndReason = "the capture tool cut short the shared memory it was given";
+  } else if (memory.GetPacketBuffer().IsDamaged() || memory.GetCaptureFeedbackBuffer().IsDamaged() ||
+             memory.GetSendFeedbackBuffer().IsDamaged()) {
+    mEndReason = "the capture tool damaged the shared memory it was given";
+  } else if (capture.CheckToolEnded(how)) {
+    // Its last report may tell why.
+    DrainFeedbackBuffer(memory.GetCaptureFeedbackBuffer());
+    if (mEndReason.empty()) {
+      mEndReason = "the capture tool ended unexpectedly (" + how + ")";
+    }
+  }
+  if (!mEndReason.empty()) {
+    if (mDrain != nullptr) {
+      DeliverDrainedPackets();
+    }
+    EndCapture(mEndReason, mEndReasonDeviceGone);
+  }
+}
+
+void CLibPCapInterface::EndCapture(const std::string& inWhy, bool inDeviceGone) {
+  mEndText = "Capture stopped: " + inWhy +
+             (inDeviceGone ? ". Press Start when it is back, or choose the adapter again."
+                           : ". Press Start to capture again.");
+  gLibPCapInterfaceLog->error(mEndText);
+  EndCollectionByItself();
+  UReporter::Error(mEndText);
 }
 
 void CLibPCapInterface::MyDeliveryTimerProc() {
@@ -249,17 +334,32 @@ bool CLibPCapInterface::ReadOneFeedback(CRingBufferContiguous& ioRing) {
   SToolStatus status;
   std::string problem;
   if (!SToolStatus::Decode(block.get(), block.getByteCount(), status, problem)) {
-    gLibPCapInterfaceLog->error("Tool: skipped: " + problem);
+    LogLimited(kSkippedRecord, "Tool: skipped: " + problem);
     return true;
   }
   const std::string text = status.GetText();
-  gLibPCapInterfaceLog->log(status.IsError() ? log4cpp::Priority::ERROR : log4cpp::Priority::DEBUG,
-                            "Tool: " + text);
+  if (status.IsError()) {
+    LogLimited(kToolError, "Tool: " + text);
+  } else if (gLibPCapInterfaceLog->isDebugEnabled()) {
+    gLibPCapInterfaceLog->debug("Tool: " + text);
+  }
   if (status.mKind == SToolStatus::kDrops) {
     mToolDeviceDropped = status.GetDeviceDrops();
     mToolRingDropped = status.GetRingDrops();
   }
-  if (status.IsError()) {
+  if (status.EndsCapture() && mToolLaunched && GetState() == kStateCollecting) {
+    // The capture of this tool is over: the user hears of it once, as the capture stops.
+    if (mEndReason.empty()) {
+      mEndReasonDeviceGone = status.mKind == SToolStatus::kDeviceGone;
+      mEndReason = status.mKind == SToolStatus::kWatchdogExpired
+                       ? "the capture tool heard nothing from the application for 5 seconds "
+                         "(watchdog timer expired)"
+                       : text;
+    }
+    return true;
+  }
+  UInt64 heldBack = 0;
+  if (status.IsError() && mAlertLimiter.Allow(status.mKind % CLogRateLimiter::kKindCount, TickCount(), heldBack)) {
     UReporter::Error(text);
   }
   return true;
@@ -290,8 +390,9 @@ std::size_t CLibPCapInterface::DeliverDrainedPackets() {
       try {
         DeliverBlock(bytes, byteCount);
         ++delivered;
+      } catch (const std::exception& e) {
+        LogLimited(kBadBlock, std::string("DeliverDrainedPackets: ") + e.what());
       }
-      SquelchExceptions_(*gLibPCapInterfaceLog, log4cpp::Priority::ERROR, "DeliverDrainedPackets")
     });
   }
   mDrain->Recycle(batches);
@@ -311,7 +412,7 @@ void CLibPCapInterface::DeliverBlock(UInt8* inBytes, unsigned long inByteCount) 
   UInt8* data = inBytes + sizeof(SPcapBlockHeader);
   if (length > 0xFFFF) {
     // A packet record cannot carry it (loopback and offloaded frames can be this long).
-    gLibPCapInterfaceLog->error(" frame too long for a packet record, dropped length=" + std::to_string(length));
+    LogLimited(kBadBlock, " frame too long for a packet record, dropped length=" + std::to_string(length));
     return;
   }
   if (gPacketLog->isDebugEnabled()) {
@@ -350,10 +451,14 @@ void CLibPCapInterface::CheckForDroppedPackets() {
   mLastToolDropped = toolDropped;
   const UInt64 dropped = mToolDroppedTotal + mDrainDroppedTotal +
                          (mDrain != nullptr ? mDrain->GetDroppedCount() : 0);
-  if (dropped > mLastDroppedCount) {
-    const UInt64 difference = dropped - mLastDroppedCount;
-    mLastDroppedCount = dropped;
-    gLibPCapInterfaceLog->error(" dropped packets: " + std::to_string(difference));
+  mLastDroppedCount = std::max(mLastDroppedCount, dropped);
+  // At most one line a second, with every frame lost since the last one.
+  const UInt32 now = TickCount();
+  if (mLastDroppedCount > mDropsLogged && (mDropsLogged == 0 || now - mDropLogTicks >= 60)) {
+    gLibPCapInterfaceLog->error(" dropped packets: " + std::to_string(mLastDroppedCount - mDropsLogged) +
+                                " (" + std::to_string(mLastDroppedCount) + " in all)");
+    mDropsLogged = mLastDroppedCount;
+    mDropLogTicks = now;
   }
 }
 
@@ -372,6 +477,17 @@ void CLibPCapInterface::InternalSendPacket(UInt8* inBuffer, UInt16 inSize, UInt8
   // Sending goes through the tool of the running capture; it never starts one.
   if (mSendCommunicator == nullptr && GetState() != kStateCollecting) {
     throw std::runtime_error("send packet while not collecting device=" + mDeviceName);
+  }
+  if (mCaptureCommunicator != nullptr && !mToolLaunched) {
+    // A send right after Start waits (on the main thread, within the launch time) for the
+    // tool to report; the tool's pipe opens only then.
+    while (std::this_thread::get_id() == mMainThread && mCaptureCommunicator != nullptr &&
+           !mToolLaunched && !PollToolLaunch() && GetState() == kStateCollecting) {
+      Delay(1, nullptr);
+    }
+    if (!mToolLaunched) {
+      throw std::runtime_error("the capture tool has not started; nothing was sent");
+    }
   }
   GetSendToolCommunicator().SendOnePacket(inBuffer + sizeof(QuibPacket7), inSize - kFCSByteCount);
 }

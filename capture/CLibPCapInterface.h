@@ -7,9 +7,11 @@
 #include <array>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "capture/CInterface.h"
 #include "capture/CLibPCapStatSet.h"
+#include "capture/CLogRateLimiter.h"
 #include "foundation/CTimeManagerTask.h"
 #include "platform/system/Authorization.h"
 
@@ -63,6 +65,12 @@ class CLibPCapInterface : public CInterface {
   // re-arming must never start a tool.
   void Repromiscuate();
 
+  // The capture tool's program name (a stand-in for tests).
+  void SetToolName(const std::string& inToolName) { mToolName = inToolName; }
+  // The text the user was shown when the capture last ended by itself; empty before.
+  const std::string& GetEndText() const { return mEndText; }
+  UInt64 GetDroppedPacketCount() const override { return mLastDroppedCount; }
+
   CCaptureToolCommunicator& GetCaptureToolCommunicator();
   ISendToolCommunicator& GetSendToolCommunicator();
   // Replaces the send communicator (the adapter owns the new one); for tests.
@@ -113,8 +121,29 @@ class CLibPCapInterface : public CInterface {
   void StopIdling();
   void MyTimerProc();
   void MyDeliveryTimerProc();
+  // Whether the tool has reported since StartCollection; starts the drain when it has.
+  // Ends the capture when the launch failed.
+  bool PollToolLaunch();
+  // Ends the capture when the tool ended, failed or broke the shared block.
+  void CheckTool();
+  // Stops collecting and tells the user why, once.
+  void EndCapture(const std::string& inWhy, bool inDeviceGone);
+  // Kinds of lines and alerts kept from flooding.
+  enum LimitedKind : std::size_t { kSkippedRecord, kToolError, kBadBlock, kTickFailure };
+  void LogLimited(LimitedKind inKind, const std::string& inText);
 
   std::string mDeviceName;
+  std::string mToolName;
+  std::thread::id mMainThread = std::this_thread::get_id();  // the adapter's maker's
+  bool mToolLaunched = false;
+  // Set by a report that ends the capture; the tick then ends it.
+  std::string mEndReason;
+  bool mEndReasonDeviceGone = false;
+  std::string mEndText;
+  CLogRateLimiter mLogLimiter{300, 5};     // 5 lines of a kind per 5 s
+  CLogRateLimiter mAlertLimiter{1800, 1};  // 1 alert of a kind per 30 s
+  UInt32 mDropLogTicks = 0;
+  UInt64 mDropsLogged = 0;
   // Frames from this address were sent by this host: captured before the link padded them.
   std::array<UInt8, 6> mOwnAddress{};
   bool mHasOwnAddress = false;

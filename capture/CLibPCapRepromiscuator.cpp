@@ -91,6 +91,7 @@ void CLibPCapRepromiscuator::RegularPeriod() {
 }
 
 void CLibPCapRepromiscuator::Repromiscuate() {
+  ++mRepromiscuations;
   try {
     mInterface.Repromiscuate();
   }

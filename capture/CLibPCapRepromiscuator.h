@@ -49,9 +49,12 @@ class CLibPCapRepromiscuator : public CSanta, public CRegularPeriodical {
   void SleepNotification(long inMessage) override;
   void RegularPeriod() override;
   void Repromiscuate();
+  // Re-arming requests made so far.
+  UInt32 GetRepromiscuationCount() const { return mRepromiscuations; }
 
  private:
   CLibPCapInterface& mInterface;
+  UInt32 mRepromiscuations = 0;
   bool mGotPacket = true;
   bool mWokeUp = false;
 };

@@ -1,6 +1,8 @@
 #include "capture/CRingBufferContiguous.h"
 
 #include <atomic>
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <sstream>
 
@@ -27,6 +29,23 @@ UInt32 LoadWord(const UInt8* p) {
 void StoreWord(UInt8* p, UInt32 value) { std::memcpy(p, &value, sizeof value); }
 
 }  // namespace
+
+void CRingBufferContiguous::ReportDamage(const char* inFormat, ...) {
+  const bool first = !mDamaged.exchange(true, std::memory_order_relaxed);
+  if (!first && !gRingBufferContiguousLog->isDebugEnabled()) {
+    return;
+  }
+  char text[256];
+  va_list arguments;
+  va_start(arguments, inFormat);
+  std::vsnprintf(text, sizeof text, inFormat, arguments);
+  va_end(arguments);
+  if (first) {
+    gRingBufferContiguousLog->error("%s (the ring is damaged; its further faults are not logged)", text);
+  } else {
+    gRingBufferContiguousLog->debug("%s", text);
+  }
+}
 
 CRingBufferContiguous::XOverflow::XOverflow() : std::runtime_error("OK: buffer overflow") {}
 
@@ -162,7 +181,7 @@ void* CRingBufferContiguous::TryAcquireWriteBuffer(unsigned long inByteCount) {
     readHead = mWriter.mCachedReadHead;
   } else if (!ValidHead(LoadHead(&mState->mWriteHead), writeHead) ||
              !ValidHead(LoadHead(&mState->mReadHead), readHead)) {
-    gRingBufferContiguousLog->error("AcquireWriteBuffer() ring heads out of range, refusing to write");
+    ReportDamage("AcquireWriteBuffer() ring heads out of range, refusing to write");
     return nullptr;
   }
   if (inByteCount > mCapacityByteCount) {
@@ -185,7 +204,7 @@ void* CRingBufferContiguous::TryAcquireWriteBuffer(unsigned long inByteCount) {
     }
     // The reader's head read last may be old: look again before refusing.
     if (!ValidHead(LoadHead(&mState->mReadHead), readHead)) {
-      gRingBufferContiguousLog->error("AcquireWriteBuffer() read head out of range, refusing to write");
+      ReportDamage("AcquireWriteBuffer() read head out of range, refusing to write");
       return nullptr;
     }
     mWriter.mCachedReadHead = readHead;
@@ -245,7 +264,7 @@ void* CRingBufferContiguous::AcquireReadBuffer(unsigned long& outByteCount) {
       // tags stay untouched until it does.
       UInt32 writeHead = 0;
       if (!ValidHead(LoadHead(&mState->mWriteHead), writeHead)) {
-        gRingBufferContiguousLog->error("AcquireReadBuffer() write head out of range, ring reads as empty");
+        ReportDamage("AcquireReadBuffer() write head out of range, ring reads as empty");
         return nullptr;
       }
       mReader.mCachedWriteHead = writeHead;
@@ -254,7 +273,7 @@ void* CRingBufferContiguous::AcquireReadBuffer(unsigned long& outByteCount) {
       }
     }
   } else if (!ValidHead(LoadHead(&mState->mReadHead), readHead)) {
-    gRingBufferContiguousLog->error("AcquireReadBuffer() read head out of range, ring reads as empty");
+    ReportDamage("AcquireReadBuffer() read head out of range, ring reads as empty");
     return nullptr;
   }
   UInt32 tag = LoadTag(readHead);
@@ -275,7 +294,7 @@ void* CRingBufferContiguous::AcquireReadBuffer(unsigned long& outByteCount) {
   }
   const UInt32 count = LoadWord(mBufferBegin + readHead + 4);
   if (!BlockFits(readHead, count)) {
-    gRingBufferContiguousLog->error("AcquireReadBuffer() block at %u claims %u bytes, past the end of the ring",
+    ReportDamage("AcquireReadBuffer() block at %u claims %u bytes, past the end of the ring",
                 readHead, count);
     return nullptr;
   }
@@ -306,7 +325,7 @@ void CRingBufferContiguous::ReleaseReadBuffer() {
   if (mReader.mBatched) {
     readHead = mReader.mLocalHead;
   } else if (!ValidHead(LoadHead(&mState->mReadHead), readHead)) {
-    gRingBufferContiguousLog->error("ReleaseReadBuffer() read head out of range");
+    ReportDamage("ReleaseReadBuffer() read head out of range");
     return;
   }
   const UInt32 tag = LoadTag(readHead);
@@ -320,7 +339,7 @@ void CRingBufferContiguous::ReleaseReadBuffer() {
   }
   const UInt32 count = LoadWord(mBufferBegin + readHead + 4);
   if (!BlockFits(readHead, count)) {
-    gRingBufferContiguousLog->error("ReleaseReadBuffer() block at %u claims %u bytes, past the end of the ring",
+    ReportDamage("ReleaseReadBuffer() block at %u claims %u bytes, past the end of the ring",
                 readHead, count);
     return;
   }
@@ -344,7 +363,7 @@ bool CRingBufferContiguous::BeginWriteBatch() {
   }
   if (!ValidHead(LoadHead(&mState->mWriteHead), mWriter.mLocalHead) ||
       !ValidHead(LoadHead(&mState->mReadHead), mWriter.mCachedReadHead)) {
-    gRingBufferContiguousLog->error("BeginWriteBatch() ring heads out of range, refusing to write");
+    ReportDamage("BeginWriteBatch() ring heads out of range, refusing to write");
     return false;
   }
   mWriter.mBatched = true;
@@ -376,7 +395,7 @@ bool CRingBufferContiguous::BeginReadBatch() {
   }
   if (!ValidHead(LoadHead(&mState->mReadHead), mReader.mLocalHead) ||
       !ValidHead(LoadHead(&mState->mWriteHead), mReader.mCachedWriteHead)) {
-    gRingBufferContiguousLog->error("BeginReadBatch() ring heads out of range, ring reads as empty");
+    ReportDamage("BeginReadBatch() ring heads out of range, ring reads as empty");
     return false;
   }
   mReader.mBatched = true;

@@ -12,6 +12,7 @@
 // not make sense reads as empty (reader) or full (writer).
 #pragma once
 
+#include <atomic>
 #include <stdexcept>
 
 #include "platform/toolbox/MacTypes.h"
@@ -120,8 +121,14 @@ class CRingBufferContiguous {
   void Log(log4cpp::Category& ioLog) const;
 
   unsigned long GetCapacityByteCount() const { return mCapacityByteCount; }
+  // A head or a block count of the region was found out of range: the other side broke
+  // the ring, which stays unusable. Readable from any thread.
+  bool IsDamaged() const { return mDamaged.load(std::memory_order_relaxed); }
 
  private:
+  // Marks the ring damaged; only the first fault is logged as an error, the ring being
+  // polled far too often to log each.
+  void ReportDamage(const char* inFormat, ...) __attribute__((format(printf, 2, 3)));
   UInt32 LoadTag(UInt32 inOffset) const;
   void StoreTag(UInt32 inOffset, UInt32 inTag);
   SInt64 LoadHead(const SInt64* inHead) const;
@@ -145,6 +152,7 @@ class CRingBufferContiguous {
   // Debug logging of every block, as the log was set when the ring was laid out: asking
   // the log on every block costs more than the block.
   bool mDebug = false;
+  std::atomic<bool> mDamaged{false};
 
   // Each side's own state lies on a cache line of its own, so that a writer and a reader
   // in one process do not slow each other down.

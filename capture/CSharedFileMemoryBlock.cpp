@@ -1,10 +1,12 @@
 #include "capture/CSharedFileMemoryBlock.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <limits>
 #include <string>
@@ -34,6 +36,56 @@ class StDescriptor {
  private:
   int mFd;
 };
+
+// Blocks guarded against shrinking, looked up by the SIGBUS handler without a lock: a slot
+// is taken by setting its start, published by setting its end, and freed in reverse.
+struct SGuardedBlock {
+  std::atomic<uintptr_t> begin{0};
+  std::atomic<uintptr_t> end{0};
+  std::atomic<bool> shrunk{false};
+};
+constexpr int kGuardedBlockSlots = 16;
+SGuardedBlock gGuardedBlocks[kGuardedBlockSlots];
+struct sigaction gPreviousBusAction;
+std::atomic<bool> gBusHandlerInstalled{false};
+
+void OnBusError(int inSignal, siginfo_t* inInfo, void* inContext) {
+  const uintptr_t address = reinterpret_cast<uintptr_t>(inInfo->si_addr);
+  for (SGuardedBlock& block : gGuardedBlocks) {
+    const uintptr_t begin = block.begin.load();
+    const uintptr_t end = block.end.load();
+    if (begin != 0 && address >= begin && address < end) {
+      // Zero pages in place of the whole block: the faulting access runs again on them.
+      void* done = ::mmap(reinterpret_cast<void*>(begin), end - begin, PROT_READ | PROT_WRITE,
+                          MAP_FIXED | MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+      if (done != MAP_FAILED) {
+        block.shrunk.store(true);
+        return;
+      }
+    }
+  }
+  // Not a guarded block: as if this handler were not there.
+  if ((gPreviousBusAction.sa_flags & SA_SIGINFO) != 0 && gPreviousBusAction.sa_sigaction != nullptr) {
+    gPreviousBusAction.sa_sigaction(inSignal, inInfo, inContext);
+    return;
+  }
+  if (gPreviousBusAction.sa_handler != SIG_DFL && gPreviousBusAction.sa_handler != SIG_IGN) {
+    gPreviousBusAction.sa_handler(inSignal);
+    return;
+  }
+  ::signal(SIGBUS, SIG_DFL);  // the access faults again and ends the process
+}
+
+void InstallBusHandler() {
+  if (gBusHandlerInstalled.exchange(true)) {
+    return;
+  }
+  struct sigaction action {};
+  action.sa_sigaction = &OnBusError;
+  action.sa_flags = SA_SIGINFO | SA_NODEFER;
+  sigemptyset(&action.sa_mask);
+  ::sigaction(SIGBUS, &action, &gPreviousBusAction);
+}
 
 int OpenFlags(CSharedFileMemoryBlock::Disposition disposition) {
   int flags = O_RDWR | O_CLOEXEC | O_NOFOLLOW;
@@ -105,7 +157,33 @@ CSharedFileMemoryBlock::CSharedFileMemoryBlock(const std::string& inFilePath,
   }
 }
 
+void CSharedFileMemoryBlock::GuardAgainstShrinking() {
+  if (mGuardSlot >= 0 || mAddress == nullptr) {
+    return;
+  }
+  InstallBusHandler();
+  const uintptr_t begin = reinterpret_cast<uintptr_t>(mAddress);
+  for (int slot = 0; slot < kGuardedBlockSlots; ++slot) {
+    uintptr_t expected = 0;
+    if (gGuardedBlocks[slot].begin.compare_exchange_strong(expected, begin)) {
+      gGuardedBlocks[slot].shrunk.store(false);
+      gGuardedBlocks[slot].end.store(begin + mByteCount);
+      mGuardSlot = slot;
+      return;
+    }
+  }
+  throw std::runtime_error("too many shared blocks guarded at once");
+}
+
+bool CSharedFileMemoryBlock::WasShrunk() const {
+  return mGuardSlot >= 0 && gGuardedBlocks[mGuardSlot].shrunk.load();
+}
+
 CSharedFileMemoryBlock::~CSharedFileMemoryBlock() {
+  if (mGuardSlot >= 0) {
+    gGuardedBlocks[mGuardSlot].end.store(0);
+    gGuardedBlocks[mGuardSlot].begin.store(0);
+  }
   if (mAddress != nullptr) {
     ::munmap(mAddress, mByteCount);
   }

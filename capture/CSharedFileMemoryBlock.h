@@ -26,6 +26,13 @@ class CSharedFileMemoryBlock {
   CSharedFileMemoryBlock(const CSharedFileMemoryBlock&) = delete;
   CSharedFileMemoryBlock& operator=(const CSharedFileMemoryBlock&) = delete;
 
+  // Keeps the process alive when the other side shrinks the file: a read or write past
+  // the file's new end, which would end the process with SIGBUS, finds zeros instead
+  // (the whole block is replaced by private zero pages) and WasShrunk() turns true.
+  // For the side that does not trust the other; undone by the destructor.
+  void GuardAgainstShrinking();
+  bool WasShrunk() const;
+
   void* get() const { return mAddress; }
   UInt32 GetByteCount() const { return mByteCount; }
 
@@ -34,4 +41,5 @@ class CSharedFileMemoryBlock {
  private:
   void* mAddress = nullptr;
   UInt32 mByteCount = 0;
+  int mGuardSlot = -1;
 };

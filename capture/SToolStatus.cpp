@@ -8,7 +8,8 @@ namespace {
 
 // Whether records of the kind carry a detail text.
 bool ToolStatusHasDetail(UInt32 inKind) {
-  return inKind == SToolStatus::kFailure || inKind == SToolStatus::kSendFailure;
+  return inKind == SToolStatus::kFailure || inKind == SToolStatus::kSendFailure ||
+         inKind == SToolStatus::kDeviceGone;
 }
 
 // The text cut to at most the detail limit, without splitting a UTF-8 sequence.
@@ -60,6 +61,10 @@ SToolStatus SToolStatus::SendFailure(const std::string& inText) {
   return MakeToolStatus(kSendFailure, 0, 0, inText);
 }
 
+SToolStatus SToolStatus::DeviceGone(const std::string& inDeviceName) {
+  return MakeToolStatus(kDeviceGone, 0, 0, inDeviceName);
+}
+
 bool SToolStatus::SeverityOf(UInt32 inKind, Severity& outSeverity) {
   switch (inKind) {
     case kStarted:
@@ -72,6 +77,7 @@ bool SToolStatus::SeverityOf(UInt32 inKind, Severity& outSeverity) {
     case kFailure:
     case kWatchdogExpired:
     case kSendFailure:
+    case kDeviceGone:
       outSeverity = kError;
       return true;
     default:
@@ -176,6 +182,8 @@ std::string SToolStatus::GetText() const {
       return "OK: Sent one packet";
     case kReopened:
       return "OK: promiscuous mode reopened";
+    case kDeviceGone:
+      return "the capture device \"" + mDetail + "\" is no longer there";
     case kFailure:
     case kSendFailure:
       return mDetail;

@@ -26,6 +26,7 @@ struct SToolStatus {
     kSent = 6,             // one frame sent
     kReopened = 7,         // the device was reopened in promiscuous mode
     kSendFailure = 8,      // a send command failed: the detail says why
+    kDeviceGone = 9,       // the capture device is no longer there (detail: its name); the tool ends
   };
   enum Severity : UInt32 { kRoutine = 0, kError = 1 };
 
@@ -46,6 +47,7 @@ struct SToolStatus {
   static SToolStatus Sent();
   static SToolStatus Reopened();
   static SToolStatus SendFailure(const std::string& inText);
+  static SToolStatus DeviceGone(const std::string& inDeviceName);
 
   // The severity every record of the kind has; false for a kind this build does not know.
   static bool SeverityOf(UInt32 inKind, Severity& outSeverity);
@@ -61,6 +63,10 @@ struct SToolStatus {
                      std::string& outProblem);
 
   bool IsError() const { return mSeverity == kError; }
+  // After this report the tool captures no more: it fails, ends or has ended.
+  bool EndsCapture() const {
+    return mKind == kFailure || mKind == kWatchdogExpired || mKind == kDeviceGone;
+  }
   UInt64 GetDeviceDrops() const { return mNumbers[0]; }
   UInt64 GetRingDrops() const { return mNumbers[1]; }
   // The report in words, as the log and the user read it.

@@ -180,6 +180,9 @@ void CCaptureTool::Start() {
       StPCap pcap(mOpenedAhead != nullptr ? std::exchange(mOpenedAhead, nullptr)
                                           : OpenDevice(errorBuffer));
       if (pcap.get() == nullptr) {
+        if (ReportIfDeviceGone()) {
+          break;
+        }
         if (errorBuffer[0] != '\0') {
           gLog->error("pcap_open_live() returned error %s", errorBuffer);
           throw std::runtime_error(errorBuffer);
@@ -196,6 +199,7 @@ void CCaptureTool::Start() {
       if (pcap_setnonblock(pcap.get(), 1, errorBuffer) != 0) {
         throw std::runtime_error(errorBuffer);
       }
+      mPromiscuousAddressLength = 0;
       if (gLog->isDebugEnabled()) {
         gLog->debug(" pcap_open_live() success, pcap=%p", static_cast<void*>(pcap.get()));
       }
@@ -205,11 +209,12 @@ void CCaptureTool::Start() {
       if (result < 0) {
         gLog->error("pcap error: %s", pcap_geterr(pcap.get()));
       }
-      if (!mNeedsRepromiscuation) {
-        ReportStatus(SToolStatus::CaptureEnded(result));
-        // A device that fails at once must not make the loop spin.
-        ::usleep(kReadTimeoutMilliseconds * 1000);
+      if (ReportIfDeviceGone()) {
+        break;
       }
+      ReportStatus(SToolStatus::CaptureEnded(result));
+      // A device that fails at once must not make the loop spin.
+      ::usleep(kReadTimeoutMilliseconds * 1000);
     }
   } catch (const std::exception& e) {
     ReportStatus(SToolStatus::Failure(FeedbackText(e)));
@@ -217,6 +222,45 @@ void CCaptureTool::Start() {
     ReportStatus(SToolStatus::Failure("unknown (...) exception"));
   }
   gLog->error("Start ending, capture disabled");
+}
+
+void CCaptureTool::ReportSetUpFailure(const std::exception& inException) {
+  if (!ReportIfDeviceGone()) {
+    ReportStatus(SToolStatus::Failure(FeedbackText(inException)));
+  }
+}
+
+bool CCaptureTool::ReportIfDeviceGone() {
+  if (::if_nametoindex(mDeviceName.c_str()) != 0) {
+    return false;
+  }
+  gLog->error("the capture device %s is no longer there", mDeviceName.c_str());
+  ReportStatus(SToolStatus::DeviceGone(mDeviceName));
+  return true;
+}
+
+bool CCaptureTool::Rearm(pcap_t* inPCap) {
+  const int fd = pcap_fileno(inPCap);
+  const unsigned index = ::if_nametoindex(mDeviceName.c_str());
+  if (fd < 0 || index == 0) {
+    gLog->warn("promiscuous mode not re-armed: no capture socket or no device %s", mDeviceName.c_str());
+    return false;
+  }
+  packet_mreq membership{};
+  membership.mr_ifindex = int(index);
+  membership.mr_type = PACKET_MR_PROMISC;
+  membership.mr_alen = UInt16(1 - mPromiscuousAddressLength);
+  if (::setsockopt(fd, SOL_PACKET, PACKET_ADD_MEMBERSHIP, &membership, sizeof membership) != 0) {
+    gLog->warn("promiscuous mode not re-armed on %s: %s", mDeviceName.c_str(), std::strerror(errno));
+    return false;
+  }
+  membership.mr_alen = UInt16(mPromiscuousAddressLength);
+  if (::setsockopt(fd, SOL_PACKET, PACKET_DROP_MEMBERSHIP, &membership, sizeof membership) != 0) {
+    gLog->debug("Rearm() the previous membership was not there: %s", std::strerror(errno));
+  }
+  mPromiscuousAddressLength = 1 - mPromiscuousAddressLength;
+  gLog->debug("promiscuous mode re-armed on %s", mDeviceName.c_str());
+  return true;
 }
 
 void CCaptureTool::OpenAhead() {
@@ -253,7 +297,10 @@ int CCaptureTool::MyPCapLoop(pcap_t* inPCap, pcap_handler inCallback, u_char* in
   CRingBufferContiguous& ring = mMemory->GetPacketBuffer();
   mLastKernelDrops = 0;  // the kernel counts each opening of the device from 0
   int result = 0;
-  while (result >= 0 && !mNeedsRepromiscuation) {
+  while (result >= 0) {
+    if (mNeedsRepromiscuation.exchange(false)) {
+      Rearm(inPCap);
+    }
     CheckWatchdog();
     CountDeviceDrops(inPCap);
     if (mHeldBack && !WriteHeldBack()) {
@@ -482,8 +529,11 @@ pcap_t* CCaptureTool::OpenDevice(char* outErrorBuffer) {
     // A warning (for example that promiscuous mode is not supported).
     std::snprintf(outErrorBuffer, PCAP_ERRBUF_SIZE, "%s", pcap_geterr(pcap));
   }
-  gLog->info("capturing on %s (%ld Mbit/s) with a %d-byte device buffer", mDeviceName.c_str(),
-             megabits, bufferByteCount);
+  // Said once; a reopen after a failed read says it at debug level.
+  gLog->log(mOpenLogged ? log4cpp::Priority::DEBUG : log4cpp::Priority::INFO,
+            "capturing on %s (%ld Mbit/s) with a %d-byte device buffer", mDeviceName.c_str(), megabits,
+            bufferByteCount);
+  mOpenLogged = true;
   return pcap;
 }
 

@@ -58,8 +58,15 @@ class CCaptureTool {
   void OpenAhead();
   // The send tool, made and its socket opened on the first call.
   CSendTool& GetSendTool();
-  // Asks the capture loop to close and reopen the device.
+  // Asks the capture loop to arm promiscuous mode again; the capture stays open.
   void Repromiscuousate();
+  // Takes the device's promiscuous membership anew on the open capture's socket: the new
+  // membership is added before the old one goes, so the device never leaves promiscuous
+  // mode and the capture loses nothing. False, logged, when the socket refuses it.
+  bool Rearm(pcap_t* inPCap);
+  // Reports a failure of the set-up after the process ID went out, so that the
+  // application can say why the tool ended (a vanished device as such).
+  void ReportSetUpFailure(const std::exception& inException);
   // One status record in the capture feedback ring; a full ring loses it.
   void ReportStatus(const SToolStatus& inStatus);
 
@@ -67,7 +74,8 @@ class CCaptureTool {
                            const u_char* inPacketData);
   // Appends the fake frame check sequence to a packet block and adds 4 to its length.
   static void WriteFakeFCS(void* ioWriteBuffer);
-  // Reads until libpcap fails or a reopen is asked for; the last libpcap result. A frame
+  // Reads until libpcap fails; the last libpcap result. Promiscuous mode is re-armed
+  // between two reads when asked for. A frame
   // that finds the packet ring full waits for room, and the frames behind it wait in the
   // device's buffer, which the kernel counts as dropped only when it overflows; those
   // drops are added to the dropped count.
@@ -115,6 +123,8 @@ class CCaptureTool {
   void CountDeviceDrops(pcap_t* inPCap);
   // Opens the device for capture with a buffer sized for its link.
   pcap_t* OpenDevice(char* outErrorBuffer);
+  // True when the device is no longer there: reported (a device-gone record) and logged.
+  bool ReportIfDeviceGone();
 
   std::unique_ptr<CSharedFileMemoryBlock> mSharedMemory;
   std::unique_ptr<CCaptureToolMemory> mMemory;
@@ -122,6 +132,10 @@ class CCaptureTool {
   std::string mSendPipePath;
   std::unique_ptr<CSendTool> mSendTool;
   std::atomic<bool> mNeedsRepromiscuation{false};
+  // The address length of the promiscuous membership this tool holds (0 as libpcap takes
+  // it, or 1): two memberships differ by it, so a new one can be added before the old goes.
+  int mPromiscuousAddressLength = 0;
+  bool mOpenLogged = false;
   UInt32 mFramesSinceWatchdog = 0;
   pcap_t* mReading = nullptr;  // the device while a read is under way
   pcap_t* mOpenedAhead = nullptr;

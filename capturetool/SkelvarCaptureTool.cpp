@@ -92,6 +92,9 @@ int main(int argc, char** argv) {
     tool->GetSendTool().StartListening();
   } catch (const std::exception& e) {
     gLog->error("set-up failed: %s", e.what());
+    if (tool != nullptr) {
+      tool->ReportSetUpFailure(e);
+    }
     return Refuse(e.what());
   }
   tool->Start();

@@ -42,3 +42,18 @@ function(skelvar_write_link_graph file)
   endforeach()
   file(WRITE ${file} "${lines}")
 endfunction()
+
+# skelvar_write_archive_list(FILE): at generate time, writes each static library of the
+# project with the path of its archive, one a line: name <TAB> path. The layering check
+# reads the archives' symbols.
+function(skelvar_write_archive_list file)
+  skelvar_collect_targets(${PROJECT_SOURCE_DIR} targets)
+  set(lines "")
+  foreach(target ${targets})
+    get_target_property(type ${target} TYPE)
+    if(type STREQUAL "STATIC_LIBRARY")
+      string(APPEND lines "${target}\t$<TARGET_FILE:${target}>\n")
+    endif()
+  endforeach()
+  file(GENERATE OUTPUT ${file} CONTENT "${lines}")
+endfunction()

@@ -97,16 +97,6 @@ std::string CTimeText(SInt64 seconds) {
   return text;
 }
 
-// A packet time stamp counts local seconds since 1904 at the one offset from GMT the
-// program took when it started. Its date and time are shown at the offset in force at
-// that instant (daylight saving time of the packet's day, not of today), in 64 bits.
-bool StampToLocalTime(UInt64 stamp, tm* out) {
-  const SInt64 gmt = SInt64(stamp / 1000000) - SInt64(CTimeStamp::kSecondsFrom1904To1970) -
-                     CTimeStamp::GetGMTOffsetSeconds();
-  const std::time_t t = std::time_t(gmt);
-  return localtime_r(&t, out) != nullptr;
-}
-
 UInt32 Swap32(UInt32 v) {
   return (v >> 24) | ((v >> 8) & 0xFF00) | ((v << 8) & 0xFF0000) | (v << 24);
 }
@@ -200,7 +190,7 @@ DECODE_RESULT FormatTimeStampToTimeImp(char* out, UInt8 timeFormat, UInt32 high,
   }
   UInt64 stamp = (UInt64(high) << 32) | low;
   tm date{};
-  if (!StampToLocalTime(stamp, &date)) {
+  if (!CTimeStamp::TimeStampToLocalTime(stamp, date)) {
     return kDecodeNoErr;
   }
   std::sprintf(out, "%.02d:%.02d:%.02d.%6.06lu", date.tm_hour, date.tm_min, date.tm_sec,
@@ -218,7 +208,7 @@ DECODE_RESULT FormatTimeStampToDateImp(char* out, UInt8 timeFormat, UInt32 high,
   }
   UInt64 stamp = (UInt64(high) << 32) | low;
   tm date{};
-  if (!StampToLocalTime(stamp, &date)) {
+  if (!CTimeStamp::TimeStampToLocalTime(stamp, date)) {
     return kDecodeNoErr;
   }
   std::sprintf(out, "%.02d/%.02d/%.02d", date.tm_mon + 1, date.tm_mday, date.tm_year + 1900);

@@ -7,7 +7,6 @@
 #include <string>
 
 #include "foundation/ULog4Cpp.h"
-#include "platform/toolbox/DateTimeUtils.h"
 
 namespace {
 
@@ -27,11 +26,6 @@ void ToPascal(const char* text, int length, unsigned char* out) {
   std::memcpy(out + 1, text, std::size_t(length));
 }
 
-DateTimeRec DateOfStamp(UInt64 timestamp) {
-  DateTimeRec date{};
-  SecondsToDate(CTimeStamp::TimeStampToSysTime(timestamp), &date);
-  return date;
-}
 
 }  // namespace
 
@@ -88,10 +82,23 @@ UInt32 CTimeStamp::Round(UInt32 micro, UInt8 precision) {
   return UInt32(Round(UInt64(micro), precision));
 }
 
+bool CTimeStamp::TimeStampToLocalTime(const UInt64& timestamp, struct tm& out) {
+  const SInt64 gmt = SInt64(timestamp / 1000000u) - SInt64(kSecondsFrom1904To1970) - GetGMTOffsetSeconds();
+  const time_t t = time_t(gmt);
+  if (localtime_r(&t, &out) != nullptr) {
+    return true;
+  }
+  out = tm{};
+  return false;
+}
+
 void CTimeStamp::TimeStampToDateString(const UInt64& timestamp, unsigned char* out) {
-  DateTimeRec date = DateOfStamp(timestamp);
+  struct tm date{};
+  int n = 0;
   char text[64];
-  int n = std::snprintf(text, sizeof text, "%.02d/%.02d/%.04d", date.month, date.day, date.year);
+  if (TimeStampToLocalTime(timestamp, date)) {
+    n = std::snprintf(text, sizeof text, "%.02d/%.02d/%.04d", date.tm_mon + 1, date.tm_mday, date.tm_year + 1900);
+  }
   ToPascal(text, n, out);
 }
 
@@ -99,21 +106,24 @@ void CTimeStamp::TimeStampToTimeString(const UInt64& timestamp, UInt8 precision,
                                        unsigned char* out) {
   // Milliseconds that round up to a whole second carry into the seconds.
   UInt64 value = precision == kMilliseconds ? Round(timestamp, kMilliseconds) : timestamp;
-  DateTimeRec date = DateOfStamp(value);
+  struct tm date{};
   unsigned long micro = (unsigned long)(value % 1000000u);
   char text[64];
   int n = 0;
+  if (!TimeStampToLocalTime(value, date)) {
+    precision = 0xFF;
+  }
   switch (precision) {
     case kMilliseconds:
-      n = std::snprintf(text, sizeof text, "%.2d:%.2d:%.2d.%3.3lu", date.hour, date.minute,
-                        date.second, micro / 1000);
+      n = std::snprintf(text, sizeof text, "%.2d:%.2d:%.2d.%3.3lu", date.tm_hour, date.tm_min,
+                        date.tm_sec, micro / 1000);
       break;
     case kMicroseconds:
-      n = std::snprintf(text, sizeof text, "%.2d:%.2d:%.2d.%6.6lu", date.hour, date.minute,
-                        date.second, micro);
+      n = std::snprintf(text, sizeof text, "%.2d:%.2d:%.2d.%6.6lu", date.tm_hour, date.tm_min,
+                        date.tm_sec, micro);
       break;
     case kSeconds:
-      n = std::snprintf(text, sizeof text, "%.2d:%.2d:%.2d", date.hour, date.minute, date.second);
+      n = std::snprintf(text, sizeof text, "%.2d:%.2d:%.2d", date.tm_hour, date.tm_min, date.tm_sec);
       break;
     default:
       n = 0;

@@ -5,6 +5,8 @@
 
 #include <sys/time.h>
 
+#include <time.h>
+
 #include <atomic>
 
 #include "platform/toolbox/MacTypes.h"
@@ -31,6 +33,11 @@ class CTimeStamp {
   static UInt64 Round(UInt64 micro, UInt8 precision);
   static UInt32 Round(UInt32 micro, UInt8 precision);
 
+  // The calendar date and time of day of a stamp: its seconds less the start-up offset
+  // give the instant, shown at the local offset in force then (so a summer stamp taken
+  // by a program started in winter shows summer time), in 64 bits. False, with out
+  // cleared, when the system cannot convert it.
+  static bool TimeStampToLocalTime(const UInt64& timestamp, struct tm& out);
   // month/day/year
   static void TimeStampToDateString(const UInt64& timestamp, unsigned char* out);
   // hh:mm:ss with milliseconds (0), microseconds (1) or nothing (2) after it.

@@ -1,12 +1,13 @@
 #include "foundation/UReporter.h"
 
-#include <algorithm>
 #include <atomic>
 #include <cstring>
-#include <deque>
+#include <list>
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <unordered_map>
+#include <utility>
 
 #include <log4cpp/Category.hh>
 
@@ -23,15 +24,27 @@ thread_local int tDeliveringPackets = 0;
 
 // Alerts of the reporter that are up (main thread only): queued reports wait for them.
 int gAlertsUp = 0;
+// Set by the quit path (main thread only).
+bool gHeld = false;
 
 struct SReport {
   std::optional<std::string> text;  // the message's characters; none for a null message
   short iconID = 0;
   short soundID = 0;
+  std::string key;   // what merges with it: its source, or its text when it has none
+  UInt64 count = 1;  // reports merged into it, itself included
+  bool mixed = false;
 };
 
-std::mutex gPendingMutex;
-std::deque<SReport> gPending;
+// Guards the waiting reports, the one up and the count of those dropped.
+std::mutex gMutex;
+std::list<SReport> gPending;
+std::unordered_map<std::string, std::list<SReport>::iterator> gPendingByKey;
+// The report whose alert is up (set and cleared on the main thread); its count may grow
+// from any thread.
+std::optional<SReport> gUp;
+int gUpDepth = 0;  // gAlertsUp while it is up: only then is it the innermost alert
+bool gUpChanged = false;
 
 log4cpp::Category& gUReporterLog = log4cpp::Category::getInstance("Report");
 
@@ -40,8 +53,34 @@ std::optional<std::string> TextOf(const unsigned char* message) {
   return std::string(reinterpret_cast<const char*>(message + 1), message[0]);
 }
 
-void LogNotShown(short alertID, const std::optional<std::string>& text) {
-  gUReporterLog.error("alert %d not shown: %s", int(alertID), text.value_or("").c_str());
+std::string KeyOf(const std::optional<std::string>& text, const std::string& source) {
+  if (!source.empty()) return "s" + source;
+  return text ? "t" + *text : std::string("n");
+}
+
+SReport MakeReport(std::optional<std::string> text, short iconID, short soundID, const std::string& source) {
+  SReport report;
+  report.key = KeyOf(text, source);
+  report.text = std::move(text);
+  report.iconID = iconID;
+  report.soundID = soundID;
+  return report;
+}
+
+void LogNotShown(short alertID, const std::optional<std::string>& text, UInt64 count = 1,
+                 bool mixed = false) {
+  gUReporterLog.error("alert %d not shown: %s", int(alertID),
+                      UReporter::CountedText(text.value_or(""), count, mixed, std::string::npos).c_str());
+}
+
+// Adds report to one like it (under gMutex); its text goes to the log when it differs.
+void Merge(SReport& into, const SReport& report) {
+  ++into.count;
+  if (report.text != into.text) {
+    into.mixed = true;
+    gUReporterLog.error("report merged into an earlier one of its source: %s",
+                        report.text.value_or("").c_str());
+  }
 }
 
 // Shows the alert through reporter on the main thread; queued reports wait meanwhile.
@@ -54,33 +93,87 @@ SInt32 ShowAlert(IReporter& reporter, short alertID, const unsigned char* messag
   return reporter.Alert(alertID, message, iconID, soundID);
 }
 
-SInt32 ShowReport(const SReport& report) {
+SInt32 ShowReport(SReport report) {
   IReporter* reporter = gReporter.load();
   if (reporter == nullptr) {
-    LogNotShown(UReporter::kOneButtonAlert, report.text);
+    LogNotShown(UReporter::kOneButtonAlert, report.text, report.count, report.mixed);
     return UReporter::kCancel;
   }
   Str255 message;
-  if (report.text) StdStringToPascal(*report.text, message);
-  return ShowAlert(*reporter, UReporter::kOneButtonAlert, report.text ? message : nullptr, report.iconID,
-                   report.soundID);
+  if (report.text)
+    StdStringToPascal(UReporter::CountedText(*report.text, report.count, report.mixed), message);
+  const bool hasText = report.text.has_value();
+  const short iconID = report.iconID;
+  const short soundID = report.soundID;
+  {
+    std::lock_guard<std::mutex> lock(gMutex);
+    gUp = std::move(report);
+    gUpDepth = gAlertsUp + 1;
+    gUpChanged = false;
+  }
+  struct StUpEnds {
+    ~StUpEnds() {
+      std::lock_guard<std::mutex> lock(gMutex);
+      gUp.reset();
+    }
+  } ends;
+  return ShowAlert(*reporter, UReporter::kOneButtonAlert, hasText ? message : nullptr, iconID, soundID);
+}
+
+// Shows the grown count of the report that is up, when its alert is the innermost one.
+void RefreshUp() {
+  IReporter* reporter = gReporter.load();
+  if (reporter == nullptr || gAlertsUp != gUpDepth) return;
+  Str255 message;
+  {
+    std::lock_guard<std::mutex> lock(gMutex);
+    if (!gUp || !gUpChanged || !gUp->text) return;
+    gUpChanged = false;
+    StdStringToPascal(UReporter::CountedText(*gUp->text, gUp->count, gUp->mixed), message);
+  }
+  reporter->Update(message);
+}
+
+bool OnMainThreadOutsideDelivery() {
+  return std::this_thread::get_id() == gMainThread && tDeliveringPackets == 0;
 }
 
 // The answer of the one-button alert: the reporter's when shown at once, kFirstChoice when
-// queued.
+// queued or merged.
 SInt32 RaiseReport(SReport report, SInt32 headlessAnswer) {
   if (gReporter.load() == nullptr) {
     LogNotShown(UReporter::kOneButtonAlert, report.text);
     return headlessAnswer;
   }
-  if (UReporter::MayShowNow() && gAlertsUp == 0) {
-    // Earlier reports first, so that they keep their order.
-    UReporter::DeliverPending();
-    return ShowReport(report);
+  const bool showNow = UReporter::MayShowNow() && gAlertsUp == 0;
+  bool mergedIntoUp = false;
+  {
+    std::lock_guard<std::mutex> lock(gMutex);
+    if (gUp && gUp->key == report.key) {
+      Merge(*gUp, report);
+      gUpChanged = mergedIntoUp = true;
+    } else if (auto waiting = gPendingByKey.find(report.key); waiting != gPendingByKey.end()) {
+      Merge(*waiting->second, report);
+      return UReporter::kFirstChoice;
+    } else if (!showNow) {
+      if (gPending.size() >= UReporter::kMaxWaiting) {
+        gUReporterLog.error("alert not shown (%zu others wait): %s", gPending.size(),
+                            report.text.value_or("").c_str());
+        return UReporter::kFirstChoice;
+      }
+      const std::string key = report.key;
+      gPending.push_back(std::move(report));
+      gPendingByKey.emplace(key, std::prev(gPending.end()));
+      return UReporter::kFirstChoice;
+    }
   }
-  std::lock_guard<std::mutex> lock(gPendingMutex);
-  gPending.push_back(std::move(report));
-  return UReporter::kFirstChoice;
+  if (mergedIntoUp) {
+    if (OnMainThreadOutsideDelivery()) RefreshUp();
+    return UReporter::kFirstChoice;
+  }
+  // Earlier reports first, so that they keep their order.
+  UReporter::DeliverPending();
+  return ShowReport(std::move(report));
 }
 
 }  // namespace ureporter
@@ -90,21 +183,28 @@ IReporter* UReporter::Install(IReporter* reporter) {
   if (replaced != reporter) {
     // Reports still waiting were raised for the reporter that goes: logged, not shown by
     // the next one.
-    std::deque<ureporter::SReport> waiting;
+    std::list<ureporter::SReport> waiting;
     {
-      std::lock_guard<std::mutex> lock(ureporter::gPendingMutex);
+      std::lock_guard<std::mutex> lock(ureporter::gMutex);
       waiting.swap(ureporter::gPending);
+      ureporter::gPendingByKey.clear();
     }
-    for (const ureporter::SReport& report : waiting) ureporter::LogNotShown(kOneButtonAlert, report.text);
+    for (const ureporter::SReport& report : waiting) {
+      ureporter::LogNotShown(kOneButtonAlert, report.text, report.count, report.mixed);
+    }
   }
   return replaced;
 }
 
 IReporter* UReporter::Installed() { return ureporter::gReporter.load(); }
 
-bool UReporter::MayShowNow() {
-  return std::this_thread::get_id() == ureporter::gMainThread && ureporter::tDeliveringPackets == 0;
+bool UReporter::MayShowNow() { return ureporter::OnMainThreadOutsideDelivery() && !ureporter::gHeld; }
+
+void UReporter::HoldReports(bool hold) {
+  if (std::this_thread::get_id() == ureporter::gMainThread) ureporter::gHeld = hold;
 }
+
+bool UReporter::AreReportsHeld() { return ureporter::gHeld; }
 
 bool UReporter::IsDeliveringPackets() { return ureporter::tDeliveringPackets > 0; }
 
@@ -112,13 +212,24 @@ UReporter::StDeliveringPackets::StDeliveringPackets() { ++ureporter::tDelivering
 
 UReporter::StDeliveringPackets::~StDeliveringPackets() { --ureporter::tDeliveringPackets; }
 
-void UReporter::Error(const std::string& text) {
-  ureporter::RaiseReport({text, kAlertIcon, kNoSound}, kCancel);
+std::string UReporter::CountedText(const std::string& text, UInt64 count, bool mixed, size_t limit) {
+  if (count <= 1) return text.substr(0, limit);
+  const std::string suffix = mixed ? " (" + std::to_string(count) + " times, not all alike: the log has each)"
+                                   : " (" + std::to_string(count) + " times)";
+  if (limit == std::string::npos) return text + suffix;
+  if (suffix.size() >= limit) return suffix.substr(0, limit);
+  return text.substr(0, limit - suffix.size()) + suffix;
+}
+
+void UReporter::Error(const std::string& text) { Error(text, std::string()); }
+
+void UReporter::Error(const std::string& text, const std::string& source) {
+  ureporter::RaiseReport(ureporter::MakeReport(text, kAlertIcon, kNoSound, source), kCancel);
 }
 
 SInt32 UReporter::Ask(short alertID, const unsigned char* message, short iconID, short soundID,
                       SInt32 headlessAnswer) {
-  if (!MayShowNow()) {
+  if (!ureporter::OnMainThreadOutsideDelivery()) {
     ureporter::gUReporterLog.error("question %d asked %s, answered Cancel unseen: %s", int(alertID),
                                    IsDeliveringPackets() ? "during packet delivery" : "off the main thread",
                                    ureporter::TextOf(message).value_or("").c_str());
@@ -141,8 +252,10 @@ SInt32 UReporter::Ask(short alertID, const std::string& text, SInt32 headlessAns
 
 SInt32 UReporter::Alert(short alertID, const unsigned char* message, short iconID, short soundID,
                         SInt32 headlessAnswer) {
-  if (alertID == kOneButtonAlert)
-    return ureporter::RaiseReport({ureporter::TextOf(message), iconID, soundID}, headlessAnswer);
+  if (alertID == kOneButtonAlert) {
+    return ureporter::RaiseReport(
+        ureporter::MakeReport(ureporter::TextOf(message), iconID, soundID, std::string()), headlessAnswer);
+  }
   return Ask(alertID, message, iconID, soundID, headlessAnswer);
 }
 
@@ -154,14 +267,19 @@ SInt32 UReporter::Alert(short alertID, const std::string& text, SInt32 headlessA
 
 void UReporter::DeliverPending() {
   if (!MayShowNow()) return;
-  while (ureporter::gAlertsUp == 0) {
+  if (ureporter::gAlertsUp > 0) {
+    ureporter::RefreshUp();
+    return;
+  }
+  while (ureporter::gAlertsUp == 0 && !ureporter::gHeld) {
     ureporter::SReport next;
     {
-      std::lock_guard<std::mutex> lock(ureporter::gPendingMutex);
+      std::lock_guard<std::mutex> lock(ureporter::gMutex);
       if (ureporter::gPending.empty()) return;
       next = std::move(ureporter::gPending.front());
+      ureporter::gPendingByKey.erase(next.key);
       ureporter::gPending.pop_front();
     }
-    ureporter::ShowReport(next);
+    ureporter::ShowReport(std::move(next));
   }
 }

@@ -9,6 +9,10 @@
 // the application calls DeliverPending from idle time. A question needs its answer at once,
 // so it may only be asked on the main thread outside packet delivery; asked elsewhere it is
 // logged as an error and answered Cancel without being shown.
+//
+// Repeated reports merge: while a report of one source (or, without a source, of one
+// text) is up or waits, further ones only add to its count, which the alert shows ("...
+// (12 times)"). So a burst of like failures is one alert, however long it lasts.
 #pragma once
 
 #include <string>
@@ -22,6 +26,9 @@ class IReporter {
   // and sound soundID; answers the message of the button that ended it. Called on the main
   // thread only.
   virtual SInt32 Alert(short alertID, const unsigned char* message, short iconID, short soundID) = 0;
+  // Replaces the message of the innermost alert this reporter has up (a merged report's
+  // count grew). Main thread only.
+  virtual void Update(const unsigned char* message) { (void)message; }
 };
 
 class UReporter {
@@ -38,14 +45,20 @@ class UReporter {
   // The icon and sound of the engines' alerts.
   enum : short { kAlertIcon = 128, kNoSound = -1 };
 
+  // Distinct reports that may wait; further ones are logged, not shown.
+  static constexpr size_t kMaxWaiting = 64;
+
   // Installs reporter (not owned; null: none) and returns the one it replaces. Reports still
-  // queued for the replaced reporter are logged instead of shown.
+  // queued for the replaced reporter are logged (with their counts) instead of shown.
   static IReporter* Install(IReporter* reporter);
   static IReporter* Installed();
 
   // A report in the one-button layout with the alert icon and no sound: shown at once where
   // that is allowed, else queued. The alert shows the first 255 characters; the log keeps all.
   static void Error(const std::string& text);
+  // The same for a report of source (an action, say): all its reports merge into one alert,
+  // which keeps the first text; the log keeps every text.
+  static void Error(const std::string& text, const std::string& source);
 
   // A question in layout alertID (any layout but the one-button one): the message of the
   // button that ended it; headlessAnswer without a reporter; kCancel, logged as an error,
@@ -64,8 +77,18 @@ class UReporter {
   // nothing off the main thread, inside packet delivery or while an alert of the reporter is
   // up: the application calls it again from idle time.
   static void DeliverPending();
-  // True when a report would be shown at once: on the main thread, outside packet delivery.
+  // True when a report would be shown at once: on the main thread, outside packet delivery,
+  // while reports are not held.
   static bool MayShowNow();
+
+  // While held (the program is quitting), reports wait, merged, instead of being shown;
+  // questions are still asked. Main thread only.
+  static void HoldReports(bool hold);
+  static bool AreReportsHeld();
+
+  // The text an alert shows for a report raised count times: the first text (cut so that
+  // the whole fits in 255 characters) and the count. mixed: not all texts were alike.
+  static std::string CountedText(const std::string& text, UInt64 count, bool mixed, size_t limit = 255);
 
   // Marks the calling thread as delivering packets (or draining the capture tool's
   // feedback) while it lives; nestable.

@@ -3,10 +3,17 @@
 // capture feedback ring and two packet blocks ("Hola" and its effective user ID), waits
 // up to two seconds for the launcher to read them, then sleeps until it is killed.
 // Exit status 0 when nobody killed it, 1 when an exception ended it.
+//
+// TOOLMIMIC_MODE in the environment makes it a broken or hostile tool instead:
+//   silent  never reports its process ID;
+//   shrink  reports it, then cuts the shared file to nothing;
+//   garbage reports it, then keeps writing random bytes over the whole shared block.
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -62,9 +69,38 @@ void Run(int argc, char** argv) {
   CRingBufferContiguous& feedback = memory.GetCaptureFeedbackBuffer();
   CRingBufferContiguous& packets = memory.GetPacketBuffer();
 
+  const char* modeText = std::getenv("TOOLMIMIC_MODE");
+  const std::string mode = modeText != nullptr ? modeText : "";
+  if (mode == "silent") {
+    ::sleep(kSleepSeconds);
+    return;
+  }
   const UInt32 pid = UInt32(::getpid());
   gLog->debug("main writing feedback %s", hexDump(&pid, 4, 16).c_str());
   WriteBlock(feedback, &pid);
+  if (mode == "shrink") {
+    ::usleep(500 * 1000);
+    if (::truncate(filePath.c_str(), 0) != 0) {
+      throw std::runtime_error("cannot cut the shared file");
+    }
+    ::sleep(kSleepSeconds);
+    return;
+  }
+  if (mode == "garbage") {
+    ::usleep(300 * 1000);
+    std::minstd_rand random(pid);
+    UInt8* bytes = static_cast<UInt8*>(block.get());
+    const std::size_t size = block.GetByteCount();
+    for (unsigned round = 0; round < kSleepSeconds * 1000; ++round) {
+      // Half of the bytes land among the heads and the feedback rings at the block's start.
+      for (int i = 0; i < 256; ++i) {
+        const std::size_t range = i % 2 == 0 && size > 4096 ? 4096 : size;
+        bytes[random() % range] = UInt8(random());
+      }
+      ::usleep(1000);
+    }
+    return;
+  }
 
   const char holaText[5] = {'H', 'o', 'l', 'a', '\0'};
   gLog->debug("main writing packet %s", holaText);

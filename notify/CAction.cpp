@@ -1,5 +1,6 @@
 #include "notify/CAction.h"
 
+#include <atomic>
 #include <stdexcept>
 
 #include "foundation/ByteStream.h"
@@ -13,6 +14,11 @@
 #include "plugins/CPluginClient.h"
 
 INotifyPrefsStore::~INotifyPrefsStore() = default;
+
+CAction::CAction() {
+  static std::atomic<UInt64> sLastID{0};
+  mID = ++sLastID;
+}
 
 CAction::~CAction() = default;
 

@@ -19,7 +19,7 @@ enum : UInt32 {
 
 class CAction {
  public:
-  CAction() = default;
+  CAction();
   CAction(const CAction& other) = default;
   CAction& operator=(const CAction&) = delete;
   virtual ~CAction();
@@ -36,6 +36,9 @@ class CAction {
 
   const std::string& GetName() const { return mName; }
   void SetName(const std::string& name) { mName = name; }
+  // Tells this action's runs and alerts from those of others; a copy (an edited duplicate)
+  // keeps it.
+  UInt64 GetID() const { return mID; }
 
   // A default-constructed action of the kind; std::runtime_error "unknown actionType"
   // for any other code.
@@ -50,6 +53,7 @@ class CAction {
 
  private:
   std::string mName;
+  UInt64 mID;
 };
 
 // Hands the notification to the client's message log.

@@ -78,23 +78,21 @@ void CEMailAction::DoNotify(const char* shortText, const char* longText, UInt8 s
     message->SetMessageID();
     message->SetMessageBody(body.c_str(), 0);
     message->SetSubject(shortText);
-    // The thread keeps copies of what it needs: the action may be deleted meanwhile.
+    // The thread keeps copies of what it needs: the action may be deleted meanwhile. The
+    // action's runs share one lane, so a server that does not answer holds a bounded number
+    // of threads and connections, and its failures merge into one alert with a count.
     std::shared_ptr<LMailMessage> sent = std::move(message);
     auto failure = std::make_shared<std::string>();
     UActionThreads::Start(
+        GetID(), "e-mail action \"" + GetName() + "\"",
         [sent, failure, name = GetName(), server = mSMTPServer, port = sSMTPPort, timeout = sSMTPTimeout] {
           *failure = Send(name, *sent, server, port, timeout);
           if (!failure->empty() && Log().isErrorEnabled()) {
             Log().error("Run " + *failure);
           }
         },
-        [failure] {
-          if (failure->empty()) {
-            return;
-          }
-          Str255 alert;
-          StdStringToPascal(failure->substr(0, 255), alert);
-          UReporter::Alert(10000, alert, 128, -1);
+        [failure, source = "e-mail action " + std::to_string(GetID())] {
+          if (!failure->empty()) UReporter::Error(*failure, source);
         });
   }
   SquelchExceptions_(Log(), log4cpp::Priority::DEBUG, "DoNotify")
@@ -107,6 +105,7 @@ std::string CEMailAction::Send(const std::string& actionName, LMailMessage& mess
   try {
     CSMTPConnection connection;
     connection.SetTimeout(timeout);
+    connection.SetStopDescriptor(UActionThreads::StopDescriptor());
     Str255 server;
     StdStringToPascal(smtpServer.substr(0, 255), server);
     connection.SendOneMessage(server, message, port);

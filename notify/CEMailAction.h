@@ -1,6 +1,7 @@
 // The e-mail action: each notification becomes one message to one recipient, sent through
-// an SMTP server on a thread of its own (UActionThreads); a failure is logged and shown in
-// an alert on the main thread. Stream form after the name: destination, return address and
+// an SMTP server off the main thread in the action's bounded lane (UActionThreads); a
+// failure is logged and shown in an alert on the main thread, the failures of one action
+// merged into one alert with a count. Quit stops the sendings that wait on the server. Stream form after the name: destination, return address and
 // server, each a 32-bit big-endian length and its bytes.
 #pragma once
 

@@ -32,7 +32,7 @@ CFileCache::~CFileCache() { DisposePtr(mBuffer); }
 bool CFileCache::ForkOpen() const { return mFile.GetDataForkRefNum() != refNum_Undefined; }
 
 long CFileCache::GetFileSize() const {
-  if (mFileSize == 0 && ForkOpen()) {
+  if (mFileSize == 0 && mWriter == nullptr && ForkOpen()) {
     long eof = 0;
     if (GetEOF(mFile.GetDataForkRefNum(), &eof) != noErr) {
       FileCacheLog().error("Error getting file length");
@@ -44,6 +44,12 @@ long CFileCache::GetFileSize() const {
 }
 
 OSErr CFileCache::SetFileSize(long size) {
+  if (mWriter != nullptr) {
+    mWriter->Truncate(size);
+    mFileSize = SInt32(size);
+    mPageStart = kNoPage;
+    return noErr;
+  }
   OSErr err = Flush();
   if (!ForkOpen()) {
     return -1;
@@ -106,6 +112,19 @@ void* CFileCache::CacheFileBytes(unsigned long offset, long length) const {
     SignalText_("!(offset <= GetFileSize())");
     return nullptr;
   }
+  if (mWriter != nullptr) {
+    const long readSize = std::min<long>(mBufferLength, fileSize - long(pageStart));
+    // Appending moves the page forward over bytes it holds already: no read needed.
+    if (mPageStart != kNoPage && pageStart >= mPageStart && fileSize <= long(mPageStart + mBufferLength)) {
+      if (readSize > 0) {
+        std::memmove(mBuffer, mBuffer + (pageStart - mPageStart), size_t(readSize));
+      }
+    } else if (readSize > 0) {
+      mWriter->Read(long(pageStart), mBuffer, readSize);
+    }
+    mPageStart = pageStart;
+    return mBuffer + (offset - mPageStart);
+  }
   const SInt16 ref = mFile.GetDataForkRefNum();
   OSErr err = SetFPos(ref, fsFromStart, long(pageStart));
   if (err != noErr) {
@@ -129,6 +148,20 @@ void* CFileCache::CacheFileBytes(unsigned long offset, long length) const {
 OSErr CFileCache::WriteBytes(long offset, long length, const void* data) {
   if (offset > GetFileSize() || length < 1) {
     return -1;
+  }
+  if (mWriter != nullptr) {
+    void* page = UInt32(length) < mBufferLength - 511 ? InternalGetFileBytePtr(UInt32(offset), length) : nullptr;
+    if (page != nullptr) {
+      std::memcpy(page, data, size_t(length));
+    } else if (mPageStart != kNoPage && UInt32(offset) < mPageStart + mBufferLength &&
+               UInt32(offset + length) > mPageStart) {
+      mPageStart = kNoPage;  // it would show the old bytes
+    }
+    mWriter->Write(offset, data, length);
+    if (offset + length > mFileSize) {
+      mFileSize = SInt32(offset + length);
+    }
+    return noErr;
   }
   OSErr result = noErr;
   if (UInt32(length) < mBufferLength - 511) {
@@ -198,5 +231,37 @@ OSErr CFileCache::WriteCurrentPage() const {
 void CFileCache::Invalidate() {
   mPageStart = kNoPage;
   mDirty = false;
-  mFileSize = 0;
+  // With a writer the file's own length lags behind: the cached one stays the truth.
+  if (mWriter == nullptr) {
+    mFileSize = 0;
+  }
+}
+
+void CFileCache::StartWriter(std::chrono::milliseconds syncInterval) {
+  if (mWriter != nullptr) {
+    return;
+  }
+  const OSErr err = Flush();
+  if (err != noErr) {
+    LException::Throw(err);
+  }
+  FSSpec spec{};
+  mFile.GetSpecifier(spec);
+  UInt8 path[kFSPathCapacity];
+  if (FSpMakePath(&spec, path, sizeof path) != noErr) {
+    LException::Throw(fnfErr);
+  }
+  const long size = GetFileSize();
+  mWriter = std::make_unique<CFileCacheWriter>(reinterpret_cast<const char*>(path), size, syncInterval);
+  mDirty = false;
+}
+
+OSErr CFileCache::StopWriter() {
+  if (mWriter == nullptr) {
+    return noErr;
+  }
+  const OSErr err = mWriter->Drain();
+  mWriter.reset();
+  Invalidate();
+  return err;
 }

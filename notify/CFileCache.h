@@ -2,8 +2,16 @@
 // [page start, page start + buffer length), its start a multiple of 512; a range is in
 // the page when it starts at or after the page start and ends within the buffer, whether
 // or not the file reaches that far yet, which lets appended bytes land in the buffer.
+//
+// With a writer started, the cache writes through: every write lands in the page and is
+// handed to the writer, whose thread puts it in the file; the page is never dirty, and
+// pages are read as the file will be once the writer is done.
 #pragma once
 
+#include <chrono>
+#include <memory>
+
+#include "notify/CFileCacheWriter.h"
 #include "platform/toolbox/MacTypes.h"
 
 class LFile;
@@ -30,6 +38,13 @@ class CFileCache {
   virtual void Invalidate();
   virtual unsigned long GetBufferSize() { return mBufferLength; }
 
+  // Flushes the page and hands the file to a writer of its own (the fork must be open);
+  // throws when the writer cannot open the file.
+  void StartWriter(std::chrono::milliseconds syncInterval);
+  // Writes out and syncs what the writer holds, then ends it; answers the error.
+  OSErr StopWriter();
+  CFileCacheWriter* GetWriter() const { return mWriter.get(); }
+
  protected:
   virtual void* InternalGetFileBytePtr(unsigned long offset, long length) const;
   virtual void* CacheFileBytes(unsigned long offset, long length) const;
@@ -40,6 +55,7 @@ class CFileCache {
   bool ForkOpen() const;
 
   LFile& mFile;
+  std::unique_ptr<CFileCacheWriter> mWriter;
   char* mBuffer = nullptr;
   UInt32 mBufferLength;
   mutable SInt32 mFileSize = 0;

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 #include <stdexcept>
+#include <string>
 
 #include <log4cpp/Category.hh>
 
@@ -14,7 +15,6 @@
 #include "platform/powerplant/LPeriodical.h"
 #include "platform/powerplant/UDebugging.h"
 #include "platform/resources/Resources.h"
-#include "shared2/mac/UFileUtils.h"
 
 namespace {
 
@@ -26,11 +26,11 @@ constexpr short kItemNoMemory = 4;
 constexpr short kItemUnreadable = 40;
 constexpr short kItemDamagedTwice = 58;
 
-// Gives the log the event loop's idle time to write out waiting messages.
-class CLogFlusher : public LPeriodical {
+// Lets the log report its writer's news from the event loop's idle time.
+class CLogWriteReporter : public LPeriodical {
  public:
-  explicit CLogFlusher(CFileMessageLog& log) : mLog(log) { StartIdling(0.1); }
-  void SpendTime(const EventRecord&) override { mLog.FlushPending(false); }
+  explicit CLogWriteReporter(CFileMessageLog& log) : mLog(log) { StartIdling(0.25); }
+  void SpendTime(const EventRecord&) override { mLog.ReportWriteState(); }
 
  private:
   CFileMessageLog& mLog;
@@ -59,45 +59,57 @@ CFileMessageLog::CFileMessageLog(LFile& file)
     } else {
       ParseFile();
     }
+    try {
+      mCache.StartWriter(kFlushDelay);
+    } catch (const std::exception& e) {
+      FileMessageLogCategory().warn(std::string("message log: no writer thread, the log writes as it goes: ") +
+                                    e.what());
+    }
   } catch (...) {
     mFile.CloseDataFork();
     throw;
   }
-  mFlusher = std::make_unique<CLogFlusher>(*this);
+  mReporter = std::make_unique<CLogWriteReporter>(*this);
 }
 
 CFileMessageLog::~CFileMessageLog() {
-  mFlusher.reset();
-  if (mCache.Flush() != noErr) {
-    FileMessageLogCategory().error("message log: the last messages could not be written to the file");
+  mReporter.reset();
+  const OSErr err = mCache.StopWriter();
+  ReportWriteState();
+  if (err != noErr) {
+    FileMessageLogCategory().error("message log: the last messages could not be written to the file (error " +
+                                   std::to_string(err) + ")");
   }
   mFile.CloseDataFork();
 }
 
 void CFileMessageLog::DoCleanup() {
-  if (mCache.Flush() != noErr) {
+  if (CFileCacheWriter* writer = mCache.GetWriter()) {
+    writer->Drain();
+  } else if (mCache.Flush() != noErr) {
     FileMessageLogCategory().error("message log: the last messages could not be written to the file");
   }
+  ReportWriteState();
 }
 
-void CFileMessageLog::FlushToDisk() {
-  mPending = false;
-  if (mCache.Flush() != noErr) {
-    FileMessageLogCategory().error("message log: messages could not be written to the file");
+void CFileMessageLog::ReportWriteState() {
+  CFileCacheWriter* writer = mCache.GetWriter();
+  if (writer == nullptr) {
     return;
   }
-  FSSpec spec{};
-  mFile.GetSpecifier(spec);
-  UInt8 path[kFSPathCapacity];
-  if (FSpMakePath(&spec, path, sizeof path) != noErr ||
-      SyncPathToDisk(reinterpret_cast<const char*>(path)) != noErr) {
-    FileMessageLogCategory().warn("message log: the log file could not be flushed to the disk");
+  const CFileCacheWriter::SReport report = writer->TakeReport();
+  if (report.newError != noErr) {
+    FileMessageLogCategory().error("Failed to write log message! The log file refuses messages (error " +
+                                   std::to_string(report.newError) +
+                                   "); they are kept and written once it takes them again.");
   }
-}
-
-void CFileMessageLog::FlushPending(bool force) {
-  if (mPending && (force || std::chrono::steady_clock::now() - mPendingSince >= kFlushDelay)) {
-    FlushToDisk();
+  if (report.recovered) {
+    FileMessageLogCategory().notice("message log: the log file takes messages again");
+  }
+  if (mDropped != 0 && writer->QueuedBytes() < kMaxQueuedBytes / 2) {
+    FileMessageLogCategory().error("message log: " + std::to_string(mDropped) +
+                                   " messages were dropped while the log file did not take them");
+    mDropped = 0;
   }
 }
 
@@ -203,6 +215,14 @@ void CFileMessageLog::LogMessage(const char* shortText, const char* longText, UI
     SignalText_("!(inShortDesc != 0)");
     return;
   }
+  CFileCacheWriter* writer = mCache.GetWriter();
+  if (writer != nullptr && writer->QueuedBytes() >= kMaxQueuedBytes) {
+    if (mDropped++ == 0) {
+      FileMessageLogCategory().error("Failed to write log message! Too many messages wait for the log file; "
+                                     "new ones are dropped and counted.");
+    }
+    return;
+  }
   long offset = -1;
   try {
     const SLogTexts texts(shortText, longText, kMaxRecordLength);
@@ -212,26 +232,30 @@ void CFileMessageLog::LogMessage(const char* shortText, const char* longText, UI
     texts.EncodeBody(bytes.data() + kLogRecordHeaderSize, severity);
 
     offset = mCache.GetFileSize();
-    const UInt8* p = bytes.data();
-    const long parts[4] = {kLogRecordHeaderSize, kLogMessageBlockSize, long(texts.shortLength) + 1,
-                           long(texts.longLength) + 1};
-    long at = offset;
-    for (long part : parts) {
-      const OSErr err = mCache.WriteBytes(at, part, p);
+    if (writer != nullptr) {
+      // One write: the writer never sees part of a record.
+      const OSErr err = mCache.WriteBytes(offset, long(bytes.size()), bytes.data());
       if (err != noErr) {
         LException::Throw(err);
       }
-      at += part;
-      p += part;
+    } else {
+      const UInt8* p = bytes.data();
+      const long parts[4] = {kLogRecordHeaderSize, kLogMessageBlockSize, long(texts.shortLength) + 1,
+                             long(texts.longLength) + 1};
+      long at = offset;
+      for (long part : parts) {
+        const OSErr err = mCache.WriteBytes(at, part, p);
+        if (err != noErr) {
+          LException::Throw(err);
+        }
+        at += part;
+        p += part;
+      }
     }
     const UInt32 item = UInt32(offset);
     const SInt32 index = mIndex.InsertItems(1, 0x7FFFFFFF, &item, 4);
-    if (!mPending) {
-      mPending = true;
-      mPendingSince = std::chrono::steady_clock::now();
-    }
-    if (severity >= kFlushAtOnceSeverity) {
-      FlushToDisk();
+    if (writer != nullptr && severity >= kFlushAtOnceSeverity) {
+      writer->SyncSoon();
     }
     BroadcastMessage(msg_LogAdded, reinterpret_cast<void*>(intptr_t(index)));
   } catch (const std::exception&) {
@@ -263,6 +287,9 @@ void CFileMessageLog::ClearAll() {
   mIndex.RemoveAllItems();
   if (mCache.SetFileSize(4) != noErr) {
     FileMessageLogCategory().error("message log: the log file could not be emptied");
+  }
+  if (CFileCacheWriter* writer = mCache.GetWriter()) {
+    writer->SyncSoon();
   }
   long zero = 0;
   BroadcastMessage(msg_LogCleared, &zero);

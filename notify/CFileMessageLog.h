@@ -3,8 +3,12 @@
 // file at the first damaged one, marking it repaired. All access goes through a
 // one-page cache of 20480 bytes.
 //
-// Messages reach the file within half a second of arriving (errors at once), so that a
-// crash loses no more than that; the idle time of the event loop writes them out.
+// Once open, the log writes through its cache to a writer thread that puts the messages
+// in the file and syncs it at most every kFlushDelay: severe messages as soon as that
+// allows, others within kFlushDelay of arriving, so a crash loses at most about a second.
+// The calling thread only copies bytes. Should the file refuse them, the messages stay
+// served, are written when it takes them again, and the failure is logged once; past
+// kMaxQueuedBytes waiting, new messages are dropped and counted.
 //
 // A message is cut to fit one page (its record at most kMaxRecordLength bytes after the
 // record header), so that every stored message can be served and the next opening never
@@ -12,6 +16,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <memory>
 
 #include "notify/CFileCache.h"
@@ -25,10 +30,11 @@ class CFileMessageLog : public CMessageLog, public LCleanupTask {
  public:
   static constexpr UInt32 kCacheSize = 20480;
   static constexpr UInt32 kMaxRecordLength = kCacheSize - 512;
-  // Messages of this severity and above are written and flushed to the disk at once.
+  // Messages of this severity and above are synced as soon as kFlushDelay allows.
   static constexpr UInt8 kFlushAtOnceSeverity = 2;
-  // The longest a message waits in the cache.
+  // The shortest time between two syncs, and the longest a message waits for one.
   static constexpr std::chrono::milliseconds kFlushDelay{500};
+  static constexpr std::size_t kMaxQueuedBytes = 16 << 20;
 
   // Opens or creates the log file; throws when an existing file cannot be read (after
   // an alert). The log opens and closes the file's data fork but never deletes file.
@@ -39,9 +45,10 @@ class CFileMessageLog : public CMessageLog, public LCleanupTask {
   const void* GetMessage(long index, long& length) const override;
   long GetMessageCount() const override;
   void ClearAll() override;
+  // Writes and syncs every message logged so far (waits for the disk).
   void DoCleanup() override;
-  // Writes waiting messages out when they have waited kFlushDelay (or now when forced).
-  void FlushPending(bool force);
+  // Logs what the writer has to tell: a failure once, and when the file works again.
+  void ReportWriteState();
 
  protected:
   virtual void ParseFile();
@@ -50,13 +57,10 @@ class CFileMessageLog : public CMessageLog, public LCleanupTask {
  private:
   void ReadHeader(UInt8* header) const;
   void ShowAlert(short item) const;
-  // Writes the cache to the file and the file to the disk.
-  void FlushToDisk();
 
   CArrayEx mIndex;
   mutable CFileCache mCache;
   LFile& mFile;
-  bool mPending = false;
-  std::chrono::steady_clock::time_point mPendingSince;
-  std::unique_ptr<LPeriodical> mFlusher;
+  unsigned long mDropped = 0;  // messages dropped since the writer fell behind
+  std::unique_ptr<LPeriodical> mReporter;
 };

@@ -1,6 +1,7 @@
 #include "notify/CScriptAction.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -146,12 +147,27 @@ void CScriptAction::RunScript(const std::string& path, const std::vector<std::st
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   // The program's own files and sockets stay the program's.
   posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
+  // A process group of its own: whatever the script starts ends with it at the time limit
+  // and at quit.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+  posix_spawnattr_setpgroup(&attributes, 0);
   pid_t pid = -1;
-  const int rc = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), environ);
+  const int rc = posix_spawn(&pid, path.c_str(), &actions, &attributes, argv.data(), environ);
+  posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) {
     throw std::runtime_error(SpawnFailure(path, rc));
   }
+  // The group is signalled before its leader is reaped, so that its number cannot have
+  // passed to another group meanwhile.
+  const auto endGroup = [pid] {
+    kill(-pid, SIGKILL);
+    int ignored = 0;
+    while (waitpid(pid, &ignored, 0) < 0 && errno == EINTR) {
+    }
+  };
 
   const auto deadline = std::chrono::steady_clock::now() +
                         std::chrono::duration_cast<std::chrono::steady_clock::duration>(
@@ -166,13 +182,15 @@ void CScriptAction::RunScript(const std::string& path, const std::vector<std::st
       throw std::runtime_error("script \"" + path + "\": lost track of its process");
     }
     if (std::chrono::steady_clock::now() >= deadline) {
-      kill(pid, SIGKILL);
-      while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-      }
+      endGroup();
       throw std::runtime_error("script \"" + path + "\" did not finish within its time limit of " +
                                Seconds(timeLimit) + " and was stopped");
     }
-    std::this_thread::sleep_for(pause);
+    pollfd stop{UActionThreads::StopDescriptor(), POLLIN, 0};
+    if (poll(&stop, stop.fd >= 0 ? 1 : 0, int(pause.count())) > 0) {
+      endGroup();
+      throw std::runtime_error("script \"" + path + "\" was stopped: the program quits");
+    }
   }
   if (WIFSIGNALED(status)) {
     throw std::runtime_error("script \"" + path + "\" ended by signal " +
@@ -230,6 +248,7 @@ void CScriptAction::Start(const char* shortText, const char* longText, UInt8 sev
   // The thread keeps copies of what it needs: the action may be gone before the script ends.
   auto failure = std::make_shared<std::exception_ptr>();
   UActionThreads::Start(
+      GetID(), "script action \"" + GetName() + "\"",
       [failure, path, arguments = MakeArguments(shortText, longText, severity), timeLimit = sTimeLimit] {
         try {
           RunScript(path, arguments, timeLimit);

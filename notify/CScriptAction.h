@@ -1,10 +1,12 @@
 // The script action: each notification runs the executable file the user chose, with the
 // handler name "handlenotify" and five texts as its arguments: the short text, the long
 // text (empty when there is none), the severity's name, the date and the time (UTF-8).
-// It is spawned directly, never through a shell, and waited for up to a time limit on a
-// thread of its own, so that a slow script holds up neither the caller nor the event loop;
-// a failure (no file chosen, spawn refused, non-zero exit, time limit) is logged at debug
-// level only, on the main thread.
+// It is spawned directly, never through a shell, in a process group of its own, and waited
+// for up to a time limit on a thread of its own, so that a slow script holds up neither the
+// caller nor the event loop; at the time limit and at quit the whole group is killed, so
+// nothing the script started outlives it there. Runs of one action share a bounded lane
+// (UActionThreads); a failure (no file chosen, spawn refused, non-zero exit, time limit) is
+// logged at debug level only, on the main thread.
 //
 // Stream form after the name: the file record as 70 bytes (volume reference
 // number u16, parent directory ID u32, name as a length byte and 63 characters), the
@@ -51,8 +53,9 @@ class CScriptAction : public CAction {
   // Seconds a script may run before it is killed (30).
   static void SetTimeLimit(double seconds) { sTimeLimit = seconds; }
 
-  // Runs the file with the arguments and waits; throws a description of the failure
-  // (not found, not executable, exit status, signal, time limit).
+  // Runs the file with the arguments in a process group of its own and waits; throws a
+  // description of the failure (not found, not executable, exit status, signal, time limit,
+  // quit). At the time limit and at quit the whole group is killed.
   static void RunScript(const std::string& path, const std::vector<std::string>& arguments,
                         double timeLimit);
 

@@ -1,9 +1,14 @@
 #include "notify/UActionThreads.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <exception>
+#include <map>
 #include <mutex>
-#include <string>
 #include <thread>
 #include <utility>
 
@@ -15,15 +20,38 @@ namespace {
 
 log4cpp::Category& ActionThreadsLog() { return log4cpp::Category::getInstance("UActionThreads"); }
 
+struct SActionRun {
+  std::function<void()> work;
+  std::function<void()> done;
+};
+
+struct SActionLane {
+  std::string name;
+  int running = 0;
+  std::deque<SActionRun> waiting;
+  UInt64 dropped = 0;  // since the last time the log told
+};
+
 struct SActionThreadExchange {
   std::mutex mutex;
+  std::condition_variable ended;  // a thread has ended
+  std::map<UInt64, SActionLane> lanes;
   std::deque<std::function<void()>> finished;  // the completions, in finishing order
-  int live = 0;
+  int live = 0;                                // accepted runs whose completion has not run
+  int threads = 0;                             // threads that exist
+  bool stopping = false;
+  int stopPipe[2] = {-1, -1};
 };
 
 // Never destroyed: a thread may finish while the program exits.
 SActionThreadExchange& ActionThreadExchange() {
-  static auto* sExchange = new SActionThreadExchange;
+  static auto* sExchange = [] {
+    auto* exchange = new SActionThreadExchange;
+    if (pipe2(exchange->stopPipe, O_CLOEXEC) != 0) {
+      exchange->stopPipe[0] = exchange->stopPipe[1] = -1;
+    }
+    return exchange;
+  }();
   return *sExchange;
 }
 
@@ -37,29 +65,80 @@ CActionThreadCollector& ActionThreadCollector() {
   return *sCollector;
 }
 
-}  // namespace
+void LogDropped(const std::string& name, UInt64 dropped, const char* why) {
+  ActionThreadsLog().error("%s: %llu runs dropped (%s)", name.c_str(),
+                           static_cast<unsigned long long>(dropped), why);
+}
 
-void UActionThreads::Start(std::function<void()> work, std::function<void()> done) {
+// The body of a lane's thread: its first run, then the lane's waiting runs while there are.
+void RunLane(UInt64 laneID, SActionRun run) {
   SActionThreadExchange& exchange = ActionThreadExchange();
-  std::thread thread([work = std::move(work), done = std::move(done)]() mutable {
+  for (;;) {
     try {
-      work();
+      run.work();
     } catch (const std::exception& e) {
       ActionThreadsLog().error(std::string("exception out of an action thread: ") + e.what());
     } catch (...) {
       ActionThreadsLog().error("exception out of an action thread");
     }
-    SActionThreadExchange& exchange = ActionThreadExchange();
     std::lock_guard<std::mutex> lock(exchange.mutex);
-    exchange.finished.push_back(std::move(done));
-  });
-  {
-    // Counted once the thread exists (a thread that cannot be made leaves no count behind);
-    // its completion is taken on this thread, so counting after the start loses nothing.
-    std::lock_guard<std::mutex> lock(exchange.mutex);
-    ++exchange.live;
-    thread.detach();
+    exchange.finished.push_back(std::move(run.done));
+    SActionLane& lane = exchange.lanes[laneID];
+    if (exchange.stopping || lane.waiting.empty()) {
+      --lane.running;
+      --exchange.threads;
+      exchange.ended.notify_all();
+      return;
+    }
+    run = std::move(lane.waiting.front());
+    lane.waiting.pop_front();
   }
+}
+
+}  // namespace
+
+void UActionThreads::Start(std::function<void()> work, std::function<void()> done) {
+  Start(kSharedLane, "action", std::move(work), std::move(done));
+}
+
+void UActionThreads::Start(UInt64 laneID, const std::string& laneName, std::function<void()> work,
+                           std::function<void()> done) {
+  SActionThreadExchange& exchange = ActionThreadExchange();
+  UInt64 told = 0;
+  {
+    std::unique_lock<std::mutex> lock(exchange.mutex);
+    SActionLane& lane = exchange.lanes[laneID];
+    lane.name = laneName;
+    if (exchange.stopping) {
+      lock.unlock();
+      LogDropped(laneName, 1, "the program is quitting");
+      return;
+    }
+    if (lane.running >= kMaxRunning) {
+      if (lane.waiting.size() >= size_t(kMaxWaiting)) {
+        // Told once at the first drop, and with the count when the lane goes idle.
+        if (lane.dropped++ == 0) {
+          lock.unlock();
+          ActionThreadsLog().error("%s: more than %d runs wait; further runs are dropped", laneName.c_str(),
+                                   kMaxWaiting);
+        }
+        return;
+      }
+      lane.waiting.push_back({std::move(work), std::move(done)});
+      ++exchange.live;
+    } else {
+      std::thread thread(RunLane, laneID, SActionRun{std::move(work), std::move(done)});
+      // Counted once the thread exists (a thread that cannot be made leaves no count
+      // behind); its completion is taken on this thread, so counting after the start loses
+      // nothing.
+      ++lane.running;
+      ++exchange.threads;
+      ++exchange.live;
+      thread.detach();
+      told = std::exchange(lane.dropped, 0);
+    }
+  }
+  if (told != 0) LogDropped(laneName, told, "too many waited");
   if (!ActionThreadCollector().IsIdling()) {
     ActionThreadCollector().StartIdling(kCollectInterval);
   }
@@ -67,13 +146,25 @@ void UActionThreads::Start(std::function<void()> work, std::function<void()> don
 
 void UActionThreads::DeliverFinished() {
   SActionThreadExchange& exchange = ActionThreadExchange();
-  std::deque<std::function<void()>> finished;
+  std::deque<std::pair<std::string, UInt64>> dropped;
   {
     std::lock_guard<std::mutex> lock(exchange.mutex);
-    finished.swap(exchange.finished);
+    if (exchange.stopping) return;
+    for (auto& [id, lane] : exchange.lanes) {
+      if (lane.running == 0 && lane.dropped != 0) dropped.emplace_back(lane.name, std::exchange(lane.dropped, 0));
+    }
   }
-  // A completion may run a modal loop that comes back here: each one is taken out first.
-  for (std::function<void()>& done : finished) {
+  for (const auto& [name, count] : dropped) LogDropped(name, count, "too many waited");
+  // One at a time: a completion may run a modal loop (an alert) that comes back here and
+  // takes the rest.
+  for (;;) {
+    std::function<void()> done;
+    {
+      std::lock_guard<std::mutex> lock(exchange.mutex);
+      if (exchange.finished.empty() || exchange.stopping) break;
+      done = std::move(exchange.finished.front());
+      exchange.finished.pop_front();
+    }
     if (done) {
       try {
         done();
@@ -95,4 +186,45 @@ int UActionThreads::CountLive() {
   SActionThreadExchange& exchange = ActionThreadExchange();
   std::lock_guard<std::mutex> lock(exchange.mutex);
   return exchange.live;
+}
+
+int UActionThreads::CountRunning() {
+  SActionThreadExchange& exchange = ActionThreadExchange();
+  std::lock_guard<std::mutex> lock(exchange.mutex);
+  return exchange.threads;
+}
+
+int UActionThreads::StopDescriptor() { return ActionThreadExchange().stopPipe[0]; }
+
+bool UActionThreads::IsStopping() {
+  SActionThreadExchange& exchange = ActionThreadExchange();
+  std::lock_guard<std::mutex> lock(exchange.mutex);
+  return exchange.stopping;
+}
+
+bool UActionThreads::Shutdown(double seconds) {
+  SActionThreadExchange& exchange = ActionThreadExchange();
+  std::deque<std::pair<std::string, UInt64>> dropped;
+  std::unique_lock<std::mutex> lock(exchange.mutex);
+  if (!exchange.stopping) {
+    exchange.stopping = true;
+    if (exchange.stopPipe[1] >= 0) {
+      const char stop = 1;
+      (void)!write(exchange.stopPipe[1], &stop, 1);
+    }
+    for (auto& [id, lane] : exchange.lanes) {
+      const UInt64 count = lane.waiting.size() + std::exchange(lane.dropped, 0);
+      exchange.live -= int(lane.waiting.size());
+      lane.waiting.clear();
+      if (count != 0) dropped.emplace_back(lane.name, count);
+    }
+  }
+  const bool allEnded = exchange.ended.wait_for(lock, std::chrono::duration<double>(seconds),
+                                                [&exchange] { return exchange.threads == 0; });
+  const int left = exchange.threads;
+  lock.unlock();
+  for (const auto& [name, count] : dropped) LogDropped(name, count, "the program quit before their turn");
+  if (!allEnded) ActionThreadsLog().error("%d action threads still run at quit", left);
+  ActionThreadCollector().StopIdling();
+  return allEnded;
 }

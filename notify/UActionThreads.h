@@ -1,26 +1,55 @@
-// The threads of the actions (e-mail sendings, script runs). Each piece of work runs on a
-// thread of its own; what follows it (an alert, the caller's completion) is handed to the
-// main thread, which takes it at idle time: while any action thread lives, a timed idler
-// collects the finished ones, and the event loop and the modal dialogs give it time.
-// Start, DeliverFinished and the completions belong to the main thread.
+// The threads of the actions (e-mail sendings, script runs). Each piece of work runs off the
+// main thread; what follows it (an alert, the caller's completion) is handed to the main
+// thread, which takes it at idle time: while any action thread lives, a timed idler collects
+// the finished ones, and the event loop and the modal dialogs give it time.
+//
+// Runs of one action share a lane: at most kMaxRunning of them go at once, up to kMaxWaiting
+// more wait their turn, and further ones are dropped and counted in the log. So a burst of
+// notifications against a peer that does not answer costs a bounded number of threads and
+// connections. Start, DeliverFinished, Shutdown and the completions belong to the main
+// thread.
 #pragma once
 
 #include <functional>
+#include <string>
+
+#include "platform/toolbox/MacTypes.h"
 
 namespace UActionThreads {
 
 // How often the idler looks for finished threads while any lives, in seconds.
 constexpr double kCollectInterval = 0.05;
+// Runs of one lane that go at once, and that may wait beyond those.
+constexpr int kMaxRunning = 2;
+constexpr int kMaxWaiting = 16;
 
-// Runs work on a new thread and returns at once; when work has returned (or thrown, which
-// is logged), done runs on the main thread. done may be empty.
+// The lane of work that names none.
+constexpr UInt64 kSharedLane = 0;
+
+// Runs work off the main thread and returns at once; when work has returned (or thrown,
+// which is logged), done runs on the main thread. done may be empty. laneName names the
+// lane in the log. After Shutdown, work is dropped.
+void Start(UInt64 lane, const std::string& laneName, std::function<void()> work, std::function<void()> done);
 void Start(std::function<void()> work, std::function<void()> done);
 
-// Runs the completions of the threads that finished, in the order they finished. The idler
-// calls it; a loop that gives no idle time may call it itself.
+// Runs the completions of the threads that finished, in the order they finished, and logs
+// the runs dropped by lanes that have gone idle. The idler calls it; a loop that gives no
+// idle time may call it itself.
 void DeliverFinished();
 
-// Threads started whose completion has not run yet.
+// Runs accepted whose completion has not run yet (running or waiting).
 int CountLive();
+// Threads that run work now.
+int CountRunning();
+
+// For work that waits: a descriptor that becomes readable when Shutdown begins (poll it
+// with whatever the work waits for), and the same as a flag.
+int StopDescriptor();
+bool IsStopping();
+
+// The quit path: drops the waiting runs (their count is logged), tells the running ones to
+// stop through StopDescriptor and waits up to seconds for their threads to end. True when
+// none is left. Completions do not run any more; later work is dropped.
+bool Shutdown(double seconds);
 
 }  // namespace UActionThreads

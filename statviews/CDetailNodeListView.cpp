@@ -121,12 +121,25 @@ void CDetailNodeListView::InstallComparator() {
   SetComparator(mComparator, true);
 }
 
-SDetailNodeRow* CDetailNodeListView::FindEntity(UInt32 inEntity) {
+void CDetailNodeListView::MapRows() {
+  mRowOfEntity.clear();
   for (SInt32 row = 1; row <= GetCount(); ++row) {
-    auto* stored = static_cast<SDetailNodeRow*>(GetCellDataPtr(row));
-    if (stored != nullptr && stored->fEntity == inEntity) {
-      return stored;
+    if (const auto* stored = static_cast<const SDetailNodeRow*>(GetCellDataPtr(row))) {
+      mRowOfEntity[stored->fEntity] = row;
     }
+  }
+}
+
+SDetailNodeRow* CDetailNodeListView::FindEntity(UInt32 inEntity) {
+  // One entity per row: the map holds every row's entity as long as the count agrees; a
+  // sort since it was made shows as a row holding another entity.
+  if (mRowOfEntity.size() != size_t(std::max<SInt32>(GetCount(), 0))) MapRows();
+  for (int pass = 0; pass < 2; ++pass) {
+    const auto found = mRowOfEntity.find(inEntity);
+    if (found == mRowOfEntity.end()) return nullptr;
+    auto* stored = static_cast<SDetailNodeRow*>(GetCellDataPtr(found->second));
+    if (stored != nullptr && stored->fEntity == inEntity) return stored;
+    MapRows();
   }
   return nullptr;
 }
@@ -141,6 +154,7 @@ void CDetailNodeListView::AddCount(UInt32 inEntity, UInt64 inBytesSent, UInt64 i
   } else {
     const SDetailNodeRow row{inBytesSent, inBytesReceived, inPacketsSent, inPacketsReceived, inEntity};
     InsertRows(1, kLastRow, &row, kRowSize, true);
+    if (mRowOfEntity.size() + 1 == size_t(GetCount())) mRowOfEntity[inEntity] = GetCount();
     InvalidateSort();
   }
   mTotalBytes += inBytesSent;

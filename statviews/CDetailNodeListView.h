@@ -5,6 +5,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/powerplant/LComparator.h"
@@ -89,4 +90,7 @@ class CDetailNodeListView : public CStatListView<CTableView>, public CSentReceiv
  private:
   CComparator* mComparator = nullptr;
   UInt64 mTotalBytes = 0;
+  // The row of each entity; sorting moves rows, so a row found is checked against it.
+  std::unordered_map<UInt32, SInt32> mRowOfEntity;
+  void MapRows();
 };

@@ -92,12 +92,19 @@ void CDetailProtocolListView::Reset() {
   if (mRootItem != nullptr) {
     EmptyRows();
   }
+  mEntries.clear();
   mTotalBytes = 0;
 }
 
+void CDetailProtocolListView::RemoveAllRows() {
+  CStatListView::RemoveAllRows();
+  mEntries.clear();
+}
+
 CProtocolEntry* CDetailProtocolListView::FindEntity(UInt32 inEntity) {
-  if (CProtocolEntry* found = RecursiveSearch(inEntity, static_cast<CProtocolEntry*>(mRootItem))) {
-    return found;
+  // Every entry is made by AddItem, which keeps it in the map.
+  if (const auto found = mEntries.find(inEntity); found != mEntries.end()) {
+    return found->second;
   }
   return AddItem(inEntity);
 }
@@ -121,6 +128,7 @@ CProtocolEntry* CDetailProtocolListView::AddItem(UInt32 inEntity) {
     return nullptr;
   }
   auto* entry = new CProtocolEntry(inEntity);
+  mEntries[inEntity] = entry;
   mNameCache.Get(inEntity);
   UInt16 parentID = 0;
   if (spec.fType == kMediaSpecType_Tierkey && UTierkeyUtils::GetParentID(CEntityTable::GetTierkeyID(spec), parentID) &&
@@ -132,7 +140,7 @@ CProtocolEntry* CDetailProtocolListView::AddItem(UInt32 inEntity) {
     if (mEntityTable->EntityToIndex(parentSpec, parentEntity, false) == CEntityTable::err_None) {
       parent = FindEntity(parentEntity);
     }
-    if (parent != nullptr) {
+    if (parent != nullptr && parent != entry) {
       if (!parent->TestFlag(CTreeListItem::kHasChildren)) {
         parent->SetFlag(CTreeListItem::kHasChildren | CTreeListItem::kExpanded);
       }

@@ -2,6 +2,8 @@
 // sums, each Tierkey protocol under its parent, ancestors made on demand.
 #pragma once
 
+#include <unordered_map>
+
 #include "platform/powerplant/LComparator.h"
 #include "statviews/CProtocolStatTableRenderer.h"
 #include "statviews/CStatListView.h"
@@ -58,9 +60,12 @@ class CDetailProtocolListView : public CStatListView<CTreeTable> {
  protected:
   void InstallComparator() override;
   bool SetSortKeys(UInt8 inColumnID, UInt8 inOrder) override;
+  void RemoveAllRows() override;
   Parties PartiesOfRow(long inRow) const override;
 
  private:
   CDetailProtocolStatsComparator* mComparator = nullptr;
   UInt64 mTotalBytes = 0;
+  // Every entry by its protocol entity: a count finds its row without a search.
+  std::unordered_map<UInt32, CProtocolEntry*> mEntries;
 };

@@ -135,15 +135,14 @@ void CHistoryGraphView::Reset() {
 
 double CHistoryGraphView::RoundScale(double inPeak) const {
   const double ticks = mBorderView != nullptr ? std::max<UInt8>(mBorderView->GetVTicks(), 1) : 10;
-  // Value per label unit, the least label step, the highest label.
+  // Value per label unit and the least label step. Utilization above the link speed
+  // gets a scale above 100 %, as the network window prints it.
   double unit = 1.0;
   double least = 1.0;
-  double cap = HUGE_VAL;
   const double speed = GetMaxSpeed();
   if (mValueType == kTypeUtilization && speed > 0.0) {
     unit = 8.0 * speed / 100.0;
     least = 0.01;
-    cap = 100.0;
   }
   const double wanted = std::isfinite(inPeak) && inPeak > 0.0 ? inPeak / unit / ticks : 0.0;
   double step = least;
@@ -158,7 +157,7 @@ double CHistoryGraphView::RoundScale(double inPeak) const {
       }
     }
   }
-  const double top = std::min(step * ticks, cap);
+  const double top = step * ticks;
   return std::isfinite(top) ? top * unit : mMaxValue;
 }
 

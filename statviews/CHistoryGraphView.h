@@ -37,7 +37,7 @@ class CHistoryGraphView : public LView, public LPeriodical, public CPrintable {
   UInt8 GetDuration() const { return mDuration; }
   void Reset();
   // The scale's top for a peak: ten (or as many as the border has) label steps of 1, 2 or
-  // 5 times a power of ten; utilization in steps of at least 0.01 % and at most 100 %.
+  // 5 times a power of ten; utilization in steps of at least 0.01 %.
   double RoundScale(double inPeak) const;
   // Fits the scale to the columns there are.
   void Rescale();

@@ -244,10 +244,8 @@ void CNodeStatList::AddRecordRow(UInt32 inIndex) {
     if (mRootItem == nullptr) {
       mRootItem = item;
     } else {
-      // From the last one added: the search for the end of the level starts near it.
-      (mLastTopItem != nullptr ? mLastTopItem : mRootItem)->AddSibling(item);
+      mRootItem->AddSibling(item);
     }
-    mLastTopItem = item;
     mItemsByIndex[inIndex] = item;
     return;
   }
@@ -307,7 +305,6 @@ void CNodeStatList::Update(CDualStatItem* inFirst) {
 }
 
 void CNodeStatList::RemoveAllRows() {
-  mLastTopItem = nullptr;
   CStatListView::RemoveAllRows();
   mPendingSelected.clear();
   mSelectedItems.clear();

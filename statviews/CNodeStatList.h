@@ -148,8 +148,6 @@ class CNodeStatList : public CStatRecordsList<CTreeTable, CNodeStats>,
   std::unordered_set<CTreeListItem*> mSelectedItems;
   // The row of each record, by record index (null: none).
   std::vector<CDualStatItem*> mItemsByIndex;
-  // The top-level row added last (null: none since the tree was emptied).
-  CTreeListItem* mLastTopItem = nullptr;
   // A record's figures differed from its row's at the last update.
   bool mFiguresChanged = false;
   // The names' ranks the rows were last sorted with.

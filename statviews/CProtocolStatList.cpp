@@ -167,6 +167,10 @@ void CProtocolStatList::AddRecordRow(UInt32 inIndex) {
       parent = FindItem(parentIndex, nullptr);
     }
   }
+  if (mItemsByIndex.size() <= inIndex) {
+    mItemsByIndex.resize(std::size_t(inIndex) + 1, nullptr);
+  }
+  mItemsByIndex[inIndex] = item;
   if (parent != nullptr) {
     if (parent->GetChild() == nullptr) {
       parent->SetFlag(CTreeListItem::kHasChildren | CTreeListItem::kExpanded);
@@ -184,6 +188,9 @@ void CProtocolStatList::AddRecordRow(UInt32 inIndex) {
 }
 
 CProtocolStatItem* CProtocolStatList::FindItem(UInt32 inIndex, CProtocolStatItem* inStart) {
+  if (inStart == nullptr) {
+    return inIndex < mItemsByIndex.size() ? mItemsByIndex[inIndex] : nullptr;
+  }
   for (CTreeListItem* each = inStart != nullptr ? inStart : mRootItem; each != nullptr; each = each->GetSibling()) {
     auto* item = static_cast<CProtocolStatItem*>(each);
     if (item->GetStatIndex() == inIndex) {
@@ -196,6 +203,11 @@ CProtocolStatItem* CProtocolStatList::FindItem(UInt32 inIndex, CProtocolStatItem
     }
   }
   return nullptr;
+}
+
+void CProtocolStatList::RemoveAllRows() {
+  CStatListView::RemoveAllRows();
+  mItemsByIndex.clear();
 }
 
 void CProtocolStatList::Update(CProtocolStatItem* inFirst) {

@@ -97,12 +97,16 @@ class CProtocolStatList : public CStatRecordsList<CTreeTable, CProtocolStats>, p
   void InstallComparator() override;
   bool SetSortKeys(UInt8 inColumnID, UInt8 inOrder) override;
   void StartRefreshing() override;
+  void RemoveAllRows() override;
   Parties PartiesOfRow(long inRow) const override;
   bool FilterOfRow(long inRow, StatListCommands::SFilterParties& outParties) const override;
   CFilterNode* RelatedNodeOfRow(long inRow) const override;
 
  private:
   CComparator* mComparator = nullptr;
+  // The row of each record, by record index (null: none), so that a parent row is found
+  // without a search through the tree.
+  std::vector<CProtocolStatItem*> mItemsByIndex;
 };
 
 class CProtocolStatView : public CStatListPanel<CProtocolStatList> {

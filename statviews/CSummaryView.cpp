@@ -334,18 +334,14 @@ void CSummaryTreeView::SetContext(CSummaryStats* inStats, CSummaryListView* inTa
 }
 
 CSummaryTreeItem* CSummaryTreeView::FindGroupItem(UInt32 inGroupIndex) const {
-  for (CTreeListItem* item = GetRootItem(); item != nullptr; item = item->GetSibling()) {
-    auto* summary = dynamic_cast<CSummaryTreeItem*>(item);
-    if (summary != nullptr && summary->GetType() == kCellType_Group && summary->GetIndex() == inGroupIndex) {
-      return summary;
-    }
-  }
-  return nullptr;
+  const auto found = mGroupItems.find(inGroupIndex);
+  return found != mGroupItems.end() ? found->second : nullptr;
 }
 
 CSummaryTreeItem* CSummaryTreeView::InsertGroup(UInt32 inGroupIndex) {
   auto* item = new CSummaryTreeItem(inGroupIndex, kCellType_Group);
   item->SetFlag(CTreeListItem::kExpanded);
+  mGroupItems[inGroupIndex] = item;
   if (GetRootItem() == nullptr) {
     item->SetDepth(1);
     SetRootItem(item);
@@ -414,6 +410,7 @@ void CSummaryTreeView::ActivateSelf() {
 void CSummaryTreeView::ListenToMessage(MessageT inMessage, void*) {
   if (inMessage != msg_StatsReset) return;
   mLabelCount = 0;
+  mGroupItems.clear();
   CTreeListItem* old = GetRootItem();
   SetRootItem(nullptr);
   BuildVisibleList(1);

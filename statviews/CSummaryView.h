@@ -7,6 +7,7 @@
 #pragma once
 
 #include <string>
+#include <unordered_map>
 
 #include "platform/powerplant/LListener.h"
 #include "platform/powerplant/LPeriodical.h"
@@ -129,6 +130,8 @@ class CSummaryTreeView : public CTreeListView, public LPeriodical, public LListe
 
  private:
   UInt32 mLabelCount = 0;
+  // The row of each group, by group index.
+  std::unordered_map<UInt32, CSummaryTreeItem*> mGroupItems;
   CSummaryStats* mSummaryStats = nullptr;
   CSummaryListView* mListView = nullptr;
 };

@@ -1,5 +1,8 @@
 // A node of a tree list: linked to its parent, its first child and its siblings, with
-// a depth and flags. Subclasses add the data a row shows.
+// a depth and flags. Subclasses add the data a row shows. A parent keeps its last child
+// and the head of a top-level chain its last item, so that appending costs the same
+// however long the chain is; both are hints, checked before use and found again by a
+// walk when links set from outside left them behind.
 #pragma once
 
 #include "platform/toolbox/MacTypes.h"
@@ -27,13 +30,17 @@ class CTreeListItem {
   virtual void AddFirstSibling(CTreeListItem* inSibling);
 
   CTreeListItem* GetParent() const { return mParent; }
-  void SetParent(CTreeListItem* inParent) { mParent = inParent; }
+  void SetParent(CTreeListItem* inParent);
   CTreeListItem* GetChild() const { return mChild; }
-  void SetChild(CTreeListItem* inChild) { mChild = inChild; }
+  void SetChild(CTreeListItem* inChild);
   CTreeListItem* GetSibling() const { return mSibling; }
-  void SetSibling(CTreeListItem* inSibling) { mSibling = inSibling; }
+  void SetSibling(CTreeListItem* inSibling);
   CTreeListItem* GetPrevSibling() const { return mPrevSibling; }
-  void SetPrevSibling(CTreeListItem* inPrevSibling) { mPrevSibling = inPrevSibling; }
+  void SetPrevSibling(CTreeListItem* inPrevSibling);
+  // The last item of the child chain (null: no children).
+  CTreeListItem* GetLastChild();
+  // The last item of the chain that follows this item.
+  CTreeListItem* GetLastSibling();
   SInt16 GetDepth() const { return mDepth; }
   void SetDepth(SInt16 inDepth) { mDepth = inDepth; }
   UInt16 GetFlags() const { return mFlags; }
@@ -50,6 +57,13 @@ class CTreeListItem {
 
  private:
   void Link(CTreeListItem* inItem, CTreeListItem* inParent, SInt16 inDepth);
+  // Records inItem, which has just been linked with no item after it, as its chain's last.
+  void NoteLast(CTreeListItem* inItem, CTreeListItem* inHead);
+  // Drops what the item's old parent and chain head knew of it.
+  static void ForgetHints(CTreeListItem* inItem);
+  static void Pair(CTreeListItem* inHead, CTreeListItem* inLast);
+  static void Unpair(CTreeListItem* inItem);
+  static CTreeListItem* WalkToEnd(CTreeListItem* inItem);
 
   CTreeListItem* mParent = nullptr;
   CTreeListItem* mChild = nullptr;
@@ -57,4 +71,10 @@ class CTreeListItem {
   CTreeListItem* mPrevSibling = nullptr;
   SInt16 mDepth = 0;
   UInt16 mFlags = 0;
+  // The last child, valid while it has no next sibling and this item as its parent.
+  CTreeListItem* mLastChild = nullptr;
+  // A top-level chain's head and its last item name each other, so that either going
+  // away clears the other's link.
+  CTreeListItem* mChainLast = nullptr;
+  CTreeListItem* mChainHead = nullptr;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "foundation/ULog4Cpp.h"
 #include "foundation/gui/UAEIdleUtils.h"
@@ -9,6 +10,7 @@
 #include "platform/ppgui/LCaption.h"
 #include "platform/ppgui/LStaticText.h"
 #include "platform/ppgui/LWindow.h"
+#include "platform/ppgui/PPCommands.h"
 #include "platform/ppgui/StAlertHandler.h"
 #include "platform/ppgui/UTextDrawing.h"
 #include "platform/ppgui/UTextTraits.h"
@@ -80,6 +82,38 @@ void FitMessage(LWindow& inWindow, const unsigned char* inMessage) {
   inWindow.DoSetBounds(bounds);
 }
 
+// The alert windows that are up, innermost last.
+std::vector<LWindow*>& AlertsUp() {
+  static std::vector<LWindow*> sUp;
+  return sUp;
+}
+
+// An alert that lets Quit through: it ends the alert as if cancelled, holds the reports
+// still waiting (they are logged at quit, not shown) and passes Quit on to the application.
+class CQuittableAlertHandler : public StAlertHandler {
+ public:
+  using StAlertHandler::StAlertHandler;
+
+  Boolean ObeyCommand(CommandT inCommand, void* ioParam) override {
+    if (inCommand != cmd_Quit) return StAlertHandler::ObeyCommand(inCommand, ioParam);
+    mMessage = UAlertUtils::kAlertCancel;
+    mQuit = true;
+    return true;
+  }
+  void FindCommandStatus(CommandT inCommand, Boolean& outEnabled, Boolean& outUsesMark, UInt16& outMark,
+                         Str255 outName) override {
+    if (inCommand == cmd_Quit) {
+      outEnabled = true;
+      return;
+    }
+    StAlertHandler::FindCommandStatus(inCommand, outEnabled, outUsesMark, outMark, outName);
+  }
+  bool QuitChosen() const { return mQuit; }
+
+ private:
+  bool mQuit = false;
+};
+
 }  // namespace
 
 SInt32 UAlertUtils::ShowAlert(short alertID, short, const unsigned char* message, short iconID, short soundID) {
@@ -89,17 +123,36 @@ SInt32 UAlertUtils::ShowAlert(short alertID, short, const unsigned char* message
   // what it asked about.
   if (!MayInteract(iconID, soundID)) return kAlertCancel;
 
-  StAlertHandler handler(alertID, LCommander::GetTopCommander());
-  LWindow* window = handler.GetDialog();
-  if (window == nullptr) {
-    SignalText_("!(theDialog != 0)");
-    return kAlertCancel;
-  }
-  if (message != nullptr) FitMessage(*window, message);
-  window->Show();
   MessageT answer = msg_Nothing;
-  while (answer == msg_Nothing) answer = handler.DoDialog();
+  bool quit = false;
+  {
+    CQuittableAlertHandler handler(alertID, LCommander::GetTopCommander());
+    LWindow* window = handler.GetDialog();
+    if (window == nullptr) {
+      SignalText_("!(theDialog != 0)");
+      return kAlertCancel;
+    }
+    if (message != nullptr) FitMessage(*window, message);
+    window->Show();
+    AlertsUp().push_back(window);
+    struct StUp {
+      ~StUp() { AlertsUp().pop_back(); }
+    } up;
+    while (answer == msg_Nothing) answer = handler.DoDialog();
+    quit = handler.QuitChosen();
+  }
+  if (quit) {
+    UReporter::HoldReports(true);
+    if (LCommander* top = LCommander::GetTopCommander()) top->ProcessCommand(cmd_Quit, nullptr);
+  }
   return answer;
+}
+
+void UAlertUtils::UpdateMessage(const unsigned char* message) {
+  if (AlertsUp().empty() || message == nullptr) return;
+  LWindow& window = *AlertsUp().back();
+  FitMessage(window, message);
+  window.Refresh();
 }
 
 IReporter& UAlertUtils::Reporter() {
@@ -108,6 +161,7 @@ IReporter& UAlertUtils::Reporter() {
     SInt32 Alert(short alertID, const unsigned char* message, short iconID, short soundID) override {
       return ShowAlert(alertID, 0, message, iconID, soundID);
     }
+    void Update(const unsigned char* message) override { UpdateMessage(message); }
   };
   static AlertReporter reporter;
   return reporter;

@@ -17,8 +17,12 @@ class UAlertUtils {
   // Shows the alert and answers the message of the button that ended it. When the
   // program may not interact with the user the alert is not shown and the answer is
   // kAlertCancel, so that nothing a caller guards with a question goes ahead unasked.
+  // Quit chosen while the alert is up ends it as Cancel, holds the engines' waiting reports
+  // and passes Quit on to the application.
   static SInt32 ShowAlert(short alertID, short unused, const unsigned char* message, short iconID,
                           short soundID);
+  // Replaces the message of the innermost alert that is up (a merged report's count grew).
+  static void UpdateMessage(const unsigned char* message);
   // ShowAlert(10000, 0, text, 128, -1); text beyond 255 characters is cut.
   static void Error(const std::string& text);
   // The reporter that shows the engines' reports through ShowAlert.

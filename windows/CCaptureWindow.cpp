@@ -6,6 +6,7 @@
 
 #include "app/CPrefsFile.h"
 #include "app/IQuibSetup.h"
+#include "capture/CInterface.h"
 #include "filters/CFilterManager.h"
 #include "filters/CFilterPack.h"
 #include "foundation/ByteStream.h"
@@ -223,6 +224,15 @@ void CCaptureWindow::DoStartStopCapture() {
 
 void CCaptureWindow::DoStartCapture() {
   if (mHandler == nullptr || mBuffer == nullptr) return;
+  // After the adapter's capture failed, Start collects again (a new capture tool).
+  if (CInterface* adapter = mQuibSetup != nullptr ? mQuibSetup->GetInterface() : nullptr) {
+    try {
+      adapter->ResumeIfEnded();
+    } catch (const std::exception& e) {
+      UAlertUtils::Error(e.what());
+      return;
+    }
+  }
   const bool resume = (CModifierAttachment::GetModifiers() & kShiftKey) != 0;
   if (!resume) {
     if (mHasShownData && !ConfirmDiscard(kEmptying)) return;
@@ -310,6 +320,13 @@ void CCaptureWindow::SetProgressBarAnimation(bool inOn) const {
 // Idle time
 
 void CCaptureWindow::SpendTime(const EventRecord&) {
+  // The adapter's capture failed (the user has been told): this window stops capturing.
+  if (IsCapturing() && mQuibSetup != nullptr && mQuibSetup->GetInterface() != nullptr &&
+      mQuibSetup->GetInterface()->HasEndedByItself()) {
+    DoStopCapture();
+    UpdateButtonTitle();
+    LCommander::SetUpdateCommandStatus(true);
+  }
   if (mBuffer == nullptr) return;
   const UInt32 now = TickCount();
   if (SInt32(now - mNextGaugeTick) >= 0) {

@@ -993,6 +993,28 @@ void CPacketListView::DoGoTo() {
 // ---------------------------------------------------------------------------
 // The options dialog
 
+void CPacketListView::ScrollColumnIntoView(UInt8 inColumnID) {
+  SInt32 left = 0;
+  SInt32 width = -1;
+  for (const CTableHeader::ColumnInfo& column : CreateColumnInfoVector()) {
+    if (PropertyToColumnID(column.mPropertyID) == inColumnID) {
+      width = column.mWidth;
+      break;
+    }
+    left += column.mWidth;
+  }
+  if (width < 0) return;
+  SPoint32 position{};
+  GetScrollPosition(position);
+  SDimension16 frame{};
+  GetFrameSize(frame);
+  SInt32 h = position.h;
+  if (left + width > h + frame.width) h = left + width - frame.width;
+  if (left < h) h = left;
+  if (h != position.h) ScrollPinnedImageTo(h, position.v, true);
+}
+
+
 void CPacketListView::DoViewOptions() {
   StDialogHandler handler(kOptionsDialogID, this);
   LWindow* dialog = handler.GetDialog();
@@ -1056,14 +1078,17 @@ void CPacketListView::DoViewOptions() {
     }
     break;
   }
+  UInt8 firstAdded = 0;
   for (UInt8 id = 1; id <= kColumnCount; ++id) {
     const bool ticked = columns->IsCheckboxChecked(id, 0);
     if (ticked && !shown(id)) {
       InsertColumn(id, -1);
+      if (firstAdded == 0) firstAdded = id;
     } else if (!ticked && shown(id)) {
       RemoveColumn(id);
     }
   }
+  if (firstAdded != 0) ScrollColumnIntoView(firstAdded);
   for (size_t i = 0; i < 6; ++i) Options().flagChar[i] = marks[i];
   RGBColor colour{};
   if (errorSwatch != nullptr) {

@@ -145,6 +145,9 @@ class CPacketListView : public CTableView, public LListener {
   virtual void DoGoTo();
   // The options dialog: flag marks, their colours and the visible columns.
   void DoViewOptions();
+  // Scrolls sideways, as little as needed, until the column shows whole (or its left
+  // part, when it is wider than the list).
+  void ScrollColumnIntoView(UInt8 inColumnID);
   // The name-entry dialog for every address of the selected packets, each once.
   void DoAddNameItem();
   // A filter per selected packet's conversation, kept when the filter dialog confirms it.

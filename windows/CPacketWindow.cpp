@@ -298,6 +298,14 @@ Boolean CPacketWindow::HandleKeyPress(const EventRecord& inKeyEvent) {
   return CPersistentWindow::HandleKeyPress(inKeyEvent);
 }
 
+void CPacketWindow::Deactivate() {
+  CPersistentWindow::Deactivate();
+  // The window's commander is the list of another window: when that window comes to the
+  // front, its target is its own list, not this window behind it.
+  LCommander* super = GetSuperCommander();
+  if (super != nullptr && super->GetLatentSub() == this) super->SetLatentSub(nullptr);
+}
+
 void CPacketWindow::FindCommandStatus(CommandT inCommand, Boolean& outEnabled, Boolean& outUsesMark,
                                       UInt16& outMark, Str255 outName) {
   CInterface* adapter = mQuibSetup != nullptr ? mQuibSetup->GetInterface() : nullptr;

@@ -63,6 +63,7 @@ class CPacketWindow : public CPersistentWindow, public LListener {
   void DoSetSendPacket();
 
   void ListenToMessage(MessageT inMessage, void* ioParam) override;
+  void Deactivate() override;
   Boolean HandleKeyPress(const EventRecord& inKeyEvent) override;
   Boolean ObeyCommand(CommandT inCommand, void* ioParam) override;
   void FindCommandStatus(CommandT inCommand, Boolean& outEnabled, Boolean& outUsesMark, UInt16& outMark,

@@ -4,7 +4,9 @@
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "foundation/ULog4Cpp.h"
 #include "notify/CAction.h"
@@ -16,6 +18,7 @@
 #include "platform/powerplant/LException.h"
 #include "platform/powerplant/PPMessages.h"
 #include "platform/powerplant/UDebugging.h"
+#include "platform/corefoundation/CoreFoundation.h"
 #include "platform/powerplant/UReanimator.h"
 #include "platform/ppgui/LCommander.h"
 #include "platform/ppgui/LMultiPanelView.h"
@@ -109,16 +112,49 @@ struct StWorkingCopy {
   }
 };
 
+// The voice popup shows the voices' names as the engine has them (Unicode, "Māori"); a
+// voice description holds only their Mac Roman form, so items are matched to voices by
+// the Unicode name.
+
+std::string VoiceItemText(const LPopupButton& popup, SInt32 item) {
+  CFStringRef text = nullptr;
+  if (popup.GetMacMenuH() == nullptr ||
+      CopyMenuItemTextAsCFString(popup.GetMacMenuH(), MenuItemIndex(item), &text) != noErr || text == nullptr) {
+    return std::string();
+  }
+  std::vector<char> utf8(size_t(CFStringGetLength(text)) * 4 + 1);
+  std::string result;
+  if (CFStringGetCString(text, utf8.data(), CFIndex(utf8.size()), kCFStringEncodingUTF8)) result = utf8.data();
+  CFRelease(text);
+  return result;
+}
+
+// The voice an item of the popup names.
+bool ItemVoice(const LPopupButton& popup, SInt32 item, VoiceSpec& outVoice) {
+  const std::string text = VoiceItemText(popup, item);
+  SInt16 count = 0;
+  if (text.empty() || CountVoices(&count) != noErr) {
+    return false;
+  }
+  for (SInt16 index = 1; index <= count; ++index) {
+    VoiceSpec voice{};
+    std::string name;
+    if (GetIndVoice(index, &voice) == noErr && GetVoiceName(&voice, name) == noErr && name == text) {
+      outVoice = voice;
+      return true;
+    }
+  }
+  return false;
+}
+
 // Sets the popup to the voice's item; without one it stays as it is.
 void SelectVoiceItem(LPopupButton& popup, const VoiceSpec& voice) {
-  VoiceDescription description{};
-  if (GetVoiceDescription(&voice, &description, sizeof description) != noErr) {
+  std::string name;
+  if (GetVoiceName(&voice, name) != noErr) {
     return;
   }
   for (SInt32 item = 1; item <= popup.GetMaxValue(); ++item) {
-    Str255 text;
-    if (popup.GetMenuItemText(SInt16(item), text) && text[0] == description.name[0] &&
-        std::memcmp(text + 1, description.name + 1, text[0]) == 0) {
+    if (VoiceItemText(popup, item) == name) {
       popup.SetValue(item);
       return;
     }
@@ -450,12 +486,16 @@ void CNotificationDialogRun::SeedSpeechPanel(LWindow& window) const {
   }
   for (SInt16 index = 1; index <= count; ++index) {
     VoiceSpec voice{};
-    VoiceDescription description{};
-    if (GetIndVoice(index, &voice) != noErr ||
-        GetVoiceDescription(&voice, &description, sizeof description) != noErr) {
+    std::string name;
+    if (GetIndVoice(index, &voice) != noErr || GetVoiceName(&voice, name) != noErr || name.empty()) {
       continue;
     }
-    voicePopup->AppendMenu(description.name);
+    CFStringRef text = CFStringCreateWithCString(nullptr, name.c_str(), kCFStringEncodingUTF8);
+    if (text == nullptr) {
+      continue;
+    }
+    AppendMenuItemTextWithCFString(voicePopup->GetMacMenuH(), text, 0, 0, nullptr);
+    CFRelease(text);
   }
   voicePopup->SetMenuMinMax();
   // A new action speaks the user's language; an action being edited shows its own voice.
@@ -536,8 +576,11 @@ void CNotificationDialogRun::DoTestVoice(LWindow& window) const {
     Alert(IndText(kActionDialogAlertStrings, kItemNoSpeech));
     return;
   }
-  Str255 name;
-  if (!voicePopup->GetMenuItemText(SInt16(voicePopup->GetValue()), name) || !CSpeakAction::TestVoice(name)) {
+  VoiceSpec voice{};
+  VoiceDescription description{};
+  if (!ItemVoice(*voicePopup, voicePopup->GetValue(), voice) ||
+      GetVoiceDescription(&voice, &description, sizeof description) != noErr ||
+      !CSpeakAction::TestVoice(description.name)) {
     Alert(IndText(kActionDialogAlertStrings, kItemVoiceFailed));
   }
 }
@@ -600,9 +643,8 @@ CAction* CNotificationDialogRun::CreateSpeakActionFromDialog(const LWindow& wind
     return nullptr;
   }
   auto* action = new CSpeakAction;
-  Str255 name;
   VoiceSpec voice{};
-  if (voicePopup->GetMenuItemText(SInt16(voicePopup->GetValue()), name) && CSpeakAction::NameToVoice(name, voice)) {
+  if (ItemVoice(*voicePopup, voicePopup->GetValue(), voice)) {
     action->SetVoice(voice);
   } else {
     action->SetVoiceValid(false);

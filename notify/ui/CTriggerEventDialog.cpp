@@ -183,8 +183,8 @@ UInt64 CTriggerEventDialog::GetDialogMicroseconds1904() const {
 }
 
 bool CTriggerEventDialog::Validate(std::string& outErrorText) {
-  if (IsChecked(kTimeBox) && IsChecked(kDateBox) &&
-      GetDialogMicroseconds1904() <= UInt64(NowSeconds()) * kMicroseconds) {
+  // A daily time of day already past today is refused like a passed date.
+  if (IsChecked(kTimeBox) && GetDialogMicroseconds1904() <= UInt64(NowSeconds()) * kMicroseconds) {
     outErrorText = TriggerIndText(kTriggerAlertStrings, kItemTimePassed);
     return false;
   }
@@ -200,11 +200,7 @@ std::unique_ptr<CTrigger> CTriggerEventDialog::GetTrigger() const {
   trigger->SetTimeTrigger(IsChecked(kTimeBox));
   trigger->SetUseDate(IsChecked(kDateBox));
   trigger->SetFilterTrigger(IsChecked(kFilterBox));
-  UInt64 time = GetDialogMicroseconds1904();
-  if (trigger->IsTimeTrigger() && !trigger->GetUseDate()) {
-    time = CTrigger::NextDailyTime(time, UInt64(NowSeconds()) * kMicroseconds);
-  }
-  trigger->SetTime(time);
+  trigger->SetTime(GetDialogMicroseconds1904());
   if (trigger->IsFilterTrigger()) {
     CCheckboxListView& list = FilterList();
     for (long row = 1; row <= list.GetCount(); ++row) {

@@ -32,13 +32,12 @@ class CTriggerEventDialog : public CDialog {
   ~CTriggerEventDialog() override;
 
   void DispatchMessage(long inMessage) override;
-  // False, with the text to show, when the moment of a dated trigger has passed or the
-  // filter box is checked without a checked filter. A daily time that has passed today
-  // is accepted: the trigger fires at it tomorrow.
+  // False, with the text to show, when the time box is checked and the moment on the
+  // clocks is not ahead (a daily time of day already past today included), or the filter
+  // box is checked without a checked filter.
   bool Validate(std::string& outErrorText) override;
 
-  // A new trigger made of the panes. A daily trigger gets the next moment at the
-  // chosen time of day: today while it is still ahead, else tomorrow.
+  // A new trigger made of the panes, its time the moment on the clocks.
   std::unique_ptr<CTrigger> GetTrigger() const;
   // The moment on the clocks: today's date (or the date clock's) at the time clock's
   // time, in microseconds since 1904.

@@ -25,7 +25,9 @@ enum : short {
   kFileUnreadable = 1,  // ^1: the system's error
   kFileEmpty = 2,
   kFileTail = 3,        // ^1: bytes, ^2: packets counted
-  kFileEmptyRecords = 4 // ^1: records
+  kFileEmptyRecords = 4, // ^1: records
+  kFileShort = 5,        // ^1: bytes in the file, ^2: bytes of the header
+  kFileDamaged = 6
 };
 constexpr short kOKCancelAlert = 10001;
 constexpr UInt32 kProgressTicks = 6;
@@ -178,7 +180,8 @@ bool CSkelvarFileBuffer::LoadVersion7() {
   try {
     const UInt8* bytes = GetFileBytePtr(0, QuibFileHeader::kSize);
     if (bytes == nullptr) {
-      ULog4Cpp::ThrowNull("curPtr", __func__, UDebugging::FileName(__FILE__), __LINE__);
+      FileAlert(kFileShort, long(std::min<SInt64>(mFileLength, 0x7FFFFFFF)), long(QuibFileHeader::kSize));
+      return false;
     }
     const QuibFileHeader header = QuibFileHeader::Read({bytes, QuibFileHeader::kSize});
     // The count comes from the file: no more entries than its length can hold.
@@ -251,7 +254,7 @@ bool CSkelvarFileBuffer::LoadVersion7() {
     return true;
   } catch (...) {
     if (!mAlerted) {
-      Alert(kOneButtonAlert, kAlertList, 3);
+      FileAlert(kFileDamaged);
     }
     return false;
   }
@@ -261,7 +264,8 @@ bool CSkelvarFileBuffer::LoadVersion6() {
   try {
     const UInt8* bytes = GetFileBytePtr(0, QuibFileHeader::kSize);
     if (bytes == nullptr) {
-      ULog4Cpp::ThrowNull("curPtr", __func__, UDebugging::FileName(__FILE__), __LINE__);
+      FileAlert(kFileShort, long(std::min<SInt64>(mFileLength, 0x7FFFFFFF)), long(QuibFileHeader::kSize));
+      return false;
     }
     const QuibFileHeader header = QuibFileHeader::Read({bytes, QuibFileHeader::kSize});
     const size_t expected = std::min<size_t>(header.fPacketCount, MaxEntries(QuibFileHeader::kSize, kQuibPacket6Size));
@@ -329,7 +333,7 @@ bool CSkelvarFileBuffer::LoadVersion6() {
     return true;
   } catch (...) {
     if (!mAlerted) {
-      Alert(kOneButtonAlert, kAlertList, 3);
+      FileAlert(kFileDamaged);
     }
     return false;
   }

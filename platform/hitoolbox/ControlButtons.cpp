@@ -2,6 +2,8 @@
 // buttons, disclosure triangles, icons and colour swatches.
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "platform/hitoolbox/ColorPicker.h"
 #include "platform/hitoolbox/ControlsInternal.h"
@@ -297,14 +299,19 @@ class PopupButtonDef : public ControlDef {
     host::StyleState state = StyleStateOf(c);
     state.pressed = c->hilite == kControlMenuPart;
     host::DrawPopupButton(*target.raster, target.clip, target.Pixels(button), state);
-    Str255 text;
-    text[0] = 0;
-    if (menu_ != nullptr && c->value >= 1 && c->value <= CountMenuItems(menu_)) {
-      GetMenuItemText(menu_, MenuItemIndex(c->value), text);
+    // The item's text as it was given, Unicode where it was set so.
+    std::u16string text;
+    CFStringRef itemText = nullptr;
+    if (menu_ != nullptr && c->value >= 1 && c->value <= CountMenuItems(menu_) &&
+        CopyMenuItemTextAsCFString(menu_, MenuItemIndex(c->value), &itemText) == noErr && itemText != nullptr) {
+      std::vector<UniChar> units(size_t(CFStringGetLength(itemText)));
+      CFStringGetCharacters(itemText, CFRange{0, CFIndex(units.size())}, units.data());
+      text.assign(units.begin(), units.end());
+      CFRelease(itemText);
     }
     ApplyTextColor(c, usable);
     const Rect textRect = target.Local(host::PopupButtonTextRect(target.Pixels(button)));
-    DrawTextLine(std::string(reinterpret_cast<const char*>(text + 1), text[0]), Inset(textRect, 2, 0), kJustLeft);
+    DrawTextLine(text, Inset(textRect, 2, 0), kJustLeft);
   }
 
   ControlPartCode HitTest(ControlRef c, Point pt) override {

@@ -142,16 +142,10 @@ SInt16 LineHeight() {
   return SInt16(info.ascent + info.descent + info.leading);
 }
 
-void DrawTextLine(const std::string& text, const Rect& r, SInt16 justification) {
-  if (text.empty() || r.right <= r.left) return;
-  std::string line = text.substr(0, std::min<size_t>(text.size(), 255));
-  std::replace(line.begin(), line.end(), '\r', ' ');
-  std::replace(line.begin(), line.end(), '\n', ' ');
-  SInt16 length = SInt16(line.size());
-  std::vector<char> buffer(line.begin(), line.end());
-  buffer.resize(buffer.size() + 4);
-  TruncText(SInt16(r.right - r.left), buffer.data(), &length, truncEnd);
-  const SInt16 width = TextWidth(buffer.data(), 0, length);
+namespace {
+
+// Where a line of the given width starts in the rectangle: vertically centred, justified.
+Point LineStart(const Rect& r, int width, SInt16 justification) {
   FontInfo info;
   GetFontInfo(&info);
   const int height = info.ascent + info.descent;
@@ -162,8 +156,39 @@ void DrawTextLine(const std::string& text, const Rect& r, SInt16 justification) 
   } else if (justification == kJustRight) {
     h = r.right - width;
   }
-  MoveTo(SInt16(h), SInt16(v));
+  return Point{SInt16(v), SInt16(h)};
+}
+
+}  // namespace
+
+void DrawTextLine(const std::string& text, const Rect& r, SInt16 justification) {
+  if (text.empty() || r.right <= r.left) return;
+  std::string line = text.substr(0, std::min<size_t>(text.size(), 255));
+  std::replace(line.begin(), line.end(), '\r', ' ');
+  std::replace(line.begin(), line.end(), '\n', ' ');
+  SInt16 length = SInt16(line.size());
+  std::vector<char> buffer(line.begin(), line.end());
+  buffer.resize(buffer.size() + 4);
+  TruncText(SInt16(r.right - r.left), buffer.data(), &length, truncEnd);
+  const Point start = LineStart(r, TextWidth(buffer.data(), 0, length), justification);
+  MoveTo(start.h, start.v);
   DrawText(buffer.data(), 0, length);
+}
+
+void DrawTextLine(const std::u16string& text, const Rect& r, SInt16 justification) {
+  CGrafPtr port = qd::CurrentPort();
+  if (port == nullptr || text.empty() || r.right <= r.left) return;
+  const host::HostFont& font = qd::PortFont(port);
+  std::u16string line = text.substr(0, 255);
+  std::replace(line.begin(), line.end(), u'\r', u' ');
+  std::replace(line.begin(), line.end(), u'\n', u' ');
+  const int room = r.right - r.left;
+  if (font.TextWidth(line) > room) {
+    while (!line.empty() && font.TextWidth(line + u'\u2026') > room) line.pop_back();
+    line += u'\u2026';
+  }
+  const Point start = LineStart(r, font.TextWidth(line), justification);
+  if (!port->rgnRecording && !port->polyRecording && port->pnVis >= 0) qd::DrawTextAt(port, line, start.h, start.v);
 }
 
 std::vector<std::string> WrapLines(const std::string& text, SInt16 width) {

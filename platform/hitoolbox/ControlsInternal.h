@@ -163,6 +163,8 @@ void ApplyTextColor(ControlRef c, bool enabled);
 // One line of text in the rectangle, vertically centred, with a justification (kJust...),
 // shortened with an ellipsis when it does not fit.
 void DrawTextLine(const std::string& text, const Rect& r, SInt16 justification);
+// The same for Unicode text.
+void DrawTextLine(const std::u16string& text, const Rect& r, SInt16 justification);
 // Text broken into lines at returns and spaces to fit the width.
 std::vector<std::string> WrapLines(const std::string& text, SInt16 width);
 SInt16 LineHeight();

@@ -16,7 +16,8 @@
 
 struct OpaqueMenuRef {
   struct Item {
-    std::string text;  // Mac Roman
+    std::string text;     // Mac Roman
+    std::string unicode;  // UTF-8, when the text was given with characters Mac Roman lacks
     bool enabled = true;
     bool separator = false;
     UInt8 mark = 0;
@@ -271,7 +272,7 @@ void PushMenuBar() {
     for (const MenuItem& item : m->items) {
       host::HostMenuItem hi;
       hi.separator = item.separator;
-      if (!item.separator) hi.text = MacRomanToUTF8(item.text);
+      if (!item.separator) hi.text = item.unicode.empty() ? MacRomanToUTF8(item.text) : item.unicode;
       hi.enabled = item.enabled;
       hi.mark = MarkCharacter(item.mark);
       hi.style = item.style;
@@ -402,12 +403,15 @@ void InsertMenuItemText(MenuRef menu, ConstStr255Param text, MenuItemIndex after
 
 namespace {
 
-bool MacRomanOf(CFStringRef text, std::string& out) {
+// The Mac Roman form of text, and its UTF-8 form when Mac Roman cannot hold it (else
+// empty), so that the item can still show it as given.
+bool MacRomanOf(CFStringRef text, std::string& out, std::string& unicode) {
   if (text == nullptr) return false;
   std::vector<char> utf8(size_t(CFStringGetLength(text)) * 4 + 1);
   if (!CFStringGetCString(text, utf8.data(), CFIndex(utf8.size()), kCFStringEncodingUTF8)) return false;
   UTF8ToMacRoman(utf8.data(), out, '?');
   if (out.size() > 255) out.resize(255);
+  unicode = MacRomanToUTF8(out) == utf8.data() ? std::string() : std::string(utf8.data());
   return true;
 }
 
@@ -418,8 +422,10 @@ OSStatus AppendMenuItemTextWithCFString(MenuRef menu, CFStringRef text, UInt32, 
   if (!Live(menu)) return menuNotFoundErr;
   MenuBarChanged();
   std::string bytes;
-  if (!MacRomanOf(text, bytes)) return paramErr;
+  std::string unicode;
+  if (!MacRomanOf(text, bytes, unicode)) return paramErr;
   MenuItem item = MakeItem(bytes);
+  item.unicode = std::move(unicode);
   item.command = commandID;
   menu->items.push_back(std::move(item));
   if (outNewItem) *outNewItem = MenuItemIndex(menu->items.size());
@@ -441,7 +447,10 @@ void DeleteMenuItems(MenuRef menu, MenuItemIndex firstItem, ItemCount numItems) 
 
 void SetMenuItemText(MenuRef menu, MenuItemIndex item, ConstStr255Param text) {
   MenuBarChanged();
-  if (MenuItem* i = ItemAt(menu, item)) i->text = PascalToString(text);
+  if (MenuItem* i = ItemAt(menu, item)) {
+    i->text = PascalToString(text);
+    i->unicode.clear();
+  }
 }
 
 void GetMenuItemText(MenuRef menu, MenuItemIndex item, Str255 text) {
@@ -455,8 +464,10 @@ OSStatus SetMenuItemTextWithCFString(MenuRef menu, MenuItemIndex item, CFStringR
   MenuItem* i = ItemAt(menu, item);
   if (i == nullptr) return menuItemNotFoundErr;
   std::string bytes;
-  if (!MacRomanOf(text, bytes)) return paramErr;
+  std::string unicode;
+  if (!MacRomanOf(text, bytes, unicode)) return paramErr;
   i->text = bytes;
+  i->unicode = std::move(unicode);
   return noErr;
 }
 
@@ -464,6 +475,10 @@ OSStatus CopyMenuItemTextAsCFString(MenuRef menu, MenuItemIndex item, CFStringRe
   const MenuItem* i = ItemAt(menu, item);
   if (i == nullptr) return menuItemNotFoundErr;
   if (outText == nullptr) return paramErr;
+  if (!i->unicode.empty()) {
+    *outText = CFStringCreateWithCString(nullptr, i->unicode.c_str(), kCFStringEncodingUTF8);
+    return *outText ? OSStatus(noErr) : OSStatus(memFullErr);
+  }
   Str255 buffer;
   StringToPascal(i->text, buffer);
   *outText = CFStringCreateWithPascalString(nullptr, buffer, kCFStringEncodingMacRoman);

@@ -6,9 +6,10 @@
 
 namespace {
 
-std::string ToUTF8(ConstStr255Param text) {
-  CFStringRef s = CFStringCreateWithPascalString(nullptr, text, kCFStringEncodingMacRoman);
-  if (s == nullptr) return "";
+// The item's text as given (Unicode where it was set so).
+std::string ItemTextUTF8(MenuRef menu, MenuItemIndex index) {
+  CFStringRef s = nullptr;
+  if (CopyMenuItemTextAsCFString(menu, index, &s) != noErr || s == nullptr) return "";
   std::vector<char> buffer(size_t(CFStringGetLength(s)) * 4 + 1);
   std::string result;
   if (CFStringGetCString(s, buffer.data(), CFIndex(buffer.size()), kCFStringEncodingUTF8)) result = buffer.data();
@@ -23,9 +24,7 @@ MenuItemIndex RunMenu(MenuRef menu, Point global, MenuItemIndex current) {
   std::vector<host::PopupItem> items;
   for (MenuItemIndex i = 1; i <= count; ++i) {
     host::PopupItem item;
-    Str255 text;
-    GetMenuItemText(menu, i, text);
-    item.text = ToUTF8(text);
+    item.text = ItemTextUTF8(menu, i);
     item.separator = IsMenuItemSeparator(menu, i);
     item.enabled = menuEnabled && IsMenuItemEnabled(menu, i);
     CharParameter mark = noMark;

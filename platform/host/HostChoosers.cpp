@@ -12,10 +12,12 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QPointer>
+#include <QSettings>
 #include <QSortFilterProxyModel>
 #include <QTimer>
 #include <QWidget>
 
+#include <cstdlib>
 #include <deque>
 #include <filesystem>
 #include <map>
@@ -105,7 +107,14 @@ void DetachFilter(QFileDialog* dialog) {
   if (auto* model = dynamic_cast<ChooserFilterModel*>(dialog->proxyModel())) model->Detach();
 }
 
+// A finished sheet goes at the next turn of the event loop (a nested loop included), while the
+// folders its state is written to are still those of its owner.
+void DisposeSheetDialog(QFileDialog* dialog) {
+  QTimer::singleShot(0, [dialog = QPointer<QFileDialog>(dialog)] { delete dialog.data(); });
+}
+
 void SetUpFileDialog(QFileDialog& dialog, const FileChooserRequest& request) {
+  FollowConfigFolder();
   // The Qt dialog, not the desktop's: only it takes the program's filter.
   dialog.setOption(QFileDialog::DontUseNativeDialog, true);
   if (!request.title.empty()) dialog.setWindowTitle(FromUtf8(request.title));
@@ -250,6 +259,22 @@ class StKeepActiveWindow {
 
 }  // namespace
 
+// Qt's file dialog keeps its own state in the user's configuration folder, whose path Qt
+// reads once per process. Point it at the folder the program's preferences use now.
+void FollowConfigFolder() {
+  const char* config = std::getenv("XDG_CONFIG_HOME");
+  const char* home = std::getenv("HOME");
+  std::string folder;
+  if (config != nullptr && config[0] == '/') {
+    folder = config;
+  } else if (home != nullptr && home[0] == '/') {
+    folder = std::string(home) + "/.config";
+  } else {
+    return;
+  }
+  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, FromUtf8(folder));
+}
+
 int RunPopupMenu(const std::vector<PopupItem>& items, HostPoint global, int current) {
   EnsureApplication();
   LastItems() = items;
@@ -357,7 +382,7 @@ int OpenFileChooserSheet(const FileChooserRequest& request, HostWindow* parent,
     Sheets().erase(it);
     const FileChooserAnswer answer = AnswerOf(*sheet.dialog, sheet.request, result);
     DetachFilter(sheet.dialog);
-    sheet.dialog->deleteLater();
+    DisposeSheetDialog(sheet.dialog);
     if (sheet.done) sheet.done(answer);
   });
   if (scripted) {
@@ -382,7 +407,7 @@ void CloseFileChooserSheet(int sheet) {
   if (dialog != nullptr) {
     DetachFilter(dialog);
     dialog->hide();
-    dialog->deleteLater();
+    DisposeSheetDialog(dialog);
   }
 }
 

@@ -130,6 +130,7 @@ bool RunPrintDialog(const std::string& title, int minPage, int maxPage, PrintJob
   fileRow->addWidget(choose);
   form->addRow(QStringLiteral("Save as PDF:"), fileRow);
   QObject::connect(choose, &QPushButton::clicked, &dialog, [&] {
+    FollowConfigFolder();
     const QString path = QFileDialog::getSaveFileName(&dialog, QStringLiteral("Save as PDF"), file->text(),
                                                       QStringLiteral("PDF files (*.pdf)"));
     if (!path.isEmpty()) file->setText(path);

@@ -19,6 +19,10 @@ namespace host {
 
 class HostWindow;
 
+// Points Qt's own settings (its file dialogs' state) at the user's configuration folder as
+// the environment names it now.
+void FollowConfigFolder();
+
 QImage& RasterImage(HostRaster& raster);
 const QImage& RasterImage(const HostRaster& raster);
 

@@ -37,11 +37,20 @@ std::string Seconds(int seconds) {
 
 }  // namespace
 
+int LSMTPConnection::PollStoppable(int s, short events) {
+  pollfd p[2] = {{s, events, 0}, {mStopFD, POLLIN, 0}};
+  const int ready = ::poll(p, mStopFD >= 0 ? 2 : 1, mTimeoutSeconds * 1000);
+  if (ready > 0 && mStopFD >= 0 && p[1].revents != 0) {
+    throw LException(userCanceledErr,
+                     "stopped while waiting for " + mStep + " (" + mServer + "): the program quits");
+  }
+  return ready;
+}
+
 // Waits for the socket to be ready for `events`: false when a signal cut the wait short,
 // throws when the timeout passes or the wait fails.
 bool LSMTPConnection::WaitReady(short events) {
-  pollfd p{mSocket, events, 0};
-  const int ready = ::poll(&p, 1, mTimeoutSeconds * 1000);
+  const int ready = PollStoppable(mSocket, events);
   if (ready == 0) {
     throw LException(kSMTPTimeoutErr, "timed out after " + Seconds(mTimeoutSeconds) + " " +
                                           (events == POLLIN ? "waiting for " : "sending ") + mStep +
@@ -93,8 +102,13 @@ void LSMTPConnection::Connect(const std::string& host, UInt16 port) {
     }
     int rc = ::connect(s, a->ai_addr, a->ai_addrlen);
     if (rc != 0 && errno == EINPROGRESS) {
-      pollfd p{s, POLLOUT, 0};
-      rc = ::poll(&p, 1, mTimeoutSeconds * 1000);
+      try {
+        rc = PollStoppable(s, POLLOUT);
+      } catch (...) {
+        ::close(s);
+        freeaddrinfo(found);
+        throw;
+      }
       if (rc == 0) {
         errno = ETIMEDOUT;
         rc = -1;

@@ -39,6 +39,9 @@ class LSMTPConnection {
 
   // Seconds any one read, write or connect may take.
   void SetTimeout(int seconds) { mTimeoutSeconds = seconds; }
+  // A descriptor that, once readable, ends any wait with LException userCanceledErr (the
+  // program quits); -1: none.
+  void SetStopDescriptor(int fd) { mStopFD = fd; }
 
  protected:
   // "HELO" and the local host name; expects 250.
@@ -51,11 +54,14 @@ class LSMTPConnection {
  private:
   void Connect(const std::string& host, UInt16 port);
   bool WaitReady(short events);
+  // Polls the socket s and the stop descriptor: poll's result for s; throws when stopped.
+  int PollStoppable(int s, short events);
   void Close();
   bool ReadLine(std::string& line);
 
   int mSocket = -1;
   int mTimeoutSeconds = 30;
+  int mStopFD = -1;
   std::string mPending;
   std::string mServer;                   // "host port n", for the failure texts
   std::string mStep = "the connection";  // what is awaited now, for the failure texts

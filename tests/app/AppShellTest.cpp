@@ -44,6 +44,7 @@
 #include "ui/UWindowState.h"
 #include "tests/support/ApplicationLeftovers.h"
 #include "tests/support/InstalledUIs.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace fs = std::filesystem;
 
@@ -298,8 +299,7 @@ int CountWindows() {
 class AppShellTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    root = fs::temp_directory_path() / ("appshell-" + std::to_string(::getpid()) + "-" +
-                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    root = TestScratchFolder("appshell");
     fs::remove_all(root);
     fs::create_directories(root / "config");
     ::setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);

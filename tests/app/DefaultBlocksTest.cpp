@@ -30,6 +30,7 @@
 #include "platform/resources/Resources.h"
 #include "platform/toolbox/MacMemory.h"
 #include "tests/support/CompiledResources.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace {
 
@@ -89,9 +90,7 @@ class MemoryNotifyStore : public INotifyPrefsStore {
 class DefaultBlocksTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    root = fs::temp_directory_path() /
-           ("defaults-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    root = TestScratchFolder("defaults");
     fs::remove_all(root);
     fs::create_directories(root);
     const char* old = std::getenv("XDG_CONFIG_HOME");

@@ -36,6 +36,7 @@
 #include "selftest/CTestQuibSetup.h"
 #include "ui/UAlertUtilsTesting.h"
 #include "tests/support/InstalledUIs.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace fs = std::filesystem;
 
@@ -99,6 +100,17 @@ std::string Notice(SInt16 inListID, SInt16 inItem) {
   return text;
 }
 
+// The notice about a capture file of another analyzer names the file and sends nobody to
+// the file replay adapter, which reads only this program's own packet files.
+std::string ForeignFileNotice(const std::string& inName) {
+  std::string text = Notice(130, 4);
+  const size_t at = text.find("^0");
+  EXPECT_NE(at, std::string::npos) << "the file is named";
+  if (at != std::string::npos) text.replace(at, 2, inName);
+  EXPECT_EQ(text.find("replay adapter to"), std::string::npos) << text;
+  return text;
+}
+
 std::vector<std::string> Texts(const StAlertScript& inScript) {
   std::vector<std::string> texts;
   for (const SShownAlert& alert : inScript.Shown()) {
@@ -111,8 +123,7 @@ std::vector<std::string> Texts(const StAlertScript& inScript) {
 class DocumentOpeningTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    root = fs::temp_directory_path() / ("docs-" + std::to_string(::getpid()) + "-" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    root = TestScratchFolder("docs");
     fs::remove_all(root);
     fs::create_directories(root);
     SkelvarSetMainBundlePath(SKELVAR_BUNDLE_DIR "/..");
@@ -199,7 +210,8 @@ TEST_P(RefusedFileTest, ShowsItsAlertAndOpensNothing) {
   const RefusedCase& c = GetParam();
   StAlertScript alerts;
   Open(Write(c.name, c.contents));
-  EXPECT_EQ(Texts(alerts), std::vector<std::string>{Notice(c.listID, c.item)}) << c.name;
+  const std::string expected = c.listID == 130 && c.item == 4 ? ForeignFileNotice(c.name) : Notice(c.listID, c.item);
+  EXPECT_EQ(Texts(alerts), std::vector<std::string>{expected}) << c.name;
   EXPECT_TRUE(gMakerCalls.empty());
   EXPECT_TRUE(hub->used.empty());
   EXPECT_TRUE(hub->obeyed.empty());
@@ -291,7 +303,7 @@ TEST_F(DocumentOpeningTest, FilterFilesAddTheirFiltersAndShowTheList) {
 TEST_F(DocumentOpeningTest, NameFiles) {
   // The notice is answered OK, then each import question is cancelled.
   StAlertScript alerts({UReporter::kFirstChoice}, UReporter::kCancel);
-  const FSSpec names = Write("hosts.nam", "10.0.0.1\tgateway\n");
+  const FSSpec names = Write("hosts.nam", "gateway\tIP\t10.0.0.1\n");
 
   // No name table: the file is refused without a question.
   Open(names);
@@ -309,7 +321,8 @@ TEST_F(DocumentOpeningTest, NameFiles) {
 
   // Found by its root element whatever its name.
   hub->obeyed.clear();
-  Open(Write("export.xml", "<?xml version=\"1.0\"?><NameTable Version=\"3.0\"/>"));
+  Open(Write("export.xml", "<?xml version=\"1.0\"?><NameTable Version=\"3.0\"><Entry Class=\"Address\">"
+                           "<Address Type=\"IP\">10.0.0.1</Address><Name>gateway</Name></Entry></NameTable>"));
   ASSERT_EQ(alerts.Shown().size(), 3u);
   EXPECT_EQ(alerts.Shown()[2].alertID, INameTableUI::kImportAlert);
   EXPECT_EQ(hub->obeyed, std::vector<CommandT>{kShowNameTable});
@@ -364,7 +377,7 @@ TEST_F(DocumentOpeningTest, ChosenFileArrivesAsAnOpenRequest) {
   app->ChooseDocument();
   EXPECT_TRUE(alerts.Shown().empty()) << "the file is opened on the next turn of the loop";
   app->ProcessNextEvent();
-  EXPECT_EQ(Texts(alerts), std::vector<std::string>{Notice(130, 4)});
+  EXPECT_EQ(Texts(alerts), std::vector<std::string>{ForeignFileNotice("capture.enc")});
 }
 
 TEST_F(DocumentOpeningTest, CommandLineFilesAreOpenedInOneRequest) {
@@ -380,7 +393,7 @@ TEST_F(DocumentOpeningTest, CommandLineFilesAreOpenedInOneRequest) {
   FILTER_ID id = 0;
   EXPECT_TRUE(manager.FilterNameToID("From the command line", id));
   EXPECT_EQ(hub->obeyed, std::vector<CommandT>{kShowFilterList});
-  EXPECT_EQ(Texts(alerts), std::vector<std::string>{Notice(130, 4)});
+  EXPECT_EQ(Texts(alerts), std::vector<std::string>{ForeignFileNotice("capture.enc")});
 }
 
 // ---- reopening and preferences ----

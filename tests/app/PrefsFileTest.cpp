@@ -19,6 +19,7 @@
 #include "platform/powerplant/LListener.h"
 #include "platform/resources/Resources.h"
 #include "platform/toolbox/MacMemory.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace {
 
@@ -57,8 +58,7 @@ class KeyLog : public LListener {
 class PrefsFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    root = fs::temp_directory_path() / ("prefs-" + std::to_string(::getpid()) + "-" +
-                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    root = TestScratchFolder("prefs");
     fs::remove_all(root);
     fs::create_directories(root);
     const char* old = std::getenv("XDG_CONFIG_HOME");

@@ -13,14 +13,13 @@
 #include <gtest/gtest.h>
 
 #include "foundation/UFileLocatorTesting.h"
+#include "tests/support/ScratchFolder.h"
 
 class StScratchHome {
  public:
   // The folder is named after the tag, the process and the running test.
   explicit StScratchHome(const std::string& inTag) {
-    mRoot = std::filesystem::temp_directory_path() /
-            (inTag + "-" + std::to_string(::getpid()) + "-" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    mRoot = TestScratchFolder(inTag);
     std::filesystem::remove_all(mRoot);
     std::filesystem::create_directories(mRoot / "config");
     std::filesystem::create_directories(mRoot / "home");

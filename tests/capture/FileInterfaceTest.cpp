@@ -16,6 +16,7 @@
 #include "platform/powerplant/LException.h"
 #include "tests/capture/AdapterTestSupport.h"
 #include "ui/UAlertUtilsTesting.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace {
 
@@ -57,8 +58,7 @@ class FileReplay : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(UseTables());
-    mPath = fs::temp_directory_path() / ("replay-" + std::to_string(::getpid()) + "-" +
-                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    mPath = TestScratchFolder("replay");
   }
   void TearDown() override {
     mAdapter.reset();

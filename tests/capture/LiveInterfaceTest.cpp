@@ -10,6 +10,10 @@
 #include <unistd.h>
 
 #include <array>
+#include <csignal>
+#include <algorithm>
+#include <sstream>
+#include <optional>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -19,6 +23,7 @@
 #include <thread>
 #include <stdexcept>
 
+#include "capture/CCaptureToolCommunicator.h"
 #include "capture/CLibPCapInterfaceInfo.h"
 #include "capture/CLibPCapRepromiscuator.h"
 #include "capture/CRingBufferContiguous.h"
@@ -606,6 +611,179 @@ TEST(LiveCapture, ABurstFasterThanTheTimerArrivesComplete) {
     AuthorizationFree(authorization, kAuthorizationFlagDefaults);
   }
   SkelvarSetMainBundlePath(nullptr);
+}
+
+
+// Whatever ends a live capture ends it once, in words: the adapter leaves collecting, the
+// user gets one alert saying why, and Start (ResumeIfEnded) runs a new tool.
+class LiveCaptureEnds : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (::geteuid() != 0) {
+      GTEST_SKIP() << "needs root";
+    }
+    CEventLoopCaptureTimers::Install();
+    ASSERT_TRUE(UseTables());
+    SkelvarSetMainBundlePath(fs::path(SKELVAR_BUNDLE_DIR).parent_path().c_str());
+    mNamespace.emplace();
+    ASSERT_TRUE(mNamespace->IsReady()) << mNamespace->GetError();
+    ASSERT_TRUE(mNamespace->AddVethPair(mCaptureEnd, mSendEnd, "toollink"));
+    mAuthorization = CLibPCapInterfaceInfo::FetchAuthorizationRef();
+    mAlerts.emplace();
+  }
+  void TearDown() override {
+    mAdapter.reset();
+    mAlerts.reset();
+    if (mAuthorization != nullptr) {
+      AuthorizationFree(mAuthorization, kAuthorizationFlagDefaults);
+    }
+    mNamespace.reset();
+    SkelvarSetMainBundlePath(nullptr);
+  }
+
+  void StartAdapter(const std::string& inDevice, const std::string& inToolName = "") {
+    mAdapter = std::make_unique<CLibPCapInterface>(inDevice, mAuthorization);
+    if (!inToolName.empty()) {
+      mAdapter->SetToolName(inToolName);
+    }
+    mAdapter->AddPacketHandler(&mHandler);
+    mAdapter->Open();
+    mAdapter->StartCollection();
+  }
+  // Frames of the test reach the handler from the send end.
+  bool Captures() {
+    {
+      std::lock_guard<std::mutex> lock(mMutex);
+      mLog.clear();
+    }
+    FrameSender sender(mSendEnd);
+    return sender.OK() && SendUntilAFrameArrives(sender, mLog, mMutex);
+  }
+  bool PumpUntilEnded(double inSeconds) {
+    const auto end = Clock::now() + std::chrono::duration<double>(inSeconds);
+    while (!mAdapter->HasEndedByItself() && Clock::now() < end) {
+      Pump(0.05);
+    }
+    return mAdapter->HasEndedByItself();
+  }
+  std::vector<std::string> Shown() const {
+    std::vector<std::string> texts;
+    for (const SShownAlert& shown : mAlerts->Shown()) {
+      texts.push_back(shown.message);
+    }
+    return texts;
+  }
+
+  std::optional<tooltest::NetworkNamespace> mNamespace;
+  std::string mCaptureEnd, mSendEnd;
+  AuthorizationRef mAuthorization = nullptr;
+  std::optional<StAlertScript> mAlerts;
+  std::vector<SReceived> mLog;
+  std::mutex mMutex;
+  RecordingHandler mHandler{1, mLog, mMutex};
+  std::unique_ptr<CLibPCapInterface> mAdapter;
+};
+
+TEST_F(LiveCaptureEnds, BusyMainThreadKeepsTheToolAndAKilledToolStopsCaptureOnce) {
+  StartAdapter(mCaptureEnd);
+  ASSERT_TRUE(Captures());
+  const pid_t first = mAdapter->GetCaptureToolCommunicator().GetToolPID();
+  // The main thread is held up past the tool's 5-second allowance; the heartbeat is not.
+  std::this_thread::sleep_for(std::chrono::seconds(7));
+  Pump(0.5);
+  EXPECT_EQ(mAdapter->GetState(), CInterface::kStateCollecting);
+  EXPECT_EQ(::kill(first, 0), 0) << "the tool is still there";
+  EXPECT_TRUE(Shown().empty());
+
+  ASSERT_EQ(::kill(first, SIGKILL), 0);
+  ASSERT_TRUE(PumpUntilEnded(5));
+  Pump(1.0);
+  EXPECT_NE(mAdapter->GetState(), CInterface::kStateCollecting);
+  const std::vector<std::string> shown = Shown();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].rfind("Capture stopped: ", 0), 0u) << shown[0];
+  EXPECT_NE(shown[0].find("signal 9"), std::string::npos) << shown[0];
+
+  ASSERT_TRUE(mAdapter->ResumeIfEnded());
+  EXPECT_TRUE(Captures());
+  EXPECT_NE(mAdapter->GetCaptureToolCommunicator().GetToolPID(), first);
+  EXPECT_FALSE(mAdapter->HasEndedByItself());
+  EXPECT_EQ(Shown().size(), 1u);
+}
+
+TEST_F(LiveCaptureEnds, VanishedDeviceStopsCaptureOnceAndStartWorksWhenItIsBack) {
+  StartAdapter(mCaptureEnd);
+  ASSERT_TRUE(Captures());
+  ASSERT_EQ(tooltest::Run("ip link del " + mCaptureEnd), 0);
+  ASSERT_TRUE(PumpUntilEnded(5));
+  Pump(0.5);
+  ASSERT_EQ(Shown().size(), 1u);
+  for (const char* words : {"Capture stopped: ", "no longer there", "choose the adapter again"}) {
+    EXPECT_NE(Shown()[0].find(words), std::string::npos) << Shown()[0];
+  }
+  // Start while it is still gone says so again.
+  ASSERT_TRUE(mAdapter->ResumeIfEnded());
+  ASSERT_TRUE(PumpUntilEnded(5));
+  ASSERT_EQ(Shown().size(), 2u);
+  EXPECT_EQ(Shown()[1], Shown()[0]);
+  // Back: Start captures.
+  ASSERT_EQ(tooltest::Run("ip link add " + mCaptureEnd + " type veth peer name " + mSendEnd), 0);
+  ASSERT_TRUE(mNamespace->SetUp(mCaptureEnd, true) && mNamespace->SetUp(mSendEnd, true));
+  ASSERT_TRUE(mAdapter->ResumeIfEnded());
+  EXPECT_TRUE(Captures());
+  EXPECT_EQ(Shown().size(), 2u);
+}
+
+// Children of this process that run the stand-in tool (live or not reaped).
+std::size_t StandInChildren() {
+  std::size_t count = 0;
+  for (const fs::directory_entry& entry : fs::directory_iterator("/proc")) {
+    std::ifstream stat(entry.path() / "stat");
+    std::string line;
+    if (!std::getline(stat, line) || line.find("(Toolmimic)") == std::string::npos) {
+      continue;
+    }
+    std::istringstream rest(line.substr(line.rfind(')') + 2));
+    char state;
+    long parent = 0;
+    rest >> state >> parent;
+    count += parent == long(::getpid());
+  }
+  return count;
+}
+
+// A broken or hostile tool: Start returns at once, the capture ends with one alert, the
+// program survives, the log stays short, and no tool is left running or unreaped.
+TEST_F(LiveCaptureEnds, BrokenOrHostileToolEndsTheCaptureOnce) {
+  const struct {
+    const char* mode;
+    const char* why;
+  } cases[] = {
+      {"silent", "did not report"},
+      {"shrink", "cut short the shared memory"},
+      {"garbage", "damaged the shared memory"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mode);
+    ::setenv("TOOLMIMIC_MODE", c.mode, 1);
+    mAlerts.emplace();
+    StLogLines adapterErrors("CLibPCapInterface", log4cpp::Priority::ERROR);
+    StLogLines ringErrors("CRingBufferContiguous", log4cpp::Priority::ERROR);
+    const auto start = Clock::now();
+    StartAdapter(mCaptureEnd, "Toolmimic");
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(1)) << "Start waits for no tool";
+    EXPECT_TRUE(PumpUntilEnded(8));
+    Pump(1.0);
+    ::unsetenv("TOOLMIMIC_MODE");
+    const std::vector<std::string> shown = Shown();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].rfind("Capture stopped: ", 0), 0u) << shown[0];
+    EXPECT_NE(shown[0].find(c.why), std::string::npos) << shown[0];
+    const std::string lines = adapterErrors.Take() + ringErrors.Take();
+    EXPECT_LE(std::count(lines.begin(), lines.end(), '\n'), 12) << lines;
+    mAdapter.reset();
+    EXPECT_EQ(StandInChildren(), 0u);
+  }
 }
 
 }  // namespace

@@ -338,4 +338,28 @@ TEST(SharedFileMemoryBlock, PrivateOpenNeverGrowsTheFile) {
   EXPECT_EQ(all, std::string(8192, 'a')) << "nothing written by opening";
 }
 
+
+// The other side cuts the file short under a guarded block: touching the block finds
+// zeros instead of ending the process, and the block says it was shrunk. Other blocks
+// are not affected.
+TEST(SharedFileMemoryBlock, GuardedBlockSurvivesTheFileBeingCutShort) {
+  CToolLinkFolder folder;
+  const std::string guardedPath = folder.GetFilePath("guarded");
+  const std::string otherPath = folder.GetFilePath("other");
+  CSharedFileMemoryBlock guarded(guardedPath, 65536, CSharedFileMemoryBlock::kCreateNew);
+  CSharedFileMemoryBlock other(otherPath, 8192, CSharedFileMemoryBlock::kCreateNew);
+  guarded.GuardAgainstShrinking();
+  volatile UInt8* bytes = static_cast<UInt8*>(guarded.get());
+  bytes[60000] = 0xAB;
+  static_cast<UInt8*>(other.get())[100] = 0xCD;
+  EXPECT_FALSE(guarded.WasShrunk());
+  ASSERT_EQ(::truncate(guardedPath.c_str(), 0), 0);
+  EXPECT_EQ(bytes[60000], 0);
+  bytes[70] = 1;  // writes go to the private zero pages
+  EXPECT_EQ(bytes[70], 1);
+  EXPECT_TRUE(guarded.WasShrunk());
+  EXPECT_EQ(static_cast<UInt8*>(other.get())[100], 0xCD);
+  EXPECT_FALSE(other.WasShrunk());
+}
+
 }  // namespace

@@ -56,6 +56,7 @@ TEST(ToolStatus, EveryKindRoundTripsThroughAFeedbackRing) {
       {SToolStatus::Reopened(), "OK: promiscuous mode reopened", false},
       {SToolStatus::SendFailure("unknown command: 305419896 0x12345678 ?4Vx"),
        "unknown command: 305419896 0x12345678 ?4Vx", true},
+      {SToolStatus::DeviceGone("veth9"), "the capture device \"veth9\" is no longer there", true},
   };
   SStatusRing ring;
   for (const auto& c : cases) {
@@ -103,7 +104,7 @@ TEST(ToolStatus, BlocksThatAreNoRecordAreRefused) {
       {StatusBytes(4, 0), "shorter than"},
       {StatusBytes(failure.begin(), failure.begin() + SToolStatus::kHeaderByteCount - 1), "shorter than"},
       {changed(0, 0), "unknown kind 0"},
-      {changed(0, 9), "unknown kind 9"},
+      {changed(0, 10), "unknown kind 10"},
       {changed(4, SToolStatus::kRoutine), "severity 0, expected 1"},
       {changed(4, 7), "severity 7"},
       {cut, "is cut"},

@@ -9,8 +9,13 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <linux/if_packet.h>
+#include <net/if.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -306,6 +311,138 @@ TEST_F(ToolProcess, CapturesWhatTheSendToolSendsOnAVethPair) {
   for (pid_t pid : {capturePid, sendPid}) {
     EXPECT_FALSE(fs::exists("/proc/" + std::to_string(pid))) << pid;
   }
+}
+
+// Sends numbered test frames from a raw socket on a link until told to stop.
+class PacedSender {
+ public:
+  PacedSender(const std::string& inLink, UInt32 inPerSecond) {
+    mSocket = ::socket(AF_PACKET, SOCK_RAW | SOCK_CLOEXEC, 0);
+    sockaddr_ll address{};
+    address.sll_family = AF_PACKET;
+    address.sll_ifindex = int(::if_nametoindex(inLink.c_str()));
+    if (mSocket < 0 || address.sll_ifindex == 0 ||
+        ::bind(mSocket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+      return;
+    }
+    mThread = std::thread([this, inPerSecond] {
+      const auto start = std::chrono::steady_clock::now();
+      while (!mStop) {
+        const double elapsed =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        while (mSent < UInt32(elapsed * inPerSecond)) {
+          const Bytes frame = TestFrame(mSent, 60);
+          if (::send(mSocket, frame.data(), frame.size(), 0) != ssize_t(frame.size())) {
+            break;
+          }
+          ++mSent;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+    });
+  }
+  ~PacedSender() {
+    Stop();
+    if (mSocket >= 0) {
+      ::close(mSocket);
+    }
+  }
+  bool OK() const { return mThread.joinable(); }
+  UInt32 Stop() {
+    mStop = true;
+    if (mThread.joinable()) {
+      mThread.join();
+    }
+    return mSent;
+  }
+
+ private:
+  int mSocket = -1;
+  std::atomic<bool> mStop{false};
+  std::atomic<UInt32> mSent{0};
+  std::thread mThread;
+};
+
+size_t CountOf(const std::string& inText, const std::string& inWhat) {
+  size_t count = 0;
+  for (size_t at = inText.find(inWhat); at != std::string::npos; at = inText.find(inWhat, at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
+// Re-arming promiscuous mode keeps the capture open: frames arriving meanwhile are all
+// captured, none is dropped, and the device is opened (and logged) once.
+TEST_F(ToolProcess, RearmingLosesNoFrameAndOpensTheDeviceOnce) {
+  std::string a, b;
+  ASSERT_TRUE(network->AddVethPair(a, b, "toollink"));
+  auto capture = StartTool(a);
+  CRingBufferContiguous& packets = capture->GetPacketBuffer();
+  CSendToolCommunicator control(capture->GetPipePath(), capture->GetSendFeedbackBuffer());
+  std::vector<Captured> got;
+  std::atomic<bool> draining{true};
+  std::thread drain([&] {
+    while (draining) {
+      Drain(packets, got, 0.1);
+    }
+  });
+  PacedSender sender(b, 20000);
+  ASSERT_TRUE(sender.OK());
+  constexpr int kRearms = 8;
+  for (int i = 0; i < kRearms; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    control.ResetPromiscuousMode();
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  const UInt32 sent = sender.Stop();
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  draining = false;
+  drain.join();
+
+  std::vector<bool> seen(sent, false);
+  for (const Captured& c : got) {
+    if (c.sequence < sent) {
+      seen[c.sequence] = true;
+    }
+  }
+  const size_t missing = size_t(std::count(seen.begin(), seen.end(), false));
+  EXPECT_GT(sent, 10000u);
+  EXPECT_EQ(missing, 0u) << "of " << sent << " frames";
+  EXPECT_EQ(capture->GetMemory().GetDroppedPacketCount(), 0u);
+  std::vector<SToolStatus> read;
+  for (int i = 0; i < kRearms; ++i) {
+    EXPECT_TRUE(WaitForStatus(capture->GetSendFeedbackBuffer(), SToolStatus::kReopened, 2, read)) << i;
+  }
+  std::ifstream log(capture->BuildArgV()[5]);
+  const std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(CountOf(text, "capturing on " + a), 1u) << text;
+}
+
+// A capture device that goes away is reported once, as gone, and the tool ends.
+TEST_F(ToolProcess, VanishedDeviceIsReportedOnceAndEndsTheTool) {
+  std::string a, b;
+  ASSERT_TRUE(network->AddVethPair(a, b, "toollink"));
+  auto capture = StartTool(a);
+  const pid_t pid = capture->GetToolPID();
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  ASSERT_EQ(tooltest::Run("ip link del " + a), 0);
+  std::vector<SToolStatus> read;
+  for (std::string problem;;) {
+    std::optional<SToolStatus> status = tooltest::NextStatus(capture->GetCaptureFeedbackBuffer(), 3, problem);
+    ASSERT_TRUE(status || problem.empty()) << problem;
+    if (!status) {
+      break;
+    }
+    if (status->IsError()) {
+      read.push_back(*status);
+    }
+  }
+  ASSERT_EQ(read.size(), 1u) << Texts(read);
+  EXPECT_EQ(read[0].mKind, SToolStatus::kDeviceGone);
+  EXPECT_EQ(read[0].mDetail, a);
+  int exitStatus = -1;
+  ASSERT_TRUE(EndedWith(pid, exitStatus));
+  EXPECT_EQ(exitStatus, 0);
 }
 
 // A ring too small for a full-size frame: every such frame is counted as dropped on a full

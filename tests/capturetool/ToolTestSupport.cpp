@@ -109,8 +109,9 @@ NetworkNamespace::~NetworkNamespace() {
   }
 }
 
-bool NetworkNamespace::AddVethPair(std::string& outA, std::string& outB) {
-  const std::string stem = "skv" + std::to_string(::getpid()) + "n" + std::to_string(mLinks.size());
+bool NetworkNamespace::AddVethPair(std::string& outA, std::string& outB, const std::string& inStem) {
+  const std::string stem = (inStem.empty() ? "skv" + std::to_string(::getpid()) + "n" : inStem) +
+                           std::to_string(mLinks.size());
   outA = stem + "a";
   outB = stem + "b";
   if (Run("ip link add " + outA + " type veth peer name " + outB) != 0) {

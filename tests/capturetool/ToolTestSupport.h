@@ -45,8 +45,9 @@ class NetworkNamespace {
 
   bool IsReady() const { return mReady; }
   const std::string& GetError() const { return mError; }
-  // Makes a veth pair, both ends up; false on failure.
-  bool AddVethPair(std::string& outA, std::string& outB);
+  // Makes a veth pair, both ends up; false on failure. Names begin with inStem when one
+  // is given (the namespace is the test's own, so short names cannot clash).
+  bool AddVethPair(std::string& outA, std::string& outB, const std::string& inStem = "");
   bool SetUp(const std::string& inLink, bool inUp);
 
  private:

@@ -24,8 +24,12 @@ class RecordingReporter : public IReporter {
     shown.push_back({alertID, iconID, soundID,
                      message != nullptr ? std::string(reinterpret_cast<const char*>(message + 1), message[0]) : "",
                      std::this_thread::get_id()});
-    if (whileUp) whileUp(shown.back().message);
+    const std::string up = shown.back().message;  // shown may grow meanwhile
+    if (whileUp) whileUp(up);
     return answer;
+  }
+  void Update(const unsigned char* message) override {
+    updates.emplace_back(reinterpret_cast<const char*>(message + 1), message[0]);
   }
   std::vector<std::string> Messages() const {
     std::vector<std::string> messages;
@@ -33,6 +37,7 @@ class RecordingReporter : public IReporter {
     return messages;
   }
   std::vector<Shown> shown;
+  std::vector<std::string> updates;  // messages the count of the alert up changed to
   SInt32 answer = UReporter::kFirstChoice;
   std::function<void(const std::string&)> whileUp;  // runs while an alert is up
 };
@@ -226,4 +231,148 @@ TEST(Reporter, QuestionsAnswerTheButtonOrTheCallersHeadlessAnswer) {
     EXPECT_EQ(UReporter::Alert(UReporter::kOneButtonAlert, "Done.", headless), headless);
   }
   EXPECT_EQ(reporter.shown.size(), 3u);
+}
+
+TEST(Reporter, CountedTextsKeepTheCountWithinTheLimit) {
+  const struct {
+    std::string text;
+    UInt64 count;
+    bool mixed;
+    size_t limit;
+    std::string expected;
+  } cases[] = {
+      {"disk full", 1, false, 255, "disk full"},
+      {std::string(300, 'a'), 1, false, 255, std::string(255, 'a')},
+      {"disk full", 2, false, 255, "disk full (2 times)"},
+      {std::string(300, 'a'), 1000, false, 255, std::string(242, 'a') + " (1000 times)"},
+      {"timeout", 3, true, 255, "timeout (3 times, not all alike: the log has each)"},
+      {std::string(300, 'a'), 7, false, std::string::npos, std::string(300, 'a') + " (7 times)"},
+  };
+  for (const auto& c : cases) {
+    const std::string counted = UReporter::CountedText(c.text, c.count, c.mixed, c.limit);
+    EXPECT_EQ(counted, c.expected) << c.text.substr(0, 20) << " x" << c.count;
+    EXPECT_LE(counted.size(), c.limit);
+  }
+}
+
+// Reports that wait (raised during packet delivery) merge by source, or by text when they
+// have no source; each group is one alert with its count.
+TEST(Reporter, WaitingReportsMergeIntoOneAlertPerSourceOrText) {
+  struct Raised {
+    std::string text, source;
+  };
+  const struct {
+    const char* label;
+    std::vector<Raised> raised;
+    std::vector<std::string> expected;
+    const char* logged;  // a text the log must keep, or null
+  } cases[] = {
+      {"one text",
+       {{"disk full", ""}, {"disk full", ""}, {"disk full", ""}},
+       {"disk full (3 times)"},
+       nullptr},
+      {"two texts", {{"a", ""}, {"b", ""}, {"a", ""}}, {"a (2 times)", "b"}, nullptr},
+      {"one source, texts unlike",
+       {{"timed out", "mail 1"}, {"refused", "mail 1"}, {"timed out", "mail 1"}},
+       {"timed out (3 times, not all alike: the log has each)"},
+       "refused"},
+      {"two sources",
+       {{"timed out", "mail 1"}, {"timed out", "mail 2"}},
+       {"timed out", "timed out"},
+       nullptr},
+      {"a source and none", {{"x", "s"}, {"x", ""}, {"x", "s"}}, {"x (2 times)", "x"}, nullptr},
+  };
+  for (const auto& c : cases) {
+    StRecordingReporter reporter;
+    StReportLog log;
+    {
+      UReporter::StDeliveringPackets delivering;
+      for (const Raised& r : c.raised) UReporter::Error(r.text, r.source);
+    }
+    UReporter::DeliverPending();
+    EXPECT_EQ(reporter.Messages(), c.expected) << c.label;
+    if (c.logged != nullptr) {
+      EXPECT_NE(log.Take().find(c.logged), std::string::npos) << c.label;
+    }
+  }
+}
+
+// Like reports raised while their alert is up (on the main thread or another) count in that
+// alert; another text waits for an alert of its own; once it is down a like report is new.
+TEST(Reporter, ReportsRaisedWhileTheirAlertIsUpCountInIt) {
+  StRecordingReporter reporter;
+  std::vector<std::string> updatesWhileUp;
+  reporter.whileUp = [&](const std::string& message) {
+    if (message != "no route") return;
+    UReporter::Error("no route");
+    updatesWhileUp = reporter.updates;
+    std::thread([] {
+      UReporter::Error("no route");
+      UReporter::Error("no route");
+    }).join();
+    UReporter::Error("another");
+    UReporter::DeliverPending();  // idle time in the alert's loop: the count grows, nothing more is shown
+  };
+  UReporter::Error("no route");
+  EXPECT_EQ(updatesWhileUp, std::vector<std::string>{"no route (2 times)"}) << "the main thread's at once";
+  EXPECT_EQ(reporter.updates, (std::vector<std::string>{"no route (2 times)", "no route (4 times)"}));
+  EXPECT_EQ(reporter.Messages(), std::vector<std::string>{"no route"});
+  UReporter::DeliverPending();
+  UReporter::Error("no route");
+  EXPECT_EQ(reporter.Messages(), (std::vector<std::string>{"no route", "another", "no route"}));
+}
+
+// Only the alert of the report is changed, not a question shown over it.
+TEST(Reporter, TheCountIsNotWrittenIntoAQuestionUpOverTheReport) {
+  StRecordingReporter reporter;
+  reporter.whileUp = [](const std::string& message) {
+    if (message == "no route") UReporter::Ask(UReporter::kOKCancelAlert, "Go on?");
+    if (message == "Go on?") {
+      UReporter::Error("no route");
+      UReporter::DeliverPending();
+    }
+  };
+  UReporter::Error("no route");
+  EXPECT_TRUE(reporter.updates.empty());
+  EXPECT_EQ(reporter.Messages(), (std::vector<std::string>{"no route", "Go on?"}));
+}
+
+TEST(Reporter, DistinctReportsBeyondTheBoundAreLoggedNotQueued) {
+  StRecordingReporter reporter;
+  StReportLog log;
+  const int extra = 5;
+  {
+    UReporter::StDeliveringPackets delivering;
+    for (int i = 0; i < int(UReporter::kMaxWaiting) + extra; ++i)
+      UReporter::Error("report " + std::to_string(i));
+    for (int i = 0; i < 100; ++i) UReporter::Error("report 0");
+  }
+  UReporter::DeliverPending();
+  ASSERT_EQ(reporter.shown.size(), UReporter::kMaxWaiting);
+  EXPECT_EQ(reporter.shown[0].message, "report 0 (101 times)");
+  const std::string logged = log.Take();
+  for (int i = 0; i < extra; ++i) {
+    const std::string text = "report " + std::to_string(UReporter::kMaxWaiting + size_t(i));
+    EXPECT_NE(logged.find(text), std::string::npos) << text;
+  }
+}
+
+// While the program quits, reports wait (merged) instead of being shown, questions are still
+// asked, and what waits when the reporter goes is logged with its count.
+TEST(Reporter, HeldReportsWaitAndAreLoggedWithTheirCountWhenTheReporterGoes) {
+  StRecordingReporter reporter;
+  UReporter::HoldReports(true);
+  EXPECT_TRUE(UReporter::AreReportsHeld());
+  for (int i = 0; i < 3; ++i) UReporter::Error("left over");
+  UReporter::DeliverPending();
+  EXPECT_TRUE(reporter.shown.empty());
+  EXPECT_EQ(UReporter::Ask(UReporter::kOKCancelAlert, "Save first?"), UReporter::kFirstChoice);
+  EXPECT_EQ(reporter.Messages(), std::vector<std::string>{"Save first?"});
+  StReportLog log;
+  UReporter::Install(nullptr);
+  UReporter::HoldReports(false);
+  EXPECT_NE(log.Take().find("left over (3 times)"), std::string::npos);
+  UReporter::Install(&reporter);
+  UReporter::DeliverPending();
+  EXPECT_EQ(reporter.shown.size(), 1u) << "what was logged is not shown";
 }

@@ -2,12 +2,14 @@
 
 #include <time.h>
 
+#include <cstdlib>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "foundation/StringUtils.h"
 #include "foundation/ZKTIME.h"
+#include "tests/support/FixedZone.h"
 #include "platform/toolbox/DateTimeUtils.h"
 
 namespace {
@@ -74,6 +76,7 @@ TEST(CTimeStamp, DeltaIsTheSameEitherWayRound) {
 }
 
 TEST(CTimeStamp, DateAndTimeOfDayTexts) {
+  const testzone::StZone utc("UTC0", 0);
   UInt64 t = CTimeStamp::SysTimeToTimeStamp(kSeconds) + 123456;
   Str255 out;
   CTimeStamp::TimeStampToDateString(t, out);
@@ -95,6 +98,45 @@ TEST(CTimeStamp, DateAndTimeOfDayTexts) {
   EXPECT_EQ(dt2stdstring(t), "12/05/2001 14:18:31");
   EXPECT_EQ(t2stdstring(t), "14:18:31");
   EXPECT_EQ(dt2stdstring(CTimeStamp::SysTimeToTimeStamp(0)), "01/01/1904 00:00:00");
+}
+
+// Stamps are made from Unix times at the offset the program took when it started; their
+// texts show the local time of the instant, whatever the offset of the start-up day, and
+// past the 32-bit end of the 1904 clock in 2040.
+TEST(CTimeStamp, TextsShowTheLocalTimeOfTheInstantInAnySeasonAndAfter2040) {
+  struct Case {
+    SInt32 startupOffset;  // winter 3600, summer 7200
+    SInt64 unixSeconds;
+    UInt32 micro;
+    const char* date;
+    const char* time;
+  };
+  const Case cases[] = {
+      {3600, 1782907200, 250, "07/01/2026", "14:00:00.000250"},      // 2026-07-01 12:00 UTC, summer
+      {7200, 1782907200, 0, "07/01/2026", "14:00:00.000000"},
+      {3600, 1768478400, 0, "01/15/2026", "13:00:00.000000"},        // 2026-01-15 12:00 UTC, winter
+      {7200, 1768478400, 0, "01/15/2026", "13:00:00.000000"},
+      {3600, 2212118895, 0, "02/06/2040", "06:28:15.000000"},        // the last second of the 32-bit clock
+      {3600, 2212142400, 999999, "02/06/2040", "13:00:00.999999"},   // 2040-02-06 12:00 UTC
+      {3600, 2248304399, 0, "03/31/2041", "01:59:59.000000"},        // before the change to summer time
+      {3600, 2248304400, 1, "03/31/2041", "03:00:00.000001"},        // 2041-03-31 01:00 UTC
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.unixSeconds) + " started at +" + std::to_string(c.startupOffset));
+    const testzone::StZone zone(testzone::kCentralEurope, c.startupOffset);
+    timeval tv{};
+    tv.tv_sec = time_t(c.unixSeconds);
+    tv.tv_usec = suseconds_t(c.micro);
+    const UInt64 stamp = CTimeStamp::TimevalToTimestamp(tv);
+    Str255 out;
+    CTimeStamp::TimeStampToDateString(stamp, out);
+    EXPECT_EQ(PascalText(out), c.date);
+    CTimeStamp::TimeStampToTimeString(stamp, CTimeStamp::kMicroseconds, out);
+    EXPECT_EQ(PascalText(out), c.time);
+    struct tm local{};
+    ASSERT_TRUE(CTimeStamp::TimeStampToLocalTime(stamp, local));
+    EXPECT_EQ(local.tm_year + 1900, std::atoi(c.date + 6));
+  }
 }
 
 TEST(CTimeStamp, ConversionsUseTheEpochAndTheLocalOffset) {

@@ -1,8 +1,13 @@
 // The action threads: work off the main thread, the completion on it at idle time.
 #include "notify/UActionThreads.h"
 
+#include <poll.h>
+
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -59,6 +64,83 @@ TEST(ActionThreadsTest, AThrowingWorkIsLoggedAndItsCompletionStillRuns) {
   ASSERT_TRUE(FinishThreads());
   EXPECT_EQ(order, std::vector<int>{1});
   EXPECT_TRUE(lines.Contains("no route")) << lines.Text();
+}
+
+// The runs of one lane: a bounded number at once, a bounded number waiting, the rest dropped
+// and counted in the log; another lane goes on meanwhile.
+TEST(ActionThreadsTest, ALaneRunsABoundedNumberAtOnceQueuesSomeAndDropsTheRestWithACount) {
+  LogCapture lines("UActionThreads");
+  std::atomic<int> running{0};
+  std::atomic<int> most{0};
+  std::atomic<int> ran{0};
+  std::atomic<bool> release{false};
+  int done = 0;
+  const auto work = [&] {
+    const int now = ++running;
+    for (int seen = most.load(); now > seen && !most.compare_exchange_weak(seen, now);) {
+    }
+    while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    --running;
+    ++ran;
+  };
+  const int runs = 100;
+  for (int i = 0; i < runs; ++i) UActionThreads::Start(4711, "busy lane", work, [&] { ++done; });
+  EXPECT_EQ(UActionThreads::CountLive(), UActionThreads::kMaxRunning + UActionThreads::kMaxWaiting);
+  bool otherDone = false;
+  UActionThreads::Start(
+      4712, "other lane", [] {}, [&] { otherDone = true; });
+  ASSERT_TRUE(WaitFor([&] {
+    UActionThreads::DeliverFinished();
+    return otherDone;
+  })) << "a busy lane holds up no other";
+  EXPECT_TRUE(WaitFor([&] { return running == UActionThreads::kMaxRunning; }));
+  EXPECT_EQ(UActionThreads::CountRunning(), UActionThreads::kMaxRunning);
+
+  release = true;
+  ASSERT_TRUE(FinishThreads());
+  const int accepted = UActionThreads::kMaxRunning + UActionThreads::kMaxWaiting;
+  EXPECT_EQ(most, UActionThreads::kMaxRunning);
+  EXPECT_EQ(ran, accepted);
+  EXPECT_EQ(done, accepted);
+  EXPECT_TRUE(lines.Contains("busy lane: " + std::to_string(runs - accepted) + " runs dropped"))
+      << lines.Text();
+  EXPECT_EQ(UActionThreads::CountRunning(), 0);
+}
+
+// The child's side of the test below: exits 0 when all went as it should.
+[[noreturn]] void ShutDownWithRunsInALane() {
+  LogCapture lines("UActionThreads");
+  std::atomic<int> stopped{0};
+  int completions = 0;
+  const auto waitForStop = [&] {
+    pollfd stop{UActionThreads::StopDescriptor(), POLLIN, 0};
+    poll(&stop, 1, 60000);
+    ++stopped;
+  };
+  for (int i = 0; i < 10; ++i) UActionThreads::Start(7, "waiting lane", waitForStop, [&] { ++completions; });
+  WaitFor([] { return UActionThreads::CountRunning() == UActionThreads::kMaxRunning; });
+  const auto start = std::chrono::steady_clock::now();
+  const bool ended = UActionThreads::Shutdown(5);
+  const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  bool ranLater = false;
+  UActionThreads::Start(7, "waiting lane", [&] { ranLater = true; }, {});
+  UActionThreads::DeliverFinished();
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  const bool ok = ended && took < 1 && stopped == UActionThreads::kMaxRunning && completions == 0 &&
+                  !ranLater && UActionThreads::CountRunning() == 0 &&
+                  lines.Contains("waiting lane: 8 runs dropped (the program quit before their turn)");
+  if (!ok) {
+    std::fprintf(stderr, "ended=%d took=%g stopped=%d completions=%d ranLater=%d log:\n%s\n", ended, took,
+                 stopped.load(), completions, ranLater, lines.Text().c_str());
+  }
+  std::exit(ok ? 0 : 1);
+}
+
+// The quit: waiting runs are dropped with their count, running ones hear the stop and end,
+// later ones are refused; the process then exits normally.
+TEST(ActionThreadsDeathTest, ShutdownStopsTheRunningDropsTheWaitingAndRefusesMore) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(ShutDownWithRunsInALane(), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -10,9 +10,12 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
-#include <functional>
+#include <cctype>
 #include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -22,14 +25,16 @@
 #include <gtest/gtest.h>
 
 #include "foundation/ByteStream.h"
+#include "foundation/UReporter.h"
 #include "platform/powerplant/LMailMessage.h"
 #include "tests/notify/NotifyTestSupport.h"
 #include "tests/notify/SmtpTestServer.h"
 #include "ui/UAlertUtilsTesting.h"
 
-using notifytest::LogCapture;
 using notifytest::FinishMailThreads;
+using notifytest::LogCapture;
 using notifytest::Session;
+using notifytest::SilentPeer;
 using notifytest::SmtpServer;
 using notifytest::WaitFor;
 
@@ -222,4 +227,104 @@ TEST_F(EMailActionTest, SettingsSurviveTheStream) {
   EXPECT_EQ(copy.GetSMTPServer(), "127.0.0.1");
   std::unique_ptr<CAction> duplicate(copy.Duplicate());
   EXPECT_EQ(static_cast<CEMailAction*>(duplicate.get())->GetSMTPServer(), "127.0.0.1");
+}
+
+namespace {
+
+// Stands in for the user who leaves an alert up: while it is up the program goes on (the
+// threads' completions are taken) until every sending has ended.
+class LingeringReporter : public IReporter {
+ public:
+  SInt32 Alert(short, const unsigned char* message, short, short) override {
+    shown.emplace_back(reinterpret_cast<const char*>(message + 1), message[0]);
+    current = shown.back();
+    for (;;) {
+      UActionThreads::DeliverFinished();
+      if (UActionThreads::CountRunning() == 0 && UActionThreads::CountLive() <= 1) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    UActionThreads::DeliverFinished();
+    return UReporter::kFirstChoice;
+  }
+  void Update(const unsigned char* message) override {
+    current.assign(reinterpret_cast<const char*>(message + 1), message[0]);
+  }
+  std::vector<std::string> shown;
+  std::string current;
+};
+
+// The sum of the counts in the log's "N runs dropped" lines.
+UInt64 DroppedRuns(const std::string& log) {
+  UInt64 dropped = 0;
+  for (size_t at = log.find(" runs dropped"); at != std::string::npos;
+       at = log.find(" runs dropped", at + 1)) {
+    size_t start = at;
+    while (start > 0 && std::isdigit(UInt8(log[start - 1]))) --start;
+    dropped += std::stoull(log.substr(start, at - start));
+  }
+  return dropped;
+}
+
+}  // namespace
+
+// A thousand notifications to a server that refuses: a bounded number of sendings, one alert
+// whose count and the log's dropped runs add up to the thousand, and a main thread that never
+// waits for the network.
+TEST_F(EMailActionTest, AThousandFailingSendingsGiveOneAlertWithTheirCount) {
+  CEMailAction::SetSMTPPort(notifytest::UnusedPort());
+  LingeringReporter reporter;
+  IReporter* const before = UReporter::Install(&reporter);
+  LogCapture lines("UActionThreads");
+  const int notifications = 1000;
+  int mostRunning = 0;
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < notifications; ++i) {
+    action.DoNotify("link down", nullptr, 3, nullptr);
+    mostRunning = std::max(mostRunning, UActionThreads::CountRunning());
+  }
+  const auto spent = std::chrono::steady_clock::now() - start;
+  ASSERT_TRUE(FinishMailThreads());
+  UReporter::Install(before);
+
+  EXPECT_LT(spent, std::chrono::seconds(2)) << "the notifications waited for the network";
+  EXPECT_LE(mostRunning, UActionThreads::kMaxRunning);
+  ASSERT_EQ(reporter.shown.size(), 1u);
+  const std::string& alert = reporter.current;
+  EXPECT_EQ(alert.rfind("Result from email action \"Mailer\"\nError Code: ", 0), 0u) << alert;
+  const size_t open = alert.rfind(" (");
+  ASSERT_NE(open, std::string::npos) << alert;
+  const UInt64 counted = std::stoull(alert.substr(open + 2));
+  EXPECT_EQ(alert.substr(alert.find(' ', open + 2)), " times)");
+  EXPECT_EQ(counted + DroppedRuns(lines.Text()), UInt64(notifications)) << alert << "\n" << lines.Text();
+}
+
+// A server that accepts and never answers holds no more than a lane's sendings, and Quit
+// still ends the program at once, with status 0.
+TEST_F(EMailActionTest, AgainstAServerThatNeverAnswersQuitStillEndsTheProgram) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  // The child's side: exits 0 when all went as it should.
+  const auto child = [&] {
+    SilentPeer peer;
+    CEMailAction::SetSMTPPort(peer.port);
+    CEMailAction::SetSMTPTimeout(30);
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 1000; ++i) action.DoNotify("link down", nullptr, 3, nullptr);
+    const double notified = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    WaitFor([&] { return peer.accepted == UActionThreads::kMaxRunning; }, 5);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const int running = UActionThreads::CountRunning();
+    const int connections = peer.accepted;
+    const auto quit = std::chrono::steady_clock::now();
+    UReporter::Install(nullptr);
+    const bool ended = UActionThreads::Shutdown(5);
+    const double quitting = std::chrono::duration<double>(std::chrono::steady_clock::now() - quit).count();
+    const bool ok = notified < 2 && running == UActionThreads::kMaxRunning &&
+                    connections == UActionThreads::kMaxRunning && ended && quitting < 1;
+    if (!ok) {
+      std::fprintf(stderr, "notified in %g s, %d running, %d connections, ended=%d in %g s\n", notified,
+                   running, connections, ended, quitting);
+    }
+    std::exit(ok ? 0 : 1);
+  };
+  EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "");
 }

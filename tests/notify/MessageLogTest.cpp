@@ -8,11 +8,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
+
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -21,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include "notify/CFileCache.h"
+#include "notify/CFileCacheWriter.h"
 #include "platform/powerplant/LFile.h"
 #include "platform/powerplant/LListener.h"
 #include "platform/powerplant/LPeriodical.h"
@@ -320,16 +324,30 @@ TEST_F(MessageLogTest, ALongMessageNeverMakesTheNextStartCutTheFile) {
 TEST_F(MessageLogTest, ClearAllLeavesTheHeader) {
   Bytes marked = {1, 1, 0, 0};
   WriteFile(path, marked);
-  FileLog log(path);  // clean reading clears the mark...
-  log.log.LogMessage("gone", "", 0);
-  log.log.ClearAll();
-  EXPECT_EQ(log.log.GetMessageCount(), 0);
+  {
+    FileLog log(path);  // clean reading clears the mark...
+    log.log.LogMessage("gone", "", 0);
+    log.log.ClearAll();
+    EXPECT_EQ(log.log.GetMessageCount(), 0);
+  }
   EXPECT_EQ(FileBytes(path), (Bytes{1, 0, 0, 0}));
+  {
+    FileLog log(path);
+    log.log.LogMessage("gone", std::string(3000, 'g').c_str(), 0);
+    log.log.ClearAll();
+    log.log.LogMessage("kept", "", 0);
+    EXPECT_EQ(Read(log.log, 0).shortText, "kept");
+  }
+  FileLog reopened(path);
+  ASSERT_EQ(reopened.log.GetMessageCount(), 1);
+  EXPECT_EQ(Read(reopened.log, 0).shortText, "kept");
+  EXPECT_EQ(FileBytes(path).size(), 4u + 8 + 12 + 5 + 1);
 }
 
-// Writes the file refuses (here: the file size limit) are reported, and the message is
-// neither indexed nor announced.
-TEST_F(MessageLogTest, FailedWritesAreReportedAsFailures) {
+// Writes the file refuses (here: the file size limit) are reported once, not per
+// message; the messages stay served while the program runs, and the file keeps whole
+// records only.
+TEST_F(MessageLogTest, FailedWritesAreReportedOnce) {
   LogCapture lines("CFileMessageLog");
   Recorder recorder;
   auto log = std::make_unique<FileLog>(path);
@@ -341,22 +359,33 @@ TEST_F(MessageLogTest, FailedWritesAreReportedAsFailures) {
   rlimit small = saved;
   small.rlim_cur = 4096;
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  int failed = 0;
-  for (int i = 0; i < 40; ++i) {
-    const long count = log->log.GetMessageCount();
-    log->log.LogMessage(("message " + std::to_string(i)).c_str(), std::string(1000, 'm').c_str(), 0);
-    failed += log->log.GetMessageCount() == count;
+  for (int round = 0; round < 3; ++round) {  // the writer tries again each round
+    for (int i = 0; i < 15; ++i) {
+      const int n = round * 15 + i;
+      log->log.LogMessage(("message " + std::to_string(n)).c_str(), std::string(1000, 'm').c_str(), UInt8(n % 4));
+    }
+    std::this_thread::sleep_for(CFileMessageLog::kFlushDelay + std::chrono::milliseconds(150));
+    log->log.ReportWriteState();  // as the event loop's idle time does
   }
+  EXPECT_EQ(recorder.Count(msg_LogAdded), 45);
+  for (long i = 0; i < 45; i += 11) EXPECT_EQ(Read(log->log, i).shortText, "message " + std::to_string(i));
   log.reset();
   setrlimit(RLIMIT_FSIZE, &saved);
   signal(SIGXFSZ, oldHandler);
 
-  EXPECT_GT(failed, 0);
-  EXPECT_TRUE(lines.Contains("Failed to write log message!"));
-  EXPECT_EQ(recorder.Count(msg_LogAdded), 40 - failed);
+  const std::string text = lines.Text();
+  size_t reports = 0;
+  for (size_t at = text.find("Failed to write log message!"); at != std::string::npos;
+       at = text.find("Failed to write log message!", at + 1)) {
+    ++reports;
+  }
+  EXPECT_EQ(reports, 1u) << text;
   EXPECT_LE(FileBytes(path).size(), 4096u);
   StAlertScript alerts;
   FileLog reopened(path);
+  EXPECT_TRUE(alerts.Shown().empty());
+  EXPECT_EQ(FileBytes(path)[1], 0) << "no damage to repair";
+  EXPECT_GT(reopened.log.GetMessageCount(), 0);
   for (long i = 0; i < reopened.log.GetMessageCount(); ++i) {
     EXPECT_EQ(Read(reopened.log, i).shortText, "message " + std::to_string(i));
   }
@@ -385,13 +414,14 @@ TEST_F(MessageLogTest, CacheWritesThatCannotLandAnswerFailure) {
 }
 
 // The program killed (SIGKILL) after a notification while its event loop runs: the
-// message is in the file when the log is opened again. Errors reach the file at once,
+// message is in the file when the log is opened again. Errors reach the file promptly,
 // other messages within the flush delay.
 TEST_F(MessageLogTest, AMessageSurvivesAKillOfTheProgram) {
   struct Case {
     UInt8 severity;
     bool waitForTheDelay;
   } const cases[] = {{0, true}, {1, true}, {2, false}, {3, false}};
+  constexpr auto kPromptly = std::chrono::milliseconds(300);
   for (const Case& c : cases) {
     std::filesystem::remove(path);
     int ready[2];
@@ -410,9 +440,8 @@ TEST_F(MessageLogTest, AMessageSurvivesAKillOfTheProgram) {
     }
     char byte = 0;
     ASSERT_EQ(::read(ready[0], &byte, 1), 1);
-    if (c.waitForTheDelay) {
-      std::this_thread::sleep_for(CFileMessageLog::kFlushDelay + std::chrono::milliseconds(400));
-    }
+    std::this_thread::sleep_for(c.waitForTheDelay ? CFileMessageLog::kFlushDelay + std::chrono::milliseconds(400)
+                                                  : kPromptly);
     ::kill(child, SIGKILL);
     ::waitpid(child, nullptr, 0);
     ::close(ready[0]);
@@ -441,5 +470,129 @@ TEST_F(MessageLogTest, SaveToBinaryKilledAtAnyMomentLeavesTheOldFileOrTheNew) {
     killtest::KillWhileSaving([&] { large.SaveToBinary(Spec(path)); }, moment);
     const Bytes left = FileBytes(path);
     ASSERT_TRUE(left == older || left == newer) << moment.count() << " us: " << left.size() << " bytes";
+  }
+}
+
+namespace {
+
+// Counts the syncs of the log's writer: who called, when, and how long the file was.
+struct SyncRecord {
+  std::thread::id thread;
+  std::chrono::steady_clock::time_point when;
+  off_t size;
+};
+std::mutex gSyncsMutex;
+std::vector<SyncRecord> gSyncs;
+
+int RecordingSync(int fd) {
+  struct stat info {};
+  ::fstat(fd, &info);
+  std::lock_guard<std::mutex> lock(gSyncsMutex);
+  gSyncs.push_back({std::this_thread::get_id(), std::chrono::steady_clock::now(), info.st_size});
+  return ::fdatasync(fd);
+}
+
+struct StRecordSyncs {
+  StRecordSyncs() {
+    std::lock_guard<std::mutex> lock(gSyncsMutex);
+    gSyncs.clear();
+    CFileCacheWriter::SetSyncFunction(&RecordingSync);
+  }
+  ~StRecordSyncs() { CFileCacheWriter::SetSyncFunction(nullptr); }
+  std::vector<SyncRecord> Syncs() const {
+    std::lock_guard<std::mutex> lock(gSyncsMutex);
+    return gSyncs;
+  }
+};
+
+// The file's length once every message of the log is in it.
+off_t LengthOf(const CMessageLog& log) {
+  off_t length = 4;
+  for (long i = 0; i < log.GetMessageCount(); ++i) length += off_t(8 + Read(log, i).length);
+  return length;
+}
+
+}  // namespace
+
+// The calling thread only hands messages over: every sync happens on the writer's
+// thread, no more often than the flush delay allows, and a severe message is synced
+// within about a second even right after a burst.
+TEST_F(MessageLogTest, MessagesAreSyncedOffTheCallingThreadAndInOrder) {
+  StRecordSyncs syncs;
+  using Clock = std::chrono::steady_clock;
+  long count = 0;
+  {
+    FileLog log(path);
+    for (int i = 0; i < 2000; ++i) {
+      log.log.LogMessage(("burst " + std::to_string(i)).c_str(), "details", UInt8(i % 4));
+    }
+    ASSERT_EQ(log.log.GetMessageCount(), 2000);
+    for (long i = 0; i < 2000; i += 97) EXPECT_EQ(Read(log.log, i).shortText, "burst " + std::to_string(i));
+
+    // Severe messages every 20 ms for 1.5 s: synced, but at most every flush delay.
+    const Clock::time_point start = Clock::now();
+    for (int i = 0; Clock::now() - start < std::chrono::milliseconds(1500); ++i) {
+      log.log.LogMessage(("steady " + std::to_string(i)).c_str(), "", 3);
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    log.log.LogMessage("the last error", "", 2);
+    const Clock::time_point logged = Clock::now();
+    const off_t length = LengthOf(log.log);
+    Clock::time_point onDisk{};
+    while (onDisk == Clock::time_point{} && Clock::now() - logged < std::chrono::seconds(3)) {
+      for (const SyncRecord& sync : syncs.Syncs()) {
+        if (sync.size >= length && sync.when >= logged) onDisk = sync.when;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_NE(onDisk, Clock::time_point{}) << "the severe message was never synced";
+    // A flush delay at most, plus the previous sync's own time on a busy disk.
+    EXPECT_LT(onDisk - logged, std::chrono::milliseconds(1500));
+    count = log.log.GetMessageCount();
+  }
+  const std::vector<SyncRecord> made = syncs.Syncs();
+  ASSERT_GE(made.size(), 3u);
+  for (size_t i = 0; i < made.size(); ++i) {
+    EXPECT_NE(made[i].thread, std::this_thread::get_id()) << "sync " << i << " on the calling thread";
+    // The last one is the close's, which does not wait.
+    if (i > 0 && i + 1 < made.size()) {
+      EXPECT_GE(made[i].when - made[i - 1].when, CFileMessageLog::kFlushDelay - std::chrono::milliseconds(20))
+          << "sync " << i;
+    }
+  }
+  FileLog reopened(path);
+  ASSERT_EQ(reopened.log.GetMessageCount(), count);
+  for (long i = 0; i < 2000; i += 97) EXPECT_EQ(Read(reopened.log, i).shortText, "burst " + std::to_string(i));
+  EXPECT_EQ(Read(reopened.log, reopened.log.GetMessageCount() - 1).shortText, "the last error");
+}
+
+// Closing the log, and the clean-up at quit (after which nothing else runs), put every
+// message in the file, also those that had not waited for their sync yet.
+TEST_F(MessageLogTest, EveryMessageReachesTheFileAtCloseAndAtQuit) {
+  for (const bool quit : {false, true}) {
+    SCOPED_TRACE(quit ? "quit" : "close");
+    std::filesystem::remove(path);
+    auto logMessages = [&](CFileMessageLog& log) {
+      for (int i = 0; i < 3000; ++i) log.LogMessage(("message " + std::to_string(i)).c_str(), "", UInt8(i % 2));
+    };
+    if (quit) {
+      const pid_t child = ::fork();
+      if (child == 0) {
+        FileLog log(path);
+        logMessages(log.log);
+        log.log.DoCleanup();
+        ::_exit(0);
+      }
+      int status = -1;
+      ASSERT_EQ(::waitpid(child, &status, 0), child);
+      ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    } else {
+      FileLog log(path);
+      logMessages(log.log);
+    }
+    FileLog reopened(path);
+    ASSERT_EQ(reopened.log.GetMessageCount(), 3000);
+    for (long i = 0; i < 3000; i += 101) EXPECT_EQ(Read(reopened.log, i).shortText, "message " + std::to_string(i));
+    EXPECT_EQ(Read(reopened.log, 2999).shortText, "message 2999");
   }
 }

@@ -4,6 +4,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -11,6 +12,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -218,6 +221,86 @@ TEST_F(ScriptActionTest, NothingIsLeftBehindPerCall) {
   errno = 0;
   EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1) << "a child was left unwaited";
   EXPECT_EQ(errno, ECHILD);
+}
+
+namespace {
+
+// A script that starts two "sleep 300" of its own and waits; its own pid and theirs go to
+// the file, one a line.
+const char kSpawningScript[] =
+    "#!/bin/sh\nout=\"$(dirname \"$0\")/pids.txt\"\necho $$ > \"$out.tmp\"\n"
+    "sleep 300 & echo $! >> \"$out.tmp\"\nsleep 300 & echo $! >> \"$out.tmp\"\n"
+    "mv \"$out.tmp\" \"$out\"\nwait\n";
+
+// Gone, or a corpse nobody has buried yet.
+bool HasEnded(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text;
+  if (!std::getline(stat, text)) return true;
+  const size_t close = text.rfind(')');
+  return close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'Z';
+}
+
+// A killed process takes a moment to go: each is given up to three seconds.
+bool Ended(pid_t pid) {
+  return notifytest::WaitFor([pid] { return HasEnded(pid); }, 3);
+}
+
+std::vector<pid_t> Pids(const std::string& path) {
+  std::vector<pid_t> pids;
+  for (const std::string& line : Lines(path)) pids.push_back(pid_t(std::stol(line)));
+  return pids;
+}
+
+}  // namespace
+
+// At the time limit the script's whole process group ends, not only the script.
+TEST_F(ScriptActionTest, ATimedOutScriptLeavesNoneOfItsProcesses) {
+  const std::string path = folder.Path("spawner.sh");
+  WriteExecutable(path, kSpawningScript);
+  CScriptAction spawner;
+  Choose(spawner, path);
+  CScriptAction::SetTimeLimit(1);
+  LogCapture lines("CScriptAction");
+  spawner.DoNotify("short", nullptr, 0, nullptr);
+  ASSERT_TRUE(FinishThreads());
+  EXPECT_TRUE(lines.Contains("did not finish within its time limit")) << lines.Text();
+  const std::vector<pid_t> pids = Pids(folder.Path("pids.txt"));
+  ASSERT_EQ(pids.size(), 3u);
+  for (pid_t pid : pids) {
+    const bool ended = Ended(pid);
+    EXPECT_TRUE(ended) << "process " << pid << " lives on";
+    if (!ended) kill(pid, SIGKILL);
+  }
+}
+
+// At quit a running script's whole process group ends at once, and the process exits 0.
+TEST_F(ScriptActionTest, QuitEndsARunningScriptWithEverythingItStarted) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const std::string path = folder.Path("spawner.sh");
+  WriteExecutable(path, kSpawningScript);
+  // The child's side: exits 0 when all went as it should.
+  const auto child = [&] {
+    CScriptAction spawner;
+    Choose(spawner, path);
+    spawner.DoNotify("short", nullptr, 0, nullptr);
+    const std::string pidsPath = folder.Path("pids.txt");
+    const bool started = notifytest::WaitFor([&] { return Lines(pidsPath).size() == 3; });
+    const auto quit = std::chrono::steady_clock::now();
+    const bool ended = UActionThreads::Shutdown(5);
+    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - quit).count();
+    bool allEnded = true;
+    for (pid_t pid : Pids(pidsPath)) allEnded = allEnded && Ended(pid);
+    const bool ok = started && ended && took < 1 && allEnded;
+    if (!ok) {
+      std::fprintf(stderr, "started=%d ended=%d took=%g allEnded=%d\n", started, ended, took, allEnded);
+      for (pid_t pid : Pids(pidsPath)) {
+        if (!HasEnded(pid)) kill(pid, SIGKILL);
+      }
+    }
+    std::exit(ok ? 0 : 1);
+  };
+  EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(ScriptActionTest, TheStoredFormKeepsTheRecordAndThePath) {

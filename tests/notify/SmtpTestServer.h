@@ -19,6 +19,20 @@
 
 namespace notifytest {
 
+// A socket listening on 127.0.0.1 at an ephemeral port, which goes to port.
+inline int ListenOnLoopback(int backlog, UInt16& port) {
+  const int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  listen(s, backlog);
+  socklen_t length = sizeof address;
+  getsockname(s, reinterpret_cast<sockaddr*>(&address), &length);
+  port = ntohs(address.sin_port);
+  return s;
+}
+
 // One SMTP session as the server saw it.
 struct Session {
   std::vector<std::string> commands;
@@ -31,15 +45,7 @@ struct Session {
 class SmtpServer {
  public:
   SmtpServer() {
-    mListen = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(mListen, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    listen(mListen, 8);
-    socklen_t length = sizeof address;
-    getsockname(mListen, reinterpret_cast<sockaddr*>(&address), &length);
-    port = ntohs(address.sin_port);
+    mListen = ListenOnLoopback(8, port);
     mThread = std::thread([this] { Serve(); });
   }
   ~SmtpServer() {
@@ -139,6 +145,41 @@ class SmtpServer {
   std::mutex mMutex;
   std::vector<Session> mSessions;
   std::string mBuffer;
+};
+
+// A peer on 127.0.0.1 that accepts every connection and never says a word; it counts them.
+class SilentPeer {
+ public:
+  SilentPeer() {
+    mListen = ListenOnLoopback(64, port);
+    mThread = std::thread([this] {
+      std::vector<int> held;
+      while (!mStop) {
+        pollfd p{mListen, POLLIN, 0};
+        if (poll(&p, 1, 20) <= 0) continue;
+        const int s = accept4(mListen, nullptr, nullptr, SOCK_CLOEXEC);
+        if (s < 0) continue;
+        held.push_back(s);
+        ++accepted;
+      }
+      for (int s : held) close(s);
+    });
+  }
+  ~SilentPeer() {
+    mStop = true;
+    mThread.join();
+    close(mListen);
+  }
+  SilentPeer(const SilentPeer&) = delete;
+  SilentPeer& operator=(const SilentPeer&) = delete;
+
+  UInt16 port = 0;
+  std::atomic<int> accepted{0};
+
+ private:
+  int mListen = -1;
+  std::thread mThread;
+  std::atomic<bool> mStop{false};
 };
 
 // A loopback port nobody listens on (bound for a moment, then let go).

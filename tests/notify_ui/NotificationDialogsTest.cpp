@@ -17,7 +17,9 @@
 #include "notify/CScriptAction.h"
 #include "notify/CSpeakAction.h"
 #include "notify/ui/CActionListView.h"
+#include "platform/corefoundation/CoreFoundation.h"
 #include "platform/hitoolbox/NavigationTesting.h"
+#include "platform/host/HostChoosers.h"
 #include "platform/ppgui/LPopupButton.h"
 #include "platform/system/SpeechSynthesis.h"
 #include "platform/toolbox/TextUtils.h"
@@ -63,6 +65,17 @@ std::function<void(LWindow&)> EnableRow(SInt32 inRow) {
     list.SelectCell(inRow);
     list.ObeyCommand(CActionListView::cmd_CheckAll, nullptr);
   };
+}
+
+// A popup item's text as it was given (UTF-8), not its Mac Roman form.
+std::string ItemText(const LPopupButton& inPopup, SInt32 inItem) {
+  CFStringRef text = nullptr;
+  if (CopyMenuItemTextAsCFString(inPopup.GetMacMenuH(), MenuItemIndex(inItem), &text) != noErr) return "";
+  std::vector<char> utf8(size_t(CFStringGetLength(text)) * 4 + 1);
+  std::string result;
+  if (CFStringGetCString(text, utf8.data(), CFIndex(utf8.size()), kCFStringEncodingUTF8)) result = utf8.data();
+  CFRelease(text);
+  return result;
 }
 
 void WriteExecutable(const std::string& inPath, const std::string& inText) {
@@ -206,7 +219,7 @@ TEST_F(NotificationDialogsTest, ASpeakActionConfiguredInTheDialogSpeaksWithTheCh
 }
 
 // The voice popup of a new speech action starts on the user's language, and its names are
-// readable (Mac Roman, as every text on screen).
+// shown with their own characters, also those Mac Roman lacks.
 TEST_F(NotificationDialogsTest, ANewSpeakActionStartsOnTheVoiceOfTheUsersLanguage) {
   SetSpeechOutputToBuffer(true);
   if (!CSpeakAction::HasSpeechManager()) GTEST_SKIP() << "no speech engine";
@@ -221,9 +234,7 @@ TEST_F(NotificationDialogsTest, ANewSpeakActionStartsOnTheVoiceOfTheUsersLanguag
                    Fill(4, "Say it")(w);
                    auto& voices = dynamic_cast<LPopupButton&>(*w.FindPaneByID(kVoices));
                    for (SInt16 item = 1; item <= voices.GetMaxValue(); ++item) {
-                     Str255 name;
-                     voices.GetMenuItemText(item, name);
-                     items.push_back(MacRomanToUTF8(ppguitest::Text(name)));
+                     items.push_back(ItemText(voices, item));
                      if (item == voices.GetValue()) selected = items.back();
                    }
                  },
@@ -237,7 +248,53 @@ TEST_F(NotificationDialogsTest, ANewSpeakActionStartsOnTheVoiceOfTheUsersLanguag
   ASSERT_TRUE(user.Done());
   EXPECT_EQ(selected, "German");
   EXPECT_NE(std::find(items.begin(), items.end(), "Norwegian Bokmål"), items.end());
-  EXPECT_NE(std::find(items.begin(), items.end(), "Maori"), items.end());
+  EXPECT_NE(std::find(items.begin(), items.end(), "Māori"), items.end());
+  EXPECT_EQ(std::find(items.begin(), items.end(), "Maori"), items.end());
+}
+
+// A voice whose name Mac Roman cannot hold: the open popup menu shows it as it is, the
+// action keeps the voice chosen by it, and editing the action shows it chosen again.
+TEST_F(NotificationDialogsTest, AVoiceNamedBeyondMacRomanIsShownChosenAndKept) {
+  SetSpeechOutputToBuffer(true);
+  if (!CSpeakAction::HasSpeechManager()) GTEST_SKIP() << "no speech engine";
+  int maori = -1;
+  std::vector<std::string> shown;
+  CAction* action = nullptr;
+  Stepper user({{1020,
+                 [&](LWindow& w) {
+                   Fill(4, "Say it")(w);
+                   auto& voices = dynamic_cast<LPopupButton&>(*w.FindPaneByID(kVoices));
+                   for (SInt16 item = 1; item <= voices.GetMaxValue(); ++item) {
+                     if (ItemText(voices, item) == "Māori") maori = item - 1;
+                   }
+                   host::ChooserTesting::ScriptPopupChoice(maori);
+                 },
+                 kVoices},
+                {1020,
+                 [&](LWindow&) {
+                   for (const host::PopupItem& item : host::ChooserTesting::LastPopupItems()) shown.push_back(item.text);
+                 },
+                 1}});
+  ASSERT_TRUE(setup->ConfigureAction(action));
+  std::unique_ptr<CAction> owned(action);
+  ASSERT_GE(maori, 0) << "no voice \"Māori\"";
+  EXPECT_NE(std::find(shown.begin(), shown.end(), "Māori"), shown.end());
+  EXPECT_EQ(std::find(shown.begin(), shown.end(), "Maori"), shown.end());
+  auto* speak = dynamic_cast<CSpeakAction*>(action);
+  ASSERT_NE(speak, nullptr);
+  std::string kept;
+  ASSERT_EQ(GetVoiceName(&speak->GetVoice(), kept), noErr);
+  EXPECT_EQ(kept, "Māori");
+
+  std::string selected;
+  Stepper again({{1020,
+                  [&](LWindow& w) {
+                    auto& voices = dynamic_cast<LPopupButton&>(*w.FindPaneByID(kVoices));
+                    selected = ItemText(voices, voices.GetValue());
+                  },
+                  2}});
+  EXPECT_FALSE(setup->ConfigureAction(action));
+  EXPECT_EQ(selected, "Māori");
 }
 
 TEST_F(NotificationDialogsTest, ANewLogActionNeedsANameAndLogsToTheClient) {

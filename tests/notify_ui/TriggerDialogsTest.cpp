@@ -55,7 +55,15 @@ struct OwnPacket {
 
 using TriggerDialogsTest = SettingsWindowsTest;
 
-TEST_F(TriggerDialogsTest, OKIsRefusedForAPassedDateOrAFilterBoxWithoutFilter) {
+// Whether a moment offset seconds from now falls on today's date (a daily time of day
+// is today's, so near midnight an offset would land on the wrong side of it).
+bool SameDay(SInt64 inOffset) {
+  const SInt64 now = NowSeconds();
+  const LongDateRec today = DateOf(now), then = DateOf(now + inOffset);
+  return today.ld.day == then.ld.day && today.ld.month == then.ld.month && today.ld.year == then.ld.year;
+}
+
+TEST_F(TriggerDialogsTest, OKIsRefusedForAPassedTimeOrAFilterBoxWithoutFilter) {
   struct Case {
     const char* what;
     bool time, date, filter;
@@ -65,12 +73,13 @@ TEST_F(TriggerDialogsTest, OKIsRefusedForAPassedDateOrAFilterBoxWithoutFilter) {
   const Case cases[] = {
       {"a dated moment that has passed", true, true, false, -60, 35},
       {"a dated moment ahead", true, true, false, 600, 0},
-      // A time of day already past today is the next day's.
-      {"a daily time passed today", true, false, false, -1, 0},
+      {"a daily time passed today", true, false, false, -2, 35},
+      {"a daily time ahead today", true, false, false, 120, 0},
       {"no event at all", false, false, false, -60, 0},
       {"the filter box without a checked filter", false, false, true, 0, 36},
   };
   for (const Case& c : cases) {
+    if (c.time && !c.date && !SameDay(c.offset)) continue;
     CTriggerEventDialog dialog(CTrigger(), CTrigger::kStartTrigger, nullptr);
     LWindow& window = *dialog.GetWindow();
     window.SetValueForPaneID(CTriggerEventDialog::kTimeBox, c.time);
@@ -83,25 +92,27 @@ TEST_F(TriggerDialogsTest, OKIsRefusedForAPassedDateOrAFilterBoxWithoutFilter) {
   }
 }
 
-TEST_F(TriggerDialogsTest, ADailyTimeAlreadyPassedTodayIsSetForItsNextOccurrence) {
+// OK on a daily time already past today shows the refusal and keeps the dialog open;
+// a time still ahead today is then taken as it stands.
+TEST_F(TriggerDialogsTest, ADailyTimePassedTodayIsRefusedAndOneAheadIsTaken) {
+  if (!SameDay(-60) || !SameDay(600)) GTEST_SKIP() << "too close to midnight";
   StAlertScript alerts;
   CTrigger trigger;
   trigger.SetActionFlagSet(CTrigger::kAction_StartStop | CTrigger::kAction_Notify);
   trigger.SetSeverity(2);
-  const SInt64 chosen = NowSeconds() - 3600;
-  // Cancel ends the dialog should OK be refused.
-  Stepper user({{5021, [&](LWindow& w) { SetClocks(w, chosen); }, CTriggerEventDialog::kTimeBox},
+  const SInt64 ahead = NowSeconds() + 600;
+  // Cancel ends the dialog should OK be refused twice.
+  Stepper user({{5021, [&](LWindow& w) { SetClocks(w, NowSeconds() - 60); }, CTriggerEventDialog::kTimeBox},
                 {5021, {}, 1},
+                {5021, [&](LWindow& w) { SetClocks(w, ahead); }, 1},
                 {5021, {}, 2}});
   ASSERT_TRUE(CTriggerEventDialog::EditTrigger(trigger, CTrigger::kStartTrigger, nullptr));
-  EXPECT_TRUE(alerts.Shown().empty()) << alerts.Shown()[0].message;
+  ASSERT_EQ(alerts.Shown().size(), 1u);
+  EXPECT_EQ(alerts.Shown()[0].message, ListText(2000, 35));
 
-  const UInt64 now = UInt64(NowSeconds()) * kSecond;
   EXPECT_TRUE(trigger.IsTimeTrigger());
   EXPECT_FALSE(trigger.GetUseDate());
-  EXPECT_GT(trigger.GetTime(), now) << "it would fire at the first packet";
-  EXPECT_LE(trigger.GetTime(), now + CTrigger::kOneDay);
-  EXPECT_EQ(trigger.GetTime() % CTrigger::kOneDay, UInt64(chosen) * kSecond % CTrigger::kOneDay);
+  EXPECT_EQ(trigger.GetTime(), UInt64(ahead) * kSecond) << "today at the chosen time";
   // The action part is the capture window's and stays.
   EXPECT_EQ(trigger.GetActionFlagSet(), CTrigger::kAction_StartStop | CTrigger::kAction_Notify);
   EXPECT_EQ(trigger.GetSeverity(), 2);

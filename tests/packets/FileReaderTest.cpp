@@ -572,3 +572,26 @@ TEST_F(FileReaders, LanalyzerShortOfPacketsOrRecords) {
     EXPECT_EQ(Texts(alerts), std::vector{Item(10000, 2000, 19)});
   }
 }
+
+// A packet file cut inside its header is named in the alert with what is wrong with it.
+TEST_F(FileReaders, OwnFormatFileShorterThanItsHeaderIsNamedWithTheReason) {
+  struct Case {
+    const char* name;
+    UInt8 version;
+    size_t length;
+  };
+  const Case cases[] = {{"thirty.pkt", 7, 30}, {"old.pkt", 6, 49}, {"one.pkt", 5, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bytes b = Version7({{60, 0}}, 1);
+    b.resize(c.length);
+    b[0] = c.version;
+    StAlertScript alerts;
+    Open<CSkelvarFileBuffer>(c.name, b, false, alerts);
+    ASSERT_EQ(alerts.Shown().size(), 1u);
+    const std::string& message = alerts.Shown()[0].message;
+    EXPECT_NE(message.find(c.name), std::string::npos) << message;
+    EXPECT_NE(message.find("only " + std::to_string(c.length) + " bytes long"), std::string::npos) << message;
+    EXPECT_NE(message.find("50-byte header"), std::string::npos) << message;
+  }
+}

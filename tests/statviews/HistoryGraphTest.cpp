@@ -5,10 +5,12 @@
 #include "statviews/CHistoryGraphView.h"
 
 #include <algorithm>
+#include <string>
 
 #include "platform/host/HostPrinting.h"
 #include "statviews/CHistoryBorderPane.h"
 #include "statviews/CHistoryView.h"
+#include "statviews/CNetworkStatisticsWindow.h"
 #include "tests/platform/print/PrintTestSupport.h"
 #include "tests/statviews/StatGraphsTestSupport.h"
 
@@ -57,16 +59,26 @@ TEST_F(HistoryGraphTest, TheScaleIsARoundValueAboveTheLargestColumnAndFollowsThe
       {800000, 1000000},     // 8 %: steps of 1 %
       {2000000, 2000000},    // a peak on a round value keeps it
       {2100000, 5000000},    // 21 %: steps of 5 %
-      {30000000, 10000000},  // 300 %: never above 100 %
+      {30000000, 50000000},  // 300 %: steps of 50 %, above the link speed as it is
   };
   for (const Case& c : cases) {
     Add(c.bits);
     EXPECT_DOUBLE_EQ(graph->GetMaxValue(), c.top) << c.bits;
   }
-  EXPECT_EQ(border->CalcVLabels().front().text, "100.00");
+  EXPECT_EQ(border->CalcVLabels().front().text, "500.00");
   graph->SetGraphValueType(CHistoryGraphView::kTypePacketsPerSecond);
   EXPECT_DOUBLE_EQ(graph->GetMaxValue(), 10.0) << "one packet a second: ten steps of one";
   EXPECT_DOUBLE_EQ(graph->GetColumnValue(2), 1.0) << "one packet in one second";
+}
+
+// Traffic above the link speed: the network window prints its percentage as it is, and
+// the history's scale rises above 100 % so that the column shows whole.
+TEST_F(HistoryGraphTest, UtilizationAboveTheLinkSpeedShowsAsTheNetworkWindowPrintsIt) {
+  const UInt32 bits = 12600000;  // 126 % of the fixture's 10 Mbit/s
+  EXPECT_EQ(CNetworkStatisticsWindow::UtilizationPercent(bits, context->GetMaxBytesPerSecond()), 126);
+  Add(bits);
+  EXPECT_GE(graph->GetMaxValue(), graph->GetColumnValue(0)) << "the column is not cut at the top";
+  EXPECT_GE(std::stod(border->CalcVLabels().front().text), 126.0);
 }
 
 TEST_F(HistoryGraphTest, AfterAResetTheScaleFallsToTheNewTrafficWithRoundLabels) {

@@ -16,6 +16,8 @@
 #include "platform/ppgui/LMenuBar.h"
 #include "platform/ppgui/LControl.h"
 #include "platform/ppgui/LPopupButton.h"
+#include "platform/ppgui/UTextTraits.h"
+#include "platform/quickdraw/Quickdraw.h"
 #include "platform/powerplant/UReanimator.h"
 #include "stats/CConversationStats.h"
 #include "stats/CNodeStats.h"
@@ -138,6 +140,33 @@ TEST_F(Lists, NodeRowsTotalsAndPercentagesMatchTheCapture) {
   EXPECT_EQ(PaneText(*view, CNodeStatView::kHardwareCountPane), std::to_string(macs.size()));
   EXPECT_EQ(PaneText(*view, CNodeStatView::kNetworkCountPane), std::to_string(ips.size()));
   Shot(*view, "nodes");
+}
+
+// The counts under the node list have room for seven digits, a million addresses and
+// more, each count and caption clear of the next.
+TEST_F(Lists, NodeCountsShowTheirWholeFigure) {
+  auto* view = OpenView<CNodeStatView>(6200, 200);
+  ASSERT_NE(view, nullptr);
+  const PaneIDT row[] = {CNodeStatView::kSortPopupPane, 211, CNodeStatView::kHardwareCountPane, 212,
+                         CNodeStatView::kNetworkCountPane};
+  SInt32 right = 0;
+  for (PaneIDT id : row) {
+    LPane* pane = view->FindPaneByID(id);
+    ASSERT_NE(pane, nullptr) << id;
+    Rect frame;
+    ASSERT_TRUE(pane->CalcPortFrameRect(frame)) << id;
+    EXPECT_GE(frame.left, right) << id << " overlaps the pane before it";
+    right = frame.right;
+    if (id != CNodeStatView::kHardwareCountPane && id != CNodeStatView::kNetworkCountPane) continue;
+    view->SetValueForPaneID(id, 9999999);
+    ASSERT_EQ(PaneText(*view, id), "9999999");
+    pane->FocusDraw();
+    UTextTraits::SetPortTextTraits(6201);
+    EXPECT_LE(TextWidth("9999999", 0, 7), frame.right - frame.left) << id << ": the figure is cut";
+  }
+  Rect window;
+  view->CalcPortFrameRect(window);
+  EXPECT_LE(right, window.right);
 }
 
 TEST_F(Lists, NodeRowsSortByEveryColumnAndBySentOrReceived) {

@@ -4,7 +4,9 @@
 // as cancelled, and scripted answers stand in for the alert window.
 #include <gtest/gtest.h>
 
+#include "foundation/UReporter.h"
 #include "platform/hitoolbox/AppleEvents.h"
+#include "platform/ppgui/PPCommands.h"
 #include "tests/ui/DialogTestSupport.h"
 #include "ui/UAlertUtils.h"
 #include "ui/UAlertUtilsTesting.h"
@@ -118,6 +120,80 @@ TEST_F(AlertTest, ScriptedAnswersStandInForTheUserInOrderThenTheDefault) {
   EXPECT_EQ(outer.Shown()[1].alertID, 10000);
   EXPECT_EQ(outer.Shown()[1].message, "Third.");
   EXPECT_EQ(StAlertScript::Current(), &outer);
+}
+
+// Stands in for the application: records the commands that reach the top.
+class RecordingTop : public LCommander {
+ public:
+  RecordingTop() : mBefore(GetTopCommander()) { SetTopCommander(this); }
+  ~RecordingTop() override { SetTopCommander(mBefore); }
+  Boolean ObeyCommand(CommandT inCommand, void*) override {
+    obeyed.push_back(inCommand);
+    return true;
+  }
+  std::vector<CommandT> obeyed;
+
+ private:
+  LCommander* mBefore;
+};
+
+// Does its work once, in the first idle turn in which the front window is visible.
+class OnceShown : public LPeriodical {
+ public:
+  explicit OnceShown(std::function<void(LWindow&)> inWork) : mWork(std::move(inWork)) { StartIdling(); }
+  ~OnceShown() override { StopIdling(); }
+  void SpendTime(const EventRecord&) override {
+    WindowRef front = FrontWindow();
+    LWindow* window = front != nullptr ? LWindow::FetchWindowObject(front) : nullptr;
+    if (mDone || window == nullptr || !window->IsVisible()) return;
+    mDone = true;
+    mWork(*window);
+  }
+
+ private:
+  std::function<void(LWindow&)> mWork;
+  bool mDone = false;
+};
+
+// Quit works while an alert is up: the menu item is enabled, the alert ends as cancelled,
+// the engines' waiting reports are held and the application hears Quit.
+TEST_F(AlertTest, QuitWhileAnAlertIsUpEndsItAsCancelledAndPassesQuitOn) {
+  for (short alertID : {10000, 10001, 10002}) {
+    RecordingTop top;
+    Boolean enabled = false;
+    OnceShown quitter([&](LWindow&) {
+      LCommander* target = LCommander::GetTarget() != nullptr ? LCommander::GetTarget() : &top;
+      Boolean usesMark = false;
+      UInt16 mark = 0;
+      Str255 name = {0};
+      target->ProcessCommandStatus(cmd_Quit, enabled, usesMark, mark, name);
+      target->ProcessCommand(cmd_Quit);
+    });
+    EXPECT_EQ(UAlertUtils::ShowAlert(alertID, 0, PStr("Go on?"), 128, -1), UAlertUtils::kAlertCancel)
+        << alertID;
+    EXPECT_TRUE(enabled) << alertID;
+    EXPECT_EQ(top.obeyed, std::vector<CommandT>{cmd_Quit}) << alertID;
+    EXPECT_TRUE(UReporter::AreReportsHeld());
+    UReporter::HoldReports(false);
+    EXPECT_EQ(GetWindowList(), nullptr);
+  }
+}
+
+// A merged report's count grows while its alert is up: the alert shows the new text.
+TEST_F(AlertTest, TheMessageOfTheAlertUpCanBeReplaced) {
+  std::string before;
+  std::string after;
+  OnceShown updater([&](LWindow& w) {
+    before = Observe(w).message;
+    UAlertUtils::Reporter().Update(PStr("No route to the mail server (7 times)"));
+    after = Observe(w).message;
+  });
+  Clicker clicker(1);
+  UAlertUtils::Reporter().Alert(10000, PStr("No route to the mail server"), 128, -1);
+  EXPECT_TRUE(clicker.Clicked());
+  EXPECT_EQ(before, "No route to the mail server");
+  EXPECT_EQ(after, "No route to the mail server (7 times)");
+  UAlertUtils::UpdateMessage(PStr("none is up"));  // nothing to change, nothing breaks
 }
 
 }  // namespace

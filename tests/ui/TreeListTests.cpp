@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <memory>
 #include <random>
 #include <stdexcept>
 
@@ -88,6 +90,204 @@ TEST(TreeListItem, DeletingAGenerationTakesSiblingsBothWaysAndAllBelow) {
   CTreeListItem::Delete(parent);
   EXPECT_EQ(CountedItem::alive, 0);
   CTreeListItem::Delete(nullptr);
+}
+
+// Appending stays as quick at 100,000 items as at 1,000, for children and for the top
+// chain (from its head, or from the item added last), whatever was linked before.
+TEST(TreeListItem, AppendingTakesTheSameTimeAtAnyLength) {
+  using Clock = std::chrono::steady_clock;
+  enum class Way { kChild, kHeadSibling, kLastSibling };
+  constexpr size_t kBatch = 1000;
+  for (Way way : {Way::kChild, Way::kHeadSibling, Way::kLastSibling}) {
+    CountedItem parent;
+    CountedItem head;
+    CTreeListItem* lastAdded = &head;
+    std::vector<std::unique_ptr<CountedItem>> items;
+    items.reserve(101000 + 16 * kBatch);
+    auto append = [&](size_t n) {
+      for (size_t i = 0; i < n; ++i) {
+        items.push_back(std::make_unique<CountedItem>());
+      }
+      const auto start = Clock::now();
+      for (size_t i = items.size() - n; i < items.size(); ++i) {
+        CTreeListItem* item = items[i].get();
+        if (way == Way::kChild) {
+          parent.AddChild(item);
+        } else if (way == Way::kHeadSibling) {
+          head.AddSibling(item);
+        } else {
+          lastAdded->AddSibling(item);
+          lastAdded = item;
+        }
+      }
+      return std::chrono::duration<double>(Clock::now() - start).count();
+    };
+    // Batches of appends after the first 1,000 and after the first 100,000 items, each
+    // undone again by deleting the last items; the median of each set of batches.
+    auto batches = [&](size_t inLength) {
+      std::vector<double> times;
+      append(inLength - items.size());
+      for (int k = 0; k < 15; ++k) {
+        times.push_back(append(kBatch));
+        items.resize(inLength);
+        lastAdded = items.back().get();
+      }
+      std::sort(times.begin(), times.end());
+      return times[times.size() / 2];
+    };
+    const double early = batches(1000);
+    const double late = batches(100000);
+    EXPECT_LE(late, 2.0 * early + 20e-6) << "way " << int(way) << ": " << early * 1e6 << " us a batch at 1,000, "
+                                         << late * 1e6 << " us at 100,000";
+    EXPECT_EQ(way == Way::kChild ? parent.GetLastChild() : head.GetLastSibling(), items.back().get());
+    items.clear();
+  }
+}
+
+// A tree worked on by every kind of step (items added first or last, from any member of a
+// chain, deleted anywhere, moved, chains re-sorted and relinked from outside) against a
+// model of it: after each step every chain holds the model's items in order with links
+// both ways, and its last item is the one the item links report.
+TEST(TreeListItem, LastItemsStayRightThroughEveryChange) {
+  CTreeListArray storage(nullptr);
+  storage.SetComparator(new NameComparator, true);
+  std::mt19937 random(5);
+  struct Parent {
+    CTreeListItem* item;                 // null: the top chain
+    std::vector<NamedItem*> children;    // the model
+  };
+  NamedItem topHead("top");  // never goes: the top chain's head
+  std::vector<Parent> parents{{nullptr, {&topHead}}};
+  std::vector<std::unique_ptr<NamedItem>> owned;
+  auto pick = [&](size_t n) { return size_t(random() % n); };
+  auto fresh = [&]() {
+    owned.push_back(std::make_unique<NamedItem>(std::to_string(random() % 1000)));
+    return owned.back().get();
+  };
+  auto erase = [](std::vector<NamedItem*>& v, NamedItem* item) { v.erase(std::find(v.begin(), v.end(), item)); };
+  for (int p = 0; p < 3; ++p) {
+    NamedItem* item = fresh();
+    topHead.AddSibling(item);
+    parents[0].children.push_back(item);
+    parents.push_back({item, {}});
+  }
+  auto check = [&](int step) {
+    for (const Parent& parent : parents) {
+      CTreeListItem* head = parent.item != nullptr ? parent.item->GetChild() : &topHead;
+      std::vector<NamedItem*> chain;
+      CTreeListItem* previous = nullptr;
+      for (CTreeListItem* i = head; i != nullptr; i = i->GetSibling()) {
+        ASSERT_EQ(i->GetPrevSibling(), previous) << step;
+        ASSERT_EQ(i->GetParent(), parent.item) << step;
+        chain.push_back(static_cast<NamedItem*>(i));
+        previous = i;
+      }
+      ASSERT_EQ(chain, parent.children) << step;
+      CTreeListItem* last = parent.children.empty() ? nullptr : parent.children.back();
+      if (parent.item != nullptr) {
+        ASSERT_EQ(parent.item->GetLastChild(), last) << step;
+      } else {
+        ASSERT_EQ(topHead.GetLastSibling(), last) << step;
+      }
+    }
+  };
+  for (int step = 0; step < 3000; ++step) {
+    Parent& parent = parents[pick(parents.size())];
+    std::vector<NamedItem*>& model = parent.children;
+    const bool top = parent.item == nullptr;
+    switch (pick(7)) {
+      case 0: {  // appended, through the parent or from any member
+        NamedItem* item = fresh();
+        if (!top && (model.empty() || pick(2) == 0)) {
+          parent.item->AddChild(item);
+        } else if (!model.empty()) {
+          model[pick(model.size())]->AddSibling(item);
+        } else {
+          break;
+        }
+        model.push_back(item);
+        break;
+      }
+      case 1: {  // put right after a member, or second under the parent
+        if (model.empty()) break;
+        NamedItem* item = fresh();
+        const size_t at = top ? pick(model.size()) : 0;
+        top ? model[at]->AddFirstSibling(item) : parent.item->AddFirstChild(item);
+        model.insert(model.begin() + long(at) + 1, item);
+        break;
+      }
+      case 2: {  // a leaf deleted, the top head kept
+        if (model.size() < (top ? 2u : 1u)) break;
+        NamedItem* item = model[top ? 1 + pick(model.size() - 1) : pick(model.size())];
+        if (item->GetChild() != nullptr) break;
+        if (std::any_of(parents.begin(), parents.end(), [&](const Parent& p) { return p.item == item; })) break;
+        erase(model, item);
+        owned.erase(std::find_if(owned.begin(), owned.end(), [&](const auto& o) { return o.get() == item; }));
+        break;
+      }
+      case 3: {  // a child chain sorted and relinked
+        if (top || model.empty()) break;
+        CTreeListItem* head = parent.item->GetChild();
+        storage.DoSortShallowQuick(head);
+        parent.item->SetChild(head);
+        std::stable_sort(model.begin(), model.end(), [](NamedItem* a, NamedItem* b) { return a->name < b->name; });
+        break;
+      }
+      case 4: {  // a leaf moved by hand to the end of another parent's chain
+        if (top || model.empty()) break;
+        Parent& to = parents[1 + pick(parents.size() - 1)];
+        NamedItem* item = model[pick(model.size())];
+        if (item->GetChild() != nullptr || &to == &parent || to.item == item) break;
+        CTreeListItem* before = item->GetPrevSibling();
+        CTreeListItem* after = item->GetSibling();
+        before != nullptr ? before->SetSibling(after) : parent.item->SetChild(after);
+        if (after != nullptr) after->SetPrevSibling(before);
+        item->SetParent(nullptr);
+        item->SetPrevSibling(nullptr);
+        item->SetSibling(nullptr);
+        erase(model, item);
+        to.item->AddChild(item);
+        to.children.push_back(item);
+        break;
+      }
+      case 5: {  // the top chain's tail taken out by hand and appended again
+        if (!top || model.size() < 2) break;
+        NamedItem* item = model[1 + pick(model.size() - 1)];
+        if (item->GetChild() != nullptr) break;
+        item->GetPrevSibling()->SetSibling(item->GetSibling());
+        if (item->GetSibling() != nullptr) item->GetSibling()->SetPrevSibling(item->GetPrevSibling());
+        item->SetPrevSibling(nullptr);
+        item->SetSibling(nullptr);
+        erase(model, item);
+        topHead.AddSibling(item);
+        model.push_back(item);
+        break;
+      }
+      default: {  // a new parent with children of its own
+        NamedItem* item = fresh();
+        if (top) break;
+        parent.item->AddChild(item);
+        model.push_back(item);
+        parents.push_back({item, {}});
+        break;
+      }
+    }
+    check(step);
+    if (HasFatalFailure()) return;
+  }
+  // Children go before their parents: the model's parents from the last made on.
+  for (auto p = parents.rbegin(); p != parents.rend(); ++p) {
+    for (NamedItem* item : p->children) {
+      if (item != &topHead) item->SetParent(nullptr);
+    }
+  }
+  for (auto& item : owned) {
+    item->SetPrevSibling(nullptr);
+    item->SetSibling(nullptr);
+    item->SetChild(nullptr);
+  }
+  topHead.SetSibling(nullptr);
+  storage.SetComparator(nullptr, false);
 }
 
 // ---- Sorting chains ----

@@ -176,6 +176,75 @@ TEST_F(ApplicationWindowsTest, QuittingWithADocumentACaptureWindowAndDecodeWindo
   EXPECT_EQ(GetWindowList(), nullptr) << "every window went with the application";
 }
 
+// A packet window brought to the front by a click outside its list takes the commands:
+// Close and Ctrl+W close it, not the decode window that was in front before (whose
+// commander is that list).
+TEST_F(ApplicationWindowsTest, CloseActsOnTheWindowBroughtToTheFrontByAClickOutsideItsList) {
+  Start();
+  hub->SetInterface(new QuietAdapter);
+  struct Case {
+    const char* label;
+    bool capture;  // a capture window, else a packet document
+    bool key;      // Ctrl+W, else the menu's Close
+  };
+  const Case cases[] = {{"document, menu", false, false}, {"capture window, Ctrl+W", true, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    LWindow* window = nullptr;
+    CPacketListView* list = nullptr;
+    if (c.capture) {
+      ASSERT_TRUE(hub->ObeyCommand(cmd_New, nullptr));
+      ASSERT_EQ(hub->GetCaptureSessions().size(), 1u);
+      const CCaptureSession& capture = *hub->GetCaptureSessions()[0];
+      OwnedPacket packet(TcpFrame(1, 2, 3, 4), kBaseTime);
+      ASSERT_EQ(capture.GetBuffer()->WritePacket(&packet.Packet(), 0, 0), noErr);
+      window = capture.GetWindow();
+      auto* view = dynamic_cast<CPacketBufferView*>(window->FindPaneByID(CPacketDocument::kPacketBufferViewPane));
+      ASSERT_NE(view, nullptr);
+      EventRecord event{};
+      view->SpendTime(event);
+      list = view->GetPacketListView();
+    } else {
+      FSSpec file = PacketFile("front.pkt", 3);
+      app->OpenDocument(&file);
+      ASSERT_EQ(Documents().size(), 1u);
+      window = Documents()[0]->GetWindow();
+      list = &ListOf(*Documents()[0]);
+    }
+    Turns(5);
+    LCommander::SwitchTarget(list);
+    CPacketWindow* decode = CPacketWindow::DecodePacketInNewWindow(list, list, 1, hub);
+    ASSERT_NE(decode, nullptr);
+    Turns(5);
+    ASSERT_EQ(FrontWindow(), decode->GetMacWindow());
+
+    // A click in the window's top left corner, above its list.
+    Rect listFrame;
+    ASSERT_TRUE(list->CalcPortFrameRect(listFrame));
+    const Point outside{2, 2};
+    ASSERT_FALSE(::PtInRect(outside, &listFrame));
+    HIToolboxTesting::PostClick(window->GetMacWindow(), outside);
+    Turns(10);
+    ASSERT_EQ(FrontWindow(), window->GetMacWindow());
+
+    WindowRef front = window->GetMacWindow();
+    if (c.key) {
+      // Ctrl+W, with Ctrl let go at the end.
+      HIToolboxTesting::PostKeyDown(front, 0x0D, 'w', cmdKey);
+      HIToolboxTesting::PostKeyUp(front, 0x0D, 'w', 0);
+    } else {
+      ASSERT_TRUE(HIToolboxTesting::ChooseMenuCommand(cmd_Close));
+    }
+    Turns(10);
+    for (WindowRef w = GetWindowList(); w != nullptr; w = GetNextWindow(w)) {
+      EXPECT_NE(w, front) << "the window in front is closed";
+    }
+    EXPECT_TRUE(Documents().empty());
+    EXPECT_TRUE(hub->GetCaptureSessions().empty());
+  }
+  QuitAndEnd();
+}
+
 // The hub's commands reach it from a packet document's list as they do from a capture
 // window: the document is the hub's sub-commander.
 TEST_F(ApplicationWindowsTest, TheHubsCommandsAreEnabledFromAPacketDocument) {

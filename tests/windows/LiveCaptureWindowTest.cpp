@@ -10,12 +10,15 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
+#include "capture/CCaptureToolCommunicator.h"
 #include "capture/CLibPCapInterface.h"
 #include "capture/CLibPCapInterfaceInfo.h"
 #include "platform/corefoundation/CoreFoundation.h"
@@ -130,6 +133,55 @@ TEST_F(LiveCaptureWindowTest, FramesSentOnAVethPairBecomeRowsAndTheSavedBufferOp
   CPacketListView& rows = *view.GetPacketListView();
   ASSERT_EQ(rows.GetCount(), List().GetCount());
   for (long row = 1; row <= rows.GetCount(); ++row) EXPECT_EQ(rows.GetCellString(row), List().GetCellString(row)) << row;
+  SkelvarSetMainBundlePath(nullptr);
+}
+
+
+// The capture tool of a capturing window ends: after one alert the window leaves
+// capturing, and its Start runs a new tool and captures again.
+TEST_F(LiveCaptureWindowTest, WindowLeavesCapturingWhenTheToolEndsAndStartCapturesAgain) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root";
+  SkelvarSetMainBundlePath(fs::path(SKELVAR_BUNDLE_DIR).parent_path().c_str());
+  VethNamespace ns("tlk");
+  ASSERT_TRUE(ns.Ready());
+  AuthorizationRef authorization = CLibPCapInterfaceInfo::FetchAuthorizationRef();
+  CCaptureWindow& captureWindow = OpenWindow();
+  auto made = std::make_unique<CLibPCapInterface>(ns.a, authorization);
+  CLibPCapInterface& adapter = *made;
+  hub->SetInterface(made.release());
+  adapter.AddPacketHandler(handler.get());
+  FrameSender sender(ns.b);
+  ASSERT_TRUE(sender.OK());
+  auto pumpUntil = [&](const std::function<bool()>& done, double seconds) {
+    const auto end = Clock::now() + std::chrono::duration<double>(seconds);
+    while (!done() && Clock::now() < end) {
+      EventRecord event;
+      WaitNextEvent(everyEvent, &event, 1, nullptr);
+      Idle();
+    }
+    return done();
+  };
+  auto framesArrive = [&] {
+    return pumpUntil([&] {
+      sender.Send(wintest::TcpFrame(1, 2, 999, 80));
+      return List().GetCount() > 0;
+    }, 10);
+  };
+  captureWindow.ObeyCommand(CCaptureWindow::cmd_StartStop, nullptr);
+  ASSERT_TRUE(framesArrive()) << "no frame came through";
+  const std::size_t shown = alerts->Shown().size();
+
+  ASSERT_EQ(::kill(adapter.GetCaptureToolCommunicator().GetToolPID(), SIGKILL), 0);
+  EXPECT_TRUE(pumpUntil([&] { return !handler->IsCapturing(); }, 5)) << "the window still captures";
+  EXPECT_EQ(alerts->Shown().size(), shown + 1);
+
+  captureWindow.ObeyCommand(CCaptureWindow::cmd_StartStop, nullptr);
+  EXPECT_TRUE(handler->IsCapturing());
+  EXPECT_EQ(adapter.GetState(), CInterface::kStateCollecting);
+  EXPECT_TRUE(framesArrive()) << "Start captures again";
+  captureWindow.ObeyCommand(CCaptureWindow::cmd_StartStop, nullptr);
+  hub->SetInterface(nullptr);
+  AuthorizationFree(authorization, kAuthorizationFlagDefaults);
   SkelvarSetMainBundlePath(nullptr);
 }
 

@@ -216,6 +216,41 @@ TEST_F(PacketListCommandsTest, TheOptionsDialogChangesMarksColoursAndColumnsAndS
             (std::vector<UInt8>{1, 2, 6, 13, 16, 17, 14}));
 }
 
+// Columns ticked go to the right end of the list; the list scrolls so that the first of
+// them shows, and the image keeps every column's width for the scroll bar.
+TEST_F(PacketListCommandsTest, ColumnsTickedInTheOptionsDialogComeIntoView) {
+  OpenWindow();
+  Rows({Tcp(1, 9, 1000, 80)});
+  uitest::Clicker ok(1, [&](LWindow& dialog) {
+    auto* columns = dynamic_cast<CCheckboxListView*>(dialog.FindPaneByID(CPacketListView::kOptionsColumns));
+    ASSERT_NE(columns, nullptr);
+    for (long row : {5, 9, 10, 12}) columns->SetCheckboxChecked(true, row, 0);
+  });
+  List().ObeyCommand(CPacketListView::cmd_ViewOptions, nullptr);
+  ASSERT_TRUE(ok.Clicked());
+  ASSERT_EQ(HeaderColumns(), (std::vector<UInt8>{1, 2, 6, 11, 13, 16, 17, 5, 9, 10, 12}));
+
+  SInt32 left = 0, total = 0, added = 0;
+  for (const CTableHeader::ColumnInfo& column : List().CreateColumnInfoVector()) {
+    if (CTableView::PropertyToColumnID(column.mPropertyID) == 5) {
+      left = total;
+      added = column.mWidth;
+    }
+    total += column.mWidth;
+  }
+  SDimension32 image{};
+  List().GetImageSize(image);
+  EXPECT_EQ(image.width, total);
+  SDimension16 frame{};
+  List().GetFrameSize(frame);
+  ASSERT_GT(image.width, frame.width) << "the columns are wider than the list";
+  SPoint32 position{};
+  List().GetScrollPosition(position);
+  EXPECT_LE(position.h, left) << "the source port column shows";
+  EXPECT_GE(position.h + frame.width, left + added);
+  EXPECT_LE(position.h + frame.width, image.width);
+}
+
 TEST_F(PacketListCommandsTest, TheOptionsDialogRefusesBadMarksAndNoColumnsAndCancelChangesNothing) {
   OpenWindow();
   Rows({Tcp(1, 9, 1000, 80)});

@@ -7,11 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "decode/DecodeLib.h"
 #include "filters/CFilter.h"
 #include "filters/CProtocolFilterNode.h"
 #include "names/CNameTable.h"
 #include "names/SNameTableEntry.h"
 #include "platform/powerplant/LArray.h"
+#include "tests/support/FixedZone.h"
 #include "tests/windows/WindowsTestSupport.h"
 #include "windows/CPacketListModel.h"
 
@@ -170,6 +172,48 @@ TEST_F(PacketListModelTest, ColumnTextsFollowTheOptionsAndTheRowsShown) {
   EXPECT_THROW(Cell(4, 1), std::range_error);
   EXPECT_EQ(model.RowText(2, {1, 10, 11}), "4\tO\t64\n");
   EXPECT_EQ(model.RowText(4, {1}), "");
+}
+
+// Packets stamped at the start-up offset show the local time of their instant, as the
+// decode view shows it: summer packets of a program started in winter, and packets from
+// 2040-02-06 on, when the 1904 clock passes 32 bits.
+TEST_F(PacketListModelTest, DateAndTimeColumnsShowTheLocalTimeOfEachPacket) {
+  struct Case {
+    SInt64 unixSeconds;
+    UInt32 micro;
+    const char* date;
+    const char* time;
+  };
+  const Case cases[] = {
+      {1782907200, 250, "07/01/2026", "14:00:00.000250"},   // 2026-07-01 12:00 UTC
+      {1768478400, 0, "01/15/2026", "13:00:00.000000"},     // 2026-01-15 12:00 UTC
+      {2212142400, 5, "02/06/2040", "13:00:00.000005"},     // 2040-02-06 12:00 UTC
+      {2248304400, 1, "03/31/2041", "03:00:00.000001"},     // 2041-03-31 01:00 UTC
+  };
+  const testzone::StZone winterStart(testzone::kCentralEurope, 3600);
+  for (const Case& c : cases) {
+    timeval tv{};
+    tv.tv_sec = time_t(c.unixSeconds);
+    tv.tv_usec = suseconds_t(c.micro);
+    Write(TcpFrame(1, 2, 1025, 80), CTimeStamp::TimevalToTimestamp(tv));
+  }
+  AddRows(SInt32(std::size(cases)));
+  model.NumberRows(1, SInt32(std::size(cases)), 0);
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const long row = long(i + 1);
+    SCOPED_TRACE("row " + std::to_string(row));
+    EXPECT_EQ(Cell(row, 12), cases[i].date);
+    EXPECT_EQ(Cell(row, 13), cases[i].time);
+    // The decode view's texts of the same stamp.
+    const UInt64 stamp = buffer->GetPacket(SInt32(i), false).GetTimeStamp();
+    char decoded[64];
+    ASSERT_EQ(DcodFormatTimeStampToTime(decoded, kDecodeTimeFormatMicroseconds1904, UInt32(stamp >> 32), UInt32(stamp)),
+              kDecodeNoErr);
+    EXPECT_EQ(Cell(row, 13), decoded);
+    ASSERT_EQ(DcodFormatTimeStampToDate(decoded, kDecodeTimeFormatMicroseconds1904, UInt32(stamp >> 32), UInt32(stamp)),
+              kDecodeNoErr);
+    EXPECT_EQ(Cell(row, 12), decoded);
+  }
 }
 
 TEST_F(PacketListModelTest, NamesGiveTheAddressTextAndColour) {

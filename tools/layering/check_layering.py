@@ -10,6 +10,10 @@ project header to the library of its folder, and fails (status 1) when
     level, a level names something that is no library, or a library includes or links a
     library on a higher level or on its own level. Libraries on one level are peers: none of
     them may use another.
+  - a link item is neither a target of the project nor an outside library (generator
+    expressions are read with every condition taken as true);
+  - given the libraries' archives, a library's code uses a symbol that only libraries
+    outside its link closure define.
 Tests, benchmarks and fuzz targets are not checked. Prints every fault with the include
 that makes it.
 """
@@ -17,8 +21,10 @@ that makes it.
 import argparse
 import os
 import re
+import subprocess
 import sys
 from collections import defaultdict
+from concurrent.futures import ThreadPoolExecutor
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 SKIPPED_FOLDERS = ("tests", "bench", "fuzz")
@@ -64,28 +70,97 @@ class Levels:
             return Levels.parse(f.read())
 
 
-def link_names(field):
-    """The target names of a CMake link list, generator expressions unwrapped."""
+# Outside libraries a link list may name without a namespace; imported targets (Name::Part)
+# are checked by CMake itself.
+SYSTEM_LIBRARIES = {"dl", "m", "rt", "pthread"}
+IMPORTED = re.compile(r"[A-Za-z0-9_.+-]+::[A-Za-z0-9_.+-]+")
+# Generator expressions whose argument is a list of link items.
+LINK_WRAPPERS = {"LINK_ONLY", "TARGET_NAME_IF_EXISTS", "BUILD_INTERFACE", "COMPILE_ONLY"}
+
+
+def split_top(text, separator):
+    """text split at each separator that stands outside every generator expression."""
+    parts, depth, start, i = [], 0, 0, 0
+    while i < len(text):
+        if text.startswith("$<", i):
+            depth += 1
+            i += 2
+            continue
+        if text[i] == ">" and depth:
+            depth -= 1
+        elif text[i] == separator and not depth:
+            parts.append(text[start:i])
+            start = i + 1
+        i += 1
+    parts.append(text[start:])
+    return parts
+
+
+def unwrap(item):
+    """The link items a generator expression may give, taking every condition as true; an
+    expression this cannot read raises ValueError."""
+    if "$<" not in item:
+        if ">" in item:
+            raise ValueError(item)
+        return [item]
+    if not item.startswith("$<") or not item.endswith(">") or len(split_top(item[2:-1], ">")) != 1:
+        raise ValueError(item)
+    inner = item[2:-1]
+    head, *rest = split_top(inner, ":")
+    if not rest:
+        raise ValueError(item)
+    argument = ":".join(rest)
+    if head == "0":
+        return []
+    if head == "1" or head.startswith("$<"):
+        values = [argument]
+    elif head in LINK_WRAPPERS:
+        values = [argument]
+    elif head == "IF":
+        values = split_top(argument, ",")[1:]
+    elif head == "LINK_LIBRARY" or head == "LINK_GROUP":
+        values = split_top(argument, ",")[1:]
+    else:
+        raise ValueError(item)
     names = []
-    for item in field.split(";"):
-        item = item.strip()
-        while item.startswith("$<") and ":" in item:
-            item = item[item.index(":") + 1:]
-            if item.endswith(">"):
-                item = item[:-1]
-        if item:
-            names.append(item)
+    for value in values:
+        for part in split_top(value, ";"):
+            if part.strip():
+                names += unwrap(part.strip())
     return names
 
 
+def link_names(field):
+    """(target names, items that cannot be read) of a CMake link list, generator
+    expressions unwrapped with every condition taken as true."""
+    names, unreadable = [], []
+    for item in split_top(field, ";"):
+        item = item.strip()
+        if not item:
+            continue
+        try:
+            names += unwrap(item)
+        except ValueError:
+            unreadable.append(item)
+    return names, unreadable
+
+
+def is_outside(name):
+    return name in SYSTEM_LIBRARIES or IMPORTED.fullmatch(name) is not None
+
+
 def read_graph(path, root):
+    """The checked targets; each carries in `unknown` the link items of its list that name
+    neither a target of the project nor an outside library."""
     targets = {}
+    every_target = set()
     with open(path, encoding="utf-8") as f:
         for line in f:
             fields = line.rstrip("\n").split("\t")
             if len(fields) != 5:
                 continue
             name, kind, folder, sources, links = fields
+            every_target.add(name)
             if kind == "MODULE_LIBRARY":
                 # A plug-in is loaded, never linked: it sees only the headers it is given.
                 continue
@@ -94,8 +169,12 @@ def read_graph(path, root):
             if relative.startswith("..") or relative.split(os.sep)[0] in SKIPPED_FOLDERS:
                 continue
             sources = [s for s in sources.split(";") if s]
-            targets[name] = Target(name, kind, folder, sources, link_names(links))
+            names, unreadable = link_names(links)
+            target = Target(name, kind, folder, sources, names)
+            target.unknown = unreadable
+            targets[name] = target
     for target in targets.values():
+        target.unknown += [l for l in target.links if l not in every_target and not is_outside(l)]
         target.links = [l for l in target.links if l in targets and l != target.name]
     return targets
 
@@ -238,7 +317,8 @@ def check_levels(targets, include_edges, levels):
 def check(targets, root, levels=None):
     """The faults of the tree."""
     by_source, by_folder = owners(targets)
-    faults = []
+    faults = [f"unknown link item: {t.name} links {item} (neither a target nor an outside library)"
+              for t in targets.values() for item in getattr(t, "unknown", [])]
     include_edges = defaultdict(dict)  # library -> used library -> first include seen
     for target in targets.values():
         reachable = closure(targets, target.name)
@@ -274,11 +354,78 @@ def check(targets, root, levels=None):
     return faults
 
 
+DEFINED_TYPES = set("TDBRGSVWui")
+
+
+def read_symbols(archive):
+    """(defined, undefined) global symbols of an archive, as nm names them."""
+    out = subprocess.run(["nm", "-P", "-g", archive], check=True, capture_output=True, text=True).stdout
+    return parse_symbols(out)
+
+
+def parse_symbols(text):
+    defined, undefined = set(), set()
+    for line in text.splitlines():
+        fields = line.split()
+        if len(fields) < 2 or len(fields[1]) != 1:
+            continue
+        name, kind = fields[0], fields[1]
+        if kind == "U":
+            undefined.add(name)
+        elif kind in DEFINED_TYPES:
+            defined.add(name)
+    return defined, undefined - defined
+
+
+def check_symbols(targets, symbols):
+    """Faults for each library that uses a symbol defined only outside its link closure.
+    symbols: library -> (defined, undefined)."""
+    providers = defaultdict(set)
+    for name, (defined, _) in symbols.items():
+        for symbol in defined:
+            providers[symbol].add(name)
+    faults = []
+    for name in sorted(symbols):
+        if name not in targets:
+            continue
+        reachable = closure(targets, name)
+        missing = defaultdict(list)  # defining library -> symbols used
+        for symbol in sorted(symbols[name][1]):
+            where = providers.get(symbol, set()) - {name}
+            if where and not where & reachable:
+                missing[min(where)].append(symbol)
+        for library, used in sorted(missing.items()):
+            more = f" and {len(used) - 1} more" if len(used) > 1 else ""
+            faults.append(f"undeclared symbol dependency: {name} uses {used[0]}{more} of {library}, "
+                          f"which it does not link")
+    return faults
+
+
+def read_archives(path, targets):
+    """library -> (defined, undefined) for each checked library listed in the archive list
+    (name <TAB> archive path a line); a library whose archive is missing is a fault."""
+    archives, faults = {}, []
+    with open(path, encoding="utf-8") as f:
+        for line in f:
+            fields = line.rstrip("\n").split("\t")
+            if len(fields) != 2 or fields[0] not in targets:
+                continue
+            name, archive = fields
+            if os.path.isfile(archive):
+                archives[name] = archive
+            else:
+                faults.append(f"archive not built: {name} ({archive})")
+    with ThreadPoolExecutor() as pool:
+        symbols = dict(zip(archives, pool.map(read_symbols, archives.values())))
+    return symbols, faults
+
+
 def main(argv):
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--graph", required=True, help="the link graph CMake wrote")
     parser.add_argument("--root", required=True, help="the source tree")
     parser.add_argument("--levels", default=DEFAULT_LEVELS, help="the declared levels")
+    parser.add_argument("--archives", help="the libraries' archives (name <TAB> path a line)")
     args = parser.parse_args(argv)
     root = os.path.normpath(os.path.abspath(args.root))
     targets = read_graph(args.graph, root)
@@ -291,6 +438,9 @@ def main(argv):
         print(f"layering: {e}")
         return 1
     faults = check(targets, root, levels)
+    if args.archives:
+        symbols, missing = read_archives(args.archives, targets)
+        faults += missing + check_symbols(targets, symbols)
     for fault in faults:
         print(fault)
     libraries = sum(1 for t in targets.values() if t.is_library)

@@ -29,11 +29,14 @@ class Tree:
         paths = [os.path.join(full, s) for s in sources]
         self.lines.append("\t".join([name, kind, full, ";".join(paths), ";".join(links)]))
 
-    def check(self, levels=None):
+    def targets(self):
         graph = os.path.join(self.root, "link-graph.txt")
         with open(graph, "w", encoding="utf-8") as f:
             f.write("\n".join(self.lines) + "\n")
-        return check_layering.check(check_layering.read_graph(graph, self.root), self.root, levels)
+        return check_layering.read_graph(graph, self.root)
+
+    def check(self, levels=None):
+        return check_layering.check(self.targets(), self.root, levels)
 
 
 class LayeringTest(unittest.TestCase):
@@ -196,6 +199,82 @@ class LevelsTest(unittest.TestCase):
                 check_layering.Levels.parse(text)
 
 
+class LinkListTest(unittest.TestCase):
+    def test_generator_expressions_are_unwrapped_with_every_condition_true(self):
+        cases = [
+            # (link list, names, unreadable)
+            ("a;b", ["a", "b"], []),
+            ("$<LINK_ONLY:a>", ["a"], []),
+            ("$<$<BOOL:ON>:ui>;b", ["ui", "b"], []),
+            ("$<$<AND:$<BOOL:ON>,$<CONFIG:Debug>>:$<LINK_ONLY:ui>>", ["ui"], []),
+            ("$<$<BOOL:OFF>:ui;packets>", ["ui", "packets"], []),
+            ("$<IF:$<BOOL:ON>,a,b>", ["a", "b"], []),
+            ("$<0:ui>;$<1:b>", ["b"], []),
+            ("$<TARGET_PROPERTY:a,LINK_LIBRARIES>", [], ["$<TARGET_PROPERTY:a,LINK_LIBRARIES>"]),
+            ("x$<1:ui>", [], ["x$<1:ui>"]),
+            ("$<1:ui", [], ["$<1:ui"]),
+        ]
+        for field, names, unreadable in cases:
+            with self.subTest(field):
+                self.assertEqual(check_layering.link_names(field), (names, unreadable))
+
+    def test_an_item_that_is_no_target_nor_outside_library_is_a_fault(self):
+        with tempfile.TemporaryDirectory() as d:
+            t = Tree(d)
+            t.file("a/A.cpp")
+            t.file("b/B.cpp")
+            t.target("b", "b", ["B.cpp"])
+            t.target("a", "a", ["A.cpp"], ["b", "dl", "Qt6::Core", "$<$<BOOL:ON>:gone>", "$<CONFIG>"])
+            self.assertEqual(sorted(t.check()), [
+                "unknown link item: a links $<CONFIG> (neither a target nor an outside library)",
+                "unknown link item: a links gone (neither a target nor an outside library)"])
+
+    def test_a_conditional_upward_link_is_an_upward_dependency(self):
+        with tempfile.TemporaryDirectory() as d:
+            t = LevelsTest.tree(d, engine_links=["$<$<BOOL:ON>:toolkit>"])
+            levels = check_layering.Levels.parse(LevelsTest.LEVELS)
+            self.assertEqual(t.check(levels),
+                             ["upward dependency: engine (level 2) -> toolkit (level 3) (links toolkit)"])
+
+
+class SymbolTest(unittest.TestCase):
+    NM = """\
+libb.a[B.cpp.o]:
+_Z4usedv T 0000000000000010 0000000000000020
+_Z6inlinev W 0000000000000030 0000000000000008
+_Z7outsidev U
+_Z4selfv U
+_Z4selfv T 0000000000000040 0000000000000004
+"""
+
+    def test_nm_output_is_read(self):
+        defined, undefined = check_layering.parse_symbols(self.NM)
+        self.assertEqual(defined, {"_Z4usedv", "_Z6inlinev", "_Z4selfv"})
+        self.assertEqual(undefined, {"_Z7outsidev"})
+
+    def test_a_symbol_defined_only_outside_the_link_closure_is_a_fault(self):
+        with tempfile.TemporaryDirectory() as d:
+            t = Tree(d)
+            for name in "abc":
+                t.file(f"{name}/{name}.cpp")
+            t.target("a", "a", ["a.cpp"])
+            t.target("b", "b", ["b.cpp"], ["a"])
+            t.target("c", "c", ["c.cpp"])
+            targets = t.targets()
+            symbols = {
+                "a": ({"fa", "shared"}, {"fc", "printf"}),
+                "b": ({"fb", "shared"}, {"fa", "shared", "printf"}),
+                "c": ({"fc", "fc2"}, {"fb", "fa"}),
+            }
+            self.assertEqual(check_layering.check_symbols(targets, symbols), [
+                "undeclared symbol dependency: a uses fc of c, which it does not link",
+                "undeclared symbol dependency: c uses fa of a, which it does not link",
+                "undeclared symbol dependency: c uses fb of b, which it does not link"])
+            targets["c"].links = ["b"]
+            self.assertEqual(check_layering.check_symbols(targets, symbols),
+                             ["undeclared symbol dependency: a uses fc of c, which it does not link"])
+
+
 @unittest.skipUnless(os.environ.get("SKELVAR_LINK_GRAPH"), "needs the build's link graph")
 class RealTreeTest(unittest.TestCase):
     """The project's own graph passes, and fails once an engine links the toolkit."""
@@ -223,6 +302,26 @@ class RealTreeTest(unittest.TestCase):
         faults = self.run_check(planted)
         self.assertTrue(any(f.startswith("upward dependency: packets (level ") and f.endswith("(links ui)")
                             for f in faults), faults)
+        hidden = [l.replace(";ui\n", ";$<$<BOOL:ON>:ui>\n") if l.startswith("packets\t") else l for l in planted]
+        self.assertNotEqual(hidden, planted)
+        faults = self.run_check(hidden)
+        self.assertTrue(any(f.startswith("upward dependency: packets (level ") and f.endswith("(links ui)")
+                            for f in faults), faults)
+
+    @unittest.skipUnless(os.environ.get("SKELVAR_LINK_ARCHIVES"), "needs the build's archives")
+    def test_real_archives(self):
+        # The project's libraries use only symbols of their link closure, and a link taken
+        # out of the graph shows as a symbol edge.
+        root = os.path.normpath(os.environ["SKELVAR_SOURCE_ROOT"])
+        targets = check_layering.read_graph(os.environ["SKELVAR_LINK_GRAPH"], root)
+        symbols, missing = check_layering.read_archives(os.environ["SKELVAR_LINK_ARCHIVES"], targets)
+        self.assertEqual(missing, [])
+        self.assertIn("packets", symbols)
+        self.assertEqual(check_layering.check_symbols(targets, symbols), [])
+        targets["packets"].links = [l for l in targets["packets"].links if l != "foundation"]
+        faults = check_layering.check_symbols(targets, symbols)
+        self.assertTrue(any(f.startswith("undeclared symbol dependency: packets uses ") and
+                            f.endswith(" of foundation, which it does not link") for f in faults), faults)
 
 
 if __name__ == "__main__":

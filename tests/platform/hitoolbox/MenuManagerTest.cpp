@@ -440,6 +440,26 @@ TEST_F(MenuManagerTest, BuildingMenusInCode) {
   CFRelease(cf);
   EXPECT_EQ(added, 2);
   EXPECT_EQ(ItemText(view, 2), "\xA5 Bullet");
+  // A text Mac Roman cannot hold is kept as given for display; a Mac Roman text set
+  // later replaces it.
+  auto given = [&](MenuItemIndex item) {
+    CFStringRef text = nullptr;
+    char utf8[64] = {};
+    if (CopyMenuItemTextAsCFString(view, item, &text) == noErr) {
+      CFStringGetCString(text, utf8, sizeof utf8, kCFStringEncodingUTF8);
+      CFRelease(text);
+    }
+    return std::string(utf8);
+  };
+  EXPECT_EQ(given(2), "\xE2\x80\xA2 Bullet");
+  cf = CFStringCreateWithCString(nullptr, "M\xC4\x81ori", kCFStringEncodingUTF8);
+  ASSERT_EQ(SetMenuItemTextWithCFString(view, 2, cf), noErr);
+  CFRelease(cf);
+  EXPECT_EQ(given(2), "M\xC4\x81ori");
+  EXPECT_EQ(ItemText(view, 2), "M?ori");
+  const unsigned char plain[] = "\x05Maori";
+  SetMenuItemText(view, 2, plain);
+  EXPECT_EQ(given(2), "Maori");
   CheckMenuItem(view, 2, true);
   CharParameter mark = 0;
   GetItemMark(view, 2, &mark);

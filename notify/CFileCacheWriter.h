@@ -1,0 +1,95 @@
+// Writes a file's bytes and syncs them to the disk on a thread of its own, so that the
+// thread that hands them over never waits for the disk.
+//
+// The owner's thread queues writes and truncations in order, each write a job of its
+// own; reads answer the file as it will be once the queue is written. The writer thread
+// takes what is queued, writes it, and syncs the file: at most once per interval, as
+// soon as the interval allows when asked to (SyncSoon), else one interval after the
+// first unsynced byte arrived. A job the file refuses stays queued with those after it
+// and is tried again an interval later; the part of it that got in is cut off again, so
+// the file never ends in half a job.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/toolbox/MacTypes.h"
+
+class CFileCacheWriter {
+ public:
+  // Syncs a descriptor's data: 0, or -1 with errno set (fdatasync by default).
+  using SyncFunction = int (*)(int fd);
+
+  // What the writer has to tell since it was last asked.
+  struct SReport {
+    OSErr newError = noErr;  // the first failure after a time without one
+    bool recovered = false;  // the file takes bytes again after a failure
+  };
+
+  // Opens the file at path for its own use; throws when it cannot. size: the file's
+  // length now.
+  CFileCacheWriter(const std::string& path, long size, std::chrono::milliseconds interval);
+  // Writes and syncs everything queued (once more if it fails), then ends the thread.
+  ~CFileCacheWriter();
+  CFileCacheWriter(const CFileCacheWriter&) = delete;
+  CFileCacheWriter& operator=(const CFileCacheWriter&) = delete;
+
+  void Write(long offset, const void* data, long length);
+  void Truncate(long size);
+  // Fills buffer with length bytes from offset as the file will hold them; bytes past
+  // its end read as 0.
+  void Read(long offset, void* buffer, long length);
+  // Asks for a sync as soon as the interval allows.
+  void SyncSoon();
+  // Waits until everything queued so far has been written and synced, or has failed
+  // once more; answers the error of that attempt.
+  OSErr Drain();
+  std::size_t QueuedBytes() const;
+  SReport TakeReport();
+
+  // For tests: the function that syncs (null: the default).
+  static void SetSyncFunction(SyncFunction function);
+
+ private:
+  struct SJob {
+    long offset;  // where the bytes go, or the new length of a truncation
+    bool truncate;
+    std::vector<UInt8> bytes;
+  };
+  using Clock = std::chrono::steady_clock;
+
+  void Run();
+  // Writes the first count jobs; answers the error and how many were done.
+  OSErr WriteJobs(std::size_t count, std::size_t& done);
+  Clock::time_point DueTime() const;
+
+  int mFd = -1;
+  const Clock::duration mInterval;
+  mutable std::mutex mMutex;
+  std::condition_variable mWake;
+  std::condition_variable mDrained;
+  std::deque<SJob> mJobs;          // in order; the first mTaken are being written
+  std::size_t mTaken = 0;
+  std::size_t mQueuedBytes = 0;
+  off_t mDiskSize = 0;             // the length the writes so far have given the file
+  bool mUnsynced = false;
+  bool mSoon = false;
+  bool mStop = false;
+  Clock::time_point mPendingSince;
+  Clock::time_point mLastAttempt;
+  bool mAttempted = false;
+  unsigned long mDrainWanted = 0;  // drains asked for
+  unsigned long mDrainDone = 0;    // attempts finished that answer them
+  OSErr mLastError = noErr;
+  bool mFailing = false;
+  SReport mReport;
+  std::thread mThread;
+};
