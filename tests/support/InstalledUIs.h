@@ -1,6 +1,6 @@
 // Puts back, when it ends, what registering the application's classes installs for the whole
-// process: the name and plug-in dialogs, the window makers, the statistics lists' hooks and
-// the setup hub's factory; and it closes the application's resource file, which would
+// process: the name and plug-in dialogs, the window makers, the statistics lists' hooks, the
+// capture timers, the replay file sheet and the setup hub's factory; and it closes the application's resource file, which would
 // otherwise let later tests build real alert and dialog windows. A fixture that registers the classes or starts the application
 // holds one, so later tests of the same process find the process as it was.
 #pragma once
@@ -8,6 +8,8 @@
 #include "app/CSkelvarApp.h"
 #include "app/HubWindows.h"
 #include "app/IQuibSetup.h"
+#include "capture/CFileNetworkInterfaceInfo.h"
+#include "capture/ICaptureTimer.h"
 #include "names/INameTableUI.h"
 #include "platform/resources/Resources.h"
 #include "plugins/IPluginManagerUI.h"
@@ -24,6 +26,8 @@ class StInstalledUIs {
     HubWindows::Makers() = mMakers;
     StatListHooks::Hooks() = mHooks;
     IQuibSetup::SetFactory(mFactory);
+    ICaptureTimerMaker::Install(mTimers);
+    CFileNetworkInterfaceInfo::SetFileSheet(mFileSheet);
     // Gives the open file's number (opening it only when it is closed) to close it.
     const SInt16 resFile = CSkelvarApp::OpenApplicationResFile();
     if (resFile != -1) CloseResFile(resFile);
@@ -37,4 +41,15 @@ class StInstalledUIs {
   SHubWindowMakers mMakers = HubWindows::Makers();
   SStatListHooks mHooks = StatListHooks::Hooks();
   IQuibSetup::Factory mFactory = IQuibSetup::GetFactory();
+  // Read by taking each out and putting it back at once.
+  ICaptureTimerMaker* mTimers = [] {
+    ICaptureTimerMaker* maker = ICaptureTimerMaker::Install(nullptr);
+    ICaptureTimerMaker::Install(maker);
+    return maker;
+  }();
+  CFileNetworkInterfaceInfo::FileSheet mFileSheet = [] {
+    CFileNetworkInterfaceInfo::FileSheet sheet = CFileNetworkInterfaceInfo::SetFileSheet({});
+    CFileNetworkInterfaceInfo::SetFileSheet(sheet);
+    return sheet;
+  }();
 };
