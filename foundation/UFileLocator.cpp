@@ -1,4 +1,5 @@
 #include "foundation/UFileLocator.h"
+#include "foundation/UFileLocatorTesting.h"
 
 #include <sys/stat.h>
 
@@ -195,6 +196,8 @@ FSRef UFileLocator::Tool(const std::string& inName) {
 }
 
 const std::string& UFileLocator::PacketCaptureToolName() { return gPacketCaptureToolName; }
+
+void UFileLocatorTesting::ForgetLogDirectory() { gLogDirectoryPath.clear(); }
 
 const std::string& UFileLocator::LogDirectoryPath() {
   if (!gLogDirectoryPath.empty()) {

@@ -43,6 +43,7 @@
 #include "ui/UAlertUtilsTesting.h"
 #include "ui/UWindowState.h"
 #include "tests/support/ApplicationLeftovers.h"
+#include "tests/support/InstalledUIs.h"
 #include "tests/support/ScratchFolder.h"
 
 namespace fs = std::filesystem;
@@ -340,6 +341,7 @@ class AppShellTest : public ::testing::Test {
   }
   fs::path PrefsPath() const { return root / "config" / CQuibPrefsFile::kBundleIdentifier; }
 
+  StInstalledUIs installed;
   fs::path root;
   std::unique_ptr<TestApp> app;
   IQuibSetup::Factory savedFactory = nullptr;

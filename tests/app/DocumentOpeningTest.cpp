@@ -35,6 +35,7 @@
 #include "platform/resources/Resources.h"
 #include "selftest/CTestQuibSetup.h"
 #include "ui/UAlertUtilsTesting.h"
+#include "tests/support/InstalledUIs.h"
 #include "tests/support/ScratchFolder.h"
 
 namespace fs = std::filesystem;
@@ -184,6 +185,7 @@ class DocumentOpeningTest : public ::testing::Test {
   void Open(FSSpec inSpec) { app->OpenDocument(&inSpec); }
 
   fs::path root;
+  StInstalledUIs installed;
   std::unique_ptr<TestApp> app;
   RecordingHub* hub = nullptr;
   IQuibSetup::Factory savedFactory = nullptr;

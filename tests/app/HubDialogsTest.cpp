@@ -21,6 +21,7 @@
 #include "tests/app/ScratchHome.h"
 #include "tests/ui/DialogTestSupport.h"
 #include "ui/UAlertUtilsTesting.h"
+#include "tests/support/InstalledUIs.h"
 
 namespace {
 
@@ -78,6 +79,7 @@ class HubDialogsTest : public uitest::DialogTest {
     return std::vector<UInt8>(bytes, bytes + size);
   }
 
+  StInstalledUIs installed;
   std::unique_ptr<StScratchHome> home;
   std::unique_ptr<TestStore> prefs;
   std::unique_ptr<CQuibSetup> hub;

@@ -54,6 +54,7 @@
 #include "ui/UWindowState.h"
 #include "tests/app/ScratchHome.h"
 #include "tests/support/ApplicationLeftovers.h"
+#include "tests/support/InstalledUIs.h"
 
 namespace {
 
@@ -108,6 +109,7 @@ class QuibSetupTest : public ::testing::Test {
     return bytes;
   }
 
+  StInstalledUIs installed;
   std::unique_ptr<StScratchHome> home;
   std::unique_ptr<TestStore> prefs;
   std::unique_ptr<CQuibSetup> hub;

@@ -1,5 +1,6 @@
 // Points the program's folders (configuration, state, data and home) at a fresh folder for
-// the life of one test and puts the environment back afterwards.
+// the life of one test and puts the environment back afterwards; the log folder the program
+// keeps is found again each time.
 #pragma once
 
 #include <unistd.h>
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "foundation/UFileLocatorTesting.h"
 #include "tests/support/ScratchFolder.h"
 
 class StScratchHome {
@@ -25,6 +27,7 @@ class StScratchHome {
     for (const char* name : {"HOME", "XDG_STATE_HOME", "XDG_DATA_HOME"}) {
       Set(name, mRoot / "home");
     }
+    UFileLocatorTesting::ForgetLogDirectory();
   }
   ~StScratchHome() {
     for (const Saved& s : mSaved) {
@@ -34,6 +37,7 @@ class StScratchHome {
         ::unsetenv(s.name);
       }
     }
+    UFileLocatorTesting::ForgetLogDirectory();
     std::error_code ignored;
     std::filesystem::remove_all(mRoot, ignored);
   }

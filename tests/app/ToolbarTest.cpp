@@ -17,6 +17,7 @@
 #include "tests/app/ScratchHome.h"
 #include "tests/ui/DialogTestSupport.h"
 #include "ui/CToolbarWindow.h"
+#include "tests/support/InstalledUIs.h"
 
 namespace {
 
@@ -95,6 +96,7 @@ class ToolbarTest : public uitest::DialogTest {
     return mark != 0;
   }
 
+  StInstalledUIs installed;
   std::unique_ptr<StScratchHome> home;
   std::unique_ptr<TestStore> prefs;
   std::unique_ptr<CQuibSetup> hub;

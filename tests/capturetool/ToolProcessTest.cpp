@@ -32,6 +32,7 @@
 #include "capture/CLibPCapInterface.h"
 #include "capture/CLibPCapInterfaceInfo.h"
 #include "capture/CSendToolCommunicator.h"
+#include "foundation/UFileLocatorTesting.h"
 #include "foundation/UReporter.h"
 #include "platform/corefoundation/CoreFoundation.h"
 #include "platform/toolbox/Timing.h"
@@ -557,6 +558,7 @@ class ToolAsUser : public ToolProcess {
       ::setenv("XDG_STATE_HOME", state.c_str(), 1);
       ::setenv("HOME", home.c_str(), 1);
       ::unsetenv("TMPDIR");
+      UFileLocatorTesting::ForgetLogDirectory();  // an earlier test of this process found one
       SkelvarSetMainBundlePath(bundle.c_str());
       int result = 99;
       try {

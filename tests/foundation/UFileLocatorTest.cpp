@@ -8,13 +8,18 @@
 
 #include <gtest/gtest.h>
 
+#include "foundation/UFileLocatorTesting.h"
 #include "foundation/XErrno.h"
 
 TEST(UFileLocator, LogFolderIsMadeOnceUnderTheStateFolder) {
   char base[] = "/tmp/skelvar-state-XXXXXX";
   ASSERT_NE(mkdtemp(base), nullptr);
   std::string state = std::string(base) + "/deeper/state";
+  const char* old = getenv("XDG_STATE_HOME");
+  const bool hadState = old != nullptr;
+  const std::string oldState = hadState ? old : "";
   setenv("XDG_STATE_HOME", state.c_str(), 1);
+  UFileLocatorTesting::ForgetLogDirectory();  // an earlier test may have found it
 
   std::string path = UFileLocator::LogFilePath("skelvar.log.txt");
   EXPECT_EQ(path, state + "/Skelvar/skelvar.log.txt");
@@ -33,6 +38,12 @@ TEST(UFileLocator, LogFolderIsMadeOnceUnderTheStateFolder) {
   rmdir(state.c_str());
   rmdir((std::string(base) + "/deeper").c_str());
   rmdir(base);
+  if (hadState) {
+    setenv("XDG_STATE_HOME", oldState.c_str(), 1);
+  } else {
+    unsetenv("XDG_STATE_HOME");
+  }
+  UFileLocatorTesting::ForgetLogDirectory();
 }
 
 TEST(UFileLocator, MkdirAcceptsAnExistingFolderOnly) {

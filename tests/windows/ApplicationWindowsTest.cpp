@@ -35,6 +35,7 @@
 #include "windows/CPacketListView.h"
 #include "windows/CPacketWindow.h"
 #include "tests/support/ApplicationLeftovers.h"
+#include "tests/support/InstalledUIs.h"
 
 namespace fs = std::filesystem;
 
@@ -140,6 +141,7 @@ class ApplicationWindowsTest : public ::testing::Test {
 
   std::unique_ptr<StScratchHome> home;
   std::unique_ptr<StAlertScript> alerts;
+  StInstalledUIs installed;
   std::unique_ptr<TestApp> app;
   CQuibSetup* hub = nullptr;
   IQuibSetup::Factory savedFactory = nullptr;
