@@ -94,11 +94,11 @@ void CErrorFilterNodeTestSuite::testClone() {
 void CErrorFilterNodeTestSuite::testOperatorEquality() {
   CErrorFilterNode a;
   CErrorFilterNode b;
-  SELFTEST_ASSERT((a == b) == TRUE);
+  SELFTEST_ASSERT((static_cast<const CFilterNode&>(a) == static_cast<const CFilterNode&>(b)) == TRUE);
   a.SetData(0x36);
-  SELFTEST_ASSERT((a == b) == FALSE);
+  SELFTEST_ASSERT((static_cast<const CFilterNode&>(a) == static_cast<const CFilterNode&>(b)) == FALSE);
   b.SetData(0x36);
-  SELFTEST_ASSERT((a == b) == TRUE);
+  SELFTEST_ASSERT((static_cast<const CFilterNode&>(a) == static_cast<const CFilterNode&>(b)) == TRUE);
 }
 
 void CErrorFilterNodeTestSuite::testWriteToStream() {

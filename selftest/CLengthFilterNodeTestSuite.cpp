@@ -95,7 +95,7 @@ void CLengthFilterNodeTestSuite::testOperatorEquality() {
   CLengthFilterNode* pLengthFilterNode = new CLengthFilterNode();
   std::unique_ptr<CLengthFilterNode> holder(pLengthFilterNode);
   pLengthFilterNode->SetData(60, 1500);
-  SELFTEST_ASSERT((*pLengthFilterNode == *pLengthFilterNode) == TRUE);
+  SELFTEST_ASSERT((static_cast<const CFilterNode&>(*pLengthFilterNode) == static_cast<const CFilterNode&>(*pLengthFilterNode)) == TRUE);
 }
 
 void CLengthFilterNodeTestSuite::testWriteToStream() {

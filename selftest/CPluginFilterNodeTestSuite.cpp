@@ -100,16 +100,16 @@ void CPluginFilterNodeTestSuite::testOperatorEquality() {
   CPluginFilterNode pPluginFilterNode2;
   gPluginFilterNodeTestSuiteLog.debugStream() << "testOperatorEquality" << 1;
   gPluginFilterNodeTestSuiteLog.debugStream() << "testOperatorEquality" << 10;
-  SELFTEST_ASSERT((pPluginFilterNode == pPluginFilterNode2) == TRUE);
+  SELFTEST_ASSERT((static_cast<const CFilterNode&>(pPluginFilterNode) == static_cast<const CFilterNode&>(pPluginFilterNode2)) == TRUE);
   gPluginFilterNodeTestSuiteLog.debugStream() << "testOperatorEquality" << 2;
   pPluginFilterNode.SetData("plugin");
-  SELFTEST_ASSERT((pPluginFilterNode == pPluginFilterNode2) == FALSE);
+  SELFTEST_ASSERT((static_cast<const CFilterNode&>(pPluginFilterNode) == static_cast<const CFilterNode&>(pPluginFilterNode2)) == FALSE);
   gPluginFilterNodeTestSuiteLog.debugStream() << "testOperatorEquality" << 3;
   pPluginFilterNode2.SetData("plugin2");
-  SELFTEST_ASSERT((pPluginFilterNode == pPluginFilterNode2) == FALSE);
+  SELFTEST_ASSERT((static_cast<const CFilterNode&>(pPluginFilterNode) == static_cast<const CFilterNode&>(pPluginFilterNode2)) == FALSE);
   gPluginFilterNodeTestSuiteLog.debugStream() << "testOperatorEquality" << 4;
   pPluginFilterNode2.SetData("plugin");
-  SELFTEST_ASSERT((pPluginFilterNode == pPluginFilterNode2) == TRUE);
+  SELFTEST_ASSERT((static_cast<const CFilterNode&>(pPluginFilterNode) == static_cast<const CFilterNode&>(pPluginFilterNode2)) == TRUE);
 }
 
 void CPluginFilterNodeTestSuite::testWriteToStream() {

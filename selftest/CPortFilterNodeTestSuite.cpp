@@ -108,7 +108,7 @@ void CPortFilterNodeTestSuite::testOperatorEquality() {
   CPortFilterNode* pPortFilterNode = new CPortFilterNode();
   std::unique_ptr<CPortFilterNode> holder(pPortFilterNode);
   pPortFilterNode->SetData(PortSpec(0xC0, 0xD8), PortSpec(0xC0, 0xD8), true, true);
-  SELFTEST_ASSERT((*pPortFilterNode == *pPortFilterNode) == TRUE);
+  SELFTEST_ASSERT((static_cast<const CFilterNode&>(*pPortFilterNode) == static_cast<const CFilterNode&>(*pPortFilterNode)) == TRUE);
 }
 
 void CPortFilterNodeTestSuite::testWriteToStream() {

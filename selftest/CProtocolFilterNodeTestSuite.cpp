@@ -108,7 +108,7 @@ void CProtocolFilterNodeTestSuite::testOperatorEquality() {
   CProtocolFilterNode* pProtocolFilterNode = new CProtocolFilterNode();
   std::unique_ptr<CProtocolFilterNode> holder(pProtocolFilterNode);
   pProtocolFilterNode->SetData(ProtocolSpec(0xC0, 0xD8));
-  SELFTEST_ASSERT((*pProtocolFilterNode == *pProtocolFilterNode) == TRUE);
+  SELFTEST_ASSERT((static_cast<const CFilterNode&>(*pProtocolFilterNode) == static_cast<const CFilterNode&>(*pProtocolFilterNode)) == TRUE);
 }
 
 void CProtocolFilterNodeTestSuite::testWriteToStream() {

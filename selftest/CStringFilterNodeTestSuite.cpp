@@ -95,7 +95,7 @@ void CStringFilterNodeTestSuite::testOperatorEquality() {
   CStringFilterNode* pStringFilterNode = new CStringFilterNode();
   std::unique_ptr<CStringFilterNode> holder(pStringFilterNode);
   pStringFilterNode->SetData(NULL, 0, -1, -1, true);
-  SELFTEST_ASSERT((*pStringFilterNode == *pStringFilterNode) == TRUE);
+  SELFTEST_ASSERT((static_cast<const CFilterNode&>(*pStringFilterNode) == static_cast<const CFilterNode&>(*pStringFilterNode)) == TRUE);
 }
 
 void CStringFilterNodeTestSuite::testWriteToStream() {
