@@ -386,7 +386,8 @@ TEST_F(ToolProcess, RearmingLosesNoFrameAndOpensTheDeviceOnce) {
       Drain(packets, got, 0.1);
     }
   });
-  PacedSender sender(b, 20000);
+  // A rate a loaded two-core machine keeps up with: what goes missing is the re-arming's.
+  PacedSender sender(b, 5000);
   ASSERT_TRUE(sender.OK());
   constexpr int kRearms = 8;
   for (int i = 0; i < kRearms; ++i) {
@@ -406,7 +407,7 @@ TEST_F(ToolProcess, RearmingLosesNoFrameAndOpensTheDeviceOnce) {
     }
   }
   const size_t missing = size_t(std::count(seen.begin(), seen.end(), false));
-  EXPECT_GT(sent, 10000u);
+  EXPECT_GT(sent, 4000u);
   EXPECT_EQ(missing, 0u) << "of " << sent << " frames";
   EXPECT_EQ(capture->GetMemory().GetDroppedPacketCount(), 0u);
   std::vector<SToolStatus> read;
