@@ -1,6 +1,7 @@
 // The global statistics handler: packets queue at arrival and are counted at idle time
-// within a tick budget, summaries follow every 30 ticks, and a reset never races the
-// thread that delivers packets.
+// within a tick budget, summaries follow every 30 ticks, the ring grows while the reader
+// lags and what it refuses is counted and reported, and a reset never races the thread
+// that delivers packets.
 #include "stats/CStatisticsHandler.h"
 
 #include <atomic>
