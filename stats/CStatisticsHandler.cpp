@@ -26,8 +26,8 @@ std::string Hex(const void* p) {
 CStatisticsHandler::CStatisticsHandler(CStatContext& context, IStatPluginHost* plugins,
                                        CPluginClient* client)
     : mPluginManager(plugins), mClient(client), mContext(context) {
-  mRingBuffer = std::make_unique<CPacketRingBuffer>(kMediaType_Ethernet, SInt32(kRingSize));
-  ThrowIfNull_(mRingBuffer);
+  mRingBuffer.push_back(std::make_unique<CPacketRingBuffer>(kMediaType_Ethernet, SInt32(kRingSize)));
+  ThrowIfNull_(mRingBuffer.back());
   mBatch.reserve(kBatchPackets);
   mBatchBytes.resize(kBatchPackets * 256);
 }
@@ -47,7 +47,13 @@ void CStatisticsHandler::ReceivePacket(CPacket* packet) {
   OSErr err = noErr;
   {
     std::lock_guard<std::mutex> lock(mRingLock);
-    err = mRingBuffer->WritePacket(packet, 0, 0);
+    err = mRingBuffer.back()->WritePacket(packet, 0, 0);
+    if (err == kBufferFullErr && AddRingBlockLocked()) {
+      err = mRingBuffer.back()->WritePacket(packet, 0, 0);
+    }
+    if (err == kBufferFullErr) {
+      ++mOverruns;
+    }
   }
   if (gStatisticsHandlerLog.isDebugEnabled()) {
     gStatisticsHandlerLog.debug("mRingBuffer->GetPacketCount()=" + std::to_string(HasQueuedPackets() ? 1 : 0) +
@@ -81,16 +87,23 @@ void CStatisticsHandler::Reset(UInt8 mediaType, UInt8 physMedium, IStatSet* stat
     // The packets read back take the medium from the ring: both parts of it are set, or
     // 802.11 frames would be read as native ones.
     std::lock_guard<std::mutex> lock(mRingLock);
-    mRingBuffer->SetMediaType(mediaType);
-    mRingBuffer->SetPhysMedium(physMedium);
+    mRingMediaType = mediaType;
+    mRingPhysMedium = physMedium;
+    for (const std::unique_ptr<CPacketRingBuffer>& block : mRingBuffer) {
+      block->SetMediaType(mediaType);
+      block->SetPhysMedium(physMedium);
+    }
   }
   DropBatch();
   mContext.Reset(mClient, mediaType, physMedium, statSet);
   {
     // Packets written while the context was being reset belong to the old medium too.
     std::lock_guard<std::mutex> lock(mRingLock);
-    mRingBuffer->ResetBuffer(false);
+    mRingBuffer.resize(1);
+    mRingBuffer.front()->ResetBuffer(false);
+    mOverruns = 0;
   }
+  mReportedOverruns = 0;
   if (IsCapturing()) {
     gStatisticsHandlerLog.debug(" about to SetStartTime() ");
     mContext.SetStartTime(UStatClock::TimeStamp());
@@ -116,12 +129,43 @@ bool CStatisticsHandler::HasQueuedPackets() const {
     return true;
   }
   std::lock_guard<std::mutex> lock(mRingLock);
-  return mRingBuffer->GetPacketCount() != 0;
+  return mRingBuffer.size() > 1 || mRingBuffer.front()->GetPacketCount() != 0;
 }
 
 UInt64 CStatisticsHandler::GetPacketOverruns() const {
   std::lock_guard<std::mutex> lock(mRingLock);
-  return mRingBuffer->GetPacketOverruns();
+  return mOverruns;
+}
+
+UInt32 CStatisticsHandler::GetRingBlocks() const {
+  std::lock_guard<std::mutex> lock(mRingLock);
+  return UInt32(mRingBuffer.size());
+}
+
+bool CStatisticsHandler::AddRingBlockLocked() {
+  if (mRingBuffer.size() >= kMaxRingBlocks) {
+    return false;
+  }
+  try {
+    auto block = std::make_unique<CPacketRingBuffer>(mRingMediaType, SInt32(kRingSize));
+    block->SetPhysMedium(mRingPhysMedium);
+    mRingBuffer.push_back(std::move(block));
+  } catch (...) {
+    // No memory for another block: the packet is dropped and counted.
+    return false;
+  }
+  return true;
+}
+
+void CStatisticsHandler::ReportOverruns() {
+  const UInt64 overruns = GetPacketOverruns();
+  if (overruns == mReportedOverruns) {
+    return;
+  }
+  gStatisticsHandlerLog.warn("Global statistics dropped " + std::to_string(overruns - mReportedOverruns) +
+                             " packets (" + std::to_string(overruns) +
+                             " since the last reset): the statistics ring was full");
+  mReportedOverruns = overruns;
 }
 
 void CStatisticsHandler::ProcessPackets() {
@@ -163,10 +207,17 @@ bool CStatisticsHandler::TakeBatch() {
   UInt8 physMedium = 0;
   {
     std::lock_guard<std::mutex> lock(mRingLock);
-    mediaType = mRingBuffer->GetMediaType();
-    physMedium = mRingBuffer->GetPhysMedium();
+    mediaType = mRingMediaType;
+    physMedium = mRingPhysMedium;
     for (; count < kBatchPackets; ++count) {
-      const CPacket view = mRingBuffer->GetPacket(0, false);
+      CPacketRingBuffer* ring = mRingBuffer.front().get();
+      CPacket view = ring->GetPacket(0, false);
+      if (!view.IsValid() && mRingBuffer.size() > 1) {
+        // The writer has moved on to a newer block: this one is done with.
+        mRingBuffer.pop_front();
+        ring = mRingBuffer.front().get();
+        view = ring->GetPacket(0, false);
+      }
       if (!view.IsValid()) {
         break;
       }
@@ -179,7 +230,7 @@ bool CStatisticsHandler::TakeBatch() {
       std::memcpy(mBatchBytes.data() + used, view.GetPacketHeader(), bytes);
       offsets[count] = used;
       used += words;
-      mRingBuffer->ReleasePacket(0);
+      ring->ReleasePacket(0);
     }
   }
   for (UInt32 n = 0; n < count; ++n) {
@@ -209,12 +260,22 @@ void CStatisticsHandler::UpdateSummary() {
   mContext.SetStopTime(UStatClock::TimeStamp());
   mContext.UpdateSummary(mClient);
   const UInt64 overruns = GetPacketOverruns();
-  summary->SummaryDebugEntry("Packet Overruns", kSummarySize_UInt64 | kSummaryType_Packets,
-                             &overruns);
+  if (overruns != 0) {
+    summary->ModifyEntry("Packet Overruns", "General", kSummarySize_UInt64 | kSummaryType_Packets,
+                         &overruns);
+  }
+  ReportOverruns();
 }
 
 UInt32 CStatisticsHandler::GetMemoryUsed() const {
-  return UInt32(mRingBuffer->GetBufferSize()) + mContext.GetMemoryUsed();
+  UInt32 ring = 0;
+  {
+    std::lock_guard<std::mutex> lock(mRingLock);
+    for (const std::unique_ptr<CPacketRingBuffer>& block : mRingBuffer) {
+      ring += UInt32(block->GetBufferSize());
+    }
+  }
+  return ring + mContext.GetMemoryUsed();
 }
 
 UInt32 CStatisticsHandler::GetDurationInSeconds() const {

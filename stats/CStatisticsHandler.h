@@ -12,10 +12,17 @@
 // copying them into a block of its own and freeing their room in the ring at once; it
 // then counts them in order outside the lock, the context fetching ahead in the batch.
 // A batch not counted by the end of a turn is counted first in the next; a reset drops it.
+//
+// Packets keep arriving from the adapter's timers however long the main thread goes
+// without an idle turn, so the ring grows by whole blocks of kRingSize while the reader
+// lags, up to kMaxRingBlocks, and gives the extra blocks back once it has caught up. A
+// packet refused beyond that is counted as dropped: the summary shows the count under
+// "Packet Overruns" and the log reports each increase, merged per summary update.
 #pragma once
 
 #include <atomic>
 #include <cstddef>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -40,6 +47,8 @@ class CStatisticsHandler : public CPacketHandler, public LPeriodical {
   static constexpr double kQuietSeconds = 0.25;
   // The most packets taken from the ring at once.
   static constexpr UInt32 kBatchPackets = 64;
+  // The most ring blocks held at once while the reader lags.
+  static constexpr UInt32 kMaxRingBlocks = 64;
 
   // plugins may be null.
   CStatisticsHandler(CStatContext& context, IStatPluginHost* plugins, CPluginClient* client);
@@ -60,8 +69,10 @@ class CStatisticsHandler : public CPacketHandler, public LPeriodical {
   void Reset(UInt8 mediaType, UInt8 physMedium, IStatSet* statSet);
   UInt32 GetMemoryUsed() const;
   UInt32 GetDurationInSeconds() const;
-  // Packets refused because the ring was full.
+  // Packets refused since the last reset because the ring was full at its largest.
   UInt64 GetPacketOverruns() const;
+  // Blocks the ring holds now.
+  UInt32 GetRingBlocks() const;
   bool HasQueuedPackets() const;
 
  private:
@@ -74,8 +85,19 @@ class CStatisticsHandler : public CPacketHandler, public LPeriodical {
 
   bool mQuiet = false;  // idling on the quiet interval
 
-  std::unique_ptr<CPacketRingBuffer> mRingBuffer;
+  // Writer side, under mRingLock: a new block of the current medium when the newest is
+  // full; false when the ring is at its largest (or the block cannot be had).
+  bool AddRingBlockLocked();
+  // Logs the drops since the last report.
+  void ReportOverruns();
+
+  // Oldest block first; the writer fills only the newest, the reader empties the oldest.
+  std::deque<std::unique_ptr<CPacketRingBuffer>> mRingBuffer;
   mutable std::mutex mRingLock;
+  UInt8 mRingMediaType = kMediaType_Ethernet;
+  UInt8 mRingPhysMedium = kPhysMedium_Native;
+  UInt64 mOverruns = 0;          // under mRingLock
+  UInt64 mReportedOverruns = 0;  // main thread
   IStatPluginHost* mPluginManager;
   CPluginClient* mClient;
   CStatContext& mContext;

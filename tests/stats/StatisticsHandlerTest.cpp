@@ -1,13 +1,17 @@
 // The global statistics handler: packets queue at arrival and are counted at idle time
-// within a tick budget, summaries follow every 30 ticks, and a reset never races the
-// thread that delivers packets.
+// within a tick budget, summaries follow every 30 ticks, the ring grows while the reader
+// lags and what it refuses is counted and reported, and a reset never races the thread
+// that delivers packets.
 #include "stats/CStatisticsHandler.h"
 
 #include <atomic>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <log4cpp/Category.hh>
+#include <log4cpp/StringQueueAppender.hh>
 
 #include "stats/CStatContext.h"
 #include "tests/stats/StatTestSupport.h"
@@ -135,21 +139,75 @@ TEST_F(StatisticsHandlerTest, QueuedPacketsSurviveAStopAndAResetDropsThem) {
   EXPECT_EQ(handler.GetDurationInSeconds(), 0u);
 }
 
-TEST_F(StatisticsHandlerTest, AFullRingRefusesAndCountsTheRest) {
+// The main thread may go longer without an idle turn than one ring block lasts: the
+// ring grows so that every packet of the burst is counted, and gives the room back once
+// the reader has caught up.
+TEST_F(StatisticsHandlerTest, ABurstLongerThanOneBlockIsCountedWhole) {
   handler.Reset(kMediaType_Ethernet, kPhysMedium_Native, nullptr);
-  handler.expectedLength = 1518;
-  const int delivered = 1000;
-  for (int i = 0; i < delivered; ++i) {
-    CPacket p = Packet(kT0, 1472);
+  handler.StartCapture();
+  const UInt32 delivered = 30000;  // small frames from as many sources: above 2 MB
+  for (UInt32 i = 0; i < delivered; ++i) {
+    CPacket p = MakePacket(Udp4(Mac(1), Mac(2), Bytes{10, UInt8(i >> 16), UInt8(i >> 8), UInt8(i)},
+                                Ip(2), 40000, 40001),
+                           {kT0 + i});
     handler.ReceivePacket(&p);
   }
+  EXPECT_GT(handler.GetRingBlocks(), 2u);
+  EXPECT_GE(handler.GetMemoryUsed(), handler.GetRingBlocks() * CStatisticsHandler::kRingSize);
+  handler.ticksPerPacket = 1;
+  int turns = 0;
+  while (handler.HasQueuedPackets()) {
+    handler.SpendTime(idle);
+    ++turns;
+  }
+  EXPECT_GT(turns, 1) << "each turn keeps to its tick budget";
+  EXPECT_EQ(handler.GetPacketOverruns(), 0u);
+  EXPECT_EQ(context.GetTotalPackets(), UInt64(delivered));
+  ASSERT_EQ(handler.order.size(), std::size_t(delivered));
+  for (UInt32 i = 0; i < delivered; ++i) ASSERT_EQ(handler.order[i], kT0 + i);
+  EXPECT_EQ(handler.GetRingBlocks(), 1u);
+  SSummaryValue value;
+  EXPECT_FALSE(context.GetSummaryStats()->GetEntry("Packet Overruns", nullptr, nullptr, &value));
+}
+
+// Past the ring's largest size packets are refused, and the count is shown in the summary
+// and logged, not lost silently; a reset starts the count again.
+TEST_F(StatisticsHandlerTest, PacketsRefusedByAFullRingAreCountedShownAndLogged) {
+  log4cpp::Category& log = log4cpp::Category::getInstance("CStatisticsHandler");
+  auto* appender = new log4cpp::StringQueueAppender("statring-drops");
+  log.addAppender(appender);
+  const log4cpp::Priority::Value priority = log.getPriority();
+  log.setPriority(log4cpp::Priority::WARN);
+
+  handler.Reset(kMediaType_Ethernet, kPhysMedium_Native, nullptr);
+  handler.expectedLength = 1518;
+  const UInt64 perBlock = CStatisticsHandler::kRingSize / (sizeof(QuibPacket7) + 1518);
+  const UInt64 delivered = perBlock * CStatisticsHandler::kMaxRingBlocks + 1000;
+  CPacket p = Packet(kT0, 1472);
+  for (UInt64 i = 0; i < delivered; ++i) handler.ReceivePacket(&p);
   const UInt64 overruns = handler.GetPacketOverruns();
-  EXPECT_GT(overruns, 0u);
-  EXPECT_LT(overruns, UInt64(delivered));
+  EXPECT_GE(overruns, 1000u);
+  EXPECT_LT(overruns, delivered);
+  EXPECT_EQ(handler.GetRingBlocks(), CStatisticsHandler::kMaxRingBlocks);
   while (handler.HasQueuedPackets()) handler.SpendTime(idle);
-  EXPECT_EQ(context.GetTotalPackets() + overruns, UInt64(delivered));
+  EXPECT_EQ(context.GetTotalPackets() + overruns, delivered);
   EXPECT_EQ(handler.damaged, 0);
-  EXPECT_GE(handler.GetMemoryUsed(), CStatisticsHandler::kRingSize);
+  EXPECT_EQ(handler.GetRingBlocks(), 1u);
+
+  handler.UpdateSummary();
+  SSummaryValue value;
+  ASSERT_TRUE(context.GetSummaryStats()->GetEntry("Packet Overruns", nullptr, nullptr, &value));
+  EXPECT_EQ(value.fUInt64, overruns);
+  std::string logged;
+  for (auto& queue = appender->getQueue(); !queue.empty(); queue.pop()) logged += queue.front();
+  EXPECT_NE(logged.find("dropped " + std::to_string(overruns) + " packets"), std::string::npos) << logged;
+  handler.UpdateSummary();  // nothing new: no second line
+  EXPECT_TRUE(appender->getQueue().empty());
+
+  handler.Reset(kMediaType_Ethernet, kPhysMedium_Native, nullptr);
+  EXPECT_EQ(handler.GetPacketOverruns(), 0u);
+  log.removeAppender(appender);
+  log.setPriority(priority);
 }
 
 // Packets arrive on another thread while the main thread counts and resets; every
