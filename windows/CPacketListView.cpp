@@ -241,7 +241,9 @@ void CPacketListView::InsertPackets(long inCount, long inLastIndex) {
   InsertRows(SInt32(inCount), kLastRow, &first, sizeof(first), false);
   mAppending = false;
   mModel.NumberRows(firstRow, SInt32(inCount), first);
-  if (mUnpaintedFrom == 0) mUnpaintedFrom = firstRow;
+  // Rows removed since the last paint (a wrap, a clear) leave a first unpainted row past
+  // the rows that are still there: the appended ones are unpainted from their first.
+  if (mUnpaintedFrom == 0 || mUnpaintedFrom > firstRow) mUnpaintedFrom = firstRow;
   PaintNewRows();
   if (wasEmpty) LCommander::SetUpdateCommandStatus(true);
 }
