@@ -241,8 +241,10 @@ void CPacketListView::InsertPackets(long inCount, long inLastIndex) {
   InsertRows(SInt32(inCount), kLastRow, &first, sizeof(first), false);
   mAppending = false;
   mModel.NumberRows(firstRow, SInt32(inCount), first);
-  // Drawn by PaintNewRows, once the buffer view has processed them.
-  if (mUnpaintedFrom == 0) mUnpaintedFrom = firstRow;
+  // Drawn by PaintNewRows, once the buffer view has processed them. Rows removed since the
+  // last paint (a wrap, a clear) leave a first unpainted row past the rows that are still
+  // there: the appended ones are unpainted from their first.
+  if (mUnpaintedFrom == 0 || mUnpaintedFrom > firstRow) mUnpaintedFrom = firstRow;
   if (wasEmpty) LCommander::SetUpdateCommandStatus(true);
 }
 

@@ -34,6 +34,7 @@
 #include "platform/powerplant/LFileStream.h"
 #include "platform/toolbox/Timing.h"
 #include "platform/hitoolbox/NavigationTesting.h"
+#include "platform/ppgui/LEventDispatcher.h"
 #include "platform/ppgui/LMultiPanelView.h"
 #include "platform/ppgui/LScrollBar.h"
 #include "platform/ppgui/LScrollerView.h"
@@ -423,6 +424,83 @@ TEST_F(CaptureWindowTest, ContinuousSavingKeepsEveryPacketThatCameWhileTheBuffer
   EXPECT_EQ(UInt64(saved.GetPacketCount() + buffer->GetPacketCount()), UInt64(kBatches * kBatch));
   EXPECT_EQ(buffer->GetLostCount(), 0u);
   EXPECT_EQ(UKitchenSink::GetDescriptorForPaneID(*window, CCaptureWindow::kLostCaption), "0");
+}
+
+// A continuous capture saving each full buffer, run by the event loop as the application
+// runs it: after the last wrap the list shows the rows the buffer holds, and its scroll
+// range reaches them, without anyone touching the window.
+TEST_F(CaptureWindowTest, AfterTheLastWrapTheListShowsTheBuffersRowsByItself) {
+  struct Loop : LEventDispatcher {
+    void Turn() { DoEventTurn(nullptr, 0); }
+  } loop;
+  // Turns the loop for the ticks, so that the paced paints and updates come.
+  auto run = [&](UInt32 ticks) {
+    const UInt32 until = TickCount() + ticks;
+    do {
+      loop.Turn();
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    } while (SInt32(TickCount() - until) < 0);
+  };
+  // Dark pixels (text) in the list's top row as the window shows it.
+  auto ink = [&] {
+    Rect frame;
+    List().CalcPortFrameRect(frame);
+    int dark = 0;
+    for (int v = frame.top; v < frame.top + List().GetRowHeight(); ++v) {
+      for (int h = frame.left; h < frame.right; ++h) {
+        const UInt32 c = Pixel(window->GetMacWindow(), h, v);
+        if ((c >> 16) < 0x80 && ((c >> 8) & 0xFF) < 0x80 && (c & 0xFF) < 0x80) ++dark;
+      }
+    }
+    return dark;
+  };
+  // The list keeps to the top, or follows the arriving rows.
+  for (const bool follow : {false, true}) {
+    SCOPED_TRACE(follow ? "following" : "at the top");
+    OpenWindow(16 * 1024);
+    window->Show();
+    List().SetAutoScroll(follow);
+    window->SetSaveOptions(true, true, SpecOf(Scratch(follow ? "follow.pkt" : "top.pkt")), 10485760, false);
+    window->ObeyCommand(CCaptureWindow::cmd_StartStop, nullptr);
+    // Packets at about 3,000 a second in the adapter's batches of a tenth of a second.
+    for (int batch = 0; batch < 8; ++batch) {
+      Receive(300);
+      run(CPacketListView::kNewRowsPaintTicks);
+    }
+    ASSERT_GT(buffer->GetRollover(), 0u) << "the buffer has wrapped";
+    run(2 * CPacketListView::kNewRowsPaintTicks);
+    ASSERT_EQ(buffer->GetOverflowCount(), 0);
+    // A row is painted now; the rows that fill the buffer up come within the pace, so they
+    // are not painted yet when the wrap removes every row.
+    Receive(1);
+    const UInt32 due = TickCount() + CPacketListView::kNewRowsPaintTicks + 1;
+    while (SInt32(TickCount() - due) < 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    View().SpendTime(EventRecord{});
+    // The buffer fills up and 47 packets go on past it: the last wrap leaves just them.
+    while (!buffer->IsBufferFull()) Receive(1);
+    Receive(46);
+    ASSERT_EQ(buffer->GetOverflowCount(), 47);
+    Idle();
+    run(4 * CPacketListView::kNewRowsPaintTicks);
+    ASSERT_EQ(buffer->GetPacketCount(), 47);
+    EXPECT_EQ(List().GetCount(), 47);
+    const SInt32 rowHeight = List().GetRowHeight();
+    SDimension32 image{};
+    List().GetImageSize(image);
+    EXPECT_EQ(image.height, 47 * rowHeight);
+    SDimension16 frame{};
+    List().GetFrameSize(frame);
+    SPoint32 position{};
+    List().GetScrollPosition(position);
+    EXPECT_LT(position.v, image.height) << "the rows are in view";
+    auto* scroller = dynamic_cast<LScrollerView*>(List().GetSuperView());
+    ASSERT_NE(scroller, nullptr);
+    ASSERT_NE(scroller->GetVScrollbar(), nullptr);
+    EXPECT_GE(scroller->GetVScrollbar()->GetMaxValue() * rowHeight + frame.height, image.height)
+        << "the scroll range reaches the last row";
+    EXPECT_GT(ink(), 0) << "the rows are drawn";
+    CloseWindow();
+  }
 }
 
 // What finds no room even in the overflow blocks (here one) is counted, shown and logged
