@@ -1,6 +1,8 @@
 #include "statviews/CNodeStatList.h"
 
 #include <algorithm>
+#include <memory>
+#include <new>
 #include <vector>
 
 #include "filters/CAddressFilterNode.h"
@@ -37,7 +39,68 @@ std::string MessageText(MessageT inMessage) {
 }
 }  // namespace
 
+namespace {
+// Slots for node rows, taken from blocks of many; a freed slot is taken again first, and
+// the blocks go when the last row does. Rows live on the main thread only.
+class CRowPool {
+ public:
+  void* Take() {
+    ++mLive;
+    if (mFree != nullptr) {
+      Slot* slot = mFree;
+      mFree = slot->next;
+      return slot;
+    }
+    if (mUsedInLast == kPerBlock) {
+      mBlocks.push_back(std::unique_ptr<Slot[]>(new Slot[kPerBlock]));
+      mUsedInLast = 0;
+    }
+    return &mBlocks.back()[mUsedInLast++];
+  }
+  void Give(void* inSlot) {
+    auto* slot = static_cast<Slot*>(inSlot);
+    slot->next = mFree;
+    mFree = slot;
+    if (--mLive == 0) {
+      mBlocks.clear();
+      mFree = nullptr;
+      mUsedInLast = kPerBlock;
+    }
+  }
+
+ private:
+  static constexpr std::size_t kPerBlock = 4096;
+  union Slot {
+    Slot* next;
+    alignas(CDualStatItem) unsigned char bytes[sizeof(CDualStatItem)];
+  };
+  std::vector<std::unique_ptr<Slot[]>> mBlocks;
+  Slot* mFree = nullptr;
+  std::size_t mUsedInLast = kPerBlock;
+  std::size_t mLive = 0;
+};
+
+// Never destroyed: rows may outlive static destruction order.
+CRowPool& RowPool() {
+  static CRowPool& pool = *new CRowPool;
+  return pool;
+}
+}  // namespace
+
 CDualStatItem::~CDualStatItem() = default;
+
+void* CDualStatItem::operator new(std::size_t inSize) {
+  return inSize == sizeof(CDualStatItem) ? RowPool().Take() : ::operator new(inSize);
+}
+
+void CDualStatItem::operator delete(void* inItem, std::size_t inSize) {
+  if (inItem == nullptr) return;
+  if (inSize == sizeof(CDualStatItem)) {
+    RowPool().Give(inItem);
+  } else {
+    ::operator delete(inItem);
+  }
+}
 
 // ---------------------------------------------------------------------------
 // Comparator
@@ -62,8 +125,8 @@ SInt32 CNodeStatList::CComparator::CompareItems(const CDualStatItem& inA, const 
   SInt32 result = 0;
   if (inColumn == item_Node) {
     // b's name against a's: the raw order runs from Z to A.
-    const UInt32 rankA = mList.mNameCache.Rank(inA.GetNodeEntity());
-    const UInt32 rankB = mList.mNameCache.Rank(inB.GetNodeEntity());
+    const UInt32 rankA = mList.NameRankOf(inA);
+    const UInt32 rankB = mList.NameRankOf(inB);
     result = rankB < rankA ? -1 : (rankB > rankA ? 1 : 0);
   } else if (inColumn >= item_Util && inColumn <= item_Packets) {
     const SCounts a = mList.CountsOf(inA, true);
@@ -85,7 +148,7 @@ SInt32 CNodeStatList::CComparator::CompareItems(const CDualStatItem& inA, const 
 }
 
 bool CNodeStatList::CComparator::SortKey(const CDualStatItem& inItem, std::array<UInt64, 2>& outKey) const {
-  const UInt64 rank = mList.mNameCache.Rank(inItem.GetNodeEntity());
+  const UInt64 rank = mList.NameRankOf(inItem);
   // Order 1 is increasing, any other decreasing; equal figures go by name from Z to A
   // either way.
   const bool increasing = mOrder == 1;
@@ -231,7 +294,8 @@ void CNodeStatList::AddRecordRow(UInt32 inIndex) {
   item->mPacketsReceived = entry->fPacketsReceived;
   item->mBytesSent = entry->fBytesSent;
   item->mBytesReceived = entry->fBytesReceived;
-  mNameCache.Get(item->GetNodeEntity());
+  item->mName = &mNameCache.Get(item->GetNodeEntity());
+  mRowsStale = true;
   if (mItemsByIndex.size() <= inIndex) {
     mItemsByIndex.resize(std::size_t(inIndex) + 1, nullptr);
   }
@@ -310,6 +374,7 @@ void CNodeStatList::RemoveAllRows() {
   mSelectedItems.clear();
   mItemsByIndex.clear();
   mAllSelected = false;
+  mRowsStale = true;
 }
 
 void CNodeStatList::NoteSelection() {
@@ -340,6 +405,8 @@ void CNodeStatList::ListenToMessage(MessageT inMessage, void* ioParam) {
 
 void CNodeStatList::Sort() {
   auto* storage = dynamic_cast<CTreeListArray*>(GetListStorage());
+  // Rows of a tree sorted and unchanged since they were built stand as they are.
+  const bool rowsCurrent = storage != nullptr && storage->IsSorted() && !mRowsStale;
   if (storage != nullptr && !storage->IsSorted()) {
     mNameCache.PrepareRanks();
     mSortedGeneration = mNameCache.GetGeneration();
@@ -348,6 +415,10 @@ void CNodeStatList::Sort() {
   if (mComparator == nullptr || storage == nullptr || mRootItem == nullptr ||
       !mComparator->SortKey(*static_cast<CDualStatItem*>(mRootItem), probe)) {
     CTreeTable::Sort();
+    mRowsStale = false;
+    return;
+  }
+  if (rowsCurrent) {
     return;
   }
   if (!storage->IsSorted()) {
@@ -355,6 +426,8 @@ void CNodeStatList::Sort() {
     // relinked in one pass. A lone row without children (most network addresses are
     // their hardware address's only one) is in order as it stands and is left out.
     mOrdered.clear();
+    mOrdered.reserve(mItemsByIndex.size());
+    mKeyed.reserve(mItemsByIndex.size());
     const auto sortChain = [this](CTreeListItem* inHead) {
       mKeyed.clear();
       for (CTreeListItem* item = inHead; item != nullptr; item = item->GetSibling()) {
@@ -377,6 +450,7 @@ void CNodeStatList::Sort() {
     storage->ApplyOrder(mOrdered);
   }
   BuildVisibleList(1);
+  mRowsStale = false;
 }
 
 void CNodeStatList::SetSortBy(UInt8 inColumnID, UInt16 inSortOrder) {
@@ -399,6 +473,10 @@ void CNodeStatList::UpdateComparator() {
 }
 
 CTableView::ITableRenderer* CNodeStatList::CreateTableRenderer() { return new TableRenderer(*this); }
+
+UInt32 CNodeStatList::NameRankOf(const CDualStatItem& inItem) const {
+  return inItem.mName != nullptr ? mNameCache.RankOf(*inItem.mName) : mNameCache.Rank(inItem.GetNodeEntity());
+}
 
 CNodeStatList::SCounts CNodeStatList::CountsOf(const CDualStatItem& inItem, bool inWithChildren) const {
   SCounts counts{inItem.mBytesSent, inItem.mBytesReceived, inItem.mPacketsSent, inItem.mPacketsReceived};

@@ -38,11 +38,16 @@ class CDualStatItem : public CTreeListItem {
   explicit CDualStatItem(UInt32 inStatIndex, UInt32 inNodeEntity)
       : mStatIndex(inStatIndex), mNodeEntity(inNodeEntity) {}
   ~CDualStatItem() override;
+  // Rows come and go by the hundred thousand: they are carved from shared blocks.
+  static void* operator new(std::size_t inSize);
+  static void operator delete(void* inItem, std::size_t inSize);
 
   UInt32 GetStatIndex() const { return mStatIndex; }
   // The network address when the record has one, else the hardware address.
   UInt32 GetNodeEntity() const { return mNodeEntity; }
 
+  // The entry of its node in the list's name cache (null: not looked up).
+  const CStatNameCache::Entry* mName = nullptr;
   UInt64 mPacketsSent = 0;
   UInt64 mPacketsReceived = 0;
   UInt64 mBytesSent = 0;
@@ -119,6 +124,8 @@ class CNodeStatList : public CStatRecordsList<CTreeTable, CNodeStats>,
   // The row's item, or null.
   CDualStatItem* ItemAt(long inRow) const { return static_cast<CDualStatItem*>(GetItem(inRow)); }
   SCounts CountsOf(const CDualStatItem& inItem, bool inWithChildren) const;
+  // The place of the row's node in the name order.
+  UInt32 NameRankOf(const CDualStatItem& inItem) const;
   std::string NameOf(const CDualStatItem& inItem, UInt32* outColor);
   // The shown rows as the HTML report reads them.
   void GetHtmlRows(std::vector<SHtmlNodeRow>& outRows) const;
@@ -148,6 +155,8 @@ class CNodeStatList : public CStatRecordsList<CTreeTable, CNodeStats>,
   std::unordered_set<CTreeListItem*> mSelectedItems;
   // The row of each record, by record index (null: none).
   std::vector<CDualStatItem*> mItemsByIndex;
+  // Rows were linked into the tree since the rows were last built from it.
+  bool mRowsStale = true;
   // A record's figures differed from its row's at the last update.
   bool mFiguresChanged = false;
   // The names' ranks the rows were last sorted with.

@@ -45,8 +45,8 @@ void CStatNameCache::NamesChanged() {
   if (mItems.empty()) {
     return;
   }
-  for (Item& item : mItems) {
-    item.stale = true;
+  for (std::size_t i = 0; i < mItems.size(); ++i) {
+    mItems[i].stale = true;
   }
   mAnyStale = true;
   mRanksDirty = true;
@@ -183,7 +183,8 @@ void CStatNameCache::PrepareRanks() {
   if (mAnyStale) {
     // Names learned since the last ranks: every entry reads its name again (the visible
     // ones already did), and the whole order is made anew.
-    for (Item& item : mItems) {
+    for (std::size_t i = 0; i < mItems.size(); ++i) {
+      Item& item = mItems[i];
       if (item.stale) {
         item.stale = false;
         LookUp(item);
