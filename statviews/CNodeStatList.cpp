@@ -1,8 +1,6 @@
 #include "statviews/CNodeStatList.h"
 
 #include <algorithm>
-#include <memory>
-#include <new>
 #include <vector>
 
 #include "filters/CAddressFilterNode.h"
@@ -39,68 +37,7 @@ std::string MessageText(MessageT inMessage) {
 }
 }  // namespace
 
-namespace {
-// Slots for node rows, taken from blocks of many; a freed slot is taken again first, and
-// the blocks go when the last row does. Rows live on the main thread only.
-class CRowPool {
- public:
-  void* Take() {
-    ++mLive;
-    if (mFree != nullptr) {
-      Slot* slot = mFree;
-      mFree = slot->next;
-      return slot;
-    }
-    if (mUsedInLast == kPerBlock) {
-      mBlocks.push_back(std::unique_ptr<Slot[]>(new Slot[kPerBlock]));
-      mUsedInLast = 0;
-    }
-    return &mBlocks.back()[mUsedInLast++];
-  }
-  void Give(void* inSlot) {
-    auto* slot = static_cast<Slot*>(inSlot);
-    slot->next = mFree;
-    mFree = slot;
-    if (--mLive == 0) {
-      mBlocks.clear();
-      mFree = nullptr;
-      mUsedInLast = kPerBlock;
-    }
-  }
-
- private:
-  static constexpr std::size_t kPerBlock = 4096;
-  union Slot {
-    Slot* next;
-    alignas(CDualStatItem) unsigned char bytes[sizeof(CDualStatItem)];
-  };
-  std::vector<std::unique_ptr<Slot[]>> mBlocks;
-  Slot* mFree = nullptr;
-  std::size_t mUsedInLast = kPerBlock;
-  std::size_t mLive = 0;
-};
-
-// Never destroyed: rows may outlive static destruction order.
-CRowPool& RowPool() {
-  static CRowPool& pool = *new CRowPool;
-  return pool;
-}
-}  // namespace
-
 CDualStatItem::~CDualStatItem() = default;
-
-void* CDualStatItem::operator new(std::size_t inSize) {
-  return inSize == sizeof(CDualStatItem) ? RowPool().Take() : ::operator new(inSize);
-}
-
-void CDualStatItem::operator delete(void* inItem, std::size_t inSize) {
-  if (inItem == nullptr) return;
-  if (inSize == sizeof(CDualStatItem)) {
-    RowPool().Give(inItem);
-  } else {
-    ::operator delete(inItem);
-  }
-}
 
 // ---------------------------------------------------------------------------
 // Comparator
@@ -450,6 +387,8 @@ void CNodeStatList::Sort() {
     storage->ApplyOrder(mOrdered);
   }
   BuildVisibleList(1);
+  // The rows are a copy of the sorted tree: rows inserted or removed leave it sorted.
+  storage->MarkSorted();
   mRowsStale = false;
 }
 

@@ -38,9 +38,6 @@ class CDualStatItem : public CTreeListItem {
   explicit CDualStatItem(UInt32 inStatIndex, UInt32 inNodeEntity)
       : mStatIndex(inStatIndex), mNodeEntity(inNodeEntity) {}
   ~CDualStatItem() override;
-  // Rows come and go by the hundred thousand: they are carved from shared blocks.
-  static void* operator new(std::size_t inSize);
-  static void operator delete(void* inItem, std::size_t inSize);
 
   UInt32 GetStatIndex() const { return mStatIndex; }
   // The network address when the record has one, else the hardware address.
