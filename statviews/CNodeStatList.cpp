@@ -62,8 +62,8 @@ SInt32 CNodeStatList::CComparator::CompareItems(const CDualStatItem& inA, const 
   SInt32 result = 0;
   if (inColumn == item_Node) {
     // b's name against a's: the raw order runs from Z to A.
-    const UInt32 rankA = mList.NameRankOf(inA);
-    const UInt32 rankB = mList.NameRankOf(inB);
+    const UInt32 rankA = mList.mNameCache.Rank(inA.GetNodeEntity());
+    const UInt32 rankB = mList.mNameCache.Rank(inB.GetNodeEntity());
     result = rankB < rankA ? -1 : (rankB > rankA ? 1 : 0);
   } else if (inColumn >= item_Util && inColumn <= item_Packets) {
     const SCounts a = mList.CountsOf(inA, true);
@@ -85,7 +85,7 @@ SInt32 CNodeStatList::CComparator::CompareItems(const CDualStatItem& inA, const 
 }
 
 bool CNodeStatList::CComparator::SortKey(const CDualStatItem& inItem, std::array<UInt64, 2>& outKey) const {
-  const UInt64 rank = mList.NameRankOf(inItem);
+  const UInt64 rank = mList.mNameCache.Rank(inItem.GetNodeEntity());
   // Order 1 is increasing, any other decreasing; equal figures go by name from Z to A
   // either way.
   const bool increasing = mOrder == 1;
@@ -231,7 +231,7 @@ void CNodeStatList::AddRecordRow(UInt32 inIndex) {
   item->mPacketsReceived = entry->fPacketsReceived;
   item->mBytesSent = entry->fBytesSent;
   item->mBytesReceived = entry->fBytesReceived;
-  item->mName = &mNameCache.Get(item->GetNodeEntity());
+  mNameCache.Get(item->GetNodeEntity());
   mRowsStale = true;
   if (mItemsByIndex.size() <= inIndex) {
     mItemsByIndex.resize(std::size_t(inIndex) + 1, nullptr);
@@ -363,8 +363,6 @@ void CNodeStatList::Sort() {
     // relinked in one pass. A lone row without children (most network addresses are
     // their hardware address's only one) is in order as it stands and is left out.
     mOrdered.clear();
-    mOrdered.reserve(mItemsByIndex.size());
-    mKeyed.reserve(mItemsByIndex.size());
     const auto sortChain = [this](CTreeListItem* inHead) {
       mKeyed.clear();
       for (CTreeListItem* item = inHead; item != nullptr; item = item->GetSibling()) {
@@ -412,10 +410,6 @@ void CNodeStatList::UpdateComparator() {
 }
 
 CTableView::ITableRenderer* CNodeStatList::CreateTableRenderer() { return new TableRenderer(*this); }
-
-UInt32 CNodeStatList::NameRankOf(const CDualStatItem& inItem) const {
-  return inItem.mName != nullptr ? mNameCache.RankOf(*inItem.mName) : mNameCache.Rank(inItem.GetNodeEntity());
-}
 
 CNodeStatList::SCounts CNodeStatList::CountsOf(const CDualStatItem& inItem, bool inWithChildren) const {
   SCounts counts{inItem.mBytesSent, inItem.mBytesReceived, inItem.mPacketsSent, inItem.mPacketsReceived};

@@ -43,8 +43,6 @@ class CDualStatItem : public CTreeListItem {
   // The network address when the record has one, else the hardware address.
   UInt32 GetNodeEntity() const { return mNodeEntity; }
 
-  // The entry of its node in the list's name cache (null: not looked up).
-  const CStatNameCache::Entry* mName = nullptr;
   UInt64 mPacketsSent = 0;
   UInt64 mPacketsReceived = 0;
   UInt64 mBytesSent = 0;
@@ -121,8 +119,6 @@ class CNodeStatList : public CStatRecordsList<CTreeTable, CNodeStats>,
   // The row's item, or null.
   CDualStatItem* ItemAt(long inRow) const { return static_cast<CDualStatItem*>(GetItem(inRow)); }
   SCounts CountsOf(const CDualStatItem& inItem, bool inWithChildren) const;
-  // The place of the row's node in the name order.
-  UInt32 NameRankOf(const CDualStatItem& inItem) const;
   std::string NameOf(const CDualStatItem& inItem, UInt32* outColor);
   // The shown rows as the HTML report reads them.
   void GetHtmlRows(std::vector<SHtmlNodeRow>& outRows) const;

@@ -45,8 +45,8 @@ void CStatNameCache::NamesChanged() {
   if (mItems.empty()) {
     return;
   }
-  for (std::size_t i = 0; i < mItems.size(); ++i) {
-    mItems[i].stale = true;
+  for (Item& item : mItems) {
+    item.stale = true;
   }
   mAnyStale = true;
   mRanksDirty = true;
@@ -183,8 +183,7 @@ void CStatNameCache::PrepareRanks() {
   if (mAnyStale) {
     // Names learned since the last ranks: every entry reads its name again (the visible
     // ones already did), and the whole order is made anew.
-    for (std::size_t i = 0; i < mItems.size(); ++i) {
-      Item& item = mItems[i];
+    for (Item& item : mItems) {
       if (item.stale) {
         item.stale = false;
         LookUp(item);

@@ -6,7 +6,7 @@
 #pragma once
 
 #include <array>
-#include <memory>
+#include <deque>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -44,11 +44,6 @@ class CStatNameCache {
   const Entry& Get(UInt32 inEntity);
   // The entity's place in the name order (equal names ordered by media value).
   UInt32 Rank(UInt32 inEntity);
-  // The place of an entry Get gave, as Rank gives it.
-  UInt32 RankOf(const Entry& inEntry) {
-    if (mRanksDirty) PrepareRanks();
-    return inEntry.rank;
-  }
   // Orders the entries added (or renamed) since the last call; lists call it before sorting.
   void PrepareRanks();
 
@@ -77,30 +72,6 @@ class CStatNameCache {
     UInt32 position;
   };
 
-  // Items in blocks of a fixed size: one allocation per block, and addresses that never
-  // move.
-  class ItemStore {
-   public:
-    std::size_t size() const { return mSize; }
-    bool empty() const { return mSize == 0; }
-    Item& operator[](std::size_t inAt) { return mBlocks[inAt >> kShift][inAt & kMask]; }
-    const Item& operator[](std::size_t inAt) const { return mBlocks[inAt >> kShift][inAt & kMask]; }
-    Item& emplace_back() {
-      if ((mSize >> kShift) == mBlocks.size()) mBlocks.push_back(std::make_unique<Item[]>(kMask + 1));
-      return (*this)[mSize++];
-    }
-    void clear() {
-      mBlocks.clear();
-      mSize = 0;
-    }
-
-   private:
-    static constexpr std::size_t kShift = 10;
-    static constexpr std::size_t kMask = (std::size_t(1) << kShift) - 1;
-    std::vector<std::unique_ptr<Item[]>> mBlocks;
-    std::size_t mSize = 0;
-  };
-
   Item* Find(UInt32 inEntity);
   Item& Add(UInt32 inEntity);
   // Reads the name and colour.
@@ -125,7 +96,7 @@ class CStatNameCache {
   CEntityTable* mEntities = nullptr;
   CNameTable* mNames = nullptr;
   // Entries in order of first use; their addresses never move.
-  ItemStore mItems;
+  std::deque<Item> mItems;
   // By sub-table (the index's top 4 bits) and item number: the entry's position + 1.
   std::array<std::vector<UInt32>, 16> mSlots;
   // Positions of entities whose item number lies far beyond the others (or invalid).
