@@ -232,6 +232,7 @@ void CNodeStatList::AddRecordRow(UInt32 inIndex) {
   item->mBytesSent = entry->fBytesSent;
   item->mBytesReceived = entry->fBytesReceived;
   mNameCache.Get(item->GetNodeEntity());
+  mRowsStale = true;
   if (mItemsByIndex.size() <= inIndex) {
     mItemsByIndex.resize(std::size_t(inIndex) + 1, nullptr);
   }
@@ -310,6 +311,7 @@ void CNodeStatList::RemoveAllRows() {
   mSelectedItems.clear();
   mItemsByIndex.clear();
   mAllSelected = false;
+  mRowsStale = true;
 }
 
 void CNodeStatList::NoteSelection() {
@@ -340,6 +342,8 @@ void CNodeStatList::ListenToMessage(MessageT inMessage, void* ioParam) {
 
 void CNodeStatList::Sort() {
   auto* storage = dynamic_cast<CTreeListArray*>(GetListStorage());
+  // Rows of a tree sorted and unchanged since they were built stand as they are.
+  const bool rowsCurrent = storage != nullptr && storage->IsSorted() && !mRowsStale;
   if (storage != nullptr && !storage->IsSorted()) {
     mNameCache.PrepareRanks();
     mSortedGeneration = mNameCache.GetGeneration();
@@ -348,6 +352,10 @@ void CNodeStatList::Sort() {
   if (mComparator == nullptr || storage == nullptr || mRootItem == nullptr ||
       !mComparator->SortKey(*static_cast<CDualStatItem*>(mRootItem), probe)) {
     CTreeTable::Sort();
+    mRowsStale = false;
+    return;
+  }
+  if (rowsCurrent) {
     return;
   }
   if (!storage->IsSorted()) {
@@ -377,6 +385,9 @@ void CNodeStatList::Sort() {
     storage->ApplyOrder(mOrdered);
   }
   BuildVisibleList(1);
+  // The rows are a copy of the sorted tree: rows inserted or removed leave it sorted.
+  storage->MarkSorted();
+  mRowsStale = false;
 }
 
 void CNodeStatList::SetSortBy(UInt8 inColumnID, UInt16 inSortOrder) {

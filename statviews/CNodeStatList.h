@@ -148,6 +148,8 @@ class CNodeStatList : public CStatRecordsList<CTreeTable, CNodeStats>,
   std::unordered_set<CTreeListItem*> mSelectedItems;
   // The row of each record, by record index (null: none).
   std::vector<CDualStatItem*> mItemsByIndex;
+  // Rows were linked into the tree since the rows were last built from it.
+  bool mRowsStale = true;
   // A record's figures differed from its row's at the last update.
   bool mFiguresChanged = false;
   // The names' ranks the rows were last sorted with.
