@@ -99,7 +99,7 @@ void CValueFilterNodeTestSuite::testOperatorEquality() {
   CValueFilterNode* pValueFilterNode = new CValueFilterNode();
   std::unique_ptr<CValueFilterNode> holder(pValueFilterNode);
   pValueFilterNode->SetData(1, ByteCell(0), ByteCell(0), 1, 0, 0);
-  SELFTEST_ASSERT((*pValueFilterNode == *pValueFilterNode) == TRUE);
+  SELFTEST_ASSERT((static_cast<const CFilterNode&>(*pValueFilterNode) == static_cast<const CFilterNode&>(*pValueFilterNode)) == TRUE);
 }
 
 void CValueFilterNodeTestSuite::testWriteToStream() {

@@ -243,15 +243,19 @@ TEST(FilterNodeLinks, DeleteNodeTreeKeepsTheOrChainInPlaceWhenAsked) {
   root->DeleteNodeTree(true);
 }
 
+// Nodes compared through the base class, as the program compares them: comparing two nodes
+// of one derived class reads as ambiguous under C++20's reversed operators.
+static bool SameNode(const CFilterNode& a, const CFilterNode& b) { return a == b; }
+
 TEST(FilterNodeEquality, ValueNodesCompareTheirValuesUnderTheirMasks) {
   CValueFilterNode a, b;
   a.SetData(1, OVMValue::Make(1, 0x12), OVMValue::Make(1, 0x0F, 0xFF), 3, 1, 1);
   b.SetData(1, OVMValue::Make(1, 0x32), OVMValue::Make(1, 0x0F, 0xFF), 3, 1, 1);
-  EXPECT_TRUE(a == b);
+  EXPECT_TRUE(SameNode(a, b));
   b.SetData(1, OVMValue::Make(1, 0x33), OVMValue::Make(1, 0x0F, 0xFF), 3, 1, 1);
-  EXPECT_FALSE(a == b);
+  EXPECT_FALSE(SameNode(a, b));
   b.SetData(1, OVMValue::Make(1, 0x12), OVMValue::Make(1, 0x0F, 0xFF), 3, 1, 3);
-  EXPECT_FALSE(a == b);
+  EXPECT_FALSE(SameNode(a, b));
 
   CErrorFilterNode e;
   EXPECT_FALSE(a.operator==(e));
@@ -261,25 +265,25 @@ TEST(FilterNodeEquality, ValueNodesCompareTheirValuesUnderTheirMasks) {
 TEST(FilterNodeEquality, LinksTakePartAndOneSidedLinksDiffer) {
   CErrorFilterNode a, b, aAnd, bAnd;
   a.AddAndNode(&aAnd);
-  EXPECT_FALSE(a == b);
+  EXPECT_FALSE(SameNode(a, b));
   b.AddAndNode(&bAnd);
-  EXPECT_TRUE(a == b);
+  EXPECT_TRUE(SameNode(a, b));
   bAnd.SetData(0x02);
-  EXPECT_FALSE(a == b);
+  EXPECT_FALSE(SameNode(a, b));
   bAnd.SetData(0);
   bAnd.SetInverted(true);
-  EXPECT_FALSE(a == b);
+  EXPECT_FALSE(SameNode(a, b));
 }
 
 TEST(FilterNodeEquality, PluginNodesWithoutNamesAreEqualAndSayIt) {
   LogCapture log;
   CPluginFilterNode a, b;
-  EXPECT_TRUE(a == b);
+  EXPECT_TRUE(SameNode(a, b));
   EXPECT_TRUE(log.Contains("!(m_pPluginName != pOtherNode->m_pPluginName)"));
   a.SetData("x");
-  EXPECT_FALSE(a == b);
+  EXPECT_FALSE(SameNode(a, b));
   b.SetData("x");
-  EXPECT_TRUE(a == b);
+  EXPECT_TRUE(SameNode(a, b));
 }
 
 TEST(FilterNodeStream, DefaultNodesHaveTheirDocumentedBytes) {

@@ -196,7 +196,8 @@ TEST(CArrayEx, CopiesCloneAnOwnedComparatorAndDeleteEachOnce) {
     EXPECT_NE(copy.GetComparator(), original.GetComparator());
     CArrayEx assigned;
     assigned = original;
-    assigned = assigned;
+    CArrayEx& self = assigned;
+    assigned = self;
     EXPECT_NE(assigned.GetComparator(), original.GetComparator());
     EXPECT_EQ(Items(assigned), std::vector<SInt32>{9});
     EXPECT_EQ(deaths, 0);

@@ -64,7 +64,8 @@ TEST(XString, AssigningAndAppendingFromItsOwnText) {
   EXPECT_TRUE(s == "defgh");
   s += static_cast<const char*>(s);
   EXPECT_TRUE(s == "defghdefgh");
-  s = s;
+  XString& self = s;
+  s = self;
   EXPECT_TRUE(s == "defghdefgh");
   XString ab("ab");
   ab += ab;

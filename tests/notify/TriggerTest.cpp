@@ -236,7 +236,8 @@ TEST_F(TriggerTest, CopiesAreCompleteAndIndependent) {
   CTrigger copy(*original);
   CTrigger assigned;
   assigned = *original;
-  assigned = assigned;
+  CTrigger& self = assigned;
+  assigned = self;
   for (CTrigger* t : {&copy, &assigned}) {
     EXPECT_TRUE(t->IsTriggered());
     EXPECT_EQ(t->GetFlags(), CTrigger::kAction_Notify | CTrigger::kFired_Filter);

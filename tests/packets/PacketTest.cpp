@@ -103,7 +103,8 @@ TEST(Packet, CopiesOwnTheirBytesAndSharedPacketsShareTheRecord) {
   CPacket slice(0, 0, sliced.Record(), nullptr, true, 0, nullptr);
   EXPECT_EQ(slice.GetActualLength(), 60);
 
-  owned = owned;  // self-assignment keeps the block
+  CPacket& self = owned;
+  owned = self;  // self-assignment keeps the block
   EXPECT_TRUE(owned.IsValid());
   copy = shared;  // an owning packet re-pointed at a shared record frees its block
   EXPECT_EQ(copy.GetPacketHeader(), s.Record());

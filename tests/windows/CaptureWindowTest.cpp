@@ -641,7 +641,7 @@ TEST_F(CaptureWindowTest, ResizingTheBufferShowsZeroPacketsAtOnce) {
   ASSERT_EQ(UKitchenSink::GetDescriptorForPaneID(*window, 10), "20");
   ASSERT_EQ(UKitchenSink::GetDescriptorForPaneID(*window, 11), "20");
   StAlertScript alerts({900});
-  uitest::Clicker clicker({1}, [&](LWindow& dialog) { dialog.SetValueForPaneID(3, 128); });
+  uitest::Clicker clicker(1, [&](LWindow& dialog) { dialog.SetValueForPaneID(3, 128); });
   EXPECT_TRUE(window->DoBufferOptions());
   EXPECT_EQ(buffer->GetBufferSize(), 128 * 1024);
   EXPECT_EQ(List().GetCount(), 0);
@@ -683,7 +683,7 @@ TEST_F(CaptureWindowTest, BufferOptionsRefuseBadValuesAndKeepTheDialogOpen) {
     EXPECT_EQ(buffer->GetSlicing(), 0);
   }
   // The limits themselves pass, and a new size resizes and is remembered.
-  uitest::Clicker clicker({1}, [&](LWindow& dialog) {
+  uitest::Clicker clicker(1, [&](LWindow& dialog) {
     dialog.SetValueForPaneID(3, 10);
     dialog.SetValueForPaneID(4, 1);
     dialog.SetValueForPaneID(5, 1518);

@@ -38,13 +38,13 @@ class Area : public LView, public LCommander {
       return LCommander::HandleKeyPress(inKeyEvent);
     }
     typed += char(character);
-    Show("Last key: " + std::string(1, char(character)));
+    ShowText("Last key: " + std::string(1, char(character)));
     return true;
   }
   Boolean ObeyCommand(CommandT inCommand, void* ioParam) override {
     if (inCommand == cmd_Clear) {
       typed.clear();
-      Show("Nothing typed yet.");
+      ShowText("Nothing typed yet.");
       return true;
     }
     if (inCommand == cmd_Mark) {
@@ -73,7 +73,7 @@ class Area : public LView, public LCommander {
   }
 
  private:
-  void Show(const std::string& inText) { FindPaneByID(21)->SetDescriptor(PStr(inText)); }
+  void ShowText(const std::string& inText) { FindPaneByID(21)->SetDescriptor(PStr(inText)); }
 };
 
 class DemoApp : public LApplication {
