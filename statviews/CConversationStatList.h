@@ -19,7 +19,7 @@
 #include "statviews/CStatListPanel.h"
 #include "statviews/CStatListView.h"
 #include "statviews/CStatNameCache.h"
-#include "statviews/LargeBufferAllocator.h"
+#include "foundation/LargeBufferAllocator.h"
 #include "ui/CTableView.h"
 
 class CConversationStats;

@@ -14,6 +14,7 @@
 #include "stats/CStatContext.h"
 #include "statviews/CStatListCommands.h"
 #include "ui/CTreeListArray.h"
+#include "ui/TItemPool.h"
 #include "ui/UKitchenSink.h"
 
 using namespace StatListCommands;
@@ -38,6 +39,12 @@ std::string MessageText(MessageT inMessage) {
 }  // namespace
 
 CDualStatItem::~CDualStatItem() = default;
+
+void* CDualStatItem::operator new(std::size_t inSize) { return TPooledItem<CDualStatItem>::New(inSize); }
+
+void CDualStatItem::operator delete(void* inItem, std::size_t inSize) noexcept {
+  TPooledItem<CDualStatItem>::Delete(inItem, inSize);
+}
 
 // ---------------------------------------------------------------------------
 // Comparator
@@ -84,24 +91,23 @@ SInt32 CNodeStatList::CComparator::CompareItems(const CDualStatItem& inA, const 
   return result;
 }
 
-bool CNodeStatList::CComparator::SortKey(const CDualStatItem& inItem, std::array<UInt64, 2>& outKey) const {
-  const UInt64 rank = mList.mNameCache.Rank(inItem.GetNodeEntity());
+UInt64 CNodeStatList::CComparator::OwnValue(const CDualStatItem& inItem) const {
+  const bool packets = mColumn == item_Packets;
+  return CalculateValue(packets ? inItem.mPacketsSent : inItem.mBytesSent,
+                        packets ? inItem.mPacketsReceived : inItem.mBytesReceived, mSentReceived);
+}
+
+void CNodeStatList::CComparator::Key(UInt64 inValue, UInt32 inRank, UInt64& outKey, UInt32& outTie) const {
   // Order 1 is increasing, any other decreasing; equal figures go by name from Z to A
   // either way.
   const bool increasing = mOrder == 1;
   if (mColumn == item_Node) {
-    outKey = {increasing ? rank : ~rank, 0};
-    return true;
+    outKey = increasing ? inRank : ~UInt64(inRank);
+    outTie = 0;
+  } else {
+    outKey = increasing ? inValue : ~inValue;
+    outTie = ~inRank;
   }
-  if (mColumn < item_Util || mColumn > item_Packets) {
-    return false;
-  }
-  const SCounts counts = mList.CountsOf(inItem, true);
-  const bool packets = mColumn == item_Packets;
-  const UInt64 value = CalculateValue(packets ? counts.packetsSent : counts.bytesSent,
-                                      packets ? counts.packetsReceived : counts.bytesReceived, mSentReceived);
-  outKey = {increasing ? value : ~value, ~rank};
-  return true;
 }
 
 // ---------------------------------------------------------------------------
@@ -202,7 +208,7 @@ void CNodeStatList::AddUpdateAndSort() {
     NoteSelection();
   }
   AddMissingRows();
-  Update(static_cast<CDualStatItem*>(mRootItem));
+  Update();
   mLastTotal = Records()->GetTotalBytes();
   if (changed) {
     BroadcastMessage(msg_ItemsAdded, nullptr);
@@ -234,6 +240,8 @@ void CNodeStatList::AddRecordRow(UInt32 inIndex) {
   mNameCache.Get(item->GetNodeEntity());
   mRowsStale = true;
   if (mItemsByIndex.size() <= inIndex) {
+    // Records are added in runs: room for the whole run at once.
+    if (mItemsByIndex.capacity() <= inIndex) mItemsByIndex.reserve(std::max<std::size_t>(inIndex + 1, RecordCount()));
     mItemsByIndex.resize(std::size_t(inIndex) + 1, nullptr);
   }
   if (hardwareOnly) {
@@ -287,9 +295,10 @@ CDualStatItem* CNodeStatList::FindItem(UInt32 inIndex) {
   return inIndex < mItemsByIndex.size() ? mItemsByIndex[inIndex] : nullptr;
 }
 
-void CNodeStatList::Update(CDualStatItem* inFirst) {
-  for (CTreeListItem* each = inFirst; each != nullptr; each = each->GetSibling()) {
-    auto* item = static_cast<CDualStatItem*>(each);
+void CNodeStatList::Update() {
+  // In record order: the rows lie in memory in the order they were made.
+  for (CDualStatItem* item : mItemsByIndex) {
+    if (item == nullptr) continue;
     if (SNodeStatEntry* entry = Records()->IndexToStats(item->GetStatIndex())) {
       mFiguresChanged = mFiguresChanged || item->mPacketsSent != entry->fPacketsSent ||
                         item->mPacketsReceived != entry->fPacketsReceived ||
@@ -298,9 +307,6 @@ void CNodeStatList::Update(CDualStatItem* inFirst) {
       item->mPacketsReceived = entry->fPacketsReceived;
       item->mBytesSent = entry->fBytesSent;
       item->mBytesReceived = entry->fBytesReceived;
-    }
-    if (item->GetChild() != nullptr) {
-      Update(static_cast<CDualStatItem*>(item->GetChild()));
     }
   }
 }
@@ -348,9 +354,7 @@ void CNodeStatList::Sort() {
     mNameCache.PrepareRanks();
     mSortedGeneration = mNameCache.GetGeneration();
   }
-  std::array<UInt64, 2> probe{};
-  if (mComparator == nullptr || storage == nullptr || mRootItem == nullptr ||
-      !mComparator->SortKey(*static_cast<CDualStatItem*>(mRootItem), probe)) {
+  if (mComparator == nullptr || storage == nullptr || mRootItem == nullptr || !mComparator->HasKeys()) {
     CTreeTable::Sort();
     mRowsStale = false;
     return;
@@ -359,32 +363,64 @@ void CNodeStatList::Sort() {
     return;
   }
   if (!storage->IsSorted()) {
-    // Each chain sorted on its keys and handed over whole, level by level: the tree is
-    // relinked in one pass. A lone row without children (most network addresses are
-    // their hardware address's only one) is in order as it stands and is left out.
-    mOrdered.clear();
-    const auto sortChain = [this](CTreeListItem* inHead) {
-      mKeyed.clear();
-      for (CTreeListItem* item = inHead; item != nullptr; item = item->GetSibling()) {
-        SKeyed keyed{{}, item};
-        mComparator->SortKey(*static_cast<CDualStatItem*>(item), keyed.key);
-        mKeyed.push_back(keyed);
+    // One key per row, made in record order (the order the rows and their names lie in
+    // memory), each chain's rows grouped by their parent's place; sorted once, the rows
+    // are taken depth first from the groups, and the tree is relinked and the visible
+    // rows are built from that order, without a walk along the links.
+    const std::size_t rows = mItemsByIndex.size();
+    // Room for a few more rows: new rows at a refresh do not move the buffers to fresh pages.
+    if (mKeyed.capacity() < rows) mKeyed.reserve(rows + rows / 2);
+    if (mDepthFirst.capacity() < rows) mDepthFirst.reserve(rows + rows / 2);
+    if (mGroupStart.capacity() < rows + 2) mGroupStart.reserve(rows + rows / 2 + 2);
+    mKeyed.clear();
+    const UInt32 noRow = UInt32(rows) + 1;
+    for (CDualStatItem* item : mItemsByIndex) {
+      if (item == nullptr) {
+        mKeyed.push_back(SKeyed{noRow, 0, 0, nullptr});
+        continue;
       }
-      std::sort(mKeyed.begin(), mKeyed.end(), [](const SKeyed& a, const SKeyed& b) {
-        return a.key[0] != b.key[0] ? a.key[0] < b.key[0] : a.key[1] < b.key[1];
-      });
-      for (const SKeyed& keyed : mKeyed) mOrdered.push_back(keyed.item);
-    };
-    sortChain(mRootItem);
-    for (std::size_t i = 0; i < mOrdered.size(); ++i) {
-      CTreeListItem* child = mOrdered[i]->GetChild();
-      if (child != nullptr && (child->GetSibling() != nullptr || child->GetChild() != nullptr)) {
-        sortChain(child);
+      const auto* parent = static_cast<const CDualStatItem*>(item->GetParent());
+      // For now the key is the row's own figure.
+      mKeyed.push_back(SKeyed{parent != nullptr ? parent->GetStatIndex() + 1 : 0,
+                              mNameCache.Rank(item->GetNodeEntity()), mComparator->OwnValue(*item), item});
+    }
+    if (mComparator->SumsChildren()) {
+      for (const SKeyed& keyed : mKeyed) {
+        if (keyed.group != 0 && keyed.group != noRow) mKeyed[keyed.group - 1].key += keyed.key;
       }
     }
-    storage->ApplyOrder(mOrdered);
+    for (SKeyed& keyed : mKeyed) mComparator->Key(keyed.key, keyed.tie, keyed.key, keyed.tie);
+    // (group, key, tie) as one 128-bit number: a comparison without branches.
+    const auto wide = [](const SKeyed& k) {
+      return (static_cast<unsigned __int128>((UInt64(k.group) << 32) | (k.key >> 32)) << 64) |
+             ((k.key << 32) | k.tie);
+    };
+    std::sort(mKeyed.begin(), mKeyed.end(), [&wide](const SKeyed& a, const SKeyed& b) { return wide(a) < wide(b); });
+    constexpr UInt32 kNone = ~0u;
+    mGroupStart.assign(std::size_t(noRow) + 1, kNone);
+    for (std::size_t i = 0; i < mKeyed.size(); ++i) {
+      if (i == 0 || mKeyed[i].group != mKeyed[i - 1].group) mGroupStart[mKeyed[i].group] = UInt32(i);
+    }
+    mDepthFirst.clear();
+    mDescent.clear();
+    if (mGroupStart[0] != kNone) mDescent.emplace_back(mGroupStart[0], 0);
+    while (!mDescent.empty()) {
+      auto [place, group] = mDescent.back();
+      if (place == mKeyed.size() || mKeyed[place].group != group) {
+        mDescent.pop_back();
+        continue;
+      }
+      mDescent.back().first = place + 1;
+      CDualStatItem* item = mKeyed[place].item;
+      mDepthFirst.push_back(item);
+      const UInt32 children = item->GetStatIndex() + 1;
+      if (mGroupStart[children] != kNone) mDescent.emplace_back(mGroupStart[children], children);
+    }
+    storage->ApplyDepthFirstOrder(mDepthFirst);
+    BuildVisibleListFromOrder(mDepthFirst, 1);
+  } else {
+    BuildVisibleList(1);
   }
-  BuildVisibleList(1);
   // The rows are a copy of the sorted tree: rows inserted or removed leave it sorted.
   storage->MarkSorted();
   mRowsStale = false;

@@ -22,6 +22,7 @@
 #include "statviews/CStatListPanel.h"
 #include "statviews/CStatListView.h"
 #include "statviews/CStatNameCache.h"
+#include "foundation/LargeBufferAllocator.h"
 #include "ui/CTreeListItem.h"
 #include "ui/CTreeTable.h"
 
@@ -38,6 +39,10 @@ class CDualStatItem : public CTreeListItem {
   explicit CDualStatItem(UInt32 inStatIndex, UInt32 inNodeEntity)
       : mStatIndex(inStatIndex), mNodeEntity(inNodeEntity) {}
   ~CDualStatItem() override;
+
+  // Rows come from a pool (a list of 100,000 nodes makes and frees them in bulk).
+  static void* operator new(std::size_t inSize);
+  static void operator delete(void* inItem, std::size_t inSize) noexcept;
 
   UInt32 GetStatIndex() const { return mStatIndex; }
   // The network address when the record has one, else the hardware address.
@@ -72,9 +77,14 @@ class CNodeStatList : public CStatRecordsList<CTreeTable, CNodeStats>,
                    UInt32 inSizeTwo) const override;
     bool IsEqualTo(const void* inItemOne, const void* inItemTwo, UInt32 inSizeOne,
                    UInt32 inSizeTwo) const override;
-    // The order of Compare as a key per row, rows in increasing key in the list's order;
-    // false when the column has no such order.
-    bool SortKey(const CDualStatItem& inItem, std::array<UInt64, 2>& outKey) const;
+    // The order of Compare as keys: rows in increasing (key, tie) in the list's order.
+    // A row's figure is its own plus its direct children's: OwnValue gives each row's own
+    // part, the list adds them up, and Key turns the sum and the name's rank into the key.
+    // False when the column has no such order.
+    bool HasKeys() const { return mColumn >= item_Node && mColumn <= item_Packets; }
+    bool SumsChildren() const { return mColumn != item_Node; }
+    UInt64 OwnValue(const CDualStatItem& inItem) const;
+    void Key(UInt64 inValue, UInt32 inRank, UInt64& outKey, UInt32& outTie) const;
 
    private:
     SInt32 CompareItems(const CDualStatItem& inA, const CDualStatItem& inB, UInt8 inColumn) const;
@@ -105,10 +115,12 @@ class CNodeStatList : public CStatRecordsList<CTreeTable, CNodeStats>,
   void RegularPeriod() override { RefreshIfChanged(); }
   void AddUpdateAndSort() override;
   CDualStatItem* FindItem(UInt32 inIndex);
-  void Update(CDualStatItem* inFirst);
+  // Every row takes its record's figures.
+  void Update();
 
   void ListenToMessage(MessageT inMessage, void* ioParam) override;
-  // Every chain of the tree in the comparator's order, from one key per row.
+  // Every chain of the tree in the comparator's order, from one key per row; the rows are
+  // built from the sorted keys.
   void Sort() override;
   void SetSortBy(UInt8 inColumnID, UInt16 inSortOrder) override;
   void UpdateComparator() override;
@@ -147,20 +159,26 @@ class CNodeStatList : public CStatRecordsList<CTreeTable, CNodeStats>,
   std::unordered_set<CTreeListItem*> mPendingSelected;
   std::unordered_set<CTreeListItem*> mSelectedItems;
   // The row of each record, by record index (null: none).
-  std::vector<CDualStatItem*> mItemsByIndex;
+  LargeVector<CDualStatItem*> mItemsByIndex;
   // Rows were linked into the tree since the rows were last built from it.
   bool mRowsStale = true;
   // A record's figures differed from its row's at the last update.
   bool mFiguresChanged = false;
   // The names' ranks the rows were last sorted with.
   UInt32 mSortedGeneration = ~0u;
-  // Sort buffers, kept from one refresh to the next.
+  // Sort buffers, kept from one refresh to the next. mKeyed holds a key per record index
+  // before it is sorted; `group` is the chain: 0 for the top level, else the parent's
+  // record index + 1 (a record without a row: one past every record).
   struct SKeyed {
-    std::array<UInt64, 2> key;
-    CTreeListItem* item;
+    UInt32 group;
+    UInt32 tie;
+    UInt64 key;
+    CDualStatItem* item;
   };
-  std::vector<SKeyed> mKeyed;
-  std::vector<CTreeListItem*> mOrdered;
+  LargeVector<SKeyed> mKeyed;
+  LargeVector<UInt32> mGroupStart;  // by group: its first place in the sorted mKeyed
+  LargeVector<CTreeListItem*> mDepthFirst;
+  std::vector<std::pair<std::size_t, UInt32>> mDescent;  // (place in mKeyed, group)
   bool mAllSelected = false;
 };
 

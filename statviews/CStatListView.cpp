@@ -53,6 +53,8 @@ void CStatListView<TTable>::ShowSelf() {
 
 template <class TTable>
 void CStatListView<TTable>::AddMissingRows() {
+  // A row names at least one entity.
+  if (RecordCount() > mRowsAdded) mNameCache.Reserve(RecordCount() - mRowsAdded);
   for (; mRowsAdded < RecordCount(); ++mRowsAdded) {
     AddRecordRow(mRowsAdded);
   }

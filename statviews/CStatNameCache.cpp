@@ -8,6 +8,7 @@
 #include "platform/powerplant/LString.h"
 #include "platform/toolbox/TextUtils.h"
 #include "stats/CEntityTable.h"
+#include "ui/TItemPool.h"
 
 namespace {
 constexpr UInt32 kItemMask = ~CEntityTable::tableIndex_Mask;
@@ -23,6 +24,15 @@ const std::array<UInt8, 256>& FoldTable() {
 }
 }  // namespace
 
+CStatNameCache::CStatNameCache(ENameOrder inOrder)
+    : mOrder(inOrder), mFold(inOrder == ENameOrder::kCaseInsensitive ? FoldTable().data() : nullptr) {}
+
+void* CStatNameCache::Item::operator new(std::size_t inSize) { return TPooledItem<Item>::New(inSize); }
+
+void CStatNameCache::Item::operator delete(void* inItem, std::size_t inSize) noexcept {
+  TPooledItem<Item>::Delete(inItem, inSize);
+}
+
 void CStatNameCache::Bind(CEntityTable* inEntities, CNameTable* inNames) {
   mEntities = inEntities;
   mNames = inNames;
@@ -36,17 +46,24 @@ void CStatNameCache::Clear() {
   }
   mOther.clear();
   mRanked.clear();
+  mRankedCount = 0;
   mRanksDirty = false;
   mAnyStale = false;
   ++mGeneration;
+}
+
+void CStatNameCache::Reserve(std::size_t inMore) {
+  const std::size_t wanted = mItems.size() + inMore;
+  if (mItems.capacity() < wanted) mItems.reserve(wanted);
+  if (mRanked.capacity() < wanted) mRanked.reserve(wanted);
 }
 
 void CStatNameCache::NamesChanged() {
   if (mItems.empty()) {
     return;
   }
-  for (Item& item : mItems) {
-    item.stale = true;
+  for (auto& item : mItems) {
+    item->stale = true;
   }
   mAnyStale = true;
   mRanksDirty = true;
@@ -57,15 +74,15 @@ CStatNameCache::Item* CStatNameCache::Find(UInt32 inEntity) {
   const std::vector<UInt32>& slots = mSlots[inEntity >> 28];
   const UInt32 item = inEntity & kItemMask;
   if (item < slots.size()) {
-    return slots[item] != 0 ? &mItems[slots[item] - 1] : nullptr;
+    return slots[item] != 0 ? mItems[slots[item] - 1].get() : nullptr;
   }
   auto found = mOther.find(inEntity);
-  return found != mOther.end() ? &mItems[found->second] : nullptr;
+  return found != mOther.end() ? mItems[found->second].get() : nullptr;
 }
 
 CStatNameCache::Item& CStatNameCache::Add(UInt32 inEntity) {
   const UInt32 position = UInt32(mItems.size());
-  Item& added = mItems.emplace_back();
+  Item& added = *mItems.emplace_back(std::make_unique<Item>());
   Entry& entry = added.entry;
   if (inEntity != CEntityTable::kIndex_Invalid && mEntities != nullptr &&
       mEntities->IndexToEntity(inEntity, entry.spec) == CEntityTable::err_None) {
@@ -84,6 +101,7 @@ CStatNameCache::Item& CStatNameCache::Add(UInt32 inEntity) {
   } else {
     mOther.emplace(inEntity, position);
   }
+  mRanked.push_back(MakeRankKey(position));
   mRanksDirty = true;
   return added;
 }
@@ -104,26 +122,6 @@ void CStatNameCache::LookUp(Item& ioItem) {
     entry.name += text;
     if (entry.name.size() >= CNameTable::kNameBufferSize) entry.name.resize(CNameTable::kNameBufferSize - 1);
     entry.color = mNames->SpecToColor(entry.spec);
-  }
-  ioItem.folded.clear();
-  ioItem.useFolded = false;
-  if (mOrder == ENameOrder::kCaseInsensitive) {
-    // RelString without case or diacritics compares the folded bytes, then the lengths.
-    // Address texts mostly fold to themselves: they keep no copy.
-    const std::array<UInt8, 256>& fold = FoldTable();
-    const std::size_t length = std::min<std::size_t>(entry.name.size(), 255);
-    for (std::size_t i = 0; i < length; ++i) {
-      const char folded = char(fold[UInt8(entry.name[i])]);
-      if (folded != entry.name[i] && !ioItem.useFolded) {
-        ioItem.folded.assign(entry.name, 0, length);
-        ioItem.useFolded = true;
-      }
-      if (ioItem.useFolded) ioItem.folded[i] = folded;
-    }
-    if (!ioItem.useFolded && length < entry.name.size()) {
-      ioItem.folded.assign(entry.name, 0, length);
-      ioItem.useFolded = true;
-    }
   }
 }
 
@@ -150,10 +148,22 @@ UInt32 CStatNameCache::Rank(UInt32 inEntity) {
   return item->entry.rank;
 }
 
+int CStatNameCache::CompareOrderKeys(const Item& inA, const Item& inB) const {
+  const std::size_t lengthA = OrderLength(inA);
+  const std::size_t lengthB = OrderLength(inB);
+  const std::size_t common = std::min(lengthA, lengthB);
+  for (std::size_t i = 0; i < common; ++i) {
+    const UInt8 a = OrderByte(inA, i);
+    const UInt8 b = OrderByte(inB, i);
+    if (a != b) return a < b ? -1 : 1;
+  }
+  return lengthA < lengthB ? -1 : (lengthA > lengthB ? 1 : 0);
+}
+
 bool CStatNameCache::Before(const Item& inA, const Item& inB) const {
   // Byte order, then length: names are shorter than 256 bytes, so this is the order of
   // CompareNames.
-  const int byName = OrderKey(inA).compare(OrderKey(inB));
+  const int byName = CompareOrderKeys(inA, inB);
   if (byName != 0) {
     return byName < 0;
   }
@@ -162,15 +172,15 @@ bool CStatNameCache::Before(const Item& inA, const Item& inB) const {
 }
 
 bool CStatNameCache::SameRank(const Item& inA, const Item& inB) const {
-  return OrderKey(inA) == OrderKey(inB) && CompareSpec(inA.entry.spec, inB.entry.spec) == 0;
+  return CompareOrderKeys(inA, inB) == 0 && CompareSpec(inA.entry.spec, inB.entry.spec) == 0;
 }
 
 CStatNameCache::RankKey CStatNameCache::MakeRankKey(UInt32 inPosition) const {
   RankKey key{{0, 0, 0, 0}, inPosition};
-  const std::string& text = OrderKey(mItems[inPosition]);
-  const std::size_t length = std::min<std::size_t>(text.size(), key.words.size() * 8);
+  const Item& item = *mItems[inPosition];
+  const std::size_t length = std::min<std::size_t>(OrderLength(item), key.words.size() * 8);
   for (std::size_t i = 0; i < length; ++i) {
-    key.words[i / 8] |= UInt64(UInt8(text[i])) << (56 - 8 * (i % 8));
+    key.words[i / 8] |= UInt64(OrderByte(item, i)) << (56 - 8 * (i % 8));
   }
   return key;
 }
@@ -183,33 +193,30 @@ void CStatNameCache::PrepareRanks() {
   if (mAnyStale) {
     // Names learned since the last ranks: every entry reads its name again (the visible
     // ones already did), and the whole order is made anew.
-    for (Item& item : mItems) {
-      if (item.stale) {
-        item.stale = false;
-        LookUp(item);
+    for (auto& item : mItems) {
+      if (item->stale) {
+        item->stale = false;
+        LookUp(*item);
       }
     }
     mAnyStale = false;
     mRanked.clear();
+    for (UInt32 position = 0; position < mItems.size(); ++position) mRanked.push_back(MakeRankKey(position));
+    mRankedCount = 0;
   }
   const auto before = [this](const RankKey& a, const RankKey& b) { return KeyBefore(a, b); };
   // The new entries in order, merged into the ranked ones.
-  const std::size_t ranked = mRanked.size();
-  if (mRanked.capacity() < mItems.size()) {
-    mRanked.reserve(mItems.size() + mItems.size() / 2);
-  }
-  for (UInt32 position = UInt32(ranked); position < mItems.size(); ++position) {
-    mRanked.push_back(MakeRankKey(position));
-  }
-  std::sort(mRanked.begin() + std::ptrdiff_t(ranked), mRanked.end(), before);
-  std::inplace_merge(mRanked.begin(), mRanked.begin() + std::ptrdiff_t(ranked), mRanked.end(), before);
+  const auto ranked = std::ptrdiff_t(mRankedCount);
+  std::sort(mRanked.begin() + ranked, mRanked.end(), before);
+  std::inplace_merge(mRanked.begin(), mRanked.begin() + ranked, mRanked.end(), before);
+  mRankedCount = mRanked.size();
   UInt32 rank = 0;
   for (std::size_t i = 0; i < mRanked.size(); ++i) {
     if (i > 0 && (mRanked[i - 1].words != mRanked[i].words ||
-                  !SameRank(mItems[mRanked[i - 1].position], mItems[mRanked[i].position]))) {
+                  !SameRank(*mItems[mRanked[i - 1].position], *mItems[mRanked[i].position]))) {
       ++rank;
     }
-    mItems[mRanked[i].position].entry.rank = rank;
+    mItems[mRanked[i].position]->entry.rank = rank;
   }
   mRanksDirty = false;
   ++mGeneration;

@@ -5,14 +5,16 @@
 // string work however many rows there are.
 #pragma once
 
+#include <algorithm>
 #include <array>
-#include <deque>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "packets/MediaSpec.h"
 #include "platform/toolbox/MacTypes.h"
+#include "foundation/LargeBufferAllocator.h"
 
 class CEntityTable;
 class CNameTable;
@@ -30,11 +32,13 @@ class CStatNameCache {
     UInt32 rank = 0;
   };
 
-  explicit CStatNameCache(ENameOrder inOrder) : mOrder(inOrder) {}
+  explicit CStatNameCache(ENameOrder inOrder);
 
   void Bind(CEntityTable* inEntities, CNameTable* inNames);
   // Forget every entity (the entity indexes are no longer valid).
   void Clear();
+  // Room for this many more entries, taken in one step rather than by doubling.
+  void Reserve(std::size_t inMore);
   // The name table changed: every entry looks its name up again when next used, and the
   // next ranks take the new names.
   void NamesChanged();
@@ -58,11 +62,11 @@ class CStatNameCache {
 
  private:
   struct Item {
+    // Entries come from a pool: a list of 100,000 nodes adds them in one go.
+    static void* operator new(std::size_t inSize);
+    static void operator delete(void* inItem, std::size_t inSize) noexcept;
+
     Entry entry;
-    // The name as the order compares it: folded to plain upper case when case and
-    // diacritics do not count and folding changes it; empty (the name itself) otherwise.
-    std::string folded;
-    bool useFolded = false;
     bool stale = false;  // its name predates the last change of names
   };
   // A ranked entry: the first bytes of its order key packed most significant first (zero
@@ -76,16 +80,25 @@ class CStatNameCache {
   Item& Add(UInt32 inEntity);
   // Reads the name and colour.
   void LookUp(Item& ioItem);
-  const std::string& OrderKey(const Item& inItem) const {
-    return inItem.useFolded ? inItem.folded : inItem.entry.name;
+  // The name as the order compares it: its bytes folded to plain upper case over at most
+  // 255 bytes when case and diacritics do not count, else the name itself.
+  std::size_t OrderLength(const Item& inItem) const {
+    const std::size_t length = inItem.entry.name.size();
+    return mOrder == ENameOrder::kCaseInsensitive ? std::min<std::size_t>(length, 255) : length;
   }
+  UInt8 OrderByte(const Item& inItem, std::size_t inAt) const {
+    const UInt8 byte = UInt8(inItem.entry.name[inAt]);
+    return mFold != nullptr ? mFold[byte] : byte;
+  }
+  // The order of two entries' order keys: bytes, then lengths (negative: a first).
+  int CompareOrderKeys(const Item& inA, const Item& inB) const;
   RankKey MakeRankKey(UInt32 inPosition) const;
   // The order of Before on two ranked entries.
   bool KeyBefore(const RankKey& inA, const RankKey& inB) const {
     for (std::size_t i = 0; i < inA.words.size(); ++i) {
       if (inA.words[i] != inB.words[i]) return inA.words[i] < inB.words[i];
     }
-    return Before(mItems[inA.position], mItems[inB.position]);
+    return Before(*mItems[inA.position], *mItems[inB.position]);
   }
   // (name, media value) order of two entries.
   bool Before(const Item& inA, const Item& inB) const;
@@ -93,16 +106,19 @@ class CStatNameCache {
   bool SameRank(const Item& inA, const Item& inB) const;
 
   ENameOrder mOrder;
+  const UInt8* mFold = nullptr;  // each byte folded, when case and diacritics do not count
   CEntityTable* mEntities = nullptr;
   CNameTable* mNames = nullptr;
   // Entries in order of first use; their addresses never move.
-  std::deque<Item> mItems;
+  std::vector<std::unique_ptr<Item>> mItems;
   // By sub-table (the index's top 4 bits) and item number: the entry's position + 1.
   std::array<std::vector<UInt32>, 16> mSlots;
   // Positions of entities whose item number lies far beyond the others (or invalid).
   std::unordered_map<UInt32, UInt32> mOther;
-  // The ranked entries, in rank order; entries past them are new.
-  std::vector<RankKey> mRanked;
+  // Every entry's key: the first mRankedCount in rank order, those after them new (made
+  // as each entry is added, while it is at hand).
+  LargeVector<RankKey> mRanked;
+  std::size_t mRankedCount = 0;
   bool mRanksDirty = false;
   bool mAnyStale = false;
   UInt32 mGeneration = 0;

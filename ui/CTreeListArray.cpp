@@ -196,7 +196,7 @@ void CTreeListArray::DoSortDeep(CTreeListItem*& ioHead) {
   }
 }
 
-void CTreeListArray::ApplyOrder(const std::vector<CTreeListItem*>& inOrder) {
+void CTreeListArray::ApplyOrder(std::span<CTreeListItem* const> inOrder) {
   if (mTreeListView == nullptr) {
     SignalText_("!(mTreeListView != 0)");
     return;
@@ -229,7 +229,47 @@ void CTreeListArray::ApplyOrder(const std::vector<CTreeListItem*>& inOrder) {
   mIsSorted = true;
 }
 
-void CTreeListArray::AssignRows(const std::vector<CTreeListItem*>& inItems) {
+void CTreeListArray::ApplyDepthFirstOrder(std::span<CTreeListItem* const> inOrder) {
+  if (mTreeListView == nullptr) {
+    SignalText_("!(mTreeListView != 0)");
+    return;
+  }
+  // The path from the top to the latest item: each with the last child linked to it so
+  // far. An item's parent is on the path (depth-first order); what lies below the parent
+  // is done with.
+  struct SLevel {
+    CTreeListItem* item;
+    CTreeListItem* lastChild;
+  };
+  std::vector<SLevel> path{{nullptr, nullptr}};
+  CTreeListItem* root = nullptr;
+  for (CTreeListItem* item : inOrder) {
+    CTreeListItem* parent = item->GetParent();
+    while (path.size() > 1 && path.back().item != parent) path.pop_back();
+    if (path.back().item != parent) {
+      // Not depth first after all: the lookup per item relinks every chain anew.
+      SignalText_("!(items in depth-first order)");
+      ApplyOrder(inOrder);
+      return;
+    }
+    CTreeListItem* previous = path.back().lastChild;
+    item->SetPrevSibling(previous);
+    item->SetSibling(nullptr);
+    if (previous != nullptr) {
+      previous->SetSibling(item);
+    } else if (parent != nullptr) {
+      parent->SetChild(item);
+    } else {
+      root = item;
+    }
+    path.back().lastChild = item;
+    path.push_back({item, nullptr});
+  }
+  if (root != nullptr) mTreeListView->SetRootItem(root);
+  mIsSorted = true;
+}
+
+void CTreeListArray::AssignRows(std::span<CTreeListItem* const> inItems) {
   if (inItems.size() != size_t(mItemCount)) {
     SignalText_("!(one item per row)");
     return;

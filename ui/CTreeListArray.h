@@ -4,6 +4,7 @@
 // rows from the tree.
 #pragma once
 
+#include <span>
 #include <vector>
 
 #include "platform/powerplant/LArray.h"
@@ -38,10 +39,13 @@ class CTreeListArray : public LArray {
   // worked out beforehand, by keys rather than by the comparator). The items of a chain
   // share its parent, null for the top chain, whose new head becomes the view's root.
   // The storage is then marked sorted; the view's rows are left to be rebuilt.
-  void ApplyOrder(const std::vector<CTreeListItem*>& inOrder);
+  void ApplyOrder(std::span<CTreeListItem* const> inOrder);
+  // The same from every item of the tree in depth-first order (each item followed by
+  // everything below it): no lookup per item.
+  void ApplyDepthFirstOrder(std::span<CTreeListItem* const> inOrder);
   // Writes the items into the rows from the first on, as many as there are rows (a view
   // rebuilding its rows from the tree); the sorted state is kept.
-  void AssignRows(const std::vector<CTreeListItem*>& inItems);
+  void AssignRows(std::span<CTreeListItem* const> inItems);
   // Rows inserted or removed for an item put at its place in a sorted tree leave the
   // tree sorted: the view marks the storage sorted again afterwards.
   void MarkSorted() { mIsSorted = true; }

@@ -5,6 +5,7 @@
 #include <new>
 #include <vector>
 
+#include "foundation/LargeBufferAllocator.h"
 #include "foundation/ULog4Cpp.h"
 #include "platform/hitoolbox/Events.h"
 #include "platform/powerplant/UDebugging.h"
@@ -144,7 +145,7 @@ namespace {
 // on the chosen items (sorted) and cleared on all others, and the visible items are
 // gathered in row order with the rows (1-based) of the chosen ones.
 void MarkAndCollect(CTreeListItem* inFirst, bool inVisible, const std::vector<CTreeListItem*>& inChosen,
-                    std::vector<CTreeListItem*>& ioRows, std::vector<SInt32>& ioSelectedRows) {
+                    LargeVector<CTreeListItem*>& ioRows, std::vector<SInt32>& ioSelectedRows) {
   for (CTreeListItem* item = inFirst; item != nullptr; item = item->GetSibling()) {
     const bool chosen = !inChosen.empty() && std::binary_search(inChosen.begin(), inChosen.end(), item, std::less<>());
     if (chosen) {
@@ -172,6 +173,44 @@ void CTreeListView::BuildVisibleList(short inRow) {
   }
   // The items of the selected rows carry the selection through the rebuild. The tree is
   // walked once, and the rows are written in one go rather than row by row.
+  const std::vector<CTreeListItem*> chosen = ChosenItems();
+  LargeVector<CTreeListItem*> rows;
+  std::vector<SInt32> selected;
+  rows.reserve(size_t(std::max<SInt32>(GetCount(), 0)));
+  MarkAndCollect(mRootItem, true, chosen, rows, selected);
+  SetVisibleRows(rows, selected, inRow);
+}
+
+void CTreeListView::BuildVisibleListFromOrder(std::span<CTreeListItem* const> inDepthFirst, short inRow) {
+  if (mRootItem == nullptr) {
+    RemoveRows(GetCount(), 1, true);
+    return;
+  }
+  const std::vector<CTreeListItem*> chosen = ChosenItems();
+  LargeVector<CTreeListItem*> rows;
+  std::vector<SInt32> selected;
+  rows.reserve(inDepthFirst.size());
+  // Items deeper than `hidden` lie under a collapsed or hidden item.
+  constexpr int kNone = 0x7FFFFFFF;
+  int hidden = kNone;
+  for (CTreeListItem* item : inDepthFirst) {
+    const int depth = item->GetDepth();
+    if (depth <= hidden) hidden = kNone;
+    const bool chosenItem = !chosen.empty() && std::binary_search(chosen.begin(), chosen.end(), item, std::less<>());
+    if (chosenItem) {
+      item->SetFlag(CTreeListItem::kSelected);
+    } else {
+      item->ClearFlag(CTreeListItem::kSelected);
+    }
+    if (hidden != kNone) continue;
+    rows.push_back(item);
+    if (chosenItem) selected.push_back(SInt32(rows.size()));
+    if (item->GetChild() != nullptr && !item->TestFlag(CTreeListItem::kExpanded)) hidden = depth;
+  }
+  SetVisibleRows(rows, selected, inRow);
+}
+
+std::vector<CTreeListItem*> CTreeListView::ChosenItems() {
   std::vector<CTreeListItem*> chosen;
   SInt32 selectedRow = 0;
   for (bool more = GetFirstSelectedCell(selectedRow); more; more = GetNextSelectedCell(selectedRow)) {
@@ -179,20 +218,21 @@ void CTreeListView::BuildVisibleList(short inRow) {
   }
   std::sort(chosen.begin(), chosen.end(), std::less<>());
   CopySelectionStateToList();
-  std::vector<CTreeListItem*> rows;
-  std::vector<SInt32> selected;
-  rows.reserve(size_t(std::max<SInt32>(GetCount(), 0)));
-  MarkAndCollect(mRootItem, true, chosen, rows, selected);
-  const long visible = long(rows.size());
+  return chosen;
+}
+
+void CTreeListView::SetVisibleRows(std::span<CTreeListItem* const> inRows, const std::vector<SInt32>& inSelected,
+                                   short inRow) {
+  const long visible = long(inRows.size());
   if (GetCount() > visible) {
     RemoveRows(SInt32(GetCount() - visible), inRow, true);
   } else if (GetCount() < visible) {
     CTreeListItem* none = nullptr;
     InsertRows(SInt32(visible - GetCount()), inRow, &none, sizeof none, true);
   }
-  if (auto* storage = dynamic_cast<CTreeListArray*>(GetListStorage()); storage != nullptr && !rows.empty()) {
-    storage->AssignRows(rows);
-    for (SInt32 row : selected) SetSelect(row, true);
+  if (auto* storage = dynamic_cast<CTreeListArray*>(GetListStorage()); storage != nullptr && !inRows.empty()) {
+    storage->AssignRows(inRows);
+    for (SInt32 row : inSelected) SetSelect(row, true);
   } else if (visible != 0) {
     long row = 1;
     SetItemsInList(mRootItem, &row);
@@ -332,7 +372,7 @@ bool CTreeListView::InsertItemSorted(CTreeListItem* inItem, CTreeListItem* inPar
     mRootItem = inItem;
   }
   if (row != 0) {
-    std::vector<CTreeListItem*> rows{inItem};
+    LargeVector<CTreeListItem*> rows{inItem};
     if (inItem->TestFlag(CTreeListItem::kExpanded)) {
       std::vector<CTreeListItem*> none;
       std::vector<SInt32> unused;

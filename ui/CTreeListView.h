@@ -5,6 +5,9 @@
 // The selection is carried through the items during a rebuild.
 #pragma once
 
+#include <span>
+#include <vector>
+
 #include "ui/CTableView.h"
 #include "ui/CTreeListItem.h"
 
@@ -28,6 +31,10 @@ class CTreeListView : public CTableView {
 
   // Rows are added or removed at inRow.
   virtual void BuildVisibleList(short inRow);
+  // The same, from every item of the tree in depth-first order (each item followed by
+  // everything below it) as the caller already has it: one pass over the array and no
+  // walk along the links.
+  void BuildVisibleListFromOrder(std::span<CTreeListItem* const> inDepthFirst, short inRow);
   virtual void ExpandOrCollapse(long inRow);
   virtual void SortShallow(long inRow);
   virtual void SortDeep(long inRow);
@@ -72,4 +79,10 @@ class CTreeListView : public CTableView {
 
   CTreeListItem* mRootItem = nullptr;
   SInt16 mIndentStep = 6;
+
+ private:
+  // The items of the selected rows, sorted by address; the rows lose their selection.
+  std::vector<CTreeListItem*> ChosenItems();
+  // The rows become inRows (added or removed at inRow) with inSelected selected.
+  void SetVisibleRows(std::span<CTreeListItem* const> inRows, const std::vector<SInt32>& inSelected, short inRow);
 };

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <random>
 #include <stdexcept>
@@ -13,6 +14,7 @@
 #include "platform/powerplant/LException.h"
 #include "tests/ui/TableViewTestSupport.h"
 #include "ui/CTreeListArray.h"
+#include "ui/TItemPool.h"
 
 namespace tabletest {
 namespace {
@@ -292,6 +294,37 @@ TEST(TreeListItem, LastItemsStayRightThroughEveryChange) {
 
 // ---- Sorting chains ----
 
+// Rows taken from the pool across small blocks and whole huge pages never overlap; freed
+// slots are taken again first, and with none taken the blocks go back.
+TEST(TItemPool, SlotsNeverOverlapAndFreedOnesComeBackFirst) {
+  TItemPool<112, 8> pool;
+  std::vector<UInt32*> slots;
+  for (UInt32 i = 0; i < 50000; ++i) {  // about three huge pages
+    auto* slot = static_cast<UInt32*>(pool.Take());
+    std::fill(slot, slot + 28, i);
+    slots.push_back(slot);
+  }
+  for (UInt32 i = 0; i < slots.size(); ++i) {
+    ASSERT_EQ(std::count(slots[i], slots[i] + 28, i), 28) << "slot " << i << " was written over";
+  }
+  std::vector<UInt32*> freed;
+  for (std::size_t i = 0; i < slots.size(); i += 3) {
+    pool.Give(slots[i]);
+    freed.push_back(slots[i]);
+  }
+  std::sort(freed.begin(), freed.end());
+  for (std::size_t i = 0; i < freed.size(); ++i) {
+    auto* again = static_cast<UInt32*>(pool.Take());
+    ASSERT_TRUE(std::binary_search(freed.begin(), freed.end(), again)) << "a freed slot is reused first";
+  }
+  EXPECT_EQ(pool.Live(), slots.size());
+  for (UInt32* slot : slots) pool.Give(slot);
+  EXPECT_EQ(pool.Live(), 0u);
+  void* fresh = pool.Take();  // from a new first block
+  EXPECT_NE(fresh, nullptr);
+  pool.Give(fresh);
+}
+
 TEST(TreeListArray, ChainsOfEverySizeSortAndRelinkWholly) {
   CTreeListArray storage(nullptr);
   std::mt19937 random(7);
@@ -463,6 +496,77 @@ TEST_F(TableTest, AnOrderWorkedOutBeforehandRelinksEveryLevel) {
       EXPECT_EQ(i->GetSibling()->GetParent(), head->GetParent());
     }
   }
+}
+
+// The same order given depth first: relinked without a lookup per item, and the rows built
+// from the array rather than by a walk, with the walk's rows, selection and links.
+TEST_F(TableTest, ADepthFirstOrderGivesTheRowsOfAWalk) {
+  tree->ObeyCommand(CTreeListView::cmd_ExpandAll, nullptr);
+  Click(RowPoint(*tree, 2, 100));          // "a"
+  Click(RowPoint(*tree, 9, 100), cmdKey);  // "mid"
+  std::vector<CTreeListItem*> all;
+  for (SInt32 row = 1; row <= tree->GetCount(); ++row) all.push_back(tree->GetItem(row));
+  CTreeListItem* alpha = nullptr;
+  for (CTreeListItem* item : all) {
+    if (static_cast<NamedItem*>(item)->name == "alpha") alpha = item;
+  }
+  ASSERT_NE(alpha, nullptr);
+  alpha->ClearFlag(CTreeListItem::kExpanded);  // "x" hidden
+  const auto byName = [](bool inDescending) {
+    return [inDescending](CTreeListItem* a, CTreeListItem* b) {
+      const std::string& nameA = static_cast<NamedItem*>(a)->name;
+      const std::string& nameB = static_cast<NamedItem*>(b)->name;
+      return inDescending ? nameA > nameB : nameA < nameB;
+    };
+  };
+  auto* storage = dynamic_cast<CTreeListArray*>(tree->GetListStorage());
+  ASSERT_NE(storage, nullptr);
+  // The walk's rows for names descending.
+  std::sort(all.begin(), all.end(), byName(true));
+  storage->ApplyOrder(all);
+  tree->BuildVisibleList(1);
+  const Names walked = tree->Names();
+  const std::vector<SInt32> walkedSelection = Selected(*tree);
+  EXPECT_EQ(walked, (Names{"zeta", "c", "b", "b2", "b1", "a", "mid", "alpha"}));
+
+  // Scrambled (names ascending), then the descending order depth first.
+  std::sort(all.begin(), all.end(), byName(false));
+  storage->ApplyOrder(all);
+  tree->BuildVisibleList(1);
+  ASSERT_NE(tree->Names(), walked);
+  std::vector<CTreeListItem*> depthFirst;
+  const std::function<void(std::vector<CTreeListItem*>)> descend = [&](std::vector<CTreeListItem*> inChain) {
+    std::sort(inChain.begin(), inChain.end(), byName(true));
+    for (CTreeListItem* item : inChain) {
+      depthFirst.push_back(item);
+      std::vector<CTreeListItem*> children;
+      for (CTreeListItem* c = item->GetChild(); c != nullptr; c = c->GetSibling()) children.push_back(c);
+      descend(children);
+    }
+  };
+  std::vector<CTreeListItem*> tops;
+  for (CTreeListItem* t = tree->GetRootItem(); t != nullptr; t = t->GetSibling()) tops.push_back(t);
+  descend(tops);
+  ASSERT_EQ(depthFirst.size(), all.size());
+  storage->InvalidateSort();
+  storage->ApplyDepthFirstOrder(depthFirst);
+  EXPECT_TRUE(storage->IsSorted());
+  tree->BuildVisibleListFromOrder(depthFirst, 1);
+  EXPECT_EQ(tree->Names(), walked);
+  EXPECT_EQ(Selected(*tree), walkedSelection) << "the selection stays with a and mid";
+  EXPECT_EQ(static_cast<NamedItem*>(tree->GetRootItem())->name, "zeta");
+  tree->BuildVisibleList(1);
+  EXPECT_EQ(tree->Names(), walked) << "the links give the same rows";
+  for (CTreeListItem* item : all) {
+    if (CTreeListItem* next = item->GetSibling()) {
+      EXPECT_EQ(next->GetPrevSibling(), item);
+      EXPECT_EQ(next->GetParent(), item->GetParent());
+    }
+    if (CTreeListItem* child = item->GetChild()) {
+      EXPECT_EQ(child->GetPrevSibling(), nullptr);
+    }
+  }
+  alpha->SetFlag(CTreeListItem::kExpanded);
 }
 
 // Items put in one at a time at their sorted places, under open and closed parents at

@@ -1,7 +1,8 @@
-// Allocator of the lists' per-row buffers. A buffer of a megabyte or more (100,000 rows)
-// is aligned to and advised into huge pages: a list's first refresh then takes a handful
-// of page faults where it took thousands, which cost more than the sort itself. Smaller
-// buffers come from the ordinary heap.
+// Allocator of the lists' per-row buffers. A buffer of 256 KB or more (32,000 rows of
+// eight bytes) is aligned to and advised into huge pages: a list's first refresh then
+// takes a handful of page faults where it took thousands, which cost more than the sort
+// itself (a fault per 4 KB page costs about 3 ms a megabyte on a virtual machine).
+// Smaller buffers come from the ordinary heap.
 #pragma once
 
 #include <sys/mman.h>
@@ -46,7 +47,7 @@ class CLargeBufferAllocator {
 
  private:
   static constexpr std::size_t kHugePage = std::size_t(2) << 20;
-  static constexpr std::size_t kLarge = kHugePage / 2;
+  static constexpr std::size_t kLarge = kHugePage / 8;
   static std::size_t Rounded(std::size_t inBytes) { return (inBytes + kHugePage - 1) & ~(kHugePage - 1); }
 };
 
