@@ -5,6 +5,7 @@
 #include <array>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "foundation/TimeStamp.h"
 #include "foundation/ULog4Cpp.h"
@@ -21,6 +22,13 @@
 namespace {
 
 constexpr SInt32 kEntrySize = sizeof(SPacketMetaData);
+
+std::function<void()>& WriteStartHook() {
+  static std::function<void()> hook;
+  return hook;
+}
+
+log4cpp::Category& HandleBufferLog() { return log4cpp::Category::getInstance("CHandlePacketBuffer"); }
 
 void ThrowIfError(OSErr err) {
   if (err != noErr) {
@@ -162,6 +170,10 @@ CHandlePacketBuffer::CHandlePacketBuffer(UInt8 mediaType, SInt32 size) : CPacket
 }
 
 CHandlePacketBuffer::~CHandlePacketBuffer() {
+  WaitForWrite();
+  if (mWriteUntaken && mWriteResult != noErr) {
+    HandleBufferLog().warn("the last save of the buffer failed (error " + std::to_string(mWriteResult) + ")");
+  }
   mArea.Dispose();
   EmptyOverflowLocked();
   FreeSparesLocked();
@@ -368,6 +380,7 @@ UInt64 CHandlePacketBuffer::GetLostCount() const {
 }
 
 OSErr CHandlePacketBuffer::ResetBuffer(bool fullReset) {
+  WaitForWrite();
   std::lock_guard guard(mLock);
   ResetLocked(fullReset);
   return noErr;
@@ -406,6 +419,7 @@ void CHandlePacketBuffer::ResetLocked(bool fullReset) {
 }
 
 OSErr CHandlePacketBuffer::ResizeBuffer(SInt32 newSize) {
+  WaitForWrite();
   std::lock_guard guard(mLock);
   const bool was = mPaused;
   mPaused = true;
@@ -465,6 +479,46 @@ UInt32 CHandlePacketBuffer::RecordSeconds(SInt32 index) const {
 }
 
 OSErr CHandlePacketBuffer::WriteToFile(LFile& file, SInt64 maxFileSize, bool append) {
+  WaitForWrite();
+  return WriteToFileNow(file, maxFileSize, append);
+}
+
+bool CHandlePacketBuffer::StartWriteToFile(const FSSpec& spec, SInt64 maxFileSize, bool append) {
+  if (mWriteUntaken) return false;
+  mWriteUntaken = true;
+  mWriteEnded.store(false, std::memory_order_relaxed);
+  mWriter = std::thread([this, spec, maxFileSize, append, hook = WriteStartHook()] {
+    OSErr result = -1;
+    try {
+      if (hook) hook();
+      LFile file(spec);
+      result = WriteToFileNow(file, maxFileSize, append);
+    } catch (...) {
+    }
+    mWriteResult = result;
+    mWriteEnded.store(true, std::memory_order_release);
+  });
+  return true;
+}
+
+bool CHandlePacketBuffer::TakeWriteResult(OSErr& outResult) {
+  if (!mWriteUntaken) return false;
+  if (mWriter.joinable()) {
+    if (!mWriteEnded.load(std::memory_order_acquire)) return false;
+    mWriter.join();
+  }
+  mWriteUntaken = false;
+  outResult = mWriteResult;
+  return true;
+}
+
+void CHandlePacketBuffer::SetWriteStartHook(std::function<void()> inHook) { WriteStartHook() = std::move(inHook); }
+
+void CHandlePacketBuffer::WaitForWrite() {
+  if (mWriter.joinable()) mWriter.join();
+}
+
+OSErr CHandlePacketBuffer::WriteToFileNow(LFile& file, SInt64 maxFileSize, bool append) {
   // Writers turn away while paused, so the storage stays as it is without the lock.
   StPause pause(mLock, mPaused);
   try {

@@ -10,19 +10,24 @@
 // With overflow on (continuous capture) the packets that come once the buffer is full go
 // on into further blocks of the same size, up to kOverflowBytes in all; a wrap makes the
 // first of them the buffer. So nothing is lost between the buffer filling up and its
-// being saved and wrapped at idle time, even when idle time is slow to come. Packets the
-// buffer had to turn away (no room, paused) are counted as lost.
+// being saved and wrapped at idle time, even when idle time is slow to come, or while the
+// save runs on a thread of its own. Packets the buffer had to turn away (no room, paused)
+// are counted as lost.
 #pragma once
 
+#include <atomic>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "packets/CPacketBuffer.h"
 #include "platform/powerplant/LPeriodical.h"
 
 class LFile;
+struct FSSpec;
 
 class CHandlePacketBuffer : public CPacketBuffer, public LPeriodical {
  public:
@@ -60,6 +65,20 @@ class CHandlePacketBuffer : public CPacketBuffer, public LPeriodical {
   // beside the old one and replaces it only when complete; appended records are cut off
   // again when writing them fails. Otherwise 0, a File Manager or exception code, or -1.
   virtual OSErr WriteToFile(LFile& file, SInt64 maxFileSize, bool append);
+
+  // WriteToFile on a thread of its own, so that a large buffer is saved without holding
+  // up the caller; the buffer is paused meanwhile (a full buffer's new packets go on into
+  // the overflow blocks). False when a write is still running or its result not taken.
+  bool StartWriteToFile(const FSSpec& spec, SInt64 maxFileSize, bool append);
+  // True once the write started last has ended: its result, handed over once.
+  bool TakeWriteResult(OSErr& outResult);
+  // True from StartWriteToFile until its result is taken.
+  bool HasWrite() const { return mWriteUntaken; }
+  // Waits for a running write to end (its result is still for TakeWriteResult). Whatever
+  // changes the storage, and a save, waits first.
+  void WaitForWrite();
+  // Called on the writing thread before it writes (tests hold a write back with it).
+  static void SetWriteStartHook(std::function<void()> inHook);
 
   bool IsPaused() const;
 
@@ -110,6 +129,7 @@ class CHandlePacketBuffer : public CPacketBuffer, public LPeriodical {
   // The leading records that end within room bytes.
   SFit FitRecords(SInt64 room) const;
   UInt32 RecordSeconds(SInt32 index) const;
+  OSErr WriteToFileNow(LFile& file, SInt64 maxFileSize, bool append);
   OSErr AppendToFile(LFile& file, SInt16 refNum, SInt64 fileLength, SInt64 maxFileSize);
   OSErr ReplaceFile(LFile& file, SInt64 maxFileSize);
 
@@ -121,4 +141,9 @@ class CHandlePacketBuffer : public CPacketBuffer, public LPeriodical {
   std::vector<Handle> mSpares;  // emptied blocks of the buffer's size, for reuse
   UInt64 mLost = 0;
   bool mPaused = false;
+  // The background write: its thread, whether it has ended, its result.
+  std::thread mWriter;
+  std::atomic<bool> mWriteEnded{false};
+  OSErr mWriteResult = noErr;
+  bool mWriteUntaken = false;
 };

@@ -178,6 +178,7 @@ void CCaptureWindow::FinishCreateSelf() {
 
 void CCaptureWindow::SetBufferAndHandler(CPacketBuffer* inBuffer, CPacketHandler* inHandler) {
   if (mQuibSetup == nullptr) SignalText_("!(mQuibSetup != 0)");
+  if (inBuffer != mBuffer) FinishSave(true);
   if (mHandler != nullptr) {
     if (mHandler->IsCapturing()) mHandler->StopCapture();
     if (auto* broadcaster = dynamic_cast<LBroadcaster*>(mHandler)) broadcaster->RemoveListener(this);
@@ -288,6 +289,8 @@ void CCaptureWindow::DoStopCapture() {
 }
 
 void CCaptureWindow::DoClearAllPackets() {
+  // A full buffer being saved is saved and wrapped first.
+  FinishSave(true);
   mLastPacketCount = 0;
   BroadcastMessage(CPacketBufferView::msg_Clear, this);
   if (mBuffer != nullptr) mBuffer->ResetBuffer(true);
@@ -372,8 +375,14 @@ void CCaptureWindow::SpendTime(const EventRecord&) {
     mLossLogged = true;
     CaptureWindowLog().warn("packets are being lost: they come while the buffer has no room");
   }
-  if (IsCapturing() && mBuffer->IsBufferFull()) HandleFullBuffer();
+  if (IsSaving()) FinishSave(false);
+  if (IsCapturing() && mBuffer->IsBufferFull() && !IsSaving()) HandleFullBuffer();
   if (IsCapturing()) CheckTriggers();
+}
+
+bool CCaptureWindow::IsSaving() const {
+  auto* handleBuffer = dynamic_cast<CHandlePacketBuffer*>(mBuffer);
+  return handleBuffer != nullptr && handleBuffer->HasWrite();
 }
 
 void CCaptureWindow::HandleFullBuffer() {
@@ -382,27 +391,40 @@ void CCaptureWindow::HandleFullBuffer() {
     LCommander::SetUpdateCommandStatus(true);
     return;
   }
-  // The view counts every row before the buffer is emptied.
-  BroadcastMessage(CPacketBufferView::msg_Wrap, this);
   if (mSaveToDisk) {
     auto* handleBuffer = dynamic_cast<CHandlePacketBuffer*>(mBuffer);
     if (handleBuffer == nullptr) {
       SignalText_("!(handleBuffer != 0)");
       return;
     }
-    LFile file(mSaveFileSpec);
-    const OSErr result = handleBuffer->WriteToFile(file, SInt64(mSaveFileLimit), !mReplaceSaveFile);
-    if (result != noErr) {
-      StopForSave(result);
-      return;
-    }
-    mReplaceSaveFile = false;
+    // Writing and syncing a large buffer takes long: it runs on a thread of its own while
+    // the capture goes on into the overflow blocks, and the buffer wraps once it is done.
+    handleBuffer->StartWriteToFile(mSaveFileSpec, SInt64(mSaveFileLimit), !mReplaceSaveFile);
+    return;
   }
+  // The view counts every row before the buffer is emptied.
+  BroadcastMessage(CPacketBufferView::msg_Wrap, this);
+  mBuffer->WrapBuffer();
+}
+
+void CCaptureWindow::FinishSave(bool inWait) {
+  auto* handleBuffer = dynamic_cast<CHandlePacketBuffer*>(mBuffer);
+  if (handleBuffer == nullptr || !handleBuffer->HasWrite()) return;
+  if (inWait) handleBuffer->WaitForWrite();
+  OSErr result = noErr;
+  if (!handleBuffer->TakeWriteResult(result)) return;
+  if (result != noErr) {
+    StopForSave(result);
+    return;
+  }
+  mReplaceSaveFile = false;
+  BroadcastMessage(CPacketBufferView::msg_Wrap, this);
   mBuffer->WrapBuffer();
 }
 
 void CCaptureWindow::StopForSave(OSErr inResult) {
-  ObeyCommand(cmd_StartStop, nullptr);
+  // The capture may have been stopped while the save ran.
+  if (IsCapturing()) ObeyCommand(cmd_StartStop, nullptr);
   // The full buffer stays in the window; what came after it is not kept.
   auto* handleBuffer = dynamic_cast<CHandlePacketBuffer*>(mBuffer);
   const SInt32 discarded = handleBuffer != nullptr ? handleBuffer->DiscardOverflow() : 0;
@@ -762,6 +784,7 @@ bool CCaptureWindow::DoBufferOptions() {
     bool stay = false;
     if (kilobytes != openedKB && mBuffer != nullptr) {
       if (mHasShownData && !ConfirmDiscard(kEmptying)) continue;
+      FinishSave(true);
       BroadcastMessage(CPacketBufferView::msg_Clear, this);
       auto* handleBuffer = dynamic_cast<CHandlePacketBuffer*>(mBuffer);
       if (handleBuffer == nullptr || handleBuffer->ResizeBuffer(kilobytes * 1024) != noErr) {

@@ -117,6 +117,10 @@ class CCaptureWindow : public LWindow,
   CPacketHandler* GetHandler() const { return mHandler; }
 
   void SpendTime(const EventRecord& inMacEvent) override;
+  // A full buffer is saved on a thread of its own and wrapped at the first idle turn after
+  // the save; this waits for a running save and finishes it at once.
+  void WaitForSave() { FinishSave(true); }
+  bool IsSaving() const;
   void ListenToMessage(MessageT inMessage, void* ioParam) override;
   Boolean ObeyCommand(CommandT inCommand, void* ioParam) override;
   void FindCommandStatus(CommandT inCommand, Boolean& outEnabled, Boolean& outUsesMark, UInt16& outMark,
@@ -132,6 +136,9 @@ class CCaptureWindow : public LWindow,
   bool IsCapturing() const;
   void ShowDetails(bool inShow);
   void HandleFullBuffer();
+  // A save that has ended (or, waiting, the one running) is finished: the buffer wraps, or
+  // the capture stops and the user is told why.
+  void FinishSave(bool inWait);
   // Stops the capture because saving the full buffer ended with inResult, and says why.
   void StopForSave(OSErr inResult);
   void ShowLost(UInt32 inNow);

@@ -11,9 +11,12 @@
 
 #include <array>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -424,6 +427,91 @@ TEST_F(CaptureWindowTest, ContinuousSavingKeepsEveryPacketThatCameWhileTheBuffer
   EXPECT_EQ(UInt64(saved.GetPacketCount() + buffer->GetPacketCount()), UInt64(kBatches * kBatch));
   EXPECT_EQ(buffer->GetLostCount(), 0u);
   EXPECT_EQ(UKitchenSink::GetDescriptorForPaneID(*window, CCaptureWindow::kLostCaption), "0");
+}
+
+// The save of a full buffer runs on a thread of its own: idle turns go on while it is held
+// back, packets go on into the overflow blocks, and the buffer wraps at the first turn
+// after the save, also when the capture was stopped meanwhile (a later start saves
+// nothing twice).
+TEST_F(CaptureWindowTest, TheFullBufferIsSavedWhileIdleTurnsGoOn) {
+  std::mutex gate;
+  std::condition_variable opened;
+  bool open = false;
+  int writes = 0;
+  CHandlePacketBuffer::SetWriteStartHook([&] {
+    std::unique_lock lock(gate);
+    ++writes;
+    opened.wait(lock, [&] { return open; });
+  });
+  const auto release = [&] {
+    std::lock_guard lock(gate);
+    open = true;
+    opened.notify_all();
+  };
+  // Whatever fails, no write stays held back and later tests write freely.
+  struct Unhook {
+    std::function<void()> release;
+    ~Unhook() {
+      release();
+      CHandlePacketBuffer::SetWriteStartHook(nullptr);
+    }
+  } unhook{release};
+  const auto turn = [&] {
+    EventRecord event{};
+    View().SpendTime(event);
+    window->SpendTime(event);
+  };
+  const auto turnUntilSaved = [&] {
+    for (int i = 0; i < 1000 && window->IsSaving(); ++i) {
+      turn();
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  };
+  const auto savedCount = [&](const std::string& path) {
+    LFileStream stream(spec = SpecOf(path));
+    CSkelvarFileBuffer saved(&stream, 0, 262144);
+    return saved.OpenFile() ? saved.GetPacketCount() : -1;
+  };
+
+  for (const bool stopWhileSaving : {false, true}) {
+    SCOPED_TRACE(stopWhileSaving ? "stopped while saving" : "capturing");
+    const std::string path = Scratch(stopWhileSaving ? "stopped.pkt" : "held.pkt");
+    open = false;
+    OpenWindow(16 * 1024);
+    window->SetSaveOptions(true, true, SpecOf(path), 10485760, false);
+    window->ObeyCommand(CCaptureWindow::cmd_StartStop, nullptr);
+    while (!buffer->IsBufferFull()) Receive(1);  // the last one goes on past the buffer
+    const SInt32 held = buffer->GetPacketCount();
+    const SInt32 past = buffer->GetOverflowCount() + 30;
+    Receive(10);
+    turn();
+    ASSERT_TRUE(window->IsSaving()) << "the turn that found the buffer full returned while the save waits";
+    Receive(20);
+    turn();
+    EXPECT_TRUE(window->IsSaving());
+    EXPECT_EQ(buffer->GetPacketCount(), held) << "no wrap before the save is done";
+    EXPECT_EQ(buffer->GetOverflowCount(), past);
+    EXPECT_TRUE(handler->IsCapturing());
+    if (stopWhileSaving) window->ObeyCommand(CCaptureWindow::cmd_StartStop, nullptr);
+    release();
+    turnUntilSaved();
+    ASSERT_FALSE(window->IsSaving());
+    EXPECT_EQ(buffer->GetPacketCount(), past) << "the packets that came during the save are the buffer now";
+    EXPECT_EQ(buffer->GetRollover(), UInt64(held));
+    EXPECT_EQ(buffer->GetLostCount(), 0u);
+    EXPECT_EQ(savedCount(path), held);
+    if (stopWhileSaving) {
+      EXPECT_FALSE(handler->IsCapturing());
+      const int before = writes;
+      window->ObeyCommand(CCaptureWindow::cmd_StartStop, nullptr);
+      turn();
+      turnUntilSaved();
+      EXPECT_EQ(writes, before) << "a start after the stop saves nothing again";
+      EXPECT_EQ(savedCount(path), held);
+      window->ObeyCommand(CCaptureWindow::cmd_StartStop, nullptr);
+    }
+    CloseWindow();
+  }
 }
 
 // A continuous capture saving each full buffer, run by the event loop as the application

@@ -124,11 +124,13 @@ class WindowsTest : public uitest::DialogTest {
     ASSERT_EQ(buffer->WritePacket(&packet.Packet(), filterID, 0), noErr);
   }
 
-  // One idle turn of the view and the window.
+  // One idle turn of the view and the window; a save of the full buffer that the turn
+  // started is waited for and finished, as if it had been quick.
   void Idle() {
     EventRecord event{};
     View().SpendTime(event);
     window->SpendTime(event);
+    window->WaitForSave();
   }
 
   std::string Cell(long row, UInt8 column) { return List().GetTableCellString(row, column); }
