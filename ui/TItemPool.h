@@ -116,9 +116,10 @@ class TItemPool {
 // another size goes to the heap.
 template <class T>
 struct TPooledItem {
+  // Never destroyed: rows freed while statics go at exit still find their pool.
   static TItemPool<sizeof(T), alignof(T)>& Pool() {
-    static TItemPool<sizeof(T), alignof(T)> sPool;
-    return sPool;
+    static auto* sPool = new TItemPool<sizeof(T), alignof(T)>;
+    return *sPool;
   }
   static void* New(std::size_t inSize) { return inSize == sizeof(T) ? Pool().Take() : ::operator new(inSize); }
   static void Delete(void* inItem, std::size_t inSize) noexcept {
