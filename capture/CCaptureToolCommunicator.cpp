@@ -240,6 +240,26 @@ SInt32 CCaptureToolCommunicator::CheckedChildPID(SInt32 inPID) {
   return inPID < 0 ? 0 : inPID;
 }
 
+SInt32 CCaptureToolCommunicator::CheckedChildPID(SInt32 inPID, bool& outEnded, int& outStatus) {
+  outEnded = false;
+  if (inPID <= 0) return 0;
+  int status = 0;
+  pid_t waited = 0;
+  do {
+    waited = ::waitpid(inPID, &status, WNOHANG);
+  } while (waited < 0 && errno == EINTR);
+  if (waited == 0) return inPID;
+  if (waited == inPID) {
+    // A tool that reported its ID and ended at once (a device gone at the start): it was
+    // ours, and what it left in the feedback ring says why it ended.
+    outEnded = true;
+    outStatus = status;
+    return inPID;
+  }
+  gLog->error("PollLaunch() process ID %d is not a child of this process, ignored", inPID);
+  return 0;
+}
+
 void CCaptureToolCommunicator::LaunchToolAuthorization() {
   StartToolAuthorization();
   bool ended = false;
@@ -340,6 +360,7 @@ void CCaptureToolCommunicator::BeginLaunch() {
   gLog->debug("BeginLaunch()");
   CreateMemory();
   mLaunching = true;
+  mToolReaped = false;
   mLaunchTicks = TickCount();
   try {
     if (mAuthorization != nullptr) {
@@ -362,14 +383,18 @@ CCaptureToolCommunicator::LaunchState CCaptureToolCommunicator::PollLaunch(std::
   SInt32 pid = 0;
   const int got = TakePIDPacket(pid);
   if (got == 1) {
+    bool ended = false;
+    int status = 0;
     if (mLaunchChild == 0) {
-      pid = CheckedChildPID(pid);
+      pid = CheckedChildPID(pid, ended, status);
     }
     if (pid != 0 && (mLaunchChild == 0 || pid == SInt32(mLaunchChild))) {
       mLaunching = false;
       mToolPID = pid;
       mToolRunning = true;
-      ReportedTools().insert(pid);
+      mToolReaped = ended;
+      mReapedStatus = status;
+      if (!ended) ReportedTools().insert(pid);
       return kLaunched;
     }
     problem = "it reported the process ID " + std::to_string(pid) + ", not its own";
@@ -405,6 +430,13 @@ CCaptureToolCommunicator::LaunchState CCaptureToolCommunicator::PollLaunch(std::
 bool CCaptureToolCommunicator::CheckToolEnded(std::string& outHow) {
   if (mToolPID == 0 || !mToolRunning) {
     return false;
+  }
+  if (mToolReaped) {
+    mToolReaped = false;
+    mToolRunning = false;
+    outHow = StatusText(mReapedStatus);
+    gLog->info("the capture tool %d ended with %s", int(mToolPID), outHow.c_str());
+    return true;
   }
   int status = 0;
   const pid_t waited = ::waitpid(mToolPID, &status, WNOHANG);
@@ -508,6 +540,10 @@ void CCaptureToolCommunicator::KillTool() {
     return;
   }
   mToolRunning = false;
+  if (mToolReaped) {
+    mToolReaped = false;
+    return;
+  }
   ReportedTools().erase(mToolPID);
   int result = ::kill(mToolPID, SIGKILL);
   gLog->debug(" kill() result=%d", result);

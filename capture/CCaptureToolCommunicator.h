@@ -92,6 +92,9 @@ class CCaptureToolCommunicator {
   void StartToolAuthorization();
   // A reported process ID that is no running child of this process is refused (0).
   static SInt32 CheckedChildPID(SInt32 inPID);
+  // The same, also for a child that has already ended: it is reaped, and outStatus says
+  // how it ended.
+  static SInt32 CheckedChildPID(SInt32 inPID, bool& outEnded, int& outStatus);
   // Kills and reaps children of this process that run the tool and never reported.
   void KillUnreportedTools();
   static std::string ToolDidNotStartText();
@@ -107,6 +110,10 @@ class CCaptureToolCommunicator {
   std::unique_ptr<CCaptureToolMemory> mMemory;
   SInt32 mToolPID = 0;
   bool mToolRunning = false;  // a child not yet killed and reaped
+  // The tool ended before its launch was taken up and was reaped then: how it ended, for
+  // CheckToolEnded; its process ID is never signalled.
+  bool mToolReaped = false;
+  int mReapedStatus = 0;
   // BeginLaunch's child (fork and exec; 0 through an authorization) and start.
   pid_t mLaunchChild = 0;
   UInt32 mLaunchTicks = 0;

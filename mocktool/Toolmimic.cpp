@@ -7,7 +7,9 @@
 // TOOLMIMIC_MODE in the environment makes it a broken or hostile tool instead:
 //   silent  never reports its process ID;
 //   shrink  reports it, then cuts the shared file to nothing;
-//   garbage reports it, then keeps writing random bytes over the whole shared block.
+//   garbage reports it, then keeps writing random bytes over the whole shared block;
+//   quick   reports it and ends at once (exit status 3), as a tool does that finds its
+//           device gone at the start.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -78,6 +80,9 @@ void Run(int argc, char** argv) {
   const UInt32 pid = UInt32(::getpid());
   gLog->debug("main writing feedback %s", hexDump(&pid, 4, 16).c_str());
   WriteBlock(feedback, &pid);
+  if (mode == "quick") {
+    std::_Exit(3);
+  }
   if (mode == "shrink") {
     ::usleep(500 * 1000);
     if (::truncate(filePath.c_str(), 0) != 0) {

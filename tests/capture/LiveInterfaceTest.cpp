@@ -762,6 +762,8 @@ TEST_F(LiveCaptureEnds, BrokenOrHostileToolEndsTheCaptureOnce) {
       {"silent", "did not report"},
       {"shrink", "cut short the shared memory"},
       {"garbage", "damaged the shared memory"},
+      // It reported its ID before it ended: it is taken up as started, and its end said.
+      {"quick", "ended unexpectedly (exit status 3)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.mode);
@@ -772,6 +774,8 @@ TEST_F(LiveCaptureEnds, BrokenOrHostileToolEndsTheCaptureOnce) {
     const auto start = Clock::now();
     StartAdapter(mCaptureEnd, "Toolmimic");
     EXPECT_LT(Clock::now() - start, std::chrono::seconds(1)) << "Start waits for no tool";
+    // A quick tool has ended before anything looks for its process ID.
+    if (std::string(c.mode) == "quick") std::this_thread::sleep_for(std::chrono::milliseconds(500));
     EXPECT_TRUE(PumpUntilEnded(8));
     Pump(1.0);
     ::unsetenv("TOOLMIMIC_MODE");
