@@ -196,6 +196,24 @@ void CTreeListArray::DoSortDeep(CTreeListItem*& ioHead) {
   }
 }
 
+namespace {
+
+// Links the item after inPrevious in its parent's chain, or as the chain's first item (for
+// the top chain: ioRoot).
+void LinkAfter(CTreeListItem* inItem, CTreeListItem* inPrevious, CTreeListItem*& ioRoot) {
+  inItem->SetPrevSibling(inPrevious);
+  inItem->SetSibling(nullptr);
+  if (inPrevious != nullptr) {
+    inPrevious->SetSibling(inItem);
+  } else if (CTreeListItem* parent = inItem->GetParent()) {
+    parent->SetChild(inItem);
+  } else {
+    ioRoot = inItem;
+  }
+}
+
+}  // namespace
+
 void CTreeListArray::ApplyOrder(std::span<CTreeListItem* const> inOrder) {
   if (mTreeListView == nullptr) {
     SignalText_("!(mTreeListView != 0)");
@@ -213,16 +231,7 @@ void CTreeListArray::ApplyOrder(std::span<CTreeListItem* const> inOrder) {
       lastTail = &tails.try_emplace(parent, nullptr).first->second;
       lastParent = parent;
     }
-    CTreeListItem* previous = *lastTail;
-    item->SetPrevSibling(previous);
-    item->SetSibling(nullptr);
-    if (previous != nullptr) {
-      previous->SetSibling(item);
-    } else if (parent != nullptr) {
-      parent->SetChild(item);
-    } else {
-      root = item;
-    }
+    LinkAfter(item, *lastTail, root);
     *lastTail = item;
   }
   if (root != nullptr) mTreeListView->SetRootItem(root);
@@ -252,16 +261,7 @@ void CTreeListArray::ApplyDepthFirstOrder(std::span<CTreeListItem* const> inOrde
       ApplyOrder(inOrder);
       return;
     }
-    CTreeListItem* previous = path.back().lastChild;
-    item->SetPrevSibling(previous);
-    item->SetSibling(nullptr);
-    if (previous != nullptr) {
-      previous->SetSibling(item);
-    } else if (parent != nullptr) {
-      parent->SetChild(item);
-    } else {
-      root = item;
-    }
+    LinkAfter(item, path.back().lastChild, root);
     path.back().lastChild = item;
     path.push_back({item, nullptr});
   }

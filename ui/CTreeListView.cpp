@@ -164,48 +164,52 @@ void MarkAndCollect(CTreeListItem* inFirst, bool inVisible, const std::vector<CT
   }
 }
 
-}  // namespace
-
-void CTreeListView::BuildVisibleList(short inRow) {
-  if (mRootItem == nullptr) {
-    RemoveRows(GetCount(), 1, true);
-    return;
-  }
-  // The items of the selected rows carry the selection through the rebuild. The tree is
-  // walked once, and the rows are written in one go rather than row by row.
-  const std::vector<CTreeListItem*> chosen = ChosenItems();
-  LargeVector<CTreeListItem*> rows;
-  std::vector<SInt32> selected;
-  rows.reserve(size_t(std::max<SInt32>(GetCount(), 0)));
-  MarkAndCollect(mRootItem, true, chosen, rows, selected);
-  SetVisibleRows(rows, selected, inRow);
-}
-
-void CTreeListView::BuildVisibleListFromOrder(std::span<CTreeListItem* const> inDepthFirst, short inRow) {
-  if (mRootItem == nullptr) {
-    RemoveRows(GetCount(), 1, true);
-    return;
-  }
-  const std::vector<CTreeListItem*> chosen = ChosenItems();
-  LargeVector<CTreeListItem*> rows;
-  std::vector<SInt32> selected;
-  rows.reserve(inDepthFirst.size());
+// The same from every item in depth-first order, without a walk along the links.
+void MarkAndCollectInOrder(std::span<CTreeListItem* const> inDepthFirst, const std::vector<CTreeListItem*>& inChosen,
+                           LargeVector<CTreeListItem*>& ioRows, std::vector<SInt32>& ioSelectedRows) {
   // Items deeper than `hidden` lie under a collapsed or hidden item.
   constexpr int kNone = 0x7FFFFFFF;
   int hidden = kNone;
   for (CTreeListItem* item : inDepthFirst) {
     const int depth = item->GetDepth();
     if (depth <= hidden) hidden = kNone;
-    const bool chosenItem = !chosen.empty() && std::binary_search(chosen.begin(), chosen.end(), item, std::less<>());
-    if (chosenItem) {
+    const bool chosen = !inChosen.empty() && std::binary_search(inChosen.begin(), inChosen.end(), item, std::less<>());
+    if (chosen) {
       item->SetFlag(CTreeListItem::kSelected);
     } else {
       item->ClearFlag(CTreeListItem::kSelected);
     }
     if (hidden != kNone) continue;
-    rows.push_back(item);
-    if (chosenItem) selected.push_back(SInt32(rows.size()));
+    ioRows.push_back(item);
+    if (chosen) ioSelectedRows.push_back(SInt32(ioRows.size()));
     if (item->GetChild() != nullptr && !item->TestFlag(CTreeListItem::kExpanded)) hidden = depth;
+  }
+}
+
+}  // namespace
+
+void CTreeListView::BuildVisibleList(short inRow) { BuildRows(inRow, nullptr); }
+
+void CTreeListView::BuildVisibleListFromOrder(std::span<CTreeListItem* const> inDepthFirst, short inRow) {
+  BuildRows(inRow, &inDepthFirst);
+}
+
+void CTreeListView::BuildRows(short inRow, const std::span<CTreeListItem* const>* inDepthFirst) {
+  if (mRootItem == nullptr) {
+    RemoveRows(GetCount(), 1, true);
+    return;
+  }
+  // The items of the selected rows carry the selection through the rebuild. The tree is
+  // gone through once, and the rows are written in one go rather than row by row.
+  const std::vector<CTreeListItem*> chosen = ChosenItems();
+  LargeVector<CTreeListItem*> rows;
+  std::vector<SInt32> selected;
+  if (inDepthFirst != nullptr) {
+    rows.reserve(inDepthFirst->size());
+    MarkAndCollectInOrder(*inDepthFirst, chosen, rows, selected);
+  } else {
+    rows.reserve(size_t(std::max<SInt32>(GetCount(), 0)));
+    MarkAndCollect(mRootItem, true, chosen, rows, selected);
   }
   SetVisibleRows(rows, selected, inRow);
 }

@@ -81,6 +81,9 @@ class CTreeListView : public CTableView {
   SInt16 mIndentStep = 6;
 
  private:
+  // The rows rebuilt from the tree, walked along its links or (given) from every item in
+  // depth-first order.
+  void BuildRows(short inRow, const std::span<CTreeListItem* const>* inDepthFirst);
   // The items of the selected rows, sorted by address; the rows lose their selection.
   std::vector<CTreeListItem*> ChosenItems();
   // The rows become inRows (added or removed at inRow) with inSelected selected.
