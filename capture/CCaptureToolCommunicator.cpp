@@ -230,14 +230,15 @@ void CCaptureToolCommunicator::StartToolAuthorization() {
 SInt32 CCaptureToolCommunicator::CheckedChildPID(SInt32 inPID) {
   // The process ID comes out of shared memory and is killed later: it must be a live
   // child of this process.
+  bool ended = false;
   int status = 0;
-  if (inPID > 0 && ::waitpid(inPID, &status, WNOHANG) != 0) {
-    gLog->error("LaunchToolAuthorization() process ID %d is not a running child of this "
-                "process, ignored",
-                inPID);
+  const SInt32 pid = CheckedChildPID(inPID, ended, status);
+  if (ended) {
+    gLog->error("LaunchToolAuthorization() process ID %d has already ended (%s), ignored", inPID,
+                StatusText(status).c_str());
     return 0;
   }
-  return inPID < 0 ? 0 : inPID;
+  return pid;
 }
 
 SInt32 CCaptureToolCommunicator::CheckedChildPID(SInt32 inPID, bool& outEnded, int& outStatus) {
@@ -256,7 +257,7 @@ SInt32 CCaptureToolCommunicator::CheckedChildPID(SInt32 inPID, bool& outEnded, i
     outStatus = status;
     return inPID;
   }
-  gLog->error("PollLaunch() process ID %d is not a child of this process, ignored", inPID);
+  gLog->error("the reported process ID %d is not a child of this process, ignored", inPID);
   return 0;
 }
 

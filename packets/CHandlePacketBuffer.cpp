@@ -5,6 +5,7 @@
 #include <array>
 #include <cstring>
 #include <string>
+#include <system_error>
 #include <utility>
 
 #include "foundation/TimeStamp.h"
@@ -487,7 +488,7 @@ bool CHandlePacketBuffer::StartWriteToFile(const FSSpec& spec, SInt64 maxFileSiz
   if (mWriteUntaken) return false;
   mWriteUntaken = true;
   mWriteEnded.store(false, std::memory_order_relaxed);
-  mWriter = std::thread([this, spec, maxFileSize, append, hook = WriteStartHook()] {
+  const auto write = [this, spec, maxFileSize, append, hook = WriteStartHook()] {
     OSErr result = -1;
     try {
       if (hook) hook();
@@ -497,7 +498,14 @@ bool CHandlePacketBuffer::StartWriteToFile(const FSSpec& spec, SInt64 maxFileSiz
     }
     mWriteResult = result;
     mWriteEnded.store(true, std::memory_order_release);
-  });
+  };
+  try {
+    mWriter = std::thread(write);
+  } catch (const std::system_error& e) {
+    // No thread to be had: the save is made here and now, as it used to be.
+    HandleBufferLog().warn(std::string("no thread for the save, saving at once: ") + e.what());
+    write();
+  }
   return true;
 }
 

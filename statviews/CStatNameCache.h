@@ -110,7 +110,7 @@ class CStatNameCache {
   CEntityTable* mEntities = nullptr;
   CNameTable* mNames = nullptr;
   // Entries in order of first use; their addresses never move.
-  std::vector<std::unique_ptr<Item>> mItems;
+  LargeVector<std::unique_ptr<Item>> mItems;
   // By sub-table (the index's top 4 bits) and item number: the entry's position + 1.
   std::array<std::vector<UInt32>, 16> mSlots;
   // Positions of entities whose item number lies far beyond the others (or invalid).

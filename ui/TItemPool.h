@@ -57,7 +57,6 @@ class TItemPool {
     SKELVAR_POOL_POISON(slot, sizeof(Slot));
     mFree = slot;
     if (--mLive == 0) {
-      for (const auto& [block, count] : mBlocks) SKELVAR_POOL_UNPOISON(block, count * sizeof(Slot));
       for (const auto& [block, count] : mBlocks) Free(block, count);
       mFree = nullptr;
       mFresh = mFreshEnd = nullptr;
@@ -97,6 +96,7 @@ class TItemPool {
   }
 
   static void Free(Slot* inBlock, std::size_t inCount) {
+    SKELVAR_POOL_UNPOISON(inBlock, inCount * sizeof(Slot));
     if (inCount == kLargestBlock) {
       ::operator delete(inBlock, std::align_val_t(kHugePage));
     } else {
