@@ -3,9 +3,11 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <stdexcept>
 #include <vector>
@@ -21,63 +23,47 @@ namespace {
 
 log4cpp::Category* gSendToolCommunicatorLog = &log4cpp::Category::getInstance("CSendToolCommunicator");
 
-// Blocks SIGPIPE for the calling thread while it writes, so that a tool that has gone
-// away gives EPIPE instead of ending the application; a SIGPIPE raised meanwhile is
-// taken off the thread before the old mask returns.
-class StNoSigPipe {
- public:
-  StNoSigPipe() {
-    sigset_t pipeOnly;
-    sigemptyset(&pipeOnly);
-    sigaddset(&pipeOnly, SIGPIPE);
-    sigset_t pending;
-    sigpending(&pending);
-    mWasPending = sigismember(&pending, SIGPIPE) == 1;
-    pthread_sigmask(SIG_BLOCK, &pipeOnly, &mOldMask);
-  }
-  ~StNoSigPipe() {
-    if (!mWasPending) {
-      sigset_t pipeOnly;
-      sigemptyset(&pipeOnly);
-      sigaddset(&pipeOnly, SIGPIPE);
-      const timespec noWait{0, 0};
-      int saved = errno;
-      while (sigtimedwait(&pipeOnly, nullptr, &noWait) > 0) {
-      }
-      errno = saved;
-    }
-    pthread_sigmask(SIG_SETMASK, &mOldMask, nullptr);
-  }
-  StNoSigPipe(const StNoSigPipe&) = delete;
-  StNoSigPipe& operator=(const StNoSigPipe&) = delete;
+// How often a waiting writer looks whether it is to end.
+constexpr int kStopPollMilliseconds = 20;
 
- private:
-  sigset_t mOldMask;
-  bool mWasPending;
-};
-
-void WriteAll(int fd, const void* data, size_t byteCount) {
-  const UInt8* bytes = static_cast<const UInt8*>(data);
-  while (byteCount > 0) {
-    ssize_t written = ::write(fd, bytes, byteCount);
-    if (written < 0 && errno == EINTR) {
-      continue;
-    }
-    if (written <= 0) {
-      throw XErrno();
-    }
-    bytes += written;
-    byteCount -= size_t(written);
+// A SIGPIPE raised by a write of this thread, which blocks it, is taken off the thread.
+void DiscardPendingSigPipe() {
+  sigset_t pipeOnly;
+  sigemptyset(&pipeOnly);
+  sigaddset(&pipeOnly, SIGPIPE);
+  const timespec noWait{0, 0};
+  const int saved = errno;
+  while (sigtimedwait(&pipeOnly, nullptr, &noWait) > 0) {
   }
+  errno = saved;
 }
 
 }  // namespace
 
 CSendToolCommunicator::CSendToolCommunicator(const std::string& inPipePath,
                                              CRingBufferContiguous& inFeedbackBuffer)
-    : mPipeOpener(inPipePath, O_WRONLY), mFeedbackBuffer(inFeedbackBuffer) {}
+    : mPipeOpener(inPipePath, O_WRONLY), mFeedbackBuffer(inFeedbackBuffer) {
+  mWriter = std::thread([this] { WriterThread(); });
+}
 
-CSendToolCommunicator::~CSendToolCommunicator() = default;
+CSendToolCommunicator::~CSendToolCommunicator() {
+  {
+    std::unique_lock lock(mMutex);
+    mClosing = true;
+    mChanged.notify_all();
+    // A tool that reads gets what was sent just before the end; one that does not holds
+    // nobody up.
+    mChanged.wait_for(lock, std::chrono::milliseconds(kCloseMilliseconds),
+                      [this] { return Idle() || !mFailure.empty(); });
+    if (!Idle() && mFailure.empty()) {
+      gSendToolCommunicatorLog->warn("%zu send commands were not taken by the capture tool",
+                                     mQueue.size() + (mWriting ? 1 : 0));
+    }
+    mStop.store(true);
+    mChanged.notify_all();
+  }
+  mWriter.join();
+}
 
 CRingBufferContiguous& CSendToolCommunicator::GetFeedbackBuffer() { return mFeedbackBuffer; }
 
@@ -93,19 +79,132 @@ void CSendToolCommunicator::Write(const void* inData, unsigned long inByteCount)
   if (inByteCount > NSendToolComm::kMaxCommandByteCount) {
     throw std::invalid_argument("inByteCount > NSendToolComm::kMaxCommandByteCount");
   }
-  std::lock_guard lock(mWriteMutex);
-  if (!mPipeOpener.WaitForOpen(mOpenTimeoutMilliseconds)) {
-    throw std::runtime_error("the capture tool did not open its end of the send pipe");
+  const UInt32 count = UInt32(inByteCount);
+  std::vector<UInt8> frame(sizeof count + inByteCount);
+  std::memcpy(frame.data(), &count, sizeof count);
+  std::memcpy(frame.data() + sizeof count, inData, inByteCount);
+  std::lock_guard lock(mMutex);
+  if (!mFailure.empty()) {
+    throw std::runtime_error(mFailure);
+  }
+  if (mQueuedBytes + frame.size() > kMaxQueuedBytes) {
+    throw std::runtime_error("the capture tool does not read its send pipe: the command was not sent");
+  }
+  mQueuedBytes += frame.size();
+  mQueue.push_back(std::move(frame));
+  mChanged.notify_all();
+}
+
+bool CSendToolCommunicator::Flush(UInt32 inMilliseconds) {
+  std::unique_lock lock(mMutex);
+  mChanged.wait_for(lock, std::chrono::milliseconds(inMilliseconds),
+                    [this] { return Idle() || !mFailure.empty(); });
+  if (!mFailure.empty()) {
+    throw std::runtime_error(mFailure);
+  }
+  return Idle();
+}
+
+void CSendToolCommunicator::WriterThread() {
+  // A tool that has gone away gives EPIPE here instead of ending the application.
+  sigset_t pipeOnly;
+  sigemptyset(&pipeOnly);
+  sigaddset(&pipeOnly, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipeOnly, nullptr);
+
+  int pipe = -1;
+  std::unique_lock lock(mMutex);
+  for (;;) {
+    mChanged.wait(lock, [this] { return mStop.load() || mClosing || !mQueue.empty(); });
+    if (mStop.load() || mQueue.empty()) {
+      return;
+    }
+    std::string error;
+    if (pipe < 0) {
+      lock.unlock();
+      pipe = WaitForPipe(error);
+      lock.lock();
+      if (pipe < 0 && mStop.load()) {
+        return;
+      }
+    }
+    if (pipe >= 0) {
+      std::vector<UInt8> frame = std::move(mQueue.front());
+      mQueue.pop_front();
+      mWriting = true;
+      lock.unlock();
+      error = WriteFrame(pipe, frame);
+      lock.lock();
+      mWriting = false;
+      mQueuedBytes -= frame.size();
+    }
+    if (!error.empty()) {
+      // Nothing after a lost frame is written: the tool would misread the stream.
+      mFailure = error;
+      mQueue.clear();
+      mQueuedBytes = 0;
+      gSendToolCommunicatorLog->error("%s", error.c_str());
+      mChanged.notify_all();
+      return;
+    }
+    mChanged.notify_all();
+  }
+}
+
+int CSendToolCommunicator::WaitForPipe(std::string& outError) {
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(mOpenTimeoutMilliseconds.load());
+  while (!mPipeOpener.WaitForOpen(kStopPollMilliseconds)) {
+    if (mStop.load()) {
+      return -1;
+    }
+    if (std::chrono::steady_clock::now() >= deadline) {
+      outError = "the capture tool did not open its end of the send pipe";
+      return -1;
+    }
   }
   const int pipe = mPipeOpener.GetPipe();
-  const UInt32 count = UInt32(inByteCount);
-  StNoSigPipe noSigPipe;
   if (pipe < 0) {
     errno = EBADF;
-    throw XErrno();
+    outError = XErrno().what();
+    return -1;
   }
-  WriteAll(pipe, &count, sizeof count);
-  WriteAll(pipe, inData, inByteCount);
+  // A tool that stops reading must not hold the writer past the end of the communicator.
+  const int flags = ::fcntl(pipe, F_GETFL);
+  if (flags < 0 || ::fcntl(pipe, F_SETFL, flags | O_NONBLOCK) != 0) {
+    outError = XErrno().what();
+    return -1;
+  }
+  return pipe;
+}
+
+std::string CSendToolCommunicator::WriteFrame(int inPipe, const std::vector<UInt8>& inFrame) {
+  std::size_t at = 0;
+  while (at < inFrame.size()) {
+    const ssize_t written = ::write(inPipe, inFrame.data() + at, inFrame.size() - at);
+    if (written > 0) {
+      at += std::size_t(written);
+      continue;
+    }
+    if (written < 0 && errno == EINTR) {
+      continue;
+    }
+    if (written < 0 && errno == EAGAIN) {
+      if (mStop.load()) {
+        return "the capture tool did not read its send pipe";
+      }
+      pollfd ready{inPipe, POLLOUT, 0};
+      ::poll(&ready, 1, kStopPollMilliseconds);
+      continue;
+    }
+    if (written == 0) {
+      errno = EIO;
+    }
+    std::string error = XErrno().what();
+    DiscardPendingSigPipe();
+    return error;
+  }
+  return std::string();
 }
 
 void CSendToolCommunicator::SendOnePacket(const void* inPacketData, unsigned long inByteCount) {

@@ -1,17 +1,27 @@
 // CSendToolCommunicator: writes send commands into the FIFO that the capture tool reads.
-// Frames from several threads never interleave: each frame is written under a lock.
+// No caller ever waits on the tool: each frame is queued whole, and a writer thread of the
+// communicator waits for the tool to open its end of the pipe and writes the frames in
+// the order they came, one after the other, so frames of several threads never
+// interleave.
 #pragma once
 
+#include <atomic>
+#include <condition_variable>
+#include <deque>
 #include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "capture/CPipeOpener.h"
 #include "capture/ISendToolCommunicator.h"
 
 class CSendToolCommunicator : public ISendToolCommunicator {
  public:
-  // Starts opening the pipe for writing at once.
+  // Starts opening the pipe for writing, and the writer, at once.
   CSendToolCommunicator(const std::string& inPipePath, CRingBufferContiguous& inFeedbackBuffer);
+  // Frames still queued are written if the tool takes them within kCloseMilliseconds; then
+  // the writer ends and the communicator's end of the pipe is closed.
   ~CSendToolCommunicator() override;
 
   CRingBufferContiguous& GetFeedbackBuffer() override;
@@ -24,9 +34,14 @@ class CSendToolCommunicator : public ISendToolCommunicator {
   // Waits for the open without a limit; the descriptor, or -1 when the open failed.
   int GetPipe();
 
-  // Writes one frame: the count inByteCount, then the inByteCount bytes. Waits at most
-  // the open time-out (kOpenTimeoutMilliseconds unless set) for the tool to open its end.
+  // Queues one frame: the count inByteCount, then the inByteCount bytes. Never waits.
+  // Throws when an earlier frame could not be written (the tool did not open its end of
+  // the pipe within the open time-out, or went away; nothing more is written then), and
+  // when kMaxQueuedBytes already wait because the tool does not read.
   void Write(const void* inData, unsigned long inByteCount);
+  // Waits at most inMilliseconds until every queued frame is written: true when it is.
+  // Throws when a write failed.
+  bool Flush(UInt32 inMilliseconds);
 
   // Makes a FIFO at a fresh path in a private folder of this process and gives its path.
   static std::string CreatePipe();
@@ -34,11 +49,30 @@ class CSendToolCommunicator : public ISendToolCommunicator {
   static void CreatePipe(const std::string& inPipePath);
 
   static constexpr UInt32 kOpenTimeoutMilliseconds = 10000;
-  void SetOpenTimeout(UInt32 inMilliseconds) { mOpenTimeoutMilliseconds = inMilliseconds; }
+  static constexpr UInt32 kCloseMilliseconds = 250;
+  static constexpr std::size_t kMaxQueuedBytes = 1 << 20;
+  // How long the writer gives the tool, from the first frame on, to open its end.
+  void SetOpenTimeout(UInt32 inMilliseconds) { mOpenTimeoutMilliseconds.store(inMilliseconds); }
 
  private:
+  void WriterThread();
+  // Waits for the pipe to open; its descriptor, or -1 (with outError) when it did not.
+  int WaitForPipe(std::string& outError);
+  // Writes the frame; empty when done, else why not.
+  std::string WriteFrame(int inPipe, const std::vector<UInt8>& inFrame);
+  bool Idle() const { return mQueue.empty() && !mWriting; }
+
   CPipeOpener mPipeOpener;
   CRingBufferContiguous& mFeedbackBuffer;
-  std::mutex mWriteMutex;
-  UInt32 mOpenTimeoutMilliseconds = kOpenTimeoutMilliseconds;
+  std::atomic<UInt32> mOpenTimeoutMilliseconds{kOpenTimeoutMilliseconds};
+
+  std::mutex mMutex;
+  std::condition_variable mChanged;
+  std::deque<std::vector<UInt8>> mQueue;
+  std::size_t mQueuedBytes = 0;
+  bool mWriting = false;   // a frame taken from the queue is being written
+  bool mClosing = false;   // the writer ends once the queue is empty
+  std::string mFailure;    // why nothing more is written; empty while all is well
+  std::atomic<bool> mStop{false};  // the writer ends at once
+  std::thread mWriter;
 };

@@ -178,16 +178,88 @@ TEST_F(SendPipe, FramesOfTwoThreadsDoNotInterleave) {
   EXPECT_EQ(frames[0xBB], kFrames);
 }
 
-TEST_F(SendPipe, ToolThatNeverOpensTimesOut) {
-  auto started = std::chrono::steady_clock::now();
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+// No caller waits for the tool: frames wait in the communicator until the tool opens its
+// end, then arrive whole and in order.
+TEST_F(SendPipe, FramesSentBeforeTheToolOpensWaitForItNotTheCaller) {
+  Bytes expected;
+  std::future<Bytes> reader;
   {
     CSendToolCommunicator communicator(path, ring);
-    communicator.SetOpenTimeout(200);
-    const UInt32 command = 'stop';
-    EXPECT_THROW(communicator.Write(&command, 4), std::runtime_error);
+    const auto started = Clock::now();
+    for (UInt32 i = 0; i < 50; ++i) {
+      communicator.ResetPromiscuousMode();
+      AppendWord(expected, 4);
+      AppendWord(expected, 'prom');
+      const UInt8 frame[3] = {UInt8(i), 1, 2};
+      communicator.SendOnePacket(frame, sizeof frame);
+      AppendWord(expected, 7);
+      AppendWord(expected, 'one!');
+      expected.insert(expected.end(), frame, frame + sizeof frame);
+    }
+    EXPECT_LT(Clock::now() - started, milliseconds(100)) << "a send waited for the tool";
+    std::this_thread::sleep_for(milliseconds(300));
+    reader = ReadAll(path);
+    EXPECT_TRUE(communicator.Flush(5000));
   }
-  // The pending open is given up when the communicator goes.
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+  ASSERT_EQ(reader.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  EXPECT_EQ(reader.get(), expected);
+}
+
+// A tool that never opens its end costs the callers nothing: sends return at once, the
+// frames are given up after the open time-out with the reason, and the communicator goes
+// at once.
+TEST_F(SendPipe, ToolThatNeverOpensHoldsNobodyUp) {
+  const UInt32 command = 'stop';
+  for (const UInt32 timeout : {UInt32(200), CSendToolCommunicator::kOpenTimeoutMilliseconds}) {
+    SCOPED_TRACE(timeout);
+    const auto started = Clock::now();
+    {
+      CSendToolCommunicator communicator(path, ring);
+      communicator.SetOpenTimeout(timeout);
+      communicator.Write(&command, 4);
+      communicator.ResetPromiscuousMode();
+      EXPECT_LT(Clock::now() - started, milliseconds(100));
+      if (timeout < 1000) {
+        try {
+          communicator.Flush(5000);
+          ADD_FAILURE() << "frames that were never written reported as written";
+        } catch (const std::runtime_error& e) {
+          EXPECT_NE(std::string(e.what()).find("did not open"), std::string::npos) << e.what();
+        }
+        EXPECT_THROW(communicator.Write(&command, 4), std::runtime_error);
+      }
+    }
+    EXPECT_LT(Clock::now() - started, milliseconds(timeout < 1000 ? 2000 : 1000));
+  }
+}
+
+// A tool that opens its end and reads nothing fills the pipe: sends still return at once,
+// and once too much waits they are refused; the communicator still goes at once.
+TEST_F(SendPipe, ToolThatDoesNotReadHoldsNobodyUp) {
+  const int toolEnd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(toolEnd, 0);
+  const auto started = Clock::now();
+  {
+    CSendToolCommunicator communicator(path, ring);
+    Bytes largest(NSendToolComm::kMaxCommandByteCount - 4, 0x5A);
+    bool refused = false;
+    for (int i = 0; i < 400 && !refused; ++i) {
+      const auto before = Clock::now();
+      try {
+        communicator.SendOnePacket(largest.data(), largest.size());
+      } catch (const std::runtime_error& e) {
+        refused = true;
+        EXPECT_NE(std::string(e.what()).find("does not read"), std::string::npos) << e.what();
+      }
+      EXPECT_LT(Clock::now() - before, milliseconds(50)) << "send " << i;
+    }
+    EXPECT_TRUE(refused);
+  }
+  EXPECT_LT(Clock::now() - started, milliseconds(2000));
+  ::close(toolEnd);
 }
 
 TEST_F(SendPipe, ToolThatWentAwayGivesAnErrorNotASignal) {
@@ -199,6 +271,8 @@ TEST_F(SendPipe, ToolThatWentAwayGivesAnErrorNotASignal) {
   ASSERT_GE(communicator.GetPipe(), 0);
   tool.join();
   const UInt32 command = 'stop';
+  communicator.Write(&command, 4);
+  EXPECT_THROW(communicator.Flush(5000), std::runtime_error);
   EXPECT_THROW(communicator.Write(&command, 4), std::runtime_error);
 }
 
