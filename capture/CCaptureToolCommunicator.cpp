@@ -9,9 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
-#include <set>
 #include <sstream>
 #include <stdexcept>
 
@@ -48,31 +46,6 @@ void Reap(pid_t child) {
   }
 }
 
-// Tools of this process that reported their process ID and are not reaped yet (main
-// thread only).
-std::set<pid_t>& ReportedTools() {
-  static std::set<pid_t> tools;
-  return tools;
-}
-
-// The parent's process ID of a process, from /proc; -1 when it cannot be read.
-pid_t ParentProcessOf(pid_t inPID) {
-  std::ifstream stat("/proc/" + std::to_string(inPID) + "/stat");
-  std::string line;
-  if (!std::getline(stat, line)) {
-    return -1;
-  }
-  const std::size_t end = line.rfind(')');
-  if (end == std::string::npos || end + 4 > line.size()) {
-    return -1;
-  }
-  std::istringstream rest(line.substr(end + 2));
-  char state;
-  long parent = -1;
-  rest >> state >> parent;
-  return rest ? pid_t(parent) : -1;
-}
-
 }  // namespace
 
 CCaptureToolCommunicator::CCaptureToolCommunicator(const std::string& inToolName,
@@ -97,10 +70,8 @@ CCaptureToolCommunicator::CCaptureToolCommunicator(const std::string& inToolName
 }
 
 CCaptureToolCommunicator::~CCaptureToolCommunicator() {
+  // Reported or not, the process started is ended with whatever it started.
   KillTool();
-  if (mLaunching && mLaunchChild == 0) {
-    KillUnreportedTools();
-  }
   try {
     DeleteMemory();
   }
@@ -209,7 +180,7 @@ void CCaptureToolCommunicator::LaunchTool() {
   }
 }
 
-void CCaptureToolCommunicator::StartToolAuthorization() {
+pid_t CCaptureToolCommunicator::StartToolAuthorization() {
   gLog->debug("LaunchToolAuthorization()");
   std::vector<std::string> args = BuildArgV();
   if (args.size() != 6) {
@@ -225,54 +196,17 @@ void CCaptureToolCommunicator::StartToolAuthorization() {
   if (result != errAuthorizationSuccess) {
     ULog4Cpp::Throw(result, __func__, UDebugging::FileName(__FILE__), __LINE__);
   }
+  const pid_t child = AuthorizationGetLastToolProcess();
+  if (child <= 0) {
+    throw std::runtime_error("the capture tool was started, but its process ID is not known");
+  }
+  mToolPID = SInt32(child);
+  mToolRunning = true;
+  gLog->debug(" started through the authorization, child pid=%d", int(child));
+  return child;
 }
 
-SInt32 CCaptureToolCommunicator::CheckedChildPID(SInt32 inPID) {
-  // The process ID comes out of shared memory and is killed later: it must be a live
-  // child of this process.
-  bool ended = false;
-  int status = 0;
-  const SInt32 pid = CheckedChildPID(inPID, ended, status);
-  if (ended) {
-    gLog->error("LaunchToolAuthorization() process ID %d has already ended (%s), ignored", inPID,
-                StatusText(status).c_str());
-    return 0;
-  }
-  return pid;
-}
-
-SInt32 CCaptureToolCommunicator::CheckedChildPID(SInt32 inPID, bool& outEnded, int& outStatus) {
-  outEnded = false;
-  if (inPID <= 0) return 0;
-  int status = 0;
-  pid_t waited = 0;
-  do {
-    waited = ::waitpid(inPID, &status, WNOHANG);
-  } while (waited < 0 && errno == EINTR);
-  if (waited == 0) return inPID;
-  if (waited == inPID) {
-    // A tool that reported its ID and ended at once (a device gone at the start): it was
-    // ours, and what it left in the feedback ring says why it ended.
-    outEnded = true;
-    outStatus = status;
-    return inPID;
-  }
-  gLog->error("the reported process ID %d is not a child of this process, ignored", inPID);
-  return 0;
-}
-
-void CCaptureToolCommunicator::LaunchToolAuthorization() {
-  StartToolAuthorization();
-  bool ended = false;
-  int status = 0;
-  mToolPID = CheckedChildPID(WaitForPIDPacket(0, ended, status));
-  mToolRunning = mToolPID != 0;
-  if (mToolRunning) {
-    ReportedTools().insert(mToolPID);
-  } else {
-    KillUnreportedTools();
-  }
-}
+void CCaptureToolCommunicator::LaunchToolAuthorization() { FinishLaunch(StartToolAuthorization()); }
 
 pid_t CCaptureToolCommunicator::StartToolForkExec() {
   std::vector<std::string> args = BuildArgV();
@@ -297,6 +231,8 @@ pid_t CCaptureToolCommunicator::StartToolForkExec() {
     throw error;
   }
   if (child == 0) {
+    // A group of its own: the tool is ended with whatever it starts.
+    ::setpgid(0, 0);
     CloseOnExecFrom3();
     ::execv(argv[0], argv.data());
     int error = errno;
@@ -304,6 +240,7 @@ pid_t CCaptureToolCommunicator::StartToolForkExec() {
     (void)ignored;
     ::_exit(127);
   }
+  ::setpgid(child, child);
   ::close(status[1]);
   int execError = 0;
   ssize_t got;
@@ -331,8 +268,9 @@ pid_t CCaptureToolCommunicator::StartToolForkExec() {
   return child;
 }
 
-void CCaptureToolCommunicator::LaunchToolForkExec() {
-  const pid_t child = StartToolForkExec();
+void CCaptureToolCommunicator::LaunchToolForkExec() { FinishLaunch(StartToolForkExec()); }
+
+void CCaptureToolCommunicator::FinishLaunch(pid_t child) {
   bool ended = false;
   int childStatus = 0;
   SInt32 pid = WaitForPIDPacket(child, ended, childStatus);
@@ -341,17 +279,15 @@ void CCaptureToolCommunicator::LaunchToolForkExec() {
     mToolRunning = false;
     std::string text = ToolDidNotStartText() + " (" + mToolPath + " ended with " +
                        StatusText(childStatus) + ")";
-    gLog->error("LaunchToolForkExec() %s", text.c_str());
+    gLog->error("LaunchTool() %s", text.c_str());
     throw std::runtime_error(text);
   }
   if (pid != SInt32(child)) {
     // Nothing came in time (or something else than the child's ID): this launch failed.
-    gLog->error("LaunchToolForkExec() child %d reported %d, ending it", int(child), pid);
+    gLog->error("LaunchTool() child %d reported %d, ending it", int(child), pid);
     KillTool();
     mToolPID = 0;
-    return;
   }
-  ReportedTools().insert(child);
 }
 
 void CCaptureToolCommunicator::BeginLaunch() {
@@ -361,15 +297,9 @@ void CCaptureToolCommunicator::BeginLaunch() {
   gLog->debug("BeginLaunch()");
   CreateMemory();
   mLaunching = true;
-  mToolReaped = false;
   mLaunchTicks = TickCount();
   try {
-    if (mAuthorization != nullptr) {
-      mLaunchChild = 0;
-      StartToolAuthorization();
-    } else {
-      mLaunchChild = StartToolForkExec();
-    }
+    mLaunchChild = mAuthorization != nullptr ? StartToolAuthorization() : StartToolForkExec();
   } catch (...) {
     mLaunching = false;
     throw;
@@ -384,26 +314,17 @@ CCaptureToolCommunicator::LaunchState CCaptureToolCommunicator::PollLaunch(std::
   SInt32 pid = 0;
   const int got = TakePIDPacket(pid);
   if (got == 1) {
-    bool ended = false;
-    int status = 0;
-    if (mLaunchChild == 0) {
-      pid = CheckedChildPID(pid, ended, status);
-    }
-    if (pid != 0 && (mLaunchChild == 0 || pid == SInt32(mLaunchChild))) {
+    if (pid == SInt32(mLaunchChild)) {
       mLaunching = false;
-      mToolPID = pid;
-      mToolRunning = true;
-      mToolReaped = ended;
-      mReapedStatus = status;
-      if (!ended) ReportedTools().insert(pid);
       return kLaunched;
     }
-    problem = "it reported the process ID " + std::to_string(pid) + ", not its own";
+    problem = "it reported the process ID " + std::to_string(pid) + ", not its own (" +
+              std::to_string(mLaunchChild) + ")";
   } else if (got < 0) {
     problem = "it wrote something else than its process ID";
   } else {
     int status = 0;
-    if (mLaunchChild != 0 && ::waitpid(mLaunchChild, &status, WNOHANG) == mLaunchChild) {
+    if (::waitpid(mLaunchChild, &status, WNOHANG) == mLaunchChild) {
       mLaunching = false;
       mToolRunning = false;
       mToolPID = 0;
@@ -417,11 +338,8 @@ CCaptureToolCommunicator::LaunchState CCaptureToolCommunicator::PollLaunch(std::
     problem = "it did not report within " + std::to_string(kPIDWaitTicks / 60) + " seconds";
   }
   mLaunching = false;
-  if (mLaunchChild != 0) {
-    KillTool();
-  } else {
-    KillUnreportedTools();
-  }
+  // The process started, whatever it runs now, and everything it started.
+  KillTool();
   mToolPID = 0;
   outWhy = ToolDidNotStartText() + " (" + problem + "; it was ended)";
   gLog->error("PollLaunch() %s", outWhy.c_str());
@@ -432,53 +350,23 @@ bool CCaptureToolCommunicator::CheckToolEnded(std::string& outHow) {
   if (mToolPID == 0 || !mToolRunning) {
     return false;
   }
-  if (mToolReaped) {
-    mToolReaped = false;
-    mToolRunning = false;
-    outHow = StatusText(mReapedStatus);
-    gLog->info("the capture tool %d ended with %s", int(mToolPID), outHow.c_str());
-    return true;
-  }
-  int status = 0;
-  const pid_t waited = ::waitpid(mToolPID, &status, WNOHANG);
-  if (waited == mToolPID) {
-    outHow = StatusText(status);
-  } else if (waited < 0 && errno == ECHILD && ::kill(mToolPID, 0) != 0 && errno == ESRCH) {
-    outHow = "an unknown status";
-  } else {
+  // Seen ended but not yet reaped: its group's ID cannot belong to another process while
+  // what the tool started is ended with it.
+  siginfo_t info{};
+  if (::waitid(P_PID, id_t(mToolPID), &info, WEXITED | WNOHANG | WNOWAIT) != 0 ||
+      info.si_pid != mToolPID) {
     return false;
   }
+  ::kill(-mToolPID, SIGKILL);
+  int status = 0;
+  pid_t waited;
+  do {
+    waited = ::waitpid(mToolPID, &status, 0);
+  } while (waited < 0 && errno == EINTR);
+  outHow = waited == mToolPID ? StatusText(status) : "an unknown status";
   mToolRunning = false;
-  ReportedTools().erase(mToolPID);
   gLog->info("the capture tool %d ended with %s", int(mToolPID), outHow.c_str());
   return true;
-}
-
-void CCaptureToolCommunicator::KillUnreportedTools() {
-  namespace fs = std::filesystem;
-  std::error_code error;
-  const fs::path tool = fs::canonical(mToolPath, error);
-  if (error) {
-    return;
-  }
-  const pid_t self = ::getpid();
-  for (const fs::directory_entry& entry : fs::directory_iterator("/proc", error)) {
-    const std::string name = entry.path().filename();
-    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) {
-      continue;
-    }
-    const pid_t pid = pid_t(std::stol(name));
-    if (ReportedTools().count(pid) != 0 || ParentProcessOf(pid) != self) {
-      continue;
-    }
-    std::error_code ignored;
-    if (fs::read_symlink(entry.path() / "exe", ignored) != tool) {
-      continue;
-    }
-    gLog->error("ending the capture tool %d, which never reported", int(pid));
-    ::kill(pid, SIGKILL);
-    Reap(pid);
-  }
 }
 
 SInt32 CCaptureToolCommunicator::WaitForPIDPacket() {
@@ -541,12 +429,12 @@ void CCaptureToolCommunicator::KillTool() {
     return;
   }
   mToolRunning = false;
-  if (mToolReaped) {
-    mToolReaped = false;
-    return;
+  // The tool leads a process group: whatever it runs or started ends with it. Signalled
+  // before the tool is reaped, while no other process can have the group's ID.
+  int result = ::kill(-mToolPID, SIGKILL);
+  if (result != 0) {
+    result = ::kill(mToolPID, SIGKILL);
   }
-  ReportedTools().erase(mToolPID);
-  int result = ::kill(mToolPID, SIGKILL);
   gLog->debug(" kill() result=%d", result);
   int status = 0;
   pid_t waited;

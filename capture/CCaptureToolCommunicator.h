@@ -87,16 +87,12 @@ class CCaptureToolCommunicator {
   // The process ID block when one waits in the capture feedback ring: 1 and outPID; 0 when
   // nothing waits; -1 when the first block is something else (it is consumed).
   int TakePIDPacket(SInt32& outPID);
-  // Starts the tool without waiting; the child's ID when known (fork and exec), else 0.
+  // Start the tool without waiting, in a process group of its own that it leads; the
+  // child's process ID, which the tool must report.
   pid_t StartToolForkExec();
-  void StartToolAuthorization();
-  // A reported process ID that is no running child of this process is refused (0).
-  static SInt32 CheckedChildPID(SInt32 inPID);
-  // The same, also for a child that has already ended: it is reaped, and outStatus says
-  // how it ended.
-  static SInt32 CheckedChildPID(SInt32 inPID, bool& outEnded, int& outStatus);
-  // Kills and reaps children of this process that run the tool and never reported.
-  void KillUnreportedTools();
+  pid_t StartToolAuthorization();
+  // Waits for the child to report; a child that reports something else is ended.
+  void FinishLaunch(pid_t inChild);
   static std::string ToolDidNotStartText();
   // Appends the tool's log to the user's.
   void KeepToolLog();
@@ -108,13 +104,10 @@ class CCaptureToolCommunicator {
   std::string mDeviceName;
   unsigned long mSharedByteCount;
   std::unique_ptr<CCaptureToolMemory> mMemory;
+  // The child started (reported or not); 0 while none runs.
   SInt32 mToolPID = 0;
   bool mToolRunning = false;  // a child not yet killed and reaped
-  // The tool ended before its launch was taken up and was reaped then: how it ended, for
-  // CheckToolEnded; its process ID is never signalled.
-  bool mToolReaped = false;
-  int mReapedStatus = 0;
-  // BeginLaunch's child (fork and exec; 0 through an authorization) and start.
+  // BeginLaunch's child and start.
   pid_t mLaunchChild = 0;
   UInt32 mLaunchTicks = 0;
   bool mLaunching = false;

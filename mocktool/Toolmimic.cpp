@@ -9,7 +9,9 @@
 //   shrink  reports it, then cuts the shared file to nothing;
 //   garbage reports it, then keeps writing random bytes over the whole shared block;
 //   quick   reports it and ends at once (exit status 3), as a tool does that finds its
-//           device gone at the start.
+//           device gone at the start;
+//   foreign reports its parent's process ID as its own;
+//   mute    reports it, then writes nothing and never opens the send pipe.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -77,11 +79,15 @@ void Run(int argc, char** argv) {
     ::sleep(kSleepSeconds);
     return;
   }
-  const UInt32 pid = UInt32(::getpid());
+  const UInt32 pid = UInt32(mode == "foreign" ? ::getppid() : ::getpid());
   gLog->debug("main writing feedback %s", hexDump(&pid, 4, 16).c_str());
   WriteBlock(feedback, &pid);
   if (mode == "quick") {
     std::_Exit(3);
+  }
+  if (mode == "foreign" || mode == "mute") {
+    ::sleep(kSleepSeconds);
+    return;
   }
   if (mode == "shrink") {
     ::usleep(500 * 1000);

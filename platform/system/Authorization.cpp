@@ -25,6 +25,8 @@ struct AuthorizationOpaqueRef {
 
 namespace {
 
+thread_local pid_t gLastToolProcess = 0;
+
 constexpr const char* kToolInBundle = "SkelvarCaptureTool.app/Contents/MacOS/SkelvarCaptureTool";
 
 struct Registry {
@@ -268,6 +270,7 @@ OSStatus AuthorizationExecuteWithPrivileges(AuthorizationRef authorization,
     return errAuthorizationInternal;
   }
   if (child == 0) {
+    ::setpgid(0, 0);
     if (streams[1] >= 0) {
       ::dup2(streams[1], STDIN_FILENO);
       ::dup2(streams[1], STDOUT_FILENO);
@@ -280,6 +283,8 @@ OSStatus AuthorizationExecuteWithPrivileges(AuthorizationRef authorization,
     ::_exit(127);
   }
 
+  // Also here, so that the group exists when this call returns, whichever runs first.
+  ::setpgid(child, child);
   ::close(status[1]);
   if (streams[1] >= 0) {
     ::close(streams[1]);
@@ -301,6 +306,7 @@ OSStatus AuthorizationExecuteWithPrivileges(AuthorizationRef authorization,
     errno = error;
     return errAuthorizationToolExecuteFailure;
   }
+  gLastToolProcess = child;
   if (communicationsPipe != nullptr) {
     *communicationsPipe = ::fdopen(streams[0], "r+");
     if (*communicationsPipe == nullptr) {
@@ -309,6 +315,8 @@ OSStatus AuthorizationExecuteWithPrivileges(AuthorizationRef authorization,
   }
   return errAuthorizationSuccess;
 }
+
+pid_t AuthorizationGetLastToolProcess() { return gLastToolProcess; }
 
 void AuthorizationSetPrivilegedToolPath(const char* path) {
   Registry& registry = GetRegistry();

@@ -9,6 +9,8 @@
 // "username" and "password" are ignored.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <cstdio>
 #include <string>
@@ -93,9 +95,14 @@ OSStatus AuthorizationFreeItemSet(AuthorizationItemSet* set);
 // A tool that cannot be executed gives errAuthorizationToolExecuteFailure; the child is
 // then already gone. communicationsPipe, when not null, receives a stream connected to
 // the tool's standard input and output. The tool is a child of the caller, who reaps it.
+// The tool leads a process group of its own, so that it can be ended together with
+// whatever it starts.
 OSStatus AuthorizationExecuteWithPrivileges(AuthorizationRef authorization,
                                             const char* pathToTool, AuthorizationFlags options,
                                             char* const* arguments, FILE** communicationsPipe);
+// The process ID (and process group) of the tool that the calling thread's last successful
+// AuthorizationExecuteWithPrivileges started; 0 before any.
+pid_t AuthorizationGetLastToolProcess();
 
 // The tool file whose capabilities grant "system.privilege.admin" to a user other than
 // root. By default the capture tool inside the main bundle,

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <thread>
 
 #include "platform/corefoundation/CoreFoundation.h"
@@ -42,6 +43,48 @@ bool Exists(const std::string& path) {
 bool IsChild(pid_t pid) {
   int status;
   return ::waitpid(pid, &status, WNOHANG | WUNTRACED) != -1;
+}
+
+// Processes of the process group that have not ended (a zombie has).
+int LiveMembersOf(pid_t group) {
+  int count = 0;
+  for (const fs::directory_entry& entry : fs::directory_iterator("/proc")) {
+    std::ifstream stat(entry.path() / "stat");
+    std::string line;
+    if (!std::getline(stat, line) || line.rfind(')') == std::string::npos) {
+      continue;
+    }
+    std::istringstream rest(line.substr(line.rfind(')') + 2));
+    char state = 0;
+    long parent = 0, processGroup = 0;
+    rest >> state >> parent >> processGroup;
+    count += rest && processGroup == long(group) && state != 'Z' && state != 'X';
+  }
+  return count;
+}
+
+// An authorization holding the administrator right, or null when this user cannot have it.
+AuthorizationRef AdministratorRight() {
+  AuthorizationRef authorization = nullptr;
+  AuthorizationItem right{kAuthorizationRightExecute, 0, nullptr, 0};
+  AuthorizationRights rights{1, &right};
+  if (AuthorizationCreate(&rights, nullptr, kAuthorizationFlagExtendRights, &authorization) !=
+      errAuthorizationSuccess) {
+    return nullptr;
+  }
+  return authorization;
+}
+
+// Polls a launch begun with BeginLaunch until it is decided, for at most ten seconds.
+CCaptureToolCommunicator::LaunchState PollUntilDecided(CCaptureToolCommunicator& communicator,
+                                                      std::string& why) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  CCaptureToolCommunicator::LaunchState state = communicator.PollLaunch(why);
+  while (state == CCaptureToolCommunicator::kLaunching && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    state = communicator.PollLaunch(why);
+  }
+  return state;
 }
 
 // Uses the build's bundle tree, where Toolmimic and SkelvarCaptureTool lie.
@@ -136,6 +179,28 @@ TEST_F(CommunicatorWithBundle, ToolmimicThroughAuthorization) {
   AuthorizationFree(authorization, kAuthorizationFlagDestroyRights);
 }
 
+// A tool that reports another process's ID is refused and ended, and the reason names the
+// ID it reported.
+TEST_F(CommunicatorWithBundle, AToolReportingAnotherProcessIDIsEndedAndTheIDNamed) {
+  AuthorizationRef authorization = AdministratorRight();
+  ::setenv("TOOLMIMIC_MODE", "foreign", 1);
+  for (AuthorizationRef launch : {AuthorizationRef(nullptr), authorization}) {
+    SCOPED_TRACE(launch != nullptr ? "through the authorization" : "fork and exec");
+    CCaptureToolCommunicator communicator("Toolmimic", "eth0", launch);
+    communicator.BeginLaunch();
+    const pid_t child = communicator.GetToolPID();
+    ASSERT_GT(child, 1);
+    std::string why;
+    EXPECT_EQ(PollUntilDecided(communicator, why), CCaptureToolCommunicator::kLaunchFailed);
+    EXPECT_NE(why.find("the process ID " + std::to_string(::getpid()) + ","), std::string::npos) << why;
+    EXPECT_EQ(why.find("process ID 0"), std::string::npos) << why;
+    EXPECT_FALSE(IsChild(child)) << "ended and reaped";
+    if (authorization == nullptr) break;
+  }
+  ::unsetenv("TOOLMIMIC_MODE");
+  if (authorization != nullptr) AuthorizationFree(authorization, kAuthorizationFlagDefaults);
+}
+
 TEST_F(CommunicatorWithBundle, GetPipePathStartsTheTool) {
   CCaptureToolCommunicator communicator("Toolmimic", "eth0", nullptr);
   EXPECT_FALSE(communicator.GetPipePath().empty());
@@ -193,6 +258,42 @@ TEST_F(CommunicatorWithBrokenTools, LaunchFailuresAreReported) {
     int status;
     EXPECT_EQ(::waitpid(-1, &status, WNOHANG), -1) << tool << ": a child was left behind";
   }
+}
+
+// A tool that never reports is ended, whatever it runs by then and with whatever it
+// started: when its launch times out, and when the communicator goes while it starts.
+TEST_F(CommunicatorWithBrokenTools, AToolThatNeverReportsIsEndedWithWhatItStarted) {
+  AddTool("SilentScript", "#!/bin/sh\nsleep 120 &\nexec sleep 121\n", 0755);
+  AuthorizationRef authorization = AdministratorRight();
+  for (const bool timeOut : {true, false}) {
+    for (AuthorizationRef launch : {AuthorizationRef(nullptr), authorization}) {
+      SCOPED_TRACE(std::string(timeOut ? "timed out" : "communicator gone") +
+                   (launch != nullptr ? ", through the authorization" : ", fork and exec"));
+      pid_t group = 0;
+      {
+        CCaptureToolCommunicator communicator("SilentScript", "eth0", launch);
+        communicator.BeginLaunch();
+        group = communicator.GetToolPID();
+        ASSERT_GT(group, 1);
+        // The script has exec'd and its background child runs.
+        for (int i = 0; i < 100 && LiveMembersOf(group) < 2; ++i) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        ASSERT_EQ(LiveMembersOf(group), 2);
+        if (timeOut) {
+          std::string why;
+          EXPECT_EQ(PollUntilDecided(communicator, why), CCaptureToolCommunicator::kLaunchFailed);
+          EXPECT_NE(why.find("did not report"), std::string::npos) << why;
+          EXPECT_NE(why.find("it was ended"), std::string::npos) << why;
+          EXPECT_EQ(LiveMembersOf(group), 0) << "ended, as the text says";
+        }
+      }
+      EXPECT_EQ(LiveMembersOf(group), 0);
+      EXPECT_FALSE(IsChild(group));
+      if (authorization == nullptr) break;
+    }
+  }
+  if (authorization != nullptr) AuthorizationFree(authorization, kAuthorizationFlagDefaults);
 }
 
 TEST_F(CommunicatorWithBrokenTools, AuthorizationLaunchOfAToolThatCannotRun) {
