@@ -49,9 +49,43 @@ SGuardedBlock gGuardedBlocks[kGuardedBlockSlots];
 struct sigaction gPreviousBusAction;
 std::atomic<bool> gBusHandlerInstalled{false};
 
+struct sigaction gBusAction;
+
+// Passes the signal on as if this handler were not there; the handler stays installed.
+void PassBusSignalOn(int inSignal, siginfo_t* inInfo, void* inContext, bool inFault) {
+  if ((gPreviousBusAction.sa_flags & SA_SIGINFO) != 0 && gPreviousBusAction.sa_sigaction != nullptr) {
+    gPreviousBusAction.sa_sigaction(inSignal, inInfo, inContext);
+    return;
+  }
+  if (gPreviousBusAction.sa_handler == SIG_IGN) {
+    return;
+  }
+  if (gPreviousBusAction.sa_handler != SIG_DFL) {
+    gPreviousBusAction.sa_handler(inSignal);
+    return;
+  }
+  // The default action ends the process: a fault by running the access again, a signal
+  // sent by someone by being raised again.
+  struct sigaction defaultAction {};
+  defaultAction.sa_handler = SIG_DFL;
+  sigemptyset(&defaultAction.sa_mask);
+  ::sigaction(SIGBUS, &defaultAction, nullptr);
+  if (!inFault) {
+    ::raise(SIGBUS);
+    // Not ended (the signal is blocked somewhere): the guard stays.
+    ::sigaction(SIGBUS, &gBusAction, nullptr);
+  }
+}
+
 void OnBusError(int inSignal, siginfo_t* inInfo, void* inContext) {
-  const uintptr_t address = reinterpret_cast<uintptr_t>(inInfo->si_addr);
+  // Only a fault of this process has a faulting address; a SIGBUS sent with kill or
+  // sigqueue (si_code 0 or below) says nothing about any block.
+  const bool fault = inInfo != nullptr && inInfo->si_code > 0;
+  const uintptr_t address = fault ? reinterpret_cast<uintptr_t>(inInfo->si_addr) : 0;
   for (SGuardedBlock& block : gGuardedBlocks) {
+    if (!fault) {
+      break;
+    }
     const uintptr_t begin = block.begin.load();
     const uintptr_t end = block.end.load();
     if (begin != 0 && address >= begin && address < end) {
@@ -64,27 +98,18 @@ void OnBusError(int inSignal, siginfo_t* inInfo, void* inContext) {
       }
     }
   }
-  // Not a guarded block: as if this handler were not there.
-  if ((gPreviousBusAction.sa_flags & SA_SIGINFO) != 0 && gPreviousBusAction.sa_sigaction != nullptr) {
-    gPreviousBusAction.sa_sigaction(inSignal, inInfo, inContext);
-    return;
-  }
-  if (gPreviousBusAction.sa_handler != SIG_DFL && gPreviousBusAction.sa_handler != SIG_IGN) {
-    gPreviousBusAction.sa_handler(inSignal);
-    return;
-  }
-  ::signal(SIGBUS, SIG_DFL);  // the access faults again and ends the process
+  PassBusSignalOn(inSignal, inInfo, inContext, fault);
 }
 
 void InstallBusHandler() {
   if (gBusHandlerInstalled.exchange(true)) {
     return;
   }
-  struct sigaction action {};
-  action.sa_sigaction = &OnBusError;
-  action.sa_flags = SA_SIGINFO | SA_NODEFER;
-  sigemptyset(&action.sa_mask);
-  ::sigaction(SIGBUS, &action, &gPreviousBusAction);
+  gBusAction = {};
+  gBusAction.sa_sigaction = &OnBusError;
+  gBusAction.sa_flags = SA_SIGINFO | SA_NODEFER;
+  sigemptyset(&gBusAction.sa_mask);
+  ::sigaction(SIGBUS, &gBusAction, &gPreviousBusAction);
 }
 
 int OpenFlags(CSharedFileMemoryBlock::Disposition disposition) {

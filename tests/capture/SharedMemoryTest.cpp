@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -408,6 +411,113 @@ TEST(SharedFileMemoryBlock, GuardedBlockSurvivesTheFileBeingCutShort) {
   EXPECT_TRUE(guarded.WasShrunk());
   EXPECT_EQ(static_cast<UInt8*>(other.get())[100], 0xCD);
   EXPECT_FALSE(other.WasShrunk());
+}
+
+// A SIGBUS that someone sends (kill, sigqueue, tgkill) is no fault in a guarded block: it
+// has the effect it has without the guard, and the guard stays for a later real fault.
+// Each case runs in a fresh process (this program again, running the case below), whose
+// SIGBUS disposition before the guard is the case's.
+enum class BusBefore { kDefault, kIgnored, kHandler };
+enum class BusSent { kKill, kQueue, kThread };
+volatile sig_atomic_t gSentBusCount = 0;
+void CountSentBus(int) { gSentBusCount = gSentBusCount + 1; }
+
+// Run by the test below in a process of its own: SKELVAR_BUS_CASE holds the disposition,
+// the way of sending, the file and the descriptor to report progress on.
+TEST(SharedBlockGuard, DISABLED_SentSIGBUSChild) {
+  const char* spec = std::getenv("SKELVAR_BUS_CASE");
+  ASSERT_NE(spec, nullptr);
+  int before = 0, sent = 0, progress = -1;
+  char path[4096] = {0};
+  ASSERT_EQ(std::sscanf(spec, "%d %d %d %4095s", &before, &sent, &progress, path), 4);
+  struct sigaction action {};
+  sigemptyset(&action.sa_mask);
+  action.sa_handler = BusBefore(before) == BusBefore::kDefault   ? SIG_DFL
+                      : BusBefore(before) == BusBefore::kIgnored ? SIG_IGN
+                                                                 : &CountSentBus;
+  ::sigaction(SIGBUS, &action, nullptr);
+  CSharedFileMemoryBlock block(path, 65536, CSharedFileMemoryBlock::kCreateNew);
+  block.GuardAgainstShrinking();
+  switch (BusSent(sent)) {
+    case BusSent::kKill:
+      ::kill(::getpid(), SIGBUS);
+      break;
+    case BusSent::kQueue:
+      ::sigqueue(::getpid(), SIGBUS, sigval{});
+      break;
+    case BusSent::kThread:
+      ::syscall(SYS_tgkill, ::getpid(), ::syscall(SYS_gettid), SIGBUS);
+      break;
+  }
+  const char survived = 'S';
+  if (::write(progress, &survived, 1) != 1) ::_exit(1);
+  // A real fault in the block later is still caught.
+  volatile UInt8* bytes = static_cast<UInt8*>(block.get());
+  bytes[60000] = 0xAB;
+  if (::truncate(path, 0) != 0) ::_exit(2);
+  const bool zeros = bytes[60000] == 0;
+  ::_exit(zeros && block.WasShrunk() ? 40 + int(gSentBusCount) : 3);
+}
+
+TEST(SharedBlockGuard, ASentSIGBUSIsPassedOnAndTheGuardStays) {
+  const struct {
+    const char* what;
+    BusBefore before;
+    BusSent sent;
+    bool survives;  // the signal does not end the process
+  } cases[] = {
+      {"default, kill", BusBefore::kDefault, BusSent::kKill, false},
+      {"default, tgkill", BusBefore::kDefault, BusSent::kThread, false},
+      {"ignored, kill", BusBefore::kIgnored, BusSent::kKill, true},
+      {"handler, sigqueue", BusBefore::kHandler, BusSent::kQueue, true},
+  };
+  CToolLinkFolder folder;
+  int index = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = folder.GetFilePath("guarded" + std::to_string(index++));
+    int progress[2];
+    ASSERT_EQ(::pipe(progress), 0);
+    const std::string spec = std::to_string(int(c.before)) + " " + std::to_string(int(c.sent)) + " " +
+                             std::to_string(progress[1]) + " " + path;
+    // The child's environment is made here: between fork and exec only exec is called.
+    std::vector<std::string> environment = {"SKELVAR_BUS_CASE=" + spec};
+    const char* options = std::getenv("ASAN_OPTIONS");
+    // No sanitizer report for the signal a case ends by.
+    environment.push_back(std::string("ASAN_OPTIONS=") + (options != nullptr ? options : "") + ":handle_sigbus=0");
+    for (char** variable = environ; *variable != nullptr; ++variable) {
+      if (std::strncmp(*variable, "ASAN_OPTIONS=", 13) != 0) environment.emplace_back(*variable);
+    }
+    std::vector<char*> envp;
+    for (std::string& variable : environment) envp.push_back(variable.data());
+    envp.push_back(nullptr);
+    char program[] = "SharedMemoryTest";
+    char filter[] = "--gtest_filter=SharedBlockGuard.DISABLED_SentSIGBUSChild";
+    char disabled[] = "--gtest_also_run_disabled_tests";
+    char* argv[] = {program, filter, disabled, nullptr};
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::close(progress[0]);
+      ::execve("/proc/self/exe", argv, envp.data());
+      ::_exit(127);
+    }
+    ::close(progress[1]);
+    char got = 0;
+    const bool survived = ::read(progress[0], &got, 1) == 1;
+    ::close(progress[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_EQ(survived, c.survives) << "status " << status;
+    if (c.survives) {
+      ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+      EXPECT_EQ(WEXITSTATUS(status), c.before == BusBefore::kHandler ? 41 : 40)
+          << "the guard caught the cut (and the handler before it got the sent signal)";
+    } else {
+      ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
+      EXPECT_EQ(WTERMSIG(status), SIGBUS);
+    }
+  }
 }
 
 }  // namespace
