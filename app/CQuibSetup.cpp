@@ -1,5 +1,6 @@
 #include "app/CQuibSetup.h"
 
+#include <algorithm>
 #include <cstring>
 #include <exception>
 #include <memory>
@@ -473,6 +474,7 @@ void CQuibSetup::SetInterface(CInterface* inInterface) {
     return;
   }
   StInterfaceCleanup guard(inInterface);
+  inInterface->SetResumeHint([this](bool inDeviceGone) { return ResumeHint(inDeviceGone); });
   if (mStatsHandler != nullptr) {
     mStatsHandler->Reset(inInterface->GetMediaType(), inInterface->GetPhysMedium(), inInterface->GetStatSet());
     inInterface->AddPacketHandler(mStatsHandler.get());
@@ -494,10 +496,15 @@ void CQuibSetup::DoCommandSelectEthernet2(const NetworkInterfaceInfoPtr* inInfo)
   if (inInfo == nullptr) {
     ULog4Cpp::ThrowNull("info", PP_FAIL_WHERE__);
   }
-  SetInterface(nullptr);
   try {
+    // The new adapter is made and checked first: one that refuses at once (a replay file
+    // this program cannot play) leaves the adapter chosen before as it was.
+    std::unique_ptr<CInterface> adapter(UInterfaceFactory::CreateInterface(*inInfo));
+    if (adapter != nullptr) {
+      adapter->CheckCollectable();
+    }
+    SetInterface(nullptr);
     mInterfaceInfo = *inInfo;
-    std::unique_ptr<CInterface> adapter(UInterfaceFactory::CreateInterface(mInterfaceInfo));
     SetInterface(adapter.get());
     adapter.release();
   } catch (const LException& e) {
@@ -545,10 +552,33 @@ void CQuibSetup::DoStopGlobalStatsCapture() {
   }
 }
 
+std::string CQuibSetup::ResumeHint(bool inDeviceGone) const {
+  const bool startButton = std::any_of(mCaptureSessions.begin(), mCaptureSessions.end(),
+                                       [](const std::unique_ptr<CCaptureSession>& session) {
+                                         return session->GetWindow() != nullptr;
+                                       });
+  if (startButton) {
+    return CInterface::StartResumeHint(inDeviceGone);
+  }
+  if (mStatsHandler != nullptr && mStatsHandler->IsCapturing()) {
+    return inDeviceGone ? ". Choose Monitor Network in the Statistics menu when it is back, or choose the "
+                          "adapter again."
+                        : ". Choose Monitor Network in the Statistics menu to monitor again.";
+  }
+  return inDeviceGone ? ". Open a capture window and press Start when it is back."
+                      : ". Open a capture window and press Start to capture again.";
+}
+
+bool CQuibSetup::IsMonitoring() const {
+  // An adapter whose capture ended by itself delivers nothing until it is started again.
+  return mStatsHandler != nullptr && mStatsHandler->IsCapturing() &&
+         (mInterface == nullptr || !mInterface->HasEndedByItself());
+}
+
 void CQuibSetup::DoCommandStartStopMonitor() {
   QuibSetupLog().debug("DoCommandStartStopMonitor()");
   ThrowIfNull_(mStatsHandler);
-  const bool start = !mStatsHandler->IsCapturing();
+  const bool start = !IsMonitoring();
   if (start) {
     DoStartGlobalStatsCapture();
   } else {
@@ -1305,7 +1335,7 @@ void CQuibSetup::FindCommandStatus(CommandT inCommand, Boolean& outEnabled, Bool
       }
       return;
     case cmd_StartStopMonitor:
-      mark(mStatsHandler != nullptr && mStatsHandler->IsCapturing());
+      mark(IsMonitoring());
       return;
     default:
       LCommander::FindCommandStatus(inCommand, outEnabled, outUsesMark, outMark, outName);

@@ -145,6 +145,11 @@ class CQuibSetup : public IQuibSetup,
   void DoStartGlobalStatsCapture();
   void DoStopGlobalStatsCapture();
   void DoCommandStartStopMonitor();
+  // The global statistics are collected: started, and the adapter (if any) delivers.
+  bool IsMonitoring() const;
+  // How the user collects again after the adapter's capture ended by itself: with a
+  // capture window's Start, else with Monitor Network while it monitors.
+  std::string ResumeHint(bool inDeviceGone) const;
   void DoCommandResetMonitor();
   void DoCommandSelectEthernet2(const NetworkInterfaceInfoPtr* inInfo);
   void DoCommandTransmitOne();

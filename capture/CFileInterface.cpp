@@ -83,7 +83,7 @@ void CFileInterface::CloseSelf() {
   mHasContents = false;
 }
 
-void CFileInterface::StartCollectionSelf() {
+void CFileInterface::CheckCollectable() {
   if (!mHasContents) {
     ULog4Cpp::ThrowNull("handle", PP_FAIL_WHERE__);
   }
@@ -95,6 +95,10 @@ void CFileInterface::StartCollectionSelf() {
       m_nBufferSize < kFileHeaderSize) {
     RefuseFile(2);
   }
+}
+
+void CFileInterface::StartCollectionSelf() {
+  // StartCollection has checked the file (CheckCollectable).
   mCurrent = kFileHeaderSize;
   RemoveTask();
   mTask.mTask = TMTask{};

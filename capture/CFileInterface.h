@@ -31,6 +31,8 @@ class CFileInterface : public CInterface {
 
   SInt32 InitiateSend() override { return -1; }
   void InternalSendPacket(UInt8* inBuffer, UInt16 inSize, UInt8 inOptions) override;
+  // A file this version cannot play is refused with its alert (string list 1021).
+  void CheckCollectable() override;
 
   static void RcvTimerProc(TMTask* inTask);
   // Plays one batch and primes the task for the next; the delay in microseconds, or

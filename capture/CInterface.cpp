@@ -245,7 +245,17 @@ void CInterface::Close() {
   SetState(kStateClosed);
 }
 
+std::string CInterface::GetResumeHint(bool inDeviceGone) const {
+  return mResumeHint ? mResumeHint(inDeviceGone) : StartResumeHint(inDeviceGone);
+}
+
+std::string CInterface::StartResumeHint(bool inDeviceGone) {
+  return inDeviceGone ? ". Press Start when it is back, or choose the adapter again."
+                      : ". Press Start to capture again.";
+}
+
 void CInterface::StartCollection() {
+  CheckCollectable();
   // Collecting before the adapter starts: an adapter may end its collection from its own
   // thread at once (a replayed file with nothing to play), and must find the state it ends.
   const StateT before = mState.load();

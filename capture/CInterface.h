@@ -5,7 +5,9 @@
 
 #include <atomic>
 #include <cstddef>
+#include <functional>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "foundation/CTimeManagerTask.h"
@@ -103,6 +105,18 @@ class CInterface : public LBroadcaster, public LCleanupTask {
   // Starts collecting again when the adapter ended by itself; true then. Throws as
   // StartCollection does.
   bool ResumeIfEnded();
+  // Why the collection cannot start now, having told the user where it is not the text
+  // (a replay file this program cannot play); throws then. StartCollection checks it first,
+  // so that nothing is torn down or emptied for a start that fails at once.
+  virtual void CheckCollectable() {}
+  // The close of the alert that says the collection ended by itself: what the user does to
+  // collect again (device gone: once it is back). Who can restart the adapter says it; by
+  // default a capture window's Start.
+  using ResumeHintFn = std::function<std::string(bool inDeviceGone)>;
+  void SetResumeHint(ResumeHintFn inHint) { mResumeHint = std::move(inHint); }
+  std::string GetResumeHint(bool inDeviceGone) const;
+  // The close that points at a capture window's Start.
+  static std::string StartResumeHint(bool inDeviceGone);
   // Frames lost on the way in (dropped before they reached the handlers) since the
   // adapter was made.
   virtual UInt64 GetDroppedPacketCount() const { return 0; }
@@ -152,6 +166,7 @@ class CInterface : public LBroadcaster, public LCleanupTask {
   std::atomic<bool> mSending{false};
   bool mCleaningUp = false;
   bool mEndedByItself = false;
+  ResumeHintFn mResumeHint;
 
   TimerRunnable mTimerRunnable{*this};
   CTimeManagerTask mSendTimer{mTimerRunnable};

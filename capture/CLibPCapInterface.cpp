@@ -2,6 +2,7 @@
 
 #include <ifaddrs.h>
 #include <linux/if_packet.h>
+#include <net/if.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 
@@ -107,7 +108,7 @@ OSStatus CLibPCapInterface::UnlockRights(UIAllowed inAllowed,
 }
 
 void CLibPCapInterface::Repromiscuate() {
-  // A tool still starting may never open its pipe: writing to it could wait for ever.
+  // A tool still starting has not opened its device yet: there is nothing to reopen.
   if (GetState() != kStateCollecting || mSendCommunicator == nullptr ||
       (mCaptureCommunicator != nullptr && !mToolLaunched)) {
     gLibPCapInterfaceLog->debug(" not collecting, no reopen");
@@ -142,6 +143,14 @@ void CLibPCapInterface::SetSendToolCommunicator(
 void CLibPCapInterface::OpenSelf() { gLibPCapInterfaceLog->debug(" OpenSelf device=" + mDeviceName); }
 
 void CLibPCapInterface::CloseSelf() { gLibPCapInterfaceLog->debug(" CloseSelf device=" + mDeviceName); }
+
+void CLibPCapInterface::CheckCollectable() {
+  // A device that is gone is said at once: nothing is started or emptied for it.
+  if (::if_nametoindex(mDeviceName.c_str()) == 0) {
+    throw std::runtime_error("Capture did not start: " + SToolStatus::DeviceGone(mDeviceName).GetText() +
+                             GetResumeHint(true));
+  }
+}
 
 void CLibPCapInterface::StartCollectionSelf() {
   if (UnlockRights(kUIAllowed, mAuthorization) != noErr) {
@@ -281,9 +290,7 @@ void CLibPCapInterface::CheckTool() {
 }
 
 void CLibPCapInterface::EndCapture(const std::string& inWhy, bool inDeviceGone) {
-  mEndText = "Capture stopped: " + inWhy +
-             (inDeviceGone ? ". Press Start when it is back, or choose the adapter again."
-                           : ". Press Start to capture again.");
+  mEndText = "Capture stopped: " + inWhy + GetResumeHint(inDeviceGone);
   gLibPCapInterfaceLog->error(mEndText);
   EndCollectionByItself();
   UReporter::Error(mEndText);
@@ -474,22 +481,12 @@ void CLibPCapInterface::InternalSendPacket(UInt8* inBuffer, UInt16 inSize, UInt8
     throw std::runtime_error("send packet shorter than its frame check sequence inSize=" +
                              std::to_string(inSize));
   }
-  // Sending goes through the tool of the running capture; it never starts one.
-  if (mSendCommunicator == nullptr && GetState() != kStateCollecting) {
+  // Sending goes through the tool of the running capture; it never starts one. A frame
+  // sent before the tool has opened its pipe waits in the send communicator, not here.
+  if (mSendCommunicator == nullptr) {
     throw std::runtime_error("send packet while not collecting device=" + mDeviceName);
   }
-  if (mCaptureCommunicator != nullptr && !mToolLaunched) {
-    // A send right after Start waits (on the main thread, within the launch time) for the
-    // tool to report; the tool's pipe opens only then.
-    while (std::this_thread::get_id() == mMainThread && mCaptureCommunicator != nullptr &&
-           !mToolLaunched && !PollToolLaunch() && GetState() == kStateCollecting) {
-      Delay(1, nullptr);
-    }
-    if (!mToolLaunched) {
-      throw std::runtime_error("the capture tool has not started; nothing was sent");
-    }
-  }
-  GetSendToolCommunicator().SendOnePacket(inBuffer + sizeof(QuibPacket7), inSize - kFCSByteCount);
+  mSendCommunicator->SendOnePacket(inBuffer + sizeof(QuibPacket7), inSize - kFCSByteCount);
 }
 
 void CLibPCapInterface::TranslateHeader(const SPcapBlockHeader& inHeader, QuibPacket7& outRecord) {

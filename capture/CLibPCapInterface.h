@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <memory>
 #include <string>
 #include <thread>
@@ -83,6 +84,8 @@ class CLibPCapInterface : public CInterface {
   CLibPCapRepromiscuator& GetRepromiscuator() { return *mRepromiscuator; }
 
   void InternalSendPacket(UInt8* inBuffer, UInt16 inSize, UInt8 inOptions) override;
+  // A device that is not there is refused with the text the user sees.
+  void CheckCollectable() override;
 
   static void TranslateHeader(const SPcapBlockHeader& inHeader, QuibPacket7& outRecord);
   // The device's own hardware address; false when it has none.
@@ -134,8 +137,8 @@ class CLibPCapInterface : public CInterface {
 
   std::string mDeviceName;
   std::string mToolName;
-  std::thread::id mMainThread = std::this_thread::get_id();  // the adapter's maker's
-  bool mToolLaunched = false;
+  // Whether the tool of this collection has reported; read by the send timer's thread too.
+  std::atomic<bool> mToolLaunched{false};
   // Set by a report that ends the capture; the tick then ends it.
   std::string mEndReason;
   bool mEndReasonDeviceGone = false;

@@ -985,4 +985,90 @@ TEST_F(QuitWithCaptureWindowsTest, EveryCaptureWindowGoesOnceAndLetsGoFirst) {
   EXPECT_TRUE(adapterGone);
 }
 
+// A packet file the replay refuses leaves the adapter chosen before as it was: current,
+// collecting and its description kept, with the refusal's alert alone.
+TEST_F(HubWindowsTest, ARefusedReplayFileLeavesTheAdapterChosenBefore) {
+  UInterfaceFactory::RegisterClasses();
+  OpenStore();
+  MakeHub();
+  bool gone = false;
+  auto* before = new FakeAdapter(gone);
+  hub->SetInterface(before);
+  const NetworkInterfaceInfoPtr infoBefore = hub->GetInterfaceInfo();
+  const fs::path path = fs::temp_directory_path() / ("skelvar-refused-" + std::to_string(getpid()) + ".pkt");
+  std::vector<char> wrongLength(50, 0);
+  wrongLength[0] = 7;
+  wrongLength[5] = 51;  // the header says 51 bytes
+  const struct {
+    const char* what;
+    std::vector<char> bytes;
+    short item;  // of the replay's string list
+  } cases[] = {
+      {"another version", {6, 0, 0, 0, 0, 6}, 1},
+      {"a length that is not the file's", wrongLength, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::ofstream(path, std::ios::binary | std::ios::trunc).write(c.bytes.data(), std::streamsize(c.bytes.size()));
+    FSRef ref{};
+    std::strncpy(ref.path, path.c_str(), sizeof ref.path - 1);
+    NetworkInterfaceInfoPtr file = std::make_shared<CFileNetworkInterfaceInfo>(ref);
+    StAlertScript alerts;
+    hub->ObeyCommand(CQuibSetup::cmd_SelectEthernet2, &file);
+    Str255 text;
+    GetIndString(text, 1021, c.item);
+    ASSERT_EQ(alerts.Shown().size(), 1u);
+    EXPECT_EQ(alerts.Shown()[0].message, std::string(reinterpret_cast<const char*>(text + 1), text[0]));
+    EXPECT_EQ(hub->GetInterface(), before);
+    EXPECT_FALSE(gone);
+    EXPECT_EQ(before->GetState(), CInterface::kStateCollecting);
+    EXPECT_EQ(hub->GetInterfaceInfo(), infoBefore);
+  }
+  fs::remove(path);
+}
+
+// An adapter that can end its collection by itself, as a live one whose tool died.
+class EndingAdapter : public CInterface {
+ public:
+  void EndByItself() { EndCollectionByItself(); }
+
+ protected:
+  void InternalSendPacket(UInt8*, UInt16, UInt8) override {}
+};
+
+// The monitor's adapter ended by itself with no capture window open: Monitor Network is
+// unticked, the alert's way back is that command (there is no Start to press), and
+// choosing it monitors again. With a capture window the way back is its Start.
+TEST_F(HubWindowsTest, MonitorNetworkTellsTheTruthAfterItsAdapterEnded) {
+  OpenStore();
+  MakeHub();
+  ASSERT_TRUE(hub->GetStatsHandler()->IsCapturing()) << "the first launch monitors";
+  auto* adapter = new EndingAdapter;
+  hub->SetInterface(adapter);
+  const auto monitorMark = [&] {
+    Boolean enabled = false, usesMark = false;
+    UInt16 mark = 99;
+    Str255 name = {0};
+    hub->FindCommandStatus(CQuibSetup::cmd_StartStopMonitor, enabled, usesMark, mark, name);
+    return mark;
+  };
+  EXPECT_EQ(monitorMark(), 18);
+  adapter->EndByItself();
+  EXPECT_EQ(monitorMark(), 0) << "nothing is monitored";
+  for (const bool deviceGone : {false, true}) {
+    const std::string hint = adapter->GetResumeHint(deviceGone);
+    EXPECT_EQ(hint.find("Start"), std::string::npos) << hint;
+    EXPECT_NE(hint.find("Monitor Network"), std::string::npos) << hint;
+  }
+  EXPECT_TRUE(hub->ObeyCommand(CQuibSetup::cmd_StartStopMonitor, nullptr));
+  EXPECT_EQ(adapter->GetState(), CInterface::kStateCollecting);
+  EXPECT_FALSE(adapter->HasEndedByItself());
+  EXPECT_EQ(monitorMark(), 18);
+
+  ASSERT_TRUE(hub->ObeyCommand(CQuibSetup::cmd_New, nullptr));
+  EXPECT_NE(adapter->GetResumeHint(false).find("Press Start"), std::string::npos);
+  adapter->EndByItself();
+  EXPECT_EQ(monitorMark(), 0);
+}
+
 }  // namespace

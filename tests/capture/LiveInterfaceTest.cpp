@@ -20,6 +20,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <thread>
 #include <stdexcept>
 
@@ -310,6 +311,27 @@ TEST_F(LiveAdapter, ToolDropReportsSplitTheDroppedCount) {
   EXPECT_EQ(mAdapter->GetDeviceDroppedCount(), 9u) << "the latest report holds";
   EXPECT_EQ(mAdapter->GetRingDroppedCount(), 3u);
   EXPECT_EQ(mAdapter->GetQueueDroppedCount(), 0u);
+}
+
+// A device that is not there is refused at Start, in words, before any tool starts.
+TEST_F(LiveAdapter, ADeviceThatIsNotThereIsRefusedBeforeAnythingStarts) {
+  CLibPCapInterface gone("skv-none0", mAuthorization);
+  gone.Open();
+  try {
+    gone.StartCollection();
+    ADD_FAILURE() << "a device that is not there reported as collecting";
+  } catch (const std::runtime_error& e) {
+    EXPECT_NE(std::string(e.what()).find("\"skv-none0\" is no longer there"), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(gone.GetState(), CInterface::kStateIdle);
+  EXPECT_FALSE(gone.HasCaptureToolCommunicator());
+  // Whoever can restart the adapter says how.
+  gone.SetResumeHint([](bool inDeviceGone) { return inDeviceGone ? ". Wait." : ". Go."; });
+  try {
+    gone.StartCollection();
+  } catch (const std::runtime_error& e) {
+    EXPECT_NE(std::string(e.what()).find("there. Wait."), std::string::npos) << e.what();
+  }
 }
 
 TEST_F(LiveAdapter, SendsTheFrameWithoutItsCheckBytes) {
@@ -721,17 +743,57 @@ TEST_F(LiveCaptureEnds, VanishedDeviceStopsCaptureOnceAndStartWorksWhenItIsBack)
   for (const char* words : {"Capture stopped: ", "no longer there", "choose the adapter again"}) {
     EXPECT_NE(Shown()[0].find(words), std::string::npos) << Shown()[0];
   }
-  // Start while it is still gone says so again.
-  ASSERT_TRUE(mAdapter->ResumeIfEnded());
-  ASSERT_TRUE(PumpUntilEnded(5));
-  ASSERT_EQ(Shown().size(), 2u);
-  EXPECT_EQ(Shown()[1], Shown()[0]);
+  // Start while it is still gone says so at once, before anything is started.
+  try {
+    mAdapter->ResumeIfEnded();
+    ADD_FAILURE() << "Start of a device that is gone reported as started";
+  } catch (const std::runtime_error& e) {
+    for (const char* words : {"Capture did not start: ", "no longer there", "choose the adapter again"}) {
+      EXPECT_NE(std::string(e.what()).find(words), std::string::npos) << e.what();
+    }
+  }
+  EXPECT_TRUE(mAdapter->HasEndedByItself());
+  EXPECT_NE(mAdapter->GetState(), CInterface::kStateCollecting);
+  EXPECT_FALSE(mAdapter->HasCaptureToolCommunicator());
   // Back: Start captures.
   ASSERT_EQ(tooltest::Run("ip link add " + mCaptureEnd + " type veth peer name " + mSendEnd), 0);
   ASSERT_TRUE(mNamespace->SetUp(mCaptureEnd, true) && mNamespace->SetUp(mSendEnd, true));
   ASSERT_TRUE(mAdapter->ResumeIfEnded());
   EXPECT_TRUE(Captures());
-  EXPECT_EQ(Shown().size(), 2u);
+  EXPECT_EQ(Shown().size(), 1u);
+}
+
+// A tool that reports but never opens its end of the send pipe holds nothing up: re-arming,
+// sending and the end of the capture (as at Quit) return at once.
+TEST_F(LiveCaptureEnds, AToolThatNeverOpensItsPipeHoldsNothingUp) {
+  ::setenv("TOOLMIMIC_MODE", "mute", 1);
+  StartAdapter(mCaptureEnd, "Toolmimic");
+  std::string why;
+  for (int i = 0; i < 100 && mAdapter->GetCaptureToolCommunicator().PollLaunch(why) !=
+                                 CCaptureToolCommunicator::kLaunched; ++i) {
+    Pump(0.05);
+  }
+  ::unsetenv("TOOLMIMIC_MODE");
+  ASSERT_EQ(mAdapter->GetCaptureToolCommunicator().PollLaunch(why), CCaptureToolCommunicator::kLaunched) << why;
+  const pid_t tool = mAdapter->GetCaptureToolCommunicator().GetToolPID();
+  Pump(0.3);  // the adapter's timer takes the launch up
+  const auto timed = [](const std::function<void()>& inStep) {
+    const auto start = Clock::now();
+    inStep();
+    return Clock::now() - start;
+  };
+  EXPECT_LT(timed([&] { mAdapter->Repromiscuate(); }), std::chrono::milliseconds(100)) << "re-arm";
+  Bytes image(16 + 64, 0);
+  EXPECT_LT(timed([&] {
+              for (int i = 0; i < 3; ++i) mAdapter->InternalSendPacket(image.data(), 64, 0);
+            }),
+            std::chrono::milliseconds(100))
+      << "send";
+  Pump(0.3);
+  EXPECT_EQ(mAdapter->GetState(), CInterface::kStateCollecting);
+  EXPECT_LT(timed([&] { mAdapter->Cleanup(); }), std::chrono::seconds(1)) << "end of the capture";
+  EXPECT_NE(::kill(tool, 0), 0) << "the tool is gone";
+  EXPECT_TRUE(Shown().empty());
 }
 
 // Children of this process that run the stand-in tool (live or not reaped).
