@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <memory>
+#include <utility>
 
 #include "app/CPrefsFile.h"
 #include "app/IQuibSetup.h"
@@ -22,6 +24,7 @@
 #include "packets/PacketFile.h"
 #include "packets/sink/PacketHandler.h"
 #include "packets/handlers/CCapturePacketHandler.h"
+#include "platform/powerplant/LException.h"
 #include "platform/powerplant/LFile.h"
 #include "platform/powerplant/UReanimator.h"
 #include "platform/ppgui/LProgressBar.h"
@@ -53,6 +56,8 @@ constexpr const char* kDefaultSizeKey = "default buffer size";
 
 // Buffer-options dialog panes.
 constexpr PaneIDT kSizePane = 3;
+// The largest buffer, in bytes: its size is a signed 32-bit number.
+constexpr SInt64 kMaxBufferBytes = std::numeric_limits<SInt32>::max();
 constexpr PaneIDT kSlicePane = 4;
 constexpr PaneIDT kSliceLengthPane = 5;
 constexpr PaneIDT kContinuousPane = 6;
@@ -227,10 +232,15 @@ void CCaptureWindow::DoStartStopCapture() {
 
 void CCaptureWindow::DoStartCapture() {
   if (mHandler == nullptr || mBuffer == nullptr) return;
-  // After the adapter's capture failed, Start collects again (a new capture tool).
+  // After the adapter's capture failed, Start collects again (a new capture tool). An
+  // adapter that cannot start (its device still gone) says so before the buffer is
+  // emptied: the packets stay.
   if (CInterface* adapter = mQuibSetup != nullptr ? mQuibSetup->GetInterface() : nullptr) {
     try {
       adapter->ResumeIfEnded();
+    } catch (const LException& e) {
+      if (e.GetErrorCode() != userCanceledErr) UAlertUtils::Error(e.what());
+      return;
     } catch (const std::exception& e) {
       UAlertUtils::Error(e.what());
       return;
@@ -399,6 +409,7 @@ void CCaptureWindow::HandleFullBuffer() {
     }
     // Writing and syncing a large buffer takes long: it runs on a thread of its own while
     // the capture goes on into the overflow blocks, and the buffer wraps once it is done.
+    mSaveReplaces = mReplaceSaveFile;
     handleBuffer->StartWriteToFile(mSaveFileSpec, SInt64(mSaveFileLimit), !mReplaceSaveFile);
     return;
   }
@@ -413,11 +424,14 @@ void CCaptureWindow::FinishSave(bool inWait) {
   if (inWait) handleBuffer->WaitForWrite();
   OSErr result = noErr;
   if (!handleBuffer->TakeWriteResult(result)) return;
+  // The file was replaced by this save; a file chosen for replacing while it ran is
+  // replaced by the next.
+  const bool replaced = std::exchange(mSaveReplaces, false);
   if (result != noErr) {
     StopForSave(result);
     return;
   }
-  mReplaceSaveFile = false;
+  if (replaced) mReplaceSaveFile = false;
   BroadcastMessage(CPacketBufferView::msg_Wrap, this);
   mBuffer->WrapBuffer();
 }
@@ -697,6 +711,7 @@ void CCaptureWindow::SetSaveOptions(bool inContinuous, bool inSaveToDisk, const 
   mSaveFileSpec = inFile;
   mSaveFileLimit = inLimit;
   mReplaceSaveFile = inReplaceFile;
+  mSaveReplaces = false;
 }
 
 void CCaptureWindow::BufferOptionsEnableContinuous(LView& inDialog) {
@@ -736,7 +751,8 @@ bool CCaptureWindow::DoBufferOptions() {
   dialog->SetValueForPaneID(kContinuousPane, mContinuous ? 1 : 0);
   BufferOptionsEnableContinuous(*dialog);
   FSSpec file = mSaveFileSpec;
-  bool replaceFile = mReplaceSaveFile;
+  bool replaceFile = false;
+  bool fileChosen = false;
   UKitchenSink::SetDescriptorForPaneID(*dialog, kFileNamePane, FromPString(file.name));
   dialog->Show();
   dialog->Select();
@@ -756,6 +772,7 @@ bool CCaptureWindow::DoBufferOptions() {
         // has been written; until then it stays as it is.
         file = chosen;
         replaceFile = replacing;
+        fileChosen = true;
         UKitchenSink::SetDescriptorForPaneID(*dialog, kFileNamePane, FromPString(file.name));
       }
       continue;
@@ -781,13 +798,19 @@ bool CCaptureWindow::DoBufferOptions() {
       AlertItem(2000, 26);
       continue;
     }
+    // Reckoned in 64 bits: a size the buffer cannot hold is refused, never wrapped.
+    const SInt64 bytes = SInt64(kilobytes) * 1024;
+    if (bytes > kMaxBufferBytes) {
+      UAlertUtils::Error("The buffer can be at most " + std::to_string(kMaxBufferBytes / 1024) + " KB.");
+      continue;
+    }
     bool stay = false;
     if (kilobytes != openedKB && mBuffer != nullptr) {
       if (mHasShownData && !ConfirmDiscard(kEmptying)) continue;
       FinishSave(true);
       BroadcastMessage(CPacketBufferView::msg_Clear, this);
       auto* handleBuffer = dynamic_cast<CHandlePacketBuffer*>(mBuffer);
-      if (handleBuffer == nullptr || handleBuffer->ResizeBuffer(kilobytes * 1024) != noErr) {
+      if (handleBuffer == nullptr || handleBuffer->ResizeBuffer(SInt32(bytes)) != noErr) {
         dialog->SetValueForPaneID(kSizePane, size / 1024);
         AlertItem(2000, 1);
         stay = true;
@@ -805,7 +828,11 @@ bool CCaptureWindow::DoBufferOptions() {
     mContinuous = continuous;
     if (mBuffer != nullptr) mBuffer->SetSlicing(newSlice);
     mSaveFileSpec = file;
-    mReplaceSaveFile = replaceFile;
+    if (fileChosen) {
+      // A new choice: the save that may be running was for the choice before.
+      mReplaceSaveFile = replaceFile;
+      mSaveReplaces = false;
+    }
     mSaveToDisk = saveToDisk;
     if (stay) continue;
     accepted = true;

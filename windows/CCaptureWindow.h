@@ -173,6 +173,8 @@ class CCaptureWindow : public LWindow,
   // The save file was confirmed for replacing: the first save writes it anew instead
   // of appending to what it holds.
   bool mReplaceSaveFile = false;
+  // The running save writes the file anew (it was started with mReplaceSaveFile set).
+  bool mSaveReplaces = false;
   CTrigger* mStartTrigger = nullptr;
   CTrigger* mStopTrigger = nullptr;
   bool mHasShownData = false;

@@ -17,10 +17,12 @@
 #include <fstream>
 #include <functional>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "capture/CInterface.h"
 #include "filters/CFilter.h"
 #include "filters/CFilterManager.h"
 #include "foundation/TimeStamp.h"
@@ -750,6 +752,9 @@ TEST_F(CaptureWindowTest, BufferOptionsRefuseBadValuesAndKeepTheDialogOpen) {
       {"slice too long", 64, 1519, false, "The slice length may be at most 1518 bytes."},
       {"slice too short", 64, 13, false, "The slice length must be at least 14 bytes."},
       {"buffer too small", 9, 0, false, "The buffer must be at least 10 KB."},
+      // 2 GB and more overflowed into a buffer of 0 bytes that loses every packet.
+      {"buffer of 2 GB", 2097152, 0, false, "The buffer can be at most 2097151 KB."},
+      {"largest number the field takes", 999999999, 0, false, "The buffer can be at most 2097151 KB."},
       {"saving without a file", 64, 0, true, "Please choose a file to save the packets to."},
   };
   for (const Case& c : cases) {
@@ -1000,6 +1005,125 @@ TEST_F(CaptureWindowTest, ADamagedOrForeignFileSaysSoAndKeepsTheWholePackets) {
   for (WindowRef w = GetWindowList(); w != nullptr; w = GetNextWindow(w)) ++after;
   EXPECT_EQ(after, windows) << "no window left behind";
   EXPECT_THROW(CPacketDocument(nullptr, nullptr), LException);
+}
+
+// Buffer Options confirmed with a file chosen for replacing while a full buffer is still
+// being saved to the file before: that save appends where it should, and the next one
+// replaces the chosen file instead of appending to it.
+TEST_F(CaptureWindowTest, AFileChosenForReplacingWhileASaveRunsIsReplacedByTheNextSave) {
+  std::mutex gate;
+  std::condition_variable opened;
+  bool open = false;
+  CHandlePacketBuffer::SetWriteStartHook([&] {
+    std::unique_lock lock(gate);
+    opened.wait(lock, [&] { return open; });
+  });
+  const auto release = [&] {
+    std::lock_guard lock(gate);
+    open = true;
+    opened.notify_all();
+  };
+  struct Unhook {
+    std::function<void()> release;
+    ~Unhook() {
+      release();
+      CHandlePacketBuffer::SetWriteStartHook(nullptr);
+    }
+  } unhook{release};
+  const auto turn = [&] {
+    EventRecord event{};
+    View().SpendTime(event);
+    window->SpendTime(event);
+  };
+  const auto turnUntilSaved = [&] {
+    for (int i = 0; i < 1000 && window->IsSaving(); ++i) {
+      turn();
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  };
+  const auto savedCount = [&](const std::string& path) {
+    LFileStream stream(spec = SpecOf(path));
+    CSkelvarFileBuffer saved(&stream, 0, 262144);
+    return saved.OpenFile() ? saved.GetPacketCount() : -1;
+  };
+  const std::string first = Scratch("first.pkt");
+  const std::string chosen = Scratch("chosen.pkt");
+  { std::ofstream(chosen) << "the user's old file"; }
+  OpenWindow(16 * 1024);
+  window->SetSaveOptions(true, true, SpecOf(first), 10485760, false);
+  window->ObeyCommand(CCaptureWindow::cmd_StartStop, nullptr);
+  while (!buffer->IsBufferFull()) Receive(1);
+  const SInt32 held = buffer->GetPacketCount();
+  turn();
+  ASSERT_TRUE(window->IsSaving());
+  window->ObeyCommand(CCaptureWindow::cmd_StartStop, nullptr);
+
+  NavTesting::ScriptChoice(chosen);
+  {
+    uitest::Clicker clicker({9, 1});
+    EXPECT_TRUE(window->DoBufferOptions());
+    EXPECT_TRUE(clicker.Clicked());
+  }
+  EXPECT_TRUE(window->IsSaving()) << "the save is still held back";
+  release();
+  turnUntilSaved();
+  EXPECT_EQ(savedCount(first), held);
+
+  window->ObeyCommand(CCaptureWindow::cmd_StartStop, nullptr);
+  while (!buffer->IsBufferFull()) Receive(1);
+  const SInt32 next = buffer->GetPacketCount();
+  turn();
+  turnUntilSaved();
+  EXPECT_EQ(savedCount(chosen), next) << "the chosen file holds this save alone";
+  EXPECT_EQ(savedCount(first), held);
+  window->ObeyCommand(CCaptureWindow::cmd_StartStop, nullptr);
+}
+
+// An adapter that ended by itself and whose device may be gone.
+class GoneDeviceAdapter : public CInterface {
+ public:
+  bool gone = false;
+  void EndByItself() { EndCollectionByItself(); }
+  void CheckCollectable() override {
+    if (gone) throw std::runtime_error("Capture did not start: the device is gone.");
+  }
+
+ protected:
+  void InternalSendPacket(UInt8*, UInt16, UInt8) override {}
+};
+
+// Start while the adapter's device is still gone says so and keeps the window's packets;
+// once it is back, Start empties the buffer and captures.
+TEST_F(CaptureWindowTest, StartWhileTheDeviceIsStillGoneKeepsThePackets) {
+  auto* adapter = new GoneDeviceAdapter;
+  hub->SetInterface(adapter);
+  OpenWindow();
+  window->ObeyCommand(CCaptureWindow::cmd_StartStop, nullptr);
+  Receive(20);
+  Idle();
+  adapter->gone = true;
+  adapter->EndByItself();
+  Idle();
+  ASSERT_FALSE(handler->IsCapturing()) << "the window stops with its adapter";
+  {
+    StAlertScript said;
+    window->ObeyCommand(CCaptureWindow::cmd_StartStop, nullptr);
+    ASSERT_EQ(said.Shown().size(), 1u);
+    EXPECT_EQ(said.Shown()[0].message, "Capture did not start: the device is gone.");
+  }
+  EXPECT_FALSE(handler->IsCapturing());
+  EXPECT_EQ(buffer->GetPacketCount(), 20);
+  EXPECT_EQ(buffer->GetPacketsSeen(), 20u);
+  EXPECT_EQ(UKitchenSink::GetDescriptorForPaneID(*window, CCaptureWindow::kStartStopButton),
+            window->GetActionString());
+  EXPECT_EQ(window->GetActionString().find("Stop"), std::string::npos) << window->GetActionString();
+
+  adapter->gone = false;
+  window->ObeyCommand(CCaptureWindow::cmd_StartStop, nullptr);
+  EXPECT_TRUE(handler->IsCapturing());
+  EXPECT_EQ(adapter->GetState(), CInterface::kStateCollecting);
+  EXPECT_EQ(buffer->GetPacketCount(), 0);
+  window->ObeyCommand(CCaptureWindow::cmd_StartStop, nullptr);
 }
 
 }  // namespace
