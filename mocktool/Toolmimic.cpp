@@ -11,7 +11,8 @@
 //   quick   reports it and ends at once (exit status 3), as a tool does that finds its
 //           device gone at the start;
 //   foreign reports its parent's process ID as its own;
-//   mute    reports it, then writes nothing and never opens the send pipe.
+//   mute    reports it, then writes nothing and never opens the send pipe (for two
+//           minutes).
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -39,6 +40,7 @@ log4cpp::Category* gLog = &log4cpp::Category::getInstance("Toolmimic");
 
 constexpr UInt32 kReadWaitTicks = 120;
 constexpr unsigned kSleepSeconds = 15;
+constexpr unsigned kMuteSleepSeconds = 120;
 
 void WriteBlock(CRingBufferContiguous& ring, const void* data) {
   CRingBufferContiguous::StWriteBuffer block(ring, 4);
@@ -86,7 +88,8 @@ void Run(int argc, char** argv) {
     std::_Exit(3);
   }
   if (mode == "foreign" || mode == "mute") {
-    ::sleep(kSleepSeconds);
+    // Long enough for the application's re-arming to come (every 30 s of quiet).
+    ::sleep(mode == "mute" ? kMuteSleepSeconds : kSleepSeconds);
     return;
   }
   if (mode == "shrink") {
