@@ -453,7 +453,16 @@ OSErr ErrorOf(const LException& e) { return OSErr(e.GetErrorCode()); }
 }  // namespace
 
 void CPrefsFile::NoteFileProblem(const std::string& inWhat, OSErr inErr) {
-  const std::string path = FilePath();
+  std::string path = FilePath();
+  if (path.empty()) {
+    // A file (or folder) that is gone: the path it had.
+    FSSpec spec{};
+    GetSpecifier(spec);
+    UInt8 named[kFSPathCapacity] = {0};
+    if (FSpMakePath(&spec, named, sizeof named) == noErr) {
+      path = reinterpret_cast<const char*>(named);
+    }
+  }
   PrefsFileLog().error("the preferences file " + path + " " + inWhat + ": " + ReasonOf(inErr));
   if (mFileProblem.empty() && !mFileProblemNoted) {
     mFileProblem = "The preferences file \u201C" + path + "\u201D " + inWhat + " (" + ReasonOf(inErr) +

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -306,6 +307,13 @@ TEST_F(PrefsFileTest, EachChangeIsOneWriteNoneWhenNothingChangesAndHeldWritesAre
     EXPECT_EQ(writes, 1);
     EXPECT_FALSE(HasBlock(StorePath(), 'Snap', 5));
 
+    // The file is looked at byte by byte while writes are held: opening it as a resource
+    // file would share the store's open one.
+    auto fileBytes = [&] {
+      std::ifstream in(StorePath(), std::ios::binary);
+      return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const std::string unheld = fileBytes();
     store.HoldWrites();
     store.HoldWrites();
     writes = 0;
@@ -319,7 +327,7 @@ TEST_F(PrefsFileTest, EachChangeIsOneWriteNoneWhenNothingChangesAndHeldWritesAre
     DisposeHandle(read);
     EXPECT_EQ(store.ReleaseWrites(), noErr);
     EXPECT_EQ(writes, 0) << "still held once";
-    EXPECT_FALSE(HasBlock(StorePath(), 'Snap', 6));
+    EXPECT_EQ(fileBytes(), unheld);
     store.SavePrefItems();
     EXPECT_EQ(store.ReleaseWrites(), noErr);
     EXPECT_EQ(writes, 1);

@@ -1096,6 +1096,9 @@ TEST_F(QuitKilledTest, AQuitKilledAtEverySystemCallOfItsSaveLeavesCompleteSettin
 #ifndef __x86_64__
   GTEST_SKIP() << "system calls are traced on x86-64 only";
 #endif
+  // The first launch copies the application's default blocks (Start makes the store
+  // before Initialize would name the application's file).
+  gAppResFile = CSkelvarApp::OpenApplicationResFile();
   // The settings of the last launch: 1.
   const auto baseline = killtest::RunKilledAtSystemCall([&] { Start(); ChangeSettings(1); }, [&] { QuitAndEnd(); },
                                                         std::string(), killtest::KillPoint{});
@@ -1145,12 +1148,12 @@ TEST_F(QuitKilledTest, AQuitKilledAtEverySystemCallOfItsSaveLeavesCompleteSettin
       EXPECT_TRUE(next.DamagedFileCopy().empty());
       EXPECT_TRUE(next.TakeFileProblem().empty());
     }
-    bool errors = false;
+    std::string errors;
     for (auto& queue = lines->getQueue(); !queue.empty(); queue.pop()) {
-      errors |= queue.front().find("ERROR") != std::string::npos;
+      if (queue.front().find("ERROR") != std::string::npos) errors += queue.front();
     }
     category.removeAppender(lines);
-    EXPECT_FALSE(errors);
+    EXPECT_EQ(errors, "");
     std::vector<std::string> left;
     for (const auto& item : fs::directory_iterator(home->Root() / "config")) left.push_back(item.path().filename());
     EXPECT_EQ(left, std::vector<std::string>{CQuibPrefsFile::kBundleIdentifier});

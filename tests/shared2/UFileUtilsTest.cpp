@@ -499,6 +499,7 @@ TEST_F(UFileUtilsTest, ALinkSwappedForTheTemporaryFileNeverRedirectsTheSave) {
       }
     }
   }
+  fs::remove(target);
   ASSERT_EQ(::symlink(victim.c_str(), target.c_str()), 0);
   const FSSpec spec = Spec(target);
   ASSERT_EQ(FSpSaveFileSafely(&spec, 'zkSV', 'TEXT', "new names", 9), noErr);
