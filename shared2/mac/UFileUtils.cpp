@@ -683,6 +683,12 @@ OSErr StSafeSave::Commit() {
     return mError = ErrnoResult(errno);
   }
   mCommitted = true;
+  // Between the look and the rename the name may still have changed hands: the save
+  // counts as done only when the target is this save's file.
+  if (::fstatat(mFolderFd, mTargetName.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || now.st_dev != mDevice ||
+      now.st_ino != mInode) {
+    return mError = ioErr;
+  }
   const int closed = ::close(mFd);
   mFd = -1;
   if (closed != 0 && errno != EINTR) {

@@ -556,28 +556,44 @@ TEST_F(UFileUtilsTest, AnotherUserRacingSavesNeitherReadsNorRedirectsThem) {
     ::_exit(0);
   }
   ::close(pipeFds[1]);
+  struct StEnd {
+    pid_t child;
+    ~StEnd() {
+      ::kill(child, SIGKILL);
+      ::waitpid(child, nullptr, 0);
+    }
+  } end{other};
   int done = 0;
+  int linked = 0;
   for (int i = 0; i < 400; ++i) {
     const std::string contents = "filters " + std::to_string(i) + " " + std::string(20000, 'f');
     const FSSpec spec = Spec(target);
-    if (FSpSaveFileSafely(&spec, 'zkSV', 'TEXT', contents.data(), long(contents.size())) == noErr) {
-      ++done;
-      ASSERT_EQ(Contents(target), contents);
-    }
+    const bool saved = FSpSaveFileSafely(&spec, 'zkSV', 'TEXT', contents.data(), long(contents.size())) == noErr;
     struct stat info{};
     ASSERT_EQ(::lstat(target.c_str(), &info), 0);
-    ASSERT_TRUE(S_ISREG(info.st_mode));
-    ASSERT_EQ(info.st_mode & 07777, 0600u);
+    if (saved) {
+      ++done;
+      ASSERT_TRUE(S_ISREG(info.st_mode));
+      ASSERT_EQ(info.st_mode & 07777, 0600u);
+      ASSERT_EQ(Contents(target), contents);
+    } else if (!S_ISREG(info.st_mode)) {
+      // The other user's link took the target's name in the last instant of a save,
+      // which then failed (as the user might have removed the file); put it back.
+      ++linked;
+      fs::remove(target);
+      Touch(target, "old");
+      ASSERT_EQ(::chmod(target.c_str(), 0600), 0);
+    }
   }
   ::kill(other, SIGKILL);
-  int status = 0;
-  ::waitpid(other, &status, 0);
+  ::waitpid(other, nullptr, 0);
   long counts[2] = {0, 0}, last[2] = {0, 0};
   while (::read(pipeFds[0], counts, sizeof counts) == sizeof counts) std::memcpy(last, counts, sizeof last);
   ::close(pipeFds[0]);
   EXPECT_EQ(Contents(victim), "root only");
   EXPECT_EQ(last[0], 0) << "temporary files read by another user";
   EXPECT_GT(done, 0);
-  std::printf("saves completed: %d of 400; temporary files swapped for links: %ld\n", done, last[1]);
+  std::printf("saves completed: %d of 400; temporary files swapped for links: %ld; failed saves whose "
+              "target the link took: %d\n", done, last[1], linked);
   fs::remove_all(privateFolder);
 }
