@@ -196,6 +196,7 @@ SInt32 CPrefsFile::KeyToIndex(const char* key) const {
 }
 
 void CPrefsFile::InitPrefsFile(const unsigned char* name, unsigned long creator, unsigned long type) {
+  mHasFile = true;
   PrefsFileLog().debug(std::string("InitPrefsFile inName=") + p2stdstring(name) + " inCreator=" + FourChars(creator) +
               " inFileType=" + FourChars(type));
   if (LocatePrefsFile(name, creator, type)) {
@@ -464,7 +465,8 @@ void CPrefsFile::NoteFileProblem(const std::string& inWhat, OSErr inErr) {
     }
   }
   PrefsFileLog().error("the preferences file " + path + " " + inWhat + ": " + ReasonOf(inErr));
-  if (mFileProblem.empty() && !mFileProblemNoted) {
+  // A store that was never given a file has nothing to tell the user about.
+  if (mHasFile && mFileProblem.empty() && !mFileProblemNoted) {
     mFileProblem = "The preferences file \u201C" + path + "\u201D " + inWhat + " (" + ReasonOf(inErr) +
                    "). Settings changed in this session will not be kept.";
   }

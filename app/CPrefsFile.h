@@ -151,6 +151,7 @@ class CPrefsFile : public LFile, public LBroadcaster {
   bool mDamagedFileUnreadable = false;
   std::string mFileProblem;
   bool mFileProblemNoted = false;
+  bool mHasFile = false;  // InitPrefsFile gave the store its file
   int mWritesHeld = 0;
   bool mHoldOpenedFork = false;
 
