@@ -154,6 +154,10 @@ CPrefsFile::CPrefsFile() {
 CPrefsFile::~CPrefsFile() {
   PrefsFileLog().debug("__dt()");
   SavePrefItems();
+  if (mWritesHeld > 0) {
+    mWritesHeld = 1;
+    ReleaseWrites();
+  }
   CleanupHashTable();
   if (sPrefsFile == this) {
     sPrefsFile = nullptr;
@@ -192,6 +196,7 @@ SInt32 CPrefsFile::KeyToIndex(const char* key) const {
 }
 
 void CPrefsFile::InitPrefsFile(const unsigned char* name, unsigned long creator, unsigned long type) {
+  mHasFile = true;
   PrefsFileLog().debug(std::string("InitPrefsFile inName=") + p2stdstring(name) + " inCreator=" + FourChars(creator) +
               " inFileType=" + FourChars(type));
   if (LocatePrefsFile(name, creator, type)) {
@@ -206,6 +211,14 @@ void CPrefsFile::InitPrefsFile(const unsigned char* name, unsigned long creator,
   }
   LoadPrefItems();
   CloseResourceFork();
+  // A file this user may read but not replace (another user's, say): the settings are
+  // used, and the user is told that changes will not be kept.
+  const std::string path = FilePath();
+  const std::string folder = std::filesystem::path(path).parent_path().string();
+  if (!path.empty() && (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 ||
+                        ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0)) {
+    NoteFileProblem("cannot be changed", permErr);
+  }
 }
 
 namespace {
@@ -341,6 +354,7 @@ void CPrefsFile::SetAsideDamagedFile() {
   if (path.empty() || !std::filesystem::exists(path, error)) {
     return;  // no file: a first start
   }
+  mDamagedFileUnreadable = ::faccessat(AT_FDCWD, path.c_str(), R_OK, AT_EACCESS) != 0 && errno == EACCES;
   std::string copy = path + ".damaged";
   for (int n = 2; std::filesystem::exists(copy, error); ++n) {
     copy = path + ".damaged-" + std::to_string(n);
@@ -417,37 +431,192 @@ OSErr CPrefsFile::CreatePrefsFile(const unsigned char* name, unsigned long creat
   return noErr;
 }
 
+namespace {
+
+std::string ReasonOf(OSErr err) {
+  switch (err) {
+    case permErr:
+    case wrPermErr:
+    case wPrErr:
+      return "permission denied";
+    case dskFulErr:
+      return "the disk is full";
+    case fnfErr:
+    case dirNFErr:
+      return "it or its folder is missing";
+    default:
+      return "error " + std::to_string(err);
+  }
+}
+
+OSErr ErrorOf(const LException& e) { return OSErr(e.GetErrorCode()); }
+
+}  // namespace
+
+void CPrefsFile::NoteFileProblem(const std::string& inWhat, OSErr inErr) {
+  std::string path = FilePath();
+  if (path.empty()) {
+    // A file (or folder) that is gone: the path it had.
+    FSSpec spec{};
+    GetSpecifier(spec);
+    UInt8 named[kFSPathCapacity] = {0};
+    if (FSpMakePath(&spec, named, sizeof named) == noErr) {
+      path = reinterpret_cast<const char*>(named);
+    }
+  }
+  PrefsFileLog().error("the preferences file " + path + " " + inWhat + ": " + ReasonOf(inErr));
+  // A store that was never given a file has nothing to tell the user about.
+  if (mHasFile && mFileProblem.empty() && !mFileProblemNoted) {
+    mFileProblem = "The preferences file \u201C" + path + "\u201D " + inWhat + " (" + ReasonOf(inErr) +
+                   "). Settings changed in this session will not be kept.";
+  }
+}
+
+std::string CPrefsFile::TakeFileProblem() {
+  std::string problem;
+  problem.swap(mFileProblem);
+  mFileProblemNoted = mFileProblemNoted || !problem.empty();
+  return problem;
+}
+
 OSErr CPrefsFile::ReadPreferences(unsigned long type, short id, Handle* out) {
   StValueChanger_DebugThrow quiet(debugAction_Nothing);
-  StResourceFork fork(this, fsRdWrPerm);
-  Handle data = Get1Resource(ResType(type), id);
-  if (data == nullptr) {
-    const OSErr err = ResError();
-    Throw_(err != noErr ? err : OSErr(resNotFound));
+  try {
+    // Reading needs no more than read permission: a file this user may not change is
+    // still read.
+    StResourceFork fork(this, fsRdPerm);
+    Handle data = Get1Resource(ResType(type), id);
+    if (data == nullptr) {
+      const OSErr err = ResError();
+      Throw_(err != noErr ? err : OSErr(resNotFound));
+    }
+    DetachResource(data);
+    ThrowIfResError_();
+    *out = data;
+  } catch (const LException& e) {
+    if (ErrorOf(e) != resNotFound) {
+      NoteFileProblem("cannot be read", ErrorOf(e));
+    }
+    throw;
   }
-  DetachResource(data);
-  ThrowIfResError_();
-  *out = data;
   return noErr;
+}
+
+void CPrefsFile::WriteOpenFile() {
+  if (mWritesHeld > 0) {
+    return;
+  }
+  UpdateResFile(GetResourceForkRefNum());
+  ThrowIfResError_();
 }
 
 OSErr CPrefsFile::WritePreferences(unsigned long type, short id, Handle data) {
   ThrowIfNil_(data);
   StValueChanger_DebugThrow quiet(debugAction_Nothing);
-  StResourceFork fork(this, fsRdWrPerm);
-  // The Resource Manager takes the handle it adds; the caller keeps its own.
-  Handle copy = data;
-  ThrowIfOSErr_(HandToHand(&copy));
-  const OSErr err = InstallResource(copy, GetResourceForkRefNum(), ResType(type), id, nullptr);
-  if (err != noErr) {
-    if (HomeResFile(copy) == -1) {
-      DisposeHandle(copy);
+  try {
+    StResourceFork fork(this, fsRdWrPerm);
+    // The block is changed in place, never removed first: the file is written once, with
+    // the new block, and not at all when the block holds these bytes already.
+    const Size size = GetHandleSize(data);
+    if (Handle block = Get1Resource(ResType(type), id)) {
+      const bool same = GetHandleSize(block) == size && (size == 0 || std::memcmp(*block, *data, size_t(size)) == 0);
+      OSErr err = noErr;
+      if (!same) {
+        SetHandleSize(block, size);
+        err = MemError();
+        if (err == noErr) {
+          if (size != 0) {
+            std::memcpy(*block, *data, size_t(size));
+          }
+          ChangedResource(block);
+          err = ResError();
+        }
+      }
+      ReleaseResource(block);
+      ThrowIfOSErr_(err);
+      if (same) {
+        return noErr;
+      }
+    } else {
+      // The Resource Manager takes the handle it adds; the caller keeps its own.
+      Handle copy = data;
+      ThrowIfOSErr_(HandToHand(&copy));
+      AddResource(copy, ResType(type), id, reinterpret_cast<const unsigned char*>(""));
+      const OSErr err = ResError();
+      if (err != noErr) {
+        DisposeHandle(copy);
+        Throw_(err);
+      }
+      ReleaseResource(copy);
     }
-    Throw_(err);
+    WriteOpenFile();
+  } catch (const LException& e) {
+    NoteFileProblem("cannot be changed", ErrorOf(e));
+    throw;
   }
-  DetachResource(copy);
-  DisposeHandle(copy);
   return noErr;
+}
+
+void CPrefsFile::RemovePreferences(unsigned long type, short id) {
+  StValueChanger_DebugThrow quiet(debugAction_Nothing);
+  try {
+    StResourceFork fork(this, fsRdWrPerm);
+    Handle block = Get1Resource(ResType(type), id);
+    if (block == nullptr) {
+      return;
+    }
+    RemoveResource(block);
+    const OSErr err = ResError();
+    if (err != noErr) {
+      ReleaseResource(block);
+      Throw_(err);
+    }
+    DisposeHandle(block);
+    WriteOpenFile();
+  } catch (const LException& e) {
+    NoteFileProblem("cannot be changed", ErrorOf(e));
+    throw;
+  }
+}
+
+void CPrefsFile::HoldWrites() {
+  if (mWritesHeld++ > 0) {
+    return;
+  }
+  mHoldOpenedFork = false;
+  if (GetResourceForkRefNum() != -1) {
+    return;
+  }
+  try {
+    StValueChanger_DebugThrow quiet(debugAction_Nothing);
+    OpenResourceFork(fsRdWrPerm);
+    mHoldOpenedFork = GetResourceForkRefNum() != -1;
+  } catch (...) {
+    // Each write opens the file and fails in turn, and says so.
+  }
+}
+
+OSErr CPrefsFile::ReleaseWrites() {
+  if (mWritesHeld == 0 || --mWritesHeld > 0) {
+    return noErr;
+  }
+  OSErr err = noErr;
+  if (const SInt16 refNum = GetResourceForkRefNum(); refNum != -1) {
+    UpdateResFile(refNum);
+    err = ResError();
+  }
+  if (mHoldOpenedFork) {
+    mHoldOpenedFork = false;
+    try {
+      StValueChanger_DebugThrow quiet(debugAction_Nothing);
+      CloseResourceFork();
+    } catch (...) {
+    }
+  }
+  if (err != noErr) {
+    NoteFileProblem("cannot be changed", err);
+  }
+  return err;
 }
 
 void CPrefsFile::SetValueByKey(const char* key, unsigned long size, const void* data) {

@@ -65,14 +65,30 @@ class CPrefsFile : public LFile, public LBroadcaster {
   virtual void InitPrefsFile(const unsigned char* name, unsigned long creator, unsigned long type);
   // The path (UTF-8) of the damaged file InitPrefsFile set aside; empty when none.
   const std::string& DamagedFileCopy() const { return mDamagedFileCopy; }
+  // Whether that file was set aside because this user may not read it (not damaged).
+  bool DamagedFileWasUnreadable() const { return mDamagedFileUnreadable; }
+  // A plain sentence for the user about a preferences file that cannot be read or
+  // changed, given once: the first problem met is kept, and a second call gives an empty
+  // text. The log has the details of every failure.
+  std::string TakeFileProblem();
   // The path (UTF-8) of the store's file; empty when it has none yet.
   std::string FilePath() const;
   // The block in a detached handle the caller owns; failures are thrown (a missing
   // block as resNotFound). Always 0 when it returns.
   virtual OSErr ReadPreferences(unsigned long type, short id, Handle* out);
-  // Replaces the block with the handle's bytes and writes the file; the caller keeps
-  // the handle. Failures are thrown.
+  // Replaces the block with the handle's bytes and writes the file (one complete write,
+  // and none when the block already holds those bytes); the caller keeps the handle.
+  // Failures are thrown.
   virtual OSErr WritePreferences(unsigned long type, short id, Handle data);
+  // Removes the block, when there is one, and writes the file as WritePreferences does.
+  void RemovePreferences(unsigned long type, short id);
+
+  // While writes are held, what the store changes stays in its open file; the last
+  // ReleaseWrites writes the file once, when anything changed, and gives the result. The
+  // destructor releases what is still held, after the key table, so that everything a
+  // quit stores reaches the file in one write.
+  void HoldWrites();
+  OSErr ReleaseWrites();
 
   virtual void SetValueByKey(const char* key, unsigned long size, const void* data);
   virtual void SetValueByKey(const char* key, long value);
@@ -117,6 +133,10 @@ class CPrefsFile : public LFile, public LBroadcaster {
   void AddItem(std::unique_ptr<CPrefItem> item);
   // Renames the file the specifier names, when there is one, to a free "<name>.damaged".
   void SetAsideDamagedFile();
+  // Writes the open file unless writes are held; a failure is thrown.
+  void WriteOpenFile();
+  // Keeps the first problem for TakeFileProblem.
+  void NoteFileProblem(const std::string& inWhat, OSErr inErr);
   // Makes the file with the default blocks and opens it (resource fork open).
   void BuildFirstPrefsFile(const unsigned char* name, unsigned long creator, unsigned long type);
   template <typename T>
@@ -128,6 +148,12 @@ class CPrefsFile : public LFile, public LBroadcaster {
   std::array<std::vector<SInt32>, kBucketCount> mBuckets;
 
   std::string mDamagedFileCopy;
+  bool mDamagedFileUnreadable = false;
+  std::string mFileProblem;
+  bool mFileProblemNoted = false;
+  bool mHasFile = false;  // InitPrefsFile gave the store its file
+  int mWritesHeld = 0;
+  bool mHoldOpenedFork = false;
 
   static CPrefsFile* sPrefsFile;
 };

@@ -63,21 +63,7 @@ std::vector<SInt16> CPrefsStoreServices::GetPreferenceIDs(OSType type) {
   return ids;
 }
 
-void CPrefsStoreServices::RemovePreferences(OSType type, SInt16 id) {
-  StValueChanger_DebugThrow quiet(debugAction_Nothing);
-  StResourceFork fork(&mPrefs, fsRdWrPerm);
-  Handle block = Get1Resource(type, id);
-  if (block == nullptr) {
-    return;
-  }
-  RemoveResource(block);
-  const OSErr err = ResError();
-  if (err != noErr) {
-    Throw_(err);
-  }
-  DisposeHandle(block);
-  UpdateResFile(mPrefs.GetResourceForkRefNum());
-}
+void CPrefsStoreServices::RemovePreferences(OSType type, SInt16 id) { mPrefs.RemovePreferences(type, id); }
 
 bool CPrefsStoreServices::GetValueByKey(const char* key, UInt32& size, const void*& data) const {
   unsigned long stored = 0;

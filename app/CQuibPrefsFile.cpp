@@ -90,7 +90,7 @@ OSErr CQuibPrefsFile::BuildDefaultPrefsFile() {
 bool CQuibPrefsFile::VerifyPrefsFile() {
   QuibPrefsFileLog().debug("VerifyPrefsFile");
   try {
-    StResourceFork fork(this, fsRdWrPerm);
+    StResourceFork fork(this, fsRdPerm);
     for (const SDefaultBlock& block : kVerifiedBlocks) {
       if (!HasBlock(GetResourceForkRefNum(), block.type, block.id)) {
         return false;

@@ -844,8 +844,15 @@ void CQuibSetup::LoadPreferencesInterface() {
     SetInterface(adapter.get());
     adapter.release();
   } catch (const LException& e) {
-    // An adapter that refused with its own alert needs no reason repeated.
-    RestoreNoAdapter(e.GetErrorCode() == userCanceledErr ? std::string() : std::string(e.what()));
+    // An adapter that refused with its own alert needs no reason repeated, and the
+    // failure functions' texts (code, function, file and line) are for the log only.
+    const std::string why = e.what();
+    const bool plain = e.GetErrorCode() != userCanceledErr && why.rfind("Throw ", 0) != 0 &&
+                       why.rfind("Null Pointer", 0) != 0 && why.rfind("Signal", 0) != 0;
+    if (!plain) {
+      QuibSetupLog().error("LoadPreferencesInterface() " + why);
+    }
+    RestoreNoAdapter(plain ? why : std::string());
   } catch (const std::exception& e) {
     RestoreNoAdapter(e.what());
   } catch (...) {

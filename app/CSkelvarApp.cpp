@@ -367,6 +367,12 @@ CSkelvarApp::CSkelvarApp() {
 
 CSkelvarApp::~CSkelvarApp() {
   gSkelvarAppLog->debug("__dt() this=" + HexOf(this));
+  // Everything the windows, the hub and the store keep at quit reaches the preferences
+  // file in one write, when the store goes (none when nothing changed): a quit cut short
+  // at any moment leaves the last complete preferences.
+  if (CPrefsFile* prefs = CPrefsFile::GetPrefsFile()) {
+    prefs->HoldWrites();
+  }
   try {
     UNavServicesDialogs::Unload();
     // Windows and documents outside the hub use it as they go: they go first.
@@ -374,11 +380,18 @@ CSkelvarApp::~CSkelvarApp() {
     IQuibSetup* setup = mQuibSetup;
     mQuibSetup = nullptr;
     delete setup;
+  } catch (...) {
+  }
+  try {
     if (CPrefsFile* prefs = CPrefsFile::GetPrefsFile()) {
       if (UWindowState::GetPreferencesFile() == prefs) {
         UWindowState::SetPreferencesFile(nullptr);
       }
+      prefs->SavePrefItems();
+      prefs->ReleaseWrites();
+      const std::string problem = prefs->TakeFileProblem();
       delete prefs;
+      ReportPreferencesProblem(problem);
     }
   } catch (...) {
   }
@@ -465,6 +478,9 @@ void CSkelvarApp::Initialize() {
       gSkelvarAppLog->error(std::string("exception squelched in startup: \"") + e.what() + "\"");
     } catch (...) {
       gSkelvarAppLog->error("unknown exception(...) squelched in startup");
+    }
+    if (CPrefsFile* prefs = CPrefsFile::GetPrefsFile()) {
+      ReportPreferencesProblem(prefs->TakeFileProblem());
     }
   }
   gSkelvarAppLog->debug(std::string("Initialize") + " done");
@@ -662,14 +678,29 @@ void CSkelvarApp::BeTarget() {
 
 void CSkelvarApp::ReportDamagedPreferences() {
   CPrefsFile* prefs = CPrefsFile::GetPrefsFile();
-  if (prefs == nullptr || prefs->DamagedFileCopy().empty()) {
+  if (prefs == nullptr) {
+    return;
+  }
+  if (!prefs->DamagedFileCopy().empty()) {
+    std::string text;
+    // Alert texts end at 255 characters: the copy's path says where both files are.
+    UTF8ToMacRoman(std::string(prefs->DamagedFileWasUnreadable()
+                                   ? "The preferences file could not be read (permission denied)."
+                                   : "The preferences file was damaged.") +
+                       " It is kept as \u201C" + prefs->DamagedFileCopy() +
+                       "\u201D and Skelvar starts with the default preferences.",
+                   text, '?');
+    UAlertUtils::Error(text);
+  }
+  ReportPreferencesProblem(prefs->TakeFileProblem());
+}
+
+void CSkelvarApp::ReportPreferencesProblem(const std::string& inProblem) {
+  if (inProblem.empty()) {
     return;
   }
   std::string text;
-  // Alert texts end at 255 characters: the copy's path says where both files are.
-  UTF8ToMacRoman("The preferences file was damaged. It is kept as \u201C" + prefs->DamagedFileCopy() +
-                     "\u201D and Skelvar starts with the default preferences.",
-                 text, '?');
+  UTF8ToMacRoman(inProblem, text, '?');
   UAlertUtils::Error(text);
 }
 

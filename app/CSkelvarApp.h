@@ -104,8 +104,11 @@ class CSkelvarApp : public LDocApplication, public LListener {
   void ShowAboutBox() override;
   // An alert that names the file and says why it cannot be opened.
   void ReportUnusableDocument(const std::string& inPath, const std::string& inReason) override;
-  // One alert when the store had to set a damaged preferences file aside.
+  // One alert when the store had to set a damaged preferences file aside, and one about
+  // a preferences file that cannot be read or changed.
   static void ReportDamagedPreferences();
+  // The store's plain sentence about its file in an alert; nothing for an empty text.
+  static void ReportPreferencesProblem(const std::string& inProblem);
   void GetApplicationWindowText(std::string& outTitle, std::string& outMessage) override;
   void ListenToMessage(MessageT inMessage, void* ioParam) override;
 

@@ -19,6 +19,7 @@
 #include "platform/toolbox/TextUtils.h"
 #include "plugins/CPluginManager.h"
 #include "plugins/IPlugin.h"
+#include "shared2/mac/UFileUtils.h"
 #include "ui/UKitchenSink.h"
 
 namespace {
@@ -32,14 +33,6 @@ constexpr NavDialogOptionFlags kSaveDialogFlags = 0xE4;
 // The decode manager's library; none without a manager.
 CDecodeLibRef* DecodeLibrary() {
   return CDecodeManager::GetDecodeManager() != nullptr ? CDecodeManager::GetDecodeLibRef() : nullptr;
-}
-
-std::string PathOf(const FSSpec& inSpec) {
-  UInt8 path[kFSPathCapacity] = {0};
-  if (const OSErr err = FSpMakePath(&inSpec, path, sizeof path); err != noErr) {
-    ThrowCode_(err);
-  }
-  return reinterpret_cast<const char*>(path);
 }
 
 }  // namespace
@@ -101,42 +94,8 @@ void CSupportWindow::DoSave() {
 }
 
 void CSupportWindow::WriteTextFile(const FSSpec& inSpec, const std::string& inText) {
-  const std::string target = PathOf(inSpec);
-  // A fresh name beside the target.
-  FSSpec temporary{};
-  for (int attempt = 0;; ++attempt) {
-    const std::string tempName = ".support-" + std::to_string(attempt) + ".tmp";
-    Str63 name{};
-    name[0] = UInt8(tempName.size());
-    std::copy(tempName.begin(), tempName.end(), name + 1);
-    const OSErr err = FSMakeFSSpec(inSpec.vRefNum, inSpec.parID, name, &temporary);
-    if (err == fnfErr) {
-      break;
-    }
-    if (err != noErr || attempt > 100) {
-      ThrowCode_(err != noErr ? err : OSErr(dupFNErr));
-    }
-  }
-  if (const OSErr err = FSpCreate(&temporary, kAnyCreator, kTextType, ScriptCode(-1)); err != noErr) {
-    ThrowCode_(err);
-  }
-  const std::string tempPath = PathOf(temporary);
-  OSErr err = noErr;
-  SInt16 refNum = 0;
-  err = FSpOpenDF(&temporary, fsRdWrPerm, &refNum);
-  if (err == noErr) {
-    long count = long(inText.size());
-    err = count > 0 ? FSWrite(refNum, &count, inText.data()) : OSErr(noErr);
-    const OSErr closeErr = FSClose(refNum);
-    if (err == noErr) {
-      err = closeErr;
-    }
-  }
-  if (err == noErr && std::rename(tempPath.c_str(), target.c_str()) != 0) {
-    err = ioErr;
-  }
+  const OSErr err = FSpSaveFileSafely(&inSpec, kAnyCreator, kTextType, inText.data(), long(inText.size()));
   if (err != noErr) {
-    std::remove(tempPath.c_str());
     ThrowCode_(err);
   }
 }

@@ -5,6 +5,8 @@
 #include "platform/toolbox/MacMemory.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -307,12 +309,12 @@ bool WriteAll(int fd, const UInt8* p, std::size_t n) {
 
 // Copies the user extended attributes (Finder type and creator) of the old file.
 void CopyUserXattrs(const std::string& from, int toFd) {
-  ssize_t len = ::listxattr(from.c_str(), nullptr, 0);
+  ssize_t len = ::llistxattr(from.c_str(), nullptr, 0);
   if (len <= 0) {
     return;
   }
   std::vector<char> names(std::size_t(len) + 1, '\0');
-  len = ::listxattr(from.c_str(), names.data(), names.size() - 1);
+  len = ::llistxattr(from.c_str(), names.data(), names.size() - 1);
   if (len <= 0) {
     return;
   }
@@ -320,67 +322,120 @@ void CopyUserXattrs(const std::string& from, int toFd) {
     if (std::strncmp(n, "user.", 5) != 0) {
       continue;
     }
-    ssize_t vlen = ::getxattr(from.c_str(), n, nullptr, 0);
+    ssize_t vlen = ::lgetxattr(from.c_str(), n, nullptr, 0);
     if (vlen < 0) {
       continue;
     }
     std::vector<char> value(std::size_t(vlen) + 1);
-    vlen = ::getxattr(from.c_str(), n, value.data(), value.size());
+    vlen = ::lgetxattr(from.c_str(), n, value.data(), value.size());
     if (vlen >= 0) {
       ::fsetxattr(toFd, n, value.data(), std::size_t(vlen), 0);
     }
   }
 }
 
+// Six letters and digits for a temporary name, different on every call.
+std::string UniqueTail() {
+  static std::atomic<UInt64> counter{0};
+  static const char kDigits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+  UInt64 value = (counter.fetch_add(1) * 0x9E3779B97F4A7C15ull) ^ UInt64(::getpid()) ^
+                 UInt64(std::chrono::steady_clock::now().time_since_epoch().count());
+  std::string tail(6, '0');
+  for (char& c : tail) {
+    c = kDigits[value % 62];
+    value /= 62;
+  }
+  return tail;
+}
+
 // Writes the bytes to a temporary file beside path, then renames it over path. The
-// temporary file's name, ".<name>.<process ID>-XXXXXX", tells whose write left it.
+// temporary file's name, ".<name>.<process ID>-XXXXXX", tells whose write left it. It
+// is made anew, never through a link, readable by this user alone, and everything after
+// goes through its descriptor: the replaced file's owner (or its group where the process
+// may not give files away), attributes and permissions, the contents, the flush. The
+// name is renamed only while it still leads to that file.
 OSErr WriteReplacing(const std::string& path, const std::vector<UInt8>& bytes) {
   const fs::path p(path);
   const std::string dir = p.parent_path().empty() ? "." : p.parent_path().string();
-  std::string temp = dir + "/." + p.filename().string() + "." + std::to_string(::getpid()) + "-XXXXXX";
-  int fd = ::mkstemp(temp.data());
-  if (fd < 0) {
+  const std::string leaf = p.filename().string();
+  const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd < 0) {
     return ErrnoToOSErr(errno);
   }
+  std::string temp;
+  int fd = -1;
+  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    temp = "." + leaf + "." + std::to_string(::getpid()) + "-" + UniqueTail();
+    fd = ::openat(dfd, temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0 && errno != EEXIST) {
+      break;
+    }
+  }
+  if (fd < 0) {
+    const int e = errno;
+    ::close(dfd);
+    return ErrnoToOSErr(e);
+  }
+  struct stat made{};
+  ::fstat(fd, &made);
+  // Removes the temporary name while it is still this write's file.
+  auto dropTemp = [&] {
+    struct stat now{};
+    if (::fstatat(dfd, temp.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_dev == made.st_dev &&
+        now.st_ino == made.st_ino) {
+      ::unlinkat(dfd, temp.c_str(), 0);
+    }
+  };
   auto fail = [&](int e) {
     ::close(fd);
-    ::unlink(temp.c_str());
+    dropTemp();
+    ::close(dfd);
     return ErrnoToOSErr(e);
   };
   struct stat old{};
-  if (::stat(path.c_str(), &old) == 0) {
-    ::fchmod(fd, old.st_mode & 07777);
+  if (::fstatat(dfd, leaf.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(old.st_mode)) {
+    if ((old.st_uid != made.st_uid || old.st_gid != made.st_gid) && ::fchown(fd, old.st_uid, old.st_gid) != 0) {
+      (void)::fchown(fd, uid_t(-1), old.st_gid);
+    }
     CopyUserXattrs(path, fd);
   }
+  const std::string tempPath = dir + "/" + temp;
   auto& hook = S().writeHook;
   const std::size_t half = bytes.size() / 2;
   if (!WriteAll(fd, bytes.data(), half)) {
     return fail(errno);
   }
   if (hook) {
-    hook(ResourcesTesting::WriteStage::HalfWritten, temp.c_str());
+    hook(ResourcesTesting::WriteStage::HalfWritten, tempPath.c_str());
   }
-  if (!WriteAll(fd, bytes.data() + half, bytes.size() - half) || ::fsync(fd) != 0) {
+  // The replaced file's permissions once the contents are complete.
+  if (!WriteAll(fd, bytes.data() + half, bytes.size() - half) ||
+      (S_ISREG(old.st_mode) && ::fchmod(fd, old.st_mode & 07777) != 0) || ::fsync(fd) != 0) {
     return fail(errno);
   }
   if (hook) {
-    hook(ResourcesTesting::WriteStage::BeforeRename, temp.c_str());
+    hook(ResourcesTesting::WriteStage::BeforeRename, tempPath.c_str());
   }
   if (::close(fd) != 0) {
-    int e = errno;
-    ::unlink(temp.c_str());
-    return ErrnoToOSErr(e);
-  }
-  if (::rename(temp.c_str(), path.c_str()) != 0) {
-    int e = errno;
-    ::unlink(temp.c_str());
-    return ErrnoToOSErr(e);
-  }
-  int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
-  if (dfd >= 0) {
-    ::fsync(dfd);
+    const int e = errno;
+    dropTemp();
     ::close(dfd);
+    return ErrnoToOSErr(e);
   }
+  struct stat now{};
+  if (::fstatat(dfd, temp.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || now.st_dev != made.st_dev ||
+      now.st_ino != made.st_ino) {
+    ::close(dfd);
+    return ioErr;  // another's file took the name: it never replaces this one
+  }
+  if (::renameat(dfd, temp.c_str(), dfd, leaf.c_str()) != 0) {
+    const int e = errno;
+    dropTemp();
+    ::close(dfd);
+    return ErrnoToOSErr(e);
+  }
+  ::fsync(dfd);
+  ::close(dfd);
   return noErr;
 }
 

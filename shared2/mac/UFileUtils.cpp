@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -11,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/toolbox/Gestalt.h"
@@ -504,66 +506,132 @@ std::string FolderOf(const std::string& path) {
   return slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
 }
 
-// Gives the file that is to replace `target` the target's owner and permissions, before
-// anything is written to it. Only a privileged process may give a file away: otherwise
-// the group alone is kept where it is one of ours. A new target keeps the default mode.
-void TakeOwnerAndMode(const std::string& target, const std::string& replacement) {
-  struct stat old{};
-  if (replacement.empty() || ::stat(target.c_str(), &old) != 0 || !S_ISREG(old.st_mode)) {
-    return;
-  }
-  if (::chown(replacement.c_str(), old.st_uid, old.st_gid) != 0) {
-    (void)::chown(replacement.c_str(), uid_t(-1), old.st_gid);
-  }
-  ::chmod(replacement.c_str(), old.st_mode & 07777);
+std::string LeafOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
 }
+
+// The process's file mode mask, read without changing it (umask would, for a moment, for
+// every thread); 022 when the system does not tell.
+mode_t CurrentUmask() {
+  std::FILE* status = std::fopen("/proc/self/status", "re");
+  if (status == nullptr) {
+    return 022;
+  }
+  mode_t mask = 022;
+  char line[256];
+  while (std::fgets(line, sizeof line, status) != nullptr) {
+    unsigned value = 0;
+    if (std::sscanf(line, "Umask: %o", &value) == 1) {
+      mask = mode_t(value & 0777);
+      break;
+    }
+  }
+  std::fclose(status);
+  return mask;
+}
+
+// The Finder type and creator, kept where the File Manager keeps them, set through the
+// descriptor. A file system without user attributes keeps none (the extension answers).
+OSErr SetCodes(int fd, OSType creator, OSType fileType) {
+  const std::pair<const char*, OSType> codes[] = {{"user.skelvar.type", fileType},
+                                                  {"user.skelvar.creator", creator}};
+  for (const auto& [attribute, code] : codes) {
+    if (code == 0) {
+      continue;
+    }
+    const unsigned char bytes[4] = {UInt8(code >> 24), UInt8(code >> 16), UInt8(code >> 8), UInt8(code)};
+    if (::fsetxattr(fd, attribute, bytes, sizeof bytes, 0) != 0 && errno != ENOTSUP) {
+      return ErrnoResult(errno);
+    }
+  }
+  return noErr;
+}
+
+std::atomic<StSafeSave::StageHook> sStageHook{nullptr};
 
 }  // namespace
 
-StSafeSave::StSafeSave(const FSSpec& target, OSType creator, OSType fileType) : mTarget(target) {
-  mTargetPath = PathOfSpec(target);
-  if (mTargetPath.empty()) {
-    mError = fnfErr;
-    return;
-  }
-  RemoveStrayTemporaryFiles(FolderOf(mTargetPath));
-  static std::atomic<UInt32> sCounter{0};
-  for (int attempt = 0; attempt < 100 && !mCreated; ++attempt) {
-    const std::string name =
-        ".~" + std::to_string(::getpid()) + "-" + std::to_string(sCounter.fetch_add(1)) + ".tmp";
-    Str255 pname{};
-    AppendPString(pname, name.data(), name.size());
-    OSErr err = FSMakeFSSpec(target.vRefNum, target.parID, pname, &mTemp);
-    if (err == noErr) {
-      continue;  // taken
-    }
-    if (err == fnfErr) {
-      err = FSpCreate(&mTemp, creator, fileType, -1);
-    }
-    if (err == noErr) {
-      mCreated = true;
-      TakeOwnerAndMode(mTargetPath, PathOfSpec(mTemp));
-    } else if (err != dupFNErr) {
-      mError = err;
-      return;
-    }
-  }
-  if (!mCreated) {
-    mError = dupFNErr;
-    return;
-  }
-  mError = FSpOpenDF(&mTemp, fsRdWrPerm, &mRefNum);
-  if (mError != noErr) {
-    mRefNum = -1;
+void StSafeSave::SetStageHookForTesting(StageHook hook) { sStageHook.store(hook); }
+
+void StSafeSave::AtStage(Stage stage) const {
+  if (const StageHook hook = sStageHook.load()) {
+    hook(stage, mFolderPath + mTempName);
   }
 }
 
-StSafeSave::~StSafeSave() {
-  if (mRefNum != -1) {
-    FSClose(mRefNum);
+StSafeSave::StSafeSave(const FSSpec& target, OSType creator, OSType fileType) {
+  const std::string targetPath = PathOfSpec(target);
+  if (targetPath.empty() || LeafOf(targetPath).empty()) {
+    mError = fnfErr;
+    return;
   }
-  if (mCreated && !mCommitted) {
-    FSpDelete(&mTemp);
+  mFolderPath = FolderOf(targetPath);
+  mTargetName = LeafOf(targetPath);
+  RemoveStrayTemporaryFiles(mFolderPath);
+  mFolderFd = ::open(mFolderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (mFolderFd < 0) {
+    mError = ErrnoResult(errno);
+    return;
+  }
+  // A new file of ours alone: an existing name, a link among them, is never used.
+  static std::atomic<UInt32> sCounter{0};
+  for (int attempt = 0; attempt < 100 && mFd < 0; ++attempt) {
+    const std::string name =
+        ".~" + std::to_string(::getpid()) + "-" + std::to_string(sCounter.fetch_add(1)) + ".tmp";
+    mFd = ::openat(mFolderFd, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (mFd >= 0) {
+      mTempName = name;
+    } else if (errno != EEXIST) {
+      mError = ErrnoResult(errno);
+      return;
+    }
+  }
+  if (mFd < 0) {
+    mError = dupFNErr;
+    return;
+  }
+  struct stat made{};
+  if (::fstat(mFd, &made) != 0) {
+    mError = ErrnoResult(errno);
+    return;
+  }
+  mDevice = made.st_dev;
+  mInode = made.st_ino;
+  mError = SetCodes(mFd, creator, fileType);
+  if (mError != noErr) {
+    return;
+  }
+  // The replaced file's owner now, while the file is still private; its permissions
+  // when the contents are complete. A link in the target's place is not the file: it is
+  // replaced like a new one.
+  struct stat old{};
+  if (::fstatat(mFolderFd, mTargetName.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(old.st_mode)) {
+    if ((old.st_uid != made.st_uid || old.st_gid != made.st_gid) &&
+        ::fchown(mFd, old.st_uid, old.st_gid) != 0) {
+      (void)::fchown(mFd, uid_t(-1), old.st_gid);
+    }
+    mFinalMode = old.st_mode & 07777;
+  } else {
+    mFinalMode = 0666 & ~CurrentUmask();
+  }
+  AtStage(Stage::Created);
+}
+
+StSafeSave::~StSafeSave() {
+  if (mFd >= 0) {
+    ::close(mFd);
+  }
+  if (!mTempName.empty() && !mCommitted) {
+    // Only while the name still leads to the file this save made.
+    struct stat now{};
+    if (::fstatat(mFolderFd, mTempName.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_dev == mDevice &&
+        now.st_ino == mInode) {
+      ::unlinkat(mFolderFd, mTempName.c_str(), 0);
+    }
+  }
+  if (mFolderFd >= 0) {
+    ::close(mFolderFd);
   }
 }
 
@@ -571,10 +639,22 @@ OSErr StSafeSave::Write(const void* bytes, long count) {
   if (mError != noErr || count <= 0) {
     return mError;
   }
-  long written = count;
-  mError = FSWrite(mRefNum, &written, bytes);
-  if (mError == noErr && written != count) {
-    mError = ioErr;
+  const char* next = static_cast<const char*>(bytes);
+  std::size_t left = std::size_t(count);
+  while (left > 0) {
+    const ssize_t written = ::write(mFd, next, left);
+    if (written < 0 && errno == EINTR) {
+      continue;
+    }
+    if (written <= 0) {
+      mError = written < 0 ? ErrnoResult(errno) : OSErr(ioErr);
+      if (written < 0 && (errno == ENOSPC || errno == EDQUOT)) {
+        mError = dskFulErr;
+      }
+      return mError;
+    }
+    next += written;
+    left -= std::size_t(written);
   }
   return mError;
 }
@@ -583,25 +663,40 @@ OSErr StSafeSave::Commit() {
   if (mError != noErr) {
     return mError;
   }
-  mError = FSClose(mRefNum);
-  mRefNum = -1;
-  const std::string tempPath = PathOfSpec(mTemp);
-  if (mError == noErr && tempPath.empty()) {
-    mError = fnfErr;
+  AtStage(Stage::Written);
+  // The contents and permissions reach the disk before the name does, and the name
+  // before the save counts as done.
+  if (::fchmod(mFd, mFinalMode) != 0 || ::fsync(mFd) != 0) {
+    return mError = ErrnoResult(errno);
   }
-  // The contents reach the disk before the name does, and the name before the save
-  // counts as done.
-  if (mError == noErr) {
-    mError = SyncPathToDisk(tempPath);
+  AtStage(Stage::BeforeRename);
+  // The name is renamed only while it leads to this save's file: one that another user
+  // put in its place (in a folder others may write) is never put over the target.
+  struct stat now{};
+  if (::fstatat(mFolderFd, mTempName.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0) {
+    return mError = ErrnoResult(errno);
   }
-  if (mError == noErr && std::rename(tempPath.c_str(), mTargetPath.c_str()) != 0) {
-    mError = ErrnoResult(errno);
+  if (now.st_dev != mDevice || now.st_ino != mInode) {
+    return mError = ioErr;
   }
-  if (mError != noErr) {
-    return mError;
+  if (::renameat(mFolderFd, mTempName.c_str(), mFolderFd, mTargetName.c_str()) != 0) {
+    return mError = ErrnoResult(errno);
   }
   mCommitted = true;
-  mError = SyncPathToDisk(FolderOf(mTargetPath));
+  // Between the look and the rename the name may still have changed hands: the save
+  // counts as done only when the target is this save's file.
+  if (::fstatat(mFolderFd, mTargetName.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || now.st_dev != mDevice ||
+      now.st_ino != mInode) {
+    return mError = ioErr;
+  }
+  const int closed = ::close(mFd);
+  mFd = -1;
+  if (closed != 0 && errno != EINTR) {
+    return mError = ErrnoResult(errno);
+  }
+  if (::fsync(mFolderFd) != 0) {
+    mError = ErrnoResult(errno);
+  }
   return mError;
 }
 

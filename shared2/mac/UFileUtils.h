@@ -3,6 +3,8 @@
 // length-prefixed; every function returns an OSErr (or a plain answer) and never throws.
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 
 #include "platform/files/Files.h"
@@ -70,12 +72,16 @@ OSErr GetFileSize(SInt16 vRefNum, long dirID, ConstStr255Param name, long* dataB
                   long* resourceBytes);
 OSErr FSpGetFileSize(const FSSpec* spec, long* dataBytes, long* resourceBytes);
 
-// A save that never leaves a file half written. The contents go to a temporary file in
-// the target's folder, named ".~<process ID>-<number>.tmp", which is flushed to the disk
-// and renamed over the target; then the folder is flushed. A save cut short at any
-// moment leaves the old file or the new one whole. The new file keeps the replaced one's
-// permissions (and its owner where the process may set it). Creating the temporary file
-// first removes the temporary files of processes that no longer run from the folder.
+// A save that never leaves a file half written and never touches another file. The
+// contents go to a temporary file in the target's folder, named ".~<process ID>-<number>.tmp",
+// made anew (never an existing name, never through a link) readable by this process's
+// user alone. Everything after that goes through its descriptor: the replaced file's
+// owner (where the process may give files away, else its group where it is one of ours),
+// the contents, the flush to the disk and, last, the replaced file's permissions (a new
+// target gets the default ones); then the temporary file is renamed over the target,
+// provided its name still leads to that same file, and the folder is flushed. A save cut
+// short at any moment leaves the old file or the new one whole. Creating the temporary
+// file first removes the temporary files of processes that no longer run from the folder.
 class StSafeSave {
  public:
   StSafeSave(const FSSpec& target, OSType creator, OSType fileType);
@@ -88,15 +94,26 @@ class StSafeSave {
   OSErr Error() const { return mError; }
   // Appends to the temporary file; a short write is an error.
   OSErr Write(const void* bytes, long count);
-  // Closes, flushes and renames the temporary file over the target, flushes the folder.
+  // Flushes the temporary file, renames it over the target, flushes the folder.
   OSErr Commit();
 
+  // The moments of a save at which tests may act on the temporary file (by its path).
+  enum class Stage { Created, Written, BeforeRename };
+  using StageHook = void (*)(Stage stage, const std::string& tempPath);
+  // Called at each stage of every save in the process; null removes it.
+  static void SetStageHookForTesting(StageHook hook);
+
  private:
-  FSSpec mTarget{};
-  FSSpec mTemp{};
-  std::string mTargetPath;
-  SInt16 mRefNum = -1;
-  bool mCreated = false;
+  void AtStage(Stage stage) const;
+
+  std::string mFolderPath;
+  std::string mTargetName;
+  std::string mTempName;
+  int mFolderFd = -1;
+  int mFd = -1;
+  dev_t mDevice = 0;
+  ino_t mInode = 0;
+  mode_t mFinalMode = 0;
   bool mCommitted = false;
   OSErr mError = noErr;
 };

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,6 +17,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -268,6 +270,169 @@ TEST_F(PrefsFileTest, BlocksGoStraightToTheFileAndAMissingOneIsResNotFound) {
     FAIL() << "a missing block must throw";
   } catch (const LException& e) {
     EXPECT_EQ(e.GetErrorCode(), resNotFound);
+  }
+}
+
+// A block is changed in place with one write of the file (never removed first, which would
+// leave a file without it for a moment), and a block that already holds the bytes is not
+// written at all. While writes are held, blocks and the key table wait in the open file
+// (and are read from there) until one write at the end.
+TEST_F(PrefsFileTest, EachChangeIsOneWriteNoneWhenNothingChangesAndHeldWritesAreOne) {
+  int writes = 0;
+  ResourcesTesting::SetWriteHook([&](ResourcesTesting::WriteStage stage, const char*) {
+    writes += stage == ResourcesTesting::WriteStage::HalfWritten ? 1 : 0;
+  });
+  auto write = [](CPrefsFile& store, SInt16 id, const std::vector<UInt8>& bytes) {
+    Handle h = HandleOf(bytes);
+    store.WritePreferences('Snap', id, h);
+    DisposeHandle(h);
+  };
+  {
+    TestStore store;
+    writes = 0;
+    struct Step {
+      std::vector<UInt8> bytes;
+      int writes;
+    };
+    for (const Step& step : {Step{{1, 2, 3}, 1}, Step{{1, 2, 3}, 0}, Step{{4, 5}, 1}, Step{{}, 1}, Step{{}, 0}}) {
+      writes = 0;
+      write(store, 5, step.bytes);
+      EXPECT_EQ(writes, step.writes) << step.bytes.size();
+      EXPECT_EQ(GetBlock(StorePath(), 'Snap', 5), step.bytes);
+      EXPECT_TRUE(HasBlock(StorePath(), 'Snap', 5));
+    }
+    writes = 0;
+    store.RemovePreferences('Snap', 5);
+    store.RemovePreferences('Snap', 5);
+    EXPECT_EQ(writes, 1);
+    EXPECT_FALSE(HasBlock(StorePath(), 'Snap', 5));
+
+    // The file is looked at byte by byte while writes are held: opening it as a resource
+    // file would share the store's open one.
+    auto fileBytes = [&] {
+      std::ifstream in(StorePath(), std::ios::binary);
+      return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const std::string unheld = fileBytes();
+    store.HoldWrites();
+    store.HoldWrites();
+    writes = 0;
+    write(store, 6, {6});
+    write(store, 7, {7});
+    write(store, 6, {8});
+    store.SetValueByKey("held", 1L);
+    Handle read = nullptr;
+    store.ReadPreferences('Snap', 6, &read);
+    EXPECT_EQ(BytesOf(read), std::vector<UInt8>{8});
+    DisposeHandle(read);
+    EXPECT_EQ(store.ReleaseWrites(), noErr);
+    EXPECT_EQ(writes, 0) << "still held once";
+    EXPECT_EQ(fileBytes(), unheld);
+    store.SavePrefItems();
+    EXPECT_EQ(store.ReleaseWrites(), noErr);
+    EXPECT_EQ(writes, 1);
+    EXPECT_EQ(GetBlock(StorePath(), 'Snap', 6), std::vector<UInt8>{8});
+    EXPECT_EQ(GetBlock(StorePath(), 'Snap', 7), std::vector<UInt8>{7});
+    store.HoldWrites();
+    write(store, 7, {9});
+    writes = 0;
+  }
+  EXPECT_EQ(writes, 1) << "the store writes what it still holds as it goes, once";
+  EXPECT_EQ(GetBlock(StorePath(), 'Snap', 7), std::vector<UInt8>{9});
+  {
+    TestStore unchanged;
+    writes = 0;
+  }
+  EXPECT_EQ(writes, 0) << "a store that changed nothing writes nothing";
+  ResourcesTesting::SetWriteHook(nullptr);
+}
+
+// Run as root over another user's preferences (sudo -E), the store leaves the file that
+// user's, with its permissions.
+TEST_F(PrefsFileTest, ARunAsRootLeavesTheFileItsOwners) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to give the file to another user";
+  { TestStore store; store.SetValueByKey("k", 1L); }
+  ASSERT_EQ(::chown(StorePath().c_str(), 65534, 65534), 0);
+  ASSERT_EQ(::chmod(StorePath().c_str(), 0600), 0);
+  {
+    TestStore store;
+    store.SetValueByKey("k", 2L);
+    Handle h = HandleOf({1});
+    store.WritePreferences('Snap', 1, h);
+    DisposeHandle(h);
+  }
+  struct stat info{};
+  ASSERT_EQ(::stat(StorePath().c_str(), &info), 0);
+  EXPECT_EQ(info.st_uid, 65534u);
+  EXPECT_EQ(info.st_gid, 65534u);
+  EXPECT_EQ(info.st_mode & 07777, 0600u);
+  TestStore store;
+  long value = 0;
+  EXPECT_TRUE(store.GetValueByKey("k", value));
+  EXPECT_EQ(value, 2);
+}
+
+// A preferences file left by another user (a run as root): one this user may read is
+// used, and the user is told once that changes will not be kept; one this user may not
+// read is set aside as unreadable (not as damaged) and the defaults are used.
+TEST_F(PrefsFileTest, AnotherUsersFileIsReadWhereItMayBeAndToldOnce) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+  ASSERT_EQ(::chown(root.c_str(), 65534, 65534), 0);
+  for (const mode_t mode : {mode_t(0644), mode_t(0600)}) {
+    SCOPED_TRACE(testing::Message() << std::oct << mode);
+    {
+      TestStore store;
+      store.SetValueByKey("k", 7L);
+    }
+    ASSERT_EQ(::chown(StorePath().c_str(), 0, 0), 0);
+    ASSERT_EQ(::chmod(StorePath().c_str(), mode), 0);
+    const std::vector<UInt8> before = GetBlock(StorePath(), 'pref', 3697);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(10);
+      int failed = 0;
+      {
+        TestStore store;
+        long value = 0;
+        const bool found = store.GetValueByKey("k", value);
+        const std::string problem = store.TakeFileProblem();
+        const bool plain = problem.find("Throw") == std::string::npos && problem.find("function=") == std::string::npos;
+        if (mode == 0644) {
+          failed |= (!found || value != 7) ? 1 : 0;
+          failed |= problem.find("cannot be changed (permission denied)") == std::string::npos ? 2 : 0;
+          failed |= !store.DamagedFileCopy().empty() ? 4 : 0;
+        } else {
+          failed |= found ? 1 : 0;
+          failed |= !store.DamagedFileWasUnreadable() || store.DamagedFileCopy().empty() ? 4 : 0;
+          failed |= !problem.empty() ? 2 : 0;  // the new file works
+        }
+        failed |= plain ? 0 : 8;
+        store.SetValueByKey("k", 8L);
+        Handle h = HandleOf({1});
+        try {
+          store.WritePreferences('Snap', 1, h);
+        } catch (...) {
+        }
+        DisposeHandle(h);
+        failed |= store.TakeFileProblem().empty() ? 0 : 16;  // told once
+      }
+      ::_exit(failed);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    if (mode == 0644) {
+      EXPECT_EQ(GetBlock(StorePath(), 'pref', 3697), before) << "left as it was";
+    } else {
+      ASSERT_TRUE(fs::exists(StorePath().string() + ".damaged"));
+      struct stat info{};
+      ASSERT_EQ(::stat(StorePath().c_str(), &info), 0);
+      EXPECT_EQ(info.st_uid, 65534u) << "a new file of the user's";
+      fs::remove(StorePath().string() + ".damaged");
+    }
+    fs::remove(StorePath());
   }
 }
 

@@ -3,6 +3,7 @@
 // and the global commands.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -12,6 +13,9 @@
 #include <vector>
 
 #include <unistd.h>
+
+#include <log4cpp/Category.hh>
+#include <log4cpp/StringQueueAppender.hh>
 
 #include "app/AppSupport.h"
 #include "app/CPrefsFile.h"
@@ -55,6 +59,7 @@
 #include "tests/app/ScratchHome.h"
 #include "tests/support/ApplicationLeftovers.h"
 #include "tests/support/InstalledUIs.h"
+#include "tests/support/KillAtSystemCall.h"
 
 namespace {
 
@@ -1069,6 +1074,177 @@ TEST_F(HubWindowsTest, MonitorNetworkTellsTheTruthAfterItsAdapterEnded) {
   EXPECT_NE(adapter->GetResumeHint(false).find("Press Start"), std::string::npos);
   adapter->EndByItself();
   EXPECT_EQ(monitorMark(), 0);
+}
+
+// ---- what a quit writes to the preferences file ----
+
+constexpr const char* kQuitKey = "quit test";
+
+// The blocks and keys a quit stores, read straight from the file.
+struct StoredSettings {
+  bool opened = false;
+  bool defaults = false;  // the default blocks are all there
+  long key = -1;          // kQuitKey; -1 when missing
+  long speed = -1;        // the link speed block; -1 when missing
+};
+
+StoredSettings ReadStoredSettings(const fs::path& path) {
+  StoredSettings stored;
+  const SInt16 ref = OpenResFile(path.c_str(), fsRdPerm);
+  if (ref == -1) return stored;
+  stored.opened = true;
+  stored.defaults = true;
+  for (const auto& [type, id] : std::vector<std::pair<ResType, SInt16>>{
+           {'Filt', 128}, {'Name', 128}, {'Grup', 128}, {'Act ', 128}, {'vers', 1}}) {
+    stored.defaults = stored.defaults && Get1Resource(type, id) != nullptr;
+  }
+  auto u32 = [](const UInt8* p) { return long(UInt32(p[0]) << 24 | UInt32(p[1]) << 16 | UInt32(p[2]) << 8 | p[3]); };
+  if (Handle speed = Get1Resource('ui32', 128); speed != nullptr && GetHandleSize(speed) >= 4) {
+    stored.speed = u32(reinterpret_cast<const UInt8*>(*speed));
+  }
+  if (Handle table = Get1Resource(CPrefsFile::kKeyTableType, CPrefsFile::kKeyTableID)) {
+    const UInt8* p = reinterpret_cast<const UInt8*>(*table);
+    const UInt8* end = p + GetHandleSize(table);
+    while (p < end) {
+      const std::string key(reinterpret_cast<const char*>(p));
+      p += key.size() + 1;
+      if (end - p < 4) break;
+      const long size = u32(p);
+      p += 4;
+      if (key == kQuitKey && size == 4) stored.key = u32(p);
+      p += size;
+    }
+  }
+  CloseResFile(ref);
+  return stored;
+}
+
+// The application with the real hub, quitting: what it stores reaches the file in one
+// write.
+class QuitWritesTest : public QuitWithCaptureWindowsTest {
+ protected:
+  fs::path StorePath() const { return home->Root() / "config" / CQuibPrefsFile::kBundleIdentifier; }
+  // Stores this launch's settings: a key and the link speed, both saved at quit.
+  void ChangeSettings(long launch) {
+    CPrefsFile::GetPrefsFile()->SetValueByKey(kQuitKey, launch);
+    appHub->GetStatContext()->SetMaxBytesPerSecond(UInt32(launch * 1000));
+  }
+  static std::string TempMarker() { return std::string(".") + CQuibPrefsFile::kBundleIdentifier + "."; }
+};
+
+TEST_F(QuitWritesTest, AQuitWritesThePreferencesOnceAndOnlyWhenSomethingChanged) {
+  int writes = 0;
+  ResourcesTesting::SetWriteHook([&](ResourcesTesting::WriteStage stage, const char* temp) {
+    if (stage == ResourcesTesting::WriteStage::HalfWritten && std::string(temp).find(TempMarker()) != std::string::npos) {
+      ++writes;
+    }
+  });
+  struct Launch {
+    long settings;  // 0: nothing changed
+    int writes;
+  };
+  for (const Launch launch : {Launch{1, 1}, Launch{2, 1}, Launch{0, 0}, Launch{3, 1}}) {
+    SCOPED_TRACE(launch.settings);
+    Start();
+    if (launch.settings != 0) ChangeSettings(launch.settings);
+    writes = 0;
+    QuitAndEnd();
+    EXPECT_EQ(writes, launch.writes);
+    const StoredSettings stored = ReadStoredSettings(StorePath());
+    EXPECT_EQ(stored.key, launch.settings != 0 ? launch.settings : 2);
+    EXPECT_EQ(stored.speed, (launch.settings != 0 ? launch.settings : 2) * 1000);
+  }
+  ResourcesTesting::SetWriteHook(nullptr);
+  EXPECT_TRUE(alerts->Shown().empty());
+}
+
+// A quit whose preferences cannot be written tells the user once, in plain words.
+TEST_F(QuitWritesTest, AQuitThatCannotWriteThePreferencesSaysSoOnce) {
+  Start();
+  ChangeSettings(5);
+  fs::remove_all(home->Root() / "config");
+  QuitAndEnd();
+  ASSERT_EQ(alerts->Shown().size(), 1u);
+  const std::string& text = alerts->Shown()[0].message;
+  EXPECT_NE(text.find("preferences file"), std::string::npos) << text;
+  EXPECT_NE(text.find(CQuibPrefsFile::kBundleIdentifier), std::string::npos) << text;
+  EXPECT_EQ(text.find("Throw"), std::string::npos) << text;
+  EXPECT_EQ(text.find("function="), std::string::npos) << text;
+}
+
+// A quit killed at every system call of its preferences write, and at moments spread
+// over the rest of the quit, leaves the settings of the last launch or of this one,
+// complete, and the next start reads them without a word.
+class QuitKilledTest : public QuitWritesTest {};
+
+TEST_F(QuitKilledTest, AQuitKilledAtEverySystemCallOfItsSaveLeavesCompleteSettings) {
+#ifndef __x86_64__
+  GTEST_SKIP() << "system calls are traced on x86-64 only";
+#endif
+  // The first launch copies the application's default blocks (Start makes the store
+  // before Initialize would name the application's file).
+  gAppResFile = CSkelvarApp::OpenApplicationResFile();
+  // The settings of the last launch: 1.
+  const auto baseline = killtest::RunKilledAtSystemCall([&] { Start(); ChangeSettings(1); }, [&] { QuitAndEnd(); },
+                                                        std::string(), killtest::KillPoint{});
+  ASSERT_EQ(baseline.exitStatus, 0);
+  ASSERT_EQ(ReadStoredSettings(StorePath()).key, 1);
+  std::string before;
+  {
+    std::ifstream in(StorePath(), std::ios::binary);
+    before.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  const auto quit = [&](killtest::KillPoint kill) {
+    {
+      std::ofstream out(StorePath(), std::ios::binary | std::ios::trunc);
+      out << before;
+    }
+    return killtest::RunKilledAtSystemCall([&] { Start(); ChangeSettings(2); }, [&] { QuitAndEnd(); }, TempMarker(),
+                                           kill);
+  };
+  const killtest::SystemCallRun whole = quit(killtest::KillPoint{});
+  ASSERT_EQ(whole.exitStatus, 0);
+  ASSERT_GE(whole.markAt, 0) << "the quit wrote the preferences";
+  ASSERT_GT(whole.renameAt, whole.markAt);
+  EXPECT_EQ(ReadStoredSettings(StorePath()).key, 2);
+
+  std::vector<killtest::KillPoint> points;
+  for (long i = 0; i < 8; ++i) points.push_back({whole.markAt * i / 8, false});
+  points.push_back({whole.markAt - 1, false});
+  for (long i = 0; i <= whole.renameAt - whole.markAt + 3; ++i) points.push_back({i, true});
+  int sawNew = 0;
+  for (const killtest::KillPoint point : points) {
+    SCOPED_TRACE(testing::Message() << (point.fromMark ? "call of the save " : "call of the quit ") << point.index);
+    const killtest::SystemCallRun run = quit(point);
+    ASSERT_TRUE(run.killed);
+    const StoredSettings stored = ReadStoredSettings(StorePath());
+    ASSERT_TRUE(stored.opened);
+    EXPECT_TRUE(stored.defaults);
+    ASSERT_TRUE(stored.key == 1 || stored.key == 2) << stored.key;
+    EXPECT_EQ(stored.speed, stored.key * 1000) << "all of one launch";
+    sawNew += stored.key == 2 ? 1 : 0;
+
+    // The next start: no damaged file, no alert, nothing left beside the file.
+    auto* lines = new log4cpp::StringQueueAppender("prefs");
+    log4cpp::Category& category = log4cpp::Category::getInstance("CPrefsFile");
+    category.addAppender(lines);
+    {
+      CQuibPrefsFile next;
+      EXPECT_TRUE(next.DamagedFileCopy().empty());
+      EXPECT_TRUE(next.TakeFileProblem().empty());
+    }
+    std::string errors;
+    for (auto& queue = lines->getQueue(); !queue.empty(); queue.pop()) {
+      if (queue.front().find("ERROR") != std::string::npos) errors += queue.front();
+    }
+    category.removeAppender(lines);
+    EXPECT_EQ(errors, "");
+    std::vector<std::string> left;
+    for (const auto& item : fs::directory_iterator(home->Root() / "config")) left.push_back(item.path().filename());
+    EXPECT_EQ(left, std::vector<std::string>{CQuibPrefsFile::kBundleIdentifier});
+  }
+  std::printf("quits killed: %zu, of which after the new settings were in place: %d\n", points.size(), sawNew);
+  EXPECT_GT(sawNew, 0);
 }
 
 }  // namespace

@@ -1,9 +1,14 @@
 #include "shared2/mac/UFileUtils.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -370,4 +375,225 @@ TEST_F(UFileUtilsTest, SafeSaveKeepsTheReplacedFilesModeAndANewFileGetsTheDefaul
     ASSERT_EQ(FSpSaveFileSafely(&spec, 'zkSV', 'TEXT', "new", 3), noErr);
     EXPECT_EQ(ModeOf(path), 0666 & ~newMask) << std::oct << newMask;
   }
+}
+
+namespace {
+
+// What the stage hook saw of a save's temporary file, and what it does to it.
+struct StageLog {
+  std::vector<StSafeSave::Stage> stages;
+  std::vector<struct stat> seen;  // the temporary file at each stage, not through links
+  StSafeSave::Stage swapAt = StSafeSave::Stage::Created;
+  bool swap = false;
+  std::string victim;  // where the planted link leads
+};
+StageLog gStages;
+
+void LogStage(StSafeSave::Stage stage, const std::string& tempPath) {
+  struct stat info{};
+  EXPECT_EQ(::lstat(tempPath.c_str(), &info), 0) << tempPath;
+  gStages.stages.push_back(stage);
+  gStages.seen.push_back(info);
+  if (gStages.swap && stage == gStages.swapAt) {
+    // Another user who may write the folder puts a link in the temporary file's place.
+    ASSERT_EQ(::unlink(tempPath.c_str()), 0);
+    ASSERT_EQ(::symlink(gStages.victim.c_str(), tempPath.c_str()), 0);
+  }
+}
+
+class StStageHook {
+ public:
+  StStageHook() {
+    gStages = StageLog{};
+    StSafeSave::SetStageHookForTesting(&LogStage);
+  }
+  ~StStageHook() { StSafeSave::SetStageHookForTesting(nullptr); }
+};
+
+}  // namespace
+
+// At every moment of a save its temporary file is readable by no one but the file's
+// owner, and it has the replaced file's owner from the start (given away where the
+// process may: a private file of another user stays that user's); the permissions are
+// the replaced file's once the contents are complete.
+TEST_F(UFileUtilsTest, SafeSaveTemporaryIsPrivateAtEveryStageAndKeepsTheOwner) {
+  const StUmask mask(022);
+  const bool privileged = ::geteuid() == 0;
+  const uid_t owner = privileged ? uid_t(65534) : ::geteuid();
+  const gid_t group = privileged ? gid_t(65534) : ::getegid();
+  struct Case {
+    mode_t mode;
+    bool existing;
+  };
+  for (const Case c : {Case{0600, true}, Case{0640, true}, Case{0644, true}, Case{0, false}}) {
+    const std::string path = mRoot + "/private-" + std::to_string(c.mode) + ".flt";
+    if (c.existing) {
+      Touch(path, "old secret");
+      ASSERT_EQ(::chown(path.c_str(), owner, group), 0);
+      ASSERT_EQ(::chmod(path.c_str(), c.mode), 0);
+    }
+    const StStageHook hook;
+    const std::string secret = Pages('s', 50);
+    const FSSpec spec = Spec(path);
+    ASSERT_EQ(FSpSaveFileSafely(&spec, 'zkSV', 'TEXT', secret.data(), long(secret.size())), noErr);
+    ASSERT_EQ(gStages.stages, (std::vector<StSafeSave::Stage>{StSafeSave::Stage::Created, StSafeSave::Stage::Written,
+                                                            StSafeSave::Stage::BeforeRename}));
+    const mode_t finalMode = c.existing ? c.mode : 0644;
+    for (std::size_t i = 0; i < gStages.seen.size(); ++i) {
+      const struct stat& info = gStages.seen[i];
+      SCOPED_TRACE(testing::Message() << std::oct << c.mode << " stage " << i);
+      EXPECT_TRUE(S_ISREG(info.st_mode));
+      EXPECT_EQ(info.st_nlink, 1u);
+      // Private until the contents are complete, then the replaced file's permissions.
+      EXPECT_EQ(info.st_mode & 07777, i + 1 < gStages.seen.size() ? 0600u : finalMode);
+      if (c.existing) {
+        EXPECT_EQ(info.st_uid, owner);
+        EXPECT_EQ(info.st_gid, group);
+      }
+    }
+    EXPECT_EQ(Contents(path), secret);
+    struct stat info{};
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, finalMode);
+    EXPECT_EQ(info.st_uid, c.existing ? owner : ::geteuid());
+    FInfo finder{};
+    ASSERT_EQ(FSpGetFInfo(&spec, &finder), noErr);
+    EXPECT_EQ(finder.fdType, OSType('TEXT'));
+  }
+}
+
+// A link put in the temporary file's place at any stage of a save never leads the save
+// into the link's target: the save goes on through the file it made, and when that file
+// no longer has the name at the end, the save fails and the target keeps its contents.
+// A link put in the target's place is replaced, not followed.
+TEST_F(UFileUtilsTest, ALinkSwappedForTheTemporaryFileNeverRedirectsTheSave) {
+  fs::create_directory(mRoot + "/elsewhere");
+  const std::string victim = mRoot + "/elsewhere/victim";
+  const std::string target = mRoot + "/names.nam";
+  for (const StSafeSave::Stage stage :
+       {StSafeSave::Stage::Created, StSafeSave::Stage::Written, StSafeSave::Stage::BeforeRename}) {
+    SCOPED_TRACE(int(stage));
+    Touch(victim, "root only");
+    ASSERT_EQ(::chmod(victim.c_str(), 0600), 0);
+    Touch(target, "old names");
+    const StStageHook hook;
+    gStages.swap = true;
+    gStages.swapAt = stage;
+    gStages.victim = victim;
+    {
+      StSafeSave save(Spec(target), 'zkSV', 'TEXT');
+      EXPECT_EQ(save.Write("new names", 9), noErr);
+      EXPECT_NE(save.Commit(), noErr);
+    }
+    EXPECT_EQ(Contents(victim), "root only");
+    EXPECT_EQ(Contents(target), "old names");
+    struct stat info{};
+    ASSERT_EQ(::lstat(target.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISREG(info.st_mode));
+    // Only the planted link is left beside the target; the save's own file is gone.
+    for (const auto& entry : fs::directory_iterator(mRoot)) {
+      const std::string name = entry.path().filename();
+      if (name != "names.nam" && name != "elsewhere") {
+        EXPECT_TRUE(fs::is_symlink(entry.symlink_status())) << name;
+        fs::remove(entry.path());
+      }
+    }
+  }
+  fs::remove(target);
+  ASSERT_EQ(::symlink(victim.c_str(), target.c_str()), 0);
+  const FSSpec spec = Spec(target);
+  ASSERT_EQ(FSpSaveFileSafely(&spec, 'zkSV', 'TEXT', "new names", 9), noErr);
+  EXPECT_EQ(Contents(victim), "root only");
+  EXPECT_FALSE(fs::is_symlink(target));
+  EXPECT_EQ(Contents(target), "new names");
+}
+
+// Another user who may write the folder (no sticky bit) races a run of saves, as filter,
+// name and packet files are saved: reading every temporary file it sees and swapping each
+// for a link to a private file of the saver's. It reads nothing, the private file keeps
+// its contents, and each save either completes or leaves the file as it was.
+TEST_F(UFileUtilsTest, AnotherUserRacingSavesNeitherReadsNorRedirectsThem) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+  ASSERT_EQ(::chmod(mRoot.c_str(), 0777), 0);
+  const std::string privateFolder = mRoot + "-private";
+  fs::create_directory(privateFolder);
+  ASSERT_EQ(::chmod(privateFolder.c_str(), 0755), 0);
+  const std::string victim = privateFolder + "/victim";
+  Touch(victim, "root only");
+  ASSERT_EQ(::chmod(victim.c_str(), 0600), 0);
+  const std::string target = mRoot + "/filters.flt";
+  Touch(target, "old");
+  ASSERT_EQ(::chmod(target.c_str(), 0600), 0);
+
+  int pipeFds[2];
+  ASSERT_EQ(::pipe(pipeFds), 0);
+  const pid_t other = ::fork();
+  ASSERT_GE(other, 0);
+  if (other == 0) {
+    ::close(pipeFds[0]);
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
+    long reads = 0, swaps = 0;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < until && ::getppid() != 1) {
+      DIR* folder = ::opendir(mRoot.c_str());
+      if (folder == nullptr) ::_exit(3);
+      while (const dirent* entry = ::readdir(folder)) {
+        const std::string name = entry->d_name;
+        if (name.rfind(".~", 0) != 0) continue;
+        const std::string path = mRoot + "/" + name;
+        const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW);
+        if (fd >= 0) {
+          char byte;
+          if (::read(fd, &byte, 1) == 1) ++reads;
+          ::close(fd);
+        }
+        if (::unlink(path.c_str()) == 0 && ::symlink(victim.c_str(), path.c_str()) == 0) ++swaps;
+      }
+      ::closedir(folder);
+      const long counts[2] = {reads, swaps};
+      if (::write(pipeFds[1], counts, sizeof counts) != sizeof counts) ::_exit(4);
+    }
+    ::_exit(0);
+  }
+  ::close(pipeFds[1]);
+  struct StEnd {
+    pid_t child;
+    ~StEnd() {
+      ::kill(child, SIGKILL);
+      ::waitpid(child, nullptr, 0);
+    }
+  } end{other};
+  int done = 0;
+  int linked = 0;
+  for (int i = 0; i < 400; ++i) {
+    const std::string contents = "filters " + std::to_string(i) + " " + std::string(20000, 'f');
+    const FSSpec spec = Spec(target);
+    const bool saved = FSpSaveFileSafely(&spec, 'zkSV', 'TEXT', contents.data(), long(contents.size())) == noErr;
+    struct stat info{};
+    ASSERT_EQ(::lstat(target.c_str(), &info), 0);
+    if (saved) {
+      ++done;
+      ASSERT_TRUE(S_ISREG(info.st_mode));
+      ASSERT_EQ(info.st_mode & 07777, 0600u);
+      ASSERT_EQ(Contents(target), contents);
+    } else if (!S_ISREG(info.st_mode)) {
+      // The other user's link took the target's name in the last instant of a save,
+      // which then failed (as the user might have removed the file); put it back.
+      ++linked;
+      fs::remove(target);
+      Touch(target, "old");
+      ASSERT_EQ(::chmod(target.c_str(), 0600), 0);
+    }
+  }
+  ::kill(other, SIGKILL);
+  ::waitpid(other, nullptr, 0);
+  long counts[2] = {0, 0}, last[2] = {0, 0};
+  while (::read(pipeFds[0], counts, sizeof counts) == sizeof counts) std::memcpy(last, counts, sizeof last);
+  ::close(pipeFds[0]);
+  EXPECT_EQ(Contents(victim), "root only");
+  EXPECT_EQ(last[0], 0) << "temporary files read by another user";
+  EXPECT_GT(done, 0);
+  std::printf("saves completed: %d of 400; temporary files swapped for links: %ld; failed saves whose "
+              "target the link took: %d\n", done, last[1], linked);
+  fs::remove_all(privateFolder);
 }

@@ -377,6 +377,82 @@ TEST_F(ResourcesTest, WritingKeepsModeAndUserAttributes) {
   EXPECT_EQ(std::distance(fs::directory_iterator(mDir), fs::directory_iterator()), 1);
 }
 
+// A write keeps the file's owner (a run as root over another user's file leaves it that
+// user's) and its temporary file is that owner's and readable by no one else until the
+// contents are complete; then it takes the file's permissions.
+TEST_F(ResourcesTest, WritingKeepsTheOwnerAndTheTemporaryFileIsPrivateUntilComplete) {
+  const bool privileged = geteuid() == 0;
+  const uid_t owner = privileged ? uid_t(65534) : geteuid();
+  const gid_t group = privileged ? gid_t(65534) : getegid();
+  for (const mode_t mode : {mode_t(0600), mode_t(0644)}) {
+    const std::string path = MakeFile("prefs", {{'pref', 1, "", 0, Bytes("old")}});
+    ASSERT_EQ(chown(path.c_str(), owner, group), 0);
+    ASSERT_EQ(chmod(path.c_str(), mode), 0);
+    std::vector<std::pair<ResourcesTesting::WriteStage, struct stat>> seen;
+    ResourcesTesting::SetWriteHook([&](ResourcesTesting::WriteStage s, const char* temp) {
+      struct stat st{};
+      EXPECT_EQ(lstat(temp, &st), 0) << temp;
+      seen.emplace_back(s, st);
+    });
+    const ResFileRefNum ref = OpenResFile(path.c_str(), 3);
+    ASSERT_GT(ref, 0);
+    AddResource(MakeHandle("new"), 'pref', 2, nullptr);
+    CloseResFile(ref);
+    ASSERT_EQ(ResError(), noErr);
+    ResourcesTesting::SetWriteHook(nullptr);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].first, ResourcesTesting::WriteStage::HalfWritten);
+    EXPECT_EQ(seen[0].second.st_mode & 07777, 0600u) << "half written";
+    EXPECT_EQ(seen[1].second.st_mode & 07777, mode) << "complete";
+    for (const auto& [stage, st] : seen) {
+      EXPECT_TRUE(S_ISREG(st.st_mode));
+      EXPECT_EQ(st.st_uid, owner);
+      EXPECT_EQ(st.st_gid, group);
+    }
+    struct stat st{};
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, owner);
+    EXPECT_EQ(st.st_gid, group);
+    EXPECT_EQ(st.st_mode & 07777, mode);
+    ResourcesTesting::Reset();
+    fs::remove(path);
+  }
+}
+
+// A link put in the temporary file's place while it is written (by a user who may write
+// the folder) is never renamed over the file nor written through: the write fails and
+// the file and the link's target keep their contents.
+TEST_F(ResourcesTest, ALinkSwappedForTheTemporaryFileNeverReplacesTheFile) {
+  const std::string victim = MakeFile("victim", {{'priv', 1, "", 0, Bytes("private")}});
+  chmod(victim.c_str(), 0600);
+  const std::vector<UInt8> victimBefore = ReadFile(victim);
+  for (ResourcesTesting::WriteStage stage :
+       {ResourcesTesting::WriteStage::HalfWritten, ResourcesTesting::WriteStage::BeforeRename}) {
+    const std::string path = MakeFile("prefs", {{'pref', 1, "", 0, Bytes("old")}});
+    const std::vector<UInt8> before = ReadFile(path);
+    ResourcesTesting::SetWriteHook([&](ResourcesTesting::WriteStage s, const char* temp) {
+      if (s != stage) return;
+      ASSERT_EQ(unlink(temp), 0);
+      ASSERT_EQ(symlink(victim.c_str(), temp), 0);
+    });
+    const ResFileRefNum ref = OpenResFile(path.c_str(), 3);
+    ASSERT_GT(ref, 0);
+    AddResource(MakeHandle("new"), 'pref', 2, nullptr);
+    UpdateResFile(ref);
+    EXPECT_NE(ResError(), noErr);
+    ResourcesTesting::SetWriteHook(nullptr);
+    EXPECT_EQ(ReadFile(path), before);
+    EXPECT_EQ(ReadFile(victim), victimBefore);
+    struct stat st{};
+    ASSERT_EQ(lstat(path.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    ResourcesTesting::Reset();
+    for (const auto& entry : fs::directory_iterator(mDir)) {
+      if (fs::is_symlink(entry.symlink_status())) fs::remove(entry.path());
+    }
+  }
+}
+
 // A process killed while writing leaves the old file whole and readable.
 TEST_F(ResourcesTest, WriteKilledMidwayLeavesTheOldFile) {
   for (ResourcesTesting::WriteStage stage :
