@@ -202,7 +202,8 @@ void ULog4Cpp_FileAppender::WriteCount(SFollowed& line) {
   if (line.count == 0) {
     return;
   }
-  const std::string text = line.message + " (repeated " + std::to_string(line.count) + " times)";
+  const std::string text =
+      line.message + " (repeated " + std::to_string(line.count) + (line.count == 1 ? " time)" : " times)");
   line.count = 0;
   log4cpp::FileAppender::_append(log4cpp::LoggingEvent(line.category, text, line.ndc, line.priority));
 }

@@ -27,8 +27,15 @@ void ThrowIfError(OSErr err) {
   }
 }
 
-// While a burst goes on, the count of texts it replaced is told at most this often.
+// The count of texts replaced before their turn is told at most this often (the rest when
+// the action goes or the program quits), so a flood of notifications writes a line now and
+// then.
 constexpr auto kReplacedTellInterval = std::chrono::seconds(10);
+
+void TellReplaced(const std::string& name, UInt64 replaced) {
+  SpeakActionLog().info("speak action \"%s\": %llu notifications not spoken (newer ones came before their turn)",
+                        name.c_str(), static_cast<unsigned long long>(replaced));
+}
 
 class CSystemSpeechEngine : public ISpeechEngine {
  public:
@@ -62,7 +69,7 @@ struct CSpeakAction::SSpeechQueue {
   std::condition_variable ended;  // the run has ended
   std::optional<std::string> next;
   UInt64 replaced = 0;  // texts replaced while waiting, not yet told
-  std::chrono::steady_clock::time_point lastTold = std::chrono::steady_clock::now();
+  std::chrono::steady_clock::time_point lastTold{};  // the first count is told at once
   bool running = false;  // a run is started and has not ended
   bool taking = false;   // the run is handing a text to the engine
   bool endWhileTaking = false;
@@ -134,12 +141,17 @@ CSpeakAction::CSpeakAction(const CSpeakAction& other)
 
 CSpeakAction::~CSpeakAction() {
   SSpeechQueue& q = *mQueue;
+  UInt64 replaced = 0;
   {
     std::unique_lock<std::mutex> lock(q.mutex);
     q.ownerGone = true;
     q.next.reset();
     // The run ends after the engine call it is in, if any.
     q.ended.wait(lock, [&q] { return !q.running; });
+    replaced = std::exchange(q.replaced, 0);
+  }
+  if (replaced != 0) {
+    TellReplaced(GetName(), replaced);
   }
   q.CloseChannel();
 }
@@ -238,7 +250,7 @@ void CSpeakAction::RunSpeech(const std::shared_ptr<SSpeechQueue>& queue) {
       quitting = q.ownerGone || stopping;
       name = q.name;
       const auto now = std::chrono::steady_clock::now();
-      if (q.replaced != 0 && (quitting || !q.next || now - q.lastTold >= kReplacedTellInterval)) {
+      if (q.replaced != 0 && (quitting || now - q.lastTold >= kReplacedTellInterval)) {
         replaced = std::exchange(q.replaced, 0);
         q.lastTold = now;
       }
@@ -248,8 +260,7 @@ void CSpeakAction::RunSpeech(const std::shared_ptr<SSpeechQueue>& queue) {
       }
     }
     if (replaced != 0) {
-      SpeakActionLog().info("speak action \"%s\": %llu notifications not spoken (newer ones came before their turn)",
-                            name.c_str(), static_cast<unsigned long long>(replaced));
+      TellReplaced(name, replaced);
     }
     if (quitting) {
       // Nothing is said after quit or after the action went.
