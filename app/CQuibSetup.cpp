@@ -691,6 +691,8 @@ void CQuibSetup::DoCommandNew() {
       if (!askOnNew) {
         const PString kQuestion(AlertText(62));
         if (UAlertUtils::ShowAlert(10001, 0, kQuestion, 128, -1) == UAlertUtils::kAlertCancel) {
+          // The user's cancel: thrown to end the command, not logged as a failure.
+          StValueChanger_DebugThrow quiet(debugAction_Nothing);
           ULog4Cpp::Throw('asrt', "DoCommandNew", "CQuibSetup", __LINE__);
         }
       }
@@ -701,6 +703,8 @@ void CQuibSetup::DoCommandNew() {
     auto session = std::make_unique<CCaptureSession>(*this, std::move(buffer), std::move(handler));
     LWindow* window = build(this, session->GetHandler(), session->GetBuffer(), this);
     if (window == nullptr) {
+      // The user cancelled the buffer options: the command ends, and no failure is logged.
+      StValueChanger_DebugThrow quiet(debugAction_Nothing);
       ULog4Cpp::ThrowNull("data.window", PP_FAIL_WHERE__);
     }
     session->SetWindow(window);

@@ -3,6 +3,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <sstream>
 
 #include <log4cpp/FileAppender.hh>
@@ -80,7 +81,7 @@ void ULog4Cpp::ForceReinit(const std::string& path) {
 void ULog4Cpp::ReallyInit(const std::string& path) {
   (void)sHooksInstalled;
   InstallFailureHooks();
-  auto* appender = new log4cpp::FileAppender("default", path);
+  auto* appender = new ULog4Cpp_FileAppender("default", path);
   appender->setLayout(new ULog4Cpp_Layout);
   log4cpp::Category& root = log4cpp::Category::getRoot();
   root.addAppender(appender);
@@ -183,6 +184,80 @@ std::string ULog4Cpp_Layout::format(const log4cpp::LoggingEvent& event) {
   line += IsUTF8(event.message) ? event.message : MacRomanToUTF8(event.message);
   line += '\n';
   return line;
+}
+
+ULog4Cpp_FileAppender::ULog4Cpp_FileAppender(const std::string& name, const std::string& path, double window)
+    : log4cpp::FileAppender(name, path),
+      mWindow(std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(window))),
+      mNextSweep(Clock::now() + mWindow) {}
+
+ULog4Cpp_FileAppender::~ULog4Cpp_FileAppender() { FlushRepeats(true); }
+
+void ULog4Cpp_FileAppender::FlushRepeats(bool all) {
+  std::lock_guard<std::mutex> lock(mMutex);
+  Sweep(Clock::now(), all);
+}
+
+void ULog4Cpp_FileAppender::WriteCount(SFollowed& line) {
+  if (line.count == 0) {
+    return;
+  }
+  const std::string text =
+      line.message + " (repeated " + std::to_string(line.count) + (line.count == 1 ? " time)" : " times)");
+  line.count = 0;
+  log4cpp::FileAppender::_append(log4cpp::LoggingEvent(line.category, text, line.ndc, line.priority));
+}
+
+void ULog4Cpp_FileAppender::Sweep(Clock::time_point now, bool all) {
+  Clock::time_point next = now + mWindow;
+  for (auto it = mFollowed.begin(); it != mFollowed.end();) {
+    if (all || now >= it->second.windowEnd) {
+      WriteCount(it->second);
+      it = mFollowed.erase(it);
+    } else {
+      next = std::min(next, it->second.windowEnd);
+      ++it;
+    }
+  }
+  mNextSweep = next;
+}
+
+void ULog4Cpp_FileAppender::_append(const log4cpp::LoggingEvent& event) {
+  std::lock_guard<std::mutex> lock(mMutex);
+  const Clock::time_point now = Clock::now();
+  std::string key;
+  key.reserve(event.categoryName.size() + event.ndc.size() + event.message.size() + 8);
+  key += std::to_string(event.priority);
+  key += '\t';
+  key += event.categoryName;
+  key += '\t';
+  key += event.ndc;
+  key += '\t';
+  key += event.message;
+  auto it = mFollowed.find(key);
+  if (it != mFollowed.end() && (now < it->second.windowEnd || it->second.count != 0)) {
+    SFollowed& line = it->second;
+    ++line.count;
+    if (now >= line.windowEnd) {
+      // The window ends with this line, which is counted in the window's line; a new
+      // window begins.
+      WriteCount(line);
+      line.windowEnd = now + mWindow;
+    }
+  } else {
+    if (it != mFollowed.end()) {
+      mFollowed.erase(it);
+    }
+    log4cpp::FileAppender::_append(event);
+    if (mFollowed.size() < kMaxFollowed) {
+      mFollowed.emplace(std::move(key), SFollowed{now + mWindow, 0, event.priority, event.categoryName, event.ndc,
+                                                  event.message});
+    }
+  }
+  // The windows of other lines that have passed.
+  if (now >= mNextSweep) {
+    Sweep(now, false);
+  }
 }
 
 StLogSilencer::StLogSilencer(log4cpp::Category& category)

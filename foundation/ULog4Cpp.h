@@ -1,9 +1,13 @@
 // Log set-up, the log line layout and the failure routines behind every error check.
 #pragma once
 
+#include <chrono>
+#include <mutex>
 #include <string>
+#include <unordered_map>
 
 #include <log4cpp/Category.hh>
+#include <log4cpp/FileAppender.hh>
 #include <log4cpp/Layout.hh>
 #include <log4cpp/LoggingEvent.hh>
 #include <log4cpp/Priority.hh>
@@ -63,6 +67,48 @@ class ULog4Cpp_Layout : public log4cpp::Layout {
   ~ULog4Cpp_Layout() override = default;
 
   std::string format(const log4cpp::LoggingEvent& event) override;
+};
+
+// The log file's appender: it merges repeated lines, as alerts merge repeated reports. A
+// line like one written less than a window ago (same priority, category, context and text)
+// is counted, not written; once that window has passed, one line with the text and
+// " (repeated N times)" tells how many were merged, and a new window begins. So a burst of
+// like failures writes a line a second, however fast it goes. Counts still open are written
+// by FlushRepeats and when the appender goes.
+class ULog4Cpp_FileAppender : public log4cpp::FileAppender {
+ public:
+  static constexpr double kRepeatWindow = 1.0;  // seconds
+  // Distinct lines followed at once; further ones are written without merging.
+  static constexpr size_t kMaxFollowed = 256;
+
+  ULog4Cpp_FileAppender(const std::string& name, const std::string& path, double window = kRepeatWindow);
+  ~ULog4Cpp_FileAppender() override;
+
+  // Writes the counts of the windows that have passed, or of all of them.
+  void FlushRepeats(bool all);
+
+ protected:
+  void _append(const log4cpp::LoggingEvent& event) override;
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  struct SFollowed {
+    Clock::time_point windowEnd;
+    unsigned long long count = 0;  // merged since the last line written
+    log4cpp::Priority::Value priority;
+    std::string category;
+    std::string ndc;
+    std::string message;
+  };
+
+  // Under mMutex.
+  void WriteCount(SFollowed& line);
+  void Sweep(Clock::time_point now, bool all);
+
+  std::mutex mMutex;
+  Clock::duration mWindow;
+  Clock::time_point mNextSweep;
+  std::unordered_map<std::string, SFollowed> mFollowed;
 };
 
 // Silences a category for a scope: only emergency and fatal messages pass.

@@ -87,7 +87,11 @@ void CEMailAction::DoNotify(const char* shortText, const char* longText, UInt8 s
         GetID(), "e-mail action \"" + GetName() + "\"",
         [sent, failure, name = GetName(), server = mSMTPServer, port = sSMTPPort, timeout = sSMTPTimeout] {
           *failure = Send(name, *sent, server, port, timeout);
-          if (!failure->empty() && Log().isErrorEnabled()) {
+          if (failure->empty()) return;
+          // A sending the quit broke off is no failure of the mail: told, not as an error.
+          if (UActionThreads::IsStopping()) {
+            Log().info("Run " + *failure);
+          } else if (Log().isErrorEnabled()) {
             Log().error("Run " + *failure);
           }
         },

@@ -1,5 +1,6 @@
 #include "notify/CScriptAction.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -9,7 +10,9 @@
 
 #include <cerrno>
 #include <chrono>
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <stdexcept>
@@ -68,6 +71,50 @@ std::string SpawnFailure(const std::string& path, int error) {
     default:
       return "script \"" + path + "\" cannot be run: " + std::strerror(error);
   }
+}
+
+// True while a process other than leader (which has ended and waits to be reaped) is in
+// the process group leader leads. Processes that have ended count as gone.
+bool GroupHasOthers(pid_t leader) {
+  DIR* proc = opendir("/proc");
+  if (proc == nullptr) {
+    return kill(-leader, 0) == 0;  // the leader's corpse counts too: waits out the limit
+  }
+  bool found = false;
+  while (!found) {
+    const dirent* entry = readdir(proc);
+    if (entry == nullptr) {
+      break;
+    }
+    char* end = nullptr;
+    const long pid = std::strtol(entry->d_name, &end, 10);
+    if (pid <= 0 || *end != 0 || pid == leader) {
+      continue;
+    }
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%ld/stat", pid);
+    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+      continue;
+    }
+    char text[512];
+    const ssize_t n = read(fd, text, sizeof text - 1);
+    close(fd);
+    if (n <= 0) {
+      continue;
+    }
+    text[n] = 0;
+    // "pid (name) state ppid pgrp ...": the name may hold anything, so parse from its end.
+    const char* nameEnd = std::strrchr(text, ')');
+    char state = 0;
+    long ppid = 0;
+    long group = 0;
+    if (nameEnd != nullptr && std::sscanf(nameEnd + 1, " %c %ld %ld", &state, &ppid, &group) == 3) {
+      found = group == leader && state != 'Z' && state != 'X';
+    }
+  }
+  closedir(proc);
+  return found;
 }
 
 }  // namespace
@@ -160,8 +207,8 @@ void CScriptAction::RunScript(const std::string& path, const std::vector<std::st
   if (rc != 0) {
     throw std::runtime_error(SpawnFailure(path, rc));
   }
-  // The group is signalled before its leader is reaped, so that its number cannot have
-  // passed to another group meanwhile.
+  // The leader is reaped only after its group has ended: until then its number stays
+  // taken, so the group that kill reaches is still the script's.
   const auto endGroup = [pid] {
     kill(-pid, SIGKILL);
     int ignored = 0;
@@ -172,24 +219,37 @@ void CScriptAction::RunScript(const std::string& path, const std::vector<std::st
   const auto deadline = std::chrono::steady_clock::now() +
                         std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                             std::chrono::duration<double>(timeLimit));
-  int status = 0;
+  bool leaderEnded = false;
   for (auto pause = std::chrono::milliseconds(1);; pause = std::min(pause * 2, std::chrono::milliseconds(50))) {
-    const pid_t done = waitpid(pid, &status, WNOHANG);
-    if (done == pid) {
-      break;
+    if (!leaderEnded) {
+      siginfo_t info{};
+      if (waitid(P_PID, id_t(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0 && errno != EINTR) {
+        throw std::runtime_error("script \"" + path + "\": lost track of its process");
+      }
+      leaderEnded = info.si_pid == pid;
     }
-    if (done < 0 && errno != EINTR) {
-      throw std::runtime_error("script \"" + path + "\": lost track of its process");
+    // What the script left running in its group is waited for like the script itself.
+    if (leaderEnded && !GroupHasOthers(pid)) {
+      break;
     }
     if (std::chrono::steady_clock::now() >= deadline) {
       endGroup();
-      throw std::runtime_error("script \"" + path + "\" did not finish within its time limit of " +
-                               Seconds(timeLimit) + " and was stopped");
+      throw std::runtime_error(
+          leaderEnded ? "script \"" + path + "\" left processes running past its time limit of " + Seconds(timeLimit) +
+                            "; they were stopped"
+                      : "script \"" + path + "\" did not finish within its time limit of " + Seconds(timeLimit) +
+                            " and was stopped");
     }
     pollfd stop{UActionThreads::StopDescriptor(), POLLIN, 0};
     if (poll(&stop, stop.fd >= 0 ? 1 : 0, int(pause.count())) > 0) {
       endGroup();
       throw std::runtime_error("script \"" + path + "\" was stopped: the program quits");
+    }
+  }
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) {
+      throw std::runtime_error("script \"" + path + "\": lost track of its process");
     }
   }
   if (WIFSIGNALED(status)) {

@@ -3,8 +3,9 @@
 // text (empty when there is none), the severity's name, the date and the time (UTF-8).
 // It is spawned directly, never through a shell, in a process group of its own, and waited
 // for up to a time limit on a thread of its own, so that a slow script holds up neither the
-// caller nor the event loop; at the time limit and at quit the whole group is killed, so
-// nothing the script started outlives it there. Runs of one action share a bounded lane
+// caller nor the event loop. What the script leaves running in its group when it exits is
+// waited for as well: at the time limit and at quit the whole group is killed, so nothing
+// the script started outlives either. Runs of one action share a bounded lane
 // (UActionThreads); a failure (no file chosen, spawn refused, non-zero exit, time limit) is
 // logged at debug level only, on the main thread.
 //
@@ -53,9 +54,10 @@ class CScriptAction : public CAction {
   // Seconds a script may run before it is killed (30).
   static void SetTimeLimit(double seconds) { sTimeLimit = seconds; }
 
-  // Runs the file with the arguments in a process group of its own and waits; throws a
-  // description of the failure (not found, not executable, exit status, signal, time limit,
-  // quit). At the time limit and at quit the whole group is killed.
+  // Runs the file with the arguments in a process group of its own and waits for the
+  // group to end (the script and whatever it left running); throws a description of the
+  // failure (not found, not executable, exit status, signal, time limit, quit). At the time
+  // limit and at quit the whole group is killed, whether or not the script still runs.
   static void RunScript(const std::string& path, const std::vector<std::string>& arguments,
                         double timeLimit);
 

@@ -1,26 +1,46 @@
 // The speak action: reads each notification's short text aloud with the chosen voice.
-// Speaking is asynchronous; a new notification interrupts the text still being spoken.
-// Stream form after the name: voice creator, voice ID (four bytes each) and the
-// voice-valid flag.
+// DoNotify only hands the text over and returns: the channel is opened and the text spoken
+// by the action's speech run, off the main thread (one run at a time, in the action's lane
+// of UActionThreads). A text that comes while another still waits replaces it (the
+// replaced ones are counted in the log), and each text interrupts the one being spoken, so
+// of a burst only the last is heard in full. The run ends when nothing waits, at quit
+// (UActionThreads::Shutdown) and with the action. Stream form after the name: voice
+// creator, voice ID (four bytes each) and the voice-valid flag.
 #pragma once
 
 #include <atomic>
+#include <memory>
 #include <string>
 
 #include "notify/CAction.h"
 #include "platform/powerplant/LPeriodical.h"
 #include "platform/system/SpeechSynthesis.h"
 
+// The speech calls of the speak actions' runs. The system's engine unless a stand-in is
+// installed (tests, benchmarks). Called on the runs' threads and, for a channel no run
+// holds, on the main thread; it must take calls from any thread.
+class ISpeechEngine {
+ public:
+  virtual ~ISpeechEngine() = default;
+  virtual OSErr NewChannel(VoiceSpec* voice, SpeechChannel* chan) = 0;
+  virtual OSErr SetInfo(SpeechChannel chan, OSType selector, const void* info) = 0;
+  virtual OSErr Speak(SpeechChannel chan, const void* text, unsigned long length) = 0;
+  virtual OSErr Stop(SpeechChannel chan) = 0;
+  virtual OSErr DisposeChannel(SpeechChannel chan) = 0;
+};
+
 class CSpeakAction : public CAction, public LPeriodical {
  public:
   CSpeakAction();
   // Copies name, voice and flag; the copy has no channel and is silent.
   CSpeakAction(const CSpeakAction& other);
+  // Waits for a text being handed to the engine (one call), then closes the channel.
   ~CSpeakAction() override;
 
   void SaveToStream(CByteStream* stream) override;
   void ReadStream(CByteStream* stream) override;
   CAction* Duplicate() override;
+  // Constant time on the calling thread: copies the text for the speech run and returns.
   void DoNotify(const char* shortText, const char* longText, UInt8 severity,
                 CPluginClient* client) override;
   UInt32 GetType() const override { return kActionType_Speak; }
@@ -30,13 +50,21 @@ class CSpeakAction : public CAction, public LPeriodical {
   // Marks the voice valid, closes the channel and ends speaking in progress.
   void SetVoice(const VoiceSpec& voice);
   bool IsVoiceValid() const { return mVoiceValid != 0; }
-  void SetVoiceValid(bool valid) { mVoiceValid = valid ? 1 : 0; }
-  bool IsSpeaking() const { return mSpeaking.load(); }
-  bool HasChannel() const { return mChannel != nullptr; }
+  void SetVoiceValid(bool valid);
+  // True from a notification until its text is consumed (or its speaking failed).
+  bool IsSpeaking() const;
+  bool HasChannel() const;
+  // The last text handed over; emptied when speaking it failed.
   const std::string& GetText() const { return mText; }
+  // True while the action's speech run lives.
+  bool IsRunning() const;
 
   void FinishUsingText();
   void DisposeChannel();
+
+  // Installs the engine the runs use (null: the system's) and returns the one it replaces.
+  // Channels keep the engine that opened them.
+  static ISpeechEngine* InstallSpeechEngine(ISpeechEngine* engine);
 
   static bool HasSpeechManager();
   // An installed voice whose name equals name exactly (case and marks count).
@@ -44,16 +72,23 @@ class CSpeakAction : public CAction, public LPeriodical {
   // Speaks the named voice's sample sentence on a channel of its own; false when the
   // voice or the speech engine could not be used.
   static bool TestVoice(const unsigned char* name);
+  // refCon is the action's speech queue.
   static void TextDoneCallback(SpeechChannel channel, long refCon, const void** nextBuffer,
                                unsigned long* byteLength, long* controlFlags);
 
+  struct SSpeechQueue;
+
  private:
+  struct SRunTicket;
+
+  void PublishVoice();
+  static void RunSpeech(const std::shared_ptr<SSpeechQueue>& queue);
+
   VoiceSpec mVoice{0, 0};
-  SpeechChannel mChannel = nullptr;
   std::string mText;
-  // Cleared by the text-done callback on the speech engine's thread.
-  std::atomic<bool> mSpeaking{false};
   UInt8 mVoiceValid = 0;
+  // Shared with the speech run, which may outlive a call but not the action.
+  std::shared_ptr<SSpeechQueue> mQueue;
 
   static SpeechTextDoneUPP sTextDoneProcPtr;
   static UInt8 sSpeechState;

@@ -25,11 +25,18 @@ struct SActionRun {
   std::function<void()> done;
 };
 
+using Clock = std::chrono::steady_clock;
+
+// A lane's drops are told at most once in this time (its first drop at once, the counts
+// after), so an overload writes a line a second, however many runs it drops.
+constexpr auto kDropTellInterval = std::chrono::seconds(1);
+
 struct SActionLane {
   std::string name;
   int running = 0;
   std::deque<SActionRun> waiting;
   UInt64 dropped = 0;  // since the last time the log told
+  Clock::time_point nextTell{};
 };
 
 struct SActionThreadExchange {
@@ -66,8 +73,25 @@ CActionThreadCollector& ActionThreadCollector() {
 }
 
 void LogDropped(const std::string& name, UInt64 dropped, const char* why) {
-  ActionThreadsLog().error("%s: %llu runs dropped (%s)", name.c_str(),
-                           static_cast<unsigned long long>(dropped), why);
+  ActionThreadsLog().warn("%s: %llu runs dropped (%s)", name.c_str(), static_cast<unsigned long long>(dropped),
+                          why);
+}
+
+// Untold drops of the lanes: those due now go to told, with their counts cleared. Under the
+// exchange's mutex.
+bool TakeDueDrops(std::map<UInt64, SActionLane>& lanes, std::deque<std::pair<std::string, UInt64>>& told) {
+  const Clock::time_point now = Clock::now();
+  bool untold = false;
+  for (auto& [id, lane] : lanes) {
+    if (lane.dropped == 0) continue;
+    if (now >= lane.nextTell) {
+      told.emplace_back(lane.name, std::exchange(lane.dropped, 0));
+      lane.nextTell = now + kDropTellInterval;
+    } else {
+      untold = true;
+    }
+  }
+  return untold;
 }
 
 // The body of a lane's thread: its first run, then the lane's waiting runs while there are.
@@ -97,14 +121,13 @@ void RunLane(UInt64 laneID, SActionRun run) {
 
 }  // namespace
 
-void UActionThreads::Start(std::function<void()> work, std::function<void()> done) {
-  Start(kSharedLane, "action", std::move(work), std::move(done));
+bool UActionThreads::Start(std::function<void()> work, std::function<void()> done) {
+  return Start(kSharedLane, "action", std::move(work), std::move(done));
 }
 
-void UActionThreads::Start(UInt64 laneID, const std::string& laneName, std::function<void()> work,
+bool UActionThreads::Start(UInt64 laneID, const std::string& laneName, std::function<void()> work,
                            std::function<void()> done) {
   SActionThreadExchange& exchange = ActionThreadExchange();
-  UInt64 told = 0;
   {
     std::unique_lock<std::mutex> lock(exchange.mutex);
     SActionLane& lane = exchange.lanes[laneID];
@@ -112,17 +135,19 @@ void UActionThreads::Start(UInt64 laneID, const std::string& laneName, std::func
     if (exchange.stopping) {
       lock.unlock();
       LogDropped(laneName, 1, "the program is quitting");
-      return;
+      return false;
     }
     if (lane.running >= kMaxRunning) {
       if (lane.waiting.size() >= size_t(kMaxWaiting)) {
-        // Told once at the first drop, and with the count when the lane goes idle.
-        if (lane.dropped++ == 0) {
+        // Told at the first drop; the count follows when its time has come (DeliverFinished).
+        const Clock::time_point now = Clock::now();
+        if (lane.dropped++ == 0 && now >= lane.nextTell) {
+          lane.nextTell = now + kDropTellInterval;
           lock.unlock();
-          ActionThreadsLog().error("%s: more than %d runs wait; further runs are dropped", laneName.c_str(),
-                                   kMaxWaiting);
+          ActionThreadsLog().warn("%s: more than %d runs wait; further runs are dropped", laneName.c_str(),
+                                  kMaxWaiting);
         }
-        return;
+        return false;
       }
       lane.waiting.push_back({std::move(work), std::move(done)});
       ++exchange.live;
@@ -135,24 +160,22 @@ void UActionThreads::Start(UInt64 laneID, const std::string& laneName, std::func
       ++exchange.threads;
       ++exchange.live;
       thread.detach();
-      told = std::exchange(lane.dropped, 0);
     }
   }
-  if (told != 0) LogDropped(laneName, told, "too many waited");
   if (!ActionThreadCollector().IsIdling()) {
     ActionThreadCollector().StartIdling(kCollectInterval);
   }
+  return true;
 }
 
 void UActionThreads::DeliverFinished() {
   SActionThreadExchange& exchange = ActionThreadExchange();
   std::deque<std::pair<std::string, UInt64>> dropped;
+  bool untold = false;
   {
     std::lock_guard<std::mutex> lock(exchange.mutex);
     if (exchange.stopping) return;
-    for (auto& [id, lane] : exchange.lanes) {
-      if (lane.running == 0 && lane.dropped != 0) dropped.emplace_back(lane.name, std::exchange(lane.dropped, 0));
-    }
+    untold = TakeDueDrops(exchange.lanes, dropped);
   }
   for (const auto& [name, count] : dropped) LogDropped(name, count, "too many waited");
   // One at a time: a completion may run a modal loop (an alert) that comes back here and
@@ -177,7 +200,8 @@ void UActionThreads::DeliverFinished() {
     std::lock_guard<std::mutex> lock(exchange.mutex);
     --exchange.live;
   }
-  if (CountLive() == 0) {
+  // Drops not told yet keep the collector going until their time has come.
+  if (CountLive() == 0 && !untold) {
     ActionThreadCollector().StopIdling();
   }
 }

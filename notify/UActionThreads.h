@@ -1,12 +1,12 @@
-// The threads of the actions (e-mail sendings, script runs). Each piece of work runs off the
-// main thread; what follows it (an alert, the caller's completion) is handed to the main
-// thread, which takes it at idle time: while any action thread lives, a timed idler collects
-// the finished ones, and the event loop and the modal dialogs give it time.
+// The threads of the actions (e-mail sendings, script runs, speech). Each piece of work runs
+// off the main thread; what follows it (an alert, the caller's completion) is handed to the
+// main thread, which takes it at idle time: while any action thread lives, a timed idler
+// collects the finished ones, and the event loop and the modal dialogs give it time.
 //
 // Runs of one action share a lane: at most kMaxRunning of them go at once, up to kMaxWaiting
-// more wait their turn, and further ones are dropped and counted in the log. So a burst of
-// notifications against a peer that does not answer costs a bounded number of threads and
-// connections. Start, DeliverFinished, Shutdown and the completions belong to the main
+// more wait their turn, and further ones are dropped and counted in the log (a line a second
+// at most per lane). So a burst of notifications against a peer that does not answer costs a
+// bounded number of threads and connections. Start, DeliverFinished, Shutdown and the completions belong to the main
 // thread.
 #pragma once
 
@@ -28,9 +28,9 @@ constexpr UInt64 kSharedLane = 0;
 
 // Runs work off the main thread and returns at once; when work has returned (or thrown,
 // which is logged), done runs on the main thread. done may be empty. laneName names the
-// lane in the log. After Shutdown, work is dropped.
-void Start(UInt64 lane, const std::string& laneName, std::function<void()> work, std::function<void()> done);
-void Start(std::function<void()> work, std::function<void()> done);
+// lane in the log. After Shutdown, work is dropped. False when the work was dropped.
+bool Start(UInt64 lane, const std::string& laneName, std::function<void()> work, std::function<void()> done);
+bool Start(std::function<void()> work, std::function<void()> done);
 
 // Runs the completions of the threads that finished, in the order they finished, and logs
 // the runs dropped by lanes that have gone idle. The idler calls it; a loop that gives no

@@ -91,7 +91,11 @@ bool CPacketDocument::OpenFile() {
     }
     if (stream->GetDataForkRefNum() == 0) stream->OpenDataFork(fsRdPerm);
     mPacketBuffer = std::make_unique<CSkelvarFileBuffer>(stream, 0, kCacheSize);
-    if (!mPacketBuffer->OpenFile()) ULog4Cpp::Throw('asrt', "OpenFile", "CPacketDocument", __LINE__);
+    if (!mPacketBuffer->OpenFile()) {
+      // The reader has told the user why; its refusal is no failure to log again.
+      PacketDocumentLog().debug("OpenFile() the reader refused the file");
+      return false;
+    }
     if (mPacketBufferView == nullptr) ULog4Cpp::ThrowNull("mPacketBufferView", PP_FAIL_WHERE__);
     mPacketBufferView->SetContext(mPacketBuffer.get(), mSetup);
     if (CPluginManager* plugins = mSetup->GetPluginManager()) plugins->PacketsLoaded(mPacketBufferView);

@@ -389,7 +389,6 @@ long CSelectWindow::SelectStream(const CByteStream& inProgram) {
       if (!packet.IsValid()) continue;
       UInt16 slice = packet.GetActualLength();
       const FILTER_ID id = FilterCompare(packet, client, slice, inProgram);
-      buffer->ReleasePacket(index);
       if (TakeRow(row, id != 0, wantMatches, count) && id != 0 && id != 0xFFFF) {
         if (SPacketMetaData* meta = buffer->GetMetaData(index)) meta->fFilterID = id;
       }
@@ -436,7 +435,6 @@ void CSelectWindow::DoPluginSelect() {
       CPacket packet = buffer->GetPacket(index, false);
       if (!packet.IsValid()) continue;
       const bool matched = plugins->SelectPacket(mPluginClient, plugin, packet);
-      buffer->ReleasePacket(index);
       TakeRow(row, matched, wantMatches, count);
       progress.SetValue(UInt32(row));
     }

@@ -5,12 +5,18 @@
 #include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <memory>
+#include <mutex>
+#include <thread>
 
 #include "platform/powerplant/LException.h"
 #include "platform/powerplant/LMailMessage.h"
@@ -65,7 +71,77 @@ bool LSMTPConnection::WaitReady(short events) {
 
 namespace {
 
+std::atomic<LSMTPConnection::LookupProc> gLookupProc{nullptr};
+
+// One lookup, shared by its thread and its waiter; whichever lets go last frees it. The
+// thread touches nothing else, so a lookup the waiter gave up on may end at any time, even
+// while the program exits.
+struct SLookup {
+  std::mutex mutex;
+  bool done = false;
+  int status = EAI_SYSTEM;
+  addrinfo* found = nullptr;
+  int ready = -1;  // an eventfd, readable once done
+
+  SLookup() : ready(eventfd(0, EFD_CLOEXEC)) {}
+  ~SLookup() {
+    if (found != nullptr) freeaddrinfo(found);
+    if (ready >= 0) ::close(ready);
+  }
+  SLookup(const SLookup&) = delete;
+  SLookup& operator=(const SLookup&) = delete;
+};
+
 }  // namespace
+
+void LSMTPConnection::SetLookupProc(LookupProc proc) { gLookupProc.store(proc); }
+
+addrinfo* LSMTPConnection::Lookup(const std::string& host, const std::string& service) {
+  auto lookup = std::make_shared<SLookup>();
+  if (lookup->ready < 0) ThrowErrno(errno, "looking up the mail server \"" + host + "\"");
+  LookupProc proc = gLookupProc.load();
+  if (proc == nullptr) proc = &getaddrinfo;
+  std::thread([lookup, proc, host, service] {
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    const int status = proc(host.c_str(), service.c_str(), &hints, &found);
+    std::lock_guard<std::mutex> lock(lookup->mutex);
+    lookup->status = status;
+    lookup->found = status == 0 ? found : nullptr;
+    lookup->done = true;
+    const uint64_t one = 1;
+    (void)!::write(lookup->ready, &one, sizeof one);
+  }).detach();
+
+  mStep = "the lookup of the server's name";
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(mTimeoutSeconds);
+  for (;;) {
+    {
+      std::lock_guard<std::mutex> lock(lookup->mutex);
+      if (lookup->done) {
+        if (lookup->status != 0 || lookup->found == nullptr) {
+          throw LException(kSMTPLookupErr, "the mail server \"" + host + "\" cannot be found: " +
+                                               (lookup->status != 0 ? gai_strerror(lookup->status) : "no address"));
+        }
+        return std::exchange(lookup->found, nullptr);
+      }
+    }
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) {
+      throw LException(kSMTPTimeoutErr, "timed out after " + Seconds(mTimeoutSeconds) + " looking up the mail server \"" +
+                                            host + "\"");
+    }
+    pollfd p[2] = {{lookup->ready, POLLIN, 0}, {mStopFD, POLLIN, 0}};
+    const int ready = ::poll(p, mStopFD >= 0 ? 2 : 1, int(left.count()));
+    if (ready > 0 && mStopFD >= 0 && p[1].revents != 0) {
+      // The lookup goes on alone and frees itself; nothing waits for it any more.
+      throw LException(userCanceledErr, "stopped while waiting for " + mStep + " (" + mServer + "): the program quits");
+    }
+    if (ready < 0 && errno != EINTR) ThrowErrno(errno, mStep + " (" + mServer + ")");
+  }
+}
 
 LSMTPConnection::LSMTPConnection(LThread&) {}
 LSMTPConnection::LSMTPConnection() = default;
@@ -80,19 +156,11 @@ void LSMTPConnection::Close() {
 }
 
 void LSMTPConnection::Connect(const std::string& host, UInt16 port) {
-  addrinfo hints{};
-  hints.ai_family = AF_UNSPEC;
-  hints.ai_socktype = SOCK_STREAM;
-  addrinfo* found = nullptr;
-  const std::string service = std::to_string(port);
   if (host.empty()) {
     throw LException(kSMTPLookupErr, std::string("no mail server is set"));
   }
-  const int lookup = getaddrinfo(host.c_str(), service.c_str(), &hints, &found);
-  if (lookup != 0 || found == nullptr) {
-    throw LException(kSMTPLookupErr, "the mail server \"" + host + "\" cannot be found: " +
-                                         (lookup != 0 ? gai_strerror(lookup) : "no address"));
-  }
+  addrinfo* found = Lookup(host, std::to_string(port));
+  mStep = "the connection";
   int lastError = ECONNREFUSED;
   for (addrinfo* a = found; a != nullptr && mSocket < 0; a = a->ai_next) {
     const int s = ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, a->ai_protocol);

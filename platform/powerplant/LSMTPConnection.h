@@ -4,7 +4,9 @@
 //
 // A refused command throws its LSMTPResponse. Network failures throw LException with
 // -3200 - errno (the transport error family); a server name that does not resolve throws
-// kSMTPLookupErr. Each LException's text says in words what failed and at which step
+// kSMTPLookupErr. The name lookup runs on a thread of its own, so that it too ends at the
+// stop descriptor and the time limit; a lookup left behind ends by itself and touches only
+// what it owns. Each LException's text says in words what failed and at which step
 // ("cannot connect to mail.example.org port 25: connection refused", "timed out after 30
 // seconds waiting for the server's greeting (...)").
 #pragma once
@@ -12,6 +14,8 @@
 #include <string>
 
 #include "platform/powerplant/LSMTPResponse.h"
+
+struct addrinfo;
 #include "platform/toolbox/MacTypes.h"
 
 class LMailMessage;
@@ -43,6 +47,11 @@ class LSMTPConnection {
   // program quits); -1: none.
   void SetStopDescriptor(int fd) { mStopFD = fd; }
 
+  // The name lookup, getaddrinfo's form; tests put one in place that does not answer.
+  // Null: getaddrinfo. A result it gives is freed with freeaddrinfo.
+  using LookupProc = int (*)(const char* host, const char* service, const addrinfo* hints, addrinfo** found);
+  static void SetLookupProc(LookupProc proc);
+
  protected:
   // "HELO" and the local host name; expects 250.
   virtual void SendHELO();
@@ -53,6 +62,8 @@ class LSMTPConnection {
 
  private:
   void Connect(const std::string& host, UInt16 port);
+  // getaddrinfo's result for host and port, waited for as any other step.
+  addrinfo* Lookup(const std::string& host, const std::string& service);
   bool WaitReady(short events);
   // Polls the socket s and the stop descriptor: poll's result for s; throws when stopped.
   int PollStoppable(int s, short events);

@@ -2,6 +2,8 @@
 // stores, the preferences it reads at start-up and writes at shutdown, damaged blocks,
 // and the global commands.
 #include <gtest/gtest.h>
+#include <log4cpp/Category.hh>
+#include <log4cpp/StringQueueAppender.hh>
 
 #include <cstdio>
 #include <cstdlib>
@@ -689,7 +691,16 @@ TEST_F(HubWindowsTest, CancelledWindowLeavesNothingBehind) {
   auto* adapter = new FakeAdapter(gone);
   hub->SetInterface(adapter);
   gBuilder.cancel = true;
+  // A cancel is no failure: with failure logging on, as in the program, nothing is logged.
+  const EDebugAction savedThrow = UDebugging::GetDebugThrow();
+  UDebugging::SetDebugThrow(debugAction_Debugger);
+  log4cpp::Category& failures = log4cpp::Category::getInstance("PowerPlant");
+  auto* failureLines = new log4cpp::StringQueueAppender("cancel-failures");
+  failures.addAppender(failureLines);
   EXPECT_TRUE(hub->ObeyCommand(CQuibSetup::cmd_New, nullptr));
+  EXPECT_TRUE(failureLines->getQueue().empty()) << failureLines->getQueue().front();
+  failures.removeAppender(failureLines);
+  UDebugging::SetDebugThrow(savedThrow);
   EXPECT_EQ(gBuilder.bufferSizes, std::vector<SInt32>{20971520});
   EXPECT_TRUE(hub->GetCaptureSessions().empty());
   EXPECT_EQ(adapter->GetHandlerCount(), 2u);

@@ -299,3 +299,53 @@ TEST(ULog4Cpp, AppRelativePathResolvesLeadingParentsOnly) {
   EXPECT_EQ(ULog4Cpp::AppRelativePath("../x.txt"), parent + "/x.txt");
   EXPECT_EQ(ULog4Cpp::AppRelativePath("../../y/z"), grandparent + "/y/z");
 }
+
+namespace {
+
+// Priority and message of each line of the file.
+std::vector<std::string> PriorityAndMessage(const std::string& path) {
+  std::ifstream in(path);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) {
+    const std::vector<std::string> fields = SplitTabs(line);
+    lines.push_back(fields.size() >= 5 ? fields[1] + " " + fields[4] : "<malformed> " + line);
+  }
+  return lines;
+}
+
+}  // namespace
+
+// Repeated lines merge as repeated alerts do: the first is written, the rest of its window
+// only counted; when the window has passed one line tells the count; other priorities and
+// texts are lines of their own. A burst of a thousand costs two lines.
+TEST(ULog4CppFileAppender, RepeatedLinesMergeWithACount) {
+  char folder[] = "/tmp/ulog4cpp-merge-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const std::string path = std::string(folder) + "/log.txt";
+  auto* appender = new ULog4Cpp_FileAppender("merge-test", path, 0.3);
+  appender->setLayout(new ULog4Cpp_Layout);
+  log4cpp::Category& category = log4cpp::Category::getInstance("MergeTest");
+  category.setAdditivity(false);
+  category.setPriority(log4cpp::Priority::DEBUG);
+  category.addAppender(appender);
+
+  for (int i = 0; i < 1000; ++i) {
+    category.error("mail failed");
+    if (i % 100 == 0) category.warn("mail failed");
+  }
+  category.info("other");
+  EXPECT_EQ(PriorityAndMessage(path), (std::vector<std::string>{"ERROR mail failed", "WARN mail failed", "INFO other"}));
+
+  usleep(350000);
+  category.error("mail failed");  // ends the window, counted in it
+  category.info("other");         // its window passed without a repeat: a line of its own
+  for (int i = 0; i < 3; ++i) category.debug("last");
+  category.removeAppender(appender);  // the appender goes, with the count still open
+  EXPECT_EQ(PriorityAndMessage(path),
+            (std::vector<std::string>{"ERROR mail failed", "WARN mail failed", "INFO other",
+                                      "ERROR mail failed (repeated 1000 times)", "WARN mail failed (repeated 9 times)",
+                                      "INFO other", "DEBUG last", "DEBUG last (repeated 2 times)"}));
+  category.setAdditivity(true);
+  std::remove(path.c_str());
+  rmdir(folder);
+}

@@ -102,8 +102,15 @@ TEST(ActionThreadsTest, ALaneRunsABoundedNumberAtOnceQueuesSomeAndDropsTheRestWi
   EXPECT_EQ(most, UActionThreads::kMaxRunning);
   EXPECT_EQ(ran, accepted);
   EXPECT_EQ(done, accepted);
-  EXPECT_TRUE(lines.Contains("busy lane: " + std::to_string(runs - accepted) + " runs dropped"))
-      << lines.Text();
+  // Told once at the first drop, the count a second later.
+  const std::string counted = "busy lane: " + std::to_string(runs - accepted) + " runs dropped";
+  EXPECT_TRUE(WaitFor([&] {
+    LPeriodical::DevoteTimeToIdlers(EventRecord{});
+    return lines.Contains(counted);
+  }, 3)) << lines.Text();
+  EXPECT_TRUE(lines.Contains("busy lane: more than 16 runs wait")) << lines.Text();
+  const std::string text = lines.Text();
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 2) << text;
   EXPECT_EQ(UActionThreads::CountRunning(), 0);
 }
 

@@ -3,6 +3,7 @@
 #include "notify/CEMailAction.h"
 
 #include <arpa/inet.h>
+#include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -15,6 +16,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -295,7 +297,16 @@ TEST_F(EMailActionTest, AThousandFailingSendingsGiveOneAlertWithTheirCount) {
   ASSERT_NE(open, std::string::npos) << alert;
   const UInt64 counted = std::stoull(alert.substr(open + 2));
   EXPECT_EQ(alert.substr(alert.find(' ', open + 2)), " times)");
+  // The last count of dropped runs is told within a second (a line a second at most).
+  WaitFor(
+      [&] {
+        LPeriodical::DevoteTimeToIdlers(EventRecord{});
+        return counted + DroppedRuns(lines.Text()) >= UInt64(notifications);
+      },
+      3);
   EXPECT_EQ(counted + DroppedRuns(lines.Text()), UInt64(notifications)) << alert << "\n" << lines.Text();
+  const std::string told = lines.Text();
+  EXPECT_LE(std::count(told.begin(), told.end(), '\n'), 6) << "the drops flooded the log:\n" << told;
 }
 
 // A server that accepts and never answers holds no more than a lane's sendings, and Quit
@@ -327,4 +338,65 @@ TEST_F(EMailActionTest, AgainstAServerThatNeverAnswersQuitStillEndsTheProgram) {
     std::exit(ok ? 0 : 1);
   };
   EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "");
+}
+
+namespace {
+
+std::atomic<int> gLookupsEntered{0};
+std::atomic<int> gLookupsLeft{0};
+std::atomic<bool> gReleaseLookups{false};
+
+// A name server that does not answer: the lookup of "never.invalid" never comes back, the
+// others only once released, and then with loopback.
+int UnansweredLookup(const char* host, const char* service, const addrinfo* hints, addrinfo** found) {
+  ++gLookupsEntered;
+  const bool never = std::strcmp(host, "never.invalid") == 0;
+  while (never || !gReleaseLookups) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  const int status = getaddrinfo("127.0.0.1", service, hints, found);
+  ++gLookupsLeft;
+  return status;
+}
+
+// The child's side of the test below: exits 0 when all went as it should.
+[[noreturn]] void QuitWhileLookingUpTheServer() {
+  LogCapture mail("CEMailAction");
+  LogCapture threads("UActionThreads");
+  LSMTPConnection::SetLookupProc(&UnansweredLookup);
+  CEMailAction::SetSMTPTimeout(30);
+  CEMailAction released("to@example.org", "from@example.org", "released.invalid");
+  CEMailAction never("to@example.org", "from@example.org", "never.invalid");
+  released.SetName("Released");
+  never.SetName("Never");
+  released.DoNotify("link down", nullptr, 3, nullptr);
+  never.DoNotify("link down", nullptr, 3, nullptr);
+  const bool looking = WaitFor([] { return gLookupsEntered == 2; }, 5);
+  UReporter::Install(nullptr);
+  const auto quit = std::chrono::steady_clock::now();
+  const bool ended = UActionThreads::Shutdown(5);
+  const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - quit).count();
+  const std::string atQuit = mail.Text() + threads.Text();
+  // One lookup comes back after the quit; its thread frees what it holds and nothing else.
+  gReleaseLookups = true;
+  const bool left = WaitFor([] { return gLookupsLeft == 1; }, 5);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  const std::string after = mail.Text() + threads.Text();
+  const bool ok = looking && ended && took < 1 && left && after == atQuit &&
+                  atQuit.find("the lookup of the server's name") != std::string::npos &&
+                  atQuit.find("ERROR") == std::string::npos;
+  if (!ok) {
+    std::fprintf(stderr, "looking=%d ended=%d took=%g left=%d log at quit:\n%s\nafter:\n%s\n", looking, ended, took,
+                 left, atQuit.c_str(), after.c_str());
+  }
+  // The other lookup still waits on its name server while the program exits.
+  std::exit(ok ? 0 : 1);
+}
+
+}  // namespace
+
+// Quit while the sendings look up their server's name at a name server that does not
+// answer: the lanes end at once, say so without an error, and the lookups left behind reach
+// nothing of the program, not even while it exits.
+TEST(EMailActionDeathTest, QuitAbandonsALookupThatNeverAnswers) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(QuitWhileLookingUpTheServer(), ::testing::ExitedWithCode(0), "");
 }

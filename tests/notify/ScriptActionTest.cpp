@@ -19,6 +19,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -286,6 +287,81 @@ TEST_F(ScriptActionTest, QuitEndsARunningScriptWithEverythingItStarted) {
     spawner.DoNotify("short", nullptr, 0, nullptr);
     const std::string pidsPath = folder.Path("pids.txt");
     const bool started = notifytest::WaitFor([&] { return Lines(pidsPath).size() == 3; });
+    const auto quit = std::chrono::steady_clock::now();
+    const bool ended = UActionThreads::Shutdown(5);
+    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - quit).count();
+    bool allEnded = true;
+    for (pid_t pid : Pids(pidsPath)) allEnded = allEnded && Ended(pid);
+    const bool ok = started && ended && took < 1 && allEnded;
+    if (!ok) {
+      std::fprintf(stderr, "started=%d ended=%d took=%g allEnded=%d\n", started, ended, took, allEnded);
+      for (pid_t pid : Pids(pidsPath)) {
+        if (!HasEnded(pid)) kill(pid, SIGKILL);
+      }
+    }
+    std::exit(ok ? 0 : 1);
+  };
+  EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "");
+}
+
+namespace {
+
+// A script that leaves a "sleep 301" of its own running and exits at once; the child's pid
+// goes to the file.
+const char kLeavingScript[] =
+    "#!/bin/sh\nout=\"$(dirname \"$0\")/pids.txt\"\n"
+    "sleep 301 & echo $! > \"$out.tmp\"\nmv \"$out.tmp\" \"$out\"\nexit 0\n";
+
+}  // namespace
+
+// A script that exits leaving a child in its group: the run waits for the group, and at the
+// time limit the child is ended too; a child that ends by itself ends the run without a
+// failure.
+TEST_F(ScriptActionTest, WhatAScriptLeavesRunningEndsAtTheTimeLimit) {
+  const std::string path = folder.Path("leaver.sh");
+  WriteExecutable(path, kLeavingScript);
+  CScriptAction leaver;
+  Choose(leaver, path);
+  CScriptAction::SetTimeLimit(1);
+  LogCapture lines("CScriptAction");
+  const auto start = std::chrono::steady_clock::now();
+  leaver.DoNotify("short", nullptr, 0, nullptr);
+  ASSERT_TRUE(FinishThreads());
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::seconds(1)) << "the run waited for the group";
+  EXPECT_TRUE(lines.Contains("left processes running past its time limit")) << lines.Text();
+  const std::vector<pid_t> pids = Pids(folder.Path("pids.txt"));
+  ASSERT_EQ(pids.size(), 1u);
+  const bool ended = Ended(pids[0]);
+  EXPECT_TRUE(ended) << "the script's child " << pids[0] << " lives on";
+  if (!ended) kill(pids[0], SIGKILL);
+
+  const std::string quick = folder.Path("quick.sh");
+  WriteExecutable(quick, "#!/bin/sh\nsleep 0.3 &\nexit 0\n");
+  CScriptAction brief;
+  Choose(brief, quick);
+  CScriptAction::SetTimeLimit(10);
+  LogCapture quiet("CScriptAction");
+  const auto again = std::chrono::steady_clock::now();
+  brief.DoNotify("short", nullptr, 0, nullptr);
+  ASSERT_TRUE(FinishThreads());
+  const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - again).count();
+  EXPECT_GE(took, 0.3);
+  EXPECT_LT(took, 5);
+  EXPECT_FALSE(quiet.Contains("squelched")) << quiet.Text();
+}
+
+// At quit the group of a script that has already exited ends too.
+TEST_F(ScriptActionTest, QuitEndsWhatAnExitedScriptLeftRunning) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const std::string path = folder.Path("leaver.sh");
+  WriteExecutable(path, kLeavingScript);
+  const auto child = [&] {
+    CScriptAction leaver;
+    Choose(leaver, path);
+    leaver.DoNotify("short", nullptr, 0, nullptr);
+    const std::string pidsPath = folder.Path("pids.txt");
+    const bool started = notifytest::WaitFor([&] { return Lines(pidsPath).size() == 1; });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the script has exited by now
     const auto quit = std::chrono::steady_clock::now();
     const bool ended = UActionThreads::Shutdown(5);
     const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - quit).count();

@@ -4,11 +4,15 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -56,7 +60,7 @@ class SpeakActionTest : public ::testing::Test {
 
 TEST_F(SpeakActionTest, TheShortTextIsSynthesized) {
   action.DoNotify("Capture stopped", "not spoken", 3, nullptr);
-  EXPECT_TRUE(action.HasChannel());
+  EXPECT_TRUE(WaitFor([this] { return action.HasChannel(); })) << "the speech run opens the channel";
   EXPECT_EQ(action.GetText(), "Capture stopped");
   EXPECT_TRUE(action.IsIdling());
   ASSERT_TRUE(FinishSpeaking(action));
@@ -87,6 +91,9 @@ TEST_F(SpeakActionTest, WithoutAValidVoiceTheRequestFailsQuietly) {
   LogCapture lines("CSpeakAction");
   CSpeakAction silent;
   silent.DoNotify("nobody hears this", nullptr, 0, nullptr);
+  // The refusal comes on the speech run; the next idle call sees it.
+  ASSERT_TRUE(WaitFor([&silent] { return !silent.IsRunning(); }));
+  silent.SpendTime(EventRecord{});
   EXPECT_TRUE(lines.Contains("squelched in DoNotify"));
   EXPECT_FALSE(silent.IsSpeaking());
   EXPECT_FALSE(silent.HasChannel());
@@ -96,6 +103,7 @@ TEST_F(SpeakActionTest, WithoutAValidVoiceTheRequestFailsQuietly) {
   CSpeakAction unknown;
   unknown.SetVoice(VoiceSpec{kVoiceCreatorEspeak, 0});
   unknown.DoNotify("unknown voice", nullptr, 0, nullptr);
+  ASSERT_TRUE(WaitFor([&unknown] { return !unknown.IsRunning(); }));
   EXPECT_FALSE(unknown.IsSpeaking());
   EXPECT_FALSE(unknown.HasChannel());
 }
@@ -267,4 +275,188 @@ TEST_F(SpeakActionTest, TheDefaultVoiceSpeaksTheUsersLanguage) {
   StLocale locale("fr_FR.UTF-8");
   setenv("LC_MESSAGES", "mi_NZ.UTF-8", 1);
   EXPECT_EQ(DefaultVoiceName(), "Māori") << "LC_MESSAGES comes before LANG";
+}
+
+namespace {
+
+struct SStandInChannel {
+  long refCon = 0;
+  SpeechTextDoneUPP textDone = nullptr;
+};
+
+// A speech engine that takes its time: each Speak call lasts `delay` and reports the text's
+// end before it returns, as an engine without a thread of its own does.
+class CSlowSpeechEngine : public ISpeechEngine {
+ public:
+  explicit CSlowSpeechEngine(std::chrono::milliseconds delay) : mDelay(delay) {}
+
+  OSErr NewChannel(VoiceSpec*, SpeechChannel* chan) override {
+    std::lock_guard<std::mutex> lock(mutex);
+    *chan = reinterpret_cast<SpeechChannel>(new SStandInChannel);
+    ++open;
+    return noErr;
+  }
+  OSErr SetInfo(SpeechChannel chan, OSType selector, const void* info) override {
+    auto* c = reinterpret_cast<SStandInChannel*>(chan);
+    std::lock_guard<std::mutex> lock(mutex);
+    if (selector == soRefCon) c->refCon = *static_cast<const long*>(info);
+    if (selector == soTextDoneCallBack) c->textDone = reinterpret_cast<SpeechTextDoneUPP>(const_cast<void*>(info));
+    return noErr;
+  }
+  OSErr Speak(SpeechChannel chan, const void* text, unsigned long length) override {
+    if (chan == nullptr) return noSynthFound;
+    auto* c = reinterpret_cast<SStandInChannel*>(chan);
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      spoken.emplace_back(static_cast<const char*>(text), length);
+      threads.push_back(std::this_thread::get_id());
+    }
+    speaking = true;
+    std::this_thread::sleep_for(mDelay);
+    speaking = false;
+    const void* next = nullptr;
+    unsigned long nextLength = 0;
+    long flags = 0;
+    c->textDone(chan, c->refCon, &next, &nextLength, &flags);
+    return noErr;
+  }
+  OSErr Stop(SpeechChannel) override {
+    ++stops;
+    return noErr;
+  }
+  OSErr DisposeChannel(SpeechChannel chan) override {
+    std::lock_guard<std::mutex> lock(mutex);
+    delete reinterpret_cast<SStandInChannel*>(chan);
+    --open;
+    return noErr;
+  }
+
+  std::vector<std::string> Spoken() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return spoken;
+  }
+
+  std::mutex mutex;
+  std::vector<std::string> spoken;
+  std::vector<std::thread::id> threads;
+  int open = 0;
+  std::atomic<int> stops{0};
+  std::atomic<bool> speaking{false};
+
+ private:
+  std::chrono::milliseconds mDelay;
+};
+
+// Puts the stand-in in place of the engine for a scope.
+class StSpeechEngine {
+ public:
+  explicit StSpeechEngine(ISpeechEngine& engine) : mSaved(CSpeakAction::InstallSpeechEngine(&engine)) {}
+  ~StSpeechEngine() { CSpeakAction::InstallSpeechEngine(mSaved); }
+  StSpeechEngine(const StSpeechEngine&) = delete;
+  StSpeechEngine& operator=(const StSpeechEngine&) = delete;
+
+ private:
+  ISpeechEngine* mSaved;
+};
+
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+}  // namespace
+
+// Speaking takes 100 ms a text, yet a burst of notifications costs the caller next to
+// nothing: the texts go to the speech run, which speaks one and then the last, interrupting
+// as it goes, and counts the ones it skipped.
+TEST(SpeakActionEngineTest, ASlowEngineNeverHoldsUpTheNotifications) {
+  CSlowSpeechEngine engine(std::chrono::milliseconds(100));
+  StSpeechEngine installed(engine);
+  LogCapture lines("CSpeakAction");
+  auto action = std::make_unique<CSpeakAction>();
+  action->SetName("Speaker");
+  action->SetVoice(VoiceSpec{kVoiceCreatorEspeak, 1});
+  const int notifications = 200;
+  action->DoNotify("alarm 0", nullptr, 2, nullptr);
+  ASSERT_TRUE(WaitFor([&] { return engine.speaking.load(); }));
+  double slowest = 0;
+  const Clock::time_point start = Clock::now();
+  for (int i = 1; i < notifications; ++i) {
+    const Clock::time_point before = Clock::now();
+    action->DoNotify(("alarm " + std::to_string(i)).c_str(), nullptr, 2, nullptr);
+    slowest = std::max(slowest, Seconds(Clock::now() - before));
+  }
+  const double all = Seconds(Clock::now() - start);
+  EXPECT_LT(all, 0.1) << "the burst waited for the engine";
+  EXPECT_LT(slowest, 0.02);
+  EXPECT_TRUE(action->IsSpeaking());
+  EXPECT_EQ(action->GetText(), "alarm 199");
+
+  ASSERT_TRUE(WaitFor([&] { return !action->IsRunning(); }, 5));
+  EXPECT_FALSE(action->IsSpeaking()) << "the engine reported the last text's end";
+  const std::vector<std::string> spoken = engine.Spoken();
+  ASSERT_GE(spoken.size(), 2u);
+  EXPECT_LE(spoken.size(), 3u) << "each text waiting was replaced by a newer one";
+  EXPECT_EQ(spoken.front(), "alarm 0");
+  EXPECT_EQ(spoken.back(), "alarm 199");
+  for (std::thread::id id : engine.threads) EXPECT_NE(id, std::this_thread::get_id());
+  EXPECT_EQ(engine.stops.load(), int(spoken.size()) - 1) << "each later text interrupts the one before";
+  const std::string skipped = std::to_string(notifications - int(spoken.size())) + " notifications not spoken";
+  EXPECT_TRUE(lines.Contains(skipped)) << lines.Text();
+  EXPECT_EQ(engine.open, 1) << "the channel stays open between notifications";
+  action.reset();
+  EXPECT_EQ(engine.open, 0);
+}
+
+// An action that goes ends its run: the text being spoken is finished by the engine, the one
+// waiting is never spoken, and the channel is closed.
+TEST(SpeakActionEngineTest, TheRunEndsWithItsAction) {
+  CSlowSpeechEngine engine(std::chrono::milliseconds(300));
+  StSpeechEngine installed(engine);
+  auto action = std::make_unique<CSpeakAction>();
+  action->SetVoice(VoiceSpec{kVoiceCreatorEspeak, 1});
+  action->DoNotify("first", nullptr, 0, nullptr);
+  ASSERT_TRUE(WaitFor([&] { return engine.speaking.load(); }));
+  action->DoNotify("waiting", nullptr, 0, nullptr);
+  const Clock::time_point start = Clock::now();
+  action.reset();
+  EXPECT_LT(Seconds(Clock::now() - start), 0.6) << "at most the call in progress is waited for";
+  EXPECT_EQ(engine.open, 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(engine.Spoken(), std::vector<std::string>{"first"});
+  EXPECT_TRUE(WaitFor([] { return UActionThreads::CountRunning() == 0; }));
+}
+
+namespace {
+
+// The child's side of the quit test: exits 0 when all went as it should.
+[[noreturn]] void QuitWhileSpeaking() {
+  CSlowSpeechEngine engine(std::chrono::milliseconds(200));
+  CSpeakAction::InstallSpeechEngine(&engine);
+  CSpeakAction action;
+  action.SetVoice(VoiceSpec{kVoiceCreatorEspeak, 1});
+  action.DoNotify("first", nullptr, 0, nullptr);
+  const bool speaking = WaitFor([&] { return engine.speaking.load(); });
+  action.DoNotify("second", nullptr, 0, nullptr);
+  const Clock::time_point quit = Clock::now();
+  const bool ended = UActionThreads::Shutdown(5);
+  const double took = Seconds(Clock::now() - quit);
+  action.DoNotify("after quit", nullptr, 0, nullptr);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const std::vector<std::string> spoken = engine.Spoken();
+  const bool ok = speaking && ended && took < 1 && !action.IsRunning() && engine.open == 0 &&
+                  spoken == std::vector<std::string>{"first"} && UActionThreads::CountRunning() == 0;
+  if (!ok) {
+    std::fprintf(stderr, "speaking=%d ended=%d took=%g open=%d spoken=%zu\n", speaking, ended, took, engine.open,
+                 spoken.size());
+  }
+  std::exit(ok ? 0 : 1);
+}
+
+}  // namespace
+
+// Quit ends the speech run after the engine call in progress: nothing more is said, the
+// channel is closed, and later notifications start no run.
+TEST(SpeakActionEngineDeathTest, QuitEndsTheSpeechRun) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(QuitWhileSpeaking(), ::testing::ExitedWithCode(0), "");
 }

@@ -2,6 +2,8 @@
 // capture window and decode windows open; the hub's commands from a packet document's
 // window; the recent-files menu.
 #include <gtest/gtest.h>
+#include <log4cpp/Category.hh>
+#include <log4cpp/StringQueueAppender.hh>
 
 #include <algorithm>
 #include <filesystem>
@@ -34,6 +36,7 @@
 #include "windows/CPacketDocument.h"
 #include "windows/CPacketListView.h"
 #include "windows/CPacketWindow.h"
+#include "windows/CSelectWindow.h"
 #include "tests/support/ApplicationLeftovers.h"
 #include "tests/support/InstalledUIs.h"
 
@@ -378,3 +381,92 @@ TEST_F(ApplicationWindowsTest, NewWindowsOpenStaggeredAndTheWindowMenuListsThem)
 }
 
 }  // namespace
+
+namespace {
+
+// The failure lines ("PowerPlant") and the document's lines while the capture lives.
+class FailureLines {
+ public:
+  FailureLines() {
+    for (log4cpp::Category* category : {mFailures, mDocument}) {
+      auto* appender = new log4cpp::StringQueueAppender("failure-lines");
+      category->addAppender(appender);
+      mAppenders.push_back(appender);
+    }
+  }
+  ~FailureLines() {
+    mFailures->removeAppender(mAppenders[0]);
+    mDocument->removeAppender(mAppenders[1]);
+  }
+  FailureLines(const FailureLines&) = delete;
+  FailureLines& operator=(const FailureLines&) = delete;
+
+  std::string Text() {
+    for (log4cpp::StringQueueAppender* appender : mAppenders) {
+      for (auto& queue = appender->getQueue(); !queue.empty(); queue.pop()) mText += queue.front();
+    }
+    return mText;
+  }
+
+ private:
+  log4cpp::Category* mFailures = &log4cpp::Category::getInstance("PowerPlant");
+  log4cpp::Category* mDocument = &log4cpp::Category::getInstance("CPacketDocument");
+  std::vector<log4cpp::StringQueueAppender*> mAppenders;
+  std::string mText;
+};
+
+}  // namespace
+
+// Selecting in a packet document reads every packet of the file and logs nothing: a file
+// buffer's packets are not released one by one.
+TEST_F(ApplicationWindowsTest, SelectingOverALargePacketDocumentLogsNothing) {
+  Start();
+  const int packets = 10000;
+  FSSpec file = PacketFile("large.pkt", packets);
+  app->OpenDocument(&file);
+  ASSERT_EQ(Documents().size(), 1u);
+  CPacketListView& list = ListOf(*Documents()[0]);
+  ASSERT_EQ(list.GetCount(), packets);
+  FailureLines lines;
+  ASSERT_TRUE(list.ObeyCommand(CPacketListView::cmd_SelectPackets, nullptr));
+  CSelectWindow* select = CSelectWindow::FindForList(&list);
+  ASSERT_NE(select, nullptr);
+  select->SetValueForPaneID(CSelectWindow::kSizeRadio, 1);
+  select->SetValueForPaneID(CSelectWindow::kMinimumField, 0);
+  select->SetValueForPaneID(CSelectWindow::kMaximumField, 9000);
+  {
+    uitest::Clicker ok(1);
+    select->ListenToMessage(msg_OK, nullptr);
+  }
+  long selected = 0;
+  for (SInt32 row = 1; row <= list.GetCount(); ++row) selected += list.CellIsSelected(row) ? 1 : 0;
+  EXPECT_EQ(selected, packets);
+  EXPECT_EQ(lines.Text(), "");
+  QuitAndEnd();
+}
+
+// A file the reader refuses (too short to hold its header, or larger than a packet file can
+// be) gives its alert and no window, and the refusal is not logged again as a failure.
+TEST_F(ApplicationWindowsTest, ARefusedPacketFileGivesItsAlertAndLogsNoFailure) {
+  Start();
+  FailureLines lines;
+  const struct {
+    const char* name;
+    off_t size;
+  } cases[] = {{"short.pkt", 30}, {"huge.pkt", off_t(4) * 1024 * 1024 * 1024 + 512}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FSSpec file = PacketFile(c.name, 3);
+    const fs::path path = home->Root() / c.name;
+    fs::resize_file(path, std::uintmax_t(c.size));  // a sparse tail for the large one
+    const size_t alertsBefore = alerts->Shown().size();
+    app->OpenDocument(&file);
+    EXPECT_TRUE(Documents().empty());
+    EXPECT_EQ(alerts->Shown().size(), alertsBefore + 1);
+    fs::remove(path);
+  }
+  const std::string text = lines.Text();
+  EXPECT_EQ(text.find("Throw"), std::string::npos) << text;
+  EXPECT_EQ(text.find("ERROR"), std::string::npos) << text;
+  QuitAndEnd();
+}
