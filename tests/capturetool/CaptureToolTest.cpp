@@ -224,6 +224,10 @@ TEST_F(CaptureToolFixture, DeviceAndRingDropsAreCountedApartAndSummed) {
   tool->ReportDrops(true);
   EXPECT_EQ(Next(), Of(SToolStatus::Drops(11, 2)));
   EXPECT_EQ(memory->GetDroppedPacketCount(), 13u);
+  // Frames the interface itself dropped are the device's too, its count wrapping as well.
+  tool->AddDeviceDrops(11, 0xFFFFFFFEu);
+  tool->AddDeviceDrops(12, 3);
+  EXPECT_EQ(tool->GetDeviceDropCount(), UInt64(11) + 0xFFFFFFFEu + 6);
 }
 
 // A delivery request ends with a delivered record only once every frame taken before the
