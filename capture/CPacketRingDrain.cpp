@@ -44,7 +44,7 @@ UInt64 CPacketRingDrain::RequestPass() {
   {
     std::lock_guard<std::mutex> lock(mMutex);
     pass = mPassWanted.load(std::memory_order_relaxed) + 1;
-    mPassWanted.store(pass, std::memory_order_relaxed);
+    mPassWanted.store(pass, std::memory_order_release);
   }
   mWake.notify_all();
   return pass;
@@ -59,11 +59,7 @@ void CPacketRingDrain::Run() {
     const bool stopping = mStop.load(std::memory_order_relaxed);
     // A pass asked for before this drain began is complete once the ring was found empty
     // and what was gathered is published.
-    UInt64 wanted;
-    {
-      std::lock_guard<std::mutex> lock(mMutex);
-      wanted = mPassWanted.load(std::memory_order_relaxed);
-    }
+    const UInt64 wanted = mPassWanted.load(std::memory_order_acquire);
     const std::size_t drained = DrainOnce();
     if (wanted > mPassDone.load(std::memory_order_relaxed) || stopping) {
       if (!mCurrent.empty()) {

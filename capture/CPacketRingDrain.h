@@ -90,7 +90,7 @@ class CPacketRingDrain {
   Batch mCurrent;  // the drain thread's own
   std::chrono::steady_clock::time_point mLastPublish;  // the drain thread's own
   std::atomic<UInt64> mDropped{0};
-  std::atomic<UInt64> mPassWanted{0};  // changed under mMutex
+  std::atomic<UInt64> mPassWanted{0};  // raised under mMutex, read without it
   std::atomic<UInt64> mPassDone{0};
 };
 
