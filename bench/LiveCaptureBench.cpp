@@ -2,9 +2,12 @@
 // tool, shared ring, drain thread, the event loop's timer, a packet handler) and
 // `tcpdump -B <the tool's kernel buffer> -w /dev/null` capture frames a paced sender puts on
 // the other end, at three loads: 64-byte frames at 500,000/s, 1518-byte frames at 81,274/s
-// (1 Gbit/s line rate) and 1514-byte frames at 250,000/s, and a fourth that leaves the link
+// (1 Gbit/s line rate) and 1514-byte frames at 250,000/s, a fourth that leaves the link
 // idle past the adapter's quiet period and sends 1514-byte frames at 250,000/s the moment
-// the adapter asks its tool to re-arm promiscuous mode (tcpdump alone idles as long).
+// the adapter asks its tool to re-arm promiscuous mode (tcpdump alone idles as long), and a
+// fifth, 1518-byte frames at 25,000/s, whose captures are stopped within 10 ms of the last
+// frame sent: ours as a capture window's Stop does it, keeping what was stamped before the
+// stop, tcpdump with SIGINT.
 // Each load runs with ours alone,
 // tcpdump alone and both together; the table gives delivered frames (every frame, counted
 // the same way on both sides), losses, drops, the ratio of ours to tcpdump's, and the CPU
@@ -16,7 +19,7 @@
 // real network and everything disappears with the process) and tcpdump; run it through
 // bench/live_capture_bench.sh, which installs tcpdump when it is missing.
 //
-// Run by hand: bench/LiveCaptureBench [seconds-per-run [load 1 to 4 alone]]
+// Run by hand: bench/LiveCaptureBench [seconds-per-run [load 1 to 5 alone]]
 #include <fcntl.h>
 #include <linux/if_packet.h>
 #include <net/if.h>
@@ -24,6 +27,7 @@
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -49,6 +53,7 @@
 #include "capture/CLibPCapRepromiscuator.h"
 #include "capture/ui/CEventLoopCaptureTimers.h"
 #include "capturetool/CCaptureTool.h"
+#include "foundation/TimeStamp.h"
 #include "packets/CPacket.h"
 #include "packets/sink/PacketHandler.h"
 #include "platform/corefoundation/CoreFoundation.h"
@@ -105,9 +110,14 @@ class Tcpdump {
     }
     return 0;
   }
+  // Stops it: SIGINT, as a person stopping it does.
+  void Interrupt() {
+    if (!mInterrupted) ::kill(mPid, SIGINT);
+    mInterrupted = true;
+  }
   // Stops it; the counts of its summary and the CPU time it used.
   void Stop(unsigned long& captured, unsigned long& kernelDropped, double& cpuSeconds) {
-    ::kill(mPid, SIGINT);
+    Interrupt();
     std::string text;
     char buffer[512];
     ssize_t got;
@@ -126,13 +136,18 @@ class Tcpdump {
  private:
   pid_t mPid = -1;
   int mErr = -1;
+  bool mInterrupted = false;
 };
 
-// Counts every frame the application's handlers receive, as tcpdump counts every frame.
+// Counts every frame the application's handlers receive, as tcpdump counts every frame;
+// once stopped, only those stamped up to the stop, as a capture window keeps them.
 class CountingHandler : public CPacketHandler {
  public:
-  void ReceivePacket(CPacket*) override { ++mPackets; }
+  void ReceivePacket(CPacket* packet) override {
+    if (packet->GetTimeStamp() <= mStop) ++mPackets;
+  }
   UInt64 mPackets = 0;
+  UInt64 mStop = ~UInt64(0);
 };
 
 double ClockSeconds(clockid_t clock) {
@@ -229,6 +244,10 @@ struct SLoad {
   const char* name;
   double perSecond;
   bool afterIdle = false;  // the link idles past the quiet period first
+  // Both captures are stopped within 10 ms of the last frame sent, with no time for what
+  // is still on its way: ours asks its adapter to flush through the stop (a capture
+  // window's Stop), tcpdump gets its SIGINT.
+  bool stopAtOnce = false;
 };
 
 // The quiet period after which the adapter re-arms promiscuous mode, with a margin.
@@ -247,6 +266,11 @@ struct SRun {
   unsigned long tcpdump = 0;
   unsigned long tcpdumpDropped = 0;
   double tcpdumpSecondsPerPacket = 0;
+  // With a stop at once: how long after the last frame each side was stopped, and how long
+  // ours took to flush (negative: not measured).
+  double oursStopMs = -1;
+  double oursFlushMs = -1;
+  double tcpdumpStopMs = -1;
 };
 
 // One load with ours, tcpdump or both capturing.
@@ -300,8 +324,34 @@ SRun Measure(const std::string& captureEnd, const std::string& sendEnd, const SL
       [&] { sent = SendPaced(sendEnd, load.frameLength, load.perSecond, seconds, senderSeconds); });
   Pump(Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds)));
   sender.join();
-  // What is still on its way, and the tool's drop report, which comes once the link is quiet.
-  Pump(Clock::now() + std::chrono::milliseconds(1500));
+  if (load.stopAtOnce) {
+    const auto lastSent = Clock::now();
+    auto since = [&lastSent] { return std::chrono::duration<double, std::milli>(Clock::now() - lastSent).count(); };
+    UInt64 stop = 0;
+    if (adapter) {
+      timeval now{};
+      ::gettimeofday(&now, nullptr);
+      stop = CTimeStamp::TimevalToTimestamp(now);
+      handler.mStop = stop;
+      adapter->FlushThrough(stop);
+      run.oursStopMs = since();
+    }
+    if (tcpdump) {
+      tcpdump->Interrupt();
+      run.tcpdumpStopMs = since();
+    }
+    if (adapter) {
+      while (!adapter->HasFlushedThrough(stop) && since() < 5000) {
+        Pump(Clock::now() + std::chrono::milliseconds(1));
+      }
+      if (adapter->HasFlushedThrough(stop)) {
+        run.oursFlushMs = since() - run.oursStopMs;
+      }
+    }
+  } else {
+    // What is still on its way, and the tool's drop report, which comes once the link is quiet.
+    Pump(Clock::now() + std::chrono::milliseconds(1500));
+  }
   const double oursSeconds = ClockSeconds(CLOCK_PROCESS_CPUTIME_ID) - processBefore - senderSeconds +
                              (tool > 0 ? ProcessSeconds(tool) - toolBefore : 0);
   run.sent = sent.load();
@@ -354,7 +404,8 @@ int main(int argc, char** argv) {
   const SLoad loads[] = {{60, "64 B at 500,000/s", 500000},
                          {1514, "1518 B at 81,274/s", 81274},
                          {1510, "1514 B at 250,000/s", 250000},
-                         {1510, "idle, 1514 B at 250,000/s", 250000, true}};
+                         {1510, "idle, 1514 B at 250,000/s", 250000, true},
+                         {1514, "stop, 1518 B at 25,000/s", 25000, false, true}};
   std::printf("%.1f s per run; frame sizes count the frame check sequence; kernel buffer %d KiB on both sides\n",
               seconds, ToolBufferBytes(captureEnd) / 1024);
   std::printf("ours' drops split: dev = the device's buffer (kernel), ring = a full packet ring, "
@@ -414,6 +465,15 @@ int main(int argc, char** argv) {
       std::printf("%-26s %-9s %9llu %10s %8s %8s %17s %9s | %10s %8s %8s %9s | %6s\n", load.name,
                   mode.name, (unsigned long long)r.sent, ours[0], ours[1], ours[2], split, oursCpu,
                   theirs[0], theirs[1], theirs[2], theirCpu, ratioText);
+      if (load.stopAtOnce) {
+        if (mode.ours) {
+          std::printf("  %-24s ours stopped %.1f ms after the last frame, flushed %.0f ms later\n", "", r.oursStopMs,
+                      r.oursFlushMs);
+        }
+        if (mode.tcpdump) {
+          std::printf("  %-24s tcpdump interrupted %.1f ms after the last frame\n", "", r.tcpdumpStopMs);
+        }
+      }
       std::fflush(stdout);
     }
   }

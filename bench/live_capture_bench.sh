@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Live capture benchmark: SkelvarCaptureTool against `tcpdump -w /dev/null` on a veth
-# pair in a network namespace of the benchmark's own. tcpdump is installed here, for the
-# benchmark only. Usage: bench/live_capture_bench.sh [build-folder] [seconds-per-size]
+# pair in a network namespace of the benchmark's own, at five loads; the last ("stop, …")
+# stops both captures within 10 ms of the last frame sent, and ours must lose nothing.
+# tcpdump is installed here, for the benchmark only.
+# Usage: bench/live_capture_bench.sh [build-folder] [seconds-per-size]
 set -euo pipefail
 build=${1:-build-bench}
 seconds=${2:-3}

@@ -16,6 +16,7 @@
 #include <log4cpp/Category.hh>
 
 #include "capture/CSendToolCommunicator.h"
+#include "capture/SToolStatus.h"
 #include "foundation/StringUtils.h"
 #include "foundation/UFileLocator.h"
 #include "foundation/ULog4Cpp.h"
@@ -442,6 +443,14 @@ void CCaptureToolCommunicator::KillTool() {
     waited = ::waitpid(mToolPID, &status, WUNTRACED);
   } while (waited < 0 && errno == EINTR);
   gLog->debug(" wait( WUNTRACED ) result=%d", int(waited));
+}
+
+bool CCaptureToolCommunicator::AskToolToDeliver() {
+  // Once reaped, the ID may belong to another process.
+  if (mToolPID <= 0 || !mToolRunning || mToolReaped) {
+    return false;
+  }
+  return ::kill(mToolPID, kToolDeliverSignal) == 0;
 }
 
 void CCaptureToolCommunicator::DeleteMemory() {

@@ -64,6 +64,9 @@ class CCaptureToolCommunicator {
   bool CheckToolEnded(std::string& outHow);
   // The send pipe (starts the tool when needed).
   std::string GetPipePath();
+  // Asks the running tool to hand over every frame its device holds, followed by a
+  // delivered record; false when no tool runs that could be asked.
+  bool AskToolToDeliver();
 
   SInt32 GetToolPID() const { return mToolPID; }
   std::string GetShareFilePath() const { return mShareFilePath; }

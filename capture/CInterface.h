@@ -120,6 +120,15 @@ class CInterface : public LBroadcaster, public LCleanupTask {
   // Frames lost on the way in (dropped before they reached the handlers) since the
   // adapter was made.
   virtual UInt64 GetDroppedPacketCount() const { return 0; }
+  // Packets stamped up to inTimeStamp (CTimeStamp) may still be on their way to the
+  // handlers when a capture stops: FlushThrough asks the adapter to hand them over
+  // without delay, HasFlushedThrough says when they all have been. An adapter that
+  // delivers as it reads has nothing on its way.
+  virtual void FlushThrough(UInt64 inTimeStamp) { (void)inTimeStamp; }
+  virtual bool HasFlushedThrough(UInt64 inTimeStamp) const {
+    (void)inTimeStamp;
+    return true;
+  }
 
   void SendFromTimerTask();
   void SentOnePacket(UInt32 byteCount);

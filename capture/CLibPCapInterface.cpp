@@ -176,6 +176,7 @@ void CLibPCapInterface::StartCollectionSelf() {
 }
 
 void CLibPCapInterface::StopCollectionSelf() {
+  DeliverWhatIsLeft();
   StopIdling();
   mWatchdogTask->Stop();
   // The send communicator writes into the pipe of this run of the tool; it goes with it.
@@ -189,6 +190,61 @@ void CLibPCapInterface::StopCollectionSelf() {
   mRingDroppedTotal += mToolRingDropped;
   mToolDeviceDropped = 0;
   mToolRingDropped = 0;
+}
+
+void CLibPCapInterface::DeliverWhatIsLeft() {
+  mFlushWaiting = false;
+  if (mDrain == nullptr) {
+    return;
+  }
+  // The thread empties the ring one last time before it ends.
+  mDrain->Stop();
+  try {
+    DeliverDrainedPackets();
+  }
+  SquelchExceptions_(*gLibPCapInterfaceLog, log4cpp::Priority::ERROR, "DeliverWhatIsLeft")
+}
+
+void CLibPCapInterface::FlushThrough(UInt64 inTimeStamp) {
+  if (HasFlushedThrough(inTimeStamp)) {
+    return;
+  }
+  if (!mCaptureCommunicator->AskToolToDeliver()) {
+    gLibPCapInterfaceLog->warn("the capture tool could not be asked for the frames its device holds");
+  }
+}
+
+bool CLibPCapInterface::HasFlushedThrough(UInt64 inTimeStamp) const {
+  return GetState() != kStateCollecting || mCaptureCommunicator == nullptr || !mToolLaunched ||
+         mFlushedThrough >= inTimeStamp;
+}
+
+void CLibPCapInterface::TakeDelivered(UInt64 inMicroseconds) {
+  timeval time{};
+  time.tv_sec = time_t(inMicroseconds / 1000000);
+  time.tv_usec = suseconds_t(inMicroseconds % 1000000);
+  mFlushPending = std::max(mFlushPending, CTimeStamp::TimevalToTimestamp(time));
+  mFlushWaiting = true;
+  // The frames before the record may still be in the ring: a pass that begins now
+  // gathers them.
+  if (mDrain != nullptr) {
+    mFlushPass = mDrain->RequestPass();
+  }
+}
+
+void CLibPCapInterface::CompleteFlush() {
+  if (!mFlushWaiting) {
+    return;
+  }
+  if (mDrain != nullptr) {
+    if (!mDrain->PassDone(mFlushPass)) {
+      return;
+    }
+    DeliverDrainedPackets();
+  }
+  mFlushWaiting = false;
+  mFlushedThrough = std::max(mFlushedThrough, mFlushPending);
+  CheckForDroppedPackets();
 }
 
 void CLibPCapInterface::StartIdling() {
@@ -301,6 +357,7 @@ void CLibPCapInterface::MyDeliveryTimerProc() {
     if (mDrain != nullptr && mDrain->HasBatches()) {
       DeliverDrainedPackets();
     }
+    CompleteFlush();
   }
   SquelchExceptions_(*gLibPCapInterfaceLog, log4cpp::Priority::ERROR, "MyDeliveryTimerProc")
 }
@@ -319,6 +376,7 @@ void CLibPCapInterface::DrainRings() {
   }
   capture.UpdateWatchdogTimer();
   CheckForDroppedPackets();
+  CompleteFlush();
 }
 
 bool CLibPCapInterface::DrainFeedbackBuffer(CRingBufferContiguous& ioRing) {
@@ -353,6 +411,9 @@ bool CLibPCapInterface::ReadOneFeedback(CRingBufferContiguous& ioRing) {
   if (status.mKind == SToolStatus::kDrops) {
     mToolDeviceDropped = status.GetDeviceDrops();
     mToolRingDropped = status.GetRingDrops();
+  }
+  if (status.mKind == SToolStatus::kDelivered && mToolLaunched) {
+    TakeDelivered(status.GetDeliveredMicroseconds());
   }
   if (status.EndsCapture() && mToolLaunched && GetState() == kStateCollecting) {
     // The capture of this tool is over: the user hears of it once, as the capture stops.

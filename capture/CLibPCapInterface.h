@@ -71,6 +71,11 @@ class CLibPCapInterface : public CInterface {
   // The text the user was shown when the capture last ended by itself; empty before.
   const std::string& GetEndText() const { return mEndText; }
   UInt64 GetDroppedPacketCount() const override { return mLastDroppedCount; }
+  // The tool is asked for what its device holds; flushed once its delivered record has
+  // come and every frame written before it has gone to the handlers. Nothing is on its
+  // way while the adapter does not collect or its tool has not reported.
+  void FlushThrough(UInt64 inTimeStamp) override;
+  bool HasFlushedThrough(UInt64 inTimeStamp) const override;
 
   CCaptureToolCommunicator& GetCaptureToolCommunicator();
   ISendToolCommunicator& GetSendToolCommunicator();
@@ -131,6 +136,14 @@ class CLibPCapInterface : public CInterface {
   void CheckTool();
   // Stops collecting and tells the user why, once.
   void EndCapture(const std::string& inWhy, bool inDeviceGone);
+  // The tool has written every frame up to inMicroseconds (since 1970): once the drain
+  // has emptied the ring after this and the frames went to the handlers, the adapter
+  // has flushed through that time.
+  void TakeDelivered(UInt64 inMicroseconds);
+  void CompleteFlush();
+  // At the end of a collection: what the drain gathered, and the ring's last blocks,
+  // go to the handlers.
+  void DeliverWhatIsLeft();
   // Kinds of lines and alerts kept from flooding.
   enum LimitedKind : std::size_t { kSkippedRecord, kToolError, kBadBlock, kTickFailure };
   void LogLimited(LimitedKind inKind, const std::string& inText);
@@ -161,6 +174,12 @@ class CLibPCapInterface : public CInterface {
   std::unique_ptr<CTimeManagerTask> mWatchdogTask;
   std::unique_ptr<CPacketRingDrain> mDrain;
   UInt64 mLastDroppedCount = 0;
+  // Delivery: the time (CTimeStamp) through which every frame has gone to the handlers,
+  // and the one that waits for the drain's pass mFlushPass.
+  UInt64 mFlushedThrough = 0;
+  UInt64 mFlushPending = 0;
+  UInt64 mFlushPass = 0;
+  bool mFlushWaiting = false;
   UInt64 mToolDroppedTotal = 0;
   UInt32 mLastToolDropped = 0;
   UInt64 mDrainDroppedTotal = 0;

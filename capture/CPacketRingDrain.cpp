@@ -39,20 +39,46 @@ void CPacketRingDrain::Stop() {
   mThread.join();
 }
 
+UInt64 CPacketRingDrain::RequestPass() {
+  UInt64 pass;
+  {
+    std::lock_guard<std::mutex> lock(mMutex);
+    pass = mPassWanted.load(std::memory_order_relaxed) + 1;
+    mPassWanted.store(pass, std::memory_order_release);
+  }
+  mWake.notify_all();
+  return pass;
+}
+
 void CPacketRingDrain::Run() {
   // A ring found a quarter full is emptied again at once: the tool is writing faster than
   // a sleep can wait. While frames come the thread looks again soon; a quiet link lets it
   // sleep longer, so it costs next to nothing.
   const std::size_t busyByteCount = mRing.GetCapacityByteCount() / 4;
-  while (!mStop.load(std::memory_order_relaxed)) {
+  for (;;) {
+    const bool stopping = mStop.load(std::memory_order_relaxed);
+    // A pass asked for before this drain began is complete once the ring was found empty
+    // and what was gathered is published.
+    const UInt64 wanted = mPassWanted.load(std::memory_order_acquire);
     const std::size_t drained = DrainOnce();
+    if (wanted > mPassDone.load(std::memory_order_relaxed) || stopping) {
+      if (!mCurrent.empty()) {
+        Publish();
+      }
+      mPassDone.store(wanted, std::memory_order_release);
+    }
+    if (stopping) {
+      break;
+    }
     if (drained >= busyByteCount) {
       continue;
     }
     const int sleep = drained > 0 ? kBusyMicroseconds : kIdleMicroseconds;
     std::unique_lock<std::mutex> lock(mMutex);
-    mWake.wait_for(lock, std::chrono::microseconds(sleep),
-                   [this] { return mStop.load(std::memory_order_relaxed); });
+    mWake.wait_for(lock, std::chrono::microseconds(sleep), [this] {
+      return mStop.load(std::memory_order_relaxed) ||
+             mPassWanted.load(std::memory_order_relaxed) > mPassDone.load(std::memory_order_relaxed);
+    });
   }
 }
 

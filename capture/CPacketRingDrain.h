@@ -47,7 +47,16 @@ class CPacketRingDrain {
   CPacketRingDrain& operator=(const CPacketRingDrain&) = delete;
 
   void Start();
+  // Stops the thread once it has emptied the ring one last time; what it gathered waits
+  // to be taken.
   void Stop();
+
+  // Asks for a pass that empties the ring from now on and publishes what it gathered;
+  // the pass's number, for PassDone.
+  UInt64 RequestPass();
+  // Whether pass inPass (and every one before it) has emptied the ring and published:
+  // every block the ring held when it was asked for is then among the batches.
+  bool PassDone(UInt64 inPass) const { return mPassDone.load(std::memory_order_acquire) >= inPass; }
 
   // Moves the batches gathered so far to outBatches (oldest first).
   void TakeBatches(std::vector<Batch>& outBatches);
@@ -81,6 +90,8 @@ class CPacketRingDrain {
   Batch mCurrent;  // the drain thread's own
   std::chrono::steady_clock::time_point mLastPublish;  // the drain thread's own
   std::atomic<UInt64> mDropped{0};
+  std::atomic<UInt64> mPassWanted{0};  // raised under mMutex, read without it
+  std::atomic<UInt64> mPassDone{0};
 };
 
 template <typename Visit>

@@ -65,12 +65,15 @@ SToolStatus SToolStatus::DeviceGone(const std::string& inDeviceName) {
   return MakeToolStatus(kDeviceGone, 0, 0, inDeviceName);
 }
 
+SToolStatus SToolStatus::Delivered(UInt64 inMicroseconds) { return MakeToolStatus(kDelivered, inMicroseconds); }
+
 bool SToolStatus::SeverityOf(UInt32 inKind, Severity& outSeverity) {
   switch (inKind) {
     case kStarted:
     case kDrops:
     case kSent:
     case kReopened:
+    case kDelivered:
       outSeverity = kRoutine;
       return true;
     case kCaptureEnded:
@@ -184,6 +187,9 @@ std::string SToolStatus::GetText() const {
       return "OK: promiscuous mode reopened";
     case kDeviceGone:
       return "the capture device \"" + mDetail + "\" is no longer there";
+    case kDelivered:
+      return "OK: delivered every frame up to " + std::to_string(mNumbers[0] / 1000000) + "." +
+             std::to_string(1000000 + mNumbers[0] % 1000000).substr(1) + " s";
     case kFailure:
     case kSendFailure:
       return mDetail;

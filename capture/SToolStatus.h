@@ -10,11 +10,17 @@
 // kind does not have.
 #pragma once
 
+#include <csignal>
 #include <string>
 
 #include "platform/toolbox/MacTypes.h"
 
 class CRingBufferContiguous;
+
+// The signal by which the application asks the capture tool to hand over every frame the
+// device holds and then write a kDelivered record. Ignored by default: a tool that does
+// not know the request goes on capturing.
+constexpr int kToolDeliverSignal = SIGURG;
 
 struct SToolStatus {
   enum Kind : UInt32 {
@@ -27,6 +33,7 @@ struct SToolStatus {
     kReopened = 7,         // the device was reopened in promiscuous mode
     kSendFailure = 8,      // a send command failed: the detail says why
     kDeviceGone = 9,       // the capture device is no longer there (detail: its name); the tool ends
+    kDelivered = 10,       // every frame the device took up to a time is in the packet ring
   };
   enum Severity : UInt32 { kRoutine = 0, kError = 1 };
 
@@ -48,6 +55,9 @@ struct SToolStatus {
   static SToolStatus Reopened();
   static SToolStatus SendFailure(const std::string& inText);
   static SToolStatus DeviceGone(const std::string& inDeviceName);
+  // Frames up to inMicroseconds (since 1970, as the device stamps them) are all in the
+  // packet ring, written before this record.
+  static SToolStatus Delivered(UInt64 inMicroseconds);
 
   // The severity every record of the kind has; false for a kind this build does not know.
   static bool SeverityOf(UInt32 inKind, Severity& outSeverity);
@@ -69,6 +79,7 @@ struct SToolStatus {
   }
   UInt64 GetDeviceDrops() const { return mNumbers[0]; }
   UInt64 GetRingDrops() const { return mNumbers[1]; }
+  UInt64 GetDeliveredMicroseconds() const { return mNumbers[0]; }
   // The report in words, as the log and the user read it.
   std::string GetText() const;
 };

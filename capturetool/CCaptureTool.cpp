@@ -5,11 +5,14 @@
 #include <linux/sockios.h>
 #include <net/if.h>
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -55,6 +58,37 @@ unsigned long ParseByteCount(const char* text) {
     throw std::invalid_argument(tooSmall);
   }
   return value;
+}
+
+// Set by the delivery signal, taken by the capture loop.
+std::atomic<bool> gDeliverAsked{false};
+
+void OnDeliverSignal(int) { gDeliverAsked.store(true, std::memory_order_relaxed); }
+
+UInt64 RealMicroseconds() {
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  return UInt64(now.tv_sec) * 1000000u + UInt64(now.tv_nsec) / 1000u;
+}
+
+timespec MonotonicNow() {
+  timespec now{};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  return now;
+}
+
+// Milliseconds from now until inDeadline, 0 once it has passed.
+long MillisecondsUntil(const timespec& inDeadline) {
+  const timespec now = MonotonicNow();
+  const long long left = (long long)(inDeadline.tv_sec - now.tv_sec) * 1000 +
+                         (inDeadline.tv_nsec - now.tv_nsec) / 1000000;
+  return left > 0 ? long(left) : 0;
+}
+
+bool Passed(const timespec& inDeadline) {
+  const timespec now = MonotonicNow();
+  return now.tv_sec > inDeadline.tv_sec ||
+         (now.tv_sec == inDeadline.tv_sec && now.tv_nsec >= inDeadline.tv_nsec);
 }
 
 // Closes the libpcap handle on every way out.
@@ -149,6 +183,48 @@ CSendTool& CCaptureTool::GetSendTool() {
 }
 
 void CCaptureTool::Repromiscuousate() { mNeedsRepromiscuation = true; }
+
+void CCaptureTool::InstallDeliverSignal() {
+  struct sigaction action {};
+  action.sa_handler = &OnDeliverSignal;
+  sigemptyset(&action.sa_mask);
+  ::sigaction(kToolDeliverSignal, &action, nullptr);
+  sigset_t blocked;
+  sigemptyset(&blocked);
+  sigaddset(&blocked, kToolDeliverSignal);
+  ::pthread_sigmask(SIG_BLOCK, &blocked, nullptr);
+}
+
+void CCaptureTool::AskToDeliver() { gDeliverAsked.store(true, std::memory_order_relaxed); }
+
+void CCaptureTool::BeginDelivery(UInt64 inRequestMicroseconds) {
+  mDelivering = true;
+  mDeliverFrom = std::max(mDeliverFrom, inRequestMicroseconds);
+  mDeliverDeadline = MonotonicNow();
+  mDeliverDeadline.tv_sec += kDeliverWaitMilliseconds / 1000;
+  mDeliverDeadline.tv_nsec += long(kDeliverWaitMilliseconds % 1000) * 1000000;
+  if (mDeliverDeadline.tv_nsec >= 1000000000) {
+    mDeliverDeadline.tv_sec += 1;
+    mDeliverDeadline.tv_nsec -= 1000000000;
+  }
+  gLog->debug("delivery asked for at %llu", static_cast<unsigned long long>(mDeliverFrom));
+}
+
+bool CCaptureTool::FinishDeliveryIfDone(bool inReadNothing, bool inWaitOver) {
+  if (!mDelivering || mHeldBack) {
+    return false;
+  }
+  const bool readPast = mLastFrameMicroseconds > mDeliverFrom + kDeliverStampMarginMicroseconds;
+  if (!readPast && !(inWaitOver && inReadNothing)) {
+    return false;
+  }
+  // The drops so far come first, so that the application counts them with the frames.
+  ReportDrops(true);
+  ReportStatus(SToolStatus::Delivered(mDeliverFrom));
+  mDelivering = false;
+  gLog->debug("delivered every frame up to %llu", static_cast<unsigned long long>(mDeliverFrom));
+  return true;
+}
 
 void CCaptureTool::ReportStatus(const SToolStatus& inStatus) {
   try {
@@ -292,10 +368,15 @@ void CCaptureTool::OpenAhead() {
 
 int CCaptureTool::MyPCapLoop(pcap_t* inPCap, pcap_handler inCallback, u_char* inUserData) {
   // Each read waits at most one time-out, also on a quiet network, so that the watchdog
-  // and a reopen request are noticed within about a third of a second.
+  // and a reopen request are noticed within about a third of a second. The wait is the
+  // one place where a delivery request may arrive: it cuts the wait short.
   const int fd = pcap_get_selectable_fd(inPCap);
+  sigset_t waitMask;
+  ::pthread_sigmask(SIG_BLOCK, nullptr, &waitMask);
+  sigdelset(&waitMask, kToolDeliverSignal);
   CRingBufferContiguous& ring = mMemory->GetPacketBuffer();
   mLastKernelDrops = 0;  // the kernel counts each opening of the device from 0
+  mLastInterfaceDrops = 0;
   int result = 0;
   while (result >= 0) {
     if (mNeedsRepromiscuation.exchange(false)) {
@@ -303,14 +384,20 @@ int CCaptureTool::MyPCapLoop(pcap_t* inPCap, pcap_handler inCallback, u_char* in
     }
     CheckWatchdog();
     CountDeviceDrops(inPCap);
+    if (gDeliverAsked.exchange(false, std::memory_order_relaxed)) {
+      BeginDelivery(RealMicroseconds());
+    }
     if (mHeldBack && !WriteHeldBack()) {
       // The application has not made room yet; the device's buffer holds what comes.
       ::usleep(kHeldBackWaitMicroseconds);
       continue;
     }
     if (fd >= 0) {
+      const long wait = mDelivering ? std::min<long>(MillisecondsUntil(mDeliverDeadline), kReadTimeoutMilliseconds)
+                                    : kReadTimeoutMilliseconds;
+      const timespec timeout{wait / 1000, (wait % 1000) * 1000000};
       pollfd ready{fd, POLLIN, 0};
-      if (::poll(&ready, 1, kReadTimeoutMilliseconds) < 0 && errno != EINTR) {
+      if (::ppoll(&ready, 1, &timeout, &waitMask) < 0 && errno != EINTR) {
         gLog->error("poll() failed: %s", std::strerror(errno));
         return -1;
       }
@@ -325,6 +412,12 @@ int CCaptureTool::MyPCapLoop(pcap_t* inPCap, pcap_handler inCallback, u_char* in
     ReportDrops(result == 0);
     if (result == PCAP_ERROR_BREAK && mHeldBack) {
       result = 0;  // stopped by a frame that waits for room
+    }
+    if (mDelivering && result >= 0) {
+      if (result == 0) {
+        CountDeviceDrops(inPCap);
+      }
+      FinishDeliveryIfDone(result == 0, Passed(mDeliverDeadline));
     }
   }
   return result;
@@ -351,15 +444,17 @@ void CCaptureTool::CountDeviceDrops(pcap_t* inPCap) {
   if (pcap_stats(inPCap, &stats) != 0) {
     return;
   }
-  AddDeviceDrops(stats.ps_drop);
+  AddDeviceDrops(stats.ps_drop, stats.ps_ifdrop);
 }
 
-void CCaptureTool::AddDeviceDrops(UInt32 inKernelDropCount) {
-  const UInt32 added = inKernelDropCount - mLastKernelDrops;
+void CCaptureTool::AddDeviceDrops(UInt32 inKernelDropCount, UInt32 inInterfaceDropCount) {
+  // Both are running counts that wrap at 32 bits.
+  const UInt32 added = (inKernelDropCount - mLastKernelDrops) + (inInterfaceDropCount - mLastInterfaceDrops);
   if (added == 0) {
     return;
   }
   mLastKernelDrops = inKernelDropCount;
+  mLastInterfaceDrops = inInterfaceDropCount;
   mDeviceDropCount += added;
   mMemory->AddDroppedPacketCount(added);
   // At most one line a second while frames are being dropped.
@@ -397,6 +492,8 @@ void CCaptureTool::PCapCallback(u_char* inUserData, const pcap_pkthdr* inPacketH
     if (inPacketHeader == nullptr) {
       throw std::invalid_argument("inPacketHeader must not be NULL");
     }
+    that->mLastFrameMicroseconds =
+        UInt64(inPacketHeader->ts.tv_sec) * 1000000u + UInt64(inPacketHeader->ts.tv_usec);
     if (inPacketData == nullptr) {
       throw std::invalid_argument("inPacketData must not be NULL");
     }

@@ -11,6 +11,7 @@
 #include <pcap/pcap.h>
 
 #include <atomic>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
@@ -40,6 +41,12 @@ class CCaptureTool {
   static constexpr UInt32 kWatchdogFrameInterval = 1024;
   // How long a frame that found the ring full waits before it tries again.
   static constexpr int kHeldBackWaitMicroseconds = 200;
+  // The device hands frames over in blocks, a block at the latest one read time-out after
+  // it was begun: this long after a delivery request every frame taken before it has been
+  // handed over.
+  static constexpr int kDeliverWaitMilliseconds = kReadTimeoutMilliseconds + 30;
+  // A frame stamped this long after the request shows that those before it were read.
+  static constexpr UInt64 kDeliverStampMarginMicroseconds = 2000;
 
   // The command line without its last entry: argc 5, argv[1] the shared file, argv[2] its
   // byte count, argv[3] the device, argv[4] the send pipe.
@@ -60,6 +67,21 @@ class CCaptureTool {
   CSendTool& GetSendTool();
   // Asks the capture loop to arm promiscuous mode again; the capture stays open.
   void Repromiscuousate();
+  // Takes kToolDeliverSignal as a delivery request and blocks it in the calling thread
+  // and the threads it starts later, so that only the capture loop's wait receives it.
+  // To be called before any thread starts.
+  static void InstallDeliverSignal();
+  // A delivery request as the signal makes it (from any thread).
+  static void AskToDeliver();
+  // Begins a delivery for a request made at inRequestMicroseconds (since 1970): once
+  // every frame the device took until then is in the packet ring, a Delivered record
+  // follows them. A later request moves the time on.
+  void BeginDelivery(UInt64 inRequestMicroseconds);
+  // Ends the delivery under way when it is complete: no frame held back for room, and
+  // either a frame stamped past the request was read, or the device's wait is over and
+  // the last read found nothing. True when the Delivered record was written.
+  bool FinishDeliveryIfDone(bool inReadNothing, bool inWaitOver);
+  bool IsDelivering() const { return mDelivering; }
   // Takes the device's promiscuous membership anew on the open capture's socket: the new
   // membership is added before the old one goes, so the device never leaves promiscuous
   // mode and the capture loses nothing. False, logged, when the socket refuses it.
@@ -94,9 +116,10 @@ class CCaptureTool {
   // packet ring, each since the tool started.
   UInt64 GetDeviceDropCount() const { return mDeviceDropCount; }
   UInt64 GetRingFullCount() const { return mRingFullCount; }
-  // Takes the kernel's running drop count of the device (a 32-bit count that wraps) and
-  // adds what is new to the device drops and to the dropped count.
-  void AddDeviceDrops(UInt32 inKernelDropCount);
+  // Takes the kernel's running drop counts of the device (32-bit counts that wrap): frames
+  // its capture buffer had no room for, and frames the interface itself dropped; adds
+  // what is new to the device drops and to the dropped count.
+  void AddDeviceDrops(UInt32 inKernelDropCount, UInt32 inInterfaceDropCount = 0);
   // Reports the two counts (a drops record) when they changed since the last report: at
   // most once a second, or at once when inNow (the link has gone quiet, so the report is
   // final for now).
@@ -142,10 +165,17 @@ class CCaptureTool {
   int mPipeAhead = -1;
   int mSocketAhead = -1;
   sockaddr_ll mSocketAddress{};
+  // A delivery request under way: its time, and when the device's wait for it is over.
+  bool mDelivering = false;
+  UInt64 mDeliverFrom = 0;
+  timespec mDeliverDeadline{};
+  // The stamp of the last frame read (microseconds since 1970).
+  UInt64 mLastFrameMicroseconds = 0;
   bool mHeldBack = false;
   pcap_pkthdr mHeldBackHeader{};
   std::vector<u_char> mHeldBackData;
   UInt32 mLastKernelDrops = 0;
+  UInt32 mLastInterfaceDrops = 0;
   UInt64 mDeviceDropCount = 0;
   UInt32 mDeviceDropLogTicks = 0;
   bool mDeviceDropLogged = false;

@@ -43,6 +43,8 @@ int Refuse(const std::string& inWhy) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before any thread starts: only the capture loop is to take a delivery request.
+  CCaptureTool::InstallDeliverSignal();
   // Before any capability is given up and before any thread starts (threads inherit it).
   const int priorityError = RaisePriority();
   if (argc == 6) {

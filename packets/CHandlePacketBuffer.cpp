@@ -295,7 +295,9 @@ bool CHandlePacketBuffer::SetOverflow(bool on, SInt64 budget) {
   mOverflowOn = on;
   mOverflowBudget = budget;
   if (!on) {
-    mLost += UInt64(SInt64(EmptyOverflowLocked()));
+    const UInt64 discarded = UInt64(SInt64(EmptyOverflowLocked()));
+    mLost += discarded;
+    mOverruns += discarded;
     FreeSparesLocked();
     return true;
   }
@@ -371,7 +373,9 @@ SInt32 CHandlePacketBuffer::GetOverflowCount() const {
 SInt32 CHandlePacketBuffer::DiscardOverflow() {
   std::lock_guard guard(mLock);
   const SInt32 discarded = EmptyOverflowLocked();
+  // Seen and lost: the packets seen stay as many as before.
   mLost += UInt64(SInt64(discarded));
+  mOverruns += UInt64(SInt64(discarded));
   return discarded;
 }
 

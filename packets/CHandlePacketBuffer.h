@@ -88,7 +88,8 @@ class CHandlePacketBuffer : public CPacketBuffer, public LPeriodical {
   bool HasOverflow() const;
   // Packets held in the overflow blocks.
   SInt32 GetOverflowCount() const;
-  // Empties the overflow blocks, counting their packets as lost; answers how many.
+  // Empties the overflow blocks, counting their packets as lost (and still as seen, as
+  // every packet the buffer turned away); answers how many.
   SInt32 DiscardOverflow();
   // Packets that came while capturing and could not be kept, since the last full reset.
   UInt64 GetLostCount() const;

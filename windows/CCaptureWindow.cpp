@@ -1,5 +1,7 @@
 #include "windows/CCaptureWindow.h"
 
+#include <sys/time.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -33,6 +35,7 @@
 #include "platform/resources/Resources.h"
 #include "platform/toolbox/Timing.h"
 #include "plugins/CPluginManager.h"
+#include "stats/CSummaryStats.h"
 #include "ui/ModifierAttachment.h"
 #include "ui/UAlertUtils.h"
 #include "ui/UKitchenSink.h"
@@ -53,6 +56,13 @@ constexpr UInt16 kShiftKey = 0x0200;
 constexpr SInt16 kCollapsedHeight = 101;
 constexpr const char* kAskOnNewKey = "ask buffer options on new";
 constexpr const char* kDefaultSizeKey = "default buffer size";
+
+// Now, to the microsecond, as packets are stamped.
+UInt64 PreciseTimeStamp() {
+  timeval now{};
+  ::gettimeofday(&now, nullptr);
+  return CTimeStamp::TimevalToTimestamp(now);
+}
 
 // Buffer-options dialog panes.
 constexpr PaneIDT kSizePane = 3;
@@ -183,6 +193,7 @@ void CCaptureWindow::FinishCreateSelf() {
 
 void CCaptureWindow::SetBufferAndHandler(CPacketBuffer* inBuffer, CPacketHandler* inHandler) {
   if (mQuibSetup == nullptr) SignalText_("!(mQuibSetup != 0)");
+  EndFinishing();
   if (inBuffer != mBuffer) FinishSave(true);
   if (mHandler != nullptr) {
     if (mHandler->IsCapturing()) mHandler->StopCapture();
@@ -279,7 +290,10 @@ void CCaptureWindow::DoStartCapture() {
 
 void CCaptureWindow::DoStopCapture() {
   if (mHandler == nullptr) return;
+  CountAdapterDrops();
+  const UInt64 stopStamp = PreciseTimeStamp();
   mHandler->StopCapture();
+  BeginFinishing(stopStamp);
   if (CPacketListView* list = mPacketBufferView->GetPacketListView()) list->UnlockHide();
   SetProgressBarAnimation(false);
   if (CNotificationSetup* notify = mQuibSetup != nullptr ? mQuibSetup->GetNotificationSetup() : nullptr) {
@@ -299,9 +313,12 @@ void CCaptureWindow::DoStopCapture() {
 }
 
 void CCaptureWindow::DoClearAllPackets() {
+  // Packets of the stopped capture that come late would fill the emptied buffer again.
+  EndFinishing();
   // A full buffer being saved is saved and wrapped first.
   FinishSave(true);
   mLastPacketCount = 0;
+  mAdapterLost = 0;
   BroadcastMessage(CPacketBufferView::msg_Clear, this);
   if (mBuffer != nullptr) mBuffer->ResetBuffer(true);
   mPacketBufferView->GetMessageLog()->ClearAll();
@@ -361,6 +378,8 @@ void CCaptureWindow::SpendTime(const EventRecord&) {
   }
   if (mBuffer == nullptr) return;
   const UInt32 now = TickCount();
+  CountAdapterDrops();
+  if (mFinishing) CheckFinishing(now);
   if (SInt32(now - mNextGaugeTick) >= 0) {
     mNextGaugeTick = now + kGaugePeriodTicks;
     const UInt32 count = UInt32(mBuffer->GetPacketCount());
@@ -376,7 +395,8 @@ void CCaptureWindow::SpendTime(const EventRecord&) {
       mHasShownData = true;
     }
   }
-  const UInt64 seen = mBuffer->GetPacketsSeen();
+  // Every packet seen is kept or lost: those the adapter lost on the way in were seen too.
+  const UInt64 seen = mBuffer->GetPacketsSeen() + mAdapterLost;
   if (mPacketsSeenFigure.Due(seen, now)) {
     UKitchenSink::SetDescriptorForPaneID(*this, kPacketsSeenCaption, std::to_string(seen));
   }
@@ -442,7 +462,7 @@ void CCaptureWindow::StopForSave(OSErr inResult) {
   // The full buffer stays in the window; what came after it is not kept.
   auto* handleBuffer = dynamic_cast<CHandlePacketBuffer*>(mBuffer);
   const SInt32 discarded = handleBuffer != nullptr ? handleBuffer->DiscardOverflow() : 0;
-  const UInt64 lost = LostCount();
+  const UInt64 lost = TotalLostCount();
   mLostFigure.Shown(lost);
   if (FindPaneByID(kLostCaption) != nullptr) {
     UKitchenSink::SetDescriptorForPaneID(*this, kLostCaption, std::to_string(lost));
@@ -471,10 +491,64 @@ UInt64 CCaptureWindow::LostCount() const {
 }
 
 void CCaptureWindow::ShowLost(UInt32 inNow) {
-  const UInt64 lost = LostCount();
-  if (mLostFigure.Due(lost, inNow) && FindPaneByID(kLostCaption) != nullptr) {
+  const UInt64 lost = TotalLostCount();
+  if (!mLostFigure.Due(lost, inNow)) return;
+  if (FindPaneByID(kLostCaption) != nullptr) {
     UKitchenSink::SetDescriptorForPaneID(*this, kLostCaption, std::to_string(lost));
   }
+  // The capture's summary says it too, once there is a loss.
+  if (lost != 0 && mPacketBufferView != nullptr) {
+    mPacketBufferView->HandleSummaryModifyEntry(kLostSummaryLabel, "General",
+                                                kSummarySize_UInt64 | kSummaryType_Packets, &lost);
+  }
+}
+
+void CCaptureWindow::CountAdapterDrops() {
+  const CInterface* adapter = mQuibSetup != nullptr ? mQuibSetup->GetInterface() : nullptr;
+  const UInt64 dropped = adapter != nullptr ? adapter->GetDroppedPacketCount() : 0;
+  const bool counting = IsCapturing() || mFinishing;
+  // A new adapter, or a capture that begins, starts from the count as it stands.
+  if (counting && mCountingDrops && adapter == mDropAdapter && dropped > mAdapterDropsRead) {
+    mAdapterLost += dropped - mAdapterDropsRead;
+  }
+  mCountingDrops = counting;
+  mDropAdapter = adapter;
+  mAdapterDropsRead = dropped;
+}
+
+void CCaptureWindow::BeginFinishing(UInt64 inStopStamp) {
+  EndFinishing();
+  auto* capture = dynamic_cast<CCapturePacketHandler*>(mHandler);
+  CInterface* adapter = mQuibSetup != nullptr ? mQuibSetup->GetInterface() : nullptr;
+  if (capture == nullptr || adapter == nullptr || adapter->HasFlushedThrough(inStopStamp)) return;
+  capture->KeepLatePackets(inStopStamp);
+  adapter->FlushThrough(inStopStamp);
+  mFinishing = true;
+  mFinishAdapter = adapter;
+  mStopStamp = inStopStamp;
+  mFinishDeadline = TickCount() + kFinishTicks;
+  StartIdling();
+}
+
+void CCaptureWindow::CheckFinishing(UInt32 inNow) {
+  const CInterface* adapter = mQuibSetup != nullptr ? mQuibSetup->GetInterface() : nullptr;
+  if (adapter == mFinishAdapter && adapter != nullptr && !adapter->HasFlushedThrough(mStopStamp) &&
+      SInt32(inNow - mFinishDeadline) < 0 && !IsCapturing()) {
+    return;
+  }
+  if (SInt32(inNow - mFinishDeadline) >= 0) {
+    CaptureWindowLog().warn("packets stamped before Stop that had not come after " +
+                            std::to_string(kFinishTicks / 60) + " seconds are not kept");
+  }
+  EndFinishing();
+}
+
+void CCaptureWindow::EndFinishing() {
+  if (!mFinishing) return;
+  mFinishing = false;
+  mFinishAdapter = nullptr;
+  auto* capture = dynamic_cast<CCapturePacketHandler*>(mHandler);
+  if (capture != nullptr && !capture->IsCapturing()) capture->EndLatePackets();
 }
 
 void CCaptureWindow::CheckTriggers() {

@@ -16,6 +16,7 @@
 
 class CCaptureFilterChecklist;
 class CHandlePacketBuffer;
+class CInterface;
 class CPacketBuffer;
 class CPacketBufferView;
 class CPacketHandler;
@@ -34,6 +35,9 @@ class CCaptureWindow : public LWindow,
   static constexpr ResIDT kBufferOptionsID = 5001;
   static constexpr ResIDT kTriggerOptionsID = 5020;
   static constexpr ResIDT kTriggerActionID = 5022;
+  // The longest a stopped capture waits for packets stamped before the stop.
+  static constexpr UInt32 kFinishTicks = 120;
+  static constexpr const char* kLostSummaryLabel = "Packets Lost";
 
   // Panes.
   static constexpr PaneIDT kStartStopButton = 4;
@@ -144,6 +148,16 @@ class CCaptureWindow : public LWindow,
   void ShowLost(UInt32 inNow);
   // Packets the buffer could not keep (0 for a buffer that does not count them).
   UInt64 LostCount() const;
+  // What the window shows as lost: those, and the frames the adapter lost on their way
+  // in while this window captured.
+  UInt64 TotalLostCount() const { return LostCount() + mAdapterLost; }
+  // Adds what the adapter dropped since the last look while the window captures.
+  void CountAdapterDrops();
+  // After Stop, the packets stamped before it that are still on their way are kept until
+  // the adapter has handed them over, within kFinishTicks.
+  void BeginFinishing(UInt64 inStopStamp);
+  void CheckFinishing(UInt32 inNow);
+  void EndFinishing();
   void CheckTriggers();
   void CountMatchingPackets();
   void DumpFilterPack();
@@ -161,6 +175,19 @@ class CCaptureWindow : public LWindow,
   // The lost count when the capture started, and whether a loss in it was logged.
   UInt64 mLostAtStart = 0;
   bool mLossLogged = false;
+  // Frames the adapter lost while the window captured, since the buffer was last
+  // emptied; the adapter last looked at, its dropped count then, and whether the window
+  // was counting.
+  UInt64 mAdapterLost = 0;
+  const CInterface* mDropAdapter = nullptr;
+  UInt64 mAdapterDropsRead = 0;
+  bool mCountingDrops = false;
+  // A stop that waits for packets still on their way: the adapter asked, the stop's
+  // time, and the tick by which the wait ends anyway.
+  bool mFinishing = false;
+  const CInterface* mFinishAdapter = nullptr;
+  UInt64 mStopStamp = 0;
+  UInt32 mFinishDeadline = 0;
   SInt16 mExpandedHeight = 0;
   UInt32 mNextGaugeTick = 0;
   UInt32 mLastPacketCount = 0;

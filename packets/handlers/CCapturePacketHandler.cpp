@@ -27,6 +27,7 @@ void CCapturePacketHandler::StartCapture() {
   if (IsCapturing() || mBuffer == nullptr) {
     return;
   }
+  EndLatePackets();
   if (gLog->isDebugEnabled()) {
     gLog->debug("StartCapture calling SetStartTime() ");
   }
@@ -68,7 +69,16 @@ void CCapturePacketHandler::ReceivePacket(CPacket* packet) {
   if (gLog->isDebugEnabled()) {
     gLog->debug("ReceivePacket");
   }
-  if (!IsCapturing() || packet == nullptr || mBuffer == nullptr) {
+  if (packet == nullptr || mBuffer == nullptr) {
+    return;
+  }
+  if (!IsCapturing()) {
+    // A packet of the stopped capture that comes late: stored as it would have been, the
+    // triggers having had their say when the capture stopped.
+    const UInt64 late = mLateThrough.load(std::memory_order_acquire);
+    if (late != 0 && packet->GetTimeStamp() <= late && IsReceiving()) {
+      Store(packet);
+    }
     return;
   }
   bool stopAfter = false;
@@ -118,19 +128,23 @@ void CCapturePacketHandler::ReceivePacket(CPacket* packet) {
     StopReceiving();
   }
   if (IsReceiving() && !early) {
-    UInt16 slice = packet->GetActualLength();
-    const FILTER_ID id = FilterPacket(packet, nullptr, slice);
-    if (id != 0) {
-      mBuffer->WritePacket(packet, id, slice);
-    } else {
-      mBuffer->IncrementOverruns();
-    }
+    Store(packet);
   }
   if (!markedBefore) {
     packet->ClearFlag(kPacketFlag_Trigger);
   }
   if (stopAfter) {
     StopReceiving();
+  }
+}
+
+void CCapturePacketHandler::Store(CPacket* packet) {
+  UInt16 slice = packet->GetActualLength();
+  const FILTER_ID id = FilterPacket(packet, nullptr, slice);
+  if (id != 0) {
+    mBuffer->WritePacket(packet, id, slice);
+  } else {
+    mBuffer->IncrementOverruns();
   }
 }
 

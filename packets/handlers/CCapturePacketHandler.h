@@ -39,15 +39,25 @@ class CCapturePacketHandler : public CPacketHandler, public LPeriodical, public 
   virtual bool StartTriggerTriggered();
   virtual bool StopTriggerTriggered();
 
+  // After StopCapture: packets stamped at or before inTimeStamp that are still on their
+  // way (the adapter hands them over a little later) are kept as the capture would have
+  // kept them, until EndLatePackets or the next StartCapture.
+  void KeepLatePackets(UInt64 inTimeStamp) { mLateThrough.store(inTimeStamp, std::memory_order_release); }
+  void EndLatePackets() { mLateThrough.store(0, std::memory_order_release); }
+  bool IsKeepingLatePackets() const { return mLateThrough.load(std::memory_order_acquire) != 0; }
+
   CPacketBuffer* GetBuffer() const { return mBuffer; }
 
  private:
   void StopReceiving();
   void ReplaceTrigger(CTrigger*& slot, const CTrigger* trigger);
+  // Filters the packet into the buffer (the overruns count it when no filter takes it).
+  void Store(CPacket* packet);
 
   CPacketBuffer* mBuffer;
   std::mutex mTriggerLock;  // guards the two trigger pointers and their use
   CTrigger* mStartTrigger = nullptr;
   CTrigger* mStopTrigger = nullptr;
   std::atomic<bool> mReceiving{false};
+  std::atomic<UInt64> mLateThrough{0};  // 0: no late packets are kept
 };

@@ -7,9 +7,11 @@
 #include <linux/if_packet.h>
 #include <net/if.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
 #include <csignal>
 #include <algorithm>
 #include <sstream>
@@ -635,6 +637,91 @@ TEST(LiveCapture, ABurstFasterThanTheTimerArrivesComplete) {
   SkelvarSetMainBundlePath(nullptr);
 }
 
+
+// A capture stopped 0.1 s after a burst at about 1,000 frames a second: the device holds
+// the burst's last frames for up to a read time-out, but a flush through the stop brings
+// every frame stamped before it to the handler well within a second, and only then does
+// the adapter say it has flushed.
+TEST(LiveCapture, AFlushThroughTheStopHandsOverEveryFrameStampedBeforeIt) {
+  if (::geteuid() != 0) {
+    GTEST_SKIP() << "needs root";
+  }
+  CEventLoopCaptureTimers::Install();
+  ASSERT_TRUE(UseTables());
+  SkelvarSetMainBundlePath(fs::path(SKELVAR_BUNDLE_DIR).parent_path().c_str());
+  {
+    tooltest::NetworkNamespace ns;
+    ASSERT_TRUE(ns.IsReady()) << ns.GetError();
+    std::string captureEnd, sendEnd;
+    ASSERT_TRUE(ns.AddVethPair(captureEnd, sendEnd));
+    AuthorizationRef authorization = CLibPCapInterfaceInfo::FetchAuthorizationRef();
+    std::vector<SReceived> log;
+    std::mutex mutex;
+    RecordingHandler handler(1, log, mutex);
+    {
+      StAlertScript alerts;
+      CLibPCapInterface adapter(captureEnd, authorization);
+      adapter.AddPacketHandler(&handler);
+      adapter.Open();
+      adapter.StartCollection();
+      FrameSender sender(sendEnd);
+      ASSERT_TRUE(sender.OK());
+      ASSERT_TRUE(SendUntilAFrameArrives(sender, log, mutex)) << "no frame came through";
+      UInt16 number = 0;
+      for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        Pump(0.5);
+        {
+          std::lock_guard<std::mutex> lock(mutex);
+          log.clear();
+        }
+        constexpr int kBurst = 300;
+        std::vector<Bytes> frames;
+        for (int n = 0; n < kBurst; ++n) frames.push_back(TestFrame(100, ++number));
+        std::atomic<int> sent{0};
+        std::atomic<bool> done{false};
+        std::thread burst([&] {
+          for (const Bytes& frame : frames) {
+            sent += sender.Send(frame) ? 1 : 0;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+          }
+          done = true;
+        });
+        while (!done) Pump(0.01);
+        burst.join();
+        ASSERT_EQ(sent, kBurst);
+        Pump(0.1);
+        timeval now{};
+        ::gettimeofday(&now, nullptr);
+        const UInt64 stop = CTimeStamp::TimevalToTimestamp(now);
+        const auto asked = Clock::now();
+        adapter.FlushThrough(stop);
+        EXPECT_FALSE(adapter.HasFlushedThrough(stop)) << "the tool has not answered yet";
+        while (!adapter.HasFlushedThrough(stop) && Clock::now() - asked < std::chrono::seconds(3)) {
+          Pump(0.005);
+        }
+        ASSERT_TRUE(adapter.HasFlushedThrough(stop));
+        EXPECT_LT(std::chrono::duration<double>(Clock::now() - asked).count(), 1.0);
+        std::size_t before = 0;
+        {
+          std::lock_guard<std::mutex> lock(mutex);
+          for (const SReceived& r : log) {
+            before += IsTestFrame(r.data, true) && UInt64(r.header.fTimeStamp) <= stop;
+          }
+        }
+        EXPECT_EQ(before, std::size_t(kBurst)) << "frames stamped before the stop, at the flush";
+      }
+      EXPECT_EQ(adapter.GetDroppedPacketCount(), 0u);
+      adapter.Cleanup();
+      EXPECT_TRUE(adapter.HasFlushedThrough(CTimeStamp::GetTimeStamp())) << "nothing comes after the end";
+      for (const SShownAlert& shown : alerts.Shown()) {
+        ADD_FAILURE() << "alert: " << shown.message;
+      }
+    }
+    AuthorizationFree(authorization, kAuthorizationFlagDefaults);
+  }
+  SkelvarSetMainBundlePath(nullptr);
+}
 
 // Whatever ends a live capture ends it once, in words: the adapter leaves collecting, the
 // user gets one alert saying why, and Start (ResumeIfEnded) runs a new tool.

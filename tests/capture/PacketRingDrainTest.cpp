@@ -117,6 +117,59 @@ TEST(PacketRingDrain, AFullQueueDropsAndCounts) {
   EXPECT_EQ(kept + drain.GetDroppedCount(), kCount);
 }
 
+// A pass asked for after blocks were written has every one of them among the batches the
+// moment it is done, even while a busy ring keeps the drain from publishing a batch that
+// is not full; and Stop empties the ring one last time, so blocks written just before it
+// wait to be taken.
+TEST(PacketRingDrain, APassAndTheStopLeaveNoBlockBehind) {
+  TestRing ring(256 * 1024);
+  CPacketRingDrain drain(ring.ring);
+  drain.Start();
+  UInt32 written = 0;
+  std::vector<CPacketRingDrain::Batch> batches;
+  auto takeAll = [&] {
+    UInt32 taken = 0;
+    drain.TakeBatches(batches);
+    for (CPacketRingDrain::Batch& batch : batches) {
+      CPacketRingDrain::ForEachBlock(batch, [&](UInt8* bytes, unsigned long count) {
+        UInt32 number;
+        std::memcpy(&number, bytes, 4);
+        EXPECT_EQ(std::vector<UInt8>(bytes, bytes + count), Block(number));
+        ++taken;
+      });
+    }
+    drain.Recycle(batches);
+    return taken;
+  };
+  UInt32 taken = 0;
+  for (int round = 0; round < 50; ++round) {
+    // A few small blocks, as a link that is not quite quiet brings them.
+    for (int i = 0; i < 3; ++i) {
+      const UInt32 number = written++ * 1500;  // 4-byte blocks: the batch stays far from full
+      void* p = ring.ring.TryAcquireWriteBuffer(4);
+      ASSERT_NE(p, nullptr);
+      std::memcpy(p, &number, 4);
+      ring.ring.ReleaseWriteBuffer();
+    }
+    const UInt64 pass = drain.RequestPass();
+    const auto end = Clock::now() + std::chrono::seconds(10);
+    while (!drain.PassDone(pass) && Clock::now() < end) std::this_thread::yield();
+    ASSERT_TRUE(drain.PassDone(pass));
+    taken += takeAll();
+    ASSERT_EQ(taken, written) << "round " << round;
+  }
+  for (int i = 0; i < 3; ++i) {
+    const UInt32 number = written++ * 1500;
+    void* p = ring.ring.TryAcquireWriteBuffer(4);
+    ASSERT_NE(p, nullptr);
+    std::memcpy(p, &number, 4);
+    ring.ring.ReleaseWriteBuffer();
+  }
+  drain.Stop();
+  taken += takeAll();
+  EXPECT_EQ(taken, written);
+}
+
 // A batch whose last record claims more bytes than are left yields the whole records only.
 TEST(PacketRingDrain, ForEachBlockStopsAtATruncatedRecord) {
   CPacketRingDrain::Batch batch;

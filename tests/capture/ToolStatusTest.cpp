@@ -57,6 +57,7 @@ TEST(ToolStatus, EveryKindRoundTripsThroughAFeedbackRing) {
       {SToolStatus::SendFailure("unknown command: 305419896 0x12345678 ?4Vx"),
        "unknown command: 305419896 0x12345678 ?4Vx", true},
       {SToolStatus::DeviceGone("veth9"), "the capture device \"veth9\" is no longer there", true},
+      {SToolStatus::Delivered(1767225600000042ull), "OK: delivered every frame up to 1767225600.000042 s", false},
   };
   SStatusRing ring;
   for (const auto& c : cases) {
@@ -104,7 +105,7 @@ TEST(ToolStatus, BlocksThatAreNoRecordAreRefused) {
       {StatusBytes(4, 0), "shorter than"},
       {StatusBytes(failure.begin(), failure.begin() + SToolStatus::kHeaderByteCount - 1), "shorter than"},
       {changed(0, 0), "unknown kind 0"},
-      {changed(0, 10), "unknown kind 10"},
+      {changed(0, 11), "unknown kind 11"},
       {changed(4, SToolStatus::kRoutine), "severity 0, expected 1"},
       {changed(4, 7), "severity 7"},
       {cut, "is cut"},

@@ -224,6 +224,58 @@ TEST_F(CaptureToolFixture, DeviceAndRingDropsAreCountedApartAndSummed) {
   tool->ReportDrops(true);
   EXPECT_EQ(Next(), Of(SToolStatus::Drops(11, 2)));
   EXPECT_EQ(memory->GetDroppedPacketCount(), 13u);
+  // Frames the interface itself dropped are the device's too, its count wrapping as well.
+  tool->AddDeviceDrops(11, 0xFFFFFFFEu);
+  tool->AddDeviceDrops(12, 3);
+  EXPECT_EQ(tool->GetDeviceDropCount(), UInt64(11) + 0xFFFFFFFEu + 6);
+}
+
+// A delivery request ends with a delivered record only once every frame taken before the
+// request is surely read: a frame stamped past it has been read, or the device's wait is
+// over and a read found nothing. The drops so far come just before the record.
+TEST_F(CaptureToolFixture, DeliveryEndsOnlyWhenEveryFrameBeforeTheRequestWasRead) {
+  auto frameAt = [&](UInt64 micros) {
+    pcap_pkthdr header = Header(60, 60);
+    header.ts.tv_sec = time_t(micros / 1000000);
+    header.ts.tv_usec = suseconds_t(micros % 1000000);
+    const Bytes frame(60, 0x22);
+    CCaptureTool::PCapCallback(reinterpret_cast<u_char*>(tool.get()), &header, frame.data());
+    NextBlock(memory->GetPacketBuffer(), 0);
+  };
+  EXPECT_FALSE(tool->FinishDeliveryIfDone(true, true)) << "nothing was asked";
+  const struct {
+    const char* name;
+    SInt64 frameAfter;  // microseconds after the request; 0: no frame read
+    bool readNothing, waitOver, done;
+  } cases[] = {
+      {"the device may still hold frames", 0, true, false, false},
+      {"the last read found frames: read again", 0, false, true, false},
+      {"a frame within the margin says nothing", 1000, false, false, false},
+      {"a frame stamped before the request", -5000, false, false, false},
+      {"a frame stamped past the request", 5000, false, false, true},
+      {"the wait is over and nothing came", 0, true, true, true},
+  };
+  UInt64 asked = 1234567890ull * 1000000;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    asked += 1000000;  // each case a second after the last
+    tool->BeginDelivery(asked);
+    ASSERT_TRUE(tool->IsDelivering());
+    if (c.frameAfter != 0) frameAt(UInt64(SInt64(asked) + c.frameAfter));
+    EXPECT_EQ(tool->FinishDeliveryIfDone(c.readNothing, c.waitOver), c.done);
+    EXPECT_EQ(tool->IsDelivering(), !c.done);
+    EXPECT_EQ(Next(), c.done ? Of(SToolStatus::Delivered(asked)) : "");
+    EXPECT_EQ(Next(), "");
+    tool->FinishDeliveryIfDone(true, true);  // the next case starts afresh
+    Next();
+  }
+  // A later request moves the time on; the drops so far are reported first.
+  tool->BeginDelivery(asked + 10);
+  tool->BeginDelivery(asked + 20);
+  tool->AddDeviceDrops(3);
+  EXPECT_TRUE(tool->FinishDeliveryIfDone(true, true));
+  EXPECT_EQ(Next(), Of(SToolStatus::Drops(3, 0)));
+  EXPECT_EQ(Next(), Of(SToolStatus::Delivered(asked + 20)));
 }
 
 TEST(CaptureToolBuffer, DeviceBufferGrowsWithTheLinkWithinItsBounds) {

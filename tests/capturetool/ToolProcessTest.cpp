@@ -25,6 +25,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -348,6 +349,7 @@ class PacedSender {
     }
   }
   bool OK() const { return mThread.joinable(); }
+  UInt32 Sent() const { return mSent; }
   UInt32 Stop() {
     mStop = true;
     if (mThread.joinable()) {
@@ -417,6 +419,59 @@ TEST_F(ToolProcess, RearmingLosesNoFrameAndOpensTheDeviceOnce) {
   std::ifstream log(capture->BuildArgV()[5]);
   const std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
   EXPECT_EQ(CountOf(text, "capturing on " + a), 1u) << text;
+}
+
+// Asked to deliver right after a burst, the tool has every frame of the burst in the ring
+// when its delivered record comes, well within the device's read time-out: frames the
+// device still held at the request are handed over, not left for its time-out.
+TEST_F(ToolProcess, AskedToDeliverTheToolWritesEveryFrameTakenBeforeItsRecord) {
+  std::string a, b;
+  ASSERT_TRUE(network->AddVethPair(a, b, "toollink"));
+  auto capture = StartTool(a);
+  CRingBufferContiguous& packets = capture->GetPacketBuffer();
+  {
+    // Probes until capture runs; the ring is emptied of them.
+    PacedSender probe(b, 100);
+    ASSERT_TRUE(probe.OK());
+    std::vector<Captured> got;
+    for (int round = 0; round < 20 && got.empty(); ++round) Drain(packets, got, 0.5);
+    ASSERT_FALSE(got.empty()) << "no frame came through";
+    probe.Stop();
+    Drain(packets, got, 0.5);
+  }
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    PacedSender sender(b, 20000);
+    ASSERT_TRUE(sender.OK());
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (sender.Sent() < UInt32(2000 + 800 * round) && std::chrono::steady_clock::now() < end) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    const UInt32 sent = sender.Stop();
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    const UInt64 asked = UInt64(now.tv_sec) * 1000000 + UInt64(now.tv_nsec) / 1000;
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(capture->AskToolToDeliver());
+    std::vector<SToolStatus> read;
+    ASSERT_TRUE(WaitForStatus(capture->GetCaptureFeedbackBuffer(), SToolStatus::kDelivered, 3, read))
+        << Texts(read);
+    const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_LT(waited, 1.0);
+    EXPECT_GE(read.back().GetDeliveredMicroseconds(), asked);
+    // Everything is there at once, without waiting for more.
+    std::set<UInt32> numbers;
+    for (Bytes block = tooltest::NextBlock(packets, 0); !block.empty(); block = tooltest::NextBlock(packets, 0)) {
+      UInt32 sequence;
+      if (block.size() >= 16 + 21 && std::memcmp(&block[16 + 14], "SKV", 3) == 0) {
+        std::memcpy(&sequence, &block[16 + 17], 4);
+        numbers.insert(sequence);
+      }
+    }
+    EXPECT_GT(sent, 1000u);
+    EXPECT_EQ(numbers.size(), sent) << "of " << sent << " frames; dropped "
+                                    << capture->GetMemory().GetDroppedPacketCount();
+  }
 }
 
 // A capture device that goes away is reported once, as gone, and the tool ends.

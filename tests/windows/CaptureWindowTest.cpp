@@ -625,6 +625,182 @@ TEST_F(CaptureWindowTest, PacketsThatFindNoRoomAreShownAsLostAndLogged) {
       << logged[1];
 }
 
+// "Packets seen" is every packet the capture kept (held, wrapped away, waiting in an
+// overflow block) or lost, whatever ended the capture: a continuous capture without a
+// save file that ran out of room, and one stopped by its save file's limit, which drops
+// what came after the full buffer.
+TEST_F(CaptureWindowTest, PacketsSeenIsEveryPacketKeptOrLostWhateverEndedTheCapture) {
+  const struct {
+    const char* name;
+    bool saveToDisk;
+    int received;
+  } cases[] = {{"continuous, no save file", false, 1200}, {"stopped by the save file's limit", true, 250}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = Scratch("limit.pkt");
+    const UInt32 limit = 3 * 1048576;
+    if (c.saveToDisk) {
+      QuibFileHeader h;
+      h.fVersion = 7;
+      h.fFileLength = limit - 1000;
+      std::array<UInt8, QuibFileHeader::kSize> head{};
+      h.Write(head);
+      std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(head.data()), head.size());
+      fs::resize_file(path, limit - 1000);
+    }
+    OpenWindow(16 * 1024);
+    window->SetSaveOptions(true, c.saveToDisk, SpecOf(path), limit, false);
+    StAlertScript said;
+    window->ObeyCommand(CCaptureWindow::cmd_StartStop, nullptr);
+    buffer->SetOverflow(true, 16 * 1024);
+    for (int sent = 0; sent < c.received; sent += 300) {
+      Receive(std::min(300, c.received - sent));
+      Idle();
+    }
+    if (handler->IsCapturing()) window->ObeyCommand(CCaptureWindow::cmd_StartStop, nullptr);
+    EXPECT_EQ(c.saveToDisk, said.Shown().size() == 1u);
+    const UInt64 kept = buffer->GetRollover() + UInt64(buffer->GetPacketCount() + buffer->GetOverflowCount());
+    const UInt64 lost = buffer->GetLostCount();
+    EXPECT_GT(lost, 0u);
+    EXPECT_EQ(kept + lost, UInt64(c.received));
+    EXPECT_EQ(buffer->GetPacketsSeen(), UInt64(c.received));
+    const UInt32 until = TickCount() + CPacketListView::kNewRowsPaintTicks + 2;
+    while (SInt32(TickCount() - until) < 0) Idle();
+    Idle();
+    EXPECT_EQ(UKitchenSink::GetDescriptorForPaneID(*window, CCaptureWindow::kPacketsSeenCaption),
+              std::to_string(c.received));
+    EXPECT_EQ(UKitchenSink::GetDescriptorForPaneID(*window, CCaptureWindow::kLostCaption), std::to_string(lost));
+    CloseWindow();
+    fs::remove(path);
+  }
+}
+
+// An adapter whose drops and flushing the test sets.
+class ScriptedAdapter : public CInterface {
+ public:
+  UInt64 GetDroppedPacketCount() const override { return dropped; }
+  void FlushThrough(UInt64 inTimeStamp) override { asked.push_back(inTimeStamp); }
+  bool HasFlushedThrough(UInt64) const override { return flushed; }
+  UInt64 dropped = 0;
+  bool flushed = true;
+  std::vector<UInt64> asked;
+
+ protected:
+  void InternalSendPacket(UInt8*, UInt16, UInt8) override {}
+};
+
+class CaptureWindowAdapterTest : public CaptureWindowTest {
+ protected:
+  void SetUp() override {
+    CaptureWindowTest::SetUp();
+    adapter = new ScriptedAdapter;
+    hub->SetInterface(adapter);
+  }
+  // Idle turns until the figures have caught up with the counts.
+  void Settle() {
+    const UInt32 until = TickCount() + CPacketListView::kNewRowsPaintTicks + 2;
+    while (SInt32(TickCount() - until) < 0) Idle();
+    Idle();
+  }
+  std::string Shown(PaneIDT pane) { return UKitchenSink::GetDescriptorForPaneID(*window, pane); }
+  UInt64 SummaryLost() {
+    UInt64 value[2] = {};
+    UInt32 type = 0;
+    return View().HandleSummaryGetEntry(CCaptureWindow::kLostSummaryLabel, "General", &type, value, nullptr)
+               ? value[0]
+               : 0;
+  }
+  // A packet stamped inTime, delivered as the adapter would.
+  void Deliver(UInt64 inTime) {
+    wintest::OwnedPacket packet(TcpFrame(1, 9, 1000, 80), inTime);
+    handler->ReceivePacket(&packet.Packet());
+  }
+  ScriptedAdapter* adapter = nullptr;  // the hub's
+};
+
+// Frames the adapter dropped on their way in while the window captured are lost, and seen,
+// in the window and in its summary; drops before the capture, or after it, are not.
+TEST_F(CaptureWindowAdapterTest, WhatTheAdapterDropsWhileCapturingIsShownAsLostAndSeen) {
+  OpenWindow();
+  adapter->dropped = 5;
+  Idle();
+  window->ObeyCommand(CCaptureWindow::cmd_StartStop, nullptr);
+  Idle();
+  Receive(100);
+  adapter->dropped = 12;
+  Settle();
+  EXPECT_EQ(Shown(CCaptureWindow::kLostCaption), "7");
+  EXPECT_EQ(Shown(CCaptureWindow::kPacketsSeenCaption), "107");
+  EXPECT_EQ(SummaryLost(), 7u);
+  window->ObeyCommand(CCaptureWindow::cmd_StartStop, nullptr);
+  adapter->dropped = 30;
+  Settle();
+  EXPECT_EQ(Shown(CCaptureWindow::kLostCaption), "7") << "after the stop";
+  EXPECT_EQ(Shown(CCaptureWindow::kPacketsSeenCaption), "107");
+  // A new capture empties the buffer and counts from nothing.
+  window->ObeyCommand(CCaptureWindow::cmd_StartStop, nullptr);
+  Settle();
+  EXPECT_EQ(Shown(CCaptureWindow::kLostCaption), "0");
+  adapter->dropped = 33;
+  Settle();
+  EXPECT_EQ(Shown(CCaptureWindow::kLostCaption), "3");
+  EXPECT_EQ(Shown(CCaptureWindow::kPacketsSeenCaption), "3");
+  window->ObeyCommand(CCaptureWindow::cmd_StartStop, nullptr);
+}
+
+// Stop asks the adapter for what is still on its way: until it has handed that over,
+// packets stamped before the stop are kept (and drops counted); later ones never are.
+// Clearing, or the end of the wait, ends the keeping.
+TEST_F(CaptureWindowAdapterTest, StopKeepsLatePacketsStampedBeforeItUntilTheAdapterHasFlushed) {
+  OpenWindow();
+  adapter->flushed = false;
+  window->ObeyCommand(CCaptureWindow::cmd_StartStop, nullptr);
+  Receive(10);
+  const UInt64 before = CTimeStamp::GetTimeStamp();
+  window->ObeyCommand(CCaptureWindow::cmd_StartStop, nullptr);
+  EXPECT_FALSE(handler->IsCapturing());
+  ASSERT_EQ(adapter->asked.size(), 1u);
+  const UInt64 stop = adapter->asked[0];
+  EXPECT_GE(stop, before);
+  Deliver(stop - 1000);
+  Deliver(stop);
+  Deliver(stop + 1000);
+  EXPECT_EQ(buffer->GetPacketCount(), 12) << "the two stamped up to the stop";
+  adapter->dropped += 4;
+  Settle();
+  EXPECT_EQ(Shown(CCaptureWindow::kLostCaption), "4") << "dropped before the adapter had flushed";
+  EXPECT_EQ(List().GetCount(), 12);
+  adapter->flushed = true;
+  Idle();
+  Deliver(stop - 1000);
+  adapter->dropped += 2;
+  Settle();
+  EXPECT_EQ(buffer->GetPacketCount(), 12) << "nothing after the flush";
+  EXPECT_EQ(Shown(CCaptureWindow::kLostCaption), "4");
+
+  adapter->flushed = false;
+  for (const char* ending : {"clear", "time"}) {
+    SCOPED_TRACE(ending);
+    window->ObeyCommand(CCaptureWindow::cmd_StartStop, nullptr);
+    Receive(3);
+    window->ObeyCommand(CCaptureWindow::cmd_StartStop, nullptr);
+    const UInt64 stopped = adapter->asked.back();
+    const SInt32 held = buffer->GetPacketCount();
+    if (std::string(ending) == "clear") {
+      window->ObeyCommand(CCaptureWindow::cmd_ClearPackets, nullptr);
+    } else {
+      const UInt32 until = TickCount() + CCaptureWindow::kFinishTicks + 2;
+      while (SInt32(TickCount() - until) < 0) {
+        Idle();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      }
+    }
+    const SInt32 now = buffer->GetPacketCount();
+    Deliver(stopped - 1000);
+    EXPECT_EQ(buffer->GetPacketCount(), now) << "held " << held;
+  }
+}
+
 // A save file that cannot take the whole full buffer (its own limit, or the 4 GB a packet
 // file's length can say) takes the whole records that fit, and the capture stops with a
 // message saying which. The files start sparse just short of the limit.

@@ -10,13 +10,16 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <csignal>
+#include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "capture/CCaptureToolCommunicator.h"
 #include "capture/CLibPCapInterface.h"
@@ -26,6 +29,7 @@
 #include "platform/hitoolbox/Events.h"
 #include "tests/windows/VethNamespace.h"
 #include "tests/windows/WindowsTestSupport.h"
+#include "ui/UKitchenSink.h"
 #include "windows/CPacketDocument.h"
 
 namespace {
@@ -183,6 +187,138 @@ TEST_F(LiveCaptureWindowTest, WindowLeavesCapturingWhenTheToolEndsAndStartCaptur
   hub->SetInterface(nullptr);
   AuthorizationFree(authorization, kAuthorizationFlagDefaults);
   SkelvarSetMainBundlePath(nullptr);
+}
+
+// A live capture window on the hub's adapter, and the way to run the event loop.
+class LiveWindowOnHub : public LiveCaptureWindowTest {
+ protected:
+  void SetUp() override {
+    LiveCaptureWindowTest::SetUp();
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root";
+    SkelvarSetMainBundlePath(fs::path(SKELVAR_BUNDLE_DIR).parent_path().c_str());
+    ns = std::make_unique<VethNamespace>("lw");
+    ASSERT_TRUE(ns->Ready());
+    authorization = CLibPCapInterfaceInfo::FetchAuthorizationRef();
+    OpenWindow(128 << 20);
+    auto made = std::make_unique<CLibPCapInterface>(ns->a, authorization);
+    adapter = made.get();
+    hub->SetInterface(made.release());
+    adapter->AddPacketHandler(handler.get());
+    sender = std::make_unique<FrameSender>(ns->b);
+    ASSERT_TRUE(sender->OK());
+  }
+  void TearDown() override {
+    if (window != nullptr && handler != nullptr && handler->IsCapturing()) {
+      window->ObeyCommand(CCaptureWindow::cmd_StartStop, nullptr);
+    }
+    sender.reset();
+    if (adapter != nullptr) hub->SetInterface(nullptr);
+    if (authorization != nullptr) AuthorizationFree(authorization, kAuthorizationFlagDefaults);
+    ns.reset();
+    SkelvarSetMainBundlePath(nullptr);
+    LiveCaptureWindowTest::TearDown();
+  }
+  bool PumpUntil(const std::function<bool()>& done, double seconds) {
+    const auto end = Clock::now() + std::chrono::duration<double>(seconds);
+    while (!done() && Clock::now() < end) {
+      EventRecord event;
+      WaitNextEvent(everyEvent, &event, 1, nullptr);
+      Idle();
+    }
+    return done();
+  }
+  // Starts a capture, waits for the first frame, and starts a new, empty one.
+  bool StartCapturing() {
+    window->ObeyCommand(CCaptureWindow::cmd_StartStop, nullptr);
+    const bool came = PumpUntil([&] {
+      sender->Send(wintest::TcpFrame(1, 2, 999, 80));
+      return List().GetCount() > 0;
+    }, 10);
+    window->ObeyCommand(CCaptureWindow::cmd_StartStop, nullptr);
+    PumpUntil([] { return false; }, 0.5);
+    window->ObeyCommand(CCaptureWindow::cmd_StartStop, nullptr);
+    return came && List().GetCount() == 0 && handler->IsCapturing();
+  }
+  std::string Shown(PaneIDT pane) { return UKitchenSink::GetDescriptorForPaneID(*window, pane); }
+  // Frames the kernel refused on the sending end never reach any capture.
+  UInt64 Refused() {
+    std::ifstream file("/sys/class/net/" + ns->b + "/statistics/tx_dropped");
+    UInt64 value = 0;
+    file >> value;
+    return value;
+  }
+
+  std::unique_ptr<VethNamespace> ns;
+  AuthorizationRef authorization = nullptr;
+  CLibPCapInterface* adapter = nullptr;  // the hub's
+  std::unique_ptr<FrameSender> sender;
+};
+
+// Stop pressed 0.1 s after a 3,000-frame burst keeps all 3,000 rows, and Lost stays 0;
+// frames sent after the Stop are not kept.
+TEST_F(LiveWindowOnHub, StopSoonAfterABurstKeepsEveryFrameOfIt) {
+  ASSERT_TRUE(StartCapturing());
+  constexpr int kBurst = 3000;
+  const UInt64 refusedBefore = Refused();
+  std::atomic<bool> done{false};
+  std::thread burst([&] {
+    for (int n = 0; n < kBurst; ++n) {
+      sender->Send(wintest::TcpFrame(UInt8(1 + n % 2), 3, UInt16(10000 + n), 80));
+      if (n % 10 == 9) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    done = true;
+  });
+  PumpUntil([&] { return done.load(); }, 30);
+  burst.join();
+  PumpUntil([] { return false; }, 0.1);
+  window->ObeyCommand(CCaptureWindow::cmd_StartStop, nullptr);
+  ASSERT_FALSE(handler->IsCapturing());
+  const long atStop = List().GetCount();
+  for (int n = 0; n < 20; ++n) sender->Send(wintest::TcpFrame(7, 8, 999, 80));
+  const UInt64 refused = Refused() - refusedBefore;
+  EXPECT_EQ(refused, 0u) << "the test's link refused frames";
+  PumpUntil([&] { return !handler->IsKeepingLatePackets(); }, 3);
+  EXPECT_FALSE(handler->IsKeepingLatePackets()) << "the adapter flushed within the wait";
+  PumpUntil([] { return false; }, 0.5);
+  EXPECT_EQ(List().GetCount(), long(kBurst - refused)) << atStop << " rows at the Stop";
+  EXPECT_EQ(Shown(CCaptureWindow::kLostCaption), "0");
+  EXPECT_EQ(Shown(CCaptureWindow::kPacketsSeenCaption), std::to_string(kBurst - refused));
+}
+
+// A capture tool stopped for a second in a burst larger than its device's buffer: what
+// the device dropped meanwhile is shown as lost (and seen), so that rows and losses
+// together are every frame that reached the capture end.
+TEST_F(LiveWindowOnHub, AToolStoppedForASecondInABurstShowsItsDropsAsLost) {
+  ASSERT_TRUE(StartCapturing());
+  const pid_t tool = adapter->GetCaptureToolCommunicator().GetToolPID();
+  ASSERT_GT(tool, 0);
+  const UInt64 refusedBefore = Refused();
+  const UInt64 droppedBefore = adapter->GetDroppedPacketCount();
+  constexpr int kBurst = 80000;  // 120 MB, more than the largest device buffer the tool asks for
+  ASSERT_EQ(::kill(tool, SIGSTOP), 0);
+  const auto stopped = Clock::now();
+  frames::Bytes frame = wintest::TcpFrame(1, 2, 999, 80);
+  frame.resize(1514, 0xAA);
+  for (int n = 0; n < kBurst; ++n) {
+    sender->Send(frame);
+    if (n % 100 == 99) std::this_thread::sleep_for(std::chrono::microseconds(100));
+  }
+  std::this_thread::sleep_until(stopped + std::chrono::seconds(1));
+  ASSERT_EQ(::kill(tool, SIGCONT), 0);
+  const UInt64 arrived = kBurst - (Refused() - refusedBefore);
+  auto accounted = [&] {
+    return UInt64(List().GetCount()) + (adapter->GetDroppedPacketCount() - droppedBefore) + buffer->GetLostCount();
+  };
+  PumpUntil([&] { return accounted() >= arrived; }, 30);
+  window->ObeyCommand(CCaptureWindow::cmd_StartStop, nullptr);
+  PumpUntil([&] { return !handler->IsKeepingLatePackets(); }, 3);
+  PumpUntil([] { return false; }, 0.5);
+  const UInt64 dropped = adapter->GetDroppedPacketCount() - droppedBefore;
+  const UInt64 lost = dropped + buffer->GetLostCount();
+  EXPECT_GT(dropped, 0u) << "the device's buffer held the whole burst";
+  EXPECT_EQ(UInt64(List().GetCount()) + lost, arrived);
+  EXPECT_EQ(Shown(CCaptureWindow::kLostCaption), std::to_string(lost));
+  EXPECT_EQ(Shown(CCaptureWindow::kPacketsSeenCaption), std::to_string(arrived));
 }
 
 }  // namespace
