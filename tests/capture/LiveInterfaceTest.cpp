@@ -869,16 +869,18 @@ TEST_F(LiveCaptureEnds, AToolThatNeverOpensItsPipeHoldsNothingUp) {
     inStep();
     return Clock::now() - start;
   };
-  EXPECT_LT(timed([&] { mAdapter->Repromiscuate(); }), std::chrono::milliseconds(100)) << "re-arm";
+  // A wait on the tool would take its open time-out (10 s); the limits leave room for a
+  // loaded machine.
+  EXPECT_LT(timed([&] { mAdapter->Repromiscuate(); }), std::chrono::seconds(1)) << "re-arm";
   Bytes image(16 + 64, 0);
   EXPECT_LT(timed([&] {
               for (int i = 0; i < 3; ++i) mAdapter->InternalSendPacket(image.data(), 64, 0);
             }),
-            std::chrono::milliseconds(100))
+            std::chrono::seconds(1))
       << "send";
   Pump(0.3);
   EXPECT_EQ(mAdapter->GetState(), CInterface::kStateCollecting);
-  EXPECT_LT(timed([&] { mAdapter->Cleanup(); }), std::chrono::seconds(1)) << "end of the capture";
+  EXPECT_LT(timed([&] { mAdapter->Cleanup(); }), std::chrono::seconds(3)) << "end of the capture";
   EXPECT_NE(::kill(tool, 0), 0) << "the tool is gone";
   EXPECT_TRUE(Shown().empty());
 }

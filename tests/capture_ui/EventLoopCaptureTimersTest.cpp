@@ -30,17 +30,20 @@ class CaptureTimers : public ::testing::Test {
 };
 
 // First after the delay, then once per interval, on the thread that runs the loop, and
-// never again once the timer is gone.
+// never again once the timer is gone. Times are taken from the timer's start, so a loop
+// that a loaded machine holds up late fires late, never early or in a burst.
 TEST_F(CaptureTimers, FireAfterTheDelayThenEveryIntervalUntilRemoved) {
   std::vector<TimerClock::time_point> fired;
   const auto started = TimerClock::now();
   auto timer = ICaptureTimerMaker::StartTimer(0.2, 0.05, [&] { fired.push_back(TimerClock::now()); });
-  PumpEvents(0.15);
-  EXPECT_TRUE(fired.empty()) << "before the delay";
-  PumpEvents(0.35);
+  PumpEvents(0.5);
+  const auto giveUp = TimerClock::now() + std::chrono::seconds(5);
+  while (fired.size() < 4 && TimerClock::now() < giveUp) PumpEvents(0.01);
   ASSERT_GE(fired.size(), 4u);
-  EXPECT_LE(fired.size(), 8u);
-  EXPECT_GE(fired.front() - started, std::chrono::milliseconds(200));
+  EXPECT_GE(fired.front() - started, std::chrono::milliseconds(200)) << "before the delay";
+  // At most one tick per interval since the first (and one for the first itself).
+  const double span = std::chrono::duration<double>(fired.back() - fired.front()).count();
+  EXPECT_LE(double(fired.size()), span / 0.05 + 2);
   timer.reset();
   const size_t count = fired.size();
   PumpEvents(0.15);

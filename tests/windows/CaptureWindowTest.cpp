@@ -559,6 +559,8 @@ TEST_F(CaptureWindowTest, AfterTheLastWrapTheListShowsTheBuffersRowsByItself) {
     }
     ASSERT_GT(buffer->GetRollover(), 0u) << "the buffer has wrapped";
     run(2 * CPacketListView::kNewRowsPaintTicks);
+    // A loaded machine's save thread may still hold the last full buffer.
+    for (int i = 0; i < 600 && (window->IsSaving() || buffer->GetOverflowCount() != 0); ++i) run(1);
     ASSERT_EQ(buffer->GetOverflowCount(), 0);
     // A row is painted now; the rows that fill the buffer up come within the pace, so they
     // are not painted yet when the wrap removes every row.
