@@ -447,7 +447,7 @@ void CCaptureToolCommunicator::KillTool() {
 
 bool CCaptureToolCommunicator::AskToolToDeliver() {
   // Once reaped, the ID may belong to another process.
-  if (mToolPID <= 0 || !mToolRunning || mToolReaped) {
+  if (mToolPID <= 0 || !mToolRunning) {
     return false;
   }
   return ::kill(mToolPID, kToolDeliverSignal) == 0;
