@@ -500,7 +500,8 @@ void CCaptureWindow::ListenToMessage(MessageT inMessage, void* ioParam) {
       const long row = *static_cast<long*>(ioParam);
       const UInt16 id = mFilterChecklist->RowToFilterID(row);
       if (mFilterChecklist->IsCheckboxChecked(row, 0)) {
-        mHandler->AddFilter(id);
+        // One entry per filter: a single uncheck must take it out again.
+        if (!mHandler->IsUsingFilter(id)) mHandler->AddFilter(id);
         mHandler->EnableFiltering();
       } else {
         if (mFilterChecklist->GetCheckedCellCount() == 0) mHandler->DisableFiltering();

@@ -879,6 +879,88 @@ TEST_F(CaptureWindowTest, CheckingFiltersTurnsFilteringOnAndTheLastUncheckTurnsI
   EXPECT_EQ(UKitchenSink::GetDescriptorForPaneID(*window, CCaptureWindow::kFilterCaption), "Every packet is kept");
 }
 
+// A checked filter is in the capture's pack once, and an unchecked one not at all,
+// whatever moved its row while it was checked (another filter renamed above it, itself
+// renamed, a new filter sorting above); unchecking it, alone or with Uncheck All, stops
+// it filtering. Delete then asks "in use" only about a filter that is checked.
+TEST_F(CaptureWindowTest, AnUncheckedFilterLeavesThePackWhateverMovedItsRow) {
+  CFilterManager& manager = *hub->GetFilterManager();
+  auto rename = [&](FILTER_ID id, const char* name) {
+    CFilter* filter = nullptr;
+    ASSERT_TRUE(manager.FilterIDToFilter(id, filter));
+    filter->SetName(name);
+    manager.BroadcastMessage(kMsg_FilterChanged, FilterIDToParam(id));
+  };
+  auto make = [&](const char* name) {
+    const FILTER_ID id = manager.NewFilter();
+    rename(id, name);
+    return id;
+  };
+  const FILTER_ID p = make("p ARP"), q = make("q host"), other = make("s other");
+  OpenWindow();
+  CCaptureFilterChecklist& list = *window->GetFilterChecklist();
+  auto entries = [&](FILTER_ID id) {
+    const auto& ids = handler->GetFilterPack().GetFilterList();
+    int n = 0;
+    for (UInt32 i = 0; i < ids.GetCount(); ++i) n += ids[SInt32(i)] == id;
+    return n;
+  };
+  auto check = [&](FILTER_ID id, bool on) { list.SetCheckboxChecked(on, list.FilterIDToRow(id), 0); };
+  auto caption = [&] { return UKitchenSink::GetDescriptorForPaneID(*window, CCaptureWindow::kFilterCaption); };
+
+  const struct {
+    const char* what;
+    std::function<void()> move;
+    bool uncheckAll;
+  } cases[] = {
+      {"another filter renamed to sort above it", [&] { rename(other, "a other"); }, false},
+      {"the filter itself renamed to sort last", [&] { rename(p, "z ARP"); }, false},
+      {"a new filter sorting above it", [&] { make("0 new"); }, true},
+      {"another filter renamed to sort below it", [&] { rename(other, "zz other"); }, true},
+  };
+  for (const auto& c : cases) {
+    check(p, true);
+    const long before = list.FilterIDToRow(p);
+    c.move();
+    ASSERT_NE(list.FilterIDToRow(p), before) << c.what << " moves its row";
+    ASSERT_TRUE(list.IsCheckboxChecked(list.FilterIDToRow(p), 0)) << c.what;
+    EXPECT_EQ(entries(p), 1) << c.what;
+    EXPECT_EQ(list.GetCheckedCellCount(), 1) << c.what;
+    // The check message coming again (a click echoed) adds nothing either.
+    long row = list.FilterIDToRow(p);
+    window->ListenToMessage(CCaptureWindow::msg_FilterChecked, &row);
+    EXPECT_EQ(entries(p), 1) << c.what;
+    if (c.uncheckAll) {
+      window->ListenToMessage(CCaptureWindow::msg_UncheckAll, nullptr);
+    } else {
+      check(p, false);
+    }
+    EXPECT_EQ(entries(p), 0) << c.what << " (row " << before << " to " << list.FilterIDToRow(p) << ")";
+    EXPECT_FALSE(handler->IsFiltering()) << c.what;
+    check(q, true);
+    EXPECT_EQ(caption(), "Packets of 1 filter are kept") << c.what;
+    EXPECT_EQ(handler->GetFilterPack().GetFilterList().GetCount(), 1u) << c.what << ": only q filters";
+    check(q, false);
+  }
+
+  check(q, true);
+  {
+    StAlertScript alerts({msg_Cancel});
+    manager.DeleteFilter(q);
+    ASSERT_EQ(alerts.Shown().size(), 1u) << "a checked filter is in use";
+    EXPECT_NE(alerts.Shown()[0].message.find("in use"), std::string::npos);
+  }
+  EXPECT_NE(list.FilterIDToRow(q), 0) << "Cancel keeps it";
+  {
+    StAlertScript alerts({msg_Cancel});
+    manager.DeleteFilter(p);
+    EXPECT_TRUE(alerts.Shown().empty()) << "a filter checked nowhere is not in use";
+  }
+  EXPECT_EQ(list.FilterIDToRow(p), 0);
+  CFilter* gone = nullptr;
+  EXPECT_FALSE(manager.FilterIDToFilter(p, gone));
+}
+
 TEST_F(CaptureWindowTest, TheFilterChecklistIsSortedByNameAndDrawnInEachFiltersColour) {
   CFilterManager& manager = *hub->GetFilterManager();
   const struct {
