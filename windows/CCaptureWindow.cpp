@@ -643,24 +643,47 @@ void CCaptureWindow::DumpFilterPack() {
 // ---------------------------------------------------------------------------
 // Window behaviour
 
+namespace {
+
+// Sets the window's height while the panes bound to its bottom keep their places and
+// heights. Shrunk with the window to the collapsed height, their frames would be cut to
+// no height and come back too tall; held, folding and opening give back the same layout.
+void ResizeHeightHoldingPanes(LWindow& ioWindow, SInt16 inHeight) {
+  std::vector<std::pair<LPane*, SBooleanRect>> held;
+  for (LPane* pane : ioWindow.GetSubPanes()) {
+    SBooleanRect binding;
+    pane->GetFrameBinding(binding);
+    if (!binding.bottom) continue;
+    held.emplace_back(pane, binding);
+    binding.bottom = false;
+    pane->SetFrameBinding(binding);
+  }
+  SDimension16 size;
+  ioWindow.GetFrameSize(size);
+  ioWindow.ResizeWindowTo(size.width, inHeight);
+  for (const auto& [pane, binding] : held) pane->SetFrameBinding(binding);
+}
+
+}  // namespace
+
 void CCaptureWindow::ShowDetails(bool inShow) {
   Rect limits;
   GetMinMaxSize(limits);
   SDimension16 size;
   GetFrameSize(size);
   if (inShow) {
-    UViewUtils::ShowHidePaneByID(this, kPacketBufferView, true);
     limits.top = 150;
     limits.bottom = 16000;
     SetMinMaxSize(limits);
-    ResizeWindowTo(size.width, mExpandedHeight > 0 ? mExpandedHeight : SInt16(500));
+    ResizeHeightHoldingPanes(*this, mExpandedHeight > 0 ? mExpandedHeight : SInt16(500));
+    UViewUtils::ShowHidePaneByID(this, kPacketBufferView, true);
   } else {
     UViewUtils::ShowHidePaneByID(this, kPacketBufferView, false);
     mExpandedHeight = size.height;
     limits.top = kCollapsedHeight;
     limits.bottom = kCollapsedHeight;
     SetMinMaxSize(limits);
-    ResizeWindowTo(size.width, kCollapsedHeight);
+    ResizeHeightHoldingPanes(*this, kCollapsedHeight);
   }
 }
 

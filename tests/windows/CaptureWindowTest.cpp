@@ -122,6 +122,60 @@ TEST_F(CaptureWindowTest, ShowDetailsFoldsTheWindowToItsCountersAndBack) {
   EXPECT_TRUE(details->IsVisible());
 }
 
+// Folding the window to its top row and opening it again gives back the layout it had,
+// at its first size and at one the user chose: every pane in its place, so the packet
+// list and its bars end inside the window. Folded, the filter panel's buttons stay
+// below the top row instead of moving up over the buffer gauge.
+TEST_F(CaptureWindowTest, FoldingAndOpeningTheDetailsGivesBackTheLayout) {
+  OpenWindow();
+  window->Show();
+  auto frameOf = [](const LPane& pane) {
+    SPoint32 at;
+    pane.GetFrameLocation(at);
+    SDimension16 size;
+    pane.GetFrameSize(size);
+    return std::array<SInt32, 4>{at.h, at.v, at.h + size.width, at.v + size.height};
+  };
+  auto layout = [&] {
+    std::vector<std::array<SInt32, 4>> frames;
+    std::function<void(const LPane&)> walk = [&](const LPane& pane) {
+      frames.push_back(frameOf(pane));
+      if (auto* view = dynamic_cast<const LView*>(&pane)) {
+        for (const LPane* sub : view->GetSubPanes()) walk(*sub);
+      }
+    };
+    walk(*window);
+    return frames;
+  };
+  auto size = [&] {
+    SDimension16 s;
+    window->GetFrameSize(s);
+    return s;
+  };
+  LPane* listScroller = window->FindPaneByID(105);
+  ASSERT_NE(listScroller, nullptr);
+  const SInt16 width = size().width;
+  for (const SInt16 height : {SInt16(0), SInt16(430)}) {
+    if (height != 0) window->ResizeWindowTo(width, height);
+    const auto open = layout();
+    for (int round = 1; round <= 2; ++round) {
+      window->SetValueForPaneID(CCaptureWindow::kDetailsSwitch, 0);
+      ASSERT_EQ(size().height, 101);
+      const std::array<SInt32, 4> gauge = frameOf(*window->FindPaneByID(CCaptureWindow::kGauge));
+      for (PaneIDT id : {CCaptureWindow::kFilterControls, CCaptureFilterChecklist::kEditButton}) {
+        const std::array<SInt32, 4> button = frameOf(*window->FindPaneByID(id));
+        EXPECT_GE(button[1], gauge[3]) << id << " stays below the buffer row (height " << height << ")";
+        EXPECT_GE(button[1], 101) << id << " is not in the folded window";
+      }
+      window->SetValueForPaneID(CCaptureWindow::kDetailsSwitch, 1);
+      EXPECT_EQ(layout(), open) << "height " << height << ", round " << round;
+      const std::array<SInt32, 4> list = frameOf(*listScroller);
+      EXPECT_LE(list[3], size().height) << "the list's bottom and its bar show";
+      EXPECT_LE(list[2], width);
+    }
+  }
+}
+
 // Each notch of the wheel over the list scrolls it three rows, each one again, down to
 // the last row and back; the bar follows.
 TEST_F(CaptureWindowTest, TheWheelScrollsTheListByRowsToItsEndAndBack) {
