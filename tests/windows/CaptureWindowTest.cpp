@@ -227,6 +227,86 @@ TEST_F(CaptureWindowTest, TheWheelScrollsTheListByRowsToItsEndAndBack) {
   EXPECT_EQ(scroller->GetVScrollbar()->GetValue(), position.v / 17) << "the bar follows";
 }
 
+// The horizontal bar under the packet list runs with the columns: at the first column
+// its thumb is at the left end, an arrow moves the columns by a useful step, and the
+// thumb dragged right shows the columns to the right, dragged back the first again.
+TEST_F(CaptureWindowTest, ThePacketListsHorizontalBarRunsWithTheColumns) {
+  OpenWindow();
+  window->Show();
+  for (int i = 0; i < 30; ++i) Write(TcpFrame(1, 2, 3, 4), kBaseTime + UInt64(i));
+  Idle();
+  LApplication app;
+  window->Select();
+  ASSERT_TRUE(uitest::RunUntil(app, [&] { return window->IsActive(); }));
+  auto* scroller = dynamic_cast<LScrollerView*>(window->FindPaneByID(105));
+  ASSERT_NE(scroller, nullptr);
+  LScrollBar* bar = scroller->GetHScrollbar();
+  ASSERT_NE(bar, nullptr);
+  auto pump = [&] {
+    for (int turn = 0; turn < 8; ++turn) app.ProcessNextEvent();
+  };
+  auto left = [&] {
+    SPoint32 position;
+    List().GetScrollPosition(position);
+    return position.h;
+  };
+  SDimension32 image;
+  List().GetImageSize(image);
+  SDimension16 frame;
+  List().GetFrameSize(frame);
+  ASSERT_GT(image.width, frame.width + 100) << "the default columns are wider than the list";
+  Rect barFrame;
+  ASSERT_TRUE(bar->CalcPortFrameRect(barFrame));
+  const SInt16 v = SInt16((barFrame.top + barFrame.bottom) / 2);
+  auto thumb = [&] {  // the thumb's left and right port edges
+    std::pair<SInt16, SInt16> edges{0, 0};
+    for (SInt16 h = barFrame.left; h < barFrame.right; ++h) {
+      Point local{v, h};
+      bar->PortToLocalPoint(local);
+      if (bar->FindHotSpot(local) != kControlIndicatorPart) continue;
+      if (edges.first == 0) edges.first = h;
+      edges.second = SInt16(h + 1);
+    }
+    return edges;
+  };
+  ASSERT_EQ(left(), 0);
+  const auto atStart = thumb();
+  ASSERT_GT(atStart.first, 0);
+  EXPECT_LT(atStart.first - barFrame.left, barFrame.right - atStart.second) << "the thumb starts at the left";
+
+  HIToolboxTesting::PostClick(window->GetMacWindow(), Point{v, SInt16(barFrame.right - 4)});
+  pump();
+  const SInt32 step = left();
+  EXPECT_GE(step, 16) << "an arrow moves the columns by more than a pixel";
+  EXPECT_LE(step, frame.width / 2);
+  HIToolboxTesting::PostClick(window->GetMacWindow(), Point{v, SInt16(barFrame.left + 4)});
+  pump();
+  EXPECT_EQ(left(), 0) << "the other arrow moves back";
+
+  const auto grab = thumb();
+  const SInt16 from = SInt16((grab.first + grab.second) / 2);
+  HIToolboxTesting::PostMouseDown(window->GetMacWindow(), Point{v, from});
+  HIToolboxTesting::PostMouseMove(window->GetMacWindow(), Point{v, SInt16(from + 40)}, true);
+  HIToolboxTesting::PostMouseUp(window->GetMacWindow(), Point{v, SInt16(from + 40)});
+  pump();
+  const SInt32 dragged = left();
+  EXPECT_GT(dragged, 0) << "dragging right shows the columns to the right";
+  EXPECT_GT(thumb().first, grab.first) << "the thumb went right";
+  HIToolboxTesting::PostMouseDown(window->GetMacWindow(), Point{v, SInt16(from + 40)});
+  HIToolboxTesting::PostMouseMove(window->GetMacWindow(), Point{v, SInt16(from + 2000)}, true);
+  HIToolboxTesting::PostMouseUp(window->GetMacWindow(), Point{v, SInt16(from + 2000)});
+  pump();
+  EXPECT_EQ(left(), image.width - frame.width) << "the last column's right edge shows";
+  EXPECT_EQ(bar->GetValue(), bar->GetMaxValue()) << "and the thumb is at the end";
+  const SInt16 end = thumb().second;
+  HIToolboxTesting::PostMouseDown(window->GetMacWindow(), Point{v, SInt16(end - 3)});
+  HIToolboxTesting::PostMouseMove(window->GetMacWindow(), Point{v, SInt16(barFrame.left - 100)}, true);
+  HIToolboxTesting::PostMouseUp(window->GetMacWindow(), Point{v, SInt16(barFrame.left - 100)});
+  pump();
+  EXPECT_EQ(left(), 0) << "dragging left goes back to the first column";
+  EXPECT_EQ(thumb(), atStart);
+}
+
 TEST_F(CaptureWindowTest, IdleAppendsEveryNewPacketAtOnceAndStatisticsCatchUpInOrder) {
   OpenWindow();
   window->ObeyCommand(CCaptureWindow::cmd_StartStop, nullptr);
