@@ -433,7 +433,8 @@ void CCaptureWindow::StopForSave(OSErr inResult) {
   if (FindPaneByID(kLostCaption) != nullptr) {
     UKitchenSink::SetDescriptorForPaneID(*this, kLostCaption, std::to_string(lost));
   }
-  const std::string name = "\"" + FromPString(mSaveFileSpec.name) + "\"";
+  std::string name(1, '"');
+  name.append(FromPString(mSaveFileSpec.name)).append(1, '"');
   std::string text;
   if (inResult != CHandlePacketBuffer::kFileFullErr) {
     text = "The full buffer could not be saved to " + name + " (error " + std::to_string(inResult) +
@@ -445,7 +446,7 @@ void CCaptureWindow::StopForSave(OSErr inResult) {
            " MB. Capture stopped.";
   }
   if (discarded > 0) {
-    text += " The " + std::to_string(discarded) + " packets that came after the full buffer were not kept.";
+    text.append(" The ").append(std::to_string(discarded)).append(" packets that came after the full buffer were not kept.");
   }
   CaptureWindowLog().warn(text);
   UAlertUtils::Error(text);
