@@ -208,5 +208,27 @@ TEST_F(TableTest, SortingCarriesTheMarksWithTheirItemsSilently) {
   EXPECT_EQ(recorder.heard, (Heard{{kToggle, 5}})) << "the marks are the list's own again";
 }
 
+// A disabled list dims its boxes (a checked one too) and its text; enabling redraws it.
+TEST_F(TableTest, ADisabledListDrawsItsCheckedRowsDimmed) {
+  checklist->SetCheckboxChecked(true, 2, 0);
+  Settle();
+  auto rowPixels = [&](SInt32 row) {
+    const Point p = RowPoint(*checklist, row, 15);
+    std::vector<UInt32> pixels;
+    for (int v = p.v - 8; v <= p.v + 8; ++v) {
+      for (int h = p.h - 10; h < p.h + 60; ++h) pixels.push_back(Pixel(h, v));
+    }
+    return pixels;
+  };
+  const std::vector<UInt32> enabledChecked = rowPixels(2), enabledUnchecked = rowPixels(1);
+  checklist->Disable();
+  Settle();
+  EXPECT_NE(rowPixels(2), enabledChecked) << "the checked row is drawn disabled";
+  EXPECT_NE(rowPixels(1), enabledUnchecked) << "so is an unchecked one";
+  checklist->Enable();
+  Settle();
+  EXPECT_EQ(rowPixels(2), enabledChecked);
+}
+
 }  // namespace
 }  // namespace tabletest
