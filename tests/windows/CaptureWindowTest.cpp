@@ -25,6 +25,7 @@
 #include "filters/CFilterManager.h"
 #include "foundation/TimeStamp.h"
 #include "foundation/Win32.h"
+#include "platform/hitoolbox/CarbonEvents.h"
 #include "platform/hitoolbox/HIToolboxTesting.h"
 #include "ui/UKitchenSink.h"
 #include "notify/CMessageLog.h"
@@ -298,8 +299,33 @@ TEST_F(CaptureWindowTest, ThePacketListsHorizontalBarRunsWithTheColumns) {
   pump();
   EXPECT_EQ(left(), image.width - frame.width) << "the last column's right edge shows";
   EXPECT_EQ(bar->GetValue(), bar->GetMaxValue()) << "and the thumb is at the end";
+  // A short drag left in small steps: each step scrolls the columns, and the next step is
+  // still read where the bar is.
   const SInt16 end = thumb().second;
-  HIToolboxTesting::PostMouseDown(window->GetMacWindow(), Point{v, SInt16(end - 3)});
+  struct Steps {
+    WindowRef window;
+    SInt16 v, from;
+    int next = 1;
+  } steps{window->GetMacWindow(), v, SInt16(end - 3)};
+  EventLoopTimerRef timer = nullptr;
+  InstallEventLoopTimer(
+      GetMainEventLoop(), 0.05, 0.05,
+      [](EventLoopTimerRef, void* inData) {
+        auto* s = static_cast<Steps*>(inData);
+        const Point at{s->v, SInt16(s->from - 6 * s->next)};
+        s->next <= 5 ? HIToolboxTesting::PostMouseMove(s->window, at, true)
+                     : HIToolboxTesting::PostMouseUp(s->window, at);
+        ++s->next;
+      },
+      &steps, &timer);
+  HIToolboxTesting::PostMouseDown(window->GetMacWindow(), Point{v, steps.from});
+  ASSERT_TRUE(uitest::RunUntil(app, [&] { return steps.next > 6; }));
+  RemoveEventLoopTimer(timer);
+  pump();
+  EXPECT_LT(left(), image.width - frame.width) << "a short drag left moves the columns left";
+  EXPECT_GT(left(), 0) << "by a little";
+  EXPECT_LT(thumb().second, end) << "the thumb follows the mouse";
+  HIToolboxTesting::PostMouseDown(window->GetMacWindow(), Point{v, SInt16(thumb().second - 3)});
   HIToolboxTesting::PostMouseMove(window->GetMacWindow(), Point{v, SInt16(barFrame.left - 100)}, true);
   HIToolboxTesting::PostMouseUp(window->GetMacWindow(), Point{v, SInt16(barFrame.left - 100)});
   pump();
