@@ -242,7 +242,9 @@ void CFilterManager::LoadFile(LFile& file) {
       UInt32 skipped = 0;
       loaded = FilterLoad(stream, read.filters, &skipped);
       // The count of records that gave no filter is told with the alert.
-      if (skipped > 0) skippedText = " " + std::to_string(skipped) + FilterString(skipped == 1 ? 30 : 31);
+      if (skipped > 0) {
+        skippedText.append(1, ' ').append(std::to_string(skipped)).append(FilterString(skipped == 1 ? 30 : 31));
+      }
       if (read.filters.GetCount() == 0) {
         // Records that were there but gave no filter make a failed load, not an empty one.
         loaded = loaded && skipped == 0;

@@ -61,8 +61,11 @@ void CCheckboxTableView::DrawCheckbox(const Rect& inBoxRect, bool inChecked, boo
     }
     return;
   }
-  const ThemeButtonDrawInfo info{inPressed ? ThemeDrawState(kThemeStatePressed) : ThemeDrawState(kThemeStateActive),
-                                 inChecked ? kThemeButtonOn : kThemeButtonOff, kThemeAdornmentDrawIndicatorOnly};
+  // A disabled list shows its boxes, checked ones too, as unavailable.
+  const ThemeDrawState state = inPressed ? ThemeDrawState(kThemeStatePressed)
+                               : IsEnabled() ? ThemeDrawState(kThemeStateActive)
+                                             : ThemeDrawState(kThemeStateUnavailable);
+  const ThemeButtonDrawInfo info{state, inChecked ? kThemeButtonOn : kThemeButtonOff, kThemeAdornmentDrawIndicatorOnly};
   DrawThemeButton(&inBoxRect, kThemeCheckBox, &info, &info, nullptr, nullptr, nullptr);
 }
 
@@ -94,7 +97,13 @@ void CCheckboxTableView::DrawTableRow(long inRow, const Rect& inRowRect, UInt8 i
   // Without boxes the text starts 5 pixels in, where the first box would.
   text.left = SInt16(box.right + 8);
   text.right = inRowRect.right;
-  TextBox(GetTableCellString(inRow, 0), GetTableCellColor(inRow, 0), text, 0, nullptr);
+  RGBColor colour = GetTableCellColor(inRow, 0);
+  if (!IsEnabled()) {
+    // Dimmed halfway to a light grey, as disabled text.
+    auto dim = [](UInt16 inPart) { return UInt16((UInt32(inPart) + 0xA000) / 2); };
+    colour = RGBColor{dim(colour.red), dim(colour.green), dim(colour.blue)};
+  }
+  TextBox(GetTableCellString(inRow, 0), colour, text, 0, nullptr);
 }
 
 bool CCheckboxTableView::ClickCell(SInt32 inRow, const SMouseDownEvent& inMouseDown) {

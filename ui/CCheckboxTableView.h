@@ -28,6 +28,9 @@ class CCheckboxTableView : public CTableView {
 
  protected:
   bool ClickCell(SInt32 inRow, const SMouseDownEvent& inMouseDown) override;
+  // A disabled table draws its boxes and text dimmed: either change redraws it.
+  void EnableSelf() override { Refresh(); }
+  void DisableSelf() override { Refresh(); }
 
  private:
   class MouseTracker;

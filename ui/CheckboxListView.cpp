@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
+#include <string>
 
 #include "foundation/ULog4Cpp.h"
 #include "platform/powerplant/LArray.h"
@@ -92,6 +94,35 @@ void CCheckboxListView::RemoveRows(SInt32 inCount, SInt32 inFromRow, bool inRefr
     }
   }
   mChecked.swap(kept);
+}
+
+void CCheckboxListView::Sort() {
+  const LArray* storage = GetListStorage();
+  if (mChecked.empty() || storage == nullptr) {
+    CCheckboxTableView::Sort();
+    return;
+  }
+  auto rowData = [storage](long inRow) {
+    const void* item = storage->GetItemPtr(ArrayIndexT(inRow));
+    return item == nullptr ? std::string()
+                           : std::string(static_cast<const char*>(item), storage->GetItemSize(ArrayIndexT(inRow)));
+  };
+  // Rows with equal data are alike: the marks are counted per data and given back to as
+  // many rows holding it.
+  std::map<std::string, long> marks;
+  for (long row : mChecked) ++marks[rowData(row)];
+  CCheckboxTableView::Sort();
+  std::set<long> moved;
+  for (long row = 1; row <= GetCount(); ++row) {
+    const auto it = marks.find(rowData(row));
+    if (it == marks.end() || it->second == 0) continue;
+    --it->second;
+    moved.insert(row);
+  }
+  if (moved == mChecked) return;
+  mChecked.swap(moved);
+  LogChecked("after sorting");
+  Refresh();
 }
 
 void CCheckboxListView::FindCommandStatus(CommandT inCommand, Boolean& outEnabled, Boolean& outUsesMark,

@@ -1,7 +1,8 @@
 // A list with one check box in front of every row. The checked rows are kept as a set
-// of row numbers that follows row insertions and removals; every change of a box
-// broadcasts the toggle message read from the layout (parameter: a pointer to a long
-// holding the row). The text of a row is its cell data read as a Pascal string.
+// of row numbers that follows row insertions, removals and sorting; every change of a
+// box broadcasts the toggle message read from the layout (parameter: a pointer to a long
+// holding the row). Rows that only move change no box and broadcast nothing. The text of
+// a row is its cell data read as a Pascal string.
 #pragma once
 
 #include <functional>
@@ -34,6 +35,8 @@ class CCheckboxListView : public CCheckboxTableView {
   void InsertRows(SInt32 inCount, SInt32 inAtRow, const void* inData, UInt32 inDataSize, bool inRefresh) override;
   // Checked rows inside the removed range are dropped; those after it move up.
   void RemoveRows(SInt32 inCount, SInt32 inFromRow, bool inRefresh) override;
+  // The marks move with their rows' data, without a toggle message.
+  void Sort() override;
 
   void FindCommandStatus(CommandT inCommand, Boolean& outEnabled, Boolean& outUsesMark, UInt16& outMark,
                          Str255 outName) override;

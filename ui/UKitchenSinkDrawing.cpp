@@ -1,5 +1,6 @@
 // The drawing functions of UKitchenSink.
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -29,6 +30,44 @@ GDHandle MaxDeviceUnder(const Rect& inLocalRect) {
 RGBColor Lighten(const RGBColor& inColor) {
   return RGBColor{UInt16((inColor.red + 0xFFFFu) / 2), UInt16((inColor.green + 0xFFFFu) / 2),
                   UInt16((inColor.blue + 0xFFFFu) / 2)};
+}
+
+// Relative luminance of a colour as the usual text-contrast measure defines it.
+double Luminance(const RGBColor& inColor) {
+  auto channel = [](UInt16 inValue) {
+    const double v = inValue / 65535.0;
+    return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * channel(inColor.red) + 0.7152 * channel(inColor.green) + 0.0722 * channel(inColor.blue);
+}
+
+double Contrast(const RGBColor& inA, const RGBColor& inB) {
+  const double a = Luminance(inA);
+  const double b = Luminance(inB);
+  return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+}
+
+// The contrast small text needs to be read; a coloured figure aims higher, as its smoothed
+// thin strokes come out lighter than its colour.
+constexpr double kReadableContrast = 4.5;
+constexpr double kColouredFigureContrast = 7.0;
+constexpr RGBColor kFigureWhite{0xFFFF, 0xFFFF, 0xFFFF};
+constexpr RGBColor kFigureBlack{0, 0, 0};
+
+// The figure over a bar: white, or black over a bar too light for white.
+RGBColor FigureOnBar(const RGBColor& inBar) {
+  const double white = Contrast(kFigureWhite, inBar);
+  return white >= kReadableContrast || white >= Contrast(kFigureBlack, inBar) ? kFigureWhite : kFigureBlack;
+}
+
+// The figure beside a bar, on the list's light background: the bar's colour, darkened as
+// far as it needs to be read there.
+RGBColor FigureBesideBar(const RGBColor& inBar) {
+  RGBColor figure = inBar;
+  for (short weight = 1; weight <= 15 && Contrast(figure, kFigureWhite) < kColouredFigureContrast; ++weight) {
+    UDrawUtils::MixColors(&inBar, &kFigureBlack, weight, &figure);
+  }
+  return figure;
 }
 
 }  // namespace
@@ -127,18 +166,19 @@ void UKitchenSink::DrawPercentGraph(CGContextRef inContext, const Rect& inRect, 
   rest.left = bar.right;
   char figure[64];
   std::snprintf(figure, sizeof(figure), "%2.3f%%", double(float(percent)));
-  const RGBColor white{0xFFFF, 0xFFFF, 0xFFFF};
+  // The figure is drawn twice, clipped to each side of the bar's edge, each time in a colour
+  // that reads on what lies behind it there.
   {
     StClipRgnState clip;
     clip.ClipToIntersection(bar);
     RGBForeColor(&inColor);
     PaintRect(&bar);
-    TextBox2(inContext, figure, white, inRect, 1, nullptr, inPrinting);
+    TextBox2(inContext, figure, FigureOnBar(inColor), inRect, 1, nullptr, inPrinting);
   }
   {
     StClipRgnState clip;
     clip.ClipToIntersection(rest);
-    TextBox2(inContext, figure, inColor, inRect, 1, nullptr, inPrinting);
+    TextBox2(inContext, figure, FigureBesideBar(inColor), inRect, 1, nullptr, inPrinting);
   }
   ForeColor(blackColor);
   FrameRect(&inRect);

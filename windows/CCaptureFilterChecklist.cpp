@@ -82,16 +82,10 @@ RGBColor CCaptureFilterChecklist::GetTableCellColor(long inRow, UInt8) const {
 }
 
 void CCaptureFilterChecklist::Sort() {
-  std::vector<UInt16> checked;
-  for (long row = 1; row <= GetCount(); ++row) {
-    if (IsCheckboxChecked(row, 0)) checked.push_back(RowToFilterID(row));
-  }
+  // The checkboxes move with their filters without a check message, so the window's
+  // filter pack is left as it is; the selection moves likewise.
   const std::vector<FILTER_ID> selected = FilterListCommands::SelectedIDs(*this);
   CCheckboxListView::Sort();
-  for (long row = 1; row <= GetCount(); ++row) {
-    const bool wanted = std::find(checked.begin(), checked.end(), RowToFilterID(row)) != checked.end();
-    if (IsCheckboxChecked(row, 0) != wanted) SetCheckboxChecked(wanted, row, 0);
-  }
   FilterListCommands::SelectIDs(*this, selected);
 }
 

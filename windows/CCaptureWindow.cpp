@@ -467,7 +467,8 @@ void CCaptureWindow::StopForSave(OSErr inResult) {
   if (FindPaneByID(kLostCaption) != nullptr) {
     UKitchenSink::SetDescriptorForPaneID(*this, kLostCaption, std::to_string(lost));
   }
-  const std::string name = "\"" + FromPString(mSaveFileSpec.name) + "\"";
+  std::string name(1, '"');
+  name.append(FromPString(mSaveFileSpec.name)).append(1, '"');
   std::string text;
   if (inResult != CHandlePacketBuffer::kFileFullErr) {
     text = "The full buffer could not be saved to " + name + " (error " + std::to_string(inResult) +
@@ -479,7 +480,7 @@ void CCaptureWindow::StopForSave(OSErr inResult) {
            " MB. Capture stopped.";
   }
   if (discarded > 0) {
-    text += " The " + std::to_string(discarded) + " packets that came after the full buffer were not kept.";
+    text.append(" The ").append(std::to_string(discarded)).append(" packets that came after the full buffer were not kept.");
   }
   CaptureWindowLog().warn(text);
   UAlertUtils::Error(text);
@@ -588,7 +589,8 @@ void CCaptureWindow::ListenToMessage(MessageT inMessage, void* ioParam) {
       const long row = *static_cast<long*>(ioParam);
       const UInt16 id = mFilterChecklist->RowToFilterID(row);
       if (mFilterChecklist->IsCheckboxChecked(row, 0)) {
-        mHandler->AddFilter(id);
+        // One entry per filter: a single uncheck must take it out again.
+        if (!mHandler->IsUsingFilter(id)) mHandler->AddFilter(id);
         mHandler->EnableFiltering();
       } else {
         if (mFilterChecklist->GetCheckedCellCount() == 0) mHandler->DisableFiltering();
@@ -730,24 +732,47 @@ void CCaptureWindow::DumpFilterPack() {
 // ---------------------------------------------------------------------------
 // Window behaviour
 
+namespace {
+
+// Sets the window's height while the panes bound to its bottom keep their places and
+// heights. Shrunk with the window to the collapsed height, their frames would be cut to
+// no height and come back too tall; held, folding and opening give back the same layout.
+void ResizeHeightHoldingPanes(LWindow& ioWindow, SInt16 inHeight) {
+  std::vector<std::pair<LPane*, SBooleanRect>> held;
+  for (LPane* pane : ioWindow.GetSubPanes()) {
+    SBooleanRect binding;
+    pane->GetFrameBinding(binding);
+    if (!binding.bottom) continue;
+    held.emplace_back(pane, binding);
+    binding.bottom = false;
+    pane->SetFrameBinding(binding);
+  }
+  SDimension16 size;
+  ioWindow.GetFrameSize(size);
+  ioWindow.ResizeWindowTo(size.width, inHeight);
+  for (const auto& [pane, binding] : held) pane->SetFrameBinding(binding);
+}
+
+}  // namespace
+
 void CCaptureWindow::ShowDetails(bool inShow) {
   Rect limits;
   GetMinMaxSize(limits);
   SDimension16 size;
   GetFrameSize(size);
   if (inShow) {
-    UViewUtils::ShowHidePaneByID(this, kPacketBufferView, true);
     limits.top = 150;
     limits.bottom = 16000;
     SetMinMaxSize(limits);
-    ResizeWindowTo(size.width, mExpandedHeight > 0 ? mExpandedHeight : SInt16(500));
+    ResizeHeightHoldingPanes(*this, mExpandedHeight > 0 ? mExpandedHeight : SInt16(500));
+    UViewUtils::ShowHidePaneByID(this, kPacketBufferView, true);
   } else {
     UViewUtils::ShowHidePaneByID(this, kPacketBufferView, false);
     mExpandedHeight = size.height;
     limits.top = kCollapsedHeight;
     limits.bottom = kCollapsedHeight;
     SetMinMaxSize(limits);
-    ResizeWindowTo(size.width, kCollapsedHeight);
+    ResizeHeightHoldingPanes(*this, kCollapsedHeight);
   }
 }
 

@@ -58,6 +58,7 @@ LModelObject* CPacketDocument::MakeDocument(IQuibSetup* inSetup, FSSpec* inFile)
   auto document = std::make_unique<CPacketDocument>(inSetup, inFile);
   if (inFile == nullptr) {
     document->NameNewDoc();
+    document->mWindow->Show();
     return document.release();
   }
   if (!document->DoOpen()) return nullptr;

@@ -309,20 +309,18 @@ void CFilterCheckboxListView::SyncTableFromFilterManager() {
 }
 
 void CFilterCheckboxListView::Sort() {
-  std::vector<FILTER_ID> checked;
-  for (SInt32 row = 1; row <= GetCount(); ++row) {
-    if (!IsCheckboxChecked(row, 0)) continue;
-    checked.push_back(GetFilterIDForCell(row));
-    ListLog().debug("Sort: checked %u", unsigned(checked.back()));
+  const bool debug = ListLog().isDebugEnabled();
+  for (SInt32 row = 1; debug && row <= GetCount(); ++row) {
+    if (IsCheckboxChecked(row, 0)) ListLog().debug("Sort: checked %u", unsigned(GetFilterIDForCell(row)));
   }
+  // The checkboxes move with their filters (no row is checked or unchecked by it), the
+  // selection likewise.
   const std::vector<FILTER_ID> selected = FilterListCommands::SelectedIDs(*this);
   CCheckboxListView::Sort();
   FilterListCommands::SelectIDs(*this, selected);
-  for (SInt32 row = 1; row <= GetCount(); ++row) {
-    const FILTER_ID id = GetFilterIDForCell(row);
-    const bool wanted = std::find(checked.begin(), checked.end(), id) != checked.end();
-    ListLog().debug("Sort: row %d filter %u checked %d", int(row), unsigned(id), int(wanted));
-    if (IsCheckboxChecked(row, 0) != wanted) SetCheckboxChecked(wanted, row, 0);
+  for (SInt32 row = 1; debug && row <= GetCount(); ++row) {
+    ListLog().debug("Sort: row %d filter %u checked %d", int(row), unsigned(GetFilterIDForCell(row)),
+                    int(IsCheckboxChecked(row, 0)));
   }
 }
 

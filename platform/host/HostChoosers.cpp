@@ -121,7 +121,10 @@ void SetUpFileDialog(QFileDialog& dialog, const FileChooserRequest& request) {
   if (!request.acceptLabel.empty()) dialog.setLabelText(QFileDialog::Accept, FromUtf8(request.acceptLabel));
   if (!request.cancelLabel.empty()) dialog.setLabelText(QFileDialog::Reject, FromUtf8(request.cancelLabel));
   if (!request.folder.empty()) dialog.setDirectory(FromUtf8(request.folder));
-  QDir::Filters filters = QDir::AllEntries | QDir::AllDirs | QDir::NoDotAndDotDot;
+  // A folder chooser lists folders only, as its "Directories" kind says.
+  const bool folders = request.kind == FileChooserKind::ChooseFolder;
+  QDir::Filters filters = (folders ? QDir::Filters() : QDir::Filters(QDir::AllEntries)) | QDir::AllDirs |
+                          QDir::NoDotAndDotDot;
   if (request.showHidden) filters |= QDir::Hidden;
   dialog.setFilter(filters);
   switch (request.kind) {
@@ -133,6 +136,7 @@ void SetUpFileDialog(QFileDialog& dialog, const FileChooserRequest& request) {
     case FileChooserKind::ChooseFolder:
       dialog.setAcceptMode(QFileDialog::AcceptOpen);
       dialog.setFileMode(QFileDialog::Directory);
+      dialog.setOption(QFileDialog::ShowDirsOnly, true);
       break;
     case FileChooserKind::SaveFile:
       dialog.setAcceptMode(QFileDialog::AcceptSave);

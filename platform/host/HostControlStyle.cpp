@@ -127,6 +127,22 @@ const QImage& ScrollBarImage(const QStyleOptionSlider& opt, QImage::Format forma
     QPainter painter(&image);
     painter.fillRect(opt.rect, opt.palette.color(QPalette::Window));
     style->drawComplexControl(QStyle::CC_ScrollBar, &opt, &painter);
+    // The style draws the thumb in the light button colour over a slightly darker track,
+    // so a long thumb reads as track and the short rest of the track as the thumb. The
+    // thumb is drawn darker than its track, as desktop scroll bars draw it.
+    if (!slider.isEmpty() && (opt.state & QStyle::State_Enabled) != 0) {
+      const bool pressed = (opt.activeSubControls & QStyle::SC_ScrollBarSlider) != 0 &&
+                           (opt.state & QStyle::State_Sunken) != 0;
+      const QColor thumb = opt.palette.color(QPalette::Active, QPalette::Mid).darker(pressed ? 125 : 105);
+      const bool horizontal = opt.orientation == Qt::Horizontal;
+      const QRectF r = QRectF(slider).adjusted(horizontal ? 1 : 3, horizontal ? 3 : 1, horizontal ? -1 : -3,
+                                               horizontal ? -3 : -1);
+      const qreal radius = std::min(r.width(), r.height()) / 2;
+      painter.setRenderHint(QPainter::Antialiasing);
+      painter.setPen(Qt::NoPen);
+      painter.setBrush(thumb);
+      painter.drawRoundedRect(r, radius, radius);
+    }
   }
   if (kept.size() < kKept) {
     kept.push_back(Kept{key, std::move(image)});

@@ -5,6 +5,8 @@
 
 #include "platform/powerplant/UDebugging.h"
 #include "platform/ppgui/LControlPane.h"
+#include "platform/ppgui/LView.h"
+#include "platform/ppgui/UDrawingState.h"
 #include "platform/ppgui/UTextTraits.h"
 #include "platform/quickdraw/Fonts.h"
 
@@ -144,6 +146,15 @@ void LControlImp::TrackAction(ControlRef inControl, ControlPartCode inPart) {
     return;
   }
   if (auto* pane = dynamic_cast<LControlPane*>(imp->mHost)) {
-    pane->DoTrackAction(inPart, imp->GetValue());
+    // The action may focus and draw another view (a scroll bar scrolls its view), which
+    // moves the port's origin; the tracking goes on reading the mouse in the coordinates
+    // it started in.
+    {
+      StGrafPortSaver port;
+      StPortOriginState origin(GetQDGlobalsThePort());
+      StClipRgnState clip;
+      pane->DoTrackAction(inPart, imp->GetValue());
+    }
+    LView::OutOfFocus(nullptr);
   }
 }

@@ -101,7 +101,9 @@ void LScrollerView::AdjustScrollBars() {
     bar->SetMinValue(0);
     bar->SetMaxValue(maximum);
     bar->SetViewSize(std::max<SInt32>(1, frameSize / step));
-    bar->SetValue(std::clamp<SInt32>(pos / step, 0, maximum));
+    // A view scrolled to the end of its image shows the thumb at the end, also when the
+    // image is not a whole number of units longer than the frame.
+    bar->SetValue(pos >= imageSize - frameSize ? maximum : std::clamp<SInt32>(pos / step, 0, maximum));
     maximum > 0 ? bar->Enable() : bar->Disable();
   };
   adjust(mVerticalBar, image.height, frame.height, position.v, unit.v);

@@ -85,8 +85,7 @@ TEST(ToolStatus, BlocksThatAreNoRecordAreRefused) {
     PutStatusWord(bytes, offset, value);
     return bytes;
   };
-  StatusBytes cut = failure;
-  cut.pop_back();
+  const StatusBytes cut(failure.begin(), failure.end() - 1);
   StatusBytes longer = failure;
   longer.push_back('d');
   StatusBytes detailed = EncodedStatus(SToolStatus::Started());

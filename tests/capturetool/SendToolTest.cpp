@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -64,11 +65,11 @@ class Recorder : public CSendTool::ICommTestHook, public CSendTool::ISendTestHoo
 };
 
 Bytes Frame(UInt32 command, const Bytes& payload) {
-  Bytes frame(8);
+  Bytes frame(8 + payload.size());
   const UInt32 count = UInt32(4 + payload.size());
   std::memcpy(frame.data(), &count, 4);
   std::memcpy(frame.data() + 4, &command, 4);
-  frame.insert(frame.end(), payload.begin(), payload.end());
+  std::copy(payload.begin(), payload.end(), frame.begin() + 8);
   return frame;
 }
 

@@ -42,7 +42,7 @@ std::string Shape(const V& program) {
       case FILTER_OP_ID: text += "ID"; break;
       case FILTER_OP_ERROR: text += std::string(1, char('a' + program[i + 4])); break;
       case FILTER_OP_LENGTH: text += "L"; break;
-      default: text += "?" + std::to_string(op); break;
+      default: text.append("?").append(std::to_string(op)); break;
     }
     i += 4 + length;
   }

@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -51,9 +52,11 @@ CByteStream StreamOf(const V& bytes) {
 }
 
 V Record(OSType type, const V& data) {
-  V r = {UInt8(type >> 24), UInt8(type >> 16), UInt8(type >> 8), UInt8(type),
-         UInt8(data.size() >> 24), UInt8(data.size() >> 16), UInt8(data.size() >> 8), UInt8(data.size())};
-  r.insert(r.end(), data.begin(), data.end());
+  V r(8 + data.size());
+  const UInt8 head[8] = {UInt8(type >> 24), UInt8(type >> 16), UInt8(type >> 8), UInt8(type),
+                         UInt8(data.size() >> 24), UInt8(data.size() >> 16), UInt8(data.size() >> 8), UInt8(data.size())};
+  std::copy(std::begin(head), std::end(head), r.begin());
+  std::copy(data.begin(), data.end(), r.begin() + 8);
   return r;
 }
 

@@ -3,6 +3,7 @@
 // give the same answer and slice length.
 #include "filters/FilterInterpreter.h"
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <span>
@@ -31,8 +32,12 @@ using frames::U16;
 using V = std::vector<UInt8>;
 
 V Op(UInt8 code, UInt8 flags = 0, const V& data = {}) {
-  V op = {code, flags, UInt8(data.size() >> 8), UInt8(data.size())};
-  op.insert(op.end(), data.begin(), data.end());
+  V op(4 + data.size());
+  op[0] = code;
+  op[1] = flags;
+  op[2] = UInt8(data.size() >> 8);
+  op[3] = UInt8(data.size());
+  std::copy(data.begin(), data.end(), op.begin() + 4);
   return op;
 }
 

@@ -227,6 +227,12 @@ TEST_F(FilterListTest, TheSelectionFollowsItsFilterWhenRowsMove) {
   CListView* lists[] = {windowList, panel->GetChecklist()};
   ASSERT_NE(lists[1], nullptr);
   for (CListView* list : lists) list->SelectCell(2);  // "c"
+  // "b" checked in the panel: its box moves with it, and a capture fed by the boxes
+  // holds it once all along and not at all once it is unchecked.
+  CFilterCheckboxListView& checklist = *panel->GetChecklist();
+  CountingHandler handler;
+  CheckedFiltersInCapture capture(checklist, handler);
+  checklist.SetCheckboxChecked(true, checklist.FindCellByFilterID(b), 0);
 
   const struct {
     const char* what;
@@ -241,7 +247,12 @@ TEST_F(FilterListTest, TheSelectionFollowsItsFilterWhenRowsMove) {
     for (CListView* list : lists) {
       EXPECT_EQ(FilterListCommands::SelectedIDs(*list), std::vector<FILTER_ID>{c}) << move.what;
     }
+    EXPECT_TRUE(checklist.IsCheckboxChecked(checklist.FindCellByFilterID(b), 0)) << move.what;
+    EXPECT_EQ(checklist.GetCheckedCellCount(), 1) << move.what;
+    EXPECT_EQ(handler.GetFilterPack().GetFilterList().GetCount(), 1u) << move.what;
   }
+  checklist.SetCheckboxChecked(false, checklist.FindCellByFilterID(b), 0);
+  EXPECT_FALSE(handler.IsUsingFilter(b));
   StAlertScript alerts;
   ASSERT_TRUE(windowList->ObeyCommand(FilterListCommands::cmd_Remove, nullptr));
   FILTER_ID found = 0;

@@ -184,5 +184,51 @@ TEST_F(TableTest, InAKeptSortedListTheMarkStaysWithItsItem) {
   EXPECT_EQ(checklist->GetTableCellString(3, 0), "d");
 }
 
+// Sorting moves rows, not marks: every checked item stays checked, nothing else gets a
+// mark, and no box changed, so nobody is told (a listener would add a filter twice).
+TEST_F(TableTest, SortingCarriesTheMarksWithTheirItemsSilently) {
+  checklist->RemoveRows(checklist->GetCount(), 1, false);
+  checklist->SetComparator(nullptr, false);  // byte order of the Pascal strings
+  for (const char* name : {"f", "b", "e", "b", "a"}) {
+    checklist->InsertRows(1, CListView::kLastRow, RowItem(name).data(), 32, false);
+  }
+  for (long row : {1, 4}) checklist->SetCheckboxChecked(true, row, 0);  // "f" and one "b"
+  recorder.heard.clear();
+  checklist->InvalidateSort();
+  checklist->Sort();
+  std::vector<std::string> order;
+  for (SInt32 row = 1; row <= checklist->GetCount(); ++row) order.push_back(checklist->GetTableCellString(row, 0));
+  ASSERT_EQ(order, (std::vector<std::string>{"a", "b", "b", "e", "f"}));
+  const Rows checked = Checked(*checklist);
+  ASSERT_EQ(checked.size(), 2u);
+  EXPECT_EQ(checklist->GetTableCellString(checked[0], 0), "b");
+  EXPECT_EQ(checked[1], 5) << "\"f\" moved to the end with its mark";
+  EXPECT_TRUE(recorder.heard.empty());
+  checklist->SetCheckboxChecked(false, 5, 0);
+  EXPECT_EQ(recorder.heard, (Heard{{kToggle, 5}})) << "the marks are the list's own again";
+}
+
+// A disabled list dims its boxes (a checked one too) and its text; enabling redraws it.
+TEST_F(TableTest, ADisabledListDrawsItsCheckedRowsDimmed) {
+  checklist->SetCheckboxChecked(true, 2, 0);
+  Settle();
+  auto rowPixels = [&](SInt32 row) {
+    const Point p = RowPoint(*checklist, row, 15);
+    std::vector<UInt32> pixels;
+    for (int v = p.v - 8; v <= p.v + 8; ++v) {
+      for (int h = p.h - 10; h < p.h + 60; ++h) pixels.push_back(Pixel(h, v));
+    }
+    return pixels;
+  };
+  const std::vector<UInt32> enabledChecked = rowPixels(2), enabledUnchecked = rowPixels(1);
+  checklist->Disable();
+  Settle();
+  EXPECT_NE(rowPixels(2), enabledChecked) << "the checked row is drawn disabled";
+  EXPECT_NE(rowPixels(1), enabledUnchecked) << "so is an unchecked one";
+  checklist->Enable();
+  Settle();
+  EXPECT_EQ(rowPixels(2), enabledChecked);
+}
+
 }  // namespace
 }  // namespace tabletest

@@ -3,6 +3,10 @@
 // world's copy, and the rectangle arithmetic the lists lay out their cells with.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <string>
+
 #include "tests/platform/quickdraw/QDTestSupport.h"
 #include "ui/CGWorld.h"
 #include "ui/UDisclosureTriangle.h"
@@ -132,34 +136,90 @@ TEST_F(DrawingUtilsTest, BevelsAndCheckboxesAndOutlines) {
 }
 
 TEST_F(DrawingUtilsTest, PercentBarsShowTheirFigureInverseOverTheBar) {
-  const std::uint32_t red = Rgb(kRed);
+  const std::uint32_t blue = Rgb(kBlue);  // dark enough for a white figure
   const std::uint32_t white = Rgb(kWhite);
   const Rect r{0, 0, 38, 60};  // the figure lies in the top rows
   auto countIn = [&](const Rect& area, std::uint32_t color) { return Count(area, color); };
   const Rect inside{1, 1, 37, 59};
 
-  UKitchenSink::DrawPercentGraph(nullptr, r, 0, 200, kRed, true);
+  UKitchenSink::DrawPercentGraph(nullptr, r, 0, 200, kBlue, true);
   EXPECT_EQ(At(0, 30), Rgb(kBlack)) << "framed";
-  EXPECT_GT(countIn(inside, red), 0) << "the figure in the bar's colour";
-  EXPECT_LT(countIn(inside, red), 36 * 58 / 4) << "no bar painted";
+  EXPECT_GT(countIn(inside, blue), 0) << "the figure in the bar's colour";
+  EXPECT_LT(countIn(inside, blue), 36 * 58 / 4) << "no bar painted";
 
   EraseAll();
-  UKitchenSink::DrawPercentGraph(nullptr, r, 200, 200, kRed, true);
+  UKitchenSink::DrawPercentGraph(nullptr, r, 200, 200, kBlue, true);
   EXPECT_GT(countIn(inside, white), 0) << "the figure white on the bar";
-  EXPECT_GT(countIn(inside, red), countIn(inside, white)) << "the bar fills the rectangle";
+  EXPECT_GT(countIn(inside, blue), countIn(inside, white)) << "the bar fills the rectangle";
 
   EraseAll();
-  UKitchenSink::DrawPercentGraph(nullptr, r, 100, 200, kRed, true);
-  EXPECT_EQ(At(5, 33), red) << "half a bar";
-  EXPECT_EQ(At(29, 33), red);
+  UKitchenSink::DrawPercentGraph(nullptr, r, 100, 200, kBlue, true);
+  EXPECT_EQ(At(5, 33), blue) << "half a bar";
+  EXPECT_EQ(At(29, 33), blue);
   EXPECT_EQ(At(31, 33), white);
 }
 
 TEST_F(DrawingUtilsTest, AnEmptyTotalShowsNoBarInsteadOfAnUndefinedOne) {
   const Rect r{0, 0, 38, 60};
-  UKitchenSink::DrawPercentGraph(nullptr, r, 5, 0, kRed, true);
+  UKitchenSink::DrawPercentGraph(nullptr, r, 5, 0, kBlue, true);
   EXPECT_EQ(At(30, 33), Rgb(kWhite));
-  EXPECT_GT(Count(Rect{1, 1, 37, 59}, Rgb(kRed)), 0) << "the figure 0.000%";
+  EXPECT_GT(Count(Rect{1, 1, 37, 59}, Rgb(kBlue)), 0) << "the figure 0.000%";
+}
+
+// Over the bar and beside it the figure contrasts with what lies behind it, also where the
+// bar's colour is too light for white or too light to be read on the background.
+class PercentFigureTest : public qdtest::WorldTest {
+ protected:
+  void SetUp() override { Make(Rect{0, 0, 20, 120}); }
+
+  static double Luminance(std::uint32_t inRgb) {
+    double sum = 0;
+    const double weights[] = {0.0722, 0.7152, 0.2126};  // blue, green, red
+    for (int i = 0; i < 3; ++i) {
+      const double v = ((inRgb >> (8 * i)) & 0xFF) / 255.0;
+      sum += weights[i] * (v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4));
+    }
+    return sum;
+  }
+  static double Contrast(std::uint32_t inA, std::uint32_t inB) {
+    const double a = Luminance(inA), b = Luminance(inB);
+    return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+  }
+  // The best contrast of a pixel in the columns [inLeft, inRight) of the figure's rows against
+  // the fill behind it, the figure's own colour; 0 when no pixel there differs from the fill.
+  double FigureContrast(int inLeft, int inRight, std::uint32_t inFill) {
+    double best = 0;
+    for (int v = 1; v < 19; ++v)
+      for (int h = inLeft; h < inRight; ++h)
+        if (At(h, v) != inFill) best = std::max(best, Contrast(At(h, v), inFill));
+    return best;
+  }
+};
+
+TEST_F(PercentFigureTest, TheFigureReadsOnBothSidesOfTheBarsEdge) {
+  const RGBColor colours[] = {
+      kBlack,
+      kRed,
+      kBlue,
+      {0x7FFF, 0x7FFF, 0x7FFF},  // black made lighter, as for a received bar
+      {0xFFFF, 0x7FFF, 0x7FFF},  // red made lighter
+      {0xFFFF, 0xFFFF, 0},       // yellow
+      {0x8000, 0xFFFF, 0xFFFF},  // light cyan
+      {0, 0x6000, 0},            // dark green
+  };
+  const Rect r{0, 0, 20, 120};  // the bar's edge at 60 crosses the centred "50.000%"
+  for (const RGBColor& colour : colours) {
+    for (const bool printing : {false, true}) {
+      Rect all = r;
+      EraseRect(&all);
+      UKitchenSink::DrawPercentGraph(nullptr, r, 50, 100, colour, printing);
+      const std::string what = std::to_string(colour.red) + "/" + std::to_string(colour.green) + "/" +
+                               std::to_string(colour.blue) + (printing ? " printing" : "");
+      ASSERT_EQ(At(2, 18), Rgb(colour)) << what << ": the bar, below the figure";
+      EXPECT_GE(FigureContrast(1, 60, Rgb(colour)), 4.5) << what << ": over the bar";
+      EXPECT_GE(FigureContrast(60, 119, Rgb(kWhite)), 4.5) << what << ": beside the bar";
+    }
+  }
 }
 
 TEST_F(DrawingUtilsTest, AValueAboveTheTotalFillsTheBarAndPaintsNothingBeyondIt) {

@@ -27,6 +27,7 @@
 #include "filters/CFilterManager.h"
 #include "foundation/TimeStamp.h"
 #include "foundation/Win32.h"
+#include "platform/hitoolbox/CarbonEvents.h"
 #include "platform/hitoolbox/HIToolboxTesting.h"
 #include "ui/UKitchenSink.h"
 #include "notify/CMessageLog.h"
@@ -124,6 +125,60 @@ TEST_F(CaptureWindowTest, ShowDetailsFoldsTheWindowToItsCountersAndBack) {
   EXPECT_TRUE(details->IsVisible());
 }
 
+// Folding the window to its top row and opening it again gives back the layout it had,
+// at its first size and at one the user chose: every pane in its place, so the packet
+// list and its bars end inside the window. Folded, the filter panel's buttons stay
+// below the top row instead of moving up over the buffer gauge.
+TEST_F(CaptureWindowTest, FoldingAndOpeningTheDetailsGivesBackTheLayout) {
+  OpenWindow();
+  window->Show();
+  auto frameOf = [](const LPane& pane) {
+    SPoint32 at;
+    pane.GetFrameLocation(at);
+    SDimension16 size;
+    pane.GetFrameSize(size);
+    return std::array<SInt32, 4>{at.h, at.v, at.h + size.width, at.v + size.height};
+  };
+  auto layout = [&] {
+    std::vector<std::array<SInt32, 4>> frames;
+    std::function<void(const LPane&)> walk = [&](const LPane& pane) {
+      frames.push_back(frameOf(pane));
+      if (auto* view = dynamic_cast<const LView*>(&pane)) {
+        for (const LPane* sub : view->GetSubPanes()) walk(*sub);
+      }
+    };
+    walk(*window);
+    return frames;
+  };
+  auto size = [&] {
+    SDimension16 s;
+    window->GetFrameSize(s);
+    return s;
+  };
+  LPane* listScroller = window->FindPaneByID(105);
+  ASSERT_NE(listScroller, nullptr);
+  const SInt16 width = size().width;
+  for (const SInt16 height : {SInt16(0), SInt16(430)}) {
+    if (height != 0) window->ResizeWindowTo(width, height);
+    const auto open = layout();
+    for (int round = 1; round <= 2; ++round) {
+      window->SetValueForPaneID(CCaptureWindow::kDetailsSwitch, 0);
+      ASSERT_EQ(size().height, 101);
+      const std::array<SInt32, 4> gauge = frameOf(*window->FindPaneByID(CCaptureWindow::kGauge));
+      for (PaneIDT id : {CCaptureWindow::kFilterControls, CCaptureFilterChecklist::kEditButton}) {
+        const std::array<SInt32, 4> button = frameOf(*window->FindPaneByID(id));
+        EXPECT_GE(button[1], gauge[3]) << id << " stays below the buffer row (height " << height << ")";
+        EXPECT_GE(button[1], 101) << id << " is not in the folded window";
+      }
+      window->SetValueForPaneID(CCaptureWindow::kDetailsSwitch, 1);
+      EXPECT_EQ(layout(), open) << "height " << height << ", round " << round;
+      const std::array<SInt32, 4> list = frameOf(*listScroller);
+      EXPECT_LE(list[3], size().height) << "the list's bottom and its bar show";
+      EXPECT_LE(list[2], width);
+    }
+  }
+}
+
 // Each notch of the wheel over the list scrolls it three rows, each one again, down to
 // the last row and back; the bar follows.
 TEST_F(CaptureWindowTest, TheWheelScrollsTheListByRowsToItsEndAndBack) {
@@ -173,6 +228,111 @@ TEST_F(CaptureWindowTest, TheWheelScrollsTheListByRowsToItsEndAndBack) {
   SPoint32 position;
   List().GetScrollPosition(position);
   EXPECT_EQ(scroller->GetVScrollbar()->GetValue(), position.v / 17) << "the bar follows";
+}
+
+// The horizontal bar under the packet list runs with the columns: at the first column
+// its thumb is at the left end, an arrow moves the columns by a useful step, and the
+// thumb dragged right shows the columns to the right, dragged back the first again.
+TEST_F(CaptureWindowTest, ThePacketListsHorizontalBarRunsWithTheColumns) {
+  OpenWindow();
+  window->Show();
+  for (int i = 0; i < 30; ++i) Write(TcpFrame(1, 2, 3, 4), kBaseTime + UInt64(i));
+  Idle();
+  LApplication app;
+  window->Select();
+  ASSERT_TRUE(uitest::RunUntil(app, [&] { return window->IsActive(); }));
+  auto* scroller = dynamic_cast<LScrollerView*>(window->FindPaneByID(105));
+  ASSERT_NE(scroller, nullptr);
+  LScrollBar* bar = scroller->GetHScrollbar();
+  ASSERT_NE(bar, nullptr);
+  auto pump = [&] {
+    for (int turn = 0; turn < 8; ++turn) app.ProcessNextEvent();
+  };
+  auto left = [&] {
+    SPoint32 position;
+    List().GetScrollPosition(position);
+    return position.h;
+  };
+  SDimension32 image;
+  List().GetImageSize(image);
+  SDimension16 frame;
+  List().GetFrameSize(frame);
+  ASSERT_GT(image.width, frame.width + 100) << "the default columns are wider than the list";
+  Rect barFrame;
+  ASSERT_TRUE(bar->CalcPortFrameRect(barFrame));
+  const SInt16 v = SInt16((barFrame.top + barFrame.bottom) / 2);
+  auto thumb = [&] {  // the thumb's left and right port edges
+    std::pair<SInt16, SInt16> edges{0, 0};
+    for (SInt16 h = barFrame.left; h < barFrame.right; ++h) {
+      Point local{v, h};
+      bar->PortToLocalPoint(local);
+      if (bar->FindHotSpot(local) != kControlIndicatorPart) continue;
+      if (edges.first == 0) edges.first = h;
+      edges.second = SInt16(h + 1);
+    }
+    return edges;
+  };
+  ASSERT_EQ(left(), 0);
+  const auto atStart = thumb();
+  ASSERT_GT(atStart.first, 0);
+  EXPECT_LT(atStart.first - barFrame.left, barFrame.right - atStart.second) << "the thumb starts at the left";
+
+  HIToolboxTesting::PostClick(window->GetMacWindow(), Point{v, SInt16(barFrame.right - 4)});
+  pump();
+  const SInt32 step = left();
+  EXPECT_GE(step, 16) << "an arrow moves the columns by more than a pixel";
+  EXPECT_LE(step, frame.width / 2);
+  HIToolboxTesting::PostClick(window->GetMacWindow(), Point{v, SInt16(barFrame.left + 4)});
+  pump();
+  EXPECT_EQ(left(), 0) << "the other arrow moves back";
+
+  const auto grab = thumb();
+  const SInt16 from = SInt16((grab.first + grab.second) / 2);
+  HIToolboxTesting::PostMouseDown(window->GetMacWindow(), Point{v, from});
+  HIToolboxTesting::PostMouseMove(window->GetMacWindow(), Point{v, SInt16(from + 40)}, true);
+  HIToolboxTesting::PostMouseUp(window->GetMacWindow(), Point{v, SInt16(from + 40)});
+  pump();
+  const SInt32 dragged = left();
+  EXPECT_GT(dragged, 0) << "dragging right shows the columns to the right";
+  EXPECT_GT(thumb().first, grab.first) << "the thumb went right";
+  HIToolboxTesting::PostMouseDown(window->GetMacWindow(), Point{v, SInt16(from + 40)});
+  HIToolboxTesting::PostMouseMove(window->GetMacWindow(), Point{v, SInt16(from + 2000)}, true);
+  HIToolboxTesting::PostMouseUp(window->GetMacWindow(), Point{v, SInt16(from + 2000)});
+  pump();
+  EXPECT_EQ(left(), image.width - frame.width) << "the last column's right edge shows";
+  EXPECT_EQ(bar->GetValue(), bar->GetMaxValue()) << "and the thumb is at the end";
+  // A short drag left in small steps: each step scrolls the columns, and the next step is
+  // still read where the bar is.
+  const SInt16 end = thumb().second;
+  struct Steps {
+    WindowRef window;
+    SInt16 v, from;
+    int next = 1;
+  } steps{window->GetMacWindow(), v, SInt16(end - 3)};
+  EventLoopTimerRef timer = nullptr;
+  InstallEventLoopTimer(
+      GetMainEventLoop(), 0.05, 0.05,
+      [](EventLoopTimerRef, void* inData) {
+        auto* s = static_cast<Steps*>(inData);
+        const Point at{s->v, SInt16(s->from - 6 * s->next)};
+        s->next <= 5 ? HIToolboxTesting::PostMouseMove(s->window, at, true)
+                     : HIToolboxTesting::PostMouseUp(s->window, at);
+        ++s->next;
+      },
+      &steps, &timer);
+  HIToolboxTesting::PostMouseDown(window->GetMacWindow(), Point{v, steps.from});
+  ASSERT_TRUE(uitest::RunUntil(app, [&] { return steps.next > 6; }));
+  RemoveEventLoopTimer(timer);
+  pump();
+  EXPECT_LT(left(), image.width - frame.width) << "a short drag left moves the columns left";
+  EXPECT_GT(left(), 0) << "by a little";
+  EXPECT_LT(thumb().second, end) << "the thumb follows the mouse";
+  HIToolboxTesting::PostMouseDown(window->GetMacWindow(), Point{v, SInt16(thumb().second - 3)});
+  HIToolboxTesting::PostMouseMove(window->GetMacWindow(), Point{v, SInt16(barFrame.left - 100)}, true);
+  HIToolboxTesting::PostMouseUp(window->GetMacWindow(), Point{v, SInt16(barFrame.left - 100)});
+  pump();
+  EXPECT_EQ(left(), 0) << "dragging left goes back to the first column";
+  EXPECT_EQ(thumb(), atStart);
 }
 
 TEST_F(CaptureWindowTest, IdleAppendsEveryNewPacketAtOnceAndStatisticsCatchUpInOrder) {
@@ -1060,6 +1220,88 @@ TEST_F(CaptureWindowTest, CheckingFiltersTurnsFilteringOnAndTheLastUncheckTurnsI
   EXPECT_FALSE(window->IsUsingFilter(second));
   EXPECT_EQ(list.GetCheckedCellCount(), 0);
   EXPECT_EQ(UKitchenSink::GetDescriptorForPaneID(*window, CCaptureWindow::kFilterCaption), "Every packet is kept");
+}
+
+// A checked filter is in the capture's pack once, and an unchecked one not at all,
+// whatever moved its row while it was checked (another filter renamed above it, itself
+// renamed, a new filter sorting above); unchecking it, alone or with Uncheck All, stops
+// it filtering. Delete then asks "in use" only about a filter that is checked.
+TEST_F(CaptureWindowTest, AnUncheckedFilterLeavesThePackWhateverMovedItsRow) {
+  CFilterManager& manager = *hub->GetFilterManager();
+  auto rename = [&](FILTER_ID id, const char* name) {
+    CFilter* filter = nullptr;
+    ASSERT_TRUE(manager.FilterIDToFilter(id, filter));
+    filter->SetName(name);
+    manager.BroadcastMessage(kMsg_FilterChanged, FilterIDToParam(id));
+  };
+  auto make = [&](const char* name) {
+    const FILTER_ID id = manager.NewFilter();
+    rename(id, name);
+    return id;
+  };
+  const FILTER_ID p = make("p ARP"), q = make("q host"), other = make("s other");
+  OpenWindow();
+  CCaptureFilterChecklist& list = *window->GetFilterChecklist();
+  auto entries = [&](FILTER_ID id) {
+    const auto& ids = handler->GetFilterPack().GetFilterList();
+    int n = 0;
+    for (UInt32 i = 0; i < ids.GetCount(); ++i) n += ids[SInt32(i)] == id;
+    return n;
+  };
+  auto check = [&](FILTER_ID id, bool on) { list.SetCheckboxChecked(on, list.FilterIDToRow(id), 0); };
+  auto caption = [&] { return UKitchenSink::GetDescriptorForPaneID(*window, CCaptureWindow::kFilterCaption); };
+
+  const struct {
+    const char* what;
+    std::function<void()> move;
+    bool uncheckAll;
+  } cases[] = {
+      {"another filter renamed to sort above it", [&] { rename(other, "a other"); }, false},
+      {"the filter itself renamed to sort last", [&] { rename(p, "z ARP"); }, false},
+      {"a new filter sorting above it", [&] { make("0 new"); }, true},
+      {"another filter renamed to sort below it", [&] { rename(other, "zz other"); }, true},
+  };
+  for (const auto& c : cases) {
+    check(p, true);
+    const long before = list.FilterIDToRow(p);
+    c.move();
+    ASSERT_NE(list.FilterIDToRow(p), before) << c.what << " moves its row";
+    ASSERT_TRUE(list.IsCheckboxChecked(list.FilterIDToRow(p), 0)) << c.what;
+    EXPECT_EQ(entries(p), 1) << c.what;
+    EXPECT_EQ(list.GetCheckedCellCount(), 1) << c.what;
+    // The check message coming again (a click echoed) adds nothing either.
+    long row = list.FilterIDToRow(p);
+    window->ListenToMessage(CCaptureWindow::msg_FilterChecked, &row);
+    EXPECT_EQ(entries(p), 1) << c.what;
+    if (c.uncheckAll) {
+      window->ListenToMessage(CCaptureWindow::msg_UncheckAll, nullptr);
+    } else {
+      check(p, false);
+    }
+    EXPECT_EQ(entries(p), 0) << c.what << " (row " << before << " to " << list.FilterIDToRow(p) << ")";
+    EXPECT_FALSE(handler->IsFiltering()) << c.what;
+    check(q, true);
+    EXPECT_EQ(caption(), "Packets of 1 filter are kept") << c.what;
+    EXPECT_EQ(handler->GetFilterPack().GetFilterList().GetCount(), 1u) << c.what << ": only q filters";
+    check(q, false);
+  }
+
+  check(q, true);
+  {
+    StAlertScript alerts({msg_Cancel});
+    manager.DeleteFilter(q);
+    ASSERT_EQ(alerts.Shown().size(), 1u) << "a checked filter is in use";
+    EXPECT_NE(alerts.Shown()[0].message.find("in use"), std::string::npos);
+  }
+  EXPECT_NE(list.FilterIDToRow(q), 0) << "Cancel keeps it";
+  {
+    StAlertScript alerts({msg_Cancel});
+    manager.DeleteFilter(p);
+    EXPECT_TRUE(alerts.Shown().empty()) << "a filter checked nowhere is not in use";
+  }
+  EXPECT_EQ(list.FilterIDToRow(p), 0);
+  CFilter* gone = nullptr;
+  EXPECT_FALSE(manager.FilterIDToFilter(p, gone));
 }
 
 TEST_F(CaptureWindowTest, TheFilterChecklistIsSortedByNameAndDrawnInEachFiltersColour) {
