@@ -52,7 +52,8 @@ TEST(PerPacketPath, AllocatesNothing) {
 #endif
   // The counter sees allocations: a vector's buffer is one.
   const long probe = gHeapAllocations.load();
-  std::vector<int>* counted = new std::vector<int>(3);
+  // Held through a volatile pointer so the optimiser cannot drop the pair.
+  std::vector<int>* volatile counted = new std::vector<int>(3);
   delete counted;
   ASSERT_GE(gHeapAllocations.load() - probe, 2);
 
