@@ -22,23 +22,17 @@ class TCountedPointer {
         mCount(std::exchange(other.mCount, nullptr)) {}
   ~TCountedPointer() { Release(); }
 
-  // Sharing the object already held changes nothing.
+  // Sharing the object already held changes nothing. The new share is taken before the
+  // old one is let go, as other may live inside the object this owner deletes.
   TCountedPointer& operator=(const TCountedPointer& other) {
     if (other.mObject != mObject) {
-      Release();
-      mObject = other.mObject;
-      mCount = other.mCount;
-      if (mCount != nullptr) {
-        ++*mCount;
-      }
+      TCountedPointer(other).Swap(*this);
     }
     return *this;
   }
   TCountedPointer& operator=(TCountedPointer&& other) noexcept {
     if (this != &other) {
-      Release();
-      mObject = std::exchange(other.mObject, nullptr);
-      mCount = std::exchange(other.mCount, nullptr);
+      TCountedPointer(std::move(other)).Swap(*this);
     }
     return *this;
   }
@@ -51,13 +45,22 @@ class TCountedPointer {
   long use_count() const { return mCount != nullptr ? *mCount : 0; }
 
  private:
+  void Swap(TCountedPointer& other) noexcept {
+    std::swap(mObject, other.mObject);
+    std::swap(mCount, other.mCount);
+  }
   void Release() {
     if (mCount != nullptr && --*mCount == 0) {
-      delete mObject;
-      delete mCount;
+      Destroy(mObject, mCount);
     }
     mObject = nullptr;
     mCount = nullptr;
+  }
+  // Out of line: inlined, GCC follows the path on which a shared count reaches 0 and warns
+  // that the other owners read it afterwards, which cannot happen while they hold a share.
+  [[gnu::noinline]] static void Destroy(T* object, long* count) {
+    delete object;
+    delete count;
   }
 
   T* mObject = nullptr;

@@ -2,6 +2,8 @@
 // giving up, matching replies, the NBP mapper, damaged replies and tuples.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -183,8 +185,9 @@ TEST_F(ATResolverTest, DamagedMapperRepliesStayInTheReplyArea) {
     EXPECT_EQ(a.name, "");
   }
   // A name that runs past its stated length is cut at the area's end.
-  Bytes reply = {0, 8, 0, 200, 1, 0, 0, 9, 3, 0x80, 2, 0};
-  reply.resize(CATResolver::kReplyAreaSize, 'z');
+  Bytes reply(CATResolver::kReplyAreaSize, 'z');
+  const UInt8 head[] = {0, 8, 0, 200, 1, 0, 0, 9, 3, 0x80, 2, 0};
+  std::copy(std::begin(head), std::end(head), reply.begin());
   network->fRawReply = reply;
   std::string name = "x";
   ASSERT_TRUE(resolver->NameToAddress(name.data(), kMediaSpecType_AppleTalkAddr, nullptr, nullptr));

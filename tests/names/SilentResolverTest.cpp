@@ -238,7 +238,7 @@ class SilentResolverRingTest : public ::testing::Test {
   }
 
   static Bytes Answer(UInt8 last) {
-    return DNSFrame(MessageHeader(0x8180, 1, 1) + Question("h" + std::to_string(last) + ".example") +
+    return DNSFrame(MessageHeader(0x8180, 1, 1) + Question(std::string("h").append(std::to_string(last)).append(".example")) +
                     Record(kPointerToQuestion, 1, {10, 9, 9, last}));
   }
   void Deliver(CSilentResolver& resolver, const Bytes& frame) {

@@ -596,7 +596,10 @@ TEST(Packet, PairedValuesDoNotDependOnTheOrderAsked) {
     CPacket forward(r.mediaType, 0, s.Record(), nullptr, false, 0, nullptr);
     CPacket backward(r.mediaType, 0, s.Record(), nullptr, false, 0, nullptr);
     std::string first, reversed[6];
-    for (int i = 0; i < 6; ++i) first += (i == 0 ? "" : " ") + read(forward, getters[i]);
+    for (int i = 0; i < 6; ++i) {
+      if (i > 0) first += ' ';
+      first += read(forward, getters[i]);
+    }
     for (int i = 5; i >= 0; --i) reversed[i] = read(backward, getters[i]);
     std::string second;
     for (int i = 0; i < 6; ++i) second += (i == 0 ? "" : " ") + reversed[i];

@@ -31,13 +31,16 @@ const bool gHooked = __sanitizer_install_malloc_and_free_hooks(CountAllocation, 
 }  // namespace
 
 #if !defined(__SANITIZE_ADDRESS__)
-void* operator new(std::size_t size) {
+// Kept opaque to the optimiser: seen through, GCC pairs the malloc() here with a free()
+// or operator delete at the call site and calls the pair a mismatch, though every
+// operator new here is released by the operator delete below.
+[[gnu::noipa]] void* operator new(std::size_t size) {
   ++gHeapAllocations;
   if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
   throw std::bad_alloc();
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+[[gnu::noipa]] void operator delete(void* p) noexcept { std::free(p); }
+[[gnu::noipa]] void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 #endif
 
 using namespace frames;
@@ -49,7 +52,8 @@ TEST(PerPacketPath, AllocatesNothing) {
 #endif
   // The counter sees allocations: a vector's buffer is one.
   const long probe = gHeapAllocations.load();
-  std::vector<int>* counted = new std::vector<int>(3);
+  // Held through a volatile pointer so the optimiser cannot drop the pair.
+  std::vector<int>* volatile counted = new std::vector<int>(3);
   delete counted;
   ASSERT_GE(gHeapAllocations.load() - probe, 2);
 

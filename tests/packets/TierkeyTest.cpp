@@ -67,8 +67,9 @@ Bytes Names(const std::vector<TreeRecord>& records) {
   Bytes out = Header(UInt16(records.size()));
   for (const TreeRecord& r : records) {
     Append16(out, r.id);
-    for (const std::string& s : {"N" + std::to_string(r.id), "H" + std::to_string(r.id),
-                                 "Long " + std::to_string(r.id)}) {
+    const std::string id = std::to_string(r.id);
+    for (const std::string& s : {std::string("N").append(id), std::string("H").append(id),
+                                 std::string("Long ").append(id)}) {
       Append16(out, s.size());
       out.insert(out.end(), s.begin(), s.end());
     }

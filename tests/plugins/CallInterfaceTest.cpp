@@ -141,4 +141,31 @@ TEST(CountedPointer, LastOwnerDeletesOnce) {
   EXPECT_EQ(empty.use_count(), 0);
 }
 
+struct Link {
+  explicit Link(int& deletions) : mCounted(deletions) {}
+  Counted mCounted;
+  TCountedPointer<Link> mNext;
+};
+
+TEST(CountedPointer, TakesAShareHeldByTheObjectItLetsGo) {
+  // The head is the first link's only owner; the second link's share lives in the first.
+  int deletions = 0;
+  for (bool move : {false, true}) {
+    SCOPED_TRACE(move ? "move" : "copy");
+    deletions = 0;
+    TCountedPointer<Link> head(new Link(deletions));
+    head->mNext = TCountedPointer<Link>(new Link(deletions));
+    Link* second = head->mNext.get();
+    if (move) {
+      head = std::move(head->mNext);
+    } else {
+      head = head->mNext;
+    }
+    EXPECT_EQ(deletions, 1);
+    EXPECT_EQ(head.get(), second);
+    EXPECT_EQ(head.use_count(), 1);
+  }
+  EXPECT_EQ(deletions, 2);
+}
+
 }  // namespace

@@ -183,11 +183,11 @@ TEST_F(PluginManagerTest, SettingsAreStoredAndRestoredByName) {
 }
 
 TEST_F(PluginManagerTest, LongNamesStayInsideTheirRecords) {
-  const std::string longName(40, 'L');
   ProbeState* probe = AddProbe("Long");
   auto answer = std::make_shared<LoadAnswer>();
-  answer->name = longName;
-  answer->supported = answer->defaults = 0x03;
+  answer->name.assign(40, 'L');
+  answer->supported = 0x03;
+  answer->defaults = 0x03;
   Describe(probe, answer);
   {
     CPluginManager manager(nullptr, &mPrefs);

@@ -293,11 +293,13 @@ inline std::string ContextDump(CStatContext& c) {
          std::to_string(c.GetMulticastPackets()) + "," + std::to_string(c.GetMulticastBytes());
   out += " sizes";
   for (UInt32 i = 0; i < c.GetSizeStats()->GetCount(); ++i) {
-    out += " " + std::to_string(c.GetSizeStats()->IndexToStats(i));
+    out += ' ';
+    out += std::to_string(c.GetSizeStats()->IndexToStats(i));
   }
   out += " errors";
   for (UInt32 i = 0; i < c.GetErrorStats()->GetCount(); ++i) {
-    out += " " + std::to_string(c.GetErrorStats()->IndexToStats(i));
+    out += ' ';
+    out += std::to_string(c.GetErrorStats()->IndexToStats(i));
   }
   const CNetworkStats& n = *c.GetNetworkStats();
   out += " network " + std::to_string(n.GetTotalPackets()) + "," + std::to_string(n.GetTotalBytes()) +

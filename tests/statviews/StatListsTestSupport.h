@@ -112,7 +112,7 @@ inline void PutLE32(Bytes& b, UInt32 v) {
 inline Bytes PcapFile(const std::vector<Bytes>& inFrames) {
   Bytes b;
   PutLE32(b, 0xA1B2C3D4);
-  b.insert(b.end(), {2, 0, 4, 0});
+  PutLE32(b, 0x00040002);  // version 2.4: two 16-bit halves
   PutLE32(b, 0);
   PutLE32(b, 0);
   PutLE32(b, 65535);

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <vector>
@@ -54,6 +55,13 @@ std::string Ref(UInt64 object) {
   for (int shift = 24; shift >= 0; shift -= 8) {
     bytes += char((object >> shift) & 0xFF);
   }
+  return bytes;
+}
+
+// An object's marker byte followed by its references.
+std::string Object(char marker, std::initializer_list<UInt64> refs) {
+  std::string bytes(1, marker);
+  for (UInt64 ref : refs) bytes += Ref(ref);
   return bytes;
 }
 
@@ -293,8 +301,8 @@ TEST_F(CFBundleTest, ReadsABinaryInfoPlistWithNestedValues) {
 
 TEST_F(CFBundleTest, BinaryInfoPlistMayShareObjects) {
   // A dictionary whose two keys share one array, which holds one value twice.
-  fs::path path = MakeBundle("Shared.bundle", BinaryPlist({"\xD2" + Ref(1) + Ref(3) + Ref(2) + Ref(2), "\x51" "A",
-                                                           "\xA2" + Ref(4) + Ref(4), "\x51" "B", "\x09"}));
+  fs::path path = MakeBundle("Shared.bundle", BinaryPlist({Object('\xD2', {1, 3, 2, 2}), "\x51" "A",
+                                                           Object('\xA2', {4, 4}), "\x51" "B", "\x09"}));
   CFBundleRef bundle = Create(path);
   ASSERT_NE(bundle, nullptr);
   for (CFStringRef key : {CFSTR("A"), CFSTR("B")}) {
@@ -331,7 +339,7 @@ TEST_F(CFBundleTest, MissingOrDamagedInfoPlistGivesAnEmptyDictionary) {
       {"nested too deep and unclosed", "<?xml version=\"1.0\"?><plist><dict><key>k</key>" + deep},
       {"binary cut short", std::string("bplist00\xD1\x01\x02\x51", 12)},
       {"binary with a bad offset table", BinaryPlist({"\x08"}, 0xFFFFFFF0)},
-      {"binary dictionary holding itself", BinaryPlist({"\xD1" + Ref(0) + Ref(0)})},
+      {"binary dictionary holding itself", BinaryPlist({Object('\xD1', {0, 0})})},
       {"binary nested too deep", BinaryArrayChain(100000, 1)},
       {"binary sharing one array 2^40 times", BinaryArrayChain(41, 2)},
       {"binary top level is an array", BinaryArrayChain(3, 1)},

@@ -99,7 +99,7 @@ TEST_F(AliasesTest, MinimalAliasesFromFullPaths) {
   const std::string posix = Path("app/docs/trace.pkt");
   // The same file as a colon path from the volume name down.
   std::string colon = std::string(kFSVolumeName);
-  for (const auto& part : std::filesystem::path(posix).relative_path()) colon += ":" + part.string();
+  for (const auto& part : std::filesystem::path(posix).relative_path()) colon.append(":").append(part.string());
 
   for (const std::string& text : {posix, colon}) {
     AliasHandle alias = nullptr;

@@ -260,7 +260,7 @@ TEST_F(ForksTest, ThreadsUseTheirOwnFiles) {
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([&, t] {
       FSSpec spec;
-      SpecFor(Path("t" + std::to_string(t)), &spec);
+      SpecFor(Path(std::string("t").append(std::to_string(t))), &spec);
       if (FSpCreate(&spec, 0, 0, 0) != noErr) ++failures[t];
       for (int round = 0; round < kRounds; ++round) {
         SInt16 ref = 0;
