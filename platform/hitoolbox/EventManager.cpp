@@ -147,8 +147,9 @@ void Translate(const host::HostEvent& he) {
   }
 }
 
-// Input that a modal state refuses: clicks outside the app-modal window, clicks in a
-// window that shows a sheet, and menu choices during an app-modal loop.
+// Input that a modal state refuses: clicks outside the app-modal window (or outside the
+// alert in front of it), clicks in a window that shows a sheet, and menu choices during an
+// app-modal loop.
 bool Refused(const QueuedEvent& q) {
   if (q.record.what != mouseDown) return false;
   WindowRecord* modal = AppModalWindow();
@@ -159,6 +160,7 @@ bool Refused(const QueuedEvent& q) {
   }
   WindowRecord* w = RecordForSerial(q.windowSerial);
   if (w == nullptr) return false;
+  modal = ModalInputWindow();
   if (modal && w != modal && w->sheetParent != modal) {
     SysBeep(1);
     return true;

@@ -75,6 +75,9 @@ void HostBoundsChanged(WindowRecord* w, bool sizeChanged);
 void HostCloseRequest(WindowRecord* w, UInt16 modifiers);
 // The window blocks input to others while it runs an app-modal loop.
 WindowRecord* AppModalWindow();
+// The window that takes clicks and the focus during the app-modal loop (null: no loop):
+// an alert or dialog shown in front of the loop's window, else the loop's window.
+WindowRecord* ModalInputWindow();
 Point CloseBoxCenter(const WindowRecord& w);
 // Ends the app-modal loops of a window that goes away.
 void ForgetModalWindow(WindowRecord* w);

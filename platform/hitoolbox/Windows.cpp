@@ -305,11 +305,18 @@ void UpdateActivation() {
   }
 }
 
+WindowRecord* ModalInputWindow() {
+  WindowRecord* modal = AppModalWindow();
+  if (modal == nullptr) return nullptr;
+  WindowRecord* front = ModalInFrontOf(modal);
+  return front != nullptr ? front : modal;
+}
+
 void HostActivated(WindowRecord* w) {
   if (w == nullptr || !w->visible || Floats(w->windowClass)) return;
   if (host::ActiveWindow() != &w->HostWindow()) return;  // a stale report: another window took over since
   WindowRecord* modal = AppModalWindow();
-  if (modal && w != modal && w->sheetParent != modal) return;
+  if (modal && w != modal && w->sheetParent != modal && w != ModalInputWindow()) return;
   if (w == gActive) return;
   // A modal window keeps the focus over the windows behind it (a dialog under its alert
   // included): the host gives it back, so that no key reaches them.

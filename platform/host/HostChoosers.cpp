@@ -1,13 +1,17 @@
 #include "platform/host/HostChoosers.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QColor>
 #include <QColorDialog>
+#include <QCompleter>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
@@ -22,6 +26,7 @@
 #include <filesystem>
 #include <map>
 #include <system_error>
+#include <utility>
 
 #include "platform/host/HostApp.h"
 #include "platform/host/HostQt.h"
@@ -70,6 +75,8 @@ FileChooserRequest& LastFileRequest() {
 
 int gFileChoosersShown = 0;
 bool gLastFileChooserSheet = false;
+bool gNextSheetWaits = false;
+QPointer<QFileDialog> gLastSheet;
 
 QString FromUtf8(const std::string& s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
 
@@ -105,6 +112,13 @@ class ChooserFilterModel : public QSortFilterProxyModel {
 void DetachFilter(QFileDialog* dialog) {
   if (dialog == nullptr) return;
   if (auto* model = dynamic_cast<ChooserFilterModel*>(dialog->proxyModel())) model->Detach();
+}
+
+// The name field's completion list stays up over a dialog that a key ended; it goes with it.
+void HideCompletions(QFileDialog& dialog) {
+  for (QCompleter* completer : dialog.findChildren<QCompleter*>()) {
+    if (QAbstractItemView* popup = completer->popup()) popup->hide();
+  }
 }
 
 // A finished sheet goes at the next turn of the event loop (a nested loop included), while the
@@ -219,6 +233,7 @@ struct OpenSheet {
   QPointer<QFileDialog> dialog;
   FileChooserRequest request;
   std::function<void(const FileChooserAnswer&)> done;
+  bool answered = false;  // ended; the answer waits for the next turn of the event loop
 };
 
 std::map<int, OpenSheet>& Sheets() {
@@ -356,6 +371,7 @@ FileChooserAnswer RunFileChooser(const FileChooserRequest& request) {
 
   QFileDialog dialog;
   SetUpFileDialog(dialog, request);
+  QObject::connect(&dialog, &QDialog::finished, &dialog, [&dialog] { HideCompletions(dialog); });
   if (scripted) {
     QTimer::singleShot(0, &dialog, [&dialog, &request, script] { PlayFileScript(dialog, request, script); });
   }
@@ -379,22 +395,33 @@ int OpenFileChooserSheet(const FileChooserRequest& request, HostWindow* parent,
   SetUpFileDialog(*dialog, request);
   dialog->setWindowModality(parent != nullptr ? Qt::WindowModal : Qt::ApplicationModal);
   Sheets()[id] = OpenSheet{dialog, request, std::move(done)};
+  gLastSheet = dialog;
   QObject::connect(dialog, &QDialog::finished, dialog, [id](int result) {
     auto it = Sheets().find(id);
-    if (it == Sheets().end()) return;
-    OpenSheet sheet = std::move(it->second);
-    Sheets().erase(it);
-    const FileChooserAnswer answer = AnswerOf(*sheet.dialog, sheet.request, result);
-    DetachFilter(sheet.dialog);
-    DisposeSheetDialog(sheet.dialog);
-    if (sheet.done) sheet.done(answer);
+    if (it == Sheets().end() || it->second.answered) return;
+    it->second.answered = true;
+    QFileDialog& ended = *it->second.dialog;
+    const FileChooserAnswer answer = AnswerOf(ended, it->second.request, result);
+    DetachFilter(&ended);
+    HideCompletions(ended);
+    // The key or click that ended the sheet is still on its way through the dialog (its
+    // completer's event filter included): what the answer sets off (an alert, a nested
+    // event loop, the dialog's deletion) waits until it is through.
+    QTimer::singleShot(0, qApp, [id, answer] {
+      auto waiting = Sheets().find(id);
+      if (waiting == Sheets().end()) return;  // closed meanwhile, without an answer
+      OpenSheet sheet = std::move(waiting->second);
+      Sheets().erase(waiting);
+      DisposeSheetDialog(sheet.dialog);
+      if (sheet.done) sheet.done(answer);
+    });
   });
   if (scripted) {
     QTimer::singleShot(0, dialog, [dialog, id, script] {
       auto it = Sheets().find(id);
       if (it != Sheets().end()) PlayFileScript(*dialog, it->second.request, script);
     });
-  } else if (IsHeadless()) {
+  } else if (IsHeadless() && !std::exchange(gNextSheetWaits, false)) {
     // Nobody can answer a sheet that is not seen: it ends cancelled.
     QTimer::singleShot(0, dialog, [dialog] { static_cast<QDialog*>(dialog)->done(QDialog::Rejected); });
   } else {
@@ -410,6 +437,7 @@ void CloseFileChooserSheet(int sheet) {
   Sheets().erase(it);
   if (dialog != nullptr) {
     DetachFilter(dialog);
+    HideCompletions(*dialog);
     dialog->hide();
     DisposeSheetDialog(dialog);
   }
@@ -457,6 +485,32 @@ int RunQuestion(const std::string& title, const std::string& text, const std::ve
 namespace ChooserTesting {
 
 void ScriptQuestionAnswer(int button) { QuestionScripts().push_back(button); }
+
+void LetNextSheetWait() { gNextSheetWaits = true; }
+
+void TypeInFileChooser(const std::string& keys) {
+  for (const QChar c : QString::fromUtf8(keys.data(), qsizetype(keys.size()))) {
+    QWidget* target = QApplication::activePopupWidget();
+    if (target == nullptr && gLastSheet != nullptr) {
+      for (QLineEdit* field : gLastSheet->findChildren<QLineEdit*>()) {
+        if (field->completer() != nullptr) target = field;
+      }
+    }
+    if (target == nullptr) target = QApplication::focusWidget();
+    if (target == nullptr) continue;
+    const int key = c == QLatin1Char('\r') ? int(Qt::Key_Return) : int(c.toUpper().unicode());
+    const QPointer<QWidget> pressed = target;
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(c));
+    QCoreApplication::sendEvent(target, &press);
+    // The press may have ended the dialog that held the target.
+    if (pressed != nullptr) {
+      QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString(c));
+      QCoreApplication::sendEvent(pressed, &release);
+    }
+  }
+}
+
+bool PopupShown() { return QApplication::activePopupWidget() != nullptr; }
 
 std::string LastQuestionText() { return LastQuestion(); }
 

@@ -79,6 +79,15 @@ void ScriptFileChoice(const std::vector<std::string>& paths, int typeIndex = -1)
 FileChooserRequest LastFileChooserRequest();
 bool LastFileChooserWasSheet();
 int FileChoosersShown();
+// The next sheet waits for the user even without a display, for a test that works it
+// through the two calls below.
+void LetNextSheetWait();
+// Keys (UTF-8; "\r" is Return) pressed in the last sheet as the window system delivers
+// them: to the pop-up that is up (the name field's completion list), else to the name field.
+// Once the sheet is gone they go to the focus widget, if any.
+void TypeInFileChooser(const std::string& keys);
+// Whether a pop-up (such as the name field's completion list) is up.
+bool PopupShown();
 // The next question is answered with this button; the text of the last one asked.
 void ScriptQuestionAnswer(int button);
 std::string LastQuestionText();

@@ -339,6 +339,49 @@ TEST_F(CarbonEventsTest, AppModalLoopRunsUntilQuitFromATimerAndRefusesOtherWindo
   EXPECT_EQ(otherClicks, 1);
 }
 
+// An alert raised while a dialog runs its app-modal loop (an error met by the dialog's own
+// action) takes the clicks; the dialog under it and the windows behind take none.
+TEST_F(CarbonEventsTest, AnAlertInFrontOfTheAppModalWindowTakesTheClicks) {
+  WindowRef other = MakeWindow(500, 100);
+  WindowRef dialog = MakeWindow(100, 100, 200, 100, kMovableModalWindowClass, kWindowNoAttributes);
+  WindowRef alert = MakeWindow(150, 300, 200, 80, kMovableAlertWindowClass, kWindowNoAttributes);
+  Drain();
+  int clicks[3] = {0, 0, 0};
+  auto count = [](EventHandlerCallRef, EventRef, void* data) -> OSStatus {
+    ++*static_cast<int*>(data);
+    return noErr;
+  };
+  Install(GetWindowEventTarget(other), count, kEventClassMouse, kEventMouseDown, &clicks[0]);
+  Install(GetWindowEventTarget(dialog), count, kEventClassMouse, kEventMouseDown, &clicks[1]);
+  Install(GetWindowEventTarget(alert), count, kEventClassMouse, kEventMouseDown, &clicks[2]);
+  struct State {
+    WindowRef other, dialog, alert;
+    int ticks = 0;
+  } state{other, dialog, alert};
+  EventLoopTimerRef timer = nullptr;
+  ASSERT_EQ(InstallEventLoopTimer(
+                GetMainEventLoop(), 0.01, 0.01,
+                [](EventLoopTimerRef, void* data) {
+                  auto* s = static_cast<State*>(data);
+                  if (++s->ticks == 1) {
+                    for (WindowRef w : {s->other, s->dialog, s->alert}) HIToolboxTesting::PostClick(w, Point{10, 10});
+                  }
+                  if (s->ticks == 5) {
+                    // Gone, the alert hands the clicks back to the dialog.
+                    HideWindow(s->alert);
+                    HIToolboxTesting::PostClick(s->dialog, Point{10, 10});
+                  }
+                  if (s->ticks == 10) QuitAppModalLoopForWindow(s->dialog);
+                },
+                &state, &timer),
+            noErr);
+  EXPECT_EQ(RunAppModalLoopForWindow(dialog), noErr);
+  RemoveEventLoopTimer(timer);
+  EXPECT_EQ(clicks[2], 1) << "the alert in front";
+  EXPECT_EQ(clicks[1], 1) << "the dialog, only once its alert is gone";
+  EXPECT_EQ(clicks[0], 0) << "the window behind";
+}
+
 // What the modal-loop hook saw.
 struct HookLog {
   WindowRef dialog = nullptr;

@@ -4,7 +4,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -48,6 +50,57 @@ TEST(HostChoosers, DialogStateFollowsTheConfigurationFolderOfTheMoment) {
 
   if (saved != nullptr) ::setenv("XDG_CONFIG_HOME", savedValue.c_str(), 1);
   else ::unsetenv("XDG_CONFIG_HOME");
+  fs::remove_all(root);
+}
+
+// Return in the name field while its completion list is up ends the sheet once. The answer
+// comes after the key has been through the dialog (its completer's event filter included):
+// here it runs a nested event loop, as an alert about the chosen file does, in which the
+// finished sheet is deleted. Further Returns reach no chooser, and no completion list is
+// left up.
+TEST(HostChoosers, ReturnWithTheCompletionListUpEndsASheetOnce) {
+  const fs::path root = fs::temp_directory_path() / ("host-chooser-keys-" + std::to_string(::getpid()));
+  fs::remove_all(root);
+  fs::create_directories(root);
+  const fs::path file = root / "capture.pkt";
+  std::ofstream(file) << "x";
+
+  host::FileChooserRequest request;
+  request.kind = host::FileChooserKind::OpenFiles;
+  request.folder = root.string();
+  int answers = 0;
+  bool typing = false;
+  bool answeredWhileTyping = false;
+  host::FileChooserAnswer answer;
+  host::ChooserTesting::LetNextSheetWait();
+  host::OpenFileChooserSheet(request, nullptr, [&](const host::FileChooserAnswer& a) {
+    ++answers;
+    answer = a;
+    answeredWhileTyping = answeredWhileTyping || typing;
+    for (int i = 0; i < 10; ++i) host::ProcessEvents(5);
+  });
+  host::ProcessEvents(0);
+  host::ChooserTesting::TypeInFileChooser(file.string());
+  for (int i = 0; i < 300 && !host::ChooserTesting::PopupShown(); ++i) host::ProcessEvents(10);
+  ASSERT_TRUE(host::ChooserTesting::PopupShown()) << "the completion list is up";
+
+  typing = true;
+  host::ChooserTesting::TypeInFileChooser("\r");
+  typing = false;
+  for (int i = 0; i < 50 && answers == 0; ++i) host::ProcessEvents(10);
+  EXPECT_EQ(answers, 1);
+  EXPECT_FALSE(answeredWhileTyping) << "the dialog could go while its key is still on its way";
+  EXPECT_TRUE(answer.accepted);
+  EXPECT_EQ(answer.paths, std::vector<std::string>{file.string()});
+  EXPECT_FALSE(host::ChooserTesting::PopupShown());
+  for (int i = 0; i < 3; ++i) {
+    typing = true;
+    host::ChooserTesting::TypeInFileChooser("\r");
+    typing = false;
+    host::ProcessEvents(10);
+  }
+  EXPECT_EQ(answers, 1);
+  EXPECT_FALSE(host::ChooserTesting::PopupShown());
   fs::remove_all(root);
 }
 
