@@ -75,6 +75,56 @@ class CaptureWindowTest : public wintest::WindowsTest {
       handler->ReceivePacket(&packet.Packet());
     }
   }
+  // Holds each write of a full buffer's save until Release, and lets every write go at the
+  // end of its scope whatever failed, so that later tests write freely.
+  struct HeldSaveWrites {
+    std::mutex gate;
+    std::condition_variable opened;
+    bool open = false;
+    int writes = 0;
+    HeldSaveWrites() {
+      CHandlePacketBuffer::SetWriteStartHook([this] {
+        std::unique_lock lock(gate);
+        ++writes;
+        opened.wait(lock, [this] { return open; });
+      });
+    }
+    ~HeldSaveWrites() {
+      Release();
+      CHandlePacketBuffer::SetWriteStartHook(nullptr);
+    }
+    void Hold() {
+      std::lock_guard lock(gate);
+      open = false;
+    }
+    void Release() {
+      std::lock_guard lock(gate);
+      open = true;
+      opened.notify_all();
+    }
+    int Writes() {
+      std::lock_guard lock(gate);
+      return writes;
+    }
+  };
+  // One idle turn of the view and the window.
+  void Turn() {
+    EventRecord event{};
+    View().SpendTime(event);
+    window->SpendTime(event);
+  }
+  void TurnUntilSaved() {
+    for (int i = 0; i < 1000 && window->IsSaving(); ++i) {
+      Turn();
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  }
+  // The packets a saved file holds; -1 when it does not open.
+  SInt32 SavedCount(const std::string& path) {
+    LFileStream stream(spec = SpecOf(path));
+    CSkelvarFileBuffer saved(&stream, 0, 262144);
+    return saved.OpenFile() ? saved.GetPacketCount() : -1;
+  }
   std::string Title(LWindow& w) {
     Str255 text;
     w.GetDescriptor(text);
@@ -596,80 +646,43 @@ TEST_F(CaptureWindowTest, ContinuousSavingKeepsEveryPacketThatCameWhileTheBuffer
 // after the save, also when the capture was stopped meanwhile (a later start saves
 // nothing twice).
 TEST_F(CaptureWindowTest, TheFullBufferIsSavedWhileIdleTurnsGoOn) {
-  std::mutex gate;
-  std::condition_variable opened;
-  bool open = false;
-  int writes = 0;
-  CHandlePacketBuffer::SetWriteStartHook([&] {
-    std::unique_lock lock(gate);
-    ++writes;
-    opened.wait(lock, [&] { return open; });
-  });
-  const auto release = [&] {
-    std::lock_guard lock(gate);
-    open = true;
-    opened.notify_all();
-  };
-  // Whatever fails, no write stays held back and later tests write freely.
-  struct Unhook {
-    std::function<void()> release;
-    ~Unhook() {
-      release();
-      CHandlePacketBuffer::SetWriteStartHook(nullptr);
-    }
-  } unhook{release};
-  const auto turn = [&] {
-    EventRecord event{};
-    View().SpendTime(event);
-    window->SpendTime(event);
-  };
-  const auto turnUntilSaved = [&] {
-    for (int i = 0; i < 1000 && window->IsSaving(); ++i) {
-      turn();
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-  };
-  const auto savedCount = [&](const std::string& path) {
-    LFileStream stream(spec = SpecOf(path));
-    CSkelvarFileBuffer saved(&stream, 0, 262144);
-    return saved.OpenFile() ? saved.GetPacketCount() : -1;
-  };
+  HeldSaveWrites hold;
 
   for (const bool stopWhileSaving : {false, true}) {
     SCOPED_TRACE(stopWhileSaving ? "stopped while saving" : "capturing");
     const std::string path = Scratch(stopWhileSaving ? "stopped.pkt" : "held.pkt");
-    open = false;
+    hold.Hold();
     OpenWindow(16 * 1024);
     window->SetSaveOptions(true, true, SpecOf(path), 10485760, false);
     window->ObeyCommand(CCaptureWindow::cmd_StartStop, nullptr);
     while (!buffer->IsBufferFull()) Receive(1);  // the last one goes on past the buffer
-    const SInt32 held = buffer->GetPacketCount();
+    const SInt32 kept = buffer->GetPacketCount();
     const SInt32 past = buffer->GetOverflowCount() + 30;
     Receive(10);
-    turn();
+    Turn();
     ASSERT_TRUE(window->IsSaving()) << "the turn that found the buffer full returned while the save waits";
     Receive(20);
-    turn();
+    Turn();
     EXPECT_TRUE(window->IsSaving());
-    EXPECT_EQ(buffer->GetPacketCount(), held) << "no wrap before the save is done";
+    EXPECT_EQ(buffer->GetPacketCount(), kept) << "no wrap before the save is done";
     EXPECT_EQ(buffer->GetOverflowCount(), past);
     EXPECT_TRUE(handler->IsCapturing());
     if (stopWhileSaving) window->ObeyCommand(CCaptureWindow::cmd_StartStop, nullptr);
-    release();
-    turnUntilSaved();
+    hold.Release();
+    TurnUntilSaved();
     ASSERT_FALSE(window->IsSaving());
     EXPECT_EQ(buffer->GetPacketCount(), past) << "the packets that came during the save are the buffer now";
-    EXPECT_EQ(buffer->GetRollover(), UInt64(held));
+    EXPECT_EQ(buffer->GetRollover(), UInt64(kept));
     EXPECT_EQ(buffer->GetLostCount(), 0u);
-    EXPECT_EQ(savedCount(path), held);
+    EXPECT_EQ(SavedCount(path), kept);
     if (stopWhileSaving) {
       EXPECT_FALSE(handler->IsCapturing());
-      const int before = writes;
+      const int before = hold.Writes();
       window->ObeyCommand(CCaptureWindow::cmd_StartStop, nullptr);
-      turn();
-      turnUntilSaved();
-      EXPECT_EQ(writes, before) << "a start after the stop saves nothing again";
-      EXPECT_EQ(savedCount(path), held);
+      Turn();
+      TurnUntilSaved();
+      EXPECT_EQ(hold.Writes(), before) << "a start after the stop saves nothing again";
+      EXPECT_EQ(SavedCount(path), kept);
       window->ObeyCommand(CCaptureWindow::cmd_StartStop, nullptr);
     }
     CloseWindow();
@@ -1431,41 +1444,7 @@ TEST_F(CaptureWindowTest, ADamagedOrForeignFileSaysSoAndKeepsTheWholePackets) {
 // being saved to the file before: that save appends where it should, and the next one
 // replaces the chosen file instead of appending to it.
 TEST_F(CaptureWindowTest, AFileChosenForReplacingWhileASaveRunsIsReplacedByTheNextSave) {
-  std::mutex gate;
-  std::condition_variable opened;
-  bool open = false;
-  CHandlePacketBuffer::SetWriteStartHook([&] {
-    std::unique_lock lock(gate);
-    opened.wait(lock, [&] { return open; });
-  });
-  const auto release = [&] {
-    std::lock_guard lock(gate);
-    open = true;
-    opened.notify_all();
-  };
-  struct Unhook {
-    std::function<void()> release;
-    ~Unhook() {
-      release();
-      CHandlePacketBuffer::SetWriteStartHook(nullptr);
-    }
-  } unhook{release};
-  const auto turn = [&] {
-    EventRecord event{};
-    View().SpendTime(event);
-    window->SpendTime(event);
-  };
-  const auto turnUntilSaved = [&] {
-    for (int i = 0; i < 1000 && window->IsSaving(); ++i) {
-      turn();
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-  };
-  const auto savedCount = [&](const std::string& path) {
-    LFileStream stream(spec = SpecOf(path));
-    CSkelvarFileBuffer saved(&stream, 0, 262144);
-    return saved.OpenFile() ? saved.GetPacketCount() : -1;
-  };
+  HeldSaveWrites hold;
   const std::string first = Scratch("first.pkt");
   const std::string chosen = Scratch("chosen.pkt");
   { std::ofstream(chosen) << "the user's old file"; }
@@ -1474,7 +1453,7 @@ TEST_F(CaptureWindowTest, AFileChosenForReplacingWhileASaveRunsIsReplacedByTheNe
   window->ObeyCommand(CCaptureWindow::cmd_StartStop, nullptr);
   while (!buffer->IsBufferFull()) Receive(1);
   const SInt32 held = buffer->GetPacketCount();
-  turn();
+  Turn();
   ASSERT_TRUE(window->IsSaving());
   window->ObeyCommand(CCaptureWindow::cmd_StartStop, nullptr);
 
@@ -1485,17 +1464,17 @@ TEST_F(CaptureWindowTest, AFileChosenForReplacingWhileASaveRunsIsReplacedByTheNe
     EXPECT_TRUE(clicker.Clicked());
   }
   EXPECT_TRUE(window->IsSaving()) << "the save is still held back";
-  release();
-  turnUntilSaved();
-  EXPECT_EQ(savedCount(first), held);
+  hold.Release();
+  TurnUntilSaved();
+  EXPECT_EQ(SavedCount(first), held);
 
   window->ObeyCommand(CCaptureWindow::cmd_StartStop, nullptr);
   while (!buffer->IsBufferFull()) Receive(1);
   const SInt32 next = buffer->GetPacketCount();
-  turn();
-  turnUntilSaved();
-  EXPECT_EQ(savedCount(chosen), next) << "the chosen file holds this save alone";
-  EXPECT_EQ(savedCount(first), held);
+  Turn();
+  TurnUntilSaved();
+  EXPECT_EQ(SavedCount(chosen), next) << "the chosen file holds this save alone";
+  EXPECT_EQ(SavedCount(first), held);
   window->ObeyCommand(CCaptureWindow::cmd_StartStop, nullptr);
 }
 
