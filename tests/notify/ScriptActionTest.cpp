@@ -253,6 +253,24 @@ std::vector<pid_t> Pids(const std::string& path) {
   return pids;
 }
 
+// Quits the action threads (in a death-test child) and exits 0 when the quit came within a
+// second and ended every process whose ID the script wrote; what is left is killed.
+[[noreturn]] void QuitAndExit(const std::string& pidsPath, bool started) {
+  const auto quit = std::chrono::steady_clock::now();
+  const bool ended = UActionThreads::Shutdown(5);
+  const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - quit).count();
+  bool allEnded = true;
+  for (pid_t pid : Pids(pidsPath)) allEnded = allEnded && Ended(pid);
+  const bool ok = started && ended && took < 1 && allEnded;
+  if (!ok) {
+    std::fprintf(stderr, "started=%d ended=%d took=%g allEnded=%d\n", started, ended, took, allEnded);
+    for (pid_t pid : Pids(pidsPath)) {
+      if (!HasEnded(pid)) kill(pid, SIGKILL);
+    }
+  }
+  std::exit(ok ? 0 : 1);
+}
+
 }  // namespace
 
 // At the time limit the script's whole process group ends, not only the script.
@@ -287,19 +305,7 @@ TEST_F(ScriptActionTest, QuitEndsARunningScriptWithEverythingItStarted) {
     spawner.DoNotify("short", nullptr, 0, nullptr);
     const std::string pidsPath = folder.Path("pids.txt");
     const bool started = notifytest::WaitFor([&] { return Lines(pidsPath).size() == 3; });
-    const auto quit = std::chrono::steady_clock::now();
-    const bool ended = UActionThreads::Shutdown(5);
-    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - quit).count();
-    bool allEnded = true;
-    for (pid_t pid : Pids(pidsPath)) allEnded = allEnded && Ended(pid);
-    const bool ok = started && ended && took < 1 && allEnded;
-    if (!ok) {
-      std::fprintf(stderr, "started=%d ended=%d took=%g allEnded=%d\n", started, ended, took, allEnded);
-      for (pid_t pid : Pids(pidsPath)) {
-        if (!HasEnded(pid)) kill(pid, SIGKILL);
-      }
-    }
-    std::exit(ok ? 0 : 1);
+    QuitAndExit(pidsPath, started);
   };
   EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "");
 }
@@ -362,19 +368,7 @@ TEST_F(ScriptActionTest, QuitEndsWhatAnExitedScriptLeftRunning) {
     const std::string pidsPath = folder.Path("pids.txt");
     const bool started = notifytest::WaitFor([&] { return Lines(pidsPath).size() == 1; });
     std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the script has exited by now
-    const auto quit = std::chrono::steady_clock::now();
-    const bool ended = UActionThreads::Shutdown(5);
-    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - quit).count();
-    bool allEnded = true;
-    for (pid_t pid : Pids(pidsPath)) allEnded = allEnded && Ended(pid);
-    const bool ok = started && ended && took < 1 && allEnded;
-    if (!ok) {
-      std::fprintf(stderr, "started=%d ended=%d took=%g allEnded=%d\n", started, ended, took, allEnded);
-      for (pid_t pid : Pids(pidsPath)) {
-        if (!HasEnded(pid)) kill(pid, SIGKILL);
-      }
-    }
-    std::exit(ok ? 0 : 1);
+    QuitAndExit(pidsPath, started);
   };
   EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "");
 }
