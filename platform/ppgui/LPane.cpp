@@ -199,6 +199,8 @@ void LPane::ResizeFrameBy(SInt16 inWidthDelta, SInt16 inHeightDelta, Boolean inR
 }
 
 void LPane::ResizeFrameTo(SInt16 inWidth, SInt16 inHeight, Boolean inRefresh) {
+  mBoundWidthOwed = 0;
+  mBoundHeightOwed = 0;
   ResizeFrameBy(SInt16(inWidth - mFrameSize.width), SInt16(inHeight - mFrameSize.height), inRefresh);
 }
 
@@ -241,7 +243,18 @@ void LPane::AdaptToSuperFrameSize(SInt32 inSurrWidthDelta, SInt32 inSurrHeightDe
     (mFrameBinding.top ? heightDelta : vertMove) = inSurrHeightDelta;
   }
   if (widthDelta != 0 || heightDelta != 0) {
-    ResizeFrameBy(SInt16(widthDelta), SInt16(heightDelta), inRefresh);
+    // The size the bindings mean, owed part included, as far as a frame can have it.
+    const SInt32 wantWidth = SInt32(mFrameSize.width) + (widthDelta != 0 ? mBoundWidthOwed + widthDelta : 0);
+    const SInt32 wantHeight = SInt32(mFrameSize.height) + (heightDelta != 0 ? mBoundHeightOwed + heightDelta : 0);
+    const SInt32 width = std::clamp(wantWidth, 0, 32767);
+    const SInt32 height = std::clamp(wantHeight, 0, 32767);
+    ResizeFrameBy(SInt16(width - mFrameSize.width), SInt16(height - mFrameSize.height), inRefresh);
+    if (widthDelta != 0) {
+      mBoundWidthOwed = wantWidth - mFrameSize.width;
+    }
+    if (heightDelta != 0) {
+      mBoundHeightOwed = wantHeight - mFrameSize.height;
+    }
   }
   if (horizMove != 0 || vertMove != 0) {
     MoveBy(horizMove, vertMove, inRefresh);

@@ -68,6 +68,7 @@ class LPane : public virtual LAttachable {
   bool CalcPortExposedRect(Rect& outRect, bool inOKIfHidden = false) const;
 
   virtual void ResizeFrameBy(SInt16 inWidthDelta, SInt16 inHeightDelta, Boolean inRefresh);
+  // Sets the size outright: whatever the bindings still owed the frame is forgotten.
   void ResizeFrameTo(SInt16 inWidth, SInt16 inHeight, Boolean inRefresh);
   virtual void MoveBy(SInt32 inHorizDelta, SInt32 inVertDelta, Boolean inRefresh);
   // Places the frame's top-left at (h, v) of the superview's frame or image.
@@ -75,7 +76,10 @@ class LPane : public virtual LAttachable {
   void PlaceInSuperImageAt(SInt32 inHoriz, SInt32 inVert, Boolean inRefresh);
   void GetFrameBinding(SBooleanRect& outBinding) const { outBinding = mFrameBinding; }
   void SetFrameBinding(const SBooleanRect& inBinding) { mFrameBinding = inBinding; }
-  // The superview's frame changed size: follow the bindings.
+  // The superview's frame changed size: follow the bindings. A side bound to both edges
+  // that cannot shrink further (no width or height left) keeps the part it could not take
+  // and gives it back first when the superview grows, so that any sequence of resizes
+  // that brings the superview back brings the frame back too.
   virtual void AdaptToSuperFrameSize(SInt32 inSurrWidthDelta, SInt32 inSurrHeightDelta, Boolean inRefresh);
 
   // Port coordinates.
@@ -205,6 +209,10 @@ class LPane : public virtual LAttachable {
   SInt32 mUserCon = 0;
   LView* mSuperView = nullptr;
   SBooleanRect mFrameBinding{false, false, false, false};
+  // The change of the superview's size that the bound frame could not take (negative:
+  // the frame would be that much below no size).
+  SInt32 mBoundWidthOwed = 0;
+  SInt32 mBoundHeightOwed = 0;
   ETriState mVisible = triState_On;
   ETriState mActive = triState_On;
   ETriState mEnabled = triState_On;

@@ -3,6 +3,8 @@
 // saved places.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -186,6 +188,70 @@ TEST(PaneView, SubPanesFollowTheirBindings) {
     EXPECT_EQ(size.width, c.width);
     EXPECT_EQ(size.height, c.height);
   }
+}
+
+// A tree of bound panes shrunk below what its panes can give and grown back, in steps
+// of every kind, is where it started: what a frame could not give while it had no
+// width or height left is given back before it grows.
+TEST(PaneView, BoundPanesComeBackAfterAnySequenceOfResizes) {
+  constexpr SBooleanRect kAll{true, true, true, true};
+  constexpr SBooleanRect kLeftTopRight{true, true, true, false};
+  constexpr SBooleanRect kRightBottom{false, false, true, true};
+  constexpr SBooleanRect kLeftBottom{true, false, false, true};
+  // The window's root 400 × 300: a list view bound all round holding a header along its
+  // top and a view bound all round (itself holding a footer at its bottom and a corner
+  // box at its bottom-right); buttons along the root's bottom; a side panel on the right.
+  LView root(PaneInfo(1, 0, 0, 400, 300, nullptr), ViewInfo(400, 300));
+  auto* list = new LView(PaneInfo(2, 10, 40, 300, 200, &root, kAll), ViewInfo(300, 200));
+  new Probe(PaneInfo(3, 0, 0, 300, 20, list, kLeftTopRight));
+  auto* body = new LView(PaneInfo(4, 0, 20, 300, 180, list, kAll), ViewInfo(300, 180));
+  new Probe(PaneInfo(5, 0, 164, 284, 16, body, {true, false, true, true}));
+  new Probe(PaneInfo(6, 284, 164, 16, 16, body, kRightBottom));
+  new Probe(PaneInfo(7, 10, 260, 80, 20, &root, kLeftBottom));
+  new Probe(PaneInfo(8, 310, 260, 80, 20, &root, kRightBottom));
+  new Probe(PaneInfo(9, 320, 40, 70, 210, &root, {false, true, true, true}));
+
+  using Frame = std::array<SInt32, 4>;
+  auto layout = [&] {
+    std::vector<Frame> frames;
+    std::function<void(const LPane&)> walk = [&](const LPane& pane) {
+      SPoint32 at;
+      SDimension16 size;
+      pane.GetFrameLocation(at);
+      pane.GetFrameSize(size);
+      frames.push_back(Frame{at.h, at.v, size.width, size.height});
+      if (auto* view = dynamic_cast<const LView*>(&pane)) {
+        for (const LPane* sub : view->GetSubPanes()) walk(*sub);
+      }
+    };
+    walk(root);
+    return frames;
+  };
+  const std::vector<Frame> before = layout();
+  struct Case {
+    const char* name;
+    std::vector<std::pair<SInt16, SInt16>> steps;  // resize deltas; the last step brings it back
+  };
+  const Case cases[] = {
+      {"to nothing and back at once", {{-400, -300}, {400, 300}}},
+      {"past nothing in one step", {{-380, -280}, {380, 280}}},
+      {"down in small steps, up in one", {{-100, -90}, {-100, -90}, {-100, -90}, {300, 270}}},
+      {"down in one step, up in small ones", {{-330, -250}, {110, 50}, {110, 100}, {110, 100}}},
+      {"width only, then height only", {{-350, 0}, {0, -280}, {350, 0}, {0, 280}}},
+      {"down, part way up, further down, back", {{-300, -250}, {100, 100}, {-50, -40}, {250, 190}}},
+  };
+  for (const Case& c : cases) {
+    for (const auto& [dw, dh] : c.steps) root.ResizeFrameBy(dw, dh, false);
+    EXPECT_EQ(layout(), before) << c.name;
+  }
+  // Set outright, a frame owes nothing: what the bindings owed before is forgotten.
+  root.ResizeFrameBy(-350, -280, false);
+  list->ResizeFrameTo(20, 10, false);
+  root.ResizeFrameBy(350, 280, false);
+  SDimension16 size;
+  list->GetFrameSize(size);
+  EXPECT_EQ(size.width, 20 + 350);
+  EXPECT_EQ(size.height, 10 + 280);
 }
 
 TEST(PaneView, FindingPanesByIDAndByPoint) {
