@@ -546,6 +546,12 @@ namespace {
 // Minimize, Zoom, a separator and Bring All to Front.
 constexpr UInt16 kStandardWindowItems = 4;
 
+// The window that Zoom acts on: the front regular window, when it can zoom.
+LWindow* ZoomableFrontWindow() {
+  LWindow* window = UDesktop::FetchTopRegular();
+  return window != nullptr && window->HasAttribute(windAttr_Zoomable) ? window : nullptr;
+}
+
 }  // namespace
 
 std::vector<LWindow*> CSkelvarApp::WindowMenuWindows() {
@@ -568,6 +574,15 @@ void CSkelvarApp::SyncWindowMenu() {
   }
   if (CountMenuItems(menu) > kStandardWindowItems) {
     DeleteMenuItems(menu, kStandardWindowItems + 1, CountMenuItems(menu) - kStandardWindowItems);
+  }
+  MenuRef zoomMenu = nullptr;
+  MenuItemIndex zoomItem = 0;
+  if (GetIndMenuItemWithCommandID(menu, kHICommandZoom, 1, &zoomMenu, &zoomItem) == noErr) {
+    if (ZoomableFrontWindow() != nullptr) {
+      EnableMenuItem(zoomMenu, zoomItem);
+    } else {
+      DisableMenuItem(zoomMenu, zoomItem);
+    }
   }
   const std::vector<LWindow*> windows = WindowMenuWindows();
   if (windows.empty()) {
@@ -786,7 +801,7 @@ bool CSkelvarApp::HandleHICommand(const HICommand& inCommand) {
 }
 
 void CSkelvarApp::HandleHIZoom() {
-  if (LWindow* window = UDesktop::FetchTopRegular()) {
+  if (LWindow* window = ZoomableFrontWindow()) {
     window->SendAESetZoom();
   }
 }
