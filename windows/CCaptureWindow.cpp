@@ -171,6 +171,7 @@ LWindow* CCaptureWindow::BuildWindow(LCommander* inSuper, CPacketHandler* inHand
 
 void CCaptureWindow::FinishCreateSelf() {
   LWindow::FinishCreateSelf();
+  GetMinMaxSize(mOpenMinMaxSize);
   mPacketBufferView = dynamic_cast<CPacketBufferView*>(FindPaneByID(kPacketBufferView));
   if (mPacketBufferView == nullptr) ULog4Cpp::ThrowNull("mPacketBufferView", PP_FAIL_WHERE__);
   SetLatentSub(mPacketBufferView);
@@ -761,8 +762,9 @@ void CCaptureWindow::ShowDetails(bool inShow) {
   SDimension16 size;
   GetFrameSize(size);
   if (inShow) {
-    limits.top = 150;
-    limits.bottom = 16000;
+    // The open window's height limits, as its layout gave them.
+    limits.top = mOpenMinMaxSize.top;
+    limits.bottom = mOpenMinMaxSize.bottom;
     SetMinMaxSize(limits);
     ResizeHeightHoldingPanes(*this, mExpandedHeight > 0 ? mExpandedHeight : SInt16(500));
     UViewUtils::ShowHidePaneByID(this, kPacketBufferView, true);

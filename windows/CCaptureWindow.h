@@ -189,6 +189,8 @@ class CCaptureWindow : public LWindow,
   UInt64 mStopStamp = 0;
   UInt32 mFinishDeadline = 0;
   SInt16 mExpandedHeight = 0;
+  // The size limits of the open window (the layout's), given back when it opens again.
+  Rect mOpenMinMaxSize{0, 0, 0, 0};
   UInt32 mNextGaugeTick = 0;
   UInt32 mLastPacketCount = 0;
   bool mContinuous = false;

@@ -1,14 +1,17 @@
 // The application with its real hub and windows: quitting with a packet document, a
 // capture window and decode windows open; the hub's commands from a packet document's
-// window; the recent-files menu.
+// window; the recent-files menu; the Window menu and its Zoom.
 #include <gtest/gtest.h>
 #include <log4cpp/Category.hh>
 #include <log4cpp/StringQueueAppender.hh>
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <memory>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,13 +23,16 @@
 #include "app/UPrefsFile.h"
 #include "capture/CInterface.h"
 #include "packets/CHandlePacketBuffer.h"
+#include "platform/hitoolbox/CarbonEvents.h"
 #include "platform/hitoolbox/HIToolboxTesting.h"
 #include "platform/hitoolbox/Menus.h"
 #include "platform/powerplant/LFile.h"
 #include "platform/ppgui/LMenu.h"
 #include "platform/ppgui/LMenuBar.h"
+#include "platform/ppgui/LMultiPanelView.h"
 #include "platform/ppgui/LWindow.h"
 #include "platform/ppgui/PPCommands.h"
+#include "platform/ppgui/UDesktop.h"
 #include "platform/resources/Resources.h"
 #include "tests/app/ScratchHome.h"
 #include "tests/windows/WindowsTestSupport.h"
@@ -468,5 +474,183 @@ TEST_F(ApplicationWindowsTest, ARefusedPacketFileGivesItsAlertAndLogsNoFailure) 
   const std::string text = lines.Text();
   EXPECT_EQ(text.find("Throw"), std::string::npos) << text;
   EXPECT_EQ(text.find("ERROR"), std::string::npos) << text;
+  QuitAndEnd();
+}
+
+// Window › Zoom is there only for a front window that can zoom: it zooms a packet
+// document's window; over the filter list, which cannot zoom, it is disabled, and the
+// command sent all the same changes nothing and logs nothing.
+TEST_F(ApplicationWindowsTest, ZoomIsEnabledOnlyForAWindowThatCanZoom) {
+  Start();
+  FSSpec file = PacketFile("zoom.pkt", 3);
+  app->OpenDocument(&file);
+  ASSERT_EQ(Documents().size(), 1u);
+  LWindow* document = Documents()[0]->GetWindow();
+  ASSERT_NE(document, nullptr);
+  ASSERT_TRUE(document->HasAttribute(windAttr_Zoomable));
+  auto bounds = [](LWindow* inWindow) {
+    Rect r;
+    inWindow->GetGlobalBounds(r);
+    return std::array<SInt16, 4>{r.left, r.top, r.right, r.bottom};
+  };
+  auto zoomEnabled = [&] {
+    app->UpdateMenus();
+    MenuRef menu = nullptr;
+    MenuItemIndex item = 0;
+    EXPECT_EQ(GetIndMenuItemWithCommandID(nullptr, kHICommandZoomWindow, 1, &menu, &item), noErr);
+    return menu != nullptr && IsMenuItemEnabled(menu, item);
+  };
+  FailureLines lines;
+
+  document->Select();
+  ASSERT_EQ(UDesktop::FetchTopRegular(), document);
+  EXPECT_TRUE(zoomEnabled());
+  const auto before = bounds(document);
+  ASSERT_TRUE(HIToolboxTesting::ChooseMenuCommand(kHICommandZoomWindow));
+  for (int turn = 0; turn < 20 && bounds(document) == before; ++turn) app->ProcessNextEvent();
+  EXPECT_NE(bounds(document), before) << "the document's window did not zoom";
+
+  ASSERT_TRUE(hub->ObeyCommand(CQuibSetup::cmd_ShowFilterList, nullptr));
+  Turns(3);
+  LWindow* filters = LWindow::FindWindowByID(7000);
+  ASSERT_NE(filters, nullptr);
+  ASSERT_EQ(UDesktop::FetchTopRegular(), filters);
+  ASSERT_FALSE(filters->HasAttribute(windAttr_Zoomable));
+  EXPECT_FALSE(zoomEnabled());
+  EXPECT_FALSE(HIToolboxTesting::ChooseMenuCommand(kHICommandZoomWindow));
+  const auto filtersBefore = bounds(filters);
+  HICommand zoom{};
+  zoom.commandID = kHICommandZoomWindow;
+  EXPECT_NO_THROW(EXPECT_TRUE(app->HandleHICommand(zoom)));
+  Turns(3);
+  EXPECT_EQ(bounds(filters), filtersBefore);
+  EXPECT_EQ(lines.Text(), "");
+  QuitAndEnd();
+}
+
+namespace {
+
+using PaneFrame = std::array<SInt32, 4>;  // left, top, right, bottom in port coordinates
+
+PaneFrame FrameOf(const LPane& inPane) {
+  SPoint32 at;
+  inPane.GetFrameLocation(at);
+  SDimension16 size;
+  inPane.GetFrameSize(size);
+  return PaneFrame{at.h, at.v, at.h + size.width, at.v + size.height};
+}
+
+// Every pane of the window, the window first, depth first.
+std::vector<const LPane*> PaneTree(const LPane& inTop) {
+  std::vector<const LPane*> panes{&inTop};
+  for (size_t i = 0; i < panes.size(); ++i) {
+    if (auto* view = dynamic_cast<const LView*>(panes[i])) {
+      for (const LPane* sub : view->GetSubPanes()) panes.push_back(sub);
+    }
+  }
+  return panes;
+}
+
+std::vector<PaneFrame> Layout(const LWindow& inWindow) {
+  std::vector<PaneFrame> frames;
+  for (const LPane* pane : PaneTree(inWindow)) frames.push_back(FrameOf(*pane));
+  return frames;
+}
+
+bool Overlap(const PaneFrame& a, const PaneFrame& b) {
+  return std::max(a[0], b[0]) < std::min(a[2], b[2]) && std::max(a[1], b[1]) < std::min(a[3], b[3]);
+}
+
+// The pairs of sibling panes whose frames overlap, shown or not (a hidden pane may be
+// shown at any size), but for the panels of a multi-panel view, shown one at a time.
+std::set<std::pair<const LPane*, const LPane*>> OverlappingSiblings(const LWindow& inWindow) {
+  std::set<std::pair<const LPane*, const LPane*>> pairs;
+  for (const LPane* pane : PaneTree(inWindow)) {
+    auto* view = dynamic_cast<const LView*>(pane);
+    if (view == nullptr || dynamic_cast<const LMultiPanelView*>(view) != nullptr) continue;
+    const std::vector<LPane*>& subs = view->GetSubPanes();
+    for (size_t i = 0; i < subs.size(); ++i) {
+      for (size_t j = i + 1; j < subs.size(); ++j) {
+        if (Overlap(FrameOf(*subs[i]), FrameOf(*subs[j]))) pairs.emplace(subs[i], subs[j]);
+      }
+    }
+  }
+  return pairs;
+}
+
+std::string Title(const LWindow& inWindow) {
+  Str255 title;
+  inWindow.GetDescriptor(title);
+  return Text(title);
+}
+
+}  // namespace
+
+// Every kind of window that the user can resize, shrunk to its smallest size (at once, in
+// steps, one side at a time) and grown back, has every pane where it was; at its smallest
+// no two panes overlap that did not overlap before.
+TEST_F(ApplicationWindowsTest, EveryResizableWindowComesBackFromItsSmallestSize) {
+  Start();
+  hub->SetInterface(new QuietAdapter);
+  ASSERT_TRUE(hub->ObeyCommand(cmd_New, nullptr));
+  FSSpec file = PacketFile("sizes.pkt", 40);
+  app->OpenDocument(&file);
+  ASSERT_EQ(Documents().size(), 1u);
+  CPacketListView& list = ListOf(*Documents()[0]);
+  ASSERT_NE(CPacketWindow::DecodePacketInNewWindow(&list, &list, 2, hub), nullptr);
+  for (CommandT command :
+       {CommandT(CQuibSetup::cmd_SizeStatistics), CommandT(CQuibSetup::cmd_HistoryStatistics),
+        CommandT(CQuibSetup::cmd_NodeStatistics), CommandT(CQuibSetup::cmd_ProtocolStatistics),
+        CommandT(CQuibSetup::cmd_ConversationStatistics), CommandT(CQuibSetup::cmd_NetworkStatistics),
+        CommandT(CQuibSetup::cmd_ErrorStatistics), CommandT(CQuibSetup::cmd_SummaryStatistics),
+        CommandT(CQuibSetup::cmd_ShowMessageLog), CommandT(CQuibSetup::cmd_ShowNameTable),
+        CommandT(CQuibSetup::cmd_ShowFilterList), CommandT(CQuibSetup::cmd_SendWindow)}) {
+    Documents()[0]->GetWindow()->Select();
+    if (Enabled(*hub, command)) hub->ObeyCommand(command, nullptr);
+    Turns(2);
+  }
+
+  std::vector<std::string> tried;
+  for (WindowRef ref = GetWindowList(); ref != nullptr; ref = GetNextWindow(ref)) {
+    LWindow* window = LWindow::FetchWindowObject(ref);
+    if (window == nullptr || !window->IsVisible() || !window->HasAttribute(windAttr_Resizable)) continue;
+    const std::string name = Title(*window) + " (" + std::to_string(window->GetPaneID()) + ")";
+    SCOPED_TRACE(name);
+    tried.push_back(name);
+    SDimension16 size;
+    window->GetFrameSize(size);
+    Rect limits;
+    window->GetMinMaxSize(limits);
+    const SInt16 minWidth = limits.left, minHeight = limits.top;
+    ASSERT_LE(minWidth, size.width);
+    ASSERT_LE(minHeight, size.height);
+    const std::vector<PaneFrame> before = Layout(*window);
+    const auto overlapping = OverlappingSiblings(*window);
+    const std::vector<std::vector<std::pair<SInt16, SInt16>>> paths = {
+        {{minWidth, minHeight}},
+        {{SInt16((size.width + minWidth) / 2), SInt16((size.height + minHeight) / 2)}, {minWidth, minHeight}},
+        {{minWidth, size.height}, {minWidth, minHeight}, {size.width, minHeight}, {minWidth, minHeight}},
+    };
+    for (size_t p = 0; p < paths.size(); ++p) {
+      for (const auto& [width, height] : paths[p]) window->ResizeWindowTo(width, height);
+      SDimension16 reached;
+      window->GetFrameSize(reached);
+      EXPECT_EQ(reached.width, paths[p].back().first);
+      EXPECT_EQ(reached.height, paths[p].back().second);
+      for (const auto& [a, b] : OverlappingSiblings(*window)) {
+        if (overlapping.count({a, b}) == 0) {
+          ADD_FAILURE() << "at its smallest, pane " << a->GetPaneID() << " overlaps pane " << b->GetPaneID()
+                        << " (path " << p << ")";
+        }
+      }
+      window->ResizeWindowTo(size.width, size.height);
+      EXPECT_EQ(Layout(*window), before) << "path " << p;
+    }
+  }
+  std::string names;
+  for (const std::string& name : tried) names += name + "; ";
+  RecordProperty("windows", names);
+  EXPECT_GE(tried.size(), 5u) << names;
+  std::cout << "resized: " << names << "\n";
   QuitAndEnd();
 }
