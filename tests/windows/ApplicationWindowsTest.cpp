@@ -38,6 +38,7 @@
 #include "tests/windows/WindowsTestSupport.h"
 #include "ui/UAlertUtilsTesting.h"
 #include "ui/UWindowState.h"
+#include "windows/CEditPacketDialog.h"
 #include "windows/CPacketBufferView.h"
 #include "windows/CPacketDocument.h"
 #include "windows/CPacketListView.h"
@@ -609,6 +610,10 @@ TEST_F(ApplicationWindowsTest, EveryResizableWindowComesBackFromItsSmallestSize)
     if (Enabled(*hub, command)) hub->ObeyCommand(command, nullptr);
     Turns(2);
   }
+  // The send-packet editor, a dialog that resizes (shown here without its modal loop).
+  std::unique_ptr<LWindow> editor(LWindow::CreateWindow(CEditPacketDialog::kPPobID, hub));
+  ASSERT_NE(editor, nullptr);
+  editor->Show();
 
   std::vector<std::string> tried;
   for (WindowRef ref = GetWindowList(); ref != nullptr; ref = GetNextWindow(ref)) {
@@ -650,7 +655,8 @@ TEST_F(ApplicationWindowsTest, EveryResizableWindowComesBackFromItsSmallestSize)
   std::string names;
   for (const std::string& name : tried) names += name + "; ";
   RecordProperty("windows", names);
-  EXPECT_GE(tried.size(), 5u) << names;
+  EXPECT_GE(tried.size(), 12u) << names;
   std::cout << "resized: " << names << "\n";
+  editor.reset();
   QuitAndEnd();
 }
