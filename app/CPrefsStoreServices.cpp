@@ -46,7 +46,8 @@ void CPrefsStoreServices::WritePreferences(ResType type, SInt16 id, Handle data)
 
 std::vector<SInt16> CPrefsStoreServices::GetPreferenceIDs(OSType type) {
   StValueChanger_DebugThrow quiet(debugAction_Nothing);
-  StResourceFork fork(&mPrefs, fsRdWrPerm);
+  // Listing needs no more than read permission: a file this user may not change still lists.
+  StResourceFork fork(&mPrefs, fsRdPerm);
   std::vector<SInt16> ids;
   const ResourceCount count = Count1Resources(type);
   for (ResourceCount index = 1; index <= count; ++index) {

@@ -11,6 +11,7 @@
 #include "decode/CDecodeManager.h"
 #include "decode/DecodeLib.h"
 #include "foundation/StringUtils.h"
+#include "foundation/UFileAlerts.h"
 #include "foundation/ULog4Cpp.h"
 #include "platform/hitoolbox/MacTextEditor.h"
 #include "platform/ppgui/LControl.h"
@@ -90,7 +91,11 @@ void CSupportWindow::DoSave() {
   if (!UNavServicesDialogs::AskSaveFile(kDefaultName, kTextType, spec, replacing, kSaveDialogFlags)) {
     return;
   }
-  WriteTextFile(spec, mSupportText);
+  try {
+    WriteTextFile(spec, mSupportText);
+  } catch (const LException& e) {
+    UFileAlerts::SaveFailed(spec, OSErr(e.GetErrorCode()));
+  }
 }
 
 void CSupportWindow::WriteTextFile(const FSSpec& inSpec, const std::string& inText) {

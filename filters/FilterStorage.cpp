@@ -12,6 +12,7 @@
 #include "filters/IFilterManagerUI.h"
 #include "filters/IFilterPrefsStore.h"
 #include "foundation/ByteStream.h"
+#include "foundation/UFileAlerts.h"
 #include "foundation/ULog4Cpp.h"
 #include "platform/files/Files.h"
 #include "platform/powerplant/LFile.h"
@@ -165,7 +166,7 @@ void CFilterManager::DoSave() {
                                       long(stream.GetLength()));
   if (err != noErr) {
     gFilterStorageLog.error("saving filters: the file could not be written (error " + std::to_string(err) + ")");
-    Alert(kFilterAlert_Note, FilterString(6));
+    Alert(kFilterAlert_Note, UFileAlerts::SaveFailedText(spec, err));
   }
 }
 

@@ -537,18 +537,33 @@ OSErr CHandlePacketBuffer::WriteToFileNow(LFile& file, SInt64 maxFileSize, bool 
     // The file's length field has 32 bits: no file grows past what it can say.
     maxFileSize = std::min<SInt64>(maxFileSize, kMaxPacketFileLength);
     SInt16 refNum = file.GetDataForkRefNum();
+    // A fork opened here to append to is closed here.
+    struct StAppendFork {
+      SInt16 refNum = refNum_Undefined;
+      ~StAppendFork() {
+        if (refNum != refNum_Undefined) FSClose(refNum);
+      }
+    } appendFork;
     if (refNum == refNum_Undefined) {
-      // A save file that is not there yet is made, not first tried and failed on.
       FSSpec spec;
       file.GetSpecifier(spec);
-      FInfo info{};
-      if (FSpGetFInfo(&spec, &info) == fnfErr) {
-        if (!append) {
+      if (append) {
+        // The file at the name itself, never what a link there leads to, and only one that
+        // is ours. A save file that is not there yet is made, not first tried and failed on.
+        OSErr err = FSpOpenDFToAppend(&spec, &appendFork.refNum);
+        if (err == fnfErr) {
+          file.CreateNewDataFile(kPacketFileCreator, kPacketFileType);
+          err = FSpOpenDFToAppend(&spec, &appendFork.refNum);
+        }
+        ThrowIfError(err);
+        refNum = appendFork.refNum;
+      } else {
+        FInfo info{};
+        if (FSpGetFInfo(&spec, &info) == fnfErr) {
           return -1;
         }
-        file.CreateNewDataFile(kPacketFileCreator, kPacketFileType);
+        refNum = file.OpenDataFork(fsRdWrPerm);
       }
-      refNum = file.OpenDataFork(fsRdWrPerm);
     }
     ThrowIfError(SetFPos(refNum, fsFromStart, 0));
     long length = 0;

@@ -12,10 +12,13 @@
 #include <fstream>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "foundation/FileIterator.h"
 #include "foundation/TimeStamp.h"
+#include "foundation/UFileAlerts.h"
 #include "foundation/ULog4Cpp.h"
+#include "foundation/UReporter.h"
 #include "packets/MediaSpecUtil.h"
 #include "packets/Tkyr.h"
 #include "platform/files/Files.h"
@@ -152,7 +155,7 @@ void WriteFileByRename(const std::string& folder, const std::string& name, const
                             long(data.size()));
   }
   if (err != noErr) {
-    throw std::runtime_error("cannot write " + finalPath + " (error " + std::to_string(err) + ")");
+    throw std::runtime_error("cannot write " + finalPath + " (" + UFileAlerts::Reason(err) + ")");
   }
 }
 
@@ -373,18 +376,23 @@ void CHtmlOutputManager::DoHtmlOutput() {
     if (mOptions.fLogOnSuccess) {
       mHost.LogMessage("Statistics written to HTML.", nullptr, 0);
     }
+    mFailing = false;
   } catch (const LException& e) {
-    const std::string text = std::string(kFailed) + " Error code " +
-                             std::to_string(e.GetErrorCode()) + " " + e.what();
-    gLog.error(text);
-    mHost.LogMessage(text.c_str(), nullptr, 2);
+    ReportFailure(std::string(kFailed) + " Error code " + std::to_string(e.GetErrorCode()) + " " + e.what());
   } catch (const std::exception& e) {
-    const std::string text = std::string(kFailed) + " " + e.what();
-    gLog.error(text);
-    mHost.LogMessage(text.c_str(), nullptr, 2);
+    ReportFailure(std::string(kFailed) + " " + e.what());
   } catch (...) {
-    gLog.error(kFailed);
-    mHost.LogMessage(kFailed, nullptr, 2);
+    ReportFailure(kFailed);
+  }
+}
+
+void CHtmlOutputManager::ReportFailure(const std::string& text) {
+  gLog.error(text);
+  mHost.LogMessage(text.c_str(), nullptr, 2);
+  // The report is written again and again: the user is told when it starts failing, not
+  // at each run while it goes on failing.
+  if (!std::exchange(mFailing, true)) {
+    UReporter::Error(text, "HTML report");
   }
 }
 

@@ -124,6 +124,8 @@ class CHtmlOutputManager : public LPeriodical {
   void SpendTime(const EventRecord& event) override;
   // One run: the failure or, when asked for, the success goes to the message log.
   void DoHtmlOutput();
+  // Logs a failed run, in the message log too, and tells the user when the report starts failing.
+  void ReportFailure(const std::string& text);
   void InitHtmlOutput();
   void KillHtmlOutput();
   // Reads 'HTML' 128 to 131; a missing one is a null-result failure.
@@ -173,6 +175,7 @@ class CHtmlOutputManager : public LPeriodical {
   IHtmlOutputHost& mHost;
   SHtmlOutputOptions mOptions;
   bool mTokensLoaded = false;
+  bool mFailing = false;  // the last run failed and the user was told
   UInt32 mNextRun = 0;
   UInt32 mRunTime = 0;
   CHtmlTokenTable m_pGlobalTokens;

@@ -17,6 +17,7 @@
 #include "foundation/ByteStream.h"
 #include "foundation/TimeStamp.h"
 #include "foundation/UFileLocator.h"
+#include "foundation/UFileAlerts.h"
 #include "foundation/ULog4Cpp.h"
 #include "notify/CNotificationSetup.h"
 #include "notify/CTrigger.h"
@@ -472,8 +473,7 @@ void CCaptureWindow::StopForSave(OSErr inResult) {
   name.append(FromPString(mSaveFileSpec.name)).append(1, '"');
   std::string text;
   if (inResult != CHandlePacketBuffer::kFileFullErr) {
-    text = "The full buffer could not be saved to " + name + " (error " + std::to_string(inResult) +
-           "). Capture stopped.";
+    text = "The full buffer could not be saved to " + name + " (" + UFileAlerts::Reason(inResult) + "). Capture stopped.";
   } else if (SInt64(mSaveFileLimit) >= kMaxPacketFileLength) {
     text = "The save file " + name + " has reached 4 GB, the most a packet file can hold. Capture stopped.";
   } else {

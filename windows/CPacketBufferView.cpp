@@ -8,6 +8,7 @@
 #include "app/IQuibSetup.h"
 #include "filters/CFilter.h"
 #include "foundation/TimeStamp.h"
+#include "foundation/UFileAlerts.h"
 #include "foundation/ULog4Cpp.h"
 #include "names/SilentResolver.h"
 #include "notify/CNotificationSetup.h"
@@ -368,19 +369,23 @@ Boolean CPacketBufferView::ObeyCommand(CommandT inCommand, void* ioParam) {
   return LCommander::ObeyCommand(inCommand, ioParam);
 }
 
-bool CPacketBufferView::SaveBuffer(const FSSpec& inFile) {
-  auto* capture = dynamic_cast<CHandlePacketBuffer*>(mPacketBuffer);
-  if (capture == nullptr) return false;
-  // The buffer is written beside the file and replaces it once complete; a new file
-  // is made first so that there is one to replace.
-  FSSpec target = inFile;
-  FSpCreate(&target, kPacketFileCreator, kPacketFileType, ScriptCode(-1));
-  LFile file(target);
-  const OSErr result = capture->WriteToFile(file, 0x7FFFFFFF, false);
-  if (result != noErr) {
-    PacketBufferViewLog().info("saving the buffer failed: " + std::to_string(result));
-    return false;
+bool CPacketBufferView::SaveBuffer(const FSSpec& inFile, OSErr* outError) {
+  OSErr err = paramErr;
+  if (auto* capture = dynamic_cast<CHandlePacketBuffer*>(mPacketBuffer)) {
+    // The buffer is written beside the file and replaces it once complete; a new file
+    // is made first so that there is one to replace.
+    FSSpec target = inFile;
+    err = FSpCreate(&target, kPacketFileCreator, kPacketFileType, ScriptCode(-1));
+    FInfo info{};
+    if (err == dupFNErr && FSpGetFInfo(&target, &info) != noErr) err = notAFileErr;  // a folder, say
+    if (err == noErr || err == dupFNErr) {
+      LFile file(target);
+      err = capture->WriteToFile(file, 0x7FFFFFFF, false);
+    }
+    if (err != noErr) PacketBufferViewLog().info("saving the buffer failed: " + std::to_string(err));
   }
+  if (outError != nullptr) *outError = err;
+  if (err != noErr) return false;
   if (mQuibSetup != nullptr) mQuibSetup->FileUsed(inFile);
   return true;
 }
@@ -401,7 +406,8 @@ void CPacketBufferView::DoSaveAs() {
   name[0] = UInt8(kName.size());
   std::memcpy(name + 1, kName.data(), kName.size());
   if (!UNavServicesDialogs::AskSaveFile(name, FOUR_CHAR_CODE("eDmP"), file, replacing, 0)) return;
-  if (!SaveBuffer(file)) UAlertUtils::Error("The packets could not be saved to the file.");
+  OSErr err = noErr;
+  if (!SaveBuffer(file, &err)) UAlertUtils::Error(UFileAlerts::SaveFailedText(file, err));
 }
 
 void CPacketBufferView::HandleNotify(UInt8 inSeverity, const char* inShortText, const char* inLongText) {

@@ -108,7 +108,7 @@ class CPacketBufferView : public LView, public LListener, public LPeriodical, pu
   // Writes a capture buffer whole as a packet file (a file chosen for replacing is
   // replaced only once the new one is complete); false for a file buffer or a failed
   // write.
-  bool SaveBuffer(const FSSpec& inFile);
+  bool SaveBuffer(const FSSpec& inFile, OSErr* outError = nullptr);
   // Save As: asks for the file and saves the buffer; a file's packets cannot be saved
   // again.
   void DoSaveAs();

@@ -64,7 +64,8 @@ class CNameTableList : public CTreeTable, public LListener {
   // Writes the whole name table to a name file (XML) the user chooses; a file that
   // cannot be written is reported with an alert.
   void AskSaveNameTableFile();
-  static bool WriteNameTableFile(CNameTable& inTable, const FSSpec& inFile);
+  // False when the names could not be written; the file's error, if any, goes to outFileError.
+  static bool WriteNameTableFile(CNameTable& inTable, const FSSpec& inFile, OSErr* outFileError = nullptr);
 
   void FindCommandStatus(CommandT inCommand, Boolean& outEnabled, Boolean& outUsesMark, UInt16& outMark,
                          Str255 outName) override;

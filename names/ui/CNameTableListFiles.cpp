@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "foundation/StringUtils.h"
+#include "foundation/UFileAlerts.h"
 #include "foundation/ULog4Cpp.h"
 #include "foundation/UReporter.h"
 #include "foundation/ByteStream.h"
@@ -114,14 +115,20 @@ void CNameTableList::DoOpenNameTableFile(const FSSpec& inFile) {
   }
 }
 
-bool CNameTableList::WriteNameTableFile(CNameTable& inTable, const FSSpec& inFile) {
+bool CNameTableList::WriteNameTableFile(CNameTable& inTable, const FSSpec& inFile, OSErr* outFileError) {
+  if (outFileError != nullptr) {
+    *outFileError = noErr;
+  }
   CByteStream data;
   if (!NameTableFile::NameTableExportXML(&inTable, data)) {
     return false;
   }
   // The old file stays whole until the new one is complete on the disk.
-  return FSpSaveFileSafely(&inFile, kNameFileCreator, kNameFileType, data.GetData(),
-                           long(data.GetLength())) == noErr;
+  const OSErr err = FSpSaveFileSafely(&inFile, kNameFileCreator, kNameFileType, data.GetData(), long(data.GetLength()));
+  if (outFileError != nullptr) {
+    *outFileError = err;
+  }
+  return err == noErr;
 }
 
 void CNameTableList::AskSaveNameTableFile() {
@@ -134,9 +141,15 @@ void CNameTableList::AskSaveNameTableFile() {
   if (!UNavServicesDialogs::AskSaveFile(kDefaultName, kNameFileType, spec, replacing)) {
     return;
   }
-  if (!WriteNameTableFile(*mNameTable, spec)) {
-    Str255 text;
-    GetIndString(text, 2000, 5);
-    UAlertUtils::ShowAlert(10000, 0, text, 128, -1);
+  OSErr fileError = noErr;
+  if (WriteNameTableFile(*mNameTable, spec, &fileError)) {
+    return;
   }
+  if (fileError != noErr) {
+    UFileAlerts::SaveFailed(spec, fileError);
+    return;
+  }
+  Str255 text;
+  GetIndString(text, 2000, 5);
+  UAlertUtils::ShowAlert(10000, 0, text, 128, -1);
 }

@@ -60,20 +60,39 @@ bool ReadCode(const std::string& path, const char* attribute, OSType* code) {
   return true;
 }
 
-OSErr WriteCode(const std::string& path, const char* attribute, OSType code) {
+// Where the codes go: a path's file, or an open file's.
+struct CodeTarget {
+  const std::string* path = nullptr;
+  int fd = -1;
+
+  int Set(const char* attribute, const void* bytes, std::size_t size) const {
+    return path != nullptr ? setxattr(path->c_str(), attribute, bytes, size, 0) : fsetxattr(fd, attribute, bytes, size, 0);
+  }
+  int Remove(const char* attribute) const {
+    return path != nullptr ? removexattr(path->c_str(), attribute) : fremovexattr(fd, attribute);
+  }
+};
+
+OSErr WriteCode(const CodeTarget& target, const char* attribute, OSType code) {
   if (code == 0) {
-    if (removexattr(path.c_str(), attribute) != 0 && errno != ENODATA && errno != ENOTSUP) {
+    if (target.Remove(attribute) != 0 && errno != ENODATA && errno != ENOTSUP) {
       return ErrnoToOSErr(errno);
     }
     return noErr;
   }
   const unsigned char bytes[4] = {UInt8(code >> 24), UInt8(code >> 16), UInt8(code >> 8), UInt8(code)};
-  if (setxattr(path.c_str(), attribute, bytes, sizeof bytes, 0) != 0) {
+  if (target.Set(attribute, bytes, sizeof bytes) != 0) {
     // File systems without user attributes keep no codes; the extension still answers.
     if (errno == ENOTSUP) return noErr;
     return ErrnoToOSErr(errno);
   }
   return noErr;
+}
+
+OSErr WriteCodes(const CodeTarget& target, OSType type, OSType creator) {
+  OSErr err = WriteCode(target, kTypeAttribute, type);
+  if (err != noErr) return err;
+  return WriteCode(target, kCreatorAttribute, creator);
 }
 
 // ---- Catalog records ----
@@ -216,10 +235,10 @@ void GetTypeAndCreator(const std::string& path, OSType* type, OSType* creator) {
 }
 
 OSErr SetTypeAndCreator(const std::string& path, OSType type, OSType creator) {
-  OSErr err = WriteCode(path, kTypeAttribute, type);
-  if (err != noErr) return err;
-  return WriteCode(path, kCreatorAttribute, creator);
+  return WriteCodes(CodeTarget{&path, -1}, type, creator);
 }
+
+OSErr SetTypeAndCreator(int fd, OSType type, OSType creator) { return WriteCodes(CodeTarget{nullptr, fd}, type, creator); }
 
 }  // namespace files_impl
 

@@ -476,6 +476,11 @@ enum : UInt16 {
 // Opening a file for writing that this process has open for writing already gives
 // opWrErr and the existing reference number (fsRdWrShPerm allows it).
 OSErr FSpOpenDF(const FSSpec* spec, SInt8 permission, SInt16* refNum);
+// Opens an existing file for reading and writing to add to it, by its own name and never
+// through a link: notAFileErr when a link or anything but a plain file with one name is
+// there, permErr when the file belongs neither to this process's user nor to the owner of
+// its folder, fnfErr when nothing is there.
+OSErr FSpOpenDFToAppend(const FSSpec* spec, SInt16* refNum);
 // The fork name must be empty or the data fork's name.
 OSErr FSOpenFork(const FSRef* ref, UniCharCount forkNameLength, const UniChar* forkName, SInt8 permissions,
                  FSIORefNum* forkRefNum);

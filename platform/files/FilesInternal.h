@@ -99,6 +99,8 @@ UTCDateTime UTCFromTimespec(const timespec& t);
 void GetTypeAndCreator(const std::string& path, OSType* type, OSType* creator);
 // Stores non-zero codes, removes zero ones; noErr where extended attributes are unsupported.
 OSErr SetTypeAndCreator(const std::string& path, OSType type, OSType creator);
+// The same for an open file.
+OSErr SetTypeAndCreator(int fd, OSType type, OSType creator);
 
 // Open-fork state of a file, for catalog attributes and delete.
 bool IsFileOpen(dev_t device, ino_t inode);

@@ -46,42 +46,32 @@ std::shared_ptr<Fork> FindFork(FSIORefNum ref) {
   return it == t.forks.end() ? nullptr : it->second;
 }
 
-OSErr OpenPath(const std::string& path, SInt8 permission, FSIORefNum* refNum) {
-  if (refNum == nullptr) return paramErr;
-  *refNum = 0;
-  if (permission < fsCurPerm || permission > fsRdWrShPerm) return paramErr;
-  NodeStatus status;
-  OSErr err = GetNodeStatus(path, &status);
-  if (err != noErr) return err;
-  if (status.isDirectory) return notAFileErr;
-
-  bool wantsWrite = permission != fsRdPerm;
+// opWrErr with the other opener's number when this process has the file open for writing
+// already, unshared.
+OSErr CheckNoWriter(dev_t device, ino_t inode, FSIORefNum* refNum) {
   ForkTable& t = Forks();
-  if (wantsWrite && permission != fsRdWrShPerm) {
-    std::lock_guard<std::mutex> hold(t.lock);
-    for (auto& [ref, fork] : t.forks) {
-      if (fork->writable && !fork->shared && fork->device == status.device && fork->inode == status.inode) {
-        *refNum = ref;
-        return opWrErr;
-      }
+  std::lock_guard<std::mutex> hold(t.lock);
+  for (auto& [ref, fork] : t.forks) {
+    if (fork->writable && !fork->shared && fork->device == device && fork->inode == inode) {
+      *refNum = ref;
+      return opWrErr;
     }
   }
+  return noErr;
+}
 
-  int fd = open(path.c_str(), (wantsWrite ? O_RDWR : O_RDONLY) | O_CLOEXEC);
-  if (fd < 0 && permission == fsCurPerm && (errno == EACCES || errno == EROFS)) {
-    wantsWrite = false;
-    fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  }
-  if (fd < 0) return errno == EROFS ? OSErr(wPrErr) : ErrnoToOSErr(errno);
-
+// Gives the open descriptor a reference number; closes it when none is left.
+OSErr AddFork(int fd, const std::string& path, bool writable, bool shared, dev_t device, ino_t inode,
+              FSIORefNum* refNum) {
   auto fork = std::make_shared<Fork>();
   fork->fd = fd;
   fork->path = path;
-  fork->writable = wantsWrite;
-  fork->shared = permission == fsRdWrShPerm;
-  fork->device = status.device;
-  fork->inode = status.inode;
+  fork->writable = writable;
+  fork->shared = shared;
+  fork->device = device;
+  fork->inode = inode;
 
+  ForkTable& t = Forks();
   std::lock_guard<std::mutex> hold(t.lock);
   // Hand out numbers in turn, so a stale number is unlikely to reach a newer file.
   for (int tries = 0; tries < 0x7FFF; ++tries) {
@@ -95,6 +85,84 @@ OSErr OpenPath(const std::string& path, SInt8 permission, FSIORefNum* refNum) {
   }
   close(fd);
   return tmfoErr;
+}
+
+OSErr OpenPath(const std::string& path, SInt8 permission, FSIORefNum* refNum) {
+  if (refNum == nullptr) return paramErr;
+  *refNum = 0;
+  if (permission < fsCurPerm || permission > fsRdWrShPerm) return paramErr;
+  NodeStatus status;
+  OSErr err = GetNodeStatus(path, &status);
+  if (err != noErr) return err;
+  if (status.isDirectory) return notAFileErr;
+
+  bool wantsWrite = permission != fsRdPerm;
+  if (wantsWrite && permission != fsRdWrShPerm) {
+    err = CheckNoWriter(status.device, status.inode, refNum);
+    if (err != noErr) return err;
+  }
+
+  int fd = open(path.c_str(), (wantsWrite ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+  if (fd < 0 && permission == fsCurPerm && (errno == EACCES || errno == EROFS)) {
+    wantsWrite = false;
+    fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  }
+  if (fd < 0) return errno == EROFS ? OSErr(wPrErr) : ErrnoToOSErr(errno);
+  return AddFork(fd, path, wantsWrite, permission == fsRdWrShPerm, status.device, status.inode, refNum);
+}
+
+// Whether a file may take what this process appends: a plain file with no other name,
+// owned by this process's user or by the owner of its folder (who may replace it anyway).
+// A file another user put there could be read by that user, and a second name could lead
+// anywhere, so both are refused.
+OSErr CheckAppendTarget(const struct stat& file, const struct stat& folder) {
+  if (!S_ISREG(file.st_mode) || file.st_nlink != 1) return notAFileErr;
+  if (file.st_uid != geteuid() && file.st_uid != folder.st_uid) return permErr;
+  return noErr;
+}
+
+OSErr OpenPathToAppend(const std::string& path, FSIORefNum* refNum) {
+  if (refNum == nullptr) return paramErr;
+  *refNum = 0;
+  const std::string leaf = LeafName(path);
+  if (leaf == "/") return notAFileErr;
+  const int folderFd = open(ParentPath(path).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (folderFd < 0) return errno == ENOENT || errno == ENOTDIR ? OSErr(dirNFErr) : ErrnoToOSErr(errno);
+  struct stat folder;
+  struct stat named;
+  if (fstat(folderFd, &folder) != 0 || fstatat(folderFd, leaf.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0) {
+    const int cause = errno;
+    close(folderFd);
+    return ErrnoToOSErr(cause);
+  }
+  OSErr err = CheckAppendTarget(named, folder);
+  if (err == noErr) err = CheckNoWriter(named.st_dev, named.st_ino, refNum);
+  if (err != noErr) {
+    close(folderFd);
+    return err;
+  }
+  // Not blocking, in case something other than the file checked was put at the name since.
+  const int fd = openat(folderFd, leaf.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  const int cause = errno;
+  close(folderFd);
+  if (fd < 0) {
+    if (cause == ELOOP || cause == ENXIO || cause == EISDIR) return notAFileErr;
+    return cause == EROFS ? OSErr(wPrErr) : ErrnoToOSErr(cause);
+  }
+  struct stat opened;
+  if (fstat(fd, &opened) != 0) {
+    err = ErrnoToOSErr(errno);
+  } else if (opened.st_dev != named.st_dev || opened.st_ino != named.st_ino) {
+    err = notAFileErr;
+  } else {
+    err = CheckAppendTarget(opened, folder);
+  }
+  if (err == noErr && fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) err = ErrnoToOSErr(errno);
+  if (err != noErr) {
+    close(fd);
+    return err;
+  }
+  return AddFork(fd, path, true, false, opened.st_dev, opened.st_ino, refNum);
 }
 
 OSErr CloseRef(FSIORefNum ref) {
@@ -285,6 +353,17 @@ OSErr FSpOpenDF(const FSSpec* spec, SInt8 permission, SInt16* refNum) {
   return OpenPath(path, permission, refNum);
 }
 
+OSErr FSpOpenDFToAppend(const FSSpec* spec, SInt16* refNum) {
+  if (spec == nullptr) return paramErr;
+  std::string path;
+  OSErr err = SpecPath(*spec, &path);
+  if (err != noErr) {
+    if (refNum) *refNum = 0;
+    return err;
+  }
+  return OpenPathToAppend(path, refNum);
+}
+
 OSErr FSGetDataForkName(HFSUniStr255* dataForkName) {
   if (dataForkName == nullptr) return paramErr;
   dataForkName->length = 0;
@@ -430,8 +509,10 @@ OSErr FSpCreate(const FSSpec* spec, OSType creator, OSType fileType, ScriptCode 
   if (!IsFolder(ParentPath(path))) return dirNFErr;
   int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd < 0) return ErrnoToOSErr(errno);
+  // Through the descriptor: whatever is put at the name meanwhile gets no codes.
+  err = SetTypeAndCreator(fd, fileType, creator);
   close(fd);
-  return SetTypeAndCreator(path, fileType, creator);
+  return err;
 }
 
 OSErr FSpDirCreate(const FSSpec* spec, ScriptCode scriptTag, SInt32* createdDirID) {

@@ -52,6 +52,12 @@ OSErr ErrnoResult(int error) {
       return permErr;
     case EROFS:
       return wPrErr;
+    case ENOSPC:
+    case EDQUOT:
+      return dskFulErr;
+    case EISDIR:
+    case ELOOP:
+      return notAFileErr;
     default:
       return ioErr;
   }

@@ -3,10 +3,12 @@
 // preferences the shutdown writes and the next start reads back.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/utsname.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -29,6 +31,7 @@
 #include "platform/hitoolbox/HIToolbox.h"
 #include "platform/hitoolbox/EventLoop.h"
 #include "platform/hitoolbox/HIToolboxTesting.h"
+#include "platform/hitoolbox/NavigationTesting.h"
 #include "platform/host/HostRaster.h"
 #include "platform/host/HostWindow.h"
 #include "platform/quickdraw/QDWindowPort.h"
@@ -43,6 +46,7 @@
 #include "ui/UAlertUtilsTesting.h"
 #include "ui/UWindowState.h"
 #include "tests/support/ApplicationLeftovers.h"
+#include "tests/support/AsAnotherUser.h"
 #include "tests/support/InstalledUIs.h"
 #include "tests/support/ScratchFolder.h"
 
@@ -549,6 +553,44 @@ TEST_F(AppShellTest, TheSplashIsDrawnWhenShownBeforeAnyEventLoopRuns) {
   }
   EXPECT_GT(dark, 100) << "the name and the start-up step are drawn";
   EXPECT_TRUE(hitoolbox::IsWindowExposed(splash.GetWindow()));
+}
+
+// Save… into a folder the user may not write: an alert names the file and says why, and
+// nothing is thrown out of the command.
+TEST_F(AppShellTest, SupportReportThatCannotBeSavedSaysSo) {
+  Start();
+  NullPluginStore store;
+  CPluginManager plugins(nullptr, &store);
+  ASSERT_TRUE(app->ObeyCommand(CSkelvarApp::cmd_SupportWindow, nullptr));
+  auto* support = dynamic_cast<CSupportWindow*>(app->GetSupportWindow());
+  ASSERT_NE(support, nullptr);
+  const fs::path locked = root / "locked";
+  fs::create_directories(locked);
+  ASSERT_EQ(::chmod(locked.c_str(), 0555), 0);
+  // Failure bits: 1 no alert or more than one, 2 the alert lacks the name or the reason,
+  // 4 something was thrown out of the command.
+  const int failed = testsupport::AsAnotherUser([&] {
+    int bits = 0;
+    try {
+      StAlertScript alerts;
+      NavTesting::ScriptChoice((locked / "Skelvar Support").string());
+      support->ListenToMessage(CSupportWindow::msg_Save, nullptr);
+      if (alerts.Shown().size() != 1) return 1;
+      const std::string& text = alerts.Shown().front().message;
+      if (text != "The file \xD2Skelvar Support\xD3 could not be saved (permission denied).") {
+        std::fprintf(stderr, "alert: %s\n", text.c_str());
+        bits |= 2;
+      }
+    } catch (...) {
+      bits |= 4;
+    }
+    return bits;
+  });
+  EXPECT_EQ(failed, 0);
+  EXPECT_TRUE(fs::is_empty(locked));
+  ASSERT_EQ(::chmod(locked.c_str(), 0755), 0);
+  delete support;
+  QuitAndEnd();
 }
 
 TEST_F(AppShellTest, SupportReportReplacesAnOldFileWhole) {

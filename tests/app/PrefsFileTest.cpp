@@ -23,12 +23,15 @@
 
 #include "app/AppSupport.h"
 #include "app/CPrefsFile.h"
+#include "app/CPrefsStoreServices.h"
 #include "app/CQuibPrefsFile.h"
 #include "app/UPrefsFile.h"
 #include "platform/powerplant/LException.h"
 #include "platform/powerplant/LListener.h"
 #include "platform/resources/Resources.h"
 #include "platform/toolbox/MacMemory.h"
+#include "stats/CSummaryStats.h"
+#include "tests/support/AsAnotherUser.h"
 #include "tests/support/ScratchFolder.h"
 
 namespace {
@@ -434,6 +437,43 @@ TEST_F(PrefsFileTest, AnotherUsersFileIsReadWhereItMayBeAndToldOnce) {
     }
     fs::remove(StorePath());
   }
+}
+
+// A preferences file this user may read but not change still gives its stored
+// statistics snapshots: listing the stored blocks only reads.
+TEST_F(PrefsFileTest, AFileThatMayOnlyBeReadStillLoadsItsSnapshots) {
+  {
+    TestStore store;
+    CPrefsStoreServices services(store);
+    CSummaryStats summary;
+    for (const UInt64 packets : {UInt64(5), UInt64(9)}) {
+      summary.SetTotalPackets(packets);
+      summary.TakeSnapshot();
+    }
+    ASSERT_TRUE(summary.SaveSnapshots(&services));
+  }
+  ASSERT_EQ(::chmod(StorePath().c_str(), 0444), 0);
+  // Under root the file is read by another user, in a folder of hers.
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::chown(root.c_str(), 65534, 65534), 0);
+  }
+  // Failure bits: 1 the blocks were not listed, 2 the snapshots were not loaded, 4 they
+  // hold other figures.
+  const int failed = testsupport::AsAnotherUser([] {
+    TestStore store;
+    CPrefsStoreServices services(store);
+    int bits = services.GetPreferenceIDs(kSnapshotResType) == std::vector<SInt16>{1, 2} ? 0 : 1;
+    CSummaryStats loaded;
+    loaded.LoadSnapshots(&services);
+    // The current snapshot comes first.
+    CSummarySnapshot* first = nullptr;
+    CSummarySnapshot* second = nullptr;
+    if (loaded.CountSnapshots() != 3 || !loaded.GetNthSnapshot(1, first) || !loaded.GetNthSnapshot(2, second)) {
+      return bits | 2;
+    }
+    return bits | (first->GetTotalPackets() + second->GetTotalPackets() == 14 ? 0 : 4);
+  });
+  EXPECT_EQ(failed, 0);
 }
 
 TEST_F(PrefsFileTest, TheLastStoreMadeIsCurrentUntilItGoes) {

@@ -422,6 +422,32 @@ TEST_F(FilterFiles, SavingOverAFileKeepsItsMode) {
   }
 }
 
+// A save that cannot be made names the file and says why.
+TEST_F(FilterFiles, ASaveThatFailsNamesTheFileAndWhy) {
+  const auto a = MakeFilter("Strings", 9, new CStringFilterNode);
+  Load(Write("a.flt", StreamFile({a.get()})));
+  ASSERT_EQ(manager.GetCount(), 1);
+  std::filesystem::create_directories(mFolder + "/gone");
+  const FSSpec inGone = Spec("gone/f.flt");
+  std::filesystem::remove(mFolder + "/gone");
+  std::filesystem::create_directories(mFolder + "/taken.flt/inside");
+  const struct {
+    FSSpec spec;
+    std::string text;
+  } cases[] = {
+      {inGone, "The file \xD2" "f.flt\xD3 could not be saved (its folder does not exist)."},
+      {Spec("taken.flt"), "The file \xD2taken.flt\xD3 could not be saved (a link or something other than a plain"},
+  };
+  for (const auto& c : cases) {
+    ui.alerts.clear();
+    ui.saveAs = c.spec;
+    manager.DoSave();
+    ASSERT_EQ(ui.alerts.size(), 1u) << c.text;
+    EXPECT_EQ(ui.alerts[0].text.rfind(c.text, 0), 0u) << ui.alerts[0].text;
+  }
+  EXPECT_TRUE(std::filesystem::exists(mFolder + "/taken.flt/inside"));
+}
+
 TEST_F(FilterFiles, FilterFilesAreKnownByTypeOrByName) {
   const std::pair<const char*, bool> names[] = {
       {"a.FLT", true}, {"x.flt", true}, {"long name.FlT", true}, {".flt", false}, {"a.flx", false}, {"aflt", false}};

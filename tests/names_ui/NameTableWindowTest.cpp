@@ -2,6 +2,9 @@
 // dragging, deleted, exported and imported through its buttons and dialogs.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -9,6 +12,7 @@
 #include "names/ui/UNameDialogs.h"
 #include "platform/hitoolbox/Drag.h"
 #include "tests/names_ui/NameWindowsTestSupport.h"
+#include "tests/support/AsAnotherUser.h"
 #include "tests/support/KillDuringSave.h"
 
 namespace namewin {
@@ -245,6 +249,35 @@ TEST_F(NameTableWindowTest, ExportedNamesComeBackByImport) {
   CNameTableList& list = *window->GetList(1);
   list.ObeyCommand(CTreeListView::cmd_ExpandAll, nullptr);
   EXPECT_EQ(Names(list), (std::vector<std::string>{"Lab", "alpha", "beta"}));
+}
+
+// An export into a folder the user may not write names the file and says why.
+TEST_F(NameTableWindowTest, AnExportThatFailsNamesTheFileAndWhy) {
+  SNameTableEntry alpha = MakeEntry(IPSpec(10, 0, 0, 1), "alpha");
+  ASSERT_TRUE(table->AddEntry(alpha, false, true, false, true));
+  CNameTableWindow* window = OpenWindow();
+  ASSERT_NE(window, nullptr);
+  const std::string locked = dir + "/locked";
+  std::filesystem::create_directories(locked);
+  ASSERT_EQ(::chmod(locked.c_str(), 0555), 0);
+  ASSERT_EQ(::chmod(dir.c_str(), 0755), 0);  // the other user reaches the folder through it
+  // Failure bits: 1 no alert or more than one, 2 another text.
+  const int failed = testsupport::AsAnotherUser([&] {
+    StAlertScript alerts;
+    NavTesting::ScriptChoice(locked + "/names.nam");
+    window->GetList(1)->ObeyCommand(CNameTableList::cmd_ExportNames, nullptr);
+    // The chooser may be a sheet, answered from the event loop.
+    RunUntil([&] { return !alerts.Shown().empty(); });
+    if (alerts.Shown().size() != 1) return 1;
+    if (alerts.Shown()[0].message != "The file \xD2names.nam\xD3 could not be saved (permission denied).") {
+      std::fprintf(stderr, "alert: %s\n", alerts.Shown()[0].message.c_str());
+      return 2;
+    }
+    return 0;
+  });
+  EXPECT_EQ(failed, 0);
+  EXPECT_TRUE(std::filesystem::is_empty(locked));
+  ::chmod(locked.c_str(), 0755);
 }
 
 // Saving names over a file, killed at many moments: the file is the old list or the

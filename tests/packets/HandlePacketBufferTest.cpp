@@ -3,6 +3,7 @@
 #include "packets/CHandlePacketBuffer.h"
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -253,6 +254,71 @@ TEST_F(HandlePacketBufferFile, AppendRefusesOtherVersionsAndWritesNothing) {
   Fill(buffer, 2);
   EXPECT_EQ(Save(Spec("c.pkt"), buffer, 1 << 20, true), OSErr(0x7274));  // 'asrt'
   EXPECT_EQ(Read("c.pkt"), old);
+}
+
+// An append writes to the file at the name itself and only to one that is ours: a link,
+// a second name of another file, a pipe or another user's file planted there is refused,
+// and neither it nor what it leads to changes.
+TEST_F(HandlePacketBufferFile, AppendRefusesWhatIsPlantedAtTheName) {
+  CHandlePacketBuffer earlier(0, 8192);
+  Fill(earlier, 3);
+  CHandlePacketBuffer buffer(0, 8192);
+  Fill(buffer, 2);
+  const bool root = geteuid() == 0;
+  enum class Plant { Link, DanglingLink, HardLink, Pipe, OthersFile, FolderOwnersFile };
+  struct Case {
+    const char* what;
+    Plant plant;
+    OSErr expected;
+  };
+  const Case cases[] = {
+      {"a link to a packet file", Plant::Link, notAFileErr},
+      {"a link to nothing", Plant::DanglingLink, notAFileErr},
+      {"a second name of a packet file", Plant::HardLink, notAFileErr},
+      {"a pipe", Plant::Pipe, notAFileErr},
+      {"a packet file of another user", Plant::OthersFile, permErr},
+      {"a packet file of the folder's owner", Plant::FolderOwnersFile, noErr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (!root && (c.plant == Plant::OthersFile || c.plant == Plant::FolderOwnersFile)) {
+      std::printf("skipped \"%s\": giving a file to another user needs root\n", c.what);
+      continue;
+    }
+    const std::string folder = Path("shared");
+    const std::string target = folder + "/save.pkt";
+    ASSERT_TRUE(std::filesystem::create_directory(folder));
+    ASSERT_EQ(Save(Spec("private.pkt"), earlier, 1 << 20, true), noErr);
+    const Bytes before = Read("private.pkt");
+    switch (c.plant) {
+      case Plant::Link: ASSERT_EQ(symlink(Path("private.pkt").c_str(), target.c_str()), 0); break;
+      case Plant::DanglingLink: ASSERT_EQ(symlink(Path("made.pkt").c_str(), target.c_str()), 0); break;
+      case Plant::HardLink: ASSERT_EQ(link(Path("private.pkt").c_str(), target.c_str()), 0); break;
+      case Plant::Pipe: ASSERT_EQ(mkfifo(target.c_str(), 0666), 0); break;
+      case Plant::FolderOwnersFile: ASSERT_EQ(chown(folder.c_str(), 65534, 65534), 0); [[fallthrough]];
+      case Plant::OthersFile:
+        std::filesystem::copy_file(Path("private.pkt"), target);
+        ASSERT_EQ(chown(target.c_str(), 65534, 65534), 0);
+        ASSERT_EQ(chmod(target.c_str(), 0666), 0);
+        break;
+    }
+    FSSpec spec{};
+    ASSERT_EQ(FSPathMakeFSSpec(reinterpret_cast<const UInt8*>(target.c_str()), &spec, nullptr), noErr);
+    EXPECT_EQ(Save(spec, buffer, 1 << 20, true), c.expected);
+    EXPECT_EQ(Read("private.pkt"), before) << "the file a link or second name leads to changed";
+    EXPECT_FALSE(std::filesystem::exists(Path("made.pkt"))) << "a file was made where a link leads";
+    struct stat st {};
+    ASSERT_EQ(lstat(target.c_str(), &st), 0);
+    if (c.expected == noErr) {
+      EXPECT_EQ(QuibFileHeader::Read(Read("shared/save.pkt")).fPacketCount, 5u);
+    } else if (c.plant == Plant::OthersFile) {
+      EXPECT_EQ(Read("shared/save.pkt"), before);
+    } else {
+      EXPECT_FALSE(S_ISREG(st.st_mode) && st.st_nlink == 1) << "what was planted was replaced";
+    }
+    std::filesystem::remove_all(folder);
+    std::filesystem::remove(Path("private.pkt"));
+  }
 }
 
 // The maximum size holds only whole records: room for two and a half gives two.

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "foundation/UReporter.h"
 #include "packets/MediaSpecUtil.h"
 #include "stats/CStatContext.h"
 #include "stats/IHtmlOutputHost.h"
@@ -385,6 +386,39 @@ TEST_F(HtmlOutputTest, PagesAreReplacedByRename) {
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(folder / "out")) names.push_back(entry.path().filename());
   EXPECT_EQ(names, (std::vector<std::string>{"x.html"}));
+}
+
+// A report that cannot be written is told to the user, with the page and why, when it
+// starts failing; the runs that fail after it only log, until one succeeds.
+TEST_F(HtmlOutputTest, AReportThatStartsFailingIsAnAlert) {
+  struct Recorder : IReporter {
+    IReporter* const outer = UReporter::Install(this);
+    std::vector<std::string> shown;
+    ~Recorder() override { UReporter::Install(outer); }
+    SInt32 Alert(short, const unsigned char* message, short, short) override {
+      shown.emplace_back(reinterpret_cast<const char*>(message + 1), message[0]);
+      return UReporter::kFirstChoice;
+    }
+  } recorder;
+  fs::create_directory(folder / "t");
+  WriteFile(folder / "t/x.html", "count {{node-packets}}");
+  FeedPackets();
+  Manager(folder / "t");
+  fs::create_directories(folder / "out/x.html/inside");  // in the page's way
+  manager->DoHtmlOutput();
+  manager->DoHtmlOutput();
+  fs::remove_all(folder / "out/x.html");
+  manager->DoHtmlOutput();
+  ASSERT_EQ(Page("x.html"), "count 3");
+  fs::remove(folder / "out/x.html");
+  fs::create_directories(folder / "out/x.html/inside");
+  manager->DoHtmlOutput();
+  ASSERT_EQ(recorder.shown.size(), 2u) << "once for each spell of failures";
+  for (const std::string& text : recorder.shown) {
+    EXPECT_NE(text.find("Failed to write statistics to HTML. cannot write "), std::string::npos) << text;
+    EXPECT_NE(text.find("x.html ("), std::string::npos) << text;
+    EXPECT_EQ(text.find("(error "), std::string::npos) << "a reason, not a number: " << text;
+  }
 }
 
 TEST_F(HtmlOutputTest, TheFirstRunComesOneIntervalAfterStart) {

@@ -7,6 +7,7 @@
 #include <log4cpp/Category.hh>
 #include <log4cpp/StringQueueAppender.hh>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -48,6 +49,7 @@
 #include "stats/CStatContext.h"
 #include "statviews/CConversationStatList.h"
 #include "statviews/CSummaryView.h"
+#include "tests/support/AsAnotherUser.h"
 #include "tests/windows/WindowsTestSupport.h"
 #include "windows/CCaptureFilterChecklist.h"
 #include "windows/CPacketDocument.h"
@@ -1407,6 +1409,69 @@ TEST_F(CaptureWindowTest, ASavedBufferOpensAsADocumentWithTheSameRows) {
   CPacketListView& rows = *view.GetPacketListView();
   ASSERT_EQ(rows.GetCount(), 25);
   for (long row = 1; row <= 25; ++row) EXPECT_EQ(rows.GetCellString(row), List().GetCellString(row)) << row;
+}
+
+// Save As into a folder the user may not write: an alert names the file and says why.
+TEST_F(CaptureWindowTest, ASaveAsThatFailsNamesTheFileAndWhy) {
+  OpenWindow();
+  for (int i = 0; i < 5; ++i) Write(TcpFrame(1, 2, 3, 4), kBaseTime + UInt64(i));
+  Idle();
+  const std::string locked = Scratch("locked");
+  fs::create_directories(locked);
+  ASSERT_EQ(::chmod(locked.c_str(), 0555), 0);
+  ASSERT_EQ(::chmod(dir.c_str(), 0755), 0);  // the other user reaches the folder through it
+  // Failure bits: 1 no alert or more than one, 2 another text.
+  const int failed = testsupport::AsAnotherUser([&] {
+    StAlertScript said;
+    NavTesting::ScriptChoice(locked + "/Packets.pkt");
+    View().ObeyCommand(cmd_SaveAs, nullptr);
+    // The chooser may be a sheet, answered from the event loop.
+    for (int turn = 0; turn < 500 && said.Shown().empty(); ++turn) Idle();
+    if (said.Shown().size() != 1) return 1;
+    if (said.Shown()[0].message != "The file \xD2Packets.pkt\xD3 could not be saved (permission denied).") {
+      std::fprintf(stderr, "alert: %s\n", said.Shown()[0].message.c_str());
+      return 2;
+    }
+    return 0;
+  });
+  EXPECT_EQ(failed, 0);
+  EXPECT_TRUE(fs::is_empty(locked));
+  ::chmod(locked.c_str(), 0755);
+}
+
+// A full buffer appended to its save file never goes where a link planted at the file's
+// name leads: the capture stops with an alert that names the file, and the link's
+// target is left as it was.
+TEST_F(CaptureWindowTest, AnAppendToALinkPlantedAtTheSaveFileStopsWithAnAlert) {
+  OpenWindow();
+  for (int i = 0; i < 10; ++i) Write(TcpFrame(1, 2, 3, 4), kBaseTime + UInt64(i));
+  Idle();
+  const std::string victim = Scratch("private.pkt");
+  ASSERT_TRUE(View().SaveBuffer(SpecOf(victim)));
+  CloseWindow();
+  const auto bytes = [](const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  const std::string before = bytes(victim);
+  const std::string path = Scratch("shared.pkt");
+  ASSERT_EQ(::symlink(victim.c_str(), path.c_str()), 0);
+
+  OpenWindow(16 * 1024);
+  window->SetSaveOptions(true, true, SpecOf(path), 10485760, false);
+  StAlertScript said;
+  window->ObeyCommand(CCaptureWindow::cmd_StartStop, nullptr);
+  while (!buffer->IsBufferFull()) Receive(1);
+  Turn();
+  TurnUntilSaved();
+  EXPECT_FALSE(window->IsSaving()) << "the save did not end";
+  EXPECT_FALSE(handler->IsCapturing()) << "the failed save stops the capture";
+  ASSERT_EQ(said.Shown().size(), 1u);
+  EXPECT_NE(said.Shown()[0].message.find("\"shared.pkt\" (a link or something other than a plain file"), std::string::npos)
+      << said.Shown()[0].message;
+  EXPECT_EQ(bytes(victim), before);
+  EXPECT_TRUE(fs::is_symlink(path));
+  CloseWindow();
 }
 
 TEST_F(CaptureWindowTest, ADamagedOrForeignFileSaysSoAndKeepsTheWholePackets) {
