@@ -379,7 +379,7 @@ void CCaptureWindow::SpendTime(const EventRecord&) {
   if (mBuffer == nullptr) return;
   const UInt32 now = TickCount();
   CountAdapterDrops();
-  if (mFinishing) CheckFinishing(now);
+  if (mFinishing) CheckFinishing();
   if (SInt32(now - mNextGaugeTick) >= 0) {
     mNextGaugeTick = now + kGaugePeriodTicks;
     const UInt32 count = UInt32(mBuffer->GetPacketCount());
@@ -515,6 +515,7 @@ void CCaptureWindow::CountAdapterDrops() {
   mCountingDrops = counting;
   mDropAdapter = adapter;
   mAdapterDropsRead = dropped;
+  if (auto* capture = dynamic_cast<CCapturePacketHandler*>(mHandler)) mAdapterLost += capture->TakeLateLost();
 }
 
 void CCaptureWindow::BeginFinishing(UInt64 inStopStamp) {
@@ -527,28 +528,31 @@ void CCaptureWindow::BeginFinishing(UInt64 inStopStamp) {
   mFinishing = true;
   mFinishAdapter = adapter;
   mStopStamp = inStopStamp;
-  mFinishDeadline = TickCount() + kFinishTicks;
+  mFinishGivenUp = false;
   StartIdling();
 }
 
-void CCaptureWindow::CheckFinishing(UInt32 inNow) {
+void CCaptureWindow::CheckFinishing() {
   const CInterface* adapter = mQuibSetup != nullptr ? mQuibSetup->GetInterface() : nullptr;
-  if (adapter == mFinishAdapter && adapter != nullptr && !adapter->HasFlushedThrough(mStopStamp) &&
-      SInt32(inNow - mFinishDeadline) < 0 && !IsCapturing()) {
+  if (adapter != mFinishAdapter || adapter == nullptr || adapter->HasFlushedThrough(mStopStamp) || IsCapturing()) {
+    EndFinishing();
     return;
   }
-  if (SInt32(inNow - mFinishDeadline) >= 0) {
-    CaptureWindowLog().warn("packets stamped before Stop that had not come after " +
-                            std::to_string(kFinishTicks / 60) + " seconds are not kept");
+  if (!mFinishGivenUp && adapter->IsFlushStalled(mStopStamp)) {
+    mFinishGivenUp = true;
+    if (auto* capture = dynamic_cast<CCapturePacketHandler*>(mHandler)) capture->GiveUpLatePackets();
+    CaptureWindowLog().warn("the capture tool has stopped handing over packets: those stamped before Stop "
+                            "that still come are counted as lost");
   }
-  EndFinishing();
 }
 
 void CCaptureWindow::EndFinishing() {
   if (!mFinishing) return;
   mFinishing = false;
+  mFinishGivenUp = false;
   mFinishAdapter = nullptr;
   auto* capture = dynamic_cast<CCapturePacketHandler*>(mHandler);
+  if (capture != nullptr) mAdapterLost += capture->TakeLateLost();
   if (capture != nullptr && !capture->IsCapturing()) capture->EndLatePackets();
 }
 
