@@ -276,6 +276,9 @@ void CCaptureWindow::DoStartCapture() {
   mLossLogged = false;
   StartIdling();
   mHandler->StartCapture();
+  // The adapter's count as the capture starts: what it drops from now on is this
+  // capture's, even when it has counted more before the window's next idle turn.
+  CountAdapterDrops();
   if (CPacketListView* list = mPacketBufferView->GetPacketListView()) list->LockHide();
   mPacketBufferView->GetMessageLog()->ClearAll();
   mPacketBufferView->StartCapture();
