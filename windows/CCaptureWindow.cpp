@@ -320,6 +320,8 @@ void CCaptureWindow::DoClearAllPackets() {
   EndFinishing();
   // A full buffer being saved is saved and wrapped first.
   FinishSave(true);
+  // The adapter's drops up to now go with what is emptied.
+  CountAdapterDrops();
   mLastPacketCount = 0;
   mAdapterLost = 0;
   BroadcastMessage(CPacketBufferView::msg_Clear, this);
