@@ -7,7 +7,10 @@
 // the adapter asks its tool to re-arm promiscuous mode (tcpdump alone idles as long), and a
 // fifth, 1518-byte frames at 25,000/s, whose captures are stopped within 10 ms of the last
 // frame sent: ours as a capture window's Stop does it, keeping what was stamped before the
-// stop, tcpdump with SIGINT.
+// stop, tcpdump with SIGINT. A sixth ("big, …") captures a paced TCP transfer on the
+// loopback device, whose segments are longer than a packet record holds (65,549 bytes):
+// ours must count each of them, kept or lost, as tcpdump captures it, so its ratio is of
+// kept + lost to tcpdump's.
 // Each load runs with ours alone,
 // tcpdump alone and both together; the table gives delivered frames (every frame, counted
 // the same way on both sides), losses, drops, the ratio of ours to tcpdump's, and the CPU
@@ -19,12 +22,13 @@
 // real network and everything disappears with the process) and tcpdump; run it through
 // bench/live_capture_bench.sh, which installs tcpdump when it is missing.
 //
-// Run by hand: bench/LiveCaptureBench [seconds-per-run [load 1 to 5 alone]]
+// Run by hand: bench/LiveCaptureBench [seconds-per-run [load 1 to 6 alone]]
 #include <fcntl.h>
 #include <linux/if_packet.h>
 #include <net/if.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <netinet/in.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/time.h>
@@ -229,6 +233,72 @@ UInt64 SendPaced(const std::string& device, std::size_t frameLength, double perS
   return sent;
 }
 
+// Frames the loopback device has carried so far, from this network namespace's own table.
+UInt64 LoopbackFrames() {
+  FILE* f = std::fopen("/proc/net/dev", "r");
+  if (f == nullptr) return 0;
+  char line[512];
+  unsigned long long frames = 0;
+  while (std::fgets(line, sizeof line, f) != nullptr) {
+    const char* name = line + std::strspn(line, " ");
+    if (std::strncmp(name, "lo:", 3) == 0) {
+      unsigned long long bytes = 0;
+      std::sscanf(name + 3, "%llu %llu", &bytes, &frames);
+    }
+  }
+  std::fclose(f);
+  return frames;
+}
+
+// A TCP transfer on the loopback device paced at bytesPerSecond: every millisecond what
+// is due, in writes of 256 KiB, so that the segments are as long as the device allows.
+// Returns the frames the device carried meanwhile; cpuSeconds gets both ends' CPU time.
+UInt64 SendTcpOnLoopback(double bytesPerSecond, double seconds, double& cpuSeconds) {
+  const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  if (listener < 0 || ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      ::listen(listener, 1) != 0 || ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    Fail("TCP listener on the loopback device");
+  }
+  double receiverSeconds = 0;
+  std::thread receiver([&] {
+    const double before = ClockSeconds(CLOCK_THREAD_CPUTIME_ID);
+    const int fd = ::accept(listener, nullptr, nullptr);
+    std::vector<char> buffer(1 << 20);
+    while (fd >= 0 && ::read(fd, buffer.data(), buffer.size()) > 0) {
+    }
+    if (fd >= 0) ::close(fd);
+    receiverSeconds = ClockSeconds(CLOCK_THREAD_CPUTIME_ID) - before;
+  });
+  const double before = ClockSeconds(CLOCK_THREAD_CPUTIME_ID);
+  const UInt64 framesBefore = LoopbackFrames();
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    Fail("TCP connection on the loopback device");
+  }
+  std::vector<char> chunk(256 << 10, 'x');
+  double written = 0;
+  const auto begin = Clock::now();
+  const auto end = begin + std::chrono::duration<double>(seconds);
+  for (auto now = begin; now < end; now = Clock::now()) {
+    const double due = std::chrono::duration<double>(now - begin).count() * bytesPerSecond;
+    while (written + double(chunk.size()) <= due) {
+      const ssize_t done = ::write(fd, chunk.data(), chunk.size());
+      if (done <= 0) break;
+      written += double(done);
+    }
+    std::this_thread::sleep_until(now + std::chrono::microseconds(1000));
+  }
+  ::close(fd);
+  receiver.join();
+  ::close(listener);
+  cpuSeconds = ClockSeconds(CLOCK_THREAD_CPUTIME_ID) - before + receiverSeconds;
+  return LoopbackFrames() - framesBefore;
+}
+
 // The main thread as the application's event loop runs it: events, timers and idlers
 // (the adapter's re-arming of promiscuous mode is one).
 void Pump(Clock::time_point until) {
@@ -248,6 +318,9 @@ struct SLoad {
   // is still on its way: ours asks its adapter to flush through the stop (a capture
   // window's Stop), tcpdump gets its SIGINT.
   bool stopAtOnce = false;
+  // A TCP transfer of perSecond bytes a second on the loopback device instead of frames on
+  // the veth pair.
+  bool tcpOnLoopback = false;
 };
 
 // The quiet period after which the adapter re-arms promiscuous mode, with a margin.
@@ -320,8 +393,10 @@ SRun Measure(const std::string& captureEnd, const std::string& sendEnd, const SL
   const pid_t tool = adapter ? pid_t(adapter->GetCaptureToolCommunicator().GetToolPID()) : 0;
   const double toolBefore = tool > 0 ? ProcessSeconds(tool) : 0;
   const double processBefore = ClockSeconds(CLOCK_PROCESS_CPUTIME_ID);
-  std::thread sender(
-      [&] { sent = SendPaced(sendEnd, load.frameLength, load.perSecond, seconds, senderSeconds); });
+  std::thread sender([&] {
+    sent = load.tcpOnLoopback ? SendTcpOnLoopback(load.perSecond, seconds, senderSeconds)
+                              : SendPaced(sendEnd, load.frameLength, load.perSecond, seconds, senderSeconds);
+  });
   Pump(Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds)));
   sender.join();
   if (load.stopAtOnce) {
@@ -401,11 +476,16 @@ int main(int argc, char** argv) {
   Shell("ip link set " + sendEnd + " mtu 1504");
   AuthorizationRef authorization = CLibPCapInterfaceInfo::FetchAuthorizationRef();
 
+  // The loopback device of the namespace carries the TCP transfer.
+  if (!ns.SetUp("lo", true)) {
+    Fail("cannot bring the loopback device up");
+  }
   const SLoad loads[] = {{60, "64 B at 500,000/s", 500000},
                          {1514, "1518 B at 81,274/s", 81274},
                          {1510, "1514 B at 250,000/s", 250000},
                          {1510, "idle, 1514 B at 250,000/s", 250000, true},
-                         {1514, "stop, 1518 B at 25,000/s", 25000, false, true}};
+                         {1514, "stop, 1518 B at 25,000/s", 25000, false, true},
+                         {0, "big, TCP 20 MB/s on lo", 20e6, false, false, true}};
   std::printf("%.1f s per run; frame sizes count the frame check sequence; kernel buffer %d KiB on both sides\n",
               seconds, ToolBufferBytes(captureEnd) / 1024);
   std::printf("ours' drops split: dev = the device's buffer (kernel), ring = a full packet ring, "
@@ -423,17 +503,22 @@ int main(int argc, char** argv) {
     } modes[] = {{"ours", true, false}, {"tcpdump", false, true}, {"both", true, true}};
     SRun alone{};
     for (const auto& mode : modes) {
-      SRun r = Measure(captureEnd, sendEnd, load, seconds, mode.ours, mode.tcpdump, authorization);
+      SRun r = Measure(load.tcpOnLoopback ? std::string("lo") : captureEnd, sendEnd, load, seconds, mode.ours,
+                       mode.tcpdump, authorization);
       if (mode.ours && !mode.tcpdump) {
         alone = r;
       }
       // Ratio of ours to tcpdump's delivery: in the same run when both capture; from the
       // two runs alone otherwise, each as a share of what was sent.
+      // With frames longer than a record, every frame ours counts, kept or lost.
+      auto counted = [&load](const SRun& run) {
+        return double(run.ours) + (load.tcpOnLoopback ? double(run.oursDropped) : 0);
+      };
       double ratio = 0;
       if (mode.ours && mode.tcpdump && r.tcpdump) {
-        ratio = double(r.ours) / double(r.tcpdump);
+        ratio = counted(r) / double(r.tcpdump);
       } else if (mode.tcpdump && !mode.ours && r.tcpdump && alone.sent && r.sent) {
-        ratio = (double(alone.ours) / double(alone.sent)) / (double(r.tcpdump) / double(r.sent));
+        ratio = (counted(alone) / double(alone.sent)) / (double(r.tcpdump) / double(r.sent));
       }
       char ours[3][24] = {"-", "-", "-"};
       char split[64] = "-";

@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Live capture benchmark: SkelvarCaptureTool against `tcpdump -w /dev/null` on a veth
-# pair in a network namespace of the benchmark's own, at five loads; the last ("stop, …")
-# stops both captures within 10 ms of the last frame sent, and ours must lose nothing.
+# pair in a network namespace of the benchmark's own, at five loads, and on the
+# namespace's loopback device at a sixth; the fifth ("stop, …") stops both captures within
+# 10 ms of the last frame sent, and ours must lose nothing; the sixth ("big, …") carries a
+# TCP transfer whose frames are longer than a packet record holds, and ours must count
+# (kept + lost) every frame tcpdump captures.
 # tcpdump is installed here, for the benchmark only.
 # Usage: bench/live_capture_bench.sh [build-folder] [seconds-per-size]
 set -euo pipefail

@@ -445,12 +445,14 @@ void CCaptureToolCommunicator::KillTool() {
   gLog->debug(" wait( WUNTRACED ) result=%d", int(waited));
 }
 
-bool CCaptureToolCommunicator::AskToolToDeliver() {
+bool CCaptureToolCommunicator::AskToolToDeliver(UInt64 inAskedMicroseconds) {
   // Once reaped, the ID may belong to another process.
   if (mToolPID <= 0 || !mToolRunning) {
     return false;
   }
-  return ::kill(mToolPID, kToolDeliverSignal) == 0;
+  sigval asked{};
+  asked.sival_ptr = reinterpret_cast<void*>(uintptr_t(inAskedMicroseconds));
+  return ::sigqueue(mToolPID, kToolDeliverSignal, asked) == 0;
 }
 
 void CCaptureToolCommunicator::DeleteMemory() {

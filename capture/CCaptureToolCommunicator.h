@@ -64,9 +64,11 @@ class CCaptureToolCommunicator {
   bool CheckToolEnded(std::string& outHow);
   // The send pipe (starts the tool when needed).
   std::string GetPipePath();
-  // Asks the running tool to hand over every frame its device holds, followed by a
-  // delivered record; false when no tool runs that could be asked.
-  bool AskToolToDeliver();
+  // Asks the running tool to hand over every frame its device held at inAskedMicroseconds
+  // (since 1970, the time of asking), followed by a delivered record with that time; false
+  // when no tool runs that could be asked. Requests made while one is pending may be
+  // merged into it: the delivered record then says the earlier time.
+  bool AskToolToDeliver(UInt64 inAskedMicroseconds);
 
   SInt32 GetToolPID() const { return mToolPID; }
   std::string GetShareFilePath() const { return mShareFilePath; }

@@ -129,6 +129,12 @@ class CInterface : public LBroadcaster, public LCleanupTask {
     (void)inTimeStamp;
     return true;
   }
+  // True while a flush through inTimeStamp is not done and its source has stopped
+  // giving anything, so that what is still on its way may never come.
+  virtual bool IsFlushStalled(UInt64 inTimeStamp) const {
+    (void)inTimeStamp;
+    return false;
+  }
 
   void SendFromTimerTask();
   void SentOnePacket(UInt32 byteCount);

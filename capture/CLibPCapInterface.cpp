@@ -209,7 +209,12 @@ void CLibPCapInterface::FlushThrough(UInt64 inTimeStamp) {
   if (HasFlushedThrough(inTimeStamp)) {
     return;
   }
-  if (!mCaptureCommunicator->AskToolToDeliver()) {
+  // The tool is asked for what its device holds now, which covers the time asked for.
+  timeval now{};
+  ::gettimeofday(&now, nullptr);
+  mFlushAsked = UInt64(now.tv_sec) * 1000000u + UInt64(now.tv_usec);
+  mProgressTicks = TickCount();
+  if (!mCaptureCommunicator->AskToolToDeliver(mFlushAsked)) {
     gLibPCapInterfaceLog->warn("the capture tool could not be asked for the frames its device holds");
   }
 }
@@ -217,6 +222,10 @@ void CLibPCapInterface::FlushThrough(UInt64 inTimeStamp) {
 bool CLibPCapInterface::HasFlushedThrough(UInt64 inTimeStamp) const {
   return GetState() != kStateCollecting || mCaptureCommunicator == nullptr || !mToolLaunched ||
          mFlushedThrough >= inTimeStamp;
+}
+
+bool CLibPCapInterface::IsFlushStalled(UInt64 inTimeStamp) const {
+  return !HasFlushedThrough(inTimeStamp) && TickCount() - mProgressTicks >= kFlushStallTicks;
 }
 
 void CLibPCapInterface::TakeDelivered(UInt64 inMicroseconds) {
@@ -229,6 +238,10 @@ void CLibPCapInterface::TakeDelivered(UInt64 inMicroseconds) {
   // gathers them.
   if (mDrain != nullptr) {
     mFlushPass = mDrain->RequestPass();
+  }
+  // A later request that came while this one was pending was merged into it.
+  if (inMicroseconds < mFlushAsked && !mCaptureCommunicator->AskToolToDeliver(mFlushAsked)) {
+    gLibPCapInterfaceLog->warn("the capture tool could not be asked for the frames its device holds");
   }
 }
 
@@ -396,6 +409,7 @@ bool CLibPCapInterface::ReadOneFeedback(CRingBufferContiguous& ioRing) {
   if (block.get() == nullptr) {
     return false;
   }
+  mProgressTicks = TickCount();
   SToolStatus status;
   std::string problem;
   if (!SToolStatus::Decode(block.get(), block.getByteCount(), status, problem)) {
@@ -443,6 +457,7 @@ bool CLibPCapInterface::ReadOnePacket(CRingBufferContiguous& ioRing) {
   if (block.get() == nullptr) {
     return false;
   }
+  mProgressTicks = TickCount();
   DeliverBlock(static_cast<UInt8*>(block.get()), block.getByteCount());
   return true;
 }
@@ -464,6 +479,9 @@ std::size_t CLibPCapInterface::DeliverDrainedPackets() {
     });
   }
   mDrain->Recycle(batches);
+  if (delivered != 0) {
+    mProgressTicks = TickCount();
+  }
   return delivered;
 }
 
@@ -478,17 +496,13 @@ void CLibPCapInterface::DeliverBlock(UInt8* inBytes, unsigned long inByteCount) 
     throw std::runtime_error("packet byte count does not match what's written");
   }
   UInt8* data = inBytes + sizeof(SPcapBlockHeader);
-  if (length > 0xFFFF) {
-    // A packet record cannot carry it (loopback and offloaded frames can be this long).
-    LogLimited(kBadBlock, " frame too long for a packet record, dropped length=" + std::to_string(length));
-    return;
-  }
-  if (gPacketLog->isDebugEnabled()) {
-    gPacketLog->debug(hexDump(data, length, 16) + " packetByteCount=" + std::to_string(length));
-  }
   QuibPacket7 record;
   TranslateHeader(header, record);
-  CPacket::FixPacketFlags(GetMediaType(), GetPhysMedium(), data, UInt16(length), &record);
+  const UInt16 stored = UInt16(record.fSliceLength) != 0 ? UInt16(record.fSliceLength) : UInt16(length);
+  if (gPacketLog->isDebugEnabled()) {
+    gPacketLog->debug(hexDump(data, stored, 16) + " packetByteCount=" + std::to_string(length));
+  }
+  CPacket::FixPacketFlags(GetMediaType(), GetPhysMedium(), data, stored, &record);
   // A runt is a received frame under the minimum; a frame this host sends is captured
   // before the link pads it.
   if ((record.fFlags & kPacketFlag_Runt) != 0 && mHasOwnAddress && GetMediaType() == kMediaType_Ethernet &&
@@ -552,10 +566,19 @@ void CLibPCapInterface::InternalSendPacket(UInt8* inBuffer, UInt16 inSize, UInt8
 
 void CLibPCapInterface::TranslateHeader(const SPcapBlockHeader& inHeader, QuibPacket7& outRecord) {
   outRecord.fTierkey = 0;
-  outRecord.fPacketLength = UInt16(inHeader.length & 0xFFFF);
   outRecord.fSliceLength = 0;
   outRecord.fFlags = 0;
   outRecord.fStatus = 0;
+  if (inHeader.length <= kMaxRecordLength) {
+    outRecord.fPacketLength = UInt16(inHeader.length);
+  } else {
+    // Longer than a record can say (loopback and offloaded frames can be): kept as a
+    // sliced packet, as a snapshot length would cut it, its length the most a record
+    // says and its first bytes stored.
+    outRecord.fPacketLength = kMaxRecordLength;
+    outRecord.fSliceLength = kMaxRecordLength - 1;
+    outRecord.fStatus = kPacketStatus_Sliced;
+  }
   timeval time{};
   time.tv_sec = time_t(SInt32(inHeader.seconds));
   time.tv_usec = suseconds_t(SInt32(inHeader.microseconds));

@@ -44,6 +44,10 @@ class CLibPCapInterface : public CInterface {
   static constexpr SInt32 kWatchdogMilliseconds = 100;
   // How often drained packets go to the handlers between two ticks of the 0.1 s timer.
   static constexpr double kDeliverySeconds = 0.005;
+  // A flush whose tool has given nothing (no packet, no record) for this long is stalled.
+  static constexpr UInt32 kFlushStallTicks = 300;
+  // The longest frame a packet record holds whole (its length counts the check bytes).
+  static constexpr UInt16 kMaxRecordLength = 0xFFFF;
 
   class WatchdogTimer : public CTimeManagerTask::IRunnable {
    public:
@@ -71,11 +75,13 @@ class CLibPCapInterface : public CInterface {
   // The text the user was shown when the capture last ended by itself; empty before.
   const std::string& GetEndText() const { return mEndText; }
   UInt64 GetDroppedPacketCount() const override { return mLastDroppedCount; }
-  // The tool is asked for what its device holds; flushed once its delivered record has
-  // come and every frame written before it has gone to the handlers. Nothing is on its
-  // way while the adapter does not collect or its tool has not reported.
+  // The tool is asked for what its device holds now; flushed once its delivered record
+  // for that time has come and every frame written before it has gone to the handlers.
+  // Nothing is on its way while the adapter does not collect or its tool has not
+  // reported. Stalled once the tool has given nothing for kFlushStallTicks.
   void FlushThrough(UInt64 inTimeStamp) override;
   bool HasFlushedThrough(UInt64 inTimeStamp) const override;
+  bool IsFlushStalled(UInt64 inTimeStamp) const override;
 
   CCaptureToolCommunicator& GetCaptureToolCommunicator();
   ISendToolCommunicator& GetSendToolCommunicator();
@@ -92,6 +98,8 @@ class CLibPCapInterface : public CInterface {
   // A device that is not there is refused with the text the user sees.
   void CheckCollectable() override;
 
+  // A frame longer than kMaxRecordLength becomes a sliced record of that length holding
+  // its first kMaxRecordLength - 1 bytes.
   static void TranslateHeader(const SPcapBlockHeader& inHeader, QuibPacket7& outRecord);
   // The device's own hardware address; false when it has none.
   static bool FetchHardwareAddress(const std::string& inDeviceName, std::array<UInt8, 6>& outAddress);
@@ -180,6 +188,10 @@ class CLibPCapInterface : public CInterface {
   UInt64 mFlushPending = 0;
   UInt64 mFlushPass = 0;
   bool mFlushWaiting = false;
+  // The time the tool was last asked to deliver through (microseconds since 1970), and
+  // the tick it last gave something.
+  UInt64 mFlushAsked = 0;
+  UInt32 mProgressTicks = 0;
   UInt64 mToolDroppedTotal = 0;
   UInt32 mLastToolDropped = 0;
   UInt64 mDrainDroppedTotal = 0;

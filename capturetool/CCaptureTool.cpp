@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <linux/ethtool.h>
+#include <linux/filter.h>
 #include <linux/sockios.h>
 #include <net/if.h>
 #include <poll.h>
@@ -60,35 +61,29 @@ unsigned long ParseByteCount(const char* text) {
   return value;
 }
 
-// Set by the delivery signal, taken by the capture loop.
-std::atomic<bool> gDeliverAsked{false};
-
-void OnDeliverSignal(int) { gDeliverAsked.store(true, std::memory_order_relaxed); }
-
 UInt64 RealMicroseconds() {
   timespec now{};
   ::clock_gettime(CLOCK_REALTIME, &now);
   return UInt64(now.tv_sec) * 1000000u + UInt64(now.tv_nsec) / 1000u;
 }
 
-timespec MonotonicNow() {
-  timespec now{};
-  ::clock_gettime(CLOCK_MONOTONIC, &now);
-  return now;
+// The latest delivery request (microseconds since 1970), set by the delivery signal and
+// taken by the capture loop; 0 when none waits.
+std::atomic<UInt64> gDeliverAskedAt{0};
+
+void NoteDeliverAsked(UInt64 asked) {
+  UInt64 before = gDeliverAskedAt.load(std::memory_order_relaxed);
+  while (asked > before && !gDeliverAskedAt.compare_exchange_weak(before, asked, std::memory_order_relaxed)) {
+  }
 }
 
-// Milliseconds from now until inDeadline, 0 once it has passed.
-long MillisecondsUntil(const timespec& inDeadline) {
-  const timespec now = MonotonicNow();
-  const long long left = (long long)(inDeadline.tv_sec - now.tv_sec) * 1000 +
-                         (inDeadline.tv_nsec - now.tv_nsec) / 1000000;
-  return left > 0 ? long(left) : 0;
-}
-
-bool Passed(const timespec& inDeadline) {
-  const timespec now = MonotonicNow();
-  return now.tv_sec > inDeadline.tv_sec ||
-         (now.tv_sec == inDeadline.tv_sec && now.tv_nsec >= inDeadline.tv_nsec);
+void OnDeliverSignal(int, siginfo_t* info, void*) {
+  UInt64 asked = 0;
+  if (info != nullptr && info->si_code == SI_QUEUE) {
+    asked = UInt64(reinterpret_cast<uintptr_t>(info->si_value.sival_ptr));
+  }
+  // A plain signal carries no time: it was made by now.
+  NoteDeliverAsked(asked != 0 ? asked : RealMicroseconds());
 }
 
 // Closes the libpcap handle on every way out.
@@ -186,7 +181,8 @@ void CCaptureTool::Repromiscuousate() { mNeedsRepromiscuation = true; }
 
 void CCaptureTool::InstallDeliverSignal() {
   struct sigaction action {};
-  action.sa_handler = &OnDeliverSignal;
+  action.sa_sigaction = &OnDeliverSignal;
+  action.sa_flags = SA_SIGINFO;
   sigemptyset(&action.sa_mask);
   ::sigaction(kToolDeliverSignal, &action, nullptr);
   sigset_t blocked;
@@ -195,27 +191,35 @@ void CCaptureTool::InstallDeliverSignal() {
   ::pthread_sigmask(SIG_BLOCK, &blocked, nullptr);
 }
 
-void CCaptureTool::AskToDeliver() { gDeliverAsked.store(true, std::memory_order_relaxed); }
+void CCaptureTool::AskToDeliver(UInt64 inAskedMicroseconds) { NoteDeliverAsked(inAskedMicroseconds); }
 
 void CCaptureTool::BeginDelivery(UInt64 inRequestMicroseconds) {
   mDelivering = true;
-  mDeliverFrom = std::max(mDeliverFrom, inRequestMicroseconds);
-  mDeliverDeadline = MonotonicNow();
-  mDeliverDeadline.tv_sec += kDeliverWaitMilliseconds / 1000;
-  mDeliverDeadline.tv_nsec += long(kDeliverWaitMilliseconds % 1000) * 1000000;
-  if (mDeliverDeadline.tv_nsec >= 1000000000) {
-    mDeliverDeadline.tv_sec += 1;
-    mDeliverDeadline.tv_nsec -= 1000000000;
+  if (inRequestMicroseconds > mDeliverFrom) {
+    // The device's counts must be taken anew, after this request.
+    mDeliverFrom = inRequestMicroseconds;
+    mDeliverCounted = false;
   }
   gLog->debug("delivery asked for at %llu", static_cast<unsigned long long>(mDeliverFrom));
 }
 
-bool CCaptureTool::FinishDeliveryIfDone(bool inReadNothing, bool inWaitOver) {
+void CCaptureTool::NoteDeviceCounts(UInt32 inReceived, UInt32 inDropped, UInt64 inNowMicroseconds) {
+  if (!mDelivering || mDeliverCounted || inNowMicroseconds < mDeliverFrom + kDeliverStampMarginMicroseconds) {
+    return;
+  }
+  // Every frame the device took in and did not drop is read in order: once this many
+  // have been, so have all it held at the request.
+  mDeliverTarget = inReceived - inDropped;
+  mDeliverCounted = true;
+}
+
+bool CCaptureTool::FinishDeliveryIfDone() {
   if (!mDelivering || mHeldBack) {
     return false;
   }
   const bool readPast = mLastFrameMicroseconds > mDeliverFrom + kDeliverStampMarginMicroseconds;
-  if (!readPast && !(inWaitOver && inReadNothing)) {
+  const bool readAll = mDeliverCounted && SInt32(mFramesRead - mDeliverTarget) >= 0;
+  if (!readPast && !readAll) {
     return false;
   }
   // The drops so far come first, so that the application counts them with the frames.
@@ -223,6 +227,21 @@ bool CCaptureTool::FinishDeliveryIfDone(bool inReadNothing, bool inWaitOver) {
   ReportStatus(SToolStatus::Delivered(mDeliverFrom));
   mDelivering = false;
   gLog->debug("delivered every frame up to %llu", static_cast<unsigned long long>(mDeliverFrom));
+  return true;
+}
+
+bool CCaptureTool::RefuseOutgoingCopies(int inSocket) {
+  sock_filter code[] = {
+      BPF_STMT(BPF_LD | BPF_B | BPF_ABS, UInt32(SKF_AD_OFF + SKF_AD_PKTTYPE)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, PACKET_OUTGOING, 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, 0),
+      BPF_STMT(BPF_RET | BPF_K, 0xFFFFFFFFu),
+  };
+  sock_fprog program{UInt16(std::size(code)), code};
+  if (::setsockopt(inSocket, SOL_SOCKET, SO_ATTACH_FILTER, &program, sizeof program) != 0) {
+    gLog->warn("outgoing copies on the loopback device not refused: %s", std::strerror(errno));
+    return false;
+  }
   return true;
 }
 
@@ -375,26 +394,36 @@ int CCaptureTool::MyPCapLoop(pcap_t* inPCap, pcap_handler inCallback, u_char* in
   ::pthread_sigmask(SIG_BLOCK, nullptr, &waitMask);
   sigdelset(&waitMask, kToolDeliverSignal);
   CRingBufferContiguous& ring = mMemory->GetPacketBuffer();
-  mLastKernelDrops = 0;  // the kernel counts each opening of the device from 0
+  // The kernel counts each opening of the device from 0; a delivery under way takes the
+  // new device's counts.
+  mLastKernelDrops = 0;
   mLastInterfaceDrops = 0;
+  mFramesRead = 0;
+  mDeliverCounted = false;
   int result = 0;
   while (result >= 0) {
     if (mNeedsRepromiscuation.exchange(false)) {
       Rearm(inPCap);
     }
     CheckWatchdog();
-    CountDeviceDrops(inPCap);
-    if (gDeliverAsked.exchange(false, std::memory_order_relaxed)) {
-      BeginDelivery(RealMicroseconds());
+    if (const UInt64 asked = gDeliverAskedAt.exchange(0, std::memory_order_relaxed); asked != 0) {
+      BeginDelivery(asked);
     }
+    CountDeviceDrops(inPCap);
+    FinishDeliveryIfDone();
     if (mHeldBack && !WriteHeldBack()) {
       // The application has not made room yet; the device's buffer holds what comes.
       ::usleep(kHeldBackWaitMicroseconds);
       continue;
     }
     if (fd >= 0) {
-      const long wait = mDelivering ? std::min<long>(MillisecondsUntil(mDeliverDeadline), kReadTimeoutMilliseconds)
-                                    : kReadTimeoutMilliseconds;
+      long wait = kReadTimeoutMilliseconds;
+      if (mDelivering && !mDeliverCounted) {
+        // The device's counts are due at the end of the request's margin.
+        const UInt64 due = mDeliverFrom + kDeliverStampMarginMicroseconds;
+        const UInt64 now = RealMicroseconds();
+        wait = now >= due ? 0 : std::min<long>(wait, long((due - now + 999) / 1000));
+      }
       const timespec timeout{wait / 1000, (wait % 1000) * 1000000};
       pollfd ready{fd, POLLIN, 0};
       if (::ppoll(&ready, 1, &timeout, &waitMask) < 0 && errno != EINTR) {
@@ -414,10 +443,7 @@ int CCaptureTool::MyPCapLoop(pcap_t* inPCap, pcap_handler inCallback, u_char* in
       result = 0;  // stopped by a frame that waits for room
     }
     if (mDelivering && result >= 0) {
-      if (result == 0) {
-        CountDeviceDrops(inPCap);
-      }
-      FinishDeliveryIfDone(result == 0, Passed(mDeliverDeadline));
+      FinishDeliveryIfDone();
     }
   }
   return result;
@@ -445,6 +471,9 @@ void CCaptureTool::CountDeviceDrops(pcap_t* inPCap) {
     return;
   }
   AddDeviceDrops(stats.ps_drop, stats.ps_ifdrop);
+  if (mDelivering) {
+    NoteDeviceCounts(stats.ps_recv, stats.ps_drop, RealMicroseconds());
+  }
 }
 
 void CCaptureTool::AddDeviceDrops(UInt32 inKernelDropCount, UInt32 inInterfaceDropCount) {
@@ -492,6 +521,7 @@ void CCaptureTool::PCapCallback(u_char* inUserData, const pcap_pkthdr* inPacketH
     if (inPacketHeader == nullptr) {
       throw std::invalid_argument("inPacketHeader must not be NULL");
     }
+    ++that->mFramesRead;
     that->mLastFrameMicroseconds =
         UInt64(inPacketHeader->ts.tv_sec) * 1000000u + UInt64(inPacketHeader->ts.tv_usec);
     if (inPacketData == nullptr) {
@@ -621,6 +651,11 @@ pcap_t* CCaptureTool::OpenDevice(char* outErrorBuffer) {
                   pcap_geterr(pcap));
     pcap_close(pcap);
     return nullptr;
+  }
+  ifreq request{};
+  std::snprintf(request.ifr_name, sizeof request.ifr_name, "%s", mDeviceName.c_str());
+  if (::ioctl(pcap_fileno(pcap), SIOCGIFFLAGS, &request) == 0 && (request.ifr_flags & IFF_LOOPBACK) != 0) {
+    RefuseOutgoingCopies(pcap_fileno(pcap));
   }
   if (status > 0) {
     // A warning (for example that promiscuous mode is not supported).

@@ -11,7 +11,6 @@
 #include <pcap/pcap.h>
 
 #include <atomic>
-#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
@@ -41,11 +40,9 @@ class CCaptureTool {
   static constexpr UInt32 kWatchdogFrameInterval = 1024;
   // How long a frame that found the ring full waits before it tries again.
   static constexpr int kHeldBackWaitMicroseconds = 200;
-  // The device hands frames over in blocks, a block at the latest one read time-out after
-  // it was begun: this long after a delivery request every frame taken before it has been
-  // handed over.
-  static constexpr int kDeliverWaitMilliseconds = kReadTimeoutMilliseconds + 30;
-  // A frame stamped this long after the request shows that those before it were read.
+  // Frames may reach the device's buffer in a slightly different order than they were
+  // stamped: a frame stamped this long after a delivery request shows that those stamped
+  // before it were read, and the device's count is taken this long after the request.
   static constexpr UInt64 kDeliverStampMarginMicroseconds = 2000;
 
   // The command line without its last entry: argc 5, argv[1] the shared file, argv[2] its
@@ -69,18 +66,31 @@ class CCaptureTool {
   void Repromiscuousate();
   // Takes kToolDeliverSignal as a delivery request and blocks it in the calling thread
   // and the threads it starts later, so that only the capture loop's wait receives it.
-  // To be called before any thread starts.
+  // The signal's value is the time of the request (microseconds since 1970); a signal
+  // without one is taken as asked when it arrives. To be called before any thread starts.
   static void InstallDeliverSignal();
-  // A delivery request as the signal makes it (from any thread).
-  static void AskToDeliver();
+  // A delivery request made at inAskedMicroseconds, as the signal makes it (from any
+  // thread).
+  static void AskToDeliver(UInt64 inAskedMicroseconds);
   // Begins a delivery for a request made at inRequestMicroseconds (since 1970): once
-  // every frame the device took until then is in the packet ring, a Delivered record
-  // follows them. A later request moves the time on.
+  // every frame the device held at that time is in the packet ring, a Delivered record
+  // with that time follows them. A later request moves the time on.
   void BeginDelivery(UInt64 inRequestMicroseconds);
+  // The device's running counts (since it was opened, 32-bit, wrapping): frames its
+  // buffer took in, those it dropped among them, and the time now. The first counts
+  // taken at least the stamp margin after the request say how many frames must have
+  // been read for the delivery.
+  void NoteDeviceCounts(UInt32 inReceived, UInt32 inDropped, UInt64 inNowMicroseconds);
   // Ends the delivery under way when it is complete: no frame held back for room, and
-  // either a frame stamped past the request was read, or the device's wait is over and
-  // the last read found nothing. True when the Delivered record was written.
-  bool FinishDeliveryIfDone(bool inReadNothing, bool inWaitOver);
+  // either a frame stamped past the request (and its margin) was read or every frame the
+  // device held then was read. True when the Delivered record was written.
+  bool FinishDeliveryIfDone();
+  // Frames read from the device since it was opened.
+  UInt32 GetFramesRead() const { return mFramesRead; }
+  // On a loopback device every frame passes the capture twice, going out and coming in;
+  // libpcap shows only the incoming copy. Has the kernel refuse the outgoing copy, so
+  // that the device's counts are those of the frames read. False when it refused.
+  static bool RefuseOutgoingCopies(int inSocket);
   bool IsDelivering() const { return mDelivering; }
   // Takes the device's promiscuous membership anew on the open capture's socket: the new
   // membership is added before the old one goes, so the device never leaves promiscuous
@@ -165,10 +175,13 @@ class CCaptureTool {
   int mPipeAhead = -1;
   int mSocketAhead = -1;
   sockaddr_ll mSocketAddress{};
-  // A delivery request under way: its time, and when the device's wait for it is over.
+  // A delivery request under way: its time, whether the device's counts were taken
+  // for it, and the frames read by which it is complete.
   bool mDelivering = false;
   UInt64 mDeliverFrom = 0;
-  timespec mDeliverDeadline{};
+  bool mDeliverCounted = false;
+  UInt32 mDeliverTarget = 0;
+  UInt32 mFramesRead = 0;
   // The stamp of the last frame read (microseconds since 1970).
   UInt64 mLastFrameMicroseconds = 0;
   bool mHeldBack = false;

@@ -278,6 +278,9 @@ void CCaptureWindow::DoStartCapture() {
   mLossLogged = false;
   StartIdling();
   mHandler->StartCapture();
+  // The adapter's count as the capture starts: what it drops from now on is this
+  // capture's, even when it has counted more before the window's next idle turn.
+  CountAdapterDrops();
   if (CPacketListView* list = mPacketBufferView->GetPacketListView()) list->LockHide();
   mPacketBufferView->GetMessageLog()->ClearAll();
   mPacketBufferView->StartCapture();
@@ -319,6 +322,8 @@ void CCaptureWindow::DoClearAllPackets() {
   EndFinishing();
   // A full buffer being saved is saved and wrapped first.
   FinishSave(true);
+  // The adapter's drops up to now go with what is emptied.
+  CountAdapterDrops();
   mLastPacketCount = 0;
   mAdapterLost = 0;
   BroadcastMessage(CPacketBufferView::msg_Clear, this);
@@ -381,7 +386,7 @@ void CCaptureWindow::SpendTime(const EventRecord&) {
   if (mBuffer == nullptr) return;
   const UInt32 now = TickCount();
   CountAdapterDrops();
-  if (mFinishing) CheckFinishing(now);
+  if (mFinishing) CheckFinishing();
   if (SInt32(now - mNextGaugeTick) >= 0) {
     mNextGaugeTick = now + kGaugePeriodTicks;
     const UInt32 count = UInt32(mBuffer->GetPacketCount());
@@ -516,6 +521,7 @@ void CCaptureWindow::CountAdapterDrops() {
   mCountingDrops = counting;
   mDropAdapter = adapter;
   mAdapterDropsRead = dropped;
+  if (auto* capture = dynamic_cast<CCapturePacketHandler*>(mHandler)) mAdapterLost += capture->TakeLateLost();
 }
 
 void CCaptureWindow::BeginFinishing(UInt64 inStopStamp) {
@@ -528,28 +534,31 @@ void CCaptureWindow::BeginFinishing(UInt64 inStopStamp) {
   mFinishing = true;
   mFinishAdapter = adapter;
   mStopStamp = inStopStamp;
-  mFinishDeadline = TickCount() + kFinishTicks;
+  mFinishGivenUp = false;
   StartIdling();
 }
 
-void CCaptureWindow::CheckFinishing(UInt32 inNow) {
+void CCaptureWindow::CheckFinishing() {
   const CInterface* adapter = mQuibSetup != nullptr ? mQuibSetup->GetInterface() : nullptr;
-  if (adapter == mFinishAdapter && adapter != nullptr && !adapter->HasFlushedThrough(mStopStamp) &&
-      SInt32(inNow - mFinishDeadline) < 0 && !IsCapturing()) {
+  if (adapter != mFinishAdapter || adapter == nullptr || adapter->HasFlushedThrough(mStopStamp) || IsCapturing()) {
+    EndFinishing();
     return;
   }
-  if (SInt32(inNow - mFinishDeadline) >= 0) {
-    CaptureWindowLog().warn("packets stamped before Stop that had not come after " +
-                            std::to_string(kFinishTicks / 60) + " seconds are not kept");
+  if (!mFinishGivenUp && adapter->IsFlushStalled(mStopStamp)) {
+    mFinishGivenUp = true;
+    if (auto* capture = dynamic_cast<CCapturePacketHandler*>(mHandler)) capture->GiveUpLatePackets();
+    CaptureWindowLog().warn("the capture tool has stopped handing over packets: those stamped before Stop "
+                            "that still come are counted as lost");
   }
-  EndFinishing();
 }
 
 void CCaptureWindow::EndFinishing() {
   if (!mFinishing) return;
   mFinishing = false;
+  mFinishGivenUp = false;
   mFinishAdapter = nullptr;
   auto* capture = dynamic_cast<CCapturePacketHandler*>(mHandler);
+  if (capture != nullptr) mAdapterLost += capture->TakeLateLost();
   if (capture != nullptr && !capture->IsCapturing()) capture->EndLatePackets();
 }
 

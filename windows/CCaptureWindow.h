@@ -35,8 +35,6 @@ class CCaptureWindow : public LWindow,
   static constexpr ResIDT kBufferOptionsID = 5001;
   static constexpr ResIDT kTriggerOptionsID = 5020;
   static constexpr ResIDT kTriggerActionID = 5022;
-  // The longest a stopped capture waits for packets stamped before the stop.
-  static constexpr UInt32 kFinishTicks = 120;
   static constexpr const char* kLostSummaryLabel = "Packets Lost";
 
   // Panes.
@@ -151,12 +149,14 @@ class CCaptureWindow : public LWindow,
   // What the window shows as lost: those, and the frames the adapter lost on their way
   // in while this window captured.
   UInt64 TotalLostCount() const { return LostCount() + mAdapterLost; }
-  // Adds what the adapter dropped since the last look while the window captures.
+  // Adds what the adapter dropped since the last look while the window captures, and the
+  // late packets the handler counted as lost.
   void CountAdapterDrops();
   // After Stop, the packets stamped before it that are still on their way are kept until
-  // the adapter has handed them over, within kFinishTicks.
+  // the adapter has handed them over, as long as it keeps giving; once it stalls, those
+  // that still come are counted as lost until it has.
   void BeginFinishing(UInt64 inStopStamp);
-  void CheckFinishing(UInt32 inNow);
+  void CheckFinishing();
   void EndFinishing();
   void CheckTriggers();
   void CountMatchingPackets();
@@ -183,11 +183,11 @@ class CCaptureWindow : public LWindow,
   UInt64 mAdapterDropsRead = 0;
   bool mCountingDrops = false;
   // A stop that waits for packets still on their way: the adapter asked, the stop's
-  // time, and the tick by which the wait ends anyway.
+  // time, and whether the wait was given up (late packets are then counted as lost).
   bool mFinishing = false;
   const CInterface* mFinishAdapter = nullptr;
   UInt64 mStopStamp = 0;
-  UInt32 mFinishDeadline = 0;
+  bool mFinishGivenUp = false;
   SInt16 mExpandedHeight = 0;
   // The size limits of the open window (the layout's), given back when it opens again.
   Rect mOpenMinMaxSize{0, 0, 0, 0};

@@ -74,10 +74,15 @@ void CCapturePacketHandler::ReceivePacket(CPacket* packet) {
   }
   if (!IsCapturing()) {
     // A packet of the stopped capture that comes late: stored as it would have been, the
-    // triggers having had their say when the capture stopped.
+    // triggers having had their say when the capture stopped; counted as lost once the
+    // wait for such packets was given up.
     const UInt64 late = mLateThrough.load(std::memory_order_acquire);
     if (late != 0 && packet->GetTimeStamp() <= late && IsReceiving()) {
-      Store(packet);
+      if (mLateGivenUp.load(std::memory_order_acquire)) {
+        mLateLost.fetch_add(1, std::memory_order_acq_rel);
+      } else {
+        Store(packet);
+      }
     }
     return;
   }

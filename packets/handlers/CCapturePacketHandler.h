@@ -42,9 +42,21 @@ class CCapturePacketHandler : public CPacketHandler, public LPeriodical, public 
   // After StopCapture: packets stamped at or before inTimeStamp that are still on their
   // way (the adapter hands them over a little later) are kept as the capture would have
   // kept them, until EndLatePackets or the next StartCapture.
-  void KeepLatePackets(UInt64 inTimeStamp) { mLateThrough.store(inTimeStamp, std::memory_order_release); }
-  void EndLatePackets() { mLateThrough.store(0, std::memory_order_release); }
-  bool IsKeepingLatePackets() const { return mLateThrough.load(std::memory_order_acquire) != 0; }
+  void KeepLatePackets(UInt64 inTimeStamp) {
+    mLateGivenUp.store(false, std::memory_order_release);
+    mLateThrough.store(inTimeStamp, std::memory_order_release);
+  }
+  // The wait for them is given up: those that still come are counted as lost, not kept.
+  void GiveUpLatePackets() { mLateGivenUp.store(true, std::memory_order_release); }
+  void EndLatePackets() {
+    mLateThrough.store(0, std::memory_order_release);
+    mLateGivenUp.store(false, std::memory_order_release);
+  }
+  bool IsKeepingLatePackets() const {
+    return mLateThrough.load(std::memory_order_acquire) != 0 && !mLateGivenUp.load(std::memory_order_acquire);
+  }
+  // Late packets counted as lost since the last call.
+  UInt64 TakeLateLost() { return mLateLost.exchange(0, std::memory_order_acq_rel); }
 
   CPacketBuffer* GetBuffer() const { return mBuffer; }
 
@@ -60,4 +72,6 @@ class CCapturePacketHandler : public CPacketHandler, public LPeriodical, public 
   CTrigger* mStopTrigger = nullptr;
   std::atomic<bool> mReceiving{false};
   std::atomic<UInt64> mLateThrough{0};  // 0: no late packets are kept
+  std::atomic<bool> mLateGivenUp{false};
+  std::atomic<UInt64> mLateLost{0};
 };

@@ -70,8 +70,9 @@ class RecordingSender : public ISendToolCommunicator {
 
 // A ring in memory of its own.
 struct SRing {
-  std::vector<UInt8> memory = std::vector<UInt8>(64 * 1024);
-  CRingBufferContiguous ring{memory.data(), memory.size()};
+  explicit SRing(std::size_t size = 64 * 1024) : memory(size), ring(memory.data(), memory.size()) {}
+  std::vector<UInt8> memory;
+  CRingBufferContiguous ring;
 
   void Write(const Bytes& block) {
     CRingBufferContiguous::StWriteBuffer write(ring, block.size());
@@ -153,6 +154,50 @@ TEST_F(LiveAdapter, PacketBlocksBecomeRecordsWithLengthFlags) {
   EXPECT_NE(UInt16(mLog[2].header.fTierkey), 0);
 }
 
+// A frame longer than a packet record can say (a loopback TCP segment of 65,549 bytes is
+// 65,553 with its check bytes) is kept as a sliced packet of the longest length a record
+// says, holding the frame's first bytes, so that its headers decode as a whole frame's
+// do; the longest that fits is kept whole.
+TEST_F(LiveAdapter, FramesLongerThanARecordHoldsAreKeptSliced) {
+  auto tcpFrame = [](std::size_t length) {
+    Bytes frame = UdpFrame(length);
+    frame[16] = 0xFF;  // IP total length: the most it says
+    frame[17] = 0xFF;
+    frame[23] = 6;     // TCP
+    frame[14 + 20 + 12] = 0x50;
+    return frame;
+  };
+  const struct {
+    UInt32 length;  // frame plus the 4 frame-check bytes
+    UInt16 slice;
+    UInt8 status;
+  } cases[] = {{100, 0, 0}, {0xFFFF, 0, 0}, {0x10000, 0xFFFE, 0x20}, {65553, 0xFFFE, 0x20}};
+  SRing big(512 * 1024);
+  for (const auto& c : cases) big.WritePacket(c.length, tcpFrame(c.length));
+  while (mAdapter->ReadOnePacket(big.ring)) {
+  }
+  ASSERT_EQ(mLog.size(), std::size(cases)) << "every frame is kept";
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE("length " + std::to_string(cases[i].length));
+    QuibPacket7& h = mLog[i].header;
+    EXPECT_EQ(UInt16(h.fPacketLength), std::min<UInt32>(cases[i].length, 0xFFFF));
+    EXPECT_EQ(UInt16(h.fSliceLength), cases[i].slice);
+    EXPECT_EQ(h.fStatus, cases[i].status);
+    EXPECT_EQ(h.fFlags & kPacketFlag_Oversize, cases[i].length > 1518 ? kPacketFlag_Oversize : 0);
+    const Bytes frame = tcpFrame(cases[i].length);
+    ASSERT_EQ(mLog[i].data.size(), cases[i].slice != 0 ? cases[i].slice : cases[i].length);
+    EXPECT_TRUE(std::equal(mLog[i].data.begin(), mLog[i].data.end(), frame.begin()));
+    EXPECT_EQ(UInt16(h.fTierkey), UInt16(mLog[0].header.fTierkey)) << "classified as the short one";
+    CPacket packet(kMediaType_Ethernet, kPhysMedium_Native, &h, mLog[i].data.data(), false, 0, nullptr);
+    unsigned short rest = 0;
+    const UInt8* tcp = packet.GetTCPHeaderStart(&rest);
+    ASSERT_NE(tcp, nullptr);
+    EXPECT_EQ(tcp - mLog[i].data.data(), 34);
+    EXPECT_EQ(rest, mLog[i].data.size() - 34);
+  }
+  EXPECT_NE(UInt16(mLog[0].header.fTierkey), 0);
+}
+
 // Frames this host sends are captured before the link pads them to the minimum: short
 // ones from the device's own address are no runts, short ones from elsewhere are.
 TEST_F(LiveAdapter, ShortFramesThisHostSentAreNoRunts) {
@@ -209,13 +254,19 @@ TEST_F(LiveAdapter, MalformedBlocksAreSkipped) {
 TEST_F(LiveAdapter, TranslateHeaderClearsTheRecordAndMovesTheEpoch) {
   QuibPacket7 record;
   std::memset(static_cast<void*>(&record), 0xFF, sizeof record);
-  CLibPCapInterface::TranslateHeader(SPcapBlockHeader{0, 0, 0, 0x10040}, record);
+  CLibPCapInterface::TranslateHeader(SPcapBlockHeader{0, 0, 0, 0x40}, record);
   EXPECT_EQ(UInt16(record.fTierkey), 0);
   EXPECT_EQ(UInt16(record.fPacketLength), 0x40);
   EXPECT_EQ(UInt16(record.fSliceLength), 0);
   EXPECT_EQ(record.fFlags, 0);
   EXPECT_EQ(record.fStatus, 0);
   EXPECT_GE(UInt64(record.fTimeStamp), 2081376000ull);
+  // Longer than a record says: the longest length, sliced just below it.
+  QuibPacket7 longer;
+  CLibPCapInterface::TranslateHeader(SPcapBlockHeader{0, 0, 0, 0x10040}, longer);
+  EXPECT_EQ(UInt16(longer.fPacketLength), 0xFFFF);
+  EXPECT_EQ(UInt16(longer.fSliceLength), 0xFFFE);
+  EXPECT_EQ(longer.fStatus, kPacketStatus_Sliced);
   QuibPacket7 later;
   CLibPCapInterface::TranslateHeader(SPcapBlockHeader{10, 7, 0, 0}, later);
   EXPECT_EQ(UInt64(later.fTimeStamp) - UInt64(record.fTimeStamp), 10000007ull);

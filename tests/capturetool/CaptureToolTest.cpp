@@ -230,10 +230,12 @@ TEST_F(CaptureToolFixture, DeviceAndRingDropsAreCountedApartAndSummed) {
   EXPECT_EQ(tool->GetDeviceDropCount(), UInt64(11) + 0xFFFFFFFEu + 6);
 }
 
-// A delivery request ends with a delivered record only once every frame taken before the
-// request is surely read: a frame stamped past it has been read, or the device's wait is
-// over and a read found nothing. The drops so far come just before the record.
-TEST_F(CaptureToolFixture, DeliveryEndsOnlyWhenEveryFrameBeforeTheRequestWasRead) {
+// A delivery request ends with a delivered record for the request's time only once every
+// frame the device held then is surely read: a frame stamped past the request (and its
+// margin) was read, or as many frames as the device held, by counts taken after the
+// margin, were read. Time alone, or a read that finds nothing, says nothing. The drops so
+// far come just before the record.
+TEST_F(CaptureToolFixture, DeliveryEndsOnlyWhenEveryFrameTheDeviceHeldAtTheRequestWasRead) {
   auto frameAt = [&](UInt64 micros) {
     pcap_pkthdr header = Header(60, 60);
     header.ts.tv_sec = time_t(micros / 1000000);
@@ -242,38 +244,62 @@ TEST_F(CaptureToolFixture, DeliveryEndsOnlyWhenEveryFrameBeforeTheRequestWasRead
     CCaptureTool::PCapCallback(reinterpret_cast<u_char*>(tool.get()), &header, frame.data());
     NextBlock(memory->GetPacketBuffer(), 0);
   };
-  EXPECT_FALSE(tool->FinishDeliveryIfDone(true, true)) << "nothing was asked";
+  EXPECT_FALSE(tool->FinishDeliveryIfDone()) << "nothing was asked";
+  constexpr SInt64 kMargin = SInt64(CCaptureTool::kDeliverStampMarginMicroseconds);
   const struct {
     const char* name;
-    SInt64 frameAfter;  // microseconds after the request; 0: no frame read
-    bool readNothing, waitOver, done;
+    SInt64 frameAfter;   // a frame stamped this long after the request; 0: none
+    SInt64 countsAfter;  // the device's counts taken this long after it; 0: none
+    UInt32 unread;       // frames the device held then that were not read yet
+    UInt32 dropped;      // frames it dropped among those it took in
+    bool done;
   } cases[] = {
-      {"the device may still hold frames", 0, true, false, false},
-      {"the last read found frames: read again", 0, false, true, false},
-      {"a frame within the margin says nothing", 1000, false, false, false},
-      {"a frame stamped before the request", -5000, false, false, false},
-      {"a frame stamped past the request", 5000, false, false, true},
-      {"the wait is over and nothing came", 0, true, true, true},
+      {"nothing read, nothing counted", 0, 0, 0, 0, false},
+      {"a frame within the margin says nothing", kMargin / 2, 0, 0, 0, false},
+      {"a frame stamped before the request", -5000, 0, 0, 0, false},
+      {"a frame stamped past the request", kMargin + 1000, 0, 0, 0, true},
+      {"counts taken within the margin are not used", 0, kMargin / 2, 0, 0, false},
+      {"the device held frames not yet read", 0, kMargin, 3, 0, false},
+      {"every frame the device held was read", 0, kMargin, 0, 0, true},
+      {"dropped frames are not waited for", 0, kMargin + 5, 0, 7, true},
   };
   UInt64 asked = 1234567890ull * 1000000;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    asked += 1000000;  // each case a second after the last
+    asked += 10 * 1000000;  // each case well after the last one's frames
     tool->BeginDelivery(asked);
     ASSERT_TRUE(tool->IsDelivering());
     if (c.frameAfter != 0) frameAt(UInt64(SInt64(asked) + c.frameAfter));
-    EXPECT_EQ(tool->FinishDeliveryIfDone(c.readNothing, c.waitOver), c.done);
+    if (c.countsAfter != 0) {
+      tool->NoteDeviceCounts(tool->GetFramesRead() + c.unread + c.dropped, c.dropped,
+                             UInt64(SInt64(asked) + c.countsAfter));
+    }
+    EXPECT_EQ(tool->FinishDeliveryIfDone(), c.done);
     EXPECT_EQ(tool->IsDelivering(), !c.done);
     EXPECT_EQ(Next(), c.done ? Of(SToolStatus::Delivered(asked)) : "");
     EXPECT_EQ(Next(), "");
-    tool->FinishDeliveryIfDone(true, true);  // the next case starts afresh
+    if (c.unread != 0) {
+      // The frames the device held come, stamped before the request.
+      for (UInt32 i = 1; i < c.unread; ++i) frameAt(asked - 100);
+      EXPECT_FALSE(tool->FinishDeliveryIfDone()) << "one is still unread";
+      frameAt(asked - 100);
+      EXPECT_TRUE(tool->FinishDeliveryIfDone());
+      EXPECT_EQ(Next(), Of(SToolStatus::Delivered(asked)));
+    }
+    frameAt(asked + 2 * 1000000);  // the next case starts afresh
+    tool->FinishDeliveryIfDone();
     Next();
   }
-  // A later request moves the time on; the drops so far are reported first.
-  tool->BeginDelivery(asked + 10);
+  // A later request moves the time on, and counts taken for the earlier one do not count
+  // for it; the drops so far are reported first.
+  asked += 10 * 1000000;
+  tool->BeginDelivery(asked);
+  tool->NoteDeviceCounts(tool->GetFramesRead(), 0, asked + UInt64(kMargin));
   tool->BeginDelivery(asked + 20);
   tool->AddDeviceDrops(3);
-  EXPECT_TRUE(tool->FinishDeliveryIfDone(true, true));
+  EXPECT_FALSE(tool->FinishDeliveryIfDone());
+  tool->NoteDeviceCounts(tool->GetFramesRead() + 3, 3, asked + 20 + UInt64(kMargin));
+  EXPECT_TRUE(tool->FinishDeliveryIfDone());
   EXPECT_EQ(Next(), Of(SToolStatus::Drops(3, 0)));
   EXPECT_EQ(Next(), Of(SToolStatus::Delivered(asked + 20)));
 }

@@ -452,13 +452,13 @@ TEST_F(ToolProcess, AskedToDeliverTheToolWritesEveryFrameTakenBeforeItsRecord) {
     ::clock_gettime(CLOCK_REALTIME, &now);
     const UInt64 asked = UInt64(now.tv_sec) * 1000000 + UInt64(now.tv_nsec) / 1000;
     const auto start = std::chrono::steady_clock::now();
-    ASSERT_TRUE(capture->AskToolToDeliver());
+    ASSERT_TRUE(capture->AskToolToDeliver(asked));
     std::vector<SToolStatus> read;
     ASSERT_TRUE(WaitForStatus(capture->GetCaptureFeedbackBuffer(), SToolStatus::kDelivered, 3, read))
         << Texts(read);
     const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_LT(waited, 1.0);
-    EXPECT_GE(read.back().GetDeliveredMicroseconds(), asked);
+    EXPECT_EQ(read.back().GetDeliveredMicroseconds(), asked) << "the promise is for the request's time";
     // Everything is there at once, without waiting for more.
     std::set<UInt32> numbers;
     for (Bytes block = tooltest::NextBlock(packets, 0); !block.empty(); block = tooltest::NextBlock(packets, 0)) {

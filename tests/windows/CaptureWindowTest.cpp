@@ -858,8 +858,10 @@ class ScriptedAdapter : public CInterface {
   UInt64 GetDroppedPacketCount() const override { return dropped; }
   void FlushThrough(UInt64 inTimeStamp) override { asked.push_back(inTimeStamp); }
   bool HasFlushedThrough(UInt64) const override { return flushed; }
+  bool IsFlushStalled(UInt64) const override { return !flushed && stalled; }
   UInt64 dropped = 0;
   bool flushed = true;
+  bool stalled = false;
   std::vector<UInt64> asked;
 
  protected:
@@ -956,26 +958,56 @@ TEST_F(CaptureWindowAdapterTest, StopKeepsLatePacketsStampedBeforeItUntilTheAdap
   EXPECT_EQ(Shown(CCaptureWindow::kLostCaption), "4");
 
   adapter->flushed = false;
-  for (const char* ending : {"clear", "time"}) {
-    SCOPED_TRACE(ending);
-    window->ObeyCommand(CCaptureWindow::cmd_StartStop, nullptr);
-    Receive(3);
-    window->ObeyCommand(CCaptureWindow::cmd_StartStop, nullptr);
-    const UInt64 stopped = adapter->asked.back();
-    const SInt32 held = buffer->GetPacketCount();
-    if (std::string(ending) == "clear") {
-      window->ObeyCommand(CCaptureWindow::cmd_ClearPackets, nullptr);
-    } else {
-      const UInt32 until = TickCount() + CCaptureWindow::kFinishTicks + 2;
-      while (SInt32(TickCount() - until) < 0) {
-        Idle();
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-      }
-    }
-    const SInt32 now = buffer->GetPacketCount();
-    Deliver(stopped - 1000);
-    EXPECT_EQ(buffer->GetPacketCount(), now) << "held " << held;
+  window->ObeyCommand(CCaptureWindow::cmd_StartStop, nullptr);
+  Receive(3);
+  window->ObeyCommand(CCaptureWindow::cmd_StartStop, nullptr);
+  const SInt32 held = buffer->GetPacketCount();
+  window->ObeyCommand(CCaptureWindow::cmd_ClearPackets, nullptr);
+  Deliver(adapter->asked.back() - 1000);
+  EXPECT_EQ(buffer->GetPacketCount(), 0) << "cleared, of " << held;
+}
+
+// A stop whose adapter stalls before it has flushed: the window waits as long as the
+// adapter gives, however long that is; once it stalls, packets stamped before the stop
+// that still come are counted as lost, and seen, in the window and its summary, not
+// kept; once the adapter has flushed, nothing more is counted.
+TEST_F(CaptureWindowAdapterTest, AStalledFlushCountsTheLatePacketsAsLost) {
+  OpenWindow();
+  adapter->flushed = false;
+  window->ObeyCommand(CCaptureWindow::cmd_StartStop, nullptr);
+  Receive(5);
+  window->ObeyCommand(CCaptureWindow::cmd_StartStop, nullptr);
+  ASSERT_EQ(adapter->asked.size(), 1u);
+  const UInt64 stop = adapter->asked[0];
+  // Longer than any fixed wait: the adapter is still giving.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(2500);
+  while (std::chrono::steady_clock::now() < until) {
+    Idle();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
+  EXPECT_TRUE(handler->IsKeepingLatePackets());
+  Deliver(stop - 1000);
+  EXPECT_EQ(buffer->GetPacketCount(), 6) << "kept while the adapter gives";
+  adapter->stalled = true;
+  Idle();
+  EXPECT_FALSE(handler->IsKeepingLatePackets());
+  Deliver(stop - 2000);
+  Deliver(stop - 3000);
+  Deliver(stop + 1000);
+  adapter->dropped += 2;
+  Settle();
+  EXPECT_EQ(buffer->GetPacketCount(), 6) << "counted, not kept";
+  EXPECT_EQ(Shown(CCaptureWindow::kLostCaption), "4");
+  EXPECT_EQ(SummaryLost(), 4u);
+  EXPECT_EQ(Shown(CCaptureWindow::kPacketsSeenCaption), "10");
+  adapter->flushed = true;
+  Idle();
+  Deliver(stop - 1000);
+  adapter->dropped += 1;
+  Settle();
+  EXPECT_EQ(buffer->GetPacketCount(), 6);
+  EXPECT_EQ(Shown(CCaptureWindow::kLostCaption), "4") << "nothing after the flush";
+  EXPECT_EQ(Shown(CCaptureWindow::kPacketsSeenCaption), "10");
 }
 
 // A save file that cannot take the whole full buffer (its own limit, or the 4 GB a packet

@@ -321,4 +321,44 @@ TEST_F(LiveWindowOnHub, AToolStoppedForASecondInABurstShowsItsDropsAsLost) {
   EXPECT_EQ(Shown(CCaptureWindow::kPacketsSeenCaption), std::to_string(arrived));
 }
 
+// Stop pressed while the capture tool is held (SIGSTOP) with a burst still in its device,
+// the tool going on a while after the Stop, 1 s or longer than any fixed wait: every
+// frame sent before the Stop is kept, or shown as lost, and those sent after it are not
+// kept; Packets seen is kept + Lost.
+TEST_F(LiveWindowOnHub, AToolBehindAtStopKeepsEveryFrameStampedBeforeItOrShowsItLost) {
+  for (double heldAfterStop : {1.0, 2.5}) {
+    SCOPED_TRACE("held " + std::to_string(heldAfterStop) + " s after the Stop");
+    ASSERT_TRUE(StartCapturing());
+    const pid_t tool = adapter->GetCaptureToolCommunicator().GetToolPID();
+    ASSERT_GT(tool, 0);
+    const UInt64 refusedBefore = Refused();
+    constexpr int kBurst = 12500;  // 0.5 s at 25,000 a second, 19 MB: the device holds it
+    frames::Bytes frame = wintest::TcpFrame(1, 2, 999, 80);
+    frame.resize(1514, 0xAA);
+    ASSERT_EQ(::kill(tool, SIGSTOP), 0);
+    for (int n = 0; n < kBurst; ++n) {
+      sender->Send(frame);
+      if (n % 25 == 24) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    const UInt64 arrived = kBurst - (Refused() - refusedBefore);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    window->ObeyCommand(CCaptureWindow::cmd_StartStop, nullptr);
+    const auto stopped = Clock::now();
+    ASSERT_FALSE(handler->IsCapturing());
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    for (int n = 0; n < 200; ++n) sender->Send(wintest::TcpFrame(7, 8, 999, 80));
+    PumpUntil([&] { return Clock::now() - stopped >= std::chrono::duration<double>(heldAfterStop); },
+              heldAfterStop + 1);
+    ASSERT_EQ(::kill(tool, SIGCONT), 0);
+    EXPECT_TRUE(PumpUntil([&] { return !handler->IsKeepingLatePackets(); }, 60)) << "the flush never ended";
+    PumpUntil([] { return false; }, 0.5);
+    const long kept = List().GetCount();
+    const UInt64 lost = std::stoull(Shown(CCaptureWindow::kLostCaption));
+    EXPECT_EQ(UInt64(kept) + lost, arrived) << kept << " kept";
+    EXPECT_EQ(Shown(CCaptureWindow::kPacketsSeenCaption), std::to_string(UInt64(kept) + lost));
+    // The next round starts with a capture of its own.
+    window->ObeyCommand(CCaptureWindow::cmd_ClearPackets, nullptr);
+  }
+}
+
 }  // namespace
