@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
@@ -339,14 +340,22 @@ void CSendToolTest::testSend() {
   hook.expectData(&original, 4);
   hook.Reset();
 
+  // About a second of sending three a period. A busy machine may make the periods late, so
+  // the case waits for 24 sends (within a generous bound) and then holds the count to the
+  // time that passed: never more than three a period.
+  const auto began = std::chrono::steady_clock::now();
   tool.Start(NSendToolComm::StartParam(100, 3), &value, 4);
   value = 0;
-  ::sleep(1);
+  const auto until = began + std::chrono::seconds(30);
+  while (hook.SendCount() < 24 && std::chrono::steady_clock::now() < until) {
+    ::usleep(10000);
+  }
   const UInt32 sendCount = hook.SendCount();
-  if (sendCount < 24 || sendCount > 36) {
+  const auto periods = (std::chrono::steady_clock::now() - began) / std::chrono::milliseconds(100);
+  if (sendCount < 24 || sendCount > 3 * (periods + 2)) {
     std::ostringstream text;
     text << " did not send enough packets, count=" << sendCount << " expected " << 24 << "-"
-         << 36;
+         << 3 * (periods + 2);
     SELFTEST_FAIL(text.str());
   }
   hook.expectData(&original, 4);

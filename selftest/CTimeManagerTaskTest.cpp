@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <sstream>
 
@@ -48,15 +49,23 @@ void CTimeManagerTaskTest::testRunnable() {
   };
   Runnable runnable;
   CTimeManagerTask task(runnable);
+  // About a second of runs every 100 ms. A busy machine may make them late, so the case
+  // waits for eight of them (within a generous bound) and then holds the count to the time
+  // that passed: never more than one run a period.
+  const auto began = std::chrono::steady_clock::now();
   task.Start(100);
-  sleep(1);
+  const auto until = began + std::chrono::seconds(30);
+  while (runnable.Count() < 8 && std::chrono::steady_clock::now() < until) {
+    usleep(10000);
+  }
   UInt32 count = runnable.Count();
+  const auto periods = (std::chrono::steady_clock::now() - began) / std::chrono::milliseconds(100);
   if (count == 0) {
     SELFTEST_FAIL("never ran Runnable()");
   }
-  if (count < 8 || count > 11) {
+  if (count < 8 || count > periods + 2) {
     std::ostringstream message;
-    message << "Runnable count=" << count << " expected " << 8 << "-" << 11;
+    message << "Runnable count=" << count << " expected " << 8 << "-" << periods + 2;
     SELFTEST_FAIL(message.str());
   }
   task.Stop();

@@ -117,8 +117,9 @@ TEST_F(DialogsTest, AProgressDialogShowsAfterItsDelay) {
     progress.SetValue(10);
     EXPECT_FALSE(progress.GetDialog()->IsVisible()) << "within the delay";
   }
-  const UInt32 start = TickCount();
   StProgressDialog progress(8001, 3);
+  // The delay counts from the dialog's making, which ended before this tick was read.
+  const UInt32 start = TickCount();
   EXPECT_FALSE(progress.GetDialog()->IsVisible());
   WaitPast(start + 4);
   progress.SetValue(10);

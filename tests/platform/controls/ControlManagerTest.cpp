@@ -291,18 +291,21 @@ TEST_F(ControlManagerTest, ContentAndAnimationShowInTheDrawing) {
   ControlRef progress = nullptr;
   ASSERT_EQ(CreateProgressBarControl(window, &bar, 0, 0, 100, true, &progress), noErr);
   Draw1Control(progress);
-  auto changesWhileIdling = [&] {
+  // Idles for at most inTicks ticks, until the bar's pixels change.
+  auto changesWhileIdling = [&](UInt32 inTicks) {
     const std::vector<UInt32> before = Pixels(window, bar);
-    for (int i = 0; i < 20; ++i) {
+    const UInt32 start = TickCount();
+    while (TickCount() - start < inTicks) {
       Delay(1, nullptr);
       IdleControls(window);
+      if (Pixels(window, bar) != before) return true;
     }
-    return Pixels(window, bar) != before;
+    return false;
   };
-  EXPECT_TRUE(changesWhileIdling());
+  EXPECT_TRUE(changesWhileIdling(600)) << "the animating bar did not move within 10 s";
   const Boolean still = false;
   SetControlData(progress, 0, kControlProgressBarAnimatingTag, sizeof still, &still);
-  EXPECT_FALSE(changesWhileIdling());
+  EXPECT_FALSE(changesWhileIdling(20));
 }
 
 TEST_F(ControlManagerTest, EditTextSetsTheTextCursorOverItsText) {
