@@ -528,6 +528,8 @@ void CCaptureWindow::BeginFinishing(UInt64 inStopStamp) {
   mFinishAdapter = adapter;
   mStopStamp = inStopStamp;
   mFinishDeadline = TickCount() + kFinishTicks;
+  // A save of the buffer meanwhile is to hold the late packets too.
+  mPacketBufferView->HoldSaves();
   StartIdling();
 }
 
@@ -550,6 +552,7 @@ void CCaptureWindow::EndFinishing() {
   mFinishAdapter = nullptr;
   auto* capture = dynamic_cast<CCapturePacketHandler*>(mHandler);
   if (capture != nullptr && !capture->IsCapturing()) capture->EndLatePackets();
+  if (mPacketBufferView != nullptr) mPacketBufferView->ReleaseSaves();
 }
 
 void CCaptureWindow::CheckTriggers() {
@@ -796,6 +799,8 @@ void CCaptureWindow::BeTarget() {
 void CCaptureWindow::AttemptClose() {
   if (!ConfirmDiscard(kClosing)) return;
   if (LCommander* super = GetSuperCommander(); super != nullptr && !super->AllowSubRemoval(this)) return;
+  // A Save As that waits for late packets writes what has come.
+  EndFinishing();
   SendSelfAE('core', 'clos', false);
   delete this;
 }

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/IQuibSetup.h"
@@ -401,7 +402,20 @@ void CPacketBufferView::DoSaveAs() {
   name[0] = UInt8(kName.size());
   std::memcpy(name + 1, kName.data(), kName.size());
   if (!UNavServicesDialogs::AskSaveFile(name, FOUR_CHAR_CODE("eDmP"), file, replacing, 0)) return;
+  if (mSavesHeld) {
+    // The later of two waiting saves is the one the user meant.
+    mWaitingSaveFile = file;
+    mSaveWaiting = true;
+    PacketBufferViewLog().info("Save As waits for the packets stamped before Stop");
+    return;
+  }
   if (!SaveBuffer(file)) UAlertUtils::Error("The packets could not be saved to the file.");
+}
+
+void CPacketBufferView::ReleaseSaves() {
+  mSavesHeld = false;
+  if (!std::exchange(mSaveWaiting, false)) return;
+  if (!SaveBuffer(mWaitingSaveFile)) UAlertUtils::Error("The packets could not be saved to the file.");
 }
 
 void CPacketBufferView::HandleNotify(UInt8 inSeverity, const char* inShortText, const char* inLongText) {

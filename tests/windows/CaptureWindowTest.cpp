@@ -45,6 +45,7 @@
 #include "platform/ppgui/LScrollBar.h"
 #include "platform/ppgui/LScrollerView.h"
 #include "platform/ppgui/LWindow.h"
+#include "platform/ppgui/PPCommands.h"
 #include "stats/CStatContext.h"
 #include "statviews/CConversationStatList.h"
 #include "statviews/CSummaryView.h"
@@ -973,6 +974,49 @@ TEST_F(CaptureWindowAdapterTest, StopKeepsLatePacketsStampedBeforeItUntilTheAdap
     const SInt32 now = buffer->GetPacketCount();
     Deliver(stopped - 1000);
     EXPECT_EQ(buffer->GetPacketCount(), now) << "held " << held;
+  }
+}
+
+// Save As at once after Stop writes every packet the window ends up with: the packets
+// stamped before the stop that come after the Save As are in the file too. The adapter's
+// flush ends the waiting, and so do emptying and closing the window (the file then has
+// what the window had); idle turns go on meanwhile.
+TEST_F(CaptureWindowAdapterTest, SaveAsAtOnceAfterStopWritesTheLatePacketsToo) {
+  for (const std::string ending : {"flushed", "clear", "close"}) {
+    SCOPED_TRACE(ending);
+    OpenWindow();
+    adapter->flushed = false;
+    window->ObeyCommand(CCaptureWindow::cmd_StartStop, nullptr);
+    Receive(10);
+    window->ObeyCommand(CCaptureWindow::cmd_StartStop, nullptr);
+    ASSERT_FALSE(adapter->asked.empty());
+    const UInt64 stop = adapter->asked.back();
+    const std::string path = Scratch("at-once-" + ending + ".pkt");
+    NavTesting::ScriptChoice(path);
+    ASSERT_TRUE(View().ObeyCommand(cmd_SaveAs, nullptr));
+    Idle();
+    for (int i = 0; i < 5; ++i) Deliver(stop - 1000 * UInt64(i + 1));
+    Idle();
+    if (ending == "flushed") {
+      adapter->flushed = true;
+      Idle();
+      Settle();
+      EXPECT_EQ(List().GetCount(), 15);
+      EXPECT_EQ(SavedCount(path), List().GetCount()) << "the file lacks packets the window shows";
+      EXPECT_FALSE(View().IsSaveWaiting());
+      CloseWindow();
+    } else if (ending == "clear") {
+      window->ObeyCommand(CCaptureWindow::cmd_ClearPackets, nullptr);
+      EXPECT_EQ(SavedCount(path), 15) << "written before the buffer was emptied";
+      CloseWindow();
+    } else {
+      window->AttemptClose();
+      window = nullptr;
+      EXPECT_EQ(SavedCount(path), 15) << "written when the window closed";
+      handler.reset();
+      buffer.reset();
+    }
+    fs::remove(path);
   }
 }
 
