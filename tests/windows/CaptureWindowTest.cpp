@@ -994,7 +994,8 @@ TEST_F(CaptureWindowAdapterTest, SaveAsAtOnceAfterStopWritesTheLatePacketsToo) {
     const std::string path = Scratch("at-once-" + ending + ".pkt");
     NavTesting::ScriptChoice(path);
     ASSERT_TRUE(View().ObeyCommand(cmd_SaveAs, nullptr));
-    Idle();
+    EXPECT_TRUE(View().IsSaveWaiting());
+    // Within the window's wait, however slow the idle turns are.
     for (int i = 0; i < 5; ++i) Deliver(stop - 1000 * UInt64(i + 1));
     Idle();
     if (ending == "flushed") {
