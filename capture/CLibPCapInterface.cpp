@@ -150,7 +150,8 @@ void CLibPCapInterface::UseSendCommunicator(std::unique_ptr<ISendToolCommunicato
 }
 
 void CLibPCapInterface::CheckSending() {
-  if (mSendCommunicator == nullptr || mSendFailureShown) {
+  // Said once, and again each time timed sending is started in vain.
+  if (mSendCommunicator == nullptr || (mSendFailureShown && !IsSending())) {
     return;
   }
   const std::string why = mSendCommunicator->GetFailure();

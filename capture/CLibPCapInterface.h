@@ -141,7 +141,7 @@ class CLibPCapInterface : public CInterface {
   // Takes the send communicator, which counts the frames the tool takes.
   void UseSendCommunicator(std::unique_ptr<ISendToolCommunicator> inCommunicator);
   // A send communicator that can send no more stops timed sending and tells the user
-  // why, once.
+  // why: once, and again whenever timed sending is started after that.
   void CheckSending();
   // The tool has written every frame up to inMicroseconds (since 1970): once the drain
   // has emptied the ring after this and the frames went to the handlers, the adapter

@@ -202,6 +202,12 @@ TEST_F(LiveSendPanelTest, SendingToAToolThatNeverOpensItsPipeStopsWithAnAlertAnd
     EXPECT_NE(script.Shown()[1].message.find("did not open"), std::string::npos) << script.Shown()[1].message;
     pump(200);
     EXPECT_EQ(script.Shown().size(), 2u) << "the failure is said once";
+    // Started again, sending stops again and says so.
+    panel->ListenToMessage(CSendView::msg_StartStop, nullptr);
+    for (int i = 0; i < 200 && script.Shown().size() < 3; ++i) pump(50);
+    ASSERT_EQ(script.Shown().size(), 3u) << "a new start that cannot send said nothing";
+    EXPECT_NE(script.Shown()[2].message.find("Sending stopped"), std::string::npos) << script.Shown()[2].message;
+    EXPECT_FALSE(adapter->IsSending());
     EXPECT_EQ(adapter->GetSentPackets(), 0u);
     hub.reset();
   }
