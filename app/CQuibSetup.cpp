@@ -611,7 +611,13 @@ void CQuibSetup::DoCommandTransmitOne() {
     ULog4Cpp::ThrowNull("interface", PP_FAIL_WHERE__);
   }
   CPacket copy = mInterface->GetSendPacket();
-  mInterface->SendPacket(copy, mInterface->GetSendFlags());
+  try {
+    mInterface->SendPacket(copy, mInterface->GetSendFlags());
+  } catch (const std::exception& e) {
+    // Sending that cannot go on (the capture tool never took the frames) is said each time.
+    QuibSetupLog().error(std::string("Send One: ") + e.what());
+    UAlertUtils::Error(std::string("The packet was not sent: ") + e.what());
+  }
 }
 
 void CQuibSetup::DoCommandInitiateSend() {

@@ -115,7 +115,7 @@ bool CInterface::SendPacket(CPacket& packet, UInt8 flags) {
                              kSendBufferSize);
   UInt16 length = packet.GetPacketLength();
   InternalSendPacket(image.get(), length, flags);
-  SentOnePacket(length);
+  if (!CountsSendsWhenTaken()) SentOnePacket(length);
   return true;
 }
 
@@ -312,7 +312,7 @@ void CInterface::SendFromTimerTask() {
   }
   for (UInt16 n = count; mSending.load() && n != 0; --n) {
     InternalSendPacket(image.get(), size, flags);
-    SentOnePacket(size);
+    if (!CountsSendsWhenTaken()) SentOnePacket(size);
   }
 }
 

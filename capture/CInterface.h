@@ -59,7 +59,9 @@ class CInterface : public LBroadcaster, public LCleanupTask {
   // The packet length of the send packet; kNoSendPacket when none is set.
   virtual UInt16 GetSendPacketSize();
 
-  // Sends one packet at once and counts it; returns true. Throws when it is too large.
+  // Sends one packet at once and counts it (an adapter that counts sends when taken counts
+  // it once its transport has it); returns true. Throws when it is too large or cannot
+  // be sent.
   virtual bool SendPacket(CPacket& packet, UInt8 flags);
 
   // Timed sending: count packets of the send packet every interval.
@@ -149,6 +151,9 @@ class CInterface : public LBroadcaster, public LCleanupTask {
   virtual void StopCollectionSelf() {}
   // Transmits a send-buffer image: the 16-byte header, then length bytes.
   virtual void InternalSendPacket(UInt8* buffer, UInt16 length, UInt8 options) = 0;
+  // True when InternalSendPacket only hands the frame on and the adapter calls
+  // SentOnePacket itself once the frame has really gone.
+  virtual bool CountsSendsWhenTaken() const { return false; }
   // Builds a send-buffer image of a packet: the header, then packet-length bytes (those
   // beyond the stored slice zero). Throws std::runtime_error when it does not fit.
   virtual SInt32 InternalPacketToSendBuffer(const QuibPacket7* header, const UInt8* data,

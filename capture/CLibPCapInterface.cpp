@@ -129,15 +129,42 @@ ISendToolCommunicator& CLibPCapInterface::GetSendToolCommunicator() {
   if (mSendCommunicator == nullptr) {
     CCaptureToolCommunicator& capture = GetCaptureToolCommunicator();
     std::string pipe = capture.GetPipePath();
-    mSendCommunicator =
-        std::make_unique<CSendToolCommunicator>(pipe, capture.GetSendFeedbackBuffer());
+    UseSendCommunicator(std::make_unique<CSendToolCommunicator>(pipe, capture.GetSendFeedbackBuffer()));
   }
   return *mSendCommunicator;
 }
 
 void CLibPCapInterface::SetSendToolCommunicator(
     std::unique_ptr<ISendToolCommunicator> inCommunicator) {
+  UseSendCommunicator(std::move(inCommunicator));
+}
+
+void CLibPCapInterface::UseSendCommunicator(std::unique_ptr<ISendToolCommunicator> inCommunicator) {
   mSendCommunicator = std::move(inCommunicator);
+  mSendFailureShown = false;
+  if (mSendCommunicator != nullptr) {
+    // The frame went without its check bytes; the count includes them as the frame did.
+    mSendCommunicator->SetSentHandler(
+        [this](unsigned long inByteCount) { SentOnePacket(UInt32(inByteCount + kFCSByteCount)); });
+  }
+}
+
+void CLibPCapInterface::CheckSending() {
+  // Said once, and again each time timed sending is started in vain.
+  if (mSendCommunicator == nullptr || (mSendFailureShown && !IsSending())) {
+    return;
+  }
+  const std::string why = mSendCommunicator->GetFailure();
+  if (why.empty()) {
+    return;
+  }
+  mSendFailureShown = true;
+  if (IsSending()) {
+    HaltSend();
+  }
+  const std::string text = "Sending stopped: " + why + ". Packets sent counts only the packets the capture tool took.";
+  gLibPCapInterfaceLog->error(text);
+  UReporter::Error(text);
 }
 
 void CLibPCapInterface::OpenSelf() { gLibPCapInterfaceLog->debug(" OpenSelf device=" + mDeviceName); }
@@ -166,8 +193,8 @@ void CLibPCapInterface::StartCollectionSelf() {
   CCaptureToolCommunicator& capture = GetCaptureToolCommunicator();
   capture.BeginLaunch();
   if (mSendCommunicator == nullptr) {
-    mSendCommunicator = std::make_unique<CSendToolCommunicator>(capture.GetPipePath(),
-                                                                capture.GetSendFeedbackBuffer());
+    UseSendCommunicator(
+        std::make_unique<CSendToolCommunicator>(capture.GetPipePath(), capture.GetSendFeedbackBuffer()));
   }
   StartIdling();
   // The heartbeat comes from a thread of its own: window work on the main thread cannot
@@ -301,6 +328,7 @@ void CLibPCapInterface::MyTimerProc() {
   }
   try {
     CheckTool();
+    CheckSending();
   }
   SquelchExceptions_(*gLibPCapInterfaceLog, log4cpp::Priority::ERROR, "MyTimerProc")
 }
@@ -559,7 +587,7 @@ void CLibPCapInterface::InternalSendPacket(UInt8* inBuffer, UInt16 inSize, UInt8
   // Sending goes through the tool of the running capture; it never starts one. A frame
   // sent before the tool has opened its pipe waits in the send communicator, not here.
   if (mSendCommunicator == nullptr) {
-    throw std::runtime_error("send packet while not collecting device=" + mDeviceName);
+    throw std::runtime_error("packets are sent only while " + mDeviceName + " captures: start a capture first");
   }
   mSendCommunicator->SendOnePacket(inBuffer + sizeof(QuibPacket7), inSize - kFCSByteCount);
 }

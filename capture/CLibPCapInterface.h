@@ -127,6 +127,8 @@ class CLibPCapInterface : public CInterface {
   UInt64 GetQueueDroppedCount() const;
 
  protected:
+  // A frame counts as sent once the send communicator has handed it to the tool.
+  bool CountsSendsWhenTaken() const override { return true; }
   void OpenSelf() override;
   void CloseSelf() override;
   void StartCollectionSelf() override;
@@ -144,6 +146,11 @@ class CLibPCapInterface : public CInterface {
   void CheckTool();
   // Stops collecting and tells the user why, once.
   void EndCapture(const std::string& inWhy, bool inDeviceGone);
+  // Takes the send communicator, which counts the frames the tool takes.
+  void UseSendCommunicator(std::unique_ptr<ISendToolCommunicator> inCommunicator);
+  // A send communicator that can send no more stops timed sending and tells the user
+  // why: once, and again whenever timed sending is started after that.
+  void CheckSending();
   // The tool has written every frame up to inMicroseconds (since 1970): once the drain
   // has emptied the ring after this and the frames went to the handlers, the adapter
   // has flushed through that time.
@@ -173,6 +180,7 @@ class CLibPCapInterface : public CInterface {
   bool mHasOwnAddress = false;
   std::unique_ptr<CCaptureToolCommunicator> mCaptureCommunicator;
   std::unique_ptr<ISendToolCommunicator> mSendCommunicator;
+  bool mSendFailureShown = false;  // the failure of mSendCommunicator was said
   const AuthorizationOpaqueRef* mAuthorization;
   std::unique_ptr<ICaptureTimer> mEventLoopTimer;
   std::unique_ptr<ICaptureTimer> mDeliveryTimer;

@@ -69,7 +69,19 @@ CRingBufferContiguous& CSendToolCommunicator::GetFeedbackBuffer() { return mFeed
 
 int CSendToolCommunicator::GetPipe() { return mPipeOpener.GetPipe(); }
 
-void CSendToolCommunicator::Write(const void* inData, unsigned long inByteCount) {
+void CSendToolCommunicator::Write(const void* inData, unsigned long inByteCount) { Queue(inData, inByteCount, 0); }
+
+void CSendToolCommunicator::SetSentHandler(SentFn inSent) {
+  std::lock_guard lock(mMutex);
+  mSent = std::move(inSent);
+}
+
+std::string CSendToolCommunicator::GetFailure() {
+  std::lock_guard lock(mMutex);
+  return mFailure;
+}
+
+void CSendToolCommunicator::Queue(const void* inData, unsigned long inByteCount, unsigned long inSentByteCount) {
   if (inData == nullptr) {
     throw std::invalid_argument("inData must not be NULL");
   }
@@ -91,7 +103,7 @@ void CSendToolCommunicator::Write(const void* inData, unsigned long inByteCount)
     throw std::runtime_error("the capture tool does not read its send pipe: the command was not sent");
   }
   mQueuedBytes += frame.size();
-  mQueue.push_back(std::move(frame));
+  mQueue.push_back(SQueued{std::move(frame), inSentByteCount});
   mChanged.notify_all();
 }
 
@@ -129,14 +141,18 @@ void CSendToolCommunicator::WriterThread() {
       }
     }
     if (pipe >= 0) {
-      std::vector<UInt8> frame = std::move(mQueue.front());
+      SQueued frame = std::move(mQueue.front());
       mQueue.pop_front();
       mWriting = true;
       lock.unlock();
-      error = WriteFrame(pipe, frame);
+      error = WriteFrame(pipe, frame.bytes);
       lock.lock();
       mWriting = false;
-      mQueuedBytes -= frame.size();
+      mQueuedBytes -= frame.bytes.size();
+      // A frame counts as sent once the tool has it.
+      if (error.empty() && frame.sentByteCount != 0 && mSent) {
+        mSent(frame.sentByteCount);
+      }
     }
     if (!error.empty()) {
       // Nothing after a lost frame is written: the tool would misread the stream.
@@ -225,7 +241,7 @@ void CSendToolCommunicator::SendOnePacket(const void* inPacketData, unsigned lon
   const UInt32 command = NSendToolComm::Command_SendOne;
   std::memcpy(body.data(), &command, sizeof command);
   std::memcpy(body.data() + sizeof command, inPacketData, inByteCount);
-  Write(body.data(), body.size());
+  Queue(body.data(), body.size(), inByteCount);
 }
 
 void CSendToolCommunicator::StartSending(const void* inPacketData, unsigned long inByteCount,

@@ -30,6 +30,10 @@ class CSendToolCommunicator : public ISendToolCommunicator {
                     unsigned long inPeriodMilliseconds, unsigned long inPerPeriodCount) override;
   void StopSending() override;
   void ResetPromiscuousMode() override;
+  // The handler is called on the writer thread, with the communicator's lock held: it must
+  // not call the communicator.
+  void SetSentHandler(SentFn inSent) override;
+  std::string GetFailure() override;
 
   // Waits for the open without a limit; the descriptor, or -1 when the open failed.
   int GetPipe();
@@ -60,6 +64,8 @@ class CSendToolCommunicator : public ISendToolCommunicator {
   int WaitForPipe(std::string& outError);
   // Writes the frame; empty when done, else why not.
   std::string WriteFrame(int inPipe, const std::vector<UInt8>& inFrame);
+  // Write, for a frame to send of inSentByteCount bytes (0 for other commands).
+  void Queue(const void* inData, unsigned long inByteCount, unsigned long inSentByteCount);
   bool Idle() const { return mQueue.empty() && !mWriting; }
 
   CPipeOpener mPipeOpener;
@@ -68,7 +74,13 @@ class CSendToolCommunicator : public ISendToolCommunicator {
 
   std::mutex mMutex;
   std::condition_variable mChanged;
-  std::deque<std::vector<UInt8>> mQueue;
+  // Each frame, and whether it is a frame to send (counted once written).
+  struct SQueued {
+    std::vector<UInt8> bytes;
+    unsigned long sentByteCount = 0;  // the frame's bytes; 0 for other commands
+  };
+  std::deque<SQueued> mQueue;
+  SentFn mSent;
   std::size_t mQueuedBytes = 0;
   bool mWriting = false;   // a frame taken from the queue is being written
   bool mClosing = false;   // the writer ends once the queue is empty

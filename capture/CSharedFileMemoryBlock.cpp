@@ -53,15 +53,20 @@ struct sigaction gBusAction;
 
 // Passes the signal on as if this handler were not there; the handler stays installed.
 void PassBusSignalOn(int inSignal, siginfo_t* inInfo, void* inContext, bool inFault) {
-  if ((gPreviousBusAction.sa_flags & SA_SIGINFO) != 0 && gPreviousBusAction.sa_sigaction != nullptr) {
-    gPreviousBusAction.sa_sigaction(inSignal, inInfo, inContext);
+  // SIG_DFL and SIG_IGN are what they are whatever the flags say.
+  const bool ignored = gPreviousBusAction.sa_handler == SIG_IGN;
+  const bool byDefault = gPreviousBusAction.sa_handler == SIG_DFL;
+  if (!ignored && !byDefault) {
+    if ((gPreviousBusAction.sa_flags & SA_SIGINFO) != 0) {
+      gPreviousBusAction.sa_sigaction(inSignal, inInfo, inContext);
+    } else {
+      gPreviousBusAction.sa_handler(inSignal);
+    }
     return;
   }
-  if (gPreviousBusAction.sa_handler == SIG_IGN) {
-    return;
-  }
-  if (gPreviousBusAction.sa_handler != SIG_DFL) {
-    gPreviousBusAction.sa_handler(inSignal);
+  // An ignored SIGBUS that someone sent is dropped; a fault cannot be ignored (the access
+  // would run again for ever): the kernel ends the process then, and so does this.
+  if (ignored && !inFault) {
     return;
   }
   // The default action ends the process: a fault by running the access again, a signal

@@ -1,6 +1,9 @@
 // ISendToolCommunicator: the application's client of the capture tool's send side.
 #pragma once
 
+#include <functional>
+#include <string>
+
 #include "platform/toolbox/MacTypes.h"
 
 class CRingBufferContiguous;
@@ -23,4 +26,12 @@ class ISendToolCommunicator {
   virtual void StopSending() = 0;
   // Makes the tool close and reopen the capture device.
   virtual void ResetPromiscuousMode() = 0;
+
+  // Called with the frame's byte count once a frame of SendOnePacket has been handed to
+  // the tool (not when it was queued), on whatever thread hands it over.
+  using SentFn = std::function<void(unsigned long inByteCount)>;
+  virtual void SetSentHandler(SentFn inSent) { (void)inSent; }
+  // Why nothing more is sent (the tool never took the frames, or went away); empty while
+  // sending works.
+  virtual std::string GetFailure() { return std::string(); }
 };

@@ -535,6 +535,8 @@ void CCaptureWindow::BeginFinishing(UInt64 inStopStamp) {
   mFinishAdapter = adapter;
   mStopStamp = inStopStamp;
   mFinishGivenUp = false;
+  // A save of the buffer meanwhile is to hold the late packets too.
+  mPacketBufferView->HoldSaves();
   StartIdling();
 }
 
@@ -549,6 +551,8 @@ void CCaptureWindow::CheckFinishing() {
     if (auto* capture = dynamic_cast<CCapturePacketHandler*>(mHandler)) capture->GiveUpLatePackets();
     CaptureWindowLog().warn("the capture tool has stopped handing over packets: those stamped before Stop "
                             "that still come are counted as lost");
+    // Nothing more will be kept: a save waiting for the late packets may go.
+    mPacketBufferView->ReleaseSaves();
   }
 }
 
@@ -560,6 +564,7 @@ void CCaptureWindow::EndFinishing() {
   auto* capture = dynamic_cast<CCapturePacketHandler*>(mHandler);
   if (capture != nullptr) mAdapterLost += capture->TakeLateLost();
   if (capture != nullptr && !capture->IsCapturing()) capture->EndLatePackets();
+  if (mPacketBufferView != nullptr) mPacketBufferView->ReleaseSaves();
 }
 
 void CCaptureWindow::CheckTriggers() {
@@ -807,6 +812,8 @@ void CCaptureWindow::BeTarget() {
 void CCaptureWindow::AttemptClose() {
   if (!ConfirmDiscard(kClosing)) return;
   if (LCommander* super = GetSuperCommander(); super != nullptr && !super->AllowSubRemoval(this)) return;
+  // A Save As that waits for late packets writes what has come.
+  EndFinishing();
   SendSelfAE('core', 'clos', false);
   delete this;
 }

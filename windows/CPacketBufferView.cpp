@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/IQuibSetup.h"
@@ -406,8 +407,22 @@ void CPacketBufferView::DoSaveAs() {
   name[0] = UInt8(kName.size());
   std::memcpy(name + 1, kName.data(), kName.size());
   if (!UNavServicesDialogs::AskSaveFile(name, FOUR_CHAR_CODE("eDmP"), file, replacing, 0)) return;
+  if (mSavesHeld) {
+    // The later of two waiting saves is the one the user meant.
+    mWaitingSaveFile = file;
+    mSaveWaiting = true;
+    PacketBufferViewLog().info("Save As waits for the packets stamped before Stop");
+    return;
+  }
   OSErr err = noErr;
   if (!SaveBuffer(file, &err)) UAlertUtils::Error(UFileAlerts::SaveFailedText(file, err));
+}
+
+void CPacketBufferView::ReleaseSaves() {
+  mSavesHeld = false;
+  if (!std::exchange(mSaveWaiting, false)) return;
+  OSErr err = noErr;
+  if (!SaveBuffer(mWaitingSaveFile, &err)) UAlertUtils::Error(UFileAlerts::SaveFailedText(mWaitingSaveFile, err));
 }
 
 void CPacketBufferView::HandleNotify(UInt8 inSeverity, const char* inShortText, const char* inLongText) {

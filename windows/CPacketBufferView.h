@@ -12,13 +12,13 @@
 #include <array>
 
 #include "notify/CMessageLog.h"
+#include "platform/files/Files.h"
 #include "platform/powerplant/LListener.h"
 #include "platform/powerplant/LPeriodical.h"
 #include "platform/ppgui/LCommander.h"
 #include "platform/ppgui/LView.h"
 #include "plugins/CPluginClient.h"
 
-struct FSSpec;
 class CPacket;
 class CMessageLogView;
 class CPacketBuffer;
@@ -110,8 +110,14 @@ class CPacketBufferView : public LView, public LListener, public LPeriodical, pu
   // write.
   bool SaveBuffer(const FSSpec& inFile, OSErr* outError = nullptr);
   // Save As: asks for the file and saves the buffer; a file's packets cannot be saved
-  // again.
+  // again. While saves are held the chosen file is written once they are released.
   void DoSaveAs();
+  // A stopped capture may still take packets stamped before its stop: a Save As meanwhile
+  // waits (the event loop goes on) and writes the buffer as it is once they have all come.
+  void HoldSaves() { mSavesHeld = true; }
+  // Ends the hold and writes the Save As that waited for it, if any.
+  void ReleaseSaves();
+  bool IsSaveWaiting() const { return mSaveWaiting; }
 
   bool IsApplyPluginCommand(CommandT inCommand) const;
   void DoApplyPluginCommand(CommandT inCommand);
@@ -146,4 +152,8 @@ class CPacketBufferView : public LView, public LListener, public LPeriodical, pu
   PacedFigure mListedFigure;
   PacedFigure mProcessedFigure;
   bool mCapturing = false;
+  // Saves are held, and the file of a Save As that waits for the release.
+  bool mSavesHeld = false;
+  bool mSaveWaiting = false;
+  FSSpec mWaitingSaveFile{};
 };

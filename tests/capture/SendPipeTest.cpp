@@ -12,6 +12,7 @@
 #include <fstream>
 #include <future>
 #include <map>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -233,6 +234,52 @@ TEST_F(SendPipe, ToolThatNeverOpensHoldsNobodyUp) {
       }
     }
     EXPECT_LT(Clock::now() - started, milliseconds(timeout < 1000 ? 2000 : 1000));
+  }
+}
+
+// A frame to send counts as sent once the tool has it, not when it is queued; other
+// commands never count. A tool that never opens its end takes nothing: nothing counts, and
+// the communicator says why it sends no more.
+TEST_F(SendPipe, AFrameCountsAsSentOnlyOnceTheToolHasIt) {
+  for (const bool opens : {true, false}) {
+    SCOPED_TRACE(opens ? "the tool opens" : "the tool never opens");
+    std::mutex mutex;
+    std::vector<unsigned long> sent;
+    std::future<Bytes> reader;
+    {
+      CSendToolCommunicator communicator(path, ring);
+      communicator.SetOpenTimeout(opens ? CSendToolCommunicator::kOpenTimeoutMilliseconds : 200);
+      communicator.SetSentHandler([&](unsigned long inByteCount) {
+        std::lock_guard lock(mutex);
+        sent.push_back(inByteCount);
+      });
+      const Bytes small(60, 0x11), large(1500, 0x22);
+      communicator.SendOnePacket(small.data(), small.size());
+      communicator.ResetPromiscuousMode();
+      communicator.StartSending(small.data(), small.size(), 100, 1);
+      communicator.StopSending();
+      communicator.SendOnePacket(large.data(), large.size());
+      {
+        std::lock_guard lock(mutex);
+        EXPECT_TRUE(sent.empty()) << "counted before the tool had it";
+      }
+      EXPECT_EQ(communicator.GetFailure(), "");
+      if (opens) {
+        reader = ReadAll(path);
+        EXPECT_TRUE(communicator.Flush(5000));
+        std::lock_guard lock(mutex);
+        EXPECT_EQ(sent, (std::vector<unsigned long>{60, 1500}));
+      } else {
+        EXPECT_THROW(communicator.Flush(5000), std::runtime_error);
+        EXPECT_NE(communicator.GetFailure().find("did not open"), std::string::npos) << communicator.GetFailure();
+        std::lock_guard lock(mutex);
+        EXPECT_TRUE(sent.empty());
+      }
+    }
+    if (opens) {
+      ASSERT_EQ(reader.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+      EXPECT_FALSE(reader.get().empty());
+    }
   }
 }
 

@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -414,15 +415,17 @@ TEST(SharedFileMemoryBlock, GuardedBlockSurvivesTheFileBeingCutShort) {
 }
 
 // A SIGBUS that someone sends (kill, sigqueue, tgkill) is no fault in a guarded block: it
-// has the effect it has without the guard, and the guard stays for a later real fault.
-// Each case runs in a fresh process (this program again, running the case below), whose
-// SIGBUS disposition before the guard is the case's.
-enum class BusBefore { kDefault, kIgnored, kHandler };
-enum class BusSent { kKill, kQueue, kThread };
+// has the effect it has without the guard, and the guard stays for a later real fault. A
+// real fault outside every guarded block ends the process as it would without the guard,
+// also when SIGBUS is ignored (a fault cannot be). Each case runs in a fresh process (this
+// program again, running the case below), whose SIGBUS disposition before the guard is the
+// case's: set by the case, or (inherited) by the process that started it.
+enum class BusBefore { kDefault, kIgnored, kHandler, kInheritedIgnored };
+enum class BusSent { kKill, kQueue, kThread, kFaultOutside };
 volatile sig_atomic_t gSentBusCount = 0;
 void CountSentBus(int) { gSentBusCount = gSentBusCount + 1; }
 
-// Run by the test below in a process of its own: SKELVAR_BUS_CASE holds the disposition,
+// Run by the tests below in a process of its own: SKELVAR_BUS_CASE holds the disposition,
 // the way of sending, the file and the descriptor to report progress on.
 TEST(SharedBlockGuard, DISABLED_SentSIGBUSChild) {
   const char* spec = std::getenv("SKELVAR_BUS_CASE");
@@ -430,12 +433,14 @@ TEST(SharedBlockGuard, DISABLED_SentSIGBUSChild) {
   int before = 0, sent = 0, progress = -1;
   char path[4096] = {0};
   ASSERT_EQ(std::sscanf(spec, "%d %d %d %4095s", &before, &sent, &progress, path), 4);
-  struct sigaction action {};
-  sigemptyset(&action.sa_mask);
-  action.sa_handler = BusBefore(before) == BusBefore::kDefault   ? SIG_DFL
-                      : BusBefore(before) == BusBefore::kIgnored ? SIG_IGN
-                                                                 : &CountSentBus;
-  ::sigaction(SIGBUS, &action, nullptr);
+  if (BusBefore(before) != BusBefore::kInheritedIgnored) {
+    struct sigaction action {};
+    sigemptyset(&action.sa_mask);
+    action.sa_handler = BusBefore(before) == BusBefore::kDefault   ? SIG_DFL
+                        : BusBefore(before) == BusBefore::kIgnored ? SIG_IGN
+                                                                   : &CountSentBus;
+    ::sigaction(SIGBUS, &action, nullptr);
+  }
   CSharedFileMemoryBlock block(path, 65536, CSharedFileMemoryBlock::kCreateNew);
   block.GuardAgainstShrinking();
   switch (BusSent(sent)) {
@@ -448,6 +453,15 @@ TEST(SharedBlockGuard, DISABLED_SentSIGBUSChild) {
     case BusSent::kThread:
       ::syscall(SYS_tgkill, ::getpid(), ::syscall(SYS_gettid), SIGBUS);
       break;
+    case BusSent::kFaultOutside: {
+      const std::string outsidePath = std::string(path) + "-outside";
+      CSharedFileMemoryBlock outside(outsidePath, 65536, CSharedFileMemoryBlock::kCreateNew);
+      volatile UInt8* outsideBytes = static_cast<UInt8*>(outside.get());
+      outsideBytes[60000] = 1;
+      if (::truncate(outsidePath.c_str(), 0) != 0) ::_exit(4);
+      outsideBytes[60000] = 2;  // a real bus fault in no guarded block
+      ::_exit(5);
+    }
   }
   const char survived = 'S';
   if (::write(progress, &survived, 1) != 1) ::_exit(1);
@@ -459,13 +473,75 @@ TEST(SharedBlockGuard, DISABLED_SentSIGBUSChild) {
   ::_exit(zeros && block.WasShrunk() ? 40 + int(gSentBusCount) : 3);
 }
 
+struct SBusCase {
+  const char* what;
+  BusBefore before;
+  BusSent sent;
+  bool survives;  // the signal does not end the process
+};
+
+// Runs the case in a child and checks how it ended. A child that has not ended within a
+// generous bound (one spinning on a fault) is killed and the case fails.
+void RunBusCase(const SBusCase& c, CToolLinkFolder& folder, int index) {
+  SCOPED_TRACE(c.what);
+  const std::string path = folder.GetFilePath("guarded" + std::to_string(index));
+  int progress[2];
+  ASSERT_EQ(::pipe(progress), 0);
+  const std::string spec = std::to_string(int(c.before)) + " " + std::to_string(int(c.sent)) + " " +
+                           std::to_string(progress[1]) + " " + path;
+  // The child's environment is made here: between fork and exec only exec is called.
+  std::vector<std::string> environment = {"SKELVAR_BUS_CASE=" + spec};
+  const char* options = std::getenv("ASAN_OPTIONS");
+  // No sanitizer report for the signal a case ends by, and no sanitizer handler in place
+  // of the disposition the child was started with.
+  environment.push_back(std::string("ASAN_OPTIONS=") + (options != nullptr ? options : "") + ":handle_sigbus=0");
+  for (char** variable = environ; *variable != nullptr; ++variable) {
+    if (std::strncmp(*variable, "ASAN_OPTIONS=", 13) != 0) environment.emplace_back(*variable);
+  }
+  std::vector<char*> envp;
+  for (std::string& variable : environment) envp.push_back(variable.data());
+  envp.push_back(nullptr);
+  char program[] = "SharedMemoryTest";
+  char filter[] = "--gtest_filter=SharedBlockGuard.DISABLED_SentSIGBUSChild";
+  char disabled[] = "--gtest_also_run_disabled_tests";
+  char* argv[] = {program, filter, disabled, nullptr};
+  const bool ignoreInChild = c.before == BusBefore::kInheritedIgnored;
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(progress[0]);
+    if (ignoreInChild) ::signal(SIGBUS, SIG_IGN);
+    ::execve("/proc/self/exe", argv, envp.data());
+    ::_exit(127);
+  }
+  ::close(progress[1]);
+  int status = 0;
+  pid_t ended = 0;
+  const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while ((ended = ::waitpid(child, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < bound) {
+    ::usleep(10000);
+  }
+  if (ended == 0) {
+    ::kill(child, SIGKILL);
+    ::waitpid(child, &status, 0);
+  }
+  char got = 0;
+  const bool survived = ::read(progress[0], &got, 1) == 1;
+  ::close(progress[0]);
+  ASSERT_EQ(ended, child) << "the child did not end within 30 s";
+  EXPECT_EQ(survived, c.survives) << "status " << status;
+  if (c.survives) {
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WEXITSTATUS(status), c.before == BusBefore::kHandler ? 41 : 40)
+        << "the guard caught the cut (and the handler before it got the sent signal)";
+  } else {
+    ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
+    EXPECT_EQ(WTERMSIG(status), SIGBUS);
+  }
+}
+
 TEST(SharedBlockGuard, ASentSIGBUSIsPassedOnAndTheGuardStays) {
-  const struct {
-    const char* what;
-    BusBefore before;
-    BusSent sent;
-    bool survives;  // the signal does not end the process
-  } cases[] = {
+  const SBusCase cases[] = {
       {"default, kill", BusBefore::kDefault, BusSent::kKill, false},
       {"default, tgkill", BusBefore::kDefault, BusSent::kThread, false},
       {"ignored, kill", BusBefore::kIgnored, BusSent::kKill, true},
@@ -473,51 +549,18 @@ TEST(SharedBlockGuard, ASentSIGBUSIsPassedOnAndTheGuardStays) {
   };
   CToolLinkFolder folder;
   int index = 0;
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    const std::string path = folder.GetFilePath("guarded" + std::to_string(index++));
-    int progress[2];
-    ASSERT_EQ(::pipe(progress), 0);
-    const std::string spec = std::to_string(int(c.before)) + " " + std::to_string(int(c.sent)) + " " +
-                             std::to_string(progress[1]) + " " + path;
-    // The child's environment is made here: between fork and exec only exec is called.
-    std::vector<std::string> environment = {"SKELVAR_BUS_CASE=" + spec};
-    const char* options = std::getenv("ASAN_OPTIONS");
-    // No sanitizer report for the signal a case ends by.
-    environment.push_back(std::string("ASAN_OPTIONS=") + (options != nullptr ? options : "") + ":handle_sigbus=0");
-    for (char** variable = environ; *variable != nullptr; ++variable) {
-      if (std::strncmp(*variable, "ASAN_OPTIONS=", 13) != 0) environment.emplace_back(*variable);
-    }
-    std::vector<char*> envp;
-    for (std::string& variable : environment) envp.push_back(variable.data());
-    envp.push_back(nullptr);
-    char program[] = "SharedMemoryTest";
-    char filter[] = "--gtest_filter=SharedBlockGuard.DISABLED_SentSIGBUSChild";
-    char disabled[] = "--gtest_also_run_disabled_tests";
-    char* argv[] = {program, filter, disabled, nullptr};
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      ::close(progress[0]);
-      ::execve("/proc/self/exe", argv, envp.data());
-      ::_exit(127);
-    }
-    ::close(progress[1]);
-    char got = 0;
-    const bool survived = ::read(progress[0], &got, 1) == 1;
-    ::close(progress[0]);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    EXPECT_EQ(survived, c.survives) << "status " << status;
-    if (c.survives) {
-      ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
-      EXPECT_EQ(WEXITSTATUS(status), c.before == BusBefore::kHandler ? 41 : 40)
-          << "the guard caught the cut (and the handler before it got the sent signal)";
-    } else {
-      ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
-      EXPECT_EQ(WTERMSIG(status), SIGBUS);
-    }
-  }
+  for (const SBusCase& c : cases) RunBusCase(c, folder, index++);
+}
+
+TEST(SharedBlockGuard, ARealFaultOutsideTheGuardedBlocksEndsTheProcessEvenWithSIGBUSIgnored) {
+  const SBusCase cases[] = {
+      {"default", BusBefore::kDefault, BusSent::kFaultOutside, false},
+      {"ignored", BusBefore::kIgnored, BusSent::kFaultOutside, false},
+      {"ignored by the parent", BusBefore::kInheritedIgnored, BusSent::kFaultOutside, false},
+  };
+  CToolLinkFolder folder;
+  int index = 0;
+  for (const SBusCase& c : cases) RunBusCase(c, folder, index++);
 }
 
 }  // namespace

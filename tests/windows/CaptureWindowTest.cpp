@@ -46,6 +46,7 @@
 #include "platform/ppgui/LScrollBar.h"
 #include "platform/ppgui/LScrollerView.h"
 #include "platform/ppgui/LWindow.h"
+#include "platform/ppgui/PPCommands.h"
 #include "stats/CStatContext.h"
 #include "statviews/CConversationStatList.h"
 #include "statviews/CSummaryView.h"
@@ -1008,6 +1009,50 @@ TEST_F(CaptureWindowAdapterTest, AStalledFlushCountsTheLatePacketsAsLost) {
   EXPECT_EQ(buffer->GetPacketCount(), 6);
   EXPECT_EQ(Shown(CCaptureWindow::kLostCaption), "4") << "nothing after the flush";
   EXPECT_EQ(Shown(CCaptureWindow::kPacketsSeenCaption), "10");
+}
+
+// Save As at once after Stop writes every packet the window ends up with: the packets
+// stamped before the stop that come after the Save As are in the file too. The adapter's
+// flush ends the waiting, and so do emptying and closing the window (the file then has
+// what the window had); idle turns go on meanwhile.
+TEST_F(CaptureWindowAdapterTest, SaveAsAtOnceAfterStopWritesTheLatePacketsToo) {
+  for (const std::string ending : {"flushed", "clear", "close"}) {
+    SCOPED_TRACE(ending);
+    OpenWindow();
+    adapter->flushed = false;
+    window->ObeyCommand(CCaptureWindow::cmd_StartStop, nullptr);
+    Receive(10);
+    window->ObeyCommand(CCaptureWindow::cmd_StartStop, nullptr);
+    ASSERT_FALSE(adapter->asked.empty());
+    const UInt64 stop = adapter->asked.back();
+    const std::string path = Scratch("at-once-" + ending + ".pkt");
+    NavTesting::ScriptChoice(path);
+    ASSERT_TRUE(View().ObeyCommand(cmd_SaveAs, nullptr));
+    EXPECT_TRUE(View().IsSaveWaiting());
+    // Within the window's wait, however slow the idle turns are.
+    for (int i = 0; i < 5; ++i) Deliver(stop - 1000 * UInt64(i + 1));
+    Idle();
+    if (ending == "flushed") {
+      adapter->flushed = true;
+      Idle();
+      Settle();
+      EXPECT_EQ(List().GetCount(), 15);
+      EXPECT_EQ(SavedCount(path), List().GetCount()) << "the file lacks packets the window shows";
+      EXPECT_FALSE(View().IsSaveWaiting());
+      CloseWindow();
+    } else if (ending == "clear") {
+      window->ObeyCommand(CCaptureWindow::cmd_ClearPackets, nullptr);
+      EXPECT_EQ(SavedCount(path), 15) << "written before the buffer was emptied";
+      CloseWindow();
+    } else {
+      window->AttemptClose();
+      window = nullptr;
+      EXPECT_EQ(SavedCount(path), 15) << "written when the window closed";
+      handler.reset();
+      buffer.reset();
+    }
+    fs::remove(path);
+  }
 }
 
 // A save file that cannot take the whole full buffer (its own limit, or the 4 GB a packet
