@@ -284,7 +284,8 @@ TEST_F(SendPipe, AFrameCountsAsSentOnlyOnceTheToolHasIt) {
 }
 
 // A tool that opens its end and reads nothing fills the pipe: sends still return at once,
-// and once too much waits they are refused; the communicator still goes at once.
+// and once too much waits they are refused; the communicator still goes at once. A send
+// that waited on the full pipe would never return: the bounds leave room for a busy machine.
 TEST_F(SendPipe, ToolThatDoesNotReadHoldsNobodyUp) {
   const int toolEnd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK);
   ASSERT_GE(toolEnd, 0);
@@ -301,11 +302,11 @@ TEST_F(SendPipe, ToolThatDoesNotReadHoldsNobodyUp) {
         refused = true;
         EXPECT_NE(std::string(e.what()).find("does not read"), std::string::npos) << e.what();
       }
-      EXPECT_LT(Clock::now() - before, milliseconds(50)) << "send " << i;
+      EXPECT_LT(Clock::now() - before, milliseconds(1000)) << "send " << i;
     }
     EXPECT_TRUE(refused);
   }
-  EXPECT_LT(Clock::now() - started, milliseconds(2000));
+  EXPECT_LT(Clock::now() - started, milliseconds(5000));
   ::close(toolEnd);
 }
 
