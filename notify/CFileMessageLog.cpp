@@ -49,7 +49,8 @@ CFileMessageLog::CFileMessageLog(LFile& file)
     } catch (...) {
     }
   }
-  mFile.OpenDataFork(fsRdWrPerm);
+  // The log is appended to: a link or another user's file planted at its name is refused.
+  mFile.OpenDataForkToAppend();
   try {
     if (created) {
       const UInt8 header[4] = {kLogFileVersion, 0, 0, 0};

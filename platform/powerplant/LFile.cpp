@@ -67,6 +67,16 @@ SInt16 LFile::OpenDataFork(SInt16 inPrivileges) {
   return mDataForkRefNum;
 }
 
+SInt16 LFile::OpenDataForkToAppend() {
+  if (mDataForkRefNum != refNum_Undefined) {
+    return mDataForkRefNum;
+  }
+  SInt16 refNum = refNum_Undefined;
+  ThrowIfOSErr_(FSpOpenDFToAppend(&mMacFileSpec, &refNum));
+  mDataForkRefNum = refNum;
+  return mDataForkRefNum;
+}
+
 void LFile::CloseDataFork() {
   if (mDataForkRefNum == refNum_Undefined) {
     return;

@@ -39,6 +39,10 @@ class LFile {
   // Opens the data fork with a File Manager permission (fsRdPerm ...). When it is open
   // already, answers its reference number.
   virtual SInt16 OpenDataFork(SInt16 inPrivileges);
+  // Opens the data fork for reading and writing as a file to append to: never through a
+  // link, and only a plain file of ours (FSpOpenDFToAppend). When it is open already,
+  // answers its reference number.
+  SInt16 OpenDataForkToAppend();
   virtual void CloseDataFork();
   SInt16 GetDataForkRefNum() const { return mDataForkRefNum; }
 

@@ -293,6 +293,27 @@ TEST_F(MessageLogTest, UnreadableFilesFailToOpenWithAnAlert) {
   }
 }
 
+// A log is appended to: a link planted at its name (to another log, or to nothing) is
+// refused, and neither the file it leads to nor the link changes.
+TEST_F(MessageLogTest, ALinkPlantedAtTheLogsNameIsRefused) {
+  const std::string victim = folder.Path("other.log");
+  { FileLog other(victim); }
+  const Bytes before = FileBytes(victim);
+  ASSERT_FALSE(before.empty());
+  for (const std::string& target : {victim, folder.Path("nothing-there")}) {
+    ASSERT_EQ(::symlink(target.c_str(), path.c_str()), 0);
+    LFile file(Spec(path));
+    EXPECT_THROW(CFileMessageLog log(file), std::exception) << target;
+    EXPECT_EQ(file.GetDataForkRefNum(), refNum_Undefined);
+    EXPECT_EQ(FileBytes(victim), before);
+    struct stat info{};
+    ASSERT_EQ(::lstat(path.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISLNK(info.st_mode)) << target;
+    EXPECT_NE(::access(folder.Path("nothing-there").c_str(), F_OK), 0) << "nothing made through the link";
+    ::unlink(path.c_str());
+  }
+}
+
 // A message too long for one page used to be written whole and then taken for damage at
 // the next start, which cut it and every later message off.
 TEST_F(MessageLogTest, ALongMessageNeverMakesTheNextStartCutTheFile) {
