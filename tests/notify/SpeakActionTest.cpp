@@ -316,7 +316,7 @@ class CSlowSpeechEngine : public ISpeechEngine {
     speaking = false;
     const void* next = nullptr;
     unsigned long nextLength = 0;
-    long flags = 0;
+    long flags = endFlags.load();
     c->textDone(chan, c->refCon, &next, &nextLength, &flags);
     return noErr;
   }
@@ -342,6 +342,7 @@ class CSlowSpeechEngine : public ISpeechEngine {
   int open = 0;
   std::atomic<int> stops{0};
   std::atomic<bool> speaking{false};
+  std::atomic<long> endFlags{0};  // as each text's end is reported
 
  private:
   std::chrono::milliseconds mDelay;
@@ -426,6 +427,28 @@ TEST(SpeakActionEngineTest, TheRunEndsWithItsAction) {
   EXPECT_TRUE(WaitFor([] { return UActionThreads::CountRunning() == 0; }));
 }
 
+// A text another speak action cut off in the engine is counted as not spoken, as the texts
+// replaced before their turn are.
+TEST(SpeakActionEngineTest, ATextAnotherActionCutOffIsCountedAsNotSpoken) {
+  CSlowSpeechEngine engine(std::chrono::milliseconds(0));
+  StSpeechEngine installed(engine);
+  LogCapture lines("CSpeakAction");
+  CSpeakAction action;
+  action.SetName("Speaker");
+  action.SetVoice(VoiceSpec{kVoiceCreatorEspeak, 1});
+  engine.endFlags = kSpeechTextCutOff;
+  action.DoNotify("cut off", nullptr, 0, nullptr);
+  EXPECT_TRUE(WaitFor([&] { return lines.Contains("speak action \"Speaker\": 1 notifications not spoken in full"); }))
+      << lines.Text();
+  ASSERT_TRUE(WaitFor([&] { return !action.IsRunning(); }));
+  EXPECT_FALSE(action.IsSpeaking());
+  engine.endFlags = 0;
+  action.DoNotify("spoken", nullptr, 0, nullptr);
+  ASSERT_TRUE(WaitFor([&] { return !action.IsRunning(); }));
+  const std::string text = lines.Text();
+  EXPECT_EQ(text.find("not spoken"), text.rfind("not spoken")) << "a text spoken to its end was counted: " << text;
+}
+
 namespace {
 
 // The child's side of the quit test: exits 0 when all went as it should.
@@ -459,4 +482,73 @@ namespace {
 TEST(SpeakActionEngineDeathTest, QuitEndsTheSpeechRun) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(QuitWhileSpeaking(), ::testing::ExitedWithCode(0), "");
+}
+
+namespace {
+
+// The child's side of the test below, on the real engine: exits 0 when all went as it
+// should.
+[[noreturn]] void TwoActionsNotifiedTogether() try {
+  SetSpeechOutputToBuffer(true);
+  VoiceSpec first{};
+  VoiceSpec second{};
+  if (!CSpeakAction::HasSpeechManager() || GetIndVoice(1, &first) != noErr || GetIndVoice(2, &second) != noErr) {
+    std::fprintf(stderr, "no speech engine\n");
+    _exit(3);
+  }
+  const auto make = [](const char* name, const VoiceSpec& voice) {
+    auto action = std::make_unique<CSpeakAction>();
+    action->SetName(name);
+    action->SetVoice(voice);
+    return action;
+  };
+  auto a = make("A", first);
+  auto b = make("B", second);
+  const int rounds = 120;
+  const int deleteAt = 40;
+  const int quitAt = 100;
+  double deleteTook = 0;
+  double quitTook = 0;
+  bool ended = false;
+  bool handedOver = true;
+  for (int i = 0; i < rounds; ++i) {
+    const std::string text = "alarm number " + std::to_string(i);
+    a->DoNotify(text.c_str(), nullptr, 0, nullptr);
+    b->DoNotify(text.c_str(), nullptr, 0, nullptr);
+    if (i == deleteAt) {
+      // While its run speaks; the new one has the first one's voice (the same voice twice).
+      const Clock::time_point start = Clock::now();
+      b.reset();
+      deleteTook = Seconds(Clock::now() - start);
+      b = make("B2", first);
+    } else if (i == quitAt) {
+      const Clock::time_point start = Clock::now();
+      ended = UActionThreads::Shutdown(5);
+      quitTook = Seconds(Clock::now() - start);
+    } else if (i < quitAt) {
+      // Both runs hand their text to the engine at once, round after round.
+      handedOver = handedOver && WaitFor([&] { return !a->IsRunning() && !b->IsRunning(); });
+    }
+  }
+  const bool spoke = WaitFor([] { return !TakeSynthesizedSamples().empty(); }, 5);
+  a.reset();
+  b.reset();
+  const bool ok = handedOver && deleteTook < 1 && ended && quitTook < 1 && UActionThreads::CountRunning() == 0;
+  if (!ok || !spoke) {
+    std::fprintf(stderr, "handedOver=%d deleteTook=%g ended=%d quitTook=%g running=%d spoke=%d\n", handedOver,
+                 deleteTook, ended, quitTook, UActionThreads::CountRunning(), spoke);
+  }
+  _exit(ok ? 0 : 1);
+} catch (...) {
+  _exit(2);
+}
+
+}  // namespace
+
+// Two speak actions notified together again and again on the real engine (into its buffer),
+// one of them deleted and the program quitting while they speak: nothing crashes, nothing
+// waits for ever, and the quit is done within a second.
+TEST(SpeakActionEngineDeathTest, TwoActionsOnTheRealEngineSurviveDeletionAndQuit) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(TwoActionsNotifiedTogether(), ::testing::ExitedWithCode(0), "");
 }
