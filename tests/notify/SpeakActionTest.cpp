@@ -1,12 +1,16 @@
 // The speak action over the speech engine, synthesizing into a buffer (no audio device).
 #include "notify/CSpeakAction.h"
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -42,6 +46,9 @@ class SpeakActionTest : public ::testing::Test {
     action.SetVoice(voice);
     TakeSynthesizedSamples();
   }
+
+  // The runs' completions are taken, so that no run of this test counts in the next one.
+  void TearDown() override { EXPECT_TRUE(notifytest::FinishThreads()) << "a speech run did not end"; }
 
   // Waits until the engine reports the text done, giving idle time meanwhile.
   bool FinishSpeaking(CSpeakAction& a) {
@@ -366,10 +373,15 @@ double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).coun
 
 }  // namespace
 
+class SpeakActionEngineTest : public ::testing::Test {
+ protected:
+  void TearDown() override { EXPECT_TRUE(notifytest::FinishThreads()) << "a speech run did not end"; }
+};
+
 // Speaking takes 100 ms a text, yet a burst of notifications costs the caller next to
 // nothing: the texts go to the speech run, which speaks one and then the last, interrupting
 // as it goes, and counts the ones it skipped.
-TEST(SpeakActionEngineTest, ASlowEngineNeverHoldsUpTheNotifications) {
+TEST_F(SpeakActionEngineTest, ASlowEngineNeverHoldsUpTheNotifications) {
   CSlowSpeechEngine engine(std::chrono::milliseconds(100));
   StSpeechEngine installed(engine);
   LogCapture lines("CSpeakAction");
@@ -410,7 +422,7 @@ TEST(SpeakActionEngineTest, ASlowEngineNeverHoldsUpTheNotifications) {
 
 // An action that goes ends its run: the text being spoken is finished by the engine, the one
 // waiting is never spoken, and the channel is closed.
-TEST(SpeakActionEngineTest, TheRunEndsWithItsAction) {
+TEST_F(SpeakActionEngineTest, TheRunEndsWithItsAction) {
   CSlowSpeechEngine engine(std::chrono::milliseconds(300));
   StSpeechEngine installed(engine);
   auto action = std::make_unique<CSpeakAction>();
@@ -429,7 +441,7 @@ TEST(SpeakActionEngineTest, TheRunEndsWithItsAction) {
 
 // A text another speak action cut off in the engine is counted as not spoken, as the texts
 // replaced before their turn are.
-TEST(SpeakActionEngineTest, ATextAnotherActionCutOffIsCountedAsNotSpoken) {
+TEST_F(SpeakActionEngineTest, ATextAnotherActionCutOffIsCountedAsNotSpoken) {
   CSlowSpeechEngine engine(std::chrono::milliseconds(0));
   StSpeechEngine installed(engine);
   LogCapture lines("CSpeakAction");
@@ -438,9 +450,9 @@ TEST(SpeakActionEngineTest, ATextAnotherActionCutOffIsCountedAsNotSpoken) {
   action.SetVoice(VoiceSpec{kVoiceCreatorEspeak, 1});
   engine.endFlags = kSpeechTextCutOff;
   action.DoNotify("cut off", nullptr, 0, nullptr);
-  EXPECT_TRUE(WaitFor([&] { return lines.Contains("speak action \"Speaker\": 1 notifications not spoken in full"); }))
-      << lines.Text();
-  ASSERT_TRUE(WaitFor([&] { return !action.IsRunning(); }));
+  // The run tells its counts before it ends.
+  ASSERT_TRUE(WaitFor([&] { return !action.IsRunning(); })) << "the speech run did not end";
+  EXPECT_TRUE(lines.Contains("speak action \"Speaker\": 1 notifications not spoken in full")) << lines.Text();
   EXPECT_FALSE(action.IsSpeaking());
   engine.endFlags = 0;
   action.DoNotify("spoken", nullptr, 0, nullptr);
@@ -486,9 +498,22 @@ TEST(SpeakActionEngineDeathTest, QuitEndsTheSpeechRun) {
 
 namespace {
 
+// What the child of the test below is doing, told if it hangs.
+const char* volatile gStep = "starting";
+
+void TellHungStep(int) {
+  const char* step = gStep;
+  (void)!write(2, "hung while ", 11);
+  (void)!write(2, step, std::strlen(step));
+  (void)!write(2, "\n", 1);
+  _exit(4);
+}
+
 // The child's side of the test below, on the real engine: exits 0 when all went as it
 // should.
 [[noreturn]] void TwoActionsNotifiedTogether() try {
+  signal(SIGALRM, TellHungStep);
+  alarm(60);
   SetSpeechOutputToBuffer(true);
   VoiceSpec first{};
   VoiceSpec second{};
@@ -517,23 +542,28 @@ namespace {
     b->DoNotify(text.c_str(), nullptr, 0, nullptr);
     if (i == deleteAt) {
       // While its run speaks; the new one has the first one's voice (the same voice twice).
+      gStep = "deleting an action";
       const Clock::time_point start = Clock::now();
       b.reset();
       deleteTook = Seconds(Clock::now() - start);
       b = make("B2", first);
     } else if (i == quitAt) {
+      gStep = "quitting";
       const Clock::time_point start = Clock::now();
       ended = UActionThreads::Shutdown(5);
       quitTook = Seconds(Clock::now() - start);
     } else if (i < quitAt) {
       // Both runs hand their text to the engine at once, round after round.
+      gStep = "speaking";
       handedOver = handedOver && WaitFor([&] { return !a->IsRunning() && !b->IsRunning(); });
     }
   }
+  gStep = "ending";
   const bool spoke = WaitFor([] { return !TakeSynthesizedSamples().empty(); }, 5);
   a.reset();
   b.reset();
-  const bool ok = handedOver && deleteTook < 1 && ended && quitTook < 1 && UActionThreads::CountRunning() == 0;
+  const bool ok =
+      handedOver && spoke && deleteTook < 1 && ended && quitTook < 1 && UActionThreads::CountRunning() == 0;
   if (!ok || !spoke) {
     std::fprintf(stderr, "handedOver=%d deleteTook=%g ended=%d quitTook=%g running=%d spoke=%d\n", handedOver,
                  deleteTook, ended, quitTook, UActionThreads::CountRunning(), spoke);
