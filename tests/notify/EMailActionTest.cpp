@@ -382,8 +382,14 @@ TEST_F(EMailActionTest, SendingsToAServerWhoseLookupHangsShareOneLookup) {
   }
   const bool finished = FinishMailThreads();
   const int hungLookups = gHungLookups.load();
-  const int threadsLeft = CountEntries("/proc/self/task") - threadsBefore;
-  const int descriptorsLeft = CountEntries("/proc/self/fd") - descriptorsBefore;
+  // The lanes' threads end just after their last completion is handed over.
+  int threadsLeft = 0;
+  int descriptorsLeft = 0;
+  WaitFor([&] {
+    threadsLeft = CountEntries("/proc/self/task") - threadsBefore;
+    descriptorsLeft = CountEntries("/proc/self/fd") - descriptorsBefore;
+    return threadsLeft <= 1 && descriptorsLeft <= 1;
+  }, 5);
   gReleaseHungLookups = true;
   EXPECT_TRUE(WaitFor([&] { return CountEntries("/proc/self/task") <= threadsBefore; }))
       << "the lookup's thread did not end once the name service answered";
