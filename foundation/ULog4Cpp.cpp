@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <sstream>
+#include <system_error>
+#include <vector>
 
 #include <log4cpp/FileAppender.hh>
 
@@ -191,7 +193,43 @@ ULog4Cpp_FileAppender::ULog4Cpp_FileAppender(const std::string& name, const std:
       mWindow(std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(window))),
       mNextSweep(Clock::now() + mWindow) {}
 
-ULog4Cpp_FileAppender::~ULog4Cpp_FileAppender() { FlushRepeats(true); }
+ULog4Cpp_FileAppender::~ULog4Cpp_FileAppender() {
+  {
+    std::lock_guard<std::mutex> lock(mMutex);
+    mStopping = true;
+  }
+  mWake.notify_all();
+  if (mFlusher.joinable()) {
+    if (mFlusherProcess == getpid()) {
+      mFlusher.join();
+    } else {
+      mFlusher.detach();
+    }
+  }
+  FlushRepeats(true);
+}
+
+void ULog4Cpp_FileAppender::RunFlusher() {
+  std::unique_lock<std::mutex> lock(mMutex);
+  while (!mStopping) {
+    // The earliest window that holds a count.
+    bool open = false;
+    Clock::time_point due = Clock::time_point::max();
+    for (const auto& [key, line] : mFollowed) {
+      if (line.count != 0) {
+        open = true;
+        due = std::min(due, line.windowEnd);
+      }
+    }
+    if (!open) {
+      mWake.wait(lock);
+    } else if (Clock::now() < due) {
+      mWake.wait_until(lock, due);
+    } else {
+      Sweep(Clock::now(), false);
+    }
+  }
+}
 
 void ULog4Cpp_FileAppender::FlushRepeats(bool all) {
   std::lock_guard<std::mutex> lock(mMutex);
@@ -205,18 +243,32 @@ void ULog4Cpp_FileAppender::WriteCount(SFollowed& line) {
   const std::string text =
       line.message + " (repeated " + std::to_string(line.count) + (line.count == 1 ? " time)" : " times)");
   line.count = 0;
-  log4cpp::FileAppender::_append(log4cpp::LoggingEvent(line.category, text, line.ndc, line.priority));
+  log4cpp::LoggingEvent event(line.category, text, line.ndc, line.priority);
+  event.timeStamp = line.lastRepeat;
+  log4cpp::FileAppender::_append(event);
 }
 
 void ULog4Cpp_FileAppender::Sweep(Clock::time_point now, bool all) {
   Clock::time_point next = now + mWindow;
-  for (auto it = mFollowed.begin(); it != mFollowed.end();) {
+  // The counts due, in the order their windows end.
+  std::vector<std::unordered_map<std::string, SFollowed>::iterator> due;
+  for (auto it = mFollowed.begin(); it != mFollowed.end(); ++it) {
     if (all || now >= it->second.windowEnd) {
-      WriteCount(it->second);
-      it = mFollowed.erase(it);
+      due.push_back(it);
     } else {
       next = std::min(next, it->second.windowEnd);
-      ++it;
+    }
+  }
+  std::sort(due.begin(), due.end(), [](const auto& a, const auto& b) { return a->second.windowEnd < b->second.windowEnd; });
+  for (auto it : due) {
+    if (!all && it->second.count != 0) {
+      // A new window begins: repeats that go on are merged again.
+      WriteCount(it->second);
+      it->second.windowEnd = now + mWindow;
+      next = std::min(next, it->second.windowEnd);
+    } else {
+      WriteCount(it->second);
+      mFollowed.erase(it);
     }
   }
   mNextSweep = next;
@@ -238,11 +290,23 @@ void ULog4Cpp_FileAppender::_append(const log4cpp::LoggingEvent& event) {
   if (it != mFollowed.end() && (now < it->second.windowEnd || it->second.count != 0)) {
     SFollowed& line = it->second;
     ++line.count;
+    line.lastRepeat = event.timeStamp;
     if (now >= line.windowEnd) {
       // The window ends with this line, which is counted in the window's line; a new
       // window begins.
       WriteCount(line);
       line.windowEnd = now + mWindow;
+    } else if (line.count == 1) {
+      // The count is written when its window ends, by the flusher.
+      if (!mFlusher.joinable()) {
+        try {
+          mFlusher = std::thread(&ULog4Cpp_FileAppender::RunFlusher, this);
+          mFlusherProcess = getpid();
+        } catch (const std::system_error&) {
+          // Without a thread the count is written with the next line or at the end.
+        }
+      }
+      mWake.notify_all();
     }
   } else {
     if (it != mFollowed.end()) {
@@ -250,8 +314,8 @@ void ULog4Cpp_FileAppender::_append(const log4cpp::LoggingEvent& event) {
     }
     log4cpp::FileAppender::_append(event);
     if (mFollowed.size() < kMaxFollowed) {
-      mFollowed.emplace(std::move(key), SFollowed{now + mWindow, 0, event.priority, event.categoryName, event.ndc,
-                                                  event.message});
+      mFollowed.emplace(std::move(key), SFollowed{now + mWindow, 0, event.timeStamp, event.priority,
+                                                  event.categoryName, event.ndc, event.message});
     }
   }
   // The windows of other lines that have passed.

@@ -1,9 +1,13 @@
 // Log set-up, the log line layout and the failure routines behind every error check.
 #pragma once
 
+#include <sys/types.h>
+
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <unordered_map>
 
 #include <log4cpp/Category.hh>
@@ -72,9 +76,11 @@ class ULog4Cpp_Layout : public log4cpp::Layout {
 // The log file's appender: it merges repeated lines, as alerts merge repeated reports. A
 // line like one written less than a window ago (same priority, category, context and text)
 // is counted, not written; once that window has passed, one line with the text and
-// " (repeated N times)" tells how many were merged, and a new window begins. So a burst of
-// like failures writes a line a second, however fast it goes. Counts still open are written
-// by FlushRepeats and when the appender goes.
+// " (repeated N times)" tells how many were merged, stamped with the time of the last of
+// them, and a new window begins. So a burst of like failures writes a line a second, however
+// fast it goes. A thread of the appender's own (started at the first merge, ended with the
+// appender) writes each count as its window ends; counts still open are written by
+// FlushRepeats and when the appender goes.
 class ULog4Cpp_FileAppender : public log4cpp::FileAppender {
  public:
   static constexpr double kRepeatWindow = 1.0;  // seconds
@@ -95,6 +101,7 @@ class ULog4Cpp_FileAppender : public log4cpp::FileAppender {
   struct SFollowed {
     Clock::time_point windowEnd;
     unsigned long long count = 0;  // merged since the last line written
+    log4cpp::TimeStamp lastRepeat;  // of the last one merged
     log4cpp::Priority::Value priority;
     std::string category;
     std::string ndc;
@@ -104,8 +111,14 @@ class ULog4Cpp_FileAppender : public log4cpp::FileAppender {
   // Under mMutex.
   void WriteCount(SFollowed& line);
   void Sweep(Clock::time_point now, bool all);
+  // The flusher's loop: writes the counts whose windows end, until mStopping.
+  void RunFlusher();
 
   std::mutex mMutex;
+  std::condition_variable mWake;  // a count is open, or the appender goes
+  std::thread mFlusher;
+  pid_t mFlusherProcess = 0;  // a forked child has the thread object, not the thread
+  bool mStopping = false;
   Clock::duration mWindow;
   Clock::time_point mNextSweep;
   std::unordered_map<std::string, SFollowed> mFollowed;

@@ -32,9 +32,24 @@ void ThrowIfError(OSErr err) {
 // then.
 constexpr auto kReplacedTellInterval = std::chrono::seconds(10);
 
+// How long deleting an action waits for its run to end (the run is in one engine call at
+// most); past it the run closes the channel itself when that call returns.
+constexpr auto kEndWait = std::chrono::seconds(1);
+
 void TellReplaced(const std::string& name, UInt64 replaced) {
   SpeakActionLog().info("speak action \"%s\": %llu notifications not spoken (newer ones came before their turn)",
                         name.c_str(), static_cast<unsigned long long>(replaced));
+}
+
+void TellCut(const std::string& name, UInt64 cut) {
+  SpeakActionLog().info(
+      "speak action \"%s\": %llu notifications not spoken in full (another speak action took the speech engine)",
+      name.c_str(), static_cast<unsigned long long>(cut));
+}
+
+void TellNotSpoken(const std::string& name, UInt64 replaced, UInt64 cut) {
+  if (replaced != 0) TellReplaced(name, replaced);
+  if (cut != 0) TellCut(name, cut);
 }
 
 class CSystemSpeechEngine : public ISpeechEngine {
@@ -69,6 +84,7 @@ struct CSpeakAction::SSpeechQueue {
   std::condition_variable ended;  // the run has ended
   std::optional<std::string> next;
   UInt64 replaced = 0;  // texts replaced while waiting, not yet told
+  UInt64 cut = 0;       // texts another channel ended in the engine, not yet told
   std::chrono::steady_clock::time_point lastTold{};  // the first count is told at once
   bool running = false;  // a run is started and has not ended
   bool taking = false;   // the run is handing a text to the engine
@@ -142,17 +158,23 @@ CSpeakAction::CSpeakAction(const CSpeakAction& other)
 CSpeakAction::~CSpeakAction() {
   SSpeechQueue& q = *mQueue;
   UInt64 replaced = 0;
+  UInt64 cut = 0;
   {
     std::unique_lock<std::mutex> lock(q.mutex);
     q.ownerGone = true;
     q.next.reset();
-    // The run ends after the engine call it is in, if any.
-    q.ended.wait(lock, [&q] { return !q.running; });
+    // The run ends after the engine call it is in, if any. An engine that takes longer
+    // does not hold up the caller: the run, which shares the queue, closes the channel
+    // and tells its counts when the call returns.
+    if (!q.ended.wait_for(lock, kEndWait, [&q] { return !q.running; })) {
+      SpeakActionLog().warn("speak action \"%s\": the speech engine did not return; its run ends on its own",
+                            GetName().c_str());
+      return;
+    }
     replaced = std::exchange(q.replaced, 0);
+    cut = std::exchange(q.cut, 0);
   }
-  if (replaced != 0) {
-    TellReplaced(GetName(), replaced);
-  }
+  TellNotSpoken(GetName(), replaced, cut);
   q.CloseChannel();
 }
 
@@ -243,6 +265,7 @@ void CSpeakAction::RunSpeech(const std::shared_ptr<SSpeechQueue>& queue) {
     std::optional<std::string> text;
     std::string name;
     UInt64 replaced = 0;
+    UInt64 cut = 0;
     const bool stopping = UActionThreads::IsStopping();  // not under the queue's mutex
     bool quitting = false;
     {
@@ -250,8 +273,9 @@ void CSpeakAction::RunSpeech(const std::shared_ptr<SSpeechQueue>& queue) {
       quitting = q.ownerGone || stopping;
       name = q.name;
       const auto now = std::chrono::steady_clock::now();
-      if (q.replaced != 0 && (quitting || now - q.lastTold >= kReplacedTellInterval)) {
+      if ((q.replaced != 0 || q.cut != 0) && (quitting || now - q.lastTold >= kReplacedTellInterval)) {
         replaced = std::exchange(q.replaced, 0);
+        cut = std::exchange(q.cut, 0);
         q.lastTold = now;
       }
       if (!quitting && q.next) {
@@ -259,9 +283,7 @@ void CSpeakAction::RunSpeech(const std::shared_ptr<SSpeechQueue>& queue) {
         q.next.reset();
       }
     }
-    if (replaced != 0) {
-      TellReplaced(name, replaced);
-    }
+    TellNotSpoken(name, replaced, cut);
     if (quitting) {
       // Nothing is said after quit or after the action went.
       q.CloseChannel();
@@ -468,7 +490,8 @@ bool CSpeakAction::TestVoice(const unsigned char* name) {
 }
 
 void CSpeakAction::TextDoneCallback(SpeechChannel channel, long refCon, const void** nextBuffer,
-                                    unsigned long*, long*) {
+                                    unsigned long*, long* controlFlags) {
+  const bool cutOff = controlFlags != nullptr && *controlFlags == kSpeechTextCutOff;
   if (nextBuffer != nullptr) {
     *nextBuffer = nullptr;
   }
@@ -479,6 +502,9 @@ void CSpeakAction::TextDoneCallback(SpeechChannel channel, long refCon, const vo
   std::lock_guard<std::mutex> lock(q->mutex);
   if (q->channel != channel) {
     return;
+  }
+  if (cutOff) {
+    ++q->cut;
   }
   if (q->taking) {
     q->endWhileTaking = true;

@@ -3,7 +3,8 @@
 // by the action's speech run, off the main thread (one run at a time, in the action's lane
 // of UActionThreads). A text that comes while another still waits replaces it (the
 // replaced ones are counted in the log), and each text interrupts the one being spoken, so
-// of a burst only the last is heard in full. The run ends when nothing waits, at quit
+// of a burst only the last is heard in full. Speak actions share the one engine: a text
+// that another action's voice or stop ended early is counted in the log as well. The run ends when nothing waits, at quit
 // (UActionThreads::Shutdown) and with the action. Stream form after the name: voice
 // creator, voice ID (four bytes each) and the voice-valid flag.
 #pragma once
@@ -34,7 +35,8 @@ class CSpeakAction : public CAction, public LPeriodical {
   CSpeakAction();
   // Copies name, voice and flag; the copy has no channel and is silent.
   CSpeakAction(const CSpeakAction& other);
-  // Waits for a text being handed to the engine (one call), then closes the channel.
+  // Waits for a text being handed to the engine (one call, a second at most), then closes
+  // the channel; past that the run closes it when the call returns.
   ~CSpeakAction() override;
 
   void SaveToStream(CByteStream* stream) override;

@@ -228,7 +228,8 @@ bool UActionThreads::IsStopping() {
 
 bool UActionThreads::Shutdown(double seconds) {
   SActionThreadExchange& exchange = ActionThreadExchange();
-  std::deque<std::pair<std::string, UInt64>> dropped;
+  std::deque<std::pair<std::string, UInt64>> dropped;     // by the quit
+  std::deque<std::pair<std::string, UInt64>> overloaded;  // earlier, not told yet
   std::unique_lock<std::mutex> lock(exchange.mutex);
   if (!exchange.stopping) {
     exchange.stopping = true;
@@ -237,16 +238,18 @@ bool UActionThreads::Shutdown(double seconds) {
       (void)!write(exchange.stopPipe[1], &stop, 1);
     }
     for (auto& [id, lane] : exchange.lanes) {
-      const UInt64 count = lane.waiting.size() + std::exchange(lane.dropped, 0);
+      const UInt64 count = lane.waiting.size();
       exchange.live -= int(lane.waiting.size());
       lane.waiting.clear();
       if (count != 0) dropped.emplace_back(lane.name, count);
+      if (lane.dropped != 0) overloaded.emplace_back(lane.name, std::exchange(lane.dropped, 0));
     }
   }
   const bool allEnded = exchange.ended.wait_for(lock, std::chrono::duration<double>(seconds),
                                                 [&exchange] { return exchange.threads == 0; });
   const int left = exchange.threads;
   lock.unlock();
+  for (const auto& [name, count] : overloaded) LogDropped(name, count, "too many waited");
   for (const auto& [name, count] : dropped) LogDropped(name, count, "the program quit before their turn");
   if (!allEnded) ActionThreadsLog().error("%d action threads still run at quit", left);
   ActionThreadCollector().StopIdling();

@@ -47,7 +47,8 @@ int CountRunning();
 int StopDescriptor();
 bool IsStopping();
 
-// The quit path: drops the waiting runs (their count is logged), tells the running ones to
+// The quit path: drops the waiting runs (their count is logged, apart from the count of runs
+// an overload dropped earlier that was not told yet), tells the running ones to
 // stop through StopDescriptor and waits up to seconds for their threads to end. True when
 // none is left. Completions do not run any more; later work is dropped.
 bool Shutdown(double seconds);

@@ -14,9 +14,12 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <system_error>
 #include <thread>
+#include <vector>
 
 #include "platform/powerplant/LException.h"
 #include "platform/powerplant/LMailMessage.h"
@@ -73,59 +76,106 @@ namespace {
 
 std::atomic<LSMTPConnection::LookupProc> gLookupProc{nullptr};
 
-// One lookup, shared by its thread and its waiter; whichever lets go last frees it. The
-// thread touches nothing else, so a lookup the waiter gave up on may end at any time, even
+// One lookup of a server's name, shared by its thread and every sending that waits for it;
+// whoever lets go last frees it. The thread touches nothing else but the table of running
+// lookups (never destroyed), so a lookup nobody waits for any more may end at any time, even
 // while the program exits.
 struct SLookup {
   std::mutex mutex;
   bool done = false;
   int status = EAI_SYSTEM;
-  addrinfo* found = nullptr;
+  std::vector<LSMTPConnection::SAddress> found;
   int ready = -1;  // an eventfd, readable once done
 
   SLookup() : ready(eventfd(0, EFD_CLOEXEC)) {}
   ~SLookup() {
-    if (found != nullptr) freeaddrinfo(found);
     if (ready >= 0) ::close(ready);
   }
   SLookup(const SLookup&) = delete;
   SLookup& operator=(const SLookup&) = delete;
 };
 
+// The lookups still running, by host and service: a sending to a server whose lookup has not
+// come back waits for that one instead of starting another, so a name service that hangs
+// holds one thread and one descriptor per server name, however many sendings wait.
+struct SRunningLookups {
+  std::mutex mutex;
+  std::map<std::string, std::shared_ptr<SLookup>> byName;
+};
+
+SRunningLookups& RunningLookups() {
+  static auto* const lookups = new SRunningLookups;
+  return *lookups;
+}
+
+void RunLookup(const std::shared_ptr<SLookup>& lookup, const std::string& key, LSMTPConnection::LookupProc proc,
+               const std::string& host, const std::string& service) {
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* list = nullptr;
+  const int status = proc(host.c_str(), service.c_str(), &hints, &list);
+  std::vector<LSMTPConnection::SAddress> found;
+  for (const addrinfo* a = status == 0 ? list : nullptr; a != nullptr; a = a->ai_next) {
+    if (a->ai_addrlen > sizeof(sockaddr_storage)) continue;
+    LSMTPConnection::SAddress address{a->ai_family, a->ai_socktype, a->ai_protocol, {}, a->ai_addrlen};
+    std::memcpy(&address.address, a->ai_addr, a->ai_addrlen);
+    found.push_back(address);
+  }
+  if (status == 0 && list != nullptr) freeaddrinfo(list);
+  {
+    SRunningLookups& running = RunningLookups();
+    std::lock_guard<std::mutex> lock(running.mutex);
+    auto it = running.byName.find(key);
+    if (it != running.byName.end() && it->second == lookup) running.byName.erase(it);
+  }
+  std::lock_guard<std::mutex> lock(lookup->mutex);
+  lookup->status = status;
+  lookup->found = std::move(found);
+  lookup->done = true;
+  const uint64_t one = 1;
+  (void)!::write(lookup->ready, &one, sizeof one);
+}
+
 }  // namespace
 
 void LSMTPConnection::SetLookupProc(LookupProc proc) { gLookupProc.store(proc); }
 
-addrinfo* LSMTPConnection::Lookup(const std::string& host, const std::string& service) {
-  auto lookup = std::make_shared<SLookup>();
-  if (lookup->ready < 0) ThrowErrno(errno, "looking up the mail server \"" + host + "\"");
+std::vector<LSMTPConnection::SAddress> LSMTPConnection::Lookup(const std::string& host, const std::string& service) {
+  mStep = "the lookup of the server's name";
+  const std::string failed = "cannot look up the mail server \"" + host + "\"";
   LookupProc proc = gLookupProc.load();
   if (proc == nullptr) proc = &getaddrinfo;
-  std::thread([lookup, proc, host, service] {
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* found = nullptr;
-    const int status = proc(host.c_str(), service.c_str(), &hints, &found);
-    std::lock_guard<std::mutex> lock(lookup->mutex);
-    lookup->status = status;
-    lookup->found = status == 0 ? found : nullptr;
-    lookup->done = true;
-    const uint64_t one = 1;
-    (void)!::write(lookup->ready, &one, sizeof one);
-  }).detach();
+  const std::string key = host + '\0' + service;
+  std::shared_ptr<SLookup> lookup;
+  {
+    SRunningLookups& running = RunningLookups();
+    std::lock_guard<std::mutex> lock(running.mutex);
+    auto it = running.byName.find(key);
+    if (it != running.byName.end()) {
+      lookup = it->second;
+    } else {
+      lookup = std::make_shared<SLookup>();
+      if (lookup->ready < 0) ThrowErrno(errno, failed);
+      try {
+        std::thread(RunLookup, lookup, key, proc, host, service).detach();
+      } catch (const std::system_error& e) {
+        throw LException(kSMTPLookupErr, failed + ": no thread for the lookup (" + e.what() + ")");
+      }
+      running.byName.emplace(key, lookup);
+    }
+  }
 
-  mStep = "the lookup of the server's name";
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(mTimeoutSeconds);
   for (;;) {
     {
       std::lock_guard<std::mutex> lock(lookup->mutex);
       if (lookup->done) {
-        if (lookup->status != 0 || lookup->found == nullptr) {
+        if (lookup->status != 0 || lookup->found.empty()) {
           throw LException(kSMTPLookupErr, "the mail server \"" + host + "\" cannot be found: " +
                                                (lookup->status != 0 ? gai_strerror(lookup->status) : "no address"));
         }
-        return std::exchange(lookup->found, nullptr);
+        return lookup->found;
       }
     }
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
@@ -159,22 +209,21 @@ void LSMTPConnection::Connect(const std::string& host, UInt16 port) {
   if (host.empty()) {
     throw LException(kSMTPLookupErr, std::string("no mail server is set"));
   }
-  addrinfo* found = Lookup(host, std::to_string(port));
+  const std::vector<SAddress> found = Lookup(host, std::to_string(port));
   mStep = "the connection";
   int lastError = ECONNREFUSED;
-  for (addrinfo* a = found; a != nullptr && mSocket < 0; a = a->ai_next) {
-    const int s = ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, a->ai_protocol);
+  for (auto a = found.begin(); a != found.end() && mSocket < 0; ++a) {
+    const int s = ::socket(a->family, a->socketType | SOCK_CLOEXEC | SOCK_NONBLOCK, a->protocol);
     if (s < 0) {
       lastError = errno;
       continue;
     }
-    int rc = ::connect(s, a->ai_addr, a->ai_addrlen);
+    int rc = ::connect(s, reinterpret_cast<const sockaddr*>(&a->address), a->length);
     if (rc != 0 && errno == EINPROGRESS) {
       try {
         rc = PollStoppable(s, POLLOUT);
       } catch (...) {
         ::close(s);
-        freeaddrinfo(found);
         throw;
       }
       if (rc == 0) {
@@ -195,7 +244,6 @@ void LSMTPConnection::Connect(const std::string& host, UInt16 port) {
       ::close(s);
     }
   }
-  freeaddrinfo(found);
   if (mSocket < 0) {
     if (lastError == ETIMEDOUT) {
       throw LException(ExceptionCode(-3200 - ETIMEDOUT), "connecting to " + mServer +

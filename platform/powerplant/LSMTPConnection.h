@@ -6,17 +6,21 @@
 // -3200 - errno (the transport error family); a server name that does not resolve throws
 // kSMTPLookupErr. The name lookup runs on a thread of its own, so that it too ends at the
 // stop descriptor and the time limit; a lookup left behind ends by itself and touches only
-// what it owns. Each LException's text says in words what failed and at which step
+// what it owns. A lookup still running for the same server and port is waited for, not
+// started again. Each LException's text says in words what failed and at which step
 // ("cannot connect to mail.example.org port 25: connection refused", "timed out after 30
 // seconds waiting for the server's greeting (...)").
 #pragma once
 
+#include <sys/socket.h>
+
 #include <string>
+#include <vector>
 
 #include "platform/powerplant/LSMTPResponse.h"
+#include "platform/toolbox/MacTypes.h"
 
 struct addrinfo;
-#include "platform/toolbox/MacTypes.h"
 
 class LMailMessage;
 class LThread;
@@ -52,6 +56,15 @@ class LSMTPConnection {
   using LookupProc = int (*)(const char* host, const char* service, const addrinfo* hints, addrinfo** found);
   static void SetLookupProc(LookupProc proc);
 
+  // An address the lookup found.
+  struct SAddress {
+    int family;
+    int socketType;
+    int protocol;
+    sockaddr_storage address;
+    socklen_t length;
+  };
+
  protected:
   // "HELO" and the local host name; expects 250.
   virtual void SendHELO();
@@ -63,7 +76,7 @@ class LSMTPConnection {
  private:
   void Connect(const std::string& host, UInt16 port);
   // getaddrinfo's result for host and port, waited for as any other step.
-  addrinfo* Lookup(const std::string& host, const std::string& service);
+  std::vector<SAddress> Lookup(const std::string& host, const std::string& service);
   bool WaitReady(short events);
   // Polls the socket s and the stop descriptor: poll's result for s; throws when stopped.
   int PollStoppable(int s, short events);

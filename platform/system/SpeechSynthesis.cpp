@@ -3,6 +3,7 @@
 #include <espeak-ng/speak_lib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -30,26 +31,48 @@ static_assert(sizeof(uintptr_t) == 8, "a text tag holds the channel and the text
 
 namespace {
 
+// The library is not safe from two threads: every call into it is made holding `calls`,
+// which also guards the voice it speaks with. The engine's own thread calls SynthCallback,
+// which takes `mutex` alone; so `mutex` is taken after `calls` or on its own, never before it,
+// and neither is held while calling back into a caller that could wait for `calls`.
 struct Engine {
+  std::mutex calls;
   std::mutex mutex;  // the channel registry and the sample buffer
   std::once_flag started;
-  int sampleRate = 0;
-  bool toBuffer = false;
+  std::atomic<int> sampleRate{0};
+  std::atomic<bool> toBuffer{false};
   std::map<uintptr_t, SpeechChannelRecord*> channels;
   uintptr_t nextSerial = 1;
   std::vector<SInt16> samples;
-  std::string voice;  // the voice the engine speaks with now; changed only while it is idle
+  std::string voice;  // under `calls`: the engine's voice now; changed only while it is idle
 };
 
 Engine& TheEngine() {
-  static Engine engine;
-  return engine;
+  // Never destroyed: the engine's thread may still call back while the program exits.
+  static auto* const engine = new Engine;
+  return *engine;
+}
+
+// Tells the other channels whose text the engine was speaking that it has ended, cut off.
+// Under `calls` and `mutex`.
+void CutOtherTexts(Engine& engine, SpeechChannelRecord* chan) {
+  for (auto& [serial, other] : engine.channels) {
+    if (other != chan && other->pendingText != 0) {
+      other->pendingText = 0;
+      if (other->textDone != nullptr) {
+        const void* next = nullptr;
+        unsigned long length = 0;
+        long flags = kSpeechTextCutOff;
+        other->textDone(other, other->refCon, &next, &length, &flags);
+      }
+    }
+  }
 }
 
 int SynthCallback(short* wav, int count, espeak_EVENT* events) {
   Engine& engine = TheEngine();
   std::lock_guard<std::mutex> lock(engine.mutex);
-  if (engine.toBuffer && wav != nullptr && count > 0) {
+  if (engine.toBuffer.load() && wav != nullptr && count > 0) {
     engine.samples.insert(engine.samples.end(), wav, wav + count);
   }
   for (espeak_EVENT* e = events; e != nullptr && e->type != espeakEVENT_LIST_TERMINATED; ++e) {
@@ -74,7 +97,8 @@ int SynthCallback(short* wav, int count, espeak_EVENT* events) {
 bool Start() {
   Engine& engine = TheEngine();
   std::call_once(engine.started, [&engine] {
-    const int rate = espeak_Initialize(engine.toBuffer ? AUDIO_OUTPUT_RETRIEVAL : AUDIO_OUTPUT_PLAYBACK,
+    std::lock_guard<std::mutex> calls(engine.calls);
+    const int rate = espeak_Initialize(engine.toBuffer.load() ? AUDIO_OUTPUT_RETRIEVAL : AUDIO_OUTPUT_PLAYBACK,
                                        200, nullptr, espeakINITIALIZE_DONT_EXIT);
     if (rate > 0) {
       espeak_SetSynthCallback(SynthCallback);
@@ -184,6 +208,7 @@ const std::vector<Voice>& Voices() {
     return none;
   }
   std::call_once(listed, [] {
+    std::lock_guard<std::mutex> calls(TheEngine().calls);
     for (const espeak_VOICE** v = espeak_ListVoices(nullptr); v != nullptr && *v != nullptr; ++v) {
       const char* id = (*v)->identifier != nullptr ? (*v)->identifier : "";
       const std::string name = (*v)->name != nullptr ? (*v)->name : id;
@@ -213,7 +238,7 @@ void InstallSpeechGestalt() {
   std::call_once(once, [] { SetGestaltValue(gestaltSpeechAttr, Start() ? 1 : 0); });
 }
 
-void SetSpeechOutputToBuffer(bool toBuffer) { TheEngine().toBuffer = toBuffer; }
+void SetSpeechOutputToBuffer(bool toBuffer) { TheEngine().toBuffer.store(toBuffer); }
 
 std::vector<SInt16> TakeSynthesizedSamples() {
   Engine& engine = TheEngine();
@@ -223,7 +248,7 @@ std::vector<SInt16> TakeSynthesizedSamples() {
   return samples;
 }
 
-int GetSpeechSampleRate() { return TheEngine().sampleRate; }
+int GetSpeechSampleRate() { return TheEngine().sampleRate.load(); }
 
 OSErr NewSpeechChannel(VoiceSpec* voice, SpeechChannel* chan) {
   if (chan == nullptr) {
@@ -296,21 +321,14 @@ OSErr SpeakText(SpeechChannel chan, const void* textBuf, unsigned long textBytes
   const std::string text =
       MacRomanToUTF8(std::string_view(static_cast<const char*>(textBuf), textBytes));
   Engine& engine = TheEngine();
+  std::lock_guard<std::mutex> calls(engine.calls);
   if (!chan->voiceName.empty() && chan->voiceName != engine.voice) {
     // The engine must not change voices under a text it is synthesizing: the other
     // channels' texts end here, and they hear of it.
     espeak_Cancel();
     {
       std::lock_guard<std::mutex> lock(engine.mutex);
-      for (auto& [serial, other] : engine.channels) {
-        if (other != chan && other->pendingText != 0 && other->textDone != nullptr) {
-          other->pendingText = 0;
-          const void* next = nullptr;
-          unsigned long length = 0;
-          long flags = 0;
-          other->textDone(other, other->refCon, &next, &length, &flags);
-        }
-      }
+      CutOtherTexts(engine, chan);
     }
     if (espeak_SetVoiceByName(chan->voiceName.c_str()) != EE_OK) {
       engine.voice.clear();
@@ -333,9 +351,16 @@ OSErr StopSpeech(SpeechChannel chan) {
   if (chan == nullptr) {
     return paramErr;
   }
+  Engine& engine = TheEngine();
+  std::lock_guard<std::mutex> calls(engine.calls);
   {
-    std::lock_guard<std::mutex> lock(TheEngine().mutex);
-    chan->pendingText = 0;
+    std::lock_guard<std::mutex> lock(engine.mutex);
+    // A channel with nothing to say stops nobody else's text.
+    if (std::exchange(chan->pendingText, 0) == 0) {
+      return noErr;
+    }
+    // The engine drops the texts queued after this one too.
+    CutOtherTexts(engine, chan);
   }
   espeak_Cancel();
   return noErr;

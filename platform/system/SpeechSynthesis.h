@@ -2,7 +2,9 @@
 // once and the channel's text-done callback (selector 'tdcb') is called, on the speech
 // engine's thread, when the engine has consumed the text. There is one engine: channels
 // share it, StopSpeech stops whatever it is saying, and a text in another voice than the
-// one the engine speaks with ends the other channels' texts (their callbacks are called).
+// one the engine speaks with ends the other channels' texts (their callbacks are called with
+// kSpeechTextCutOff). Every call into the engine is made under one lock, so channels may be
+// used from any threads.
 //
 // Voices are the engine's voices: creator 'espk', ID a hash of the voice's identifier
 // (stable across runs). A description's name is the engine's name in Mac Roman, a
@@ -57,6 +59,11 @@ enum : OSErr {
   badInputText = -246,
   siUnknownInfoType = -231,
 };
+
+// Platform addition: *controlFlags as the text-done callback is called. 0: the engine
+// consumed the text; kSpeechTextCutOff: another channel's request ended it before its end
+// (a change of voice, or a stop).
+enum : long { kSpeechTextCutOff = 1 };
 
 inline SpeechTextDoneUPP NewSpeechTextDoneUPP(SpeechTextDoneProcPtr proc) { return proc; }
 inline void DisposeSpeechTextDoneUPP(SpeechTextDoneUPP) {}

@@ -2,11 +2,13 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -313,6 +315,16 @@ std::vector<std::string> PriorityAndMessage(const std::string& path) {
   return lines;
 }
 
+// Waits until the file has at least count lines.
+bool WaitForLines(const std::string& path, size_t count, double seconds = 10) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (PriorityAndMessage(path).size() < count) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
 }  // namespace
 
 // Repeated lines merge as repeated alerts do: the first is written, the rest of its window
@@ -322,30 +334,82 @@ TEST(ULog4CppFileAppender, RepeatedLinesMergeWithACount) {
   char folder[] = "/tmp/ulog4cpp-merge-XXXXXX";
   ASSERT_NE(mkdtemp(folder), nullptr);
   const std::string path = std::string(folder) + "/log.txt";
-  auto* appender = new ULog4Cpp_FileAppender("merge-test", path, 0.3);
+  auto* appender = new ULog4Cpp_FileAppender("merge-test", path, 1.0);
   appender->setLayout(new ULog4Cpp_Layout);
   log4cpp::Category& category = log4cpp::Category::getInstance("MergeTest");
   category.setAdditivity(false);
   category.setPriority(log4cpp::Priority::DEBUG);
   category.addAppender(appender);
 
+  category.info("other");
   for (int i = 0; i < 1000; ++i) {
     category.error("mail failed");
     if (i % 100 == 0) category.warn("mail failed");
   }
-  category.info("other");
-  EXPECT_EQ(PriorityAndMessage(path), (std::vector<std::string>{"ERROR mail failed", "WARN mail failed", "INFO other"}));
+  EXPECT_EQ(PriorityAndMessage(path), (std::vector<std::string>{"INFO other", "ERROR mail failed", "WARN mail failed"}));
 
-  usleep(350000);
-  category.error("mail failed");  // ends the window, counted in it
+  // The counts come as their windows end, in that order; the line without a repeat ends
+  // its window with nothing to tell.
+  const std::vector<std::string> counted{"INFO other", "ERROR mail failed", "WARN mail failed",
+                                         "ERROR mail failed (repeated 999 times)", "WARN mail failed (repeated 9 times)"};
+  EXPECT_TRUE(WaitForLines(path, counted.size())) << "the counts were not written as their windows ended";
+  EXPECT_EQ(PriorityAndMessage(path), counted);
+  category.error("mail failed");  // in the window that began with the count
   category.info("other");         // its window passed without a repeat: a line of its own
   for (int i = 0; i < 3; ++i) category.debug("last");
-  category.removeAppender(appender);  // the appender goes, with the count still open
+  category.removeAppender(appender);  // the appender goes, with the counts still open
   EXPECT_EQ(PriorityAndMessage(path),
-            (std::vector<std::string>{"ERROR mail failed", "WARN mail failed", "INFO other",
-                                      "ERROR mail failed (repeated 1000 times)", "WARN mail failed (repeated 9 times)",
-                                      "INFO other", "DEBUG last", "DEBUG last (repeated 2 times)"}));
+            (std::vector<std::string>{"INFO other", "ERROR mail failed", "WARN mail failed",
+                                      "ERROR mail failed (repeated 999 times)", "WARN mail failed (repeated 9 times)",
+                                      "INFO other", "DEBUG last", "ERROR mail failed (repeated 1 time)",
+                                      "DEBUG last (repeated 2 times)"}));
   category.setAdditivity(true);
   std::remove(path.c_str());
   rmdir(folder);
+}
+
+// A count is written when its window ends, with no other line to bring it and the appender
+// still there, stamped with the time of the repeats (not of its writing); threads that log
+// the same line at once are all counted.
+TEST(ULog4CppFileAppender, ACountIsWrittenWhenItsWindowEndsWithTheTimeOfTheRepeats) {
+  char folder[] = "/tmp/ulog4cpp-flush-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const std::string path = std::string(folder) + "/log.txt";
+  auto* appender = new ULog4Cpp_FileAppender("flush-test", path, 2.5);
+  appender->setLayout(new ULog4Cpp_Layout);
+  log4cpp::Category& category = log4cpp::Category::getInstance("FlushTest");
+  category.setAdditivity(false);
+  category.setPriority(log4cpp::Priority::DEBUG);
+  category.addAppender(appender);
+
+  const time_t before = time(nullptr);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&category] {
+      for (int i = 0; i < 50; ++i) category.error("link down");
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  const time_t after = time(nullptr);
+  const bool written = WaitForLines(path, 2);
+  std::ifstream in(path);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  category.removeAppender(appender);
+  category.setAdditivity(true);
+  std::remove(path.c_str());
+  rmdir(folder);
+
+  ASSERT_TRUE(written) << "the count waited for another line";
+  ASSERT_EQ(lines.size(), 2u);
+  const std::vector<std::string> fields = SplitTabs(lines[1]);
+  ASSERT_GE(fields.size(), 5u) << lines[1];
+  EXPECT_EQ(fields[4], "link down (repeated 199 times)");
+  bool stampedAtTheRepeats = false;
+  for (time_t t = before; t <= after; ++t) {
+    char when[64] = {};
+    ctime_r(&t, when);
+    stampedAtTheRepeats = stampedAtTheRepeats || fields[0] == std::string(when, 19);
+  }
+  EXPECT_TRUE(stampedAtTheRepeats) << lines[1];
 }

@@ -2,6 +2,7 @@
 #include "notify/UActionThreads.h"
 
 #include <poll.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -141,6 +142,34 @@ TEST(ActionThreadsTest, ALaneRunsABoundedNumberAtOnceQueuesSomeAndDropsTheRestWi
                  stopped.load(), completions, ranLater, lines.Text().c_str());
   }
   std::exit(ok ? 0 : 1);
+}
+
+// The child's side of the test below: a lane overloaded just before the quit.
+[[noreturn]] void ShutDownAfterAnOverload() try {
+  LogCapture lines("UActionThreads");
+  const auto waitForStop = [] {
+    pollfd stop{UActionThreads::StopDescriptor(), POLLIN, 0};
+    poll(&stop, 1, 60000);
+  };
+  const int accepted = UActionThreads::kMaxRunning + UActionThreads::kMaxWaiting;
+  const int overload = 25;
+  for (int i = 0; i < accepted + overload; ++i) UActionThreads::Start(8, "full lane", waitForStop, {});
+  const bool ended = UActionThreads::Shutdown(5);
+  const std::string quit =
+      "full lane: " + std::to_string(UActionThreads::kMaxWaiting) + " runs dropped (the program quit before their turn)";
+  const std::string earlier = "full lane: " + std::to_string(overload) + " runs dropped (too many waited)";
+  const bool ok = ended && lines.Contains(quit) && lines.Contains(earlier);
+  if (!ok) std::fprintf(stderr, "ended=%d log:\n%s\n", ended, lines.Text().c_str());
+  _exit(ok ? 0 : 1);
+} catch (...) {
+  _exit(2);
+}
+
+// The quit's count holds only the runs the quit dropped; those an overload dropped before are
+// told apart, for what they are.
+TEST(ActionThreadsDeathTest, TheQuitCountsOnlyTheRunsItDropped) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(ShutDownAfterAnOverload(), ::testing::ExitedWithCode(0), "");
 }
 
 // The quit: waiting runs are dropped with their count, running ones hear the stop and end,

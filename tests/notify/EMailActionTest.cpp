@@ -17,8 +17,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -29,6 +31,7 @@
 #include "foundation/ByteStream.h"
 #include "foundation/UReporter.h"
 #include "platform/powerplant/LMailMessage.h"
+#include "platform/powerplant/LSMTPConnection.h"
 #include "tests/notify/NotifyTestSupport.h"
 #include "tests/notify/SmtpTestServer.h"
 #include "ui/UAlertUtilsTesting.h"
@@ -338,6 +341,77 @@ TEST_F(EMailActionTest, AgainstAServerThatNeverAnswersQuitStillEndsTheProgram) {
     std::exit(ok ? 0 : 1);
   };
   EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "");
+}
+
+namespace {
+
+std::atomic<int> gHungLookups{0};
+std::atomic<bool> gReleaseHungLookups{false};
+
+// A name service that hangs until released, then finds nothing.
+int HungLookup(const char*, const char*, const addrinfo*, addrinfo**) {
+  ++gHungLookups;
+  while (!gReleaseHungLookups) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  return EAI_NONAME;
+}
+
+int CountEntries(const char* folder) {
+  int count = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder)) ++count;
+  return count;
+}
+
+}  // namespace
+
+// Forty sendings to a server whose name service hangs: they wait for one lookup, not forty,
+// so the threads and descriptors left behind stay bounded; each fails with its reason.
+TEST_F(EMailActionTest, SendingsToAServerWhoseLookupHangsShareOneLookup) {
+  LSMTPConnection::SetLookupProc(&HungLookup);
+  CEMailAction::SetSMTPTimeout(1);
+  gHungLookups = 0;
+  gReleaseHungLookups = false;
+  const int threadsBefore = CountEntries("/proc/self/task");
+  const int descriptorsBefore = CountEntries("/proc/self/fd");
+  StAlertScript alerts;
+  LogCapture lines("CEMailAction");
+  std::vector<std::unique_ptr<CEMailAction>> actions;
+  for (int i = 0; i < 20; ++i) {
+    actions.push_back(std::make_unique<CEMailAction>("to@example.org", "from@example.org", "hung.invalid"));
+    actions.back()->SetName("Mailer " + std::to_string(i));
+    for (int k = 0; k < 2; ++k) actions.back()->DoNotify("link down", nullptr, 3, nullptr);
+  }
+  const bool finished = FinishMailThreads();
+  const int hungLookups = gHungLookups.load();
+  // The lanes' threads end just after their last completion is handed over.
+  int threadsLeft = 0;
+  int descriptorsLeft = 0;
+  WaitFor([&] {
+    threadsLeft = CountEntries("/proc/self/task") - threadsBefore;
+    descriptorsLeft = CountEntries("/proc/self/fd") - descriptorsBefore;
+    return threadsLeft <= 1 && descriptorsLeft <= 1;
+  }, 5);
+  gReleaseHungLookups = true;
+  EXPECT_TRUE(WaitFor([&] { return CountEntries("/proc/self/task") <= threadsBefore; }))
+      << "the lookup's thread did not end once the name service answered";
+  LSMTPConnection::SetLookupProc(nullptr);
+  CEMailAction::SetSMTPTimeout(30);
+  ASSERT_TRUE(finished);
+  EXPECT_EQ(hungLookups, 1);
+  EXPECT_LE(threadsLeft, 1);
+  EXPECT_LE(descriptorsLeft, 1);
+  ASSERT_FALSE(alerts.Shown().empty());
+  for (const auto& alert : alerts.Shown()) {
+    EXPECT_NE(alert.message.find("timed out after 1 second looking up the mail server \"hung.invalid\""),
+              std::string::npos)
+        << alert.message;
+  }
+  const std::string text = lines.Text();
+  size_t failures = 0;
+  for (size_t at = text.find("looking up the mail server"); at != std::string::npos;
+       at = text.find("looking up the mail server", at + 1)) {
+    ++failures;
+  }
+  EXPECT_EQ(failures, 40u) << "each sending fails with its reason";
 }
 
 namespace {

@@ -1,12 +1,16 @@
 // The speak action over the speech engine, synthesizing into a buffer (no audio device).
 #include "notify/CSpeakAction.h"
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -42,6 +46,9 @@ class SpeakActionTest : public ::testing::Test {
     action.SetVoice(voice);
     TakeSynthesizedSamples();
   }
+
+  // The runs' completions are taken, so that no run of this test counts in the next one.
+  void TearDown() override { EXPECT_TRUE(notifytest::FinishThreads()) << "a speech run did not end"; }
 
   // Waits until the engine reports the text done, giving idle time meanwhile.
   bool FinishSpeaking(CSpeakAction& a) {
@@ -316,7 +323,7 @@ class CSlowSpeechEngine : public ISpeechEngine {
     speaking = false;
     const void* next = nullptr;
     unsigned long nextLength = 0;
-    long flags = 0;
+    long flags = endFlags.load();
     c->textDone(chan, c->refCon, &next, &nextLength, &flags);
     return noErr;
   }
@@ -342,6 +349,7 @@ class CSlowSpeechEngine : public ISpeechEngine {
   int open = 0;
   std::atomic<int> stops{0};
   std::atomic<bool> speaking{false};
+  std::atomic<long> endFlags{0};  // as each text's end is reported
 
  private:
   std::chrono::milliseconds mDelay;
@@ -365,10 +373,15 @@ double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).coun
 
 }  // namespace
 
+class SpeakActionEngineTest : public ::testing::Test {
+ protected:
+  void TearDown() override { EXPECT_TRUE(notifytest::FinishThreads()) << "a speech run did not end"; }
+};
+
 // Speaking takes 100 ms a text, yet a burst of notifications costs the caller next to
 // nothing: the texts go to the speech run, which speaks one and then the last, interrupting
 // as it goes, and counts the ones it skipped.
-TEST(SpeakActionEngineTest, ASlowEngineNeverHoldsUpTheNotifications) {
+TEST_F(SpeakActionEngineTest, ASlowEngineNeverHoldsUpTheNotifications) {
   CSlowSpeechEngine engine(std::chrono::milliseconds(100));
   StSpeechEngine installed(engine);
   LogCapture lines("CSpeakAction");
@@ -409,7 +422,7 @@ TEST(SpeakActionEngineTest, ASlowEngineNeverHoldsUpTheNotifications) {
 
 // An action that goes ends its run: the text being spoken is finished by the engine, the one
 // waiting is never spoken, and the channel is closed.
-TEST(SpeakActionEngineTest, TheRunEndsWithItsAction) {
+TEST_F(SpeakActionEngineTest, TheRunEndsWithItsAction) {
   CSlowSpeechEngine engine(std::chrono::milliseconds(300));
   StSpeechEngine installed(engine);
   auto action = std::make_unique<CSpeakAction>();
@@ -424,6 +437,28 @@ TEST(SpeakActionEngineTest, TheRunEndsWithItsAction) {
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   EXPECT_EQ(engine.Spoken(), std::vector<std::string>{"first"});
   EXPECT_TRUE(WaitFor([] { return UActionThreads::CountRunning() == 0; }));
+}
+
+// A text another speak action cut off in the engine is counted as not spoken, as the texts
+// replaced before their turn are.
+TEST_F(SpeakActionEngineTest, ATextAnotherActionCutOffIsCountedAsNotSpoken) {
+  CSlowSpeechEngine engine(std::chrono::milliseconds(0));
+  StSpeechEngine installed(engine);
+  LogCapture lines("CSpeakAction");
+  CSpeakAction action;
+  action.SetName("Speaker");
+  action.SetVoice(VoiceSpec{kVoiceCreatorEspeak, 1});
+  engine.endFlags = kSpeechTextCutOff;
+  action.DoNotify("cut off", nullptr, 0, nullptr);
+  // The run tells its counts before it ends.
+  ASSERT_TRUE(WaitFor([&] { return !action.IsRunning(); })) << "the speech run did not end";
+  EXPECT_TRUE(lines.Contains("speak action \"Speaker\": 1 notifications not spoken in full")) << lines.Text();
+  EXPECT_FALSE(action.IsSpeaking());
+  engine.endFlags = 0;
+  action.DoNotify("spoken", nullptr, 0, nullptr);
+  ASSERT_TRUE(WaitFor([&] { return !action.IsRunning(); }));
+  const std::string text = lines.Text();
+  EXPECT_EQ(text.find("not spoken"), text.rfind("not spoken")) << "a text spoken to its end was counted: " << text;
 }
 
 namespace {
@@ -459,4 +494,91 @@ namespace {
 TEST(SpeakActionEngineDeathTest, QuitEndsTheSpeechRun) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(QuitWhileSpeaking(), ::testing::ExitedWithCode(0), "");
+}
+
+namespace {
+
+// What the child of the test below is doing, told if it hangs.
+const char* volatile gStep = "starting";
+
+void TellHungStep(int) {
+  const char* step = gStep;
+  (void)!write(2, "hung while ", 11);
+  (void)!write(2, step, std::strlen(step));
+  (void)!write(2, "\n", 1);
+  _exit(4);
+}
+
+// The child's side of the test below, on the real engine: exits 0 when all went as it
+// should.
+[[noreturn]] void TwoActionsNotifiedTogether() try {
+  signal(SIGALRM, TellHungStep);
+  alarm(60);
+  SetSpeechOutputToBuffer(true);
+  VoiceSpec first{};
+  VoiceSpec second{};
+  if (!CSpeakAction::HasSpeechManager() || GetIndVoice(1, &first) != noErr || GetIndVoice(2, &second) != noErr) {
+    std::fprintf(stderr, "no speech engine\n");
+    _exit(3);
+  }
+  const auto make = [](const char* name, const VoiceSpec& voice) {
+    auto action = std::make_unique<CSpeakAction>();
+    action->SetName(name);
+    action->SetVoice(voice);
+    return action;
+  };
+  auto a = make("A", first);
+  auto b = make("B", second);
+  const int rounds = 120;
+  const int deleteAt = 40;
+  const int quitAt = 100;
+  double deleteTook = 0;
+  double quitTook = 0;
+  bool ended = false;
+  bool handedOver = true;
+  for (int i = 0; i < rounds; ++i) {
+    const std::string text = "alarm number " + std::to_string(i);
+    a->DoNotify(text.c_str(), nullptr, 0, nullptr);
+    b->DoNotify(text.c_str(), nullptr, 0, nullptr);
+    if (i == deleteAt) {
+      // While its run speaks; the new one has the first one's voice (the same voice twice).
+      gStep = "deleting an action";
+      const Clock::time_point start = Clock::now();
+      b.reset();
+      deleteTook = Seconds(Clock::now() - start);
+      b = make("B2", first);
+    } else if (i == quitAt) {
+      gStep = "quitting";
+      const Clock::time_point start = Clock::now();
+      ended = UActionThreads::Shutdown(5);
+      quitTook = Seconds(Clock::now() - start);
+    } else if (i < quitAt) {
+      // Both runs hand their text to the engine at once, round after round.
+      gStep = "speaking";
+      handedOver = handedOver && WaitFor([&] { return !a->IsRunning() && !b->IsRunning(); });
+    }
+  }
+  gStep = "ending";
+  const bool spoke = WaitFor([] { return !TakeSynthesizedSamples().empty(); }, 5);
+  a.reset();
+  b.reset();
+  const bool ok =
+      handedOver && spoke && deleteTook < 1 && ended && quitTook < 1 && UActionThreads::CountRunning() == 0;
+  if (!ok || !spoke) {
+    std::fprintf(stderr, "handedOver=%d deleteTook=%g ended=%d quitTook=%g running=%d spoke=%d\n", handedOver,
+                 deleteTook, ended, quitTook, UActionThreads::CountRunning(), spoke);
+  }
+  _exit(ok ? 0 : 1);
+} catch (...) {
+  _exit(2);
+}
+
+}  // namespace
+
+// Two speak actions notified together again and again on the real engine (into its buffer),
+// one of them deleted and the program quitting while they speak: nothing crashes, nothing
+// waits for ever, and the quit is done within a second.
+TEST(SpeakActionEngineDeathTest, TwoActionsOnTheRealEngineSurviveDeletionAndQuit) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(TwoActionsNotifiedTogether(), ::testing::ExitedWithCode(0), "");
 }
