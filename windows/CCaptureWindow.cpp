@@ -276,6 +276,7 @@ void CCaptureWindow::DoStartCapture() {
   mLossLogged = false;
   StartIdling();
   mHandler->StartCapture();
+  CountAdapterDrops();  // the adapter's count at the Start: what it drops from here on is lost
   if (CPacketListView* list = mPacketBufferView->GetPacketListView()) list->LockHide();
   mPacketBufferView->GetMessageLog()->ClearAll();
   mPacketBufferView->StartCapture();
