@@ -58,6 +58,7 @@ inline std::optional<int> Wait(pid_t inChild, std::chrono::milliseconds inBound 
   for (;;) {
     const pid_t reaped = ::waitpid(inChild, &status, WNOHANG);
     if (reaped == inChild) break;
+    if (reaped < 0 && errno == EINTR) continue;
     if (reaped < 0) return std::nullopt;
     if (std::chrono::steady_clock::now() > deadline) {
       ::kill(inChild, SIGKILL);
