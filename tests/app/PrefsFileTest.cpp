@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,7 @@
 #include "platform/toolbox/MacMemory.h"
 #include "stats/CSummaryStats.h"
 #include "tests/support/AsAnotherUser.h"
+#include "tests/support/ForkedChild.h"
 #include "tests/support/ScratchFolder.h"
 
 namespace {
@@ -380,6 +382,11 @@ TEST_F(PrefsFileTest, ARunAsRootLeavesTheFileItsOwners) {
 // read is set aside as unreadable (not as damaged) and the defaults are used.
 TEST_F(PrefsFileTest, AnotherUsersFileIsReadWhereItMayBeAndToldOnce) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+  // The store looks beside the application first, so the other user must reach it too.
+  if (!forked::OtherUserReaches(65534, 65534, {forked::ProgramPath(), root})) {
+    GTEST_SKIP() << "user 65534 cannot reach " << forked::ProgramPath() << " or " << root
+                 << " (a folder on the way is closed to others)";
+  }
   ASSERT_EQ(::chown(root.c_str(), 65534, 65534), 0);
   for (const mode_t mode : {mode_t(0644), mode_t(0600)}) {
     SCOPED_TRACE(testing::Message() << std::oct << mode);
@@ -390,10 +397,8 @@ TEST_F(PrefsFileTest, AnotherUsersFileIsReadWhereItMayBeAndToldOnce) {
     ASSERT_EQ(::chown(StorePath().c_str(), 0, 0), 0);
     ASSERT_EQ(::chmod(StorePath().c_str(), mode), 0);
     const std::vector<UInt8> before = GetBlock(StorePath(), 'pref', 3697);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(10);
+    const pid_t child = forked::Fork([&]() -> int {
+      if (::setgid(65534) != 0 || ::setuid(65534) != 0) return 100;
       int failed = 0;
       {
         TestStore store;
@@ -420,12 +425,12 @@ TEST_F(PrefsFileTest, AnotherUsersFileIsReadWhereItMayBeAndToldOnce) {
         DisposeHandle(h);
         failed |= store.TakeFileProblem().empty() ? 0 : 16;  // told once
       }
-      ::_exit(failed);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+      return failed;
+    });
+    ASSERT_GE(child, 0);
+    const std::optional<int> status = forked::Wait(child);
+    ASSERT_TRUE(status) << "the child did not end";
+    EXPECT_EQ(*status, 0) << "the child's checks (" << forked::kThrew << ": it threw)";
     if (mode == 0644) {
       EXPECT_EQ(GetBlock(StorePath(), 'pref', 3697), before) << "left as it was";
     } else {
@@ -590,19 +595,19 @@ TEST_F(QuibPrefsFileTest, AFirstStartKilledMidwayLeavesNothingTheNextStartRefuse
   int killed = 0;
   for (const int write : {1, 2, 3, 5, 8, 11}) {
     for (const auto stage : {ResourcesTesting::WriteStage::HalfWritten, ResourcesTesting::WriteStage::BeforeRename}) {
-      const pid_t child = ::fork();
-      ASSERT_GE(child, 0);
-      if (child == 0) {
+      const pid_t child = forked::Fork([&]() -> int {
         int seen = 0;
         ResourcesTesting::SetWriteHook([&](ResourcesTesting::WriteStage s, const char*) {
           if (s == stage && ++seen == write) ::raise(SIGKILL);
         });
         { CQuibPrefsFile prefs; }
-        ::_exit(3);  // fewer writes than that
-      }
-      int status = 0;
-      ASSERT_EQ(::waitpid(child, &status, 0), child);
-      killed += WIFSIGNALED(status) ? 1 : 0;
+        return 3;  // fewer writes than that
+      });
+      ASSERT_GE(child, 0);
+      const std::optional<int> status = forked::Wait(child);
+      ASSERT_TRUE(status) << "write " << write << ": the child did not end";
+      ASSERT_NE(*status, forked::kThrew) << "write " << write << ": the child threw";
+      killed += *status == 128 + SIGKILL ? 1 : 0;
 
       auto* lines = new log4cpp::StringQueueAppender("prefs");
       log4cpp::Category& category = log4cpp::Category::getInstance("CPrefsFile");

@@ -692,8 +692,12 @@ TEST_F(HubWindowsTest, CancelledWindowLeavesNothingBehind) {
   hub->SetInterface(adapter);
   gBuilder.cancel = true;
   // A cancel is no failure: with failure logging on, as in the program, nothing is logged.
+  // The signal of the wrongly sized value stored above is not the cancel's: signals stay
+  // silent here whatever an earlier test of this process (an application made) left.
   const EDebugAction savedThrow = UDebugging::GetDebugThrow();
+  const EDebugAction savedSignal = UDebugging::GetDebugSignal();
   UDebugging::SetDebugThrow(debugAction_Debugger);
+  UDebugging::SetDebugSignal(debugAction_Nothing);
   log4cpp::Category& failures = log4cpp::Category::getInstance("PowerPlant");
   auto* failureLines = new log4cpp::StringQueueAppender("cancel-failures");
   failures.addAppender(failureLines);
@@ -701,6 +705,7 @@ TEST_F(HubWindowsTest, CancelledWindowLeavesNothingBehind) {
   EXPECT_TRUE(failureLines->getQueue().empty()) << failureLines->getQueue().front();
   failures.removeAppender(failureLines);
   UDebugging::SetDebugThrow(savedThrow);
+  UDebugging::SetDebugSignal(savedSignal);
   EXPECT_EQ(gBuilder.bufferSizes, std::vector<SInt32>{20971520});
   EXPECT_TRUE(hub->GetCaptureSessions().empty());
   EXPECT_EQ(adapter->GetHandlerCount(), 2u);

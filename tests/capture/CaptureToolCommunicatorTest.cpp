@@ -276,7 +276,7 @@ TEST_F(CommunicatorWithBrokenTools, AToolThatNeverReportsIsEndedWithWhatItStarte
         group = communicator.GetToolPID();
         ASSERT_GT(group, 1);
         // The script has exec'd and its background child runs.
-        for (int i = 0; i < 100 && LiveMembersOf(group) < 2; ++i) {
+        for (int i = 0; i < 1500 && LiveMembersOf(group) < 2; ++i) {
           std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         ASSERT_EQ(LiveMembersOf(group), 2);

@@ -24,6 +24,7 @@
 #include "platform/toolbox/MacMemory.h"
 #include "tests/capture/AdapterTestSupport.h"
 #include "tests/capturetool/ToolTestSupport.h"
+#include "tests/support/ForkedChild.h"
 #include "ui/UAlertUtilsTesting.h"
 
 namespace {
@@ -306,12 +307,11 @@ TEST_F(Descriptions, UnlockWithoutCapabilitiesShowsTheSetcapCommand) {
   }
   tooltest::Run("setcap -r '" + tool + "' 2>/dev/null");
 
-  const pid_t child = ::fork();
-  if (child == 0) {
+  const pid_t child = forked::Fork([&]() -> int {
     // Not root, and the tool without capabilities.
     if (::setgroups(0, nullptr) != 0 || ::setresgid(65534, 65534, 65534) != 0 ||
         ::setresuid(65534, 65534, 65534) != 0) {
-      ::_exit(90);
+      return 90;
     }
     AuthorizationSetPrivilegedToolPath(tool.c_str());
     int failures = 0;
@@ -333,12 +333,11 @@ TEST_F(Descriptions, UnlockWithoutCapabilitiesShowsTheSetcapCommand) {
       }
     }
     AuthorizationSetPrivilegedToolPath(nullptr);
-    ::_exit(failures);
-  }
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "1/2 not locked, 4 not one alert, 8 text lacks a part";
+    return failures;
+  });
+  ASSERT_GE(child, 0);
+  EXPECT_EQ(forked::Wait(child).value_or(-1), 0) << "1/2 not locked, 4 not one alert, 8 text lacks a part, "
+                                                 << forked::kThrew << " threw";
   std::filesystem::remove_all(folder);
 }
 

@@ -156,6 +156,8 @@ TEST_F(SendPipe, FramesOfTwoThreadsDoNotInterleave) {
     std::thread b(sender, UInt8(0xBB));
     a.join();
     b.join();
+    // The close waits a moment only; a busy machine's reader may need longer.
+    EXPECT_TRUE(communicator.Flush(60000)) << "the reader did not take every frame";
   }
   ASSERT_EQ(reader.wait_for(std::chrono::seconds(20)), std::future_status::ready);
   Bytes all = reader.get();
@@ -302,11 +304,11 @@ TEST_F(SendPipe, ToolThatDoesNotReadHoldsNobodyUp) {
         refused = true;
         EXPECT_NE(std::string(e.what()).find("does not read"), std::string::npos) << e.what();
       }
-      EXPECT_LT(Clock::now() - before, milliseconds(1000)) << "send " << i;
+      EXPECT_LT(Clock::now() - before, milliseconds(1000)) << "send " << i << " waited for the tool";
     }
     EXPECT_TRUE(refused);
   }
-  EXPECT_LT(Clock::now() - started, milliseconds(5000));
+  EXPECT_LT(Clock::now() - started, milliseconds(5000)) << "the close waited for the tool";
   ::close(toolEnd);
 }
 

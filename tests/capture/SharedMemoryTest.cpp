@@ -1,8 +1,11 @@
 #include "capture/CCaptureToolMemory.h"
 #include "capture/CSharedFileMemoryBlock.h"
 #include "capture/CToolLinkFolder.h"
+#include "tests/support/ForkedChild.h"
 
 #include <gtest/gtest.h>
+
+#include <chrono>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -112,20 +115,18 @@ TEST(SharedFileMemoryBlock, TwoProcessesSeeEachOthersWrites) {
   CSharedFileMemoryBlock block(path, 4096);
   volatile UInt8* bytes = static_cast<UInt8*>(block.get());
   bytes[0] = 0;
-  pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
+  const pid_t child = forked::Fork([&] {
     CSharedFileMemoryBlock own(path, 4096);
     volatile UInt8* mine = static_cast<UInt8*>(own.get());
-    for (int i = 0; i < 500 && mine[0] != 'P'; ++i) {
-      ::usleep(10000);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (mine[0] != 'P' && std::chrono::steady_clock::now() < until) {
+      ::usleep(1000);
     }
     mine[1] = mine[0] == 'P' ? 'C' : 'X';
-    ::_exit(0);
-  }
+  });
+  ASSERT_GE(child, 0);
   bytes[0] = 'P';
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_EQ(forked::Wait(child).value_or(-1), 0) << "the child's end";
   EXPECT_EQ(bytes[1], 'C');
 }
 
@@ -265,15 +266,13 @@ TEST(ToolLinkFolder, SweepRemovesOnlyTheFoldersOfEndedMakers) {
   // A maker that ends without removing its folder.
   int report[2];
   ASSERT_EQ(::pipe(report), 0);
-  const pid_t maker = ::fork();
-  if (maker == 0) {
+  const pid_t maker = forked::Fork([&] {
     auto* folder = new CToolLinkFolder;  // never deleted: the process dies with it
     std::ofstream(folder->GetFilePath("shared")) << "x";
     const std::string path = folder->GetPath();
     ssize_t ignored = ::write(report[1], path.c_str(), path.size());
     (void)ignored;
-    ::_exit(0);
-  }
+  });
   ::close(report[1]);
   char buffer[4096] = {};
   ASSERT_GT(::read(report[0], buffer, sizeof buffer - 1), 0);

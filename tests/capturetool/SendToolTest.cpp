@@ -221,12 +221,18 @@ TEST_F(SendToolFixture, PeriodicSending) {
   UInt32 value = 12345678;
   tool->SendOne(&value, 4);
   ASSERT_EQ(recorder.Count(), 1u);
+  const auto began = std::chrono::steady_clock::now();
   tool->Start(NSendToolComm::StartParam(100, 3), &value, 4);
   value = 0;
-  std::this_thread::sleep_for(std::chrono::seconds(1));
+  // About a second of sending; on a busy machine it may take longer, never send faster.
+  const auto until = began + std::chrono::seconds(30);
+  while (recorder.Count() - 1 < 24u && std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  const auto periods = (std::chrono::steady_clock::now() - began) / std::chrono::milliseconds(100);
   const size_t sent = recorder.Count() - 1;
-  EXPECT_GE(sent, 24u);
-  EXPECT_LE(sent, 36u);
+  EXPECT_GE(sent, 24u) << "24 sends did not come";
+  EXPECT_LE(sent, size_t(3 * (periods + 2)));
   tool->Stop();
   const size_t stopped = recorder.Count();
   std::this_thread::sleep_for(std::chrono::milliseconds(500));

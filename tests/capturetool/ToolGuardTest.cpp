@@ -29,6 +29,7 @@
 #include "capturetool/ToolGuard.h"
 #include "platform/corefoundation/CoreFoundation.h"
 #include "tests/capturetool/ToolTestSupport.h"
+#include "tests/support/ForkedChild.h"
 
 namespace {
 
@@ -137,24 +138,23 @@ TEST(ToolLogFile, OnlyPrivateRegularFilesInTheLinkFolder) {
 // Runs inBody in a child process that first takes on the given user IDs with the given
 // capabilities permitted; the child's exit status (0 when every check in it held).
 int InChild(uid_t real, uid_t effective, unsigned long long permitted, int (*inBody)()) {
-  const pid_t child = ::fork();
-  if (child == 0) {
+  const pid_t child = forked::Fork([&]() -> int {
     ::prctl(PR_SET_KEEPCAPS, 1, 0, 0, 0);
-    if (::setresuid(real, effective, effective) != 0) ::_exit(90);
+    if (::setresuid(real, effective, effective) != 0) return 90;
     __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
     __user_cap_data_struct data[2]{};
-    if (::syscall(SYS_capget, &header, data) != 0) ::_exit(92);
+    if (::syscall(SYS_capget, &header, data) != 0) return 92;
     for (int word = 0; word < 2; ++word) {
       data[word].permitted &= __u32(permitted >> (32 * word));
       data[word].effective = effective == 0 ? data[word].permitted : 0;
       data[word].inheritable = 0;
     }
-    if (::syscall(SYS_capset, &header, data) != 0) ::_exit(91);
-    ::_exit(inBody());
-  }
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 99;
+    if (::syscall(SYS_capset, &header, data) != 0) return 91;
+    return inBody();
+  });
+  if (child < 0) return 98;
+  const std::optional<int> status = forked::Wait(child);
+  return status && *status < 128 ? *status : 99;
 }
 
 int LimitedToRawAndRaisedOnlyInScope() {
@@ -435,8 +435,7 @@ TEST_F(ToolLife, EndsWithinTwoSecondsOfTheApplicationAtAnyPointOfLaunch) {
   for (int delay : {0, 1, 2, 5, 10, 20, 40, 80, 160, -1}) {
     int launched[2];
     ASSERT_EQ(::pipe(launched), 0);
-    const pid_t application = ::fork();
-    if (application == 0) {
+    const pid_t application = forked::Fork([&] {
       ::close(launched[0]);
       CCaptureToolCommunicator tool("SkelvarCaptureTool", "lo", nullptr);
       tool.GetMemory();
@@ -444,14 +443,14 @@ TEST_F(ToolLife, EndsWithinTwoSecondsOfTheApplicationAtAnyPointOfLaunch) {
       ssize_t ignored = ::write(launched[1], &ready, 1);
       (void)ignored;
       ::pause();
-      ::_exit(0);
-    }
+    });
     ::close(launched[1]);
+    ASSERT_GE(application, 0);
     if (delay >= 0) {
       std::this_thread::sleep_for(std::chrono::milliseconds(delay));
     } else {
       char ready = 0;
-      ASSERT_EQ(::read(launched[0], &ready, 1), 1);
+      ASSERT_TRUE(forked::ReadWithin(launched[0], &ready, 1)) << "the application did not launch the tool";
     }
     ::close(launched[0]);
     ::kill(application, SIGKILL);

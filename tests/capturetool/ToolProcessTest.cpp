@@ -39,6 +39,7 @@
 #include "platform/toolbox/Timing.h"
 #include "capturetool/ToolGuard.h"
 #include "tests/capturetool/ToolTestSupport.h"
+#include "tests/support/ForkedChild.h"
 
 namespace {
 
@@ -268,13 +269,16 @@ TEST_F(ToolProcess, CapturesWhatTheSendToolSendsOnAVethPair) {
 
     // Periodic sending: two frames every 100 ms for about a second.
     Bytes periodic = TestFrame(1000, 100);
+    const auto began = std::chrono::steady_clock::now();
     sender.StartSending(periodic.data(), periodic.size(), 100, 2);
     std::this_thread::sleep_for(std::chrono::milliseconds(1050));
     sender.StopSending();
+    // A busy machine may sleep longer than asked: never more than two a period.
+    const auto periods = (std::chrono::steady_clock::now() - began) / std::chrono::milliseconds(100);
     got.clear();
     Drain(packets, got, 1.0);
     EXPECT_GE(got.size(), 14u);
-    EXPECT_LE(got.size(), 26u);
+    EXPECT_LE(got.size(), size_t(2 * (periods + 3)));
     for (const Captured& c : got) {
       EXPECT_EQ(c.frame, periodic);
     }
@@ -603,11 +607,10 @@ class ToolAsUser : public ToolProcess {
   // Runs inBody in a child process as the user, in this network namespace, with the
   // environment of a user who keeps state elsewhere; the child's exit status.
   int AsUser(const std::function<int()>& inBody) {
-    const pid_t child = ::fork();
-    if (child == 0) {
+    const pid_t child = forked::Fork([&]() -> int {
       if (::setgroups(0, nullptr) != 0 || ::setresgid(gid, gid, gid) != 0 ||
           ::setresuid(uid, uid, uid) != 0) {
-        ::_exit(90);
+        return 90;
       }
       // A program the user started is dumpable (its change of user above made it not).
       ::prctl(PR_SET_DUMPABLE, 1, 0, 0, 0);
@@ -616,17 +619,10 @@ class ToolAsUser : public ToolProcess {
       ::unsetenv("TMPDIR");
       UFileLocatorTesting::ForgetLogDirectory();  // an earlier test of this process found one
       SkelvarSetMainBundlePath(bundle.c_str());
-      int result = 99;
-      try {
-        result = inBody();
-      } catch (const std::exception& e) {
-        std::fprintf(stderr, "as the user: %s\n", e.what());
-      }
-      ::_exit(result);
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      return inBody();
+    });
+    if (child < 0) return 98;
+    return forked::Wait(child, std::chrono::minutes(3)).value_or(99);
   }
 
   std::string user, scratch, bundle, tool, state, home;

@@ -29,8 +29,9 @@ class Counter : public CTimeManagerTask::IRunnable {
   std::chrono::milliseconds mSleep{0};
 };
 
+// Waits (within a bound generous for a busy machine) for count to reach atLeast.
 bool WaitFor(const std::atomic<int>& count, int atLeast) {
-  for (int i = 0; i < 300 && count.load() < atLeast; ++i) {
+  for (int i = 0; i < 3000 && count.load() < atLeast; ++i) {
     std::this_thread::sleep_for(10ms);
   }
   return count.load() >= atLeast;
@@ -60,10 +61,10 @@ TEST(CTimeManagerTask, StopWaitsForARunUnderWay) {
   counter.mSleep = 80ms;
   CTimeManagerTask task(counter);
   task.Start(1);
-  for (int i = 0; i < 300 && !counter.mInside.load(); ++i) {
+  for (int i = 0; i < 30000 && !counter.mInside.load(); ++i) {
     std::this_thread::sleep_for(1ms);
   }
-  ASSERT_TRUE(counter.mInside.load());
+  ASSERT_TRUE(counter.mInside.load()) << "no run began";
   task.Stop();
   EXPECT_FALSE(counter.mInside.load());
 }

@@ -17,6 +17,7 @@
 
 #include "platform/powerplant/LException.h"
 #include "platform/powerplant/UDebugging.h"
+#include "tests/support/ForkedChild.h"
 
 namespace {
 
@@ -259,20 +260,26 @@ TEST(ULog4Cpp, SilencerDropsErrorsAndRestoresThePriority) {
   EXPECT_NE(lines[0].find("kept"), std::string::npos);
 }
 
+// In a child: Init works once a process, and this one's must not keep a file of a
+// removed folder open for the rest of the tests.
 TEST(ULog4Cpp, InitOpensTheFileOnceAndWritesTheStartLine) {
   char folder[] = "/tmp/skelvar-log-XXXXXX";
   ASSERT_NE(mkdtemp(folder), nullptr);
   std::string first = std::string(folder) + "/first.log";
   std::string second = std::string(folder) + "/second.log";
-  ULog4Cpp::Init(first);
-  ULog4Cpp::Init(second);
-  log4cpp::Category::getInstance("InitTest").info("after init");
+  const pid_t child = forked::Fork([&] {
+    ULog4Cpp::Init(first);
+    ULog4Cpp::Init(second);
+    log4cpp::Category::getInstance("InitTest").info("after init");
+  });
+  ASSERT_GE(child, 0);
+  EXPECT_EQ(forked::Wait(child).value_or(-1), 0) << "the child's end";
 
   std::ifstream in(first);
   std::stringstream text;
   text << in.rdbuf();
   std::string contents = text.str();
-  EXPECT_NE(contents.find("\tINFO\t[" + std::to_string(getpid()) + "]\t\t---- startup ----\n"),
+  EXPECT_NE(contents.find("\tINFO\t[" + std::to_string(child) + "]\t\t---- startup ----\n"),
             std::string::npos);
   EXPECT_NE(contents.find("\tInitTest\tafter init\n"), std::string::npos);
   EXPECT_EQ(contents.find("---- startup ----"), contents.rfind("---- startup ----"));

@@ -16,6 +16,7 @@
 #include <iterator>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -31,6 +32,7 @@
 #include "platform/resources/Resources.h"
 #include "platform/toolbox/TextUtils.h"
 #include "tests/notify/NotifyTestSupport.h"
+#include "tests/support/ForkedChild.h"
 #include "tests/support/KillDuringSave.h"
 #include "ui/UAlertUtilsTesting.h"
 
@@ -436,40 +438,67 @@ TEST_F(MessageLogTest, CacheWritesThatCannotLandAnswerFailure) {
 
 // The program killed (SIGKILL) after a notification while its event loop runs: the
 // message is in the file when the log is opened again. Errors reach the file promptly,
-// other messages within the flush delay.
+// other messages within the flush delay; the child reports each sync (with the file's
+// length) and is killed once the message is on the disk.
+static int gSyncReport = -1;
+
+static int ReportingSync(int fd) {
+  const int result = ::fdatasync(fd);
+  struct stat info {};
+  ::fstat(fd, &info);
+  const off_t size = info.st_size;
+  ssize_t ignored = ::write(gSyncReport, &size, sizeof size);
+  (void)ignored;
+  return result;
+}
+
 TEST_F(MessageLogTest, AMessageSurvivesAKillOfTheProgram) {
+  using Clock = std::chrono::steady_clock;
   struct Case {
     UInt8 severity;
     bool waitForTheDelay;
   } const cases[] = {{0, true}, {1, true}, {2, false}, {3, false}};
-  constexpr auto kPromptly = std::chrono::milliseconds(300);
+  // The flush delay (or none), and then time for a busy machine.
+  constexpr auto kBusy = std::chrono::seconds(10);
   for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "severity " << int(c.severity));
     std::filesystem::remove(path);
-    int ready[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    const pid_t child = ::fork();
-    if (child == 0) {
+    int reports[2];
+    ASSERT_EQ(::pipe(reports), 0);
+    const pid_t child = forked::Fork([&]() -> int {
+      ::close(reports[0]);
+      gSyncReport = reports[1];
       FileLog log(path);
+      CFileCacheWriter::SetSyncFunction(&ReportingSync);
       log.log.LogMessage("before the crash", "the long text", c.severity);
-      const char byte = 1;
-      if (::write(ready[1], &byte, 1) != 1) ::_exit(1);
+      const off_t length = off_t(4 + 8 + Read(log.log, 0).length);
+      if (::write(reports[1], &length, sizeof length) != sizeof length) return 1;
       for (;;) {
         EventRecord event{};
         LPeriodical::DevoteTimeToIdlers(event);
         ::usleep(5000);
       }
+    });
+    ::close(reports[1]);
+    ASSERT_GE(child, 0);
+    off_t length = 0;
+    const bool ready = forked::ReadWithin(reports[0], &length, sizeof length);
+    const Clock::time_point logged = Clock::now();
+    bool synced = false;
+    for (off_t size = 0; ready && !synced && forked::ReadWithin(reports[0], &size, sizeof size,
+                                                               c.waitForTheDelay ? CFileMessageLog::kFlushDelay + kBusy : kBusy);) {
+      synced = size >= length;
     }
-    char byte = 0;
-    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
-    std::this_thread::sleep_for(c.waitForTheDelay ? CFileMessageLog::kFlushDelay + std::chrono::milliseconds(400)
-                                                  : kPromptly);
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - logged);
     ::kill(child, SIGKILL);
-    ::waitpid(child, nullptr, 0);
-    ::close(ready[0]);
-    ::close(ready[1]);
+    const std::optional<int> status = forked::Wait(child);
+    ::close(reports[0]);
+    ASSERT_TRUE(ready) << "the child did not log the message (it ended " << status.value_or(-1) << ")";
+    ASSERT_TRUE(synced) << "the message was not synced within " << took.count() << " ms";
+    EXPECT_EQ(status.value_or(-1), 128 + SIGKILL);
 
     FileLog reopened(path);
-    ASSERT_EQ(reopened.log.GetMessageCount(), 1) << "severity " << int(c.severity);
+    ASSERT_EQ(reopened.log.GetMessageCount(), 1);
     EXPECT_EQ(Read(reopened.log, 0).shortText, "before the crash");
     EXPECT_EQ(Read(reopened.log, 0).severity, c.severity);
   }
@@ -597,16 +626,13 @@ TEST_F(MessageLogTest, EveryMessageReachesTheFileAtCloseAndAtQuit) {
       for (int i = 0; i < 3000; ++i) log.LogMessage(("message " + std::to_string(i)).c_str(), "", UInt8(i % 2));
     };
     if (quit) {
-      const pid_t child = ::fork();
-      if (child == 0) {
+      const pid_t child = forked::Fork([&] {
         FileLog log(path);
         logMessages(log.log);
         log.log.DoCleanup();
-        ::_exit(0);
-      }
-      int status = -1;
-      ASSERT_EQ(::waitpid(child, &status, 0), child);
-      ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+      });
+      ASSERT_GE(child, 0);
+      ASSERT_EQ(forked::Wait(child).value_or(-1), 0) << "the child's end (" << forked::kThrew << ": it threw)";
     } else {
       FileLog log(path);
       logMessages(log.log);

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -254,7 +255,9 @@ std::vector<pid_t> Pids(const std::string& path) {
 }
 
 // Quits the action threads (in a death-test child) and exits 0 when the quit came within a
-// second and ended every process whose ID the script wrote; what is left is killed.
+// second and ended every process whose ID the script wrote; what is left is killed. The
+// child's own scratch folder (that of the pids file) is removed: exit skips the fixture's
+// clean-up.
 [[noreturn]] void QuitAndExit(const std::string& pidsPath, bool started) {
   const auto quit = std::chrono::steady_clock::now();
   const bool ended = UActionThreads::Shutdown(5);
@@ -268,6 +271,8 @@ std::vector<pid_t> Pids(const std::string& path) {
       if (!HasEnded(pid)) kill(pid, SIGKILL);
     }
   }
+  std::error_code ignored;
+  std::filesystem::remove_all(std::filesystem::path(pidsPath).parent_path(), ignored);
   std::exit(ok ? 0 : 1);
 }
 
@@ -313,9 +318,9 @@ TEST_F(ScriptActionTest, QuitEndsARunningScriptWithEverythingItStarted) {
 namespace {
 
 // A script that leaves a "sleep 301" of its own running and exits at once; the child's pid
-// goes to the file.
+// goes to the file, the script's own to "script.pid".
 const char kLeavingScript[] =
-    "#!/bin/sh\nout=\"$(dirname \"$0\")/pids.txt\"\n"
+    "#!/bin/sh\nout=\"$(dirname \"$0\")/pids.txt\"\necho $$ > \"$(dirname \"$0\")/script.pid\"\n"
     "sleep 301 & echo $! > \"$out.tmp\"\nmv \"$out.tmp\" \"$out\"\nexit 0\n";
 
 }  // namespace
@@ -367,8 +372,10 @@ TEST_F(ScriptActionTest, QuitEndsWhatAnExitedScriptLeftRunning) {
     leaver.DoNotify("short", nullptr, 0, nullptr);
     const std::string pidsPath = folder.Path("pids.txt");
     const bool started = notifytest::WaitFor([&] { return Lines(pidsPath).size() == 1; });
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the script has exited by now
-    QuitAndExit(pidsPath, started);
+    const std::vector<pid_t> script = Pids(folder.Path("script.pid"));
+    const bool exited = script.size() == 1 && Ended(script[0]);
+    if (!exited) std::fprintf(stderr, "the script did not exit\n");
+    QuitAndExit(pidsPath, started && exited);
   };
   EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "");
 }

@@ -21,6 +21,7 @@
 #include "platform/powerplant/LFileStream.h"
 #include "tests/packets/PacketFileTestSupport.h"
 #include "tests/support/ErrorLog.h"
+#include "tests/support/ForkedChild.h"
 #include "tests/support/KillDuringSave.h"
 
 using namespace pfile_test;
@@ -451,8 +452,7 @@ TEST_F(HandlePacketBufferFile, AppendKilledAtAnyMomentLeavesAReadableFile) {
       Fill(first, 5);
       ASSERT_EQ(Save(Spec(name), first, 1 << 30, true), noErr);
     }
-    const pid_t child = ::fork();
-    if (child == 0) {
+    const pid_t child = forked::Fork([&] {
       CHandlePacketBuffer more(0, 65536);
       for (int i = 0; i < 100; ++i) {
         OwnPacket p(300, UInt8(i), UInt64(3000 + i) * kSecond);
@@ -461,7 +461,8 @@ TEST_F(HandlePacketBufferFile, AppendKilledAtAnyMomentLeavesAReadableFile) {
       for (;;) {
         Save(Spec(name), more, 1 << 30, true);
       }
-    }
+    });
+    ASSERT_GE(child, 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(delay));
     ::kill(child, SIGKILL);
     ::waitpid(child, nullptr, 0);

@@ -22,6 +22,7 @@
 
 #include "platform/toolbox/MacMemory.h"
 #include "platform/toolbox/TextUtils.h"
+#include "tests/support/ForkedChild.h"
 #include "tests/support/KillDuringSave.h"
 
 namespace {
@@ -514,6 +515,9 @@ TEST_F(UFileUtilsTest, ALinkSwappedForTheTemporaryFileNeverRedirectsTheSave) {
 // its contents, and each save either completes or leaves the file as it was.
 TEST_F(UFileUtilsTest, AnotherUserRacingSavesNeitherReadsNorRedirectsThem) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+  if (!forked::OtherUserReaches(65534, 65534, {mRoot})) {
+    GTEST_SKIP() << "user 65534 cannot reach " << mRoot << " (a folder on the way is closed to others)";
+  }
   ASSERT_EQ(::chmod(mRoot.c_str(), 0777), 0);
   const std::string privateFolder = mRoot + "-private";
   fs::create_directory(privateFolder);
@@ -527,16 +531,14 @@ TEST_F(UFileUtilsTest, AnotherUserRacingSavesNeitherReadsNorRedirectsThem) {
 
   int pipeFds[2];
   ASSERT_EQ(::pipe(pipeFds), 0);
-  const pid_t other = ::fork();
-  ASSERT_GE(other, 0);
-  if (other == 0) {
+  const pid_t other = forked::Fork([&]() -> int {
     ::close(pipeFds[0]);
-    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) return 2;
     long reads = 0, swaps = 0;
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (std::chrono::steady_clock::now() < until && ::getppid() != 1) {
       DIR* folder = ::opendir(mRoot.c_str());
-      if (folder == nullptr) ::_exit(3);
+      if (folder == nullptr) return 3;
       while (const dirent* entry = ::readdir(folder)) {
         const std::string name = entry->d_name;
         if (name.rfind(".~", 0) != 0) continue;
@@ -551,10 +553,11 @@ TEST_F(UFileUtilsTest, AnotherUserRacingSavesNeitherReadsNorRedirectsThem) {
       }
       ::closedir(folder);
       const long counts[2] = {reads, swaps};
-      if (::write(pipeFds[1], counts, sizeof counts) != sizeof counts) ::_exit(4);
+      if (::write(pipeFds[1], counts, sizeof counts) != sizeof counts) return 4;
     }
-    ::_exit(0);
-  }
+    return 0;
+  });
+  ASSERT_GE(other, 0);
   ::close(pipeFds[1]);
   struct StEnd {
     pid_t child;

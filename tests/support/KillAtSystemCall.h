@@ -17,6 +17,8 @@
 #include <functional>
 #include <string>
 
+#include "tests/support/ForkedChild.h"
+
 namespace killtest {
 
 struct SystemCallRun {
@@ -81,16 +83,14 @@ inline bool IsRename(long nr) {
 inline SystemCallRun RunKilledAtSystemCall(const std::function<void()>& prepare, const std::function<void()>& work,
                                            const std::string& marker, KillPoint kill) {
   SystemCallRun run;
-  const pid_t child = ::fork();
-  if (child < 0) {
-    return run;
-  }
-  if (child == 0) {
+  const pid_t child = forked::Fork([&] {
     prepare();
     ::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
     ::raise(SIGSTOP);
     work();
-    ::_exit(0);
+  });
+  if (child < 0) {
+    return run;
   }
   int status = 0;
   ::waitpid(child, &status, 0);  // prepared and stopped

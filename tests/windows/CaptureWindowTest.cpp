@@ -928,6 +928,20 @@ TEST_F(CaptureWindowAdapterTest, WhatTheAdapterDropsWhileCapturingIsShownAsLostA
   window->ObeyCommand(CCaptureWindow::cmd_StartStop, nullptr);
 }
 
+// Drops the adapter counts at once after Start, before the window's first idle turn, are
+// this capture's.
+TEST_F(CaptureWindowAdapterTest, DropsBeforeTheFirstIdleTurnOfACaptureAreCounted) {
+  OpenWindow();
+  adapter->dropped = 5;
+  Idle();
+  window->ObeyCommand(CCaptureWindow::cmd_StartStop, nullptr);
+  adapter->dropped = 9;
+  Settle();
+  EXPECT_EQ(Shown(CCaptureWindow::kLostCaption), "4");
+  EXPECT_EQ(Shown(CCaptureWindow::kPacketsSeenCaption), "4");
+  window->ObeyCommand(CCaptureWindow::cmd_StartStop, nullptr);
+}
+
 // Stop asks the adapter for what is still on its way: until it has handed that over,
 // packets stamped before the stop are kept (and drops counted); later ones never are.
 // Clearing, or the end of the wait, ends the keeping.

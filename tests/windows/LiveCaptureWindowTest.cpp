@@ -235,9 +235,9 @@ class LiveWindowOnHub : public LiveCaptureWindowTest {
       return List().GetCount() > 0;
     }, 10);
     window->ObeyCommand(CCaptureWindow::cmd_StartStop, nullptr);
-    PumpUntil([] { return false; }, 0.5);
+    const bool flushed = PumpUntil([&] { return !handler->IsKeepingLatePackets(); }, 30);
     window->ObeyCommand(CCaptureWindow::cmd_StartStop, nullptr);
-    return came && List().GetCount() == 0 && handler->IsCapturing();
+    return came && flushed && List().GetCount() == 0 && handler->IsCapturing();
   }
   std::string Shown(PaneIDT pane) { return UKitchenSink::GetDescriptorForPaneID(*window, pane); }
   // Frames the kernel refused on the sending end never reach any capture.
@@ -279,7 +279,11 @@ TEST_F(LiveWindowOnHub, StopSoonAfterABurstKeepsEveryFrameOfIt) {
   EXPECT_EQ(refused, 0u) << "the test's link refused frames";
   PumpUntil([&] { return !handler->IsKeepingLatePackets(); }, 3);
   EXPECT_FALSE(handler->IsKeepingLatePackets()) << "the adapter flushed within the wait";
-  PumpUntil([] { return false; }, 0.5);
+  // The rows and captions catch up with what was kept.
+  PumpUntil([&] {
+    return List().GetCount() == long(kBurst - refused) &&
+           Shown(CCaptureWindow::kPacketsSeenCaption) == std::to_string(kBurst - refused);
+  }, 10);
   EXPECT_EQ(List().GetCount(), long(kBurst - refused)) << atStop << " rows at the Stop";
   EXPECT_EQ(Shown(CCaptureWindow::kLostCaption), "0");
   EXPECT_EQ(Shown(CCaptureWindow::kPacketsSeenCaption), std::to_string(kBurst - refused));
@@ -309,12 +313,17 @@ TEST_F(LiveWindowOnHub, AToolStoppedForASecondInABurstShowsItsDropsAsLost) {
   auto accounted = [&] {
     return UInt64(List().GetCount()) + (adapter->GetDroppedPacketCount() - droppedBefore) + buffer->GetLostCount();
   };
-  PumpUntil([&] { return accounted() >= arrived; }, 30);
+  ASSERT_TRUE(PumpUntil([&] { return accounted() >= arrived; }, 120))
+      << "rows and drops came to " << accounted() << " of the " << arrived << " frames that arrived";
   window->ObeyCommand(CCaptureWindow::cmd_StartStop, nullptr);
-  PumpUntil([&] { return !handler->IsKeepingLatePackets(); }, 3);
-  PumpUntil([] { return false; }, 0.5);
+  EXPECT_TRUE(PumpUntil([&] { return !handler->IsKeepingLatePackets(); }, 30)) << "the adapter did not flush";
   const UInt64 dropped = adapter->GetDroppedPacketCount() - droppedBefore;
   const UInt64 lost = dropped + buffer->GetLostCount();
+  // The captions catch up with the counts.
+  PumpUntil([&] {
+    return Shown(CCaptureWindow::kLostCaption) == std::to_string(lost) &&
+           Shown(CCaptureWindow::kPacketsSeenCaption) == std::to_string(arrived);
+  }, 10);
   EXPECT_GT(dropped, 0u) << "the device's buffer held the whole burst";
   EXPECT_EQ(UInt64(List().GetCount()) + lost, arrived);
   EXPECT_EQ(Shown(CCaptureWindow::kLostCaption), std::to_string(lost));

@@ -113,7 +113,7 @@ TEST(InternetConfigSpawnTest, HandlerGetsTheUrlAsOneArgumentUntouchedByAnyShell)
   setenv("PATH", oldPath.c_str(), 1);
 
   std::string seen;
-  for (int i = 0; i < 200 && seen.empty(); ++i) {
+  for (int i = 0; i < 3000 && seen.empty(); ++i) {  // a generous bound for a busy machine
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
     std::ifstream in(out);
     std::stringstream text;

@@ -6,12 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/ForkedChild.h"
+
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -460,11 +463,9 @@ TEST_F(ResourcesTest, WriteKilledMidwayLeavesTheOldFile) {
     const std::string path =
         MakeFile("prefs", {{'pref', 1, "one", 0, Bytes("old contents")}});
     const std::vector<UInt8> before = ReadFile(path);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
+    const pid_t child = forked::Fork([&]() -> int {
       const ResFileRefNum ref = OpenResFile(path.c_str(), 3);
-      if (ref < 0) _exit(2);
+      if (ref < 0) return 2;
       Handle big = NewHandle(4 << 20);
       std::memset(*big, 0x5A, 4 << 20);
       AddResource(big, 'pref', 2, nullptr);
@@ -473,12 +474,12 @@ TEST_F(ResourcesTest, WriteKilledMidwayLeavesTheOldFile) {
         if (s == stage) raise(SIGKILL);
       });
       UpdateResFile(ref);
-      _exit(3);  // the hook did not fire
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status)) << "child exited with " << WEXITSTATUS(status);
-    EXPECT_EQ(WTERMSIG(status), SIGKILL);
+      return 3;  // the hook did not fire
+    });
+    ASSERT_GE(child, 0);
+    const std::optional<int> status = forked::Wait(child);
+    ASSERT_TRUE(status) << "the child did not end";
+    EXPECT_EQ(*status, 128 + SIGKILL) << "the child's end (" << forked::kThrew << ": it threw)";
 
     EXPECT_EQ(ReadFile(path), before);
     const ResFileRefNum ref = OpenResFile(path.c_str(), 3);

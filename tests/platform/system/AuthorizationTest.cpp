@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/ForkedChild.h"
+
 #include <sys/capability.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -25,16 +27,12 @@ OSStatus AskForAdmin(AuthorizationRef ref, AuthorizationFlags flags) {
 // Runs body in a child process that has given up root for user nobody; the child's exit
 // status is body's result.
 int AsNobody(int (*body)(const char*), const char* argument) {
-  pid_t child = ::fork();
-  if (child == 0) {
-    if (::setgid(65534) != 0 || ::setuid(65534) != 0) {
-      ::_exit(100);
-    }
-    ::_exit(body(argument));
-  }
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 101;
+  const pid_t child = forked::Fork([&]() -> int {
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) return 100;
+    return body(argument);
+  });
+  if (child < 0) return 102;
+  return forked::Wait(child).value_or(101);
 }
 
 class AuthorizationFixture : public ::testing::Test {

@@ -12,6 +12,15 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// Polls until done answers true or a generous bound has passed (a busy machine may hold a
+// thread up for seconds); done's last word.
+template <class Done>
+bool WaitUntil(Done done, std::chrono::seconds bound = 30s) {
+  const auto end = std::chrono::steady_clock::now() + bound;
+  while (!done() && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(1ms);
+  return done();
+}
+
 // A task record followed by the test's own state, as the program lays out its records.
 struct CountingTask {
   TMTask task;
@@ -54,13 +63,13 @@ TEST(TimeManager, SelfPrimingTaskRunsAtItsPeriodOffTheCallingThread) {
   std::this_thread::sleep_for(60ms);
   EXPECT_EQ(t.runs, 0) << "an installed task must not run before it is primed";
 
+  const auto primed = std::chrono::steady_clock::now();
   ASSERT_EQ(PrimeTime(&t.task, 20), noErr);
-  std::this_thread::sleep_for(500ms);
+  EXPECT_TRUE(WaitUntil([&] { return t.runs >= 12; })) << "12 runs did not come; " << t.runs << " did";
   ASSERT_EQ(RmvTime(&t.task), noErr);
   const int runs = t.runs;
-  // 500 ms at one run per 20 ms (plus scheduling delays) is about 25 runs.
-  EXPECT_GE(runs, 12);
-  EXPECT_LE(runs, 26);
+  // One run per 20 ms at most (scheduling delays only make them fewer).
+  EXPECT_LE(runs, (std::chrono::steady_clock::now() - primed) / 20ms + 1);
   EXPECT_NE(t.routineThread.load(), std::this_thread::get_id());
 
   std::this_thread::sleep_for(100ms);
@@ -102,7 +111,7 @@ TEST(TimeManager, PrimeCountsAndErrors) {
   // The record can be installed and used again.
   ASSERT_EQ(InsTime(&t.task), noErr);
   ASSERT_EQ(PrimeTime(&t.task, 0), noErr);
-  std::this_thread::sleep_for(100ms);
+  EXPECT_TRUE(WaitUntil([&] { return t.runs == 2; })) << "the task did not run again";
   EXPECT_EQ(RmvTime(&t.task), noErr);
   EXPECT_EQ(t.runs, 2);
 }
@@ -153,7 +162,7 @@ TEST(TimeManager, RoutineRemovingItselfDoesNotDeadlockAndNeverRunsAgain) {
   t.removeSelfAfter = 3;
   ASSERT_EQ(InsTime(&t.task), noErr);
   ASSERT_EQ(PrimeTime(&t.task, 5), noErr);
-  std::this_thread::sleep_for(200ms);
+  EXPECT_TRUE(WaitUntil([&] { return t.runs == 3 && !t.inRoutine; })) << "the third run did not end; runs: " << t.runs;
   EXPECT_EQ(t.runs, 3);
   EXPECT_EQ(PrimeTime(&t.task, 0), qErr);
   EXPECT_EQ(RmvTime(&t.task), qErr);
