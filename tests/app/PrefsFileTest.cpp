@@ -464,6 +464,9 @@ TEST_F(PrefsFileTest, AFileThatMayOnlyBeReadStillLoadsItsSnapshots) {
   }
   // Failure bits: 1 the blocks were not listed, 2 the snapshots were not loaded, 4 they
   // hold other figures.
+  if (!testsupport::AnotherUserReaches({root})) {
+    GTEST_SKIP() << "user 65534 cannot reach the test program or " << root << " (a folder on the way is closed to others)";
+  }
   const int failed = testsupport::AsAnotherUser([] {
     TestStore store;
     CPrefsStoreServices services(store);

@@ -4,37 +4,45 @@
 // with _exit whatever it throws. Otherwise it runs here.
 #pragma once
 
-#include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <functional>
+#include <optional>
+#include <vector>
+
+#include "tests/support/ForkedChild.h"
 
 namespace testsupport {
+
+// Whether such a check can run here: not as root (it runs in place), or user 65534 may
+// reach the test program and each of inPaths (a checkout under a folder of mode 0700,
+// say, is closed to it). Tests skip where it cannot.
+inline bool AnotherUserReaches(const std::vector<std::filesystem::path>& inPaths) {
+  if (::geteuid() != 0) return true;
+  std::vector<std::filesystem::path> paths = inPaths;
+  paths.push_back(forked::ProgramPath());
+  return forked::OtherUserReaches(65534, 65534, paths);
+}
 
 // The check's answer (0 for success); 100 when the child could not become the other
 // user, 101 when the check threw, -1 when the child did not end by itself.
 inline int AsAnotherUser(const std::function<int()>& inCheck) {
-  if (::geteuid() != 0) {
+  auto check = [&]() -> int {
     try {
       return inCheck();
     } catch (...) {
       return 101;
     }
-  }
-  const pid_t child = ::fork();
+  };
+  if (::geteuid() != 0) return check();
+  const pid_t child = forked::Fork([&]() -> int {
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) return 100;
+    return check();
+  });
   if (child < 0) return -1;
-  if (child == 0) {
-    int answer = 100;
-    try {
-      if (::setgid(65534) == 0 && ::setuid(65534) == 0) answer = inCheck();
-    } catch (...) {
-      answer = 101;
-    }
-    ::_exit(answer);
-  }
-  int status = 0;
-  if (::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
-  return WEXITSTATUS(status);
+  const std::optional<int> status = forked::Wait(child);
+  return status && *status < 128 ? *status : -1;
 }
 
 }  // namespace testsupport

@@ -1512,6 +1512,9 @@ TEST_F(CaptureWindowTest, ASaveAsThatFailsNamesTheFileAndWhy) {
   ASSERT_EQ(::chmod(locked.c_str(), 0555), 0);
   ASSERT_EQ(::chmod(dir.c_str(), 0755), 0);  // the other user reaches the folder through it
   // Failure bits: 1 no alert or more than one, 2 another text.
+  if (!testsupport::AnotherUserReaches({locked})) {
+    GTEST_SKIP() << "user 65534 cannot reach the test program or " << locked << " (a folder on the way is closed to others)";
+  }
   const int failed = testsupport::AsAnotherUser([&] {
     StAlertScript said;
     NavTesting::ScriptChoice(locked + "/Packets.pkt");
