@@ -342,7 +342,11 @@ bool IsFileOpen(dev_t device, ino_t inode) {
 
 // ---- Opening and closing ----
 
-OSErr FSpOpenDF(const FSSpec* spec, SInt8 permission, SInt16* refNum) {
+namespace {
+
+// Opens the file spec names with open(path, refNum).
+template <class Open>
+OSErr OpenSpec(const FSSpec* spec, SInt16* refNum, Open open) {
   if (spec == nullptr) return paramErr;
   std::string path;
   OSErr err = SpecPath(*spec, &path);
@@ -350,19 +354,17 @@ OSErr FSpOpenDF(const FSSpec* spec, SInt8 permission, SInt16* refNum) {
     if (refNum) *refNum = 0;
     return err;
   }
-  return OpenPath(path, permission, refNum);
+  return open(path, refNum);
 }
 
-OSErr FSpOpenDFToAppend(const FSSpec* spec, SInt16* refNum) {
-  if (spec == nullptr) return paramErr;
-  std::string path;
-  OSErr err = SpecPath(*spec, &path);
-  if (err != noErr) {
-    if (refNum) *refNum = 0;
-    return err;
-  }
-  return OpenPathToAppend(path, refNum);
+}  // namespace
+
+OSErr FSpOpenDF(const FSSpec* spec, SInt8 permission, SInt16* refNum) {
+  return OpenSpec(spec, refNum,
+                  [permission](const std::string& path, SInt16* ref) { return OpenPath(path, permission, ref); });
 }
+
+OSErr FSpOpenDFToAppend(const FSSpec* spec, SInt16* refNum) { return OpenSpec(spec, refNum, OpenPathToAppend); }
 
 OSErr FSGetDataForkName(HFSUniStr255* dataForkName) {
   if (dataForkName == nullptr) return paramErr;
