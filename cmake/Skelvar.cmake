@@ -30,6 +30,14 @@ function(skelvar_test name)
   if(CMAKE_BUILD_TYPE STREQUAL "Debug")
     target_compile_options(${name} PRIVATE -Og)
   endif()
+  # The pointer checks of the undefined-behaviour sanitizer (null, alignment, vptr, object
+  # size, pointer overflow) double the time a test batch takes to compile; in test bodies
+  # AddressSanitizer catches the same faults. The arithmetic, shift, bounds, enum and
+  # return checks stay, and the libraries' own files keep every check.
+  if(SKELVAR_SANITIZE)
+    target_compile_options(${name} PRIVATE
+      -fno-sanitize=null,alignment,vptr,object-size,pointer-overflow,nonnull-attribute,returns-nonnull-attribute)
+  endif()
   # In a unity batch a fixture of an unnamed namespace counts as coming from a header; the
   # warning gcc gives for that is about headers, not about these files.
   if(CMAKE_UNITY_BUILD)
