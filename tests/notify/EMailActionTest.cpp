@@ -22,6 +22,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -259,13 +260,25 @@ class LingeringReporter : public IReporter {
 };
 
 // The sum of the counts in the log's "N runs dropped" lines.
+// The lines of the log that are about the action named; a run of another test's action
+// may still be told while this test runs.
+std::vector<std::string> LinesAbout(const std::string& log, const std::string& action) {
+  std::vector<std::string> lines;
+  std::istringstream in(log);
+  for (std::string line; std::getline(in, line);) {
+    if (line.find(action) != std::string::npos) lines.push_back(line);
+  }
+  return lines;
+}
+
 UInt64 DroppedRuns(const std::string& log) {
   UInt64 dropped = 0;
-  for (size_t at = log.find(" runs dropped"); at != std::string::npos;
-       at = log.find(" runs dropped", at + 1)) {
+  for (const std::string& line : LinesAbout(log, "e-mail action \"Mailer\"")) {
+    const size_t at = line.find(" runs dropped");
+    if (at == std::string::npos) continue;
     size_t start = at;
-    while (start > 0 && std::isdigit(UInt8(log[start - 1]))) --start;
-    dropped += std::stoull(log.substr(start, at - start));
+    while (start > 0 && std::isdigit(UInt8(line[start - 1]))) --start;
+    dropped += std::stoull(line.substr(start, at - start));
   }
   return dropped;
 }
@@ -308,8 +321,8 @@ TEST_F(EMailActionTest, AThousandFailingSendingsGiveOneAlertWithTheirCount) {
       },
       3);
   EXPECT_EQ(counted + DroppedRuns(lines.Text()), UInt64(notifications)) << alert << "\n" << lines.Text();
-  const std::string told = lines.Text();
-  EXPECT_LE(std::count(told.begin(), told.end(), '\n'), 6) << "the drops flooded the log:\n" << told;
+  EXPECT_LE(LinesAbout(lines.Text(), "e-mail action \"Mailer\"").size(), 6u) << "the drops flooded the log:\n"
+                                                                             << lines.Text();
 }
 
 // A server that accepts and never answers holds no more than a lane's sendings, and Quit
