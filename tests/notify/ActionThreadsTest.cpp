@@ -110,8 +110,11 @@ TEST(ActionThreadsTest, ALaneRunsABoundedNumberAtOnceQueuesSomeAndDropsTheRestWi
     return lines.Contains(counted);
   }, 3)) << lines.Text();
   EXPECT_TRUE(lines.Contains("busy lane: more than 16 runs wait")) << lines.Text();
+  // Only this lane's lines: a run another test's action dropped may still be told now.
   const std::string text = lines.Text();
-  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 2) << text;
+  size_t told = 0;
+  for (size_t at = text.find("busy lane:"); at != std::string::npos; at = text.find("busy lane:", at + 1)) ++told;
+  EXPECT_EQ(told, 2u) << text;
   EXPECT_EQ(UActionThreads::CountRunning(), 0);
 }
 
