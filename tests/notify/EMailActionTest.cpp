@@ -259,7 +259,6 @@ class LingeringReporter : public IReporter {
   std::string current;
 };
 
-// The sum of the counts in the log's "N runs dropped" lines.
 // The lines of the log that are about the action named; a run of another test's action
 // may still be told while this test runs.
 std::vector<std::string> LinesAbout(const std::string& log, const std::string& action) {
@@ -271,6 +270,7 @@ std::vector<std::string> LinesAbout(const std::string& log, const std::string& a
   return lines;
 }
 
+// The sum of the counts in the Mailer's "N runs dropped" lines.
 UInt64 DroppedRuns(const std::string& log) {
   UInt64 dropped = 0;
   for (const std::string& line : LinesAbout(log, "e-mail action \"Mailer\"")) {
