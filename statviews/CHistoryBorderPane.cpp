@@ -153,6 +153,7 @@ std::vector<CHistoryBorderPane::SLabel> CHistoryBorderPane::CalcVLabels() const 
   const double range = maximum - minimum;
   const SInt32 height = g.bottom - g.top;
   const UInt32 ticks = std::max<UInt32>(mVTicks, 1);
+  SInt32 lastBottom = -32768;
   for (UInt32 i = 0; i <= mVTicks; ++i) {
     double v = percent && maximum == 0.0 ? 0.0 : maximum - (range * i) / ticks;
     const SInt32 y = SInt32((UInt32(height) * i) / ticks);
@@ -160,8 +161,11 @@ std::vector<CHistoryBorderPane::SLabel> CHistoryBorderPane::CalcVLabels() const 
     if (percent) v *= 100.0;
     char text[64];
     std::snprintf(text, sizeof text, TestFlag(kFlagDecimals) ? "%.2f" : "%.0f", double(float(v)));
-    labels.push_back(SLabel{text, Rect{SInt16(g.top + y - 8), area.left, SInt16(g.top + y + 4), SInt16(g.left - 7)},
-                            true});
+    SLabel label{text, Rect{SInt16(g.top + y - 8), area.left, SInt16(g.top + y + 4), SInt16(g.left - 7)}, true};
+    // On a short graph a label that would overlap the one above it is left out.
+    label.drawn = label.bounds.top >= lastBottom;
+    if (label.drawn) lastBottom = label.bounds.bottom;
+    labels.push_back(label);
   }
   return labels;
 }
@@ -246,6 +250,7 @@ void CHistoryBorderPane::DrawVLabels() {
   if (!IsPrinting()) EraseRect(&area);
   const RGBColor black{0, 0, 0};
   for (const SLabel& label : CalcVLabels()) {
+    if (!label.drawn) continue;
     UKitchenSink::TextBox(label.text.c_str(), label.bounds, -1, kThemeSmallSystemFont, nullptr, &black, IsPrinting());
   }
 }

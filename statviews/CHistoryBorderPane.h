@@ -48,7 +48,7 @@ class CHistoryBorderPane : public LView, public CPrintable {
   struct SLabel {
     std::string text;
     Rect bounds;  // local; the time labels' bounds are their text width, centred on the tick
-    bool drawn;   // a time label that would overlap the one before it is left out
+    bool drawn;   // a label that would overlap the one before it is left out
   };
   std::vector<SLabel> CalcHLabels() const;
   std::vector<SLabel> CalcVLabels() const;

@@ -247,6 +247,29 @@ TEST_F(HistoryGraphTest, TimeLabelsStandAtTheTicksAndNeverOverlap) {
   EXPECT_LT(drawn, 21);
 }
 
+TEST_F(HistoryGraphTest, ValueLabelsThatWouldOverlapAreLeftOut) {
+  graph->SetMaxValue(1000);
+  const auto roomy = border->CalcVLabels();
+  for (const auto& label : roomy) EXPECT_TRUE(label.drawn) << label.text;
+
+  border->SetVTicks(60);  // far more labels than the graph's height holds
+  const auto crowded = border->CalcVLabels();
+  ASSERT_EQ(crowded.size(), 61u);
+  EXPECT_TRUE(crowded.front().drawn) << "the top of the scale is always shown";
+  int drawn = 0;
+  const Rect* above = nullptr;
+  for (const auto& label : crowded) {
+    if (!label.drawn) continue;
+    ++drawn;
+    if (above != nullptr) {
+      EXPECT_GE(label.bounds.top, above->bottom) << label.text;
+    }
+    above = &label.bounds;
+  }
+  EXPECT_GT(drawn, 1);
+  EXPECT_LT(drawn, 61);
+}
+
 TEST_F(HistoryGraphTest, ReplayedTrafficBecomesColumnsEveryHalfSecond) {
   graph->SetGraphValueType(CHistoryGraphView::kTypePacketsPerSecond);
   for (int s = 0; s < 5; ++s) Feed(kT0 + UInt64(s) * kSecond, 100 * (s + 1), 100);
