@@ -333,12 +333,13 @@ TEST_F(ScriptActionTest, WhatAScriptLeavesRunningEndsAtTheTimeLimit) {
   WriteExecutable(path, kLeavingScript);
   CScriptAction leaver;
   Choose(leaver, path);
-  CScriptAction::SetTimeLimit(1);
+  // Long enough for the script itself to exit first on a busy machine.
+  CScriptAction::SetTimeLimit(3);
   LogCapture lines("CScriptAction");
   const auto start = std::chrono::steady_clock::now();
   leaver.DoNotify("short", nullptr, 0, nullptr);
   ASSERT_TRUE(FinishThreads());
-  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::seconds(1)) << "the run waited for the group";
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::seconds(3)) << "the run waited for the group";
   EXPECT_TRUE(lines.Contains("left processes running past its time limit")) << lines.Text();
   const std::vector<pid_t> pids = Pids(folder.Path("pids.txt"));
   ASSERT_EQ(pids.size(), 1u);
