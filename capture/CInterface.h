@@ -63,6 +63,8 @@ class CInterface : public LBroadcaster, public LCleanupTask {
   // it once its transport has it); returns true. Throws when it is too large or cannot
   // be sent.
   virtual bool SendPacket(CPacket& packet, UInt8 flags);
+  // Whether a packet can be sent now: commands that send are dimmed while it cannot.
+  virtual bool CanSendNow() const { return true; }
 
   // Timed sending: count packets of the send packet every interval.
   virtual void SetSendInterval(UInt32 milliseconds, UInt32 count);
@@ -140,6 +142,8 @@ class CInterface : public LBroadcaster, public LCleanupTask {
 
   void SendFromTimerTask();
   void SentOnePacket(UInt32 byteCount);
+  // Counts inCount packets of inByteCount bytes in all as sent.
+  void SentPackets(UInt64 inCount, UInt64 inByteCount);
 
   std::size_t GetHandlerCount() const;
 
