@@ -1344,7 +1344,9 @@ void CQuibSetup::FindCommandStatus(CommandT inCommand, Boolean& outEnabled, Bool
       outEnabled = sendPacketReady();
       return;
     case cmd_InitiateSend:
-      outEnabled = sendPacketReady();
+      // Timed sending that cannot send (no capture runs) is not offered; a running one can
+      // always be halted.
+      outEnabled = sendPacketReady() && (mInterface->IsSending() || mInterface->CanSendNow());
       if (outEnabled) {
         const char* name = mInterface->IsSending() ? "Halt Send" : "Initiate Send";
         outName[0] = UInt8(std::strlen(name));

@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <string>
 
-static_assert(sizeof(CCaptureToolMemory::Statistics) == 8);
+static_assert(sizeof(CCaptureToolMemory::Statistics) == 32);
 
 CCaptureToolMemory::CCaptureToolMemory(void* inSharedMemory, unsigned long inByteCount) {
   if (inSharedMemory == nullptr) {
@@ -56,4 +56,30 @@ void CCaptureToolMemory::AddDroppedPacketCount(UInt32 inCount) {
   // Only the tool writes the count, so a plain read and store suffice.
   std::atomic_ref<UInt32> count(mStatistics->mDroppedPacketCount);
   count.store(count.load(std::memory_order_relaxed) + inCount, std::memory_order_relaxed);
+}
+
+void CCaptureToolMemory::AddSentPacket(UInt64 inByteCount) {
+  std::atomic_ref<UInt64>(mStatistics->mSentByteCount).fetch_add(inByteCount, std::memory_order_relaxed);
+  std::atomic_ref<UInt64>(mStatistics->mSentPacketCount).fetch_add(1, std::memory_order_release);
+}
+
+void CCaptureToolMemory::AddRefusedPacket(UInt32 inError) {
+  std::atomic_ref<UInt32>(mStatistics->mRefusedError).store(inError, std::memory_order_relaxed);
+  std::atomic_ref<UInt32>(mStatistics->mRefusedPacketCount).fetch_add(1, std::memory_order_release);
+}
+
+UInt64 CCaptureToolMemory::GetSentPacketCount() const {
+  return std::atomic_ref<UInt64>(mStatistics->mSentPacketCount).load(std::memory_order_acquire);
+}
+
+UInt64 CCaptureToolMemory::GetSentByteCount() const {
+  return std::atomic_ref<UInt64>(mStatistics->mSentByteCount).load(std::memory_order_relaxed);
+}
+
+UInt32 CCaptureToolMemory::GetRefusedPacketCount() const {
+  return std::atomic_ref<UInt32>(mStatistics->mRefusedPacketCount).load(std::memory_order_acquire);
+}
+
+UInt32 CCaptureToolMemory::GetRefusedError() const {
+  return std::atomic_ref<UInt32>(mStatistics->mRefusedError).load(std::memory_order_relaxed);
 }

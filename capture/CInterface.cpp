@@ -321,6 +321,11 @@ void CInterface::SentOnePacket(UInt32 byteCount) {
   mSentBytes.fetch_add(byteCount);
 }
 
+void CInterface::SentPackets(UInt64 inCount, UInt64 inByteCount) {
+  mSentPackets.fetch_add(inCount);
+  mSentBytes.fetch_add(inByteCount);
+}
+
 SInt32 CInterface::InternalPacketToSendBuffer(const QuibPacket7* header, const UInt8* data,
                                               UInt8 flags, UInt8* buffer, UInt32 capacity) {
   (void)flags;

@@ -60,9 +60,11 @@ class CInterface : public LBroadcaster, public LCleanupTask {
   virtual UInt16 GetSendPacketSize();
 
   // Sends one packet at once and counts it (an adapter that counts sends when taken counts
-  // it once its transport has it); returns true. Throws when it is too large or cannot
+  // it once its transport reports it sent); returns true. Throws when it is too large or cannot
   // be sent.
   virtual bool SendPacket(CPacket& packet, UInt8 flags);
+  // Whether a packet can be sent now: commands that send are dimmed while it cannot.
+  virtual bool CanSendNow() const { return true; }
 
   // Timed sending: count packets of the send packet every interval.
   virtual void SetSendInterval(UInt32 milliseconds, UInt32 count);
@@ -140,6 +142,8 @@ class CInterface : public LBroadcaster, public LCleanupTask {
 
   void SendFromTimerTask();
   void SentOnePacket(UInt32 byteCount);
+  // Counts inCount packets of inByteCount bytes in all as sent.
+  void SentPackets(UInt64 inCount, UInt64 inByteCount);
 
   std::size_t GetHandlerCount() const;
 
@@ -151,8 +155,8 @@ class CInterface : public LBroadcaster, public LCleanupTask {
   virtual void StopCollectionSelf() {}
   // Transmits a send-buffer image: the 16-byte header, then length bytes.
   virtual void InternalSendPacket(UInt8* buffer, UInt16 length, UInt8 options) = 0;
-  // True when InternalSendPacket only hands the frame on and the adapter calls
-  // SentOnePacket itself once the frame has really gone.
+  // True when InternalSendPacket only hands the frame on and the adapter counts it
+  // itself (SentOnePacket, SentPackets) once the frame has really gone.
   virtual bool CountsSendsWhenTaken() const { return false; }
   // Builds a send-buffer image of a packet: the header, then packet-length bytes (those
   // beyond the stored slice zero). Throws std::runtime_error when it does not fit.

@@ -7,6 +7,7 @@
 #include <sys/time.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -143,9 +144,78 @@ void CLibPCapInterface::UseSendCommunicator(std::unique_ptr<ISendToolCommunicato
   mSendCommunicator = std::move(inCommunicator);
   mSendFailureShown = false;
   if (mSendCommunicator != nullptr) {
-    // The frame went without its check bytes; the count includes them as the frame did.
-    mSendCommunicator->SetSentHandler(
-        [this](unsigned long inByteCount) { SentOnePacket(UInt32(inByteCount + kFCSByteCount)); });
+    // Handed over is not sent: the tool counts what it sends (TakeSendCounts).
+    mSendCommunicator->SetSentHandler([this](unsigned long) { mHandedPackets.fetch_add(1); });
+  }
+}
+
+bool CLibPCapInterface::SendPacket(CPacket& inPacket, UInt8 inFlags) {
+  mRefusalTold = false;
+  return CInterface::SendPacket(inPacket, inFlags);
+}
+
+SInt32 CLibPCapInterface::InitiateSend() {
+  mRefusalTold = false;
+  return CInterface::InitiateSend();
+}
+
+void CLibPCapInterface::TakeSendCounts() {
+  if (mCaptureCommunicator == nullptr || !mToolLaunched) {
+    return;
+  }
+  CCaptureToolMemory& memory = mCaptureCommunicator->GetMemory();
+  if (memory.GetStatistics() == nullptr) {
+    return;
+  }
+  const UInt32 refused = memory.GetRefusedPacketCount();
+  const int error = int(memory.GetRefusedError());
+  const UInt64 sent = memory.GetSentPacketCount();
+  const UInt64 bytes = memory.GetSentByteCount();
+  const UInt64 newlySent = sent - mToolSentPackets;
+  const UInt64 newBytes = bytes - mToolSentBytes;
+  mToolSentPackets = sent;
+  mToolSentBytes = bytes;
+  if (newlySent != 0) {
+    // The frames went without their check bytes; the count includes them as the frames did.
+    SentPackets(newlySent, newBytes + newlySent * kFCSByteCount);
+  }
+  const UInt32 newlyRefused = refused - mToolRefused;
+  mToolRefused = refused;
+  if (newlyRefused != 0) {
+    mRefusedTotal += newlyRefused;
+    mRefusedInRow += newlyRefused;
+    mRefusalError = error;
+    if (!mRefusalTold) {
+      mRefusalTold = true;
+      const std::string text = "Packets were not sent: " + SendRefusalText(error, mDeviceName) +
+                               ". Packets sent counts only the packets that went out.";
+      gLibPCapInterfaceLog->error(text);
+      UReporter::Error(text);
+    }
+  } else if (newlySent != 0 && mRefusedInRow != 0) {
+    gLibPCapInterfaceLog->info(std::to_string(mRefusedInRow) + " packets were not sent (" +
+                               SendRefusalText(mRefusalError, mDeviceName) + ") before packets went out again");
+    mRefusedInRow = 0;
+  }
+}
+
+std::string CLibPCapInterface::SendRefusalText(int inError, const std::string& inDeviceName) {
+  switch (inError) {
+    case ENETDOWN:
+      return "the link " + inDeviceName + " is down";
+    case ENOBUFS:
+    case EAGAIN:
+      return inDeviceName + " had no room for more packets";
+    case ENXIO:
+    case ENODEV:
+      return inDeviceName + " is no longer there";
+    case EMSGSIZE:
+      return "the packet is longer than " + inDeviceName + " carries";
+    case EPERM:
+    case EACCES:
+      return "the system does not let the capture tool send on " + inDeviceName;
+    default:
+      return "the network refused them on " + inDeviceName + " (" + std::strerror(inError) + ")";
   }
 }
 
@@ -162,7 +232,7 @@ void CLibPCapInterface::CheckSending() {
   if (IsSending()) {
     HaltSend();
   }
-  const std::string text = "Sending stopped: " + why + ". Packets sent counts only the packets the capture tool took.";
+  const std::string text = "Sending stopped: " + why + ". Packets sent counts only the packets that went out.";
   gLibPCapInterfaceLog->error(text);
   UReporter::Error(text);
 }
@@ -209,6 +279,11 @@ void CLibPCapInterface::StopCollectionSelf() {
   // The send communicator writes into the pipe of this run of the tool; it goes with it.
   HaltSend();
   mSendCommunicator.reset();
+  // What the tool sent up to now is counted; the next tool counts from 0.
+  TakeSendCounts();
+  mToolSentPackets = 0;
+  mToolSentBytes = 0;
+  mToolRefused = 0;
   mCaptureCommunicator.reset();
   mToolLaunched = false;
   // The next run's tool counts from 0 again.
@@ -328,6 +403,8 @@ void CLibPCapInterface::MyTimerProc() {
   }
   try {
     CheckTool();
+    // Outside the delivery of packets: a refusal is told at once.
+    TakeSendCounts();
     CheckSending();
   }
   SquelchExceptions_(*gLibPCapInterfaceLog, log4cpp::Priority::ERROR, "MyTimerProc")

@@ -95,6 +95,18 @@ class CLibPCapInterface : public CInterface {
   CLibPCapRepromiscuator& GetRepromiscuator() { return *mRepromiscuator; }
 
   void InternalSendPacket(UInt8* inBuffer, UInt16 inSize, UInt8 inOptions) override;
+  // A send or a start of timed sending by the user: a refusal of the network that follows
+  // is said again.
+  bool SendPacket(CPacket& inPacket, UInt8 inFlags) override;
+  SInt32 InitiateSend() override;
+  // Frames the network refused to send, of every tool of this adapter, as the tools
+  // reported them; frames handed to the tools through their pipes.
+  UInt64 GetRefusedPacketCount() const { return mRefusedTotal; }
+  UInt64 GetHandedPacketCount() const { return mHandedPackets.load(); }
+  // Why the network refused a frame (inError, an errno of the send), in words.
+  static std::string SendRefusalText(int inError, const std::string& inDeviceName);
+  // Packets go through the tool of the running capture: none while there is none.
+  bool CanSendNow() const override { return GetState() == kStateCollecting && mSendCommunicator != nullptr; }
   // A device that is not there is refused with the text the user sees.
   void CheckCollectable() override;
 
@@ -127,7 +139,7 @@ class CLibPCapInterface : public CInterface {
   UInt64 GetQueueDroppedCount() const;
 
  protected:
-  // A frame counts as sent once the send communicator has handed it to the tool.
+  // A frame counts as sent once the tool reports it sent (TakeSendCounts).
   bool CountsSendsWhenTaken() const override { return true; }
   void OpenSelf() override;
   void CloseSelf() override;
@@ -148,6 +160,10 @@ class CLibPCapInterface : public CInterface {
   void EndCapture(const std::string& inWhy, bool inDeviceGone);
   // Takes the send communicator, which counts the frames the tool takes.
   void UseSendCommunicator(std::unique_ptr<ISendToolCommunicator> inCommunicator);
+  // Counts the frames the tool has sent since the last look as sent, and those the
+  // network refused as not; the first refusal after the user sent or started sending is
+  // told, in words.
+  void TakeSendCounts();
   // A send communicator that can send no more stops timed sending and tells the user
   // why: once, and again whenever timed sending is started after that.
   void CheckSending();
@@ -181,6 +197,15 @@ class CLibPCapInterface : public CInterface {
   std::unique_ptr<CCaptureToolCommunicator> mCaptureCommunicator;
   std::unique_ptr<ISendToolCommunicator> mSendCommunicator;
   bool mSendFailureShown = false;  // the failure of mSendCommunicator was said
+  // The current tool's send counts at the last look, and the refusals of all tools.
+  UInt64 mToolSentPackets = 0;
+  UInt64 mToolSentBytes = 0;
+  UInt32 mToolRefused = 0;
+  UInt64 mRefusedTotal = 0;
+  UInt64 mRefusedInRow = 0;     // since a frame last went out
+  int mRefusalError = 0;
+  bool mRefusalTold = false;    // since the user last sent or started sending
+  std::atomic<UInt64> mHandedPackets{0};
   const AuthorizationOpaqueRef* mAuthorization;
   std::unique_ptr<ICaptureTimer> mEventLoopTimer;
   std::unique_ptr<ICaptureTimer> mDeliveryTimer;

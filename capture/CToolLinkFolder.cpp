@@ -1,5 +1,6 @@
 #include "capture/CToolLinkFolder.h"
 
+#include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -168,15 +169,34 @@ bool KeepEndedToolLog(const std::string& inFolder, const std::string& inLogName,
     return true;
   }
   const std::string log = inFolder + "/" + inLogName;
-  struct stat info;
-  if (::lstat(log.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size == 0) {
+  // Only a regular file of the user's, opened without following a link, is kept; it is
+  // read through its descriptor.
+  const int fd = ::open(log.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
     return true;
   }
-  std::ifstream from(log, std::ios::binary);
+  struct stat info;
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::getuid() || info.st_size == 0) {
+    ::close(fd);
+    return true;
+  }
   std::ofstream to(inKeptLogPath, std::ios::binary | std::ios::app);
-  to << from.rdbuf();
+  bool read = true;
+  char buffer[16384];
+  for (;;) {
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) {
+      continue;
+    }
+    if (got <= 0) {
+      read = got == 0;
+      break;
+    }
+    to.write(buffer, got);
+  }
+  ::close(fd);
   to.flush();
-  if (!from || !to) {
+  if (!read || !to) {
     gToolLinkFolderLog->error("SweepStale() could not append %s to %s", log.c_str(), inKeptLogPath.c_str());
     return false;
   }

@@ -167,6 +167,7 @@ CSendTool& CCaptureTool::GetSendTool() {
     auto sendTool = std::make_unique<CSendTool>(mDeviceName, mSendPipePath,
                                                 mMemory->GetSendFeedbackBuffer(), this,
                                                 std::exchange(mPipeAhead, -1));
+    sendTool->SetCounters(mMemory.get());
     if (mSocketAhead >= 0) {
       sendTool->AdoptSocket(std::exchange(mSocketAhead, -1), mSocketAddress);
     } else {

@@ -16,6 +16,7 @@
 
 #include <log4cpp/Category.hh>
 
+#include "capture/CCaptureToolMemory.h"
 #include "capturetool/CCaptureTool.h"
 #include "capturetool/ToolGuard.h"
 #include "foundation/StringUtils.h"
@@ -289,15 +290,31 @@ void CSendTool::SendOne(const void* inData, unsigned long inByteCount) {
   }
   if (ISendTestHook* hook = mSendTestHook) {
     hook->SendOne(inData, inByteCount);
-    return;
+  } else {
+    ssize_t result = ::sendto(mSocket, inData, inByteCount, 0,
+                              reinterpret_cast<const sockaddr*>(&mAddress), sizeof mAddress);
+    const int error = errno;
+    if (gSendToolLog->isDebugEnabled()) {
+      gSendToolLog->debug(" sendto() returned result(sent byteCount)=%zd", result);
+    }
+    if (result < 0 && mCounters != nullptr) {
+      mCounters->AddRefusedPacket(UInt32(error));
+      if (mRefusedInRow.fetch_add(1) == 0) {
+        gSendToolLog->error("the network refused a frame (%s); frames are counted as refused until one goes out",
+                            std::strerror(error));
+      }
+      return;
+    }
+    if (result < 0) {
+      errno = error;
+      throw XErrno();
+    }
   }
-  ssize_t result = ::sendto(mSocket, inData, inByteCount, 0,
-                            reinterpret_cast<const sockaddr*>(&mAddress), sizeof mAddress);
-  if (gSendToolLog->isDebugEnabled()) {
-    gSendToolLog->debug(" sendto() returned result(sent byteCount)=%zd", result);
+  if (mCounters != nullptr) {
+    mCounters->AddSentPacket(inByteCount);
   }
-  if (result < 0) {
-    throw XErrno();
+  if (const UInt64 refused = mRefusedInRow.exchange(0); refused != 0) {
+    gSendToolLog->info("a frame went out again after %llu refused", static_cast<unsigned long long>(refused));
   }
   ReportStatus(SToolStatus::Sent());
 }

@@ -21,6 +21,7 @@
 #include "foundation/CTimeManagerTask.h"
 
 class CCaptureTool;
+class CCaptureToolMemory;
 
 class CSendTool final : public CTimeManagerTask::IRunnable {
  public:
@@ -66,6 +67,9 @@ class CSendTool final : public CTimeManagerTask::IRunnable {
   CRingBufferContiguous& GetFeedbackBuffer() { return mFeedbackBuffer; }
   const std::string& GetDeviceName() const { return mDeviceName; }
 
+  // Where the frames sent and refused are counted for the application (not owned; null:
+  // nowhere). To be set before listening starts.
+  void SetCounters(CCaptureToolMemory* inCounters) { mCounters = inCounters; }
   void SetCommTestHook(ICommTestHook* inHook) { mCommTestHook = inHook; }
   void SetSendTestHook(ISendTestHook* inHook) { mSendTestHook = inHook; }
 
@@ -73,6 +77,8 @@ class CSendTool final : public CTimeManagerTask::IRunnable {
   // Carries out one command; every failure becomes a send failure record.
   void DispatchCommand(UInt32 inCommand, const void* inData, unsigned long inByteCount);
 
+  // Sends the frame once. A frame the network refuses (the send fails) is counted as
+  // refused, not reported frame by frame: the application tells the user.
   void SendOne(const void* inData, unsigned long inByteCount);
   void Start(const void* inData, unsigned long inByteCount);
   void Start(const NSendToolComm::StartParam& inParam, const void* inData,
@@ -110,6 +116,9 @@ class CSendTool final : public CTimeManagerTask::IRunnable {
   int mSocket = -1;
   sockaddr_ll mAddress{};
   CCaptureTool* mCaptureTool;
+  CCaptureToolMemory* mCounters = nullptr;
+  // Frames refused since the last one that went out (the listener's and the timer's).
+  std::atomic<UInt64> mRefusedInRow{0};
 
   int mWakeFd = -1;                         // wakes the listener when the tool ends
   std::atomic<bool> mStopping{false};       // the listener is to end

@@ -51,13 +51,14 @@ int main(int argc, char** argv) {
     // First the paths (each refusal names what is wrong with its path), then the parent
     // (its memory map is readable only while the tool still holds its privileges), then
     // the privileges.
+    int logFd = -1;
     try {
       CToolLinkFolder::CheckLinkPaths(argv[1], argv[4]);
       // The log is handed to log4cpp through /proc, so that no name can be swapped
-      // between the check and the open.
-      const int fd = ToolGuard::OpenLogFile(argv[5], CToolLinkFolder::ParentOf(argv[1]), argv[1]);
-      ULog4Cpp::Init("/proc/self/fd/" + std::to_string(fd));
-      ::close(fd);
+      // between the check and the open. The descriptor stays open for the last line of
+      // a tool whose application has gone.
+      logFd = ToolGuard::OpenLogFile(argv[5], CToolLinkFolder::ParentOf(argv[1]), argv[1]);
+      ULog4Cpp::Init("/proc/self/fd/" + std::to_string(logFd));
     } catch (const std::exception& e) {
       return Refuse(e.what());
     }
@@ -70,7 +71,8 @@ int main(int argc, char** argv) {
     } catch (const std::exception& e) {
       return Refuse(e.what());
     }
-    ToolGuard::SetLinkFiles(argv[1], argv[4], argv[5]);
+    ToolGuard::SetLinkFiles(argv[1], argv[4]);
+    ToolGuard::SetLogDescriptor(logFd);
     if (ToolGuard::ParentGone()) {
       ToolGuard::EndForParentGone();
     }

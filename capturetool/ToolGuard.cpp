@@ -29,8 +29,9 @@ volatile pid_t gParent = 0;
 // Paths for the signal handler, fixed before it may use them.
 char gSharedPath[PATH_MAX];
 char gPipePath[PATH_MAX];
-char gLogPath[PATH_MAX];
 char gFolderPath[PATH_MAX];
+// The tool's log, for the last line of a tool whose application is gone.
+int gLogFd = -1;
 
 void CopyPath(char* out, const std::string& in) {
   if (in.size() < PATH_MAX) {
@@ -128,24 +129,29 @@ bool WatchParent(const std::string& inSharedFilePath) {
 
 bool ParentGone() { return gParent != 0 && ::getppid() != gParent; }
 
-void SetLinkFiles(const std::string& inSharedFilePath, const std::string& inPipePath,
-                  const std::string& inLogFilePath) {
-  const std::string folder = CToolLinkFolder::ParentOf(inSharedFilePath);
-  CopyPath(gFolderPath, folder);
+void SetLinkFiles(const std::string& inSharedFilePath, const std::string& inPipePath) {
+  CopyPath(gFolderPath, CToolLinkFolder::ParentOf(inSharedFilePath));
   CopyPath(gSharedPath, inSharedFilePath);
   CopyPath(gPipePath, inPipePath);
-  CopyPath(gLogPath, CToolLinkFolder::ParentOf(inLogFilePath) == folder ? inLogFilePath
-                                                                         : std::string());
 }
 
+void SetLogDescriptor(int inLogFd) { gLogFd = inLogFd; }
+
 void EndForParentGone() {
-  for (const char* path : {gSharedPath, gPipePath, gLogPath}) {
+  // The log stays, and with it the folder: the application's next start appends it to the
+  // user's tool log and removes the folder. Without a log the folder goes now.
+  if (gLogFd >= 0) {
+    static constexpr char kLine[] = "---- the application has ended: the capture tool ends ----\n";
+    ssize_t ignored = ::write(gLogFd, kLine, sizeof kLine - 1);
+    (void)ignored;
+  }
+  for (const char* path : {gSharedPath, gPipePath}) {
     if (path[0] != '\0') {
       ::unlink(path);
     }
   }
   if (gFolderPath[0] != '\0') {
-    ::rmdir(gFolderPath);
+    ::rmdir(gFolderPath);  // fails, and keeps the folder, while the log is in it
   }
   ::_exit(kParentGoneStatus);
 }

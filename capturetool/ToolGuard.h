@@ -1,8 +1,9 @@
 // ToolGuard: what keeps SkelvarCaptureTool from outliving the application and from
 // holding more privilege than capture needs.
 //   - Parent: the tool ends when the process that started it ends (parent-death signal,
-//     a check at start and a look at every watchdog check); it then removes the link
-//     folder the application can no longer remove.
+//     a check at start and a look at every watchdog check); it then removes the shared
+//     file and the pipe the application can no longer remove, and leaves its log in the
+//     link folder for the application's next start to keep.
 //   - Capabilities: only cap_net_raw stays permitted (and in the bounding set where the
 //     tool may change it); the effective set is empty except around the calls that
 //     open a device. Started set-user-ID root, the tool becomes the real user; run by
@@ -29,11 +30,15 @@ bool WatchParent(const std::string& inSharedFilePath);
 // The parent taken by WatchParent has ended (the tool has been handed to another).
 bool ParentGone();
 // Files to remove, and then their folder, when the tool ends because the parent is gone.
-// Paths must have been checked; the log file is removed only when it lies in the folder.
-void SetLinkFiles(const std::string& inSharedFilePath, const std::string& inPipePath,
-                  const std::string& inLogFilePath);
-// Removes the link files and the folder set above (async-signal-safe), then ends the
-// process with kParentGoneStatus.
+// Paths must have been checked. The log file, which lies in the folder, stays, and with
+// it the folder.
+void SetLinkFiles(const std::string& inSharedFilePath, const std::string& inPipePath);
+// The log file opened for appending (kept open by the caller): EndForParentGone writes
+// its last line there.
+void SetLogDescriptor(int inLogFd);
+// Writes a last line into the log, removes the shared file and the pipe, and the folder
+// when nothing is left in it (async-signal-safe), then ends the process with
+// kParentGoneStatus.
 [[noreturn]] void EndForParentGone();
 
 // Keeps cap_net_raw permitted and nothing else, with an empty effective set; a set-user-ID

@@ -491,7 +491,7 @@ void CPacketListView::FindCommandStatus(CommandT inCommand, Boolean& outEnabled,
       outEnabled = selected > 0 && target;
       return;
     case cmd_SendSelected:
-      outEnabled = adapter != nullptr && target && selected > 0;
+      outEnabled = adapter != nullptr && adapter->CanSendNow() && target && selected > 0;
       SetPString(outName, ListItemText(2001, selected == 1 ? 46 : 47));
       return;
     case cmd_SetSendPacket:

@@ -318,7 +318,7 @@ void CPacketWindow::FindCommandStatus(CommandT inCommand, Boolean& outEnabled, B
       outEnabled = NextSelectedRow() > 0;
       return;
     case cmd_SendSelected:
-      outEnabled = adapter != nullptr;
+      outEnabled = adapter != nullptr && adapter->CanSendNow();
       GetIndString(outName, 2001, 46);
       return;
     case cmd_SetSendPacket:

@@ -131,24 +131,28 @@ TEST(SharedFileMemoryBlock, TwoProcessesSeeEachOthersWrites) {
 }
 
 TEST(CaptureToolMemory, Layout) {
-  std::vector<UInt64> storage(3080 / 8 + 1);
+  std::vector<UInt64> storage(3104 / 8 + 1);
   try {
-    CCaptureToolMemory memory(storage.data(), 3079);
+    CCaptureToolMemory memory(storage.data(), 3103);
     FAIL();
   } catch (const std::invalid_argument& e) {
-    EXPECT_STREQ(e.what(), "inByteCount must be greater than 3080");
+    EXPECT_STREQ(e.what(), "inByteCount must be greater than 3104");
   }
-  EXPECT_THROW(CCaptureToolMemory(nullptr, 3080), std::invalid_argument);
+  EXPECT_THROW(CCaptureToolMemory(nullptr, 3104), std::invalid_argument);
 
-  std::memset(storage.data(), 0xFF, 3080);
-  CCaptureToolMemory memory(storage.data(), 3080);
+  std::memset(storage.data(), 0xFF, 3104);
+  CCaptureToolMemory memory(storage.data(), 3104);
   EXPECT_EQ(memory.GetStatistics()->mWatchdogTimer, 0u);
   EXPECT_EQ(memory.GetStatistics()->mDroppedPacketCount, 0u);
+  EXPECT_EQ(memory.GetSentPacketCount(), 0u);
+  EXPECT_EQ(memory.GetSentByteCount(), 0u);
+  EXPECT_EQ(memory.GetRefusedPacketCount(), 0u);
+  EXPECT_EQ(memory.GetRefusedError(), 0u);
   EXPECT_EQ(memory.GetCaptureFeedbackBuffer().GetCapacityByteCount(), 1000u);
   EXPECT_EQ(memory.GetSendFeedbackBuffer().GetCapacityByteCount(), 1000u);
   EXPECT_EQ(memory.GetPacketBuffer().GetCapacityByteCount(), 1000u);
   const UInt8* bytes = reinterpret_cast<const UInt8*>(storage.data());
-  for (unsigned long ringStart : {8ul, 1032ul, 2056ul}) {
+  for (unsigned long ringStart : {32ul, 1056ul, 2080ul}) {
     UInt32 picket;
     std::memcpy(&picket, bytes + ringStart + 16, 4);
     EXPECT_EQ(picket, UInt32('BEGN')) << ringStart;
@@ -165,6 +169,17 @@ TEST(CaptureToolMemory, Layout) {
   memory.SetWatchdogTimer(1234);
   EXPECT_EQ(memory.GetStatistics()->mDroppedPacketCount, 1u);
   EXPECT_EQ(memory.GetWatchdogTimer(), 1234u);
+  memory.AddSentPacket(60);
+  memory.AddSentPacket(1500);
+  memory.AddRefusedPacket(100);
+  EXPECT_EQ(memory.GetSentPacketCount(), 2u);
+  EXPECT_EQ(memory.GetSentByteCount(), 1560u);
+  EXPECT_EQ(memory.GetRefusedPacketCount(), 1u);
+  EXPECT_EQ(memory.GetRefusedError(), 100u);
+  const UInt8* words = reinterpret_cast<const UInt8*>(storage.data());
+  UInt64 sent;
+  std::memcpy(&sent, words + 8, 8);
+  EXPECT_EQ(sent, 2u);
 }
 
 class ToolLinkPaths : public ::testing::Test {

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -33,6 +34,7 @@
 #include "capture/CLibPCapInterface.h"
 #include "capture/CLibPCapInterfaceInfo.h"
 #include "capture/CSendToolCommunicator.h"
+#include "capture/CToolLinkFolder.h"
 #include "foundation/UFileLocatorTesting.h"
 #include "foundation/UReporter.h"
 #include "platform/corefoundation/CoreFoundation.h"
@@ -691,6 +693,66 @@ TEST_F(ToolAsUser, CapturesOnAVethPairWithFileCapabilities) {
   });
   EXPECT_EQ(result, 0) << "99 exception, 10/11 no greeting, 12 nothing captured, 13 wrong user, "
                           "14 other capabilities, 15 log elsewhere, 16 log not kept, 17 priority changed";
+}
+
+// The application killed (as kill -9 does) while its tool runs as the user: the tool
+// ends and removes the shared file and the pipe, but leaves its log, with a last line
+// saying why it ended, in the link folder; the next start's sweep appends that log to
+// the user's tool log and removes the folder.
+TEST_F(ToolAsUser, KilledApplicationLeavesTheToolLogForTheNextStart) {
+  ASSERT_TRUE(network->SetUp("lo", true));
+  ASSERT_EQ(tooltest::Run("setcap cap_net_raw,cap_net_admin+ep " + tool), 0);
+  const int result = AsUser([&]() -> int {
+    // The tool, orphaned, comes to this process, which can then wait for its end.
+    if (::prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0) != 0) return 10;
+    int launched[2];
+    if (::pipe(launched) != 0) return 11;
+    const pid_t application = forked::Fork([&]() -> int {
+      ::close(launched[0]);
+      CCaptureToolCommunicator capture("SkelvarCaptureTool", "lo", nullptr);
+      std::vector<SToolStatus> read;
+      if (!WaitForStatus(capture.GetCaptureFeedbackBuffer(), SToolStatus::kStarted, 10, read)) return 1;
+      char folder[PATH_MAX] = {};
+      const std::string path = fs::path(capture.GetShareFilePath()).parent_path().string();
+      std::memcpy(folder, path.c_str(), std::min(path.size(), sizeof folder - 1));
+      const pid_t pid = capture.GetToolPID();
+      if (::write(launched[1], &pid, sizeof pid) != ssize_t(sizeof pid) ||
+          ::write(launched[1], folder, sizeof folder) != ssize_t(sizeof folder)) {
+        return 2;
+      }
+      ::pause();
+      return 3;
+    });
+    ::close(launched[1]);
+    pid_t toolPid = 0;
+    char folderText[PATH_MAX] = {};
+    const bool told = forked::ReadWithin(launched[0], &toolPid, sizeof toolPid, std::chrono::seconds(20)) &&
+                      forked::ReadWithin(launched[0], folderText, sizeof folderText);
+    ::close(launched[0]);
+    ::kill(application, SIGKILL);
+    ::waitpid(application, nullptr, 0);
+    if (!told || toolPid <= 0) return 12;
+    const std::optional<int> ended = forked::Wait(toolPid, std::chrono::seconds(15));
+    if (!ended) return 13;
+    if (*ended != ToolGuard::kParentGoneStatus) return 14;
+    const fs::path folder = folderText;
+    const fs::path log = folder / CCaptureToolCommunicator::kToolLogName;
+    std::error_code error;
+    if (!fs::is_regular_file(log, error)) return 15;
+    std::set<std::string> left;
+    for (const auto& entry : fs::directory_iterator(folder, error)) left.insert(entry.path().filename().string());
+    if (left != std::set<std::string>{CCaptureToolCommunicator::kToolLogName}) return 16;
+    const std::string kept = state + "/kept-tool.log";
+    if (CToolLinkFolder::SweepStale(CCaptureToolCommunicator::kToolLogName, kept) < 1) return 17;
+    if (fs::exists(folder, error)) return 18;
+    std::ifstream in(kept);
+    const std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (all.find("capturing on lo") == std::string::npos) return 19;
+    if (all.find("the application has ended") == std::string::npos) return 20;
+    return 0;
+  });
+  EXPECT_EQ(result, 0) << "10 no subreaper, 12 no tool, 13 tool outlived its application, 14 other status, "
+                          "15 log gone, 16 other files left, 17/18 not swept, 19 log not kept, 20 no last line";
 }
 
 TEST(ToolBinary, LinksNoUserInterfaceLibraries) {

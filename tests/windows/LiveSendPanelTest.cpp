@@ -14,6 +14,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <functional>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -28,6 +31,7 @@
 #include "platform/resources/Resources.h"
 #include "tests/windows/VethNamespace.h"
 #include "tests/windows/WindowsTestSupport.h"
+#include "windows/CPacketListView.h"
 #include "windows/CSendView.h"
 
 namespace {
@@ -210,6 +214,137 @@ TEST_F(LiveSendPanelTest, SendingToAToolThatNeverOpensItsPipeStopsWithAnAlertAnd
     EXPECT_FALSE(adapter->IsSending());
     EXPECT_EQ(adapter->GetSentPackets(), 0u);
     hub.reset();
+  }
+  SkelvarSetMainBundlePath(nullptr);
+}
+
+// Timed sending while the sending end's link is set down for a while: the frames the
+// network refused are not counted, the panel's total equals what the peer received, and
+// the refusal is told once, in words.
+TEST_F(LiveSendPanelTest, PacketsSentCountsOnlyWhatReachedThePeerWhileTheLinkWasDown) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root";
+  SkelvarSetMainBundlePath(fs::path(SKELVAR_BUNDLE_DIR).parent_path().c_str());
+  {
+    VethNamespace ns("dd");
+    ASSERT_TRUE(ns.Ready());
+    FrameReceiver receiver(ns.b);
+    ASSERT_TRUE(receiver.OK());
+    StAlertScript script;
+    auto* adapter = new CLibPCapInterface(ns.a, CLibPCapInterfaceInfo::FetchAuthorizationRef());
+    hub->SetInterface(adapter);
+    frames::Bytes frame = wintest::TcpFrame(7, 8, 4242, 80);
+    for (int i = 0; i < 6; ++i) frame[6 + std::size_t(i)] = UInt8(0x06 + i * 0x11);
+    wintest::OwnedPacket packet(frame, wintest::kBaseTime);
+    adapter->SetSendPacket(packet.Packet(), 0);
+    ASSERT_TRUE(hub->ObeyCommand(CQuibSetup::cmd_SendWindow, nullptr));
+    auto* panel = dynamic_cast<CSendView*>(LWindow::FindWindowByID(CSendView::kLayoutID)->FindPaneByID(CSendView::kPaneID));
+    ASSERT_NE(panel, nullptr);
+
+    UInt64 received = 0;
+    // Runs the event loop and counts what the peer receives, until done or the time is up.
+    const auto pumpUntil = [&](const std::function<bool()>& done, int seconds) {
+      const auto end = Clock::now() + std::chrono::seconds(seconds);
+      while (!done() && Clock::now() < end) {
+        EventRecord event;
+        WaitNextEvent(everyEvent, &event, 1, nullptr);
+        frames::Bytes next;
+        while (receiver.Next(next, 0)) {
+          received += next.size() >= 12 && std::equal(frame.begin() + 6, frame.begin() + 12, next.begin() + 6) ? 1 : 0;
+        }
+      }
+      return done();
+    };
+    panel->SetValueForPaneID(CSendView::kPeriodField, 10);
+    panel->SetValueForPaneID(CSendView::kCountField, 2);
+    panel->ListenToMessage(CSendView::msg_StartStop, nullptr);
+    ASSERT_TRUE(adapter->IsSending());
+    ASSERT_TRUE(pumpUntil([&] { return received >= 40; }, 20)) << "nothing reached the peer";
+    const std::size_t shown = script.Shown().size();
+
+    // Down until the tool has been given 100 frames more.
+    ASSERT_EQ(windowstest::RunQuietly("ip link set " + ns.a + " down"), 0);
+    const UInt64 handed = adapter->GetHandedPacketCount();
+    const bool given = pumpUntil([&] { return adapter->GetHandedPacketCount() >= handed + 100; }, 20);
+    ASSERT_EQ(windowstest::RunQuietly("ip link set " + ns.a + " up"), 0);
+    ASSERT_TRUE(given) << "timed sending stopped while the link was down";
+    const UInt64 before = received;
+    ASSERT_TRUE(pumpUntil([&] { return received >= before + 40; }, 20)) << "nothing reached the peer after the link came up";
+    panel->ListenToMessage(CSendView::msg_StartStop, nullptr);
+    ASSERT_FALSE(adapter->IsSending());
+    // Every frame handed to the tool was either sent or refused, and the peer has all
+    // that was sent.
+    EXPECT_TRUE(pumpUntil([&] {
+      return adapter->GetSentPackets() + adapter->GetRefusedPacketCount() == adapter->GetHandedPacketCount() &&
+             received >= adapter->GetSentPackets();
+    }, 10)) << "handed " << adapter->GetHandedPacketCount() << ", sent " << adapter->GetSentPackets()
+            << ", refused " << adapter->GetRefusedPacketCount() << ", received " << received;
+    EXPECT_EQ(adapter->GetSentPackets(), received);
+    EXPECT_EQ(adapter->GetSentBytes(), received * (frame.size() + 4));
+    EXPECT_GE(adapter->GetRefusedPacketCount(), 90u) << "frames given while the link was down were refused";
+    panel->UpdateSendValues();
+    EventRecord idle{};
+    panel->SpendTime(idle);
+    EXPECT_EQ(PaneText(panel->FindPaneByID(CSendView::kTotalPane)), std::to_string(received));
+
+    ASSERT_EQ(script.Shown().size(), shown + 1) << "the refusal is told once";
+    const std::string& said = script.Shown()[shown].message;
+    EXPECT_NE(said.find("not sent"), std::string::npos) << said;
+    EXPECT_NE(said.find("the link " + ns.a + " is down"), std::string::npos) << said;
+    EXPECT_EQ(said.find("err="), std::string::npos) << said;
+    std::printf("sent %llu, refused %llu, received %llu\n", (unsigned long long)adapter->GetSentPackets(),
+                (unsigned long long)adapter->GetRefusedPacketCount(), (unsigned long long)received);
+    hub.reset();
+  }
+  SkelvarSetMainBundlePath(nullptr);
+}
+
+// Send Packet of the packet list once the capture tool has ended (the capture stopped by
+// itself): the command is dimmed, and obeyed anyway it says why nothing was sent.
+TEST_F(LiveSendPanelTest, SendPacketWithTheToolGoneIsDimmedAndSaysWhy) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root";
+  SkelvarSetMainBundlePath(fs::path(SKELVAR_BUNDLE_DIR).parent_path().c_str());
+  {
+    VethNamespace ns("dg");
+    ASSERT_TRUE(ns.Ready());
+    StAlertScript script;
+    auto* adapter = new CLibPCapInterface(ns.a, CLibPCapInterfaceInfo::FetchAuthorizationRef());
+    hub->SetInterface(adapter);
+    const auto pumpUntil = [](const std::function<bool()>& done, int seconds) {
+      const auto end = Clock::now() + std::chrono::seconds(seconds);
+      while (!done() && Clock::now() < end) {
+        EventRecord event;
+        WaitNextEvent(everyEvent, &event, 1, nullptr);
+      }
+      return done();
+    };
+    ASSERT_TRUE(pumpUntil([&] { return adapter->GetCaptureToolCommunicator().GetToolPID() > 0; }, 15));
+    OpenWindow();
+    Write(wintest::TcpFrame(7, 8, 4242, 80), wintest::kBaseTime);
+    Idle();
+    ASSERT_EQ(List().GetCount(), 1);
+    LCommander::SwitchTarget(&List());
+    List().SelectCell(1);
+    const auto enabled = [&] {
+      Boolean on = false, usesMark = false;
+      UInt16 mark = 0;
+      Str255 name = {0};
+      List().FindCommandStatus(CPacketListView::cmd_SendSelected, on, usesMark, mark, name);
+      return bool(on);
+    };
+    EXPECT_TRUE(enabled()) << "offered while the capture runs";
+
+    ASSERT_EQ(::kill(adapter->GetCaptureToolCommunicator().GetToolPID(), SIGKILL), 0);
+    ASSERT_TRUE(pumpUntil([&] { return adapter->GetState() != CInterface::kStateCollecting; }, 10));
+    const std::size_t shown = script.Shown().size();
+    EXPECT_FALSE(enabled()) << "Send Packet is offered with no capture to send through";
+    EXPECT_NO_THROW(List().ObeyCommand(CPacketListView::cmd_SendSelected, nullptr));
+    ASSERT_EQ(script.Shown().size(), shown + 1) << "a send that cannot happen said nothing";
+    const std::string& said = script.Shown()[shown].message;
+    EXPECT_NE(said.find("not sent"), std::string::npos) << said;
+    EXPECT_NE(said.find("start a capture"), std::string::npos) << said;
+    EXPECT_EQ(adapter->GetSentPackets(), 0u);
+    CloseWindow();
+    hub->SetInterface(nullptr);
   }
   SkelvarSetMainBundlePath(nullptr);
 }
