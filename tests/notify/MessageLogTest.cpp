@@ -669,7 +669,7 @@ TEST_F(MessageLogTest, AnotherUserSwappingThingsInAtTheNameGetsNothing) {
   ASSERT_TRUE(other.Ready());
   ASSERT_TRUE(other.Start());
   int opened = 0;
-  const auto longest = other.RunEach(40, [&](int i) {
+  const auto longest = other.RunEach(150, [&](int i) {
     try {
       FileLog log(path);
       ++opened;

@@ -72,7 +72,7 @@ class NameSwapper {
           case 1: static_cast<void>(::link(mOwn.c_str(), mName.c_str())); break;
           default: static_cast<void>(::link(mFifo.c_str(), mName.c_str())); break;
         }
-        for (int spin = 0; spin < 2000; ++spin) asm volatile("" ::: "memory");
+        for (int spin = 0; spin < 20000; ++spin) asm volatile("" ::: "memory");
         if (::rename(aside.c_str(), mName.c_str()) != 0) return 3;
       }
       return 0;
