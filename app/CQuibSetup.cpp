@@ -4,6 +4,7 @@
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <new>
 #include <stdexcept>
 #include <string>
 
@@ -21,6 +22,7 @@
 #include "filters/ui/FilterWindows.h"
 #include "foundation/ByteStream.h"
 #include "foundation/StringUtils.h"
+#include "foundation/UFileAlerts.h"
 #include "foundation/UFileLocator.h"
 #include "foundation/ULog4Cpp.h"
 #include "names/ActiveResolver.h"
@@ -352,6 +354,17 @@ void CQuibSetup::GetDescriptor(Str255 outDescriptor) const { outDescriptor[0] = 
 
 // ---- message log ----
 
+namespace {
+
+// The alert of a log file that could not be made: its name and why.
+void TellLogNotMade(const FSSpec& inFile, OSErr inErr) {
+  std::string text = AlertText(41);
+  if (text.empty()) text = "The log file \xD2^0\xD3 could not be created (^1); messages are kept in memory only.";
+  UAlertUtils::Error(UFileAlerts::NameFileAndReason(text, inFile, inErr));
+}
+
+}  // namespace
+
 void CQuibSetup::MakeMessageLog() {
   QuibSetupLog().debug("MakeMessageLog()");
   try {
@@ -401,9 +414,16 @@ void CQuibSetup::MakeMessageLog() {
       } catch (...) {
       }
       return;
-    } catch (...) {
+    } catch (const LException& e) {
       mMessageLog.reset();
-      UAlertUtils::Error(AlertText(41));
+      TellLogNotMade(chosen, OSErr(SInt16(UInt16(UInt32(e.GetErrorCode()) & 0xFFFF))));
+    } catch (const std::bad_alloc&) {
+      mMessageLog.reset();
+      TellLogNotMade(chosen, memFullErr);
+    } catch (...) {
+      // The log refuses a file it cannot read as a log.
+      mMessageLog.reset();
+      TellLogNotMade(chosen, UFileAlerts::kNotOurFormatErr);
     }
   }
   mMessageLogFile.reset();

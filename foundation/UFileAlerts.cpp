@@ -21,6 +21,19 @@ enum : SInt16 {
   kInUse,
   kLocked,
   kOtherError,
+  kDiskError,
+  kTooManyOpen,
+  kBadName,
+  kNameTaken,
+  kTooLarge,
+  kNoMemory,
+  kEndedEarly,
+  kNoDisk,
+  kNotOurFormat,
+  kFolderFull,
+  kClosedMeanwhile,
+  kUnexpected,
+  kLastItem = kUnexpected,
 };
 
 // Item of the list, or the text the program has without its resources.
@@ -35,16 +48,28 @@ std::string Item(SInt16 item) {
       "a link or something other than a plain file of its own is at that name",
       "the file is in use",
       "the file is locked",
-      "error ^0",
+      "an unexpected error, code ^0",
+      "the disk reported an input/output error",
+      "too many files are open",
+      "the name cannot be used for a file there",
+      "something else already has that name",
+      "the file would grow too large",
+      "there is not enough memory",
+      "the file is shorter than its contents say",
+      "the disk is not available",
+      "the file is not in a format this program writes, or it is damaged",
+      "the folder is full",
+      "the file was closed while it was being written",
+      "the file could not be written for an unknown reason",
   };
   Str255 text;
   GetIndString(text, kFileAlertList, item);
   if (text[0] != 0) return std::string(reinterpret_cast<const char*>(text + 1), text[0]);
-  return kFallback[item >= kSaveFailed && item <= kOtherError ? item : 0];
+  return kFallback[item >= kSaveFailed && item <= kLastItem ? item : 0];
 }
 
-// item with "^0" and "^1" replaced.
-std::string Fill(SInt16 item, const std::string& first, const std::string& second = std::string()) {
+// text with "^0" and "^1" replaced.
+std::string FillText(const std::string& pattern, const std::string& first, const std::string& second) {
   const auto pascal = [](const std::string& s, Str255 out) {
     out[0] = UInt8(std::min<std::size_t>(s.size(), 255));
     std::memcpy(out + 1, s.data(), out[0]);
@@ -52,12 +77,14 @@ std::string Fill(SInt16 item, const std::string& first, const std::string& secon
   Str255 text;
   Str255 one;
   Str255 two;
-  pascal(Item(item), text);
+  pascal(pattern, text);
   pascal(first, one);
   pascal(second, two);
   ParamString(text, one, two, nullptr, nullptr, sizeof text);
   return std::string(reinterpret_cast<const char*>(text + 1), text[0]);
 }
+
+std::string Fill(SInt16 item, const std::string& first) { return FillText(Item(item), first, std::string()); }
 
 }  // namespace
 
@@ -83,14 +110,46 @@ std::string Reason(OSErr err) {
       return Item(kInUse);
     case fLckdErr:
       return Item(kLocked);
+    case ioErr:
+      return Item(kDiskError);
+    case tmfoErr:
+      return Item(kTooManyOpen);
+    case bdNamErr:
+    case pathTooLongErr:
+      return Item(kBadName);
+    case dupFNErr:
+      return Item(kNameTaken);
+    case fsDataTooBigErr:
+    case fxRangeErr:
+      return Item(kTooLarge);
+    case memFullErr:
+    case mFulErr:
+      return Item(kNoMemory);
+    case eofErr:
+    case posErr:
+      return Item(kEndedEarly);
+    case nsvErr:
+      return Item(kNoDisk);
+    case kNotOurFormatErr:
+      return Item(kNotOurFormat);
+    case dirFulErr:
+      return Item(kFolderFull);
+    case rfNumErr:
+    case fnOpnErr:
+      return Item(kClosedMeanwhile);
+    case qErr:  // -1: a failure that came without a code of its own
+    case paramErr:
+      return Item(kUnexpected);
     default:
       return Fill(kOtherError, std::to_string(err));
   }
 }
 
-std::string SaveFailedText(const FSSpec& file, OSErr err) {
-  return Fill(kSaveFailed, std::string(reinterpret_cast<const char*>(file.name + 1), file.name[0]), Reason(err));
+std::string NameFileAndReason(const std::string& text, const FSSpec& file, OSErr err) {
+  return FillText(text, std::string(reinterpret_cast<const char*>(file.name + 1), file.name[0]), Reason(err));
 }
+
+std::string SaveFailedText(const FSSpec& file, OSErr err) { return NameFileAndReason(Item(kSaveFailed), file, err); }
 
 void SaveFailed(const FSSpec& file, OSErr err) {
   const std::string text = SaveFailedText(file, err);

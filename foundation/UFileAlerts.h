@@ -8,11 +8,19 @@
 
 namespace UFileAlerts {
 
+// The code of a file that is not in the format expected, as a thrown 'asrt' check gives it
+// (its low 16 bits).
+constexpr OSErr kNotOurFormatErr = OSErr(0x7274);
+
 // Why a file could not be written ("permission denied", "the disk is full" ...), from the
 // 'STR#' list of file alerts, in Mac Roman like every alert text.
+// Every code the File Manager and the save paths give has words; another one is named by
+// its number.
 std::string Reason(OSErr err);
 // "The file “name” could not be saved (reason)." for a save of file that failed with err.
 std::string SaveFailedText(const FSSpec& file, OSErr err);
+// text with "^0" replaced by the file's name and "^1" by the reason for err.
+std::string NameFileAndReason(const std::string& text, const FSSpec& file, OSErr err);
 // Logs that text and shows it as an alert (through UReporter: queued off the main thread).
 void SaveFailed(const FSSpec& file, OSErr err);
 

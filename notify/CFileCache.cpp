@@ -1,5 +1,7 @@
 #include "notify/CFileCache.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -245,14 +247,22 @@ void CFileCache::StartWriter(std::chrono::milliseconds syncInterval) {
   if (err != noErr) {
     LException::Throw(err);
   }
-  FSSpec spec{};
-  mFile.GetSpecifier(spec);
-  UInt8 path[kFSPathCapacity];
-  if (FSpMakePath(&spec, path, sizeof path) != noErr) {
-    LException::Throw(fnfErr);
+  // The writer works on the file the fork has open, never on whatever its name leads to now.
+  if (!ForkOpen()) {
+    LException::Throw(rfNumErr);
   }
   const long size = GetFileSize();
-  mWriter = std::make_unique<CFileCacheWriter>(reinterpret_cast<const char*>(path), size, syncInterval);
+  int fd = -1;
+  const OSErr dupErr = FSDuplicateForkDescriptor(mFile.GetDataForkRefNum(), &fd);
+  if (dupErr != noErr) {
+    LException::Throw(dupErr);
+  }
+  try {
+    mWriter = std::make_unique<CFileCacheWriter>(fd, size, syncInterval);
+  } catch (...) {
+    ::close(fd);
+    throw;
+  }
   mDirty = false;
 }
 

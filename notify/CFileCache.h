@@ -39,7 +39,8 @@ class CFileCache {
   virtual unsigned long GetBufferSize() { return mBufferLength; }
 
   // Flushes the page and hands the file to a writer of its own (the fork must be open);
-  // throws when the writer cannot open the file.
+  // throws when the fork is not open or no writer can be had. The writer works on the
+  // fork's own file through a descriptor of its own.
   void StartWriter(std::chrono::milliseconds syncInterval);
   // Writes out and syncs what the writer holds, then ends it; answers the error.
   OSErr StopWriter();

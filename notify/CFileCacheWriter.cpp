@@ -27,11 +27,10 @@ OSErr SyncFile(int fd) {
 
 }  // namespace
 
-CFileCacheWriter::CFileCacheWriter(const std::string& path, long size, std::chrono::milliseconds interval)
-    : mInterval(interval), mDiskSize(off_t(size)) {
-  mFd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+CFileCacheWriter::CFileCacheWriter(int fd, long size, std::chrono::milliseconds interval)
+    : mFd(fd), mInterval(interval), mDiskSize(off_t(size)) {
   if (mFd < 0) {
-    throw std::runtime_error("file writer: cannot open " + path + ": " + std::strerror(errno));
+    throw std::runtime_error("file writer: no file");
   }
   mThread = std::thread([this] { Run(); });
 }

@@ -34,9 +34,10 @@ class CFileCacheWriter {
     bool recovered = false;  // the file takes bytes again after a failure
   };
 
-  // Opens the file at path for its own use; throws when it cannot. size: the file's
-  // length now.
-  CFileCacheWriter(const std::string& path, long size, std::chrono::milliseconds interval);
+  // Writes through fd, a descriptor of the file that becomes the writer's own (it closes
+  // it once constructed); the file is never opened again by its name. size: the file's
+  // length now. Throws when no thread can be had (fd stays the caller's then).
+  CFileCacheWriter(int fd, long size, std::chrono::milliseconds interval);
   // Writes and syncs everything queued (once more if it fails), then ends the thread.
   ~CFileCacheWriter();
   CFileCacheWriter(const CFileCacheWriter&) = delete;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <condition_variable>
 #include <cstring>
 #include <string>
 #include <system_error>
@@ -75,9 +76,6 @@ std::string PathOf(const FSSpec& spec) {
   }
   return reinterpret_cast<const char*>(path);
 }
-
-// Flushes a file or a folder to the disk.
-void SyncPath(const std::string& path) { ThrowIfError(SyncPathToDisk(path)); }
 
 std::string FolderOf(const std::string& path) { return path.substr(0, path.rfind('/') + 1); }
 
@@ -171,7 +169,11 @@ CHandlePacketBuffer::CHandlePacketBuffer(UInt8 mediaType, SInt32 size) : CPacket
 }
 
 CHandlePacketBuffer::~CHandlePacketBuffer() {
-  WaitForWrite();
+  // A write that does not end (a disk that does not answer) does not hold the buffer's
+  // owner: it is let go of, with the storage it reads.
+  if (!WaitForWrite(kWriteWaitBound)) {
+    LetGoOfWrite();
+  }
   if (mWriteUntaken && mWriteResult != noErr) {
     HandleBufferLog().warn("the last save of the buffer failed (error " + std::to_string(mWriteResult) + ")");
   }
@@ -455,16 +457,34 @@ OSErr CHandlePacketBuffer::ResizeBuffer(SInt32 newSize) {
   return noErr;
 }
 
-CHandlePacketBuffer::SFit CHandlePacketBuffer::FitRecords(SInt64 room) const {
+CHandlePacketBuffer::SRecords CHandlePacketBuffer::RecordsLocked() const {
+  SRecords records;
+  if (mArea.storage != nullptr) {
+    records.data = reinterpret_cast<const UInt8*>(*mArea.storage);
+    records.end = mArea.end;
+    records.count = mPacketCount;
+    records.dataUsed = mArea.dataUsed;
+  }
+  return records;
+}
+
+const SPacketMetaData* CHandlePacketBuffer::Entry(const SRecords& records, SInt32 index) {
+  if (records.data == nullptr || UInt32(index) >= UInt32(records.count)) {
+    return nullptr;
+  }
+  return reinterpret_cast<const SPacketMetaData*>(records.end - kEntrySize * (index + 1));
+}
+
+CHandlePacketBuffer::SFit CHandlePacketBuffer::FitRecords(const SRecords& records, SInt64 room) {
   SFit fit;
-  if (room >= mArea.dataUsed) {
-    fit.count = mPacketCount;
-    fit.bytes = UInt32(mArea.dataUsed);
+  if (room >= records.dataUsed) {
+    fit.count = records.count;
+    fit.bytes = UInt32(records.dataUsed);
     return fit;
   }
   // Records lie end to end in index order; record i ends where record i + 1 starts.
-  for (SInt32 i = 0; i < mPacketCount; ++i) {
-    const UInt32 end = (i + 1 < mPacketCount) ? EntryLocked(i + 1)->fOffset : UInt32(mArea.dataUsed);
+  for (SInt32 i = 0; i < records.count; ++i) {
+    const UInt32 end = (i + 1 < records.count) ? Entry(records, i + 1)->fOffset : UInt32(records.dataUsed);
     if (SInt64(end) > room) {
       break;
     }
@@ -474,34 +494,82 @@ CHandlePacketBuffer::SFit CHandlePacketBuffer::FitRecords(SInt64 room) const {
   return fit;
 }
 
-UInt32 CHandlePacketBuffer::RecordSeconds(SInt32 index) const {
-  const SPacketMetaData* entry = EntryLocked(index);
+UInt32 CHandlePacketBuffer::RecordSeconds(const SRecords& records, SInt32 index) {
+  const SPacketMetaData* entry = Entry(records, index);
   if (entry == nullptr) {
     return 0;
   }
-  const auto* record = reinterpret_cast<const QuibPacket7*>(*mArea.storage + entry->fOffset);
+  const auto* record = reinterpret_cast<const QuibPacket7*>(records.data + entry->fOffset);
   return CTimeStamp::TimeStampToSysTime(UInt64(record->fTimeStamp));
 }
 
 OSErr CHandlePacketBuffer::WriteToFile(LFile& file, SInt64 maxFileSize, bool append) {
   WaitForWrite();
-  return WriteToFileNow(file, maxFileSize, append);
+  // Writers turn away while paused, so the storage stays as it is without the lock.
+  StPause pause(mLock, mPaused);
+  SRecords records;
+  {
+    std::lock_guard guard(mLock);
+    records = RecordsLocked();
+  }
+  return WriteToFileNow(records, file, maxFileSize, append);
 }
+
+struct CHandlePacketBuffer::SWriteJob {
+  std::mutex lock;
+  std::condition_variable endedSignal;
+  bool ended = false;
+  OSErr result = -1;
+  // Null once the buffer let go of the write; while set, the buffer lives.
+  CHandlePacketBuffer* owner = nullptr;
+  bool wasPaused = false;
+  // The storage the write reads, once the buffer let go of it: freed when the write ends.
+  Handle storage = nullptr;
+};
+
+namespace {
+std::atomic<int> sLetGoWrites{0};
+}  // namespace
+
+int CHandlePacketBuffer::RunningLetGoWrites() { return sLetGoWrites.load(); }
 
 bool CHandlePacketBuffer::StartWriteToFile(const FSSpec& spec, SInt64 maxFileSize, bool append) {
   if (mWriteUntaken) return false;
+  auto job = std::make_shared<SWriteJob>();
+  job->owner = this;
+  SRecords records;
+  {
+    // Paused until the write ends: the records it reads stay as they are.
+    std::lock_guard guard(mLock);
+    job->wasPaused = mPaused;
+    mPaused = true;
+    records = RecordsLocked();
+  }
+  mWriteJob = job;
   mWriteUntaken = true;
-  mWriteEnded.store(false, std::memory_order_relaxed);
-  const auto write = [this, spec, maxFileSize, append, hook = WriteStartHook()] {
+  const auto write = [job, records, spec, maxFileSize, append, hook = WriteStartHook()] {
     OSErr result = -1;
     try {
       if (hook) hook();
       LFile file(spec);
-      result = WriteToFileNow(file, maxFileSize, append);
+      result = WriteToFileNow(records, file, maxFileSize, append);
     } catch (...) {
     }
-    mWriteResult = result;
-    mWriteEnded.store(true, std::memory_order_release);
+    Handle orphan = nullptr;
+    {
+      std::lock_guard hold(job->lock);
+      job->result = result;
+      if (job->owner != nullptr) {
+        std::lock_guard guard(job->owner->mLock);
+        job->owner->mPaused = job->wasPaused;
+      } else {
+        orphan = std::exchange(job->storage, nullptr);
+        --sLetGoWrites;
+      }
+      job->ended = true;
+    }
+    job->endedSignal.notify_all();
+    if (orphan != nullptr) MyDisposeHandle(orphan);
   };
   try {
     mWriter = std::thread(write);
@@ -515,10 +583,14 @@ bool CHandlePacketBuffer::StartWriteToFile(const FSSpec& spec, SInt64 maxFileSiz
 
 bool CHandlePacketBuffer::TakeWriteResult(OSErr& outResult) {
   if (!mWriteUntaken) return false;
-  if (mWriter.joinable()) {
-    if (!mWriteEnded.load(std::memory_order_acquire)) return false;
-    mWriter.join();
+  if (mWriteJob != nullptr) {
+    std::lock_guard hold(mWriteJob->lock);
+    if (!mWriteJob->ended) return false;
+    mWriteResult = mWriteJob->result;
   }
+  // Ended: the thread has only its last steps left.
+  if (mWriter.joinable()) mWriter.join();
+  mWriteJob.reset();
   mWriteUntaken = false;
   outResult = mWriteResult;
   return true;
@@ -528,11 +600,51 @@ void CHandlePacketBuffer::SetWriteStartHook(std::function<void()> inHook) { Writ
 
 void CHandlePacketBuffer::WaitForWrite() {
   if (mWriter.joinable()) mWriter.join();
+  if (mWriteJob != nullptr) {
+    std::lock_guard hold(mWriteJob->lock);
+    mWriteResult = mWriteJob->result;
+  }
 }
 
-OSErr CHandlePacketBuffer::WriteToFileNow(LFile& file, SInt64 maxFileSize, bool append) {
-  // Writers turn away while paused, so the storage stays as it is without the lock.
-  StPause pause(mLock, mPaused);
+bool CHandlePacketBuffer::WaitForWrite(std::chrono::milliseconds inBound) {
+  if (mWriteJob != nullptr && mWriter.joinable()) {
+    std::unique_lock hold(mWriteJob->lock);
+    if (!mWriteJob->endedSignal.wait_for(hold, inBound, [this] { return mWriteJob->ended; })) return false;
+  }
+  WaitForWrite();
+  return true;
+}
+
+bool CHandlePacketBuffer::LetGoOfWrite() {
+  if (mWriteJob == nullptr || !mWriter.joinable()) return false;
+  bool running = false;
+  {
+    std::lock_guard hold(mWriteJob->lock);
+    running = !mWriteJob->ended;
+    if (running) {
+      ++sLetGoWrites;
+      mWriteJob->owner = nullptr;
+      std::lock_guard guard(mLock);
+      // The write goes on reading the storage: it is the write's now. New packets have
+      // nowhere to go until the buffer is given storage again.
+      mWriteJob->storage = std::exchange(mArea.storage, nullptr);
+      EmptyLocked();
+      EmptyOverflowLocked();
+      mPaused = mWriteJob->wasPaused;
+    }
+  }
+  if (running) {
+    mWriter.detach();
+    HandleBufferLog().warn("a save of the buffer that did not end is left to end on its own");
+  } else {
+    mWriter.join();
+  }
+  mWriteJob.reset();
+  mWriteUntaken = false;
+  return running;
+}
+
+OSErr CHandlePacketBuffer::WriteToFileNow(const SRecords& records, LFile& file, SInt64 maxFileSize, bool append) {
   try {
     // The file's length field has 32 bits: no file grows past what it can say.
     maxFileSize = std::min<SInt64>(maxFileSize, kMaxPacketFileLength);
@@ -558,20 +670,26 @@ OSErr CHandlePacketBuffer::WriteToFileNow(LFile& file, SInt64 maxFileSize, bool 
         ThrowIfError(err);
         refNum = appendFork.refNum;
       } else {
+        // A replace writes a new file beside it and never opens what is at the name.
         FInfo info{};
         if (FSpGetFInfo(&spec, &info) == fnfErr) {
           return -1;
         }
-        refNum = file.OpenDataFork(fsRdWrPerm);
+        return ReplaceFile(records, file, maxFileSize);
       }
+    }
+    if (!append) {
+      return ReplaceFile(records, file, maxFileSize);
     }
     ThrowIfError(SetFPos(refNum, fsFromStart, 0));
     long length = 0;
     ThrowIfError(GetEOF(refNum, &length));
-    if (append && length >= SInt32(QuibFileHeader::kSize)) {
-      return AppendToFile(file, refNum, length, maxFileSize);
+    if (length >= SInt32(QuibFileHeader::kSize)) {
+      FSSpec spec;
+      file.GetSpecifier(spec);
+      return AppendToFile(records, refNum, length, maxFileSize, spec);
     }
-    return ReplaceFile(file, maxFileSize);
+    return ReplaceFile(records, file, maxFileSize);
   } catch (const LException& e) {
     return OSErr(SInt16(UInt16(UInt32(e.GetErrorCode()) & 0xFFFF)));
   } catch (...) {
@@ -579,8 +697,8 @@ OSErr CHandlePacketBuffer::WriteToFileNow(LFile& file, SInt64 maxFileSize, bool 
   }
 }
 
-OSErr CHandlePacketBuffer::AppendToFile(LFile& file, SInt16 refNum, SInt64 fileLength,
-                                        SInt64 maxFileSize) {
+OSErr CHandlePacketBuffer::AppendToFile(const SRecords& records, SInt16 refNum, SInt64 fileLength,
+                                        SInt64 maxFileSize, const FSSpec& spec) {
   std::array<UInt8, QuibFileHeader::kSize> bytes{};
   long readSize = long(bytes.size());
   const OSErr readErr = FSRead(refNum, &readSize, bytes.data());
@@ -595,8 +713,6 @@ OSErr CHandlePacketBuffer::AppendToFile(LFile& file, SInt16 refNum, SInt64 fileL
   if ((header.fVersion & 0x7F) != kPacketFileVersion) {
     ThrowCode_('asrt');
   }
-  FSSpec spec;
-  file.GetSpecifier(spec);
   const std::string path = PathOf(spec);
   RemoveStrayTemporaryFiles(FolderOf(path));
 
@@ -614,14 +730,14 @@ OSErr CHandlePacketBuffer::AppendToFile(LFile& file, SInt16 refNum, SInt64 fileL
   if (room < 0) {
     return kFileFullErr;
   }
-  const SFit fit = FitRecords(room);
+  const SFit fit = FitRecords(records, room);
 
   header.fStatus = 0;
   header.fFileLength = UInt32(end + fit.bytes);
   header.fPacketCount += UInt32(fit.count);
   GetDateTime(&header.fDate);
   if (fit.count > 0) {
-    header.fLastPacketTime = RecordSeconds(fit.count - 1);
+    header.fLastPacketTime = RecordSeconds(records, fit.count - 1);
   }
 
   // The records first, on the disk before the header counts them: a file cut short at
@@ -633,8 +749,8 @@ OSErr CHandlePacketBuffer::AppendToFile(LFile& file, SInt16 refNum, SInt64 fileL
   if (fit.bytes > 0) {
     try {
       ThrowIfError(SetFPos(refNum, fsFromStart, long(end)));
-      WriteAll(refNum, *mArea.storage, long(fit.bytes));
-      SyncPath(path);
+      WriteAll(refNum, records.data, long(fit.bytes));
+      ThrowIfError(FSFlushFork(refNum));
     } catch (...) {
       SetEOF(refNum, long(end));
       throw;
@@ -643,18 +759,18 @@ OSErr CHandlePacketBuffer::AppendToFile(LFile& file, SInt16 refNum, SInt64 fileL
   header.Write(bytes);
   ThrowIfError(SetFPos(refNum, fsFromStart, 0));
   WriteAll(refNum, bytes.data(), long(bytes.size()));
-  SyncPath(path);
+  ThrowIfError(FSFlushFork(refNum));
   ThrowIfError(SetFPos(refNum, fsFromStart, long(end + fit.bytes)));
-  return fit.count < mPacketCount ? kFileFullErr : OSErr(noErr);
+  return fit.count < records.count ? kFileFullErr : OSErr(noErr);
 }
 
-OSErr CHandlePacketBuffer::ReplaceFile(LFile& file, SInt64 maxFileSize) {
+OSErr CHandlePacketBuffer::ReplaceFile(const SRecords& records, LFile& file, SInt64 maxFileSize) {
   // The header counts toward the maximum size.
   const SInt64 room = maxFileSize - SInt64(QuibFileHeader::kSize);
   if (room < 0) {
     return kFileFullErr;
   }
-  const SFit fit = FitRecords(room);
+  const SFit fit = FitRecords(records, room);
 
   QuibFileHeader header;
   header.fVersion = kPacketFileVersion;
@@ -662,8 +778,8 @@ OSErr CHandlePacketBuffer::ReplaceFile(LFile& file, SInt64 maxFileSize) {
   header.fPacketCount = UInt32(fit.count);
   GetDateTime(&header.fDate);
   if (fit.count > 0) {
-    header.fFirstPacketTime = RecordSeconds(0);
-    header.fLastPacketTime = RecordSeconds(fit.count - 1);
+    header.fFirstPacketTime = RecordSeconds(records, 0);
+    header.fLastPacketTime = RecordSeconds(records, fit.count - 1);
   }
   std::array<UInt8, QuibFileHeader::kSize> bytes{};
   header.Write(bytes);
@@ -674,12 +790,11 @@ OSErr CHandlePacketBuffer::ReplaceFile(LFile& file, SInt64 maxFileSize) {
   StSafeSave save(target, kPacketFileCreator, kPacketFileType);
   save.Write(bytes.data(), long(bytes.size()));
   if (fit.bytes > 0) {
-    save.Write(*mArea.storage, long(fit.bytes));
+    save.Write(records.data, long(fit.bytes));
   }
   ThrowIfError(save.Commit());
-  // The file object's fork still refers to the replaced file: open the new one instead.
+  // The file object's fork, if open, refers to the replaced file: it is closed. The new
+  // file is not opened again by its name, where anything may stand by now.
   file.CloseDataFork();
-  const SInt16 refNum = file.OpenDataFork(fsRdWrPerm);
-  ThrowIfError(SetFPos(refNum, fsFromLEOF, 0));
-  return fit.count < mPacketCount ? kFileFullErr : OSErr(noErr);
+  return fit.count < records.count ? kFileFullErr : OSErr(noErr);
 }

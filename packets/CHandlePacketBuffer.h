@@ -16,8 +16,10 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -64,11 +66,18 @@ class CHandlePacketBuffer : public CPacketBuffer, public LPeriodical {
   // when some did not). A new file is written
   // beside the old one and replaces it only when complete; appended records are cut off
   // again when writing them fails. Otherwise 0, a File Manager or exception code, or -1.
+  // After the checked open of the file to append to, every write, cut and sync goes
+  // through its fork; a replace leaves the file object's fork closed.
   virtual OSErr WriteToFile(LFile& file, SInt64 maxFileSize, bool append);
+
+  // The longest the buffer's end waits for a running write before it lets go of it.
+  static constexpr std::chrono::milliseconds kWriteWaitBound{1000};
 
   // WriteToFile on a thread of its own, so that a large buffer is saved without holding
   // up the caller; the buffer is paused meanwhile (a full buffer's new packets go on into
   // the overflow blocks). False when a write is still running or its result not taken.
+  // The thread reads the records as they stand at the start (the pause keeps them) and
+  // touches nothing else of the buffer's, so that it may outlive it (LetGoOfWrite).
   bool StartWriteToFile(const FSSpec& spec, SInt64 maxFileSize, bool append);
   // True once the write started last has ended: its result, handed over once.
   bool TakeWriteResult(OSErr& outResult);
@@ -77,6 +86,16 @@ class CHandlePacketBuffer : public CPacketBuffer, public LPeriodical {
   // Waits for a running write to end (its result is still for TakeWriteResult). Whatever
   // changes the storage, and a save, waits first.
   void WaitForWrite();
+  // The same for at most inBound; true when no write runs any more.
+  bool WaitForWrite(std::chrono::milliseconds inBound);
+  // A write still running is left to end on its own: it is given the storage it reads
+  // (freed when it ends) and its result is dropped; the buffer is left empty and without
+  // storage (ResizeBuffer gives it new). True when a running write was let go (one that
+  // had ended is joined, its result dropped). The buffer's end does this once a running
+  // write has not ended within kWriteWaitBound.
+  bool LetGoOfWrite();
+  // Writes let go of that have not ended yet, in the whole process.
+  static int RunningLetGoWrites();
   // Called on the writing thread before it writes (tests hold a write back with it).
   static void SetWriteStartHook(std::function<void()> inHook);
 
@@ -127,12 +146,25 @@ class CHandlePacketBuffer : public CPacketBuffer, public LPeriodical {
   SInt32 EmptyOverflowLocked();
   void FreeSparesLocked();
   const SPacketMetaData* EntryLocked(SInt32 index) const;
+  // The records a write reads: those of the buffer when it starts.
+  struct SRecords {
+    const UInt8* data = nullptr;  // the first record
+    const UInt8* end = nullptr;   // the end of the storage, where the index entries grow down from
+    SInt32 count = 0;
+    SInt32 dataUsed = 0;
+  };
+  // What a write on its thread shares with the buffer.
+  struct SWriteJob;
+
+  SRecords RecordsLocked() const;
+  static const SPacketMetaData* Entry(const SRecords& records, SInt32 index);
   // The leading records that end within room bytes.
-  SFit FitRecords(SInt64 room) const;
-  UInt32 RecordSeconds(SInt32 index) const;
-  OSErr WriteToFileNow(LFile& file, SInt64 maxFileSize, bool append);
-  OSErr AppendToFile(LFile& file, SInt16 refNum, SInt64 fileLength, SInt64 maxFileSize);
-  OSErr ReplaceFile(LFile& file, SInt64 maxFileSize);
+  static SFit FitRecords(const SRecords& records, SInt64 room);
+  static UInt32 RecordSeconds(const SRecords& records, SInt32 index);
+  static OSErr WriteToFileNow(const SRecords& records, LFile& file, SInt64 maxFileSize, bool append);
+  static OSErr AppendToFile(const SRecords& records, SInt16 refNum, SInt64 fileLength, SInt64 maxFileSize,
+                            const FSSpec& spec);
+  static OSErr ReplaceFile(const SRecords& records, LFile& file, SInt64 maxFileSize);
 
   mutable std::mutex mLock;
   SArea mArea;  // the buffer; mPacketCount follows its count
@@ -142,9 +174,9 @@ class CHandlePacketBuffer : public CPacketBuffer, public LPeriodical {
   std::vector<Handle> mSpares;  // emptied blocks of the buffer's size, for reuse
   UInt64 mLost = 0;
   bool mPaused = false;
-  // The background write: its thread, whether it has ended, its result.
+  // The background write: its thread and what it shares with the buffer.
   std::thread mWriter;
-  std::atomic<bool> mWriteEnded{false};
+  std::shared_ptr<SWriteJob> mWriteJob;
   OSErr mWriteResult = noErr;
   bool mWriteUntaken = false;
 };

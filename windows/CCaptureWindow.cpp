@@ -196,7 +196,7 @@ void CCaptureWindow::FinishCreateSelf() {
 void CCaptureWindow::SetBufferAndHandler(CPacketBuffer* inBuffer, CPacketHandler* inHandler) {
   if (mQuibSetup == nullptr) SignalText_("!(mQuibSetup != 0)");
   EndFinishing();
-  if (inBuffer != mBuffer) FinishSave(true);
+  if (inBuffer != mBuffer && !FinishSave(true)) LetGoOfSave();
   if (mHandler != nullptr) {
     if (mHandler->IsCapturing()) mHandler->StopCapture();
     if (auto* broadcaster = dynamic_cast<LBroadcaster*>(mHandler)) broadcaster->RemoveListener(this);
@@ -262,6 +262,10 @@ void CCaptureWindow::DoStartCapture() {
   const bool resume = (CModifierAttachment::GetModifiers() & kShiftKey) != 0;
   if (!resume) {
     if (mHasShownData && !ConfirmDiscard(kEmptying)) return;
+    if (!FinishSave(true)) {
+      TellSaveRunning();
+      return;
+    }
     ObeyCommand(cmd_ClearPackets, nullptr);
     mPacketBufferView->SetStartTime(CTimeStamp::GetTimeStamp());
   }
@@ -321,7 +325,10 @@ void CCaptureWindow::DoClearAllPackets() {
   // Packets of the stopped capture that come late would fill the emptied buffer again.
   EndFinishing();
   // A full buffer being saved is saved and wrapped first.
-  FinishSave(true);
+  if (!FinishSave(true)) {
+    TellSaveRunning();
+    return;
+  }
   // The adapter's drops up to now go with what is emptied.
   CountAdapterDrops();
   mLastPacketCount = 0;
@@ -437,6 +444,7 @@ void CCaptureWindow::HandleFullBuffer() {
     // Writing and syncing a large buffer takes long: it runs on a thread of its own while
     // the capture goes on into the overflow blocks, and the buffer wraps once it is done.
     mSaveReplaces = mReplaceSaveFile;
+    mSaveStartTick = TickCount();
     handleBuffer->StartWriteToFile(mSaveFileSpec, SInt64(mSaveFileLimit), !mReplaceSaveFile);
     return;
   }
@@ -445,22 +453,54 @@ void CCaptureWindow::HandleFullBuffer() {
   mBuffer->WrapBuffer();
 }
 
-void CCaptureWindow::FinishSave(bool inWait) {
+void CCaptureWindow::WaitForSave() {
+  if (auto* handleBuffer = dynamic_cast<CHandlePacketBuffer*>(mBuffer)) handleBuffer->WaitForWrite();
+  FinishSave(false);
+}
+
+bool CCaptureWindow::FinishSave(bool inWait) {
   auto* handleBuffer = dynamic_cast<CHandlePacketBuffer*>(mBuffer);
-  if (handleBuffer == nullptr || !handleBuffer->HasWrite()) return;
-  if (inWait) handleBuffer->WaitForWrite();
+  if (handleBuffer == nullptr || !handleBuffer->HasWrite()) return true;
+  if (inWait) handleBuffer->WaitForWrite(CHandlePacketBuffer::kWriteWaitBound);
   OSErr result = noErr;
-  if (!handleBuffer->TakeWriteResult(result)) return;
+  if (!handleBuffer->TakeWriteResult(result)) {
+    // A save that takes long (a disk that does not answer) says so where the fill shows.
+    const UInt32 boundTicks = UInt32(CHandlePacketBuffer::kWriteWaitBound.count() * 60 / 1000);
+    if (!mSaveShownRunning && TickCount() - mSaveStartTick >= boundTicks && FindPaneByID(kFillCaption) != nullptr) {
+      mSaveShownRunning = true;
+      UKitchenSink::SetDescriptorForPaneID(*this, kFillCaption, "Saving\xC9");
+    }
+    return false;
+  }
+  if (std::exchange(mSaveShownRunning, false)) mLastPacketCount = ~UInt32(0);  // the fill shows again
   // The file was replaced by this save; a file chosen for replacing while it ran is
   // replaced by the next.
   const bool replaced = std::exchange(mSaveReplaces, false);
   if (result != noErr) {
     StopForSave(result);
-    return;
+    return true;
   }
   if (replaced) mReplaceSaveFile = false;
   BroadcastMessage(CPacketBufferView::msg_Wrap, this);
   mBuffer->WrapBuffer();
+  return true;
+}
+
+void CCaptureWindow::LetGoOfSave() {
+  auto* handleBuffer = dynamic_cast<CHandlePacketBuffer*>(mBuffer);
+  if (handleBuffer == nullptr || !handleBuffer->LetGoOfWrite()) return;
+  mSaveReplaces = false;
+  mSaveShownRunning = false;
+  const std::string text = "The full buffer's save to \xD2" + FromPString(mSaveFileSpec.name) +
+                           "\xD3 did not finish: the disk did not answer within a second. The save goes on "
+                           "by itself; the file may not hold the buffer's packets.";
+  CaptureWindowLog().warn(text);
+  UAlertUtils::Error(text);
+}
+
+void CCaptureWindow::TellSaveRunning() {
+  UAlertUtils::Error("The buffer is still being saved to \xD2" + FromPString(mSaveFileSpec.name) +
+                     "\xD3 and cannot be emptied until the save ends.");
 }
 
 void CCaptureWindow::StopForSave(OSErr inResult) {
@@ -924,7 +964,10 @@ bool CCaptureWindow::DoBufferOptions() {
     bool stay = false;
     if (kilobytes != openedKB && mBuffer != nullptr) {
       if (mHasShownData && !ConfirmDiscard(kEmptying)) continue;
-      FinishSave(true);
+      if (!FinishSave(true)) {
+        TellSaveRunning();
+        continue;
+      }
       BroadcastMessage(CPacketBufferView::msg_Clear, this);
       auto* handleBuffer = dynamic_cast<CHandlePacketBuffer*>(mBuffer);
       if (handleBuffer == nullptr || handleBuffer->ResizeBuffer(SInt32(bytes)) != noErr) {

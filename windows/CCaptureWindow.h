@@ -121,7 +121,8 @@ class CCaptureWindow : public LWindow,
   void SpendTime(const EventRecord& inMacEvent) override;
   // A full buffer is saved on a thread of its own and wrapped at the first idle turn after
   // the save; this waits for a running save and finishes it at once.
-  void WaitForSave() { FinishSave(true); }
+  // (For tests: it waits without a bound.)
+  void WaitForSave();
   bool IsSaving() const;
   void ListenToMessage(MessageT inMessage, void* ioParam) override;
   Boolean ObeyCommand(CommandT inCommand, void* ioParam) override;
@@ -139,8 +140,15 @@ class CCaptureWindow : public LWindow,
   void ShowDetails(bool inShow);
   void HandleFullBuffer();
   // A save that has ended (or, waiting, the one running) is finished: the buffer wraps, or
-  // the capture stops and the user is told why.
-  void FinishSave(bool inWait);
+  // the capture stops and the user is told why. A wait lasts at most
+  // CHandlePacketBuffer::kWriteWaitBound: false when the save still runs then (a save that
+  // runs that long says "Saving…" in the window until it ends).
+  bool FinishSave(bool inWait);
+  // The window lets go of its buffer while a save of it still runs: the save is left to
+  // end on its own and the user is told it did not finish.
+  void LetGoOfSave();
+  // A command that empties the buffer is refused while a save of it still runs.
+  void TellSaveRunning();
   // Stops the capture because saving the full buffer ended with inResult, and says why.
   void StopForSave(OSErr inResult);
   void ShowLost(UInt32 inNow);
@@ -204,6 +212,8 @@ class CCaptureWindow : public LWindow,
   bool mReplaceSaveFile = false;
   // The running save writes the file anew (it was started with mReplaceSaveFile set).
   bool mSaveReplaces = false;
+  UInt32 mSaveStartTick = 0;
+  bool mSaveShownRunning = false;
   CTrigger* mStartTrigger = nullptr;
   CTrigger* mStopTrigger = nullptr;
   bool mHasShownData = false;

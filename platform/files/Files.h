@@ -507,6 +507,11 @@ OSErr FSGetForkPosition(FSIORefNum forkRefNum, SInt64* position);
 OSErr GetEOF(SInt16 refNum, long* logEOF);
 OSErr SetEOF(SInt16 refNum, long logEOF);
 OSErr FSGetForkSize(FSIORefNum forkRefNum, SInt64* forkSize);
+// Flushes the fork's data to the disk through its own descriptor.
+OSErr FSFlushFork(FSIORefNum forkRefNum);
+// Platform addition: a descriptor of the caller's own (close-on-exec) for the file the fork
+// has open, for use on another thread; the caller closes it. Never reopens the file by name.
+OSErr FSDuplicateForkDescriptor(FSIORefNum forkRefNum, int* fd);
 OSErr FSSetForkSize(FSIORefNum forkRefNum, UInt16 positionMode, SInt64 positionOffset);
 
 // ---- Folder Manager ----

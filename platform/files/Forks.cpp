@@ -35,8 +35,9 @@ struct ForkTable {
 };
 
 ForkTable& Forks() {
-  static ForkTable table;
-  return table;
+  // Never destroyed: a save thread left to end on its own may still use it at exit.
+  static ForkTable* const table = new ForkTable;
+  return *table;
 }
 
 std::shared_ptr<Fork> FindFork(FSIORefNum ref) {
@@ -141,15 +142,29 @@ OSErr OpenPathToAppend(const std::string& path, FSIORefNum* refNum) {
     close(folderFd);
     return err;
   }
-  // Not blocking, in case something other than the file checked was put at the name since.
-  const int fd = openat(folderFd, leaf.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  const int cause = errno;
+  // What is at the name now is held without opening it (a FIFO or a device put there since
+  // is never opened) and checked; only the file checked is then opened, through that hold.
+  const int held = openat(folderFd, leaf.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+  int cause = errno;
   close(folderFd);
-  if (fd < 0) {
-    if (cause == ELOOP || cause == ENXIO || cause == EISDIR) return notAFileErr;
-    return cause == EROFS ? OSErr(wPrErr) : ErrnoToOSErr(cause);
-  }
+  if (held < 0) return cause == ENOENT ? OSErr(fnfErr) : ErrnoToOSErr(cause);
   struct stat opened;
+  if (fstat(held, &opened) != 0) {
+    err = ErrnoToOSErr(errno);
+  } else if (opened.st_dev != named.st_dev || opened.st_ino != named.st_ino) {
+    err = notAFileErr;
+  } else {
+    err = CheckAppendTarget(opened, folder);
+  }
+  if (err != noErr) {
+    close(held);
+    return err;
+  }
+  const std::string heldPath = "/proc/self/fd/" + std::to_string(held);
+  const int fd = open(heldPath.c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  cause = errno;
+  close(held);
+  if (fd < 0) return cause == EROFS ? OSErr(wPrErr) : ErrnoToOSErr(cause);
   if (fstat(fd, &opened) != 0) {
     err = ErrnoToOSErr(errno);
   } else if (opened.st_dev != named.st_dev || opened.st_ino != named.st_ino) {
@@ -453,6 +468,31 @@ OSErr SetEOF(SInt16 refNum, long logEOF) {
 }
 
 OSErr FSGetForkSize(FSIORefNum forkRefNum, SInt64* forkSize) { return GetSize(forkRefNum, forkSize); }
+
+OSErr FSFlushFork(FSIORefNum forkRefNum) {
+  std::shared_ptr<Fork> fork = FindFork(forkRefNum);
+  if (!fork) return rfNumErr;
+  std::lock_guard<std::mutex> hold(fork->lock);
+  if (fork->fd < 0) return rfNumErr;
+  int rc;
+  do {
+    rc = fsync(fork->fd);
+  } while (rc != 0 && errno == EINTR);
+  return rc == 0 ? OSErr(noErr) : ErrnoToOSErr(errno);
+}
+
+OSErr FSDuplicateForkDescriptor(FSIORefNum forkRefNum, int* fd) {
+  if (fd == nullptr) return paramErr;
+  *fd = -1;
+  std::shared_ptr<Fork> fork = FindFork(forkRefNum);
+  if (!fork) return rfNumErr;
+  std::lock_guard<std::mutex> hold(fork->lock);
+  if (fork->fd < 0) return rfNumErr;
+  const int copy = fcntl(fork->fd, F_DUPFD_CLOEXEC, 0);
+  if (copy < 0) return ErrnoToOSErr(errno);
+  *fd = copy;
+  return noErr;
+}
 
 OSErr FSSetForkSize(FSIORefNum forkRefNum, UInt16 positionMode, SInt64 positionOffset) {
   return SetSize(forkRefNum, positionMode, positionOffset);

@@ -486,17 +486,6 @@ void RemoveStrayTemporaryFiles(const std::string& folderPath) {
   ::closedir(folder);
 }
 
-OSErr SyncPathToDisk(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    return ErrnoResult(errno);
-  }
-  const int result = ::fsync(fd);
-  const int error = errno;
-  ::close(fd);
-  return result == 0 ? OSErr(noErr) : ErrnoResult(error);
-}
-
 namespace {
 
 std::string PathOfSpec(const FSSpec& spec) {

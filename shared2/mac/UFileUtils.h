@@ -121,8 +121,6 @@ class StSafeSave {
 // The whole file in one safe save.
 OSErr FSpSaveFileSafely(const FSSpec* target, OSType creator, OSType fileType, const void* bytes,
                         long count);
-// Flushes a file's data, or a folder's entries, to the disk.
-OSErr SyncPathToDisk(const std::string& path);
 // Deletes the temporary files of safe saves of processes that no longer run (only this
 // user's regular files) from the folder.
 void RemoveStrayTemporaryFiles(const std::string& folderPath);

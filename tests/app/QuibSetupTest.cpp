@@ -36,6 +36,7 @@
 #include "packets/sink/PacketHandler.h"
 #include "platform/hitoolbox/HIToolboxTesting.h"
 #include "platform/hitoolbox/MacWindows.h"
+#include "platform/hitoolbox/NavigationTesting.h"
 #include "platform/hitoolbox/Menus.h"
 #include "platform/ppgui/PPCommands.h"
 #include "platform/ppgui/LWindow.h"
@@ -47,6 +48,7 @@
 #include "notify/CMessageLog.h"
 #include "plugins/IPluginPrefsStore.h"
 #include "platform/powerplant/LException.h"
+#include "platform/powerplant/LFile.h"
 #include "platform/resources/Resources.h"
 #include "platform/toolbox/MacMemory.h"
 #include "stats/CStatContext.h"
@@ -1264,3 +1266,33 @@ TEST_F(QuitKilledTest, AQuitKilledAtEverySystemCallOfItsSaveLeavesCompleteSettin
 }
 
 }  // namespace
+
+// When the log file the user chose cannot be made either, the alert names it and says why.
+TEST_F(QuibSetupTest, ALogFileThatCannotBeMadeIsNamedWithTheReason) {
+  OpenStore();
+  MakeHub();
+  fs::create_directories(UFileLocator::LogDirectoryPath());
+  // The default log's name is taken by a folder; the file chosen next is in use.
+  fs::remove_all(UFileLocator::LogFilePath("log-window"));
+  fs::create_directories(UFileLocator::LogFilePath("log-window") + "/inside");
+  const std::string chosen = UFileLocator::LogDirectoryPath() + "/chosen.log";
+  std::ofstream(chosen) << "someone's notes";
+  FSSpec chosenSpec{};
+  FSPathMakeFSSpec(reinterpret_cast<const UInt8*>(chosen.c_str()), &chosenSpec, nullptr);
+  LFile inUse(chosenSpec);
+  inUse.OpenDataFork(fsRdPerm);
+  NavTesting::Reset();
+  NavTesting::ScriptChoice(chosen);
+  StAlertScript alerts;
+  hub->StartUp();
+  EXPECT_EQ(dynamic_cast<CFileMessageLog*>(hub->GetMessageLog()), nullptr);
+  ASSERT_EQ(alerts.Shown().size(), 1u);
+  const std::string text = alerts.Shown()[0].message;
+  EXPECT_NE(text.find("\xD2" "chosen.log\xD3"), std::string::npos) << text;
+  EXPECT_NE(text.find("(the file is in use)"), std::string::npos) << text;
+  NavTesting::Reset();
+  hub.reset();
+  inUse.CloseDataFork();
+  fs::remove_all(UFileLocator::LogFilePath("log-window"));
+  fs::remove(chosen);
+}

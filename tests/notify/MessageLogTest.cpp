@@ -34,6 +34,7 @@
 #include "tests/notify/NotifyTestSupport.h"
 #include "tests/support/ForkedChild.h"
 #include "tests/support/KillDuringSave.h"
+#include "tests/support/NameSwapper.h"
 #include "ui/UAlertUtilsTesting.h"
 
 using notifytest::LogCapture;
@@ -642,4 +643,47 @@ TEST_F(MessageLogTest, EveryMessageReachesTheFileAtCloseAndAtQuit) {
     for (long i = 0; i < 3000; i += 101) EXPECT_EQ(Read(reopened.log, i).shortText, "message " + std::to_string(i));
     EXPECT_EQ(Read(reopened.log, 2999).shortText, "message 2999");
   }
+}
+
+// The log is opened once, checked, and written only through that opening: another user
+// who keeps swapping a link, a file of their own or a FIFO in at its name (the folder
+// open to all) neither gets a byte of it nor has a victim's file opened, and no opening
+// of the log blocks.
+TEST_F(MessageLogTest, AnotherUserSwappingThingsInAtTheNameGetsNothing) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+  const std::string root = path.substr(0, path.rfind('/'));
+  if (!forked::OtherUserReaches(65534, 65534, {root})) GTEST_SKIP() << "user 65534 cannot reach " << root;
+  ASSERT_EQ(::chmod(root.c_str(), 0777), 0);
+  const std::string hidden = folder.Path("private");
+  ASSERT_EQ(::mkdir(hidden.c_str(), 0700), 0);
+  const std::string victim = hidden + "/victim";
+  WriteFile(victim, Bytes(100, 'v'));
+  {
+    // A log long enough that reading it takes a while.
+    FileLog log(path);
+    const std::string text(200, 't');
+    for (int i = 0; i < 1500; ++i) log.log.LogMessage("filler", text.c_str(), 0);
+  }
+  StAlertScript alerts;
+  testsupport::NameSwapper other(root, "messages.log", victim);
+  ASSERT_TRUE(other.Ready());
+  ASSERT_TRUE(other.Start());
+  int opened = 0;
+  const auto longest = other.RunEach(150, [&](int i) {
+    try {
+      FileLog log(path);
+      ++opened;
+      for (int k = 0; k < 20; ++k) log.log.LogMessage(("run " + std::to_string(i)).c_str(), "", 3);
+      log.log.ClearAll();
+      log.log.LogMessage("after clear", "", 3);
+    } catch (const std::exception&) {
+      // refused: something else was at the name
+    }
+  });
+  ASSERT_TRUE(other.Stop());
+  EXPECT_GT(opened, 0);
+  EXPECT_LT(longest.count(), 1000) << "an opening of the log blocked";
+  EXPECT_EQ(other.Touches(), 0) << "the victim, the other user's file or the FIFO was opened";
+  EXPECT_EQ(other.VictimSize(), 100);
+  EXPECT_EQ(other.OwnSize(), 0);
 }

@@ -9,8 +9,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <mutex>
 #include <span>
 #include <thread>
 #include <vector>
@@ -23,6 +26,7 @@
 #include "tests/support/ErrorLog.h"
 #include "tests/support/ForkedChild.h"
 #include "tests/support/KillDuringSave.h"
+#include "tests/support/NameSwapper.h"
 
 using namespace pfile_test;
 
@@ -641,4 +645,91 @@ TEST_F(HandlePacketBufferFile, AppendToAFileShorterThanItsHeaderKeepsItsWholeRec
   std::vector<std::string> alerts;
   EXPECT_EQ(Compare(Spec("s.pkt"), base, {}, alerts), "");
   EXPECT_TRUE(alerts.empty());
+}
+
+// After its checked open the save file is written, cut and synced only through that
+// opening, and a replace never opens the name at all: another user who keeps swapping a
+// link to a victim, a file of their own or a FIFO in at the name (the folder open to all)
+// gets nothing opened or written, and no save blocks.
+TEST_F(HandlePacketBufferFile, AnotherUserSwappingThingsInAtTheNameGetsNothing) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+  if (!forked::OtherUserReaches(65534, 65534, {Path("")})) GTEST_SKIP() << "user 65534 cannot reach the folder";
+  ASSERT_EQ(::chmod(Path("").c_str(), 0777), 0);
+  ASSERT_EQ(::mkdir(Path("private").c_str(), 0700), 0);
+  const std::string victim = Path("private/victim");
+  Write("private/victim", Bytes(100, 'v'));
+  CHandlePacketBuffer buffer(0, 8192);
+  Fill(buffer, 20);
+  StAlertScript alerts;
+  for (const bool append : {true, false}) {
+    SCOPED_TRACE(append ? "append" : "replace");
+    Write("s.pkt", {});
+    ASSERT_EQ(Save(Spec("s.pkt"), buffer, 1 << 30, false), noErr);
+    testsupport::NameSwapper other(root_, "s.pkt", victim);
+    ASSERT_TRUE(other.Ready());
+    ASSERT_TRUE(other.Start());
+    int saved = 0;
+    const auto longest = other.RunEach(60, [&](int) {
+      LFile file(Spec("s.pkt"));
+      if (buffer.WriteToFile(file, 1 << 30, append) == noErr) ++saved;
+      // Whatever fork the save leaves open is its own file's.
+      if (const SInt16 ref = file.GetDataForkRefNum(); ref != refNum_Undefined) {
+        long one = 1;
+        FSWrite(ref, &one, "x");
+      }
+    });
+    ASSERT_TRUE(other.Stop());
+    EXPECT_GT(saved, 0);
+    EXPECT_LT(longest.count(), 1000) << "a save blocked";
+    EXPECT_EQ(other.Touches(), 0) << "the victim, the other user's file or the FIFO was opened";
+    EXPECT_EQ(other.VictimSize(), 100);
+    EXPECT_EQ(other.OwnSize(), 0);
+  }
+}
+
+// A save on its thread that does not end (a disk that does not answer) holds the buffer's
+// end for at most the bound; the save then ends on its own, with the records it was given,
+// once the disk answers.
+TEST_F(HandlePacketBufferFile, TheEndOfABufferWaitsABoundedTimeForASaveThatHangs) {
+  std::mutex gate;
+  std::condition_variable opened;
+  bool open = false;
+  CHandlePacketBuffer::SetWriteStartHook([&] {
+    std::unique_lock lock(gate);
+    opened.wait(lock, [&] { return open; });
+  });
+  const auto release = [&] {
+    {
+      std::lock_guard lock(gate);
+      open = true;
+    }
+    opened.notify_all();
+  };
+  // Frees the save should the buffer's end wait for it (as it must not).
+  std::thread releaser([&] {
+    std::unique_lock lock(gate);
+    opened.wait_for(lock, std::chrono::seconds(5), [&] { return open; });
+    lock.unlock();
+    release();
+  });
+  auto buffer = std::make_unique<CHandlePacketBuffer>(0, 8192);
+  Fill(*buffer, 10);
+  Write("hung.pkt", {});
+  ASSERT_TRUE(buffer->StartWriteToFile(Spec("hung.pkt"), 1 << 30, false));
+  const auto start = std::chrono::steady_clock::now();
+  buffer.reset();
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_LT(took, CHandlePacketBuffer::kWriteWaitBound + std::chrono::milliseconds(500));
+  EXPECT_EQ(CHandlePacketBuffer::RunningLetGoWrites(), 1);
+  release();
+  releaser.join();
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (CHandlePacketBuffer::RunningLetGoWrites() != 0 && std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  CHandlePacketBuffer::SetWriteStartHook(nullptr);
+  ASSERT_EQ(CHandlePacketBuffer::RunningLetGoWrites(), 0);
+  const Bytes file = Read("hung.pkt");
+  ASSERT_EQ(file.size(), 50u + 10 * 116);
+  EXPECT_EQ(QuibFileHeader::Read(file).fPacketCount, 10u);
 }

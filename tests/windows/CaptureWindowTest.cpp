@@ -1685,3 +1685,54 @@ TEST_F(CaptureWindowTest, StartWhileTheDeviceIsStillGoneKeepsThePackets) {
 }
 
 }  // namespace
+
+// A save of the full buffer that hangs (a disk that does not answer) says so in the
+// window once it has run longer than the bound; emptying the buffer is refused while it
+// runs; closing the window waits at most the bound, tells the user the save did not
+// finish, and leaves the save to end on its own with the packets it was given.
+TEST_F(CaptureWindowTest, ASaveThatHangsShowsAndHoldsTheCloseForABoundedTime) {
+  HeldSaveWrites hold;
+  hold.Hold();
+  const std::string path = Scratch("hangs.pkt");
+  OpenWindow(16 * 1024);
+  window->SetSaveOptions(true, true, SpecOf(path), 10485760, false);
+  window->ObeyCommand(CCaptureWindow::cmd_StartStop, nullptr);
+  while (!buffer->IsBufferFull()) Receive(1);
+  const SInt32 kept = buffer->GetPacketCount();
+  Turn();
+  ASSERT_TRUE(window->IsSaving());
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (UKitchenSink::GetDescriptorForPaneID(*window, CCaptureWindow::kFillCaption) != "Saving\xC9" &&
+         std::chrono::steady_clock::now() < until) {
+    Turn();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_EQ(UKitchenSink::GetDescriptorForPaneID(*window, CCaptureWindow::kFillCaption), "Saving\xC9");
+
+  {
+    StAlertScript alerts;
+    const auto start = std::chrono::steady_clock::now();
+    window->ObeyCommand(CCaptureWindow::cmd_ClearPackets, nullptr);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, CHandlePacketBuffer::kWriteWaitBound + std::chrono::seconds(1));
+    ASSERT_EQ(alerts.Shown().size(), 1u);
+    EXPECT_NE(alerts.Shown()[0].message.find("still being saved to \xD2" "hangs.pkt\xD3"), std::string::npos);
+    EXPECT_EQ(buffer->GetPacketCount(), kept) << "nothing emptied";
+  }
+  {
+    StAlertScript alerts;
+    const auto start = std::chrono::steady_clock::now();
+    CloseWindow();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, CHandlePacketBuffer::kWriteWaitBound + std::chrono::seconds(1));
+    ASSERT_EQ(alerts.Shown().size(), 1u);
+    EXPECT_NE(alerts.Shown()[0].message.find("save to \xD2" "hangs.pkt\xD3 did not finish"), std::string::npos)
+        << alerts.Shown()[0].message;
+  }
+  EXPECT_EQ(CHandlePacketBuffer::RunningLetGoWrites(), 1);
+  hold.Release();
+  const auto ended = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (CHandlePacketBuffer::RunningLetGoWrites() != 0 && std::chrono::steady_clock::now() < ended) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  ASSERT_EQ(CHandlePacketBuffer::RunningLetGoWrites(), 0);
+  EXPECT_EQ(SavedCount(path), kept);
+}
