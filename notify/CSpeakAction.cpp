@@ -547,26 +547,29 @@ OSErr CSpeakAction::SpeakSample(VoiceSpec voice, std::string sample) {
   struct SSampleChannel {
     std::mutex mutex;
     SpeechChannel channel = nullptr;
-    std::string text;  // read by the engine until the next sample
+    ISpeechEngine* engine = nullptr;  // the engine that opened the channel
+    std::string text;                 // read by the engine until the next sample
   };
   static auto* const sSample = new SSampleChannel;  // never destroyed: a run may be left in it
   UActionThreads::StUnboundedCall call;
   std::lock_guard<std::mutex> lock(sSample->mutex);
   if (sSample->channel != nullptr) {
-    StopSpeech(sSample->channel);
-    DisposeSpeechChannel(sSample->channel);
+    sSample->engine->Stop(sSample->channel);
+    sSample->engine->DisposeChannel(sSample->channel);
     sSample->channel = nullptr;
   }
   if (UActionThreads::IsStopping()) {
     return noErr;
   }
-  const OSErr err = NewSpeechChannel(&voice, &sSample->channel);
+  ISpeechEngine& engine = CurrentEngine();
+  const OSErr err = engine.NewChannel(&voice, &sSample->channel);
   if (err != noErr) {
     sSample->channel = nullptr;
     return err;
   }
+  sSample->engine = &engine;
   sSample->text = std::move(sample);
-  return SpeakText(sSample->channel, sSample->text.data(), sSample->text.size());
+  return engine.Speak(sSample->channel, sSample->text.data(), sSample->text.size());
 }
 
 void CSpeakAction::TextDoneCallback(SpeechChannel channel, long refCon, const void** nextBuffer,

@@ -614,7 +614,7 @@ class CStallingSpeechEngine : public ISpeechEngine {
     if (chan == nullptr) return noSynthFound;
     WaitWhileStalled();
     auto* c = reinterpret_cast<SStandInChannel*>(chan);
-    if (reportEnds) {
+    if (reportEnds && c->textDone != nullptr) {
       const void* next = nullptr;
       unsigned long length = 0;
       long flags = 0;
@@ -673,6 +673,12 @@ class CStallingSpeechEngine : public ISpeechEngine {
 [[noreturn]] void DeleteAndQuitWhileTheOutputIsStalled() try {
   signal(SIGALRM, TellHungStep);
   alarm(20);
+  // The voice names come from the system's engine; the samples go to the stand-in.
+  SetSpeechOutputToBuffer(true);
+  VoiceSpec voice{};
+  VoiceDescription description{};
+  const bool voices = CSpeakAction::HasSpeechManager() && GetIndVoice(1, &voice) == noErr &&
+                      GetVoiceDescription(&voice, &description, sizeof description) == noErr;
   CStallingSpeechEngine engine;
   CSpeakAction::InstallSpeechEngine(&engine);
   const auto make = [](const char* name) {
@@ -701,9 +707,8 @@ class CStallingSpeechEngine : public ISpeechEngine {
   synthesizing->DoNotify("synthesizing", nullptr, 0, nullptr);
   gStep = "waiting for the runs to reach the stalled output";
   ok = ok && WaitFor([&] { return engine.Waiting() == 2; });
-  const int openBefore = engine.Open();
 
-  // Each deletion and the quit, timed. The engine is stalled throughout.
+  // Each step, timed. The engine is stalled throughout.
   std::vector<std::pair<const char*, double>> took;
   const auto timed = [&](const char* what, const std::function<void()>& step) {
     gStep = what;
@@ -711,6 +716,15 @@ class CStallingSpeechEngine : public ISpeechEngine {
     step();
     took.emplace_back(what, Seconds(Clock::now() - start));
   };
+  // A voice sample waits for the output on its thread; the next one waits for it there.
+  int waiting = 2;
+  if (voices) {
+    timed("sampling a voice", [&] { ok = CSpeakAction::TestVoice(description.name) && ok; });
+    ok = ok && WaitFor([&] { return engine.Waiting() == 3; });
+    timed("sampling a voice again", [&] { ok = CSpeakAction::TestVoice(description.name) && ok; });
+    waiting = 3;
+  }
+  const int openBefore = engine.Open();
   timed("deleting the silent action", [&] { silent.reset(); });
   const bool silentClosed = engine.Open() == openBefore - 1;
   timed("deleting the sounding action", [&] { sounding.reset(); });
@@ -740,11 +754,11 @@ class CStallingSpeechEngine : public ISpeechEngine {
       ok = false;
     }
   }
-  // The sounding action's run stops its channel: a third call waits for the output.
-  ok = ok && silentClosed && !ended && leftWaiting == 3 && closed;
+  // The sounding action's run stops its channel: one more call waits for the output.
+  ok = ok && silentClosed && !ended && leftWaiting == waiting + 1 && closed;
   if (!ok) {
-    std::fprintf(stderr, "silentClosed=%d ended=%d leftWaiting=%d closed=%d open=%d running=%d\n", silentClosed,
-                 ended, leftWaiting, closed, engine.Open(), UActionThreads::CountRunning());
+    std::fprintf(stderr, "voices=%d silentClosed=%d ended=%d leftWaiting=%d closed=%d open=%d running=%d\n", voices,
+                 silentClosed, ended, leftWaiting, closed, engine.Open(), UActionThreads::CountRunning());
   }
   _exit(ok ? 0 : 1);
 } catch (...) {
@@ -753,10 +767,11 @@ class CStallingSpeechEngine : public ISpeechEngine {
 
 }  // namespace
 
-// Four speak actions while the sound output stalls (the engine's cancel and synthesis wait
-// for ever): deleting one whose run waits in the engine, one whose run has ended, one whose
-// text may still sound, and quitting with every speech run stuck each take well under a
-// second; when the engine returns at last, the runs close every channel and end.
+// Speak actions while the sound output stalls (the engine's cancel and synthesis wait for
+// ever): sampling a voice, deleting an action whose run waits in the engine, one whose run
+// has ended, one whose text may still sound, and quitting with every speech run stuck each
+// take well under a second; when the engine returns at last, the runs close every channel
+// and end.
 TEST(SpeakActionEngineDeathTest, AStalledOutputNeverHoldsUpDeleteOrQuit) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(DeleteAndQuitWhileTheOutputIsStalled(), ::testing::ExitedWithCode(0), "");
