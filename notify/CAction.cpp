@@ -15,10 +15,18 @@
 
 INotifyPrefsStore::~INotifyPrefsStore() = default;
 
-CAction::CAction() {
+namespace {
+
+UInt64 NewActionID() {
   static std::atomic<UInt64> sLastID{0};
-  mID = ++sLastID;
+  return ++sLastID;
 }
+
+}  // namespace
+
+CAction::CAction() : mID(NewActionID()) {}
+
+CAction::CAction(const CAction& other) : mName(other.mName), mID(NewActionID()) {}
 
 CAction::~CAction() = default;
 

@@ -20,7 +20,8 @@ enum : UInt32 {
 class CAction {
  public:
   CAction();
-  CAction(const CAction& other) = default;
+  // Copies the name: the copy is an action of its own, with an ID of its own.
+  CAction(const CAction& other);
   CAction& operator=(const CAction&) = delete;
   virtual ~CAction();
 
@@ -36,9 +37,11 @@ class CAction {
 
   const std::string& GetName() const { return mName; }
   void SetName(const std::string& name) { mName = name; }
-  // Tells this action's runs and alerts from those of others; a copy (an edited duplicate)
-  // keeps it.
+  // Tells this action's runs and alerts from those of others.
   UInt64 GetID() const { return mID; }
+  // Gives this action source's ID: the working copy of an action being edited is that
+  // action, whose runs and alerts it goes on with once the edit is accepted.
+  void ShareIDWith(const CAction& source) { mID = source.mID; }
 
   // A default-constructed action of the kind; std::runtime_error "unknown actionType"
   // for any other code.

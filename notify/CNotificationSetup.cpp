@@ -103,7 +103,9 @@ void CNotificationSetup::DuplicateActions(CArrayEx& list) const {
   for (UInt32 i = 0; i < mActionList.GetCount(); ++i) {
     SActionRecord record = RecordAt(mActionList, long(i));
     ThrowIfNull_(record.fAction);
-    record.fAction = record.fAction->Duplicate();
+    CAction* const live = record.fAction;
+    record.fAction = live->Duplicate();
+    record.fAction->ShareIDWith(*live);
     list.AddItem(&record, sizeof record);
   }
 }

@@ -66,7 +66,7 @@ class CNotificationSetup : public LBroadcaster {
   static void SetUserInterface(INotificationSetupUI* ui);
 
   // For the configuration dialog: appends a copy of each action of the live list, with
-  // its flags, to list (the caller owns the copies).
+  // its flags and its ID, to list (the caller owns the copies).
   void DuplicateActions(CArrayEx& list) const;
   // Makes the records of list the live list, deleting the old actions; list is left empty.
   void AdoptActions(CArrayEx& list);

@@ -1,7 +1,6 @@
 #include "notify/CSpeakAction.h"
 
 #include <chrono>
-#include <condition_variable>
 #include <cstring>
 #include <mutex>
 #include <optional>
@@ -31,10 +30,6 @@ void ThrowIfError(OSErr err) {
 // the action goes or the program quits), so a flood of notifications writes a line now and
 // then.
 constexpr auto kReplacedTellInterval = std::chrono::seconds(10);
-
-// How long deleting an action waits for its run to end (the run is in one engine call at
-// most); past it the run closes the channel itself when that call returns.
-constexpr auto kEndWait = std::chrono::seconds(1);
 
 void TellReplaced(const std::string& name, UInt64 replaced) {
   SpeakActionLog().info("speak action \"%s\": %llu notifications not spoken (newer ones came before their turn)",
@@ -78,10 +73,10 @@ ISpeechEngine& CurrentEngine() {
 
 // What the action shares with its speech run. The mutex guards everything but the two
 // flags; engine calls are made without it (the engine calls TextDoneCallback holding its
-// own lock, and the callback takes this one).
+// own lock, and the callback takes this one). Only the run calls into the engine, apart from
+// DisposeChannel, which waits for nothing the engine does.
 struct CSpeakAction::SSpeechQueue {
   std::mutex mutex;
-  std::condition_variable ended;  // the run has ended
   std::optional<std::string> next;
   UInt64 replaced = 0;  // texts replaced while waiting, not yet told
   UInt64 cut = 0;       // texts another channel ended in the engine, not yet told
@@ -102,22 +97,36 @@ struct CSpeakAction::SSpeechQueue {
   std::atomic<bool> speaking{false};
   std::atomic<bool> failed{false};  // the last text could not be spoken
 
-  ~SSpeechQueue() { CloseChannel(); }
+  ~SSpeechQueue() { DropChannel(); }
 
-  // Stops and closes the channel, if any. Not while holding the mutex.
+  // On the run's thread: stops and closes the channel, if any. Stopping may wait on the
+  // engine for ever. Not while holding the mutex.
   void CloseChannel() {
-    SpeechChannel closing = nullptr;
     ISpeechEngine* engine = nullptr;
-    {
-      std::lock_guard<std::mutex> lock(mutex);
-      closing = std::exchange(channel, nullptr);
-      engine = std::exchange(channelEngine, nullptr);
-      channelUsed = false;
-    }
+    const SpeechChannel closing = TakeChannel(engine);
     if (closing != nullptr) {
+      UActionThreads::StUnboundedCall call;
       engine->Stop(closing);
       engine->DisposeChannel(closing);
     }
+  }
+
+  // On any thread: closes the channel, if any, without stopping what it says. Its callback
+  // is not called after. Not while holding the mutex.
+  void DropChannel() {
+    ISpeechEngine* engine = nullptr;
+    const SpeechChannel closing = TakeChannel(engine);
+    if (closing != nullptr) {
+      engine->DisposeChannel(closing);
+    }
+  }
+
+ private:
+  SpeechChannel TakeChannel(ISpeechEngine*& engine) {
+    std::lock_guard<std::mutex> lock(mutex);
+    engine = std::exchange(channelEngine, nullptr);
+    channelUsed = false;
+    return std::exchange(channel, nullptr);
   }
 };
 
@@ -132,7 +141,6 @@ struct CSpeakAction::SRunTicket {
     queue->running = false;
     queue->next.reset();
     queue->speaking.store(false);
-    queue->ended.notify_all();
   }
   SRunTicket(const SRunTicket&) = delete;
   SRunTicket& operator=(const SRunTicket&) = delete;
@@ -160,22 +168,58 @@ CSpeakAction::~CSpeakAction() {
   UInt64 replaced = 0;
   UInt64 cut = 0;
   {
-    std::unique_lock<std::mutex> lock(q.mutex);
+    std::lock_guard<std::mutex> lock(q.mutex);
     q.ownerGone = true;
     q.next.reset();
-    // The run ends after the engine call it is in, if any. An engine that takes longer
-    // does not hold up the caller: the run, which shares the queue, closes the channel
-    // and tells its counts when the call returns.
-    if (!q.ended.wait_for(lock, kEndWait, [&q] { return !q.running; })) {
-      SpeakActionLog().warn("speak action \"%s\": the speech engine did not return; its run ends on its own",
-                            GetName().c_str());
+    // A live run, however long its engine call lasts, closes the channel and tells its
+    // counts when the call returns: it shares the queue, not the action.
+    if (q.running) {
       return;
     }
     replaced = std::exchange(q.replaced, 0);
     cut = std::exchange(q.cut, 0);
   }
   TellNotSpoken(GetName(), replaced, cut);
-  q.CloseChannel();
+  ReleaseChannel();
+}
+
+void CSpeakAction::ReleaseChannel() {
+  SSpeechQueue& q = *mQueue;
+  bool start = false;
+  {
+    std::lock_guard<std::mutex> lock(q.mutex);
+    if (q.channel == nullptr) {
+      return;
+    }
+    // Closed before the run's next text (at its end, when the action has gone).
+    q.reopen = true;
+    if (q.running) {
+      return;
+    }
+    // A channel still sounding is stopped first, which may wait on the engine: a run does
+    // it. No run lives, and only this thread starts one.
+    start = q.running = q.speaking.load();
+  }
+  if (start && StartRun()) {
+    return;
+  }
+  // Silent, or no run may start (the quit): closed at once, without a stop.
+  q.DropChannel();
+}
+
+bool CSpeakAction::StartRun() {
+  {
+    std::lock_guard<std::mutex> lock(mQueue->mutex);
+    mQueue->name = GetName();
+  }
+  // A run dropped before it began (the quit drops the waiting ones) ends through its ticket.
+  auto ticket = std::make_shared<SRunTicket>(mQueue);
+  return !UActionThreads::IsStopping() && UActionThreads::Start(GetID(), "speak action \"" + GetName() + "\"",
+                                                                [ticket] {
+                                                                  ticket->began = true;
+                                                                  RunSpeech(ticket->queue);
+                                                                },
+                                                                {});
 }
 
 ISpeechEngine* CSpeakAction::InstallSpeechEngine(ISpeechEngine* engine) { return gInstalledEngine.exchange(engine); }
@@ -231,23 +275,12 @@ void CSpeakAction::DoNotify(const char* shortText, const char*, UInt8, CPluginCl
     q.failed.store(false);
     if (!q.running) {
       q.running = start = true;
-      q.name = GetName();
     }
   }
   StartIdling();
-  if (!start) {
-    return;
-  }
-  // A run is started only when none lives, so a burst costs one thread. A run dropped
-  // before it began (the quit drops the waiting ones) ends through its ticket.
-  auto ticket = std::make_shared<SRunTicket>(mQueue);
-  if (!UActionThreads::IsStopping()) {
-    UActionThreads::Start(GetID(), "speak action \"" + GetName() + "\"",
-                          [ticket] {
-                            ticket->began = true;
-                            RunSpeech(ticket->queue);
-                          },
-                          {});
+  // A run is started only when none lives, so a burst costs one thread.
+  if (start) {
+    StartRun();
   }
 }
 
@@ -268,9 +301,11 @@ void CSpeakAction::RunSpeech(const std::shared_ptr<SSpeechQueue>& queue) {
     UInt64 cut = 0;
     const bool stopping = UActionThreads::IsStopping();  // not under the queue's mutex
     bool quitting = false;
+    bool reopen = false;
     {
       std::lock_guard<std::mutex> lock(q.mutex);
       quitting = q.ownerGone || stopping;
+      reopen = std::exchange(q.reopen, false);
       name = q.name;
       const auto now = std::chrono::steady_clock::now();
       if ((q.replaced != 0 || q.cut != 0) && (quitting || now - q.lastTold >= kReplacedTellInterval)) {
@@ -283,24 +318,26 @@ void CSpeakAction::RunSpeech(const std::shared_ptr<SSpeechQueue>& queue) {
         q.next.reset();
       }
     }
-    TellNotSpoken(name, replaced, cut);
-    if (quitting) {
+    if (!UActionThreads::IsShutDown()) {
+      TellNotSpoken(name, replaced, cut);
+    }
+    if (quitting || reopen) {
       // Nothing is said after quit or after the action went.
       q.CloseChannel();
+    }
+    if (quitting) {
       std::lock_guard<std::mutex> lock(q.mutex);
       q.next.reset();
       q.speaking.store(false);
       q.running = false;
-      q.ended.notify_all();
       return;
     }
     if (!text) {
       std::lock_guard<std::mutex> lock(q.mutex);
-      if (q.next) {
+      if (q.next || q.reopen) {
         continue;  // came while the count was told
       }
       q.running = false;
-      q.ended.notify_all();
       return;
     }
     SpeakOne(q, std::move(*text), sTextDoneProcPtr);
@@ -308,6 +345,26 @@ void CSpeakAction::RunSpeech(const std::shared_ptr<SSpeechQueue>& queue) {
 }
 
 namespace {
+
+// Thrown on a speech run the quit left in an engine call, once the call has returned.
+struct SLeftAtQuit {};
+
+// Makes one engine call, which may wait for ever (a sound output that stopped): the quit
+// leaves the run in it.
+template <class Call>
+OSErr EngineCall(Call&& call) {
+  UActionThreads::StUnboundedCall unbounded;
+  return call();
+}
+
+// After an engine call: its error is thrown (and logged), unless the quit left the run in
+// the call, which then says nothing more.
+void ThrowUnlessLeft(OSErr err) {
+  if (UActionThreads::IsShutDown()) {
+    throw SLeftAtQuit{};
+  }
+  ThrowIfError(err);
+}
 
 void SpeakOne(CSpeakAction::SSpeechQueue& q, std::string text, SpeechTextDoneUPP textDone) {
   try {
@@ -334,22 +391,27 @@ void SpeakOne(CSpeakAction::SSpeechQueue& q, std::string text, SpeechTextDoneUPP
     }
     if (channel == nullptr && voiceValid) {
       engine = &CurrentEngine();
-      ThrowIfError(engine->NewChannel(&voice, &channel));
-      {
+      const OSErr err = EngineCall([&] { return engine->NewChannel(&voice, &channel); });
+      if (err == noErr) {
         std::lock_guard<std::mutex> lock(q.mutex);
         q.channel = channel;
         q.channelEngine = engine;
       }
+      ThrowUnlessLeft(err);
       const long refCon = long(reinterpret_cast<intptr_t>(&q));
-      ThrowIfError(engine->SetInfo(channel, soRefCon, &refCon));
-      ThrowIfError(engine->SetInfo(channel, soTextDoneCallBack, reinterpret_cast<const void*>(textDone)));
+      ThrowUnlessLeft(EngineCall([&] { return engine->SetInfo(channel, soRefCon, &refCon); }));
+      ThrowUnlessLeft(EngineCall(
+          [&] { return engine->SetInfo(channel, soTextDoneCallBack, reinterpret_cast<const void*>(textDone)); }));
     }
     if (engine == nullptr) {
       engine = &CurrentEngine();  // without a voice: the engine refuses the request
     }
     // A new text interrupts the one still being spoken.
     if (channel != nullptr && used) {
-      engine->Stop(channel);
+      ThrowUnlessLeft(EngineCall([&] {
+        engine->Stop(channel);
+        return OSErr(noErr);
+      }));
     }
     q.spoken = std::move(text);
     {
@@ -357,7 +419,7 @@ void SpeakOne(CSpeakAction::SSpeechQueue& q, std::string text, SpeechTextDoneUPP
       q.taking = true;
       q.endWhileTaking = false;
     }
-    const OSErr err = engine->Speak(channel, q.spoken.data(), q.spoken.size());
+    const OSErr err = EngineCall([&] { return engine->Speak(channel, q.spoken.data(), q.spoken.size()); });
     {
       std::lock_guard<std::mutex> lock(q.mutex);
       q.taking = false;
@@ -367,7 +429,12 @@ void SpeakOne(CSpeakAction::SSpeechQueue& q, std::string text, SpeechTextDoneUPP
         q.speaking.store(false);
       }
     }
-    ThrowIfError(err);
+    ThrowUnlessLeft(err);
+    return;
+  } catch (const SLeftAtQuit&) {
+    // The run ends quietly; its loop closes the channel.
+    std::lock_guard<std::mutex> lock(q.mutex);
+    q.taking = false;
     return;
   }
   SquelchExceptions_(SpeakActionLog(), log4cpp::Priority::DEBUG, "DoNotify")
@@ -413,17 +480,7 @@ void CSpeakAction::FinishUsingText() {
   }
 }
 
-void CSpeakAction::DisposeChannel() {
-  {
-    std::lock_guard<std::mutex> lock(mQueue->mutex);
-    if (mQueue->running) {
-      // The run closes it before its next text.
-      mQueue->reopen = true;
-      return;
-    }
-  }
-  mQueue->CloseChannel();
-}
+void CSpeakAction::DisposeChannel() { ReleaseChannel(); }
 
 void CSpeakAction::SpendTime(const EventRecord&) {
   if (!mQueue->speaking.load()) {
@@ -466,27 +523,53 @@ bool CSpeakAction::NameToVoice(const unsigned char* name, VoiceSpec& voice) {
   return false;
 }
 
-bool CSpeakAction::TestVoice(const unsigned char* name) {
-  static SpeechChannel sChannel = nullptr;
-  static Str255 sSample;
+bool CSpeakAction::TestVoice(const unsigned char* name, std::function<void()> failed) {
   VoiceSpec voice;
   VoiceDescription description;
   if (!HasSpeechManager() || !NameToVoice(name, voice) ||
       GetVoiceDescription(&voice, &description, sizeof description) != noErr) {
     return false;
   }
-  if (sChannel != nullptr) {
-    StopSpeech(sChannel);
-    DisposeSpeechChannel(sChannel);
-    sChannel = nullptr;
+  // The engine may wait for ever (a sound output that stopped): the sample is spoken on an
+  // action thread of its own lane, and a failure is told on the main thread.
+  auto status = std::make_shared<OSErr>(noErr);
+  std::string sample(reinterpret_cast<const char*>(description.comment + 1), description.comment[0]);
+  return UActionThreads::Start(
+      kVoiceSampleLane, "voice sample",
+      [voice, sample = std::move(sample), status]() mutable { *status = SpeakSample(voice, std::move(sample)); },
+      [status, failed = std::move(failed)] {
+        if (*status != noErr && failed) failed();
+      });
+}
+
+OSErr CSpeakAction::SpeakSample(VoiceSpec voice, std::string sample) {
+  // The sample channel stays open until the next sample; one sample at a time uses it.
+  struct SSampleChannel {
+    std::mutex mutex;
+    SpeechChannel channel = nullptr;
+    ISpeechEngine* engine = nullptr;  // the engine that opened the channel
+    std::string text;                 // read by the engine until the next sample
+  };
+  static auto* const sSample = new SSampleChannel;  // never destroyed: a run may be left in it
+  UActionThreads::StUnboundedCall call;
+  std::lock_guard<std::mutex> lock(sSample->mutex);
+  if (sSample->channel != nullptr) {
+    sSample->engine->Stop(sSample->channel);
+    sSample->engine->DisposeChannel(sSample->channel);
+    sSample->channel = nullptr;
   }
-  if (NewSpeechChannel(&voice, &sChannel) != noErr) {
-    sChannel = nullptr;
-    return false;
+  if (UActionThreads::IsStopping()) {
+    return noErr;
   }
-  // The text must outlive the call: the sample is spoken from a copy kept here.
-  std::memcpy(sSample, description.comment, sizeof sSample);
-  return SpeakText(sChannel, sSample + 1, sSample[0]) == noErr;
+  ISpeechEngine& engine = CurrentEngine();
+  const OSErr err = engine.NewChannel(&voice, &sSample->channel);
+  if (err != noErr) {
+    sSample->channel = nullptr;
+    return err;
+  }
+  sSample->engine = &engine;
+  sSample->text = std::move(sample);
+  return engine.Speak(sSample->channel, sSample->text.data(), sSample->text.size());
 }
 
 void CSpeakAction::TextDoneCallback(SpeechChannel channel, long refCon, const void** nextBuffer,

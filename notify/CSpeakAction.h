@@ -5,11 +5,14 @@
 // replaced ones are counted in the log), and each text interrupts the one being spoken, so
 // of a burst only the last is heard in full. Speak actions share the one engine: a text
 // that another action's voice or stop ended early is counted in the log as well. The run ends when nothing waits, at quit
-// (UActionThreads::Shutdown) and with the action. Stream form after the name: voice
-// creator, voice ID (four bytes each) and the voice-valid flag.
+// (UActionThreads::Shutdown) and with the action. Only the run calls into the engine, whose
+// calls may never return (a sound output that stopped): the action and the quit never wait
+// for it. Stream form after the name: voice creator, voice ID (four bytes each) and the
+// voice-valid flag.
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -18,8 +21,9 @@
 #include "platform/system/SpeechSynthesis.h"
 
 // The speech calls of the speak actions' runs. The system's engine unless a stand-in is
-// installed (tests, benchmarks). Called on the runs' threads and, for a channel no run
-// holds, on the main thread; it must take calls from any thread.
+// installed (tests, benchmarks). Called on the runs' threads, which may be left in a call
+// that never returns; DisposeChannel also on the main thread, for a channel no run holds: it
+// must not wait for the engine's work, and the channel's callback is not called after it.
 class ISpeechEngine {
  public:
   virtual ~ISpeechEngine() = default;
@@ -35,8 +39,9 @@ class CSpeakAction : public CAction, public LPeriodical {
   CSpeakAction();
   // Copies name, voice and flag; the copy has no channel and is silent.
   CSpeakAction(const CSpeakAction& other);
-  // Waits for a text being handed to the engine (one call, a second at most), then closes
-  // the channel; past that the run closes it when the call returns.
+  // Waits for nothing: a live run closes the channel when its engine call returns; else a
+  // channel whose text may still sound is stopped and closed by a run, a silent one (or any,
+  // once the program quits) closed at once.
   ~CSpeakAction() override;
 
   void SaveToStream(CByteStream* stream) override;
@@ -62,6 +67,8 @@ class CSpeakAction : public CAction, public LPeriodical {
   bool IsRunning() const;
 
   void FinishUsingText();
+  // The channel is closed as the action's is when it goes, or by the run before its next
+  // text; the next notification opens a new one.
   void DisposeChannel();
 
   // Installs the engine the runs use (null: the system's) and returns the one it replaces.
@@ -71,9 +78,10 @@ class CSpeakAction : public CAction, public LPeriodical {
   static bool HasSpeechManager();
   // An installed voice whose name equals name exactly (case and marks count).
   static bool NameToVoice(const unsigned char* name, VoiceSpec& voice);
-  // Speaks the named voice's sample sentence on a channel of its own; false when the
-  // voice or the speech engine could not be used.
-  static bool TestVoice(const unsigned char* name);
+  // Speaks the named voice's sample sentence on a channel of its own, on an action thread;
+  // false when the voice could not be used. failed (may be empty) runs on the main thread
+  // when the engine refused the sample.
+  static bool TestVoice(const unsigned char* name, std::function<void()> failed = {});
   // refCon is the action's speech queue.
   static void TextDoneCallback(SpeechChannel channel, long refCon, const void** nextBuffer,
                                unsigned long* byteLength, long* controlFlags);
@@ -83,8 +91,17 @@ class CSpeakAction : public CAction, public LPeriodical {
  private:
   struct SRunTicket;
 
+  // The lane of the voice samples (no action's ID is 0 or beyond 2^63).
+  static constexpr UInt64 kVoiceSampleLane = UInt64(1) << 63;
+
   void PublishVoice();
+  // Closes the channel without waiting on the engine (see the destructor).
+  void ReleaseChannel();
+  // Starts the speech run, the queue being marked running; false when the run was refused
+  // (the quit, an overloaded lane), which leaves the queue not running.
+  bool StartRun();
   static void RunSpeech(const std::shared_ptr<SSpeechQueue>& queue);
+  static OSErr SpeakSample(VoiceSpec voice, std::string sample);
 
   VoiceSpec mVoice{0, 0};
   std::string mText;

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -46,7 +47,9 @@ struct SActionThreadExchange {
   std::deque<std::function<void()>> finished;  // the completions, in finishing order
   int live = 0;                                // accepted runs whose completion has not run
   int threads = 0;                             // threads that exist
+  int unbounded = 0;                           // threads inside an unbounded call
   bool stopping = false;
+  bool shutDown = false;  // Shutdown has stopped waiting
   int stopPipe[2] = {-1, -1};
 };
 
@@ -98,12 +101,15 @@ bool TakeDueDrops(std::map<UInt64, SActionLane>& lanes, std::deque<std::pair<std
 void RunLane(UInt64 laneID, SActionRun run) {
   SActionThreadExchange& exchange = ActionThreadExchange();
   for (;;) {
+    // A thread the quit left behind writes nothing.
     try {
       run.work();
     } catch (const std::exception& e) {
-      ActionThreadsLog().error(std::string("exception out of an action thread: ") + e.what());
+      if (!UActionThreads::IsShutDown()) {
+        ActionThreadsLog().error(std::string("exception out of an action thread: ") + e.what());
+      }
     } catch (...) {
-      ActionThreadsLog().error("exception out of an action thread");
+      if (!UActionThreads::IsShutDown()) ActionThreadsLog().error("exception out of an action thread");
     }
     std::lock_guard<std::mutex> lock(exchange.mutex);
     exchange.finished.push_back(std::move(run.done));
@@ -226,6 +232,25 @@ bool UActionThreads::IsStopping() {
   return exchange.stopping;
 }
 
+UActionThreads::StUnboundedCall::StUnboundedCall() {
+  SActionThreadExchange& exchange = ActionThreadExchange();
+  std::lock_guard<std::mutex> lock(exchange.mutex);
+  ++exchange.unbounded;
+  exchange.ended.notify_all();  // a quit waiting for this thread may stop sooner
+}
+
+UActionThreads::StUnboundedCall::~StUnboundedCall() {
+  SActionThreadExchange& exchange = ActionThreadExchange();
+  std::lock_guard<std::mutex> lock(exchange.mutex);
+  --exchange.unbounded;
+}
+
+bool UActionThreads::IsShutDown() {
+  SActionThreadExchange& exchange = ActionThreadExchange();
+  std::lock_guard<std::mutex> lock(exchange.mutex);
+  return exchange.shutDown;
+}
+
 bool UActionThreads::Shutdown(double seconds) {
   SActionThreadExchange& exchange = ActionThreadExchange();
   std::deque<std::pair<std::string, UInt64>> dropped;     // by the quit
@@ -245,13 +270,28 @@ bool UActionThreads::Shutdown(double seconds) {
       if (lane.dropped != 0) overloaded.emplace_back(lane.name, std::exchange(lane.dropped, 0));
     }
   }
-  const bool allEnded = exchange.ended.wait_for(lock, std::chrono::duration<double>(seconds),
-                                                [&exchange] { return exchange.threads == 0; });
-  const int left = exchange.threads;
+  // Every thread gets the grace; past it, only those outside an unbounded call are waited for.
+  const Clock::time_point start = Clock::now();
+  const auto limit = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+  const auto grace =
+      std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(kUnboundedCallGrace));
+  if (!exchange.ended.wait_until(lock, start + std::min(limit, grace),
+                                 [&exchange] { return exchange.threads == 0; })) {
+    exchange.ended.wait_until(lock, start + limit,
+                              [&exchange] { return exchange.threads == exchange.unbounded; });
+  }
+  exchange.shutDown = true;
+  const bool allEnded = exchange.threads == 0;
+  const int inCalls = exchange.unbounded;
+  const int running = exchange.threads - inCalls;
   lock.unlock();
   for (const auto& [name, count] : overloaded) LogDropped(name, count, "too many waited");
   for (const auto& [name, count] : dropped) LogDropped(name, count, "the program quit before their turn");
-  if (!allEnded) ActionThreadsLog().error("%d action threads still run at quit", left);
+  if (running > 0) ActionThreadsLog().error("%d action threads still run at quit", running);
+  if (inCalls > 0) {
+    ActionThreadsLog().warn(
+        "%d action threads left inside calls that did not return (a device that stopped?)", inCalls);
+  }
   ActionThreadCollector().StopIdling();
   return allEnded;
 }

@@ -47,10 +47,30 @@ int CountRunning();
 int StopDescriptor();
 bool IsStopping();
 
+// How long Shutdown waits for a thread that is inside a call that may never return.
+constexpr double kUnboundedCallGrace = 0.5;
+
+// Held by an action thread around a call that may never return and that nothing can
+// interrupt (a sound device that stopped taking samples). Shutdown waits for such a thread
+// kUnboundedCallGrace at most and then leaves it to end on its own. Not on the main thread.
+class StUnboundedCall {
+ public:
+  StUnboundedCall();
+  ~StUnboundedCall();
+  StUnboundedCall(const StUnboundedCall&) = delete;
+  StUnboundedCall& operator=(const StUnboundedCall&) = delete;
+};
+
+// True once Shutdown has stopped waiting. A thread that still runs then was left behind:
+// it writes no log line and touches nothing but what its work shares (the program's
+// objects are going).
+bool IsShutDown();
+
 // The quit path: drops the waiting runs (their count is logged, apart from the count of runs
 // an overload dropped earlier that was not told yet), tells the running ones to
-// stop through StopDescriptor and waits up to seconds for their threads to end. True when
-// none is left. Completions do not run any more; later work is dropped.
+// stop through StopDescriptor and waits up to seconds for their threads to end, and
+// kUnboundedCallGrace at most for those inside an unbounded call. True when none is left.
+// Completions do not run any more; later work is dropped.
 bool Shutdown(double seconds);
 
 }  // namespace UActionThreads

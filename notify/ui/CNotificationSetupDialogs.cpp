@@ -578,10 +578,11 @@ void CNotificationDialogRun::DoTestVoice(LWindow& window) const {
   }
   VoiceSpec voice{};
   VoiceDescription description{};
+  const auto failed = [] { Alert(IndText(kActionDialogAlertStrings, kItemVoiceFailed)); };
   if (!ItemVoice(*voicePopup, voicePopup->GetValue(), voice) ||
       GetVoiceDescription(&voice, &description, sizeof description) != noErr ||
-      !CSpeakAction::TestVoice(description.name)) {
-    Alert(IndText(kActionDialogAlertStrings, kItemVoiceFailed));
+      !CSpeakAction::TestVoice(description.name, failed)) {
+    failed();
   }
 }
 

@@ -8,9 +8,11 @@
 #include <atomic>
 #include <cctype>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -342,6 +344,10 @@ class CSlowSpeechEngine : public ISpeechEngine {
     std::lock_guard<std::mutex> lock(mutex);
     return spoken;
   }
+  int Open() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return open;
+  }
 
   std::mutex mutex;
   std::vector<std::string> spoken;
@@ -415,13 +421,13 @@ TEST_F(SpeakActionEngineTest, ASlowEngineNeverHoldsUpTheNotifications) {
   EXPECT_EQ(engine.stops.load(), int(spoken.size()) - 1) << "each later text interrupts the one before";
   const std::string skipped = std::to_string(notifications - int(spoken.size())) + " notifications not spoken";
   EXPECT_TRUE(lines.Contains(skipped)) << lines.Text();
-  EXPECT_EQ(engine.open, 1) << "the channel stays open between notifications";
+  EXPECT_EQ(engine.Open(), 1) << "the channel stays open between notifications";
   action.reset();
-  EXPECT_EQ(engine.open, 0);
+  EXPECT_EQ(engine.Open(), 0) << "a silent channel is closed with its action";
 }
 
-// An action that goes ends its run: the text being spoken is finished by the engine, the one
-// waiting is never spoken, and the channel is closed.
+// An action that goes ends its run, without waiting for it: the text being spoken is
+// finished by the engine, the one waiting is never spoken, and the run closes the channel.
 TEST_F(SpeakActionEngineTest, TheRunEndsWithItsAction) {
   CSlowSpeechEngine engine(std::chrono::milliseconds(300));
   StSpeechEngine installed(engine);
@@ -432,8 +438,8 @@ TEST_F(SpeakActionEngineTest, TheRunEndsWithItsAction) {
   action->DoNotify("waiting", nullptr, 0, nullptr);
   const Clock::time_point start = Clock::now();
   action.reset();
-  EXPECT_LT(Seconds(Clock::now() - start), 0.6) << "at most the call in progress is waited for";
-  EXPECT_EQ(engine.open, 0);
+  EXPECT_LT(Seconds(Clock::now() - start), 0.2) << "the call in progress was waited for";
+  EXPECT_TRUE(WaitFor([&] { return engine.Open() == 0; }));
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   EXPECT_EQ(engine.Spoken(), std::vector<std::string>{"first"});
   EXPECT_TRUE(WaitFor([] { return UActionThreads::CountRunning() == 0; }));
@@ -478,10 +484,10 @@ namespace {
   action.DoNotify("after quit", nullptr, 0, nullptr);
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   const std::vector<std::string> spoken = engine.Spoken();
-  const bool ok = speaking && ended && took < 1 && !action.IsRunning() && engine.open == 0 &&
+  const bool ok = speaking && ended && took < 1 && !action.IsRunning() && engine.Open() == 0 &&
                   spoken == std::vector<std::string>{"first"} && UActionThreads::CountRunning() == 0;
   if (!ok) {
-    std::fprintf(stderr, "speaking=%d ended=%d took=%g open=%d spoken=%zu\n", speaking, ended, took, engine.open,
+    std::fprintf(stderr, "speaking=%d ended=%d took=%g open=%d spoken=%zu\n", speaking, ended, took, engine.Open(),
                  spoken.size());
   }
   std::exit(ok ? 0 : 1);
@@ -581,4 +587,192 @@ void TellHungStep(int) {
 TEST(SpeakActionEngineDeathTest, TwoActionsOnTheRealEngineSurviveDeletionAndQuit) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(TwoActionsNotifiedTogether(), ::testing::ExitedWithCode(0), "");
+}
+
+namespace {
+
+// A speech engine whose sound output can stall: while stalled, Stop (the engine's cancel)
+// and Speak (its synthesis) wait until Release, as calls into an engine whose sound device
+// stopped taking samples do. Closing a channel never waits. Speak reports its text's end,
+// once it returns, when reportEnds is set.
+class CStallingSpeechEngine : public ISpeechEngine {
+ public:
+  OSErr NewChannel(VoiceSpec*, SpeechChannel* chan) override {
+    std::lock_guard<std::mutex> lock(mMutex);
+    *chan = reinterpret_cast<SpeechChannel>(new SStandInChannel);
+    ++mOpen;
+    return noErr;
+  }
+  OSErr SetInfo(SpeechChannel chan, OSType selector, const void* info) override {
+    auto* c = reinterpret_cast<SStandInChannel*>(chan);
+    std::lock_guard<std::mutex> lock(mMutex);
+    if (selector == soRefCon) c->refCon = *static_cast<const long*>(info);
+    if (selector == soTextDoneCallBack) c->textDone = reinterpret_cast<SpeechTextDoneUPP>(const_cast<void*>(info));
+    return noErr;
+  }
+  OSErr Speak(SpeechChannel chan, const void*, unsigned long) override {
+    if (chan == nullptr) return noSynthFound;
+    WaitWhileStalled();
+    auto* c = reinterpret_cast<SStandInChannel*>(chan);
+    if (reportEnds && c->textDone != nullptr) {
+      const void* next = nullptr;
+      unsigned long length = 0;
+      long flags = 0;
+      c->textDone(chan, c->refCon, &next, &length, &flags);
+    }
+    return noErr;
+  }
+  OSErr Stop(SpeechChannel) override {
+    WaitWhileStalled();
+    return noErr;
+  }
+  OSErr DisposeChannel(SpeechChannel chan) override {
+    std::lock_guard<std::mutex> lock(mMutex);
+    delete reinterpret_cast<SStandInChannel*>(chan);
+    --mOpen;
+    return noErr;
+  }
+
+  void Stall() {
+    std::lock_guard<std::mutex> lock(mMutex);
+    mStalled = true;
+  }
+  void Release() {
+    std::lock_guard<std::mutex> lock(mMutex);
+    mStalled = false;
+    mReleased.notify_all();
+  }
+  // Calls waiting for the output.
+  int Waiting() {
+    std::lock_guard<std::mutex> lock(mMutex);
+    return mWaiting;
+  }
+  int Open() {
+    std::lock_guard<std::mutex> lock(mMutex);
+    return mOpen;
+  }
+
+  std::atomic<bool> reportEnds{true};
+
+ private:
+  void WaitWhileStalled() {
+    std::unique_lock<std::mutex> lock(mMutex);
+    ++mWaiting;
+    mReleased.wait(lock, [this] { return !mStalled; });
+    --mWaiting;
+  }
+
+  std::mutex mMutex;
+  std::condition_variable mReleased;
+  bool mStalled = false;
+  int mWaiting = 0;
+  int mOpen = 0;
+};
+
+// The child's side of the test below: exits 0 when all went as it should.
+[[noreturn]] void DeleteAndQuitWhileTheOutputIsStalled() try {
+  signal(SIGALRM, TellHungStep);
+  alarm(20);
+  // The voice names come from the system's engine; the samples go to the stand-in.
+  SetSpeechOutputToBuffer(true);
+  VoiceSpec voice{};
+  VoiceDescription description{};
+  const bool voices = CSpeakAction::HasSpeechManager() && GetIndVoice(1, &voice) == noErr &&
+                      GetVoiceDescription(&voice, &description, sizeof description) == noErr;
+  CStallingSpeechEngine engine;
+  CSpeakAction::InstallSpeechEngine(&engine);
+  const auto make = [](const char* name) {
+    auto action = std::make_unique<CSpeakAction>();
+    action->SetName(name);
+    action->SetVoice(VoiceSpec{kVoiceCreatorEspeak, 1});
+    return action;
+  };
+  auto interrupting = make("interrupting");  // its run waits in Stop
+  auto silent = make("silent");              // its run has ended, its text with it
+  auto sounding = make("sounding");          // its run has ended, its text may still sound
+  auto synthesizing = make("synthesizing");  // its run waits in Speak
+  auto atQuit = make("at quit");             // sounding too, deleted after the quit
+
+  gStep = "speaking before the stall";
+  silent->DoNotify("silent", nullptr, 0, nullptr);
+  interrupting->DoNotify("first", nullptr, 0, nullptr);
+  bool ok = WaitFor([&] { return !silent->IsRunning() && !interrupting->IsRunning(); }) && !silent->IsSpeaking();
+  engine.reportEnds = false;
+  sounding->DoNotify("sounding", nullptr, 0, nullptr);
+  atQuit->DoNotify("at quit", nullptr, 0, nullptr);
+  ok = ok && WaitFor([&] { return !sounding->IsRunning() && !atQuit->IsRunning(); }) && sounding->IsSpeaking();
+
+  engine.Stall();
+  interrupting->DoNotify("second", nullptr, 0, nullptr);
+  synthesizing->DoNotify("synthesizing", nullptr, 0, nullptr);
+  gStep = "waiting for the runs to reach the stalled output";
+  ok = ok && WaitFor([&] { return engine.Waiting() == 2; });
+
+  // Each step, timed. The engine is stalled throughout.
+  std::vector<std::pair<const char*, double>> took;
+  const auto timed = [&](const char* what, const std::function<void()>& step) {
+    gStep = what;
+    const Clock::time_point start = Clock::now();
+    step();
+    took.emplace_back(what, Seconds(Clock::now() - start));
+  };
+  // A voice sample waits for the output on its thread; the next one waits for it there.
+  int waiting = 2;
+  if (voices) {
+    timed("sampling a voice", [&] { ok = CSpeakAction::TestVoice(description.name) && ok; });
+    ok = ok && WaitFor([&] { return engine.Waiting() == 3; });
+    timed("sampling a voice again", [&] { ok = CSpeakAction::TestVoice(description.name) && ok; });
+    waiting = 3;
+  }
+  const int openBefore = engine.Open();
+  timed("deleting the silent action", [&] { silent.reset(); });
+  const bool silentClosed = engine.Open() == openBefore - 1;
+  timed("deleting the sounding action", [&] { sounding.reset(); });
+  timed("deleting the action whose run waits in Stop", [&] { interrupting.reset(); });
+  bool ended = true;
+  timed("quitting", [&] {
+    ended = UActionThreads::Shutdown(3);
+    // As the quit deletes the actions, after the threads.
+    synthesizing.reset();
+    atQuit.reset();
+  });
+  const int leftWaiting = engine.Waiting();
+
+  // The engine returns: the runs left in it close their channels and end, touching nothing
+  // of their deleted actions (AddressSanitizer would stop the child).
+  gStep = "releasing the output";
+  engine.reportEnds = true;
+  engine.Release();
+  const bool closed =
+      WaitFor([&] { return engine.Open() == 0 && UActionThreads::CountRunning() == 0 && engine.Waiting() == 0; });
+  gStep = "ending";
+  CSpeakAction::InstallSpeechEngine(nullptr);
+
+  for (const auto& [what, seconds] : took) {
+    if (seconds >= 1) {
+      std::fprintf(stderr, "%s took %g s\n", what, seconds);
+      ok = false;
+    }
+  }
+  // The sounding action's run stops its channel: one more call waits for the output.
+  ok = ok && silentClosed && !ended && leftWaiting == waiting + 1 && closed;
+  if (!ok) {
+    std::fprintf(stderr, "voices=%d silentClosed=%d ended=%d leftWaiting=%d closed=%d open=%d running=%d\n", voices,
+                 silentClosed, ended, leftWaiting, closed, engine.Open(), UActionThreads::CountRunning());
+  }
+  _exit(ok ? 0 : 1);
+} catch (...) {
+  _exit(2);
+}
+
+}  // namespace
+
+// Speak actions while the sound output stalls (the engine's cancel and synthesis wait for
+// ever): sampling a voice, deleting an action whose run waits in the engine, one whose run
+// has ended, one whose text may still sound, and quitting with every speech run stuck each
+// take well under a second; when the engine returns at last, the runs close every channel
+// and end.
+TEST(SpeakActionEngineDeathTest, AStalledOutputNeverHoldsUpDeleteOrQuit) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(DeleteAndQuitWhileTheOutputIsStalled(), ::testing::ExitedWithCode(0), "");
 }

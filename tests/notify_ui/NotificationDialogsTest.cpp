@@ -425,5 +425,58 @@ TEST_F(NotificationDialogsTest, AnEMailFailureIsShownWhileTheDialogIsOpen) {
   EXPECT_NE(shownWhileOpen[0].find("connection refused"), std::string::npos) << shownWhileOpen[0];
 }
 
+// Duplicate makes an action of its own at once: the copy's sendings go in a lane of their
+// own beside the original's, and each lane's drops are told under its own action's name;
+// the edited original keeps its identity.
+TEST_F(NotificationDialogsTest, ADuplicatedActionIsAnActionOfItsOwn) {
+  auto peer = std::make_unique<notifytest::SilentPeer>();
+  CEMailAction::SetSMTPPort(peer->port);
+  StAlertScript alerts;
+  notifytest::LogCapture lines("UActionThreads");
+  Stepper adding({{1010, {}, kAddButton},
+                  {1020,
+                   Fill(2, "Mail",
+                        {{kMailTo, "admin@example.org"}, {kMailFrom, "skelvar@example.org"}, {kMailServer, "127.0.0.1"}}),
+                   1},
+                  {1010, EnableRow(2), 1}});
+  setup->ConfigureNotifications();
+  ASSERT_TRUE(adding.Done());
+  const UInt64 original = setup->IndexToAction(1)->GetID();
+  Stepper duplicating({{1010,
+                        [](LWindow& w) {
+                          auto& list = dynamic_cast<CActionListView&>(*w.FindPaneByID(kActionList));
+                          list.UnselectAllCells();
+                          list.SelectCell(2);
+                          list.ObeyCommand(CActionListView::cmd_DuplicateAction, nullptr);
+                        }},
+                       {1010, {}, 1}});
+  setup->ConfigureNotifications();
+  ASSERT_TRUE(duplicating.Done());
+  ASSERT_EQ(Names(), (std::vector<std::string>{"Message Log", "Mail", "Mail"}));
+  EXPECT_EQ(setup->IndexToAction(1)->GetID(), original) << "the edit gave the original another identity";
+  EXPECT_NE(setup->IndexToAction(2)->GetID(), original) << "the duplicate took the original's identity";
+  setup->IndexToAction(2)->SetName("Mail copy");
+
+  // Each action's sendings wait for a peer that never answers: the lanes fill and drop.
+  const int perAction = UActionThreads::kMaxRunning + UActionThreads::kMaxWaiting + 2;
+  for (int i = 0; i < perAction; ++i) setup->DoNotify(3, "link down", nullptr, &client);
+  EXPECT_TRUE(notifytest::WaitFor([&] { return peer->accepted == 2 * UActionThreads::kMaxRunning; }, 5))
+      << peer->accepted << " sendings reached the peer";
+  EXPECT_EQ(UActionThreads::CountRunning(), 2 * UActionThreads::kMaxRunning);
+  peer.reset();  // the sendings fail and end
+  ASSERT_TRUE(notifytest::FinishMailThreads());
+  for (const std::string name : {"Mail", "Mail copy"}) {
+    const std::string dropped = "e-mail action \"" + name + "\": 2 runs dropped (too many waited)";
+    EXPECT_TRUE(notifytest::WaitFor(
+        [&] {
+          LPeriodical::DevoteTimeToIdlers(EventRecord{});
+          return lines.Contains(dropped);
+        },
+        5))
+        << lines.Text();
+  }
+  CEMailAction::SetSMTPPort(25);
+}
+
 }  // namespace
 }  // namespace settingstest
