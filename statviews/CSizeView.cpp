@@ -173,6 +173,24 @@ std::vector<CSizeStatPane::SWedge> CSizeStatPane::CalcWedges() const {
   return wedges;
 }
 
+std::vector<CSizeStatPane::SLabel> CSizeStatPane::CalcBucketLabels(const Rect& f) const {
+  std::vector<SLabel> labels;
+  const UInt32 n = mSizeStats != nullptr ? mSizeStats->GetCount() : 0;
+  if (n != 7 && n != 10) return labels;
+  const SInt32 w = ColumnWidth(f, n), axisY = f.bottom - 40;
+  for (UInt32 i = 1; i <= n; ++i) {
+    const SInt32 x = f.left + 53 + SInt32(i - 1) * (w + 13);
+    const SInt32 y0 = (i % 2 == 1 || w >= 120) ? axisY + 12 : axisY + 24;
+    SLabel label;
+    label.text = BucketLabel(i - 1);
+    const Point size = TextSize(label.text, kThemeSmallSystemFont);
+    label.bounds = BoxWithin(x + w / 2.0, y0 - 3.0, SInt16(size.h + 2), 12, f);
+    label.drawn = ClearOfDrawn(label.bounds, labels, &SLabel::bounds, &SLabel::drawn);
+    labels.push_back(label);
+  }
+  return labels;
+}
+
 double CSizeStatPane::PieRadius(const Rect& inFrame) {
   return std::min(inFrame.right - inFrame.left, inFrame.bottom - inFrame.top) / 2.0 - 50.0;
 }
@@ -246,12 +264,14 @@ void CSizeStatPane::DrawAxes(const Rect& f) {
     return;
   }
   const SInt32 w = ColumnWidth(f, n);
+  const std::vector<SLabel> labels = CalcBucketLabels(f);
   for (UInt32 i = 1; i <= n; ++i) {
     const SInt32 x = f.left + 53 + SInt32(i - 1) * (w + 13);
     const SInt32 y0 = (i % 2 == 1 || w >= 120) ? axisY + 12 : axisY + 24;
-    const Rect label{SInt16(y0 - 9), SInt16(x - w / 2), SInt16(y0 + 3), SInt16(x + 3 * w / 2)};
-    UKitchenSink::TextBox(BucketLabel(i - 1).c_str(), label, 1, kThemeSmallSystemFont, nullptr, &kBlack,
-                          IsPrinting());
+    if (labels[i - 1].drawn) {
+      UKitchenSink::TextBox(labels[i - 1].text.c_str(), labels[i - 1].bounds, 1, kThemeSmallSystemFont, nullptr,
+                            &kBlack, IsPrinting());
+    }
     RGBForeColor(&kBlack);
     MoveTo(SInt16(x + w / 2), SInt16(y0 - 10));
     LineTo(SInt16(x + w / 2), axisY);

@@ -47,6 +47,15 @@ class CSizeStatPane : public LPane, public LPeriodical, public CPrintable {
   // Width of a column of n buckets.
   static SInt32 ColumnWidth(const Rect& inFrame, UInt32 inBuckets);
   std::vector<SColumn> CalcColumns(const Rect& inFrame) const;
+  // The bucket labels under the horizontal axis, in local coordinates: each centred under
+  // its column, on one of two rows when the columns are narrow, and within the frame; a
+  // label that would overlap one before it is left out.
+  struct SLabel {
+    std::string text;
+    Rect bounds;
+    bool drawn;
+  };
+  std::vector<SLabel> CalcBucketLabels(const Rect& inFrame) const;
   // Pie wedges: start and end angles in radians, clockwise from twelve o'clock.
   struct SWedge {
     UInt32 bucket;

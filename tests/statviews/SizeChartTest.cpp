@@ -131,8 +131,9 @@ void ExpectLabelsClear(const Rect& inFrame, const std::vector<std::pair<std::str
 }
 
 // At the window's smallest size (and at the width of a menu bar, should that be larger)
-// a half share and three slivers side by side: the percentages neither print over each
-// other nor run out of the chart; the half share keeps its label.
+// a half share and three slivers side by side: the percentages, and in the column style
+// the bucket labels, neither print over each other nor run out of the chart; the half
+// share keeps its label.
 TEST_F(SizeChartTest, AtTheSmallestSizeNoPercentageCoversAnotherOrLeavesTheChart) {
   Feed(kT0, 488, 64);
   Feed(kT0, 11, 100);
@@ -167,6 +168,16 @@ TEST_F(SizeChartTest, AtTheSmallestSizeNoPercentageCoversAnotherOrLeavesTheChart
       if (column.labelDrawn) drawn.emplace_back(column.label, column.labelBounds);
     }
     EXPECT_TRUE(columns[0].labelDrawn);
+    ExpectLabelsClear(local, drawn, kThemeSmallSystemFont);
+
+    // The bucket labels under the axis, on two rows.
+    const auto buckets = chart->CalcBucketLabels(local);
+    ASSERT_EQ(buckets.size(), 7u);
+    drawn.clear();
+    for (const auto& label : buckets) {
+      if (label.drawn) drawn.emplace_back(label.text, label.bounds);
+    }
+    EXPECT_GE(drawn.size(), 4u);
     ExpectLabelsClear(local, drawn, kThemeSmallSystemFont);
   }
 }
