@@ -7,6 +7,7 @@
 
 #include <log4cpp/Category.hh>
 
+#include "foundation/CCFMutableString.h"
 #include "foundation/ULog4Cpp.h"
 #include "platform/hitoolbox/Appearance.h"
 #include "platform/ppgui/LControlPane.h"
@@ -44,6 +45,33 @@ std::string Percent(double inShare) {
 }
 
 const RGBColor kBlack{0, 0, 0};
+
+// The width (h) and height (v) of one line of text in a theme font.
+Point TextSize(const std::string& inText, ThemeFontID inFont) {
+  CCFMutableString text(inText);
+  Point size{0, 0};
+  GetThemeTextDimensions(text, inFont, kThemeStateActive, false, &size, nullptr);
+  return size;
+}
+
+// A box of a size centred on a point, moved as little as needed to lie within a frame.
+Rect BoxWithin(double inCentreH, double inCentreV, SInt16 inWidth, SInt16 inHeight, const Rect& inFrame) {
+  SInt32 left = SInt32(std::lround(inCentreH - inWidth / 2.0)), top = SInt32(std::lround(inCentreV - inHeight / 2.0));
+  left = std::max<SInt32>(std::min<SInt32>(left, inFrame.right - inWidth), inFrame.left);
+  top = std::max<SInt32>(std::min<SInt32>(top, inFrame.bottom - inHeight), inFrame.top);
+  return Rect{SInt16(top), SInt16(left), SInt16(top + inHeight), SInt16(left + inWidth)};
+}
+
+bool Overlap(const Rect& a, const Rect& b) {
+  return std::max(a.left, b.left) < std::min(a.right, b.right) && std::max(a.top, b.top) < std::min(a.bottom, b.bottom);
+}
+
+// Whether a label overlaps none of the labels drawn so far.
+template <class Label>
+bool ClearOfDrawn(const Rect& inBounds, const std::vector<Label>& inLabels, Rect Label::*inRect, bool Label::*inDrawn) {
+  return std::none_of(inLabels.begin(), inLabels.end(),
+                      [&](const Label& other) { return other.*inDrawn && Overlap(other.*inRect, inBounds); });
+}
 
 }  // namespace
 
@@ -114,6 +142,11 @@ std::vector<CSizeStatPane::SColumn> CSizeStatPane::CalcColumns(const Rect& inFra
     SColumn column;
     column.bar = Rect{SInt16(plot.bottom - height), SInt16(x), plot.bottom, SInt16(x + width)};
     column.label = Percent(share);
+    const Point size = TextSize(column.label, kThemeSmallSystemFont);
+    column.labelBounds = BoxWithin((column.bar.left + column.bar.right) / 2.0, column.bar.top - 9.0, SInt16(size.h + 2),
+                                   12, inFrame);
+    // On narrow columns a label that would overlap its neighbour's is left out.
+    column.labelDrawn = ClearOfDrawn(column.labelBounds, columns, &SColumn::labelBounds, &SColumn::labelDrawn);
     columns.push_back(column);
     x += width + 13;
   }
@@ -138,6 +171,53 @@ std::vector<CSizeStatPane::SWedge> CSizeStatPane::CalcWedges() const {
     running += k;
   }
   return wedges;
+}
+
+std::vector<CSizeStatPane::SLabel> CSizeStatPane::CalcBucketLabels(const Rect& f) const {
+  std::vector<SLabel> labels;
+  const UInt32 n = mSizeStats != nullptr ? mSizeStats->GetCount() : 0;
+  if (n != 7 && n != 10) return labels;
+  const SInt32 w = ColumnWidth(f, n), axisY = f.bottom - 40;
+  for (UInt32 i = 1; i <= n; ++i) {
+    const SInt32 x = f.left + 53 + SInt32(i - 1) * (w + 13);
+    const SInt32 y0 = (i % 2 == 1 || w >= 120) ? axisY + 12 : axisY + 24;
+    SLabel label;
+    label.text = BucketLabel(i - 1);
+    const Point size = TextSize(label.text, kThemeSmallSystemFont);
+    label.bounds = BoxWithin(x + w / 2.0, y0 - 3.0, SInt16(size.h + 2), 12, f);
+    label.drawn = ClearOfDrawn(label.bounds, labels, &SLabel::bounds, &SLabel::drawn);
+    labels.push_back(label);
+  }
+  return labels;
+}
+
+double CSizeStatPane::PieRadius(const Rect& inFrame) {
+  return std::min(inFrame.right - inFrame.left, inFrame.bottom - inFrame.top) / 2.0 - 50.0;
+}
+
+std::vector<CSizeStatPane::SPieLabel> CSizeStatPane::CalcPieLabels(const Rect& inFrame) const {
+  std::vector<SPieLabel> labels;
+  const std::vector<SWedge> wedges = CalcWedges();
+  const double radius = PieRadius(inFrame);
+  if (wedges.empty() || radius < 2.0) return labels;
+  const double cx = (inFrame.left + inFrame.right) / 2.0, cy = (inFrame.top + inFrame.bottom) / 2.0;
+  for (const SWedge& w : wedges) {
+    const double a = (w.start + w.end) / 2;
+    const Point size = TextSize(w.label, kThemeSystemFont);
+    const Rect bounds = BoxWithin(cx + (radius + 34) * std::cos(a), cy - (radius + 18) * std::sin(a),
+                                  std::max<SInt16>(48, SInt16(size.h + 4)), std::max<SInt16>(16, size.v), inFrame);
+    labels.push_back(SPieLabel{w.bucket, w.label, bounds, false});
+  }
+  // The larger shares first, so that only small ones give way.
+  std::vector<size_t> order(wedges.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+    return wedges[a].start - wedges[a].end > wedges[b].start - wedges[b].end;
+  });
+  for (size_t i : order) {
+    labels[i].drawn = ClearOfDrawn(labels[i].bounds, labels, &SPieLabel::bounds, &SPieLabel::drawn);
+  }
+  return labels;
 }
 
 void CSizeStatPane::DrawSelf() {
@@ -184,12 +264,14 @@ void CSizeStatPane::DrawAxes(const Rect& f) {
     return;
   }
   const SInt32 w = ColumnWidth(f, n);
+  const std::vector<SLabel> labels = CalcBucketLabels(f);
   for (UInt32 i = 1; i <= n; ++i) {
     const SInt32 x = f.left + 53 + SInt32(i - 1) * (w + 13);
     const SInt32 y0 = (i % 2 == 1 || w >= 120) ? axisY + 12 : axisY + 24;
-    const Rect label{SInt16(y0 - 9), SInt16(x - w / 2), SInt16(y0 + 3), SInt16(x + 3 * w / 2)};
-    UKitchenSink::TextBox(BucketLabel(i - 1).c_str(), label, 1, kThemeSmallSystemFont, nullptr, &kBlack,
-                          IsPrinting());
+    if (labels[i - 1].drawn) {
+      UKitchenSink::TextBox(labels[i - 1].text.c_str(), labels[i - 1].bounds, 1, kThemeSmallSystemFont, nullptr,
+                            &kBlack, IsPrinting());
+    }
     RGBForeColor(&kBlack);
     MoveTo(SInt16(x + w / 2), SInt16(y0 - 10));
     LineTo(SInt16(x + w / 2), axisY);
@@ -214,8 +296,9 @@ void CSizeStatPane::DrawColumns(const Rect& inFrame) {
       MoveTo(bar.left, SInt16(bar.bottom - 1));
       LineTo(SInt16(bar.right - 1), SInt16(bar.bottom - 1));
     }
-    const Rect label{SInt16(bar.top - 15), bar.left, SInt16(bar.top - 3), bar.right};
-    UKitchenSink::TextBox(columns[i].label.c_str(), label, 1, kThemeSmallSystemFont, nullptr, &kBlack, IsPrinting());
+    if (!columns[i].labelDrawn) continue;
+    UKitchenSink::TextBox(columns[i].label.c_str(), columns[i].labelBounds, 1, kThemeSmallSystemFont, nullptr, &kBlack,
+                          IsPrinting());
   }
 }
 
@@ -223,8 +306,9 @@ void CSizeStatPane::DrawPie(const Rect& inFrame) {
   if (mSizeStats == nullptr || mStatContext == nullptr) return;
   const std::vector<SWedge> wedges = CalcWedges();
   if (wedges.empty()) return;
-  const double radius = std::min(inFrame.right - inFrame.left, inFrame.bottom - inFrame.top) / 2.0 - 50.0;
+  const double radius = PieRadius(inFrame);
   if (radius < 2.0) return;
+  const std::vector<SPieLabel> labels = CalcPieLabels(inFrame);
   Rect port;
   CalcPortFrameRect(port);
   Rect bounds;
@@ -264,22 +348,23 @@ void CSizeStatPane::DrawPie(const Rect& inFrame) {
       CGContextFillPath(context);
     }
     // Each label's box fades to white towards its centre so the text reads over anything.
-    for (const SWedge& w : wedges) {
-      const double a = (w.start + w.end) / 2;
-      const double bx = cx + (radius + 34) * std::cos(a), by = cy + (radius + 18) * std::sin(a);
+    for (const SPieLabel& label : labels) {
+      if (!label.drawn) continue;
+      const Rect& b = label.bounds;
+      const double bx = (b.left + b.right) / 2.0 - dh, by = portHeight - ((b.top + b.bottom) / 2.0 - dv);
       for (int i = 1; i <= 10; ++i) {
-        const double bw = 48.0 * i / 10, bh = 16.0 * i / 10;
+        const double bw = (b.right - b.left) * i / 10.0, bh = (b.bottom - b.top) * i / 10.0;
         CGContextSetRGBFillColor(context, 1, 1, 1, 0.1);
         CGContextFillRect(context, CGRectMake(bx - bw / 2, by - bh / 2, bw, bh));
       }
     }
     QDEndCGContext(GetMacPort(), &context);
   }
-  for (const SWedge& w : wedges) {
-    const double a = (w.start + w.end) / 2;
-    const double bx = cx + (radius + 34) * std::cos(a), byDown = cyDown - (radius + 18) * std::sin(a);
-    const Rect box{SInt16(byDown - 8 + dv), SInt16(bx - 24 + dh), SInt16(byDown + 8 + dv), SInt16(bx + 24 + dh)};
-    UKitchenSink::TextBox(w.label.c_str(), box, 1, kThemeSystemFont, nullptr, &kBlack, IsPrinting());
+  for (size_t i = 0; i < wedges.size(); ++i) {
+    const SWedge& w = wedges[i];
+    if (labels[i].drawn) {
+      UKitchenSink::TextBox(w.label.c_str(), labels[i].bounds, 1, kThemeSystemFont, nullptr, &kBlack, IsPrinting());
+    }
     SizeViewLog().debug(w.label + " start=" + std::to_string(w.start) + " end=" + std::to_string(w.end));
   }
 }

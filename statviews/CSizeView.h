@@ -39,12 +39,23 @@ class CSizeStatPane : public LPane, public LPeriodical, public CPrintable {
   struct SColumn {
     Rect bar;           // the column: empty height for a share of 0
     std::string label;  // the share, "12.5%"
+    Rect labelBounds;   // the label's text, centred over the column and within the frame
+    bool labelDrawn;    // a label that would overlap the one before it is left out
   };
   // The plot area: the frame less 40 left and bottom, 13 top and right.
   static Rect PlotArea(const Rect& inFrame);
   // Width of a column of n buckets.
   static SInt32 ColumnWidth(const Rect& inFrame, UInt32 inBuckets);
   std::vector<SColumn> CalcColumns(const Rect& inFrame) const;
+  // The bucket labels under the horizontal axis, in local coordinates: each centred under
+  // its column, on one of two rows when the columns are narrow, and within the frame; a
+  // label that would overlap one before it is left out.
+  struct SLabel {
+    std::string text;
+    Rect bounds;
+    bool drawn;
+  };
+  std::vector<SLabel> CalcBucketLabels(const Rect& inFrame) const;
   // Pie wedges: start and end angles in radians, clockwise from twelve o'clock.
   struct SWedge {
     UInt32 bucket;
@@ -52,6 +63,18 @@ class CSizeStatPane : public LPane, public LPeriodical, public CPrintable {
     std::string label;
   };
   std::vector<SWedge> CalcWedges() const;
+  // The pie's radius in a frame; below 2 no pie is drawn.
+  static double PieRadius(const Rect& inFrame);
+  // The wedges' percentage labels, in local coordinates: each box holds its text beside
+  // its wedge, moved within the frame where it would leave it. The larger shares are
+  // placed first; a label that would overlap one placed before it is left out.
+  struct SPieLabel {
+    UInt32 bucket;
+    std::string text;
+    Rect bounds;
+    bool drawn;
+  };
+  std::vector<SPieLabel> CalcPieLabels(const Rect& inFrame) const;
   // A bucket's label: the collector's name for the medium, else the string list's.
   std::string BucketLabel(UInt32 inIndex) const;
 

@@ -25,6 +25,7 @@
 #include "app/CSplashWindow.h"
 #include "app/CSkelvarApp.h"
 #include "app/CSupportWindow.h"
+#include "tests/ui/SmallestSizeSupport.h"
 #include "decode/DecodeLib.h"
 #include "foundation/ULog4Cpp.h"
 #include <log4cpp/StringQueueAppender.hh>
@@ -498,6 +499,30 @@ TEST_F(AppShellTest, SupportWindowIsOneAndForgottenWhenClosed) {
 
   delete support;
   EXPECT_EQ(app->GetSupportWindow(), nullptr);
+  QuitAndEnd();
+}
+
+// At its smallest the support window shows its heading whole above the text box.
+TEST_F(AppShellTest, TheSupportWindowHidesNoTextAtItsSmallestSize) {
+  Start();
+  NullPluginStore store;
+  CPluginManager plugins(nullptr, &store);
+  ASSERT_TRUE(app->ObeyCommand(CSkelvarApp::cmd_SupportWindow, nullptr));
+  LWindow* support = app->GetSupportWindow();
+  ASSERT_NE(support, nullptr);
+  const uitest::LayoutBaseline baseline = uitest::Baseline(*support);
+  EXPECT_EQ(uitest::CoveredOrCut(*support, baseline), std::vector<std::string>{}) << "as it opens";
+  auto* heading = dynamic_cast<LCaption*>(support->FindPaneByID(4));
+  ASSERT_NE(heading, nullptr);
+  for (const auto& [width, height] : uitest::SmallestSizes(*support)) {
+    SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+    support->ResizeWindowTo(width, height);
+    EXPECT_EQ(uitest::CoveredOrCut(*support, baseline), std::vector<std::string>{});
+    const Rect frame = uitest::PortFrameOf(*heading);
+    EXPECT_LE(uitest::CaptionTextHeight(*support, *heading), frame.bottom - frame.top)
+        << "the heading's lines stand above the text box";
+  }
+  delete support;
   QuitAndEnd();
 }
 

@@ -23,6 +23,7 @@
 #include "packets/sink/PacketHandler.h"
 #include "platform/hitoolbox/NavigationTesting.h"
 #include "tests/filters_ui/FilterWindowsTestSupport.h"
+#include "tests/ui/SmallestSizeSupport.h"
 
 namespace {
 
@@ -210,6 +211,25 @@ TEST_F(FilterListTest, TheFilterWindowsSelectionButtonsFollowTheSelection) {
   ASSERT_TRUE(list->ObeyCommand(FilterListCommands::cmd_Remove, nullptr));
   EXPECT_EQ(manager->GetCount(), 1);
   EXPECT_EQ(enabled(), none);
+}
+
+// At its smallest the filter window shows its whole row of buttons and its list.
+TEST_F(FilterListTest, TheFilterWindowHidesNoButtonAtItsSmallestSize) {
+  Named("one");
+  manager->ShowFilterWindow();
+  ASSERT_NE(commander->GetFilterWindow(), nullptr);
+  LWindow& window = *commander->GetFilterWindow();
+  const uitest::LayoutBaseline baseline = uitest::Baseline(window);
+  EXPECT_EQ(uitest::CoveredOrCut(window, baseline), std::vector<std::string>{}) << "as it opens";
+  for (const auto& [width, height] : uitest::SmallestSizes(window)) {
+    SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+    window.ResizeWindowTo(width, height);
+    EXPECT_EQ(uitest::CoveredOrCut(window, baseline), std::vector<std::string>{});
+    SDimension16 size;
+    window.GetFrameSize(size);
+    const Rect deleteButton = uitest::PortFrameOf(*window.FindPaneByID(CFilterListView::kDeleteButton));
+    EXPECT_LE(deleteButton.right, size.width) << "Delete is whole";
+  }
 }
 
 // Rows move when a filter is added or renamed; the selection moves with its filter, so

@@ -5,6 +5,8 @@
 
 #include <cmath>
 
+#include "foundation/CCFMutableString.h"
+#include "platform/hitoolbox/Appearance.h"
 #include "platform/host/HostPrinting.h"
 #include "tests/platform/print/PrintTestSupport.h"
 #include "tests/statviews/StatGraphsTestSupport.h"
@@ -107,6 +109,77 @@ TEST_F(SizeChartTest, WedgesRunClockwiseFromTwelveOClock) {
   EXPECT_EQ(At(cx + 30, cy - 30), kBucket0) << "upper right quarter";
   EXPECT_EQ(At(cx - 30, cy + 30), kBucket5);
   EXPECT_EQ(At(cx - 30, cy - 30), kBucket5);
+}
+
+// A label's box holds its text, lies within the chart and overlaps no other drawn label.
+void ExpectLabelsClear(const Rect& inFrame, const std::vector<std::pair<std::string, Rect>>& inDrawn, ThemeFontID inFont) {
+  for (size_t i = 0; i < inDrawn.size(); ++i) {
+    const auto& [text, r] = inDrawn[i];
+    CCFMutableString string(text);
+    Point size{0, 0};
+    GetThemeTextDimensions(string, inFont, kThemeStateActive, false, &size, nullptr);
+    EXPECT_GE(r.right - r.left, size.h) << text << " fits its box";
+    EXPECT_TRUE(r.left >= inFrame.left && r.right <= inFrame.right && r.top >= inFrame.top && r.bottom <= inFrame.bottom)
+        << text << " at " << r.left << "," << r.top << " - " << r.right << "," << r.bottom;
+    for (size_t j = 0; j < i; ++j) {
+      const Rect& o = inDrawn[j].second;
+      const bool overlap = std::max(r.left, o.left) < std::min(r.right, o.right) &&
+                           std::max(r.top, o.top) < std::min(r.bottom, o.bottom);
+      EXPECT_FALSE(overlap) << text << " over " << inDrawn[j].first;
+    }
+  }
+}
+
+// At the window's smallest size (and at the width of a menu bar, should that be larger)
+// a half share and three slivers side by side: the percentages, and in the column style
+// the bucket labels, neither print over each other nor run out of the chart; the half
+// share keeps its label.
+TEST_F(SizeChartTest, AtTheSmallestSizeNoPercentageCoversAnotherOrLeavesTheChart) {
+  Feed(kT0, 488, 64);
+  Feed(kT0, 11, 100);
+  Feed(kT0, 10, 200);
+  Feed(kT0, 13, 300);
+  Feed(kT0, 200, 600);
+  Feed(kT0, 278, 1200);
+  Rect limits;
+  window->GetMinMaxSize(limits);
+  for (SInt16 width : {limits.left, std::max<SInt16>(limits.left, 474)}) {
+    SCOPED_TRACE(width);
+    window->ResizeWindowTo(width, limits.top);
+    ASSERT_TRUE(chart->CalcLocalFrameRect(local));
+    ASSERT_GE(CSizeStatPane::PieRadius(local), 2.0) << "the pie is drawn";
+    const auto labels = chart->CalcPieLabels(local);
+    ASSERT_EQ(labels.size(), 6u);
+    EXPECT_EQ(labels[0].text, "48.8%");
+    EXPECT_TRUE(labels[0].drawn);
+    std::vector<std::pair<std::string, Rect>> drawn;
+    for (const auto& label : labels) {
+      if (label.drawn) drawn.emplace_back(label.text, label.bounds);
+    }
+    EXPECT_GE(drawn.size(), 4u) << "only slivers give way";
+    ExpectLabelsClear(local, drawn, kThemeSystemFont);
+
+    // The columns' percentages on columns narrower than their text.
+    const auto columns = chart->CalcColumns(local);
+    ASSERT_EQ(columns.size(), 7u);
+    ASSERT_LT(CSizeStatPane::ColumnWidth(local, 7), 30);
+    drawn.clear();
+    for (const auto& column : columns) {
+      if (column.labelDrawn) drawn.emplace_back(column.label, column.labelBounds);
+    }
+    EXPECT_TRUE(columns[0].labelDrawn);
+    ExpectLabelsClear(local, drawn, kThemeSmallSystemFont);
+
+    // The bucket labels under the axis, on two rows.
+    const auto buckets = chart->CalcBucketLabels(local);
+    ASSERT_EQ(buckets.size(), 7u);
+    drawn.clear();
+    for (const auto& label : buckets) {
+      if (label.drawn) drawn.emplace_back(label.text, label.bounds);
+    }
+    EXPECT_GE(drawn.size(), 4u);
+    ExpectLabelsClear(local, drawn, kThemeSmallSystemFont);
+  }
 }
 
 TEST_F(SizeChartTest, TheLegendShowsEachBucketsColourAndTheMediumsLabels) {

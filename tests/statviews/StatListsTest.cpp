@@ -33,6 +33,7 @@
 #include "statviews/StatListHooks.h"
 #include "ui/CCMAttachment.h"
 #include "tests/statviews/StatListsTestSupport.h"
+#include "tests/ui/SmallestSizeSupport.h"
 
 using namespace statlisttest;
 
@@ -1174,6 +1175,31 @@ TEST_F(Lists, AResetClearsTheDetailsWindowsLargestAndSmallest) {
   EXPECT_EQ(details->GetPackets(), 2u);
   EXPECT_EQ(details->GetLargest(), std::max(lengths[0], lengths[1]));
   EXPECT_EQ(details->GetSmallest(), std::min(lengths[0], lengths[1]));
+}
+
+// At its smallest the details window shows every figure whole: the Refresh button and the
+// sort pop-up, bound to the right, stay clear of the figures, and the lower list keeps
+// the divider's smallest height.
+TEST_F(Lists, TheDetailsWindowHidesNoFigureAtItsSmallestSize) {
+  UInt32 host1 = CEntityTable::kIndex_Invalid;
+  CMediaSpec spec = MakeFullSpec(kMediaSpecClass_Address, kMediaSpecType_IPAddr, Ip(1).data());
+  ASSERT_EQ(context->GetEntityTable()->EntityToIndex(spec, host1, false), CEntityTable::err_None);
+  LWindow* window = CStatDetailsView::OpenWindow(app.get(), hub.get(), context.get(), host1,
+                                                 CEntityTable::kIndex_Invalid, CEntityTable::kIndex_Invalid);
+  ASSERT_NE(window, nullptr);
+  const uitest::LayoutBaseline baseline = uitest::Baseline(*window);
+  EXPECT_EQ(uitest::CoveredOrCut(*window, baseline), std::vector<std::string>{}) << "as it opens";
+  for (const auto& [width, height] : uitest::SmallestSizes(*window)) {
+    SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+    window->ResizeWindowTo(width, height);
+    EXPECT_EQ(uitest::CoveredOrCut(*window, baseline), std::vector<std::string>{});
+    EXPECT_FALSE(uitest::FramesOverlap(uitest::PortFrameOf(*window->FindPaneByID(14)),
+                                       uitest::PortFrameOf(*window->FindPaneByID(136))))
+        << "the sort pop-up covers the average";
+    SDimension16 lower;
+    window->FindPaneByID(160)->GetFrameSize(lower);
+    EXPECT_GE(lower.height, 60);
+  }
 }
 
 TEST(StatDetails, RateTextSwitchesUnitsAtEachThousand) {

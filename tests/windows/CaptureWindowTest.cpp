@@ -49,8 +49,10 @@
 #include "platform/ppgui/PPCommands.h"
 #include "stats/CStatContext.h"
 #include "statviews/CConversationStatList.h"
+#include "statviews/CSizeView.h"
 #include "statviews/CSummaryView.h"
 #include "tests/support/AsAnotherUser.h"
+#include "tests/ui/SmallestSizeSupport.h"
 #include "tests/windows/WindowsTestSupport.h"
 #include "windows/CCaptureFilterChecklist.h"
 #include "windows/CPacketDocument.h"
@@ -1500,6 +1502,42 @@ TEST_F(CaptureWindowTest, ASavedBufferOpensAsADocumentWithTheSameRows) {
   CPacketListView& rows = *view.GetPacketListView();
   ASSERT_EQ(rows.GetCount(), 25);
   for (long row = 1; row <= 25; ++row) EXPECT_EQ(rows.GetCellString(row), List().GetCellString(row)) << row;
+}
+
+// At their smallest the capture window and the packet document leave the history panel a
+// graph to plot in and the sizes panel a pie.
+TEST_F(CaptureWindowTest, AtTheSmallestSizeTheHistoryAndSizePanelsKeepRoomToPlot) {
+  OpenWindow();
+  for (int i = 0; i < 5; ++i) Write(TcpFrame(1, 2, 3, 4), kBaseTime + UInt64(i));
+  Idle();
+  const std::string path = Scratch("small.pkt");
+  ASSERT_TRUE(View().SaveBuffer(SpecOf(path)));
+  std::unique_ptr<LModelObject> document(CPacketDocument::MakeDocument(hub.get(), &(spec = SpecOf(path))));
+  ASSERT_NE(document, nullptr);
+  auto& doc = static_cast<CPacketDocument&>(*document);
+  const std::pair<LWindow*, CPacketBufferView*> windows[] = {{window, &View()},
+                                                             {doc.GetWindow(), doc.GetPacketBufferView()}};
+  for (const auto& [w, view] : windows) {
+    SCOPED_TRACE(Title(*w));
+    LPane* selector = view->FindPaneByID(CPacketBufferView::kSelectorPane);
+    ASSERT_NE(selector, nullptr);
+    for (const auto& [width, height] : uitest::SmallestSizes(*w)) {
+      SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+      w->ResizeWindowTo(width, height);
+      selector->SetValue(7);
+      LPane* graph = view->FindPaneByID(803);
+      ASSERT_NE(graph, nullptr);
+      SDimension16 plot;
+      graph->GetFrameSize(plot);
+      EXPECT_GE(plot.height, 64) << "the history graph";
+      selector->SetValue(6);
+      auto* chart = dynamic_cast<CSizeStatPane*>(view->FindPaneByID(701));
+      ASSERT_NE(chart, nullptr);
+      Rect local;
+      ASSERT_TRUE(chart->CalcLocalFrameRect(local));
+      EXPECT_GE(CSizeStatPane::PieRadius(local), 30.0) << "the size pie";
+    }
+  }
 }
 
 // Save As into a folder the user may not write: an alert names the file and says why.
