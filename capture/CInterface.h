@@ -140,6 +140,19 @@ class CInterface : public LBroadcaster, public LCleanupTask {
     return false;
   }
 
+  // Whether the adapter can tell, once a flush through a time has ended, how many of the
+  // frames it lost on the way in came up to that time; GetDroppedThrough gives that count
+  // on GetDroppedPacketCount's scale, so that drops after a stop are not counted with the
+  // capture it stopped.
+  virtual bool TellsDroppedThrough() const { return false; }
+  virtual UInt64 GetDroppedThrough(UInt64 inTimeStamp) const {
+    (void)inTimeStamp;
+    return GetDroppedPacketCount();
+  }
+  // True when packets are stamped as they come in, so that a capture can tell those that
+  // came before it began; a replayed file's packets keep their own stamps.
+  virtual bool StampsAsPacketsCome() const { return false; }
+
   void SendFromTimerTask();
   void SentOnePacket(UInt32 byteCount);
   // Counts inCount packets of inByteCount bytes in all as sent.

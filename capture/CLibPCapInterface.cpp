@@ -330,7 +330,17 @@ bool CLibPCapInterface::IsFlushStalled(UInt64 inTimeStamp) const {
   return !HasFlushedThrough(inTimeStamp) && TickCount() - mProgressTicks >= kFlushStallTicks;
 }
 
-void CLibPCapInterface::TakeDelivered(UInt64 inMicroseconds) {
+UInt64 CLibPCapInterface::GetDroppedThrough(UInt64 inTimeStamp) const {
+  // Past the last flush the adapter cannot tell: all it has counted.
+  if (mFlushedThrough < inTimeStamp) {
+    return mLastDroppedCount;
+  }
+  return std::min(mFlushedDropped, mLastDroppedCount);
+}
+
+void CLibPCapInterface::TakeDelivered(UInt64 inMicroseconds, UInt64 inToolDroppedThrough) {
+  // The drops of the tools before this one, and of the drain, all came before.
+  mFlushPendingDropped = (mToolDroppedTotal - mLastToolDropped) + inToolDroppedThrough + GetQueueDroppedCount();
   timeval time{};
   time.tv_sec = time_t(inMicroseconds / 1000000);
   time.tv_usec = suseconds_t(inMicroseconds % 1000000);
@@ -360,6 +370,7 @@ void CLibPCapInterface::CompleteFlush() {
   mFlushWaiting = false;
   mFlushedThrough = std::max(mFlushedThrough, mFlushPending);
   CheckForDroppedPackets();
+  mFlushedDropped = mFlushPendingDropped;
 }
 
 void CLibPCapInterface::StartIdling() {
@@ -532,7 +543,7 @@ bool CLibPCapInterface::ReadOneFeedback(CRingBufferContiguous& ioRing) {
     mToolRingDropped = status.GetRingDrops();
   }
   if (status.mKind == SToolStatus::kDelivered && mToolLaunched) {
-    TakeDelivered(status.GetDeliveredMicroseconds());
+    TakeDelivered(status.GetDeliveredMicroseconds(), status.GetDroppedThrough());
   }
   if (status.EndsCapture() && mToolLaunched && GetState() == kStateCollecting) {
     // The capture of this tool is over: the user hears of it once, as the capture stops.

@@ -82,6 +82,10 @@ class CLibPCapInterface : public CInterface {
   void FlushThrough(UInt64 inTimeStamp) override;
   bool HasFlushedThrough(UInt64 inTimeStamp) const override;
   bool IsFlushStalled(UInt64 inTimeStamp) const override;
+  // The tool's delivered record says how many of its drops came up to its time.
+  bool TellsDroppedThrough() const override { return true; }
+  UInt64 GetDroppedThrough(UInt64 inTimeStamp) const override;
+  bool StampsAsPacketsCome() const override { return true; }
 
   CCaptureToolCommunicator& GetCaptureToolCommunicator();
   ISendToolCommunicator& GetSendToolCommunicator();
@@ -170,7 +174,7 @@ class CLibPCapInterface : public CInterface {
   // The tool has written every frame up to inMicroseconds (since 1970): once the drain
   // has emptied the ring after this and the frames went to the handlers, the adapter
   // has flushed through that time.
-  void TakeDelivered(UInt64 inMicroseconds);
+  void TakeDelivered(UInt64 inMicroseconds, UInt64 inToolDroppedThrough);
   void CompleteFlush();
   // At the end of a collection: what the drain gathered, and the ring's last blocks,
   // go to the handlers.
@@ -220,6 +224,10 @@ class CLibPCapInterface : public CInterface {
   UInt64 mFlushedThrough = 0;
   UInt64 mFlushPending = 0;
   UInt64 mFlushPass = 0;
+  // The dropped count (GetDroppedPacketCount's) up to the time of the flush that waits,
+  // and of the last one done.
+  UInt64 mFlushPendingDropped = 0;
+  UInt64 mFlushedDropped = 0;
   bool mFlushWaiting = false;
   // The time the tool was last asked to deliver through (microseconds since 1970), and
   // the tick it last gave something.

@@ -65,7 +65,9 @@ SToolStatus SToolStatus::DeviceGone(const std::string& inDeviceName) {
   return MakeToolStatus(kDeviceGone, 0, 0, inDeviceName);
 }
 
-SToolStatus SToolStatus::Delivered(UInt64 inMicroseconds) { return MakeToolStatus(kDelivered, inMicroseconds); }
+SToolStatus SToolStatus::Delivered(UInt64 inMicroseconds, UInt64 inDroppedThrough) {
+  return MakeToolStatus(kDelivered, inMicroseconds, inDroppedThrough);
+}
 
 bool SToolStatus::SeverityOf(UInt32 inKind, Severity& outSeverity) {
   switch (inKind) {
@@ -189,7 +191,8 @@ std::string SToolStatus::GetText() const {
       return "the capture device \"" + mDetail + "\" is no longer there";
     case kDelivered:
       return "OK: delivered every frame up to " + std::to_string(mNumbers[0] / 1000000) + "." +
-             std::to_string(1000000 + mNumbers[0] % 1000000).substr(1) + " s";
+             std::to_string(1000000 + mNumbers[0] % 1000000).substr(1) + " s, " +
+             std::to_string(mNumbers[1]) + " frames dropped up to then";
     case kFailure:
     case kSendFailure:
       return mDetail;

@@ -56,8 +56,9 @@ struct SToolStatus {
   static SToolStatus SendFailure(const std::string& inText);
   static SToolStatus DeviceGone(const std::string& inDeviceName);
   // Frames up to inMicroseconds (since 1970, as the device stamps them) are all in the
-  // packet ring, written before this record.
-  static SToolStatus Delivered(UInt64 inMicroseconds);
+  // packet ring, written before this record; inDroppedThrough of the frames dropped since
+  // the tool started (by the device and on a full ring) came up to that time.
+  static SToolStatus Delivered(UInt64 inMicroseconds, UInt64 inDroppedThrough = 0);
 
   // The severity every record of the kind has; false for a kind this build does not know.
   static bool SeverityOf(UInt32 inKind, Severity& outSeverity);
@@ -80,6 +81,7 @@ struct SToolStatus {
   UInt64 GetDeviceDrops() const { return mNumbers[0]; }
   UInt64 GetRingDrops() const { return mNumbers[1]; }
   UInt64 GetDeliveredMicroseconds() const { return mNumbers[0]; }
+  UInt64 GetDroppedThrough() const { return mNumbers[1]; }
   // The report in words, as the log and the user read it.
   std::string GetText() const;
 };

@@ -225,7 +225,7 @@ bool CCaptureTool::FinishDeliveryIfDone() {
   }
   // The drops so far come first, so that the application counts them with the frames.
   ReportDrops(true);
-  ReportStatus(SToolStatus::Delivered(mDeliverFrom));
+  ReportStatus(SToolStatus::Delivered(mDeliverFrom, DropsThrough(mDeliverFrom)));
   mDelivering = false;
   gLog->debug("delivered every frame up to %llu", static_cast<unsigned long long>(mDeliverFrom));
   return true;
@@ -471,7 +471,9 @@ void CCaptureTool::CountDeviceDrops(pcap_t* inPCap) {
   if (pcap_stats(inPCap, &stats) != 0) {
     return;
   }
+  const UInt64 before = mDeviceDropCount;
   AddDeviceDrops(stats.ps_drop, stats.ps_ifdrop);
+  NoteDeviceDropSpan(mDeviceDropCount - before, stats.ps_recv - stats.ps_drop, RealMicroseconds());
   if (mDelivering) {
     NoteDeviceCounts(stats.ps_recv, stats.ps_drop, RealMicroseconds());
   }
@@ -495,6 +497,72 @@ void CCaptureTool::AddDeviceDrops(UInt32 inKernelDropCount, UInt32 inInterfaceDr
     mDeviceDropLogged = true;
     mDeviceDropLogTicks = now;
   }
+}
+
+void CCaptureTool::NoteDeviceDropSpan(UInt64 inCount, UInt32 inAccepted, UInt64 inNowMicroseconds) {
+  const UInt64 since = mLastCountsMicroseconds;
+  mLastCountsMicroseconds = inNowMicroseconds;
+  if (inCount == 0) {
+    return;
+  }
+  // Not before the last look, nor before the last frame read.
+  SDropSpan span{inCount, std::max(since, mLastFrameMicroseconds), inNowMicroseconds, inAccepted, false};
+  if (SInt32(mFramesRead - inAccepted) >= 0) {
+    span.afterFrame = 0;  // the frames it came among are read: the span stands
+  }
+  span.from = std::min(span.from, span.to);
+  AddDropSpan(span);
+}
+
+void CCaptureTool::NoteRingDropSpan(UInt64 inStamp) {
+  if (!mDropSpans.empty() && mDropSpans.back().onRing) {
+    SDropSpan& last = mDropSpans.back();
+    ++last.count;
+    last.from = std::min(last.from, inStamp);
+    last.to = std::max(last.to, inStamp);
+    return;
+  }
+  AddDropSpan(SDropSpan{1, inStamp, inStamp, 0, true});
+}
+
+void CCaptureTool::AddDropSpan(const SDropSpan& inSpan) {
+  if (mDropSpans.size() >= kDropSpans) {
+    SDropSpan& first = mDropSpans[0];
+    const SDropSpan& second = mDropSpans[1];
+    first.count += second.count;
+    first.from = std::min(first.from, second.from);
+    first.to = std::max(first.to, second.to);
+    first.afterFrame = 0;
+    first.onRing = false;
+    mDropSpans.erase(mDropSpans.begin() + 1);
+  }
+  mDropSpans.push_back(inSpan);
+}
+
+void CCaptureTool::PlaceDropSpans() {
+  for (SDropSpan& span : mDropSpans) {
+    if (span.afterFrame != 0 && span.afterFrame == mFramesRead) {
+      span.from = std::min(std::max(span.from, mLastFrameMicroseconds), span.to);
+      span.afterFrame = 0;
+    }
+  }
+}
+
+UInt64 CCaptureTool::DropsThrough(UInt64 inMicroseconds) const {
+  UInt64 after = 0;
+  for (const SDropSpan& span : mDropSpans) {
+    // Drops after a frame not yet read came after every frame read so far.
+    const UInt64 from =
+        span.afterFrame != 0 ? std::min(std::max(span.from, mLastFrameMicroseconds), span.to) : span.from;
+    if (from > inMicroseconds) {
+      after += span.count;
+    } else if (span.to > inMicroseconds) {
+      const long double share = (long double)(span.to - inMicroseconds) / (long double)(span.to - from);
+      after += UInt64(share * (long double)span.count + 0.5L);
+    }
+  }
+  const UInt64 all = mDeviceDropCount + mRingFullCount;
+  return all > after ? all - after : 0;
 }
 
 void CCaptureTool::ReportDrops(bool inNow) {
@@ -525,6 +593,9 @@ void CCaptureTool::PCapCallback(u_char* inUserData, const pcap_pkthdr* inPacketH
     ++that->mFramesRead;
     that->mLastFrameMicroseconds =
         UInt64(inPacketHeader->ts.tv_sec) * 1000000u + UInt64(inPacketHeader->ts.tv_usec);
+    if (!that->mDropSpans.empty()) {
+      that->PlaceDropSpans();
+    }
     if (inPacketData == nullptr) {
       throw std::invalid_argument("inPacketData must not be NULL");
     }
@@ -579,6 +650,7 @@ bool CCaptureTool::WritePacket(const pcap_pkthdr& inHeader, const u_char* inData
 void CCaptureTool::NoteRingFull() {
   mMemory->IncrementDroppedPacketCount();
   ++mRingFullCount;
+  NoteRingDropSpan(mLastFrameMicroseconds);
   // At most one line a second while frames are being dropped.
   const UInt32 now = TickCount();
   if (mRingFullLogged == 0 || now - mRingFullLogTicks >= 60) {

@@ -130,6 +130,16 @@ class CCaptureTool {
   // its capture buffer had no room for, and frames the interface itself dropped; adds
   // what is new to the device drops and to the dropped count.
   void AddDeviceDrops(UInt32 inKernelDropCount, UInt32 inInterfaceDropCount = 0);
+  // Where the drops fall in time, so that a delivery can say how many came before its
+  // request. inCount frames found the device's buffer full between the last look at its
+  // counts and inNowMicroseconds; inAccepted (the device's running count of frames taken
+  // in) says after which frame: while the buffer stays full nothing is taken in, so the
+  // drops came after that frame was stamped.
+  void NoteDeviceDropSpan(UInt64 inCount, UInt32 inAccepted, UInt64 inNowMicroseconds);
+  // Frames dropped (by the device, and on a full ring) up to inMicroseconds, as far as the
+  // recent record of their times tells: drops whose time straddles it are shared out in
+  // proportion to the time on either side; older drops all count.
+  UInt64 DropsThrough(UInt64 inMicroseconds) const;
   // Reports the two counts (a drops record) when they changed since the last report: at
   // most once a second, or at once when inNow (the link has gone quiet, so the report is
   // final for now).
@@ -193,6 +203,24 @@ class CCaptureTool {
   UInt32 mDeviceDropLogTicks = 0;
   bool mDeviceDropLogged = false;
   UInt64 mRingFullCount = 0;
+  // Recent drops by time: count, earliest and latest time (microseconds since 1970), and
+  // for device drops the frame after which they came (0: known), at most kDropSpans of
+  // them, the oldest merged when more come.
+  struct SDropSpan {
+    UInt64 count;
+    UInt64 from;
+    UInt64 to;
+    UInt32 afterFrame;
+    bool onRing;
+  };
+  static constexpr std::size_t kDropSpans = 256;
+  std::vector<SDropSpan> mDropSpans;
+  UInt64 mLastCountsMicroseconds = 0;
+  // Notes one frame that found the ring full, at its stamp.
+  void NoteRingDropSpan(UInt64 inStamp);
+  void AddDropSpan(const SDropSpan& inSpan);
+  // The frame just read was the one some device drops came after.
+  void PlaceDropSpans();
   UInt64 mRingFullLogged = 0;
   UInt32 mRingFullLogTicks = 0;
   UInt64 mDropsReported = 0;

@@ -30,6 +30,7 @@
 #include "platform/powerplant/LException.h"
 #include "platform/powerplant/LFile.h"
 #include "platform/powerplant/UReanimator.h"
+#include "platform/ppgui/LApplication.h"
 #include "platform/ppgui/LProgressBar.h"
 #include "platform/ppgui/StDialogHandler.h"
 #include "platform/ppgui/UNavServicesDialogs.h"
@@ -222,6 +223,7 @@ bool CCaptureWindow::IsUsingFilter(UInt16 inFilterID) const {
 
 std::string CCaptureWindow::GetActionString() const {
   auto* capture = dynamic_cast<CCapturePacketHandler*>(mHandler);
+  if (!IsCapturing() && mWaiting != kNothingWaits) return ListString(1102, 5);
   if (IsCapturing()) {
     const bool waiting = mStartTrigger != nullptr && capture != nullptr && !capture->IsReceiving();
     return ListString(1102, waiting ? 4 : 2);
@@ -237,6 +239,10 @@ bool CCaptureWindow::ConfirmDiscard(ConfirmDiscardReason) { return true; }
 void CCaptureWindow::DoStartStopCapture() {
   if (IsCapturing()) {
     DoStopCapture();
+  } else if (mWaiting == kStartWaits || mWaiting == kResumeWaits) {
+    // A second click takes back the start that waits.
+    mWaiting = kNothingWaits;
+    CaptureWindowLog().info("the start that waited for the packets stamped before Stop was cancelled");
   } else {
     DoStartCapture();
   }
@@ -245,6 +251,19 @@ void CCaptureWindow::DoStartStopCapture() {
 
 void CCaptureWindow::DoStartCapture() {
   if (mHandler == nullptr || mBuffer == nullptr) return;
+  const bool resume = (CModifierAttachment::GetModifiers() & kShiftKey) != 0;
+  // The stopped capture's packets still on their way go into it first, its saves are
+  // written and its lost count is final.
+  if (IsFinishing()) {
+    Wait(resume ? kResumeWaits : kStartWaits);
+    return;
+  }
+  StartCaptureNow(resume);
+}
+
+void CCaptureWindow::StartCaptureNow(bool inResume) {
+  if (mHandler == nullptr || mBuffer == nullptr) return;
+  const bool resume = inResume;
   // After the adapter's capture failed, Start collects again (a new capture tool). An
   // adapter that cannot start (its device still gone) says so before the buffer is
   // emptied: the packets stay.
@@ -259,7 +278,6 @@ void CCaptureWindow::DoStartCapture() {
       return;
     }
   }
-  const bool resume = (CModifierAttachment::GetModifiers() & kShiftKey) != 0;
   if (!resume) {
     if (mHasShownData && !ConfirmDiscard(kEmptying)) return;
     if (!FinishSave(true)) {
@@ -280,8 +298,18 @@ void CCaptureWindow::DoStartCapture() {
   }
   mLostAtStart = LostCount();
   mLossLogged = false;
+  mLostLogDue = false;
   StartIdling();
+  // A late packet of the last stop given up on is counted for the resumed capture.
+  const bool countLate = resume && mFinishing && mFinishGivenUp;
+  CInterface* adapter = mQuibSetup != nullptr ? mQuibSetup->GetInterface() : nullptr;
+  const UInt64 startStamp = PreciseTimeStamp();
   mHandler->StartCapture();
+  if (auto* capture = dynamic_cast<CCapturePacketHandler*>(mHandler);
+      capture != nullptr && adapter != nullptr && adapter->StampsAsPacketsCome()) {
+    capture->KeepOutBefore(startStamp);
+    if (countLate) capture->CountLatePacketsLost(mStopStamp);
+  }
   // The adapter's count as the capture starts: what it drops from now on is this
   // capture's, even when it has counted more before the window's next idle turn.
   CountAdapterDrops();
@@ -300,9 +328,16 @@ void CCaptureWindow::DoStartCapture() {
 void CCaptureWindow::DoStopCapture() {
   if (mHandler == nullptr) return;
   CountAdapterDrops();
-  const UInt64 stopStamp = PreciseTimeStamp();
+  timeval stopTime{};
+  ::gettimeofday(&stopTime, nullptr);
+  const UInt64 stopStamp = CTimeStamp::TimevalToTimestamp(stopTime);
   mHandler->StopCapture();
   BeginFinishing(stopStamp);
+  mDropsAtStop = mAdapterDropsRead;
+  mLostLogDue = true;
+  char stopText[32];
+  std::snprintf(stopText, sizeof stopText, "%lld.%06ld", (long long)stopTime.tv_sec, (long)stopTime.tv_usec);
+  CaptureWindowLog().debug(std::string("capture stopped at ") + stopText + " s: later packets are not this capture's");
   if (CPacketListView* list = mPacketBufferView->GetPacketListView()) list->UnlockHide();
   SetProgressBarAnimation(false);
   if (CNotificationSetup* notify = mQuibSetup != nullptr ? mQuibSetup->GetNotificationSetup() : nullptr) {
@@ -312,17 +347,21 @@ void CCaptureWindow::DoStopCapture() {
     plugins->StopCapture(mPacketBufferView);
   }
   mPacketBufferView->StopCapture();
-  if (const UInt64 lost = LostCount(); lost > mLostAtStart) {
-    CaptureWindowLog().warn(std::to_string(lost - mLostAtStart) +
-                            " packets of this capture were lost: they came while the buffer had no room");
-  }
+  // With packets still on their way the count is final once they have come.
+  if (!mFinishing) LogCaptureLost();
   ShowLost(TickCount());
   mStartReported = mStartTrigger == nullptr;
   mStopReported = mStopTrigger == nullptr;
 }
 
 void CCaptureWindow::DoClearAllPackets() {
-  // Packets of the stopped capture that come late would fill the emptied buffer again.
+  // Packets of the stopped capture that come late go into it first, and a Save As that
+  // waits for them writes them.
+  if (IsFinishing()) {
+    Wait(kClearWaits);
+    return;
+  }
+  // Once the wait was given up, those that still come would fill the emptied buffer again.
   EndFinishing();
   // A full buffer being saved is saved and wrapped first.
   if (!FinishSave(true)) {
@@ -393,7 +432,7 @@ void CCaptureWindow::SpendTime(const EventRecord&) {
   if (mBuffer == nullptr) return;
   const UInt32 now = TickCount();
   CountAdapterDrops();
-  if (mFinishing) CheckFinishing();
+  if (mFinishing && CheckFinishing()) return;  // the window went
   if (SInt32(now - mNextGaugeTick) >= 0) {
     mNextGaugeTick = now + kGaugePeriodTicks;
     const UInt32 count = UInt32(mBuffer->GetPacketCount());
@@ -509,6 +548,8 @@ void CCaptureWindow::StopForSave(OSErr inResult) {
   // The full buffer stays in the window; what came after it is not kept.
   auto* handleBuffer = dynamic_cast<CHandlePacketBuffer*>(mBuffer);
   const SInt32 discarded = handleBuffer != nullptr ? handleBuffer->DiscardOverflow() : 0;
+  // Packets stamped before the stop that still come find the buffer full: lost, and seen.
+  if (handleBuffer != nullptr) handleBuffer->SetOverflow(false);
   const UInt64 lost = TotalLostCount();
   mLostFigure.Shown(lost);
   if (FindPaneByID(kLostCaption) != nullptr) {
@@ -553,7 +594,9 @@ void CCaptureWindow::ShowLost(UInt32 inNow) {
 void CCaptureWindow::CountAdapterDrops() {
   const CInterface* adapter = mQuibSetup != nullptr ? mQuibSetup->GetInterface() : nullptr;
   const UInt64 dropped = adapter != nullptr ? adapter->GetDroppedPacketCount() : 0;
-  const bool counting = IsCapturing() || mFinishing;
+  // While the window waits after a stop, an adapter that can tell which of its drops came
+  // before the stop says so once it has flushed; one that cannot has them counted here.
+  const bool counting = IsCapturing() || (mFinishing && adapter != nullptr && !adapter->TellsDroppedThrough());
   // A new adapter, or a capture that begins, starts from the count as it stands.
   if (counting && mCountingDrops && adapter == mDropAdapter && dropped > mAdapterDropsRead) {
     mAdapterLost += dropped - mAdapterDropsRead;
@@ -580,24 +623,86 @@ void CCaptureWindow::BeginFinishing(UInt64 inStopStamp) {
   StartIdling();
 }
 
-void CCaptureWindow::CheckFinishing() {
+bool CCaptureWindow::CheckFinishing() {
   const CInterface* adapter = mQuibSetup != nullptr ? mQuibSetup->GetInterface() : nullptr;
   if (adapter != mFinishAdapter || adapter == nullptr || adapter->HasFlushedThrough(mStopStamp) || IsCapturing()) {
     EndFinishing();
-    return;
+    return RunWaitingAction();
   }
   if (!mFinishGivenUp && adapter->IsFlushStalled(mStopStamp)) {
     mFinishGivenUp = true;
     if (auto* capture = dynamic_cast<CCapturePacketHandler*>(mHandler)) capture->GiveUpLatePackets();
     CaptureWindowLog().warn("the capture tool has stopped handing over packets: those stamped before Stop "
                             "that still come are counted as lost");
-    // Nothing more will be kept: a save waiting for the late packets may go.
+    // Nothing more will be kept: a save waiting for the late packets may go, and says
+    // what it cannot hold.
+    const bool saving = mPacketBufferView->IsSaveWaiting();
     mPacketBufferView->ReleaseSaves();
+    if (saving) {
+      UAlertUtils::Error("The capture tool has handed over nothing for 5 seconds: the saved file lacks the "
+                         "packets stamped before Stop that it still holds. The window counts those that "
+                         "come later as lost.");
+    }
+    // What waited for the finishing goes now; the count so far is the capture's.
+    if (mWaiting != kNothingWaits) {
+      LogCaptureLost();
+      return RunWaitingAction();
+    }
   }
+  return false;
+}
+
+void CCaptureWindow::Wait(WaitingAction inAction) {
+  // A close or a quit stays what happens; the quit covers a close.
+  if ((mWaiting == kCloseWaits && inAction != kQuitWaits) || mWaiting == kQuitWaits) return;
+  mWaiting = inAction;
+  CaptureWindowLog().info("waiting for the packets stamped before Stop that are still on their way");
+  UpdateButtonTitle();
+  LCommander::SetUpdateCommandStatus(true);
+}
+
+bool CCaptureWindow::RunWaitingAction() {
+  const WaitingAction action = std::exchange(mWaiting, kNothingWaits);
+  switch (action) {
+    case kNothingWaits:
+      return false;
+    case kStartWaits:
+    case kResumeWaits:
+      StartCaptureNow(action == kResumeWaits);
+      break;
+    case kClearWaits:
+      DoClearAllPackets();
+      break;
+    case kCloseWaits:
+      if (CloseNow()) return true;
+      break;
+    case kQuitWaits:
+      if (LApplication* application = LApplication::GetApplication()) application->SendAEQuit();
+      break;
+  }
+  UpdateButtonTitle();
+  LCommander::SetUpdateCommandStatus(true);
+  return false;
+}
+
+void CCaptureWindow::LogCaptureLost() {
+  if (!std::exchange(mLostLogDue, false)) return;
+  const UInt64 lost = TotalLostCount();
+  if (lost == 0) return;
+  CaptureWindowLog().warn(std::to_string(lost) + " packets of this capture were lost: " +
+                          std::to_string(LostCount()) + " came while the buffer had no room, " +
+                          std::to_string(mAdapterLost) + " were lost on their way to it");
 }
 
 void CCaptureWindow::EndFinishing() {
   if (!mFinishing) return;
+  // The drops the adapter counted up to the stop, once it can tell them.
+  if (const CInterface* adapter = mQuibSetup != nullptr ? mQuibSetup->GetInterface() : nullptr;
+      adapter != nullptr && adapter == mFinishAdapter && adapter == mDropAdapter && adapter->TellsDroppedThrough() &&
+      adapter->HasFlushedThrough(mStopStamp)) {
+    const UInt64 through = adapter->GetDroppedThrough(mStopStamp);
+    if (through > mDropsAtStop) mAdapterLost += through - mDropsAtStop;
+  }
   mFinishing = false;
   mFinishGivenUp = false;
   mFinishAdapter = nullptr;
@@ -605,6 +710,7 @@ void CCaptureWindow::EndFinishing() {
   if (capture != nullptr) mAdapterLost += capture->TakeLateLost();
   if (capture != nullptr && !capture->IsCapturing()) capture->EndLatePackets();
   if (mPacketBufferView != nullptr) mPacketBufferView->ReleaseSaves();
+  LogCaptureLost();
 }
 
 void CCaptureWindow::CheckTriggers() {
@@ -698,7 +804,8 @@ void CCaptureWindow::FindCommandStatus(CommandT inCommand, Boolean& outEnabled, 
   };
   switch (inCommand) {
     case cmd_BufferOptions:
-      outEnabled = dynamic_cast<CHandlePacketBuffer*>(mBuffer) != nullptr && !IsCapturing();
+      // Not while the stopped capture waits for its late packets: they go into this buffer.
+      outEnabled = dynamic_cast<CHandlePacketBuffer*>(mBuffer) != nullptr && !IsCapturing() && !IsFinishing();
       return;
     case cmd_StartStop:
       outEnabled = mHandler != nullptr;
@@ -730,7 +837,7 @@ void CCaptureWindow::FindCommandStatus(CommandT inCommand, Boolean& outEnabled, 
 Boolean CCaptureWindow::ObeyCommand(CommandT inCommand, void* ioParam) {
   switch (inCommand) {
     case cmd_BufferOptions:
-      DoBufferOptions();
+      if (!IsFinishing()) DoBufferOptions();
       return true;
     case cmd_StartStop:
       DoStartStopCapture();
@@ -850,12 +957,31 @@ void CCaptureWindow::BeTarget() {
 }
 
 void CCaptureWindow::AttemptClose() {
-  if (!ConfirmDiscard(kClosing)) return;
-  if (LCommander* super = GetSuperCommander(); super != nullptr && !super->AllowSubRemoval(this)) return;
-  // A Save As that waits for late packets writes what has come.
+  // The packets of the stopped capture still on their way come first, and a Save As that
+  // waits for them writes them.
+  if (IsFinishing()) {
+    Wait(kCloseWaits);
+    return;
+  }
+  CloseNow();
+}
+
+bool CCaptureWindow::CloseNow() {
+  if (!ConfirmDiscard(kClosing)) return false;
+  if (LCommander* super = GetSuperCommander(); super != nullptr && !super->AllowSubRemoval(this)) return false;
+  // A Save As that waits for late packets given up on writes what has come.
   EndFinishing();
   SendSelfAE('core', 'clos', false);
   delete this;
+  return true;
+}
+
+Boolean CCaptureWindow::AttemptQuitSelf(SInt32 inSaveOption) {
+  if (IsFinishing()) {
+    Wait(kQuitWaits);
+    return false;
+  }
+  return LWindow::AttemptQuitSelf(inSaveOption);
 }
 
 // ---------------------------------------------------------------------------

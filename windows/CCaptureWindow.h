@@ -129,7 +129,16 @@ class CCaptureWindow : public LWindow,
   void FindCommandStatus(CommandT inCommand, Boolean& outEnabled, Boolean& outUsesMark, UInt16& outMark,
                          Str255 outName) override;
   void AttemptClose() override;
+  // A window that waits for the packets of its stopped capture lets the quit wait too and
+  // quits again once they have come (or the wait was given up).
+  Boolean AttemptQuitSelf(SInt32 inSaveOption) override;
   void DoSetZoom(Boolean inZoomOut) override;
+
+  // What waits for the packets stamped before Stop that are still on their way.
+  enum WaitingAction { kNothingWaits, kStartWaits, kResumeWaits, kClearWaits, kCloseWaits, kQuitWaits };
+  WaitingAction GetWaitingAction() const { return mWaiting; }
+  // The window waits for them: Start, Clear, Close and Quit wait with it.
+  bool IsFinishing() const { return mFinishing && !mFinishGivenUp; }
 
  protected:
   void FinishCreateSelf() override;
@@ -137,6 +146,17 @@ class CCaptureWindow : public LWindow,
 
  private:
   bool IsCapturing() const;
+  void StartCaptureNow(bool inResume);
+  // The action waits for the end of the finishing; a close or quit is not given up for
+  // a start or a clear.
+  void Wait(WaitingAction inAction);
+  // Runs the waiting action once the finishing has ended or was given up; true when the
+  // window is gone.
+  bool RunWaitingAction();
+  // Closes the window; true when it went.
+  bool CloseNow();
+  // The lost line of the capture, once its finishing has ended.
+  void LogCaptureLost();
   void ShowDetails(bool inShow);
   void HandleFullBuffer();
   // A save that has ended (or, waiting, the one running) is finished: the buffer wraps, or
@@ -164,7 +184,8 @@ class CCaptureWindow : public LWindow,
   // the adapter has handed them over, as long as it keeps giving; once it stalls, those
   // that still come are counted as lost until it has.
   void BeginFinishing(UInt64 inStopStamp);
-  void CheckFinishing();
+  // True when the window is gone (a close waited for the finishing).
+  bool CheckFinishing();
   void EndFinishing();
   void CheckTriggers();
   void CountMatchingPackets();
@@ -196,6 +217,12 @@ class CCaptureWindow : public LWindow,
   const CInterface* mFinishAdapter = nullptr;
   UInt64 mStopStamp = 0;
   bool mFinishGivenUp = false;
+  // The adapter's dropped count as read at the stop: what it counts later is set against
+  // the stop's time (an adapter that cannot tell counts it while the window waits).
+  UInt64 mDropsAtStop = 0;
+  WaitingAction mWaiting = kNothingWaits;
+  // The lost line of the stopped capture is yet to be written.
+  bool mLostLogDue = false;
   SInt16 mExpandedHeight = 0;
   // The size limits of the open window (the layout's), given back when it opens again.
   Rect mOpenMinMaxSize{0, 0, 0, 0};

@@ -408,9 +408,8 @@ void CPacketBufferView::DoSaveAs() {
   std::memcpy(name + 1, kName.data(), kName.size());
   if (!UNavServicesDialogs::AskSaveFile(name, FOUR_CHAR_CODE("eDmP"), file, replacing, 0)) return;
   if (mSavesHeld) {
-    // The later of two waiting saves is the one the user meant.
-    mWaitingSaveFile = file;
-    mSaveWaiting = true;
+    // Every file the user chose is written; a few at most.
+    mWaitingSaveFiles.push_back(file);
     PacketBufferViewLog().info("Save As waits for the packets stamped before Stop");
     return;
   }
@@ -420,9 +419,10 @@ void CPacketBufferView::DoSaveAs() {
 
 void CPacketBufferView::ReleaseSaves() {
   mSavesHeld = false;
-  if (!std::exchange(mSaveWaiting, false)) return;
-  OSErr err = noErr;
-  if (!SaveBuffer(mWaitingSaveFile, &err)) UAlertUtils::Error(UFileAlerts::SaveFailedText(mWaitingSaveFile, err));
+  for (const FSSpec& file : std::exchange(mWaitingSaveFiles, {})) {
+    OSErr err = noErr;
+    if (!SaveBuffer(file, &err)) UAlertUtils::Error(UFileAlerts::SaveFailedText(file, err));
+  }
 }
 
 void CPacketBufferView::HandleNotify(UInt8 inSeverity, const char* inShortText, const char* inLongText) {

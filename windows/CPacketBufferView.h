@@ -10,6 +10,7 @@
 #pragma once
 
 #include <array>
+#include <vector>
 
 #include "notify/CMessageLog.h"
 #include "platform/files/Files.h"
@@ -115,9 +116,9 @@ class CPacketBufferView : public LView, public LListener, public LPeriodical, pu
   // A stopped capture may still take packets stamped before its stop: a Save As meanwhile
   // waits (the event loop goes on) and writes the buffer as it is once they have all come.
   void HoldSaves() { mSavesHeld = true; }
-  // Ends the hold and writes the Save As that waited for it, if any.
+  // Ends the hold and writes every Save As that waited for it, in the order chosen.
   void ReleaseSaves();
-  bool IsSaveWaiting() const { return mSaveWaiting; }
+  bool IsSaveWaiting() const { return !mWaitingSaveFiles.empty(); }
 
   bool IsApplyPluginCommand(CommandT inCommand) const;
   void DoApplyPluginCommand(CommandT inCommand);
@@ -154,6 +155,5 @@ class CPacketBufferView : public LView, public LListener, public LPeriodical, pu
   bool mCapturing = false;
   // Saves are held, and the file of a Save As that waits for the release.
   bool mSavesHeld = false;
-  bool mSaveWaiting = false;
-  FSSpec mWaitingSaveFile{};
+  std::vector<FSSpec> mWaitingSaveFiles;
 };

@@ -28,6 +28,7 @@ void CCapturePacketHandler::StartCapture() {
     return;
   }
   EndLatePackets();
+  mKeepOutBefore.store(0, std::memory_order_release);
   if (gLog->isDebugEnabled()) {
     gLog->debug("StartCapture calling SetStartTime() ");
   }
@@ -83,6 +84,16 @@ void CCapturePacketHandler::ReceivePacket(CPacket* packet) {
       } else {
         Store(packet);
       }
+    }
+    return;
+  }
+  if (const UInt64 start = mKeepOutBefore.load(std::memory_order_acquire);
+      start != 0 && packet->GetTimeStamp() < start) {
+    // Stamped before this capture began: a late packet of the capture before it is lost
+    // to that one when its wait was given up, anything else belongs to no capture.
+    const UInt64 late = mLateThrough.load(std::memory_order_acquire);
+    if (late != 0 && packet->GetTimeStamp() <= late && mLateGivenUp.load(std::memory_order_acquire)) {
+      mLateLost.fetch_add(1, std::memory_order_acq_rel);
     }
     return;
   }

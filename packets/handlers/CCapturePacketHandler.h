@@ -57,6 +57,17 @@ class CCapturePacketHandler : public CPacketHandler, public LPeriodical, public 
   }
   // Late packets counted as lost since the last call.
   UInt64 TakeLateLost() { return mLateLost.exchange(0, std::memory_order_acq_rel); }
+  // While capturing, packets stamped before inTimeStamp are not this capture's and never
+  // enter it (an adapter that stamps packets as they come hands over ones stamped before
+  // the start a little later); 0 lets every packet in. StartCapture sets 0. Those stamped
+  // up to the time of the late packets given up are counted as lost: a resumed capture
+  // keeps counting them for the capture they belong to.
+  void KeepOutBefore(UInt64 inTimeStamp) { mKeepOutBefore.store(inTimeStamp, std::memory_order_release); }
+  // A resumed capture goes on counting the late packets of its stop, given up on, as lost.
+  void CountLatePacketsLost(UInt64 inTimeStamp) {
+    mLateGivenUp.store(true, std::memory_order_release);
+    mLateThrough.store(inTimeStamp, std::memory_order_release);
+  }
 
   CPacketBuffer* GetBuffer() const { return mBuffer; }
 
@@ -74,4 +85,5 @@ class CCapturePacketHandler : public CPacketHandler, public LPeriodical, public 
   std::atomic<UInt64> mLateThrough{0};  // 0: no late packets are kept
   std::atomic<bool> mLateGivenUp{false};
   std::atomic<UInt64> mLateLost{0};
+  std::atomic<UInt64> mKeepOutBefore{0};
 };

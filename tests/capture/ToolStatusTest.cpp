@@ -57,7 +57,8 @@ TEST(ToolStatus, EveryKindRoundTripsThroughAFeedbackRing) {
       {SToolStatus::SendFailure("unknown command: 305419896 0x12345678 ?4Vx"),
        "unknown command: 305419896 0x12345678 ?4Vx", true},
       {SToolStatus::DeviceGone("veth9"), "the capture device \"veth9\" is no longer there", true},
-      {SToolStatus::Delivered(1767225600000042ull), "OK: delivered every frame up to 1767225600.000042 s", false},
+      {SToolStatus::Delivered(1767225600000042ull, 7),
+       "OK: delivered every frame up to 1767225600.000042 s, 7 frames dropped up to then", false},
   };
   SStatusRing ring;
   for (const auto& c : cases) {

@@ -301,7 +301,55 @@ TEST_F(CaptureToolFixture, DeliveryEndsOnlyWhenEveryFrameTheDeviceHeldAtTheReque
   tool->NoteDeviceCounts(tool->GetFramesRead() + 3, 3, asked + 20 + UInt64(kMargin));
   EXPECT_TRUE(tool->FinishDeliveryIfDone());
   EXPECT_EQ(Next(), Of(SToolStatus::Drops(3, 0)));
-  EXPECT_EQ(Next(), Of(SToolStatus::Delivered(asked + 20)));
+  EXPECT_EQ(Next(), Of(SToolStatus::Delivered(asked + 20, 3)));
+}
+
+// A tool held (a busy machine) while the device's buffer fills: what the device drops
+// meanwhile comes after the last frame its buffer took, up to the tool's next look. The
+// delivered record counts the drops up to the request: none when the buffer filled
+// after it, their share of the time when it filled before, all when the look came first.
+TEST_F(CaptureToolFixture, TheDeliveredRecordCountsOnlyTheDropsUpToTheRequest) {
+  auto frameAt = [&](UInt64 micros) {
+    pcap_pkthdr header = Header(60, 60);
+    header.ts.tv_sec = time_t(micros / 1000000);
+    header.ts.tv_usec = suseconds_t(micros % 1000000);
+    const Bytes frame(60, 0x22);
+    CCaptureTool::PCapCallback(reinterpret_cast<u_char*>(tool.get()), &header, frame.data());
+    NextBlock(memory->GetPacketBuffer(), 0);
+  };
+  constexpr UInt64 kHeld = 2000000;  // the tool runs again this long after the hold began
+  constexpr UInt32 kDropped = 900;
+  const struct {
+    const char* name;
+    UInt64 fullAfter;   // the device's buffer filled this long into the hold
+    UInt64 askedAfter;  // the request, this long into it
+    UInt64 through;     // of the drops, those up to the request
+  } cases[] = {
+      {"filled after the request", 1500000, 1000000, 0},
+      {"filled before the request", 500000, 1000000, 300},
+      {"filled when the tool ran again", kHeld, 1000000, 0},
+      {"asked after the look", 500000, kHeld + 1, kDropped},
+  };
+  UInt64 base = 1300000000ull * 1000000;
+  UInt32 kernelDrops = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    base += 10 * 1000000;
+    frameAt(base - 1000);
+    tool->NoteDeviceDropSpan(0, tool->GetFramesRead(), base);
+    const UInt64 before = tool->GetDeviceDropCount() + tool->GetRingFullCount();
+    // The hold: the buffer takes 100 frames, the last at fullAfter, then drops.
+    tool->BeginDelivery(base + c.askedAfter);
+    kernelDrops += kDropped;
+    tool->AddDeviceDrops(kernelDrops);
+    tool->NoteDeviceDropSpan(kDropped, tool->GetFramesRead() + 100, base + kHeld);
+    for (int i = 1; i <= 100; ++i) frameAt(base + c.fullAfter * UInt64(i) / 100);
+    tool->NoteDeviceCounts(tool->GetFramesRead() + kernelDrops, kernelDrops,
+                           base + kHeld + 1 + CCaptureTool::kDeliverStampMarginMicroseconds);
+    ASSERT_TRUE(tool->FinishDeliveryIfDone());
+    Next();  // the drops so far
+    EXPECT_EQ(Next(), Of(SToolStatus::Delivered(base + c.askedAfter, before + c.through)));
+  }
 }
 
 TEST(CaptureToolBuffer, DeviceBufferGrowsWithTheLinkWithinItsBounds) {

@@ -8,6 +8,7 @@
 #include <log4cpp/StringQueueAppender.hh>
 
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <array>
@@ -56,6 +57,9 @@
 #include "tests/windows/WindowsTestSupport.h"
 #include "windows/CCaptureFilterChecklist.h"
 #include "windows/CPacketDocument.h"
+#include "ui/ModifierAttachment.h"
+#include "ui/UAlertUtilsTesting.h"
+#include "platform/powerplant/LAttachable.h"
 
 namespace {
 
@@ -862,9 +866,17 @@ class ScriptedAdapter : public CInterface {
   void FlushThrough(UInt64 inTimeStamp) override { asked.push_back(inTimeStamp); }
   bool HasFlushedThrough(UInt64) const override { return flushed; }
   bool IsFlushStalled(UInt64) const override { return !flushed && stalled; }
+  bool TellsDroppedThrough() const override { return tells; }
+  UInt64 GetDroppedThrough(UInt64) const override { return droppedThrough; }
+  bool StampsAsPacketsCome() const override { return stamps; }
   UInt64 dropped = 0;
   bool flushed = true;
   bool stalled = false;
+  // Whether it tells its drops up to a flushed time, and how many; whether it stamps
+  // packets as they come.
+  bool tells = false;
+  UInt64 droppedThrough = 0;
+  bool stamps = false;
   std::vector<UInt64> asked;
 
  protected:
@@ -896,6 +908,27 @@ class CaptureWindowAdapterTest : public CaptureWindowTest {
   void Deliver(UInt64 inTime) {
     wintest::OwnedPacket packet(TcpFrame(1, 9, 1000, 80), inTime);
     handler->ReceivePacket(&packet.Packet());
+  }
+  // Now, as a live adapter stamps a packet.
+  static UInt64 PreciseNow() {
+    timeval now{};
+    ::gettimeofday(&now, nullptr);
+    return CTimeStamp::TimevalToTimestamp(now);
+  }
+  // The start/stop command with Shift down or not, as the last event left the keys.
+  void StartStop(bool inShift = false) {
+    SetModifiers(inShift ? shiftKey : 0);
+    window->ObeyCommand(CCaptureWindow::cmd_StartStop, nullptr);
+    SetModifiers(0);
+  }
+  static void SetModifiers(EventModifiers inModifiers) {
+    CModifierAttachment attachment;
+    LAttachable host;
+    host.AddAttachment(&attachment, nullptr, false);
+    EventRecord event{};
+    event.modifiers = inModifiers;
+    host.ExecuteAttachments(msg_Event, &event);
+    host.RemoveAttachment(&attachment);
   }
   ScriptedAdapter* adapter = nullptr;  // the hub's
 };
@@ -946,7 +979,7 @@ TEST_F(CaptureWindowAdapterTest, DropsBeforeTheFirstIdleTurnOfACaptureAreCounted
 
 // Stop asks the adapter for what is still on its way: until it has handed that over,
 // packets stamped before the stop are kept (and drops counted); later ones never are.
-// Clearing, or the end of the wait, ends the keeping.
+// The end of the wait ends the keeping; clearing waits for it.
 TEST_F(CaptureWindowAdapterTest, StopKeepsLatePacketsStampedBeforeItUntilTheAdapterHasFlushed) {
   OpenWindow();
   adapter->flushed = false;
@@ -979,9 +1012,15 @@ TEST_F(CaptureWindowAdapterTest, StopKeepsLatePacketsStampedBeforeItUntilTheAdap
   Receive(3);
   window->ObeyCommand(CCaptureWindow::cmd_StartStop, nullptr);
   const SInt32 held = buffer->GetPacketCount();
+  // Clearing waits for them: they are the stopped capture's.
   window->ObeyCommand(CCaptureWindow::cmd_ClearPackets, nullptr);
+  EXPECT_EQ(window->GetWaitingAction(), CCaptureWindow::kClearWaits);
   Deliver(adapter->asked.back() - 1000);
-  EXPECT_EQ(buffer->GetPacketCount(), 0) << "cleared, of " << held;
+  EXPECT_EQ(buffer->GetPacketCount(), held + 1);
+  adapter->flushed = true;
+  Idle();
+  Deliver(adapter->asked.back() - 1000);
+  EXPECT_EQ(buffer->GetPacketCount(), 0) << "cleared, of " << held + 1;
 }
 
 // A stop whose adapter stalls before it has flushed: the window waits as long as the
@@ -1028,11 +1067,11 @@ TEST_F(CaptureWindowAdapterTest, AStalledFlushCountsTheLatePacketsAsLost) {
 }
 
 // Save As at once after Stop writes every packet the window ends up with: the packets
-// stamped before the stop that come after the Save As are in the file too. The adapter's
-// flush ends the waiting, and so do emptying and closing the window (the file then has
-// what the window had); idle turns go on meanwhile.
+// stamped before the stop that come after the Save As are in the file too. Whatever
+// comes during the wait for them waits with it: emptying, closing, quitting, a resumed
+// capture; a second Save As is written too. Idle turns go on meanwhile.
 TEST_F(CaptureWindowAdapterTest, SaveAsAtOnceAfterStopWritesTheLatePacketsToo) {
-  for (const std::string ending : {"flushed", "clear", "close"}) {
+  for (const std::string ending : {"flushed", "clear", "close", "quit", "resume", "second save"}) {
     SCOPED_TRACE(ending);
     OpenWindow();
     adapter->flushed = false;
@@ -1042,33 +1081,183 @@ TEST_F(CaptureWindowAdapterTest, SaveAsAtOnceAfterStopWritesTheLatePacketsToo) {
     ASSERT_FALSE(adapter->asked.empty());
     const UInt64 stop = adapter->asked.back();
     const std::string path = Scratch("at-once-" + ending + ".pkt");
+    const std::string second = Scratch("second-" + ending + ".pkt");
     NavTesting::ScriptChoice(path);
     ASSERT_TRUE(View().ObeyCommand(cmd_SaveAs, nullptr));
     EXPECT_TRUE(View().IsSaveWaiting());
+    if (ending == "clear") {
+      window->ObeyCommand(CCaptureWindow::cmd_ClearPackets, nullptr);
+      EXPECT_EQ(window->GetWaitingAction(), CCaptureWindow::kClearWaits);
+    } else if (ending == "close") {
+      window->AttemptClose();
+      EXPECT_EQ(window->GetWaitingAction(), CCaptureWindow::kCloseWaits);
+    } else if (ending == "quit") {
+      EXPECT_FALSE(window->AttemptQuitSelf(0)) << "the quit waits";
+      EXPECT_EQ(window->GetWaitingAction(), CCaptureWindow::kQuitWaits);
+    } else if (ending == "resume") {
+      StartStop(true);
+      EXPECT_EQ(window->GetWaitingAction(), CCaptureWindow::kResumeWaits);
+      EXPECT_FALSE(handler->IsCapturing());
+    } else if (ending == "second save") {
+      NavTesting::ScriptChoice(second);
+      ASSERT_TRUE(View().ObeyCommand(cmd_SaveAs, nullptr));
+    }
+    if (ending != "flushed" && ending != "second save") {
+      EXPECT_EQ(UKitchenSink::GetDescriptorForPaneID(*window, CCaptureWindow::kStartStopButton).find("Finishing Capture"),
+                0u)
+          << "the window shows it is finishing";
+    }
     // Within the window's wait, however slow the idle turns are.
+    Idle();
     for (int i = 0; i < 5; ++i) Deliver(stop - 1000 * UInt64(i + 1));
     Idle();
-    if (ending == "flushed") {
-      adapter->flushed = true;
-      Idle();
-      Settle();
-      EXPECT_EQ(List().GetCount(), 15);
-      EXPECT_EQ(SavedCount(path), List().GetCount()) << "the file lacks packets the window shows";
-      EXPECT_FALSE(View().IsSaveWaiting());
-      CloseWindow();
-    } else if (ending == "clear") {
-      window->ObeyCommand(CCaptureWindow::cmd_ClearPackets, nullptr);
-      EXPECT_EQ(SavedCount(path), 15) << "written before the buffer was emptied";
-      CloseWindow();
-    } else {
-      window->AttemptClose();
-      window = nullptr;
-      EXPECT_EQ(SavedCount(path), 15) << "written when the window closed";
+    EXPECT_EQ(SavedCount(path), -1) << "not written before the late packets have come";
+    adapter->flushed = true;
+    Turn();  // a closing window goes in it
+    EXPECT_EQ(SavedCount(path), 15) << "the file lacks late packets";
+    if (ending == "close") {
+      window = nullptr;  // it went once the wait ended
       handler.reset();
       buffer.reset();
+    } else {
+      EXPECT_FALSE(View().IsSaveWaiting());
+      EXPECT_EQ(window->GetWaitingAction(), CCaptureWindow::kNothingWaits);
+      if (ending == "second save") {
+        EXPECT_EQ(SavedCount(second), 15);
+      }
+      if (ending == "quit") {
+        EXPECT_TRUE(window->AttemptQuitSelf(0));
+      }
+      if (ending == "clear") {
+        EXPECT_EQ(buffer->GetPacketCount(), 0);
+      }
+      if (ending == "resume") {
+        EXPECT_TRUE(handler->IsCapturing());
+        EXPECT_EQ(buffer->GetPacketCount(), 15) << "resumed on what the stopped capture kept";
+        window->ObeyCommand(CCaptureWindow::cmd_StartStop, nullptr);
+      }
+      CloseWindow();
     }
     fs::remove(path);
+    fs::remove(second);
   }
+}
+
+// Start (new or resumed) while the stopped capture waits for its late packets waits too:
+// those go into the stopped capture, and once the adapter has flushed the capture starts;
+// nothing stamped before its start enters it. A second click takes the waiting start back.
+TEST_F(CaptureWindowAdapterTest, StartDuringTheWaitKeepsEachCapturesPacketsApart) {
+  adapter->stamps = true;
+  for (const bool resume : {false, true}) {
+    SCOPED_TRACE(resume ? "resume" : "new");
+    OpenWindow();
+    adapter->flushed = false;
+    StartStop();
+    const UInt64 now = PreciseNow();
+    for (int i = 0; i < 3; ++i) Deliver(now + UInt64(i));
+    StartStop();
+    const UInt64 stop = adapter->asked.back();
+    Deliver(stop - 2);
+    StartStop(resume);
+    EXPECT_FALSE(handler->IsCapturing()) << "the start waits";
+    StartStop();
+    EXPECT_EQ(window->GetWaitingAction(), CCaptureWindow::kNothingWaits) << "a second click takes it back";
+    StartStop(resume);
+    EXPECT_EQ(window->GetWaitingAction(), resume ? CCaptureWindow::kResumeWaits : CCaptureWindow::kStartWaits);
+    Deliver(stop - 1);
+    Deliver(stop + 1);
+    EXPECT_EQ(buffer->GetPacketCount(), 5) << "the stopped capture's own, all of them";
+    adapter->flushed = true;
+    Idle();
+    ASSERT_TRUE(handler->IsCapturing());
+    EXPECT_EQ(buffer->GetPacketCount(), resume ? 5 : 0);
+    // Stragglers stamped before this start, and after the stop, belong to neither.
+    Deliver(stop - 3);
+    Deliver(stop + 2);
+    EXPECT_EQ(buffer->GetPacketCount(), resume ? 5 : 0);
+    Deliver(PreciseNow());
+    EXPECT_EQ(buffer->GetPacketCount(), resume ? 6 : 1);
+    StartStop();
+    CloseWindow();
+  }
+}
+
+// Lost counts only what was lost up to the stop: an adapter that can tell which of its
+// drops came before the stop says so once it has flushed, and those after are not
+// counted. The log's lost line is written when the wait ends, with the window's figure,
+// late packets given up on included.
+TEST_F(CaptureWindowAdapterTest, LostCountsOnlyTheDropsUpToTheStopAndIsLoggedWhenTheWaitEnds) {
+  adapter->tells = true;
+  auto& category = log4cpp::Category::getInstance("CCaptureWindow");
+  auto* lines = new log4cpp::StringQueueAppender("capture-window-stop-lost");
+  category.addAppender(lines);
+  auto lostLines = [&] {
+    std::vector<std::string> found;
+    for (auto& queue = lines->getQueue(); !queue.empty(); queue.pop()) {
+      if (queue.front().find("of this capture were lost") != std::string::npos) found.push_back(queue.front());
+    }
+    return found;
+  };
+  OpenWindow();
+  adapter->dropped = 5;
+  adapter->flushed = false;
+  Idle();
+  window->ObeyCommand(CCaptureWindow::cmd_StartStop, nullptr);
+  Receive(10);
+  adapter->dropped = 8;
+  Settle();
+  EXPECT_EQ(Shown(CCaptureWindow::kLostCaption), "3");
+  window->ObeyCommand(CCaptureWindow::cmd_StartStop, nullptr);
+  const UInt64 stop = adapter->asked.back();
+  EXPECT_TRUE(lostLines().empty()) << "not at the stop: packets are still on their way";
+  // The tool was held: its buffer overflowed, mostly after the stop.
+  adapter->dropped = 40;
+  adapter->droppedThrough = 10;
+  Settle();
+  EXPECT_EQ(Shown(CCaptureWindow::kLostCaption), "3") << "drops after the stop are not this capture's";
+  adapter->stalled = true;
+  Idle();
+  Deliver(stop - 1000);
+  Deliver(stop - 2000);
+  Settle();
+  EXPECT_EQ(Shown(CCaptureWindow::kLostCaption), "5") << "late packets given up on";
+  adapter->flushed = true;
+  Settle();
+  EXPECT_EQ(Shown(CCaptureWindow::kLostCaption), "7") << "and the drops up to the stop";
+  EXPECT_EQ(Shown(CCaptureWindow::kPacketsSeenCaption), "17");
+  const std::vector<std::string> logged = lostLines();
+  ASSERT_EQ(logged.size(), 1u);
+  EXPECT_NE(logged[0].find("7 packets of this capture were lost"), std::string::npos) << logged[0];
+  category.removeAppender(lines);  // and deletes it
+  CloseWindow();
+}
+
+// A continuous capture whose save is refused stops with its full buffer: the packets
+// stamped before the stop that still come find no room and are lost, so that Packets
+// seen is what the window kept and what it lost.
+TEST_F(CaptureWindowAdapterTest, LatePacketsAfterARefusedSaveAreCountedLost) {
+  OpenWindow(16 * 1024);
+  const std::string path = Scratch("no-such-folder/refused.pkt");
+  window->SetSaveOptions(true, true, SpecOf(path), 10485760, false);
+  StAlertScript said;
+  adapter->flushed = false;
+  window->ObeyCommand(CCaptureWindow::cmd_StartStop, nullptr);
+  buffer->SetOverflow(true, 64 * 1024);
+  for (int round = 0; round < 10 && handler->IsCapturing(); ++round) {
+    Receive(100);
+    Idle();
+  }
+  ASSERT_FALSE(handler->IsCapturing()) << "the refused save stops the capture";
+  ASSERT_EQ(said.Shown().size(), 1u);
+  const UInt64 stop = adapter->asked.back();
+  for (int i = 0; i < 40; ++i) Deliver(stop - 1000 - UInt64(i));
+  adapter->flushed = true;
+  Settle();
+  const UInt64 kept = UInt64(List().GetCount());
+  const UInt64 lost = std::stoull(Shown(CCaptureWindow::kLostCaption));
+  EXPECT_EQ(kept, UInt64(buffer->GetPacketCount()));
+  EXPECT_EQ(std::stoull(Shown(CCaptureWindow::kPacketsSeenCaption)), kept + lost);
+  CloseWindow();
 }
 
 // A save file that cannot take the whole full buffer (its own limit, or the 4 GB a packet

@@ -333,10 +333,17 @@ TEST_F(LiveWindowOnHub, AToolStoppedForASecondInABurstShowsItsDropsAsLost) {
 // Stop pressed while the capture tool is held (SIGSTOP) with a burst still in its device,
 // the tool going on a while after the Stop, 1 s or longer than any fixed wait: every
 // frame sent before the Stop is kept, or shown as lost, and those sent after it are not
-// kept; Packets seen is kept + Lost.
+// kept; Packets seen is kept + Lost. A burst after the Stop that overflows the device's
+// buffer while the tool is held loses frames of no capture: Lost does not count them.
 TEST_F(LiveWindowOnHub, AToolBehindAtStopKeepsEveryFrameStampedBeforeItOrShowsItLost) {
-  for (double heldAfterStop : {1.0, 2.5}) {
-    SCOPED_TRACE("held " + std::to_string(heldAfterStop) + " s after the Stop");
+  const struct {
+    double heldAfterStop;
+    int sentAfterStop;
+  } cases[] = {{1.0, 200}, {2.5, 200}, {1.0, 80000}};
+  for (const auto& c : cases) {
+    const double heldAfterStop = c.heldAfterStop;
+    SCOPED_TRACE("held " + std::to_string(heldAfterStop) + " s after the Stop, " + std::to_string(c.sentAfterStop) +
+                 " frames after it");
     ASSERT_TRUE(StartCapturing());
     const pid_t tool = adapter->GetCaptureToolCommunicator().GetToolPID();
     ASSERT_GT(tool, 0);
@@ -355,7 +362,12 @@ TEST_F(LiveWindowOnHub, AToolBehindAtStopKeepsEveryFrameStampedBeforeItOrShowsIt
     const auto stopped = Clock::now();
     ASSERT_FALSE(handler->IsCapturing());
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    for (int n = 0; n < 200; ++n) sender->Send(wintest::TcpFrame(7, 8, 999, 80));
+    frames::Bytes after = wintest::TcpFrame(7, 8, 999, 80);
+    if (c.sentAfterStop > 200) after.resize(1514, 0xBB);  // more than the device's buffer holds
+    for (int n = 0; n < c.sentAfterStop; ++n) {
+      sender->Send(after);
+      if (n % 100 == 99) std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
     PumpUntil([&] { return Clock::now() - stopped >= std::chrono::duration<double>(heldAfterStop); },
               heldAfterStop + 1);
     ASSERT_EQ(::kill(tool, SIGCONT), 0);
