@@ -41,16 +41,27 @@ class CLogWriteReporter : public LPeriodical {
 CFileMessageLog::CFileMessageLog(LFile& file)
     : mIndex(4, nullptr, false), mCache(file, kCacheSize), mFile(file) {
   bool created = false;
+  OSErr createErr = noErr;
   {
     StValueChanger_DebugThrow quiet(debugAction_Nothing);
     try {
       mFile.CreateNewDataFile(FOUR_CHAR_CODE("zkSV"), FOUR_CHAR_CODE("LogF"), ScriptCode(-1));
       created = true;
+    } catch (const LException& e) {
+      createErr = OSErr(SInt16(UInt16(UInt32(e.GetErrorCode()) & 0xFFFF)));
     } catch (...) {
     }
   }
   // The log is appended to: a link or another user's file planted at its name is refused.
-  mFile.OpenDataForkToAppend();
+  try {
+    mFile.OpenDataForkToAppend();
+  } catch (const LException& e) {
+    // No file there because none could be made: that is the reason to give.
+    if (e.GetErrorCode() == fnfErr && createErr != noErr && createErr != dupFNErr) {
+      LException::Throw(createErr);
+    }
+    throw;
+  }
   try {
     if (created) {
       const UInt8 header[4] = {kLogFileVersion, 0, 0, 0};

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <sys/mount.h>
 #include <sys/stat.h>
 
 #include <chrono>
@@ -26,6 +27,7 @@
 
 #include "notify/CFileCache.h"
 #include "notify/CFileCacheWriter.h"
+#include "platform/powerplant/LException.h"
 #include "platform/powerplant/LFile.h"
 #include "platform/powerplant/LListener.h"
 #include "platform/powerplant/LPeriodical.h"
@@ -682,8 +684,27 @@ TEST_F(MessageLogTest, AnotherUserSwappingThingsInAtTheNameGetsNothing) {
   });
   ASSERT_TRUE(other.Stop());
   EXPECT_GT(opened, 0);
-  EXPECT_LT(longest.count(), 1000) << "an opening of the log blocked";
+  EXPECT_EQ(other.FifoReadersFreed(), 0) << "an opening of the log blocked (the longest took " << longest.count() << " ms)";
   EXPECT_EQ(other.Touches(), 0) << "the victim, the other user's file or the FIFO was opened";
   EXPECT_EQ(other.VictimSize(), 100);
   EXPECT_EQ(other.OwnSize(), 0);
+}
+
+// A log file that cannot be made fails with the reason it could not be made, not with the
+// missing file that follows from it.
+TEST_F(MessageLogTest, ALogThatCannotBeMadeFailsWithTheReason) {
+  const std::string readOnly = folder.Path("read-only");
+  ASSERT_EQ(::mkdir(readOnly.c_str(), 0755), 0);
+  if (::geteuid() != 0 || ::mount("tmpfs", readOnly.c_str(), "tmpfs", MS_RDONLY, "size=64k") != 0) {
+    GTEST_SKIP() << "needs to mount a read-only disk";
+  }
+  OSErr code = noErr;
+  try {
+    LFile file(Spec(readOnly + "/messages.log"));
+    CFileMessageLog log(file);
+  } catch (const LException& e) {
+    code = OSErr(e.GetErrorCode());
+  }
+  ::umount(readOnly.c_str());
+  EXPECT_EQ(code, wPrErr);
 }

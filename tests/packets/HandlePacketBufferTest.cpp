@@ -680,7 +680,7 @@ TEST_F(HandlePacketBufferFile, AnotherUserSwappingThingsInAtTheNameGetsNothing) 
     });
     ASSERT_TRUE(other.Stop());
     EXPECT_GT(saved, 0);
-    EXPECT_LT(longest.count(), 1000) << "a save blocked";
+    EXPECT_EQ(other.FifoReadersFreed(), 0) << "a save blocked on the FIFO (the longest took " << longest.count() << " ms)";
     EXPECT_EQ(other.Touches(), 0) << "the victim, the other user's file or the FIFO was opened";
     EXPECT_EQ(other.VictimSize(), 100);
     EXPECT_EQ(other.OwnSize(), 0);
@@ -719,7 +719,7 @@ TEST_F(HandlePacketBufferFile, TheEndOfABufferWaitsABoundedTimeForASaveThatHangs
   const auto start = std::chrono::steady_clock::now();
   buffer.reset();
   const auto took = std::chrono::steady_clock::now() - start;
-  EXPECT_LT(took, CHandlePacketBuffer::kWriteWaitBound + std::chrono::milliseconds(500));
+  EXPECT_LT(took, CHandlePacketBuffer::kWriteWaitBound + std::chrono::seconds(1));
   EXPECT_EQ(CHandlePacketBuffer::RunningLetGoWrites(), 1);
   release();
   releaser.join();

@@ -92,17 +92,24 @@ class NameSwapper {
     return status && *status == 0;
   }
 
-  // Frees a reader that blocked opening the FIFO (any of its names).
-  void FreeFifoReaders() const {
+  // Frees a reader that blocked opening the FIFO (any of its names): an opening for
+  // writing that does not wait succeeds only while a reader has it open.
+  void FreeFifoReaders() {
     const int fd = ::open(mFifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd >= 0) ::close(fd);
+    if (fd >= 0) {
+      ::close(fd);
+      ++mFreed;
+    }
   }
+  // How often a call was found blocked on the FIFO and freed.
+  int FifoReadersFreed() const { return mFreed; }
 
   // Runs inOp(0) ... inOp(inCount - 1) on a thread of its own; answers the longest call. A
-  // call still running after inFreeAfter has its FIFO readers freed, so that it ends.
+  // call still running after inFreeAfter has its FIFO readers freed, so that it ends
+  // (FifoReadersFreed counts it).
   template <class Op>
   std::chrono::milliseconds RunEach(int inCount, Op inOp,
-                                    std::chrono::milliseconds inFreeAfter = std::chrono::milliseconds(1500)) {
+                                    std::chrono::milliseconds inFreeAfter = std::chrono::milliseconds(1000)) {
     using Clock = std::chrono::steady_clock;
     std::atomic<bool> done{false};
     std::atomic<Clock::rep> callStart{0};
@@ -161,6 +168,7 @@ class NameSwapper {
   int mStopFd = -1;
   pid_t mChild = -1;
   int mTouches = 0;
+  int mFreed = 0;
 };
 
 }  // namespace testsupport
