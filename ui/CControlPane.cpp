@@ -30,6 +30,11 @@ void CControlPane::MoveBy(SInt32 inHorizDelta, SInt32 inVertDelta, Boolean inRef
   AlignControlRect();
 }
 
+void CControlPane::ShiftPortLocation(SInt32 inHorizDelta, SInt32 inVertDelta) {
+  LPane::ShiftPortLocation(inHorizDelta, inVertDelta);
+  AlignControlRect();
+}
+
 void CControlPane::AlignControlRect() {
   if (mControl == nullptr) return;
   Rect bounds;

@@ -32,6 +32,8 @@ class CControlPane : public LPane {
   virtual ControlRef MakeMacControl() = 0;
 
   void FinishCreateSelf() override;
+  // The control follows when a view that encloses the pane moves.
+  void ShiftPortLocation(SInt32 inHorizDelta, SInt32 inVertDelta) override;
   void DrawSelf() override;
   void ClickSelf(const SMouseDownEvent& inMouseDown) override;
   void AdjustMouseSelf(Point inPortPt, const EventRecord& inMacEvent, RgnHandle outMouseRgn) override;

@@ -72,12 +72,108 @@ CDividerPane::~CDividerPane() = default;
 
 CDividerPane* CDividerPane::CreateDividerPaneStream(LStream* inStream) { return new CDividerPane(inStream); }
 
-void CDividerPane::AddTopLeftPane(LPane* inPane, unsigned char inResize) {
-  mTopLeftPanes.push_back(SDividedPane{inPane, inResize});
+namespace {
+
+// A port frame along an axis: near (top or left) and far (bottom or right) edges.
+struct Span {
+  SInt32 near = 0;
+  SInt32 far = 0;
+};
+
+Span SpanOf(const LPane& inPane, bool inVertical) {
+  SPoint32 at;
+  inPane.GetFrameLocation(at);
+  SDimension16 size;
+  inPane.GetFrameSize(size);
+  return inVertical ? Span{at.v, at.v + size.height} : Span{at.h, at.h + size.width};
 }
 
-void CDividerPane::AddBotRightPane(LPane* inPane, unsigned char inResize) {
-  mBotRightPanes.push_back(SDividedPane{inPane, inResize});
+bool BoundToFarSide(const LPane& inPane, bool inVertical) {
+  SBooleanRect binding;
+  inPane.GetFrameBinding(binding);
+  return inVertical ? binding.bottom : binding.right;
+}
+
+}  // namespace
+
+void CDividerPane::AddTopLeftPane(LPane* inPane, unsigned char inResize) { AddPane(mTopLeftPanes, inPane, inResize); }
+
+void CDividerPane::AddBotRightPane(LPane* inPane, unsigned char inResize) { AddPane(mBotRightPanes, inPane, inResize); }
+
+void CDividerPane::AddPane(std::vector<SDividedPane>& ioList, LPane* inPane, unsigned char inResize) {
+  SDividedPane entry{inPane, inResize};
+  if (inPane != nullptr) {
+    const bool vertical = IsHorizontal();
+    const Span divider = SpanOf(*this, vertical);
+    const Span pane = SpanOf(*inPane, vertical);
+    if (&ioList == &mTopLeftPanes) {
+      entry.gap = divider.near - pane.far;
+    } else {
+      entry.gap = pane.near - divider.far;
+      if (LView* super = inPane->GetSuperView()) entry.farGap = SpanOf(*super, vertical).far - pane.far;
+    }
+  }
+  ioList.push_back(entry);
+  // The divider adapts to a new size after the panes it divides, as the last of its
+  // superview's panes.
+  if (mSuperView != nullptr && mSuperView->GetSubPanes().back() != this) PutInside(mSuperView, false);
+}
+
+void CDividerPane::AdaptToSuperFrameSize(SInt32 inSurrWidthDelta, SInt32 inSurrHeightDelta, Boolean inRefresh) {
+  LPane::AdaptToSuperFrameSize(inSurrWidthDelta, inSurrHeightDelta, inRefresh);
+  KeepSidesAtTheirMinimums(inRefresh);
+}
+
+void CDividerPane::KeepSidesAtTheirMinimums(Boolean inRefresh) {
+  if (mTopLeftPanes.empty() || mBotRightPanes.empty()) return;
+  const bool vertical = IsHorizontal();
+  const SInt32 near = SpanOf(*this, vertical).near;
+  const SInt32 wanted = near - mHeldBy;  // where the user's drags and the bindings put it
+  SInt32 areaNear = SpanOf(*mTopLeftPanes.front().pane, vertical).near;
+  for (const SDividedPane& entry : mTopLeftPanes) areaNear = std::min(areaNear, SpanOf(*entry.pane, vertical).near);
+  SInt32 areaFar = areaNear;
+  for (const SDividedPane& entry : mBotRightPanes) {
+    LView* super = entry.pane->GetSuperView();
+    const SInt32 far = super != nullptr && BoundToFarSide(*entry.pane, vertical)
+                           ? SpanOf(*super, vertical).far - entry.farGap
+                           : SpanOf(*entry.pane, vertical).far;
+    areaFar = std::max(areaFar, far);
+  }
+  // The grip's centre stays as far from each end as a drag keeps the pointer.
+  const SInt32 thickness = SpanOf(*this, vertical).far - near;
+  const SInt32 lowest = areaNear + mMinTopLeft - thickness / 2;
+  const SInt32 highest = areaFar - mMinBotRight - 1 - thickness / 2;
+  const SInt32 placed = std::max(lowest, std::min(wanted, highest));
+  mHeldBy = placed - wanted;
+  PlaceAt(placed, inRefresh);
+}
+
+void CDividerPane::PlaceAt(SInt32 inNear, Boolean inRefresh) {
+  const bool vertical = IsHorizontal();
+  const Span divider = SpanOf(*this, vertical);
+  const SInt32 thickness = divider.far - divider.near;
+  auto resize = [&](LPane& inPane, SInt32 inBy) {
+    if (inBy != 0) inPane.ResizeFrameBy(SInt16(vertical ? 0 : inBy), SInt16(vertical ? inBy : 0), inRefresh);
+  };
+  auto move = [&](LPane& inPane, SInt32 inBy) {
+    if (inBy != 0) inPane.MoveBy(vertical ? 0 : inBy, vertical ? inBy : 0, inRefresh);
+  };
+  for (const SDividedPane& entry : mTopLeftPanes) {
+    if (!entry.resize) continue;
+    const Span pane = SpanOf(*entry.pane, vertical);
+    resize(*entry.pane, std::max<SInt32>(inNear - entry.gap - pane.near, 0) - (pane.far - pane.near));
+  }
+  for (const SDividedPane& entry : mBotRightPanes) {
+    const Span pane = SpanOf(*entry.pane, vertical);
+    LView* super = entry.pane->GetSuperView();
+    const SInt32 far = super != nullptr && BoundToFarSide(*entry.pane, vertical)
+                           ? SpanOf(*super, vertical).far - entry.farGap
+                           : pane.far;
+    const SInt32 newNear = inNear + thickness + entry.gap;
+    move(*entry.pane, newNear - pane.near);
+    if (entry.resize) resize(*entry.pane, std::max<SInt32>(far - newNear, 0) - (pane.far - pane.near));
+  }
+  move(*this, inNear - divider.near);
 }
 
 bool CDividerPane::IsHorizontal() const { return mFrameSize.width > mFrameSize.height; }
@@ -200,4 +296,5 @@ void CDividerPane::ClickSelf(const SMouseDownEvent& inMouseDown) {
     if (entry.resize) resizeBy(entry.pane, SInt16(-delta));
   }
   moveBy(this);
+  mHeldBy = 0;  // the user put it here
 }

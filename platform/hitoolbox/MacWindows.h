@@ -223,6 +223,9 @@ OSStatus GetWindowGreatestAreaDevice(WindowRef window, WindowRegionCode region, 
 OSStatus ConstrainWindowToScreen(WindowRef window, WindowRegionCode regionCode, WindowConstrainOptions options,
                                  const Rect* inScreenRect, Rect* outStructure);
 OSStatus RepositionWindow(WindowRef window, WindowRef parentWindow, WindowPositionMethod method);
+// The narrowest content that fills a resizable window: the parts that the host shows on
+// the window (its menu bar) need that width. 0 when nothing does.
+SInt16 GetWindowMinimumContentWidth(WindowRef window);
 // The desktop: the main screen's available area, global coordinates. Owned by the system.
 RgnHandle GetGrayRgn();
 

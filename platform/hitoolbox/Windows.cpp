@@ -797,6 +797,12 @@ OSStatus RepositionWindow(WindowRef window, WindowRef parentWindow, WindowPositi
   return ConstrainWindowToScreen(w, kWindowStructureRgn, kWindowConstrainMoveRegardlessOfFit, nullptr, nullptr);
 }
 
+SInt16 GetWindowMinimumContentWidth(WindowRef window) {
+  WindowRecord* w = Record(window);
+  if (w == nullptr || !HasGrowBox(*w)) return 0;
+  return SInt16(std::min(w->HostWindow().MinimumContentWidth(), 32767));
+}
+
 RgnHandle GetGrayRgn() {
   static RgnHandle gray = NewRgn();
   const Rect desk = DesktopRect();

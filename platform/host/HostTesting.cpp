@@ -122,6 +122,14 @@ HostRect MenuBarBounds(HostWindow& window) {
   return FromQRect(QRect(bar->mapToGlobal(QPoint(0, 0)), bar->size()));
 }
 
+HostRect WindowBounds(HostWindow& window) { return FromQRect(WindowWidget(window)->geometry()); }
+
+HostRect ShownContentBounds(HostWindow& window) {
+  QWidget* content = WindowContentWidget(window);
+  QWidget* top = WindowWidget(window);
+  return FromQRect(QRect(top->geometry().topLeft() + content->geometry().topLeft(), content->size()));
+}
+
 bool OpenMenu(HostWindow& window, int barIndex) {
   QMenuBar* bar = WindowMenuBar(window);
   if (bar == nullptr || barIndex < 0 || barIndex >= bar->actions().size()) return false;

@@ -52,6 +52,10 @@ struct MenuView {
 std::vector<MenuView> MenuBarOf(HostWindow& window);
 // The menu bar in global coordinates; empty when hidden.
 HostRect MenuBarBounds(HostWindow& window);
+// The window as the window system holds it (inside its frame: menu bar and content) and
+// the part of it that shows the content's image, in global coordinates.
+HostRect WindowBounds(HostWindow& window);
+HostRect ShownContentBounds(HostWindow& window);
 // Opens the menu at that bar position as a click on its title does. False when it
 // does not open (missing or disabled).
 bool OpenMenu(HostWindow& window, int barIndex);

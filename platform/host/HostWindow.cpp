@@ -303,8 +303,15 @@ void HostWindow::MoveContentTo(int left, int top) {
   impl_->changingSize = false;
 }
 
+int HostWindow::MinimumContentWidth() const {
+  if (impl_->menuBarHeight == 0) return 0;
+  // What the layout holds the window to: the bar does not shrink below its titles.
+  impl_->top->layout()->activate();
+  return impl_->top->layout()->minimumSize().width();
+}
+
 void HostWindow::ResizeContent(int width, int height) {
-  width = std::max(width, 0);
+  width = std::max(width, impl_->resizable ? MinimumContentWidth() : 0);
   height = std::max(height, 0);
   impl_->changingSize = true;
   impl_->raster.Resize(width, height);
@@ -367,7 +374,7 @@ void SetMenuBarHeight(HostWindow& window, int height) {
   HostWindow::Impl& impl = window.impl();
   if (impl.menuBar == nullptr || height == impl.menuBarHeight) return;
   // The frame grows or shrinks above the content, which stays where it is.
-  const HostRect content = window.ContentBounds();
+  HostRect content = window.ContentBounds();
   impl.changingSize = true;
   impl.placingMenuBar = true;  // the content's passing sizes leave the image alone
   impl.menuBarHeight = height;
@@ -375,6 +382,10 @@ void SetMenuBarHeight(HostWindow& window, int height) {
   impl.menuBar->setVisible(height > 0);
   // The layout first, so that the window's minimum size counts the bar (or not).
   impl.top->layout()->activate();
+  // A resizable window's content widens to the bar's width, so that it fills the window.
+  const int narrowest = impl.resizable ? window.MinimumContentWidth() : 0;
+  const bool widened = content.Width() < narrowest;
+  if (widened) content.right = content.left + narrowest;
   const QRect top(content.left, content.top - height, content.Width(), content.Height() + height);
   if (!impl.resizable) impl.top->setFixedSize(top.size());
   impl.top->setGeometry(top);
@@ -382,6 +393,17 @@ void SetMenuBarHeight(HostWindow& window, int height) {
   impl.content->setGeometry(0, height, content.Width(), content.Height());
   impl.placingMenuBar = false;
   impl.changingSize = false;
+  if (widened) {
+    impl.raster.Resize(content.Width(), content.Height());
+    HostEvent ev;
+    ev.kind = HostEventKind::Resized;
+    ev.window = &window;
+    ev.when = TickCount();
+    ev.area = HostRect{0, 0, content.Width(), content.Height()};
+    QueueEvent(ev);
+    ev.kind = HostEventKind::Update;
+    QueueEvent(ev);
+  }
 }
 
 }  // namespace host

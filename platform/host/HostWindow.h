@@ -43,8 +43,12 @@ class HostWindow {
   // The content area in global coordinates.
   HostRect ContentBounds() const;
   void MoveContentTo(int left, int top);
-  // Resizes the content area and its image at once (no Resized event).
+  // Resizes the content area and its image at once (no Resized event). A resizable
+  // window's content is never narrower than MinimumContentWidth().
   void ResizeContent(int width, int height);
+  // The narrowest content that fills the window: the window's own parts (its menu bar)
+  // need that width. 0 for a window without such parts.
+  int MinimumContentWidth() const;
   // Limits of the content size that the user can drag the window to.
   void SetSizeLimits(int minWidth, int minHeight, int maxWidth, int maxHeight);
 

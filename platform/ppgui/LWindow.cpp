@@ -206,6 +206,9 @@ LWindow* LWindow::FindWindowByID(PaneIDT inWindowID) {
 }
 
 void LWindow::FinishCreate() {
+  // The host may have made the window larger than its layout (to fit its menu bar): the
+  // panes follow before they finish.
+  AdaptToMacBounds();
   LView::FinishCreate();
   if (mShowWhenFinished) {
     mShowWhenFinished = false;
@@ -236,6 +239,7 @@ void LWindow::Show() {
     return;
   }
   mShowWhenFinished = false;
+  FitToDesktop();
   // A modal window comes up in front of the others, as the one to answer first.
   if (HasAttribute(windAttr_Modal)) {
     BringToFront(mMacWindowP);
@@ -279,6 +283,14 @@ void LWindow::GetGlobalBounds(Rect& outBounds) const {
   outBounds = Rect{0, 0, 0, 0};
   if (mMacWindowP != nullptr) {
     GetWindowBounds(mMacWindowP, kWindowContentRgn, &outBounds);
+  }
+}
+
+void LWindow::GetMinMaxSize(Rect& outLimits) const {
+  outLimits = mMinMaxSize;
+  if (mMacWindowP != nullptr && HasAttribute(windAttr_Resizable)) {
+    outLimits.left = std::max(outLimits.left, GetWindowMinimumContentWidth(mMacWindowP));
+    outLimits.right = std::max(outLimits.right, outLimits.left);
   }
 }
 
@@ -326,8 +338,10 @@ void LWindow::AdaptToMacBounds() {
   GetGlobalBounds(bounds);
   SInt16 width = Width(bounds);
   SInt16 height = Height(bounds);
-  const SInt16 pinnedWidth = std::clamp(width, mMinMaxSize.left, std::max(mMinMaxSize.left, mMinMaxSize.right));
-  const SInt16 pinnedHeight = std::clamp(height, mMinMaxSize.top, std::max(mMinMaxSize.top, mMinMaxSize.bottom));
+  Rect limits;
+  GetMinMaxSize(limits);
+  const SInt16 pinnedWidth = std::clamp(width, limits.left, std::max(limits.left, limits.right));
+  const SInt16 pinnedHeight = std::clamp(height, limits.top, std::max(limits.top, limits.bottom));
   if (pinnedWidth != width || pinnedHeight != height) {
     // The user made it smaller or larger than the limits allow.
     width = pinnedWidth;
@@ -342,6 +356,35 @@ void LWindow::AdaptToMacBounds() {
     Refresh();
   }
   OutOfFocus(nullptr);
+}
+
+void LWindow::FitToDesktop() {
+  Rect desktop, content, structure;
+  GetRegionBounds(GetGrayRgn(), &desktop);
+  GetGlobalBounds(content);
+  GetWindowBounds(mMacWindowP, kWindowStructureRgn, &structure);
+  // Room for the frame above the content (its title bar).
+  desktop.top = SInt16(desktop.top + (content.top - structure.top));
+  Rect limits{0, 0, 32767, 32767};
+  const bool resizable = HasAttribute(windAttr_Resizable);
+  if (resizable) GetMinMaxSize(limits);
+  // Along one axis: a resizable window keeps its place and gives up size (not below its
+  // minimum); what still lies beyond the desktop moves onto it.
+  auto fit = [&](SInt16& ioNear, SInt16& ioFar, SInt16 inDeskNear, SInt16 inDeskFar, SInt16 inMinimum) {
+    SInt32 size = ioFar - ioNear;
+    SInt32 near = ioNear;
+    if (resizable) {
+      near = std::clamp<SInt32>(near, inDeskNear, std::max<SInt32>(inDeskNear, inDeskFar - inMinimum));
+      size = std::max<SInt32>(std::min<SInt32>(size, inDeskFar - near), inMinimum);
+    }
+    near = std::max<SInt32>(inDeskNear, std::min<SInt32>(near, inDeskFar - size));
+    ioNear = SInt16(near);
+    ioFar = SInt16(near + size);
+  };
+  Rect fitted = content;
+  fit(fitted.left, fitted.right, desktop.left, desktop.right, limits.left);
+  fit(fitted.top, fitted.bottom, desktop.top, desktop.bottom, limits.top);
+  if (!(fitted == content)) DoSetBounds(fitted);
 }
 
 OSStatus LWindow::BoundsChangedHandler(EventHandlerCallRef, EventRef, void* inUserData) {
@@ -427,8 +470,10 @@ Boolean LWindow::CalcStandardBounds(Rect& outStdBounds) const {
   screen.bottom = SInt16(screen.bottom - kMargin);
   SInt16 width = mStandardSize.width > 0 ? std::min(mStandardSize.width, Width(screen)) : Width(screen);
   SInt16 height = mStandardSize.height > 0 ? std::min(mStandardSize.height, Height(screen)) : Height(screen);
-  width = std::clamp(width, mMinMaxSize.left, std::max(mMinMaxSize.left, mMinMaxSize.right));
-  height = std::clamp(height, mMinMaxSize.top, std::max(mMinMaxSize.top, mMinMaxSize.bottom));
+  Rect limits;
+  GetMinMaxSize(limits);
+  width = std::clamp(width, limits.left, std::max(limits.left, limits.right));
+  height = std::clamp(height, limits.top, std::max(limits.top, limits.bottom));
   SInt16 left = current.left;
   SInt16 top = current.top;
   if (left + width > screen.right) left = SInt16(screen.right - width);
@@ -515,7 +560,8 @@ void LWindow::HandleClick(const EventRecord& inMacEvent, SInt16 inPart) {
       break;
     }
     case inGrow: {
-      Rect limits = mMinMaxSize;
+      Rect limits;
+      GetMinMaxSize(limits);
       Rect newBounds;
       if (ResizeWindow(mMacWindowP, inMacEvent.where, &limits, &newBounds)) {
         AdaptToMacBounds();

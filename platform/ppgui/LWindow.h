@@ -73,8 +73,9 @@ class LWindow : public LView, public LCommander, public LModelObject {
 
   // ---- Geometry (global coordinates, the content area) ----
   void GetGlobalBounds(Rect& outBounds) const;
-  // Minimum width and height as left and top, maximum as right and bottom.
-  void GetMinMaxSize(Rect& outLimits) const { outLimits = mMinMaxSize; }
+  // Minimum width and height as left and top, maximum as right and bottom. The minimum
+  // width is never under what the window's frame needs (its menu bar).
+  void GetMinMaxSize(Rect& outLimits) const;
   void SetMinMaxSize(const Rect& inLimits) { mMinMaxSize = inLimits; }
   void GetStandardSize(SDimension16& outSize) const { outSize = mStandardSize; }
   void SetStandardSize(const SDimension16& inSize) { mStandardSize = inSize; }
@@ -133,6 +134,9 @@ class LWindow : public LView, public LCommander, public LModelObject {
   void InitWindow(const SWindowInfo& inWindowInfo, WindowRef inBehind);
   // The content of the Mac window changed: the frame follows (within the limits).
   void AdaptToMacBounds();
+  // Brings the window onto the desktop, made smaller (not below its limits) when it is
+  // larger than the desktop.
+  void FitToDesktop();
   static OSStatus BoundsChangedHandler(EventHandlerCallRef inCallRef, EventRef inEvent, void* inUserData);
   static OSStatus WheelHandler(EventHandlerCallRef inCallRef, EventRef inEvent, void* inUserData);
 

@@ -149,8 +149,10 @@ TEST_F(HistoryGraphTest, HitTestingAndVisibleTimes) {
   // The strip is empty right of column 4: the last visible time lies in the future.
   // Newest time 0 here, so the times are relative to it.
   EXPECT_EQ(SInt32(graph->GetFirstVisibleTime()), -4);
-  // Last visible column (0 + 618 + 1) / 10 = 61: 5 − 61 − 1 = −57 intervals before the newest.
-  EXPECT_EQ(SInt32(graph->GetLastVisibleTime()), 57);
+  // Last visible column (0 + width + 1) / 10 (61 for the layout's 618 pixels): 5 − 61 − 1 = −57
+  // intervals before the newest.
+  const SInt32 lastColumn = (frame.right - frame.left + 1) / 10;
+  EXPECT_EQ(SInt32(graph->GetLastVisibleTime()), lastColumn - 4);
 }
 
 TEST_F(HistoryGraphTest, BarsLandWhereTheScaleSays) {

@@ -2,7 +2,8 @@
 // placement when it goes and takes it back (consuming it) when it is made again; the
 // restore pins the size to the window's limits, keeps the size of a fixed-size window,
 // refuses a placement whose title strip lies off the desktop, and follows the zoom state
-// only for zoomable windows. The record is 10 big-endian bytes.
+// only for zoomable windows. The record is 10 big-endian bytes. A window larger than the
+// desktop, from its layout or from a stored placement, shows fitted to the desktop.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -21,6 +22,8 @@ namespace {
 constexpr short kResizable = 29300;
 constexpr short kFixed = 29301;
 constexpr short kPlain = 29302;
+constexpr short kLarge = 29303;
+constexpr short kLargeFixed = 29304;
 
 class WindowPlacementTest : public DialogTest {
  protected:
@@ -36,6 +39,19 @@ resource 'PPob' (29300, "resizable") {
 resource 'PPob' (29301, "fixed") {
   window 'PrsW' {
     id 29301; title "Fixed"; bounds 100, 120, 300, 200
+    attributes titleBar | closeBox | enabled | targetable
+  }
+}
+resource 'PPob' (29303, "large") {
+  window 'PrsW' {
+    id 29303; title "Large"; bounds 40, 60, 2100, 1700
+    attributes titleBar | closeBox | resizable | enabled | targetable
+    minSize 300, 200; maxSize 4000, 4000
+  }
+}
+resource 'PPob' (29304, "large and fixed") {
+  window 'PrsW' {
+    id 29304; title "Large, fixed"; bounds 40, 60, 2100, 1700
     attributes titleBar | closeBox | enabled | targetable
   }
 }
@@ -242,6 +258,43 @@ TEST_F(WindowPlacementTest, ResultsForMissingRecordsAndNullArguments) {
   EXPECT_EQ(UWindowState::RestoreWindowPosition(&window, prefs.get(), 77), resNotFound);
   EXPECT_EQ(UWindowState::SaveWindowPosition(&window, prefs.get(), 77), 0);
   EXPECT_EQ(Stored(77).size(), 10u);
+}
+
+// Shown, a window lies on the desktop with its title bar: a resizable one keeps its place
+// and is made as small as the desktop needs, a fixed one moves to the desktop's top left.
+TEST_F(WindowPlacementTest, AWindowLargerThanTheDesktopShowsFittedToIt) {
+  auto onDesktop = [&](LWindow& w) {
+    Rect r = Bounds(w);
+    r.top = SInt16(r.top - kTitleBarHeight);
+    return r.left >= desktop.left && r.top >= desktop.top && r.right <= desktop.right && r.bottom <= desktop.bottom;
+  };
+  LWindow* fromLayout = LWindow::CreateWindow(kLarge, nullptr);
+  ASSERT_NE(fromLayout, nullptr);
+  fromLayout->Show();
+  EXPECT_TRUE(onDesktop(*fromLayout));
+  const Rect fitted = Bounds(*fromLayout);
+  EXPECT_EQ(fitted, (Rect{60, 40, desktop.bottom, desktop.right})) << "at its place, only as much smaller as needed";
+  delete fromLayout;
+
+  // Stored on a larger screen, beyond this one's bottom right.
+  Store(kLarge,
+        Rect{SInt16(desktop.bottom - 300), SInt16(desktop.right - 200), SInt16(desktop.bottom + 900),
+             SInt16(desktop.right + 1500)},
+        false);
+  LWindow* fromStore = LWindow::CreateWindow(kLarge, nullptr);
+  ASSERT_NE(fromStore, nullptr);
+  fromStore->Show();
+  EXPECT_TRUE(onDesktop(*fromStore));
+  delete fromStore;
+
+  LWindow* fixed = LWindow::CreateWindow(kLargeFixed, nullptr);
+  ASSERT_NE(fixed, nullptr);
+  fixed->Show();
+  const Rect moved = Bounds(*fixed);
+  EXPECT_EQ(moved.left, desktop.left);
+  EXPECT_EQ(moved.top, desktop.top + kTitleBarHeight);
+  EXPECT_EQ(moved.right - moved.left, 2100) << "a fixed size stays";
+  delete fixed;
 }
 
 }  // namespace

@@ -26,6 +26,8 @@
 #include "platform/hitoolbox/CarbonEvents.h"
 #include "platform/hitoolbox/HIToolboxTesting.h"
 #include "platform/hitoolbox/Menus.h"
+#include "platform/host/HostTesting.h"
+#include "platform/host/HostWindow.h"
 #include "platform/powerplant/LFile.h"
 #include "platform/ppgui/LMenu.h"
 #include "platform/ppgui/LMenuBar.h"
@@ -44,6 +46,11 @@
 #include "windows/CPacketListView.h"
 #include "windows/CPacketWindow.h"
 #include "windows/CSelectWindow.h"
+#include "statviews/CStatDetailsView.h"
+#include "stats/CEntityTable.h"
+#include "stats/CStatContext.h"
+#include "names/SNameTableEntry.h"
+#include "ui/CDividerPane.h"
 #include "tests/support/ApplicationLeftovers.h"
 #include "tests/support/InstalledUIs.h"
 
@@ -585,11 +592,93 @@ std::string Title(const LWindow& inWindow) {
   return Text(title);
 }
 
+// Where the window's content image shows, against the window as the window system holds
+// it: the content fills the window below its menu bar, at the place and size of the
+// window's frame. Empty when it does.
+std::string ContentMisfit(LWindow& inWindow) {
+  host::HostWindow& host = inWindow.GetMacWindow()->HostWindow();
+  const host::HostRect shown = host::HostTesting::ShownContentBounds(host);
+  const host::HostRect whole = host::HostTesting::WindowBounds(host);
+  Rect bounds;
+  inWindow.GetGlobalBounds(bounds);
+  SDimension16 frame;
+  inWindow.GetFrameSize(frame);
+  std::string misfit;
+  auto expect = [&](const char* inWhat, int inHave, int inWant) {
+    if (inHave != inWant) misfit += std::string(inWhat) + " " + std::to_string(inHave) + " for " + std::to_string(inWant) + "; ";
+  };
+  expect("content shown wide", shown.Width(), frame.width);
+  expect("content shown high", shown.Height(), frame.height);
+  expect("image wide", host.Raster().Width(), frame.width);
+  expect("image high", host.Raster().Height(), frame.height);
+  expect("content left", shown.left, bounds.left);
+  expect("content top", shown.top, bounds.top);
+  expect("window left", whole.left, shown.left);
+  expect("window right", whole.right, shown.right);
+  expect("window bottom", whole.bottom, shown.bottom);
+  return misfit;
+}
+
+// The shown panes that a user cannot fully see: "cut <id>" for one empty or reaching out
+// of its view, "<id> covers <id>" for shown siblings that overlap. Views that scroll
+// their image are not looked into.
+std::set<std::string> HiddenControls(const LWindow& inWindow) {
+  std::set<std::string> found;
+  std::vector<const LView*> views{&inWindow};
+  for (size_t v = 0; v < views.size(); ++v) {
+    const LView& view = *views[v];
+    const PaneFrame outer = FrameOf(view);
+    std::vector<const LPane*> shown;
+    for (const LPane* sub : view.GetSubPanes()) {
+      if (sub->IsVisible()) shown.push_back(sub);
+    }
+    for (size_t i = 0; i < shown.size(); ++i) {
+      const PaneFrame f = FrameOf(*shown[i]);
+      const std::string id = std::to_string(shown[i]->GetPaneID());
+      if (f[2] <= f[0] || f[3] <= f[1] || f[0] < outer[0] || f[1] < outer[1] || f[2] > outer[2] || f[3] > outer[3]) {
+        found.insert("cut " + id);
+      }
+      for (size_t j = i + 1; j < shown.size(); ++j) {
+        if (Overlap(f, FrameOf(*shown[j]))) found.insert(id + " covers " + std::to_string(shown[j]->GetPaneID()));
+      }
+      auto* sub = dynamic_cast<const LView*>(shown[i]);
+      if (sub == nullptr) continue;
+      SDimension32 image;
+      sub->GetImageSize(image);
+      SDimension16 size;
+      sub->GetFrameSize(size);
+      if (image.width == size.width && image.height == size.height) views.push_back(sub);
+    }
+  }
+  return found;
+}
+
+std::vector<CDividerPane*> Dividers(const LWindow& inWindow) {
+  std::vector<CDividerPane*> found;
+  for (const LPane* pane : PaneTree(inWindow)) {
+    if (auto* divider = dynamic_cast<const CDividerPane*>(pane)) found.push_back(const_cast<CDividerPane*>(divider));
+  }
+  return found;
+}
+
+// The window's image as drawn now.
+std::vector<std::uint32_t> Pixels(LWindow& inWindow) {
+  const host::HostRaster& raster = inWindow.GetMacWindow()->HostWindow().Raster();
+  std::vector<std::uint32_t> pixels;
+  for (int y = 0; y < raster.Height(); ++y) {
+    for (int x = 0; x < raster.Width(); ++x) pixels.push_back(raster.PixelAt(x, y));
+  }
+  return pixels;
+}
+
 }  // namespace
 
 // Every kind of window that the user can resize, shrunk to its smallest size (at once, in
 // steps, one side at a time) and grown back, has every pane where it was; at its smallest
-// no two panes overlap that did not overlap before.
+// no two panes overlap that did not overlap before, its content fills the window (menu
+// bar included) and no shown control is cut or covered that was not at its first size.
+// The same after each divider is dragged to enlarge its lower or right side: the panes
+// draw where they went, and the window's smallest size hides nothing either.
 TEST_F(ApplicationWindowsTest, EveryResizableWindowComesBackFromItsSmallestSize) {
   Start();
   hub->SetInterface(new QuietAdapter);
@@ -610,18 +699,40 @@ TEST_F(ApplicationWindowsTest, EveryResizableWindowComesBackFromItsSmallestSize)
     if (Enabled(*hub, command)) hub->ObeyCommand(command, nullptr);
     Turns(2);
   }
+  ASSERT_TRUE(app->ObeyCommand(CSkelvarApp::cmd_SupportWindow, nullptr));
+  // The details of a host.
+  const UInt8 address[4] = {10, 0, 0, 7};
+  const CMediaSpec host = MakeFullSpec(kMediaSpecClass_Address, kMediaSpecType_IPAddr, address);
+  UInt32 entity = CEntityTable::kIndex_Invalid;
+  ASSERT_EQ(hub->GetStatContext()->GetEntityTable()->EntityToIndex(host, entity, true), CEntityTable::err_None);
+  ASSERT_NE(CStatDetailsView::OpenWindow(hub, hub, hub->GetStatContext(), entity, CEntityTable::kIndex_Invalid,
+                                         CEntityTable::kIndex_Invalid),
+            nullptr);
+  Turns(2);
   // The send-packet editor, a dialog that resizes (shown here without its modal loop).
   std::unique_ptr<LWindow> editor(LWindow::CreateWindow(CEditPacketDialog::kPPobID, hub));
   ASSERT_NE(editor, nullptr);
   editor->Show();
 
+  // What stays for the layouts of single windows at their smallest size: which window and
+  // what is still hidden there.
+  const std::set<std::pair<PaneIDT, std::string>> pending = {
+      // Details: the "Sort by" pop-up reaches over the Smallest and Average figures.
+      {6402, "135 covers 14"},
+      {6402, "136 covers 14"},
+  };
+
   std::vector<std::string> tried;
+  std::vector<LWindow*> windows;
   for (WindowRef ref = GetWindowList(); ref != nullptr; ref = GetNextWindow(ref)) {
     LWindow* window = LWindow::FetchWindowObject(ref);
-    if (window == nullptr || !window->IsVisible() || !window->HasAttribute(windAttr_Resizable)) continue;
+    if (window != nullptr && window->IsVisible() && window->HasAttribute(windAttr_Resizable)) windows.push_back(window);
+  }
+  for (LWindow* window : windows) {
     const std::string name = Title(*window) + " (" + std::to_string(window->GetPaneID()) + ")";
     SCOPED_TRACE(name);
     tried.push_back(name);
+    EXPECT_EQ(ContentMisfit(*window), "");
     SDimension16 size;
     window->GetFrameSize(size);
     Rect limits;
@@ -629,33 +740,96 @@ TEST_F(ApplicationWindowsTest, EveryResizableWindowComesBackFromItsSmallestSize)
     const SInt16 minWidth = limits.left, minHeight = limits.top;
     ASSERT_LE(minWidth, size.width);
     ASSERT_LE(minHeight, size.height);
-    const std::vector<PaneFrame> before = Layout(*window);
     const auto overlapping = OverlappingSiblings(*window);
+    const std::set<std::string> hiddenAtFirst = HiddenControls(*window);
     const std::vector<std::vector<std::pair<SInt16, SInt16>>> paths = {
         {{minWidth, minHeight}},
         {{SInt16((size.width + minWidth) / 2), SInt16((size.height + minHeight) / 2)}, {minWidth, minHeight}},
         {{minWidth, size.height}, {minWidth, minHeight}, {size.width, minHeight}, {minWidth, minHeight}},
     };
-    for (size_t p = 0; p < paths.size(); ++p) {
-      for (const auto& [width, height] : paths[p]) window->ResizeWindowTo(width, height);
-      SDimension16 reached;
-      window->GetFrameSize(reached);
-      EXPECT_EQ(reached.width, paths[p].back().first);
-      EXPECT_EQ(reached.height, paths[p].back().second);
-      for (const auto& [a, b] : OverlappingSiblings(*window)) {
-        if (overlapping.count({a, b}) == 0) {
-          ADD_FAILURE() << "at its smallest, pane " << a->GetPaneID() << " overlaps pane " << b->GetPaneID()
-                        << " (path " << p << ")";
+    auto shrinkAndGrow = [&](const std::string& inAfter) {
+      const std::vector<PaneFrame> before = Layout(*window);
+      for (size_t p = 0; p < paths.size(); ++p) {
+        SCOPED_TRACE(inAfter + "path " + std::to_string(p));
+        for (const auto& [width, height] : paths[p]) window->ResizeWindowTo(width, height);
+        SDimension16 reached;
+        window->GetFrameSize(reached);
+        EXPECT_EQ(reached.width, paths[p].back().first);
+        EXPECT_EQ(reached.height, paths[p].back().second);
+        EXPECT_EQ(ContentMisfit(*window), "");
+        for (const auto& [a, b] : OverlappingSiblings(*window)) {
+          const std::string covering = std::to_string(a->GetPaneID()) + " covers " + std::to_string(b->GetPaneID());
+          if (overlapping.count({a, b}) == 0 && pending.count({window->GetPaneID(), covering}) == 0) {
+            ADD_FAILURE() << "at its smallest, pane " << a->GetPaneID() << " overlaps pane " << b->GetPaneID();
+          }
         }
+        for (const std::string& hidden : HiddenControls(*window)) {
+          if (hiddenAtFirst.count(hidden) == 0 && pending.count({window->GetPaneID(), hidden}) == 0) {
+            ADD_FAILURE() << "at its smallest: " << hidden;
+          }
+        }
+        window->ResizeWindowTo(size.width, size.height);
+        EXPECT_EQ(Layout(*window), before);
+        EXPECT_EQ(ContentMisfit(*window), "");
       }
-      window->ResizeWindowTo(size.width, size.height);
-      EXPECT_EQ(Layout(*window), before) << "path " << p;
+    };
+    shrinkAndGrow("");
+    for (CDividerPane* divider : Dividers(*window)) {
+      if (!divider->IsVisible()) continue;
+      SCOPED_TRACE("divider " + std::to_string(divider->GetPaneID()));
+      // The editor, modal, would take the click of any other window.
+      if (window != editor.get()) editor->Hide();
+      window->Select();
+      Turns(3);
+      // As far up (or left) as the drag goes: the lower (right) side at its largest.
+      Rect grip;
+      divider->CalcHotSpot(grip);
+      Point start{SInt16((grip.top + grip.bottom) / 2), SInt16((grip.left + grip.right) / 2)};
+      divider->LocalToPortPoint(start);
+      // Released within the drag's limits (the smallest the upper or left side may be).
+      const PaneFrame super = FrameOf(*divider->GetSuperView());
+      const Point end = divider->IsHorizontal() ? Point{SInt16(start.v - (start.v - super[1]) * 2 / 5), start.h}
+                                                : Point{start.v, SInt16(start.h - (start.h - super[0]) * 2 / 5)};
+      const std::vector<PaneFrame> undragged = Layout(*window);
+      window->UpdatePort();  // what earlier changes left to draw
+      // The press goes to the divider as the window gives it; the moves and the release
+      // come through the event queue while the divider follows the mouse.
+      WindowRef mac = window->GetMacWindow();
+      HIToolboxTesting::PostMouseMove(mac, start, true);
+      HIToolboxTesting::PostMouseMove(mac, Point{SInt16((start.v + end.v) / 2), SInt16((start.h + end.h) / 2)}, true);
+      HIToolboxTesting::PostMouseMove(mac, end, true);
+      HIToolboxTesting::PostMouseUp(mac, end);
+      SMouseDownEvent press{};
+      press.wherePort = start;
+      press.whereLocal = start;
+      press.macEvent.what = mouseDown;
+      press.macEvent.when = TickCount();
+      press.macEvent.where = start;
+      window->PortToGlobalPoint(press.macEvent.where);
+      window->Click(press);
+      Turns(10);
+      if (window != editor.get()) editor->Show();
+      EXPECT_NE(Layout(*window), undragged) << "the divider did not move";
+      // Every pane drew where the drag left it: the drawing after a resize (one pixel
+      // larger and back, every pane placed again) is the same.
+      window->UpdatePort();
+      const std::vector<PaneFrame> dragged = Layout(*window);
+      const std::vector<std::uint32_t> drawn = Pixels(*window);
+      window->ResizeWindowBy(1, 1);
+      window->ResizeWindowBy(-1, -1);
+      ASSERT_EQ(Layout(*window), dragged);
+      window->UpdatePort();
+      EXPECT_TRUE(Pixels(*window) == drawn) << "a pane was not drawn after the divider moved";
+      for (const std::string& hidden : HiddenControls(*window)) {
+        if (hiddenAtFirst.count(hidden) == 0) ADD_FAILURE() << "after the drag: " << hidden;
+      }
+      shrinkAndGrow("after the drag, ");
     }
   }
   std::string names;
   for (const std::string& name : tried) names += name + "; ";
   RecordProperty("windows", names);
-  EXPECT_GE(tried.size(), 12u) << names;
+  EXPECT_GE(tried.size(), 14u) << names;
   std::cout << "resized: " << names << "\n";
   editor.reset();
   QuitAndEnd();
