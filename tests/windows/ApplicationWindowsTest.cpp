@@ -714,14 +714,6 @@ TEST_F(ApplicationWindowsTest, EveryResizableWindowComesBackFromItsSmallestSize)
   ASSERT_NE(editor, nullptr);
   editor->Show();
 
-  // What stays for the layouts of single windows at their smallest size: which window and
-  // what is still hidden there.
-  const std::set<std::pair<PaneIDT, std::string>> pending = {
-      // Details: the "Sort by" pop-up reaches over the Smallest and Average figures.
-      {6402, "135 covers 14"},
-      {6402, "136 covers 14"},
-  };
-
   std::vector<std::string> tried;
   std::vector<LWindow*> windows;
   for (WindowRef ref = GetWindowList(); ref != nullptr; ref = GetNextWindow(ref)) {
@@ -758,13 +750,12 @@ TEST_F(ApplicationWindowsTest, EveryResizableWindowComesBackFromItsSmallestSize)
         EXPECT_EQ(reached.height, paths[p].back().second);
         EXPECT_EQ(ContentMisfit(*window), "");
         for (const auto& [a, b] : OverlappingSiblings(*window)) {
-          const std::string covering = std::to_string(a->GetPaneID()) + " covers " + std::to_string(b->GetPaneID());
-          if (overlapping.count({a, b}) == 0 && pending.count({window->GetPaneID(), covering}) == 0) {
+          if (overlapping.count({a, b}) == 0) {
             ADD_FAILURE() << "at its smallest, pane " << a->GetPaneID() << " overlaps pane " << b->GetPaneID();
           }
         }
         for (const std::string& hidden : HiddenControls(*window)) {
-          if (hiddenAtFirst.count(hidden) == 0 && pending.count({window->GetPaneID(), hidden}) == 0) {
+          if (hiddenAtFirst.count(hidden) == 0) {
             ADD_FAILURE() << "at its smallest: " << hidden;
           }
         }
