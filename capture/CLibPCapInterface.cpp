@@ -21,6 +21,7 @@
 #include "capture/CRingBufferContiguous.h"
 #include "capture/CSendToolCommunicator.h"
 #include "capture/ICaptureTimer.h"
+#include "capture/NSendToolComm.h"
 #include "capture/SToolStatus.h"
 #include "capture/UCaptureAccess.h"
 #include "foundation/StringUtils.h"
@@ -143,6 +144,7 @@ void CLibPCapInterface::SetSendToolCommunicator(
 void CLibPCapInterface::UseSendCommunicator(std::unique_ptr<ISendToolCommunicator> inCommunicator) {
   mSendCommunicator = std::move(inCommunicator);
   mSendFailureShown = false;
+  mHandedBeforeTool = mHandedPackets.load();
   if (mSendCommunicator != nullptr) {
     // Handed over is not sent: the tool counts what it sends (TakeSendCounts).
     mSendCommunicator->SetSentHandler([this](unsigned long) { mHandedPackets.fetch_add(1); });
@@ -171,6 +173,15 @@ void CLibPCapInterface::TakeSendCounts() {
   const int error = int(memory.GetRefusedError());
   const UInt64 sent = memory.GetSentPacketCount();
   const UInt64 bytes = memory.GetSentByteCount();
+  // The tool cannot have sent or refused more frames than it was handed, nor more bytes
+  // than they hold: counts past that are not taken (yet; the last frame handed may be
+  // counted a moment later), so a tool that writes nonsense into the block counts nothing.
+  const UInt64 handed = mHandedPackets.load() - mHandedBeforeTool;
+  if (sent < mToolSentPackets || refused < mToolRefused || bytes < mToolSentBytes ||
+      sent > handed || UInt64(refused) > handed - sent ||
+      bytes - mToolSentBytes > (sent - mToolSentPackets) * NSendToolComm::kMaxCommandByteCount) {
+    return;
+  }
   const UInt64 newlySent = sent - mToolSentPackets;
   const UInt64 newBytes = bytes - mToolSentBytes;
   mToolSentPackets = sent;

@@ -210,6 +210,7 @@ class CLibPCapInterface : public CInterface {
   int mRefusalError = 0;
   bool mRefusalTold = false;    // since the user last sent or started sending
   std::atomic<UInt64> mHandedPackets{0};
+  UInt64 mHandedBeforeTool = 0;  // of those, handed to the tools before the current one
   const AuthorizationOpaqueRef* mAuthorization;
   std::unique_ptr<ICaptureTimer> mEventLoopTimer;
   std::unique_ptr<ICaptureTimer> mDeliveryTimer;

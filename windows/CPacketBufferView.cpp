@@ -148,6 +148,12 @@ void CPacketBufferView::SpendTime(const EventRecord&) {
   // The plug-ins get the new packets before their rows are drawn: a row drawn first would
   // ask its plug-in text of a plug-in that has not seen the packet, and keep the empty answer.
   ProcessPackets(kIdleTickBudget);
+  // While capturing, a turn that leaves no row uncounted is a turn without packets: the
+  // time-sampled statistics (the history's intervals) follow the wall clock, as the
+  // global ones do, and not only the stamps of the packets that happen to come.
+  if (mCapturing && mStatContext != nullptr && SInt32(mProcessedCount) >= mPacketListView->GetCount()) {
+    mStatContext->ProcessNoPackets(this);
+  }
   mPacketListView->PaintNewRows();
   ShowFigures();
   const UInt32 now = TickCount();

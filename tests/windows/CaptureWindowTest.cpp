@@ -49,6 +49,10 @@
 #include "platform/ppgui/LWindow.h"
 #include "platform/ppgui/PPCommands.h"
 #include "stats/CStatContext.h"
+#include "stats/StatClock.h"
+#include "statviews/CHistoryBorderPane.h"
+#include "statviews/CHistoryGraphView.h"
+#include "statviews/CHistoryView.h"
 #include "statviews/CConversationStatList.h"
 #include "statviews/CSizeView.h"
 #include "statviews/CSummaryView.h"
@@ -476,6 +480,59 @@ TEST_F(CaptureWindowTest, TheStatisticsPanelsFillThePanelAreaAndShowTheWindowsPa
     window->UpdatePort();
     window->GetMacWindow()->HostWindow().Raster().SavePng((std::string(folder) + "/capture-summary.png").c_str());
   }
+}
+
+// A live capture on a quiet link: one packet, then seconds without any. The window's
+// history follows the wall clock between packets, as the global history does, so that
+// its graph has columns up to now and its time axis reads today's date, not 1904's
+// (the labels of a graph without columns). A stopped capture's history stays as it was.
+TEST_F(CaptureWindowTest, TheHistoryOfAQuietCaptureFollowsTheClockUntilStop) {
+  const UInt64 second = UStatClock::kSecond;
+  const UInt64 start = kBaseTime + (10 * 3600 + 30 * 60) * second;  // 10:30 on 1/1/26
+  UInt64 now = start + second / 2;
+  UInt32 ticks = 1000;
+  struct Clocks {
+    Clocks(UInt64& now, UInt32& ticks) {
+      StatClockTesting::SetTimeStamp([&now] { return now; });
+      StatClockTesting::SetTicks([&ticks] { return ticks; });
+    }
+    ~Clocks() {
+      StatClockTesting::SetTimeStamp({});
+      StatClockTesting::SetTicks({});
+    }
+  } clocks(now, ticks);
+  OpenWindow();
+  auto* graph = dynamic_cast<CHistoryGraphView*>(View().FindPaneByID(CHistoryView::kGraphPane));
+  auto* border = dynamic_cast<CHistoryBorderPane*>(View().FindPaneByID(CHistoryView::kBorderPane));
+  ASSERT_TRUE(graph != nullptr && border != nullptr);
+  auto sample = [&] {
+    ticks += 31;  // the graph takes samples twice a second
+    graph->SpendTime(EventRecord{});
+  };
+  window->ObeyCommand(CCaptureWindow::cmd_StartStop, nullptr);
+  wintest::OwnedPacket packet(TcpFrame(1, 9, 1000, 80), now);  // stamped as it comes
+  handler->ReceivePacket(&packet.Packet());
+  Idle();
+  ASSERT_EQ(View().GetProcessedCount(), 1u);
+  for (UInt64 s = 1; s <= 5; ++s) {
+    now = start + s * second;
+    Idle();
+  }
+  sample();
+  // Samples end at 10:30:01 (the packet's) to 10:30:04; the interval ending at 10:30:05
+  // is still open.
+  ASSERT_EQ(graph->GetCount(), 4);
+  EXPECT_EQ(graph->GetNewestTime(), UInt32(start / second) + 4);
+  const auto labels = border->CalcHLabels();
+  ASSERT_FALSE(labels.empty());
+  EXPECT_EQ(labels.front().text, "1/1/26 10:30:01 AM");
+
+  window->ObeyCommand(CCaptureWindow::cmd_StartStop, nullptr);
+  ASSERT_FALSE(handler->IsCapturing());
+  now = start + 9 * second;
+  Idle();
+  sample();
+  EXPECT_EQ(graph->GetCount(), 4);
 }
 
 TEST_F(CaptureWindowTest, TheLogPanelShowsTheWindowsOwnMessages) {
