@@ -124,6 +124,12 @@ TEST_F(LiveSendPanelTest, SendOneSendsTheSendPacketByteForByte) {
     }
     ASSERT_TRUE(arrived) << "the sent frame never arrived";
     EXPECT_EQ(got, frame);
+    // The tool's count of what it sent reaches the adapter at its next timer turn.
+    const auto counted = Clock::now() + std::chrono::seconds(10);
+    while (adapter->GetSentPackets() == 0 && Clock::now() < counted) {
+      EventRecord event;
+      WaitNextEvent(everyEvent, &event, 1, nullptr);
+    }
     EXPECT_GE(adapter->GetSentPackets(), 1u);
     hub.reset();
   }
