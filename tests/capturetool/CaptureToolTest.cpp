@@ -50,6 +50,17 @@ class CaptureToolFixture : public ::testing::Test {
            status.mDetail;
   }
 
+  // A 60-byte frame stamped at the given microseconds, read by the tool and taken off
+  // its packet ring.
+  void FrameAt(UInt64 micros) {
+    pcap_pkthdr header = Header(60, 60);
+    header.ts.tv_sec = time_t(micros / 1000000);
+    header.ts.tv_usec = suseconds_t(micros % 1000000);
+    const Bytes frame(60, 0x22);
+    CCaptureTool::PCapCallback(reinterpret_cast<u_char*>(tool.get()), &header, frame.data());
+    NextBlock(memory->GetPacketBuffer(), 0);
+  }
+
   static pcap_pkthdr Header(UInt32 caplen, UInt32 len) {
     pcap_pkthdr header{};
     header.ts.tv_sec = 1234567890;
@@ -236,14 +247,6 @@ TEST_F(CaptureToolFixture, DeviceAndRingDropsAreCountedApartAndSummed) {
 // margin, were read. Time alone, or a read that finds nothing, says nothing. The drops so
 // far come just before the record.
 TEST_F(CaptureToolFixture, DeliveryEndsOnlyWhenEveryFrameTheDeviceHeldAtTheRequestWasRead) {
-  auto frameAt = [&](UInt64 micros) {
-    pcap_pkthdr header = Header(60, 60);
-    header.ts.tv_sec = time_t(micros / 1000000);
-    header.ts.tv_usec = suseconds_t(micros % 1000000);
-    const Bytes frame(60, 0x22);
-    CCaptureTool::PCapCallback(reinterpret_cast<u_char*>(tool.get()), &header, frame.data());
-    NextBlock(memory->GetPacketBuffer(), 0);
-  };
   EXPECT_FALSE(tool->FinishDeliveryIfDone()) << "nothing was asked";
   constexpr SInt64 kMargin = SInt64(CCaptureTool::kDeliverStampMarginMicroseconds);
   const struct {
@@ -269,7 +272,7 @@ TEST_F(CaptureToolFixture, DeliveryEndsOnlyWhenEveryFrameTheDeviceHeldAtTheReque
     asked += 10 * 1000000;  // each case well after the last one's frames
     tool->BeginDelivery(asked);
     ASSERT_TRUE(tool->IsDelivering());
-    if (c.frameAfter != 0) frameAt(UInt64(SInt64(asked) + c.frameAfter));
+    if (c.frameAfter != 0) FrameAt(UInt64(SInt64(asked) + c.frameAfter));
     if (c.countsAfter != 0) {
       tool->NoteDeviceCounts(tool->GetFramesRead() + c.unread + c.dropped, c.dropped,
                              UInt64(SInt64(asked) + c.countsAfter));
@@ -280,13 +283,13 @@ TEST_F(CaptureToolFixture, DeliveryEndsOnlyWhenEveryFrameTheDeviceHeldAtTheReque
     EXPECT_EQ(Next(), "");
     if (c.unread != 0) {
       // The frames the device held come, stamped before the request.
-      for (UInt32 i = 1; i < c.unread; ++i) frameAt(asked - 100);
+      for (UInt32 i = 1; i < c.unread; ++i) FrameAt(asked - 100);
       EXPECT_FALSE(tool->FinishDeliveryIfDone()) << "one is still unread";
-      frameAt(asked - 100);
+      FrameAt(asked - 100);
       EXPECT_TRUE(tool->FinishDeliveryIfDone());
       EXPECT_EQ(Next(), Of(SToolStatus::Delivered(asked)));
     }
-    frameAt(asked + 2 * 1000000);  // the next case starts afresh
+    FrameAt(asked + 2 * 1000000);  // the next case starts afresh
     tool->FinishDeliveryIfDone();
     Next();
   }
@@ -309,14 +312,6 @@ TEST_F(CaptureToolFixture, DeliveryEndsOnlyWhenEveryFrameTheDeviceHeldAtTheReque
 // delivered record counts the drops up to the request: none when the buffer filled
 // after it, their share of the time when it filled before, all when the look came first.
 TEST_F(CaptureToolFixture, TheDeliveredRecordCountsOnlyTheDropsUpToTheRequest) {
-  auto frameAt = [&](UInt64 micros) {
-    pcap_pkthdr header = Header(60, 60);
-    header.ts.tv_sec = time_t(micros / 1000000);
-    header.ts.tv_usec = suseconds_t(micros % 1000000);
-    const Bytes frame(60, 0x22);
-    CCaptureTool::PCapCallback(reinterpret_cast<u_char*>(tool.get()), &header, frame.data());
-    NextBlock(memory->GetPacketBuffer(), 0);
-  };
   constexpr UInt64 kHeld = 2000000;  // the tool runs again this long after the hold began
   constexpr UInt32 kDropped = 900;
   const struct {
@@ -335,7 +330,7 @@ TEST_F(CaptureToolFixture, TheDeliveredRecordCountsOnlyTheDropsUpToTheRequest) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     base += 10 * 1000000;
-    frameAt(base - 1000);
+    FrameAt(base - 1000);
     tool->NoteDeviceDropSpan(0, tool->GetFramesRead(), base);
     const UInt64 before = tool->GetDeviceDropCount() + tool->GetRingFullCount();
     // The hold: the buffer takes 100 frames, the last at fullAfter, then drops.
@@ -343,7 +338,7 @@ TEST_F(CaptureToolFixture, TheDeliveredRecordCountsOnlyTheDropsUpToTheRequest) {
     kernelDrops += kDropped;
     tool->AddDeviceDrops(kernelDrops);
     tool->NoteDeviceDropSpan(kDropped, tool->GetFramesRead() + 100, base + kHeld);
-    for (int i = 1; i <= 100; ++i) frameAt(base + c.fullAfter * UInt64(i) / 100);
+    for (int i = 1; i <= 100; ++i) FrameAt(base + c.fullAfter * UInt64(i) / 100);
     tool->NoteDeviceCounts(tool->GetFramesRead() + kernelDrops, kernelDrops,
                            base + kHeld + 1 + CCaptureTool::kDeliverStampMarginMicroseconds);
     ASSERT_TRUE(tool->FinishDeliveryIfDone());
