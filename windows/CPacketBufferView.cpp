@@ -382,7 +382,13 @@ bool CPacketBufferView::SaveBuffer(const FSSpec& inFile, OSErr* outError) {
     // The buffer is written beside the file and replaces it once complete; a new file
     // is made first so that there is one to replace.
     FSSpec target = inFile;
-    err = FSpCreate(&target, kPacketFileCreator, kPacketFileType, ScriptCode(-1));
+    // The full buffer's save to the save file must end first; a disk that does not answer
+    // does not hold the window longer than the bound.
+    if (!capture->WaitForWrite(CHandlePacketBuffer::kWriteWaitBound)) {
+      err = fBsyErr;
+    } else {
+      err = FSpCreate(&target, kPacketFileCreator, kPacketFileType, ScriptCode(-1));
+    }
     FInfo info{};
     if (err == dupFNErr && FSpGetFInfo(&target, &info) != noErr) err = notAFileErr;  // a folder, say
     if (err == noErr || err == dupFNErr) {
@@ -419,16 +425,24 @@ void CPacketBufferView::DoSaveAs() {
     PacketBufferViewLog().info("Save As waits for the packets stamped before Stop");
     return;
   }
-  OSErr err = noErr;
-  if (!SaveBuffer(file, &err)) UAlertUtils::Error(UFileAlerts::SaveFailedText(file, err));
+  SaveBufferOrSayWhy(file);
 }
 
 void CPacketBufferView::ReleaseSaves() {
   mSavesHeld = false;
-  for (const FSSpec& file : std::exchange(mWaitingSaveFiles, {})) {
-    OSErr err = noErr;
-    if (!SaveBuffer(file, &err)) UAlertUtils::Error(UFileAlerts::SaveFailedText(file, err));
+  for (const FSSpec& file : std::exchange(mWaitingSaveFiles, {})) SaveBufferOrSayWhy(file);
+}
+
+void CPacketBufferView::SaveBufferOrSayWhy(const FSSpec& inFile) {
+  auto* capture = dynamic_cast<CHandlePacketBuffer*>(mPacketBuffer);
+  if (capture != nullptr && !capture->WaitForWrite(CHandlePacketBuffer::kWriteWaitBound)) {
+    UAlertUtils::Error("\xD2" + std::string(reinterpret_cast<const char*>(inFile.name + 1), inFile.name[0]) +
+                       "\xD3 was not saved: the buffer is still being written to its save file. Save it "
+                       "again when that save has ended.");
+    return;
   }
+  OSErr err = noErr;
+  if (!SaveBuffer(inFile, &err)) UAlertUtils::Error(UFileAlerts::SaveFailedText(inFile, err));
 }
 
 void CPacketBufferView::HandleNotify(UInt8 inSeverity, const char* inShortText, const char* inLongText) {

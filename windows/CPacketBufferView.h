@@ -109,6 +109,7 @@ class CPacketBufferView : public LView, public LListener, public LPeriodical, pu
   // Writes a capture buffer whole as a packet file (a file chosen for replacing is
   // replaced only once the new one is complete); false for a file buffer or a failed
   // write.
+  // A full buffer's save still running after a bounded wait fails it with fBsyErr.
   bool SaveBuffer(const FSSpec& inFile, OSErr* outError = nullptr);
   // Save As: asks for the file and saves the buffer; a file's packets cannot be saved
   // again. While saves are held the chosen file is written once they are released.
@@ -130,6 +131,8 @@ class CPacketBufferView : public LView, public LListener, public LPeriodical, pu
   void FinishCreateSelf() override;
 
  private:
+  // Saves the buffer to a file the user chose; a failure is an alert.
+  void SaveBufferOrSayWhy(const FSSpec& inFile);
   void ResetStatistics();
   void RemoveAllRows();
   void ShowFigures();

@@ -2003,6 +2003,15 @@ TEST_F(CaptureWindowTest, ASaveThatHangsShowsAndHoldsTheCloseForABoundedTime) {
     EXPECT_EQ(buffer->GetPacketCount(), kept) << "nothing emptied";
   }
   {
+    // Save As does not wait on the hanging save either.
+    OSErr err = noErr;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(View().SaveBuffer(SpecOf(Scratch("copy.pkt")), &err));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, CHandlePacketBuffer::kWriteWaitBound + std::chrono::seconds(1));
+    EXPECT_EQ(err, fBsyErr);
+    EXPECT_FALSE(fs::exists(Scratch("copy.pkt")));
+  }
+  {
     StAlertScript alerts;
     const auto start = std::chrono::steady_clock::now();
     CloseWindow();
