@@ -1,9 +1,10 @@
 // Another user (65534) who keeps swapping things in at the name of a file this process
 // writes, in a folder everyone may write: the file is renamed aside, a link to a victim,
 // a second name of the other user's own file, or a second name of a FIFO is put in its
-// place, then the file is renamed back over it; again and again until Stop. The victims
-// are watched for any open or write by anyone (the swapper never opens them), and the
-// FIFO can be opened for writing from here to free a reader that blocked on it.
+// place, then the file is renamed back over it and left there as long; again and again
+// until Stop. The victims are watched for any open or write by anyone (the swapper never
+// opens them), and the FIFO can be opened for writing from here to free a reader that
+// blocked on it.
 // Needs root; tests skip where user 65534 cannot reach the folder.
 #pragma once
 
@@ -72,14 +73,19 @@ class NameSwapper {
           case 1: static_cast<void>(::link(mOwn.c_str(), mName.c_str())); break;
           default: static_cast<void>(::link(mFifo.c_str(), mName.c_str())); break;
         }
-        for (int spin = 0; spin < 20000; ++spin) asm volatile("" ::: "memory");
+        Spin();
         if (::rename(aside.c_str(), mName.c_str()) != 0) return 3;
+        Spin();  // the file stays at its name as long, so that some saves find it there
       }
       return 0;
     });
     ::close(fds[0]);
     mStopFd = fds[1];
     return mChild > 0;
+  }
+
+  static void Spin() {
+    for (int spin = 0; spin < 20000; ++spin) asm volatile("" ::: "memory");
   }
 
   // Ends the loop (the file is back at its name then); true when the child ended well.
