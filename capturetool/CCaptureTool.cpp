@@ -400,6 +400,7 @@ int CCaptureTool::MyPCapLoop(pcap_t* inPCap, pcap_handler inCallback, u_char* in
   mLastKernelDrops = 0;
   mLastInterfaceDrops = 0;
   mFramesRead = 0;
+  PlaceAllDropSpans();
   mDeliverCounted = false;
   int result = 0;
   while (result >= 0) {
@@ -502,16 +503,81 @@ void CCaptureTool::AddDeviceDrops(UInt32 inKernelDropCount, UInt32 inInterfaceDr
 void CCaptureTool::NoteDeviceDropSpan(UInt64 inCount, UInt32 inAccepted, UInt64 inNowMicroseconds) {
   const UInt64 since = mLastCountsMicroseconds;
   mLastCountsMicroseconds = inNowMicroseconds;
+  const UInt32 openFrom = std::exchange(mOpenFrom, inAccepted);
+  const UInt64 gapFrom = std::exchange(mOpenGapFrom, 0);
+  const UInt64 gapTo = std::exchange(mOpenGapTo, 0);
   if (inCount == 0) {
     return;
   }
-  // Not before the last look, nor before the last frame read.
-  SDropSpan span{inCount, std::max(since, mLastFrameMicroseconds), inNowMicroseconds, inAccepted, false};
+  // The frames taken since the last look that were read already gave their gaps.
+  SDropSpan span{inCount, since, std::max(since, inNowMicroseconds), openFrom, inAccepted, false, true, gapFrom, gapTo};
   if (SInt32(mFramesRead - inAccepted) >= 0) {
-    span.afterFrame = 0;  // the frames it came among are read: the span stands
+    span = Placed(span);
   }
-  span.from = std::min(span.from, span.to);
   AddDropSpan(span);
+  SkipPlacedSpans();
+}
+
+void CCaptureTool::TakeFrameGap(UInt64 inPrevious, UInt64 inStamp) {
+  const auto widen = [&](UInt64& ioFrom, UInt64& ioTo) {
+    if (inStamp > inPrevious && inStamp - inPrevious > ioTo - ioFrom) {
+      ioFrom = inPrevious;
+      ioTo = inStamp;
+    }
+  };
+  if (mFirstPending < mDropSpans.size()) {
+    SDropSpan& span = mDropSpans[mFirstPending];
+    if (SInt32(span.afterFrame - mFramesRead) >= 0) {
+      if (SInt32(mFramesRead - span.beginFrame) > 0) {
+        widen(span.gapFrom, span.gapTo);
+      }
+      if (span.afterFrame == mFramesRead) {
+        span = Placed(span);
+        SkipPlacedSpans();
+      }
+      return;
+    }
+  }
+  if (SInt32(mFramesRead - mOpenFrom) > 0) {
+    widen(mOpenGapFrom, mOpenGapTo);
+  }
+}
+
+CCaptureTool::SDropSpan CCaptureTool::Placed(const SDropSpan& inSpan) const {
+  if (!inSpan.pending) {
+    return inSpan;
+  }
+  // Not before the look before, nor after the one that counted them.
+  const UInt64 since = inSpan.from;
+  const UInt64 look = inSpan.to;
+  const auto clamp = [&](UInt64 inTime) { return std::min(std::max(inTime, since), look); };
+  SDropSpan placed = inSpan;
+  placed.pending = false;
+  placed.from = clamp(mLastFrameMicroseconds);
+  placed.to = look;
+  const UInt64 gapFrom = clamp(inSpan.gapFrom);
+  const UInt64 gapTo = clamp(inSpan.gapTo);
+  if (gapTo - gapFrom > placed.to - placed.from) {
+    placed.from = gapFrom;
+    placed.to = gapTo;
+  }
+  return placed;
+}
+
+void CCaptureTool::SkipPlacedSpans() {
+  while (mFirstPending < mDropSpans.size() && !mDropSpans[mFirstPending].pending) {
+    ++mFirstPending;
+  }
+}
+
+void CCaptureTool::PlaceAllDropSpans() {
+  for (SDropSpan& span : mDropSpans) {
+    span = Placed(span);
+  }
+  mFirstPending = mDropSpans.size();
+  mOpenFrom = 0;
+  mOpenGapFrom = 0;
+  mOpenGapTo = 0;
 }
 
 void CCaptureTool::NoteRingDropSpan(UInt64 inStamp) {
@@ -522,42 +588,34 @@ void CCaptureTool::NoteRingDropSpan(UInt64 inStamp) {
     last.to = std::max(last.to, inStamp);
     return;
   }
-  AddDropSpan(SDropSpan{1, inStamp, inStamp, 0, true});
+  AddDropSpan(SDropSpan{1, inStamp, inStamp, 0, 0, true, false, 0, 0});
 }
 
 void CCaptureTool::AddDropSpan(const SDropSpan& inSpan) {
   if (mDropSpans.size() >= kDropSpans) {
-    SDropSpan& first = mDropSpans[0];
-    const SDropSpan& second = mDropSpans[1];
-    first.count += second.count;
-    first.from = std::min(first.from, second.from);
-    first.to = std::max(first.to, second.to);
-    first.afterFrame = 0;
-    first.onRing = false;
+    // The two oldest become one, placed as far as the frames read tell.
+    const SDropSpan first = Placed(mDropSpans[0]);
+    const SDropSpan second = Placed(mDropSpans[1]);
+    mDropSpans[0] = SDropSpan{first.count + second.count, std::min(first.from, second.from),
+                              std::max(first.to, second.to), 0, 0, false, false, 0, 0};
     mDropSpans.erase(mDropSpans.begin() + 1);
+    mFirstPending = 0;
+  }
+  if (inSpan.pending && mFirstPending >= mDropSpans.size()) {
+    mFirstPending = mDropSpans.size();
   }
   mDropSpans.push_back(inSpan);
-}
-
-void CCaptureTool::PlaceDropSpans() {
-  for (SDropSpan& span : mDropSpans) {
-    if (span.afterFrame != 0 && span.afterFrame == mFramesRead) {
-      span.from = std::min(std::max(span.from, mLastFrameMicroseconds), span.to);
-      span.afterFrame = 0;
-    }
-  }
+  SkipPlacedSpans();
 }
 
 UInt64 CCaptureTool::DropsThrough(UInt64 inMicroseconds) const {
   UInt64 after = 0;
-  for (const SDropSpan& span : mDropSpans) {
-    // Drops after a frame not yet read came after every frame read so far.
-    const UInt64 from =
-        span.afterFrame != 0 ? std::min(std::max(span.from, mLastFrameMicroseconds), span.to) : span.from;
-    if (from > inMicroseconds) {
+  for (const SDropSpan& stored : mDropSpans) {
+    const SDropSpan span = Placed(stored);
+    if (span.from > inMicroseconds) {
       after += span.count;
     } else if (span.to > inMicroseconds) {
-      const long double share = (long double)(span.to - inMicroseconds) / (long double)(span.to - from);
+      const long double share = (long double)(span.to - inMicroseconds) / (long double)(span.to - span.from);
       after += UInt64(share * (long double)span.count + 0.5L);
     }
   }
@@ -591,11 +649,10 @@ void CCaptureTool::PCapCallback(u_char* inUserData, const pcap_pkthdr* inPacketH
       throw std::invalid_argument("inPacketHeader must not be NULL");
     }
     ++that->mFramesRead;
+    const UInt64 previous = that->mLastFrameMicroseconds;
     that->mLastFrameMicroseconds =
         UInt64(inPacketHeader->ts.tv_sec) * 1000000u + UInt64(inPacketHeader->ts.tv_usec);
-    if (!that->mDropSpans.empty()) {
-      that->PlaceDropSpans();
-    }
+    that->TakeFrameGap(previous, that->mLastFrameMicroseconds);
     if (inPacketData == nullptr) {
       throw std::invalid_argument("inPacketData must not be NULL");
     }

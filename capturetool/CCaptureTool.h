@@ -203,24 +203,46 @@ class CCaptureTool {
   UInt32 mDeviceDropLogTicks = 0;
   bool mDeviceDropLogged = false;
   UInt64 mRingFullCount = 0;
-  // Recent drops by time: count, earliest and latest time (microseconds since 1970), and
-  // for device drops the frame after which they came (0: known), at most kDropSpans of
-  // them, the oldest merged when more come.
+  // Recent drops by time: count, earliest and latest time (microseconds since 1970), at
+  // most kDropSpans of them, the oldest merged when more come. Device drops are counted
+  // at a look at the device's counts; they came among the frames its buffer took since
+  // the look before (after beginFrame up to afterFrame), in a stretch where it took none:
+  // the longest gap
+  // between two of those frames, or after the last of them up to the look. Until every
+  // one of those frames is read the span is pending, and the longest gap so far is kept.
   struct SDropSpan {
     UInt64 count;
     UInt64 from;
     UInt64 to;
+    UInt32 beginFrame;
     UInt32 afterFrame;
     bool onRing;
+    bool pending;
+    UInt64 gapFrom;
+    UInt64 gapTo;
   };
   static constexpr std::size_t kDropSpans = 256;
   std::vector<SDropSpan> mDropSpans;
+  // The first pending span (mDropSpans.size() when none).
+  std::size_t mFirstPending = 0;
   UInt64 mLastCountsMicroseconds = 0;
+  // The frames taken since the last look (those after mOpenFrom): the longest gap between
+  // two of them read so far, for the drops the next look may count.
+  UInt32 mOpenFrom = 0;
+  UInt64 mOpenGapFrom = 0;
+  UInt64 mOpenGapTo = 0;
   // Notes one frame that found the ring full, at its stamp.
   void NoteRingDropSpan(UInt64 inStamp);
   void AddDropSpan(const SDropSpan& inSpan);
-  // The frame just read was the one some device drops came after.
-  void PlaceDropSpans();
+  // Gives the gap before the frame just read (from inPrevious to inStamp) to the pending
+  // span or the open stretch it belongs to; places the span whose last frame it was.
+  void TakeFrameGap(UInt64 inPrevious, UInt64 inStamp);
+  // Where a pending span's drops lie as far as the frames read tell: the longest gap so
+  // far, or the time after the last frame read up to the look, whichever is longer.
+  SDropSpan Placed(const SDropSpan& inSpan) const;
+  void SkipPlacedSpans();
+  // The device was opened anew: its frames are counted from 0 again.
+  void PlaceAllDropSpans();
   UInt64 mRingFullLogged = 0;
   UInt32 mRingFullLogTicks = 0;
   UInt64 mDropsReported = 0;

@@ -308,9 +308,12 @@ TEST_F(CaptureToolFixture, DeliveryEndsOnlyWhenEveryFrameTheDeviceHeldAtTheReque
 }
 
 // A tool held (a busy machine) while the device's buffer fills: what the device drops
-// meanwhile comes after the last frame its buffer took, up to the tool's next look. The
-// delivered record counts the drops up to the request: none when the buffer filled
-// after it, their share of the time when it filled before, all when the look came first.
+// meanwhile comes in the stretch where its buffer took no frame, from the last frame it
+// took before it was full to the first it took once the tool read again (or to the
+// tool's look, when that came first). The delivered record counts the drops up to the
+// request: none when the buffer filled after it, their share of the time when it filled
+// before, all when the look came first; the same whether the tool looked at the
+// device's counts before it read or only after reading past the drops.
 TEST_F(CaptureToolFixture, TheDeliveredRecordCountsOnlyTheDropsUpToTheRequest) {
   constexpr UInt64 kHeld = 2000000;  // the tool runs again this long after the hold began
   constexpr UInt32 kDropped = 900;
@@ -318,12 +321,15 @@ TEST_F(CaptureToolFixture, TheDeliveredRecordCountsOnlyTheDropsUpToTheRequest) {
     const char* name;
     UInt64 fullAfter;   // the device's buffer filled this long into the hold
     UInt64 askedAfter;  // the request, this long into it
+    bool readFirst;     // the tool read the frames taken after the drops before it looked
     UInt64 through;     // of the drops, those up to the request
   } cases[] = {
-      {"filled after the request", 1500000, 1000000, 0},
-      {"filled before the request", 500000, 1000000, 300},
-      {"filled when the tool ran again", kHeld, 1000000, 0},
-      {"asked after the look", 500000, kHeld + 1, kDropped},
+      {"filled after the request", 1500000, 1000000, false, 0},
+      {"filled before the request", 500000, 1000000, false, 300},
+      {"asked after the look", 500000, 3000000, false, kDropped},
+      {"filled after the request, read past the drops first", 1500000, 1000000, true, 0},
+      {"filled before the request, read past the drops first", 500000, 1000000, true, 300},
+      {"asked after the look, read past the drops first", 500000, 3000000, true, kDropped},
   };
   UInt64 base = 1300000000ull * 1000000;
   UInt32 kernelDrops = 0;
@@ -333,14 +339,28 @@ TEST_F(CaptureToolFixture, TheDeliveredRecordCountsOnlyTheDropsUpToTheRequest) {
     FrameAt(base - 1000);
     tool->NoteDeviceDropSpan(0, tool->GetFramesRead(), base);
     const UInt64 before = tool->GetDeviceDropCount() + tool->GetRingFullCount();
-    // The hold: the buffer takes 100 frames, the last at fullAfter, then drops.
-    tool->BeginDelivery(base + c.askedAfter);
+    // The hold: the buffer takes 100 frames, the last at fullAfter, then drops until the
+    // tool reads again at kHeld; then 50 frames more, once every 5 ms.
+    if (c.askedAfter < kHeld) tool->BeginDelivery(base + c.askedAfter);
     kernelDrops += kDropped;
-    tool->AddDeviceDrops(kernelDrops);
-    tool->NoteDeviceDropSpan(kDropped, tool->GetFramesRead() + 100, base + kHeld);
-    for (int i = 1; i <= 100; ++i) FrameAt(base + c.fullAfter * UInt64(i) / 100);
+    UInt64 look = base + kHeld;
+    const auto readHeld = [&] {
+      for (int i = 1; i <= 100; ++i) FrameAt(base + c.fullAfter * UInt64(i) / 100);
+    };
+    if (c.readFirst) {
+      readHeld();
+      for (int i = 0; i < 50; ++i) FrameAt(base + kHeld + UInt64(i) * 5000);
+      look += 50 * 5000;
+      tool->AddDeviceDrops(kernelDrops);
+      tool->NoteDeviceDropSpan(kDropped, tool->GetFramesRead(), look);
+    } else {
+      tool->AddDeviceDrops(kernelDrops);
+      tool->NoteDeviceDropSpan(kDropped, tool->GetFramesRead() + 100, look);
+      readHeld();
+    }
+    if (c.askedAfter >= kHeld) tool->BeginDelivery(base + c.askedAfter);
     tool->NoteDeviceCounts(tool->GetFramesRead() + kernelDrops, kernelDrops,
-                           base + kHeld + 1 + CCaptureTool::kDeliverStampMarginMicroseconds);
+                           std::max(look, base + c.askedAfter) + 1 + CCaptureTool::kDeliverStampMarginMicroseconds);
     ASSERT_TRUE(tool->FinishDeliveryIfDone());
     Next();  // the drops so far
     EXPECT_EQ(Next(), Of(SToolStatus::Delivered(base + c.askedAfter, before + c.through)));
