@@ -223,7 +223,10 @@ bool CCaptureWindow::IsUsingFilter(UInt16 inFilterID) const {
 
 std::string CCaptureWindow::GetActionString() const {
   auto* capture = dynamic_cast<CCapturePacketHandler*>(mHandler);
-  if (!IsCapturing() && mWaiting != kNothingWaits) return ListString(1102, 5);
+  // After a stop, until the packets still on its way have come: a click starts once they
+  // have, a second takes that back.
+  if (!IsCapturing() && (mWaiting == kStartWaits || mWaiting == kResumeWaits)) return ListString(1102, 6);
+  if (!IsCapturing() && (IsFinishing() || mWaiting != kNothingWaits)) return ListString(1102, 5);
   if (IsCapturing()) {
     const bool waiting = mStartTrigger != nullptr && capture != nullptr && !capture->IsReceiving();
     return ListString(1102, waiting ? 4 : 2);
@@ -339,7 +342,8 @@ void CCaptureWindow::DoStopCapture() {
   std::snprintf(stopText, sizeof stopText, "%lld.%06ld", (long long)stopTime.tv_sec, (long)stopTime.tv_usec);
   CaptureWindowLog().debug(std::string("capture stopped at ") + stopText + " s: later packets are not this capture's");
   if (CPacketListView* list = mPacketBufferView->GetPacketListView()) list->UnlockHide();
-  SetProgressBarAnimation(false);
+  // The gauge goes on while the packets still on their way come.
+  SetProgressBarAnimation(IsFinishing());
   if (CNotificationSetup* notify = mQuibSetup != nullptr ? mQuibSetup->GetNotificationSetup() : nullptr) {
     notify->DoNotify(0, "Stop Capture", nullptr, mPacketBufferView);
   }
@@ -631,6 +635,8 @@ bool CCaptureWindow::CheckFinishing() {
   }
   if (!mFinishGivenUp && adapter->IsFlushStalled(mStopStamp)) {
     mFinishGivenUp = true;
+    SetProgressBarAnimation(false);
+    UpdateButtonTitle();
     if (auto* capture = dynamic_cast<CCapturePacketHandler*>(mHandler)) capture->GiveUpLatePackets();
     CaptureWindowLog().warn("the capture tool has stopped handing over packets: those stamped before Stop "
                             "that still come are counted as lost");
@@ -711,6 +717,9 @@ void CCaptureWindow::EndFinishing() {
   if (capture != nullptr && !capture->IsCapturing()) capture->EndLatePackets();
   if (mPacketBufferView != nullptr) mPacketBufferView->ReleaseSaves();
   LogCaptureLost();
+  if (!IsCapturing()) SetProgressBarAnimation(false);
+  UpdateButtonTitle();
+  LCommander::SetUpdateCommandStatus(true);
 }
 
 void CCaptureWindow::CheckTriggers() {

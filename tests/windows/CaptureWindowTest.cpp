@@ -1159,11 +1159,9 @@ TEST_F(CaptureWindowAdapterTest, SaveAsAtOnceAfterStopWritesTheLatePacketsToo) {
       NavTesting::ScriptChoice(second);
       ASSERT_TRUE(View().ObeyCommand(cmd_SaveAs, nullptr));
     }
-    if (ending != "flushed" && ending != "second save") {
-      EXPECT_EQ(UKitchenSink::GetDescriptorForPaneID(*window, CCaptureWindow::kStartStopButton).find("Finishing Capture"),
-                0u)
-          << "the window shows it is finishing";
-    }
+    EXPECT_EQ(UKitchenSink::GetDescriptorForPaneID(*window, CCaptureWindow::kStartStopButton),
+              ending == "resume" ? "Cancel Start" : "Finishing Capture\xC9")
+        << "the window shows it is finishing";
     // Within the window's wait, however slow the idle turns are.
     Idle();
     for (int i = 0; i < 5; ++i) Deliver(stop - 1000 * UInt64(i + 1));
@@ -1179,6 +1177,8 @@ TEST_F(CaptureWindowAdapterTest, SaveAsAtOnceAfterStopWritesTheLatePacketsToo) {
     } else {
       EXPECT_FALSE(View().IsSaveWaiting());
       EXPECT_EQ(window->GetWaitingAction(), CCaptureWindow::kNothingWaits);
+      EXPECT_EQ(UKitchenSink::GetDescriptorForPaneID(*window, CCaptureWindow::kStartStopButton),
+                ending == "resume" ? "Stop Capture" : "Start Capture");
       if (ending == "second save") {
         EXPECT_EQ(SavedCount(second), 15);
       }
@@ -1203,8 +1203,10 @@ TEST_F(CaptureWindowAdapterTest, SaveAsAtOnceAfterStopWritesTheLatePacketsToo) {
 // Start (new or resumed) while the stopped capture waits for its late packets waits too:
 // those go into the stopped capture, and once the adapter has flushed the capture starts;
 // nothing stamped before its start enters it. A second click takes the waiting start back.
+// The button says all along that the capture is finishing, and when a start waits.
 TEST_F(CaptureWindowAdapterTest, StartDuringTheWaitKeepsEachCapturesPacketsApart) {
   adapter->stamps = true;
+  const auto title = [&] { return UKitchenSink::GetDescriptorForPaneID(*window, CCaptureWindow::kStartStopButton); };
   for (const bool resume : {false, true}) {
     SCOPED_TRACE(resume ? "resume" : "new");
     OpenWindow();
@@ -1215,10 +1217,13 @@ TEST_F(CaptureWindowAdapterTest, StartDuringTheWaitKeepsEachCapturesPacketsApart
     StartStop();
     const UInt64 stop = adapter->asked.back();
     Deliver(stop - 2);
+    EXPECT_EQ(title(), "Finishing Capture\xC9") << "after a plain stop too";
     StartStop(resume);
     EXPECT_FALSE(handler->IsCapturing()) << "the start waits";
+    EXPECT_EQ(title(), "Cancel Start");
     StartStop();
     EXPECT_EQ(window->GetWaitingAction(), CCaptureWindow::kNothingWaits) << "a second click takes it back";
+    EXPECT_EQ(title(), "Finishing Capture\xC9");
     StartStop(resume);
     EXPECT_EQ(window->GetWaitingAction(), resume ? CCaptureWindow::kResumeWaits : CCaptureWindow::kStartWaits);
     Deliver(stop - 1);
@@ -1227,6 +1232,7 @@ TEST_F(CaptureWindowAdapterTest, StartDuringTheWaitKeepsEachCapturesPacketsApart
     adapter->flushed = true;
     Idle();
     ASSERT_TRUE(handler->IsCapturing());
+    EXPECT_EQ(title(), "Stop Capture");
     EXPECT_EQ(buffer->GetPacketCount(), resume ? 5 : 0);
     // Stragglers stamped before this start, and after the stop, belong to neither.
     Deliver(stop - 3);
