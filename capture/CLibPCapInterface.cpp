@@ -338,7 +338,8 @@ bool CLibPCapInterface::HasFlushedThrough(UInt64 inTimeStamp) const {
 }
 
 bool CLibPCapInterface::IsFlushStalled(UInt64 inTimeStamp) const {
-  return !HasFlushedThrough(inTimeStamp) && TickCount() - mProgressTicks >= kFlushStallTicks;
+  const UInt32 now = TickCount();
+  return !HasFlushedThrough(inTimeStamp) && now - mDrainTicks <= kAwayTicks && now - mProgressTicks >= kFlushStallTicks;
 }
 
 UInt64 CLibPCapInterface::GetDroppedThrough(UInt64 inTimeStamp) const {
@@ -504,6 +505,12 @@ void CLibPCapInterface::MyDeliveryTimerProc() {
 
 void CLibPCapInterface::DrainRings() {
   UReporter::StDeliveringPackets delivering;
+  // After a time nobody looked, the tool's silence counts from now.
+  const UInt32 now = TickCount();
+  if (now - mDrainTicks > kAwayTicks) {
+    mProgressTicks = now;
+  }
+  mDrainTicks = now;
   CCaptureToolCommunicator& capture = GetCaptureToolCommunicator();
   DrainFeedbackBuffer(capture.GetCaptureFeedbackBuffer());
   DrainFeedbackBuffer(capture.GetSendFeedbackBuffer());

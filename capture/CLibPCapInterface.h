@@ -46,6 +46,9 @@ class CLibPCapInterface : public CInterface {
   static constexpr double kDeliverySeconds = 0.005;
   // A flush whose tool has given nothing (no packet, no record) for this long is stalled.
   static constexpr UInt32 kFlushStallTicks = 300;
+  // Time the timer did not look at the rings for longer than this (the main thread held
+  // up, a modal dialog) is not the tool's: it says nothing of a stall.
+  static constexpr UInt32 kAwayTicks = 30;
   // The longest frame a packet record holds whole (its length counts the check bytes).
   static constexpr UInt16 kMaxRecordLength = 0xFFFF;
 
@@ -78,7 +81,8 @@ class CLibPCapInterface : public CInterface {
   // The tool is asked for what its device holds now; flushed once its delivered record
   // for that time has come and every frame written before it has gone to the handlers.
   // Nothing is on its way while the adapter does not collect or its tool has not
-  // reported. Stalled once the tool has given nothing for kFlushStallTicks.
+  // reported. Stalled once the tool has given nothing for kFlushStallTicks while the
+  // rings were looked at.
   void FlushThrough(UInt64 inTimeStamp) override;
   bool HasFlushedThrough(UInt64 inTimeStamp) const override;
   bool IsFlushStalled(UInt64 inTimeStamp) const override;
@@ -234,6 +238,8 @@ class CLibPCapInterface : public CInterface {
   // the tick it last gave something.
   UInt64 mFlushAsked = 0;
   UInt32 mProgressTicks = 0;
+  // The tick the timer last looked at the rings.
+  UInt32 mDrainTicks = 0;
   UInt64 mToolDroppedTotal = 0;
   UInt32 mLastToolDropped = 0;
   UInt64 mDrainDroppedTotal = 0;

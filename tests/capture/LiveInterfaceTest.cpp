@@ -903,6 +903,51 @@ TEST_F(LiveCaptureEnds, VanishedDeviceStopsCaptureOnceAndStartWorksWhenItIsBack)
 
 // A tool that reports but never opens its end of the send pipe holds nothing up: re-arming,
 // sending and the end of the capture (as at Quit) return at once.
+// The wait after a stop is given up only when the tool itself hands over nothing: a main
+// thread held up past the stall time (a modal dialog) finds the tool's answer waiting,
+// while a tool held up is found stalled after about the stall time and is flushed once
+// it runs again.
+TEST_F(LiveCaptureEnds, AFlushIsStalledByAHeldToolNotByAHeldMainThread) {
+  StartAdapter(mCaptureEnd);
+  ASSERT_TRUE(Captures());
+  const auto stamp = [] {
+    timeval now{};
+    ::gettimeofday(&now, nullptr);
+    return CTimeStamp::TimevalToTimestamp(now);
+  };
+  const double stallSeconds = CLibPCapInterface::kFlushStallTicks / 60.0;
+
+  const UInt64 stop = stamp();
+  mAdapter->FlushThrough(stop);
+  std::this_thread::sleep_for(std::chrono::duration<double>(stallSeconds + 0.5));
+  EXPECT_FALSE(mAdapter->IsFlushStalled(stop)) << "the main thread was away, not the tool";
+  const auto back = Clock::now();
+  while (!mAdapter->HasFlushedThrough(stop) && Clock::now() - back < std::chrono::seconds(3)) {
+    EXPECT_FALSE(mAdapter->IsFlushStalled(stop));
+    Pump(0.01);
+  }
+  EXPECT_TRUE(mAdapter->HasFlushedThrough(stop));
+
+  const pid_t tool = mAdapter->GetCaptureToolCommunicator().GetToolPID();
+  ASSERT_EQ(::kill(tool, SIGSTOP), 0);
+  const UInt64 held = stamp();
+  const auto asked = Clock::now();
+  mAdapter->FlushThrough(held);
+  while (!mAdapter->IsFlushStalled(held) && Clock::now() - asked < std::chrono::duration<double>(stallSeconds * 3)) {
+    Pump(0.05);
+  }
+  const double took = std::chrono::duration<double>(Clock::now() - asked).count();
+  ASSERT_EQ(::kill(tool, SIGCONT), 0);
+  EXPECT_TRUE(mAdapter->IsFlushStalled(held) || mAdapter->HasFlushedThrough(held)) << "after " << took << " s";
+  EXPECT_GE(took, stallSeconds - 0.2);
+  const auto resumed = Clock::now();
+  while (!mAdapter->HasFlushedThrough(held) && Clock::now() - resumed < std::chrono::seconds(3)) {
+    Pump(0.01);
+  }
+  EXPECT_TRUE(mAdapter->HasFlushedThrough(held));
+  EXPECT_TRUE(Shown().empty());
+}
+
 TEST_F(LiveCaptureEnds, AToolThatNeverOpensItsPipeHoldsNothingUp) {
   ::setenv("TOOLMIMIC_MODE", "mute", 1);
   StartAdapter(mCaptureEnd, "Toolmimic");
