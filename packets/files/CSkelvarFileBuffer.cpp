@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "foundation/TimeStamp.h"
+#include "foundation/UFileAlerts.h"
 #include "foundation/ULog4Cpp.h"
 #include "foundation/UReporter.h"
 #include "foundation/UStringUtils.h"
@@ -22,7 +23,7 @@ constexpr short kNoticeList = 130;
 // Texts about damaged and odd packet files, with the file's name.
 constexpr short kFileAlertList = 2010;
 enum : short {
-  kFileUnreadable = 1,  // ^1: the system's error
+  kFileUnreadable = 1,  // ^1: why, in words
   kFileEmpty = 2,
   kFileTail = 3,        // ^1: bytes, ^2: packets counted
   kFileEmptyRecords = 4, // ^1: records
@@ -74,6 +75,14 @@ bool CSkelvarFileBuffer::IsMorvaneFile(const FSSpec& spec) {
 bool CSkelvarFileBuffer::SavePacketsToDisk(const FSSpec&, const CPacketBuffer*, bool) { return false; }
 
 void CSkelvarFileBuffer::FileAlert(short item, long first, long second) {
+  Str255 one;
+  Str255 two;
+  NumToString(first, one);
+  NumToString(second, two);
+  FileAlertText(item, one, two);
+}
+
+void CSkelvarFileBuffer::FileAlertText(short item, ConstStr255Param one, ConstStr255Param two) {
   FSSpec spec{};
   mFile->GetSpecifier(spec);
   Str255 text;
@@ -82,7 +91,7 @@ void CSkelvarFileBuffer::FileAlert(short item, long first, long second) {
     // Without the application's texts: a plain one of our own.
     static const char* const kFallback[] = {
         "The packet file \"^0\" cannot be read.",
-        "The packet file \"^0\" could not be opened for reading (error ^1).",
+        "The packet file \"^0\" could not be opened for reading (^1).",
         "The packet file \"^0\" is empty.",
         "The packet file \"^0\" holds ^1 bytes after its ^2 counted packets.",
         "The packet file \"^0\" holds ^1 damaged records; they are left out.",
@@ -91,10 +100,6 @@ void CSkelvarFileBuffer::FileAlert(short item, long first, long second) {
     text[0] = UInt8(std::strlen(fallback));
     std::memcpy(text + 1, fallback, text[0]);
   }
-  Str255 one;
-  Str255 two;
-  NumToString(first, one);
-  NumToString(second, two);
   ParamString(text, spec.name, one, two, nullptr, sizeof text);
   mAlerted = true;
   UReporter::Alert(kOneButtonAlert, text, 128, -1);
@@ -106,7 +111,10 @@ bool CSkelvarFileBuffer::OpenFile() {
     try {
       OpenForReading();
     } catch (const LException& e) {
-      FileAlert(kFileUnreadable, long(e.GetErrorCode()));
+      Str255 reason;
+      CopyCStringToPascal(UFileAlerts::Reason(OSErr(e.GetErrorCode())).c_str(), reason);
+      const Str255 none = {0};
+      FileAlertText(kFileUnreadable, reason, none);
       return false;
     }
     // Its header's length has wrapped and its offsets cannot be held: refused whole.

@@ -36,5 +36,7 @@ class CSkelvarFileBuffer : public CFilePacketBuffer {
   bool RecordsEnd(const QuibFileHeader& inHeader, SInt64& outEnd);
   // Alert `item` of the file alerts with the file's name for ^0 and the numbers for ^1, ^2.
   void FileAlert(short item, long first = 0, long second = 0);
+  // The same with ^1 and ^2 given as text.
+  void FileAlertText(short item, ConstStr255Param one, ConstStr255Param two);
   bool mAlerted = false;
 };

@@ -284,7 +284,7 @@ TEST_F(FileReaders, OwnFormatUncountedAndEmptyRecordsAreLeftOutWithAnAlert) {
 }
 
 // A file that cannot be opened for reading (here a folder named like a packet file) is
-// named in an alert with the error.
+// named in an alert with the reason in words.
 TEST_F(FileReaders, OwnFormatUnreadableFileIsNamedInAnAlert) {
   std::filesystem::create_directory(Path("folder.pkt"));
   LFileStream stream(Spec("folder.pkt"));
@@ -293,8 +293,9 @@ TEST_F(FileReaders, OwnFormatUnreadableFileIsNamedInAnAlert) {
   EXPECT_FALSE(reader.OpenFile());
   ASSERT_EQ(alerts.Shown().size(), 1u);
   EXPECT_NE(alerts.Shown()[0].message.find("folder.pkt"), std::string::npos);
-  EXPECT_NE(alerts.Shown()[0].message.find("could not be opened for reading (error -"), std::string::npos)
+  EXPECT_NE(alerts.Shown()[0].message.find("could not be opened for reading ("), std::string::npos)
       << alerts.Shown()[0].message;
+  EXPECT_EQ(alerts.Shown()[0].message.find("error"), std::string::npos) << alerts.Shown()[0].message;
 }
 
 TEST_F(FileReaders, OwnFormatVersion6TimesFromTheFileDate) {
