@@ -671,21 +671,20 @@ TEST_F(MessageLogTest, AnotherUserSwappingThingsInAtTheNameGetsNothing) {
   ASSERT_TRUE(other.Ready());
   ASSERT_TRUE(other.Start());
   int opened = 0;
-  std::chrono::milliseconds longest{0};
-  // Rounds until some opening found the log itself at the name (which takes luck on busy cores).
-  for (int round = 0; round < 10 && opened == 0; ++round) {
-    longest = std::max(longest, other.RunEach(150, [&](int i) {
-      try {
-        FileLog log(path);
-        ++opened;
-        for (int k = 0; k < 20; ++k) log.log.LogMessage(("run " + std::to_string(i)).c_str(), "", 3);
-        log.log.ClearAll();
-        log.log.LogMessage("after clear", "", 3);
-      } catch (const std::exception&) {
-        // refused: something else was at the name
-      }
-    }));
-  }
+  const auto longest = other.RunRounds(
+      150, 10,
+      [&](int i) {
+        try {
+          FileLog log(path);
+          ++opened;
+          for (int k = 0; k < 20; ++k) log.log.LogMessage(("run " + std::to_string(i)).c_str(), "", 3);
+          log.log.ClearAll();
+          log.log.LogMessage("after clear", "", 3);
+        } catch (const std::exception&) {
+          // refused: something else was at the name
+        }
+      },
+      [&] { return opened > 0; });
   ASSERT_TRUE(other.Stop());
   EXPECT_GT(opened, 0);
   EXPECT_EQ(other.FifoReadersFreed(), 0) << "an opening of the log blocked (the longest took " << longest.count() << " ms)";

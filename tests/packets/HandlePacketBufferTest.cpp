@@ -669,19 +669,18 @@ TEST_F(HandlePacketBufferFile, AnotherUserSwappingThingsInAtTheNameGetsNothing) 
     ASSERT_TRUE(other.Ready());
     ASSERT_TRUE(other.Start());
     int saved = 0;
-    std::chrono::milliseconds longest{0};
-    // Rounds until some save found its own file at the name (which takes luck on busy cores).
-    for (int round = 0; round < 10 && saved == 0; ++round) {
-      longest = std::max(longest, other.RunEach(60, [&](int) {
-        LFile file(Spec("s.pkt"));
-        if (buffer.WriteToFile(file, 1 << 30, append) == noErr) ++saved;
-        // Whatever fork the save leaves open is its own file's.
-        if (const SInt16 ref = file.GetDataForkRefNum(); ref != refNum_Undefined) {
-          long one = 1;
-          FSWrite(ref, &one, "x");
-        }
-      }));
-    }
+    const auto longest = other.RunRounds(
+        60, 10,
+        [&](int) {
+          LFile file(Spec("s.pkt"));
+          if (buffer.WriteToFile(file, 1 << 30, append) == noErr) ++saved;
+          // Whatever fork the save leaves open is its own file's.
+          if (const SInt16 ref = file.GetDataForkRefNum(); ref != refNum_Undefined) {
+            long one = 1;
+            FSWrite(ref, &one, "x");
+          }
+        },
+        [&] { return saved > 0; });
     ASSERT_TRUE(other.Stop());
     EXPECT_GT(saved, 0);
     EXPECT_EQ(other.FifoReadersFreed(), 0) << "a save blocked on the FIFO (the longest took " << longest.count() << " ms)";

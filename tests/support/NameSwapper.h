@@ -139,6 +139,17 @@ class NameSwapper {
     return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::duration(longest.load()));
   }
 
+  // RunEach in rounds of inCount calls until inDone() (some call found the file itself at
+  // the name, which takes luck on busy cores), at most inRounds; answers the longest call.
+  template <class Op, class Done>
+  std::chrono::milliseconds RunRounds(int inCount, int inRounds, Op inOp, Done inDone) {
+    std::chrono::milliseconds longest{0};
+    for (int round = 0; round < inRounds && !inDone(); ++round) {
+      longest = std::max(longest, RunEach(inCount, inOp));
+    }
+    return longest;
+  }
+
   // Opens and writes of the victim, the other user's file or the FIFO seen so far.
   int Touches() {
     alignas(inotify_event) char events[4096];
