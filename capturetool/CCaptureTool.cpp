@@ -599,11 +599,10 @@ void CCaptureTool::AddDropSpan(const SDropSpan& inSpan) {
     mDropSpans[0] = SDropSpan{first.count + second.count, std::min(first.from, second.from),
                               std::max(first.to, second.to), 0, 0, false, false, 0, 0};
     mDropSpans.erase(mDropSpans.begin() + 1);
-    mFirstPending = 0;
+    // Those after the two moved down by one; the merged one is placed.
+    mFirstPending = std::max<std::size_t>(mFirstPending, 2) - 1;
   }
-  if (inSpan.pending && mFirstPending >= mDropSpans.size()) {
-    mFirstPending = mDropSpans.size();
-  }
+  // With none pending, the index is the end: the new span's place.
   mDropSpans.push_back(inSpan);
   SkipPlacedSpans();
 }

@@ -367,6 +367,29 @@ TEST_F(CaptureToolFixture, TheDeliveredRecordCountsOnlyTheDropsUpToTheRequest) {
   }
 }
 
+// More looks with drops than the tool keeps apart: the oldest are merged, and every later
+// one is still placed once its frames are read, so the count up to a request stays right.
+TEST_F(CaptureToolFixture, DropsOfManyLooksAreAllPlacedAfterTheOldestAreMerged) {
+  const UInt64 base = 1400000000ull * 1000000;
+  constexpr int kLooks = 600;  // each one millisecond: a frame at +400 µs, a drop, a look at +500
+  tool->NoteDeviceDropSpan(0, tool->GetFramesRead(), base);
+  UInt32 kernelDrops = 0;
+  for (int i = 0; i < kLooks; ++i) {
+    const UInt64 at = base + UInt64(i) * 1000;
+    tool->AddDeviceDrops(++kernelDrops);
+    // The frame before the drop is not read yet when the look counts it.
+    tool->NoteDeviceDropSpan(1, tool->GetFramesRead() + 1, at + 500);
+    FrameAt(at + 400);
+  }
+  // Asked at a look: the drops of the looks up to it, merged or not, came before.
+  const UInt64 asked = base + UInt64(kLooks / 2 - 1) * 1000 + 500;
+  tool->BeginDelivery(asked);
+  FrameAt(asked + 10 * CCaptureTool::kDeliverStampMarginMicroseconds);
+  ASSERT_TRUE(tool->FinishDeliveryIfDone());
+  Next();  // the drops so far
+  EXPECT_EQ(Next(), Of(SToolStatus::Delivered(asked, kLooks / 2)));
+}
+
 TEST(CaptureToolBuffer, DeviceBufferGrowsWithTheLinkWithinItsBounds) {
   const struct {
     long megabits;
