@@ -937,6 +937,12 @@ void CCaptureWindow::ShowDetails(bool inShow) {
     limits.bottom = mOpenMinMaxSize.bottom;
     SetMinMaxSize(limits);
     ResizeHeightHoldingPanes(*this, mExpandedHeight > 0 ? mExpandedHeight : SInt16(500));
+    // Opened low on the screen it would reach past the bottom: it stays on the desktop,
+    // moved up first and made shorter only where the desktop is not tall enough.
+    Rect bounds, onDesktop;
+    GetGlobalBounds(bounds);
+    CalcBoundsOnDesktop(bounds, onDesktop);
+    if (!(onDesktop == bounds)) DoSetBounds(onDesktop);
     UViewUtils::ShowHidePaneByID(this, kPacketBufferView, true);
   } else {
     UViewUtils::ShowHidePaneByID(this, kPacketBufferView, false);

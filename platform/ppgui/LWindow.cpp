@@ -358,13 +358,40 @@ void LWindow::AdaptToMacBounds() {
   OutOfFocus(nullptr);
 }
 
-void LWindow::FitToDesktop() {
+Rect LWindow::AvailableDesktop() const {
   Rect desktop, content, structure;
   GetRegionBounds(GetGrayRgn(), &desktop);
   GetGlobalBounds(content);
-  GetWindowBounds(mMacWindowP, kWindowStructureRgn, &structure);
-  // Room for the frame above the content (its title bar).
+  structure = content;
+  if (mMacWindowP != nullptr) GetWindowBounds(mMacWindowP, kWindowStructureRgn, &structure);
   desktop.top = SInt16(desktop.top + (content.top - structure.top));
+  desktop.left = SInt16(desktop.left + (content.left - structure.left));
+  desktop.bottom = SInt16(desktop.bottom - (structure.bottom - content.bottom));
+  desktop.right = SInt16(desktop.right - (structure.right - content.right));
+  return desktop;
+}
+
+void LWindow::CalcBoundsOnDesktop(const Rect& inBounds, Rect& outBounds) const {
+  const Rect desktop = AvailableDesktop();
+  Rect limits{0, 0, 32767, 32767};
+  const bool resizable = HasAttribute(windAttr_Resizable);
+  if (resizable) GetMinMaxSize(limits);
+  auto fit = [&](SInt16& ioNear, SInt16& ioFar, SInt16 inDeskNear, SInt16 inDeskFar, SInt16 inMinimum) {
+    SInt32 size = ioFar - ioNear;
+    if (resizable) size = std::max<SInt32>(std::min<SInt32>(size, inDeskFar - inDeskNear), inMinimum);
+    const SInt32 near = std::max<SInt32>(inDeskNear, std::min<SInt32>(ioNear, inDeskFar - size));
+    ioNear = SInt16(near);
+    ioFar = SInt16(near + size);
+  };
+  outBounds = inBounds;
+  fit(outBounds.left, outBounds.right, desktop.left, desktop.right, limits.left);
+  fit(outBounds.top, outBounds.bottom, desktop.top, desktop.bottom, limits.top);
+}
+
+void LWindow::FitToDesktop() {
+  const Rect desktop = AvailableDesktop();
+  Rect content;
+  GetGlobalBounds(content);
   Rect limits{0, 0, 32767, 32767};
   const bool resizable = HasAttribute(windAttr_Resizable);
   if (resizable) GetMinMaxSize(limits);
@@ -496,8 +523,10 @@ void LWindow::DoSetZoom(Boolean inZoomOut) {
       mUserBounds = current;
       DoSetBounds(standard);
     }
-  } else if (!EmptyRect(&mUserBounds) && !(mUserBounds == current)) {
-    DoSetBounds(mUserBounds);
+  } else if (!EmptyRect(&mUserBounds)) {
+    Rect user;
+    CalcBoundsOnDesktop(mUserBounds, user);
+    if (!(user == current)) DoSetBounds(user);
   }
 }
 

@@ -89,8 +89,13 @@ class LWindow : public LView, public LCommander, public LModelObject {
   // where it is 0) within the limits, at the current top-left when that fits on the
   // screen. True when the window is there now.
   virtual Boolean CalcStandardBounds(Rect& outStdBounds) const;
+  // Content bounds brought within the desktop's available area, the window's frame (its
+  // title bar) included: moved as little as it takes, and made smaller (a resizable
+  // window, not below its smallest size) only where larger than that area.
+  void CalcBoundsOnDesktop(const Rect& inBounds, Rect& outBounds) const;
   // Between the user's bounds and the standard bounds. A window without windAttr_Zoomable
-  // throws errAENotModifiable.
+  // throws errAENotModifiable. Zooming back brings the user's bounds onto the desktop:
+  // they may have been left beyond it, or come from a larger screen.
   virtual void DoSetZoom(Boolean inZoomOut);
   // Zooms to the other state.
   void SendAESetZoom();
@@ -137,6 +142,8 @@ class LWindow : public LView, public LCommander, public LModelObject {
   // Brings the window onto the desktop, made smaller (not below its limits) when it is
   // larger than the desktop.
   void FitToDesktop();
+  // The desktop less the room the window's frame takes around its content.
+  Rect AvailableDesktop() const;
   static OSStatus BoundsChangedHandler(EventHandlerCallRef inCallRef, EventRef inEvent, void* inUserData);
   static OSStatus WheelHandler(EventHandlerCallRef inCallRef, EventRef inEvent, void* inUserData);
 

@@ -3,7 +3,8 @@
 // restore pins the size to the window's limits, keeps the size of a fixed-size window,
 // refuses a placement whose title strip lies off the desktop, and follows the zoom state
 // only for zoomable windows. The record is 10 big-endian bytes. A window larger than the
-// desktop, from its layout or from a stored placement, shows fitted to the desktop.
+// desktop, from its layout or from a stored placement, shows fitted to the desktop, and
+// zooming back never takes a window off it.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -24,6 +25,7 @@ constexpr short kFixed = 29301;
 constexpr short kPlain = 29302;
 constexpr short kLarge = 29303;
 constexpr short kLargeFixed = 29304;
+constexpr short kLargeZoomable = 29305;
 
 class WindowPlacementTest : public DialogTest {
  protected:
@@ -53,6 +55,13 @@ resource 'PPob' (29304, "large and fixed") {
   window 'PrsW' {
     id 29304; title "Large, fixed"; bounds 40, 60, 2100, 1700
     attributes titleBar | closeBox | enabled | targetable
+  }
+}
+resource 'PPob' (29305, "large and zoomable") {
+  window 'PrsW' {
+    id 29305; title "Large, zoomable"; bounds 40, 60, 700, 500
+    attributes titleBar | closeBox | resizable | zoomable | enabled | targetable
+    minSize 300, 200; maxSize 4000, 4000
   }
 }
 resource 'PPob' (29302, "plain") {
@@ -295,6 +304,69 @@ TEST_F(WindowPlacementTest, AWindowLargerThanTheDesktopShowsFittedToIt) {
   EXPECT_EQ(moved.top, desktop.top + kTitleBarHeight);
   EXPECT_EQ(moved.right - moved.left, 2100) << "a fixed size stays";
   delete fixed;
+}
+
+// Zooming back gives the window its user's bounds as far as the desktop holds them: the
+// size of a window zoomed out on a larger screen and made again here is fitted to this
+// one; a window left reaching past the bottom comes back moved onto the desktop, its size
+// kept.
+TEST_F(WindowPlacementTest, ZoomingBackKeepsTheWindowOnTheDesktop) {
+  auto offDesktop = [&](LWindow& w) -> std::string {
+    Rect r = Bounds(w);
+    r.top = SInt16(r.top - kTitleBarHeight);
+    if (r.left >= desktop.left && r.top >= desktop.top && r.right <= desktop.right &&
+        r.bottom <= desktop.bottom)
+      return "";
+    return "{" + std::to_string(r.left) + " " + std::to_string(r.top) + " " + std::to_string(r.right) + " " +
+           std::to_string(r.bottom) + "} beyond the desktop";
+  };
+  const SInt16 wide = SInt16(desktop.right - desktop.left), high = SInt16(desktop.bottom - desktop.top);
+  struct Case {
+    const char* what;
+    Rect bounds;
+    bool stored;           // else set on the window, then zoomed out
+    SInt16 width, height;  // after zooming back; 0: as large as the desktop takes
+  };
+  const Case cases[] = {
+      {"zoomed out on a larger screen",
+       Rect{SInt16(desktop.top + kTitleBarHeight + 4), SInt16(desktop.left + 4),
+            SInt16(desktop.top + 2 * high), SInt16(desktop.left + 2 * wide)},
+       true, 0, 0},
+      {"reaching past the bottom right",
+       Rect{SInt16(desktop.bottom - 150), SInt16(desktop.right - 200), SInt16(desktop.bottom + 150),
+            SInt16(desktop.right + 200)},
+       false, 400, 300},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.stored) Store(kLargeZoomable, c.bounds, true);
+    LWindow* w = LWindow::CreateWindow(kLargeZoomable, nullptr);
+    ASSERT_NE(w, nullptr);
+    w->Show();
+    Rect standard;
+    if (!c.stored) {
+      w->DoSetBounds(c.bounds);
+      ASSERT_NE(offDesktop(*w), "");
+      w->DoSetZoom(true);
+    }
+    ASSERT_TRUE(w->CalcStandardBounds(standard)) << "zoomed out";
+    EXPECT_EQ(offDesktop(*w), "");
+    for (int round = 1; round <= 2; ++round) {
+      w->DoSetZoom(false);
+      EXPECT_EQ(offDesktop(*w), "") << "zoomed back, round " << round;
+      const Rect back = Bounds(*w);
+      if (c.width != 0) {
+        EXPECT_EQ(back.right - back.left, c.width);
+        EXPECT_EQ(back.bottom - back.top, c.height);
+      } else {
+        EXPECT_EQ(back.right - back.left, wide);
+        EXPECT_EQ(back.bottom - back.top, high - kTitleBarHeight);
+      }
+      w->DoSetZoom(true);
+      EXPECT_EQ(offDesktop(*w), "") << "zoomed out, round " << round;
+    }
+    delete w;
+  }
 }
 
 }  // namespace

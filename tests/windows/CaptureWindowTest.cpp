@@ -188,6 +188,50 @@ TEST_F(CaptureWindowTest, ShowDetailsFoldsTheWindowToItsCountersAndBack) {
   EXPECT_TRUE(details->IsVisible());
 }
 
+// A folded window low on the screen opens its details upwards: its frame stays on the
+// desktop at the height it had, and zooming out and back keeps it there. (The window's
+// smallest width is more than the test's desktop has: across, only its left edge counts.)
+TEST_F(CaptureWindowTest, ShowDetailsLowOnTheScreenKeepsTheWindowOnTheDesktop) {
+  OpenWindow();
+  window->Show();
+  Rect desktop;
+  GetRegionBounds(GetGrayRgn(), &desktop);
+  auto frame = [&] {
+    Rect r;
+    GetWindowBounds(window->GetMacWindow(), kWindowStructureRgn, &r);
+    return r;
+  };
+  auto offDesktop = [&]() -> std::string {
+    const Rect r = frame();
+    if (r.left >= desktop.left && r.top >= desktop.top && r.bottom <= desktop.bottom) return "";
+    return "frame " + std::to_string(r.left) + "," + std::to_string(r.top) + " to " +
+           std::to_string(r.right) + "," + std::to_string(r.bottom) + " beyond the desktop's " +
+           std::to_string(desktop.right) + "," + std::to_string(desktop.bottom);
+  };
+  SDimension16 open;
+  window->GetFrameSize(open);
+  for (const char* how : {"the switch", "the command"}) {
+    SCOPED_TRACE(how);
+    window->SetValueForPaneID(CCaptureWindow::kDetailsSwitch, 0);
+    window->MoveWindowTo(desktop.left, SInt16(desktop.bottom - 101 - 20));
+    ASSERT_EQ(offDesktop(), "");
+    if (std::string(how) == "the switch") {
+      window->SetValueForPaneID(CCaptureWindow::kDetailsSwitch, 1);
+    } else {
+      ASSERT_TRUE(window->ObeyCommand(CCaptureWindow::cmd_ShowDetails, nullptr));
+    }
+    EXPECT_EQ(offDesktop(), "");
+    SDimension16 size;
+    window->GetFrameSize(size);
+    EXPECT_EQ(size.height, open.height) << "moved up rather than made shorter";
+    EXPECT_TRUE(window->FindPaneByID(CCaptureWindow::kPacketBufferView)->IsVisible());
+    window->DoSetZoom(true);
+    EXPECT_EQ(offDesktop(), "") << "zoomed out";
+    window->DoSetZoom(false);
+    EXPECT_EQ(offDesktop(), "") << "zoomed back";
+  }
+}
+
 // Folding the window to its top row and opening it again gives back the layout it had,
 // at its first size and at one the user chose: every pane in its place, so the packet
 // list and its bars end inside the window. Folded, the filter panel's buttons stay
