@@ -22,6 +22,7 @@
 #include "statviews/UStatGraphsRegistry.h"
 #include "tests/packets/FrameBuilder.h"
 #include "tests/ui/DialogTestSupport.h"
+#include "ui/CListScroller.h"
 #include "ui/CTableHeader.h"
 #include "ui/UToolkitPanesRegistry.h"
 
@@ -80,6 +81,7 @@ class StatGraphsTest : public uitest::DialogTest {
     URegistrar::RegisterType<LRadioGroup>();
     UToolkitPanesRegistry::RegisterClasses();
     URegistrar::RegisterType<CTableHeader>();
+    URegistrar::RegisterType<CListScroller>();
     UStatGraphsRegistry::RegisterClasses(nullptr);
     ASSERT_TRUE(UTierkeyUtils::InitTierkeyUtils(nullptr));
     StatClockTesting::SetTicks([this] { return ticks; });

@@ -1,10 +1,16 @@
 // The summary views: one column per snapshot with a filler while there is only the
 // current one, the column selection and the delete button, deleting one or all saved
 // snapshots, cell texts by display kind, and the label tree that follows the store at
-// idle time and starts again after a statistics reset.
+// idle time and starts again after a statistics reset; every row and column in reach at
+// the window's smallest size.
 #include "statviews/CSummaryView.h"
 
+#include <initializer_list>
+#include <string>
+
 #include "platform/ppgui/LControl.h"
+#include "platform/ppgui/LScrollBar.h"
+#include "platform/ppgui/LScrollerView.h"
 #include "stats/CSummaryStats.h"
 #include "tests/statviews/StatGraphsTestSupport.h"
 
@@ -146,6 +152,60 @@ TEST_F(SummaryViewTest, TheTreeHoldsGroupsExpandedAndRefillsAfterAReset) {
   EXPECT_EQ(tree->GetCount(), long(stats->CountLabels() + stats->CountGroups()));
   EXPECT_NE(Row("Errors"), 0);
   EXPECT_EQ(table->GetCount(), tree->GetCount());
+}
+
+// At the window's smallest size more rows and snapshot columns than the table shows stay
+// in reach: the wheel over the table or over the tree brings the last row into sight in
+// both, side by side, and the table's bars reach its last row and its last column.
+TEST_F(SummaryViewTest, AtItsSmallestEveryRowAndColumnIsInReach) {
+  for (int i = 0; i < 30; ++i) Set(("Label " + std::to_string(i)).c_str(), "More", kPacketsType, UInt64(i));
+  for (int i = 0; i < 4; ++i) stats->TakeSnapshot();
+  Turns();
+  Rect limits;
+  window->GetMinMaxSize(limits);
+  window->ResizeWindowTo(limits.left, limits.top);
+  Turns();
+  auto shown = [](LView& inView, bool inRows) {
+    SDimension32 image;
+    inView.GetImageSize(image);
+    SDimension16 frame;
+    inView.GetFrameSize(frame);
+    SPoint32 at;
+    inView.GetScrollPosition(at);
+    return inRows ? at.v + frame.height >= image.height : at.h + frame.width >= image.width;
+  };
+  auto top = [](LView& inView) {
+    SPoint32 at;
+    inView.GetScrollPosition(at);
+    return at.v;
+  };
+  ASSERT_FALSE(shown(*table, true)) << "the rows run past the table";
+  ASSERT_FALSE(shown(*table, false)) << "the columns run past the table";
+  for (LView* over : std::initializer_list<LView*>{table, tree}) {
+    SCOPED_TRACE(over == table ? "over the table" : "over the tree");
+    table->ScrollImageTo(0, 0, false);
+    ASSERT_EQ(top(*tree), 0);
+    Rect frame;
+    over->CalcPortFrameRect(frame);
+    const Point middle{SInt16((frame.top + frame.bottom) / 2), SInt16((frame.left + frame.right) / 2)};
+    for (int notch = 0; notch < 100 && !shown(*table, true); ++notch) {
+      if (!window->WheelScroll(middle, -1, false)) break;
+    }
+    EXPECT_TRUE(shown(*table, true));
+    EXPECT_TRUE(shown(*tree, true));
+    EXPECT_EQ(top(*tree), top(*table)) << "rows side by side";
+  }
+  table->ScrollImageTo(0, 0, false);
+  auto* scroller = dynamic_cast<LScrollerView*>(table->GetSuperView());
+  ASSERT_NE(scroller, nullptr);
+  for (LScrollBar* bar : {scroller->GetVScrollbar(), scroller->GetHScrollbar()}) {
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(bar->IsVisible() && bar->IsEnabled());
+    scroller->ThumbScroll(bar, bar->GetMaxValue());
+  }
+  EXPECT_TRUE(shown(*table, true));
+  EXPECT_TRUE(shown(*table, false));
+  EXPECT_EQ(top(*tree), top(*table));
 }
 
 }  // namespace

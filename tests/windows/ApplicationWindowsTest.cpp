@@ -32,6 +32,8 @@
 #include "platform/ppgui/LMenu.h"
 #include "platform/ppgui/LMenuBar.h"
 #include "platform/ppgui/LMultiPanelView.h"
+#include "platform/ppgui/LScrollBar.h"
+#include "platform/ppgui/LScrollerView.h"
 #include "platform/ppgui/LWindow.h"
 #include "platform/ppgui/PPCommands.h"
 #include "platform/ppgui/UDesktop.h"
@@ -51,6 +53,7 @@
 #include "stats/CStatContext.h"
 #include "names/SNameTableEntry.h"
 #include "ui/CDividerPane.h"
+#include "ui/CListView.h"
 #include "tests/support/ApplicationLeftovers.h"
 #include "tests/support/InstalledUIs.h"
 
@@ -653,6 +656,62 @@ std::set<std::string> HiddenControls(const LWindow& inWindow) {
   return found;
 }
 
+// What the shown lists and scrolled views hold that the user cannot bring into sight at
+// the window's present size: "rows of <id>" or "columns of <id>" for one whose image
+// reaches past its frame though every shown scroll bar of the window is at its end (a
+// list without a bar of its own may follow one that has). Scroll positions are given back.
+std::set<std::string> UnreachableImages(LWindow& inWindow) {
+  std::vector<std::pair<LView*, SPoint32>> views;
+  std::vector<LScrollerView*> scrollers;
+  for (const LPane* pane : PaneTree(inWindow)) {
+    auto* view = const_cast<LView*>(dynamic_cast<const LView*>(pane));
+    if (view == nullptr || !view->IsVisible()) continue;
+    auto* scroller = dynamic_cast<LScrollerView*>(view);
+    if (scroller != nullptr) scrollers.push_back(scroller);
+    if (scroller != nullptr && scroller->GetScrollingView() != nullptr) {
+      SPoint32 at;
+      scroller->GetScrollingView()->GetScrollPosition(at);
+      views.emplace_back(scroller->GetScrollingView(), at);
+    } else if (dynamic_cast<CListView*>(view) != nullptr &&
+               dynamic_cast<LScrollerView*>(view->GetSuperView()) == nullptr) {
+      SPoint32 at;
+      view->GetScrollPosition(at);
+      views.emplace_back(view, at);
+    }
+  }
+  for (LScrollerView* scroller : scrollers) {
+    for (LScrollBar* bar : {scroller->GetVScrollbar(), scroller->GetHScrollbar()}) {
+      if (bar != nullptr && bar->IsVisible() && bar->IsEnabled())
+        scroller->ThumbScroll(bar, bar->GetMaxValue());
+    }
+  }
+  std::set<std::string> found;
+  for (const auto& [view, at] : views) {
+    SDimension32 image;
+    view->GetImageSize(image);
+    SDimension16 frame;
+    view->GetFrameSize(frame);
+    SPoint32 now;
+    view->GetScrollPosition(now);
+    const std::string id = std::to_string(view->GetPaneID());
+    if (now.v + frame.height < image.height) found.insert("rows of " + id);
+    if (now.h + frame.width < image.width) found.insert("columns of " + id);
+  }
+  for (const auto& [view, at] : views) view->ScrollImageTo(at.h, at.v, false);
+  for (LScrollerView* scroller : scrollers) scroller->AdjustScrollBars();
+  return found;
+}
+
+std::vector<LMultiPanelView*> PanelViews(const LWindow& inWindow) {
+  std::vector<LMultiPanelView*> found;
+  for (const LPane* pane : PaneTree(inWindow)) {
+    if (auto* panels = dynamic_cast<const LMultiPanelView*>(pane); panels != nullptr && panels->IsVisible()) {
+      found.push_back(const_cast<LMultiPanelView*>(panels));
+    }
+  }
+  return found;
+}
+
 std::vector<CDividerPane*> Dividers(const LWindow& inWindow) {
   std::vector<CDividerPane*> found;
   for (const LPane* pane : PaneTree(inWindow)) {
@@ -678,7 +737,9 @@ std::vector<std::uint32_t> Pixels(LWindow& inWindow) {
 // no two panes overlap that did not overlap before, its content fills the window (menu
 // bar included) and no shown control is cut or covered that was not at its first size.
 // The same after each divider is dragged to enlarge its lower or right side: the panes
-// draw where they went, and the window's smallest size hides nothing either.
+// draw where they went, and the window's smallest size hides nothing either. At its
+// first size, at every smallest one and in every panel of a multi-panel view at the
+// smallest, each row and column of a list can be brought into sight with its bars.
 TEST_F(ApplicationWindowsTest, EveryResizableWindowComesBackFromItsSmallestSize) {
   Start();
   hub->SetInterface(new QuietAdapter);
@@ -759,12 +820,31 @@ TEST_F(ApplicationWindowsTest, EveryResizableWindowComesBackFromItsSmallestSize)
             ADD_FAILURE() << "at its smallest: " << hidden;
           }
         }
+        for (const std::string& unreachable : UnreachableImages(*window)) {
+          ADD_FAILURE() << "at its smallest, out of reach: " << unreachable;
+        }
         window->ResizeWindowTo(size.width, size.height);
         EXPECT_EQ(Layout(*window), before);
         EXPECT_EQ(ContentMisfit(*window), "");
       }
     };
     shrinkAndGrow("");
+    EXPECT_EQ(UnreachableImages(*window), std::set<std::string>()) << "at its first size";
+    // At its smallest, every panel of its multi-panel views in turn.
+    window->ResizeWindowTo(minWidth, minHeight);
+    for (LMultiPanelView* panels : PanelViews(*window)) {
+      const UInt16 shown = panels->GetCurrentIndex();
+      for (UInt16 panel = 1; panel <= panels->GetPanelCount(); ++panel) {
+        panels->SwitchToPanel(panel);
+        Turns(3);
+        for (const std::string& unreachable : UnreachableImages(*window)) {
+          ADD_FAILURE() << "at its smallest, panel " << panel << " of " << panels->GetPaneID()
+                        << ", out of reach: " << unreachable;
+        }
+      }
+      panels->SwitchToPanel(shown);
+    }
+    window->ResizeWindowTo(size.width, size.height);
     for (CDividerPane* divider : Dividers(*window)) {
       if (!divider->IsVisible()) continue;
       SCOPED_TRACE("divider " + std::to_string(divider->GetPaneID()));
