@@ -2,7 +2,6 @@
 
 #include <chrono>
 #include <cstring>
-#include <iterator>
 #include <mutex>
 #include <optional>
 #include <set>
