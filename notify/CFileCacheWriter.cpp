@@ -17,7 +17,22 @@ namespace {
 constexpr std::size_t kMaxParts = 512;  // below IOV_MAX
 std::atomic<CFileCacheWriter::SyncFunction> gSyncFunction{nullptr};
 
-OSErr WriterErrorOf(int error) { return error == ENOSPC || error == EDQUOT || error == EFBIG ? dskFulErr : ioErr; }
+OSErr WriterErrorOf(int error) {
+  switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+      return dskFulErr;
+    case EFBIG:
+      return fsDataTooBigErr;
+    case EROFS:
+      return wPrErr;
+    case EACCES:
+    case EPERM:
+      return permErr;
+    default:
+      return ioErr;
+  }
+}
 
 OSErr SyncFile(int fd) {
   const CFileCacheWriter::SyncFunction function = gSyncFunction.load();

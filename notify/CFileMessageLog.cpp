@@ -1,5 +1,6 @@
 #include "notify/CFileMessageLog.h"
 
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <stdexcept>
@@ -7,6 +8,7 @@
 
 #include <log4cpp/Category.hh>
 
+#include "foundation/UFileAlerts.h"
 #include "foundation/ULog4Cpp.h"
 #include "foundation/UReporter.h"
 #include "platform/files/Files.h"
@@ -89,19 +91,28 @@ CFileMessageLog::~CFileMessageLog() {
   const OSErr err = mCache.StopWriter();
   ReportWriteState();
   if (err != noErr) {
-    FileMessageLogCategory().error("message log: the last messages could not be written to the file (error " +
-                                   std::to_string(err) + ")");
+    TellFailure("message log: ",
+                "The last messages could not be written to the message log file " + FileName() + " (" +
+                    UFileAlerts::Reason(err) + "); they are lost.",
+                err);
   }
   mFile.CloseDataFork();
 }
 
 void CFileMessageLog::DoCleanup() {
+  OSErr err = noErr;
   if (CFileCacheWriter* writer = mCache.GetWriter()) {
-    writer->Drain();
-  } else if (mCache.Flush() != noErr) {
-    FileMessageLogCategory().error("message log: the last messages could not be written to the file");
+    err = writer->Drain();
+  } else {
+    err = mCache.Flush();
   }
   ReportWriteState();
+  if (err != noErr) {
+    TellFailure("message log: ",
+                "The last messages could not be written to the message log file " + FileName() + " (" +
+                    UFileAlerts::Reason(err) + ").",
+                err);
+  }
 }
 
 void CFileMessageLog::ReportWriteState() {
@@ -111,18 +122,36 @@ void CFileMessageLog::ReportWriteState() {
   }
   const CFileCacheWriter::SReport report = writer->TakeReport();
   if (report.newError != noErr) {
-    FileMessageLogCategory().error("Failed to write log message! The log file refuses messages (error " +
-                                   std::to_string(report.newError) +
-                                   "); they are kept and written once it takes them again.");
+    TellFailure("Failed to write log message! ",
+                "The message log file " + FileName() + " cannot be written (" +
+                    UFileAlerts::Reason(report.newError) +
+                    "). Messages are kept and written once it can be written again.",
+                report.newError);
   }
   if (report.recovered) {
-    FileMessageLogCategory().notice("message log: the log file takes messages again");
+    FileMessageLogCategory().notice("message log: the message log file " + FileName() + " is written again");
   }
   if (mDropped != 0 && writer->QueuedBytes() < kMaxQueuedBytes / 2) {
-    FileMessageLogCategory().error("message log: " + std::to_string(mDropped) +
-                                   " messages were dropped while the log file did not take them");
+    TellFailure("message log: ",
+                std::to_string(mDropped) + " messages were dropped while the message log file " + FileName() +
+                    " could not be written.",
+                noErr);
     mDropped = 0;
   }
+}
+
+std::string CFileMessageLog::FileName() const {
+  FSSpec spec{};
+  mFile.GetSpecifier(spec);
+  return "\xD2" + std::string(reinterpret_cast<const char*>(spec.name + 1), spec.name[0]) + "\xD3";
+}
+
+void CFileMessageLog::TellFailure(const char* logPrefix, const std::string& text, OSErr err) {
+  // The log line carries the code as well; the alert says it in words only. All of the
+  // log's failures merge into one alert while it is up or waits.
+  FileMessageLogCategory().error(logPrefix +
+                                 (err != noErr ? text + " (error " + std::to_string(err) + ")" : text));
+  UReporter::Error(text, "message log " + std::to_string(reinterpret_cast<std::uintptr_t>(this)));
 }
 
 void CFileMessageLog::ShowAlert(short item) const {
@@ -230,8 +259,9 @@ void CFileMessageLog::LogMessage(const char* shortText, const char* longText, UI
   CFileCacheWriter* writer = mCache.GetWriter();
   if (writer != nullptr && writer->QueuedBytes() >= kMaxQueuedBytes) {
     if (mDropped++ == 0) {
-      FileMessageLogCategory().error("Failed to write log message! Too many messages wait for the log file; "
-                                     "new ones are dropped and counted.");
+      FileMessageLogCategory().error(
+          "Failed to write log message! Too many messages wait for the message log file " + FileName() +
+          "; new ones are dropped and counted.");
     }
     return;
   }
@@ -270,8 +300,18 @@ void CFileMessageLog::LogMessage(const char* shortText, const char* longText, UI
       writer->SyncSoon();
     }
     BroadcastMessage(msg_LogAdded, reinterpret_cast<void*>(intptr_t(index)));
-  } catch (const std::exception&) {
-    FileMessageLogCategory().error("Failed to write log message!");
+    mWriteFailing = false;
+  } catch (const std::exception& e) {
+    // Without a writer each message meets the failure: told once until a message gets in.
+    if (!mWriteFailing) {
+      mWriteFailing = true;
+      const auto* failure = dynamic_cast<const LException*>(&e);
+      const OSErr err = failure != nullptr ? OSErr(failure->GetErrorCode()) : OSErr(qErr);
+      TellFailure(
+          "Failed to write log message! ",
+          "The message log file " + FileName() + " cannot be written (" + UFileAlerts::Reason(err) + ").",
+          err);
+    }
     // Leave no partial record behind for the next opening to take for damage.
     if (offset > 0 && mCache.GetFileSize() > offset) {
       mCache.SetFileSize(offset);

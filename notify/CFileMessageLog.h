@@ -18,6 +18,7 @@
 #include <chrono>
 #include <cstddef>
 #include <memory>
+#include <string>
 
 #include "notify/CFileCache.h"
 #include "notify/CMessageLog.h"
@@ -47,7 +48,8 @@ class CFileMessageLog : public CMessageLog, public LCleanupTask {
   void ClearAll() override;
   // Writes and syncs every message logged so far (waits for the disk).
   void DoCleanup() override;
-  // Logs what the writer has to tell: a failure once, and when the file works again.
+  // Tells what the writer has to tell: a failure once (logged and in an alert that names
+  // the file and the reason), and when the file works again.
   void ReportWriteState();
 
  protected:
@@ -57,10 +59,16 @@ class CFileMessageLog : public CMessageLog, public LCleanupTask {
  private:
   void ReadHeader(UInt8* header) const;
   void ShowAlert(short item) const;
+  // The file's name in quotes, for the texts that tell of it.
+  std::string FileName() const;
+  // Logs text after logPrefix (with err's code) and raises it as the log's alert, which
+  // merges repeats.
+  void TellFailure(const char* logPrefix, const std::string& text, OSErr err);
 
   CArrayEx mIndex;
   mutable CFileCache mCache;
   LFile& mFile;
   unsigned long mDropped = 0;  // messages dropped since the writer fell behind
+  bool mWriteFailing = false;  // without a writer: a failure was told, no message got in since
   std::unique_ptr<LPeriodical> mReporter;
 };

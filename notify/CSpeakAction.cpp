@@ -4,12 +4,14 @@
 #include <cstring>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <utility>
 
 #include <log4cpp/Category.hh>
 
 #include "foundation/ByteStream.h"
 #include "foundation/ULog4Cpp.h"
+#include "foundation/UReporter.h"
 #include "notify/UActionThreads.h"
 #include "packets/BigEndian.h"
 #include "platform/powerplant/LException.h"
@@ -45,6 +47,89 @@ void TellCut(const std::string& name, UInt64 cut) {
 void TellNotSpoken(const std::string& name, UInt64 replaced, UInt64 cut) {
   if (replaced != 0) TellReplaced(name, replaced);
   if (cut != 0) TellCut(name, cut);
+}
+
+// Failures of an action after its first are told at most this often, with their count.
+constexpr auto kFailureTellInterval = std::chrono::seconds(10);
+// An engine call that has not returned after this long is told as a stalled engine.
+constexpr auto kStallTellAfter = std::chrono::seconds(5);
+
+// Why the engine did not speak, in words.
+std::string SpeechFailureReason(OSErr err) {
+  switch (err) {
+    case speechOutputFailed:
+      return "the sound output could not be used";
+    case noSynthFound:
+      return "no voice is chosen";
+    case synthOpenFailed:
+      return "the speech engine could not be started";
+    case synthNotReady:
+      return "the speech engine is not ready";
+    case voiceNotFound:
+      return "the voice is not installed";
+    case incompatibleVoice:
+      return "the voice cannot be used";
+    case badInputText:
+      return "the text cannot be spoken";
+    default:
+      return "the speech engine failed, code " + std::to_string(err);
+  }
+}
+
+// The engine calls in progress on every run, by when they began: a call that never returns
+// (a sound output that stopped) is told to the user once, however many runs wait behind it.
+struct SEngineCalls {
+  std::mutex mutex;
+  std::multiset<std::chrono::steady_clock::time_point> since;
+};
+
+SEngineCalls& EngineCalls() {
+  static auto* const sCalls = new SEngineCalls;  // never destroyed: a run may be left in a call
+  return *sCalls;
+}
+
+// Held around a call into the engine that may never return.
+class StEngineCall {
+ public:
+  StEngineCall() {
+    std::lock_guard<std::mutex> lock(EngineCalls().mutex);
+    mEntry = EngineCalls().since.insert(std::chrono::steady_clock::now());
+  }
+  ~StEngineCall() {
+    std::lock_guard<std::mutex> lock(EngineCalls().mutex);
+    EngineCalls().since.erase(mEntry);
+  }
+  StEngineCall(const StEngineCall&) = delete;
+  StEngineCall& operator=(const StEngineCall&) = delete;
+
+ private:
+  UActionThreads::StUnboundedCall mUnbounded;
+  std::multiset<std::chrono::steady_clock::time_point>::iterator mEntry;
+};
+
+// Main thread: tells once that the engine has not answered for kStallTellAfter, and again
+// only after it has answered. True while a call is in progress that may yet be told.
+bool TellStalledEngine() {
+  static bool sTold = false;
+  std::optional<std::chrono::steady_clock::duration> longest;
+  {
+    std::lock_guard<std::mutex> lock(EngineCalls().mutex);
+    if (!EngineCalls().since.empty())
+      longest = std::chrono::steady_clock::now() - *EngineCalls().since.begin();
+  }
+  if (!longest || *longest < kStallTellAfter) {
+    sTold = false;
+    return longest.has_value();
+  }
+  if (sTold) return false;
+  sTold = true;
+  const std::string text =
+      "The speech engine has not answered for " +
+      std::to_string(std::chrono::duration_cast<std::chrono::seconds>(*longest).count()) +
+      " seconds; the sound output may have stopped. Speak actions say nothing until it answers.";
+  SpeakActionLog().error(text);
+  UReporter::Error(text, "speech engine");
+  return false;
 }
 
 class CSystemSpeechEngine : public ISpeechEngine {
@@ -94,6 +179,9 @@ struct CSpeakAction::SSpeechQueue {
   bool channelUsed = false;
   std::string spoken;  // the text the engine reads; only the run touches it
 
+  UInt64 failures = 0;    // texts the engine did not speak, not yet taken by the action
+  OSErr failure = noErr;  // why the last of them was not spoken
+
   std::atomic<bool> speaking{false};
   std::atomic<bool> failed{false};  // the last text could not be spoken
 
@@ -105,7 +193,7 @@ struct CSpeakAction::SSpeechQueue {
     ISpeechEngine* engine = nullptr;
     const SpeechChannel closing = TakeChannel(engine);
     if (closing != nullptr) {
-      UActionThreads::StUnboundedCall call;
+      StEngineCall call;
       engine->Stop(closing);
       engine->DisposeChannel(closing);
     }
@@ -164,6 +252,9 @@ CSpeakAction::CSpeakAction(const CSpeakAction& other)
 }
 
 CSpeakAction::~CSpeakAction() {
+  // Told before the action goes; an alert shown now gives no idle time to it.
+  StopIdling();
+  TellFailures(true);
   SSpeechQueue& q = *mQueue;
   UInt64 replaced = 0;
   UInt64 cut = 0;
@@ -214,7 +305,7 @@ bool CSpeakAction::StartRun() {
   }
   // A run dropped before it began (the quit drops the waiting ones) ends through its ticket.
   auto ticket = std::make_shared<SRunTicket>(mQueue);
-  return !UActionThreads::IsStopping() && UActionThreads::Start(GetID(), "speak action \"" + GetName() + "\"",
+  return !UActionThreads::IsStopping() && UActionThreads::Start(kSpeechLane, "speak actions",
                                                                 [ticket] {
                                                                   ticket->began = true;
                                                                   RunSpeech(ticket->queue);
@@ -353,7 +444,7 @@ struct SLeftAtQuit {};
 // leaves the run in it.
 template <class Call>
 OSErr EngineCall(Call&& call) {
-  UActionThreads::StUnboundedCall unbounded;
+  StEngineCall unbounded;
   return call();
 }
 
@@ -367,6 +458,7 @@ void ThrowUnlessLeft(OSErr err) {
 }
 
 void SpeakOne(CSpeakAction::SSpeechQueue& q, std::string text, SpeechTextDoneUPP textDone) {
+  OSErr err = synthNotReady;
   try {
     bool reopen = false;
     VoiceSpec voice{0, 0};
@@ -436,11 +528,20 @@ void SpeakOne(CSpeakAction::SSpeechQueue& q, std::string text, SpeechTextDoneUPP
     std::lock_guard<std::mutex> lock(q.mutex);
     q.taking = false;
     return;
+  } catch (const LException& e) {
+    SpeakActionLog().debug(ULog4CppSquelch::LExceptionText("DoNotify", e));
+    err = OSErr(e.GetErrorCode());
+  } catch (const std::exception& e) {
+    SpeakActionLog().debug(ULog4CppSquelch::StdExceptionText("DoNotify", e));
+  } catch (...) {
+    SpeakActionLog().debug(ULog4CppSquelch::UnknownText("DoNotify"));
   }
-  SquelchExceptions_(SpeakActionLog(), log4cpp::Priority::DEBUG, "DoNotify")
   q.CloseChannel();
   std::lock_guard<std::mutex> lock(q.mutex);
   q.taking = false;
+  // Told by the action on the main thread.
+  ++q.failures;
+  q.failure = err;
   if (!q.next) {
     q.speaking.store(false);
     q.failed.store(true);
@@ -483,12 +584,39 @@ void CSpeakAction::FinishUsingText() {
 void CSpeakAction::DisposeChannel() { ReleaseChannel(); }
 
 void CSpeakAction::SpendTime(const EventRecord&) {
-  if (!mQueue->speaking.load()) {
-    StopIdling();
-    if (mQueue->failed.exchange(false)) {
-      mText.clear();
-    }
+  TellFailures(false);
+  // Also when this action's text was dropped: it waited behind the runs the engine holds.
+  const bool stallUntold = TellStalledEngine();
+  if (mQueue->speaking.load()) {
+    return;
   }
+  if (mQueue->failed.exchange(false)) {
+    mText.clear();
+  }
+  // Failures not told yet, and an engine call that may turn out stalled, keep the action
+  // idling until they are told or over.
+  if (mFailuresUntold == 0 && !stallUntold) {
+    StopIdling();
+  }
+}
+
+void CSpeakAction::TellFailures(bool now) {
+  {
+    std::lock_guard<std::mutex> lock(mQueue->mutex);
+    mFailuresUntold += std::exchange(mQueue->failures, 0);
+    if (mQueue->failure != noErr) mLastFailure = std::exchange(mQueue->failure, OSErr(noErr));
+  }
+  const auto time = std::chrono::steady_clock::now();
+  if (mFailuresUntold == 0 || (!now && time < mNextFailureTell)) {
+    return;
+  }
+  mNextFailureTell = time + kFailureTellInterval;
+  const UInt64 count = std::exchange(mFailuresUntold, 0);
+  const std::string text = "The speak action \"" + GetName() + "\" could not speak " +
+                           (count == 1 ? std::string("its text") : std::to_string(count) + " texts") + " (" +
+                           SpeechFailureReason(mLastFailure) + ").";
+  SpeakActionLog().error(text + " (error " + std::to_string(mLastFailure) + ")");
+  UReporter::Error(text, "speak action " + std::to_string(GetID()));
 }
 
 bool CSpeakAction::HasSpeechManager() {
@@ -551,7 +679,7 @@ OSErr CSpeakAction::SpeakSample(VoiceSpec voice, std::string sample) {
     std::string text;                 // read by the engine until the next sample
   };
   static auto* const sSample = new SSampleChannel;  // never destroyed: a run may be left in it
-  UActionThreads::StUnboundedCall call;
+  StEngineCall call;
   std::lock_guard<std::mutex> lock(sSample->mutex);
   if (sSample->channel != nullptr) {
     sSample->engine->Stop(sSample->channel);
@@ -575,6 +703,7 @@ OSErr CSpeakAction::SpeakSample(VoiceSpec voice, std::string sample) {
 void CSpeakAction::TextDoneCallback(SpeechChannel channel, long refCon, const void** nextBuffer,
                                     unsigned long*, long* controlFlags) {
   const bool cutOff = controlFlags != nullptr && *controlFlags == kSpeechTextCutOff;
+  const bool dropped = controlFlags != nullptr && *controlFlags == kSpeechTextFailed;
   if (nextBuffer != nullptr) {
     *nextBuffer = nullptr;
   }
@@ -589,9 +718,14 @@ void CSpeakAction::TextDoneCallback(SpeechChannel channel, long refCon, const vo
   if (cutOff) {
     ++q->cut;
   }
+  if (dropped) {
+    ++q->failures;
+    q->failure = speechOutputFailed;
+  }
   if (q->taking) {
     q->endWhileTaking = true;
   } else if (!q->next) {
     q->speaking.store(false);
+    if (dropped) q->failed.store(true);
   }
 }

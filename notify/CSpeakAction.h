@@ -1,17 +1,21 @@
 // The speak action: reads each notification's short text aloud with the chosen voice.
 // DoNotify only hands the text over and returns: the channel is opened and the text spoken
-// by the action's speech run, off the main thread (one run at a time, in the action's lane
-// of UActionThreads). A text that comes while another still waits replaces it (the
-// replaced ones are counted in the log), and each text interrupts the one being spoken, so
-// of a burst only the last is heard in full. Speak actions share the one engine: a text
-// that another action's voice or stop ended early is counted in the log as well. The run ends when nothing waits, at quit
-// (UActionThreads::Shutdown) and with the action. Only the run calls into the engine, whose
-// calls may never return (a sound output that stopped): the action and the quit never wait
-// for it. Stream form after the name: voice creator, voice ID (four bytes each) and the
-// voice-valid flag.
+// by the action's speech run, off the main thread (one run at a time per action, in the
+// lane all speak actions share in UActionThreads). A text that comes while another still
+// waits replaces it (the replaced ones are counted in the log), and each text interrupts the
+// one being spoken, so of a burst only the last is heard in full. Speak actions share the
+// one engine: a text that another action's voice or stop ended early is counted in the log
+// as well. The run ends when nothing waits, at quit (UActionThreads::Shutdown) and with the
+// action. Only the run calls into the engine, whose calls may never return (a sound output
+// that stopped): the action and the quit never wait for it. A text the engine did not speak
+// (no voice, no sound output, ...) is logged and shown in an alert with the reason, as the
+// action's idle time finds it; repeats merge with a count. An engine call that has not
+// returned for a while is told once. Stream form after the name: voice creator, voice ID
+// (four bytes each) and the voice-valid flag.
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -91,10 +95,16 @@ class CSpeakAction : public CAction, public LPeriodical {
  private:
   struct SRunTicket;
 
-  // The lane of the voice samples (no action's ID is 0 or beyond 2^63).
+  // The lanes of the voice samples and of the actions' speech runs (no action's ID is 0 or
+  // beyond 2^63). The actions share one lane: there is one engine, and an engine that stops
+  // answering then holds a bounded number of runs, however often actions are replaced.
   static constexpr UInt64 kVoiceSampleLane = UInt64(1) << 63;
+  static constexpr UInt64 kSpeechLane = kVoiceSampleLane | 1;
 
   void PublishVoice();
+  // Logs and alerts the texts the engine did not speak: the first at once, later ones
+  // together at most every few seconds (at once when now is set).
+  void TellFailures(bool now);
   // Closes the channel without waiting on the engine (see the destructor).
   void ReleaseChannel();
   // Starts the speech run, the queue being marked running; false when the run was refused
@@ -106,6 +116,9 @@ class CSpeakAction : public CAction, public LPeriodical {
   VoiceSpec mVoice{0, 0};
   std::string mText;
   UInt8 mVoiceValid = 0;
+  UInt64 mFailuresUntold = 0;
+  OSErr mLastFailure = noErr;
+  std::chrono::steady_clock::time_point mNextFailureTell{};
   // Shared with the speech run, which may outlive a call but not the action.
   std::shared_ptr<SSpeechQueue> mQueue;
 

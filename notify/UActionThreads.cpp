@@ -43,7 +43,12 @@ struct SActionLane {
 struct SActionThreadExchange {
   std::mutex mutex;
   std::condition_variable ended;  // a thread has ended
+  // The lanes that have runs going, waiting or drops untold; an idle lane is removed, so
+  // actions that come and go leave nothing behind.
   std::map<UInt64, SActionLane> lanes;
+  // Lanes whose runs wait for a thread only because kMaxThreads are busy, in the order
+  // they began to wait (a lane may be listed twice, or after it has stopped waiting).
+  std::deque<UInt64> ready;
   std::deque<std::function<void()>> finished;  // the completions, in finishing order
   int live = 0;                                // accepted runs whose completion has not run
   int threads = 0;                             // threads that exist
@@ -85,16 +90,41 @@ void LogDropped(const std::string& name, UInt64 dropped, const char* why) {
 bool TakeDueDrops(std::map<UInt64, SActionLane>& lanes, std::deque<std::pair<std::string, UInt64>>& told) {
   const Clock::time_point now = Clock::now();
   bool untold = false;
-  for (auto& [id, lane] : lanes) {
-    if (lane.dropped == 0) continue;
-    if (now >= lane.nextTell) {
-      told.emplace_back(lane.name, std::exchange(lane.dropped, 0));
-      lane.nextTell = now + kDropTellInterval;
-    } else {
-      untold = true;
+  for (auto it = lanes.begin(); it != lanes.end();) {
+    SActionLane& lane = it->second;
+    if (lane.dropped != 0) {
+      if (now >= lane.nextTell) {
+        told.emplace_back(lane.name, std::exchange(lane.dropped, 0));
+        lane.nextTell = now + kDropTellInterval;
+      } else {
+        untold = true;
+      }
     }
+    it = lane.running == 0 && lane.waiting.empty() && lane.dropped == 0 ? lanes.erase(it) : std::next(it);
   }
   return untold;
+}
+
+// Removes the lane when nothing runs, waits or is left to tell in it. Under the exchange's
+// mutex.
+void RemoveIfIdle(SActionThreadExchange& exchange, std::map<UInt64, SActionLane>::iterator lane) {
+  if (lane->second.running == 0 && lane->second.waiting.empty() && lane->second.dropped == 0) {
+    exchange.lanes.erase(lane);
+  }
+}
+
+// A lane that waits only for a thread, or lanes.end(). Under the exchange's mutex.
+std::map<UInt64, SActionLane>::iterator TakeReadyLane(SActionThreadExchange& exchange) {
+  while (!exchange.ready.empty()) {
+    const UInt64 id = exchange.ready.front();
+    exchange.ready.pop_front();
+    auto lane = exchange.lanes.find(id);
+    if (lane != exchange.lanes.end() && !lane->second.waiting.empty() &&
+        lane->second.running < UActionThreads::kMaxRunning) {
+      return lane;
+    }
+  }
+  return exchange.lanes.end();
 }
 
 // The body of a lane's thread: its first run, then the lane's waiting runs while there are.
@@ -113,15 +143,27 @@ void RunLane(UInt64 laneID, SActionRun run) {
     }
     std::lock_guard<std::mutex> lock(exchange.mutex);
     exchange.finished.push_back(std::move(run.done));
-    SActionLane& lane = exchange.lanes[laneID];
-    if (exchange.stopping || lane.waiting.empty()) {
-      --lane.running;
-      --exchange.threads;
-      exchange.ended.notify_all();
-      return;
+    auto lane = exchange.lanes.find(laneID);
+    if (!exchange.stopping && !lane->second.waiting.empty()) {
+      run = std::move(lane->second.waiting.front());
+      lane->second.waiting.pop_front();
+      continue;
     }
-    run = std::move(lane.waiting.front());
-    lane.waiting.pop_front();
+    --lane->second.running;
+    RemoveIfIdle(exchange, lane);
+    // The thread goes on with a lane that waits for one, if any.
+    if (!exchange.stopping) {
+      if (auto next = TakeReadyLane(exchange); next != exchange.lanes.end()) {
+        laneID = next->first;
+        ++next->second.running;
+        run = std::move(next->second.waiting.front());
+        next->second.waiting.pop_front();
+        continue;
+      }
+    }
+    --exchange.threads;
+    exchange.ended.notify_all();
+    return;
   }
 }
 
@@ -136,14 +178,15 @@ bool UActionThreads::Start(UInt64 laneID, const std::string& laneName, std::func
   SActionThreadExchange& exchange = ActionThreadExchange();
   {
     std::unique_lock<std::mutex> lock(exchange.mutex);
-    SActionLane& lane = exchange.lanes[laneID];
-    lane.name = laneName;
     if (exchange.stopping) {
       lock.unlock();
       LogDropped(laneName, 1, "the program is quitting");
       return false;
     }
-    if (lane.running >= kMaxRunning) {
+    SActionLane& lane = exchange.lanes[laneID];
+    lane.name = laneName;
+    const bool laneFull = lane.running >= kMaxRunning;
+    if (laneFull || exchange.threads >= kMaxThreads) {
       if (lane.waiting.size() >= size_t(kMaxWaiting)) {
         // Told at the first drop; the count follows when its time has come (DeliverFinished).
         const Clock::time_point now = Clock::now();
@@ -157,8 +200,17 @@ bool UActionThreads::Start(UInt64 laneID, const std::string& laneName, std::func
       }
       lane.waiting.push_back({std::move(work), std::move(done)});
       ++exchange.live;
+      if (!laneFull) {
+        exchange.ready.push_back(laneID);
+      }
     } else {
-      std::thread thread(RunLane, laneID, SActionRun{std::move(work), std::move(done)});
+      std::thread thread;
+      try {
+        thread = std::thread(RunLane, laneID, SActionRun{std::move(work), std::move(done)});
+      } catch (...) {
+        RemoveIfIdle(exchange, exchange.lanes.find(laneID));
+        throw;
+      }
       // Counted once the thread exists (a thread that cannot be made leaves no count
       // behind); its completion is taken on this thread, so counting after the start loses
       // nothing.
@@ -218,6 +270,12 @@ int UActionThreads::CountLive() {
   return exchange.live;
 }
 
+int UActionThreads::CountLanes() {
+  SActionThreadExchange& exchange = ActionThreadExchange();
+  std::lock_guard<std::mutex> lock(exchange.mutex);
+  return int(exchange.lanes.size());
+}
+
 int UActionThreads::CountRunning() {
   SActionThreadExchange& exchange = ActionThreadExchange();
   std::lock_guard<std::mutex> lock(exchange.mutex);
@@ -269,6 +327,7 @@ bool UActionThreads::Shutdown(double seconds) {
       if (count != 0) dropped.emplace_back(lane.name, count);
       if (lane.dropped != 0) overloaded.emplace_back(lane.name, std::exchange(lane.dropped, 0));
     }
+    exchange.ready.clear();
   }
   // Every thread gets the grace; past it, only those outside an unbounded call are waited for.
   const Clock::time_point start = Clock::now();

@@ -6,8 +6,11 @@
 // Runs of one action share a lane: at most kMaxRunning of them go at once, up to kMaxWaiting
 // more wait their turn, and further ones are dropped and counted in the log (a line a second
 // at most per lane). So a burst of notifications against a peer that does not answer costs a
-// bounded number of threads and connections. Start, DeliverFinished, Shutdown and the completions belong to the main
-// thread.
+// bounded number of threads and connections. All lanes together have at most kMaxThreads
+// threads: beyond them runs wait in their lanes, and a thread whose lane has nothing more
+// goes on with the lane that has waited longest. A lane with nothing running, waiting or to
+// tell is removed, so actions replaced again and again leave no lanes behind. Start,
+// DeliverFinished, Shutdown and the completions belong to the main thread.
 #pragma once
 
 #include <functional>
@@ -22,6 +25,8 @@ constexpr double kCollectInterval = 0.05;
 // Runs of one lane that go at once, and that may wait beyond those.
 constexpr int kMaxRunning = 2;
 constexpr int kMaxWaiting = 16;
+// Threads of all lanes together.
+constexpr int kMaxThreads = 16;
 
 // The lane of work that names none.
 constexpr UInt64 kSharedLane = 0;
@@ -41,6 +46,8 @@ void DeliverFinished();
 int CountLive();
 // Threads that run work now.
 int CountRunning();
+// Lanes kept: those with runs going or waiting, or drops not told yet.
+int CountLanes();
 
 // For work that waits: a descriptor that becomes readable when Shutdown begins (poll it
 // with whatever the work waits for), and the same as a flag.

@@ -5,11 +5,15 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -25,6 +29,10 @@ struct SpeechChannelRecord {
   // replaced since is not reported.
   UInt32 pendingText = 0;
   UInt32 lastText = 0;
+  // Of the pending text spoken to the sound output: when it was handed over, and whether
+  // the engine has reported on it since.
+  std::chrono::steady_clock::time_point textSince{};
+  bool textHeard = false;
 };
 
 static_assert(sizeof(uintptr_t) == 8, "a text tag holds the channel and the text number");
@@ -41,11 +49,20 @@ struct Engine {
   std::once_flag started;
   std::atomic<int> sampleRate{0};
   std::atomic<bool> toBuffer{false};
+  std::atomic<bool> playback{false};  // the engine started with the sound output
   std::map<uintptr_t, SpeechChannelRecord*> channels;
   uintptr_t nextSerial = 1;
   std::vector<SInt16> samples;
   std::string voice;  // under `calls`: the engine's voice now; changed only while it is idle
+  bool watching = false;  // under `mutex`: a watcher looks for texts the output dropped
 };
+
+// How often the watcher looks, how long the engine must be seen idle before a text it
+// never reported on counts as dropped, and how long a text is watched at most (an output
+// that stalls keeps the engine busy: that is no failure of the text).
+constexpr auto kWatchInterval = std::chrono::milliseconds(50);
+constexpr auto kIdleBeforeDropped = std::chrono::milliseconds(150);
+constexpr auto kWatchLimit = std::chrono::seconds(30);
 
 Engine& TheEngine() {
   // Never destroyed: the engine's thread may still call back while the program exits.
@@ -76,14 +93,14 @@ int SynthCallback(short* wav, int count, espeak_EVENT* events) {
     engine.samples.insert(engine.samples.end(), wav, wav + count);
   }
   for (espeak_EVENT* e = events; e != nullptr && e->type != espeakEVENT_LIST_TERMINATED; ++e) {
-    if (e->type != espeakEVENT_MSG_TERMINATED) {
-      continue;
-    }
     // Only a channel that still exists hears of its text, and only of its latest one.
     const auto tag = reinterpret_cast<uintptr_t>(e->user_data);
     auto it = engine.channels.find(tag >> 32);
-    if (it != engine.channels.end() && it->second->pendingText == UInt32(tag) &&
-        it->second->textDone != nullptr) {
+    if (it == engine.channels.end() || it->second->pendingText != UInt32(tag)) {
+      continue;
+    }
+    it->second->textHeard = true;
+    if (e->type == espeakEVENT_MSG_TERMINATED && it->second->textDone != nullptr) {
       it->second->pendingText = 0;
       const void* next = nullptr;
       unsigned long length = 0;
@@ -94,13 +111,79 @@ int SynthCallback(short* wav, int count, espeak_EVENT* events) {
   return 0;
 }
 
+// Tells the channels whose texts the engine dropped unspoken (the sound output failed):
+// texts it has not reported on while it was seen idle for kIdleBeforeDropped. Ends when no
+// text is left to watch. Never waits for `calls`: an engine call that does not return
+// keeps the engine busy, which is no dropped text.
+void WatchOutput() {
+  using Clock = std::chrono::steady_clock;
+  Engine& engine = TheEngine();
+  std::optional<Clock::time_point> idleSince;
+  for (;;) {
+    std::this_thread::sleep_for(kWatchInterval);
+    bool playing = true;
+    if (engine.calls.try_lock()) {
+      playing = espeak_IsPlaying() != 0;
+      engine.calls.unlock();
+    }
+    const Clock::time_point now = Clock::now();
+    if (playing) {
+      idleSince.reset();
+    } else if (!idleSince) {
+      idleSince = now;
+    }
+    std::lock_guard<std::mutex> lock(engine.mutex);
+    bool watched = false;
+    for (auto& [serial, chan] : engine.channels) {
+      if (chan->pendingText == 0 || chan->textHeard) {
+        continue;
+      }
+      // Handed over before the engine went idle, and not reported on since: dropped.
+      if (idleSince && chan->textSince < *idleSince && now - *idleSince >= kIdleBeforeDropped) {
+        chan->pendingText = 0;
+        if (chan->textDone != nullptr) {
+          const void* next = nullptr;
+          unsigned long length = 0;
+          long flags = kSpeechTextFailed;
+          chan->textDone(chan, chan->refCon, &next, &length, &flags);
+        }
+        continue;
+      }
+      if (now - chan->textSince >= kWatchLimit) {
+        chan->textHeard = true;  // watched long enough
+        continue;
+      }
+      watched = true;
+    }
+    if (!watched) {
+      engine.watching = false;
+      return;
+    }
+  }
+}
+
+// Under `mutex`.
+void StartWatching(Engine& engine) {
+  if (engine.watching) {
+    return;
+  }
+  try {
+    std::thread(WatchOutput).detach();
+    engine.watching = true;
+  } catch (const std::system_error&) {
+    // No thread: a dropped text then goes untold, as without the watcher.
+  }
+}
+
 bool Start() {
   Engine& engine = TheEngine();
   std::call_once(engine.started, [&engine] {
     std::lock_guard<std::mutex> calls(engine.calls);
-    const int rate = espeak_Initialize(engine.toBuffer.load() ? AUDIO_OUTPUT_RETRIEVAL : AUDIO_OUTPUT_PLAYBACK,
-                                       200, nullptr, espeakINITIALIZE_DONT_EXIT);
+    const bool playback = !engine.toBuffer.load();
+    const int rate = espeak_Initialize(playback ? AUDIO_OUTPUT_PLAYBACK : AUDIO_OUTPUT_RETRIEVAL, 200,
+                                       nullptr, espeakINITIALIZE_DONT_EXIT);
     if (rate > 0) {
+      engine.playback = playback;
       espeak_SetSynthCallback(SynthCallback);
       engine.sampleRate = rate;
     }
@@ -340,11 +423,21 @@ OSErr SpeakText(SpeechChannel chan, const void* textBuf, unsigned long textBytes
   {
     std::lock_guard<std::mutex> lock(engine.mutex);
     chan->pendingText = ++chan->lastText;
+    chan->textSince = std::chrono::steady_clock::now();
+    chan->textHeard = false;
     tag = (chan->serial << 32) | chan->pendingText;
   }
   const espeak_ERROR err = espeak_Synth(text.c_str(), text.size() + 1, 0, POS_CHARACTER, 0,
                                         espeakCHARS_UTF8, nullptr, reinterpret_cast<void*>(tag));
-  return err == EE_OK ? OSErr(noErr) : OSErr(synthNotReady);
+  if (err != EE_OK) {
+    return synthNotReady;
+  }
+  // Samples that go to the buffer cannot fail on the way.
+  if (engine.playback.load()) {
+    std::lock_guard<std::mutex> lock(engine.mutex);
+    StartWatching(engine);
+  }
+  return noErr;
 }
 
 OSErr StopSpeech(SpeechChannel chan) {

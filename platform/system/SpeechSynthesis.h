@@ -1,10 +1,11 @@
 // Speech Synthesis Manager on espeak-ng. Speaking is asynchronous: SpeakText returns at
 // once and the channel's text-done callback (selector 'tdcb') is called, on the speech
-// engine's thread, when the engine has consumed the text. There is one engine: channels
-// share it, StopSpeech stops whatever it is saying, and a text in another voice than the
-// one the engine speaks with ends the other channels' texts (their callbacks are called with
-// kSpeechTextCutOff). Every call into the engine is made under one lock, so channels may be
-// used from any threads.
+// engine's thread, when the engine has consumed the text, or with kSpeechTextFailed when
+// the engine dropped it because the sound output failed (the engine says so in no other
+// way: a text it neither reported on nor plays once it has gone idle is taken as dropped). There is one
+// engine: channels share it, StopSpeech stops whatever it is saying, and a text in another voice than the one
+// the engine speaks with ends the other channels' texts (their callbacks are called with kSpeechTextCutOff).
+// Every call into the engine is made under one lock, so channels may be used from any threads.
 //
 // Voices are the engine's voices: creator 'espk', ID a hash of the voice's identifier
 // (stable across runs). A description's name is the engine's name in Mac Roman, a
@@ -62,8 +63,13 @@ enum : OSErr {
 
 // Platform addition: *controlFlags as the text-done callback is called. 0: the engine
 // consumed the text; kSpeechTextCutOff: another channel's request ended it before its end
-// (a change of voice, or a stop).
-enum : long { kSpeechTextCutOff = 1 };
+// (a change of voice, or a stop); kSpeechTextFailed: the engine dropped it unspoken because
+// the sound output could not be used (no sound device, say). Only a text spoken to the
+// sound output can fail so, a while after SpeakText has returned.
+enum : long { kSpeechTextCutOff = 1, kSpeechTextFailed = 2 };
+
+// Platform addition: the error that stands for kSpeechTextFailed.
+enum : OSErr { speechOutputFailed = -249 };
 
 inline SpeechTextDoneUPP NewSpeechTextDoneUPP(SpeechTextDoneProcPtr proc) { return proc; }
 inline void DisposeSpeechTextDoneUPP(SpeechTextDoneUPP) {}

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -116,6 +117,39 @@ TEST(ActionThreadsTest, ALaneRunsABoundedNumberAtOnceQueuesSomeAndDropsTheRestWi
   for (size_t at = text.find("busy lane:"); at != std::string::npos; at = text.find("busy lane:", at + 1)) ++told;
   EXPECT_EQ(told, 2u) << text;
   EXPECT_EQ(UActionThreads::CountRunning(), 0);
+}
+
+// Actions replaced again and again each bring a lane of their own: all lanes together get
+// no more than kMaxThreads threads, the runs beyond them wait and all run in the end, and
+// the lanes go with their runs.
+TEST(ActionThreadsTest, ManyLanesShareABoundedNumberOfThreadsAndLeaveNoLanesBehind) {
+  ASSERT_TRUE(FinishThreads());
+  const int lanesBefore = UActionThreads::CountLanes();
+  std::atomic<int> running{0};
+  std::atomic<int> most{0};
+  std::atomic<bool> release{false};
+  int done = 0;
+  const auto work = [&] {
+    const int now = ++running;
+    for (int seen = most.load(); now > seen && !most.compare_exchange_weak(seen, now);) {
+    }
+    while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    --running;
+  };
+  const int lanes = 100;
+  for (int i = 0; i < lanes; ++i) {
+    EXPECT_TRUE(UActionThreads::Start(UInt64(9000 + i), "lane " + std::to_string(i), work, [&] { ++done; }));
+  }
+  EXPECT_EQ(UActionThreads::CountLive(), lanes) << "every run is accepted";
+  EXPECT_TRUE(WaitFor([&] { return running == UActionThreads::kMaxThreads; }));
+  EXPECT_EQ(UActionThreads::CountRunning(), UActionThreads::kMaxThreads);
+
+  release = true;
+  ASSERT_TRUE(FinishThreads(30));
+  EXPECT_EQ(done, lanes);
+  EXPECT_EQ(most, UActionThreads::kMaxThreads);
+  EXPECT_EQ(UActionThreads::CountRunning(), 0);
+  EXPECT_LE(UActionThreads::CountLanes(), lanesBefore) << "lanes of runs that ended are kept";
 }
 
 // The child's side of the test below: exits 0 when all went as it should.

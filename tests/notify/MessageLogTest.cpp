@@ -11,6 +11,8 @@
 #include <sys/mount.h>
 #include <sys/stat.h>
 
+#include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -25,6 +27,7 @@
 
 #include <gtest/gtest.h>
 
+#include "foundation/UReporter.h"
 #include "notify/CFileCache.h"
 #include "notify/CFileCacheWriter.h"
 #include "platform/powerplant/LException.h"
@@ -710,4 +713,106 @@ TEST_F(MessageLogTest, ALogThatCannotBeMadeFailsWithTheReason) {
   }
   ::umount(readOnly.c_str());
   EXPECT_EQ(code, wPrErr);
+}
+
+namespace {
+
+// Syncs of the log's writer fail with this errno while it is not 0, as on a full disk.
+std::atomic<int> gSyncFailure{0};
+std::atomic<int> gSyncsFailed{0};
+
+int FailingSync(int fd) {
+  if (const int failure = gSyncFailure.load(); failure != 0) {
+    ++gSyncsFailed;
+    errno = failure;
+    return -1;
+  }
+  return ::fdatasync(fd);
+}
+
+struct StFailingSyncs {
+  StFailingSyncs() { CFileCacheWriter::SetSyncFunction(&FailingSync); }
+  ~StFailingSyncs() {
+    gSyncFailure = 0;
+    CFileCacheWriter::SetSyncFunction(nullptr);
+  }
+};
+
+}  // namespace
+
+// A log file that cannot be written (a full disk, then a disk error) is told in an alert
+// that names the file and says why in words, and in a log line that names both: once per
+// failure, however many messages meet it, and failures that come while the alert waits
+// merge into it with a count. Closing the log over a failure says what was lost.
+TEST_F(MessageLogTest, AFailingLogFileIsToldOnceWithItsNameAndTheReason) {
+  StFailingSyncs syncs;
+  StAlertScript alerts;
+  LogCapture lines("CFileMessageLog");
+  auto log = std::make_unique<FileLog>(path);
+  // Idle time as the event loop gives it, until done holds.
+  const auto idleUntil = [&](const std::function<bool()>& done) {
+    return notifytest::WaitFor(
+        [&] {
+          log->log.ReportWriteState();
+          UReporter::DeliverPending();
+          return done();
+        },
+        30);
+  };
+  const auto count = [](const std::string& text, const std::string& part) {
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+  };
+
+  gSyncFailure = ENOSPC;
+  for (int i = 0; i < 3000; ++i)
+    log->log.LogMessage(("message " + std::to_string(i)).c_str(), "", UInt8(i % 4));
+  ASSERT_TRUE(idleUntil([&] { return !alerts.Shown().empty(); })) << lines.Text();
+  // More messages and more failed attempts of the writer tell nothing new.
+  for (int i = 0; i < 3000; ++i) log->log.LogMessage("more", "", 3);
+  const int failed = gSyncsFailed;
+  ASSERT_TRUE(idleUntil([&] { return gSyncsFailed >= failed + 3; }));
+  ASSERT_EQ(alerts.Shown().size(), 1u);
+  const std::string alert = alerts.Shown()[0].message;
+  EXPECT_NE(alert.find("\xD2messages.log\xD3"), std::string::npos) << alert;
+  EXPECT_NE(alert.find("the disk is full"), std::string::npos) << alert;
+  EXPECT_EQ(alert.find("-34"), std::string::npos) << "a bare code: " << alert;
+  const std::string first = lines.Text();
+  EXPECT_EQ(count(first, "Failed to write log message!"), 1u) << first;
+  EXPECT_NE(first.find("messages.log"), std::string::npos) << first;
+  EXPECT_NE(first.find("the disk is full"), std::string::npos) << first;
+
+  // While the alert waits (here: held), a failure of another kind, a recovery and a new
+  // failure add to its count instead of raising alerts of their own.
+  UReporter::HoldReports(true);
+  gSyncFailure = 0;
+  ASSERT_TRUE(idleUntil([&] { return lines.Contains("is written again"); })) << lines.Text();
+  gSyncFailure = EIO;
+  log->log.LogMessage("after recovery", "", 3);
+  ASSERT_TRUE(idleUntil([&] { return count(lines.Text(), "Failed to write log message!") >= 2; }));
+  gSyncFailure = 0;
+  ASSERT_TRUE(idleUntil([&] { return count(lines.Text(), "is written again") >= 2; })) << lines.Text();
+  gSyncFailure = ENOSPC;
+  log->log.LogMessage("after the second recovery", "", 3);
+  ASSERT_TRUE(idleUntil([&] { return count(lines.Text(), "Failed to write log message!") >= 3; }));
+  UReporter::HoldReports(false);
+  ASSERT_TRUE(idleUntil([&] { return alerts.Shown().size() >= 2; }));
+  EXPECT_EQ(alerts.Shown().size(), 2u);
+  const std::string merged = alerts.Shown()[1].message;
+  EXPECT_NE(merged.find("\xD2messages.log\xD3 cannot be written (the disk reported an input/output error)"),
+            std::string::npos)
+      << merged;
+  EXPECT_NE(merged.find("(2 times"), std::string::npos) << merged;
+  const std::string line = lines.Text();
+
+  // The messages are still served; closing while the disk is full loses the last ones,
+  // and says so with the file's name and the reason.
+  EXPECT_EQ(log->log.GetMessageCount(), 6002);
+  log.reset();
+  const std::string closing = lines.Text().substr(line.size());
+  EXPECT_NE(
+      closing.find("could not be written to the message log file \xD2messages.log\xD3 (the disk is full)"),
+      std::string::npos)
+      << closing;
 }

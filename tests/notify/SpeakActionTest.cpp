@@ -28,6 +28,7 @@
 #include "platform/system/SpeechSynthesis.h"
 #include "platform/toolbox/TextUtils.h"
 #include "tests/notify/NotifyTestSupport.h"
+#include "ui/UAlertUtilsTesting.h"
 
 using notifytest::LogCapture;
 using notifytest::WaitFor;
@@ -96,7 +97,7 @@ TEST_F(SpeakActionTest, ANewNotificationInterruptsTheLastOne) {
   EXPECT_EQ(action.GetText(), "Second");
 }
 
-TEST_F(SpeakActionTest, WithoutAValidVoiceTheRequestFailsQuietly) {
+TEST_F(SpeakActionTest, WithoutAValidVoiceTheRequestFailsAndIsTold) {
   LogCapture lines("CSpeakAction");
   CSpeakAction silent;
   silent.DoNotify("nobody hears this", nullptr, 0, nullptr);
@@ -104,6 +105,7 @@ TEST_F(SpeakActionTest, WithoutAValidVoiceTheRequestFailsQuietly) {
   ASSERT_TRUE(WaitFor([&silent] { return !silent.IsRunning(); }));
   silent.SpendTime(EventRecord{});
   EXPECT_TRUE(lines.Contains("squelched in DoNotify"));
+  EXPECT_TRUE(lines.Contains("could not speak its text (no voice is chosen)")) << lines.Text();
   EXPECT_FALSE(silent.IsSpeaking());
   EXPECT_FALSE(silent.HasChannel());
   EXPECT_FALSE(silent.IsIdling());
@@ -300,6 +302,7 @@ class CSlowSpeechEngine : public ISpeechEngine {
   explicit CSlowSpeechEngine(std::chrono::milliseconds delay) : mDelay(delay) {}
 
   OSErr NewChannel(VoiceSpec*, SpeechChannel* chan) override {
+    if (const OSErr refused = channelError.load(); refused != noErr) return refused;
     std::lock_guard<std::mutex> lock(mutex);
     *chan = reinterpret_cast<SpeechChannel>(new SStandInChannel);
     ++open;
@@ -356,6 +359,7 @@ class CSlowSpeechEngine : public ISpeechEngine {
   std::atomic<int> stops{0};
   std::atomic<bool> speaking{false};
   std::atomic<long> endFlags{0};  // as each text's end is reported
+  std::atomic<OSErr> channelError{noErr};  // NewChannel's answer when not noErr
 
  private:
   std::chrono::milliseconds mDelay;
@@ -465,6 +469,53 @@ TEST_F(SpeakActionEngineTest, ATextAnotherActionCutOffIsCountedAsNotSpoken) {
   ASSERT_TRUE(WaitFor([&] { return !action.IsRunning(); }));
   const std::string text = lines.Text();
   EXPECT_EQ(text.find("not spoken"), text.rfind("not spoken")) << "a text spoken to its end was counted: " << text;
+}
+
+// A text the engine does not speak is told as a failed e-mail is: a log line and an alert,
+// both with the action's name and the reason in words. Of a run of failures the first is
+// told at once and the rest together, with their count, when the action goes (or some
+// seconds later).
+TEST_F(SpeakActionEngineTest, ATextTheEngineDoesNotSpeakIsToldWithTheReason) {
+  struct Case {
+    const char* what;
+    OSErr channelError;
+    long endFlags;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"the channel is refused", synthOpenFailed, 0, "the speech engine could not be started"},
+      {"the sound output drops the text", noErr, kSpeechTextFailed, "the sound output could not be used"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CSlowSpeechEngine engine(std::chrono::milliseconds(0));
+    engine.channelError = c.channelError;
+    engine.endFlags = c.endFlags;
+    StSpeechEngine installed(engine);
+    StAlertScript alerts;
+    LogCapture lines("CSpeakAction");
+    auto action = std::make_unique<CSpeakAction>();
+    action->SetName("Alarm");
+    action->SetVoice(VoiceSpec{kVoiceCreatorEspeak, 1});
+    const int notifications = 5;
+    for (int i = 0; i < notifications; ++i) {
+      action->DoNotify("alarm", nullptr, 3, nullptr);
+      ASSERT_TRUE(WaitFor([&] { return !action->IsRunning() && !action->IsSpeaking(); }));
+      LPeriodical::DevoteTimeToIdlers(EventRecord{});
+    }
+    ASSERT_EQ(alerts.Shown().size(), 1u) << lines.Text();
+    const std::string first =
+        "The speak action \"Alarm\" could not speak its text (" + std::string(c.reason) + ").";
+    EXPECT_EQ(alerts.Shown()[0].message, first);
+    EXPECT_TRUE(lines.Contains(first)) << lines.Text();
+    EXPECT_TRUE(action->IsIdling()) << "failures are left to tell";
+    action.reset();
+    ASSERT_EQ(alerts.Shown().size(), 2u) << lines.Text();
+    const std::string rest = "The speak action \"Alarm\" could not speak " +
+                             std::to_string(notifications - 1) + " texts (" + c.reason + ").";
+    EXPECT_EQ(alerts.Shown()[1].message, rest);
+    EXPECT_TRUE(lines.Contains(rest)) << lines.Text();
+  }
 }
 
 namespace {
@@ -754,8 +805,10 @@ class CStallingSpeechEngine : public ISpeechEngine {
       ok = false;
     }
   }
-  // The sounding action's run stops its channel: one more call waits for the output.
-  ok = ok && silentClosed && !ended && leftWaiting == waiting + 1 && closed;
+  // The sounding action's stop waits its turn behind the two runs the output holds (the
+  // speak actions share their lane): the quit drops it, and its channel is closed without
+  // a stop, so no further call waits for the output.
+  ok = ok && silentClosed && !ended && leftWaiting == waiting && closed;
   if (!ok) {
     std::fprintf(stderr, "voices=%d silentClosed=%d ended=%d leftWaiting=%d closed=%d open=%d running=%d\n", voices,
                  silentClosed, ended, leftWaiting, closed, engine.Open(), UActionThreads::CountRunning());
@@ -775,4 +828,157 @@ class CStallingSpeechEngine : public ISpeechEngine {
 TEST(SpeakActionEngineDeathTest, AStalledOutputNeverHoldsUpDeleteOrQuit) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(DeleteAndQuitWhileTheOutputIsStalled(), ::testing::ExitedWithCode(0), "");
+}
+
+namespace {
+
+// The threads of this process, as the system counts them.
+int ProcessThreads() {
+  FILE* status = std::fopen("/proc/self/status", "r");
+  if (status == nullptr) return -1;
+  char line[256];
+  int threads = -1;
+  while (std::fgets(line, sizeof line, status) != nullptr) {
+    if (std::sscanf(line, "Threads: %d", &threads) == 1) break;
+  }
+  std::fclose(status);
+  return threads;
+}
+
+// The child's side of the test below: exits 0 when all went as it should.
+[[noreturn]] void ReplaceActionsWhileTheOutputIsStalled() try {
+  signal(SIGALRM, TellHungStep);
+  alarm(90);
+  CStallingSpeechEngine engine;
+  CSpeakAction::InstallSpeechEngine(&engine);
+  StAlertScript alerts;
+  LogCapture speech("CSpeakAction");
+  LogCapture threads("UActionThreads");
+  const int threadsBefore = ProcessThreads();
+  std::vector<std::unique_ptr<CAction>> live;
+  for (const char* name : {"A", "B", "C"}) {
+    auto action = std::make_unique<CSpeakAction>();
+    action->SetName(name);
+    action->SetVoice(VoiceSpec{kVoiceCreatorEspeak, 1});
+    live.push_back(std::move(action));
+  }
+  engine.Stall();
+  // Notifications keep coming while the user accepts the notification dialog again and
+  // again, which replaces every action by its working copy.
+  gStep = "replacing the actions";
+  const int replacements = 200;
+  int mostThreads = 0;
+  int mostRunning = 0;
+  int mostLanes = 0;
+  for (int round = 0; round < replacements; ++round) {
+    for (auto& action : live) action->DoNotify("alarm", nullptr, 3, nullptr);
+    std::vector<std::unique_ptr<CAction>> copies;
+    for (auto& action : live) copies.emplace_back(action->Duplicate());
+    live = std::move(copies);
+    LPeriodical::DevoteTimeToIdlers(EventRecord{});
+    mostThreads = std::max(mostThreads, ProcessThreads() - threadsBefore);
+    mostRunning = std::max(mostRunning, UActionThreads::CountRunning());
+    mostLanes = std::max(mostLanes, UActionThreads::CountLanes());
+  }
+  // The stall is told once, however many actions wait behind it.
+  gStep = "waiting for the stall to be told";
+  for (auto& action : live) action->DoNotify("still there?", nullptr, 3, nullptr);
+  const bool stallTold = WaitFor(
+      [&] {
+        LPeriodical::DevoteTimeToIdlers(EventRecord{});
+        return !alerts.Shown().empty();
+      },
+      60);
+  LPeriodical::DevoteTimeToIdlers(EventRecord{});
+  const bool toldOnce = alerts.Shown().size() == 1 &&
+                        alerts.Shown()[0].message.find("speech engine has not answered") != std::string::npos;
+
+  // The quit leaves the runs in the engine and says so; when the engine returns at last
+  // they end and close every channel.
+  gStep = "quitting";
+  const bool ended = UActionThreads::Shutdown(2);
+  live.clear();
+  const bool lossTold = threads.Contains("left inside calls that did not return");
+  gStep = "releasing the output";
+  engine.Release();
+  const bool closed = WaitFor([&] { return engine.Open() == 0 && UActionThreads::CountRunning() == 0; }, 30);
+  CSpeakAction::InstallSpeechEngine(nullptr);
+  std::fprintf(stderr, "threads: at most %d more, %d running action threads, %d lanes\n", mostThreads,
+               mostRunning, mostLanes);
+  const bool ok = mostRunning <= UActionThreads::kMaxRunning &&
+                  mostThreads <= UActionThreads::kMaxRunning + 1 && mostLanes <= 1 && stallTold && toldOnce &&
+                  !ended && lossTold && closed;
+  if (!ok) {
+    std::fprintf(stderr, "stallTold=%d toldOnce=%d ended=%d lossTold=%d closed=%d open=%d\n%s\n", stallTold,
+                 toldOnce, ended, lossTold, closed, engine.Open(), threads.Text().c_str());
+  }
+  _exit(ok ? 0 : 1);
+} catch (...) {
+  _exit(2);
+}
+
+// The child's side of the test below, on the real engine with its sound output: the
+// output is a device that takes every sample (a null device) or one that cannot be opened.
+// Exits 0 when all went as it should.
+[[noreturn]] void SpeakToTheSoundOutput(bool outputWorks) try {
+  signal(SIGALRM, TellHungStep);
+  alarm(60);
+  char folder[] = "/tmp/speakoutput-XXXXXX";
+  if (mkdtemp(folder) == nullptr) _exit(3);
+  const std::string config = std::string(folder) + "/asound.conf";
+  FILE* file = std::fopen(config.c_str(), "w");
+  if (file == nullptr) _exit(3);
+  std::fputs(outputWorks ? "pcm.!default { type null }\n" : "pcm.!default { type hw card 99 }\n", file);
+  std::fclose(file);
+  setenv("ALSA_CONFIG_PATH", config.c_str(), 1);
+  setenv("PULSE_SERVER", (std::string("unix:") + folder + "/no-server").c_str(), 1);
+  SetSpeechOutputToBuffer(false);
+  VoiceSpec voice{};
+  if (!CSpeakAction::HasSpeechManager() || GetIndVoice(1, &voice) != noErr) _exit(3);
+  StAlertScript alerts;
+  LogCapture lines("CSpeakAction");
+  CSpeakAction action;
+  action.SetName("Alarm");
+  action.SetVoice(voice);
+  gStep = "speaking";
+  action.DoNotify("capture stopped", nullptr, 3, nullptr);
+  const bool done = WaitFor(
+      [&] {
+        LPeriodical::DevoteTimeToIdlers(EventRecord{});
+        return !action.IsSpeaking();
+      },
+      30);
+  LPeriodical::DevoteTimeToIdlers(EventRecord{});
+  const std::string told = "could not speak its text (the sound output could not be used)";
+  const bool ok = done && (outputWorks ? alerts.Shown().empty() && !lines.Contains("could not speak")
+                                       : alerts.Shown().size() == 1 &&
+                                             alerts.Shown()[0].message.find(told) != std::string::npos &&
+                                             lines.Contains(told));
+  if (!ok)
+    std::fprintf(stderr, "done=%d alerts=%zu log:\n%s\n", done, alerts.Shown().size(), lines.Text().c_str());
+  std::remove(config.c_str());
+  rmdir(folder);
+  _exit(ok ? 0 : 1);
+} catch (...) {
+  _exit(2);
+}
+
+}  // namespace
+
+// With the sound output stalled, speak actions replaced 200 times while notifications keep
+// coming hold no more than the speak actions' lane of threads (2) and one lane; the stall is
+// told once; the quit says what it left, and the runs end when the engine returns.
+TEST(SpeakActionEngineDeathTest, ReplacingActionsOverAStalledOutputKeepsTheThreadsBounded) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(ReplaceActionsWhileTheOutputIsStalled(), ::testing::ExitedWithCode(0), "");
+}
+
+// A text the sound output cannot take (no such device) is told with the reason; one a
+// working output takes is not.
+TEST(SpeakActionEngineDeathTest, ATextTheSoundOutputCannotTakeIsTold) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  for (const bool works : {true, false}) {
+    SCOPED_TRACE(works ? "a null device" : "a device that cannot be opened");
+    EXPECT_EXIT(SpeakToTheSoundOutput(works), ::testing::ExitedWithCode(0), "");
+  }
 }
