@@ -159,6 +159,7 @@ class CCaptureWindow : public LWindow,
   void LogCaptureLost();
   void ShowDetails(bool inShow);
   void HandleFullBuffer();
+  bool HasPacketsPastFullBuffer() const;
   // A save that has ended (or, waiting, the one running) is finished: the buffer wraps, or
   // the capture stops and the user is told why. A wait lasts at most
   // CHandlePacketBuffer::kWriteWaitBound: false when the save still runs then (a save that
