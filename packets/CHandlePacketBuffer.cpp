@@ -1,5 +1,6 @@
 #include "packets/CHandlePacketBuffer.h"
 
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -584,8 +585,9 @@ struct CHandlePacketBuffer::SWriteJob {
   bool cut = false;
   // The header or the new name is being put in place: the write is no longer cut.
   bool committing = false;
-  // While an append writes its records: its fork and where they start.
-  SInt16 appendRef = refNum_Undefined;
+  // While an append writes its records: a descriptor of its fork's own (a cut never waits
+  // for the fork, which a write that hangs holds) and where they start.
+  int appendFd = -1;
   SInt64 appendEnd = 0;
   // While a replace writes its temporary file.
   StSafeSave* replacing = nullptr;
@@ -598,9 +600,14 @@ struct CHandlePacketBuffer::SWriteJob {
   }
   // Records go after `end` of the file at `ref` now; false once cut.
   bool Appending(SInt16 ref, SInt64 end) {
+    int fd = -1;
+    if (FSDuplicateForkDescriptor(ref, &fd) != noErr) fd = -1;
     std::lock_guard hold(lock);
-    if (cut) return false;
-    appendRef = ref;
+    if (cut) {
+      if (fd >= 0) ::close(fd);
+      return false;
+    }
+    appendFd = fd;
     appendEnd = end;
     return true;
   }
@@ -615,14 +622,17 @@ struct CHandlePacketBuffer::SWriteJob {
     std::lock_guard hold(lock);
     if (cut) return false;
     committing = true;
-    appendRef = refNum_Undefined;
-    replacing = nullptr;
+    ForgetLocked();
     return true;
   }
   // Before the fork closes or the replace ends.
   void Leave() {
     std::lock_guard hold(lock);
-    appendRef = refNum_Undefined;
+    ForgetLocked();
+  }
+  void ForgetLocked() {
+    if (appendFd >= 0) ::close(appendFd);
+    appendFd = -1;
     replacing = nullptr;
   }
   // The owner cuts a write that has not ended: what it wrote is undone now, and the write
@@ -631,7 +641,12 @@ struct CHandlePacketBuffer::SWriteJob {
     std::lock_guard hold(lock);
     if (ended || committing) return false;
     cut = true;
-    if (appendRef != refNum_Undefined) SetEOF(appendRef, long(appendEnd));
+    // Through the fork's own file, never its name; a file that cannot be cut is cut by
+    // the write itself at its next step.
+    if (appendFd >= 0) {
+      const int failed = ::ftruncate(appendFd, off_t(appendEnd));
+      (void)failed;
+    }
     if (replacing != nullptr) replacing->Abandon();
     return true;
   }
