@@ -463,8 +463,9 @@ void CCaptureWindow::SpendTime(const EventRecord&) {
     CaptureWindowLog().warn("packets are being lost: they come while the buffer has no room");
   }
   if (IsSaving()) FinishSave(false);
-  if (mBuffer->IsBufferFull() && !IsSaving() && (IsCapturing() || HasPacketsPastFullBuffer()))
+  if (mBuffer->IsBufferFull() && !IsSaving() && (IsCapturing() || HasPacketsPastFullBuffer())) {
     HandleFullBuffer();
+  }
   if (IsCapturing()) CheckTriggers();
 }
 
