@@ -27,12 +27,14 @@
 #include "foundation/StCFObject.h"
 #include "foundation/StringUtils.h"
 #include "foundation/UFileLocator.h"
-#include "foundation/UReporter.h"
 #include "foundation/ULog4Cpp.h"
+#include "foundation/UReporter.h"
 #include "notify/UActionThreads.h"
+#include "packets/CHandlePacketBuffer.h"
 #include "packets/Tkyr.h"
 #include "platform/hitoolbox/Menus.h"
 #include "platform/host/HostApp.h"
+#include "platform/powerplant/LCleanupTask.h"
 #include "platform/powerplant/UDebugging.h"
 #include "platform/ppgui/LClipboard.h"
 #include "platform/ppgui/LMLTEPane.h"
@@ -46,7 +48,6 @@
 #include "platform/ppgui/UEnvironment.h"
 #include "platform/ppgui/UMainThread.h"
 #include "platform/ppgui/UNavServicesDialogs.h"
-#include "platform/powerplant/LCleanupTask.h"
 #include "platform/resources/Resources.h"
 #include "platform/toolbox/Gestalt.h"
 #include "platform/toolbox/MacMemory.h"
@@ -382,6 +383,11 @@ CSkelvarApp::~CSkelvarApp() {
     delete setup;
   } catch (...) {
   }
+  // The windows are gone: their saves that did not end are the program's now.
+  try {
+    EndLetGoSaves();
+  } catch (...) {
+  }
   try {
     if (CPrefsFile* prefs = CPrefsFile::GetPrefsFile()) {
       if (UWindowState::GetPreferencesFile() == prefs) {
@@ -689,6 +695,38 @@ void CSkelvarApp::BeTarget() {
   if (mQuibSetup != nullptr) {
     mQuibSetup->RestoreTarget();
   }
+}
+
+void CSkelvarApp::EndLetGoSaves() {
+  const std::vector<std::string> files = CHandlePacketBuffer::LetGoWriteFiles();
+  if (files.empty()) return;
+  std::string names;
+  for (const std::string& file : files) {
+    if (!names.empty()) names.append(", ");
+    names.append("\xD2").append(file).append("\xD3");
+  }
+  std::string ask = "The buffer is still being saved to ";
+  ask.append(names).append(". Quitting waits up to ").append(std::to_string(kQuitSaveWaitSeconds));
+  ask.append(
+      " seconds for the save to end. OK quits at once: the save is cut and the file keeps what it held "
+      "before it.");
+  Str255 message;
+  message[0] = UInt8(std::min<size_t>(ask.size(), 255));
+  std::memcpy(message + 1, ask.data(), message[0]);
+  const bool now = UAlertUtils::ShowAlert(10001, 0, message, 128, -1) == UAlertUtils::kAlertFirstChoice;
+  gSkelvarAppLog->info(std::string(now ? "quitting at once over saves to " : "quitting waits for saves to ") +
+                       names);
+  const auto ends = CHandlePacketBuffer::EndLetGoWrites(
+      now ? std::chrono::milliseconds(0) : std::chrono::milliseconds(kQuitSaveWaitSeconds * 1000));
+  std::string told;
+  for (const auto& end : ends) {
+    if (end.finished) continue;
+    if (!told.empty()) told.append(" ");
+    told.append("The save to \xD2").append(end.file).append("\xD3 was cut: ");
+    told.append(end.replace ? "the file stays as it was before it."
+                            : "the file keeps the packets it held before it.");
+  }
+  if (!told.empty()) UAlertUtils::Error(told);
 }
 
 void CSkelvarApp::ReportDamagedPreferences() {

@@ -107,6 +107,11 @@ class CSkelvarApp : public LDocApplication, public LListener {
   // One alert when the store had to set a damaged preferences file aside, and one about
   // a preferences file that cannot be read or changed.
   static void ReportDamagedPreferences();
+  // The saves of full buffers that windows let go of end with the program: names the files
+  // still being written, waits for them (at most kQuitSaveWait, or not at all when the user
+  // says so), cuts what still runs then and says what each cut file holds.
+  static void EndLetGoSaves();
+  static constexpr int kQuitSaveWaitSeconds = 30;
   // The store's plain sentence about its file in an alert; nothing for an empty text.
   static void ReportPreferencesProblem(const std::string& inProblem);
   void GetApplicationWindowText(std::string& outTitle, std::string& outMessage) override;

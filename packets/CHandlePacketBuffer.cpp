@@ -1,9 +1,11 @@
 #include "packets/CHandlePacketBuffer.h"
 
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <system_error>
@@ -26,6 +28,11 @@ namespace {
 constexpr SInt32 kEntrySize = sizeof(SPacketMetaData);
 
 std::function<void()>& WriteStartHook() {
+  static std::function<void()> hook;
+  return hook;
+}
+
+std::function<void()>& WritePieceHook() {
   static std::function<void()> hook;
   return hook;
 }
@@ -468,6 +475,16 @@ CHandlePacketBuffer::SRecords CHandlePacketBuffer::RecordsLocked() const {
   return records;
 }
 
+CHandlePacketBuffer::SRecordList CHandlePacketBuffer::AllRecordsLocked() const {
+  SRecordList list{RecordsLocked()};
+  for (const SArea& block : mOverflow) {
+    if (block.storage == nullptr || block.count == 0) continue;
+    list.push_back(
+        SRecords{reinterpret_cast<const UInt8*>(*block.storage), block.end, block.count, block.dataUsed});
+  }
+  return list;
+}
+
 const SPacketMetaData* CHandlePacketBuffer::Entry(const SRecords& records, SInt32 index) {
   if (records.data == nullptr || UInt32(index) >= UInt32(records.count)) {
     return nullptr;
@@ -494,6 +511,17 @@ CHandlePacketBuffer::SFit CHandlePacketBuffer::FitRecords(const SRecords& record
   return fit;
 }
 
+std::vector<CHandlePacketBuffer::SFit> CHandlePacketBuffer::FitAll(const SRecordList& list, SInt64 room) {
+  std::vector<SFit> fits;
+  for (const SRecords& records : list) {
+    const SFit fit = FitRecords(records, room);
+    fits.push_back(fit);
+    room -= fit.bytes;
+    if (fit.count < records.count) break;
+  }
+  return fits;
+}
+
 UInt32 CHandlePacketBuffer::RecordSeconds(const SRecords& records, SInt32 index) {
   const SPacketMetaData* entry = Entry(records, index);
   if (entry == nullptr) {
@@ -503,16 +531,42 @@ UInt32 CHandlePacketBuffer::RecordSeconds(const SRecords& records, SInt32 index)
   return CTimeStamp::TimeStampToSysTime(UInt64(record->fTimeStamp));
 }
 
+namespace {
+
+// What the fits of a list come to.
+struct STotals {
+  SInt32 records = 0;  // in the list
+  SInt32 count = 0;    // that fit
+  UInt32 bytes = 0;
+};
+
+// The records of a list and those of them that fit.
+template <class List, class Fits>
+STotals Totals(const List& list, const Fits& fits) {
+  STotals totals;
+  for (const auto& records : list) totals.records += records.count;
+  for (const auto& fit : fits) {
+    totals.count += fit.count;
+    totals.bytes += fit.bytes;
+  }
+  return totals;
+}
+
+// Records go to the disk in pieces of this size, so that a write that is cut stops soon.
+constexpr long kWritePiece = 1 << 20;
+
+}  // namespace
+
 OSErr CHandlePacketBuffer::WriteToFile(LFile& file, SInt64 maxFileSize, bool append) {
   WaitForWrite();
   // Writers turn away while paused, so the storage stays as it is without the lock.
   StPause pause(mLock, mPaused);
-  SRecords records;
+  SRecordList list;
   {
     std::lock_guard guard(mLock);
-    records = RecordsLocked();
+    list = AllRecordsLocked();
   }
-  return WriteToFileNow(records, file, maxFileSize, append);
+  return WriteToFileNow(list, file, maxFileSize, append, nullptr);
 }
 
 struct CHandlePacketBuffer::SWriteJob {
@@ -525,18 +579,175 @@ struct CHandlePacketBuffer::SWriteJob {
   bool wasPaused = false;
   // The storage the write reads, once the buffer let go of it: freed when the write ends.
   Handle storage = nullptr;
+  // For the owner of the writes let go of: the file and what a cut undoes.
+  std::string fileName;
+  bool replace = false;
+  bool cut = false;
+  // The header or the new name is being put in place: the write is no longer cut.
+  bool committing = false;
+  // While an append writes its records: a descriptor of its fork's own (a cut never waits
+  // for the fork, which a write that hangs holds) and where they start.
+  int appendFd = -1;
+  SInt64 appendEnd = 0;
+  // While a replace writes its temporary file.
+  StSafeSave* replacing = nullptr;
+  std::function<void()> pieceHook;
+
+  // The write goes on; false once it was cut.
+  bool Going() {
+    std::lock_guard hold(lock);
+    return !cut;
+  }
+  // Records go after `end` of the file at `ref` now; false once cut.
+  bool Appending(SInt16 ref, SInt64 end) {
+    int fd = -1;
+    if (FSDuplicateForkDescriptor(ref, &fd) != noErr) fd = -1;
+    std::lock_guard hold(lock);
+    if (cut) {
+      if (fd >= 0) ::close(fd);
+      return false;
+    }
+    appendFd = fd;
+    appendEnd = end;
+    return true;
+  }
+  bool Replacing(StSafeSave* save) {
+    std::lock_guard hold(lock);
+    if (cut) return false;
+    replacing = save;
+    return true;
+  }
+  // The header or the name goes in place now; false once cut.
+  bool Committing() {
+    std::lock_guard hold(lock);
+    if (cut) return false;
+    committing = true;
+    ForgetLocked();
+    return true;
+  }
+  // Before the fork closes or the replace ends.
+  void Leave() {
+    std::lock_guard hold(lock);
+    ForgetLocked();
+  }
+  void ForgetLocked() {
+    if (appendFd >= 0) ::close(appendFd);
+    appendFd = -1;
+    replacing = nullptr;
+  }
+  // The owner cuts a write that has not ended: what it wrote is undone now, and the write
+  // stops at its next step. False when it ended or is putting its header or name in place.
+  bool Cut() {
+    std::lock_guard hold(lock);
+    if (ended || committing) return false;
+    cut = true;
+    // Through the fork's own file, never its name; a file that cannot be cut is cut by
+    // the write itself at its next step.
+    if (appendFd >= 0) {
+      const int failed = ::ftruncate(appendFd, off_t(appendEnd));
+      (void)failed;
+    }
+    if (replacing != nullptr) replacing->Abandon();
+    return true;
+  }
 };
 
-namespace {
-std::atomic<int> sLetGoWrites{0};
-}  // namespace
+struct CHandlePacketBuffer::SLetGo {
+  struct SWrite {
+    std::shared_ptr<SWriteJob> job;
+    std::thread thread;
+  };
+  std::mutex lock;
+  std::vector<SWrite> writes;
+  bool ownedAtExit = false;
+};
 
-int CHandlePacketBuffer::RunningLetGoWrites() { return sLetGoWrites.load(); }
+CHandlePacketBuffer::SLetGo& CHandlePacketBuffer::LetGo() {
+  // Never destroyed: a write let go of may still end while the process exits.
+  static SLetGo* const letGo = new SLetGo;
+  return *letGo;
+}
+
+int CHandlePacketBuffer::RunningLetGoWrites() {
+  SLetGo& letGo = LetGo();
+  std::lock_guard hold(letGo.lock);
+  int running = 0;
+  for (const auto& write : letGo.writes) {
+    std::lock_guard jobHold(write.job->lock);
+    running += write.job->ended ? 0 : 1;
+  }
+  return running;
+}
+
+std::vector<std::string> CHandlePacketBuffer::LetGoWriteFiles() {
+  SLetGo& letGo = LetGo();
+  std::lock_guard hold(letGo.lock);
+  std::vector<std::string> files;
+  for (const auto& write : letGo.writes) {
+    std::lock_guard jobHold(write.job->lock);
+    if (!write.job->ended) files.push_back(write.job->fileName);
+  }
+  return files;
+}
+
+std::vector<CHandlePacketBuffer::SLetGoEnd> CHandlePacketBuffer::EndLetGoWrites(
+    std::chrono::milliseconds inBound) {
+  const auto deadline = std::chrono::steady_clock::now() + inBound;
+  std::vector<SLetGo::SWrite> writes;
+  {
+    SLetGo& letGo = LetGo();
+    std::lock_guard hold(letGo.lock);
+    writes.swap(letGo.writes);
+  }
+  std::vector<SLetGoEnd> ends;
+  std::vector<SLetGo::SWrite> stillRunning;
+  for (SLetGo::SWrite& write : writes) {
+    SWriteJob& job = *write.job;
+    SLetGoEnd end;
+    bool wasRunning = false;
+    bool ended = false;
+    {
+      std::unique_lock hold(job.lock);
+      // One cut before was told then.
+      wasRunning = !job.ended && !job.cut;
+      ended = wasRunning ? job.endedSignal.wait_until(hold, deadline, [&] { return job.ended; }) : job.ended;
+      end.file = job.fileName;
+      end.replace = job.replace;
+      end.finished = ended && (job.result == noErr || job.result == kFileFullErr);
+    }
+    if (wasRunning && !ended && !job.Cut()) {
+      // Its header or name is being put in place: the file is whole once that is done.
+      end.finished = true;
+    }
+    if (ended) {
+      write.thread.join();
+    } else {
+      // It stops at its next step; joined once it has. Nothing it uses goes before the process.
+      stillRunning.push_back(std::move(write));
+    }
+    if (!wasRunning) continue;
+    if (!end.finished) {
+      HandleBufferLog().warn("the save to \"" + end.file + "\" was cut: " +
+                             (end.replace ? "the file stays as it was before it"
+                                          : "the file keeps the packets it held before it"));
+    }
+    ends.push_back(std::move(end));
+  }
+  if (!stillRunning.empty()) {
+    SLetGo& letGo = LetGo();
+    std::lock_guard hold(letGo.lock);
+    for (SLetGo::SWrite& write : stillRunning) letGo.writes.push_back(std::move(write));
+  }
+  return ends;
+}
 
 bool CHandlePacketBuffer::StartWriteToFile(const FSSpec& spec, SInt64 maxFileSize, bool append) {
   if (mWriteUntaken) return false;
   auto job = std::make_shared<SWriteJob>();
   job->owner = this;
+  job->fileName.assign(reinterpret_cast<const char*>(spec.name + 1), spec.name[0]);
+  job->replace = !append;
+  job->pieceHook = WritePieceHook();
   SRecords records;
   {
     // Paused until the write ends: the records it reads stay as they are.
@@ -552,7 +763,7 @@ bool CHandlePacketBuffer::StartWriteToFile(const FSSpec& spec, SInt64 maxFileSiz
     try {
       if (hook) hook();
       LFile file(spec);
-      result = WriteToFileNow(records, file, maxFileSize, append);
+      result = WriteToFileNow(SRecordList{records}, file, maxFileSize, append, job.get());
     } catch (...) {
     }
     Handle orphan = nullptr;
@@ -564,7 +775,6 @@ bool CHandlePacketBuffer::StartWriteToFile(const FSSpec& spec, SInt64 maxFileSiz
         job->owner->mPaused = job->wasPaused;
       } else {
         orphan = std::exchange(job->storage, nullptr);
-        --sLetGoWrites;
       }
       job->ended = true;
     }
@@ -598,6 +808,10 @@ bool CHandlePacketBuffer::TakeWriteResult(OSErr& outResult) {
 
 void CHandlePacketBuffer::SetWriteStartHook(std::function<void()> inHook) { WriteStartHook() = std::move(inHook); }
 
+void CHandlePacketBuffer::SetWritePieceHook(std::function<void()> inHook) {
+  WritePieceHook() = std::move(inHook);
+}
+
 void CHandlePacketBuffer::WaitForWrite() {
   if (mWriter.joinable()) mWriter.join();
   if (mWriteJob != nullptr) {
@@ -615,6 +829,12 @@ bool CHandlePacketBuffer::WaitForWrite(std::chrono::milliseconds inBound) {
   return true;
 }
 
+namespace {
+
+void EndLetGoWritesAtExit() { CHandlePacketBuffer::EndLetGoWrites(CHandlePacketBuffer::kExitWaitBound); }
+
+}  // namespace
+
 bool CHandlePacketBuffer::LetGoOfWrite() {
   if (mWriteJob == nullptr || !mWriter.joinable()) return false;
   bool running = false;
@@ -622,19 +842,37 @@ bool CHandlePacketBuffer::LetGoOfWrite() {
     std::lock_guard hold(mWriteJob->lock);
     running = !mWriteJob->ended;
     if (running) {
-      ++sLetGoWrites;
       mWriteJob->owner = nullptr;
       std::lock_guard guard(mLock);
       // The write goes on reading the storage: it is the write's now. New packets have
-      // nowhere to go until the buffer is given storage again.
+      // nowhere to go until the buffer is given storage again. The packets held go with
+      // the save and those of the overflow blocks are lost: both stay among those seen.
       mWriteJob->storage = std::exchange(mArea.storage, nullptr);
+      mRollover += UInt64(SInt64(mPacketCount));
+      const UInt64 discarded = UInt64(SInt64(EmptyOverflowLocked()));
+      mLost += discarded;
+      mOverruns += discarded;
       EmptyLocked();
-      EmptyOverflowLocked();
       mPaused = mWriteJob->wasPaused;
     }
   }
   if (running) {
-    mWriter.detach();
+    SLetGo& letGo = LetGo();
+    std::lock_guard hold(letGo.lock);
+    // Writes that ended meanwhile are joined.
+    std::erase_if(letGo.writes, [](SLetGo::SWrite& write) {
+      bool ended = false;
+      {
+        std::lock_guard jobHold(write.job->lock);
+        ended = write.job->ended;
+      }
+      if (ended) write.thread.join();
+      return ended;
+    });
+    letGo.writes.push_back(SLetGo::SWrite{mWriteJob, std::move(mWriter)});
+    // Whatever is still running when the process exits is finished or cut before anything
+    // it uses is destroyed.
+    if (!std::exchange(letGo.ownedAtExit, true)) std::atexit(EndLetGoWritesAtExit);
     HandleBufferLog().warn("a save of the buffer that did not end is left to end on its own");
   } else {
     mWriter.join();
@@ -644,8 +882,12 @@ bool CHandlePacketBuffer::LetGoOfWrite() {
   return running;
 }
 
-OSErr CHandlePacketBuffer::WriteToFileNow(const SRecords& records, LFile& file, SInt64 maxFileSize, bool append) {
+OSErr CHandlePacketBuffer::WriteToFileNow(const SRecordList& list, LFile& file, SInt64 maxFileSize,
+                                          bool append, SWriteJob* job) {
   try {
+    if (job != nullptr && !job->Going()) {
+      return kWriteCutErr;
+    }
     // The file's length field has 32 bits: no file grows past what it can say.
     maxFileSize = std::min<SInt64>(maxFileSize, kMaxPacketFileLength);
     SInt16 refNum = file.GetDataForkRefNum();
@@ -670,16 +912,18 @@ OSErr CHandlePacketBuffer::WriteToFileNow(const SRecords& records, LFile& file, 
         ThrowIfError(err);
         refNum = appendFork.refNum;
       } else {
-        // A replace writes a new file beside it and never opens what is at the name.
-        FInfo info{};
-        if (FSpGetFInfo(&spec, &info) == fnfErr) {
-          return -1;
+        // A replace writes a new file beside it and never opens what is at the name. A
+        // name with nothing at it gets the new file; a folder there is refused.
+        long dirID = 0;
+        Boolean isFolder = false;
+        if (FSpGetDirectoryID(&spec, &dirID, &isFolder) == noErr && isFolder) {
+          return notAFileErr;
         }
-        return ReplaceFile(records, file, maxFileSize);
+        return ReplaceFile(list, file, maxFileSize, job);
       }
     }
     if (!append) {
-      return ReplaceFile(records, file, maxFileSize);
+      return ReplaceFile(list, file, maxFileSize, job);
     }
     ThrowIfError(SetFPos(refNum, fsFromStart, 0));
     long length = 0;
@@ -687,9 +931,9 @@ OSErr CHandlePacketBuffer::WriteToFileNow(const SRecords& records, LFile& file, 
     if (length >= SInt32(QuibFileHeader::kSize)) {
       FSSpec spec;
       file.GetSpecifier(spec);
-      return AppendToFile(records, refNum, length, maxFileSize, spec);
+      return AppendToFile(list, refNum, length, maxFileSize, spec, job);
     }
-    return ReplaceFile(records, file, maxFileSize);
+    return ReplaceFile(list, file, maxFileSize, job);
   } catch (const LException& e) {
     return OSErr(SInt16(UInt16(UInt32(e.GetErrorCode()) & 0xFFFF)));
   } catch (...) {
@@ -697,8 +941,8 @@ OSErr CHandlePacketBuffer::WriteToFileNow(const SRecords& records, LFile& file, 
   }
 }
 
-OSErr CHandlePacketBuffer::AppendToFile(const SRecords& records, SInt16 refNum, SInt64 fileLength,
-                                        SInt64 maxFileSize, const FSSpec& spec) {
+OSErr CHandlePacketBuffer::AppendToFile(const SRecordList& list, SInt16 refNum, SInt64 fileLength,
+                                        SInt64 maxFileSize, const FSSpec& spec, SWriteJob* job) {
   std::array<UInt8, QuibFileHeader::kSize> bytes{};
   long readSize = long(bytes.size());
   const OSErr readErr = FSRead(refNum, &readSize, bytes.data());
@@ -730,71 +974,127 @@ OSErr CHandlePacketBuffer::AppendToFile(const SRecords& records, SInt16 refNum, 
   if (room < 0) {
     return kFileFullErr;
   }
-  const SFit fit = FitRecords(records, room);
+  const std::vector<SFit> fits = FitAll(list, room);
+  const STotals totals = Totals(list, fits);
 
   header.fStatus = 0;
-  header.fFileLength = UInt32(end + fit.bytes);
-  header.fPacketCount += UInt32(fit.count);
+  header.fFileLength = UInt32(end + totals.bytes);
+  header.fPacketCount += UInt32(totals.count);
   GetDateTime(&header.fDate);
-  if (fit.count > 0) {
-    header.fLastPacketTime = RecordSeconds(records, fit.count - 1);
+  for (size_t i = fits.size(); i-- > 0;) {
+    if (fits[i].count > 0) {
+      header.fLastPacketTime = RecordSeconds(list[i], fits[i].count - 1);
+      break;
+    }
   }
 
   // The records first, on the disk before the header counts them: a file cut short at
   // any point keeps a header that describes whole records only. When the records cannot
-  // be written the file is cut back and its header is still the old one.
+  // be written, or the write is cut, the file is cut back and its header is still the old
+  // one.
   if (end != fileLength) {
     ThrowIfError(SetEOF(refNum, long(end)));
   }
-  if (fit.bytes > 0) {
+  struct StLeave {
+    SWriteJob* job;
+    ~StLeave() {
+      if (job != nullptr) job->Leave();
+    }
+  } leave{job};
+  if (job != nullptr && !job->Appending(refNum, end)) {
+    return kWriteCutErr;
+  }
+  if (totals.bytes > 0) {
     try {
       ThrowIfError(SetFPos(refNum, fsFromStart, long(end)));
-      WriteAll(refNum, records.data, long(fit.bytes));
-      ThrowIfError(FSFlushFork(refNum));
+      for (size_t i = 0; i < fits.size(); ++i) {
+        for (long done = 0; done < long(fits[i].bytes); done += kWritePiece) {
+          long count = std::min<long>(kWritePiece, long(fits[i].bytes) - done);
+          const long wanted = count;
+          const OSErr err = FSWrite(refNum, &count, list[i].data + done);
+          if (job != nullptr && job->pieceHook) job->pieceHook();
+          // A cut write stops before it says anything of its own.
+          if (job != nullptr && !job->Going()) {
+            SetEOF(refNum, long(end));
+            return kWriteCutErr;
+          }
+          ThrowIfError(err);
+          if (count != wanted) ThrowCode_(ioErr);
+        }
+      }
+      const OSErr flushed = FSFlushFork(refNum);
+      if (job != nullptr && !job->Committing()) {
+        SetEOF(refNum, long(end));
+        return kWriteCutErr;
+      }
+      ThrowIfError(flushed);
     } catch (...) {
       SetEOF(refNum, long(end));
       throw;
     }
+  } else if (job != nullptr && !job->Committing()) {
+    return kWriteCutErr;
   }
   header.Write(bytes);
   ThrowIfError(SetFPos(refNum, fsFromStart, 0));
   WriteAll(refNum, bytes.data(), long(bytes.size()));
   ThrowIfError(FSFlushFork(refNum));
-  ThrowIfError(SetFPos(refNum, fsFromStart, long(end + fit.bytes)));
-  return fit.count < records.count ? kFileFullErr : OSErr(noErr);
+  ThrowIfError(SetFPos(refNum, fsFromStart, long(end + totals.bytes)));
+  return totals.count < totals.records ? kFileFullErr : OSErr(noErr);
 }
 
-OSErr CHandlePacketBuffer::ReplaceFile(const SRecords& records, LFile& file, SInt64 maxFileSize) {
+OSErr CHandlePacketBuffer::ReplaceFile(const SRecordList& list, LFile& file, SInt64 maxFileSize,
+                                       SWriteJob* job) {
   // The header counts toward the maximum size.
   const SInt64 room = maxFileSize - SInt64(QuibFileHeader::kSize);
   if (room < 0) {
     return kFileFullErr;
   }
-  const SFit fit = FitRecords(records, room);
+  const std::vector<SFit> fits = FitAll(list, room);
+  const STotals totals = Totals(list, fits);
 
   QuibFileHeader header;
   header.fVersion = kPacketFileVersion;
-  header.fFileLength = fit.bytes + QuibFileHeader::kSize;
-  header.fPacketCount = UInt32(fit.count);
+  header.fFileLength = totals.bytes + QuibFileHeader::kSize;
+  header.fPacketCount = UInt32(totals.count);
   GetDateTime(&header.fDate);
-  if (fit.count > 0) {
-    header.fFirstPacketTime = RecordSeconds(records, 0);
-    header.fLastPacketTime = RecordSeconds(records, fit.count - 1);
+  bool first = true;
+  for (size_t i = 0; i < fits.size(); ++i) {
+    if (fits[i].count == 0) continue;
+    if (std::exchange(first, false)) header.fFirstPacketTime = RecordSeconds(list[i], 0);
+    header.fLastPacketTime = RecordSeconds(list[i], fits[i].count - 1);
   }
   std::array<UInt8, QuibFileHeader::kSize> bytes{};
   header.Write(bytes);
 
-  // The new contents go to a file beside the target, which replaces it when complete.
+  // The new contents go to a file beside the target, which replaces it when complete; a
+  // save that fails or is cut leaves no file of its own.
   FSSpec target;
   file.GetSpecifier(target);
   StSafeSave save(target, kPacketFileCreator, kPacketFileType);
+  struct StLeave {
+    SWriteJob* job;
+    ~StLeave() {
+      if (job != nullptr) job->Leave();
+    }
+  } leave{job};
+  if (job != nullptr && !job->Replacing(&save)) {
+    return kWriteCutErr;
+  }
   save.Write(bytes.data(), long(bytes.size()));
-  if (fit.bytes > 0) {
-    save.Write(records.data, long(fit.bytes));
+  for (size_t i = 0; i < fits.size(); ++i) {
+    for (long done = 0; done < long(fits[i].bytes); done += kWritePiece) {
+      save.Write(list[i].data + done, std::min<long>(kWritePiece, long(fits[i].bytes) - done));
+      if (job != nullptr && job->pieceHook) job->pieceHook();
+      if (job != nullptr && !job->Going()) return kWriteCutErr;
+    }
+  }
+  if (job != nullptr && !job->Committing()) {
+    return kWriteCutErr;
   }
   ThrowIfError(save.Commit());
   // The file object's fork, if open, refers to the replaced file: it is closed. The new
   // file is not opened again by its name, where anything may stand by now.
   file.CloseDataFork();
-  return fit.count < records.count ? kFileFullErr : OSErr(noErr);
+  return totals.count < totals.records ? kFileFullErr : OSErr(noErr);
 }

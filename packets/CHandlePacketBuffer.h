@@ -60,14 +60,13 @@ class CHandlePacketBuffer : public CPacketBuffer, public LPeriodical {
   // Discards the contents; 0 or the Memory Manager error (the buffer is then empty and
   // has no storage).
   virtual OSErr ResizeBuffer(SInt32 newSize);
-  // Writes the records held to a packet file, appended to it when append is set and the
-  // file already has a header, else as the whole new file. Only whole records that fit
-  // under maxFileSize, and never past kMaxPacketFileLength, are written (kFileFullErr
-  // when some did not). A new file is written
-  // beside the old one and replaces it only when complete; appended records are cut off
-  // again when writing them fails. Otherwise 0, a File Manager or exception code, or -1.
-  // After the checked open of the file to append to, every write, cut and sync goes
-  // through its fork; a replace leaves the file object's fork closed.
+  // Writes the records held (the buffer's, then those of the overflow blocks) to a packet file, appended to
+  // it when append is set and the file already has a header, else as the whole new file. Only whole records
+  // that fit under maxFileSize, and never past kMaxPacketFileLength, are written (kFileFullErr when some did
+  // not). A new file is written beside the old one and replaces it only when complete; appended records are
+  // cut off again when writing them fails. Otherwise 0, a File Manager or exception code, or -1. After the
+  // checked open of the file to append to, every write, cut and sync goes through its fork; a replace leaves
+  // the file object's fork closed.
   virtual OSErr WriteToFile(LFile& file, SInt64 maxFileSize, bool append);
 
   // The longest the buffer's end waits for a running write before it lets go of it.
@@ -96,8 +95,28 @@ class CHandlePacketBuffer : public CPacketBuffer, public LPeriodical {
   bool LetGoOfWrite();
   // Writes let go of that have not ended yet, in the whole process.
   static int RunningLetGoWrites();
+  // The names of the files those writes are writing, in the order they were let go.
+  static std::vector<std::string> LetGoWriteFiles();
+  // What became of a write let go of that was still running when EndLetGoWrites began.
+  struct SLetGoEnd {
+    std::string file;       // the file's name
+    bool replace = false;   // a new file in place of the old one (else an append)
+    bool finished = false;  // written whole; else cut: the file holds what it held before
+  };
+  // The owner of the writes let go of: waits at most inBound for them to end and cuts those
+  // still running then. A cut append's file is cut back to the records its header counts;
+  // a cut replace's temporary file goes and the old file stays. A write that has begun to
+  // put its header or its new name in place is left to finish. Called at Quit, and at exit
+  // with kExitWaitBound for whatever is still running then.
+  static std::vector<SLetGoEnd> EndLetGoWrites(std::chrono::milliseconds inBound);
+  static constexpr std::chrono::milliseconds kExitWaitBound{10000};
+  // The result of a write that was cut.
+  static constexpr OSErr kWriteCutErr = -128;
   // Called on the writing thread before it writes (tests hold a write back with it).
   static void SetWriteStartHook(std::function<void()> inHook);
+  // Called on the writing thread after each piece of records it wrote (tests hold a write
+  // in its middle with it).
+  static void SetWritePieceHook(std::function<void()> inHook);
 
   bool IsPaused() const;
 
@@ -161,10 +180,21 @@ class CHandlePacketBuffer : public CPacketBuffer, public LPeriodical {
   // The leading records that end within room bytes.
   static SFit FitRecords(const SRecords& records, SInt64 room);
   static UInt32 RecordSeconds(const SRecords& records, SInt32 index);
-  static OSErr WriteToFileNow(const SRecords& records, LFile& file, SInt64 maxFileSize, bool append);
-  static OSErr AppendToFile(const SRecords& records, SInt16 refNum, SInt64 fileLength, SInt64 maxFileSize,
-                            const FSSpec& spec);
-  static OSErr ReplaceFile(const SRecords& records, LFile& file, SInt64 maxFileSize);
+  // The records of the buffer and then of each overflow block, in order of arrival.
+  using SRecordList = std::vector<SRecords>;
+  SRecordList AllRecordsLocked() const;
+  // The leading records of the list that end within room bytes: per area, up to the first
+  // that does not fit whole.
+  static std::vector<SFit> FitAll(const SRecordList& list, SInt64 room);
+  // A write on its thread passes its job, through which it may be cut; null otherwise.
+  static OSErr WriteToFileNow(const SRecordList& list, LFile& file, SInt64 maxFileSize, bool append,
+                              SWriteJob* job);
+  static OSErr AppendToFile(const SRecordList& list, SInt16 refNum, SInt64 fileLength, SInt64 maxFileSize,
+                            const FSSpec& spec, SWriteJob* job);
+  static OSErr ReplaceFile(const SRecordList& list, LFile& file, SInt64 maxFileSize, SWriteJob* job);
+  // The writes let go of, for the whole process.
+  struct SLetGo;
+  static SLetGo& LetGo();
 
   mutable std::mutex mLock;
   SArea mArea;  // the buffer; mPacketCount follows its count

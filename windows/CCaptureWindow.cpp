@@ -463,13 +463,22 @@ void CCaptureWindow::SpendTime(const EventRecord&) {
     CaptureWindowLog().warn("packets are being lost: they come while the buffer has no room");
   }
   if (IsSaving()) FinishSave(false);
-  if (IsCapturing() && mBuffer->IsBufferFull() && !IsSaving()) HandleFullBuffer();
+  if (mBuffer->IsBufferFull() && !IsSaving() && (IsCapturing() || HasPacketsPastFullBuffer())) {
+    HandleFullBuffer();
+  }
   if (IsCapturing()) CheckTriggers();
 }
 
 bool CCaptureWindow::IsSaving() const {
   auto* handleBuffer = dynamic_cast<CHandlePacketBuffer*>(mBuffer);
   return handleBuffer != nullptr && handleBuffer->HasWrite();
+}
+
+bool CCaptureWindow::HasPacketsPastFullBuffer() const {
+  // After a stop a continuous capture's full buffer is still saved or wrapped as while
+  // capturing, as long as packets wait behind it: none of them stays hidden.
+  auto* handleBuffer = dynamic_cast<CHandlePacketBuffer*>(mBuffer);
+  return mContinuous && handleBuffer != nullptr && handleBuffer->GetOverflowCount() > 0;
 }
 
 void CCaptureWindow::HandleFullBuffer() {
@@ -529,14 +538,28 @@ bool CCaptureWindow::FinishSave(bool inWait) {
   return true;
 }
 
+std::string CCaptureWindow::LostAfterFullBufferText(UInt64 inCount) {
+  if (inCount == 0) return std::string();
+  return " The " + std::to_string(inCount) + " packets that came after the full buffer were not kept.";
+}
+
 void CCaptureWindow::LetGoOfSave() {
   auto* handleBuffer = dynamic_cast<CHandlePacketBuffer*>(mBuffer);
-  if (handleBuffer == nullptr || !handleBuffer->LetGoOfWrite()) return;
+  if (handleBuffer == nullptr || !handleBuffer->HasWrite() || FinishSave(false)) return;
+  // The buffer is emptied under the view: it counts its rows and lets go of them first.
+  BroadcastMessage(CPacketBufferView::msg_Wrap, this);
+  const UInt64 lostBefore = handleBuffer->GetLostCount();
+  if (!handleBuffer->LetGoOfWrite()) {
+    // It ended just now: its packets were written, and the view has let go of them.
+    mBuffer->WrapBuffer();
+    return;
+  }
   mSaveReplaces = false;
   mSaveShownRunning = false;
   const std::string text = "The full buffer's save to \xD2" + FromPString(mSaveFileSpec.name) +
                            "\xD3 did not finish: the disk did not answer within a second. The save goes on "
-                           "by itself; the file may not hold the buffer's packets.";
+                           "by itself; Quit waits for it to end." +
+                           LostAfterFullBufferText(handleBuffer->GetLostCount() - lostBefore);
   CaptureWindowLog().warn(text);
   UAlertUtils::Error(text);
 }
@@ -570,9 +593,7 @@ void CCaptureWindow::StopForSave(OSErr inResult) {
     text = "The save file " + name + " has reached its limit of " + std::to_string(mSaveFileLimit / 1048576) +
            " MB. Capture stopped.";
   }
-  if (discarded > 0) {
-    text.append(" The ").append(std::to_string(discarded)).append(" packets that came after the full buffer were not kept.");
-  }
+  text.append(LostAfterFullBufferText(UInt64(discarded)));
   CaptureWindowLog().warn(text);
   UAlertUtils::Error(text);
 }

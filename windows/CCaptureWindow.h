@@ -159,6 +159,7 @@ class CCaptureWindow : public LWindow,
   void LogCaptureLost();
   void ShowDetails(bool inShow);
   void HandleFullBuffer();
+  bool HasPacketsPastFullBuffer() const;
   // A save that has ended (or, waiting, the one running) is finished: the buffer wraps, or
   // the capture stops and the user is told why. A wait lasts at most
   // CHandlePacketBuffer::kWriteWaitBound: false when the save still runs then (a save that
@@ -167,6 +168,8 @@ class CCaptureWindow : public LWindow,
   // The window lets go of its buffer while a save of it still runs: the save is left to
   // end on its own and the user is told it did not finish.
   void LetGoOfSave();
+  // " The N packets that came after the full buffer were not kept." (nothing for none).
+  static std::string LostAfterFullBufferText(UInt64 inCount);
   // A command that empties the buffer is refused while a save of it still runs.
   void TellSaveRunning();
   // Stops the capture because saving the full buffer ended with inResult, and says why.

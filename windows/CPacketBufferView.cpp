@@ -379,20 +379,14 @@ Boolean CPacketBufferView::ObeyCommand(CommandT inCommand, void* ioParam) {
 bool CPacketBufferView::SaveBuffer(const FSSpec& inFile, OSErr* outError) {
   OSErr err = paramErr;
   if (auto* capture = dynamic_cast<CHandlePacketBuffer*>(mPacketBuffer)) {
-    // The buffer is written beside the file and replaces it once complete; a new file
-    // is made first so that there is one to replace.
-    FSSpec target = inFile;
-    // The full buffer's save to the save file must end first; a disk that does not answer
-    // does not hold the window longer than the bound.
+    // The buffer is written beside the file and takes its name once complete: a save that
+    // fails leaves no file of its own, and the file that was there as it was. The full
+    // buffer's save to the save file must end first; a disk that does not answer does not
+    // hold the window longer than the bound.
     if (!capture->WaitForWrite(CHandlePacketBuffer::kWriteWaitBound)) {
       err = fBsyErr;
     } else {
-      err = FSpCreate(&target, kPacketFileCreator, kPacketFileType, ScriptCode(-1));
-    }
-    FInfo info{};
-    if (err == dupFNErr && FSpGetFInfo(&target, &info) != noErr) err = notAFileErr;  // a folder, say
-    if (err == noErr || err == dupFNErr) {
-      LFile file(target);
+      LFile file(inFile);
       err = capture->WriteToFile(file, 0x7FFFFFFF, false);
     }
     if (err != noErr) PacketBufferViewLog().info("saving the buffer failed: " + std::to_string(err));
@@ -436,9 +430,12 @@ void CPacketBufferView::ReleaseSaves() {
 void CPacketBufferView::SaveBufferOrSayWhy(const FSSpec& inFile) {
   auto* capture = dynamic_cast<CHandlePacketBuffer*>(mPacketBuffer);
   if (capture != nullptr && !capture->WaitForWrite(CHandlePacketBuffer::kWriteWaitBound)) {
-    UAlertUtils::Error("\xD2" + std::string(reinterpret_cast<const char*>(inFile.name + 1), inFile.name[0]) +
-                       "\xD3 was not saved: the buffer is still being written to its save file. Save it "
-                       "again when that save has ended.");
+    std::string text(1, '\xD2');
+    text.append(reinterpret_cast<const char*>(inFile.name + 1), inFile.name[0]);
+    text.append(
+        "\xD3 was not saved: the buffer is still being written to its save file. Save it again when "
+        "that save has ended.");
+    UAlertUtils::Error(text);
     return;
   }
   OSErr err = noErr;

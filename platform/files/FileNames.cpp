@@ -76,8 +76,9 @@ struct NodeTable {
 };
 
 NodeTable& Nodes() {
-  static NodeTable table;
-  return table;
+  // Never destroyed: a save thread left to end on its own may still name files at exit.
+  static NodeTable* const table = new NodeTable;
+  return *table;
 }
 
 }  // namespace

@@ -613,18 +613,23 @@ StSafeSave::StSafeSave(const FSSpec& target, OSType creator, OSType fileType) {
   AtStage(Stage::Created);
 }
 
+void StSafeSave::Abandon() {
+  if (mTempName.empty() || mCommitted || mFolderFd < 0) {
+    return;
+  }
+  // Only while the name still leads to the file this save made.
+  struct stat now {};
+  if (::fstatat(mFolderFd, mTempName.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_dev == mDevice &&
+      now.st_ino == mInode) {
+    ::unlinkat(mFolderFd, mTempName.c_str(), 0);
+  }
+}
+
 StSafeSave::~StSafeSave() {
   if (mFd >= 0) {
     ::close(mFd);
   }
-  if (!mTempName.empty() && !mCommitted) {
-    // Only while the name still leads to the file this save made.
-    struct stat now{};
-    if (::fstatat(mFolderFd, mTempName.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_dev == mDevice &&
-        now.st_ino == mInode) {
-      ::unlinkat(mFolderFd, mTempName.c_str(), 0);
-    }
-  }
+  Abandon();
   if (mFolderFd >= 0) {
     ::close(mFolderFd);
   }

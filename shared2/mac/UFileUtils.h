@@ -96,6 +96,10 @@ class StSafeSave {
   OSErr Write(const void* bytes, long count);
   // Flushes the temporary file, renames it over the target, flushes the folder.
   OSErr Commit();
+  // Gives the save up: its temporary file goes now and the target stays as it is. May be
+  // called from another thread while Write runs (a disk that does not answer), never
+  // together with Commit or the end of the save.
+  void Abandon();
 
   // The moments of a save at which tests may act on the temporary file (by its path).
   enum class Stage { Created, Written, BeforeRename };

@@ -8,6 +8,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -15,41 +17,46 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <mutex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include <log4cpp/StringQueueAppender.hh>
 #include "app/CAboutWindow.h"
 #include "app/CPrefsFile.h"
 #include "app/CQuibPrefsFile.h"
-#include "app/CSplashWindow.h"
 #include "app/CSkelvarApp.h"
+#include "app/CSplashWindow.h"
 #include "app/CSupportWindow.h"
-#include "tests/ui/SmallestSizeSupport.h"
 #include "decode/DecodeLib.h"
 #include "foundation/ULog4Cpp.h"
-#include <log4cpp/StringQueueAppender.hh>
-#include "platform/hitoolbox/HIToolbox.h"
+#include "packets/CHandlePacketBuffer.h"
+#include "packets/CPacket.h"
 #include "platform/hitoolbox/EventLoop.h"
+#include "platform/hitoolbox/HIToolbox.h"
 #include "platform/hitoolbox/HIToolboxTesting.h"
 #include "platform/hitoolbox/NavigationTesting.h"
 #include "platform/host/HostRaster.h"
 #include "platform/host/HostWindow.h"
-#include "platform/quickdraw/QDWindowPort.h"
 #include "platform/ppgui/LMenu.h"
 #include "platform/ppgui/LMenuBar.h"
 #include "platform/ppgui/LWindow.h"
 #include "platform/ppgui/PPCommands.h"
+#include "platform/quickdraw/QDWindowPort.h"
 #include "platform/resources/Resources.h"
 #include "plugins/CPluginManager.h"
 #include "plugins/IPluginPrefsStore.h"
 #include "selftest/CTestQuibSetup.h"
-#include "ui/UAlertUtilsTesting.h"
-#include "ui/UWindowState.h"
 #include "tests/support/ApplicationLeftovers.h"
 #include "tests/support/AsAnotherUser.h"
 #include "tests/support/InstalledUIs.h"
 #include "tests/support/ScratchFolder.h"
+#include "tests/ui/SmallestSizeSupport.h"
+#include "ui/UAlertUtils.h"
+#include "ui/UAlertUtilsTesting.h"
+#include "ui/UWindowState.h"
 
 namespace fs = std::filesystem;
 
@@ -641,6 +648,84 @@ TEST_F(AppShellTest, SupportReportReplacesAnOldFileWhole) {
   int entries = 0;
   for (const auto& entry : fs::directory_iterator(root)) entries += entry.path().filename() != "config";
   EXPECT_EQ(entries, 1);
+}
+
+// A save of a full buffer that a window let go of is the program's until it ends: Quit
+// names its file and waits for it, or cuts it when the user quits at once. The file is
+// then whole, or as it was before that save with no temporary file beside it, and the
+// alert says which.
+TEST_F(AppShellTest, QuitWaitsForASaveLetGoOfOrCutsItWhenAskedTo) {
+  for (const bool atOnce : {false, true}) {
+    SCOPED_TRACE(atOnce ? "quit at once" : "quit waits");
+    const fs::path folder = root / "saves";
+    fs::create_directories(folder);
+    const fs::path file = folder / "cap.pkt";
+    { std::ofstream(file) << "old"; }
+    FSSpec spec{};
+    ASSERT_EQ(FSPathMakeFSSpec(reinterpret_cast<const UInt8*>(file.c_str()), &spec, nullptr), noErr);
+    // The disk answers a little late, or not before the test lets it.
+    std::mutex gate;
+    std::condition_variable opened;
+    bool open = false;
+    CHandlePacketBuffer::SetWriteStartHook([&gate, &opened, &open, atOnce] {
+      std::unique_lock lock(gate);
+      opened.wait_for(lock, atOnce ? std::chrono::milliseconds(60000) : std::chrono::milliseconds(300),
+                      [&] { return open; });
+    });
+    Start();
+    {
+      CHandlePacketBuffer buffer(0, 1 << 16);
+      for (int i = 0; i < 20; ++i) {
+        std::vector<UInt8> block(16 + 100);
+        std::fill(block.begin() + 16, block.end(), UInt8(i));
+        auto* record = reinterpret_cast<QuibPacket7*>(block.data());
+        record->fPacketLength = 100;
+        record->fTimeStamp = UInt64(1000 + i) * 1000000;
+        CPacket packet;
+        packet.SetPacket(0, 0, record, nullptr, false, 0, nullptr);
+        ASSERT_EQ(buffer.WritePacket(&packet, 0, 0), noErr);
+      }
+      ASSERT_TRUE(buffer.StartWriteToFile(spec, 1 << 30, false));
+      CHandlePacketBuffer::SetWriteStartHook(nullptr);
+      ASSERT_TRUE(buffer.LetGoOfWrite());  // as a window closed over it does
+    }
+    StAlertScript alerts({atOnce ? UAlertUtils::kAlertFirstChoice : UAlertUtils::kAlertCancel});
+    QuitAndEnd();
+    ASSERT_GE(alerts.Shown().size(), 1u);
+    EXPECT_NE(alerts.Shown()[0].message.find("still being saved to \xD2"
+                                             "cap.pkt\xD3"),
+              std::string::npos)
+        << alerts.Shown()[0].message;
+    if (atOnce) {
+      ASSERT_EQ(alerts.Shown().size(), 2u);
+      EXPECT_NE(alerts.Shown()[1].message.find("\xD2"
+                                               "cap.pkt\xD3 was cut: the file stays as it was before it"),
+                std::string::npos)
+          << alerts.Shown()[1].message;
+      std::ifstream in(file);
+      EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "old");
+    } else {
+      EXPECT_EQ(alerts.Shown().size(), 1u);
+      EXPECT_EQ(CHandlePacketBuffer::RunningLetGoWrites(), 0);
+      EXPECT_EQ(fs::file_size(file), 50u + 20 * 116);
+    }
+    {
+      std::lock_guard lock(gate);
+      open = true;
+    }
+    opened.notify_all();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (CHandlePacketBuffer::RunningLetGoWrites() != 0 && std::chrono::steady_clock::now() < until) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_EQ(CHandlePacketBuffer::RunningLetGoWrites(), 0);
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1)
+        << "no temporary file";
+    if (atOnce) {
+      EXPECT_EQ(fs::file_size(file), 3u) << "the cut save wrote nothing after all";
+    }
+    fs::remove_all(folder);
+  }
 }
 
 }  // namespace

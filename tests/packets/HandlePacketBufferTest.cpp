@@ -736,3 +736,192 @@ TEST_F(HandlePacketBufferFile, TheEndOfABufferWaitsABoundedTimeForASaveThatHangs
   ASSERT_EQ(file.size(), 50u + 10 * 116);
   EXPECT_EQ(QuibFileHeader::Read(file).fPacketCount, 10u);
 }
+
+// Packets that came after the buffer filled wait in the overflow blocks and are the
+// window's as much as the buffer's: a save writes them after the buffer's, in order, and a
+// maximum size keeps the whole records that fit, across the blocks.
+TEST_F(HandlePacketBufferFile, ASaveHoldsThePacketsOfTheOverflowBlocksToo) {
+  CHandlePacketBuffer buffer(0, 1000);  // eight 100-byte packets a block
+  ASSERT_TRUE(buffer.SetOverflow(true));
+  std::vector<SExpected> sent;
+  for (int i = 0; i < 20; ++i) {
+    const SExpected e{100, UInt8(0x10 + i), UInt64(1000 + i) * kSecond};
+    OwnPacket p(e.length, e.tag, e.time);
+    buffer.WritePacket(&p.packet, 0, 0);
+    sent.push_back(e);
+  }
+  ASSERT_EQ(buffer.GetPacketCount(), 8);
+  ASSERT_EQ(buffer.GetOverflowCount(), 12);
+  struct Case {
+    bool append;
+    SInt64 max;
+    size_t kept;
+    OSErr result;
+  };
+  for (const Case& c : {Case{false, 1 << 20, 20, noErr}, Case{true, 1 << 20, 20, noErr},
+                        Case{false, 50 + 10 * 116 + 50, 10, CHandlePacketBuffer::kFileFullErr}}) {
+    SCOPED_TRACE(std::string(c.append ? "append" : "replace") + " with room for " + std::to_string(c.kept));
+    std::filesystem::remove(Path("all.pkt"));
+    ASSERT_EQ(Save(Spec("all.pkt"), buffer, c.max, c.append), c.result);
+    std::vector<std::string> alerts;
+    EXPECT_EQ(Compare(Spec("all.pkt"), std::vector<SExpected>(sent.begin(), sent.begin() + long(c.kept)), {},
+                      alerts),
+              "");
+    EXPECT_TRUE(alerts.empty());
+    const QuibFileHeader h = QuibFileHeader::Read(Read("all.pkt"));
+    EXPECT_EQ(h.fFirstPacketTime, 1000u);
+    EXPECT_EQ(h.fLastPacketTime, UInt32(1000 + c.kept - 1));
+  }
+  EXPECT_EQ(buffer.GetOverflowCount(), 12) << "a save takes nothing out of the window";
+}
+
+// A replace whose file was removed after the user agreed to replace it makes the file
+// anew, on the caller's thread and on a save's own; a folder at the name is refused as
+// not a file and stays as it is.
+TEST_F(HandlePacketBufferFile, AReplaceMakesAFileThatIsGoneAndRefusesAFolder) {
+  CHandlePacketBuffer buffer(0, 4096);
+  Fill(buffer, 3);
+  ASSERT_EQ(::mkdir(Path("folder.pkt").c_str(), 0755), 0);
+  for (const bool ownThread : {false, true}) {
+    SCOPED_TRACE(ownThread ? "on its own thread" : "on the caller's thread");
+    auto save = [&](const std::string& name) {
+      if (!ownThread) return Save(Spec(name), buffer, 1 << 20, false);
+      EXPECT_TRUE(buffer.StartWriteToFile(Spec(name), 1 << 20, false));
+      buffer.WaitForWrite();
+      OSErr result = -1;
+      EXPECT_TRUE(buffer.TakeWriteResult(result));
+      return result;
+    };
+    const std::string gone = ownThread ? "gone-2.pkt" : "gone-1.pkt";
+    EXPECT_EQ(save(gone), noErr);
+    EXPECT_EQ(Read(gone).size(), 50u + 3 * 116);
+    EXPECT_EQ(QuibFileHeader::Read(Read(gone)).fPacketCount, 3u);
+    EXPECT_EQ(save("folder.pkt"), notAFileErr);
+    EXPECT_TRUE(std::filesystem::is_directory(Path("folder.pkt")));
+  }
+  EXPECT_EQ(FileCount(), 3u) << "no temporary file is left";
+}
+
+namespace {
+
+// Holds a writing thread in a hook until opened; every wait is bounded, so that a fault
+// fails the test rather than hangs it.
+struct Gate {
+  std::mutex lock;
+  std::condition_variable changed;
+  bool open = false;
+  int entered = 0;
+  void Pass() {
+    std::unique_lock hold(lock);
+    ++entered;
+    changed.notify_all();
+    changed.wait_for(hold, std::chrono::seconds(60), [&] { return open; });
+  }
+  bool WaitEntered() {
+    std::unique_lock hold(lock);
+    return changed.wait_for(hold, std::chrono::seconds(60), [&] { return entered > 0; });
+  }
+  void Open() {
+    {
+      std::lock_guard hold(lock);
+      open = true;
+    }
+    changed.notify_all();
+  }
+};
+
+bool WaitForNoLetGoWrites() {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (CHandlePacketBuffer::RunningLetGoWrites() != 0 && std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return CHandlePacketBuffer::RunningLetGoWrites() == 0;
+}
+
+}  // namespace
+
+// A save let go of in the middle of its records keeps an owner: given time it finishes
+// the file whole; cut, an append's file is cut back to the packets its header counts and a
+// replace leaves the old file and no temporary one, also once the held write goes on.
+TEST_F(HandlePacketBufferFile, ASaveLetGoOfIsFinishedOrCutCleanlyByItsOwner) {
+  std::vector<SExpected> base;
+  CHandlePacketBuffer first(0, 1 << 16);
+  FillExpected(first, base, 5, 301, 0x10, 1000);
+  const Bytes none;
+  for (const bool append : {false, true}) {
+    for (const bool finish : {true, false}) {
+      SCOPED_TRACE(std::string(append ? "append" : "replace") + (finish ? " finished" : " cut"));
+      Write("let.pkt", none);
+      ASSERT_EQ(Save(Spec("let.pkt"), first, 1 << 30, false), noErr);
+      const Bytes before = Read("let.pkt");
+      auto buffer = std::make_unique<CHandlePacketBuffer>(0, 3 << 20);  // records in some pieces
+      std::vector<SExpected> added;
+      FillExpected(*buffer, added, 2000, 1400, 0x40, 5000);
+      Gate gate;
+      CHandlePacketBuffer::SetWritePieceHook([&] { gate.Pass(); });
+      ASSERT_TRUE(buffer->StartWriteToFile(Spec("let.pkt"), 1 << 30, append));
+      CHandlePacketBuffer::SetWritePieceHook(nullptr);
+      ASSERT_TRUE(gate.WaitEntered());
+      ASSERT_TRUE(buffer->LetGoOfWrite());
+      buffer.reset();
+      EXPECT_EQ(CHandlePacketBuffer::LetGoWriteFiles(), std::vector<std::string>{"let.pkt"});
+      if (finish) gate.Open();
+      const auto ends =
+          CHandlePacketBuffer::EndLetGoWrites(finish ? std::chrono::seconds(60) : std::chrono::seconds(0));
+      ASSERT_EQ(ends.size(), 1u);
+      EXPECT_EQ(ends[0].file, "let.pkt");
+      EXPECT_EQ(ends[0].replace, !append);
+      EXPECT_EQ(ends[0].finished, finish);
+      std::vector<SExpected> expected = finish && append ? base : std::vector<SExpected>{};
+      if (finish) expected.insert(expected.end(), added.begin(), added.end());
+      std::vector<std::string> alerts;
+      if (finish) {
+        EXPECT_EQ(Compare(Spec("let.pkt"), expected, {}, alerts), "");
+      } else {
+        EXPECT_EQ(Read("let.pkt"), before) << "the cut file is as it was";
+      }
+      EXPECT_EQ(FileCount(), 1u) << "no temporary file is left";
+      gate.Open();
+      ASSERT_TRUE(WaitForNoLetGoWrites());
+      if (!finish) {
+        EXPECT_EQ(Read("let.pkt"), before) << "the cut write wrote nothing more";
+      }
+      EXPECT_TRUE(alerts.empty());
+      EXPECT_EQ(FileCount(), 1u);
+    }
+  }
+}
+
+// A process that exits while a save let go of still runs, whose disk answers soon after
+// the bound, ends only once the save has ended: the whole file is there, and nothing the
+// save uses (the file names' table among them) is gone before it.
+TEST_F(HandlePacketBufferFile, AProcessThatExitsDuringASaveLetGoOfLeavesTheWholeFile) {
+  // The threads of saves that earlier tests let go of are joined first: a child has none.
+  CHandlePacketBuffer::EndLetGoWrites(std::chrono::seconds(60));
+  ASSERT_TRUE(CHandlePacketBuffer::LetGoWriteFiles().empty());
+  for (const bool append : {false, true}) {
+    SCOPED_TRACE(append ? "append" : "replace");
+    const std::string name = append ? "exit-append.pkt" : "exit-replace.pkt";
+    if (!append) Write(name, Bytes(7, 'x'));
+    const pid_t child = forked::Fork([&] {
+      CHandlePacketBuffer::SetWriteStartHook([] {
+        std::this_thread::sleep_for(CHandlePacketBuffer::kWriteWaitBound + std::chrono::milliseconds(200));
+      });
+      auto buffer = std::make_unique<CHandlePacketBuffer>(0, 8192);
+      for (int i = 0; i < 10; ++i) {
+        OwnPacket p(100, UInt8(i), UInt64(1000 + i) * kSecond);
+        buffer->WritePacket(&p.packet, 7, 0);
+      }
+      if (!buffer->StartWriteToFile(Spec(name), 1 << 30, append)) std::_Exit(3);
+      buffer.reset();  // waits the bound, then lets the save go on by itself
+      if (CHandlePacketBuffer::RunningLetGoWrites() != 1) std::_Exit(4);
+      std::exit(0);
+    });
+    ASSERT_GE(child, 0);
+    EXPECT_EQ(forked::Wait(child, std::chrono::seconds(60)), std::optional<int>(0));
+    const Bytes file = Read(name);
+    ASSERT_EQ(file.size(), 50u + 10 * 116);
+    EXPECT_EQ(QuibFileHeader::Read(file).fPacketCount, 10u);
+  }
+  EXPECT_EQ(FileCount(), 2u) << "no temporary file is left";
+}

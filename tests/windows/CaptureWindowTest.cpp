@@ -7,6 +7,8 @@
 #include <log4cpp/Category.hh>
 #include <log4cpp/StringQueueAppender.hh>
 
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -29,41 +31,43 @@
 #include "filters/CFilterManager.h"
 #include "foundation/TimeStamp.h"
 #include "foundation/Win32.h"
-#include "platform/hitoolbox/CarbonEvents.h"
-#include "platform/hitoolbox/HIToolboxTesting.h"
-#include "ui/UKitchenSink.h"
 #include "notify/CMessageLog.h"
 #include "notify/CTrigger.h"
 #include "notify/ui/CMessageLogView.h"
-#include "platform/hitoolbox/MacWindows.h"
 #include "packets/PacketFile.h"
 #include "packets/files/CSkelvarFileBuffer.h"
 #include "platform/files/Files.h"
-#include "platform/powerplant/LFileStream.h"
-#include "platform/toolbox/Timing.h"
+#include "platform/hitoolbox/CarbonEvents.h"
+#include "platform/hitoolbox/HIToolboxTesting.h"
+#include "platform/hitoolbox/MacWindows.h"
 #include "platform/hitoolbox/NavigationTesting.h"
+#include "platform/powerplant/LAttachable.h"
+#include "platform/powerplant/LFileStream.h"
 #include "platform/ppgui/LEventDispatcher.h"
 #include "platform/ppgui/LMultiPanelView.h"
 #include "platform/ppgui/LScrollBar.h"
 #include "platform/ppgui/LScrollerView.h"
 #include "platform/ppgui/LWindow.h"
 #include "platform/ppgui/PPCommands.h"
+#include "platform/toolbox/Timing.h"
 #include "stats/CStatContext.h"
 #include "stats/StatClock.h"
+#include "statviews/CConversationStatList.h"
 #include "statviews/CHistoryBorderPane.h"
 #include "statviews/CHistoryGraphView.h"
 #include "statviews/CHistoryView.h"
-#include "statviews/CConversationStatList.h"
 #include "statviews/CSizeView.h"
 #include "statviews/CSummaryView.h"
 #include "tests/support/AsAnotherUser.h"
+#include "tests/support/ErrorLog.h"
+#include "tests/support/ForkedChild.h"
 #include "tests/ui/SmallestSizeSupport.h"
 #include "tests/windows/WindowsTestSupport.h"
-#include "windows/CCaptureFilterChecklist.h"
-#include "windows/CPacketDocument.h"
 #include "ui/ModifierAttachment.h"
 #include "ui/UAlertUtilsTesting.h"
-#include "platform/powerplant/LAttachable.h"
+#include "ui/UKitchenSink.h"
+#include "windows/CCaptureFilterChecklist.h"
+#include "windows/CPacketDocument.h"
 
 namespace {
 
@@ -2078,4 +2082,119 @@ TEST_F(CaptureWindowTest, ASaveThatHangsShowsAndHoldsTheCloseForABoundedTime) {
   }
   ASSERT_EQ(CHandlePacketBuffer::RunningLetGoWrites(), 0);
   EXPECT_EQ(SavedCount(path), kept);
+}
+
+// Turns the window and its view until the condition holds, for at most half a minute.
+#define TURN_UNTIL(condition)                                                       \
+  [&] {                                                                             \
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30); \
+    while (!(condition) && std::chrono::steady_clock::now() < until) {              \
+      Turn();                                                                       \
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));                    \
+    }                                                                               \
+    return bool(condition);                                                         \
+  }()
+
+// A continuous capture saving each full buffer, stopped while a save is held back with
+// some buffers' worth of packets behind it: once the disk answers, each full buffer behind
+// it is saved in turn and the last packets are the window's. The saved file and the
+// window hold every packet received; none is lost, none stays hidden.
+TEST_F(CaptureWindowTest, AfterStopTheFullBuffersBehindAHeldSaveAreSavedAndTheLastShown) {
+  HeldSaveWrites hold;
+  hold.Hold();
+  const std::string path = Scratch("behind.pkt");
+  OpenWindow(16 * 1024);
+  window->SetSaveOptions(true, true, SpecOf(path), 10485760, false);
+  window->ObeyCommand(CCaptureWindow::cmd_StartStop, nullptr);
+  int received = 0;
+  for (; !buffer->IsBufferFull(); ++received) Receive(1);
+  const int perBuffer = buffer->GetPacketCount();
+  Turn();
+  ASSERT_TRUE(window->IsSaving());
+  Receive(3 * perBuffer + 17);
+  received += 3 * perBuffer + 17;
+  window->ObeyCommand(CCaptureWindow::cmd_StartStop, nullptr);
+  ASSERT_FALSE(handler->IsCapturing());
+  hold.Release();
+  EXPECT_TRUE(TURN_UNTIL(!window->IsSaving() && buffer->GetOverflowCount() == 0))
+      << buffer->GetOverflowCount() << " packets stay behind the full buffer";
+  EXPECT_FALSE(buffer->IsBufferFull());
+  EXPECT_EQ(buffer->GetLostCount(), 0u);
+  EXPECT_EQ(UInt64(SavedCount(path)), buffer->GetRollover());
+  EXPECT_EQ(SavedCount(path) + buffer->GetPacketCount(), received);
+  EXPECT_EQ(buffer->GetPacketsSeen(), UInt64(received));
+  CloseWindow();
+}
+
+// A window that lets go of a save that hangs (it closes over it) sees its buffer emptied:
+// the view lets go of its rows first, so that nothing asks the emptied buffer for them,
+// and the packets seen stay as many as before.
+TEST_F(CaptureWindowTest, LettingGoOfASaveLeavesTheViewNoRowsOfTheEmptiedBuffer) {
+  HeldSaveWrites hold;
+  hold.Hold();
+  OpenWindow(16 * 1024);
+  window->SetSaveOptions(true, true, SpecOf(Scratch("letgo.pkt")), 10485760, false);
+  window->ObeyCommand(CCaptureWindow::cmd_StartStop, nullptr);
+  while (!buffer->IsBufferFull()) Receive(1);
+  Receive(10);
+  Turn();
+  ASSERT_TRUE(window->IsSaving());
+  ASSERT_TRUE(TURN_UNTIL(List().GetCount() == buffer->GetPacketCount()));
+  const UInt64 seen = buffer->GetPacketsSeen();
+  const UInt64 behind = UInt64(buffer->GetOverflowCount());
+  testsupport::ErrorLog errors;
+  {
+    StAlertScript alerts;
+    window->SetBufferAndHandler(nullptr, nullptr);  // as a close does
+    ASSERT_EQ(alerts.Shown().size(), 1u);
+    EXPECT_NE(alerts.Shown()[0].message.find("Quit waits for it to end. The " + std::to_string(behind) +
+                                             " packets that came after the full buffer were not kept."),
+              std::string::npos)
+        << alerts.Shown()[0].message;
+  }
+  EXPECT_EQ(List().GetCount(), 0);
+  EXPECT_EQ(buffer->GetPacketCount(), 0);
+  EXPECT_EQ(buffer->GetPacketsSeen(), seen);
+  EXPECT_EQ(buffer->GetLostCount(), behind) << "the packets behind the full buffer are counted lost";
+  View().SpendTime(EventRecord{});
+  List().Draw(nullptr);
+  EXPECT_EQ(errors.Take(), "");
+  hold.Release();
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (CHandlePacketBuffer::RunningLetGoWrites() != 0 && std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  EXPECT_EQ(CHandlePacketBuffer::RunningLetGoWrites(), 0);
+  CloseWindow();
+}
+
+// Save As onto a disk that takes no more (files limited in size) fails: a name where
+// there was nothing is left with nothing, a file that was there stays as it was, and no
+// temporary file is left.
+TEST_F(CaptureWindowTest, ASaveAsThatFailsLeavesNoFileOfItsOwn) {
+  OpenWindow(64 * 1024);
+  for (int i = 0; i < 50; ++i) Write(TcpFrame(1, 2, 1000, 80), kBaseTime + UInt64(i));
+  const std::string folder = Scratch("full");
+  ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+  const std::string kept = folder + "/kept.pkt";
+  std::ofstream(kept) << "kept";
+  for (const std::string& path : {folder + "/new.pkt", kept}) {
+    SCOPED_TRACE(path);
+    const pid_t child = forked::Fork([&] {
+      ::signal(SIGXFSZ, SIG_IGN);
+      const rlimit limit{100, RLIM_INFINITY};
+      ::setrlimit(RLIMIT_FSIZE, &limit);
+      OSErr err = noErr;
+      return View().SaveBuffer(SpecOf(path), &err) || err == noErr ? 1 : 0;
+    });
+    ASSERT_GE(child, 0);
+    EXPECT_EQ(forked::Wait(child), std::optional<int>(0)) << "the save failed";
+  }
+  EXPECT_FALSE(fs::exists(folder + "/new.pkt"));
+  std::ifstream in(kept);
+  std::string text;
+  in >> text;
+  EXPECT_EQ(text, "kept");
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+  CloseWindow();
 }
