@@ -3,6 +3,10 @@
 #include <chrono>
 #include <cstring>
 
+#include <log4cpp/BasicLayout.hh>
+#include <log4cpp/Category.hh>
+#include <log4cpp/StringQueueAppender.hh>
+
 #include "decode/CDecodeGlobalState.h"
 #include "decode/CDecodeProc.h"
 #include "decode/DecodeInterpreter.h"
@@ -223,7 +227,34 @@ TEST(DecodeInterpreter, DecodersThatNeverEndStopAndKeepWhatTheyWrote) {
     EXPECT_EQ(tags[tags.size() - 2].m_Header.nTagClass, DECODE_TAG_CLASS_ENDLINE);
     EXPECT_EQ(tags.back().m_Header.nStyle, kDecodeStyleMessage);
     EXPECT_EQ(tags.back().m_Header.nColumn, 2);
+    EXPECT_TRUE(Contains(Lines(lib.Text(Packet(kFrame))), std::string("  ") + c.note)) << c.ops;
   }
+}
+
+// A stop is logged as a warning, not an error, in the same words for every packet so
+// that the log merges repeats.
+TEST(DecodeInterpreter, AStopIsAWarningInTheSameWordsEachTime) {
+  log4cpp::Category& log = log4cpp::Category::getInstance("CDecodeInterpreter");
+  auto* appender = new log4cpp::StringQueueAppender("decode-stops");
+  appender->setLayout(new log4cpp::BasicLayout());
+  log.addAppender(appender);
+  // Global 1 says where the loop stands: the two notes differ, the log lines do not.
+  Library lib({{"a.dcd", MainDecoder("INCR 0 1;\nTNXT 0 0 0 0 Loop;", "dcod Loop;\nTNXT 0 0 0 0 Loop;\n")}});
+  lib.Get()->m_State.m_nGlobals[1] = 0;
+  EXPECT_EQ(StopNote(ParseTags(lib.Tags(Packet(kFrame)))),
+            "Decode stopped at offset 0: the decoders went round without reading further");
+  lib.Get()->m_State.m_nGlobals[1] = 2;
+  EXPECT_EQ(StopNote(ParseTags(lib.Tags(Packet(kFrame)))),
+            "Decode stopped at offset 2: the decoders went round without reading further");
+  std::vector<std::string> lines;
+  for (auto& queue = appender->getQueue(); !queue.empty(); queue.pop()) {
+    const std::string& line = queue.front();
+    lines.push_back(line.substr(line.find(' ') + 1));  // past the time stamp
+  }
+  log.removeAppender(appender);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0], lines[1]);
+  EXPECT_EQ(lines[0].rfind("WARN CDecodeInterpreter", 0), 0u) << lines[0];
 }
 
 // Each turn of a loop that reads a byte runs twenty ops of its own: sixty thousand turns
