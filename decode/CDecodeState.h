@@ -11,9 +11,15 @@ class CDecodeState {
  public:
   // Bounds on one packet's decode, so that no decoder file can make it run for ever. An
   // op counts one, one more for every 16 bytes it walks and for every 2 bytes it shows.
-  static constexpr UInt32 kMaxOpsPerPacket = 1u << 20;
+  // Between two reads of bytes the cursor had not reached before, at most
+  // kMaxOpsWithoutProgress may run: that stops loops that consume nothing, while a loop
+  // that reads on every turn runs to the end of the packet. The whole decode, and the
+  // tags it writes, are held to budgets that grow with the packet's length.
+  static constexpr UInt32 kMaxOpsWithoutProgress = 1u << 20;
+  static constexpr UInt32 kMaxOpsPerByte = 256;
   static constexpr UInt32 kMaxCallDepth = 64;
   static constexpr UInt32 kMaxTagBytes = 4u << 20;
+  static constexpr UInt32 kMaxTagBytesPerByte = 256;
   // Choice points that ask the user in one packet; later ones decide as if declined.
   static constexpr UInt32 kMaxChoicesAsked = 8;
 
@@ -44,6 +50,17 @@ class CDecodeState {
   // a renderer will show count more, so that no decode can ask for endless text.
   void AddWork(UInt32 bytes) { m_nOpsRun += bytes / 16; }
   void AddShown(UInt32 bytes) { m_nOpsRun += bytes / 2; }
+  UInt32 MaxOps() const { return kMaxOpsWithoutProgress + kMaxOpsPerByte * ActualLength(); }
+  UInt32 MaxTagBytes() const { return kMaxTagBytes + kMaxTagBytesPerByte * ActualLength(); }
+  // Restarts the count of ops without progress when the cursor stands beyond every bit
+  // it reached before.
+  void NoteProgress() {
+    const UInt32 position = UInt32(m_nOffset) * 8 + (m_nBitOffset & 7);
+    if (!m_bOverrun && position > m_nFurthest) {
+      m_nFurthest = position;
+      m_nOpsAtProgress = m_nOpsRun;
+    }
+  }
 
   UInt32 m_nOptions;
   const DECODE_PACKET* m_pPacket;
@@ -66,6 +83,11 @@ class CDecodeState {
 
   // Work done so far for this packet.
   UInt32 m_nOpsRun = 0;
+  UInt32 m_nOpsAtProgress = 0;
+  UInt32 m_nFurthest = 0;  // in bits from the start of the data
   UInt32 m_nCallDepth = 0;
+  // Which bound stopped the decode, if one did.
+  enum class EStop : UInt8 { kNone, kNoProgress, kWork, kTagBytes, kCallDepth };
+  EStop m_nStop = EStop::kNone;
   UInt32 m_nChoicesAsked = 0;
 };

@@ -1,5 +1,7 @@
 #include "decode/DecodeInterpreter.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -9,6 +11,7 @@
 #include "decode/CDecodeState.h"
 #include "decode/CDecodeTag.h"
 #include "decode/DecodeFiles.h"
+#include "foundation/ULog4Cpp.h"
 
 namespace {
 
@@ -50,6 +53,46 @@ bool EqualNoCase(const char* a, const char* b, UInt32 n) {
     }
   }
   return true;
+}
+
+log4cpp::Category& Log() { return log4cpp::Category::getInstance("CDecodeInterpreter"); }
+
+UInt32 Stop(CDecodeState& state, CDecodeState::EStop why) {
+  state.m_nStop = why;
+  return kDecodeErrLimit;
+}
+
+// A decode stopped by a bound keeps its tags; a line in the message style tells where
+// and why it stopped. The log line names only the reason, so that repeats merge.
+void NoteStop(const CDecodeState& state, CDecodeStream& stream) {
+  const char* why = "";
+  switch (state.m_nStop) {
+    case CDecodeState::EStop::kNoProgress:
+      why = "the decoders went round without reading further";
+      break;
+    case CDecodeState::EStop::kWork:
+      why = "too much work for the packet's length";
+      break;
+    case CDecodeState::EStop::kTagBytes:
+      why = "too many lines for the packet's length";
+      break;
+    case CDecodeState::EStop::kCallDepth:
+      why = "decoders called each other too deep";
+      break;
+    case CDecodeState::EStop::kNone:
+      break;
+  }
+  char note[256];
+  const int length =
+      std::snprintf(note, sizeof note, "Decode stopped at offset %u: %s", unsigned(state.m_nOffset), why);
+  CDecodeOp op;
+  op.m_nLabelFlags = kDecodeOpFlagNewLine | kDecodeOpFlagAbsolute;
+  op.m_nLabelColumn = 2;
+  op.m_nLabelStyle = kDecodeStyleMessage;
+  op.m_pLabel = note;
+  op.m_nLabelLength = UInt8(std::min(length, 255));
+  EmitLabel(op, stream);
+  Log().warnStream() << "a decode stopped early, its lines so far shown: " << why;
 }
 
 // Parses a decoder's ops into its cache, from its first op up to whatever ends it.
@@ -140,17 +183,20 @@ UInt32 Execute1Decode(const char* name, CDecodeGlobalState& globals, CDecodeStat
     ++index;
     state.m_szNextDecoder[0] = 0;
     state.m_pCurOp = op;
-    if (++state.m_nOpsRun > CDecodeState::kMaxOpsPerPacket) {
-      result = kDecodeErrLimit;
-      break;
+    ++state.m_nOpsRun;
+    if (state.m_nOpsRun - state.m_nOpsAtProgress > CDecodeState::kMaxOpsWithoutProgress) {
+      return Stop(state, CDecodeState::EStop::kNoProgress);
+    }
+    if (state.m_nOpsRun > state.MaxOps()) {
+      return Stop(state, CDecodeState::EStop::kWork);
     }
     result = ExecuteOp(*op, globals, state, stream);
     if (result != kDecodeNoErr) {
       break;
     }
-    if (stream.GetLength() > CDecodeState::kMaxTagBytes) {
-      result = kDecodeErrLimit;
-      break;
+    state.NoteProgress();
+    if (stream.GetLength() > state.MaxTagBytes()) {
+      return Stop(state, CDecodeState::EStop::kTagBytes);
     }
     if (state.PastEnd()) {
       result = kDecodeOutOfData;
@@ -168,7 +214,7 @@ UInt32 Execute1Decode(const char* name, CDecodeGlobalState& globals, CDecodeStat
 UInt32 ExecuteDecoders(const char* name, CDecodeGlobalState& globals, CDecodeState& state,
                        CDecodeStream& stream) {
   if (state.m_nCallDepth >= CDecodeState::kMaxCallDepth) {
-    return kDecodeErrLimit;
+    return Stop(state, CDecodeState::EStop::kCallDepth);
   }
   ++state.m_nCallDepth;
   UInt32 result = Execute1Decode(name, globals, state, stream);
@@ -313,6 +359,10 @@ DECODE_RESULT PacketToTagStreamImp(CDecodeLibRef* lib, const DECODE_PACKET* pack
     }
   }
   if (result == kDecodeOutOfData) {
+    result = kDecodeNoErr;
+  }
+  if (result == kDecodeErrLimit && state.m_nStop != CDecodeState::EStop::kNone) {
+    NoteStop(state, stream);
     result = kDecodeNoErr;
   }
   if (result != kDecodeNoErr) {

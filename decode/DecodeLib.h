@@ -22,8 +22,9 @@ enum : DECODE_RESULT {
   kDecodeErrChecksumMedia = 0x02000004,
   kDecodeErrDivideByZero = 0x02000005,
   kDecodeErrBadGlobal = 0x02000006,
-  // One packet's decode ran too many ops, nested calls too deep or wrote too many tags:
-  // a decoder that loops without end.
+  // One packet's decode met a bound on its work, its calls or its tags (a decoder that
+  // loops without end). DcodPacketToTagStream hands out the tags written until then,
+  // ending in a line that says where the decode stopped, and returns 0.
   kDecodeErrLimit = 0x02000007,
   // Interpreter control codes; they never reach the library's callers.
   kDecodeEndOfDecoder = 0x04000001,

@@ -2,6 +2,8 @@
 // The first input byte chooses the decode options, the second the medium, a slice and
 // the text options; the rest is the frame. Every decode must succeed: the stock
 // decoders end on any data, and nothing reads outside the frame (the sanitizers check).
+// DecodePacketSeeds.py writes the generated seeds: DNS queries of thousands of compressed
+// questions, which must decode to the end of the frame.
 #include <cstdint>
 #include <cstdlib>
 #include <vector>

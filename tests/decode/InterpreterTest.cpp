@@ -1,6 +1,11 @@
 // The library's entry points and the interpreter's control flow.
+#include <algorithm>
 #include <chrono>
 #include <cstring>
+
+#include <log4cpp/BasicLayout.hh>
+#include <log4cpp/Category.hh>
+#include <log4cpp/StringQueueAppender.hh>
 
 #include "decode/CDecodeGlobalState.h"
 #include "decode/CDecodeProc.h"
@@ -21,6 +26,15 @@ std::vector<std::string> StringTexts(const std::vector<Tag>& tags) {
     }
   }
   return out;
+}
+
+// The line a stopped decode ends with; empty when the decode ran to its end.
+std::string StopNote(const std::vector<Tag>& tags) {
+  if (tags.empty() || tags.back().m_Header.nTagClass != DECODE_TAG_CLASS_STRING ||
+      tags.back().m_Header.nStyle != kDecodeStyleMessage) {
+    return "";
+  }
+  return tags.back().m_Inline;
 }
 
 }  // namespace
@@ -165,22 +179,102 @@ TEST(DecodeInterpreter, ASelfJumpRepeatsOncePerFieldUntilTheDataEnds) {
   EXPECT_EQ(labels.back(), "dump");
 }
 
-TEST(DecodeInterpreter, DecodersThatNeverEndAreStopped) {
-  const char* endless[] = {
-      "TNXT 0 0 0 0 Ether Main;",                  // jumps without consuming
-      "TSUB 0 0 0 0 Ether Main;",                  // calls itself
-      "LABL 0 0 0 0 text;\nDECR 0 0;\nTNXT 0 0 0 0 Ether Main;",  // writes without end
-      "HBYT 0 0 0 0 b;\nDECR 1;\nTNXT 0 0 0 0 Ether Main;",      // reads the same byte
+// Loops that consume nothing are stopped: the decode keeps the tags written so far and
+// ends in a message-style line saying where and why it stopped; the dump does not run.
+TEST(DecodeInterpreter, DecodersThatNeverEndStopAndKeepWhatTheyWrote) {
+  struct {
+    const char* ops;
+    const char* more;
+    std::vector<std::string> first;  // the leading label texts
+    const char* note;
+  } endless[] = {
+      // Jumps without consuming, after a field and a label.
+      {"HWRD 0 0 0 0 first:;\nLABL 0 0 0 0 before;\nTNXT 0 0 0 0 Loop;",
+       "dcod Loop;\nGBYT 0 1;\nTNXT 0 0 0 0 Loop;\n",
+       {"first:", "before"},
+       "Decode stopped at offset 2: the decoders went round without reading further"},
+      // Calls itself.
+      {"LABL 0 0 0 0 in;\nTSUB 0 0 0 0 Ether Main;",
+       "",
+       {"in", "in"},
+       "Decode stopped at offset 0: decoders called each other too deep"},
+      // Writes without end.
+      {"LABL 0 0 0 0 text;\nDECR 0 0;\nTNXT 0 0 0 0 Ether Main;",
+       "",
+       {"text", "text"},
+       "Decode stopped at offset 0: too many lines for the packet's length"},
+      // Reads the same byte again and again.
+      {"HBYT 0 0 0 0 b;\nDECR 1;\nTNXT 0 0 0 0 Ether Main;",
+       "",
+       {"b", "b"},
+       "Decode stopped at offset 1: too many lines for the packet's length"},
   };
-  for (const char* ops : endless) {
-    Library lib({{"a.dcd", MainDecoder(ops)}});
+  for (const auto& c : endless) {
+    Library lib(
+        {{"a.dcd", MainDecoder(c.ops, std::string(c.more) + "dcod Ether Dump;\nLABL 0 0 0 0 dump;\n")}});
     auto start = std::chrono::steady_clock::now();
-    DECODE_RESULT result = 0;
-    std::vector<UInt8> tags = lib.Tags(Packet(kFrame), 0, &result);
-    EXPECT_EQ(result, kDecodeErrLimit) << ops;
-    EXPECT_TRUE(tags.empty());
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20)) << ops;
+    DECODE_RESULT result = 1;
+    std::vector<Tag> tags = ParseTags(lib.Tags(Packet(kFrame), 0, &result));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20)) << c.ops;
+    EXPECT_EQ(result, kDecodeNoErr) << c.ops;
+    std::vector<std::string> texts = StringTexts(tags);
+    ASSERT_GE(texts.size(), c.first.size() + 1) << c.ops;
+    EXPECT_EQ(std::vector<std::string>(texts.begin(), texts.begin() + c.first.size()), c.first) << c.ops;
+    EXPECT_EQ(StopNote(tags), c.note) << c.ops;
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), "dump"), 0) << c.ops;
+    // The note is a line of its own, in the message style, at the field column.
+    ASSERT_GE(tags.size(), 2u);
+    EXPECT_EQ(tags[tags.size() - 2].m_Header.nTagClass, DECODE_TAG_CLASS_ENDLINE);
+    EXPECT_EQ(tags.back().m_Header.nStyle, kDecodeStyleMessage);
+    EXPECT_EQ(tags.back().m_Header.nColumn, 2);
+    EXPECT_TRUE(Contains(Lines(lib.Text(Packet(kFrame))), std::string("  ") + c.note)) << c.ops;
   }
+}
+
+// A stop is logged as a warning, not an error, in the same words for every packet so
+// that the log merges repeats.
+TEST(DecodeInterpreter, AStopIsAWarningInTheSameWordsEachTime) {
+  log4cpp::Category& log = log4cpp::Category::getInstance("CDecodeInterpreter");
+  auto* appender = new log4cpp::StringQueueAppender("decode-stops");
+  appender->setLayout(new log4cpp::BasicLayout());
+  log.addAppender(appender);
+  // Global 1 says where the loop stands: the two notes differ, the log lines do not.
+  Library lib({{"a.dcd", MainDecoder("INCR 0 1;\nTNXT 0 0 0 0 Loop;", "dcod Loop;\nTNXT 0 0 0 0 Loop;\n")}});
+  lib.Get()->m_State.m_nGlobals[1] = 0;
+  EXPECT_EQ(StopNote(ParseTags(lib.Tags(Packet(kFrame)))),
+            "Decode stopped at offset 0: the decoders went round without reading further");
+  lib.Get()->m_State.m_nGlobals[1] = 2;
+  EXPECT_EQ(StopNote(ParseTags(lib.Tags(Packet(kFrame)))),
+            "Decode stopped at offset 2: the decoders went round without reading further");
+  std::vector<std::string> lines;
+  for (auto& queue = appender->getQueue(); !queue.empty(); queue.pop()) {
+    const std::string& line = queue.front();
+    lines.push_back(line.substr(line.find(' ') + 1));  // past the time stamp
+  }
+  log.removeAppender(appender);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0], lines[1]);
+  EXPECT_EQ(lines[0].rfind("WARN CDecodeInterpreter", 0), 0u) << lines[0];
+}
+
+// Each turn of a loop that reads a byte runs twenty ops of its own: sixty thousand turns
+// are more ops than a loop that reads nothing may run, yet the decode goes to the end of
+// the packet.
+TEST(DecodeInterpreter, ALoopThatReadsOnEveryTurnRunsToTheEndOfThePacket) {
+  std::string work = "dcod Work;\n";
+  for (int i = 0; i < 10; ++i) {
+    work += "ADDG 1 2;\nSUBG 1 2;\n";
+  }
+  Library lib(
+      {{"a.dcd", MainDecoder("GBYT 0 3;\nINCR 1;\nADDG 1 4;\nTSUB 0 0 0 0 Work;\nTNXT 0 0 0 0 Ether Main;",
+                             work + "dcod Ether Dump;\nDGLB 0 4 0 0 turns:;\n")}});
+  lib.Get()->m_State.m_nGlobals[4] = 0;
+  Bytes big(60000, 'x');
+  DECODE_RESULT result = 1;
+  std::vector<Tag> tags = ParseTags(lib.Tags(Packet(big), 0, &result));
+  EXPECT_EQ(result, kDecodeNoErr);
+  EXPECT_EQ(StopNote(tags), "");
+  EXPECT_EQ(lib.Get()->m_State.m_nGlobals[4], 60000);
 }
 
 TEST(DecodeInterpreter, UnknownOpsRunAsTheUserOp) {
@@ -401,25 +495,30 @@ TEST(DecodeInterpreter, AChoicePointInALoopAsksOnlyAFewTimes) {
   DcodSetCallbacks(lib.Get(), &callbacks);
   SChooser::sCalls = 0;
   SChooser::sAnswer = 1;
-  DECODE_RESULT result = 0;
-  lib.Tags(Packet(kFrame), kDecodeOptionAskAtChoice, &result);
+  DECODE_RESULT result = 1;
+  std::vector<Tag> tags = ParseTags(lib.Tags(Packet(kFrame), kDecodeOptionAskAtChoice, &result));
   EXPECT_EQ(SChooser::sCalls, 8);
-  EXPECT_EQ(result, kDecodeErrLimit) << "the remembered choice keeps looping until the limit";
+  EXPECT_EQ(result, kDecodeNoErr);
+  EXPECT_EQ(StopNote(tags), "Decode stopped at offset 0: the decoders went round without reading further")
+      << "the remembered choice keeps looping until the limit";
 }
 
 TEST(DecodeInterpreter, DecodersThatAskForEndlessTextOrWorkAreStopped) {
   // Each goes over the whole of a large packet again and again (global 1 takes the cursor
-  // back to the start): the limit counts the bytes walked and shown, so none of them can
-  // build gigabytes of text or run for minutes.
+  // back to the start; the last one moves on a byte a turn, and the work of its turns
+  // adds up to more than the packet's length allows): the limits count the bytes walked
+  // and shown, so none of them can build gigabytes of text or run for minutes.
   struct {
     const char* ops;
     const char* more;
+    const char* why;
   } endless[] = {
-      {"DUMP 0 0 0 0 d:;\nINCR 0 1;\nTNXT 0 0 0 0 Ether Main;", ""},
-      {"HEX# 0 2 0 0 h:;\nINCR 0 1;\nTNXT 0 0 0 0 Ether Main;", ""},
-      {"CSTR 0 0 0 0 s:;\nINCR 0 1;\nTNXT 0 0 0 0 Ether Main;", ""},
-      {"CKSM 3;\nFCSC 0 3;\nTNXT 0 0 0 0 Ether Main;", ""},
-      {"CST# 0 4 0 0 L;\nTNXT 0 0 0 0 Ether Main;", "str# L; a; b;\n"},
+      {"DUMP 0 0 0 0 d:;\nINCR 0 1;\nTNXT 0 0 0 0 Ether Main;", "", "without reading further"},
+      {"HEX# 0 2 0 0 h:;\nINCR 0 1;\nTNXT 0 0 0 0 Ether Main;", "", "without reading further"},
+      {"CSTR 0 0 0 0 s:;\nINCR 0 1;\nTNXT 0 0 0 0 Ether Main;", "", "without reading further"},
+      {"CKSM 3;\nFCSC 0 3;\nTNXT 0 0 0 0 Ether Main;", "", "without reading further"},
+      {"CST# 0 4 0 0 L;\nTNXT 0 0 0 0 Ether Main;", "str# L; a; b;\n", "without reading further"},
+      {"CKSM 3;\nINCR 1;\nTNXT 0 0 0 0 Ether Main;", "", "too much work for the packet's length"},
   };
   Bytes big(60000, 'x');
   big.back() = 0;
@@ -429,9 +528,12 @@ TEST(DecodeInterpreter, DecodersThatAskForEndlessTextOrWorkAreStopped) {
     lib.Get()->m_State.m_nGlobals[2] = 60000;
     lib.Get()->m_State.m_nGlobals[4] = 2;
     auto start = std::chrono::steady_clock::now();
-    DECODE_RESULT result = 0;
-    std::vector<UInt8> tags = lib.Tags(Packet(big), 0, &result);
-    EXPECT_EQ(result, kDecodeErrLimit) << c.ops;
+    DECODE_RESULT result = 1;
+    std::vector<Tag> tags = ParseTags(lib.Tags(Packet(big), 0, &result));
+    EXPECT_EQ(result, kDecodeNoErr) << c.ops;
+    const std::string note = StopNote(tags);
+    EXPECT_EQ(note.rfind("Decode stopped at offset ", 0), 0u) << c.ops << note;
+    EXPECT_NE(note.find(c.why), std::string::npos) << c.ops << note;
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20)) << c.ops;
   }
 }
@@ -447,7 +549,13 @@ TEST(DecodeInterpreter, TheBytesShownInOnePacketAreBounded) {
     lib.Get()->m_State.m_nGlobals[1] = -60000;
     lib.Get()->m_State.m_nGlobals[5] = times;
     DECODE_RESULT result = 1;
-    lib.Tags(Packet(big), 0, &result);
-    EXPECT_EQ(result, times == 10 ? kDecodeNoErr : kDecodeErrLimit) << times;
+    std::vector<Tag> tags = ParseTags(lib.Tags(Packet(big), 0, &result));
+    EXPECT_EQ(result, kDecodeNoErr) << times;
+    EXPECT_EQ(StopNote(tags).empty(), times == 10) << times;
+    // What was shown before the stop stays.
+    const auto dumps = std::count_if(tags.begin(), tags.end(), [](const Tag& t) {
+      return t.m_Header.nTagClass == DECODE_TAG_CLASS_DATADUMP;
+    });
+    EXPECT_EQ(dumps > 10 && dumps < 40, times == 40) << times << " " << dumps;
   }
 }

@@ -1,5 +1,6 @@
 // The stock decoder files: the whole decode of sample frames of every protocol they know.
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -486,4 +487,29 @@ TEST_F(StockDecoders, TheLargestFramesDecodeWithinTheLimits) {
   std::string text = sLib->Text(SamplePacket(frame), 0, kDecodeTextPlain, &result);
   EXPECT_EQ(result, kDecodeNoErr);
   EXPECT_NE(text.find("X-Filler: 0123456789"), std::string::npos);
+}
+
+// A DNS query claiming 64,259 questions, each after the first a compression pointer to
+// the first name: every question the frame holds is shown, however long the frame, and
+// the frame check sequence after them.
+TEST_F(StockDecoders, ManyCompressedQuestionsDecodeToTheEndOfTheFrame) {
+  for (std::size_t length : {201u, 24003u, 34359u, 65535u}) {
+    const Bytes frame = ManyQuestionsDnsFrame(length);
+    const std::string text = Text(SamplePacket(frame));
+    char fcs[9];
+    std::snprintf(fcs, sizeof fcs, "%02X%02X%02X%02X", frame[length - 4], frame[length - 3],
+                  frame[length - 2], frame[length - 1]);
+    // 93 bytes hold the headers, the first question and the check sequence.
+    const std::string last = "  Question " + std::to_string(1 + (length - 93) / 6) + "\n";
+    const std::size_t at = text.find(last);
+    ASSERT_NE(at, std::string::npos) << length;
+    EXPECT_EQ(text.substr(at + last.size()),
+              "    Name:                   www.mail.eux.west.example.com\n"
+              "    Type:                   1  A (IPv4 address)\n"
+              "    Class:                  1  IN (Internet)\n"
+              "Frame Check Sequence\n"
+              "  FCS:                      0x" +
+                  std::string(fcs) + "  correct")
+        << length;
+  }
 }

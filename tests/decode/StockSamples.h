@@ -118,6 +118,56 @@ inline Bytes StockSample(const std::string& name) {
   return {};
 }
 
+// The CRC-32 that Ethernet's frame check sequence holds, least significant byte first.
+inline std::uint32_t FrameCrc(const Bytes& bytes, std::size_t size) {
+  std::uint32_t crc = 0xFFFFFFFFu;
+  for (std::size_t i = 0; i < size; ++i) {
+    crc ^= bytes[i];
+    for (int bit = 0; bit < 8; ++bit) {
+      crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+  }
+  return ~crc;
+}
+
+// An Ethernet/IPv4/UDP frame of `length` bytes (at least 93) from port 53 whose DNS query
+// claims 64,259 questions: the first names www.mail.eux.west.example.com, each further
+// one is a compression pointer to that name (6 bytes), and the end of the data cuts the
+// last one unless length - 93 is a multiple of 6. Checksums and frame check sequence are
+// correct.
+inline Bytes ManyQuestionsDnsFrame(std::size_t length) {
+  Bytes frame = FromHex(
+      "00112233aabb 665544332211 0800"
+      "4500 0000 1c46 4000 4011 0000 c0a80101 c0a8010a"
+      "0035 c738 0000 0000"
+      "1a2b 0100 fb03 0000 0000 0000"
+      "03 777777 04 6d61696c 03 657578 04 77657374 07 6578616d706c65 03 636f6d 00 0001 0001");
+  const Bytes pointer = FromHex("c00c 0001 0001");
+  while (frame.size() < length - 4) {
+    frame.insert(frame.end(), pointer.begin(), pointer.end());
+  }
+  frame.resize(length - 4);
+  const std::size_t ip = frame.size() - 14;
+  const std::size_t udp = ip - 20;
+  frame[16] = std::uint8_t(ip >> 8);
+  frame[17] = std::uint8_t(ip);
+  frame[38] = std::uint8_t(udp >> 8);
+  frame[39] = std::uint8_t(udp);
+  std::uint32_t sum = 0;
+  for (std::size_t i = 14; i < 34; i += 2) {
+    sum += std::uint32_t(frame[i] << 8 | frame[i + 1]);
+  }
+  sum = (sum & 0xFFFF) + (sum >> 16);
+  sum = ~(sum + (sum >> 16)) & 0xFFFF;
+  frame[24] = std::uint8_t(sum >> 8);
+  frame[25] = std::uint8_t(sum);
+  const std::uint32_t fcs = FrameCrc(frame, frame.size());
+  for (int i = 0; i < 4; ++i) {
+    frame.push_back(std::uint8_t(fcs >> (8 * i)));
+  }
+  return frame;
+}
+
 // 2024-04-10 11:05:37.250000 as microseconds since 1904, local time.
 constexpr UInt64 kSampleTime = 3795591937ull * 1000000ull + 250000ull;
 

@@ -5,12 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <filesystem>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "capture/CInterface.h"
 #include "decode/CDecodeManager.h"
+#include "decode/CDecodeTag.h"
 #include "decode/ui/CDecodeTreeView.h"
 #include "platform/files/Files.h"
 #include "platform/hitoolbox/Events.h"
@@ -20,6 +23,7 @@
 #include "platform/ppgui/PPCommands.h"
 #include "platform/toolbox/MacMemory.h"
 #include "tests/decode/StockSamples.h"
+#include "tests/support/ErrorLog.h"
 #include "tests/windows/WindowsTestSupport.h"
 #include "windows/CEditPacketDialog.h"
 #include "windows/CPacketHexView.h"
@@ -322,6 +326,66 @@ TEST_F(PacketWindowTest, CopyGivesTextRecordAndBytesAndOptionChangesDecodeAgain)
   ASSERT_EQ(ranged.size(), plain.size());
   EXPECT_TRUE(std::any_of(ranged.begin(), ranged.end(), [](const std::string& r) { return r.find("[26-29]") != std::string::npos; }));
   EXPECT_FALSE(std::any_of(plain.begin(), plain.end(), [](const std::string& r) { return r.find("[26-29]") != std::string::npos; }));
+}
+
+// A DNS query of 34,359 bytes made of thousands of compressed questions decodes to its
+// end; a decoder that goes round without reading shows what it decoded and a note where
+// it stopped. Neither is an error in the log.
+TEST_F(PacketWindowTest, LongDecodesRunToTheEndAndStoppedOnesShowWhatWasDecoded) {
+  testsupport::ErrorLog errors;
+  OpenWindow();
+  Bytes dns = decodesamples::ManyQuestionsDnsFrame(34359);
+  dns.resize(dns.size() - 4);
+  Write(dns, kBaseTime);
+  Idle();
+  Decode({1});
+  CPacketWindow& w = Only();
+  std::vector<std::string> rows = TreeRows(*w.GetTreeView());
+  auto count = [&](const std::string& text) {
+    return std::count_if(rows.begin(), rows.end(),
+                         [&](const std::string& r) { return r.find(text) != std::string::npos; });
+  };
+  EXPECT_EQ(count("Question 5712"), 1);
+  EXPECT_EQ(count("www.mail.eux.west.example.com"), 5712);
+  EXPECT_EQ(count("Decode stopped"), 0);
+
+  // Decoders whose loop reads nothing.
+  std::string folder = (std::filesystem::temp_directory_path() / "loopdecodersXXXXXX").string();
+  ASSERT_NE(mkdtemp(folder.data()), nullptr);
+  {
+    std::FILE* file = std::fopen((folder + "/Loop.dcd").c_str(), "w");
+    ASSERT_NE(file, nullptr);
+    std::fputs(
+        "* 1.0.0.0\n"
+        "dcod Ether Main;\n  LABL 0 0 0 81 Looping;\n  HWRD 0 0 A2 C0 First word:;\n"
+        "  TNXT 0 0 0 0 Loop;\n"
+        "dcod Loop;\n  GBYT 0 1;\n  TNXT 0 0 0 0 Loop;\n"
+        "dcod Ether Dump;\n  LABL 0 0 0 81 Dump;\n",
+        file);
+    std::fclose(file);
+  }
+  struct StDecoders {
+    explicit StDecoders(const std::string& path) {
+      CDecodeManager::Kill();
+      CDecodeManager::Init(FolderSpec(path));
+    }
+    ~StDecoders() {
+      CDecodeManager::Kill();
+      CDecodeManager::Init(FolderSpec(SKELVAR_SOURCE_DIR "/decoders"));
+    }
+  } looping(folder);
+  std::filesystem::remove_all(folder);
+  w.ListenToMessage(CDecodeManager::msg_OptionsChanged, nullptr);
+  rows = TreeRows(*w.GetTreeView());
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[0], "Looping");
+  EXPECT_EQ(rows[1].substr(0, 12), "First word: ");
+  EXPECT_EQ(rows[2], "Decode stopped at offset 2: the decoders went round without reading further");
+  EXPECT_EQ(w.GetTreeView()->GetDecodeItem(3)->GetWordVector().front().style, kDecodeStyleMessage);
+  // (A window placement without a preferences file is an error of its own here.)
+  const std::string logged = errors.Take();
+  EXPECT_EQ(logged.find("CPacketWindow"), std::string::npos) << logged;
+  EXPECT_EQ(logged.find("CDecode"), std::string::npos) << logged;
 }
 
 // ---- The send-packet editor ----
