@@ -204,12 +204,24 @@ class CCaptureTool {
   bool mDeviceDropLogged = false;
   UInt64 mRingFullCount = 0;
   // Recent drops by time: count, earliest and latest time (microseconds since 1970), at
-  // most kDropSpans of them, the oldest merged when more come. Device drops are counted
-  // at a look at the device's counts; they came among the frames its buffer took since
-  // the look before (after beginFrame up to afterFrame), in a stretch where it took none:
-  // the longest gap
-  // between two of those frames, or after the last of them up to the look. Until every
-  // one of those frames is read the span is pending, and the longest gap so far is kept.
+  // most kDropSpans of them; when more come, the two neighbours closest in time become one.
+  //
+  // Where drops are placed (an estimate: the kernel counts drops, it does not stamp them):
+  // - Device drops are counted at a look at the device's counts. They came among the
+  //   frames its buffer took since the look before (frames beginFrame + 1 to afterFrame),
+  //   in a stretch where it took none: the longest gap between two of those frames (a gap
+  //   has frames on both sides, so the drops fill it), or the tail after the last of them
+  //   up to the look. The tail lasts as long as the drops took to come at the rate those
+  //   frames came at (drops arrive as frames did while the buffer filled), at most up to
+  //   the look: traffic that ended while the tool was held leaves no drops after it.
+  // - A look that found the buffer took no frame since the look before places its drops
+  //   between the two looks at once (many looks while a full packet ring holds the tool
+  //   back each keep their own stretch).
+  // - Until every frame of a span is read it is pending, and the longest gap so far is
+  //   kept; each span is placed when its last frame is read.
+  // - Frames refused by a full ring are dropped at their own stamp: those closer than
+  //   kRingDropJoinMicroseconds to the last ring span join it, others begin a span.
+  // A request's count shares a span that straddles it by time.
   struct SDropSpan {
     UInt64 count;
     UInt64 from;
@@ -220,25 +232,32 @@ class CCaptureTool {
     bool pending;
     UInt64 gapFrom;
     UInt64 gapTo;
+    // The stamps of the span's first frame and of its last (0 until read).
+    UInt64 firstStamp;
+    UInt64 lastStamp;
   };
   static constexpr std::size_t kDropSpans = 256;
+  static constexpr UInt64 kRingDropJoinMicroseconds = 10000;
   std::vector<SDropSpan> mDropSpans;
   // The first pending span (mDropSpans.size() when none).
   std::size_t mFirstPending = 0;
   UInt64 mLastCountsMicroseconds = 0;
   // The frames taken since the last look (those after mOpenFrom): the longest gap between
-  // two of them read so far, for the drops the next look may count.
+  // two of them read so far and the first one's stamp, for the drops the next look may
+  // count.
   UInt32 mOpenFrom = 0;
   UInt64 mOpenGapFrom = 0;
   UInt64 mOpenGapTo = 0;
+  UInt64 mOpenFirstStamp = 0;
   // Notes one frame that found the ring full, at its stamp.
   void NoteRingDropSpan(UInt64 inStamp);
   void AddDropSpan(const SDropSpan& inSpan);
+  // Makes room for one more span: the two neighbours closest in time become one.
+  void MergeClosestSpans();
   // Gives the gap before the frame just read (from inPrevious to inStamp) to the pending
-  // span or the open stretch it belongs to; places the span whose last frame it was.
+  // span or the open stretch it belongs to; places every span whose last frame it was.
   void TakeFrameGap(UInt64 inPrevious, UInt64 inStamp);
-  // Where a pending span's drops lie as far as the frames read tell: the longest gap so
-  // far, or the time after the last frame read up to the look, whichever is longer.
+  // Where a span's drops lie as far as the frames read tell (see above).
   SDropSpan Placed(const SDropSpan& inSpan) const;
   void SkipPlacedSpans();
   // The device was opened anew: its frames are counted from 0 again.
