@@ -433,10 +433,11 @@ UInt64 CLibPCapInterface::GetDroppedThrough(UInt64 inTimeStamp) const {
 }
 
 void CLibPCapInterface::TakeDelivered(UInt64 inMicroseconds, UInt64 inToolDroppedThrough) {
-  // The request delivered: the one asked for with this time (a tool asked by hand, or a
-  // record of another run, matches none).
+  // The request delivered: the one asked for, with this time or (a request the tool
+  // took with a later one) an earlier one; a record for a time before it was asked
+  // (a tool asked by hand) delivers none.
   const auto asked = std::find_if(mFlushes.begin(), mFlushes.end(), [&](const SFlush& each) {
-    return each.state == SFlush::kAsked && each.micros == inMicroseconds;
+    return each.state == SFlush::kAsked && each.micros <= inMicroseconds;
   });
   if (asked == mFlushes.end()) {
     gLibPCapInterfaceLog->debug("a delivery for " + std::to_string(inMicroseconds) + " that was not asked for");
