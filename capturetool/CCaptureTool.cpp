@@ -223,6 +223,10 @@ bool CCaptureTool::FinishDeliveryIfDone() {
   if (!readPast && !readAll) {
     return false;
   }
+  // Drops in a tail that may reach past the request wait for the verdict on it.
+  if (mTailAwaits && mDeliverFrom < mTailLook) {
+    return false;
+  }
   // The drops so far come first, so that the application counts them with the frames.
   ReportDrops(true);
   ReportStatus(SToolStatus::Delivered(mDeliverFrom, DropsThrough(mDeliverFrom)));
@@ -501,6 +505,11 @@ void CCaptureTool::AddDeviceDrops(UInt32 inKernelDropCount, UInt32 inInterfaceDr
 }
 
 void CCaptureTool::NoteDeviceDropSpan(UInt64 inCount, UInt32 inAccepted, UInt64 inNowMicroseconds) {
+  // The buffer took nothing for a while after the look that counted a tail: the traffic
+  // had ended, and the tail's length by rate stands.
+  if (mTailAwaits && inAccepted == mTailAfter && inNowMicroseconds >= mTailLook + kTrafficWentOnMicroseconds) {
+    mTailAwaits = false;
+  }
   const UInt64 since = mLastCountsMicroseconds;
   mLastCountsMicroseconds = inNowMicroseconds;
   const UInt32 openFrom = std::exchange(mOpenFrom, inAccepted);
@@ -518,9 +527,37 @@ void CCaptureTool::NoteDeviceDropSpan(UInt64 inCount, UInt32 inAccepted, UInt64 
     span.pending = false;
   } else if (SInt32(mFramesRead - inAccepted) >= 0) {
     span.lastStamp = mLastFrameMicroseconds;
-    span = Placed(span);
+    PlaceSpan(span);
   }
   AddDropSpan(span);
+}
+
+void CCaptureTool::PlaceSpan(SDropSpan& ioSpan) {
+  const UInt64 since = ioSpan.from;
+  const UInt64 look = ioSpan.to;
+  const UInt64 last = std::min(std::max(ioSpan.lastStamp, since), look);
+  ioSpan = Placed(ioSpan);
+  if (ioSpan.from == last && ioSpan.to < look) {
+    // A tail shortened by the rate: the first frame the buffer takes after the look says
+    // whether the traffic went on.
+    mTailAwaits = true;
+    mTailAfter = ioSpan.afterFrame;
+    mTailLook = look;
+  }
+}
+
+void CCaptureTool::TakeTailVerdict(UInt64 inStamp) {
+  mTailAwaits = false;
+  if (inStamp > mTailLook + kTrafficWentOnMicroseconds) {
+    return;  // the traffic had ended (or paused) before the look
+  }
+  // It went on up to the look: the drops lasted until then, at whatever rate they came.
+  for (auto span = mDropSpans.rbegin(); span != mDropSpans.rend(); ++span) {
+    if (!span->onRing && !span->pending && span->afterFrame == mTailAfter && span->to < mTailLook) {
+      span->to = mTailLook;
+      return;
+    }
+  }
 }
 
 void CCaptureTool::TakeFrameGap(UInt64 inPrevious, UInt64 inStamp) {
@@ -530,6 +567,10 @@ void CCaptureTool::TakeFrameGap(UInt64 inPrevious, UInt64 inStamp) {
       ioTo = inStamp;
     }
   };
+  mRecentStamps[mFramesRead % kRecentFrames] = inStamp;
+  if (mTailAwaits && mFramesRead == mTailAfter + 1) {
+    TakeTailVerdict(inStamp);
+  }
   // A span whose frames were all read is placed (a device reopened counts anew).
   while (mFirstPending < mDropSpans.size() && SInt32(mDropSpans[mFirstPending].afterFrame - mFramesRead) < 0) {
     mDropSpans[mFirstPending] = Placed(mDropSpans[mFirstPending]);
@@ -548,7 +589,7 @@ void CCaptureTool::TakeFrameGap(UInt64 inPrevious, UInt64 inStamp) {
     while (mFirstPending < mDropSpans.size() && mDropSpans[mFirstPending].afterFrame == mFramesRead) {
       SDropSpan& done = mDropSpans[mFirstPending];
       done.lastStamp = inStamp;
-      done = Placed(done);
+      PlaceSpan(done);
       SkipPlacedSpans();
     }
     return;
@@ -585,8 +626,18 @@ CCaptureTool::SDropSpan CCaptureTool::Placed(const SDropSpan& inSpan) const {
     placed.from = gapFrom;
     placed.to = gapTo;
   } else if (readCount >= 2 && inSpan.firstStamp != 0 && last > inSpan.firstStamp) {
-    // The tail: the drops came at the rate of the frames before them.
-    const long double perFrame = (long double)(last - inSpan.firstStamp) / (long double)(readCount - 1);
+    // The tail: the drops came at the rate of the frames just before them (the latest
+    // kRecentFrames of the span, or all of it when those are no longer at hand).
+    const UInt32 lastFrame = allRead ? inSpan.afterFrame : mFramesRead;
+    const UInt32 back = std::min<UInt32>(readCount - 1, kRecentFrames - 1);
+    UInt64 from = inSpan.firstStamp;
+    UInt32 intervals = readCount - 1;
+    if (mFramesRead - (lastFrame - back) < kRecentFrames) {
+      from = mRecentStamps[(lastFrame - back) % kRecentFrames];
+      intervals = back;
+    }
+    const long double perFrame = last > from ? (long double)(last - from) / (long double)intervals
+                                             : (long double)(last - inSpan.firstStamp) / (long double)(readCount - 1);
     const long double lasted = perFrame * (long double)inSpan.count;
     if (lasted < (long double)(placed.to - placed.from)) {
       placed.to = placed.from + UInt64(lasted + 0.5L);
@@ -610,6 +661,7 @@ void CCaptureTool::PlaceAllDropSpans() {
   mOpenGapFrom = 0;
   mOpenGapTo = 0;
   mOpenFirstStamp = 0;
+  mTailAwaits = false;
 }
 
 void CCaptureTool::NoteRingDropSpan(UInt64 inStamp) {

@@ -10,6 +10,7 @@
 #include <linux/if_packet.h>
 #include <pcap/pcap.h>
 
+#include <array>
 #include <atomic>
 #include <memory>
 #include <string>
@@ -211,9 +212,14 @@ class CCaptureTool {
   //   frames its buffer took since the look before (frames beginFrame + 1 to afterFrame),
   //   in a stretch where it took none: the longest gap between two of those frames (a gap
   //   has frames on both sides, so the drops fill it), or the tail after the last of them
-  //   up to the look. The tail lasts as long as the drops took to come at the rate those
-  //   frames came at (drops arrive as frames did while the buffer filled), at most up to
-  //   the look: traffic that ended while the tool was held leaves no drops after it.
+  //   up to the look. The tail lasts as long as the drops took to come at the rate the
+  //   last of those frames came at (at most kRecentFrames of them: drops arrive as the
+  //   frames did just before the buffer was full), at most up to the look: traffic that
+  //   ended while the tool was held leaves no drops after it.
+  //   Unless the buffer takes a frame within kTrafficWentOnMicroseconds of the look:
+  //   then the traffic went on, and the drops fill the tail up to the look (the rate
+  //   changed). A delivery whose request lies before such a look waits for that verdict
+  //   (the next frame, or a look that long after finding none taken).
   // - A look that found the buffer took no frame since the look before places its drops
   //   between the two looks at once (many looks while a full packet ring holds the tool
   //   back each keep their own stretch).
@@ -238,6 +244,18 @@ class CCaptureTool {
   };
   static constexpr std::size_t kDropSpans = 256;
   static constexpr UInt64 kRingDropJoinMicroseconds = 10000;
+  static constexpr UInt64 kTrafficWentOnMicroseconds = 50000;
+  // The stamps of the latest frames read, by frame number.
+  static constexpr UInt32 kRecentFrames = 1024;
+  std::array<UInt64, kRecentFrames> mRecentStamps{};
+  // A tail shortened by the rate, awaiting the verdict: its last frame and its look.
+  bool mTailAwaits = false;
+  UInt32 mTailAfter = 0;
+  UInt64 mTailLook = 0;
+  // Places a span; a tail shortened by the rate awaits the verdict.
+  void PlaceSpan(SDropSpan& ioSpan);
+  // The first frame after an awaited tail's look, stamped inStamp.
+  void TakeTailVerdict(UInt64 inStamp);
   std::vector<SDropSpan> mDropSpans;
   // The first pending span (mDropSpans.size() when none).
   std::size_t mFirstPending = 0;

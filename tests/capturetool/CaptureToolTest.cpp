@@ -343,6 +343,8 @@ TEST_F(CaptureToolFixture, TheDeliveredRecordCountsOnlyTheDropsUpToTheRequest) {
       // 100 frames in 0.5 s: 300 drops at that rate last 1.5 s, up to 2 s into the hold.
       {"the traffic ended during the hold", 500000, 1000000, false, 1, 300, 2000000, 3000000, 100},
       {"the traffic ended long before the look", 500000, 1000000, false, 1, 300, 2000000, 6000000, 100},
+      // The drops came slower than the frames before them, and the traffic went on.
+      {"the traffic slowed during the hold", 500000, 1000000, false, 1, 150, kHeld, kHeld, 50},
   };
   UInt64 base = 1300000000ull * 1000000;
   UInt32 kernelDrops = 0;
@@ -390,6 +392,10 @@ TEST_F(CaptureToolFixture, TheDeliveredRecordCountsOnlyTheDropsUpToTheRequest) {
         // The tool reads on past the hold (where the traffic went on) before it delivers.
         for (int i = 0; i < 50; ++i) FrameAt(base + held + UInt64(i) * 5000);
         look += 50 * 5000;
+        tool->NoteDeviceDropSpan(0, tool->GetFramesRead(), look);
+      } else {
+        // The traffic had ended: a look a while later finds the buffer took nothing.
+        look += 100000;
         tool->NoteDeviceDropSpan(0, tool->GetFramesRead(), look);
       }
     }
