@@ -710,8 +710,9 @@ void CCaptureWindow::LogCaptureLost() {
 }
 
 void CCaptureWindow::EndFinishingCutShort(bool inAdapterReplaced) {
-  // What the adapter dropped after the stop, up to its end, is counted: it cannot tell
-  // which of those came before the stop any more (one that cannot has counted them).
+  // What the adapter dropped after the stop up to its end counts as lost: which of those
+  // came before the stop can no longer be told (an adapter that never tells has counted
+  // them already).
   const UInt64 dropped = inAdapterReplaced ? mFinishDropsRead : mQuibSetup->GetInterface()->GetDroppedPacketCount();
   if (mFinishTells && dropped > mDropsAtStop) mAdapterLost += dropped - mDropsAtStop;
   mLostUnknown = true;
