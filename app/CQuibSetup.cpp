@@ -1319,7 +1319,8 @@ void CQuibSetup::FindCommandStatus(CommandT inCommand, Boolean& outEnabled, Bool
     case cmd_SelectEthernet:
       // Not while a stopped capture waits for the packets still on their way from the
       // adapter (as Buffer Options): a new adapter would end that capture short.
-      outEnabled = HubWindows::Makers().chooseAdapter != nullptr && (mInterface == nullptr || !mInterface->IsFlushing());
+      outEnabled = HubWindows::Makers().chooseAdapter != nullptr &&
+                   (mInterface == nullptr || !mInterface->IsFlushing());
       return;
     case cmd_EditSendPacket:
       outEnabled = HubWindows::Makers().editSendPacket != nullptr && sendPacketReady();

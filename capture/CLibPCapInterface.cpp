@@ -287,7 +287,7 @@ void CLibPCapInterface::StopCollectionSelf() {
   // A delivered record the tool wrote is taken before the ring's last frames go to the
   // handlers, so that its flush is done rather than cut short.
   const bool flushing = std::any_of(mFlushes.begin(), mFlushes.end(),
-                                   [](const SFlush& each) { return each.state == SFlush::kAsked; });
+                                    [](const SFlush& each) { return each.state == SFlush::kAsked; });
   if (mCaptureCommunicator != nullptr && mToolLaunched && flushing) {
     try {
       DrainFeedbackBuffer(mCaptureCommunicator->GetCaptureFeedbackBuffer());
@@ -296,10 +296,12 @@ void CLibPCapInterface::StopCollectionSelf() {
   }
   DeliverWhatIsLeft();
   // The drops up to the end are counted while the tool's block is still there.
-  try {
-    CheckForDroppedPackets();
+  if (mCaptureCommunicator != nullptr) {
+    try {
+      CheckForDroppedPackets();
+    }
+    SquelchExceptions_(*gLibPCapInterfaceLog, log4cpp::Priority::ERROR, "StopCollectionSelf")
   }
-  SquelchExceptions_(*gLibPCapInterfaceLog, log4cpp::Priority::ERROR, "StopCollectionSelf")
   EndFlushes();
   StopIdling();
   mWatchdogTask->Stop();
@@ -397,8 +399,8 @@ bool CLibPCapInterface::HasFlushedThrough(UInt64 inTimeStamp) const {
 
 bool CLibPCapInterface::IsFlushStalled(UInt64 inTimeStamp) const {
   const UInt32 now = TickCount();
-  return !HasFlushedThrough(inTimeStamp) && !IsFlushCutShort(inTimeStamp) && now - mDrainTicks <= kAwayTicks &&
-         now - mProgressTicks >= kFlushStallTicks;
+  return !HasFlushedThrough(inTimeStamp) && !IsFlushCutShort(inTimeStamp) &&
+         now - mDrainTicks <= kAwayTicks && now - mProgressTicks >= kFlushStallTicks;
 }
 
 bool CLibPCapInterface::IsFlushCutShort(UInt64 inTimeStamp) const {
@@ -440,7 +442,8 @@ void CLibPCapInterface::TakeDelivered(UInt64 inMicroseconds, UInt64 inToolDroppe
     return each.state == SFlush::kAsked && each.micros <= inMicroseconds;
   });
   if (asked == mFlushes.end()) {
-    gLibPCapInterfaceLog->debug("a delivery for " + std::to_string(inMicroseconds) + " that was not asked for");
+    gLibPCapInterfaceLog->debug("a delivery for " + std::to_string(inMicroseconds) +
+                                " that was not asked for");
     return;
   }
   // The drops of the tools before this one, and of the drain, all came before.
@@ -487,8 +490,9 @@ void CLibPCapInterface::EndFlushes() {
       mFlushedThrough = std::max(mFlushedThrough, each.flushedTo);
     } else if (each.state == SFlush::kQueued || each.state == SFlush::kAsked) {
       each.state = SFlush::kCutShort;
-      gLibPCapInterfaceLog->warn("the collection ended before the capture tool had handed over every frame up to " +
-                                 std::to_string(each.micros) + " (microseconds since 1970): those it still held are lost");
+      gLibPCapInterfaceLog->warn(
+          "the collection ended before the capture tool had handed over every frame up to " +
+          std::to_string(each.micros) + " (microseconds since 1970): those it still held are lost");
     }
   }
 }

@@ -239,12 +239,12 @@ class CLibPCapInterface : public CInterface {
   // was delivered, and kept (at most kFlushRecords) so that its drops can be told.
   struct SFlush {
     enum State : UInt8 { kQueued, kAsked, kDelivered, kDone, kCutShort };
-    UInt64 stamp;         // the time asked for (CTimeStamp)
-    UInt64 micros;        // the request sent to the tool (microseconds since 1970)
+    UInt64 stamp;   // the time asked for (CTimeStamp)
+    UInt64 micros;  // the request sent to the tool (microseconds since 1970)
     State state;
-    UInt64 flushedTo;     // the request's time (CTimeStamp), once delivered
-    UInt64 dropped;       // GetDroppedPacketCount's count up to the request, once delivered
-    UInt64 pass;          // the drain's pass that gathers the frames before the record
+    UInt64 flushedTo;  // the request's time (CTimeStamp), once delivered
+    UInt64 dropped;    // GetDroppedPacketCount's count up to the request, once delivered
+    UInt64 pass;       // the drain's pass that gathers the frames before the record
   };
   static constexpr std::size_t kFlushRecords = 32;
   std::vector<SFlush> mFlushes;

@@ -507,7 +507,8 @@ void CCaptureTool::AddDeviceDrops(UInt32 inKernelDropCount, UInt32 inInterfaceDr
 void CCaptureTool::NoteDeviceDropSpan(UInt64 inCount, UInt32 inAccepted, UInt64 inNowMicroseconds) {
   // The buffer took nothing for a while after the look that counted a tail: the traffic
   // had ended, and the tail's length by rate stands.
-  if (mTailAwaits && inAccepted == mTailAfter && inNowMicroseconds >= mTailLook + kTrafficWentOnMicroseconds) {
+  if (mTailAwaits && inAccepted == mTailAfter &&
+      inNowMicroseconds >= mTailLook + kTrafficWentOnMicroseconds) {
     mTailAwaits = false;
   }
   const UInt64 since = mLastCountsMicroseconds;
@@ -520,8 +521,15 @@ void CCaptureTool::NoteDeviceDropSpan(UInt64 inCount, UInt32 inAccepted, UInt64 
     return;
   }
   // The frames taken since the last look that were read already gave their gaps.
-  SDropSpan span{inCount, since, std::max(since, inNowMicroseconds), openFrom, inAccepted, false, true,
-                 gapFrom, gapTo, firstStamp, 0};
+  SDropSpan span{.count = inCount,
+                 .from = since,
+                 .to = std::max(since, inNowMicroseconds),
+                 .beginFrame = openFrom,
+                 .afterFrame = inAccepted,
+                 .pending = true,
+                 .gapFrom = gapFrom,
+                 .gapTo = gapTo,
+                 .firstStamp = firstStamp};
   if (openFrom == inAccepted) {
     // The buffer took nothing between the two looks: every drop came between them.
     span.pending = false;
@@ -572,7 +580,8 @@ void CCaptureTool::TakeFrameGap(UInt64 inPrevious, UInt64 inStamp) {
     TakeTailVerdict(inStamp);
   }
   // A span whose frames were all read is placed (a device reopened counts anew).
-  while (mFirstPending < mDropSpans.size() && SInt32(mDropSpans[mFirstPending].afterFrame - mFramesRead) < 0) {
+  while (mFirstPending < mDropSpans.size() &&
+         SInt32(mDropSpans[mFirstPending].afterFrame - mFramesRead) < 0) {
     mDropSpans[mFirstPending] = Placed(mDropSpans[mFirstPending]);
     SkipPlacedSpans();
   }
@@ -614,7 +623,7 @@ CCaptureTool::SDropSpan CCaptureTool::Placed(const SDropSpan& inSpan) const {
   const bool allRead = inSpan.lastStamp != 0;
   const UInt32 readCount = allRead ? inSpan.afterFrame - inSpan.beginFrame
                            : SInt32(mFramesRead - inSpan.beginFrame) > 0 ? mFramesRead - inSpan.beginFrame
-                                                                          : 0;
+                                                                         : 0;
   const UInt64 last = allRead ? inSpan.lastStamp : readCount != 0 ? mLastFrameMicroseconds : since;
   SDropSpan placed = inSpan;
   placed.pending = false;
@@ -636,8 +645,9 @@ CCaptureTool::SDropSpan CCaptureTool::Placed(const SDropSpan& inSpan) const {
       from = mRecentStamps[(lastFrame - back) % kRecentFrames];
       intervals = back;
     }
-    const long double perFrame = last > from ? (long double)(last - from) / (long double)intervals
-                                             : (long double)(last - inSpan.firstStamp) / (long double)(readCount - 1);
+    const long double perFrame = last > from
+                                     ? (long double)(last - from) / (long double)intervals
+                                     : (long double)(last - inSpan.firstStamp) / (long double)(readCount - 1);
     const long double lasted = perFrame * (long double)inSpan.count;
     if (lasted < (long double)(placed.to - placed.from)) {
       placed.to = placed.from + UInt64(lasted + 0.5L);
@@ -674,7 +684,7 @@ void CCaptureTool::NoteRingDropSpan(UInt64 inStamp) {
       return;
     }
   }
-  AddDropSpan(SDropSpan{1, inStamp, inStamp, 0, 0, true, false, 0, 0, 0, 0});
+  AddDropSpan(SDropSpan{.count = 1, .from = inStamp, .to = inStamp, .onRing = true});
 }
 
 void CCaptureTool::AddDropSpan(const SDropSpan& inSpan) {
@@ -699,9 +709,8 @@ void CCaptureTool::MergeClosestSpans() {
     if (a.pending || b.pending) {
       continue;
     }
-    const UInt64 apart = std::max(a.from, b.from) > std::min(a.to, b.to)
-                             ? std::max(a.from, b.from) - std::min(a.to, b.to)
-                             : 0;
+    const UInt64 apart =
+        std::max(a.from, b.from) > std::min(a.to, b.to) ? std::max(a.from, b.from) - std::min(a.to, b.to) : 0;
     if (!found || apart < closest) {
       found = true;
       closest = apart;
@@ -710,8 +719,9 @@ void CCaptureTool::MergeClosestSpans() {
   }
   const SDropSpan first = Placed(mDropSpans[at]);
   const SDropSpan second = Placed(mDropSpans[at + 1]);
-  mDropSpans[at] = SDropSpan{first.count + second.count, std::min(first.from, second.from),
-                             std::max(first.to, second.to), 0, 0, false, false, 0, 0, 0, 0};
+  mDropSpans[at] = SDropSpan{.count = first.count + second.count,
+                             .from = std::min(first.from, second.from),
+                             .to = std::max(first.to, second.to)};
   mDropSpans.erase(mDropSpans.begin() + std::ptrdiff_t(at) + 1);
   // Those after the pair moved down by one; the merged one is placed.
   if (mFirstPending > at + 1) {

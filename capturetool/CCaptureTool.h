@@ -229,18 +229,18 @@ class CCaptureTool {
   //   kRingDropJoinMicroseconds to the last ring span join it, others begin a span.
   // A request's count shares a span that straddles it by time.
   struct SDropSpan {
-    UInt64 count;
-    UInt64 from;
-    UInt64 to;
-    UInt32 beginFrame;
-    UInt32 afterFrame;
-    bool onRing;
-    bool pending;
-    UInt64 gapFrom;
-    UInt64 gapTo;
+    UInt64 count = 0;
+    UInt64 from = 0;
+    UInt64 to = 0;
+    UInt32 beginFrame = 0;
+    UInt32 afterFrame = 0;
+    bool onRing = false;
+    bool pending = false;
+    UInt64 gapFrom = 0;
+    UInt64 gapTo = 0;
     // The stamps of the span's first frame and of its last (0 until read).
-    UInt64 firstStamp;
-    UInt64 lastStamp;
+    UInt64 firstStamp = 0;
+    UInt64 lastStamp = 0;
   };
   static constexpr std::size_t kDropSpans = 256;
   static constexpr UInt64 kRingDropJoinMicroseconds = 10000;

@@ -587,7 +587,8 @@ void CCaptureWindow::ShowLost(UInt32 inNow) {
   const UInt64 lost = TotalLostCount();
   if (!mLostFigure.Due(lost, inNow)) return;
   if (FindPaneByID(kLostCaption) != nullptr) {
-    UKitchenSink::SetDescriptorForPaneID(*this, kLostCaption, std::to_string(lost) + (mLostUnknown ? "+" : ""));
+    UKitchenSink::SetDescriptorForPaneID(*this, kLostCaption,
+                                         std::to_string(lost) + (mLostUnknown ? "+" : ""));
   }
   // The capture's summary says it too, once there is a loss.
   if (lost != 0 && mPacketBufferView != nullptr) {
@@ -713,7 +714,8 @@ void CCaptureWindow::EndFinishingCutShort(bool inAdapterReplaced) {
   // What the adapter dropped after the stop up to its end counts as lost: which of those
   // came before the stop can no longer be told (an adapter that never tells has counted
   // them already).
-  const UInt64 dropped = inAdapterReplaced ? mFinishDropsRead : mQuibSetup->GetInterface()->GetDroppedPacketCount();
+  const UInt64 dropped =
+      inAdapterReplaced ? mFinishDropsRead : mQuibSetup->GetInterface()->GetDroppedPacketCount();
   if (mFinishTells && dropped > mDropsAtStop) mAdapterLost += dropped - mDropsAtStop;
   mLostUnknown = true;
   const bool saving = mPacketBufferView != nullptr && mPacketBufferView->IsSaveWaiting();
@@ -734,9 +736,10 @@ void CCaptureWindow::EndFinishingCutShort(bool inAdapterReplaced) {
     if (last != 0 && last <= mStopStamp) from = " after " + timeOfDay(last);
   }
   // One alert (at most 255 characters): what is lost and from when, then what it touched.
-  std::string text = std::string(inAdapterReplaced ? "Another adapter was chosen" : "The capture tool ended") +
-                     " before every packet stamped before Stop (" + timeOfDay(mStopStamp) + ") had come: those" + from +
-                     " are lost and cannot be counted.";
+  std::string text =
+      std::string(inAdapterReplaced ? "Another adapter was chosen" : "The capture tool ended") +
+      " before every packet stamped before Stop (" + timeOfDay(mStopStamp) + ") had come: those" + from +
+      " are lost and cannot be counted.";
   if (saving) text += " The saved file lacks them too.";
   if (startTakenBack) text += " The waiting Start was taken back.";
   CaptureWindowLog().warn(text);

@@ -333,8 +333,10 @@ TEST_F(CaptureToolFixture, TheDeliveredRecordCountsOnlyTheDropsUpToTheRequest) {
       {"filled after the request", 1500000, 1000000, false, 1, 900, kHeld, kHeld, 0},
       {"filled before the request", 500000, 1000000, false, 1, 900, kHeld, kHeld, 300},
       {"asked after the look", 500000, 3000000, false, 1, 900, kHeld, kHeld, 900},
-      {"filled after the request, read past the drops first", 1500000, 1000000, true, 1, 900, kHeld, kHeld, 0},
-      {"filled before the request, read past the drops first", 500000, 1000000, true, 1, 900, kHeld, kHeld, 300},
+      {"filled after the request, read past the drops first", 1500000, 1000000, true, 1, 900, kHeld, kHeld,
+       0},
+      {"filled before the request, read past the drops first", 500000, 1000000, true, 1, 900, kHeld, kHeld,
+       300},
       {"asked after the look, read past the drops first", 500000, 3000000, true, 1, 900, kHeld, kHeld, 900},
       {"two looks", 500000, 1200000, false, 2, 900, kHeld, kHeld, 420},
       {"three looks", 500000, 1200000, false, 3, 900, kHeld, kHeld, 420},
@@ -364,7 +366,9 @@ TEST_F(CaptureToolFixture, TheDeliveredRecordCountsOnlyTheDropsUpToTheRequest) {
       if (after >= c.dropsEnd) return c.dropped;
       return UInt32((long double)c.dropped * (after - c.fullAfter) / (c.dropsEnd - c.fullAfter) + 0.5L);
     };
-    const auto takenBy = [&](UInt64 after) { return UInt32(std::min<UInt64>(100, after * 100 / c.fullAfter)); };
+    const auto takenBy = [&](UInt64 after) {
+      return UInt32(std::min<UInt64>(100, after * 100 / c.fullAfter));
+    };
     UInt64 look = base + held;
     const UInt32 read = tool->GetFramesRead();
     const auto readHeld = [&] {
@@ -415,7 +419,7 @@ TEST_F(CaptureToolFixture, RingDropsFarApartCountOnEitherSideOfTheRequest) {
     const char* name;
     UInt64 beforeAgo;  // a burst of drops this long before the request
     UInt32 before;
-    UInt64 afterBy;    // and one this long after it
+    UInt64 afterBy;  // and one this long after it
     UInt32 after;
   } cases[] = {
       {"a minute before, a second after", 60000000, 5, 1000000, 40},

@@ -1294,7 +1294,7 @@ TEST_F(CaptureWindowAdapterTest, AWaitCutShortSaysTheCaptureLacksPacketsAndTakes
       window->ObeyCommand(CCaptureWindow::cmd_ClearPackets, nullptr);
     }
     ASSERT_EQ(window->GetWaitingAction(), c.waits);
-    Deliver(stop - 1000);  // one late packet came
+    Deliver(stop - 1000);   // one late packet came
     adapter->dropped += 6;  // reported after the stop
     Idle();
     StAlertScript said;
@@ -1310,9 +1310,10 @@ TEST_F(CaptureWindowAdapterTest, AWaitCutShortSaysTheCaptureLacksPacketsAndTakes
     EXPECT_FALSE(handler->IsKeepingLatePackets());
     ASSERT_EQ(said.Shown().size(), 1u);
     const std::string& text = said.Shown()[0].message;
-    for (const std::string& words : {std::string(c.replaced ? "Another adapter was chosen" : "The capture tool ended"),
-                                     std::string("before every packet stamped before Stop ("),
-                                     std::string(") had come: those after "), std::string("cannot be counted")}) {
+    for (const std::string& words :
+         {std::string(c.replaced ? "Another adapter was chosen" : "The capture tool ended"),
+          std::string("before every packet stamped before Stop ("), std::string(") had come: those after "),
+          std::string("cannot be counted")}) {
       EXPECT_NE(text.find(words), std::string::npos) << text;
     }
     EXPECT_EQ(text.find("saved file lacks them") != std::string::npos, c.save) << text;
@@ -1330,7 +1331,8 @@ TEST_F(CaptureWindowAdapterTest, AWaitCutShortSaysTheCaptureLacksPacketsAndTakes
       Settle();
       EXPECT_EQ(Shown(CCaptureWindow::kLostCaption), "8+") << "2 while capturing, 6 reported after the stop";
     }
-    EXPECT_EQ(UKitchenSink::GetDescriptorForPaneID(*window, CCaptureWindow::kStartStopButton), "Start Capture");
+    EXPECT_EQ(UKitchenSink::GetDescriptorForPaneID(*window, CCaptureWindow::kStartStopButton),
+              "Start Capture");
     CloseWindow();
     fs::remove(path);
     if (!c.replaced) adapter->cutShort = false;
