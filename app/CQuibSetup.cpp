@@ -1317,7 +1317,10 @@ void CQuibSetup::FindCommandStatus(CommandT inCommand, Boolean& outEnabled, Bool
       outEnabled = LayoutExists(1030);
       return;
     case cmd_SelectEthernet:
-      outEnabled = HubWindows::Makers().chooseAdapter != nullptr;
+      // Not while a stopped capture waits for the packets still on their way from the
+      // adapter (as Buffer Options): a new adapter would end that capture short.
+      outEnabled = HubWindows::Makers().chooseAdapter != nullptr &&
+                   (mInterface == nullptr || !mInterface->IsFlushing());
       return;
     case cmd_EditSendPacket:
       outEnabled = HubWindows::Makers().editSendPacket != nullptr && sendPacketReady();

@@ -139,6 +139,15 @@ class CInterface : public LBroadcaster, public LCleanupTask {
     (void)inTimeStamp;
     return false;
   }
+  // True when a flush through inTimeStamp can no longer end: the collection ended (its
+  // source died, the adapter was stopped) before everything up to then had come. What
+  // was still on its way is lost, and how much of it there was is not known.
+  virtual bool IsFlushCutShort(UInt64 inTimeStamp) const {
+    (void)inTimeStamp;
+    return false;
+  }
+  // True while a flush is under way and its source still gives.
+  virtual bool IsFlushing() const { return false; }
 
   // Whether the adapter can tell, once a flush through a time has ended, how many of the
   // frames it lost on the way in came up to that time; GetDroppedThrough gives that count

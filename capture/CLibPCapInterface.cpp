@@ -284,7 +284,25 @@ void CLibPCapInterface::StartCollectionSelf() {
 }
 
 void CLibPCapInterface::StopCollectionSelf() {
+  // A delivered record the tool wrote is taken before the ring's last frames go to the
+  // handlers, so that its flush is done rather than cut short.
+  const bool flushing = std::any_of(mFlushes.begin(), mFlushes.end(),
+                                    [](const SFlush& each) { return each.state == SFlush::kAsked; });
+  if (mCaptureCommunicator != nullptr && mToolLaunched && flushing) {
+    try {
+      DrainFeedbackBuffer(mCaptureCommunicator->GetCaptureFeedbackBuffer());
+    }
+    SquelchExceptions_(*gLibPCapInterfaceLog, log4cpp::Priority::ERROR, "StopCollectionSelf")
+  }
   DeliverWhatIsLeft();
+  // The drops up to the end are counted while the tool's block is still there.
+  if (mCaptureCommunicator != nullptr) {
+    try {
+      CheckForDroppedPackets();
+    }
+    SquelchExceptions_(*gLibPCapInterfaceLog, log4cpp::Priority::ERROR, "StopCollectionSelf")
+  }
+  EndFlushes();
   StopIdling();
   mWatchdogTask->Stop();
   // The send communicator writes into the pipe of this run of the tool; it goes with it.
@@ -306,7 +324,6 @@ void CLibPCapInterface::StopCollectionSelf() {
 }
 
 void CLibPCapInterface::DeliverWhatIsLeft() {
-  mFlushWaiting = false;
   if (mDrain == nullptr) {
     return;
   }
@@ -322,67 +339,162 @@ void CLibPCapInterface::FlushThrough(UInt64 inTimeStamp) {
   if (HasFlushedThrough(inTimeStamp)) {
     return;
   }
+  if (const SFlush* known = FindFlush(inTimeStamp); known != nullptr && known->state != SFlush::kCutShort) {
+    return;
+  }
   // The tool is asked for what its device holds now, which covers the time asked for.
   timeval now{};
   ::gettimeofday(&now, nullptr);
-  mFlushAsked = UInt64(now.tv_sec) * 1000000u + UInt64(now.tv_usec);
+  const UInt64 micros = UInt64(now.tv_sec) * 1000000u + UInt64(now.tv_usec);
+  // Kept, the oldest that has ended going first; one under way is never let go of.
+  if (mFlushes.size() >= kFlushRecords) {
+    const auto ended = std::find_if(mFlushes.begin(), mFlushes.end(), [](const SFlush& each) {
+      return each.state == SFlush::kDone || each.state == SFlush::kCutShort;
+    });
+    if (ended != mFlushes.end()) {
+      mFlushes.erase(ended);
+    }
+  }
+  const bool first = std::none_of(mFlushes.begin(), mFlushes.end(),
+                                  [](const SFlush& each) { return each.state == SFlush::kAsked; });
+  mFlushes.push_back(SFlush{inTimeStamp, micros, SFlush::kQueued, 0, 0, 0});
   mProgressTicks = TickCount();
-  if (!mCaptureCommunicator->AskToolToDeliver(mFlushAsked)) {
-    gLibPCapInterfaceLog->warn("the capture tool could not be asked for the frames its device holds");
+  // One request at a time: a later one waits for the delivery of the one before.
+  if (first) {
+    AskNextFlush();
   }
 }
 
+bool CLibPCapInterface::AskNextFlush() {
+  for (SFlush& each : mFlushes) {
+    if (each.state != SFlush::kQueued) {
+      continue;
+    }
+    each.state = SFlush::kAsked;
+    if (!mCaptureCommunicator->AskToolToDeliver(each.micros)) {
+      gLibPCapInterfaceLog->warn("the capture tool could not be asked for the frames its device holds");
+      return false;
+    }
+    return true;
+  }
+  return false;
+}
+
+const CLibPCapInterface::SFlush* CLibPCapInterface::FindFlush(UInt64 inTimeStamp) const {
+  for (auto each = mFlushes.rbegin(); each != mFlushes.rend(); ++each) {
+    if (each->stamp == inTimeStamp) {
+      return &*each;
+    }
+  }
+  return nullptr;
+}
+
 bool CLibPCapInterface::HasFlushedThrough(UInt64 inTimeStamp) const {
+  if (const SFlush* flush = FindFlush(inTimeStamp)) {
+    return flush->state == SFlush::kDone;
+  }
   return GetState() != kStateCollecting || mCaptureCommunicator == nullptr || !mToolLaunched ||
          mFlushedThrough >= inTimeStamp;
 }
 
 bool CLibPCapInterface::IsFlushStalled(UInt64 inTimeStamp) const {
   const UInt32 now = TickCount();
-  return !HasFlushedThrough(inTimeStamp) && now - mDrainTicks <= kAwayTicks && now - mProgressTicks >= kFlushStallTicks;
+  return !HasFlushedThrough(inTimeStamp) && !IsFlushCutShort(inTimeStamp) &&
+         now - mDrainTicks <= kAwayTicks && now - mProgressTicks >= kFlushStallTicks;
+}
+
+bool CLibPCapInterface::IsFlushCutShort(UInt64 inTimeStamp) const {
+  const SFlush* flush = FindFlush(inTimeStamp);
+  return flush != nullptr && flush->state == SFlush::kCutShort;
+}
+
+bool CLibPCapInterface::IsFlushing() const {
+  for (const SFlush& each : mFlushes) {
+    if (each.state != SFlush::kDone && each.state != SFlush::kCutShort) {
+      return !IsFlushStalled(each.stamp);
+    }
+  }
+  return false;
 }
 
 UInt64 CLibPCapInterface::GetDroppedThrough(UInt64 inTimeStamp) const {
-  // Past the last flush the adapter cannot tell: all it has counted.
-  if (mFlushedThrough < inTimeStamp) {
-    return mLastDroppedCount;
+  // The flush through that time tells; else the first done after it (its count covers
+  // the time asked for too); past the last flush the adapter cannot tell: all it has
+  // counted.
+  const SFlush* through = FindFlush(inTimeStamp);
+  if (through == nullptr || through->state != SFlush::kDone) {
+    through = nullptr;
+    for (const SFlush& each : mFlushes) {
+      if (each.state == SFlush::kDone && each.flushedTo >= inTimeStamp &&
+          (through == nullptr || each.flushedTo < through->flushedTo)) {
+        through = &each;
+      }
+    }
   }
-  return std::min(mFlushedDropped, mLastDroppedCount);
+  return through != nullptr ? std::min(through->dropped, mLastDroppedCount) : mLastDroppedCount;
 }
 
 void CLibPCapInterface::TakeDelivered(UInt64 inMicroseconds, UInt64 inToolDroppedThrough) {
+  // The request delivered: the one asked for, with this time or (a request the tool
+  // took with a later one) an earlier one; a record for a time before it was asked
+  // (a tool asked by hand) delivers none.
+  const auto asked = std::find_if(mFlushes.begin(), mFlushes.end(), [&](const SFlush& each) {
+    return each.state == SFlush::kAsked && each.micros <= inMicroseconds;
+  });
+  if (asked == mFlushes.end()) {
+    gLibPCapInterfaceLog->debug("a delivery for " + std::to_string(inMicroseconds) +
+                                " that was not asked for");
+    return;
+  }
   // The drops of the tools before this one, and of the drain, all came before.
-  mFlushPendingDropped = (mToolDroppedTotal - mLastToolDropped) + inToolDroppedThrough + GetQueueDroppedCount();
+  asked->dropped = (mToolDroppedTotal - mLastToolDropped) + inToolDroppedThrough + GetQueueDroppedCount();
   timeval time{};
   time.tv_sec = time_t(inMicroseconds / 1000000);
   time.tv_usec = suseconds_t(inMicroseconds % 1000000);
-  mFlushPending = std::max(mFlushPending, CTimeStamp::TimevalToTimestamp(time));
-  mFlushWaiting = true;
+  asked->flushedTo = CTimeStamp::TimevalToTimestamp(time);
+  asked->state = SFlush::kDelivered;
   // The frames before the record may still be in the ring: a pass that begins now
   // gathers them.
   if (mDrain != nullptr) {
-    mFlushPass = mDrain->RequestPass();
+    asked->pass = mDrain->RequestPass();
   }
-  // A later request that came while this one was pending was merged into it.
-  if (inMicroseconds < mFlushAsked && !mCaptureCommunicator->AskToolToDeliver(mFlushAsked)) {
-    gLibPCapInterfaceLog->warn("the capture tool could not be asked for the frames its device holds");
-  }
+  AskNextFlush();
 }
 
 void CLibPCapInterface::CompleteFlush() {
-  if (!mFlushWaiting) {
-    return;
-  }
-  if (mDrain != nullptr) {
-    if (!mDrain->PassDone(mFlushPass)) {
-      return;
+  bool delivered = false;
+  for (SFlush& each : mFlushes) {
+    if (each.state != SFlush::kDelivered) {
+      continue;
     }
-    DeliverDrainedPackets();
+    if (mDrain != nullptr && !mDrain->PassDone(each.pass)) {
+      break;  // the later ones wait for a later pass
+    }
+    if (!delivered && mDrain != nullptr) {
+      DeliverDrainedPackets();
+    }
+    delivered = true;
+    each.state = SFlush::kDone;
+    mFlushedThrough = std::max(mFlushedThrough, each.flushedTo);
   }
-  mFlushWaiting = false;
-  mFlushedThrough = std::max(mFlushedThrough, mFlushPending);
-  CheckForDroppedPackets();
-  mFlushedDropped = mFlushPendingDropped;
+  if (delivered) {
+    CheckForDroppedPackets();
+  }
+}
+
+void CLibPCapInterface::EndFlushes() {
+  // Everything the ring held has gone to the handlers by now.
+  for (SFlush& each : mFlushes) {
+    if (each.state == SFlush::kDelivered) {
+      each.state = SFlush::kDone;
+      mFlushedThrough = std::max(mFlushedThrough, each.flushedTo);
+    } else if (each.state == SFlush::kQueued || each.state == SFlush::kAsked) {
+      each.state = SFlush::kCutShort;
+      gLibPCapInterfaceLog->warn(
+          "the collection ended before the capture tool had handed over every frame up to " +
+          std::to_string(each.micros) + " (microseconds since 1970): those it still held are lost");
+    }
+  }
 }
 
 void CLibPCapInterface::StartIdling() {

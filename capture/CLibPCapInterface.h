@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "capture/CInterface.h"
 #include "capture/CLibPCapStatSet.h"
@@ -80,12 +81,16 @@ class CLibPCapInterface : public CInterface {
   UInt64 GetDroppedPacketCount() const override { return mLastDroppedCount; }
   // The tool is asked for what its device holds now; flushed once its delivered record
   // for that time has come and every frame written before it has gone to the handlers.
-  // Nothing is on its way while the adapter does not collect or its tool has not
-  // reported. Stalled once the tool has given nothing for kFlushStallTicks while the
-  // rings were looked at.
+  // Each flush is a request of its own, asked of the tool one after the other, so that
+  // each gets the drops up to its own time. Nothing is on its way while the adapter does
+  // not collect or its tool has not reported. Stalled once the tool has given nothing for
+  // kFlushStallTicks while the rings were looked at. Cut short when the collection ended
+  // (the tool ended, the adapter was stopped) before the tool had delivered it.
   void FlushThrough(UInt64 inTimeStamp) override;
   bool HasFlushedThrough(UInt64 inTimeStamp) const override;
   bool IsFlushStalled(UInt64 inTimeStamp) const override;
+  bool IsFlushCutShort(UInt64 inTimeStamp) const override;
+  bool IsFlushing() const override;
   // The tool's delivered record says how many of its drops came up to its time.
   bool TellsDroppedThrough() const override { return true; }
   UInt64 GetDroppedThrough(UInt64 inTimeStamp) const override;
@@ -180,6 +185,10 @@ class CLibPCapInterface : public CInterface {
   // has flushed through that time.
   void TakeDelivered(UInt64 inMicroseconds, UInt64 inToolDroppedThrough);
   void CompleteFlush();
+  // Asks the tool for the oldest flush that waits its turn; false when it could not be.
+  bool AskNextFlush();
+  // At the end of a collection: delivered flushes are done, the others cut short.
+  void EndFlushes();
   // At the end of a collection: what the drain gathered, and the ring's last blocks,
   // go to the handlers.
   void DeliverWhatIsLeft();
@@ -224,19 +233,23 @@ class CLibPCapInterface : public CInterface {
   std::unique_ptr<CTimeManagerTask> mWatchdogTask;
   std::unique_ptr<CPacketRingDrain> mDrain;
   UInt64 mLastDroppedCount = 0;
-  // Delivery: the time (CTimeStamp) through which every frame has gone to the handlers,
-  // and the one that waits for the drain's pass mFlushPass.
+  // Delivery: the time (CTimeStamp) through which every frame has gone to the handlers.
   UInt64 mFlushedThrough = 0;
-  UInt64 mFlushPending = 0;
-  UInt64 mFlushPass = 0;
-  // The dropped count (GetDroppedPacketCount's) up to the time of the flush that waits,
-  // and of the last one done.
-  UInt64 mFlushPendingDropped = 0;
-  UInt64 mFlushedDropped = 0;
-  bool mFlushWaiting = false;
-  // The time the tool was last asked to deliver through (microseconds since 1970), and
-  // the tick it last gave something.
-  UInt64 mFlushAsked = 0;
+  // The flushes asked for, oldest first: each is asked of the tool once the one before
+  // was delivered, and kept (at most kFlushRecords) so that its drops can be told.
+  struct SFlush {
+    enum State : UInt8 { kQueued, kAsked, kDelivered, kDone, kCutShort };
+    UInt64 stamp;   // the time asked for (CTimeStamp)
+    UInt64 micros;  // the request sent to the tool (microseconds since 1970)
+    State state;
+    UInt64 flushedTo;  // the request's time (CTimeStamp), once delivered
+    UInt64 dropped;    // GetDroppedPacketCount's count up to the request, once delivered
+    UInt64 pass;       // the drain's pass that gathers the frames before the record
+  };
+  static constexpr std::size_t kFlushRecords = 32;
+  std::vector<SFlush> mFlushes;
+  const SFlush* FindFlush(UInt64 inTimeStamp) const;
+  // The tick the tool was last asked, or last gave something.
   UInt32 mProgressTicks = 0;
   // The tick the timer last looked at the rings.
   UInt32 mDrainTicks = 0;

@@ -223,6 +223,10 @@ bool CCaptureTool::FinishDeliveryIfDone() {
   if (!readPast && !readAll) {
     return false;
   }
+  // Drops in a tail that may reach past the request wait for the verdict on it.
+  if (mTailAwaits && mDeliverFrom < mTailLook) {
+    return false;
+  }
   // The drops so far come first, so that the application counts them with the frames.
   ReportDrops(true);
   ReportStatus(SToolStatus::Delivered(mDeliverFrom, DropsThrough(mDeliverFrom)));
@@ -501,21 +505,67 @@ void CCaptureTool::AddDeviceDrops(UInt32 inKernelDropCount, UInt32 inInterfaceDr
 }
 
 void CCaptureTool::NoteDeviceDropSpan(UInt64 inCount, UInt32 inAccepted, UInt64 inNowMicroseconds) {
+  // The buffer took nothing for a while after the look that counted a tail: the traffic
+  // had ended, and the tail's length by rate stands.
+  if (mTailAwaits && inAccepted == mTailAfter &&
+      inNowMicroseconds >= mTailLook + kTrafficWentOnMicroseconds) {
+    mTailAwaits = false;
+  }
   const UInt64 since = mLastCountsMicroseconds;
   mLastCountsMicroseconds = inNowMicroseconds;
   const UInt32 openFrom = std::exchange(mOpenFrom, inAccepted);
   const UInt64 gapFrom = std::exchange(mOpenGapFrom, 0);
   const UInt64 gapTo = std::exchange(mOpenGapTo, 0);
+  const UInt64 firstStamp = std::exchange(mOpenFirstStamp, 0);
   if (inCount == 0) {
     return;
   }
   // The frames taken since the last look that were read already gave their gaps.
-  SDropSpan span{inCount, since, std::max(since, inNowMicroseconds), openFrom, inAccepted, false, true, gapFrom, gapTo};
-  if (SInt32(mFramesRead - inAccepted) >= 0) {
-    span = Placed(span);
+  SDropSpan span{.count = inCount,
+                 .from = since,
+                 .to = std::max(since, inNowMicroseconds),
+                 .beginFrame = openFrom,
+                 .afterFrame = inAccepted,
+                 .pending = true,
+                 .gapFrom = gapFrom,
+                 .gapTo = gapTo,
+                 .firstStamp = firstStamp};
+  if (openFrom == inAccepted) {
+    // The buffer took nothing between the two looks: every drop came between them.
+    span.pending = false;
+  } else if (SInt32(mFramesRead - inAccepted) >= 0) {
+    span.lastStamp = mLastFrameMicroseconds;
+    PlaceSpan(span);
   }
   AddDropSpan(span);
-  SkipPlacedSpans();
+}
+
+void CCaptureTool::PlaceSpan(SDropSpan& ioSpan) {
+  const UInt64 since = ioSpan.from;
+  const UInt64 look = ioSpan.to;
+  const UInt64 last = std::min(std::max(ioSpan.lastStamp, since), look);
+  ioSpan = Placed(ioSpan);
+  if (ioSpan.from == last && ioSpan.to < look) {
+    // A tail shortened by the rate: the first frame the buffer takes after the look says
+    // whether the traffic went on.
+    mTailAwaits = true;
+    mTailAfter = ioSpan.afterFrame;
+    mTailLook = look;
+  }
+}
+
+void CCaptureTool::TakeTailVerdict(UInt64 inStamp) {
+  mTailAwaits = false;
+  if (inStamp > mTailLook + kTrafficWentOnMicroseconds) {
+    return;  // the traffic had ended (or paused) before the look
+  }
+  // It went on up to the look: the drops lasted until then, at whatever rate they came.
+  for (auto span = mDropSpans.rbegin(); span != mDropSpans.rend(); ++span) {
+    if (!span->onRing && !span->pending && span->afterFrame == mTailAfter && span->to < mTailLook) {
+      span->to = mTailLook;
+      return;
+    }
+  }
 }
 
 void CCaptureTool::TakeFrameGap(UInt64 inPrevious, UInt64 inStamp) {
@@ -525,20 +575,38 @@ void CCaptureTool::TakeFrameGap(UInt64 inPrevious, UInt64 inStamp) {
       ioTo = inStamp;
     }
   };
+  mRecentStamps[mFramesRead % kRecentFrames] = inStamp;
+  if (mTailAwaits && mFramesRead == mTailAfter + 1) {
+    TakeTailVerdict(inStamp);
+  }
+  // A span whose frames were all read is placed (a device reopened counts anew).
+  while (mFirstPending < mDropSpans.size() &&
+         SInt32(mDropSpans[mFirstPending].afterFrame - mFramesRead) < 0) {
+    mDropSpans[mFirstPending] = Placed(mDropSpans[mFirstPending]);
+    SkipPlacedSpans();
+  }
   if (mFirstPending < mDropSpans.size()) {
     SDropSpan& span = mDropSpans[mFirstPending];
-    if (SInt32(span.afterFrame - mFramesRead) >= 0) {
-      if (SInt32(mFramesRead - span.beginFrame) > 0) {
-        widen(span.gapFrom, span.gapTo);
-      }
-      if (span.afterFrame == mFramesRead) {
-        span = Placed(span);
-        SkipPlacedSpans();
-      }
-      return;
+    if (SInt32(mFramesRead - span.beginFrame) <= 0) {
+      return;  // a frame of a stretch without drops
     }
+    if (mFramesRead - span.beginFrame == 1) {
+      span.firstStamp = inStamp;
+    }
+    widen(span.gapFrom, span.gapTo);
+    // This frame was the last of the span, and of any later ones that end with it.
+    while (mFirstPending < mDropSpans.size() && mDropSpans[mFirstPending].afterFrame == mFramesRead) {
+      SDropSpan& done = mDropSpans[mFirstPending];
+      done.lastStamp = inStamp;
+      PlaceSpan(done);
+      SkipPlacedSpans();
+    }
+    return;
   }
   if (SInt32(mFramesRead - mOpenFrom) > 0) {
+    if (mFramesRead - mOpenFrom == 1) {
+      mOpenFirstStamp = inStamp;
+    }
     widen(mOpenGapFrom, mOpenGapTo);
   }
 }
@@ -551,15 +619,39 @@ CCaptureTool::SDropSpan CCaptureTool::Placed(const SDropSpan& inSpan) const {
   const UInt64 since = inSpan.from;
   const UInt64 look = inSpan.to;
   const auto clamp = [&](UInt64 inTime) { return std::min(std::max(inTime, since), look); };
+  // The frames of the span read so far, and the stamp of the last of them.
+  const bool allRead = inSpan.lastStamp != 0;
+  const UInt32 readCount = allRead ? inSpan.afterFrame - inSpan.beginFrame
+                           : SInt32(mFramesRead - inSpan.beginFrame) > 0 ? mFramesRead - inSpan.beginFrame
+                                                                         : 0;
+  const UInt64 last = allRead ? inSpan.lastStamp : readCount != 0 ? mLastFrameMicroseconds : since;
   SDropSpan placed = inSpan;
   placed.pending = false;
-  placed.from = clamp(mLastFrameMicroseconds);
+  placed.from = clamp(last);
   placed.to = look;
   const UInt64 gapFrom = clamp(inSpan.gapFrom);
   const UInt64 gapTo = clamp(inSpan.gapTo);
   if (gapTo - gapFrom > placed.to - placed.from) {
     placed.from = gapFrom;
     placed.to = gapTo;
+  } else if (readCount >= 2 && inSpan.firstStamp != 0 && last > inSpan.firstStamp) {
+    // The tail: the drops came at the rate of the frames just before them (the latest
+    // kRecentFrames of the span, or all of it when those are no longer at hand).
+    const UInt32 lastFrame = allRead ? inSpan.afterFrame : mFramesRead;
+    const UInt32 back = std::min<UInt32>(readCount - 1, kRecentFrames - 1);
+    UInt64 from = inSpan.firstStamp;
+    UInt32 intervals = readCount - 1;
+    if (mFramesRead - (lastFrame - back) < kRecentFrames) {
+      from = mRecentStamps[(lastFrame - back) % kRecentFrames];
+      intervals = back;
+    }
+    const long double perFrame = last > from
+                                     ? (long double)(last - from) / (long double)intervals
+                                     : (long double)(last - inSpan.firstStamp) / (long double)(readCount - 1);
+    const long double lasted = perFrame * (long double)inSpan.count;
+    if (lasted < (long double)(placed.to - placed.from)) {
+      placed.to = placed.from + UInt64(lasted + 0.5L);
+    }
   }
   return placed;
 }
@@ -578,33 +670,66 @@ void CCaptureTool::PlaceAllDropSpans() {
   mOpenFrom = 0;
   mOpenGapFrom = 0;
   mOpenGapTo = 0;
+  mOpenFirstStamp = 0;
+  mTailAwaits = false;
 }
 
 void CCaptureTool::NoteRingDropSpan(UInt64 inStamp) {
   if (!mDropSpans.empty() && mDropSpans.back().onRing) {
     SDropSpan& last = mDropSpans.back();
-    ++last.count;
-    last.from = std::min(last.from, inStamp);
-    last.to = std::max(last.to, inStamp);
-    return;
+    if (inStamp + kRingDropJoinMicroseconds >= last.from && inStamp <= last.to + kRingDropJoinMicroseconds) {
+      ++last.count;
+      last.from = std::min(last.from, inStamp);
+      last.to = std::max(last.to, inStamp);
+      return;
+    }
   }
-  AddDropSpan(SDropSpan{1, inStamp, inStamp, 0, 0, true, false, 0, 0});
+  AddDropSpan(SDropSpan{.count = 1, .from = inStamp, .to = inStamp, .onRing = true});
 }
 
 void CCaptureTool::AddDropSpan(const SDropSpan& inSpan) {
   if (mDropSpans.size() >= kDropSpans) {
-    // The two oldest become one, placed as far as the frames read tell.
-    const SDropSpan first = Placed(mDropSpans[0]);
-    const SDropSpan second = Placed(mDropSpans[1]);
-    mDropSpans[0] = SDropSpan{first.count + second.count, std::min(first.from, second.from),
-                              std::max(first.to, second.to), 0, 0, false, false, 0, 0};
-    mDropSpans.erase(mDropSpans.begin() + 1);
-    // Those after the two moved down by one; the merged one is placed.
-    mFirstPending = std::max<std::size_t>(mFirstPending, 2) - 1;
+    MergeClosestSpans();
   }
   // With none pending, the index is the end: the new span's place.
   mDropSpans.push_back(inSpan);
   SkipPlacedSpans();
+}
+
+void CCaptureTool::MergeClosestSpans() {
+  // Of two neighbours that are both placed, those closest in time; spans far apart stay
+  // apart as long as closer ones can be merged. Without such a pair the oldest two are
+  // placed as far as the frames read tell.
+  std::size_t at = 0;
+  bool found = false;
+  UInt64 closest = 0;
+  for (std::size_t i = 0; i + 1 < mDropSpans.size(); ++i) {
+    const SDropSpan& a = mDropSpans[i];
+    const SDropSpan& b = mDropSpans[i + 1];
+    if (a.pending || b.pending) {
+      continue;
+    }
+    const UInt64 apart =
+        std::max(a.from, b.from) > std::min(a.to, b.to) ? std::max(a.from, b.from) - std::min(a.to, b.to) : 0;
+    if (!found || apart < closest) {
+      found = true;
+      closest = apart;
+      at = i;
+    }
+  }
+  const SDropSpan first = Placed(mDropSpans[at]);
+  const SDropSpan second = Placed(mDropSpans[at + 1]);
+  mDropSpans[at] = SDropSpan{.count = first.count + second.count,
+                             .from = std::min(first.from, second.from),
+                             .to = std::max(first.to, second.to)};
+  mDropSpans.erase(mDropSpans.begin() + std::ptrdiff_t(at) + 1);
+  // Those after the pair moved down by one; the merged one is placed.
+  if (mFirstPending > at + 1) {
+    --mFirstPending;
+  } else if (mFirstPending >= at) {
+    mFirstPending = at;
+    SkipPlacedSpans();
+  }
 }
 
 UInt64 CCaptureTool::DropsThrough(UInt64 inMicroseconds) const {

@@ -10,6 +10,7 @@
 #include <linux/if_packet.h>
 #include <pcap/pcap.h>
 
+#include <array>
 #include <atomic>
 #include <memory>
 #include <string>
@@ -204,41 +205,77 @@ class CCaptureTool {
   bool mDeviceDropLogged = false;
   UInt64 mRingFullCount = 0;
   // Recent drops by time: count, earliest and latest time (microseconds since 1970), at
-  // most kDropSpans of them, the oldest merged when more come. Device drops are counted
-  // at a look at the device's counts; they came among the frames its buffer took since
-  // the look before (after beginFrame up to afterFrame), in a stretch where it took none:
-  // the longest gap
-  // between two of those frames, or after the last of them up to the look. Until every
-  // one of those frames is read the span is pending, and the longest gap so far is kept.
+  // most kDropSpans of them; when more come, the two neighbours closest in time become one.
+  //
+  // Where drops are placed (an estimate: the kernel counts drops, it does not stamp them):
+  // - Device drops are counted at a look at the device's counts. They came among the
+  //   frames its buffer took since the look before (frames beginFrame + 1 to afterFrame),
+  //   in a stretch where it took none: the longest gap between two of those frames (a gap
+  //   has frames on both sides, so the drops fill it), or the tail after the last of them
+  //   up to the look. The tail lasts as long as the drops took to come at the rate the
+  //   last of those frames came at (at most kRecentFrames of them: drops arrive as the
+  //   frames did just before the buffer was full), at most up to the look: traffic that
+  //   ended while the tool was held leaves no drops after it.
+  //   Unless the buffer takes a frame within kTrafficWentOnMicroseconds of the look:
+  //   then the traffic went on, and the drops fill the tail up to the look (the rate
+  //   changed). A delivery whose request lies before such a look waits for that verdict
+  //   (the next frame, or a look that long after finding none taken).
+  // - A look that found the buffer took no frame since the look before places its drops
+  //   between the two looks at once (many looks while a full packet ring holds the tool
+  //   back each keep their own stretch).
+  // - Until every frame of a span is read it is pending, and the longest gap so far is
+  //   kept; each span is placed when its last frame is read.
+  // - Frames refused by a full ring are dropped at their own stamp: those closer than
+  //   kRingDropJoinMicroseconds to the last ring span join it, others begin a span.
+  // A request's count shares a span that straddles it by time.
   struct SDropSpan {
-    UInt64 count;
-    UInt64 from;
-    UInt64 to;
-    UInt32 beginFrame;
-    UInt32 afterFrame;
-    bool onRing;
-    bool pending;
-    UInt64 gapFrom;
-    UInt64 gapTo;
+    UInt64 count = 0;
+    UInt64 from = 0;
+    UInt64 to = 0;
+    UInt32 beginFrame = 0;
+    UInt32 afterFrame = 0;
+    bool onRing = false;
+    bool pending = false;
+    UInt64 gapFrom = 0;
+    UInt64 gapTo = 0;
+    // The stamps of the span's first frame and of its last (0 until read).
+    UInt64 firstStamp = 0;
+    UInt64 lastStamp = 0;
   };
   static constexpr std::size_t kDropSpans = 256;
+  static constexpr UInt64 kRingDropJoinMicroseconds = 10000;
+  static constexpr UInt64 kTrafficWentOnMicroseconds = 50000;
+  // The stamps of the latest frames read, by frame number.
+  static constexpr UInt32 kRecentFrames = 1024;
+  std::array<UInt64, kRecentFrames> mRecentStamps{};
+  // A tail shortened by the rate, awaiting the verdict: its last frame and its look.
+  bool mTailAwaits = false;
+  UInt32 mTailAfter = 0;
+  UInt64 mTailLook = 0;
+  // Places a span; a tail shortened by the rate awaits the verdict.
+  void PlaceSpan(SDropSpan& ioSpan);
+  // The first frame after an awaited tail's look, stamped inStamp.
+  void TakeTailVerdict(UInt64 inStamp);
   std::vector<SDropSpan> mDropSpans;
   // The first pending span (mDropSpans.size() when none).
   std::size_t mFirstPending = 0;
   UInt64 mLastCountsMicroseconds = 0;
   // The frames taken since the last look (those after mOpenFrom): the longest gap between
-  // two of them read so far, for the drops the next look may count.
+  // two of them read so far and the first one's stamp, for the drops the next look may
+  // count.
   UInt32 mOpenFrom = 0;
   UInt64 mOpenGapFrom = 0;
   UInt64 mOpenGapTo = 0;
+  UInt64 mOpenFirstStamp = 0;
   // Notes one frame that found the ring full, at its stamp.
   void NoteRingDropSpan(UInt64 inStamp);
   void AddDropSpan(const SDropSpan& inSpan);
+  // Makes room for one more span: the two neighbours closest in time become one.
+  void MergeClosestSpans();
   // Gives the gap before the frame just read (from inPrevious to inStamp) to the pending
-  // span or the open stretch it belongs to; places the span whose last frame it was.
+  // span or the open stretch it belongs to; places every span whose last frame it was.
   void TakeFrameGap(UInt64 inPrevious, UInt64 inStamp);
-  // Where a pending span's drops lie as far as the frames read tell: the longest gap so
-  // far, or the time after the last frame read up to the look, whichever is longer.
+  // Where a span's drops lie as far as the frames read tell (see above).
   SDropSpan Placed(const SDropSpan& inSpan) const;
   void SkipPlacedSpans();
   // The device was opened anew: its frames are counted from 0 again.

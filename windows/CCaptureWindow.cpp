@@ -376,6 +376,7 @@ void CCaptureWindow::DoClearAllPackets() {
   CountAdapterDrops();
   mLastPacketCount = 0;
   mAdapterLost = 0;
+  mLostUnknown = false;
   BroadcastMessage(CPacketBufferView::msg_Clear, this);
   if (mBuffer != nullptr) mBuffer->ResetBuffer(true);
   mPacketBufferView->GetMessageLog()->ClearAll();
@@ -607,7 +608,8 @@ void CCaptureWindow::ShowLost(UInt32 inNow) {
   const UInt64 lost = TotalLostCount();
   if (!mLostFigure.Due(lost, inNow)) return;
   if (FindPaneByID(kLostCaption) != nullptr) {
-    UKitchenSink::SetDescriptorForPaneID(*this, kLostCaption, std::to_string(lost));
+    UKitchenSink::SetDescriptorForPaneID(*this, kLostCaption,
+                                         std::to_string(lost) + (mLostUnknown ? "+" : ""));
   }
   // The capture's summary says it too, once there is a loss.
   if (lost != 0 && mPacketBufferView != nullptr) {
@@ -629,6 +631,7 @@ void CCaptureWindow::CountAdapterDrops() {
   mCountingDrops = counting;
   mDropAdapter = adapter;
   mAdapterDropsRead = dropped;
+  if (mFinishing && adapter == mFinishAdapter) mFinishDropsRead = dropped;
   if (auto* capture = dynamic_cast<CCapturePacketHandler*>(mHandler)) mAdapterLost += capture->TakeLateLost();
 }
 
@@ -643,6 +646,8 @@ void CCaptureWindow::BeginFinishing(UInt64 inStopStamp) {
   mFinishAdapter = adapter;
   mStopStamp = inStopStamp;
   mFinishGivenUp = false;
+  mFinishDropsRead = mAdapterDropsRead;
+  mFinishTells = adapter->TellsDroppedThrough();
   // A save of the buffer meanwhile is to hold the late packets too.
   mPacketBufferView->HoldSaves();
   StartIdling();
@@ -650,7 +655,12 @@ void CCaptureWindow::BeginFinishing(UInt64 inStopStamp) {
 
 bool CCaptureWindow::CheckFinishing() {
   const CInterface* adapter = mQuibSetup != nullptr ? mQuibSetup->GetInterface() : nullptr;
-  if (adapter != mFinishAdapter || adapter == nullptr || adapter->HasFlushedThrough(mStopStamp) || IsCapturing()) {
+  const bool replaced = adapter != mFinishAdapter || adapter == nullptr;
+  if (!mFinishGivenUp && !IsCapturing() && (replaced || adapter->IsFlushCutShort(mStopStamp))) {
+    EndFinishingCutShort(replaced);
+    return RunWaitingAction();
+  }
+  if (replaced || adapter->HasFlushedThrough(mStopStamp) || IsCapturing()) {
     EndFinishing();
     return RunWaitingAction();
   }
@@ -719,6 +729,48 @@ void CCaptureWindow::LogCaptureLost() {
   CaptureWindowLog().warn(std::to_string(lost) + " packets of this capture were lost: " +
                           std::to_string(LostCount()) + " came while the buffer had no room, " +
                           std::to_string(mAdapterLost) + " were lost on their way to it");
+}
+
+void CCaptureWindow::EndFinishingCutShort(bool inAdapterReplaced) {
+  // What the adapter dropped after the stop up to its end counts as lost: which of those
+  // came before the stop can no longer be told (an adapter that never tells has counted
+  // them already).
+  const UInt64 dropped =
+      inAdapterReplaced ? mFinishDropsRead : mQuibSetup->GetInterface()->GetDroppedPacketCount();
+  if (mFinishTells && dropped > mDropsAtStop) mAdapterLost += dropped - mDropsAtStop;
+  mLostUnknown = true;
+  const bool saving = mPacketBufferView != nullptr && mPacketBufferView->IsSaveWaiting();
+  // A Start would begin a new capture under the alert that this one ended short.
+  const bool startTakenBack = mWaiting == kStartWaits || mWaiting == kResumeWaits;
+  if (startTakenBack) mWaiting = kNothingWaits;
+  // Times of day (the stamps count from local midnight of a day), to the millisecond.
+  const auto timeOfDay = [](UInt64 inStamp) {
+    const UInt64 ms = inStamp / 1000 % 86400000;
+    char text[16];
+    std::snprintf(text, sizeof text, "%02u:%02u:%02u.%03u", unsigned(ms / 3600000), unsigned(ms / 60000 % 60),
+                  unsigned(ms / 1000 % 60), unsigned(ms % 1000));
+    return std::string(text);
+  };
+  std::string from;
+  if (mBuffer != nullptr && mBuffer->GetPacketCount() > 0) {
+    const UInt64 last = mBuffer->GetPacket(mBuffer->GetPacketCount() - 1, false).GetTimeStamp();
+    if (last != 0 && last <= mStopStamp) from = " after " + timeOfDay(last);
+  }
+  // One alert (at most 255 characters): what is lost and from when, then what it touched.
+  std::string text =
+      std::string(inAdapterReplaced ? "Another adapter was chosen" : "The capture tool ended") +
+      " before every packet stamped before Stop (" + timeOfDay(mStopStamp) + ") had come: those" + from +
+      " are lost and cannot be counted.";
+  if (saving) text += " The saved file lacks them too.";
+  if (startTakenBack) text += " The waiting Start was taken back.";
+  CaptureWindowLog().warn(text);
+  EndFinishing();
+  const UInt64 lost = TotalLostCount();
+  mLostFigure.Shown(lost);
+  if (FindPaneByID(kLostCaption) != nullptr) {
+    UKitchenSink::SetDescriptorForPaneID(*this, kLostCaption, std::to_string(lost) + "+");
+  }
+  UAlertUtils::Error(text);
 }
 
 void CCaptureWindow::EndFinishing() {

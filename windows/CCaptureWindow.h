@@ -190,6 +190,11 @@ class CCaptureWindow : public LWindow,
   // True when the window is gone (a close waited for the finishing).
   bool CheckFinishing();
   void EndFinishing();
+  // The wait ended without every packet stamped before the stop: the adapter's capture
+  // ended (its tool died), or another adapter was chosen. What its tool still held is
+  // lost uncounted: the window says so, with a held Save As; a waiting Start is taken
+  // back; Close, Quit and Clear go on.
+  void EndFinishingCutShort(bool inAdapterReplaced);
   void CheckTriggers();
   void CountMatchingPackets();
   void DumpFilterPack();
@@ -223,6 +228,12 @@ class CCaptureWindow : public LWindow,
   // The adapter's dropped count as read at the stop: what it counts later is set against
   // the stop's time (an adapter that cannot tell counts it while the window waits).
   UInt64 mDropsAtStop = 0;
+  // The waited-for adapter's dropped count as last read (it may be gone by the time the
+  // window finds another in its place), and whether it tells its drops up to a time.
+  UInt64 mFinishDropsRead = 0;
+  bool mFinishTells = false;
+  // Packets the capture lacks whose number is not known: Lost shows a lower bound.
+  bool mLostUnknown = false;
   WaitingAction mWaiting = kNothingWaits;
   // The lost line of the stopped capture is yet to be written.
   bool mLostLogDue = false;

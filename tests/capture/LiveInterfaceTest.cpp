@@ -948,6 +948,107 @@ TEST_F(LiveCaptureEnds, AFlushIsStalledByAHeldToolNotByAHeldMainThread) {
   EXPECT_TRUE(Shown().empty());
 }
 
+// A flush whose tool dies, or whose adapter is stopped (another adapter chosen), before
+// the tool delivered it is cut short: not flushed (what the tool held never came), not
+// stalled, not under way.
+TEST_F(LiveCaptureEnds, AFlushEndedByTheToolsDeathOrTheAdaptersStopIsCutShort) {
+  for (const bool killed : {true, false}) {
+    SCOPED_TRACE(killed ? "the tool killed" : "the adapter stopped");
+    StartAdapter(mCaptureEnd);
+    ASSERT_TRUE(Captures());
+    const pid_t tool = mAdapter->GetCaptureToolCommunicator().GetToolPID();
+    ASSERT_EQ(::kill(tool, SIGSTOP), 0);
+    timeval now{};
+    ::gettimeofday(&now, nullptr);
+    const UInt64 stop = CTimeStamp::TimevalToTimestamp(now);
+    mAdapter->FlushThrough(stop);
+    Pump(0.2);
+    EXPECT_TRUE(mAdapter->IsFlushing());
+    if (killed) {
+      ASSERT_EQ(::kill(tool, SIGKILL), 0);
+      ASSERT_TRUE(PumpUntilEnded(5));
+    } else {
+      mAdapter->Cleanup();
+    }
+    EXPECT_NE(mAdapter->GetState(), CInterface::kStateCollecting);
+    EXPECT_FALSE(mAdapter->HasFlushedThrough(stop));
+    EXPECT_TRUE(mAdapter->IsFlushCutShort(stop));
+    EXPECT_FALSE(mAdapter->IsFlushStalled(stop));
+    EXPECT_FALSE(mAdapter->IsFlushing());
+    mAdapter.reset();
+  }
+}
+
+// Two stops on one adapter, the device's buffer overflowing between them while the tool
+// is held: each flush is delivered with the drops up to its own time, the first none.
+TEST_F(LiveCaptureEnds, EachFlushCountsOnlyTheDropsUpToItsOwnTime) {
+  StartAdapter(mCaptureEnd);
+  ASSERT_TRUE(Captures());
+  Pump(0.3);
+  const auto stamp = [] {
+    timeval now{};
+    ::gettimeofday(&now, nullptr);
+    return CTimeStamp::TimevalToTimestamp(now);
+  };
+  const auto received = [this] {
+    // The frames that reached the capture end (taken in or dropped by the link), as this
+    // thread's namespace counts them.
+    std::ifstream dev("/proc/thread-self/net/dev");
+    std::string line;
+    while (std::getline(dev, line)) {
+      const std::size_t colon = line.find(':');
+      std::istringstream name(line.substr(0, colon == std::string::npos ? 0 : colon));
+      std::string device;
+      if (name >> device && device == mCaptureEnd) {
+        std::istringstream fields(line.substr(colon + 1));
+        UInt64 bytes = 0, packets = 0, errors = 0, dropped = 0;
+        fields >> bytes >> packets >> errors >> dropped;
+        return packets + dropped;
+      }
+    }
+    return UInt64(0);
+  };
+  const pid_t tool = mAdapter->GetCaptureToolCommunicator().GetToolPID();
+  ASSERT_EQ(::kill(tool, SIGSTOP), 0);
+  const UInt64 before = mAdapter->GetDroppedPacketCount();
+  const UInt64 first = stamp();
+  mAdapter->FlushThrough(first);
+  // Far more than the device's buffer holds (at most 64 MB), all after the first stop.
+  FrameSender sender(mSendEnd);
+  ASSERT_TRUE(sender.OK());
+  const UInt64 taken = received();
+  // At a steady 50,000 frames a second, as traffic from elsewhere comes.
+  constexpr int kFlood = 60000;
+  const Bytes frame = TestFrame(1500, 1);
+  const auto begun = Clock::now();
+  for (int i = 0; i < kFlood; ++i) {
+    while (Clock::now() < begun + std::chrono::microseconds(20 * i)) {
+    }
+    sender.Send(frame);
+  }
+  const auto sent = Clock::now();
+  while (received() < taken + kFlood && Clock::now() - sent < std::chrono::seconds(10)) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_GE(received(), taken + kFlood);
+  // The second stop comes after a quiet half second.
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  const UInt64 second = stamp();
+  mAdapter->FlushThrough(second);
+  ASSERT_EQ(::kill(tool, SIGCONT), 0);
+  const auto resumed = Clock::now();
+  while (!mAdapter->HasFlushedThrough(second) && Clock::now() - resumed < std::chrono::seconds(30)) {
+    Pump(0.01);
+  }
+  ASSERT_TRUE(mAdapter->HasFlushedThrough(second));
+  EXPECT_TRUE(mAdapter->HasFlushedThrough(first));
+  const UInt64 dropped = mAdapter->GetDroppedPacketCount() - before;
+  ASSERT_GT(dropped, 0u) << "the device's buffer did not overflow";
+  EXPECT_EQ(mAdapter->GetDroppedThrough(first), before);
+  EXPECT_EQ(mAdapter->GetDroppedThrough(second), before + dropped);
+  EXPECT_TRUE(Shown().empty());
+}
+
 TEST_F(LiveCaptureEnds, AToolThatNeverOpensItsPipeHoldsNothingUp) {
   ::setenv("TOOLMIMIC_MODE", "mute", 1);
   StartAdapter(mCaptureEnd, "Toolmimic");

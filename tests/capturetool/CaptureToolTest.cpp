@@ -307,63 +307,146 @@ TEST_F(CaptureToolFixture, DeliveryEndsOnlyWhenEveryFrameTheDeviceHeldAtTheReque
   EXPECT_EQ(Next(), Of(SToolStatus::Delivered(asked + 20, 3)));
 }
 
-// A tool held (a busy machine) while the device's buffer fills: what the device drops
-// meanwhile comes in the stretch where its buffer took no frame, from the last frame it
-// took before it was full to the first it took once the tool read again (or to the
-// tool's look, when that came first). The delivered record counts the drops up to the
-// request: none when the buffer filled after it, their share of the time when it filled
-// before, all when the look came first; the same whether the tool looked at the
-// device's counts before it read or only after reading past the drops.
+// A tool held (a busy machine, or a full packet ring) while the device's buffer fills:
+// what the device drops meanwhile comes in the stretch where its buffer took no frame,
+// from the last frame it took before it was full to the first it took once the tool read
+// again (or to the tool's look, when that came first). The delivered record counts the
+// drops up to the request: none when the buffer filled after it, their share of the time
+// when it filled before, all when the look came first; the same whether the tool looked
+// at the device's counts once or many times during the hold, before it read or only after
+// reading past the drops, and whether or not an earlier hold came before. Drops last as
+// long as they take at the rate the frames came at: traffic that ended during the hold
+// leaves none after it.
 TEST_F(CaptureToolFixture, TheDeliveredRecordCountsOnlyTheDropsUpToTheRequest) {
-  constexpr UInt64 kHeld = 2000000;  // the tool runs again this long after the hold began
-  constexpr UInt32 kDropped = 900;
+  constexpr UInt64 kHeld = 2000000;
   const struct {
     const char* name;
     UInt64 fullAfter;   // the device's buffer filled this long into the hold
     UInt64 askedAfter;  // the request, this long into it
     bool readFirst;     // the tool read the frames taken after the drops before it looked
+    int looks;          // looks at the device's counts during the hold, evenly apart
+    UInt32 dropped;     // frames dropped in all
+    UInt64 dropsEnd;    // the drops ended this long into the hold (the traffic ended)
+    UInt64 held;        // the tool runs again this long after the hold began
     UInt64 through;     // of the drops, those up to the request
   } cases[] = {
-      {"filled after the request", 1500000, 1000000, false, 0},
-      {"filled before the request", 500000, 1000000, false, 300},
-      {"asked after the look", 500000, 3000000, false, kDropped},
-      {"filled after the request, read past the drops first", 1500000, 1000000, true, 0},
-      {"filled before the request, read past the drops first", 500000, 1000000, true, 300},
-      {"asked after the look, read past the drops first", 500000, 3000000, true, kDropped},
+      {"filled after the request", 1500000, 1000000, false, 1, 900, kHeld, kHeld, 0},
+      {"filled before the request", 500000, 1000000, false, 1, 900, kHeld, kHeld, 300},
+      {"asked after the look", 500000, 3000000, false, 1, 900, kHeld, kHeld, 900},
+      {"filled after the request, read past the drops first", 1500000, 1000000, true, 1, 900, kHeld, kHeld,
+       0},
+      {"filled before the request, read past the drops first", 500000, 1000000, true, 1, 900, kHeld, kHeld,
+       300},
+      {"asked after the look, read past the drops first", 500000, 3000000, true, 1, 900, kHeld, kHeld, 900},
+      {"two looks", 500000, 1200000, false, 2, 900, kHeld, kHeld, 420},
+      {"three looks", 500000, 1200000, false, 3, 900, kHeld, kHeld, 420},
+      {"six looks", 500000, 1200000, false, 6, 900, kHeld, kHeld, 420},
+      {"one look after holds with many", 500000, 1025000, false, 1, 900, kHeld, kHeld, 315},
+      // 100 frames in 0.5 s: 300 drops at that rate last 1.5 s, up to 2 s into the hold.
+      {"the traffic ended during the hold", 500000, 1000000, false, 1, 300, 2000000, 3000000, 100},
+      {"the traffic ended long before the look", 500000, 1000000, false, 1, 300, 2000000, 6000000, 100},
+      // The drops came slower than the frames before them, and the traffic went on.
+      {"the traffic slowed during the hold", 500000, 1000000, false, 1, 150, kHeld, kHeld, 50},
   };
   UInt64 base = 1300000000ull * 1000000;
   UInt32 kernelDrops = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     base += 10 * 1000000;
+    const UInt64 held = c.held;
     FrameAt(base - 1000);
     tool->NoteDeviceDropSpan(0, tool->GetFramesRead(), base);
     const UInt64 before = tool->GetDeviceDropCount() + tool->GetRingFullCount();
-    // The hold: the buffer takes 100 frames, the last at fullAfter, then drops until the
-    // tool reads again at kHeld; then 50 frames more, once every 5 ms.
-    if (c.askedAfter < kHeld) tool->BeginDelivery(base + c.askedAfter);
-    kernelDrops += kDropped;
-    UInt64 look = base + kHeld;
+    // The hold: the buffer takes 100 frames, the last at fullAfter, then drops at an even
+    // rate until dropsEnd; the tool reads again at held; then, where the traffic goes on,
+    // 50 frames more, once every 5 ms.
+    if (c.askedAfter < held) tool->BeginDelivery(base + c.askedAfter);
+    const auto dropsBy = [&](UInt64 after) {
+      if (after <= c.fullAfter) return UInt32(0);
+      if (after >= c.dropsEnd) return c.dropped;
+      return UInt32((long double)c.dropped * (after - c.fullAfter) / (c.dropsEnd - c.fullAfter) + 0.5L);
+    };
+    const auto takenBy = [&](UInt64 after) {
+      return UInt32(std::min<UInt64>(100, after * 100 / c.fullAfter));
+    };
+    UInt64 look = base + held;
+    const UInt32 read = tool->GetFramesRead();
     const auto readHeld = [&] {
       for (int i = 1; i <= 100; ++i) FrameAt(base + c.fullAfter * UInt64(i) / 100);
     };
     if (c.readFirst) {
       readHeld();
-      for (int i = 0; i < 50; ++i) FrameAt(base + kHeld + UInt64(i) * 5000);
+      for (int i = 0; i < 50; ++i) FrameAt(base + held + UInt64(i) * 5000);
       look += 50 * 5000;
+      kernelDrops += c.dropped;
       tool->AddDeviceDrops(kernelDrops);
-      tool->NoteDeviceDropSpan(kDropped, tool->GetFramesRead(), look);
+      tool->NoteDeviceDropSpan(c.dropped, tool->GetFramesRead(), look);
     } else {
-      tool->AddDeviceDrops(kernelDrops);
-      tool->NoteDeviceDropSpan(kDropped, tool->GetFramesRead() + 100, look);
+      UInt32 counted = 0;
+      for (int j = 1; j <= c.looks; ++j) {
+        const UInt64 at = held * UInt64(j) / UInt64(c.looks);
+        const UInt32 now = dropsBy(at);
+        kernelDrops += now - counted;
+        tool->AddDeviceDrops(kernelDrops);
+        tool->NoteDeviceDropSpan(now - counted, read + takenBy(at), base + at);
+        counted = now;
+      }
       readHeld();
+      if (c.dropsEnd >= held) {
+        // The tool reads on past the hold (where the traffic went on) before it delivers.
+        for (int i = 0; i < 50; ++i) FrameAt(base + held + UInt64(i) * 5000);
+        look += 50 * 5000;
+        tool->NoteDeviceDropSpan(0, tool->GetFramesRead(), look);
+      } else {
+        // The traffic had ended: a look a while later finds the buffer took nothing.
+        look += 100000;
+        tool->NoteDeviceDropSpan(0, tool->GetFramesRead(), look);
+      }
     }
-    if (c.askedAfter >= kHeld) tool->BeginDelivery(base + c.askedAfter);
+    if (c.askedAfter >= held) tool->BeginDelivery(base + c.askedAfter);
     tool->NoteDeviceCounts(tool->GetFramesRead() + kernelDrops, kernelDrops,
                            std::max(look, base + c.askedAfter) + 1 + CCaptureTool::kDeliverStampMarginMicroseconds);
     ASSERT_TRUE(tool->FinishDeliveryIfDone());
     Next();  // the drops so far
     EXPECT_EQ(Next(), Of(SToolStatus::Delivered(base + c.askedAfter, before + c.through)));
+  }
+}
+
+// Frames refused by a full packet ring count at their own stamps: drops far apart in time
+// stay apart, so a request between them counts only those before it.
+TEST_F(CaptureToolFixture, RingDropsFarApartCountOnEitherSideOfTheRequest) {
+  const struct {
+    const char* name;
+    UInt64 beforeAgo;  // a burst of drops this long before the request
+    UInt32 before;
+    UInt64 afterBy;  // and one this long after it
+    UInt32 after;
+  } cases[] = {
+      {"a minute before, a second after", 60000000, 5, 1000000, 40},
+      {"a second before, half a minute after", 1000000, 10, 30000000, 10},
+      {"just before, just after", 20000, 7, 20000, 3},
+  };
+  UInt64 asked = 1500000000ull * 1000000;
+  // A frame longer than the ring never fits: it is dropped at its stamp.
+  const auto dropAt = [&](UInt64 micros) {
+    pcap_pkthdr header = Header(8000, 8000);
+    header.ts.tv_sec = time_t(micros / 1000000);
+    header.ts.tv_usec = suseconds_t(micros % 1000000);
+    const Bytes frame(8000, 0x33);
+    CCaptureTool::PCapCallback(reinterpret_cast<u_char*>(tool.get()), &header, frame.data());
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    asked += 100 * 1000000;
+    const UInt64 before = tool->GetDeviceDropCount() + tool->GetRingFullCount();
+    for (UInt32 i = 0; i < c.before; ++i) dropAt(asked - c.beforeAgo + i * 1000);
+    for (UInt32 i = 0; i < c.after; ++i) dropAt(asked + c.afterBy + i * 1000);
+    ASSERT_EQ(tool->GetRingFullCount(), before + c.before + c.after);
+    tool->BeginDelivery(asked);
+    FrameAt(asked + c.afterBy + 100000);
+    ASSERT_TRUE(tool->FinishDeliveryIfDone());
+    Next();  // the drops so far
+    EXPECT_EQ(Next(), Of(SToolStatus::Delivered(asked, before + c.before)));
   }
 }
 

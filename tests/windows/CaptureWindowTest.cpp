@@ -971,12 +971,15 @@ class ScriptedAdapter : public CInterface {
   void FlushThrough(UInt64 inTimeStamp) override { asked.push_back(inTimeStamp); }
   bool HasFlushedThrough(UInt64) const override { return flushed; }
   bool IsFlushStalled(UInt64) const override { return !flushed && stalled; }
+  bool IsFlushCutShort(UInt64) const override { return !flushed && cutShort; }
+  bool IsFlushing() const override { return !asked.empty() && !flushed && !stalled && !cutShort; }
   bool TellsDroppedThrough() const override { return tells; }
   UInt64 GetDroppedThrough(UInt64) const override { return droppedThrough; }
   bool StampsAsPacketsCome() const override { return stamps; }
   UInt64 dropped = 0;
   bool flushed = true;
   bool stalled = false;
+  bool cutShort = false;  // its capture ended before it had flushed
   // Whether it tells its drops up to a flushed time, and how many; whether it stamps
   // packets as they come.
   bool tells = false;
@@ -1291,6 +1294,120 @@ TEST_F(CaptureWindowAdapterTest, StartDuringTheWaitKeepsEachCapturesPacketsApart
     StartStop();
     CloseWindow();
   }
+}
+
+// A wait that ends without every packet stamped before the stop (the adapter's capture
+// ended, as when its tool dies, or another adapter was chosen) is no finished flush: the
+// window says the capture lacks packets and from when, in one alert that also names a
+// held Save As (written with what came) and a waiting Start (taken back, not begun);
+// Lost counts the drops the adapter reported and shows it is a lower bound. A waiting
+// Close or Clear goes on.
+TEST_F(CaptureWindowAdapterTest, AWaitCutShortSaysTheCaptureLacksPacketsAndTakesBackAWaitingStart) {
+  const struct {
+    const char* name;
+    bool replaced;                        // another adapter chosen, else the capture ended
+    CCaptureWindow::WaitingAction waits;  // what waits for the wait
+    bool save;                            // a Save As is held
+  } cases[] = {
+      {"the capture ended, a Save As held", false, CCaptureWindow::kNothingWaits, true},
+      {"the capture ended, a Start waits", false, CCaptureWindow::kStartWaits, false},
+      {"the capture ended, a resumed Start waits", false, CCaptureWindow::kResumeWaits, true},
+      {"another adapter, a Save As held", true, CCaptureWindow::kNothingWaits, true},
+      {"another adapter, a Start waits", true, CCaptureWindow::kStartWaits, false},
+      {"the capture ended, a Clear waits", false, CCaptureWindow::kClearWaits, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    adapter->tells = true;
+    adapter->stamps = true;
+    OpenWindow();
+    adapter->flushed = false;
+    StartStop();
+    const UInt64 now = PreciseNow();
+    for (int i = 0; i < 10; ++i) Deliver(now + UInt64(i));
+    adapter->dropped += 2;
+    Idle();
+    StartStop();
+    ASSERT_FALSE(adapter->asked.empty());
+    const UInt64 stop = adapter->asked.back();
+    const std::string path = Scratch(std::string("cut-short-") + (c.replaced ? "replaced-" : "") +
+                                     std::to_string(int(c.waits)) + ".pkt");
+    if (c.save) {
+      NavTesting::ScriptChoice(path);
+      ASSERT_TRUE(View().ObeyCommand(cmd_SaveAs, nullptr));
+    }
+    if (c.waits == CCaptureWindow::kStartWaits || c.waits == CCaptureWindow::kResumeWaits) {
+      StartStop(c.waits == CCaptureWindow::kResumeWaits);
+    } else if (c.waits == CCaptureWindow::kClearWaits) {
+      window->ObeyCommand(CCaptureWindow::cmd_ClearPackets, nullptr);
+    }
+    ASSERT_EQ(window->GetWaitingAction(), c.waits);
+    Deliver(stop - 1000);   // one late packet came
+    adapter->dropped += 6;  // reported after the stop
+    Idle();
+    StAlertScript said;
+    if (c.replaced) {
+      adapter = new ScriptedAdapter;
+      hub->SetInterface(adapter);
+    } else {
+      adapter->cutShort = true;
+    }
+    Idle();
+    EXPECT_FALSE(handler->IsCapturing()) << "a waiting Start is not begun";
+    EXPECT_EQ(window->GetWaitingAction(), CCaptureWindow::kNothingWaits);
+    EXPECT_FALSE(handler->IsKeepingLatePackets());
+    ASSERT_EQ(said.Shown().size(), 1u);
+    const std::string& text = said.Shown()[0].message;
+    for (const std::string& words :
+         {std::string(c.replaced ? "Another adapter was chosen" : "The capture tool ended"),
+          std::string("before every packet stamped before Stop ("), std::string(") had come: those after "),
+          std::string("cannot be counted")}) {
+      EXPECT_NE(text.find(words), std::string::npos) << text;
+    }
+    EXPECT_EQ(text.find("saved file lacks them") != std::string::npos, c.save) << text;
+    EXPECT_EQ(text.find("waiting Start was taken back") != std::string::npos,
+              c.waits == CCaptureWindow::kStartWaits || c.waits == CCaptureWindow::kResumeWaits)
+        << text;
+    if (c.save) {
+      EXPECT_FALSE(View().IsSaveWaiting());
+      EXPECT_EQ(SavedCount(path), 11) << "written with what came";
+    }
+    if (c.waits == CCaptureWindow::kClearWaits) {
+      EXPECT_EQ(buffer->GetPacketCount(), 0) << "the Clear went on";
+    } else {
+      EXPECT_EQ(buffer->GetPacketCount(), 11);
+      Settle();
+      EXPECT_EQ(Shown(CCaptureWindow::kLostCaption), "8+") << "2 while capturing, 6 reported after the stop";
+    }
+    EXPECT_EQ(UKitchenSink::GetDescriptorForPaneID(*window, CCaptureWindow::kStartStopButton),
+              "Start Capture");
+    CloseWindow();
+    fs::remove(path);
+    if (!c.replaced) adapter->cutShort = false;
+  }
+}
+
+// Select Adapter is dimmed while a stopped capture waits for the packets still on their
+// way from the adapter, as Buffer Options is.
+TEST_F(CaptureWindowAdapterTest, SelectAdapterIsDimmedWhileAStoppedCaptureWaits) {
+  OpenWindow();
+  const auto selectable = [&] {
+    Boolean enabled = false, usesMark = false;
+    UInt16 mark = 0;
+    Str255 name{};
+    hub->FindCommandStatus(CQuibSetup::cmd_SelectEthernet, enabled, usesMark, mark, name);
+    return bool(enabled);
+  };
+  ASSERT_TRUE(selectable()) << "no chooser in this program";
+  adapter->flushed = false;
+  StartStop();
+  Receive(3);
+  StartStop();
+  EXPECT_FALSE(selectable());
+  adapter->flushed = true;
+  Idle();
+  EXPECT_TRUE(selectable());
+  CloseWindow();
 }
 
 // Lost counts only what was lost up to the stop: an adapter that can tell which of its
