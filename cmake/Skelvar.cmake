@@ -23,7 +23,12 @@ function(skelvar_test name)
   if(NOT sources)
     return()
   endif()
-  add_executable(${name} ${sources})
+  # tests/GTestMain.cpp: GoogleTest's main, with a status of its own for a run whose
+  # tests all skipped themselves (cmake/AddTestSuites.cmake).
+  # Compiled on its own, so that the test files' unity batches stay as they are.
+  set(main ${PROJECT_SOURCE_DIR}/tests/GTestMain.cpp)
+  set_source_files_properties(${main} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+  add_executable(${name} ${sources} ${main})
   # Test bodies are straight-line checks: -Og compiles them about as fast as no
   # optimisation, keeps the library templates they use quick, and the sanitizers
   # instrument them all the same. The code under test keeps its own flags.
@@ -43,7 +48,7 @@ function(skelvar_test name)
   if(CMAKE_UNITY_BUILD)
     target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
   endif()
-  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock)
   target_compile_definitions(${name} PRIVATE
     SKELVAR_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     SKELVAR_BINARY_DIR="${PROJECT_BINARY_DIR}"

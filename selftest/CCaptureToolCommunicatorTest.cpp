@@ -4,15 +4,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <sstream>
 
 #include <cppunit/TestSuite.h>
 #include <log4cpp/Category.hh>
 
 #include "capture/CCaptureToolCommunicator.h"
+#include "capture/UCaptureAccess.h"
 #include "foundation/StringUtils.h"
 #include "foundation/ULog4Cpp.h"
 #include "selftest/SelfTestAssert.h"
@@ -120,12 +121,12 @@ AuthorizationRef CCaptureToolCommunicatorTest::GetAdminAuthorization() {
                                 nullptr);
   gLog->debug(" AuthorizationCopyRights() returned err=%d", int(err));
   if (err == errAuthorizationInteractionNotAllowed) {
-    std::ostringstream text;
-    text << "Error: cannot test authorization code in CCaptureToolCommunicator."
-         << " this test requires root, or the capture tool with the capabilities"
-         << " cap_net_raw,cap_net_admin, or an administrator account whose name and password"
-         << " are set in " << kAdminUserSetting << " and " << kAdminPasswordSetting << ".";
-    throw std::runtime_error(text.str());
+    // Without the right this run cannot test the privileged launch: the case is skipped
+    // with what grants it, never passed and never failed.
+    AuthorizationFree(ref, kAuthorizationFlagDefaults);
+    std::string how = UCaptureAccess::MissingRightsText();
+    std::replace(how.begin(), how.end(), '\r', ' ');
+    SELFTEST_SKIP("this run lacks the rights for the privileged launch. " + how);
   }
   if (err != errAuthorizationSuccess) {
     gLog->debug(" AuthorizationCopyRights() ref=%p flags=%u returned err=%d",

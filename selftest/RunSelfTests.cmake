@@ -1,7 +1,11 @@
 # Runs "Skelvar -test" and passes only when the program ends with exit status 0, its
 # summary says OK, and it left the home it was given as it was: the self-tests run on a
-# private home of their own, removed afterwards.
-# Usage: cmake -DSKELVAR=<program> -DHOME_DIR=<folder> -DTMP_DIR=<folder> -P RunSelfTests.cmake
+# private home of their own, removed afterwards. FILTER, when given, selects the cases
+# (SKELVAR_SELFTEST_FILTER). When every case it ran skipped itself (it needs rights the
+# run lacks), the last line says "self-test summary SKIPPED" in place of OK; that line is
+# written only after every check above has passed, so a failure never reads as a skip.
+# Usage: cmake -DSKELVAR=<program> -DHOME_DIR=<folder> -DTMP_DIR=<folder> [-DFILTER=<cases>]
+#              -P RunSelfTests.cmake
 file(REMOVE_RECURSE "${HOME_DIR}" "${TMP_DIR}")
 file(MAKE_DIRECTORY "${HOME_DIR}/.config" "${HOME_DIR}/.local/state/Skelvar" "${TMP_DIR}")
 # The user's own preferences and log, which must stay as they are.
@@ -13,6 +17,9 @@ set(ENV{XDG_STATE_HOME} "${HOME_DIR}/.local/state")
 set(ENV{XDG_CACHE_HOME} "${HOME_DIR}/.cache")
 set(ENV{XDG_DATA_HOME} "${HOME_DIR}/.local/share")
 set(ENV{TMPDIR} "${TMP_DIR}")
+if(DEFINED FILTER)
+  set(ENV{SKELVAR_SELFTEST_FILTER} "${FILTER}")
+endif()
 
 function(snapshot folder out)
   file(GLOB_RECURSE files LIST_DIRECTORIES true "${folder}/*")
@@ -43,7 +50,20 @@ if(NOT leftovers STREQUAL "")
   message(FATAL_ERROR "the self-tests left files in the temporary folder: ${leftovers}")
 endif()
 if(status EQUAL 0 AND out MATCHES "\nOK \\(([0-9]+) tests\\)\n")
-  message(NOTICE "self-test summary OK (${CMAKE_MATCH_1} tests) with exit status 0")
+  set(ran ${CMAKE_MATCH_1})
+  set(skipped 0)
+  if(out MATCHES "\nThere was 1 skipped test: \n")
+    set(skipped 1)
+  elseif(out MATCHES "\nThere were ([0-9]+) skipped tests: \n")
+    set(skipped ${CMAKE_MATCH_1})
+  endif()
+  if(skipped EQUAL ran)
+    message(NOTICE "self-test summary SKIPPED (${ran} tests, each skipped: see why above)")
+  elseif(skipped GREATER 0)
+    message(NOTICE "self-test summary OK (${ran} tests) with exit status 0; ${skipped} of them skipped (see why above)")
+  else()
+    message(NOTICE "self-test summary OK (${ran} tests) with exit status 0")
+  endif()
 else()
   message(FATAL_ERROR "self-tests failed: exit status ${status}")
 endif()

@@ -1,5 +1,6 @@
 #include "selftest/UnitTestMain.h"
 
+#include <cstdlib>
 #include <iostream>
 #include <sstream>
 #include <stdexcept>
@@ -23,6 +24,15 @@ class SampleTest : public CppUnit::TestCase {
   void testStdError() { throw std::runtime_error("disk full"); }
   void testLException() { throw LException(-43, std::string("Throw -43 (???U) function=Open")); }
   void testUnknown() { throw 42; }
+  void testSkip() { SELFTEST_SKIP("needs root; as root, run: setcap cap_net_raw+ep /x"); }
+  // A handler for standard exceptions inside the case must not take the skip for one.
+  void testSkipThroughHandler() {
+    try {
+      SELFTEST_SKIP("no rights");
+    } catch (const std::exception&) {
+      SELFTEST_FAIL("the skip was caught as an error");
+    }
+  }
 };
 
 // Runs a suite through UnitTestMain::main and collects what it writes.
@@ -32,13 +42,13 @@ struct RunOutput {
   std::string summary;
 };
 
-RunOutput RunSuite(CppUnit::TestSuite* suite) {
+RunOutput RunSuite(CppUnit::TestSuite* suite, const std::string* filter = nullptr) {
   std::ostringstream err;
   std::ostringstream out;
   std::streambuf* savedErr = std::cerr.rdbuf(err.rdbuf());
   std::streambuf* savedOut = std::cout.rdbuf(out.rdbuf());
   RunOutput run;
-  run.ok = UnitTestMain::main(suite);
+  run.ok = filter != nullptr ? UnitTestMain::main(suite, *filter) : UnitTestMain::main(suite);
   std::cerr.rdbuf(savedErr);
   std::cout.rdbuf(savedOut);
   run.progress = err.str();
@@ -109,6 +119,77 @@ TEST(UnitTestMain, OneTestIsASuiteOfOneEmptyCase) {
     suite->addTest(UnitTestMain::OneTest::suite());
     return suite;
   }());
+  EXPECT_TRUE(run.ok);
+  EXPECT_EQ(run.summary, "\nOK (1 tests)\n");
+}
+
+TEST(UnitTestMain, SkippedCasesAreListedWithTheirReasonAndDoNotFailTheRun) {
+  RunOutput run =
+      RunSuite(Suite({{"SampleTest::testPass", &SampleTest::testPass},
+                      {"SampleTest::testSkip", &SampleTest::testSkip},
+                      {"SampleTest::testSkipThroughHandler", &SampleTest::testSkipThroughHandler}}));
+  EXPECT_TRUE(run.ok);
+  EXPECT_EQ(run.progress, "..S.S");
+  EXPECT_EQ(
+      run.summary,
+      "\nOK (3 tests)\n"
+      "There were 2 skipped tests: \n"
+      "1) test=TestCaller SampleTest::testSkip skipped: needs root; as root, run: setcap cap_net_raw+ep /x\n"
+      "2) test=TestCaller SampleTest::testSkipThroughHandler skipped: no rights\n");
+
+  // A skip beside a failure: the run fails and lists both.
+  RunOutput mixed = RunSuite(Suite(
+      {{"SampleTest::testSkip", &SampleTest::testSkip}, {"SampleTest::testFail", &SampleTest::testFail}}));
+  EXPECT_FALSE(mixed.ok);
+  EXPECT_EQ(mixed.summary,
+            "\n!!!FAILURES!!!\nTest Results:\n"
+            "Run:  2   Failures: 1   Errors: 0\n"
+            "There was 1 failure: \n"
+            "1) test=TestCaller SampleTest::testFail err=\"1 + 1 == 3\"\n"
+            "There was 1 skipped test: \n"
+            "1) test=TestCaller SampleTest::testSkip skipped: needs root; as root, run: setcap "
+            "cap_net_raw+ep /x\n");
+}
+
+TEST(UnitTestMain, AFilterSelectsCasesBySuiteOrCaseName) {
+  struct Case {
+    const char* filter;
+    bool ok;
+    const char* progress;
+    const char* refusal;  // the summary of a filter that runs nothing
+  };
+  const Case cases[] = {
+      {"", false, "..F.S", nullptr},
+      {"SampleTest::testSkip", true, ".S", nullptr},
+      {"SampleTest::testFail,SampleTest::testPass", false, "..F", nullptr},
+      {"-SampleTest::testFail", true, "..S", nullptr},
+      {"-SampleTest::testFail,SampleTest::testSkip", true, ".", nullptr},
+      {"SampleTest", false, "..F.S", nullptr},
+      {"UnitTestMain", false, "..F.S", nullptr},
+      {"-SampleTest", false, "", "\" selects no case\n"},
+      {"SampleTest::testPas", false, "", "\": no case or suite is named \"SampleTest::testPas\"\n"},
+      {"-SampleTest::testFail,Nope", false, "", "\": no case or suite is named \"Nope\"\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.filter);
+    const std::string filter = c.filter;
+    RunOutput run = RunSuite(Suite({{"SampleTest::testPass", &SampleTest::testPass},
+                                    {"SampleTest::testFail", &SampleTest::testFail},
+                                    {"SampleTest::testSkip", &SampleTest::testSkip}}),
+                             &filter);
+    EXPECT_EQ(run.ok, c.ok);
+    EXPECT_EQ(run.progress, c.progress);
+    if (c.refusal != nullptr) {
+      EXPECT_EQ(run.summary, "\nself-test filter SKELVAR_SELFTEST_FILTER=\"" + filter + c.refusal);
+    }
+  }
+}
+
+TEST(UnitTestMain, TheFilterComesFromTheEnvironment) {
+  ASSERT_EQ(setenv(UnitTestMain::kFilterVariable, "-SampleTest::testFail", 1), 0);
+  RunOutput run = RunSuite(Suite(
+      {{"SampleTest::testPass", &SampleTest::testPass}, {"SampleTest::testFail", &SampleTest::testFail}}));
+  unsetenv(UnitTestMain::kFilterVariable);
   EXPECT_TRUE(run.ok);
   EXPECT_EQ(run.summary, "\nOK (1 tests)\n");
 }
