@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -24,6 +25,25 @@ namespace {
 using notifytest::FinishThreads;
 using notifytest::LogCapture;
 using notifytest::WaitFor;
+
+// Runs that hold until released, counting how many run at once and the most that did.
+struct HeldRuns {
+  std::atomic<int> running{0};
+  std::atomic<int> most{0};
+  std::atomic<int> ran{0};
+  std::atomic<bool> release{false};
+
+  std::function<void()> Work() {
+    return [this] {
+      const int now = ++running;
+      for (int seen = most.load(); now > seen && !most.compare_exchange_weak(seen, now);) {
+      }
+      while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      --running;
+      ++ran;
+    };
+  }
+};
 
 TEST(ActionThreadsTest, TheCompletionRunsOnTheMainThreadAtIdleTimeAfterTheWork) {
   const std::thread::id main = std::this_thread::get_id();
@@ -72,19 +92,10 @@ TEST(ActionThreadsTest, AThrowingWorkIsLoggedAndItsCompletionStillRuns) {
 // and counted in the log; another lane goes on meanwhile.
 TEST(ActionThreadsTest, ALaneRunsABoundedNumberAtOnceQueuesSomeAndDropsTheRestWithACount) {
   LogCapture lines("UActionThreads");
-  std::atomic<int> running{0};
-  std::atomic<int> most{0};
-  std::atomic<int> ran{0};
-  std::atomic<bool> release{false};
+  HeldRuns held;
+  auto& [running, most, ran, release] = held;
   int done = 0;
-  const auto work = [&] {
-    const int now = ++running;
-    for (int seen = most.load(); now > seen && !most.compare_exchange_weak(seen, now);) {
-    }
-    while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    --running;
-    ++ran;
-  };
+  const auto work = held.Work();
   const int runs = 100;
   for (int i = 0; i < runs; ++i) UActionThreads::Start(4711, "busy lane", work, [&] { ++done; });
   EXPECT_EQ(UActionThreads::CountLive(), UActionThreads::kMaxRunning + UActionThreads::kMaxWaiting);
@@ -125,17 +136,10 @@ TEST(ActionThreadsTest, ALaneRunsABoundedNumberAtOnceQueuesSomeAndDropsTheRestWi
 TEST(ActionThreadsTest, ManyLanesShareABoundedNumberOfThreadsAndLeaveNoLanesBehind) {
   ASSERT_TRUE(FinishThreads());
   const int lanesBefore = UActionThreads::CountLanes();
-  std::atomic<int> running{0};
-  std::atomic<int> most{0};
-  std::atomic<bool> release{false};
+  HeldRuns held;
+  [[maybe_unused]] auto& [running, most, ran, release] = held;
   int done = 0;
-  const auto work = [&] {
-    const int now = ++running;
-    for (int seen = most.load(); now > seen && !most.compare_exchange_weak(seen, now);) {
-    }
-    while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    --running;
-  };
+  const auto work = held.Work();
   const int lanes = 100;
   for (int i = 0; i < lanes; ++i) {
     EXPECT_TRUE(UActionThreads::Start(UInt64(9000 + i), "lane " + std::to_string(i), work, [&] { ++done; }));
