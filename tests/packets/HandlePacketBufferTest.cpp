@@ -22,6 +22,7 @@
 #include "packets/PacketFile.h"
 #include "packets/files/CSkelvarFileBuffer.h"
 #include "platform/powerplant/LFileStream.h"
+#include "shared2/mac/UFileUtils.h"
 #include "tests/packets/PacketFileTestSupport.h"
 #include "tests/support/ErrorLog.h"
 #include "tests/support/ForkedChild.h"
@@ -890,6 +891,49 @@ TEST_F(HandlePacketBufferFile, ASaveLetGoOfIsFinishedOrCutCleanlyByItsOwner) {
       EXPECT_EQ(FileCount(), 1u);
     }
   }
+}
+
+// A replace let go of whose new file is still being synced (a disk that holds the sync)
+// is cut by a quit at once before its name goes over the old file: the old file stays,
+// as the quit alert says, and no temporary file is left.
+Gate* gSyncGate = nullptr;
+
+TEST_F(HandlePacketBufferFile, AReplaceLetGoOfWhileItsNewFileSyncsIsCutAndKeepsTheOldFile) {
+  std::vector<SExpected> base;
+  CHandlePacketBuffer first(0, 1 << 16);
+  FillExpected(first, base, 5, 301, 0x10, 1000);
+  Write("sync.pkt", Bytes{});
+  ASSERT_EQ(Save(Spec("sync.pkt"), first, 1 << 30, false), noErr);
+  const Bytes before = Read("sync.pkt");
+  auto buffer = std::make_unique<CHandlePacketBuffer>(0, 1 << 16);
+  std::vector<SExpected> added;
+  FillExpected(*buffer, added, 7, 401, 0x40, 5000);
+  Gate gate;
+  gSyncGate = &gate;
+  StSafeSave::SetStageHookForTesting([](StSafeSave::Stage stage, const std::string&) {
+    if (stage == StSafeSave::Stage::Written && gSyncGate != nullptr) gSyncGate->Pass();
+  });
+  // However the test ends, the save goes on and the hook goes.
+  struct StUnhook {
+    Gate& gate;
+    ~StUnhook() {
+      gate.Open();
+      WaitForNoLetGoWrites();
+      StSafeSave::SetStageHookForTesting(nullptr);
+      gSyncGate = nullptr;
+    }
+  } unhook{gate};
+  ASSERT_TRUE(buffer->StartWriteToFile(Spec("sync.pkt"), 1 << 30, false));
+  ASSERT_TRUE(gate.WaitEntered());
+  ASSERT_TRUE(buffer->LetGoOfWrite());
+  buffer.reset();
+  const auto ends = CHandlePacketBuffer::EndLetGoWrites(std::chrono::milliseconds(0));
+  gate.Open();
+  ASSERT_TRUE(WaitForNoLetGoWrites());
+  ASSERT_EQ(ends.size(), 1u);
+  EXPECT_FALSE(ends[0].finished) << "a quit at once cuts the replace before its name is put in place";
+  EXPECT_EQ(Read("sync.pkt"), before) << "the old file stays";
+  EXPECT_EQ(FileCount(), 1u) << "no temporary file is left";
 }
 
 // A process that exits while a save let go of still runs, whose disk answers soon after
