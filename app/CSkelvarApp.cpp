@@ -708,8 +708,8 @@ void CSkelvarApp::EndLetGoSaves() {
   std::string ask = "The buffer is still being saved to ";
   ask.append(names).append(". Quitting waits up to ").append(std::to_string(kQuitSaveWaitSeconds));
   ask.append(
-      " seconds for the save to end. OK quits at once: the save is cut and the file keeps what it held "
-      "before it.");
+      " seconds for the save to end. OK quits at once: a save still writing its packets is cut and the file "
+      "keeps what it held before it.");
   Str255 message;
   message[0] = UInt8(std::min<size_t>(ask.size(), 255));
   std::memcpy(message + 1, ask.data(), message[0]);
@@ -720,6 +720,12 @@ void CSkelvarApp::EndLetGoSaves() {
       now ? std::chrono::milliseconds(0) : std::chrono::milliseconds(kQuitSaveWaitSeconds * 1000));
   std::string told;
   for (const auto& end : ends) {
+    if (end.completing) {
+      if (!told.empty()) told.append(" ");
+      told.append("The save to \xD2").append(end.file).append(
+          "\xD3 was already putting its packets in place: it ends first, and the file holds them too.");
+      continue;
+    }
     if (end.finished) continue;
     if (!told.empty()) told.append(" ");
     told.append("The save to \xD2").append(end.file).append("\xD3 was cut: ");

@@ -718,6 +718,7 @@ std::vector<CHandlePacketBuffer::SLetGoEnd> CHandlePacketBuffer::EndLetGoWrites(
     if (wasRunning && !ended && !job.Cut()) {
       // Its header or name is being put in place: the file is whole once that is done.
       end.finished = true;
+      end.completing = true;
     }
     if (ended) {
       write.thread.join();
@@ -1089,9 +1090,13 @@ OSErr CHandlePacketBuffer::ReplaceFile(const SRecordList& list, LFile& file, SIn
       if (job != nullptr && !job->Going()) return kWriteCutErr;
     }
   }
+  // The flush to the disk may hang: a cut meanwhile takes the temporary file away, and the
+  // save then stops before the rename.
+  const OSErr synced = save.Sync();
   if (job != nullptr && !job->Committing()) {
     return kWriteCutErr;
   }
+  ThrowIfError(synced);
   ThrowIfError(save.Commit());
   // The file object's fork, if open, refers to the replaced file: it is closed. The new
   // file is not opened again by its name, where anything may stand by now.

@@ -102,6 +102,7 @@ class CHandlePacketBuffer : public CPacketBuffer, public LPeriodical {
     std::string file;       // the file's name
     bool replace = false;   // a new file in place of the old one (else an append)
     bool finished = false;  // written whole; else cut: the file holds what it held before
+    bool completing = false;  // finished, though still putting its header or name in place
   };
   // The owner of the writes let go of: waits at most inBound for them to end and cuts those
   // still running then. A cut append's file is cut back to the records its header counts;

@@ -559,7 +559,7 @@ void CCaptureWindow::LetGoOfSave() {
   mSaveShownRunning = false;
   const std::string text = "The full buffer's save to \xD2" + FromPString(mSaveFileSpec.name) +
                            "\xD3 did not finish: the disk did not answer within a second. The save goes on "
-                           "by itself; Quit waits for it to end." +
+                           "by itself; Quit waits for it to end or cuts it." +
                            LostAfterFullBufferText(handleBuffer->GetLostCount() - lostBefore);
   CaptureWindowLog().warn(text);
   UAlertUtils::Error(text);

@@ -659,15 +659,23 @@ OSErr StSafeSave::Write(const void* bytes, long count) {
   return mError;
 }
 
-OSErr StSafeSave::Commit() {
-  if (mError != noErr) {
+OSErr StSafeSave::Sync() {
+  if (mError != noErr || mSynced) {
     return mError;
   }
   AtStage(Stage::Written);
-  // The contents and permissions reach the disk before the name does, and the name
-  // before the save counts as done.
   if (::fchmod(mFd, mFinalMode) != 0 || ::fsync(mFd) != 0) {
     return mError = ErrnoResult(errno);
+  }
+  mSynced = true;
+  return mError;
+}
+
+OSErr StSafeSave::Commit() {
+  // The contents and permissions reach the disk before the name does, and the name
+  // before the save counts as done.
+  if (Sync() != noErr) {
+    return mError;
   }
   AtStage(Stage::BeforeRename);
   // The name is renamed only while it leads to this save's file: one that another user

@@ -94,11 +94,14 @@ class StSafeSave {
   OSErr Error() const { return mError; }
   // Appends to the temporary file; a short write is an error.
   OSErr Write(const void* bytes, long count);
+  // Gives the temporary file its final permissions and flushes it to the disk; Commit
+  // does it first when it was not done.
+  OSErr Sync();
   // Flushes the temporary file, renames it over the target, flushes the folder.
   OSErr Commit();
   // Gives the save up: its temporary file goes now and the target stays as it is. May be
-  // called from another thread while Write runs (a disk that does not answer), never
-  // together with Commit or the end of the save.
+  // called from another thread while Write or Sync runs (a disk that does not answer),
+  // never together with Commit or the end of the save.
   void Abandon();
 
   // The moments of a save at which tests may act on the temporary file (by its path).
@@ -118,6 +121,7 @@ class StSafeSave {
   dev_t mDevice = 0;
   ino_t mInode = 0;
   mode_t mFinalMode = 0;
+  bool mSynced = false;
   bool mCommitted = false;
   OSErr mError = noErr;
 };

@@ -2264,7 +2264,7 @@ TEST_F(CaptureWindowTest, LettingGoOfASaveLeavesTheViewNoRowsOfTheEmptiedBuffer)
     StAlertScript alerts;
     window->SetBufferAndHandler(nullptr, nullptr);  // as a close does
     ASSERT_EQ(alerts.Shown().size(), 1u);
-    EXPECT_NE(alerts.Shown()[0].message.find("Quit waits for it to end. The " + std::to_string(behind) +
+    EXPECT_NE(alerts.Shown()[0].message.find("Quit waits for it to end or cuts it. The " + std::to_string(behind) +
                                              " packets that came after the full buffer were not kept."),
               std::string::npos)
         << alerts.Shown()[0].message;
