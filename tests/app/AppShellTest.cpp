@@ -34,6 +34,7 @@
 #include "foundation/ULog4Cpp.h"
 #include "packets/CHandlePacketBuffer.h"
 #include "packets/CPacket.h"
+#include "shared2/mac/UFileUtils.h"
 #include "platform/hitoolbox/EventLoop.h"
 #include "platform/hitoolbox/HIToolbox.h"
 #include "platform/hitoolbox/HIToolboxTesting.h"
@@ -726,6 +727,70 @@ TEST_F(AppShellTest, QuitWaitsForASaveLetGoOfOrCutsItWhenAskedTo) {
     }
     fs::remove_all(folder);
   }
+}
+
+// A replace held while its new file takes the old one's name can no longer be cut: quitting
+// at once says so and lets it end, and the file then holds the new packets.
+std::mutex gRenameGate;
+std::condition_variable gRenameOpened;
+bool gRenameHeld = false;
+bool gRenameOpen = false;
+
+TEST_F(AppShellTest, QuitAtOnceTellsOfASaveAlreadyPuttingItsFileInPlace) {
+  const fs::path folder = root / "saves";
+  fs::create_directories(folder);
+  const fs::path file = folder / "cap.pkt";
+  { std::ofstream(file) << "old"; }
+  FSSpec spec{};
+  ASSERT_EQ(FSPathMakeFSSpec(reinterpret_cast<const UInt8*>(file.c_str()), &spec, nullptr), noErr);
+  StSafeSave::SetStageHookForTesting([](StSafeSave::Stage stage, const std::string&) {
+    if (stage != StSafeSave::Stage::BeforeRename) return;
+    std::unique_lock lock(gRenameGate);
+    gRenameHeld = true;
+    gRenameOpened.notify_all();
+    gRenameOpened.wait_for(lock, std::chrono::seconds(60), [] { return gRenameOpen; });
+  });
+  Start();
+  {
+    CHandlePacketBuffer buffer(0, 1 << 16);
+    for (int i = 0; i < 20; ++i) {
+      std::vector<UInt8> block(16 + 100);
+      std::fill(block.begin() + 16, block.end(), UInt8(i));
+      auto* record = reinterpret_cast<QuibPacket7*>(block.data());
+      record->fPacketLength = 100;
+      record->fTimeStamp = UInt64(1000 + i) * 1000000;
+      CPacket packet;
+      packet.SetPacket(0, 0, record, nullptr, false, 0, nullptr);
+      ASSERT_EQ(buffer.WritePacket(&packet, 0, 0), noErr);
+    }
+    ASSERT_TRUE(buffer.StartWriteToFile(spec, 1 << 30, false));
+    {
+      std::unique_lock lock(gRenameGate);
+      ASSERT_TRUE(gRenameOpened.wait_for(lock, std::chrono::seconds(60), [] { return gRenameHeld; }));
+    }
+    ASSERT_TRUE(buffer.LetGoOfWrite());
+  }
+  StAlertScript alerts({UAlertUtils::kAlertFirstChoice});
+  QuitAndEnd();
+  ASSERT_EQ(alerts.Shown().size(), 2u);
+  EXPECT_NE(alerts.Shown()[1].message.find("\xD2"
+                                           "cap.pkt\xD3 was already putting its packets in place: it ends first"),
+            std::string::npos)
+      << alerts.Shown()[1].message;
+  {
+    std::lock_guard lock(gRenameGate);
+    gRenameOpen = true;
+  }
+  gRenameOpened.notify_all();
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (CHandlePacketBuffer::RunningLetGoWrites() != 0 && std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  StSafeSave::SetStageHookForTesting(nullptr);
+  ASSERT_EQ(CHandlePacketBuffer::RunningLetGoWrites(), 0);
+  EXPECT_EQ(fs::file_size(file), 50u + 20 * 116) << "the save ended whole";
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1) << "no temporary file";
+  fs::remove_all(folder);
 }
 
 }  // namespace
