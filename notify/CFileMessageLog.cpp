@@ -143,7 +143,9 @@ void CFileMessageLog::ReportWriteState() {
 std::string CFileMessageLog::FileName() const {
   FSSpec spec{};
   mFile.GetSpecifier(spec);
-  return "\xD2" + std::string(reinterpret_cast<const char*>(spec.name + 1), spec.name[0]) + "\xD3";
+  std::string name("\xD2");
+  name.append(reinterpret_cast<const char*>(spec.name + 1), spec.name[0]).append("\xD3");
+  return name;
 }
 
 void CFileMessageLog::TellFailure(const char* logPrefix, const std::string& text, OSErr err) {
