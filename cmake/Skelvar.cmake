@@ -25,10 +25,16 @@ function(skelvar_test name)
   endif()
   # tests/GTestMain.cpp: GoogleTest's main, with a status of its own for a run whose
   # tests all skipped themselves (cmake/AddTestSuites.cmake).
-  # Compiled on its own, so that the test files' unity batches stay as they are.
-  set(main ${PROJECT_SOURCE_DIR}/tests/GTestMain.cpp)
-  set_source_files_properties(${main} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
-  add_executable(${name} ${sources} ${main})
+  # Compiled once for every test program, apart from the test files' unity batches.
+  if(NOT TARGET skelvar_gtest_main)
+    add_library(skelvar_gtest_main OBJECT ${PROJECT_SOURCE_DIR}/tests/GTestMain.cpp)
+    set_target_properties(skelvar_gtest_main PROPERTIES UNITY_BUILD OFF)
+    target_link_libraries(skelvar_gtest_main PRIVATE GTest::gtest)
+    if(CMAKE_BUILD_TYPE STREQUAL "Debug")
+      target_compile_options(skelvar_gtest_main PRIVATE -Og)
+    endif()
+  endif()
+  add_executable(${name} ${sources} $<TARGET_OBJECTS:skelvar_gtest_main>)
   # Test bodies are straight-line checks: -Og compiles them about as fast as no
   # optimisation, keeps the library templates they use quick, and the sanitizers
   # instrument them all the same. The code under test keeps its own flags.
