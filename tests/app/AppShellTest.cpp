@@ -651,6 +651,27 @@ TEST_F(AppShellTest, SupportReportReplacesAnOldFileWhole) {
   EXPECT_EQ(entries, 1);
 }
 
+// Twenty records of 100 bytes, 116 in a packet file.
+void FillBuffer(CHandlePacketBuffer& buffer) {
+  for (int i = 0; i < 20; ++i) {
+    std::vector<UInt8> block(16 + 100);
+    std::fill(block.begin() + 16, block.end(), UInt8(i));
+    auto* record = reinterpret_cast<QuibPacket7*>(block.data());
+    record->fPacketLength = 100;
+    record->fTimeStamp = UInt64(1000 + i) * 1000000;
+    CPacket packet;
+    packet.SetPacket(0, 0, record, nullptr, false, 0, nullptr);
+    ASSERT_EQ(buffer.WritePacket(&packet, 0, 0), noErr);
+  }
+}
+
+void WaitForTheSavesLetGoOf() {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (CHandlePacketBuffer::RunningLetGoWrites() != 0 && std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+}
+
 // A save of a full buffer that a window let go of is the program's until it ends: Quit
 // names its file and waits for it, or cuts it when the user quits at once. The file is
 // then whole, or as it was before that save with no temporary file beside it, and the
@@ -676,16 +697,7 @@ TEST_F(AppShellTest, QuitWaitsForASaveLetGoOfOrCutsItWhenAskedTo) {
     Start();
     {
       CHandlePacketBuffer buffer(0, 1 << 16);
-      for (int i = 0; i < 20; ++i) {
-        std::vector<UInt8> block(16 + 100);
-        std::fill(block.begin() + 16, block.end(), UInt8(i));
-        auto* record = reinterpret_cast<QuibPacket7*>(block.data());
-        record->fPacketLength = 100;
-        record->fTimeStamp = UInt64(1000 + i) * 1000000;
-        CPacket packet;
-        packet.SetPacket(0, 0, record, nullptr, false, 0, nullptr);
-        ASSERT_EQ(buffer.WritePacket(&packet, 0, 0), noErr);
-      }
+      ASSERT_NO_FATAL_FAILURE(FillBuffer(buffer));
       ASSERT_TRUE(buffer.StartWriteToFile(spec, 1 << 30, false));
       CHandlePacketBuffer::SetWriteStartHook(nullptr);
       ASSERT_TRUE(buffer.LetGoOfWrite());  // as a window closed over it does
@@ -715,10 +727,7 @@ TEST_F(AppShellTest, QuitWaitsForASaveLetGoOfOrCutsItWhenAskedTo) {
       open = true;
     }
     opened.notify_all();
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (CHandlePacketBuffer::RunningLetGoWrites() != 0 && std::chrono::steady_clock::now() < until) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+    WaitForTheSavesLetGoOf();
     ASSERT_EQ(CHandlePacketBuffer::RunningLetGoWrites(), 0);
     EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1)
         << "no temporary file";
@@ -753,16 +762,7 @@ TEST_F(AppShellTest, QuitAtOnceTellsOfASaveAlreadyPuttingItsFileInPlace) {
   Start();
   {
     CHandlePacketBuffer buffer(0, 1 << 16);
-    for (int i = 0; i < 20; ++i) {
-      std::vector<UInt8> block(16 + 100);
-      std::fill(block.begin() + 16, block.end(), UInt8(i));
-      auto* record = reinterpret_cast<QuibPacket7*>(block.data());
-      record->fPacketLength = 100;
-      record->fTimeStamp = UInt64(1000 + i) * 1000000;
-      CPacket packet;
-      packet.SetPacket(0, 0, record, nullptr, false, 0, nullptr);
-      ASSERT_EQ(buffer.WritePacket(&packet, 0, 0), noErr);
-    }
+    ASSERT_NO_FATAL_FAILURE(FillBuffer(buffer));
     ASSERT_TRUE(buffer.StartWriteToFile(spec, 1 << 30, false));
     {
       std::unique_lock lock(gRenameGate);
@@ -782,10 +782,7 @@ TEST_F(AppShellTest, QuitAtOnceTellsOfASaveAlreadyPuttingItsFileInPlace) {
     gRenameOpen = true;
   }
   gRenameOpened.notify_all();
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (CHandlePacketBuffer::RunningLetGoWrites() != 0 && std::chrono::steady_clock::now() < until) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
+  WaitForTheSavesLetGoOf();
   StSafeSave::SetStageHookForTesting(nullptr);
   ASSERT_EQ(CHandlePacketBuffer::RunningLetGoWrites(), 0);
   EXPECT_EQ(fs::file_size(file), 50u + 20 * 116) << "the save ended whole";
