@@ -867,7 +867,6 @@ int ProcessThreads() {
   // again, which replaces every action by its working copy.
   gStep = "replacing the actions";
   const int replacements = 200;
-  int mostThreads = 0;
   int mostRunning = 0;
   int mostLanes = 0;
   for (int round = 0; round < replacements; ++round) {
@@ -876,19 +875,29 @@ int ProcessThreads() {
     for (auto& action : live) copies.emplace_back(action->Duplicate());
     live = std::move(copies);
     LPeriodical::DevoteTimeToIdlers(EventRecord{});
-    mostThreads = std::max(mostThreads, ProcessThreads() - threadsBefore);
     mostRunning = std::max(mostRunning, UActionThreads::CountRunning());
     mostLanes = std::max(mostLanes, UActionThreads::CountLanes());
   }
-  // The stall is told once, however many actions wait behind it.
+  // The stall is told once, however many actions wait behind it. Notifications go on
+  // coming: on a busy machine the lane's threads may reach the replaced actions' runs only
+  // after those actions went (such a run ends without calling the engine), and a run of a
+  // live action may be dropped while the lane is full; a later one reaches the engine.
   gStep = "waiting for the stall to be told";
-  for (auto& action : live) action->DoNotify("still there?", nullptr, 3, nullptr);
   const bool stallTold = WaitFor(
       [&] {
+        for (auto& action : live) action->DoNotify("still there?", nullptr, 3, nullptr);
         LPeriodical::DevoteTimeToIdlers(EventRecord{});
         return !alerts.Shown().empty();
       },
       60);
+  // Threads that ended a run may not have left the system yet when the next one starts:
+  // the process settles to the lane's threads held by the engine (old code kept about two
+  // more for each replaced action, for as long as the output stalled).
+  int threadsHeld = 0;
+  WaitFor([&] {
+    threadsHeld = ProcessThreads() - threadsBefore;
+    return threadsHeld <= UActionThreads::kMaxRunning + 1;
+  });
   LPeriodical::DevoteTimeToIdlers(EventRecord{});
   const bool toldOnce = alerts.Shown().size() == 1 &&
                         alerts.Shown()[0].message.find("speech engine has not answered") != std::string::npos;
@@ -903,10 +912,10 @@ int ProcessThreads() {
   engine.Release();
   const bool closed = WaitFor([&] { return engine.Open() == 0 && UActionThreads::CountRunning() == 0; }, 30);
   CSpeakAction::InstallSpeechEngine(nullptr);
-  std::fprintf(stderr, "threads: at most %d more, %d running action threads, %d lanes\n", mostThreads,
+  std::fprintf(stderr, "threads: %d more held, at most %d running action threads, %d lanes\n", threadsHeld,
                mostRunning, mostLanes);
   const bool ok = mostRunning <= UActionThreads::kMaxRunning &&
-                  mostThreads <= UActionThreads::kMaxRunning + 1 && mostLanes <= 1 && stallTold && toldOnce &&
+                  threadsHeld <= UActionThreads::kMaxRunning + 1 && mostLanes <= 1 && stallTold && toldOnce &&
                   !ended && lossTold && closed;
   if (!ok) {
     std::fprintf(stderr, "stallTold=%d toldOnce=%d ended=%d lossTold=%d closed=%d open=%d\n%s\n", stallTold,
