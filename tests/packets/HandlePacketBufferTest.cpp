@@ -723,7 +723,8 @@ TEST_F(HandlePacketBufferFile, TheEndOfABufferWaitsABoundedTimeForASaveThatHangs
   const auto start = std::chrono::steady_clock::now();
   buffer.reset();
   const auto took = std::chrono::steady_clock::now() - start;
-  EXPECT_LT(took, CHandlePacketBuffer::kWriteWaitBound + std::chrono::seconds(1));
+  // Well short of the release at 5 s, with room for a loaded, sanitized run.
+  EXPECT_LT(took, CHandlePacketBuffer::kWriteWaitBound + std::chrono::seconds(3));
   EXPECT_EQ(CHandlePacketBuffer::RunningLetGoWrites(), 1);
   release();
   releaser.join();

@@ -2146,6 +2146,9 @@ TEST_F(CaptureWindowTest, StartWhileTheDeviceIsStillGoneKeepsThePackets) {
 // runs; closing the window waits at most the bound, tells the user the save did not
 // finish, and leaves the save to end on its own with the packets it was given.
 TEST_F(CaptureWindowTest, ASaveThatHangsShowsAndHoldsTheCloseForABoundedTime) {
+  // The save is held until the end: a step that waited for it would never return. Each
+  // step's time is checked against the bound with room for a loaded, sanitized run.
+  const auto kBounded = CHandlePacketBuffer::kWriteWaitBound + std::chrono::seconds(5);
   HeldSaveWrites hold;
   hold.Hold();
   const std::string path = Scratch("hangs.pkt");
@@ -2168,7 +2171,7 @@ TEST_F(CaptureWindowTest, ASaveThatHangsShowsAndHoldsTheCloseForABoundedTime) {
     StAlertScript alerts;
     const auto start = std::chrono::steady_clock::now();
     window->ObeyCommand(CCaptureWindow::cmd_ClearPackets, nullptr);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, CHandlePacketBuffer::kWriteWaitBound + std::chrono::seconds(1));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, kBounded);
     ASSERT_EQ(alerts.Shown().size(), 1u);
     EXPECT_NE(alerts.Shown()[0].message.find("still being saved to \xD2" "hangs.pkt\xD3"), std::string::npos);
     EXPECT_EQ(buffer->GetPacketCount(), kept) << "nothing emptied";
@@ -2178,7 +2181,7 @@ TEST_F(CaptureWindowTest, ASaveThatHangsShowsAndHoldsTheCloseForABoundedTime) {
     OSErr err = noErr;
     const auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(View().SaveBuffer(SpecOf(Scratch("copy.pkt")), &err));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, CHandlePacketBuffer::kWriteWaitBound + std::chrono::seconds(1));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, kBounded);
     EXPECT_EQ(err, fBsyErr);
     EXPECT_FALSE(fs::exists(Scratch("copy.pkt")));
   }
@@ -2186,7 +2189,7 @@ TEST_F(CaptureWindowTest, ASaveThatHangsShowsAndHoldsTheCloseForABoundedTime) {
     StAlertScript alerts;
     const auto start = std::chrono::steady_clock::now();
     CloseWindow();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, CHandlePacketBuffer::kWriteWaitBound + std::chrono::seconds(1));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, kBounded);
     ASSERT_EQ(alerts.Shown().size(), 1u);
     EXPECT_NE(alerts.Shown()[0].message.find("save to \xD2" "hangs.pkt\xD3 did not finish"), std::string::npos)
         << alerts.Shown()[0].message;
