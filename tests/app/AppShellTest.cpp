@@ -353,6 +353,15 @@ class AppShellTest : public ::testing::Test {
     app.reset();
   }
   fs::path PrefsPath() const { return root / "config" / CQuibPrefsFile::kBundleIdentifier; }
+  // saves/cap.pkt, holding "old", for a save to replace or append to.
+  fs::path OldSaveFile(FSSpec& outSpec) const {
+    const fs::path folder = root / "saves";
+    fs::create_directories(folder);
+    const fs::path file = folder / "cap.pkt";
+    { std::ofstream(file) << "old"; }
+    EXPECT_EQ(FSPathMakeFSSpec(reinterpret_cast<const UInt8*>(file.c_str()), &outSpec, nullptr), noErr);
+    return file;
+  }
 
   StInstalledUIs installed;
   fs::path root;
@@ -679,12 +688,8 @@ void WaitForTheSavesLetGoOf() {
 TEST_F(AppShellTest, QuitWaitsForASaveLetGoOfOrCutsItWhenAskedTo) {
   for (const bool atOnce : {false, true}) {
     SCOPED_TRACE(atOnce ? "quit at once" : "quit waits");
-    const fs::path folder = root / "saves";
-    fs::create_directories(folder);
-    const fs::path file = folder / "cap.pkt";
-    { std::ofstream(file) << "old"; }
     FSSpec spec{};
-    ASSERT_EQ(FSPathMakeFSSpec(reinterpret_cast<const UInt8*>(file.c_str()), &spec, nullptr), noErr);
+    const fs::path file = OldSaveFile(spec);
     // The disk answers a little late, or not before the test lets it.
     std::mutex gate;
     std::condition_variable opened;
@@ -729,12 +734,12 @@ TEST_F(AppShellTest, QuitWaitsForASaveLetGoOfOrCutsItWhenAskedTo) {
     opened.notify_all();
     WaitForTheSavesLetGoOf();
     ASSERT_EQ(CHandlePacketBuffer::RunningLetGoWrites(), 0);
-    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1)
+    EXPECT_EQ(std::distance(fs::directory_iterator(file.parent_path()), fs::directory_iterator()), 1)
         << "no temporary file";
     if (atOnce) {
       EXPECT_EQ(fs::file_size(file), 3u) << "the cut save wrote nothing after all";
     }
-    fs::remove_all(folder);
+    fs::remove_all(file.parent_path());
   }
 }
 
@@ -746,12 +751,8 @@ bool gRenameHeld = false;
 bool gRenameOpen = false;
 
 TEST_F(AppShellTest, QuitAtOnceTellsOfASaveAlreadyPuttingItsFileInPlace) {
-  const fs::path folder = root / "saves";
-  fs::create_directories(folder);
-  const fs::path file = folder / "cap.pkt";
-  { std::ofstream(file) << "old"; }
   FSSpec spec{};
-  ASSERT_EQ(FSPathMakeFSSpec(reinterpret_cast<const UInt8*>(file.c_str()), &spec, nullptr), noErr);
+  const fs::path file = OldSaveFile(spec);
   StSafeSave::SetStageHookForTesting([](StSafeSave::Stage stage, const std::string&) {
     if (stage != StSafeSave::Stage::BeforeRename) return;
     std::unique_lock lock(gRenameGate);
@@ -786,8 +787,8 @@ TEST_F(AppShellTest, QuitAtOnceTellsOfASaveAlreadyPuttingItsFileInPlace) {
   StSafeSave::SetStageHookForTesting(nullptr);
   ASSERT_EQ(CHandlePacketBuffer::RunningLetGoWrites(), 0);
   EXPECT_EQ(fs::file_size(file), 50u + 20 * 116) << "the save ended whole";
-  EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1) << "no temporary file";
-  fs::remove_all(folder);
+  EXPECT_EQ(std::distance(fs::directory_iterator(file.parent_path()), fs::directory_iterator()), 1) << "no temporary file";
+  fs::remove_all(file.parent_path());
 }
 
 }  // namespace
