@@ -494,7 +494,8 @@ UInt64 CLibPCapInterface::QueueDroppedThrough(const SFlush& inFlush, bool inEnd)
   if (mDrain == nullptr || inFlush.watch == 0) {
     return GetQueueDroppedCount();
   }
-  return mDrainDroppedTotal + (inEnd ? mDrain->EndDropWatch(inFlush.watch) : mDrain->GetDropWatch(inFlush.watch));
+  return mDrainDroppedTotal +
+         (inEnd ? mDrain->EndDropWatch(inFlush.watch) : mDrain->GetDropWatch(inFlush.watch));
 }
 
 void CLibPCapInterface::EndFlushes() {

@@ -146,7 +146,7 @@ void CPacketRingDrain::CountDrop(const void* inBlock, unsigned long inByteCount)
   }
   for (SDropWatch& each : mWatches) {
     if (stamp <= each.through) {
-      ++each.counted;
+      ++each.total;
     }
   }
 }
@@ -161,7 +161,7 @@ UInt64 CPacketRingDrain::GetDropWatch(UInt64 inWatch) const {
   std::lock_guard<std::mutex> lock(mWatchMutex);
   for (const SDropWatch& each : mWatches) {
     if (each.number == inWatch) {
-      return each.counted;
+      return each.total;
     }
   }
   return 0;
@@ -174,9 +174,9 @@ UInt64 CPacketRingDrain::EndDropWatch(UInt64 inWatch) {
   if (found == mWatches.end()) {
     return 0;
   }
-  const UInt64 counted = found->counted;
+  const UInt64 total = found->total;
   mWatches.erase(found);
-  return counted;
+  return total;
 }
 
 void CPacketRingDrain::Publish() {

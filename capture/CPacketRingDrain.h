@@ -101,15 +101,15 @@ class CPacketRingDrain {
   std::atomic<std::size_t> mQueuedByteCount{0};  // changed under mMutex
   Batch mCurrent;  // the drain thread's own
   std::chrono::steady_clock::time_point mLastPublish;  // the drain thread's own
-  std::atomic<UInt64> mDropped{0};  // raised under mWatchMutex
+  std::atomic<UInt64> mDropped{0};                     // raised under mWatchMutex
   struct SDropWatch {
     UInt64 number;
     UInt64 through;  // microseconds since 1970
-    UInt64 counted;
+    UInt64 total;    // refused before the watch began, and counted since
   };
   mutable std::mutex mWatchMutex;
-  std::vector<SDropWatch> mWatches;  // guarded by mWatchMutex
-  UInt64 mLastWatch = 0;             // guarded by mWatchMutex
+  std::vector<SDropWatch> mWatches;    // guarded by mWatchMutex
+  UInt64 mLastWatch = 0;               // guarded by mWatchMutex
   std::atomic<UInt64> mPassWanted{0};  // raised under mMutex, read without it
   std::atomic<UInt64> mPassDone{0};
 };
