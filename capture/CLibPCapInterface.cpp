@@ -50,7 +50,8 @@ CLibPCapInterface::CLibPCapInterface(const std::string& inDeviceName,
                                      const AuthorizationOpaqueRef* inAuthorization)
     : mDeviceName(inDeviceName),
       mToolName(UFileLocator::PacketCaptureToolName()),
-      mAuthorization(inAuthorization) {
+      mAuthorization(inAuthorization),
+      mQueueLimit(CPacketRingDrain::kMaxQueuedByteCount) {
   if (inAuthorization == nullptr) {
     ULog4Cpp::ThrowNull("inAuthorization", PP_FAIL_WHERE__);
   }
@@ -357,7 +358,10 @@ void CLibPCapInterface::FlushThrough(UInt64 inTimeStamp) {
   }
   const bool first = std::none_of(mFlushes.begin(), mFlushes.end(),
                                   [](const SFlush& each) { return each.state == SFlush::kAsked; });
-  mFlushes.push_back(SFlush{inTimeStamp, micros, SFlush::kQueued, 0, 0, 0});
+  // The drain's refusals count from now: those so far, and later ones of frames stamped
+  // up to the request.
+  const UInt64 watch = mDrain != nullptr ? mDrain->BeginDropWatch(micros) : 0;
+  mFlushes.push_back(SFlush{inTimeStamp, micros, SFlush::kQueued, 0, 0, 0, 0, watch});
   mProgressTicks = TickCount();
   // One request at a time: a later one waits for the delivery of the one before.
   if (first) {
@@ -446,8 +450,10 @@ void CLibPCapInterface::TakeDelivered(UInt64 inMicroseconds, UInt64 inToolDroppe
                                 " that was not asked for");
     return;
   }
-  // The drops of the tools before this one, and of the drain, all came before.
-  asked->dropped = (mToolDroppedTotal - mLastToolDropped) + inToolDroppedThrough + GetQueueDroppedCount();
+  // The drops of the tools before this one came before; the drain's pass below may yet
+  // refuse frames stamped before the record, which the flush counts once it is done.
+  asked->toolDropped = (mToolDroppedTotal - mLastToolDropped) + inToolDroppedThrough;
+  asked->dropped = asked->toolDropped + QueueDroppedThrough(*asked, false);
   timeval time{};
   time.tv_sec = time_t(inMicroseconds / 1000000);
   time.tv_usec = suseconds_t(inMicroseconds % 1000000);
@@ -474,6 +480,7 @@ void CLibPCapInterface::CompleteFlush() {
       DeliverDrainedPackets();
     }
     delivered = true;
+    each.dropped = each.toolDropped + QueueDroppedThrough(each, true);
     each.state = SFlush::kDone;
     mFlushedThrough = std::max(mFlushedThrough, each.flushedTo);
   }
@@ -482,13 +489,24 @@ void CLibPCapInterface::CompleteFlush() {
   }
 }
 
+UInt64 CLibPCapInterface::QueueDroppedThrough(const SFlush& inFlush, bool inEnd) {
+  // A flush asked before the drain began (none is) counts all the drain refused.
+  if (mDrain == nullptr || inFlush.watch == 0) {
+    return GetQueueDroppedCount();
+  }
+  return mDrainDroppedTotal +
+         (inEnd ? mDrain->EndDropWatch(inFlush.watch) : mDrain->GetDropWatch(inFlush.watch));
+}
+
 void CLibPCapInterface::EndFlushes() {
   // Everything the ring held has gone to the handlers by now.
   for (SFlush& each : mFlushes) {
     if (each.state == SFlush::kDelivered) {
+      each.dropped = each.toolDropped + QueueDroppedThrough(each, true);
       each.state = SFlush::kDone;
       mFlushedThrough = std::max(mFlushedThrough, each.flushedTo);
     } else if (each.state == SFlush::kQueued || each.state == SFlush::kAsked) {
+      QueueDroppedThrough(each, true);
       each.state = SFlush::kCutShort;
       gLibPCapInterfaceLog->warn(
           "the collection ended before the capture tool had handed over every frame up to " +
@@ -564,7 +582,7 @@ bool CLibPCapInterface::PollToolLaunch() {
       break;
   }
   mToolLaunched = true;
-  mDrain = std::make_unique<CPacketRingDrain>(mCaptureCommunicator->GetPacketBuffer());
+  mDrain = std::make_unique<CPacketRingDrain>(mCaptureCommunicator->GetPacketBuffer(), mQueueLimit);
   mDrain->Start();
   return true;
 }

@@ -76,6 +76,8 @@ class CLibPCapInterface : public CInterface {
 
   // The capture tool's program name (a stand-in for tests).
   void SetToolName(const std::string& inToolName) { mToolName = inToolName; }
+  // The byte limit of the drain's queue, from the next drain on (a small one for tests).
+  void SetQueueLimit(std::size_t inByteCount) { mQueueLimit = inByteCount; }
   // The text the user was shown when the capture last ended by itself; empty before.
   const std::string& GetEndText() const { return mEndText; }
   UInt64 GetDroppedPacketCount() const override { return mLastDroppedCount; }
@@ -232,6 +234,7 @@ class CLibPCapInterface : public CInterface {
   WatchdogTimer mWatchdogRunnable{*this};
   std::unique_ptr<CTimeManagerTask> mWatchdogTask;
   std::unique_ptr<CPacketRingDrain> mDrain;
+  std::size_t mQueueLimit;
   UInt64 mLastDroppedCount = 0;
   // Delivery: the time (CTimeStamp) through which every frame has gone to the handlers.
   UInt64 mFlushedThrough = 0;
@@ -245,10 +248,15 @@ class CLibPCapInterface : public CInterface {
     UInt64 flushedTo;  // the request's time (CTimeStamp), once delivered
     UInt64 dropped;    // GetDroppedPacketCount's count up to the request, once delivered
     UInt64 pass;       // the drain's pass that gathers the frames before the record
+    UInt64 toolDropped;  // the tools' drops up to the request, once delivered
+    UInt64 watch;        // the drain's count of refused frames stamped up to the request
   };
   static constexpr std::size_t kFlushRecords = 32;
   std::vector<SFlush> mFlushes;
   const SFlush* FindFlush(UInt64 inTimeStamp) const;
+  // The drain's refusals of frames stamped up to the flush's request; with inEnd, the
+  // count is final and the drain stops counting for it.
+  UInt64 QueueDroppedThrough(const SFlush& inFlush, bool inEnd);
   // The tick the tool was last asked, or last gave something.
   UInt32 mProgressTicks = 0;
   // The tick the timer last looked at the rings.

@@ -98,9 +98,7 @@ std::size_t CPacketRingDrain::DrainOnce() {
     // The queue only grows on this thread, so the bound read without the lock is safe.
     if (mQueuedByteCount.load(std::memory_order_relaxed) + mCurrent.size() + count + 4 >
         mMaxQueuedByteCount) {
-      if (mDropped.fetch_add(1, std::memory_order_relaxed) == 0) {
-        gPacketRingDrainLog->warn("packets are arriving faster than they are handled; dropping");
-      }
+      CountDrop(block, count);
     } else {
       // A block that does not fit the batch's room starts the next batch: a batch never
       // grows, so its bytes are never copied again.
@@ -132,6 +130,53 @@ std::size_t CPacketRingDrain::DrainOnce() {
     Publish();
   }
   return drained;
+}
+
+void CPacketRingDrain::CountDrop(const void* inBlock, unsigned long inByteCount) {
+  UInt64 stamp = 0;
+  if (inByteCount >= 8) {
+    UInt32 words[2];
+    std::memcpy(words, inBlock, sizeof words);
+    stamp = UInt64(words[0]) * 1000000u + words[1];
+  }
+  // Counted and watched under one lock: a watch begun meanwhile counts the block once.
+  std::lock_guard<std::mutex> lock(mWatchMutex);
+  if (mDropped.fetch_add(1, std::memory_order_relaxed) == 0) {
+    gPacketRingDrainLog->warn("packets are arriving faster than they are handled; dropping");
+  }
+  for (SDropWatch& each : mWatches) {
+    if (stamp <= each.through) {
+      ++each.total;
+    }
+  }
+}
+
+UInt64 CPacketRingDrain::BeginDropWatch(UInt64 inThroughMicros) {
+  std::lock_guard<std::mutex> lock(mWatchMutex);
+  mWatches.push_back(SDropWatch{++mLastWatch, inThroughMicros, mDropped.load(std::memory_order_relaxed)});
+  return mLastWatch;
+}
+
+UInt64 CPacketRingDrain::GetDropWatch(UInt64 inWatch) const {
+  std::lock_guard<std::mutex> lock(mWatchMutex);
+  for (const SDropWatch& each : mWatches) {
+    if (each.number == inWatch) {
+      return each.total;
+    }
+  }
+  return 0;
+}
+
+UInt64 CPacketRingDrain::EndDropWatch(UInt64 inWatch) {
+  std::lock_guard<std::mutex> lock(mWatchMutex);
+  const auto found = std::find_if(mWatches.begin(), mWatches.end(),
+                                  [&](const SDropWatch& each) { return each.number == inWatch; });
+  if (found == mWatches.end()) {
+    return 0;
+  }
+  const UInt64 total = found->total;
+  mWatches.erase(found);
+  return total;
 }
 
 void CPacketRingDrain::Publish() {

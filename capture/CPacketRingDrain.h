@@ -67,6 +67,16 @@ class CPacketRingDrain {
   // Blocks refused because the queue was full, since the drain was made.
   UInt64 GetDroppedCount() const { return mDropped.load(std::memory_order_relaxed); }
 
+  // Counts the refused blocks stamped at or before inThroughMicros (microseconds since
+  // 1970, from the seconds and microseconds words a block starts with; a block too short
+  // to hold them counts as stamped before): those refused so far, which came before, and
+  // from now on those whose stamp is not later. The watch's number.
+  UInt64 BeginDropWatch(UInt64 inThroughMicros);
+  // The refused blocks the watch has counted so far.
+  UInt64 GetDropWatch(UInt64 inWatch) const;
+  // The same, and the watch ends.
+  UInt64 EndDropWatch(UInt64 inWatch);
+
   // Calls inVisit(bytes, byteCount) for every block of a batch; a record that claims more
   // bytes than the batch holds ends the walk.
   template <typename Visit>
@@ -77,6 +87,8 @@ class CPacketRingDrain {
   // Empties the ring once; the ring bytes it took.
   std::size_t DrainOnce();
   void Publish();
+  // A block refused: counted, and by the watches whose time it precedes.
+  void CountDrop(const void* inBlock, unsigned long inByteCount);
 
   CRingBufferContiguous& mRing;
   const std::size_t mMaxQueuedByteCount;
@@ -89,7 +101,15 @@ class CPacketRingDrain {
   std::atomic<std::size_t> mQueuedByteCount{0};  // changed under mMutex
   Batch mCurrent;  // the drain thread's own
   std::chrono::steady_clock::time_point mLastPublish;  // the drain thread's own
-  std::atomic<UInt64> mDropped{0};
+  std::atomic<UInt64> mDropped{0};                     // raised under mWatchMutex
+  struct SDropWatch {
+    UInt64 number;
+    UInt64 through;  // microseconds since 1970
+    UInt64 total;    // refused before the watch began, and counted since
+  };
+  mutable std::mutex mWatchMutex;
+  std::vector<SDropWatch> mWatches;    // guarded by mWatchMutex
+  UInt64 mLastWatch = 0;               // guarded by mWatchMutex
   std::atomic<UInt64> mPassWanted{0};  // raised under mMutex, read without it
   std::atomic<UInt64> mPassDone{0};
 };

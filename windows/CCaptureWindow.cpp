@@ -178,6 +178,7 @@ void CCaptureWindow::FinishCreateSelf() {
   if (mPacketBufferView == nullptr) ULog4Cpp::ThrowNull("mPacketBufferView", PP_FAIL_WHERE__);
   SetLatentSub(mPacketBufferView);
   AddListener(mPacketBufferView);
+  mPacketBufferView->SetBeforeSave([this] { return EndSavesBeforeSaveAs(); });
 
   mFilterChecklist = dynamic_cast<CCaptureFilterChecklist*>(FindPaneByID(kFilterChecklist));
   if (mFilterChecklist == nullptr) ULog4Cpp::ThrowNull("mFilterChecklist", PP_FAIL_WHERE__);
@@ -504,6 +505,20 @@ void CCaptureWindow::HandleFullBuffer() {
   // The view counts every row before the buffer is emptied.
   BroadcastMessage(CPacketBufferView::msg_Wrap, this);
   mBuffer->WrapBuffer();
+}
+
+bool CCaptureWindow::EndSavesBeforeSaveAs() {
+  // A save that has ended is taken up and the buffer wrapped: its packets are in the save
+  // file, not in the window.
+  if (!FinishSave(true)) return false;
+  // After a stop, the full buffers that packets wait behind are saved first, as the idle
+  // turns would save them.
+  while (mSaveToDisk && mBuffer != nullptr && !IsCapturing() && mBuffer->IsBufferFull() &&
+         HasPacketsPastFullBuffer()) {
+    HandleFullBuffer();
+    if (!FinishSave(true)) return false;
+  }
+  return true;
 }
 
 void CCaptureWindow::WaitForSave() {

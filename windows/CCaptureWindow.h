@@ -165,6 +165,9 @@ class CCaptureWindow : public LWindow,
   // CHandlePacketBuffer::kWriteWaitBound: false when the save still runs then (a save that
   // runs that long says "Saving…" in the window until it ends).
   bool FinishSave(bool inWait);
+  // Before a Save As: ends the full buffers' saves to the save file that the window's
+  // packets wait on; false when one has not ended within its bound.
+  bool EndSavesBeforeSaveAs();
   // The window lets go of its buffer while a save of it still runs: the save is left to
   // end on its own and the user is told it did not finish.
   void LetGoOfSave();

@@ -383,7 +383,7 @@ bool CPacketBufferView::SaveBuffer(const FSSpec& inFile, OSErr* outError) {
     // fails leaves no file of its own, and the file that was there as it was. The full
     // buffer's save to the save file must end first; a disk that does not answer does not
     // hold the window longer than the bound.
-    if (!capture->WaitForWrite(CHandlePacketBuffer::kWriteWaitBound)) {
+    if (!EndWritesBeforeSave()) {
       err = fBsyErr;
     } else {
       LFile file(inFile);
@@ -422,6 +422,12 @@ void CPacketBufferView::DoSaveAs() {
   SaveBufferOrSayWhy(file);
 }
 
+bool CPacketBufferView::EndWritesBeforeSave() {
+  if (mBeforeSave) return mBeforeSave();
+  auto* capture = dynamic_cast<CHandlePacketBuffer*>(mPacketBuffer);
+  return capture == nullptr || capture->WaitForWrite(CHandlePacketBuffer::kWriteWaitBound);
+}
+
 void CPacketBufferView::ReleaseSaves() {
   mSavesHeld = false;
   for (const FSSpec& file : std::exchange(mWaitingSaveFiles, {})) SaveBufferOrSayWhy(file);
@@ -429,7 +435,7 @@ void CPacketBufferView::ReleaseSaves() {
 
 void CPacketBufferView::SaveBufferOrSayWhy(const FSSpec& inFile) {
   auto* capture = dynamic_cast<CHandlePacketBuffer*>(mPacketBuffer);
-  if (capture != nullptr && !capture->WaitForWrite(CHandlePacketBuffer::kWriteWaitBound)) {
+  if (capture != nullptr && !EndWritesBeforeSave()) {
     std::string text(1, '\xD2');
     text.append(reinterpret_cast<const char*>(inFile.name + 1), inFile.name[0]);
     text.append(

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <vector>
 
 #include "notify/CMessageLog.h"
@@ -120,6 +121,11 @@ class CPacketBufferView : public LView, public LListener, public LPeriodical, pu
   // Ends the hold and writes every Save As that waited for it, in the order chosen.
   void ReleaseSaves();
   bool IsSaveWaiting() const { return !mWaitingSaveFiles.empty(); }
+  // What must end before the buffer is written to a file the user chose; false when it
+  // has not ended within its bound. The capture window takes up a full buffer's save to
+  // its save file there and wraps the buffer, so that no packet is in both files. Without
+  // one, a full buffer's save is waited for.
+  void SetBeforeSave(std::function<bool()> inBeforeSave) { mBeforeSave = std::move(inBeforeSave); }
 
   bool IsApplyPluginCommand(CommandT inCommand) const;
   void DoApplyPluginCommand(CommandT inCommand);
@@ -133,6 +139,7 @@ class CPacketBufferView : public LView, public LListener, public LPeriodical, pu
  private:
   // Saves the buffer to a file the user chose; a failure is an alert.
   void SaveBufferOrSayWhy(const FSSpec& inFile);
+  bool EndWritesBeforeSave();
   void ResetStatistics();
   void RemoveAllRows();
   void ShowFigures();
@@ -159,4 +166,5 @@ class CPacketBufferView : public LView, public LListener, public LPeriodical, pu
   // Saves are held, and the file of a Save As that waits for the release.
   bool mSavesHeld = false;
   std::vector<FSSpec> mWaitingSaveFiles;
+  std::function<bool()> mBeforeSave;
 };

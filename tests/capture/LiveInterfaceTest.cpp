@@ -1049,6 +1049,81 @@ TEST_F(LiveCaptureEnds, EachFlushCountsOnlyTheDropsUpToItsOwnTime) {
   EXPECT_TRUE(Shown().empty());
 }
 
+// Frames stamped before a stop that the drain's full queue refuses count in that stop's
+// flush, whether refused before the tool's delivered record was read or in the pass after
+// it; frames stamped after the stop count in the total only. The stand-in tool writes
+// nothing: the test writes its frames and its record into the shared rings.
+TEST_F(LiveCaptureEnds, QueueRefusalsCountInTheFlushWhoseTimeTheyPrecede) {
+  ::setenv("TOOLMIMIC_MODE", "mute", 1);
+  mAdapter = std::make_unique<CLibPCapInterface>(mCaptureEnd, mAuthorization);
+  mAdapter->SetToolName("Toolmimic");
+  // 16 of the test's 1,020-byte records fit; nothing is taken from the queue unpumped.
+  constexpr std::size_t kLimit = 16384;
+  constexpr UInt64 kAccepted = kLimit / (4 + 16 + 1000);
+  mAdapter->SetQueueLimit(kLimit);
+  mAdapter->AddPacketHandler(&mHandler);
+  mAdapter->Open();
+  mAdapter->StartCollection();
+  const auto micros = [] {
+    timeval now{};
+    ::gettimeofday(&now, nullptr);
+    return UInt64(now.tv_sec) * 1000000u + UInt64(now.tv_usec);
+  };
+  const auto stamp = [] {
+    timeval now{};
+    ::gettimeofday(&now, nullptr);
+    return CTimeStamp::TimevalToTimestamp(now);
+  };
+  // Until the tool has reported, every time counts as flushed.
+  const auto launch = Clock::now();
+  while (mAdapter->HasFlushedThrough(stamp()) && Clock::now() - launch < std::chrono::seconds(10)) {
+    Pump(0.05);
+  }
+  ::unsetenv("TOOLMIMIC_MODE");
+  ASSERT_FALSE(mAdapter->HasFlushedThrough(stamp())) << "the stand-in tool did not report";
+  CCaptureToolMemory& memory = mAdapter->GetCaptureToolCommunicator().GetMemory();
+  CRingBufferContiguous& packets = memory.GetPacketBuffer();
+  const auto write = [&](UInt64 inMicros, int inCount) {
+    for (int i = 0; i < inCount; ++i) {
+      const SPcapBlockHeader header{UInt32(inMicros / 1000000), UInt32(inMicros % 1000000), 1000, 1000};
+      CRingBufferContiguous::StWriteBuffer block(packets, sizeof header + 1000);
+      ASSERT_NE(block.get(), nullptr);
+      std::memset(block.get(), 0, sizeof header + 1000);
+      std::memcpy(block.get(), &header, sizeof header);
+    }
+  };
+  const auto refusedReach = [&](UInt64 inCount) {
+    const auto end = Clock::now() + std::chrono::seconds(10);
+    while (mAdapter->GetQueueDroppedCount() < inCount && Clock::now() < end) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return mAdapter->GetQueueDroppedCount() == inCount;
+  };
+
+  const UInt64 before = micros();
+  const UInt64 stop = stamp();
+  mAdapter->FlushThrough(stop);
+  const UInt64 after = micros() + 1000000;
+  // Refused before the record is read: 14 frames from before the stop.
+  write(before, int(kAccepted) + 14);
+  ASSERT_TRUE(refusedReach(14));
+  ASSERT_TRUE(SToolStatus::Delivered(micros()).Write(memory.GetCaptureFeedbackBuffer()));
+  EXPECT_TRUE(mAdapter->DrainFeedbackBuffer(memory.GetCaptureFeedbackBuffer()));
+  // Refused after it: 20 frames from before the stop and 40 from after it.
+  write(before, 20);
+  write(after, 40);
+  ASSERT_TRUE(refusedReach(74));
+  const auto asked = Clock::now();
+  while (!mAdapter->HasFlushedThrough(stop) && Clock::now() - asked < std::chrono::seconds(10)) {
+    Pump(0.01);
+  }
+  ASSERT_TRUE(mAdapter->HasFlushedThrough(stop));
+  EXPECT_EQ(mAdapter->GetDroppedThrough(stop), 34u);
+  EXPECT_EQ(mAdapter->GetDroppedPacketCount(), 74u);
+  std::lock_guard<std::mutex> lock(mMutex);
+  EXPECT_EQ(mLog.size(), kAccepted);
+}
+
 TEST_F(LiveCaptureEnds, AToolThatNeverOpensItsPipeHoldsNothingUp) {
   ::setenv("TOOLMIMIC_MODE", "mute", 1);
   StartAdapter(mCaptureEnd, "Toolmimic");

@@ -170,6 +170,51 @@ TEST(PacketRingDrain, APassAndTheStopLeaveNoBlockBehind) {
   EXPECT_EQ(taken, written);
 }
 
+// A watch counts the refusals made before it began and, from then on, those of blocks
+// stamped up to its time (a block too short for a stamp precedes every time); the count
+// is kept until the watch ends.
+TEST(PacketRingDrain, AWatchCountsTheRefusalsStampedUpToItsTime) {
+  TestRing ring(64 * 1024);
+  // 39 records of 104 bytes fill it, with too little room left for even a 4-byte block.
+  constexpr std::size_t kLimit = 39 * 104 + 7;
+  CPacketRingDrain drain(ring.ring, kLimit);
+  drain.Start();
+  // Blocks of 100 bytes starting with their time in seconds and microseconds.
+  const auto write = [&](UInt32 inSeconds, int inCount, std::size_t inBytes = 100) {
+    for (int i = 0; i < inCount; ++i) {
+      std::vector<UInt8> block(inBytes, 0);
+      const UInt32 stamp[2] = {inSeconds, 999999};
+      std::memcpy(block.data(), stamp, std::min(sizeof stamp, inBytes));
+      CRingBufferContiguous::StWriteBuffer p(ring.ring, block.size());
+      ASSERT_NE(p.get(), nullptr);
+      std::memcpy(p.get(), block.data(), block.size());
+    }
+  };
+  const auto droppedReach = [&](UInt64 inCount) {
+    const auto end = Clock::now() + std::chrono::seconds(10);
+    while (drain.GetDroppedCount() < inCount && Clock::now() < end) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return drain.GetDroppedCount() == inCount;
+  };
+  constexpr int kKept = int(kLimit / 104);
+  write(5, kKept + 11);
+  ASSERT_TRUE(droppedReach(11));
+  const UInt64 early = drain.BeginDropWatch(10ull * 1000000 + 999999);
+  const UInt64 late = drain.BeginDropWatch(20ull * 1000000);
+  write(10, 5);
+  write(15, 7);
+  write(30, 3);
+  write(0, 2, 4);
+  ASSERT_TRUE(droppedReach(11 + 17));
+  EXPECT_EQ(drain.GetDropWatch(early), 11u + 5 + 2);
+  EXPECT_EQ(drain.EndDropWatch(late), 11u + 5 + 7 + 2);
+  write(10, 4);
+  ASSERT_TRUE(droppedReach(11 + 17 + 4));
+  EXPECT_EQ(drain.EndDropWatch(early), 11u + 5 + 2 + 4);
+  drain.Stop();
+}
+
 // A batch whose last record claims more bytes than are left yields the whole records only.
 TEST(PacketRingDrain, ForEachBlockStopsAtATruncatedRecord) {
   CPacketRingDrain::Batch batch;

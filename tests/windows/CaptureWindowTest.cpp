@@ -2246,6 +2246,36 @@ TEST_F(CaptureWindowTest, AfterStopTheFullBuffersBehindAHeldSaveAreSavedAndTheLa
   CloseWindow();
 }
 
+// A Save As once a full buffer's save to the save file has ended, before an idle turn took
+// it up and wrapped the buffer, writes what the window holds after the wrap: no packet is
+// in both files, and together they hold every packet.
+TEST_F(CaptureWindowTest, ASaveAsAfterAFullBuffersSaveHoldsNoneOfItsPackets) {
+  HeldSaveWrites hold;
+  hold.Hold();
+  const std::string path = Scratch("full.pkt");
+  const std::string as = Scratch("as.pkt");
+  OpenWindow(16 * 1024);
+  window->SetSaveOptions(true, true, SpecOf(path), 10485760, false);
+  window->ObeyCommand(CCaptureWindow::cmd_StartStop, nullptr);
+  int received = 0;
+  for (; !buffer->IsBufferFull(); ++received) Receive(1);
+  const int perBuffer = buffer->GetPacketCount();
+  Turn();
+  ASSERT_TRUE(window->IsSaving());
+  Receive(perBuffer / 2);
+  received += perBuffer / 2;
+  window->ObeyCommand(CCaptureWindow::cmd_StartStop, nullptr);
+  hold.Release();
+  buffer->WaitForWrite();
+  NavTesting::ScriptChoice(as);
+  ASSERT_TRUE(View().ObeyCommand(cmd_SaveAs, nullptr));
+  EXPECT_EQ(SavedCount(path), perBuffer);
+  EXPECT_EQ(SavedCount(as), received - perBuffer);
+  EXPECT_FALSE(window->IsSaving());
+  EXPECT_EQ(buffer->GetPacketCount(), received - perBuffer);
+  CloseWindow();
+}
+
 // A window that lets go of a save that hangs (it closes over it) sees its buffer emptied:
 // the view lets go of its rows first, so that nothing asks the emptied buffer for them,
 // and the packets seen stay as many as before.
