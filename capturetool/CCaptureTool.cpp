@@ -575,7 +575,6 @@ void CCaptureTool::TakeFrameGap(UInt64 inPrevious, UInt64 inStamp) {
       ioTo = inStamp;
     }
   };
-  mRecentStamps[mFramesRead % kRecentFrames] = inStamp;
   if (mTailAwaits && mFramesRead == mTailAfter + 1) {
     TakeTailVerdict(inStamp);
   }
@@ -635,19 +634,11 @@ CCaptureTool::SDropSpan CCaptureTool::Placed(const SDropSpan& inSpan) const {
     placed.from = gapFrom;
     placed.to = gapTo;
   } else if (readCount >= 2 && inSpan.firstStamp != 0 && last > inSpan.firstStamp) {
-    // The tail: the drops came at the rate of the frames just before them (the latest
-    // kRecentFrames of the span, or all of it when those are no longer at hand).
-    const UInt32 lastFrame = allRead ? inSpan.afterFrame : mFramesRead;
-    const UInt32 back = std::min<UInt32>(readCount - 1, kRecentFrames - 1);
-    UInt64 from = inSpan.firstStamp;
-    UInt32 intervals = readCount - 1;
-    if (mFramesRead - (lastFrame - back) < kRecentFrames) {
-      from = mRecentStamps[(lastFrame - back) % kRecentFrames];
-      intervals = back;
-    }
-    const long double perFrame = last > from
-                                     ? (long double)(last - from) / (long double)intervals
-                                     : (long double)(last - inSpan.firstStamp) / (long double)(readCount - 1);
+    // The tail: the drops came at the rate the buffer took the span's frames at. Those all
+    // came in the same stretch without a look (a held tool), so their count over their
+    // stamps' stretch is the best rate: the last few of them may be a jittery sender's
+    // burst.
+    const long double perFrame = (long double)(last - inSpan.firstStamp) / (long double)(readCount - 1);
     const long double lasted = perFrame * (long double)inSpan.count;
     if (lasted < (long double)(placed.to - placed.from)) {
       placed.to = placed.from + UInt64(lasted + 0.5L);

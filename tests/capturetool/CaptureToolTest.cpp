@@ -412,6 +412,42 @@ TEST_F(CaptureToolFixture, TheDeliveredRecordCountsOnlyTheDropsUpToTheRequest) {
   }
 }
 
+// A tool held for a second while a jittery sender keeps its average rate: it stalls, then
+// catches up in a burst just before the device's buffer is full. The drops that follow,
+// until the traffic ends during the hold, come at the rate of every frame the buffer took
+// in the hold, not at the burst's.
+TEST_F(CaptureToolFixture, DropsAfterAHoldComeAtTheRateOfEveryFrameTakenInIt) {
+  const UInt64 base = 1600000000ull * 1000000;
+  FrameAt(base - 1000);
+  tool->NoteDeviceDropSpan(0, tool->GetFramesRead(), base);
+  const UInt64 before = tool->GetDeviceDropCount() + tool->GetRingFullCount();
+  ASSERT_EQ(tool->DropsThrough(base), before);
+  // 3000 frames 200 µs apart, a stall, 2000 frames 5 µs apart up to 1 s: one every 200 µs
+  // in all. The 2000 drops at that rate last 0.4 s; the traffic ends then, and the tool
+  // looks again at 2 s.
+  constexpr UInt32 kTaken = 5000;
+  constexpr UInt32 kDropped = 2000;
+  const auto stampOf = [&](UInt32 i) {
+    return i <= 3000 ? base + 200 * UInt64(i) : base + 1000000 - 5 * UInt64(kTaken - i);
+  };
+  const UInt32 read = tool->GetFramesRead();
+  tool->AddDeviceDrops(UInt32(tool->GetDeviceDropCount()) + kDropped);
+  tool->NoteDeviceDropSpan(kDropped, read + kTaken, base + 2000000);
+  for (UInt32 i = 1; i <= kTaken; ++i) FrameAt(stampOf(i));
+  // The buffer took nothing since: the traffic had ended.
+  tool->NoteDeviceDropSpan(0, tool->GetFramesRead(), base + 2100000);
+  const struct {
+    UInt64 after;  // since the hold began
+    UInt64 through;
+  } cases[] = {
+      {900000, 0}, {1000000, 0}, {1100000, 500}, {1300000, 1500}, {1400000, 2000}, {1900000, 2000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.after);
+    EXPECT_EQ(tool->DropsThrough(base + c.after), before + c.through);
+  }
+}
+
 // Frames refused by a full packet ring count at their own stamps: drops far apart in time
 // stay apart, so a request between them counts only those before it.
 TEST_F(CaptureToolFixture, RingDropsFarApartCountOnEitherSideOfTheRequest) {
