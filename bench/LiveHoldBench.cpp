@@ -232,6 +232,16 @@ class Sender {
   std::thread mThread;
 };
 
+// The machine's load average over the last minute, as /proc/loadavg gives it.
+double LoadAverage() {
+  double load = -1;
+  if (FILE* f = std::fopen("/proc/loadavg", "r")) {
+    if (std::fscanf(f, "%lf", &load) != 1) load = -1;
+    std::fclose(f);
+  }
+  return load;
+}
+
 void Pump(Clock::time_point until) {
   while (Clock::now() < until) {
     EventRecord event;
@@ -338,25 +348,34 @@ int main(int argc, char** argv) {
   AuthorizationRef authorization = CLibPCapInterfaceInfo::FetchAuthorizationRef();
   const std::string file = (std::filesystem::temp_directory_path() / ("LiveHoldBench-" + std::to_string(::getpid()) + ".pcap")).string();
 
-  std::printf("%zu-byte frames at %.0f/s; device buffer %d KiB (ours), 65536 KiB (tcpdump)\n", kFrameLength,
-              kPerSecond, CCaptureTool::DeviceBufferByteCount(CCaptureTool::LinkMegabitsPerSecond(captureEnd)) / 1024);
+  std::printf("%zu-byte frames at %.0f/s; device buffer %d KiB (ours), 65536 KiB (tcpdump); load average %.2f on "
+              "%ld cores\n",
+              kFrameLength, kPerSecond,
+              CCaptureTool::DeviceBufferByteCount(CCaptureTool::LinkMegabitsPerSecond(captureEnd)) / 1024,
+              LoadAverage(), ::sysconf(_SC_NPROCESSORS_ONLN));
   std::printf("times from the tool's stop, s; error = (kept + lost - tcpdump) / tcpdump; of drops = the same "
               "count over lost\n");
   std::printf("%-30s %5s %5s %5s | %8s %7s %8s %6s | %8s %8s %8s\n", "run", "hold", "S", "end", "kept", "lost",
               "tcpdump", "tdrop", "error", "of drops", "flush ms");
+  // Prints a run; its error and its error over the drops (0 without a reference).
+  struct SError {
+    double ofAll = 0, ofDrops = 0;
+  };
   const auto print = [](const SPlan& plan, const SResult& r) {
     const double diff = double(r.kept + r.lost) - double(r.tcpdump);
-    const double error = r.tcpdump ? diff / double(r.tcpdump) : 0;
+    SError error;
+    error.ofAll = r.tcpdump ? diff / double(r.tcpdump) : 0;
+    error.ofDrops = r.lost ? diff / double(r.lost) : 0;
     char ofDrops[16] = "-";
-    if (r.lost) std::snprintf(ofDrops, sizeof ofDrops, "%+.2f%%", 100 * diff / double(r.lost));
+    if (r.lost) std::snprintf(ofDrops, sizeof ofDrops, "%+.2f%%", 100 * error.ofDrops);
     char end[16] = "on";
     if (plan.endAt > 0) std::snprintf(end, sizeof end, "%.2f", plan.endAt);
     std::printf("%-30s %5.2f %5.2f %5s | %8llu %7llu %8llu %6lu | %+7.3f%% %8s %8.0f%s\n", plan.name, plan.hold,
                 plan.stopAt, end, (unsigned long long)r.kept, (unsigned long long)r.lost,
-                (unsigned long long)r.tcpdump, r.tcpdumpDropped, 100 * error, ofDrops, r.flushMs,
+                (unsigned long long)r.tcpdump, r.tcpdumpDropped, 100 * error.ofAll, ofDrops, r.flushMs,
                 r.tcpdumpDropped ? "  (tcpdump dropped: no reference)" : "");
     std::fflush(stdout);
-    return r.tcpdumpDropped ? 0.0 : error;
+    return r.tcpdumpDropped ? SError{} : error;
   };
 
   // How long the buffer takes to fill: the traffic goes on through a 3 s hold.
@@ -379,16 +398,22 @@ int main(int argc, char** argv) {
       {"ends just before S", 2.3, at(0.3), at(0.25)},
       {"ends before the fill", 1.5, 1.2, std::min(1.0, at(-0.2))},
   };
-  double worst = 0, worstEnded = 0, worstWentOn = 0;
+  // The worst errors, of all and over the drops, of runs whose traffic went on [0] and
+  // ended during the hold [1].
+  SError worst[2];
   for (int round = 0; round < rounds; ++round) {
     for (const SPlan& plan : plans) {
-      const double error = print(plan, RunOnce(captureEnd, sendEnd, plan, authorization, file));
-      worst = std::max(worst, std::fabs(error));
-      (plan.endAt > 0 ? worstEnded : worstWentOn) = std::max(plan.endAt > 0 ? worstEnded : worstWentOn, std::fabs(error));
+      const SError error = print(plan, RunOnce(captureEnd, sendEnd, plan, authorization, file));
+      SError& kind = worst[plan.endAt > 0 ? 1 : 0];
+      kind.ofAll = std::max(kind.ofAll, std::fabs(error.ofAll));
+      kind.ofDrops = std::max(kind.ofDrops, std::fabs(error.ofDrops));
     }
   }
-  std::printf("worst error: %.3f%% (traffic ended during the hold %.3f%%, went on %.3f%%)\n", 100 * worst,
-              100 * worstEnded, 100 * worstWentOn);
+  std::printf("worst error: %.3f%% (%.2f%% of the drops); traffic ended during the hold %.3f%% (%.2f%%), went on "
+              "%.3f%% (%.2f%%); load average %.2f\n",
+              100 * std::max(worst[0].ofAll, worst[1].ofAll), 100 * std::max(worst[0].ofDrops, worst[1].ofDrops),
+              100 * worst[1].ofAll, 100 * worst[1].ofDrops, 100 * worst[0].ofAll, 100 * worst[0].ofDrops,
+              LoadAverage());
   AuthorizationFree(authorization, kAuthorizationFlagDefaults);
   return 0;
 }
