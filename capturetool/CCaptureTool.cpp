@@ -575,6 +575,9 @@ void CCaptureTool::TakeFrameGap(UInt64 inPrevious, UInt64 inStamp) {
       ioTo = inStamp;
     }
   };
+  if (mFramesRead % kRateSampleFrames == 0) {
+    mRateSamples[(mFramesRead / kRateSampleFrames) % kRateSamples] = inStamp;
+  }
   if (mTailAwaits && mFramesRead == mTailAfter + 1) {
     TakeTailVerdict(inStamp);
   }
@@ -634,11 +637,22 @@ CCaptureTool::SDropSpan CCaptureTool::Placed(const SDropSpan& inSpan) const {
     placed.from = gapFrom;
     placed.to = gapTo;
   } else if (readCount >= 2 && inSpan.firstStamp != 0 && last > inSpan.firstStamp) {
-    // The tail: the drops came at the rate the buffer took the span's frames at. Those all
-    // came in the same stretch without a look (a held tool), so their count over their
-    // stamps' stretch is the best rate: the last few of them may be a jittery sender's
-    // burst.
-    const long double perFrame = (long double)(last - inSpan.firstStamp) / (long double)(readCount - 1);
+    // The tail: the drops came at the rate the buffer took the span's frames at, over the
+    // latest kRateFrames of them (a long stretch, over which a sender's jitter evens out,
+    // while a rate that changed long before does not count), or all when fewer.
+    const UInt32 lastFrame = allRead ? inSpan.afterFrame : mFramesRead;
+    UInt64 from = inSpan.firstStamp;
+    UInt32 intervals = readCount - 1;
+    constexpr UInt32 kWindow = kRateFrames - kRateSampleFrames;
+    if (intervals > kWindow) {
+      // The first sampled frame within the window, while its stamp is still kept.
+      const UInt32 frame = (lastFrame - kWindow + kRateSampleFrames - 1) & ~(kRateSampleFrames - 1);
+      if (mFramesRead - frame < kRateFrames && last > mRateSamples[(frame / kRateSampleFrames) % kRateSamples]) {
+        from = mRateSamples[(frame / kRateSampleFrames) % kRateSamples];
+        intervals = lastFrame - frame;
+      }
+    }
+    const long double perFrame = (long double)(last - from) / (long double)intervals;
     const long double lasted = perFrame * (long double)inSpan.count;
     if (lasted < (long double)(placed.to - placed.from)) {
       placed.to = placed.from + UInt64(lasted + 0.5L);
