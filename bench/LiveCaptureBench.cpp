@@ -177,14 +177,11 @@ double ProcessSeconds(pid_t pid) {
   return double(user + system) / double(::sysconf(_SC_CLK_TCK));
 }
 
-// The kernel buffer the capture tool asks for on the device, as it computes it.
+// The kernel buffer the capture tool asks for on the device, as it computes it: the link's
+// speed asked of the driver in this network namespace (its /sys/class/net files are those of
+// the namespace sysfs was mounted in, where the veth pair is not).
 int ToolBufferBytes(const std::string& device) {
-  long megabits = 0;
-  if (FILE* speed = std::fopen(("/sys/class/net/" + device + "/speed").c_str(), "r")) {
-    if (std::fscanf(speed, "%ld", &megabits) != 1 || megabits < 0) megabits = 0;
-    std::fclose(speed);
-  }
-  return CCaptureTool::DeviceBufferByteCount(megabits);
+  return CCaptureTool::DeviceBufferByteCount(CCaptureTool::LinkMegabitsPerSecond(device));
 }
 
 // Sends frames of one size at a steady rate: every millisecond the frames due so far, in

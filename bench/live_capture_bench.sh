@@ -5,11 +5,15 @@
 # 10 ms of the last frame sent, and ours must lose nothing; the sixth ("big, …") carries a
 # TCP transfer whose frames are longer than a packet record holds, and ours must count
 # (kept + lost) every frame tcpdump captures.
+# With "hold" in place of the seconds it runs the hold benchmark instead: the tool held
+# while the device's buffer drops frames, its stop's kept + lost against tcpdump's file,
+# rounds of ten runs each.
 # tcpdump is installed here, for the benchmark only.
-# Usage: bench/live_capture_bench.sh [build-folder] [seconds-per-size]
+# Usage: bench/live_capture_bench.sh [build-folder] [seconds-per-size | hold [rounds]]
 set -euo pipefail
 build=${1:-build-bench}
 seconds=${2:-3}
+rounds=${3:-1}
 
 if ! command -v tcpdump >/dev/null; then
   sudo=""
@@ -21,5 +25,9 @@ fi
 
 # The namespace and its links vanish with the benchmark; anything it started goes too.
 trap 'kill $(jobs -p) 2>/dev/null || true' EXIT INT TERM
-"$build/bench/LiveCaptureBench" "$seconds" &
+if [ "$seconds" = hold ]; then
+  "$build/bench/LiveHoldBench" "$rounds" &
+else
+  "$build/bench/LiveCaptureBench" "$seconds" &
+fi
 wait $!

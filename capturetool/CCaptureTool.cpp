@@ -575,7 +575,9 @@ void CCaptureTool::TakeFrameGap(UInt64 inPrevious, UInt64 inStamp) {
       ioTo = inStamp;
     }
   };
-  mRecentStamps[mFramesRead % kRecentFrames] = inStamp;
+  if (mFramesRead % kRateSampleFrames == 0) {
+    mRateSamples[(mFramesRead / kRateSampleFrames) % kRateSamples] = inStamp;
+  }
   if (mTailAwaits && mFramesRead == mTailAfter + 1) {
     TakeTailVerdict(inStamp);
   }
@@ -635,19 +637,22 @@ CCaptureTool::SDropSpan CCaptureTool::Placed(const SDropSpan& inSpan) const {
     placed.from = gapFrom;
     placed.to = gapTo;
   } else if (readCount >= 2 && inSpan.firstStamp != 0 && last > inSpan.firstStamp) {
-    // The tail: the drops came at the rate of the frames just before them (the latest
-    // kRecentFrames of the span, or all of it when those are no longer at hand).
+    // The tail: the drops came at the rate the buffer took the span's frames at, over the
+    // latest kRateFrames of them (a long stretch, over which a sender's jitter evens out,
+    // while a rate that changed long before does not count), or all when fewer.
     const UInt32 lastFrame = allRead ? inSpan.afterFrame : mFramesRead;
-    const UInt32 back = std::min<UInt32>(readCount - 1, kRecentFrames - 1);
     UInt64 from = inSpan.firstStamp;
     UInt32 intervals = readCount - 1;
-    if (mFramesRead - (lastFrame - back) < kRecentFrames) {
-      from = mRecentStamps[(lastFrame - back) % kRecentFrames];
-      intervals = back;
+    constexpr UInt32 kWindow = kRateFrames - kRateSampleFrames;
+    if (intervals > kWindow) {
+      // The first sampled frame within the window, while its stamp is still kept.
+      const UInt32 frame = (lastFrame - kWindow + kRateSampleFrames - 1) & ~(kRateSampleFrames - 1);
+      if (mFramesRead - frame < kRateFrames && last > mRateSamples[(frame / kRateSampleFrames) % kRateSamples]) {
+        from = mRateSamples[(frame / kRateSampleFrames) % kRateSamples];
+        intervals = lastFrame - frame;
+      }
     }
-    const long double perFrame = last > from
-                                     ? (long double)(last - from) / (long double)intervals
-                                     : (long double)(last - inSpan.firstStamp) / (long double)(readCount - 1);
+    const long double perFrame = (long double)(last - from) / (long double)intervals;
     const long double lasted = perFrame * (long double)inSpan.count;
     if (lasted < (long double)(placed.to - placed.from)) {
       placed.to = placed.from + UInt64(lasted + 0.5L);

@@ -213,9 +213,9 @@ class CCaptureTool {
   //   in a stretch where it took none: the longest gap between two of those frames (a gap
   //   has frames on both sides, so the drops fill it), or the tail after the last of them
   //   up to the look. The tail lasts as long as the drops took to come at the rate the
-  //   last of those frames came at (at most kRecentFrames of them: drops arrive as the
-  //   frames did just before the buffer was full), at most up to the look: traffic that
-  //   ended while the tool was held leaves no drops after it.
+  //   buffer took those frames at (the latest kRateFrames of them: a sender's jitter
+  //   evens out over so many), at most up to the look: traffic that ended while the tool
+  //   was held leaves no drops after it.
   //   Unless the buffer takes a frame within kTrafficWentOnMicroseconds of the look:
   //   then the traffic went on, and the drops fill the tail up to the look (the rate
   //   changed). A delivery whose request lies before such a look waits for that verdict
@@ -245,9 +245,12 @@ class CCaptureTool {
   static constexpr std::size_t kDropSpans = 256;
   static constexpr UInt64 kRingDropJoinMicroseconds = 10000;
   static constexpr UInt64 kTrafficWentOnMicroseconds = 50000;
-  // The stamps of the latest frames read, by frame number.
-  static constexpr UInt32 kRecentFrames = 1024;
-  std::array<UInt64, kRecentFrames> mRecentStamps{};
+  // The stamps of every kRateSampleFrames-th frame read, by frame number, over the latest
+  // kRateFrames frames: a tail's rate is taken from the oldest of them within its span.
+  static constexpr UInt32 kRateFrames = 16384;
+  static constexpr UInt32 kRateSampleFrames = 64;
+  static constexpr UInt32 kRateSamples = kRateFrames / kRateSampleFrames;
+  std::array<UInt64, kRateSamples> mRateSamples{};
   // A tail shortened by the rate, awaiting the verdict: its last frame and its look.
   bool mTailAwaits = false;
   UInt32 mTailAfter = 0;

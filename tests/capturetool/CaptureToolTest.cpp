@@ -412,6 +412,57 @@ TEST_F(CaptureToolFixture, TheDeliveredRecordCountsOnlyTheDropsUpToTheRequest) {
   }
 }
 
+// A tool held while a jittery sender keeps its average rate, one frame every 200 µs: it
+// stalls, then catches up in a burst just before the device's buffer is full. The drops
+// that follow, until the traffic ends during the hold, come at that average rate, as the
+// frames before them came over a long stretch: not at the burst's rate, nor at a rate
+// that counts the trickle of frames the buffer took before the traffic began.
+TEST_F(CaptureToolFixture, DropsAfterAHoldComeAtTheRateOfTheFramesTakenBeforeThem) {
+  const struct {
+    const char* name;
+    UInt32 trickle;  // frames 50 ms apart first
+    UInt32 even;     // then frames 200 µs apart
+    UInt32 burst;    // then, after a stall, frames 5 µs apart, the last 200 µs × (even + burst) on
+  } holds[] = {
+      {"a second of traffic", 0, 3000, 2000},
+      {"four seconds of traffic after a trickle of five", 100, 18000, 2000},
+  };
+  constexpr UInt32 kDropped = 2000;  // lasting 0.4 s at the sender's rate
+  UInt64 base = 1600000000ull * 1000000;
+  for (const auto& h : holds) {
+    SCOPED_TRACE(h.name);
+    base += 100 * 1000000;
+    FrameAt(base - 1000);
+    tool->NoteDeviceDropSpan(0, tool->GetFramesRead(), base);
+    const UInt64 before = tool->GetDeviceDropCount() + tool->GetRingFullCount();
+    const UInt64 traffic = base + UInt64(h.trickle) * 50000;
+    const UInt64 full = traffic + 200 * UInt64(h.even + h.burst);
+    const UInt32 taken = h.trickle + h.even + h.burst;
+    const auto stampOf = [&](UInt32 i) {
+      if (i <= h.trickle) return base + 50000 * UInt64(i);
+      if (i <= h.trickle + h.even) return traffic + 200 * UInt64(i - h.trickle);
+      return full - 5 * UInt64(taken - i);
+    };
+    // The tool looks again 1 s after the buffer was full, reads what it took, and a look
+    // later finds it took nothing since: the traffic had ended.
+    const UInt32 read = tool->GetFramesRead();
+    tool->AddDeviceDrops(UInt32(tool->GetDeviceDropCount()) + kDropped);
+    tool->NoteDeviceDropSpan(kDropped, read + taken, full + 1000000);
+    for (UInt32 i = 1; i <= taken; ++i) FrameAt(stampOf(i));
+    tool->NoteDeviceDropSpan(0, tool->GetFramesRead(), full + 1100000);
+    const struct {
+      SInt64 after;  // since the buffer was full
+      UInt64 through;
+    } cases[] = {
+        {-100000, 0}, {0, 0}, {100000, 500}, {300000, 1500}, {400000, 2000}, {900000, 2000},
+    };
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.after);
+      EXPECT_EQ(tool->DropsThrough(UInt64(SInt64(full) + c.after)), before + c.through);
+    }
+  }
+}
+
 // Frames refused by a full packet ring count at their own stamps: drops far apart in time
 // stay apart, so a request between them counts only those before it.
 TEST_F(CaptureToolFixture, RingDropsFarApartCountOnEitherSideOfTheRequest) {
