@@ -130,6 +130,19 @@ class CaptureWindowTest : public wintest::WindowsTest {
     View().SpendTime(event);
     window->SpendTime(event);
   }
+  // A window of a 16-KB buffer saving each full buffer to path starts capturing and fills
+  // its buffer, whose save then runs (held by the caller, if it holds writes). Returns the
+  // packets received.
+  int StartAndFillWhileSaving(const std::string& path) {
+    OpenWindow(16 * 1024);
+    window->SetSaveOptions(true, true, SpecOf(path), 10485760, false);
+    window->ObeyCommand(CCaptureWindow::cmd_StartStop, nullptr);
+    int received = 0;
+    for (; !buffer->IsBufferFull(); ++received) Receive(1);
+    Turn();
+    EXPECT_TRUE(window->IsSaving());
+    return received;
+  }
   void TurnUntilSaved() {
     for (int i = 0; i < 1000 && window->IsSaving(); ++i) {
       Turn();
@@ -2223,13 +2236,8 @@ TEST_F(CaptureWindowTest, AfterStopTheFullBuffersBehindAHeldSaveAreSavedAndTheLa
   HeldSaveWrites hold;
   hold.Hold();
   const std::string path = Scratch("behind.pkt");
-  OpenWindow(16 * 1024);
-  window->SetSaveOptions(true, true, SpecOf(path), 10485760, false);
-  window->ObeyCommand(CCaptureWindow::cmd_StartStop, nullptr);
-  int received = 0;
-  for (; !buffer->IsBufferFull(); ++received) Receive(1);
+  int received = StartAndFillWhileSaving(path);
   const int perBuffer = buffer->GetPacketCount();
-  Turn();
   ASSERT_TRUE(window->IsSaving());
   Receive(3 * perBuffer + 17);
   received += 3 * perBuffer + 17;
@@ -2254,13 +2262,8 @@ TEST_F(CaptureWindowTest, ASaveAsAfterAFullBuffersSaveHoldsNoneOfItsPackets) {
   hold.Hold();
   const std::string path = Scratch("full.pkt");
   const std::string as = Scratch("as.pkt");
-  OpenWindow(16 * 1024);
-  window->SetSaveOptions(true, true, SpecOf(path), 10485760, false);
-  window->ObeyCommand(CCaptureWindow::cmd_StartStop, nullptr);
-  int received = 0;
-  for (; !buffer->IsBufferFull(); ++received) Receive(1);
+  int received = StartAndFillWhileSaving(path);
   const int perBuffer = buffer->GetPacketCount();
-  Turn();
   ASSERT_TRUE(window->IsSaving());
   Receive(perBuffer / 2);
   received += perBuffer / 2;
