@@ -317,6 +317,17 @@ void CCaptureWindow::StartCaptureNow(bool inResume) {
   // The adapter's count as the capture starts: what it drops from now on is this
   // capture's, even when it has counted more before the window's next idle turn.
   CountAdapterDrops();
+  // Drops of frames stamped before the start that the adapter has yet to tell (its tool
+  // held up) are not this capture's: they are set aside until it can say how many.
+  mStartAdapter = nullptr;
+  mStartDropsAside = 0;
+  if (adapter != nullptr && adapter->StampsAsPacketsCome() && adapter->TellsDroppedThrough() &&
+      !adapter->HasFlushedThrough(startStamp)) {
+    adapter->FlushThrough(startStamp);
+    mStartAdapter = adapter;
+    mStartStamp = startStamp;
+    mDropsAtStart = mAdapterDropsRead;
+  }
   if (CPacketListView* list = mPacketBufferView->GetPacketListView()) list->LockHide();
   mPacketBufferView->GetMessageLog()->ClearAll();
   mPacketBufferView->StartCapture();
@@ -377,6 +388,8 @@ void CCaptureWindow::DoClearAllPackets() {
   CountAdapterDrops();
   mLastPacketCount = 0;
   mAdapterLost = 0;
+  mStartAdapter = nullptr;
+  mStartDropsAside = 0;
   mLostUnknown = false;
   BroadcastMessage(CPacketBufferView::msg_Clear, this);
   if (mBuffer != nullptr) mBuffer->ResetBuffer(true);
@@ -641,13 +654,34 @@ void CCaptureWindow::CountAdapterDrops() {
   const bool counting = IsCapturing() || (mFinishing && adapter != nullptr && !adapter->TellsDroppedThrough());
   // A new adapter, or a capture that begins, starts from the count as it stands.
   if (counting && mCountingDrops && adapter == mDropAdapter && dropped > mAdapterDropsRead) {
-    mAdapterLost += dropped - mAdapterDropsRead;
+    (mStartAdapter != nullptr ? mStartDropsAside : mAdapterLost) += dropped - mAdapterDropsRead;
   }
   mCountingDrops = counting;
   mDropAdapter = adapter;
   mAdapterDropsRead = dropped;
+  SettleStartDrops();
   if (mFinishing && adapter == mFinishAdapter) mFinishDropsRead = dropped;
   if (auto* capture = dynamic_cast<CCapturePacketHandler*>(mHandler)) mAdapterLost += capture->TakeLateLost();
+}
+
+void CCaptureWindow::SettleStartDrops() {
+  if (mStartAdapter == nullptr) return;
+  const CInterface* adapter = mQuibSetup != nullptr ? mQuibSetup->GetInterface() : nullptr;
+  UInt64 before = 0;
+  if (adapter == mStartAdapter) {
+    // A flush cut short cannot tell which came before the start: they all count.
+    if (adapter->HasFlushedThrough(mStartStamp)) {
+      const UInt64 through = adapter->GetDroppedThrough(mStartStamp);
+      before = through > mDropsAtStart ? through - mDropsAtStart : 0;
+    } else if (!adapter->IsFlushCutShort(mStartStamp)) {
+      return;
+    }
+  }
+  mAdapterLost += mStartDropsAside - std::min(before, mStartDropsAside);
+  // Those not read by the stop are not the stop's to count either.
+  mDropsAtStop += before - std::min(before, mStartDropsAside);
+  mStartDropsAside = 0;
+  mStartAdapter = nullptr;
 }
 
 void CCaptureWindow::BeginFinishing(UInt64 inStopStamp) {
@@ -790,6 +824,7 @@ void CCaptureWindow::EndFinishingCutShort(bool inAdapterReplaced) {
 
 void CCaptureWindow::EndFinishing() {
   if (!mFinishing) return;
+  SettleStartDrops();
   // The drops the adapter counted up to the stop, once it can tell them.
   if (const CInterface* adapter = mQuibSetup != nullptr ? mQuibSetup->GetInterface() : nullptr;
       adapter != nullptr && adapter == mFinishAdapter && adapter == mDropAdapter && adapter->TellsDroppedThrough() &&

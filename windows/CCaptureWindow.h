@@ -186,6 +186,8 @@ class CCaptureWindow : public LWindow,
   // Adds what the adapter dropped since the last look while the window captures, and the
   // late packets the handler counted as lost.
   void CountAdapterDrops();
+  // Counts the drops set aside at the start once the adapter tells those before it.
+  void SettleStartDrops();
   // After Stop, the packets stamped before it that are still on their way are kept until
   // the adapter has handed them over, as long as it keeps giving; once it stalls, those
   // that still come are counted as lost until it has.
@@ -235,6 +237,13 @@ class CCaptureWindow : public LWindow,
   // window finds another in its place), and whether it tells its drops up to a time.
   UInt64 mFinishDropsRead = 0;
   bool mFinishTells = false;
+  // A capture that began while frames were still on their way (a held tool) counts the
+  // drops read since then aside until the adapter tells how many came up to its start:
+  // the adapter asked, the start's time, the count read then, and the drops set aside.
+  const CInterface* mStartAdapter = nullptr;
+  UInt64 mStartStamp = 0;
+  UInt64 mDropsAtStart = 0;
+  UInt64 mStartDropsAside = 0;
   // Packets the capture lacks whose number is not known: Lost shows a lower bound.
   bool mLostUnknown = false;
   WaitingAction mWaiting = kNothingWaits;

@@ -987,7 +987,9 @@ class ScriptedAdapter : public CInterface {
   bool IsFlushCutShort(UInt64) const override { return !flushed && cutShort; }
   bool IsFlushing() const override { return !asked.empty() && !flushed && !stalled && !cutShort; }
   bool TellsDroppedThrough() const override { return tells; }
-  UInt64 GetDroppedThrough(UInt64) const override { return droppedThrough; }
+  UInt64 GetDroppedThrough(UInt64 inTimeStamp) const override {
+    return inTimeStamp < droppedBefore ? droppedThroughEarlier : droppedThrough;
+  }
   bool StampsAsPacketsCome() const override { return stamps; }
   UInt64 dropped = 0;
   bool flushed = true;
@@ -997,6 +999,9 @@ class ScriptedAdapter : public CInterface {
   // packets as they come.
   bool tells = false;
   UInt64 droppedThrough = 0;
+  // Through times before droppedBefore, droppedThroughEarlier.
+  UInt64 droppedBefore = 0;
+  UInt64 droppedThroughEarlier = 0;
   bool stamps = false;
   std::vector<UInt64> asked;
 
@@ -1096,6 +1101,55 @@ TEST_F(CaptureWindowAdapterTest, DropsBeforeTheFirstIdleTurnOfACaptureAreCounted
   EXPECT_EQ(Shown(CCaptureWindow::kLostCaption), "4");
   EXPECT_EQ(Shown(CCaptureWindow::kPacketsSeenCaption), "4");
   window->ObeyCommand(CCaptureWindow::cmd_StartStop, nullptr);
+}
+
+// A capture that starts while the adapter still has frames on their way (its tool held)
+// learns of the drops late: those up to the start are the earlier capture's, the rest
+// this one's.
+TEST_F(CaptureWindowAdapterTest, DropsToldLateCountOnlyFromTheStart) {
+  adapter->tells = true;
+  adapter->stamps = true;
+  OpenWindow();
+  adapter->dropped = 5;
+  adapter->flushed = false;
+  Idle();
+  StartStop();
+  // The held tool goes on: it tells 40 drops at once, 25 of them up to the start.
+  adapter->dropped = 45;
+  Settle();
+  EXPECT_EQ(Shown(CCaptureWindow::kLostCaption), "0") << "not until the adapter tells";
+  adapter->droppedThrough = 30;
+  adapter->flushed = true;
+  Settle();
+  EXPECT_EQ(Shown(CCaptureWindow::kLostCaption), "15");
+  adapter->dropped = 50;
+  Settle();
+  EXPECT_EQ(Shown(CCaptureWindow::kLostCaption), "20") << "later drops count at once";
+  EXPECT_EQ(Shown(CCaptureWindow::kPacketsSeenCaption), "20");
+  StartStop();
+  CloseWindow();
+}
+
+// Started and stopped while the tool is held: Lost is the drops between the two times.
+TEST_F(CaptureWindowAdapterTest, DropsToldAfterAStopCountBetweenStartAndStop) {
+  adapter->tells = true;
+  adapter->stamps = true;
+  OpenWindow();
+  adapter->dropped = 5;
+  adapter->flushed = false;
+  Idle();
+  StartStop();
+  Settle();
+  adapter->droppedBefore = PreciseNow();
+  StartStop();
+  adapter->dropped = 45;
+  adapter->droppedThroughEarlier = 30;
+  adapter->droppedThrough = 40;
+  adapter->flushed = true;
+  Settle();
+  EXPECT_EQ(Shown(CCaptureWindow::kLostCaption), "10");
+  EXPECT_EQ(Shown(CCaptureWindow::kPacketsSeenCaption), "10");
+  CloseWindow();
 }
 
 // Stop asks the adapter for what is still on its way: until it has handed that over,
