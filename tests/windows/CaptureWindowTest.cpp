@@ -1011,6 +1011,17 @@ class ScriptedAdapter : public CInterface {
 
 class CaptureWindowAdapterTest : public CaptureWindowTest {
  protected:
+  // A window on an adapter that tells its drops up to a time starts capturing while
+  // frames are still on their way (its tool held), 5 drops counted before.
+  void StartWhileFramesAreOnTheirWay() {
+    adapter->tells = true;
+    adapter->stamps = true;
+    OpenWindow();
+    adapter->dropped = 5;
+    adapter->flushed = false;
+    Idle();
+    StartStop();
+  }
   void SetUp() override {
     CaptureWindowTest::SetUp();
     adapter = new ScriptedAdapter;
@@ -1107,13 +1118,7 @@ TEST_F(CaptureWindowAdapterTest, DropsBeforeTheFirstIdleTurnOfACaptureAreCounted
 // learns of the drops late: those up to the start are the earlier capture's, the rest
 // this one's.
 TEST_F(CaptureWindowAdapterTest, DropsToldLateCountOnlyFromTheStart) {
-  adapter->tells = true;
-  adapter->stamps = true;
-  OpenWindow();
-  adapter->dropped = 5;
-  adapter->flushed = false;
-  Idle();
-  StartStop();
+  StartWhileFramesAreOnTheirWay();
   // The held tool goes on: it tells 40 drops at once, 25 of them up to the start.
   adapter->dropped = 45;
   Settle();
@@ -1132,13 +1137,7 @@ TEST_F(CaptureWindowAdapterTest, DropsToldLateCountOnlyFromTheStart) {
 
 // Started and stopped while the tool is held: Lost is the drops between the two times.
 TEST_F(CaptureWindowAdapterTest, DropsToldAfterAStopCountBetweenStartAndStop) {
-  adapter->tells = true;
-  adapter->stamps = true;
-  OpenWindow();
-  adapter->dropped = 5;
-  adapter->flushed = false;
-  Idle();
-  StartStop();
+  StartWhileFramesAreOnTheirWay();
   Settle();
   adapter->droppedBefore = PreciseNow();
   StartStop();
