@@ -396,8 +396,8 @@ void CCaptureWindow::DoClearAllPackets() {
   mPacketBufferView->GetMessageLog()->ClearAll();
   mHasShownData = false;
   mPacketsSeenFigure.Shown(0);
-  mLostFigure.Shown(0);
   ClearDisplay();
+  DrawLost(0);
 }
 
 void CCaptureWindow::ClearDisplay() {
@@ -634,15 +634,21 @@ UInt64 CCaptureWindow::LostCount() const {
 
 void CCaptureWindow::ShowLost(UInt32 inNow) {
   const UInt64 lost = TotalLostCount();
-  if (!mLostFigure.Due(lost, inNow)) return;
-  if (FindPaneByID(kLostCaption) != nullptr) {
-    UKitchenSink::SetDescriptorForPaneID(*this, kLostCaption,
-                                         std::to_string(lost) + (mLostUnknown ? "+" : ""));
-  }
+  // A change from or to a lower bound is shown at once.
+  if (!mLostFigure.Due(lost, inNow) && mLostUnknown == mLostUnknownShown) return;
+  DrawLost(lost);
   // The capture's summary says it too, once there is a loss.
   if (lost != 0 && mPacketBufferView != nullptr) {
     mPacketBufferView->HandleSummaryModifyEntry(kLostSummaryLabel, "General",
                                                 kSummarySize_UInt64 | kSummaryType_Packets, &lost);
+  }
+}
+
+void CCaptureWindow::DrawLost(UInt64 inLost) {
+  mLostFigure.Shown(inLost);
+  mLostUnknownShown = mLostUnknown;
+  if (FindPaneByID(kLostCaption) != nullptr) {
+    UKitchenSink::SetDescriptorForPaneID(*this, kLostCaption, std::to_string(inLost) + (mLostUnknown ? "+" : ""));
   }
 }
 
@@ -695,6 +701,7 @@ void CCaptureWindow::BeginFinishing(UInt64 inStopStamp) {
   mFinishAdapter = adapter;
   mStopStamp = inStopStamp;
   mFinishGivenUp = false;
+  mSaveLetGoAtGiveUp = false;
   mFinishDropsRead = mAdapterDropsRead;
   mFinishTells = adapter->TellsDroppedThrough();
   // A save of the buffer meanwhile is to hold the late packets too.
@@ -705,8 +712,9 @@ void CCaptureWindow::BeginFinishing(UInt64 inStopStamp) {
 bool CCaptureWindow::CheckFinishing() {
   const CInterface* adapter = mQuibSetup != nullptr ? mQuibSetup->GetInterface() : nullptr;
   const bool replaced = adapter != mFinishAdapter || adapter == nullptr;
-  if (!mFinishGivenUp && !IsCapturing() && (replaced || adapter->IsFlushCutShort(mStopStamp))) {
-    EndFinishingCutShort(replaced);
+  // Given up on or not: the packets still held are never counted.
+  if (!IsCapturing() && (replaced || adapter->IsFlushCutShort(mStopStamp))) {
+    EndFinishingCutShort(replaced ? kAdapterChosen : kToolEnded);
     return RunWaitingAction();
   }
   if (replaced || adapter->HasFlushedThrough(mStopStamp) || IsCapturing()) {
@@ -724,6 +732,7 @@ bool CCaptureWindow::CheckFinishing() {
     // what it cannot hold.
     const bool saving = mPacketBufferView->IsSaveWaiting();
     mPacketBufferView->ReleaseSaves();
+    mSaveLetGoAtGiveUp = saving;
     if (saving) {
       UAlertUtils::Error("The capture tool has handed over nothing for 5 seconds: the saved file lacks the "
                          "packets stamped before Stop that it still holds. The window counts those that "
@@ -775,20 +784,23 @@ void CCaptureWindow::LogCaptureLost() {
   if (!std::exchange(mLostLogDue, false)) return;
   const UInt64 lost = TotalLostCount();
   if (lost == 0) return;
-  CaptureWindowLog().warn(std::to_string(lost) + " packets of this capture were lost: " +
+  CaptureWindowLog().warn(std::string(mLostUnknown ? "at least " : "") + std::to_string(lost) +
+                          " packets of this capture were lost: " +
                           std::to_string(LostCount()) + " came while the buffer had no room, " +
                           std::to_string(mAdapterLost) + " were lost on their way to it");
 }
 
-void CCaptureWindow::EndFinishingCutShort(bool inAdapterReplaced) {
+void CCaptureWindow::EndFinishingCutShort(CutShortCause inCause) {
   // What the adapter dropped after the stop up to its end counts as lost: which of those
   // came before the stop can no longer be told (an adapter that never tells has counted
   // them already).
+  const CInterface* adapter = mQuibSetup != nullptr ? mQuibSetup->GetInterface() : nullptr;
   const UInt64 dropped =
-      inAdapterReplaced ? mFinishDropsRead : mQuibSetup->GetInterface()->GetDroppedPacketCount();
+      adapter == nullptr || adapter != mFinishAdapter ? mFinishDropsRead : adapter->GetDroppedPacketCount();
   if (mFinishTells && dropped > mDropsAtStop) mAdapterLost += dropped - mDropsAtStop;
   mLostUnknown = true;
-  const bool saving = mPacketBufferView != nullptr && mPacketBufferView->IsSaveWaiting();
+  const bool saving =
+      mSaveLetGoAtGiveUp || (mPacketBufferView != nullptr && mPacketBufferView->IsSaveWaiting());
   // A Start would begin a new capture under the alert that this one ended short.
   const bool startTakenBack = mWaiting == kStartWaits || mWaiting == kResumeWaits;
   if (startTakenBack) mWaiting = kNothingWaits;
@@ -806,19 +818,19 @@ void CCaptureWindow::EndFinishingCutShort(bool inAdapterReplaced) {
     if (last != 0 && last <= mStopStamp) from = " after " + timeOfDay(last);
   }
   // One alert (at most 255 characters): what is lost and from when, then what it touched.
+  const char* cause = inCause == kAdapterChosen ? "Another adapter was chosen"
+                      : inCause == kToolEnded  ? "The capture tool ended"
+                                               : "The window went";
   std::string text =
-      std::string(inAdapterReplaced ? "Another adapter was chosen" : "The capture tool ended") +
+      std::string(cause) +
       " before every packet stamped before Stop (" + timeOfDay(mStopStamp) + ") had come: those" + from +
       " are lost and cannot be counted.";
   if (saving) text += " The saved file lacks them too.";
   if (startTakenBack) text += " The waiting Start was taken back.";
   CaptureWindowLog().warn(text);
   EndFinishing();
-  const UInt64 lost = TotalLostCount();
-  mLostFigure.Shown(lost);
-  if (FindPaneByID(kLostCaption) != nullptr) {
-    UKitchenSink::SetDescriptorForPaneID(*this, kLostCaption, std::to_string(lost) + "+");
-  }
+  if (inCause == kWindowGoes) return;
+  DrawLost(TotalLostCount());
   UAlertUtils::Error(text);
 }
 
@@ -834,6 +846,7 @@ void CCaptureWindow::EndFinishing() {
   }
   mFinishing = false;
   mFinishGivenUp = false;
+  mSaveLetGoAtGiveUp = false;
   mFinishAdapter = nullptr;
   auto* capture = dynamic_cast<CCapturePacketHandler*>(mHandler);
   if (capture != nullptr) mAdapterLost += capture->TakeLateLost();
@@ -1107,7 +1120,8 @@ void CCaptureWindow::AttemptClose() {
 bool CCaptureWindow::CloseNow() {
   if (!ConfirmDiscard(kClosing)) return false;
   if (LCommander* super = GetSuperCommander(); super != nullptr && !super->AllowSubRemoval(this)) return false;
-  // A Save As that waits for late packets given up on writes what has come.
+  // The late packets given up on that the tool still holds are lost with the window.
+  if (mFinishing && mFinishGivenUp && !IsCapturing()) EndFinishingCutShort(kWindowGoes);
   EndFinishing();
   SendSelfAE('core', 'clos', false);
   delete this;
@@ -1119,6 +1133,7 @@ Boolean CCaptureWindow::AttemptQuitSelf(SInt32 inSaveOption) {
     Wait(kQuitWaits);
     return false;
   }
+  if (mFinishing && !IsCapturing()) EndFinishingCutShort(kWindowGoes);
   return LWindow::AttemptQuitSelf(inSaveOption);
 }
 

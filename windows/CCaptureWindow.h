@@ -195,11 +195,15 @@ class CCaptureWindow : public LWindow,
   // True when the window is gone (a close waited for the finishing).
   bool CheckFinishing();
   void EndFinishing();
-  // The wait ended without every packet stamped before the stop: the adapter's capture
-  // ended (its tool died), or another adapter was chosen. What its tool still held is
-  // lost uncounted: the window says so, with a held Save As; a waiting Start is taken
-  // back; Close, Quit and Clear go on.
-  void EndFinishingCutShort(bool inAdapterReplaced);
+  // The wait ended without every packet stamped before the stop, whether or not it was
+  // given up: the adapter's capture ended (its tool died), another adapter was chosen, or
+  // the window goes (Close, Quit). What its tool still held is lost uncounted: the window
+  // says so, with a Save As held or let go at the give-up; a waiting Start is taken back;
+  // Close, Quit and Clear go on. A window that goes only logs it.
+  enum CutShortCause { kToolEnded, kAdapterChosen, kWindowGoes };
+  void EndFinishingCutShort(CutShortCause inCause);
+  // Sets the Lost caption to inLost, with "+" while the count is a lower bound.
+  void DrawLost(UInt64 inLost);
   void CheckTriggers();
   void CountMatchingPackets();
   void DumpFilterPack();
@@ -244,8 +248,12 @@ class CCaptureWindow : public LWindow,
   UInt64 mStartStamp = 0;
   UInt64 mDropsAtStart = 0;
   UInt64 mStartDropsAside = 0;
-  // Packets the capture lacks whose number is not known: Lost shows a lower bound.
+  // Packets the capture lacks whose number is not known: Lost shows a lower bound; and
+  // whether the caption shows it so.
   bool mLostUnknown = false;
+  bool mLostUnknownShown = false;
+  // A Save As held for the late packets was written when the wait was given up.
+  bool mSaveLetGoAtGiveUp = false;
   WaitingAction mWaiting = kNothingWaits;
   // The lost line of the stopped capture is yet to be written.
   bool mLostLogDue = false;

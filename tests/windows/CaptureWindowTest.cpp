@@ -1453,6 +1453,143 @@ TEST_F(CaptureWindowAdapterTest, AWaitCutShortSaysTheCaptureLacksPacketsAndTakes
   }
 }
 
+// A wait given up on (the tool stalled) still ends short when the tool dies, another
+// adapter is chosen or the window goes: what the tool still held never comes and is not
+// counted. The window says from when packets are missing, the Save As written at the
+// give-up included, and Lost is a lower bound; a window that goes logs it.
+TEST_F(CaptureWindowAdapterTest, AnEndAfterTheWaitWasGivenUpStillEndsTheCaptureShort) {
+  enum Ending { kToolEnds, kAdapterChosen, kClose, kQuit };
+  const struct {
+    const char* name;
+    Ending ending;
+    bool save;  // a Save As was held, and written at the give-up
+  } cases[] = {
+      {"the capture ended, a Save As held", kToolEnds, true},
+      {"the capture ended", kToolEnds, false},
+      {"another adapter, a Save As held", kAdapterChosen, true},
+      {"another adapter", kAdapterChosen, false},
+      {"the window closed", kClose, false},
+      {"quit", kQuit, true},
+  };
+  auto& category = log4cpp::Category::getInstance("CCaptureWindow");
+  auto* lines = new log4cpp::StringQueueAppender("capture-window-given-up-short");
+  category.addAppender(lines);
+  const auto logged = [&](const std::string& inWords) {
+    bool found = false;
+    for (auto& queue = lines->getQueue(); !queue.empty(); queue.pop()) {
+      found = found || queue.front().find(inWords) != std::string::npos;
+    }
+    return found;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    adapter->tells = true;
+    adapter->stamps = true;
+    OpenWindow();
+    StartStop();
+    adapter->flushed = false;
+    const UInt64 now = PreciseNow();
+    for (int i = 0; i < 10; ++i) Deliver(now + UInt64(i));
+    adapter->dropped += 2;
+    Idle();
+    StartStop();
+    ASSERT_FALSE(adapter->asked.empty());
+    const UInt64 stop = adapter->asked.back();
+    const std::string path = Scratch("given-up-" + std::to_string(int(c.ending)) + ".pkt");
+    if (c.save) {
+      NavTesting::ScriptChoice(path);
+      ASSERT_TRUE(View().ObeyCommand(cmd_SaveAs, nullptr));
+    }
+    Deliver(stop - 1000);  // kept
+    StAlertScript said;
+    adapter->stalled = true;
+    Idle();
+    ASSERT_FALSE(window->IsFinishing()) << "given up";
+    ASSERT_EQ(said.Shown().size(), c.save ? 1u : 0u);
+    if (c.save) {
+      EXPECT_EQ(SavedCount(path), 11);
+    }
+    Deliver(stop - 2000);  // counted lost
+    Settle();
+    ASSERT_EQ(Shown(CCaptureWindow::kLostCaption), "3");
+    while (!lines->getQueue().empty()) lines->getQueue().pop();
+    if (c.ending == kClose || c.ending == kQuit) {
+      if (c.ending == kClose) {
+        window->AttemptClose();
+        window = nullptr;  // it went
+        handler.reset();
+        buffer.reset();
+      } else {
+        EXPECT_TRUE(window->AttemptQuitSelf(0));
+        CloseWindow();
+      }
+      EXPECT_TRUE(logged("had come: those after ")) << "the window went, the capture short";
+      EXPECT_TRUE(said.Shown().size() == (c.save ? 1u : 0u)) << "no alert for a window that goes";
+      fs::remove(path);
+      adapter->stalled = false;
+      adapter->flushed = true;
+      continue;
+    }
+    if (c.ending == kAdapterChosen) {
+      adapter = new ScriptedAdapter;
+      hub->SetInterface(adapter);
+    } else {
+      adapter->cutShort = true;
+    }
+    Idle();
+    ASSERT_EQ(said.Shown().size(), c.save ? 2u : 1u) << "the end is told";
+    const std::string& text = said.Shown().back().message;
+    for (const std::string& words :
+         {std::string(c.ending == kAdapterChosen ? "Another adapter was chosen" : "The capture tool ended"),
+          std::string("before every packet stamped before Stop ("), std::string(") had come: those after "),
+          std::string("cannot be counted")}) {
+      EXPECT_NE(text.find(words), std::string::npos) << text;
+    }
+    EXPECT_EQ(text.find("saved file lacks them") != std::string::npos, c.save) << text;
+    Deliver(stop - 3000);  // no longer the capture's
+    Settle();
+    EXPECT_EQ(buffer->GetPacketCount(), 11);
+    EXPECT_EQ(Shown(CCaptureWindow::kLostCaption), "3+");
+    CloseWindow();
+    fs::remove(path);
+    adapter->cutShort = false;
+    adapter->stalled = false;
+    adapter->flushed = true;
+  }
+  category.removeAppender(lines);  // and deletes it
+}
+
+// After a capture that ended short, the next capture in the window shows its own Lost,
+// a plain count, from its start on.
+TEST_F(CaptureWindowAdapterTest, TheNextCaptureAfterOneEndedShortShowsItsOwnLost) {
+  adapter->tells = true;
+  adapter->stamps = true;
+  OpenWindow();
+  adapter->flushed = false;
+  StartStop();
+  Deliver(PreciseNow());
+  Idle();
+  StartStop();
+  StAlertScript said;
+  adapter->cutShort = true;
+  Idle();
+  ASSERT_EQ(said.Shown().size(), 1u);
+  Settle();
+  ASSERT_EQ(Shown(CCaptureWindow::kLostCaption), "0+");
+  adapter->cutShort = false;
+  adapter->flushed = true;
+  StartStop();
+  ASSERT_TRUE(handler->IsCapturing());
+  EXPECT_EQ(Shown(CCaptureWindow::kLostCaption), "0") << "at the start";
+  Deliver(PreciseNow());
+  Settle();
+  EXPECT_EQ(Shown(CCaptureWindow::kLostCaption), "0") << "while capturing";
+  StartStop();
+  Settle();
+  EXPECT_EQ(Shown(CCaptureWindow::kLostCaption), "0") << "after its stop";
+  CloseWindow();
+}
+
 // Select Adapter is dimmed while a stopped capture waits for the packets still on their
 // way from the adapter, as Buffer Options is.
 TEST_F(CaptureWindowAdapterTest, SelectAdapterIsDimmedWhileAStoppedCaptureWaits) {
