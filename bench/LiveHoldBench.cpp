@@ -7,9 +7,14 @@
 // during the hold, before S in some and after it in others, in the others it goes on past
 // the hold. The device's buffer fills during the hold and drops what comes after.
 //
-// Each run compares kept + lost (the frames our handler got stamped up to S, and the flush's
-// dropped count) with the frames tcpdump wrote stamped up to S, and prints the error, the
-// same error as a share of the drops, and the worst error of all runs. tcpdump's own drops
+// Our handler keeps what a capture window keeps: every frame while it captures, after the
+// stop only those stamped up to S, and nothing once the flush has ended. Each kept frame is
+// checked by its number: a duplicate, or a frame kept while capturing but stamped after S,
+// fails the run, as does a kept frame stamped up to S that tcpdump has not (with a
+// reference). Each run compares kept + lost (the kept frames, and the flush's dropped count)
+// with the frames tcpdump wrote stamped up to S, and prints the error and the same error as
+// a share of the drops; the last line gives the worst error of all runs, the duplicates and
+// frames after the stop of all, and how many runs had no reference. tcpdump's own drops
 // are shown: a run where it dropped has no reference and is marked.
 //
 // The first run ("fill") holds the tool 3 s while the traffic goes on, to find how long
@@ -37,6 +42,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
@@ -81,18 +87,35 @@ bool IsOurs(const UInt8* data, std::size_t length) {
          ((UInt16(data[36]) << 8) | data[37]) == kPort;
 }
 
-// Counts our frames stamped from mFrom up to mThrough (microseconds since 1970).
-class CountingHandler : public CPacketHandler {
+// The sender's number of one of our frames.
+UInt64 FrameNumber(const UInt8* data) {
+  UInt64 number;
+  std::memcpy(&number, data + 42, sizeof number);
+  return number;
+}
+
+struct SKept {
+  UInt64 number, stamp;
+};
+
+// Keeps our frames stamped from mFrom on (microseconds since 1970) as a capture window
+// does: all while it captures; once stopped (mStopped, at mThrough) those stamped up to
+// then; none once closed (the flush has ended). Called on the main thread.
+class KeepingHandler : public CPacketHandler {
  public:
   void ReceivePacket(CPacket* packet) override {
-    const UInt64 stamp = packet->GetTimeStamp() - k1904To1970Micros;
-    if (stamp >= mFrom && stamp <= mThrough.load() && IsOurs(packet->GetPacketData(), packet->GetActualLength())) {
-      ++mKept;
+    if (!mOpen || packet->GetActualLength() < 50 || !IsOurs(packet->GetPacketData(), packet->GetActualLength())) {
+      return;
     }
+    const UInt64 stamp = packet->GetTimeStamp() - k1904To1970Micros;
+    if (stamp < mFrom || (mStopped && stamp > mThrough)) return;
+    mKept.push_back({FrameNumber(packet->GetPacketData()), stamp});
   }
   UInt64 mFrom = 0;
-  std::atomic<UInt64> mThrough{~UInt64(0)};
-  std::atomic<UInt64> mKept{0};
+  UInt64 mThrough = ~UInt64(0);
+  bool mStopped = false;
+  bool mOpen = true;
+  std::vector<SKept> mKept;
 };
 
 // tcpdump writing the device's frames (their first 96 bytes) to a file.
@@ -143,20 +166,24 @@ class Tcpdump {
   std::string mText;
 };
 
-// Our frames in a capture file stamped from inFrom through inThrough (microseconds).
-UInt64 CountInFile(const std::string& file, UInt64 inFrom, UInt64 inThrough) {
+// The numbers of our frames in a capture file stamped from inFrom through inThrough
+// (microseconds), sorted.
+std::vector<UInt64> NumbersInFile(const std::string& file, UInt64 inFrom, UInt64 inThrough) {
   char error[PCAP_ERRBUF_SIZE];
   pcap_t* pcap = pcap_open_offline_with_tstamp_precision(file.c_str(), PCAP_TSTAMP_PRECISION_MICRO, error);
   if (pcap == nullptr) Fail(std::string("cannot read tcpdump's file: ") + error);
-  UInt64 count = 0;
+  std::vector<UInt64> numbers;
   pcap_pkthdr* header;
   const u_char* data;
   while (pcap_next_ex(pcap, &header, &data) == 1) {
     const UInt64 stamp = UInt64(header->ts.tv_sec) * 1000000u + UInt64(header->ts.tv_usec);
-    if (stamp >= inFrom && stamp <= inThrough && IsOurs(data, header->caplen)) ++count;
+    if (stamp >= inFrom && stamp <= inThrough && header->caplen >= 50 && IsOurs(data, header->caplen)) {
+      numbers.push_back(FrameNumber(data));
+    }
   }
   pcap_close(pcap);
-  return count;
+  std::sort(numbers.begin(), numbers.end());
+  return numbers;
 }
 
 // Sends numbered frames at kPerSecond until told to stop: every millisecond the frames due
@@ -264,14 +291,18 @@ struct SPlan {
 
 struct SResult {
   UInt64 kept = 0, lost = 0, tcpdump = 0, sent = 0;
+  // Kept frames whose number was kept before, kept while capturing but stamped after S,
+  // kept and stamped up to S but not in tcpdump's file.
+  UInt64 duplicates = 0, afterStop = 0, notInTcpdump = 0;
   unsigned long tcpdumpDropped = 0;
   double flushMs = -1;
+  bool Failed() const { return duplicates != 0 || afterStop != 0 || (tcpdumpDropped == 0 && notInTcpdump != 0); }
 };
 
 SResult RunOnce(const std::string& captureEnd, const std::string& sendEnd, const SPlan& plan,
                 AuthorizationRef authorization, const std::string& file) {
   SResult result;
-  CountingHandler handler;
+  KeepingHandler handler;
   auto adapter = std::make_unique<CLibPCapInterface>(captureEnd, authorization);
   adapter->AddPacketHandler(&handler);
   adapter->Open();
@@ -307,6 +338,7 @@ SResult RunOnce(const std::string& captureEnd, const std::string& sendEnd, const
   std::this_thread::sleep_until(After(held, plan.stopAt));
   stop = NowMicros();
   handler.mThrough = stop;
+  handler.mStopped = true;
   adapter->FlushThrough(stop + k1904To1970Micros);
   const auto asked = Clock::now();
   endTraffic();
@@ -317,18 +349,37 @@ SResult RunOnce(const std::string& captureEnd, const std::string& sendEnd, const
     Pump(After(Clock::now(), 0.001));
   }
   if (!adapter->HasFlushedThrough(stop + k1904To1970Micros)) Fail("the flush did not end");
+  // A capture window keeps nothing more once its wait has ended.
+  handler.mOpen = false;
   result.flushMs = std::chrono::duration<double, std::milli>(Clock::now() - asked).count();
-  // The traffic that went on, on a while past the hold.
+  // The traffic that went on, on a while past the hold (tcpdump's file is read up to S).
   Pump(After(Clock::now(), 0.3));
   sender.Stop();
   result.sent = sender.Sent();
-  result.kept = handler.mKept.load();
+  std::vector<UInt64> kept;
+  kept.reserve(handler.mKept.size());
+  for (const SKept& each : handler.mKept) {
+    if (each.stamp > stop) {
+      ++result.afterStop;
+    } else {
+      kept.push_back(each.number);
+    }
+  }
+  std::sort(kept.begin(), kept.end());
+  const auto unique = std::unique(kept.begin(), kept.end());
+  result.duplicates = UInt64(kept.end() - unique);
+  kept.erase(unique, kept.end());
+  result.kept = kept.size() + result.duplicates;
   result.lost = adapter->GetDroppedThrough(stop + k1904To1970Micros) - droppedBefore;
   adapter->StopCollection();
   adapter->Cleanup();
   adapter.reset();
   result.tcpdumpDropped = tcpdump.Stop();
-  result.tcpdump = CountInFile(file, handler.mFrom, stop);
+  const std::vector<UInt64> reference = NumbersInFile(file, handler.mFrom, stop);
+  result.tcpdump = reference.size();
+  std::vector<UInt64> extra;
+  std::set_difference(kept.begin(), kept.end(), reference.begin(), reference.end(), std::back_inserter(extra));
+  result.notInTcpdump = extra.size();
   std::filesystem::remove(file);
   return result;
 }
@@ -354,9 +405,10 @@ int main(int argc, char** argv) {
               CCaptureTool::DeviceBufferByteCount(CCaptureTool::LinkMegabitsPerSecond(captureEnd)) / 1024,
               LoadAverage(), ::sysconf(_SC_NPROCESSORS_ONLN));
   std::printf("times from the tool's stop, s; error = (kept + lost - tcpdump) / tcpdump; of drops = the same "
-              "count over lost\n");
-  std::printf("%-30s %5s %5s %5s | %8s %7s %8s %6s | %8s %8s %8s\n", "run", "hold", "S", "end", "kept", "lost",
-              "tcpdump", "tdrop", "error", "of drops", "flush ms");
+              "count over lost; dup = kept twice, after = kept but stamped after S, extra = kept but not in "
+              "tcpdump's file\n");
+  std::printf("%-30s %5s %5s %5s | %8s %7s %8s %6s | %4s %5s %5s | %8s %8s %8s\n", "run", "hold", "S", "end", "kept",
+              "lost", "tcpdump", "tdrop", "dup", "after", "extra", "error", "of drops", "flush ms");
   // Prints a run; its error and its error over the drops (0 without a reference).
   struct SError {
     double ofAll = 0, ofDrops = 0;
@@ -370,10 +422,11 @@ int main(int argc, char** argv) {
     if (r.lost) std::snprintf(ofDrops, sizeof ofDrops, "%+.2f%%", 100 * error.ofDrops);
     char end[16] = "on";
     if (plan.endAt > 0) std::snprintf(end, sizeof end, "%.2f", plan.endAt);
-    std::printf("%-30s %5.2f %5.2f %5s | %8llu %7llu %8llu %6lu | %+7.3f%% %8s %8.0f%s\n", plan.name, plan.hold,
-                plan.stopAt, end, (unsigned long long)r.kept, (unsigned long long)r.lost,
-                (unsigned long long)r.tcpdump, r.tcpdumpDropped, 100 * error.ofAll, ofDrops, r.flushMs,
-                r.tcpdumpDropped ? "  (tcpdump dropped: no reference)" : "");
+    std::printf("%-30s %5.2f %5.2f %5s | %8llu %7llu %8llu %6lu | %4llu %5llu %5llu | %+7.3f%% %8s %8.0f%s%s\n",
+                plan.name, plan.hold, plan.stopAt, end, (unsigned long long)r.kept, (unsigned long long)r.lost,
+                (unsigned long long)r.tcpdump, r.tcpdumpDropped, (unsigned long long)r.duplicates,
+                (unsigned long long)r.afterStop, (unsigned long long)r.notInTcpdump, 100 * error.ofAll, ofDrops,
+                r.flushMs, r.tcpdumpDropped ? "  (tcpdump dropped: no reference)" : "", r.Failed() ? "  FAILED" : "");
     std::fflush(stdout);
     return r.tcpdumpDropped ? SError{} : error;
   };
@@ -382,6 +435,7 @@ int main(int argc, char** argv) {
   const SPlan fillPlan{"fill", 3.0, 2.9, 0};
   const SResult fill = RunOnce(captureEnd, sendEnd, fillPlan, authorization, file);
   print(fillPlan, fill);
+  int failed = fill.Failed() ? 1 : 0;
   const double full = std::max(0.2, 3.0 - double(fill.lost) / kPerSecond);
   std::printf("the device's buffer fills %.2f s into a hold\n", full);
   const auto at = [full](double after) { return std::clamp(full + after, 0.1, 2.45); };
@@ -401,19 +455,32 @@ int main(int argc, char** argv) {
   // The worst errors, of all and over the drops, of runs whose traffic went on [0] and
   // ended during the hold [1].
   SError worst[2];
+  int runs = 0, withoutReference = 0;
+  UInt64 duplicates = 0, afterStop = 0;
   for (int round = 0; round < rounds; ++round) {
     for (const SPlan& plan : plans) {
-      const SError error = print(plan, RunOnce(captureEnd, sendEnd, plan, authorization, file));
+      const SResult result = RunOnce(captureEnd, sendEnd, plan, authorization, file);
+      const SError error = print(plan, result);
+      ++runs;
+      withoutReference += result.tcpdumpDropped != 0 ? 1 : 0;
+      duplicates += result.duplicates;
+      afterStop += result.afterStop;
+      failed += result.Failed() ? 1 : 0;
       SError& kind = worst[plan.endAt > 0 ? 1 : 0];
       kind.ofAll = std::max(kind.ofAll, std::fabs(error.ofAll));
       kind.ofDrops = std::max(kind.ofDrops, std::fabs(error.ofDrops));
     }
   }
+  std::printf("%d runs: %llu duplicates, %llu kept frames stamped after the stop; %d without a reference "
+              "(tcpdump dropped), the worst error over the %d others\n",
+              runs, (unsigned long long)duplicates, (unsigned long long)afterStop, withoutReference,
+              runs - withoutReference);
   std::printf("worst error: %.3f%% (%.2f%% of the drops); traffic ended during the hold %.3f%% (%.2f%%), went on "
               "%.3f%% (%.2f%%); load average %.2f\n",
               100 * std::max(worst[0].ofAll, worst[1].ofAll), 100 * std::max(worst[0].ofDrops, worst[1].ofDrops),
               100 * worst[1].ofAll, 100 * worst[1].ofDrops, 100 * worst[0].ofAll, 100 * worst[0].ofDrops,
               LoadAverage());
+  if (failed != 0) std::printf("%d runs failed their frame checks\n", failed);
   AuthorizationFree(authorization, kAuthorizationFlagDefaults);
-  return 0;
+  return failed != 0 ? 1 : 0;
 }

@@ -5,15 +5,16 @@
 # 10 ms of the last frame sent, and ours must lose nothing; the sixth ("big, …") carries a
 # TCP transfer whose frames are longer than a packet record holds, and ours must count
 # (kept + lost) every frame tcpdump captures.
+# A row (1 to 6) after the seconds runs that load alone.
 # With "hold" in place of the seconds it runs the hold benchmark instead: the tool held
 # while the device's buffer drops frames, its stop's kept + lost against tcpdump's file,
-# rounds of ten runs each.
+# each kept frame checked by its number, rounds of ten runs each.
 # tcpdump is installed here, for the benchmark only.
-# Usage: bench/live_capture_bench.sh [build-folder] [seconds-per-size | hold [rounds]]
+# Usage: bench/live_capture_bench.sh [build-folder] [seconds-per-size [row] | hold [rounds]]
 set -euo pipefail
 build=${1:-build-bench}
 seconds=${2:-3}
-rounds=${3:-1}
+third=${3:-}
 
 if ! command -v tcpdump >/dev/null; then
   sudo=""
@@ -26,8 +27,12 @@ fi
 # The namespace and its links vanish with the benchmark; anything it started goes too.
 trap 'kill $(jobs -p) 2>/dev/null || true' EXIT INT TERM
 if [ "$seconds" = hold ]; then
-  "$build/bench/LiveHoldBench" "$rounds" &
+  "$build/bench/LiveHoldBench" "${third:-1}" &
 else
-  "$build/bench/LiveCaptureBench" "$seconds" &
+  case "$third" in
+    "" | [1-6]) ;;
+    *) echo "live_capture_bench.sh: the row is 1 to 6, not \"$third\"" >&2; exit 2 ;;
+  esac
+  "$build/bench/LiveCaptureBench" "$seconds" ${third:+"$third"} &
 fi
 wait $!
