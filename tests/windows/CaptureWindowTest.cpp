@@ -1531,6 +1531,11 @@ TEST_F(CaptureWindowAdapterTest, AnEndAfterTheWaitWasGivenUpStillEndsTheCaptureS
       continue;
     }
     if (c.ending == kAdapterChosen) {
+      Boolean enabled = false, usesMark = false;
+      UInt16 mark = 0;
+      Str255 name{};
+      hub->FindCommandStatus(CQuibSetup::cmd_SelectEthernet, enabled, usesMark, mark, name);
+      EXPECT_TRUE(enabled) << "another adapter may be chosen once the wait was given up";
       adapter = new ScriptedAdapter;
       hub->SetInterface(adapter);
     } else {
