@@ -254,7 +254,11 @@ void CPacketHexView::AdjustImageSize() {
     RebuildText();
   }
   const long rows = RowCount(GetDataLength(), mBytesPerRow, mEditable);
-  ResizeImageTo(frame.width, SInt32(rows * mRowHeight), true);
+  // A fixed row may be wider than the frame: the image holds all of it (offset, hex
+  // bytes, gap and characters), for a scroller to reach.
+  const SInt32 width = mFixedBytesPerRow ? std::max<SInt32>(frame.width, ColumnLeft(SInt32(4 * mBytesPerRow + 8)))
+                                         : SInt32(frame.width);
+  ResizeImageTo(width, SInt32(rows * mRowHeight), true);
 }
 
 void CPacketHexView::ResizeFrameBy(SInt16 inWidthDelta, SInt16 inHeightDelta, Boolean inRefresh) {
