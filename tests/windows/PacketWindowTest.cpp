@@ -291,6 +291,8 @@ TEST_F(PacketWindowTest, TheDumpsLastColumnIsReachedAtTheSmallestSize) {
   Fill(1);
   Decode({1});
   CPacketWindow& w = Only();
+  SDimension16 first{};
+  w.GetFrameSize(first);
   Rect limits{};
   w.GetMinMaxSize(limits);
   w.ResizeWindowTo(limits.left, limits.top);
@@ -318,6 +320,10 @@ TEST_F(PacketWindowTest, TheDumpsLastColumnIsReachedAtTheSmallestSize) {
   SPoint32 scroll{};
   hex.GetScrollPosition(scroll);
   EXPECT_GE(scroll.h + frame.width, right);
+  // Grown again, the rows show from their first column.
+  w.ResizeWindowTo(first.width, first.height);
+  hex.GetScrollPosition(scroll);
+  EXPECT_EQ(scroll.h, 0);
   // The bar sits below the view, not over its last row.
   Rect barFrame{}, viewFrame{};
   bar->CalcPortFrameRect(barFrame);
