@@ -6,8 +6,8 @@ frame) and the frame. dnsquestions.bin is a 34,359-byte Ethernet/IPv4/UDP frame 
 port 53 whose DNS query claims 64,259 questions, each after the first a compression
 pointer to the first name; dnsquestionscut.bin is the same query in a 24,000-byte frame,
 its last question cut. dnsloopingname.bin is a 63,208-byte query whose second name, 3,000
-one-character labels, ends in a pointer to its own start, its further questions pointers
-to the first name (the last one cut). (tests/decode/StockSamples.h builds the same frames.)
+labels, ends in a pointer to its own start, its further questions pointers to the first
+name. (tests/decode/StockSamples.h builds the same frames.)
 """
 import os
 import struct
@@ -41,7 +41,7 @@ def many_questions_dns_frame(length):
 
 
 def looping_name_dns_frame(length):
-    questions = FIRST_NAME + bytes.fromhex("00010001") + b"\x01x" * 3000 + bytes.fromhex("c02f00010001")
+    questions = FIRST_NAME + bytes.fromhex("00010001") + b"\x02xx" + b"\x01x" * 2999 + bytes.fromhex("c02f00010001")
     return dns_query_frame(questions, length)
 
 

@@ -524,7 +524,8 @@ TEST_F(StockDecoders, NamesLongerThan255BytesAreMarkedAndTheMessageGoesOn) {
       {inPlace(127), 3, 0, labels127('y')},
       // The third question's name, through a pointer, is marked as well.
       {inPlace(128), 3, 2, labels127('y') + kMark},
-      {LoopingNameDnsFrame(63207), 9520, 1, labels127('x') + kMark},
+      // Its first label is "xx": 126 labels fit.
+      {LoopingNameDnsFrame(63208), 9520, 1, "    Name:                   x" + labels127('x').substr(30) + kMark},
   };
   for (const auto& c : cases) {
     const Bytes& frame = c.frame;

@@ -179,14 +179,16 @@ inline Bytes ManyQuestionsDnsFrame(std::size_t length) {
   return DnsQueryFrame(FirstDnsQuestion(), FromHex("c00c 0001 0001"), length);
 }
 
-// A DNS query frame of `length` bytes (at least 6,105) whose second question's name, 3,000
-// labels of one character ("x.x.x…", 6,002 bytes), ends in a pointer to its own start, so
-// that the name, followed, never ends; then compression pointers to the first name (6
-// bytes each), as in ManyQuestionsDnsFrame. The last of them ends the data when
-// length - 6,099 is a multiple of 6.
+// A DNS query frame of `length` bytes (at least 6,106) whose second question's name, 3,000
+// labels ("xx.x.x…", 6,001 bytes), ends in a pointer to its own start, so that the name,
+// followed, never ends; then compression pointers to the first name (6 bytes each), as in
+// ManyQuestionsDnsFrame. The last of them ends the data when length - 6,100 is a multiple
+// of 6 (63,208 bytes hold 9,520 questions).
 inline Bytes LoopingNameDnsFrame(std::size_t length) {
   Bytes questions = FirstDnsQuestion();
-  for (int i = 0; i < 3000; ++i) {
+  const Bytes first = FromHex("02 7878");
+  questions.insert(questions.end(), first.begin(), first.end());
+  for (int i = 1; i < 3000; ++i) {
     questions.push_back(1);
     questions.push_back('x');
   }
