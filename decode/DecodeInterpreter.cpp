@@ -62,8 +62,8 @@ UInt32 Stop(CDecodeState& state, CDecodeState::EStop why) {
   return kDecodeErrLimit;
 }
 
-// A decode stopped by a bound keeps its tags; a line in the message style tells where
-// and why it stopped. The log line names only the reason, so that repeats merge.
+// A decode stopped by a bound keeps its tags; a line in the message style tells how far
+// the decode had read (the cursor may have gone back since) and why it stopped. The log line names only the reason, so that repeats merge.
 void NoteStop(const CDecodeState& state, CDecodeStream& stream) {
   const char* why = "";
   switch (state.m_nStop) {
@@ -84,7 +84,7 @@ void NoteStop(const CDecodeState& state, CDecodeStream& stream) {
   }
   char note[256];
   const int length =
-      std::snprintf(note, sizeof note, "Decode stopped at offset %u: %s", unsigned(state.m_nOffset), why);
+      std::snprintf(note, sizeof note, "Decode stopped at offset %u: %s", unsigned(state.m_nFurthest / 8), why);
   CDecodeOp op;
   op.m_nLabelFlags = kDecodeOpFlagNewLine | kDecodeOpFlagAbsolute;
   op.m_nLabelColumn = 2;

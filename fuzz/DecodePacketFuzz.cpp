@@ -1,13 +1,18 @@
 // Fuzz target: any frame through the stock decoders, then through every text format.
 // The first input byte chooses the decode options, the second the medium, a slice and
-// the text options; the rest is the frame. Every decode must succeed: the stock
-// decoders end on any data, and nothing reads outside the frame (the sanitizers check).
+// the text options; the rest is the frame. Every decode must succeed, and nothing reads
+// outside the frame (the sanitizers check). The stock decoders must not go round without
+// reading further: the interpreter stops such a decode with a note, and that note is a
+// finding (the bounds on work, lines and call depth are ends a large frame may meet).
 // DecodePacketSeeds.py writes the generated seeds: DNS queries of thousands of compressed
-// questions, which must decode to the end of the frame.
+// questions, which must decode to the end of the frame, one with a name that points back
+// to its own start.
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
+#include "decode/CDecodeTag.h"
 #include "decode/DecodeLib.h"
 #include "platform/files/Files.h"
 
@@ -31,6 +36,25 @@ CDecodeLibRef* Library() {
     return lib;
   }();
   return sLib;
+}
+
+// Whether the decode ends in the note of a stop by the bound on ops without progress: a
+// message-style text, the last tag of the stream.
+bool WentRound(const DECODE_TAG_STREAM& tags) {
+  CDecodeTagReader reader(tags.pData, tags.nLength);
+  DECODE_TAG tag{};
+  DECODE_TAG last{};
+  const UInt8* data = nullptr;
+  const UInt8* lastData = nullptr;
+  while (reader.Next(tag, data)) {
+    last = tag;
+    lastData = data;
+  }
+  static const char kNote[] = "the decoders went round without reading further";
+  const std::size_t length = sizeof kNote - 1;
+  return last.nTagClass == DECODE_TAG_CLASS_STRING && last.nStyle == kDecodeStyleMessage &&
+         lastData != nullptr && last.nTagLength >= length &&
+         std::memcmp(lastData + last.nTagLength - length, kNote, length) == 0;
 }
 
 }  // namespace
@@ -63,6 +87,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   if (result != kDecodeNoErr) {
     return 0;
+  }
+  if (WentRound(tags)) {
+    std::abort();
   }
   for (UInt8 format : {kDecodeTextPlain, kDecodeTextRTF, kDecodeTextTagDump, kDecodeTextXHTML}) {
     DECODE_TEXT_STREAM text{};

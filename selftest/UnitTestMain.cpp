@@ -172,12 +172,19 @@ void UnitTestMain::MyTestResult::print(std::ostream& out) const {
 }
 
 void UnitTestMain::MyTestResult::printHeader(std::ostream& out) const {
-  if (wasSuccessful()) {
+  // A skipped case ran no check: the counts keep it apart from the cases that passed.
+  if (wasSuccessful() && testSkips() == 0) {
     out << "\n" << "OK (" << runTests() << " tests)" << "\n";
+  } else if (wasSuccessful()) {
+    out << "\n" << "OK (" << runTests() - testSkips() << " tests passed, " << testSkips() << " skipped)" << "\n";
   } else {
     out << "\n" << "!!!FAILURES!!!" << "\n" << "Test Results:" << "\n"
         << "Run:  " << runTests() << "   Failures: " << testFailures()
-        << "   Errors: " << testErrors() << "\n";
+        << "   Errors: " << testErrors();
+    if (testSkips() > 0) {
+      out << "   Skipped: " << testSkips();
+    }
+    out << "\n";
   }
 }
 

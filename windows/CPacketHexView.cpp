@@ -254,7 +254,16 @@ void CPacketHexView::AdjustImageSize() {
     RebuildText();
   }
   const long rows = RowCount(GetDataLength(), mBytesPerRow, mEditable);
-  ResizeImageTo(frame.width, SInt32(rows * mRowHeight), true);
+  // A fixed row may be wider than the frame: the image holds all of it (offset, hex
+  // bytes, gap and characters), for a scroller to reach.
+  const SInt32 width = mFixedBytesPerRow ? std::max<SInt32>(frame.width, ColumnLeft(SInt32(4 * mBytesPerRow + 8)))
+                                         : SInt32(frame.width);
+  ResizeImageTo(width, SInt32(rows * mRowHeight), true);
+  // A frame grown past the image's right edge while scrolled sideways scrolls back.
+  SPoint32 scroll;
+  GetScrollPosition(scroll);
+  const SInt32 overhang = scroll.h + frame.width - width;
+  if (scroll.h > 0 && overhang > 0) ScrollImageBy(-std::min(scroll.h, overhang), 0, true);
 }
 
 void CPacketHexView::ResizeFrameBy(SInt16 inWidthDelta, SInt16 inHeightDelta, Boolean inRefresh) {

@@ -611,9 +611,7 @@ TEST_F(AppShellTest, SupportReportThatCannotBeSavedSaysSo) {
   ASSERT_EQ(::chmod(locked.c_str(), 0555), 0);
   // Failure bits: 1 no alert or more than one, 2 the alert lacks the name or the reason,
   // 4 something was thrown out of the command.
-  if (!testsupport::AnotherUserReaches({locked})) {
-    GTEST_SKIP() << "user 65534 cannot reach the test program or " << locked << " (a folder on the way is closed to others)";
-  }
+  ASSERT_TRUE(testsupport::AnotherUserReaches({locked}));
   const int failed = testsupport::AsAnotherUser([&] {
     int bits = 0;
     try {

@@ -383,10 +383,8 @@ TEST_F(PrefsFileTest, ARunAsRootLeavesTheFileItsOwners) {
 TEST_F(PrefsFileTest, AnotherUsersFileIsReadWhereItMayBeAndToldOnce) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
   // The store looks beside the application first, so the other user must reach it too.
-  if (!forked::OtherUserReaches(65534, 65534, {forked::ProgramPath(), root})) {
-    GTEST_SKIP() << "user 65534 cannot reach " << forked::ProgramPath() << " or " << root
-                 << " (a folder on the way is closed to others)";
-  }
+  if (testsupport::RanFromAReachableCopy()) return;
+  ASSERT_TRUE(testsupport::AnotherUserReaches({root}));
   ASSERT_EQ(::chown(root.c_str(), 65534, 65534), 0);
   for (const mode_t mode : {mode_t(0644), mode_t(0600)}) {
     SCOPED_TRACE(testing::Message() << std::oct << mode);
@@ -447,6 +445,8 @@ TEST_F(PrefsFileTest, AnotherUsersFileIsReadWhereItMayBeAndToldOnce) {
 // A preferences file this user may read but not change still gives its stored
 // statistics snapshots: listing the stored blocks only reads.
 TEST_F(PrefsFileTest, AFileThatMayOnlyBeReadStillLoadsItsSnapshots) {
+  // The store looks beside the application first, so the other user must reach it too.
+  if (testsupport::RanFromAReachableCopy()) return;
   {
     TestStore store;
     CPrefsStoreServices services(store);
@@ -464,9 +464,7 @@ TEST_F(PrefsFileTest, AFileThatMayOnlyBeReadStillLoadsItsSnapshots) {
   }
   // Failure bits: 1 the blocks were not listed, 2 the snapshots were not loaded, 4 they
   // hold other figures.
-  if (!testsupport::AnotherUserReaches({root})) {
-    GTEST_SKIP() << "user 65534 cannot reach the test program or " << root << " (a folder on the way is closed to others)";
-  }
+  ASSERT_TRUE(testsupport::AnotherUserReaches({root}));
   const int failed = testsupport::AsAnotherUser([] {
     TestStore store;
     CPrefsStoreServices services(store);

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -101,7 +102,9 @@ class SendToolFixture : public ::testing::Test {
   }
 
   void Write(const Bytes& bytes) {
-    ASSERT_EQ(::write(writer, bytes.data(), bytes.size()), ssize_t(bytes.size()));
+    const ssize_t written = tooltest::WriteWithoutSigPipe(writer, bytes.data(), bytes.size());
+    const int error = errno;
+    ASSERT_EQ(written, ssize_t(bytes.size())) << std::strerror(error);
   }
 
   // The text of the next record of the feedback ring, "error: " before it for an error;

@@ -270,9 +270,11 @@ class ToolLife : public ::testing::Test {
  protected:
   void SetUp() override {
     network.emplace();
-    if (!network->IsReady()) {
+    // A normal user skips; as root a namespace that cannot be made fails the test.
+    if (!network->IsReady() && ::geteuid() != 0) {
       GTEST_SKIP() << network->GetError();
     }
+    ASSERT_TRUE(network->IsReady()) << "as root: " << network->GetError();
     ASSERT_TRUE(network->SetUp("lo", true));
     SkelvarSetMainBundlePath(fs::path(SKELVAR_BUNDLE_DIR).parent_path().c_str());
     scratch = MakeScratchFolder();

@@ -164,9 +164,11 @@ class ToolProcess : public ::testing::Test {
  protected:
   void SetUp() override {
     network.emplace();
-    if (!network->IsReady()) {
+    // A normal user skips; as root a namespace that cannot be made fails the test.
+    if (!network->IsReady() && ::geteuid() != 0) {
       GTEST_SKIP() << network->GetError();
     }
+    ASSERT_TRUE(network->IsReady()) << "as root: " << network->GetError();
     SkelvarSetMainBundlePath(fs::path(SKELVAR_BUNDLE_DIR).parent_path().c_str());
   }
   void TearDown() override {
@@ -571,10 +573,9 @@ class ToolAsUser : public ToolProcess {
  protected:
   void SetUp() override {
     ToolProcess::SetUp();
-    if (IsSkipped()) return;
-    if (tooltest::Run("command -v useradd userdel setcap >/dev/null") != 0) {
-      GTEST_SKIP() << "useradd, userdel or setcap is missing";
-    }
+    if (IsSkipped() || HasFatalFailure()) return;
+    ASSERT_EQ(tooltest::Run("command -v useradd userdel setcap >/dev/null"), 0)
+        << "as root: useradd, userdel or setcap is missing";
     user = "ca-" + std::to_string(::getpid());
     ASSERT_EQ(tooltest::Run("useradd -M -d /nonexistent -s /usr/sbin/nologin " + user), 0);
     made = true;

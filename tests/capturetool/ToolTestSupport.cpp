@@ -1,8 +1,12 @@
 #include "tests/capturetool/ToolTestSupport.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sched.h>
+#include <signal.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <chrono>
 #include <cstdlib>
@@ -74,6 +78,23 @@ std::string Texts(const std::vector<SToolStatus>& inRead) {
     texts += "\n  " + status.GetText();
   }
   return texts;
+}
+
+ssize_t WriteWithoutSigPipe(int inFd, const void* inBytes, size_t inCount) {
+  sigset_t pipeOnly, before;
+  sigemptyset(&pipeOnly);
+  sigaddset(&pipeOnly, SIGPIPE);
+  ::pthread_sigmask(SIG_BLOCK, &pipeOnly, &before);
+  const ssize_t written = ::write(inFd, inBytes, inCount);
+  const int error = errno;
+  if (written < 0 && error == EPIPE) {
+    const timespec noWait{0, 0};
+    while (::sigtimedwait(&pipeOnly, nullptr, &noWait) > 0) {
+    }
+  }
+  ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  errno = error;
+  return written;
 }
 
 int Run(const std::string& inCommand) {

@@ -2,6 +2,9 @@
 // network namespace of the test's own with a veth pair in it.
 #pragma once
 
+#include <sys/types.h>
+
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -31,6 +34,11 @@ std::string Texts(const std::vector<SToolStatus>& inRead);
 
 // Runs a shell command; its exit status.
 int Run(const std::string& inCommand);
+
+// write(2) from a test's thread into a pipe whose reader may have gone: the SIGPIPE that
+// would end the test program is held off this thread and taken back, so the write fails
+// with EPIPE and the test says so.
+ssize_t WriteWithoutSigPipe(int inFd, const void* inBytes, size_t inCount);
 
 // Moves the calling thread (and the processes and threads it starts afterwards) into a
 // fresh network namespace, and back when it ends. The namespace and every link in it

@@ -193,6 +193,11 @@ TEST(DecodeInterpreter, DecodersThatNeverEndStopAndKeepWhatTheyWrote) {
        "dcod Loop;\nGBYT 0 1;\nTNXT 0 0 0 0 Loop;\n",
        {"first:", "before"},
        "Decode stopped at offset 2: the decoders went round without reading further"},
+      // Reads on, goes back and loops there: the note says how far it had read.
+      {"HWRD 0 0 0 0 first:;\nHWRD 0 0 0 0 second:;\nDECR 3;\nTNXT 0 0 0 0 Loop;",
+       "dcod Loop;\nGBYT 0 1;\nTNXT 0 0 0 0 Loop;\n",
+       {"first:", "second:"},
+       "Decode stopped at offset 4: the decoders went round without reading further"},
       // Calls itself.
       {"LABL 0 0 0 0 in;\nTSUB 0 0 0 0 Ether Main;",
        "",

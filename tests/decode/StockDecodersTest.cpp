@@ -1,5 +1,6 @@
 // The stock decoder files: the whole decode of sample frames of every protocol they know.
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -487,6 +488,78 @@ TEST_F(StockDecoders, TheLargestFramesDecodeWithinTheLimits) {
   std::string text = sLib->Text(SamplePacket(frame), 0, kDecodeTextPlain, &result);
   EXPECT_EQ(result, kDecodeNoErr);
   EXPECT_NE(text.find("X-Filler: 0123456789"), std::string::npos);
+}
+
+// A name may hold 255 bytes with its closing zero. A longer one, in place or followed
+// through pointers (one that points back to its own start never ends), is shown up to
+// there and marked, and the message goes on after it: every question of the frame is
+// shown, and the frame check sequence.
+TEST_F(StockDecoders, NamesLongerThan255BytesAreMarkedAndTheMessageGoesOn) {
+  // Names in place of 127 and 128 one-character labels (255 and 257 bytes), each followed
+  // by a compression pointer to it.
+  auto inPlace = [](int labels) {
+    Bytes questions = FirstDnsQuestion();
+    for (int i = 0; i < labels; ++i) {
+      questions.push_back(1);
+      questions.push_back('y');
+    }
+    const Bytes end = FromHex("00 0001 0001");
+    questions.insert(questions.end(), end.begin(), end.end());
+    return DnsQueryFrame(questions, FromHex("c02f 0001 0001"), 54 + 35 + 2 * labels + 5 + 6 + 4);
+  };
+  auto labels127 = [](char c) {
+    std::string name(1, c);
+    for (int i = 1; i < 127; ++i) {
+      name += std::string(".") + c;
+    }
+    return "    Name:                   " + name;
+  };
+  const std::string kMark = "  name longer than 255 bytes";
+  struct {
+    Bytes frame;
+    std::size_t questions;
+    std::size_t marked;
+    std::string secondName;  // the second question's name line
+  } cases[] = {
+      {inPlace(127), 3, 0, labels127('y')},
+      // The third question's name, through a pointer, is marked as well.
+      {inPlace(128), 3, 2, labels127('y') + kMark},
+      // Its first label is "xx": 126 labels fit.
+      {LoopingNameDnsFrame(63208), 9520, 1, "    Name:                   x" + labels127('x').substr(30) + kMark},
+  };
+  for (const auto& c : cases) {
+    const Bytes& frame = c.frame;
+    const std::size_t length = frame.size();
+    const auto start = std::chrono::steady_clock::now();
+    const std::string text = Text(SamplePacket(frame));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20)) << length;
+    EXPECT_EQ(text.find("Decode stopped"), std::string::npos) << length;
+    std::size_t marks = 0;
+    for (std::size_t at = text.find(kMark); at != std::string::npos; at = text.find(kMark, at + 1)) {
+      ++marks;
+    }
+    EXPECT_EQ(marks, c.marked) << length;
+    const std::string second = "  Question 2\n";
+    const std::size_t at2 = text.find(second);
+    ASSERT_NE(at2, std::string::npos) << length;
+    EXPECT_EQ(text.substr(at2 + second.size(), c.secondName.size() + 1), c.secondName + "\n") << length;
+    char fcs[9];
+    std::snprintf(fcs, sizeof fcs, "%02X%02X%02X%02X", frame[length - 4], frame[length - 3],
+                  frame[length - 2], frame[length - 1]);
+    const std::string last = "  Question " + std::to_string(c.questions) + "\n";
+    const std::size_t at = text.find(last);
+    ASSERT_NE(at, std::string::npos) << length;
+    EXPECT_EQ(text.substr(at + last.size()),
+              "    Name:                   " +
+                  (c.questions == 3 ? c.secondName.substr(28) : "www.mail.eux.west.example.com") +
+                  "\n"
+                  "    Type:                   1  A (IPv4 address)\n"
+                  "    Class:                  1  IN (Internet)\n"
+                  "Frame Check Sequence\n"
+                  "  FCS:                      0x" +
+                  std::string(fcs) + "  correct")
+        << length;
+  }
 }
 
 // A DNS query claiming 64,259 questions, each after the first a compression pointer to

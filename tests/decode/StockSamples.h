@@ -130,21 +130,19 @@ inline std::uint32_t FrameCrc(const Bytes& bytes, std::size_t size) {
   return ~crc;
 }
 
-// An Ethernet/IPv4/UDP frame of `length` bytes (at least 93) from port 53 whose DNS query
-// claims 64,259 questions: the first names www.mail.eux.west.example.com, each further
-// one is a compression pointer to that name (6 bytes), and the end of the data cuts the
-// last one unless length - 93 is a multiple of 6. Checksums and frame check sequence are
-// correct.
-inline Bytes ManyQuestionsDnsFrame(std::size_t length) {
+// An Ethernet/IPv4/UDP frame of `length` bytes from port 53 with a DNS query claiming
+// 64,259 questions: `questions`, then `repeated` again and again up to the frame check
+// sequence (the end of the data cuts the last one where it falls). Checksums and frame
+// check sequence are correct.
+inline Bytes DnsQueryFrame(const Bytes& questions, const Bytes& repeated, std::size_t length) {
   Bytes frame = FromHex(
       "00112233aabb 665544332211 0800"
       "4500 0000 1c46 4000 4011 0000 c0a80101 c0a8010a"
       "0035 c738 0000 0000"
-      "1a2b 0100 fb03 0000 0000 0000"
-      "03 777777 04 6d61696c 03 657578 04 77657374 07 6578616d706c65 03 636f6d 00 0001 0001");
-  const Bytes pointer = FromHex("c00c 0001 0001");
+      "1a2b 0100 fb03 0000 0000 0000");
+  frame.insert(frame.end(), questions.begin(), questions.end());
   while (frame.size() < length - 4) {
-    frame.insert(frame.end(), pointer.begin(), pointer.end());
+    frame.insert(frame.end(), repeated.begin(), repeated.end());
   }
   frame.resize(length - 4);
   const std::size_t ip = frame.size() - 14;
@@ -166,6 +164,37 @@ inline Bytes ManyQuestionsDnsFrame(std::size_t length) {
     frame.push_back(std::uint8_t(fcs >> (8 * i)));
   }
   return frame;
+}
+
+// The first question of the DNS queries below: www.mail.eux.west.example.com, type A,
+// class IN, at offset 12 of the message.
+inline Bytes FirstDnsQuestion() {
+  return FromHex("03 777777 04 6d61696c 03 657578 04 77657374 07 6578616d706c65 03 636f6d 00 0001 0001");
+}
+
+// A DNS query frame of `length` bytes (at least 93): the first question, then compression
+// pointers to its name (6 bytes each); the end of the data cuts the last one unless
+// length - 93 is a multiple of 6.
+inline Bytes ManyQuestionsDnsFrame(std::size_t length) {
+  return DnsQueryFrame(FirstDnsQuestion(), FromHex("c00c 0001 0001"), length);
+}
+
+// A DNS query frame of `length` bytes (at least 6,106) whose second question's name, 3,000
+// labels ("xx.x.x…", 6,001 bytes), ends in a pointer to its own start, so that the name,
+// followed, never ends; then compression pointers to the first name (6 bytes each), as in
+// ManyQuestionsDnsFrame. The last of them ends the data when length - 6,100 is a multiple
+// of 6 (63,208 bytes hold 9,520 questions).
+inline Bytes LoopingNameDnsFrame(std::size_t length) {
+  Bytes questions = FirstDnsQuestion();
+  const Bytes first = FromHex("02 7878");
+  questions.insert(questions.end(), first.begin(), first.end());
+  for (int i = 1; i < 3000; ++i) {
+    questions.push_back(1);
+    questions.push_back('x');
+  }
+  const Bytes end = FromHex("c02f 0001 0001");  // the name's own start: offset 47
+  questions.insert(questions.end(), end.begin(), end.end());
+  return DnsQueryFrame(questions, FromHex("c00c 0001 0001"), length);
 }
 
 // 2024-04-10 11:05:37.250000 as microseconds since 1904, local time.

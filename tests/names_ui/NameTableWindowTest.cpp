@@ -262,9 +262,7 @@ TEST_F(NameTableWindowTest, AnExportThatFailsNamesTheFileAndWhy) {
   ASSERT_EQ(::chmod(locked.c_str(), 0555), 0);
   ASSERT_EQ(::chmod(dir.c_str(), 0755), 0);  // the other user reaches the folder through it
   // Failure bits: 1 no alert or more than one, 2 another text.
-  if (!testsupport::AnotherUserReaches({locked})) {
-    GTEST_SKIP() << "user 65534 cannot reach the test program or " << locked << " (a folder on the way is closed to others)";
-  }
+  ASSERT_TRUE(testsupport::AnotherUserReaches({locked}));
   const int failed = testsupport::AsAnotherUser([&] {
     StAlertScript alerts;
     NavTesting::ScriptChoice(locked + "/names.nam");

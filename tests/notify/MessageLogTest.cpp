@@ -37,6 +37,7 @@
 #include "platform/resources/Resources.h"
 #include "platform/toolbox/TextUtils.h"
 #include "tests/notify/NotifyTestSupport.h"
+#include "tests/support/AsAnotherUser.h"
 #include "tests/support/ForkedChild.h"
 #include "tests/support/KillDuringSave.h"
 #include "tests/support/NameSwapper.h"
@@ -657,7 +658,7 @@ TEST_F(MessageLogTest, EveryMessageReachesTheFileAtCloseAndAtQuit) {
 TEST_F(MessageLogTest, AnotherUserSwappingThingsInAtTheNameGetsNothing) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
   const std::string root = path.substr(0, path.rfind('/'));
-  if (!forked::OtherUserReaches(65534, 65534, {root})) GTEST_SKIP() << "user 65534 cannot reach " << root;
+  ASSERT_TRUE(testsupport::AnotherUserReaches({root}));
   ASSERT_EQ(::chmod(root.c_str(), 0777), 0);
   const std::string hidden = folder.Path("private");
   ASSERT_EQ(::mkdir(hidden.c_str(), 0700), 0);

@@ -25,6 +25,7 @@
 #include "shared2/mac/UFileUtils.h"
 #include "tests/packets/PacketFileTestSupport.h"
 #include "tests/support/ErrorLog.h"
+#include "tests/support/AsAnotherUser.h"
 #include "tests/support/ForkedChild.h"
 #include "tests/support/KillDuringSave.h"
 #include "tests/support/NameSwapper.h"
@@ -654,7 +655,7 @@ TEST_F(HandlePacketBufferFile, AppendToAFileShorterThanItsHeaderKeepsItsWholeRec
 // gets nothing opened or written, and no save blocks.
 TEST_F(HandlePacketBufferFile, AnotherUserSwappingThingsInAtTheNameGetsNothing) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
-  if (!forked::OtherUserReaches(65534, 65534, {Path("")})) GTEST_SKIP() << "user 65534 cannot reach the folder";
+  ASSERT_TRUE(testsupport::AnotherUserReaches({Path("")}));
   ASSERT_EQ(::chmod(Path("").c_str(), 0777), 0);
   ASSERT_EQ(::mkdir(Path("private").c_str(), 0700), 0);
   const std::string victim = Path("private/victim");

@@ -132,7 +132,7 @@ TEST(UnitTestMain, SkippedCasesAreListedWithTheirReasonAndDoNotFailTheRun) {
   EXPECT_EQ(run.progress, "..S.S");
   EXPECT_EQ(
       run.summary,
-      "\nOK (3 tests)\n"
+      "\nOK (1 tests passed, 2 skipped)\n"
       "There were 2 skipped tests: \n"
       "1) test=TestCaller SampleTest::testSkip skipped: needs root; as root, run: setcap cap_net_raw+ep /x\n"
       "2) test=TestCaller SampleTest::testSkipThroughHandler skipped: no rights\n");
@@ -143,7 +143,7 @@ TEST(UnitTestMain, SkippedCasesAreListedWithTheirReasonAndDoNotFailTheRun) {
   EXPECT_FALSE(mixed.ok);
   EXPECT_EQ(mixed.summary,
             "\n!!!FAILURES!!!\nTest Results:\n"
-            "Run:  2   Failures: 1   Errors: 0\n"
+            "Run:  2   Failures: 1   Errors: 0   Skipped: 1\n"
             "There was 1 failure: \n"
             "1) test=TestCaller SampleTest::testFail err=\"1 + 1 == 3\"\n"
             "There was 1 skipped test: \n"

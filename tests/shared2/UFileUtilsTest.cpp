@@ -22,6 +22,7 @@
 
 #include "platform/toolbox/MacMemory.h"
 #include "platform/toolbox/TextUtils.h"
+#include "tests/support/AsAnotherUser.h"
 #include "tests/support/ForkedChild.h"
 #include "tests/support/KillDuringSave.h"
 
@@ -515,9 +516,7 @@ TEST_F(UFileUtilsTest, ALinkSwappedForTheTemporaryFileNeverRedirectsTheSave) {
 // its contents, and each save either completes or leaves the file as it was.
 TEST_F(UFileUtilsTest, AnotherUserRacingSavesNeitherReadsNorRedirectsThem) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
-  if (!forked::OtherUserReaches(65534, 65534, {mRoot})) {
-    GTEST_SKIP() << "user 65534 cannot reach " << mRoot << " (a folder on the way is closed to others)";
-  }
+  ASSERT_TRUE(testsupport::AnotherUserReaches({mRoot}));
   ASSERT_EQ(::chmod(mRoot.c_str(), 0777), 0);
   const std::string privateFolder = mRoot + "-private";
   fs::create_directory(privateFolder);

@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <optional>
@@ -93,20 +94,49 @@ inline bool ReadWithin(int inFd, void* outBytes, size_t inCount,
 }
 
 // Whether a process of user inUid (group inGid) may reach each of inPaths: search every
-// folder on the way and open the last one (a folder too). Tests that act as another user
-// skip where a folder of the checkout or of the temporary folder is closed to others (a
-// home folder of mode 0700, say). Needs root.
-inline bool OtherUserReaches(uid_t inUid, gid_t inGid, const std::vector<std::filesystem::path>& inPaths) {
+// folder on the way and open the last one (a folder too). Needs root.
+enum class EReach { kReaches, kClosed, kProbeFailed };
+struct SReach {
+  EReach m_Answer = EReach::kProbeFailed;
+  std::filesystem::path m_Closed;  // the first path it may not reach (kClosed)
+  std::string m_Why;               // how the probe failed (kProbeFailed)
+};
+inline SReach OtherUserReaches(uid_t inUid, gid_t inGid, const std::vector<std::filesystem::path>& inPaths) {
+  // Exit statuses: 0 all reached, 1 + n the path at index n is closed (at most 100), 2 the
+  // user could not be taken on; anything else is not the probe's answer.
+  constexpr int kNotTakenOn = 2;
+  constexpr int kFirstClosed = 10;
+  SReach reach;
+  if (inPaths.size() > 100) {
+    reach.m_Why = "more paths than the probe tells apart";
+    return reach;
+  }
   const pid_t child = Fork([&]() -> int {
-    if (::setgid(inGid) != 0 || ::setuid(inUid) != 0) return 2;
-    for (const auto& path : inPaths) {
-      if (::access(path.c_str(), F_OK) != 0) return 1;
+    if (::setgid(inGid) != 0 || ::setuid(inUid) != 0) return kNotTakenOn;
+    for (size_t i = 0; i < inPaths.size(); ++i) {
+      if (::access(inPaths[i].c_str(), F_OK) != 0) return kFirstClosed + int(i);
     }
     return 0;
   });
-  if (child < 0) return false;
+  if (child < 0) {
+    reach.m_Why = std::string("fork failed: ") + std::strerror(errno);
+    return reach;
+  }
   const std::optional<int> status = Wait(child);
-  return status && *status == 0;
+  if (!status) {
+    reach.m_Why = "the probe child did not end within its time";
+  } else if (*status == 0) {
+    reach.m_Answer = EReach::kReaches;
+  } else if (*status >= kFirstClosed && *status < kFirstClosed + int(inPaths.size())) {
+    reach.m_Answer = EReach::kClosed;
+    reach.m_Closed = inPaths[size_t(*status - kFirstClosed)];
+  } else if (*status == kNotTakenOn) {
+    reach.m_Why = "the probe child could not become user " + std::to_string(inUid);
+  } else {
+    reach.m_Why = "the probe child ended with status " + std::to_string(*status) +
+                  (*status > 128 ? " (signal " + std::to_string(*status - 128) + ")" : std::string());
+  }
+  return reach;
 }
 
 // The running test program (the application of a test).

@@ -21,6 +21,8 @@
 #include "platform/ppgui/LBevelButton.h"
 #include "platform/ppgui/LClipboard.h"
 #include "platform/ppgui/PPCommands.h"
+#include "platform/ppgui/LScrollerView.h"
+#include "platform/ppgui/LScrollBar.h"
 #include "platform/toolbox/MacMemory.h"
 #include "tests/decode/StockSamples.h"
 #include "tests/support/ErrorLog.h"
@@ -280,6 +282,53 @@ TEST_F(PacketWindowTest, TheTreeDividerAndBytesFillTheWindowAndFollowItsSize) {
   expectFilled("grown");
   w.ResizeWindowBy(-200, -100);
   expectFilled("shrunk");
+}
+
+// At the window's smallest, a dump row is wider than its pane: the scroller's horizontal
+// bar takes the view to the row's last column.
+TEST_F(PacketWindowTest, TheDumpsLastColumnIsReachedAtTheSmallestSize) {
+  OpenWindow();
+  Fill(1);
+  Decode({1});
+  CPacketWindow& w = Only();
+  SDimension16 first{};
+  w.GetFrameSize(first);
+  Rect limits{};
+  w.GetMinMaxSize(limits);
+  w.ResizeWindowTo(limits.left, limits.top);
+  CPacketHexView& hex = *w.GetHexView();
+  const std::string& text = hex.GetText();
+  SInt32 columns = 0;
+  for (std::size_t start = 0; start < text.size();) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    columns = std::max(columns, SInt32(end - start));
+    start = end + 1;
+  }
+  ASSERT_EQ(columns, 4 * 16 + 8);
+  const SInt32 right = hex.ColumnLeft(columns);
+  SDimension16 frame{};
+  hex.GetFrameSize(frame);
+  ASSERT_LT(frame.width, right) << "the row fits: the test shows nothing";
+  auto* scroller = dynamic_cast<LScrollerView*>(hex.GetSuperView());
+  ASSERT_NE(scroller, nullptr);
+  LScrollBar* bar = scroller->GetHScrollbar();
+  ASSERT_NE(bar, nullptr);
+  ASSERT_TRUE(bar->IsVisible());
+  ASSERT_TRUE(bar->IsEnabled());
+  scroller->ThumbScroll(bar, bar->GetMaxValue());
+  SPoint32 scroll{};
+  hex.GetScrollPosition(scroll);
+  EXPECT_GE(scroll.h + frame.width, right);
+  // Grown again, the rows show from their first column.
+  w.ResizeWindowTo(first.width, first.height);
+  hex.GetScrollPosition(scroll);
+  EXPECT_EQ(scroll.h, 0);
+  // The bar sits below the view, not over its last row.
+  Rect barFrame{}, viewFrame{};
+  bar->CalcPortFrameRect(barFrame);
+  hex.CalcPortFrameRect(viewFrame);
+  EXPECT_LE(viewFrame.bottom, barFrame.top);
 }
 
 TEST_F(PacketWindowTest, MoreThanTenSelectedRowsAskFirstAndOpenTen) {
