@@ -3,8 +3,13 @@
 // its mask, and value changes that redraw only when the value really changes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
 
+#include "tests/support/ScratchFolder.h"
 #include "tests/ui/PanesTestSupport.h"
 #include "ui/CGauge.h"
 
@@ -135,12 +140,28 @@ TEST_F(GaugeTest, OnlyAChangedValueRedraws) {
   EXPECT_EQ(At(spot.h, spot.v), kFace) << "a new value redraws";
 }
 
+// The window's image as a PNG file, at SKELVAR_GAUGE_PNG to look at, or in a scratch
+// folder: its header gives the window's size.
 TEST_F(GaugeTest, RendersToAPicture) {
-  const char* path = std::getenv("SKELVAR_GAUGE_PNG");
-  if (path == nullptr) GTEST_SKIP() << "set SKELVAR_GAUGE_PNG to write the window's image";
+  const std::filesystem::path scratch = TestScratchFolder("gauge");
+  const char* wanted = std::getenv("SKELVAR_GAUGE_PNG");
+  const std::filesystem::path path = wanted != nullptr ? std::filesystem::path(wanted) : scratch / "gauge.png";
+  std::filesystem::create_directories(scratch);
   Show(linear, 64);
   Show(log, 200);
-  EXPECT_TRUE(window->GetMacWindow()->HostWindow().Raster().SavePng(path));
+  const host::HostRaster& raster = window->GetMacWindow()->HostWindow().Raster();
+  ASSERT_TRUE(raster.SavePng(path.c_str()));
+  std::ifstream in(path, std::ios::binary);
+  unsigned char head[24] = {};
+  ASSERT_TRUE(in.read(reinterpret_cast<char*>(head), sizeof head)) << path;
+  const unsigned char signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  EXPECT_TRUE(std::equal(signature, signature + 8, head)) << "not a PNG file";
+  const auto big = [&](int at) { return (head[at] << 24) | (head[at + 1] << 16) | (head[at + 2] << 8) | head[at + 3]; };
+  EXPECT_EQ(std::string(head + 12, head + 16), "IHDR");
+  EXPECT_EQ(big(16), raster.Width());
+  EXPECT_EQ(big(20), raster.Height());
+  in.close();
+  std::filesystem::remove_all(scratch);
 }
 
 }  // namespace
