@@ -265,7 +265,7 @@ TEST_F(HandlePacketBufferFile, AppendRefusesOtherVersionsAndWritesNothing) {
 }
 
 // An append writes to the file at the name itself and only to one that is ours: a link,
-// a second name of another file, a pipe or another user's file planted there is refused,
+// a second name of another file, a pipe, a folder or another user's file planted there is refused,
 // and neither it nor what it leads to changes.
 TEST_F(HandlePacketBufferFile, AppendRefusesWhatIsPlantedAtTheName) {
   CHandlePacketBuffer earlier(0, 8192);
@@ -273,7 +273,7 @@ TEST_F(HandlePacketBufferFile, AppendRefusesWhatIsPlantedAtTheName) {
   CHandlePacketBuffer buffer(0, 8192);
   Fill(buffer, 2);
   const bool root = geteuid() == 0;
-  enum class Plant { Link, DanglingLink, HardLink, Pipe, OthersFile, FolderOwnersFile };
+  enum class Plant { Link, DanglingLink, HardLink, Pipe, Folder, OthersFile, FolderOwnersFile };
   struct Case {
     const char* what;
     Plant plant;
@@ -284,6 +284,7 @@ TEST_F(HandlePacketBufferFile, AppendRefusesWhatIsPlantedAtTheName) {
       {"a link to nothing", Plant::DanglingLink, notAFileErr},
       {"a second name of a packet file", Plant::HardLink, notAFileErr},
       {"a pipe", Plant::Pipe, notAFileErr},
+      {"a folder", Plant::Folder, UFileAlerts::kFolderAtNameErr},
       {"a packet file of another user", Plant::OthersFile, permErr},
       {"a packet file of the folder's owner", Plant::FolderOwnersFile, noErr},
   };
@@ -303,6 +304,7 @@ TEST_F(HandlePacketBufferFile, AppendRefusesWhatIsPlantedAtTheName) {
       case Plant::DanglingLink: ASSERT_EQ(symlink(Path("made.pkt").c_str(), target.c_str()), 0); break;
       case Plant::HardLink: ASSERT_EQ(link(Path("private.pkt").c_str(), target.c_str()), 0); break;
       case Plant::Pipe: ASSERT_EQ(mkfifo(target.c_str(), 0666), 0); break;
+      case Plant::Folder: ASSERT_EQ(mkdir(target.c_str(), 0755), 0); break;
       case Plant::FolderOwnersFile: ASSERT_EQ(chown(folder.c_str(), 65534, 65534), 0); [[fallthrough]];
       case Plant::OthersFile:
         std::filesystem::copy_file(Path("private.pkt"), target);
@@ -781,7 +783,7 @@ TEST_F(HandlePacketBufferFile, ASaveHoldsThePacketsOfTheOverflowBlocksToo) {
 
 // A replace whose file was removed after the user agreed to replace it makes the file
 // anew, on the caller's thread and on a save's own; a folder at the name is refused as
-// not a file and stays as it is.
+// a folder and stays as it is.
 TEST_F(HandlePacketBufferFile, AReplaceMakesAFileThatIsGoneAndRefusesAFolder) {
   CHandlePacketBuffer buffer(0, 4096);
   Fill(buffer, 3);
@@ -800,8 +802,12 @@ TEST_F(HandlePacketBufferFile, AReplaceMakesAFileThatIsGoneAndRefusesAFolder) {
     EXPECT_EQ(save(gone), noErr);
     EXPECT_EQ(Read(gone).size(), 50u + 3 * 116);
     EXPECT_EQ(QuibFileHeader::Read(Read(gone)).fPacketCount, 3u);
+    testsupport::ErrorLog errors;
     EXPECT_EQ(save("folder.pkt"), UFileAlerts::kFolderAtNameErr);
     EXPECT_TRUE(std::filesystem::is_directory(Path("folder.pkt")));
+    // The log line names the file and says why in words.
+    EXPECT_NE(errors.Take().find("the save to \"" + Path("folder.pkt") + "\" failed: a folder is at that name"),
+              std::string::npos);
   }
   EXPECT_EQ(FileCount(), 3u) << "no temporary file is left";
 }
