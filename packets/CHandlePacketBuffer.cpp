@@ -1134,8 +1134,14 @@ OSErr CHandlePacketBuffer::AppendToFile(const SRecordList& list, SInt16 refNum, 
     return kWriteCutErr;
   }
   header.Write(bytes);
-  ThrowIfError(SetFPos(refNum, fsFromStart, 0));
-  WriteAll(refNum, bytes.data(), long(bytes.size()));
+  try {
+    ThrowIfError(SetFPos(refNum, fsFromStart, 0));
+    WriteAll(refNum, bytes.data(), long(bytes.size()));
+  } catch (...) {
+    // The old header stands: the records it does not count go again.
+    SetEOF(refNum, long(end));
+    throw;
+  }
   ThrowIfError(FSFlushFork(refNum));
   ThrowIfError(SetFPos(refNum, fsFromStart, long(end + totals.bytes)));
   if (job != nullptr) job->Saved(totals.count);
