@@ -796,6 +796,7 @@ std::vector<CHandlePacketBuffer::SLetGoEnd> CHandlePacketBuffer::TakeFailedLetGo
     if (write.thread.joinable()) write.thread.join();
     if (!end.cut && end.unsaved > 0) {
       if (write.former != nullptr) write.former->CountUnsaved(end.unsaved);
+      LogLetGoEnd(end);
       failed.push_back(std::move(end));
     }
     return true;
