@@ -26,6 +26,7 @@
 #include "foundation/ConfigureLog.h"
 #include "foundation/StCFObject.h"
 #include "foundation/StringUtils.h"
+#include "foundation/UFileAlerts.h"
 #include "foundation/UFileLocator.h"
 #include "foundation/ULog4Cpp.h"
 #include "foundation/UReporter.h"
@@ -35,6 +36,7 @@
 #include "platform/hitoolbox/Menus.h"
 #include "platform/host/HostApp.h"
 #include "platform/powerplant/LCleanupTask.h"
+#include "platform/powerplant/LPeriodical.h"
 #include "platform/powerplant/UDebugging.h"
 #include "platform/ppgui/LClipboard.h"
 #include "platform/ppgui/LMLTEPane.h"
@@ -358,6 +360,17 @@ void CSkelvarApp::GetAppLocation(FSSpec& outSpec) { outSpec = UFileLocator::Appl
 
 // ---- the application object ----
 
+namespace {
+
+// Asks the application at idle time to tell of failed saves let go of.
+class CLetGoSaveTeller : public LPeriodical {
+ public:
+  CLetGoSaveTeller() { StartIdling(0.5); }
+  void SpendTime(const EventRecord&) override { CSkelvarApp::TellFailedLetGoSaves(); }
+};
+
+}  // namespace
+
 CSkelvarApp::CSkelvarApp() {
   gSkelvarAppLog->debug("__ct()");
   UDebugging::SetDebugThrow(debugAction_Debugger);
@@ -368,6 +381,8 @@ CSkelvarApp::CSkelvarApp() {
 
 CSkelvarApp::~CSkelvarApp() {
   gSkelvarAppLog->debug("__dt() this=" + HexOf(this));
+  // What is left to tell is told at the end, with the saves still running.
+  mLetGoTeller.reset();
   // Everything the windows, the hub and the store keep at quit reaches the preferences
   // file in one write, when the store goes (none when nothing changed): a quit cut short
   // at any moment leaves the last complete preferences.
@@ -450,6 +465,7 @@ void CSkelvarApp::Initialize() {
   gAppResFile = CurResFile();
   GetPrefsFile();
   SetSleepTime(1);
+  mLetGoTeller = std::make_unique<CLetGoSaveTeller>();
   AddAttachment(new LClipboard);
   AddAttachment(new CModifierAttachment);
   SetAdditionalMenuModifiers();
@@ -697,42 +713,88 @@ void CSkelvarApp::BeTarget() {
   }
 }
 
+namespace {
+
+// What an alert says of a save let go of; nothing for one that ended with all its packets.
+std::string LetGoEndText(const CHandlePacketBuffer::SLetGoEnd& inEnd) {
+  const std::string file = "\xD2" + inEnd.file + "\xD3";
+  const std::string temporary =
+      inEnd.temporary.empty() ? std::string("a temporary file") : "\xD2" + inEnd.temporary + "\xD3";
+  if (inEnd.completing) {
+    const std::string seconds = std::to_string(CHandlePacketBuffer::kExitWaitBound.count() / 1000);
+    return "The save to " + file +
+           " was already putting its packets in place: it ends first, and the file holds them too. Should its "
+           "disk not answer within " +
+           seconds + " seconds, " +
+           (inEnd.replace ? "the file stays as it was, and the new packets are left in " + temporary + " beside it."
+                          : std::string("the file's header counts only the packets it held before it."));
+  }
+  if (inEnd.unanswered) {
+    return "The save to " + file + " was cut, but its disk does not answer: " +
+           (inEnd.replace ? "the file stays as it was before it, and " + temporary +
+                                " beside it may be left with part of the new packets."
+                          : std::string("the file may be incomplete. Its header counts only the packets it held "
+                                        "before it; part of the new ones may follow them."));
+  }
+  if (inEnd.cut) {
+    return "The save to " + file + " was cut: " +
+           (inEnd.replace ? "the file stays as it was before it." : "the file keeps the packets it held before it.");
+  }
+  if (inEnd.unsaved <= 0) return std::string();
+  const std::string lost = std::to_string(inEnd.unsaved) + " packets were not saved.";
+  if (inEnd.result == CHandlePacketBuffer::kFileFullErr) {
+    return "The save to " + file + " that went on by itself reached the file's size limit: " + lost;
+  }
+  return "The save to " + file + " that went on by itself failed (" + UFileAlerts::Reason(inEnd.result) + "): " + lost;
+}
+
+}  // namespace
+
+void CSkelvarApp::TellFailedLetGoSaves() {
+  // An alert up lets idle time go on: what it brings is told after it.
+  static bool telling = false;
+  if (telling) return;
+  telling = true;
+  struct StDone {
+    ~StDone() { telling = false; }
+  } done;
+  for (const auto& end : CHandlePacketBuffer::TakeFailedLetGoWrites()) {
+    const std::string text = LetGoEndText(end);
+    if (!text.empty()) UAlertUtils::Error(text);
+  }
+}
+
 void CSkelvarApp::EndLetGoSaves() {
+  // Those that ended without their packets first, then those still running.
+  std::vector<CHandlePacketBuffer::SLetGoEnd> ends = CHandlePacketBuffer::TakeFailedLetGoWrites();
   const std::vector<std::string> files = CHandlePacketBuffer::LetGoWriteFiles();
-  if (files.empty()) return;
-  std::string names;
-  for (const std::string& file : files) {
-    if (!names.empty()) names.append(", ");
-    names.append("\xD2").append(file).append("\xD3");
-  }
-  std::string ask = "The buffer is still being saved to ";
-  ask.append(names).append(". Quitting waits up to ").append(std::to_string(kQuitSaveWaitSeconds));
-  ask.append(
-      " seconds for the save to end. OK quits at once: a save still writing its packets is cut and the file "
-      "keeps what it held before it.");
-  Str255 message;
-  message[0] = UInt8(std::min<size_t>(ask.size(), 255));
-  std::memcpy(message + 1, ask.data(), message[0]);
-  const bool now = UAlertUtils::ShowAlert(10001, 0, message, 128, -1) == UAlertUtils::kAlertFirstChoice;
-  gSkelvarAppLog->info(std::string(now ? "quitting at once over saves to " : "quitting waits for saves to ") +
-                       names);
-  const auto ends = CHandlePacketBuffer::EndLetGoWrites(
-      now ? std::chrono::milliseconds(0) : std::chrono::milliseconds(kQuitSaveWaitSeconds * 1000));
-  std::string told;
-  for (const auto& end : ends) {
-    if (end.completing) {
-      if (!told.empty()) told.append(" ");
-      told.append("The save to \xD2").append(end.file).append(
-          "\xD3 was already putting its packets in place: it ends first, and the file holds them too.");
-      continue;
+  if (!files.empty()) {
+    std::string names;
+    for (const std::string& file : files) {
+      if (!names.empty()) names.append(", ");
+      names.append("\xD2").append(file).append("\xD3");
     }
-    if (end.finished) continue;
-    if (!told.empty()) told.append(" ");
-    told.append("The save to \xD2").append(end.file).append("\xD3 was cut: ");
-    told.append(end.replace ? "the file stays as it was before it."
-                            : "the file keeps the packets it held before it.");
+    std::string ask = "The buffer is still being saved to ";
+    ask.append(names).append(". Quitting waits up to ").append(std::to_string(kQuitSaveWaitSeconds));
+    ask.append(
+        " seconds for the save to end. OK quits at once: a save still writing its packets is cut and the file "
+        "keeps what it held before it.");
+    Str255 message;
+    message[0] = UInt8(std::min<size_t>(ask.size(), 255));
+    std::memcpy(message + 1, ask.data(), message[0]);
+    const bool now = UAlertUtils::ShowAlert(10001, 0, message, 128, -1) == UAlertUtils::kAlertFirstChoice;
+    gSkelvarAppLog->info(std::string(now ? "quitting at once over saves to " : "quitting waits for saves to ") +
+                         names);
+    for (auto& end : CHandlePacketBuffer::EndLetGoWrites(
+             now ? std::chrono::milliseconds(0) : std::chrono::milliseconds(kQuitSaveWaitSeconds * 1000))) {
+      ends.push_back(std::move(end));
+    }
   }
-  if (!told.empty()) UAlertUtils::Error(told);
+  // One alert a file: each names it.
+  for (const auto& end : ends) {
+    const std::string text = LetGoEndText(end);
+    if (!text.empty()) UAlertUtils::Error(text);
+  }
 }
 
 void CSkelvarApp::ReportDamagedPreferences() {

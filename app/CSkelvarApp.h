@@ -17,6 +17,7 @@
 #include "platform/ppgui/LDocApplication.h"
 
 class CPrefsFile;
+class LPeriodical;
 class LWindow;
 
 class CSkelvarApp : public LDocApplication, public LListener {
@@ -109,8 +110,12 @@ class CSkelvarApp : public LDocApplication, public LListener {
   static void ReportDamagedPreferences();
   // The saves of full buffers that windows let go of end with the program: names the files
   // still being written, waits for them (at most kQuitSaveWait, or not at all when the user
-  // says so), cuts what still runs then and says what each cut file holds.
+  // says so), cuts what still runs then and says what each cut file holds, or may hold
+  // where its disk does not answer; and tells of those that failed and were not told yet.
   static void EndLetGoSaves();
+  // An alert for each save let go of that ended without all its packets in its file since
+  // the last: the file, why, and the packets not saved. The application does it at idle time.
+  static void TellFailedLetGoSaves();
   static constexpr int kQuitSaveWaitSeconds = 30;
   // The store's plain sentence about its file in an alert; nothing for an empty text.
   static void ReportPreferencesProblem(const std::string& inProblem);
@@ -152,6 +157,8 @@ class CSkelvarApp : public LDocApplication, public LListener {
   IQuibSetup* mQuibSetup = nullptr;
   LWindow* mSupportWindow = nullptr;
   EventHandlerRef mHICommandHandler = nullptr;
+  // Tells of failed saves let go of while the program runs.
+  std::unique_ptr<LPeriodical> mLetGoTeller;
 };
 
 // A heap copy of 'STR ' 1000, the common characters, kept for the process.

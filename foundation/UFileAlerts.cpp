@@ -33,7 +33,8 @@ enum : SInt16 {
   kFolderFull,
   kClosedMeanwhile,
   kUnexpected,
-  kLastItem = kUnexpected,
+  kFolderAtName,
+  kLastItem = kFolderAtName,
 };
 
 // Item of the list, or the text the program has without its resources.
@@ -53,7 +54,7 @@ std::string Item(SInt16 item) {
       "too many files are open",
       "the name cannot be used for a file there",
       "something else already has that name",
-      "the file would grow too large",
+      "file too large",
       "there is not enough memory",
       "the file is shorter than its contents say",
       "the disk is not available",
@@ -61,6 +62,7 @@ std::string Item(SInt16 item) {
       "the folder is full",
       "the file was closed while it was being written",
       "the file could not be written for an unknown reason",
+      "a folder is at that name",
   };
   Str255 text;
   GetIndString(text, kFileAlertList, item);
@@ -105,6 +107,8 @@ std::string Reason(OSErr err) {
       return Item(kFolderMissing);
     case notAFileErr:
       return Item(kNotAPlainFile);
+    case kFolderAtNameErr:
+      return Item(kFolderAtName);
     case fBsyErr:
     case opWrErr:
       return Item(kInUse);

@@ -11,6 +11,8 @@ namespace UFileAlerts {
 // The code of a file that is not in the format expected, as a thrown 'asrt' check gives it
 // (its low 16 bits).
 constexpr OSErr kNotOurFormatErr = OSErr(0x7274);
+// The code of a save refused because a folder is at the file's name.
+constexpr OSErr kFolderAtNameErr = OSErr(0x666F);
 
 // Why a file could not be written ("permission denied", "the disk is full" ...), from the
 // 'STR#' list of file alerts, in Mac Roman like every alert text.

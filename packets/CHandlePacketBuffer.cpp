@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "foundation/TimeStamp.h"
+#include "foundation/UFileAlerts.h"
 #include "foundation/ULog4Cpp.h"
 #include "foundation/UMemoryUtils.h"
 #include "packets/BigEndian.h"
@@ -177,13 +178,11 @@ CHandlePacketBuffer::CHandlePacketBuffer(UInt8 mediaType, SInt32 size) : CPacket
 
 CHandlePacketBuffer::~CHandlePacketBuffer() {
   // A write that does not end (a disk that does not answer) does not hold the buffer's
-  // owner: it is let go of, with the storage it reads.
-  if (!WaitForWrite(kWriteWaitBound)) {
-    LetGoOfWrite();
-  }
-  if (mWriteUntaken && mWriteResult != noErr) {
-    HandleBufferLog().warn("the last save of the buffer failed (error " + std::to_string(mWriteResult) + ")");
-  }
+  // owner: it is let go of, with the storage it reads. One that failed and whose result was
+  // not taken is let go of too, so that it is told.
+  WaitForWriteEnd(kWriteWaitBound);
+  LetGoOfWrite();
+  ForgetLetGoWrites();
   mArea.Dispose();
   EmptyOverflowLocked();
   FreeSparesLocked();
@@ -579,42 +578,36 @@ struct CHandlePacketBuffer::SWriteJob {
   bool wasPaused = false;
   // The storage the write reads, once the buffer let go of it: freed when the write ends.
   Handle storage = nullptr;
-  // For the owner of the writes let go of: the file and what a cut undoes.
+  // For the owner of the writes let go of: the file, the packets given and those the file got.
   std::string fileName;
   bool replace = false;
+  SInt32 records = 0;
+  SInt32 saved = 0;
+  // The write has begun on the file; one cut before that never touches it.
+  bool begun = false;
   bool cut = false;
   // The header or the new name is being put in place: the write is no longer cut.
   bool committing = false;
-  // While an append writes its records: a descriptor of its fork's own (a cut never waits
-  // for the fork, which a write that hangs holds) and where they start.
-  int appendFd = -1;
-  SInt64 appendEnd = 0;
-  // While a replace writes its temporary file.
-  StSafeSave* replacing = nullptr;
+  // A replace's temporary file, named once made.
+  std::string temporary;
   std::function<void()> pieceHook;
 
+  // The write begins on the file; false once cut.
+  bool Begin() {
+    std::lock_guard hold(lock);
+    if (cut) return false;
+    begun = true;
+    return true;
+  }
   // The write goes on; false once it was cut.
   bool Going() {
     std::lock_guard hold(lock);
     return !cut;
   }
-  // Records go after `end` of the file at `ref` now; false once cut.
-  bool Appending(SInt16 ref, SInt64 end) {
-    int fd = -1;
-    if (FSDuplicateForkDescriptor(ref, &fd) != noErr) fd = -1;
-    std::lock_guard hold(lock);
-    if (cut) {
-      if (fd >= 0) ::close(fd);
-      return false;
-    }
-    appendFd = fd;
-    appendEnd = end;
-    return true;
-  }
-  bool Replacing(StSafeSave* save) {
+  bool Replacing(const std::string& tempName) {
     std::lock_guard hold(lock);
     if (cut) return false;
-    replacing = save;
+    temporary = tempName;
     return true;
   }
   // The header or the name goes in place now; false once cut.
@@ -622,33 +615,36 @@ struct CHandlePacketBuffer::SWriteJob {
     std::lock_guard hold(lock);
     if (cut) return false;
     committing = true;
-    ForgetLocked();
     return true;
   }
-  // Before the fork closes or the replace ends.
-  void Leave() {
+  void Saved(SInt32 count) {
     std::lock_guard hold(lock);
-    ForgetLocked();
+    saved = count;
   }
-  void ForgetLocked() {
-    if (appendFd >= 0) ::close(appendFd);
-    appendFd = -1;
-    replacing = nullptr;
-  }
-  // The owner cuts a write that has not ended: what it wrote is undone now, and the write
-  // stops at its next step. False when it ended or is putting its header or name in place.
+  // The owner cuts a write that has not ended. Nothing here waits on the disk: the write
+  // undoes what it wrote at its next step (the append cut back, the temporary file gone).
+  // False when it ended or is putting its header or name in place.
   bool Cut() {
     std::lock_guard hold(lock);
     if (ended || committing) return false;
     cut = true;
-    // Through the fork's own file, never its name; a file that cannot be cut is cut by
-    // the write itself at its next step.
-    if (appendFd >= 0) {
-      const int failed = ::ftruncate(appendFd, off_t(appendEnd));
-      (void)failed;
-    }
-    if (replacing != nullptr) replacing->Abandon();
     return true;
+  }
+  // Whether the file may hold anything of a cut write: it began and has not stopped.
+  bool MayHoldSomethingLocked() const { return cut && begun && !ended; }
+  // What became of it, as it stands (the caller holds the lock).
+  SLetGoEnd EndLocked() const {
+    SLetGoEnd end;
+    end.file = fileName;
+    end.replace = replace;
+    end.result = ended ? result : OSErr(noErr);
+    end.cut = cut;
+    end.unanswered = MayHoldSomethingLocked();
+    end.completing = !ended && committing;
+    end.finished = ended && !cut && (result == noErr || result == kFileFullErr);
+    end.unsaved = end.finished ? std::max<SInt32>(records - saved, 0) : records;
+    end.temporary = replace ? temporary : std::string();
+    return end;
   }
 };
 
@@ -656,6 +652,8 @@ struct CHandlePacketBuffer::SLetGo {
   struct SWrite {
     std::shared_ptr<SWriteJob> job;
     std::thread thread;
+    // The buffer that let go of it while it lives (its losses count those not saved).
+    CHandlePacketBuffer* former = nullptr;
   };
   std::mutex lock;
   std::vector<SWrite> writes;
@@ -690,6 +688,39 @@ std::vector<std::string> CHandlePacketBuffer::LetGoWriteFiles() {
   return files;
 }
 
+namespace {
+
+// The log line of a write let go of that ended, was cut or may not have stopped.
+void LogLetGoEnd(const CHandlePacketBuffer::SLetGoEnd& end) {
+  const std::string name = "\"" + end.file + "\"";
+  const std::string temporary = end.temporary.empty() ? std::string() : " \"" + end.temporary + "\"";
+  if (end.completing) {
+    HandleBufferLog().warn("the save to " + name + " was still putting its packets in place: " +
+                           (end.replace ? "should it not end, the file stays as it was and the temporary file" +
+                                              temporary + " beside it holds the new packets"
+                                        : "should it not end, the file's header counts only the packets it "
+                                          "held before it"));
+  } else if (end.unanswered) {
+    HandleBufferLog().warn("the save to " + name + " was cut while its disk did not answer: " +
+                           (end.replace ? "the file stays as it was; the temporary file" + temporary +
+                                              " beside it may be left with part of the new packets"
+                                        : "the file's header counts only the packets it held before it; part "
+                                          "of the new ones may follow them"));
+  } else if (end.cut) {
+    HandleBufferLog().warn("the save to " + name + " was cut: " +
+                           (end.replace ? "the file stays as it was before it"
+                                        : "the file keeps the packets it held before it"));
+  } else if (end.unsaved > 0) {
+    HandleBufferLog().error("the save to " + name + " that went on by itself " +
+                            (end.result == CHandlePacketBuffer::kFileFullErr
+                                 ? std::string("reached the file's size limit")
+                                 : "failed (" + UFileAlerts::Reason(end.result) + ")") +
+                            ": " + std::to_string(end.unsaved) + " packets were not saved");
+  }
+}
+
+}  // namespace
+
 std::vector<CHandlePacketBuffer::SLetGoEnd> CHandlePacketBuffer::EndLetGoWrites(
     std::chrono::milliseconds inBound) {
   const auto deadline = std::chrono::steady_clock::now() + inBound;
@@ -699,39 +730,47 @@ std::vector<CHandlePacketBuffer::SLetGoEnd> CHandlePacketBuffer::EndLetGoWrites(
     std::lock_guard hold(letGo.lock);
     writes.swap(letGo.writes);
   }
+  // One cut before was told then; the others are waited for, up to the bound, and cut.
+  std::vector<bool> told(writes.size());
+  std::vector<bool> waitAfterCut(writes.size());
+  for (size_t i = 0; i < writes.size(); ++i) {
+    SWriteJob& job = *writes[i].job;
+    std::unique_lock hold(job.lock);
+    told[i] = job.cut;
+    if (!told[i] && !job.ended) job.endedSignal.wait_until(hold, deadline, [&] { return job.ended; });
+  }
+  for (size_t i = 0; i < writes.size(); ++i) {
+    SWriteJob& job = *writes[i].job;
+    if (told[i]) continue;
+    job.Cut();
+    std::lock_guard hold(job.lock);
+    waitAfterCut[i] = !job.ended && (job.committing || job.begun);
+  }
+  // A write cut on its way, or putting its header or name in place, is given a moment to
+  // stop or end; the disk is never waited on longer.
+  const auto answerDeadline = std::chrono::steady_clock::now() + kCutAnswerBound;
   std::vector<SLetGoEnd> ends;
   std::vector<SLetGo::SWrite> stillRunning;
-  for (SLetGo::SWrite& write : writes) {
+  for (size_t i = 0; i < writes.size(); ++i) {
+    SLetGo::SWrite& write = writes[i];
     SWriteJob& job = *write.job;
     SLetGoEnd end;
-    bool wasRunning = false;
     bool ended = false;
     {
       std::unique_lock hold(job.lock);
-      // One cut before was told then.
-      wasRunning = !job.ended && !job.cut;
-      ended = wasRunning ? job.endedSignal.wait_until(hold, deadline, [&] { return job.ended; }) : job.ended;
-      end.file = job.fileName;
-      end.replace = job.replace;
-      end.finished = ended && (job.result == noErr || job.result == kFileFullErr);
-    }
-    if (wasRunning && !ended && !job.Cut()) {
-      // Its header or name is being put in place: the file is whole once that is done.
-      end.finished = true;
-      end.completing = true;
+      if (waitAfterCut[i]) job.endedSignal.wait_until(hold, answerDeadline, [&] { return job.ended; });
+      ended = job.ended;
+      end = job.EndLocked();
     }
     if (ended) {
-      write.thread.join();
+      if (write.thread.joinable()) write.thread.join();
+      if (!told[i] && end.unsaved > 0 && write.former != nullptr) write.former->CountUnsaved(end.unsaved);
     } else {
       // It stops at its next step; joined once it has. Nothing it uses goes before the process.
       stillRunning.push_back(std::move(write));
     }
-    if (!wasRunning) continue;
-    if (!end.finished) {
-      HandleBufferLog().warn("the save to \"" + end.file + "\" was cut: " +
-                             (end.replace ? "the file stays as it was before it"
-                                          : "the file keeps the packets it held before it"));
-    }
+    if (told[i]) continue;
+    LogLetGoEnd(end);
     ends.push_back(std::move(end));
   }
   if (!stillRunning.empty()) {
@@ -740,6 +779,34 @@ std::vector<CHandlePacketBuffer::SLetGoEnd> CHandlePacketBuffer::EndLetGoWrites(
     for (SLetGo::SWrite& write : stillRunning) letGo.writes.push_back(std::move(write));
   }
   return ends;
+}
+
+std::vector<CHandlePacketBuffer::SLetGoEnd> CHandlePacketBuffer::TakeFailedLetGoWrites() {
+  std::vector<SLetGoEnd> failed;
+  SLetGo& letGo = LetGo();
+  std::lock_guard hold(letGo.lock);
+  std::erase_if(letGo.writes, [&](SLetGo::SWrite& write) {
+    SLetGoEnd end;
+    {
+      std::lock_guard jobHold(write.job->lock);
+      if (!write.job->ended) return false;
+      end = write.job->EndLocked();
+    }
+    // Ended: the thread has only its last steps left.
+    if (write.thread.joinable()) write.thread.join();
+    if (!end.cut && end.unsaved > 0) {
+      if (write.former != nullptr) write.former->CountUnsaved(end.unsaved);
+      LogLetGoEnd(end);
+      failed.push_back(std::move(end));
+    }
+    return true;
+  });
+  return failed;
+}
+
+void CHandlePacketBuffer::CountUnsaved(SInt32 inCount) {
+  std::lock_guard guard(mLock);
+  mLost += UInt64(SInt64(inCount));
 }
 
 bool CHandlePacketBuffer::StartWriteToFile(const FSSpec& spec, SInt64 maxFileSize, bool append) {
@@ -757,6 +824,7 @@ bool CHandlePacketBuffer::StartWriteToFile(const FSSpec& spec, SInt64 maxFileSiz
     mPaused = true;
     records = RecordsLocked();
   }
+  job->records = records.count;
   mWriteJob = job;
   mWriteUntaken = true;
   const auto write = [job, records, spec, maxFileSize, append, hook = WriteStartHook()] {
@@ -822,12 +890,15 @@ void CHandlePacketBuffer::WaitForWrite() {
 }
 
 bool CHandlePacketBuffer::WaitForWrite(std::chrono::milliseconds inBound) {
-  if (mWriteJob != nullptr && mWriter.joinable()) {
-    std::unique_lock hold(mWriteJob->lock);
-    if (!mWriteJob->endedSignal.wait_for(hold, inBound, [this] { return mWriteJob->ended; })) return false;
-  }
+  if (!WaitForWriteEnd(inBound)) return false;
   WaitForWrite();
   return true;
+}
+
+bool CHandlePacketBuffer::WaitForWriteEnd(std::chrono::milliseconds inBound) {
+  if (mWriteJob == nullptr || !mWriter.joinable()) return true;
+  std::unique_lock hold(mWriteJob->lock);
+  return mWriteJob->endedSignal.wait_for(hold, inBound, [this] { return mWriteJob->ended; });
 }
 
 namespace {
@@ -836,57 +907,85 @@ void EndLetGoWritesAtExit() { CHandlePacketBuffer::EndLetGoWrites(CHandlePacketB
 
 }  // namespace
 
-bool CHandlePacketBuffer::LetGoOfWrite() {
-  if (mWriteJob == nullptr || !mWriter.joinable()) return false;
+bool CHandlePacketBuffer::LetGoOfWrite(bool* outRunning) {
+  if (outRunning != nullptr) *outRunning = false;
+  if (!mWriteUntaken || mWriteJob == nullptr) return false;
   bool running = false;
+  bool failed = false;
   {
     std::lock_guard hold(mWriteJob->lock);
     running = !mWriteJob->ended;
-    if (running) {
+    // One that ended without all its packets in the file is told as one let go of.
+    failed = mWriteJob->ended && mWriteJob->result != noErr;
+    if (running || failed) {
       mWriteJob->owner = nullptr;
       std::lock_guard guard(mLock);
-      // The write goes on reading the storage: it is the write's now. New packets have
-      // nowhere to go until the buffer is given storage again. The packets held go with
-      // the save and those of the overflow blocks are lost: both stay among those seen.
-      mWriteJob->storage = std::exchange(mArea.storage, nullptr);
+      // A running write goes on reading the storage: it is the write's now. New packets
+      // have nowhere to go until the buffer is given storage again. The packets held go
+      // with the save and those of the overflow blocks are lost: both stay among those seen.
+      if (running) {
+        mWriteJob->storage = std::exchange(mArea.storage, nullptr);
+        mPaused = mWriteJob->wasPaused;
+      }
       mRollover += UInt64(SInt64(mPacketCount));
       const UInt64 discarded = UInt64(SInt64(EmptyOverflowLocked()));
       mLost += discarded;
       mOverruns += discarded;
       EmptyLocked();
-      mPaused = mWriteJob->wasPaused;
     }
   }
-  if (running) {
+  if (running || failed) {
     SLetGo& letGo = LetGo();
     std::lock_guard hold(letGo.lock);
-    // Writes that ended meanwhile are joined.
+    // Writes that ended well meanwhile are joined; those that did not are kept to be told.
     std::erase_if(letGo.writes, [](SLetGo::SWrite& write) {
-      bool ended = false;
       {
         std::lock_guard jobHold(write.job->lock);
-        ended = write.job->ended;
+        if (!write.job->ended || write.job->EndLocked().unsaved > 0) return false;
       }
-      if (ended) write.thread.join();
-      return ended;
+      if (write.thread.joinable()) write.thread.join();
+      return true;
     });
-    letGo.writes.push_back(SLetGo::SWrite{mWriteJob, std::move(mWriter)});
+    if (failed && mWriter.joinable()) mWriter.join();
+    letGo.writes.push_back(SLetGo::SWrite{mWriteJob, std::move(mWriter), this});
     // Whatever is still running when the process exits is finished or cut before anything
     // it uses is destroyed.
     if (!std::exchange(letGo.ownedAtExit, true)) std::atexit(EndLetGoWritesAtExit);
-    HandleBufferLog().warn("a save of the buffer that did not end is left to end on its own");
-  } else {
+    if (running) HandleBufferLog().warn("the save to \"" + mWriteJob->fileName + "\" did not end: it is left to end on its own");
+  } else if (mWriter.joinable()) {
     mWriter.join();
   }
   mWriteJob.reset();
   mWriteUntaken = false;
-  return running;
+  if (outRunning != nullptr) *outRunning = running;
+  return running || failed;
+}
+
+void CHandlePacketBuffer::ForgetLetGoWrites() {
+  SLetGo& letGo = LetGo();
+  std::lock_guard hold(letGo.lock);
+  for (SLetGo::SWrite& write : letGo.writes) {
+    if (write.former == this) write.former = nullptr;
+  }
 }
 
 OSErr CHandlePacketBuffer::WriteToFileNow(const SRecordList& list, LFile& file, SInt64 maxFileSize,
                                           bool append, SWriteJob* job) {
+  const OSErr result = WriteToFileChecked(list, file, maxFileSize, append, job);
+  if (result != noErr && result != kFileFullErr && result != kWriteCutErr) {
+    FSSpec spec;
+    file.GetSpecifier(spec);
+    std::string path = PathOf(spec);
+    if (path.empty()) path.assign(reinterpret_cast<const char*>(spec.name + 1), spec.name[0]);
+    HandleBufferLog().error("the save to \"" + path + "\" failed: " + UFileAlerts::Reason(result));
+  }
+  return result;
+}
+
+OSErr CHandlePacketBuffer::WriteToFileChecked(const SRecordList& list, LFile& file, SInt64 maxFileSize,
+                                              bool append, SWriteJob* job) {
   try {
-    if (job != nullptr && !job->Going()) {
+    if (job != nullptr && !job->Begin()) {
       return kWriteCutErr;
     }
     // The file's length field has 32 bits: no file grows past what it can say.
@@ -910,6 +1009,11 @@ OSErr CHandlePacketBuffer::WriteToFileNow(const SRecordList& list, LFile& file, 
           file.CreateNewDataFile(kPacketFileCreator, kPacketFileType);
           err = FSpOpenDFToAppend(&spec, &appendFork.refNum);
         }
+        long dirID = 0;
+        Boolean isFolder = false;
+        if (err == notAFileErr && FSpGetDirectoryID(&spec, &dirID, &isFolder) == noErr && isFolder) {
+          return UFileAlerts::kFolderAtNameErr;
+        }
         ThrowIfError(err);
         refNum = appendFork.refNum;
       } else {
@@ -918,7 +1022,7 @@ OSErr CHandlePacketBuffer::WriteToFileNow(const SRecordList& list, LFile& file, 
         long dirID = 0;
         Boolean isFolder = false;
         if (FSpGetDirectoryID(&spec, &dirID, &isFolder) == noErr && isFolder) {
-          return notAFileErr;
+          return UFileAlerts::kFolderAtNameErr;
         }
         return ReplaceFile(list, file, maxFileSize, job);
       }
@@ -996,13 +1100,7 @@ OSErr CHandlePacketBuffer::AppendToFile(const SRecordList& list, SInt16 refNum, 
   if (end != fileLength) {
     ThrowIfError(SetEOF(refNum, long(end)));
   }
-  struct StLeave {
-    SWriteJob* job;
-    ~StLeave() {
-      if (job != nullptr) job->Leave();
-    }
-  } leave{job};
-  if (job != nullptr && !job->Appending(refNum, end)) {
+  if (job != nullptr && !job->Going()) {
     return kWriteCutErr;
   }
   if (totals.bytes > 0) {
@@ -1037,10 +1135,17 @@ OSErr CHandlePacketBuffer::AppendToFile(const SRecordList& list, SInt16 refNum, 
     return kWriteCutErr;
   }
   header.Write(bytes);
-  ThrowIfError(SetFPos(refNum, fsFromStart, 0));
-  WriteAll(refNum, bytes.data(), long(bytes.size()));
+  try {
+    ThrowIfError(SetFPos(refNum, fsFromStart, 0));
+    WriteAll(refNum, bytes.data(), long(bytes.size()));
+  } catch (...) {
+    // The old header stands: the records it does not count go again.
+    SetEOF(refNum, long(end));
+    throw;
+  }
   ThrowIfError(FSFlushFork(refNum));
   ThrowIfError(SetFPos(refNum, fsFromStart, long(end + totals.bytes)));
+  if (job != nullptr) job->Saved(totals.count);
   return totals.count < totals.records ? kFileFullErr : OSErr(noErr);
 }
 
@@ -1073,13 +1178,7 @@ OSErr CHandlePacketBuffer::ReplaceFile(const SRecordList& list, LFile& file, SIn
   FSSpec target;
   file.GetSpecifier(target);
   StSafeSave save(target, kPacketFileCreator, kPacketFileType);
-  struct StLeave {
-    SWriteJob* job;
-    ~StLeave() {
-      if (job != nullptr) job->Leave();
-    }
-  } leave{job};
-  if (job != nullptr && !job->Replacing(&save)) {
+  if (job != nullptr && !job->Replacing(save.TempName())) {
     return kWriteCutErr;
   }
   save.Write(bytes.data(), long(bytes.size()));
@@ -1090,8 +1189,8 @@ OSErr CHandlePacketBuffer::ReplaceFile(const SRecordList& list, LFile& file, SIn
       if (job != nullptr && !job->Going()) return kWriteCutErr;
     }
   }
-  // The flush to the disk may hang: a cut meanwhile takes the temporary file away, and the
-  // save then stops before the rename.
+  // The flush to the disk may hang: a cut meanwhile stops the save before the rename, and
+  // the temporary file goes with it.
   const OSErr synced = save.Sync();
   if (job != nullptr && !job->Committing()) {
     return kWriteCutErr;
@@ -1101,5 +1200,6 @@ OSErr CHandlePacketBuffer::ReplaceFile(const SRecordList& list, LFile& file, SIn
   // The file object's fork, if open, refers to the replaced file: it is closed. The new
   // file is not opened again by its name, where anything may stand by now.
   file.CloseDataFork();
+  if (job != nullptr) job->Saved(totals.count);
   return totals.count < totals.records ? kFileFullErr : OSErr(noErr);
 }

@@ -88,29 +88,49 @@ class CHandlePacketBuffer : public CPacketBuffer, public LPeriodical {
   // The same for at most inBound; true when no write runs any more.
   bool WaitForWrite(std::chrono::milliseconds inBound);
   // A write still running is left to end on its own: it is given the storage it reads
-  // (freed when it ends) and its result is dropped; the buffer is left empty and without
-  // storage (ResizeBuffer gives it new). True when a running write was let go (one that
-  // had ended is joined, its result dropped). The buffer's end does this once a running
-  // write has not ended within kWriteWaitBound.
-  bool LetGoOfWrite();
+  // (freed when it ends) and the buffer is left empty and without storage (ResizeBuffer
+  // gives it new). One that ended without all its packets in the file (an error, or the
+  // maximum size) is let go of too, the buffer emptied: both are the process's then, and
+  // their end is told (TakeFailedLetGoWrites, EndLetGoWrites). One that ended well is
+  // joined and its result dropped. True when the write was let go of; outRunning says
+  // whether it still runs. The buffer's end does this once a running write has not ended
+  // within kWriteWaitBound.
+  bool LetGoOfWrite(bool* outRunning = nullptr);
   // Writes let go of that have not ended yet, in the whole process.
   static int RunningLetGoWrites();
   // The names of the files those writes are writing, in the order they were let go.
   static std::vector<std::string> LetGoWriteFiles();
-  // What became of a write let go of that was still running when EndLetGoWrites began.
+  // What became of a write let go of.
   struct SLetGoEnd {
-    std::string file;       // the file's name
-    bool replace = false;   // a new file in place of the old one (else an append)
-    bool finished = false;  // written whole; else cut: the file holds what it held before
-    bool completing = false;  // finished, though still putting its header or name in place
+    std::string file;        // the file's name
+    bool replace = false;    // a new file in place of the old one (else an append)
+    bool finished = false;   // ended by itself with the records that fit (unsaved: the others)
+    bool cut = false;        // cut: the file holds what it held before
+    bool unanswered = false;  // cut, but not stopped: its disk did not answer. An append's
+                              // header counts only the old records; part of the new ones may
+                              // follow them. A replace leaves the old file and may leave its
+                              // temporary file.
+    bool completing = false;  // still putting its header or name in place, not cut
+    OSErr result = noErr;    // how one that ended by itself ended
+    SInt32 unsaved = 0;      // packets the file did not get
+    std::string temporary;   // a replace's temporary file beside the file, once made
   };
   // The owner of the writes let go of: waits at most inBound for them to end and cuts those
-  // still running then. A cut append's file is cut back to the records its header counts;
-  // a cut replace's temporary file goes and the old file stays. A write that has begun to
-  // put its header or its new name in place is left to finish. Called at Quit, and at exit
-  // with kExitWaitBound for whatever is still running then.
+  // still running then; answers what became of each not told before (one cut before is not
+  // told again). A cut never waits on the disk: the write undoes what it wrote at its next
+  // step (an append's file cut back to the records its header counts, a replace's temporary
+  // file gone); cut writes that began, and those putting their header or new name in
+  // place, which are left to finish, are given kCutAnswerBound to stop or end. Those that
+  // ended by themselves without all their packets count them as lost in the buffer that
+  // let go of them while it lives. Called at Quit, and at exit with kExitWaitBound for
+  // whatever is still running then; logs each end.
   static std::vector<SLetGoEnd> EndLetGoWrites(std::chrono::milliseconds inBound);
   static constexpr std::chrono::milliseconds kExitWaitBound{10000};
+  static constexpr std::chrono::milliseconds kCutAnswerBound{1000};
+  // The writes let go of that have ended by themselves without all their packets in the file
+  // since last asked, handed over once; their packets not saved count as lost in the buffer
+  // that let go of them while it lives.
+  static std::vector<SLetGoEnd> TakeFailedLetGoWrites();
   // The result of a write that was cut.
   static constexpr OSErr kWriteCutErr = -128;
   // Called on the writing thread before it writes (tests hold a write back with it).
@@ -188,14 +208,23 @@ class CHandlePacketBuffer : public CPacketBuffer, public LPeriodical {
   // that does not fit whole.
   static std::vector<SFit> FitAll(const SRecordList& list, SInt64 room);
   // A write on its thread passes its job, through which it may be cut; null otherwise.
+  // Logs a failure with the file's path and the reason.
   static OSErr WriteToFileNow(const SRecordList& list, LFile& file, SInt64 maxFileSize, bool append,
                               SWriteJob* job);
+  static OSErr WriteToFileChecked(const SRecordList& list, LFile& file, SInt64 maxFileSize, bool append,
+                                  SWriteJob* job);
   static OSErr AppendToFile(const SRecordList& list, SInt16 refNum, SInt64 fileLength, SInt64 maxFileSize,
                             const FSSpec& spec, SWriteJob* job);
   static OSErr ReplaceFile(const SRecordList& list, LFile& file, SInt64 maxFileSize, SWriteJob* job);
   // The writes let go of, for the whole process.
   struct SLetGo;
   static SLetGo& LetGo();
+  // Packets of a save let go of that the file did not get count as lost.
+  void CountUnsaved(SInt32 inCount);
+  // The writes this buffer let go of no longer count on it.
+  void ForgetLetGoWrites();
+  // Waits at most inBound for a running write to end, without joining it.
+  bool WaitForWriteEnd(std::chrono::milliseconds inBound);
 
   mutable std::mutex mLock;
   SArea mArea;  // the buffer; mPacketCount follows its count

@@ -578,13 +578,23 @@ void CCaptureWindow::LetGoOfSave() {
   // The buffer is emptied under the view: it counts its rows and lets go of them first.
   BroadcastMessage(CPacketBufferView::msg_Wrap, this);
   const UInt64 lostBefore = handleBuffer->GetLostCount();
-  if (!handleBuffer->LetGoOfWrite()) {
-    // It ended just now: its packets were written, and the view has let go of them.
+  bool running = false;
+  if (!handleBuffer->LetGoOfWrite(&running)) {
+    // It ended well just now: its packets were written, and the view has let go of them.
     mBuffer->WrapBuffer();
     return;
   }
   mSaveReplaces = false;
   mSaveShownRunning = false;
+  if (!running) {
+    // It failed just now: the application tells of it, with the packets not saved.
+    const UInt64 discarded = handleBuffer->GetLostCount() - lostBefore;
+    if (discarded != 0) {
+      CaptureWindowLog().warn("the full buffer's save to \"" + FromPString(mSaveFileSpec.name) + "\" failed as it was let go of;" +
+                              LostAfterFullBufferText(discarded));
+    }
+    return;
+  }
   const std::string text = "The full buffer's save to \xD2" + FromPString(mSaveFileSpec.name) +
                            "\xD3 did not finish: the disk did not answer within a second. The save goes on "
                            "by itself; Quit waits for it to end or cuts it." +

@@ -58,6 +58,8 @@ OSErr ErrnoResult(int error) {
     case EISDIR:
     case ELOOP:
       return notAFileErr;
+    case EFBIG:
+      return fsDataTooBigErr;
     default:
       return ioErr;
   }

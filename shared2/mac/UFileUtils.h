@@ -103,6 +103,8 @@ class StSafeSave {
   // called from another thread while Write or Sync runs (a disk that does not answer),
   // never together with Commit or the end of the save.
   void Abandon();
+  // The temporary file's name in the target's folder (empty when none was made).
+  const std::string& TempName() const { return mTempName; }
 
   // The moments of a save at which tests may act on the temporary file (by its path).
   enum class Stage { Created, Written, BeforeRename };

@@ -34,6 +34,7 @@
 #include "foundation/ULog4Cpp.h"
 #include "packets/CHandlePacketBuffer.h"
 #include "packets/CPacket.h"
+#include "platform/powerplant/LFile.h"
 #include "shared2/mac/UFileUtils.h"
 #include "platform/hitoolbox/EventLoop.h"
 #include "platform/hitoolbox/HIToolbox.h"
@@ -776,6 +777,10 @@ TEST_F(AppShellTest, QuitAtOnceTellsOfASaveAlreadyPuttingItsFileInPlace) {
                                            "cap.pkt\xD3 was already putting its packets in place: it ends first"),
             std::string::npos)
       << alerts.Shown()[1].message;
+  // Should the rename outlast the exit's bound, the alert has said where the new packets are.
+  EXPECT_NE(alerts.Shown()[1].message.find("the file stays as it was, and the new packets are left in \xD2.~"),
+            std::string::npos)
+      << alerts.Shown()[1].message;
   {
     std::lock_guard lock(gRenameGate);
     gRenameOpen = true;
@@ -787,6 +792,122 @@ TEST_F(AppShellTest, QuitAtOnceTellsOfASaveAlreadyPuttingItsFileInPlace) {
   EXPECT_EQ(fs::file_size(file), 50u + 20 * 116) << "the save ended whole";
   EXPECT_EQ(std::distance(fs::directory_iterator(file.parent_path()), fs::directory_iterator()), 1) << "no temporary file";
   fs::remove_all(file.parent_path());
+}
+
+// Quitting at once over a save whose disk stops answering in the middle of its packets
+// does not wait for the disk: the alert names the file and says what it may hold until the
+// disk answers, and the write then undoes what it wrote.
+TEST_F(AppShellTest, QuitAtOnceOverASaveWhoseDiskDoesNotAnswerSaysWhatTheFileMayHold) {
+  for (const bool append : {false, true}) {
+    SCOPED_TRACE(append ? "append" : "replace");
+    FSSpec spec{};
+    const fs::path file = OldSaveFile(spec);
+    if (append) {
+      // A packet file of its own to append to.
+      CHandlePacketBuffer first(0, 1 << 16);
+      ASSERT_NO_FATAL_FAILURE(FillBuffer(first));
+      LFile target(spec);
+      ASSERT_EQ(first.WriteToFile(target, 1 << 30, false), noErr);
+    }
+    const std::uintmax_t sizeBefore = fs::file_size(file);
+    std::mutex gate;
+    std::condition_variable changed;
+    bool held = false;
+    bool open = false;
+    CHandlePacketBuffer::SetWritePieceHook([&] {
+      std::unique_lock lock(gate);
+      held = true;
+      changed.notify_all();
+      changed.wait_for(lock, std::chrono::seconds(60), [&] { return open; });
+    });
+    Start();
+    {
+      CHandlePacketBuffer buffer(0, 1 << 16);
+      ASSERT_NO_FATAL_FAILURE(FillBuffer(buffer));
+      ASSERT_TRUE(buffer.StartWriteToFile(spec, 1 << 30, append));
+      CHandlePacketBuffer::SetWritePieceHook(nullptr);
+      {
+        std::unique_lock lock(gate);
+        ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(60), [&] { return held; }));
+      }
+      ASSERT_TRUE(buffer.LetGoOfWrite());
+    }
+    StAlertScript alerts({UAlertUtils::kAlertFirstChoice});
+    const auto start = std::chrono::steady_clock::now();
+    QuitAndEnd();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, CHandlePacketBuffer::kCutAnswerBound + std::chrono::seconds(3));
+    ASSERT_EQ(alerts.Shown().size(), 2u);
+    const std::string& told = alerts.Shown()[1].message;
+    EXPECT_NE(told.find("\xD2" "cap.pkt\xD3 was cut, but its disk does not answer"), std::string::npos) << told;
+    EXPECT_NE(told.find(append ? "Its header counts only the packets it held before it"
+                               : "the file stays as it was before it, and \xD2.~"),
+              std::string::npos)
+        << told;
+    {
+      std::lock_guard lock(gate);
+      open = true;
+    }
+    changed.notify_all();
+    WaitForTheSavesLetGoOf();
+    ASSERT_EQ(CHandlePacketBuffer::RunningLetGoWrites(), 0);
+    EXPECT_EQ(fs::file_size(file), sizeBefore) << "the write undid what it wrote";
+    EXPECT_EQ(std::distance(fs::directory_iterator(file.parent_path()), fs::directory_iterator()), 1)
+        << "no temporary file";
+    fs::remove_all(file.parent_path());
+  }
+}
+
+// A save let go of that fails is told, with the file, the reason and the packets not saved:
+// at idle time while the program runs, else at Quit, once.
+TEST_F(AppShellTest, ASaveLetGoOfThatFailsIsToldWhileTheProgramRunsOrAtQuit) {
+  for (const bool idle : {true, false}) {
+    SCOPED_TRACE(idle ? "while running" : "at quit");
+    FSSpec spec{};
+    const fs::path file = OldSaveFile(spec);
+    fs::remove(file);
+    std::mutex gate;
+    std::condition_variable changed;
+    bool held = false;
+    bool open = false;
+    CHandlePacketBuffer::SetWriteStartHook([&] {
+      std::unique_lock lock(gate);
+      held = true;
+      changed.notify_all();
+      changed.wait_for(lock, std::chrono::seconds(60), [&] { return open; });
+    });
+    Start();
+    StAlertScript alerts;
+    {
+      CHandlePacketBuffer buffer(0, 1 << 16);
+      ASSERT_NO_FATAL_FAILURE(FillBuffer(buffer));
+      ASSERT_TRUE(buffer.StartWriteToFile(spec, 1 << 30, false));
+      CHandlePacketBuffer::SetWriteStartHook(nullptr);
+      {
+        std::unique_lock lock(gate);
+        ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(60), [&] { return held; }));
+      }
+      ASSERT_TRUE(buffer.LetGoOfWrite());
+    }
+    // A folder takes the file's name before the save goes on.
+    fs::create_directory(file);
+    {
+      std::lock_guard lock(gate);
+      open = true;
+    }
+    changed.notify_all();
+    WaitForTheSavesLetGoOf();
+    if (idle) {
+      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+      while (alerts.Shown().empty() && std::chrono::steady_clock::now() < until) app->ProcessNextEvent();
+      ASSERT_EQ(alerts.Shown().size(), 1u) << "told while the program runs";
+    }
+    QuitAndEnd();
+    ASSERT_EQ(alerts.Shown().size(), 1u) << "told once";
+    EXPECT_EQ(alerts.Shown()[0].message,
+              "The save to \xD2" "cap.pkt\xD3 that went on by itself failed (a folder is at that name): 20 packets "
+              "were not saved.");
+    fs::remove_all(file.parent_path());
+  }
 }
 
 }  // namespace

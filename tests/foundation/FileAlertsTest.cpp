@@ -26,7 +26,7 @@ TEST(FileAlerts, EveryCodeOfTheFileCallsHasWords) {
                            dirNFErr,  notAFileErr, fBsyErr,       opWrErr,    fLckdErr,       ioErr,
                            tmfoErr,   bdNamErr,  pathTooLongErr,  dupFNErr,   fsDataTooBigErr, memFullErr,
                            eofErr,    posErr,    nsvErr,          dirFulErr,  rfNumErr,       fnOpnErr,
-                           paramErr,  qErr,      UFileAlerts::kNotOurFormatErr};
+                           paramErr,  qErr,      UFileAlerts::kNotOurFormatErr, UFileAlerts::kFolderAtNameErr};
   // And whatever a system call's error becomes.
   for (int error = 1; error < 134; ++error) codes.insert(files_impl::ErrnoToOSErr(error));
   for (const OSErr err : codes) {
@@ -44,4 +44,8 @@ TEST(FileAlerts, TheTextNamesTheFileAndTheReason) {
             "The file \xD2" "capture.pkt\xD3 could not be saved (the disk reported an input/output error).");
   EXPECT_EQ(UFileAlerts::NameFileAndReason("Log \xD2^0\xD3: ^1.", Named("log-window"), permErr),
             "Log \xD2log-window\xD3: permission denied.");
+  // A write past the largest file the system allows, and a folder where the file goes.
+  EXPECT_EQ(UFileAlerts::SaveFailedText(Named("big.pkt"), fsDataTooBigErr),
+            "The file \xD2" "big.pkt\xD3 could not be saved (file too large).");
+  EXPECT_EQ(UFileAlerts::Reason(UFileAlerts::kFolderAtNameErr), "a folder is at that name");
 }

@@ -2,6 +2,7 @@
 // at a maximum size) and reading the saved file back; writes racing resets and saves.
 #include "packets/CHandlePacketBuffer.h"
 
+#include <dlfcn.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -18,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "foundation/UFileAlerts.h"
 #include "packets/BigEndian.h"
 #include "packets/PacketFile.h"
 #include "packets/files/CSkelvarFileBuffer.h"
@@ -264,7 +266,7 @@ TEST_F(HandlePacketBufferFile, AppendRefusesOtherVersionsAndWritesNothing) {
 }
 
 // An append writes to the file at the name itself and only to one that is ours: a link,
-// a second name of another file, a pipe or another user's file planted there is refused,
+// a second name of another file, a pipe, a folder or another user's file planted there is refused,
 // and neither it nor what it leads to changes.
 TEST_F(HandlePacketBufferFile, AppendRefusesWhatIsPlantedAtTheName) {
   CHandlePacketBuffer earlier(0, 8192);
@@ -272,7 +274,7 @@ TEST_F(HandlePacketBufferFile, AppendRefusesWhatIsPlantedAtTheName) {
   CHandlePacketBuffer buffer(0, 8192);
   Fill(buffer, 2);
   const bool root = geteuid() == 0;
-  enum class Plant { Link, DanglingLink, HardLink, Pipe, OthersFile, FolderOwnersFile };
+  enum class Plant { Link, DanglingLink, HardLink, Pipe, Folder, OthersFile, FolderOwnersFile };
   struct Case {
     const char* what;
     Plant plant;
@@ -283,6 +285,7 @@ TEST_F(HandlePacketBufferFile, AppendRefusesWhatIsPlantedAtTheName) {
       {"a link to nothing", Plant::DanglingLink, notAFileErr},
       {"a second name of a packet file", Plant::HardLink, notAFileErr},
       {"a pipe", Plant::Pipe, notAFileErr},
+      {"a folder", Plant::Folder, UFileAlerts::kFolderAtNameErr},
       {"a packet file of another user", Plant::OthersFile, permErr},
       {"a packet file of the folder's owner", Plant::FolderOwnersFile, noErr},
   };
@@ -302,6 +305,7 @@ TEST_F(HandlePacketBufferFile, AppendRefusesWhatIsPlantedAtTheName) {
       case Plant::DanglingLink: ASSERT_EQ(symlink(Path("made.pkt").c_str(), target.c_str()), 0); break;
       case Plant::HardLink: ASSERT_EQ(link(Path("private.pkt").c_str(), target.c_str()), 0); break;
       case Plant::Pipe: ASSERT_EQ(mkfifo(target.c_str(), 0666), 0); break;
+      case Plant::Folder: ASSERT_EQ(mkdir(target.c_str(), 0755), 0); break;
       case Plant::FolderOwnersFile: ASSERT_EQ(chown(folder.c_str(), 65534, 65534), 0); [[fallthrough]];
       case Plant::OthersFile:
         std::filesystem::copy_file(Path("private.pkt"), target);
@@ -780,7 +784,7 @@ TEST_F(HandlePacketBufferFile, ASaveHoldsThePacketsOfTheOverflowBlocksToo) {
 
 // A replace whose file was removed after the user agreed to replace it makes the file
 // anew, on the caller's thread and on a save's own; a folder at the name is refused as
-// not a file and stays as it is.
+// a folder and stays as it is.
 TEST_F(HandlePacketBufferFile, AReplaceMakesAFileThatIsGoneAndRefusesAFolder) {
   CHandlePacketBuffer buffer(0, 4096);
   Fill(buffer, 3);
@@ -799,8 +803,12 @@ TEST_F(HandlePacketBufferFile, AReplaceMakesAFileThatIsGoneAndRefusesAFolder) {
     EXPECT_EQ(save(gone), noErr);
     EXPECT_EQ(Read(gone).size(), 50u + 3 * 116);
     EXPECT_EQ(QuibFileHeader::Read(Read(gone)).fPacketCount, 3u);
-    EXPECT_EQ(save("folder.pkt"), notAFileErr);
+    testsupport::ErrorLog errors;
+    EXPECT_EQ(save("folder.pkt"), UFileAlerts::kFolderAtNameErr);
     EXPECT_TRUE(std::filesystem::is_directory(Path("folder.pkt")));
+    // The log line names the file and says why in words.
+    EXPECT_NE(errors.Take().find("the save to \"" + Path("folder.pkt") + "\" failed: a folder is at that name"),
+              std::string::npos);
   }
   EXPECT_EQ(FileCount(), 3u) << "no temporary file is left";
 }
@@ -875,19 +883,19 @@ TEST_F(HandlePacketBufferFile, ASaveLetGoOfIsFinishedOrCutCleanlyByItsOwner) {
       EXPECT_EQ(ends[0].file, "let.pkt");
       EXPECT_EQ(ends[0].replace, !append);
       EXPECT_EQ(ends[0].finished, finish);
+      // A cut write held in its middle undoes what it wrote when it goes on.
+      EXPECT_EQ(ends[0].unanswered, !finish);
       std::vector<SExpected> expected = finish && append ? base : std::vector<SExpected>{};
       if (finish) expected.insert(expected.end(), added.begin(), added.end());
       std::vector<std::string> alerts;
       if (finish) {
         EXPECT_EQ(Compare(Spec("let.pkt"), expected, {}, alerts), "");
-      } else {
-        EXPECT_EQ(Read("let.pkt"), before) << "the cut file is as it was";
+        EXPECT_EQ(FileCount(), 1u) << "no temporary file is left";
       }
-      EXPECT_EQ(FileCount(), 1u) << "no temporary file is left";
       gate.Open();
       ASSERT_TRUE(WaitForNoLetGoWrites());
       if (!finish) {
-        EXPECT_EQ(Read("let.pkt"), before) << "the cut write wrote nothing more";
+        EXPECT_EQ(Read("let.pkt"), before) << "the cut file is as it was";
       }
       EXPECT_TRUE(alerts.empty());
       EXPECT_EQ(FileCount(), 1u);
@@ -970,4 +978,213 @@ TEST_F(HandlePacketBufferFile, AProcessThatExitsDuringASaveLetGoOfLeavesTheWhole
     EXPECT_EQ(QuibFileHeader::Read(file).fPacketCount, 10u);
   }
   EXPECT_EQ(FileCount(), 2u) << "no temporary file is left";
+}
+
+// A disk that does not answer: while hung, cutting the held file or removing a name in its
+// folder waits (at most a minute) on whatever thread asks, as calls on such a disk do.
+namespace hungdisk {
+
+std::mutex gLock;
+std::condition_variable gReleased;
+bool gHung = false;
+ino_t gFile = 0;
+ino_t gFolder = 0;
+std::atomic<int> gWaiting{0};
+
+void WaitIfHung(int fd, ino_t held) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || st.st_ino != held) return;
+  std::unique_lock hold(gLock);
+  ++gWaiting;
+  gReleased.wait_for(hold, std::chrono::seconds(60), [] { return !gHung; });
+  --gWaiting;
+}
+
+bool Hung() {
+  std::lock_guard hold(gLock);
+  return gHung;
+}
+
+// Hangs the disk of a file and its folder for the scope's life.
+struct StHang {
+  StHang(const std::string& file, const std::string& folder) {
+    struct stat f {};
+    struct stat d {};
+    ::stat(file.c_str(), &f);
+    ::stat(folder.c_str(), &d);
+    std::lock_guard hold(gLock);
+    gFile = f.st_ino;
+    gFolder = d.st_ino;
+    gHung = true;
+  }
+  void Release() {
+    {
+      std::lock_guard hold(gLock);
+      gHung = false;
+    }
+    gReleased.notify_all();
+  }
+  ~StHang() { Release(); }
+};
+
+}  // namespace hungdisk
+
+extern "C" int ftruncate(int fd, off_t length) {
+  static const auto real = reinterpret_cast<int (*)(int, off_t)>(::dlsym(RTLD_NEXT, "ftruncate"));
+  if (hungdisk::Hung()) hungdisk::WaitIfHung(fd, hungdisk::gFile);
+  return real(fd, length);
+}
+
+extern "C" int unlinkat(int dirfd, const char* path, int flags) {
+  static const auto real = reinterpret_cast<int (*)(int, const char*, int)>(::dlsym(RTLD_NEXT, "unlinkat"));
+  if (hungdisk::Hung()) hungdisk::WaitIfHung(dirfd, hungdisk::gFolder);
+  return real(dirfd, path, flags);
+}
+
+// Quitting at once over a save let go of whose disk hangs mid-write never waits on that
+// disk: the cut is made by the write when the disk answers, and until then the end says
+// the file may be incomplete and names the temporary file a replace may leave. Once the
+// disk answers, the file is as it was and no temporary file is left.
+TEST_F(HandlePacketBufferFile, CuttingASaveLetGoOfNeverWaitsOnItsDisk) {
+  std::vector<SExpected> base;
+  CHandlePacketBuffer first(0, 1 << 16);
+  FillExpected(first, base, 5, 301, 0x10, 1000);
+  for (const bool append : {false, true}) {
+    SCOPED_TRACE(append ? "append" : "replace");
+    Write("hang.pkt", Bytes{});
+    ASSERT_EQ(Save(Spec("hang.pkt"), first, 1 << 30, false), noErr);
+    const Bytes before = Read("hang.pkt");
+    auto buffer = std::make_unique<CHandlePacketBuffer>(0, 1 << 16);
+    std::vector<SExpected> added;
+    FillExpected(*buffer, added, 20, 401, 0x40, 5000);
+    Gate gate;  // the write that does not return
+    CHandlePacketBuffer::SetWritePieceHook([&] { gate.Pass(); });
+    ASSERT_TRUE(buffer->StartWriteToFile(Spec("hang.pkt"), 1 << 30, append));
+    CHandlePacketBuffer::SetWritePieceHook(nullptr);
+    ASSERT_TRUE(gate.WaitEntered());
+    ASSERT_TRUE(buffer->LetGoOfWrite());
+    buffer.reset();
+    std::vector<CHandlePacketBuffer::SLetGoEnd> ends;
+    {
+      hungdisk::StHang hang(Path("hang.pkt"), Path(""));
+      const auto start = std::chrono::steady_clock::now();
+      ends = CHandlePacketBuffer::EndLetGoWrites(std::chrono::milliseconds(0));
+      const auto took = std::chrono::steady_clock::now() - start;
+      EXPECT_LT(took, CHandlePacketBuffer::kCutAnswerBound + std::chrono::seconds(3));
+      EXPECT_EQ(hungdisk::gWaiting.load(), 0) << "nothing waits on the hung disk";
+      ASSERT_EQ(ends.size(), 1u);
+      EXPECT_TRUE(ends[0].unanswered);
+      EXPECT_FALSE(ends[0].finished);
+      if (append) {
+        EXPECT_TRUE(ends[0].temporary.empty());
+      } else {
+        ASSERT_FALSE(ends[0].temporary.empty());
+        EXPECT_TRUE(std::filesystem::exists(Path(ends[0].temporary))) << "the temporary file named is there";
+      }
+      hang.Release();
+    }
+    gate.Open();
+    ASSERT_TRUE(WaitForNoLetGoWrites());
+    EXPECT_EQ(Read("hang.pkt"), before) << "the write undid what it wrote";
+    EXPECT_EQ(FileCount(), 1u) << "no temporary file is left";
+  }
+}
+
+// A save let go of that then fails, or ends with an error or at the maximum size just as it
+// is let go of, is handed over once, with the file and the packets not saved, which count
+// as lost in the buffer that let go of it; its log line names the file's path and the
+// reason in words.
+TEST_F(HandlePacketBufferFile, ASaveLetGoOfThatFailsIsToldWithItsLostPackets) {
+  ASSERT_TRUE(CHandlePacketBuffer::TakeFailedLetGoWrites().empty());
+  struct Case {
+    const char* what;
+    bool failsAfterLetGo;  // else it has ended when let go of
+    SInt64 max;
+    OSErr result;
+    SInt32 unsaved;
+    const char* logged;  // in the log line, after the path
+  };
+  const Case cases[] = {
+      {"fails after it is let go of", true, 1 << 30, UFileAlerts::kFolderAtNameErr, 10,
+       "\" failed: a folder is at that name"},
+      {"failed just as it is let go of", false, 1 << 30, UFileAlerts::kFolderAtNameErr, 10,
+       "\" failed: a folder is at that name"},
+      {"stopped at the maximum size as it is let go of", false, 50 + 4 * 116, CHandlePacketBuffer::kFileFullErr, 6,
+       "reached the file's size limit: 6 packets were not saved"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string name = "fail-" + std::to_string(++n) + ".pkt";
+    if (c.result == UFileAlerts::kFolderAtNameErr && !c.failsAfterLetGo) {
+      ASSERT_EQ(::mkdir(Path(name).c_str(), 0755), 0);
+    }
+    testsupport::ErrorLog errors;
+    CHandlePacketBuffer buffer(0, 8192);
+    Fill(buffer, 10);
+    const UInt64 lostBefore = buffer.GetLostCount();
+    Gate gate;
+    if (c.failsAfterLetGo) CHandlePacketBuffer::SetWriteStartHook([&] { gate.Pass(); });
+    ASSERT_TRUE(buffer.StartWriteToFile(Spec(name), c.max, false));
+    CHandlePacketBuffer::SetWriteStartHook(nullptr);
+    bool running = false;
+    if (c.failsAfterLetGo) {
+      ASSERT_TRUE(gate.WaitEntered());
+      ASSERT_TRUE(buffer.LetGoOfWrite(&running));
+      EXPECT_TRUE(running);
+      ASSERT_EQ(::mkdir(Path(name).c_str(), 0755), 0);
+      gate.Open();
+      ASSERT_TRUE(WaitForNoLetGoWrites());
+    } else {
+      ASSERT_TRUE(buffer.WaitForWrite(std::chrono::seconds(60)));
+      ASSERT_TRUE(buffer.LetGoOfWrite(&running)) << "its result is not dropped";
+      EXPECT_FALSE(running);
+    }
+    EXPECT_EQ(buffer.GetPacketCount(), 0) << "the buffer let go of its packets";
+    const auto failed = CHandlePacketBuffer::TakeFailedLetGoWrites();
+    ASSERT_EQ(failed.size(), 1u);
+    EXPECT_EQ(failed[0].file, name);
+    EXPECT_EQ(failed[0].result, c.result);
+    EXPECT_EQ(failed[0].unsaved, c.unsaved);
+    EXPECT_EQ(buffer.GetLostCount(), lostBefore + UInt64(c.unsaved));
+    EXPECT_TRUE(CHandlePacketBuffer::TakeFailedLetGoWrites().empty()) << "told once";
+    if (c.result != CHandlePacketBuffer::kFileFullErr) {
+      EXPECT_NE(errors.Take().find("the save to \"" + Path(name) + c.logged), std::string::npos);
+    }
+  }
+}
+
+// A replace let go of that is still putting its new file in place when the owner's bound
+// runs out is not cut: its end says so and names the temporary file holding the new packets.
+TEST_F(HandlePacketBufferFile, AReplaceStillRenamingAtTheBoundNamesItsTemporaryFile) {
+  Write("rename.pkt", Bytes(7, 'x'));
+  CHandlePacketBuffer buffer(0, 1 << 16);
+  Fill(buffer, 10);
+  Gate gate;
+  gSyncGate = &gate;
+  StSafeSave::SetStageHookForTesting([](StSafeSave::Stage stage, const std::string&) {
+    if (stage == StSafeSave::Stage::BeforeRename && gSyncGate != nullptr) gSyncGate->Pass();
+  });
+  struct StUnhook {
+    Gate& gate;
+    ~StUnhook() {
+      gate.Open();
+      WaitForNoLetGoWrites();
+      StSafeSave::SetStageHookForTesting(nullptr);
+      gSyncGate = nullptr;
+    }
+  } unhook{gate};
+  ASSERT_TRUE(buffer.StartWriteToFile(Spec("rename.pkt"), 1 << 30, false));
+  ASSERT_TRUE(gate.WaitEntered());
+  ASSERT_TRUE(buffer.LetGoOfWrite());
+  const auto ends = CHandlePacketBuffer::EndLetGoWrites(std::chrono::milliseconds(0));
+  ASSERT_EQ(ends.size(), 1u);
+  EXPECT_TRUE(ends[0].completing);
+  EXPECT_FALSE(ends[0].finished) << "not yet";
+  ASSERT_FALSE(ends[0].temporary.empty());
+  EXPECT_EQ(std::filesystem::file_size(Path(ends[0].temporary)), 50u + 10 * 116) << "it holds the new packets";
+  EXPECT_EQ(Read("rename.pkt"), Bytes(7, 'x'));
+  gate.Open();
+  ASSERT_TRUE(WaitForNoLetGoWrites());
+  EXPECT_EQ(std::filesystem::file_size(Path("rename.pkt")), 50u + 10 * 116);
 }
