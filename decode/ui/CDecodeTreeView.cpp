@@ -29,6 +29,29 @@ constexpr ResType kTextFlavor = FOUR_CHAR_CODE("TEXT");
 
 bool IsPrintable(UInt8 c) { return c >= 0x20 && c <= 0x7E; }
 
+// Row geometry: the row's inset, the indent per depth, the icon's place after them and
+// the text's after the icon's left edge; a word is drawn in a box of kWordBox pixels.
+constexpr SInt16 kRowInset = 12;
+constexpr SInt16 kDepthIndent = 20;
+constexpr SInt16 kIconIndent = 18;
+constexpr SInt16 kTextAfterIcon = 20;
+constexpr SInt16 kWordBox = 4000;
+// The image reaches this far past the widest row's end.
+constexpr SInt32 kRightMargin = 12;
+
+SInt16 IconLeft(SInt16 inRowLeft, SInt16 inDepth) {
+  return SInt16(inRowLeft + kRowInset + inDepth * kDepthIndent + kIconIndent);
+}
+
+// The width a word takes as CListView::TextBox draws it: its first 255 characters,
+// shortened to fit the box.
+SInt16 DrawnWidth(const std::string& inText) {
+  Str255 text;
+  text[0] = UInt8(std::min<size_t>(inText.size(), 255));
+  std::memcpy(text + 1, inText.data(), text[0]);
+  TruncString(kWordBox, text, truncMiddle);
+  return StringWidth(text);
+}
 
 // A STRING tag as the tree shows it: hexadecimal, ASCII and EBCDIC only.
 std::string StringText(const DECODE_TAG& tag, const UInt8* inlineData, const DECODE_PACKET& packet) {
@@ -291,6 +314,12 @@ class CDecodeTreeView::Builder {
     CTreeListItem* root = mView.GetRootItem();
     if (root == nullptr) ULog4Cpp::ThrowNull("root", __func__, "CDecodeTreeView", __LINE__);
     root->AddSibling(inItem);
+    mView.NoteRowWidth(*inItem);
+  }
+
+  void AppendToLayerRow(CDecodeListItem* inItem) {
+    mLayer->AddChild(inItem);
+    mView.NoteRowWidth(*inItem);
   }
 
   void AppendToLayer(std::unique_ptr<CDecodeListItem> inItem) {
@@ -304,8 +333,8 @@ class CDecodeTreeView::Builder {
       mLayer->SetFlag(CTreeListItem::kHasChildren | CTreeListItem::kExpanded);
     }
     CDecodeListItem* item = inItem.release();
-    mLayer->AddChild(item);
-    AppendWraps(item, [&](CDecodeListItem* wrap) { mLayer->AddChild(wrap); });
+    AppendToLayerRow(item);
+    AppendWraps(item, [&](CDecodeListItem* wrap) { AppendToLayerRow(wrap); });
   }
 
   template <class F>
@@ -327,6 +356,7 @@ class CDecodeTreeView::Builder {
       mCurrent->SetIconID(CDecodeListItem::kIconPlain);
       CDecodeListItem* item = mCurrent.release();
       mView.SetRootItem(item);
+      mView.NoteRowWidth(*item);
       AppendWraps(item, [&](CDecodeListItem* wrap) { AppendTopLevel(wrap); });
       return;
     }
@@ -370,6 +400,7 @@ CDecodeTreeView::CDecodeTreeView(LStream* inStream) : CTreeListView(inStream) { 
 CDecodeTreeView::~CDecodeTreeView() = default;
 
 void CDecodeTreeView::DeleteRows() {
+  mWidestRow = 0;
   CTreeListItem* old = GetRootItem();
   SetRootItem(nullptr);
   BuildVisibleList(0);
@@ -389,6 +420,9 @@ void CDecodeTreeView::SetPacket(const CPacket& inPacket, const DECODE_TAG_STREAM
 
 void CDecodeTreeView::SetPacket(const DECODE_PACKET& inPacket, const DECODE_TAG_STREAM& inStream) {
   DeleteRows();
+  // Rows are measured in the tree's font as they are added.
+  FocusDraw();
+  ApplyTextTraits();
   try {
     Builder(*this, inPacket).Run(inStream);
   } catch (const LException& e) {
@@ -481,10 +515,31 @@ Boolean CDecodeTreeView::HandleKeyPress(const EventRecord& inKeyEvent) {
   return CTreeListView::HandleKeyPress(inKeyEvent);
 }
 
+void CDecodeTreeView::NoteRowWidth(const CDecodeListItem& inItem) {
+  const SInt16 startX = SInt16(IconLeft(0, inItem.GetDepth()) + kTextAfterIcon);
+  SInt32 right = startX;
+  std::optional<SInt16> previousEnd;
+  for (const CDecodeListItem::Word& word : inItem.GetWordVector()) {
+    const SInt16 left = CDecodeListItem::WordLeft(word, startX, previousEnd);
+    right = std::min<SInt32>(left + DrawnWidth(word.text), 32000);
+    previousEnd = SInt16(right);
+  }
+  mWidestRow = std::max(mWidestRow, right);
+}
+
 void CDecodeTreeView::AdjustImageSize(bool inRefresh) {
   SDimension16 frame;
   GetFrameSize(frame);
-  ResizeImageTo(std::max<SInt32>(frame.width, 1000), GetCount() * GetRowHeight(), inRefresh);
+  // At least the frame and 1000 pixels; wider where a row runs further, so that the
+  // horizontal bar reaches the end of every row.
+  const SInt32 width = std::max<SInt32>({frame.width, 1000, mWidestRow > 0 ? mWidestRow + kRightMargin : 0});
+  ResizeImageTo(width, GetCount() * GetRowHeight(), inRefresh);
+  // An image that no longer reaches the frame's right edge while scrolled sideways (a
+  // narrower decode, a wider frame) scrolls back.
+  SPoint32 scroll;
+  GetScrollPosition(scroll);
+  const SInt32 overhang = scroll.h + frame.width - width;
+  if (scroll.h > 0 && overhang > 0) ScrollImageBy(-std::min(scroll.h, overhang), 0, true);
 }
 
 RGBColor CDecodeTreeView::StyleColor(UInt8 inStyle) {
@@ -509,18 +564,19 @@ void CDecodeTreeView::DrawTableRow(long inRow, const Rect& inRowRect, UInt8 inSe
   RGBBackColor(&white);
   EraseRect(&inRowRect);
   Rect r = inRowRect;
-  r.left = SInt16(r.left + 12);
-  const SInt16 indent = SInt16(item->GetDepth() * 20 + 18);
+  r.left = SInt16(r.left + kRowInset);
   HighlightRow(inSelected != 0, inRowRect);
   DrawTriangle(inRow, r);
   const SInt16 middle = SInt16((inRowRect.top + inRowRect.bottom) / 2);
-  Rect icon{SInt16(middle - 8), SInt16(r.left + indent), SInt16(middle + 8), SInt16(r.left + indent + 16)};
+  const SInt16 iconLeft = IconLeft(inRowRect.left, item->GetDepth());
+  Rect icon{SInt16(middle - 8), iconLeft, SInt16(middle + 8), SInt16(iconLeft + 16)};
   PlotIconID(&icon, kAlignNone, kTransformNone, item->GetIconID());
-  const SInt16 startX = SInt16(r.left + indent + 20);
+  const SInt16 startX = SInt16(iconLeft + kTextAfterIcon);
   std::optional<SInt16> previousEnd;
   for (const CDecodeListItem::Word& word : item->GetWordVector()) {
     const SInt16 left = CDecodeListItem::WordLeft(word, startX, previousEnd);
-    const Rect text{SInt16(middle - 8), left, SInt16(inRowRect.bottom - 2), SInt16(std::min<SInt32>(left + 4000, 32000))};
+    const Rect text{SInt16(middle - 8), left, SInt16(inRowRect.bottom - 2),
+                    SInt16(std::min<SInt32>(left + kWordBox, 32000))};
     short width = 0;
     TextBox(word.text, StyleColor(word.style), text, 0, &width);
     previousEnd = SInt16(left + width);

@@ -94,4 +94,9 @@ class CDecodeTreeView : public CTreeListView {
  private:
   class Builder;
   void DeleteRows();
+  // Widens the image's extent to the row's drawn right edge, in the port's current font.
+  void NoteRowWidth(const CDecodeListItem& inItem);
+
+  // The right edge of the widest row built, in image pixels.
+  SInt32 mWidestRow = 0;
 };

@@ -473,3 +473,58 @@ TEST_F(DecodeTreeViewTest, ADnsNameThatGoesWrongCoversWhatItReadInPlace) {
     EXPECT_EQ(row, c.row) << c.name;
   }
 }
+
+// A row wider than the frame: the image reaches its end, so that scrolled fully right
+// the tree shows the end of the row (a DNS name of 253 characters and its mark) with
+// blank space after it. Short decodes keep the image at 1000 pixels, and one that
+// follows a wide decode brings a view scrolled past its image back.
+TEST_F(DecodeTreeViewTest, TheImageReachesTheEndOfItsWidestRow) {
+  decodetest::Library lib;
+  lib.LoadFolder(SKELVAR_BUNDLE_DIR "/decoders");
+  const Bytes frame = decodesamples::LoopingNameDnsFrame(6106);
+  const DECODE_PACKET packet = decodesamples::SamplePacket(frame);
+  DECODE_TAG_STREAM tags{};
+  ASSERT_EQ(DcodPacketToTagStream(lib.Get(), &packet, 0, &tags), kDecodeNoErr);
+  packetBytes = frame;
+  tree->SetPacket(packet, tags);
+  DcodFreeTagStream(&tags);
+  long marked = 0;
+  for (long row = 1; row <= tree->GetCount() && marked == 0; ++row) {
+    if (Item(row).GetItemText().find("name longer than 255 bytes") != std::string::npos) marked = row;
+  }
+  ASSERT_NE(marked, 0);
+
+  window->Show();
+  SDimension32 image;
+  tree->GetImageSize(image);
+  SDimension16 frameSize;
+  tree->GetFrameSize(frameSize);
+  tree->ScrollImageTo(image.width - frameSize.width, (marked - 1) * tree->GetRowHeight(), false);
+  tree->FocusDraw();
+  tree->Draw(nullptr);
+  // The marked row is the frame's top row; the rightmost inked column of it.
+  Rect port;
+  tree->CalcPortFrameRect(port);
+  const int right = port.right;
+  int lastInk = -1;
+  for (int h = right - 1; h >= port.left && lastInk < 0; --h) {
+    for (int v = port.top; v < port.top + tree->GetRowHeight(); ++v) {
+      if (Pixel(window->GetMacWindow(), h, v) != 0xFFFFFF) {
+        lastInk = h;
+        break;
+      }
+    }
+  }
+  // The row ends inside the frame, near its right edge: not cut, and not far short of it.
+  EXPECT_LT(lastInk, right - 8) << "image " << image.width << ", frame " << frameSize.width;
+  EXPECT_GT(lastInk, right - 100) << "image " << image.width << ", frame " << frameSize.width;
+
+  Tags shorter;
+  shorter.Layer("Top").Layer("IP").Line("Length", 14, 2);
+  Build(shorter);
+  tree->GetImageSize(image);
+  EXPECT_EQ(image.width, 1000);
+  SPoint32 scroll;
+  tree->GetScrollPosition(scroll);
+  EXPECT_EQ(scroll.h, 1000 - frameSize.width);
+}
