@@ -53,7 +53,7 @@ std::string Item(SInt16 item) {
       "too many files are open",
       "the name cannot be used for a file there",
       "something else already has that name",
-      "the file would grow too large",
+      "file too large",
       "there is not enough memory",
       "the file is shorter than its contents say",
       "the disk is not available",
