@@ -1,10 +1,12 @@
-// The program's entry: installs the hub's factory, the self-test runner, the alerts the
-// engines report through and the packet file readers' progress window, then runs.
+// The program's entry: applies the process settings, installs the hub's factory, the
+// self-test runner, the alerts the engines report through and the packet file readers'
+// progress window, then runs.
 
 #include <memory>
 
 #include "app/CQuibSetup.h"
 #include "app/CSkelvarApp.h"
+#include "foundation/UProcessSettings.h"
 #include "foundation/UReporter.h"
 #include "packets/files/ui/FileProgressWindow.h"
 #include "platform/powerplant/LPeriodical.h"
@@ -29,6 +31,7 @@ class CPendingReportDelivery : public LPeriodical {
 }  // namespace
 
 int main(int argc, char** argv) {
+  UProcessSettings::Apply();
   CQuibSetup::InstallFactory();
   UReporter::Install(&UAlertUtils::Reporter());
   UFileProgress::Install(FileProgressWindow::Maker());

@@ -1,6 +1,8 @@
 #include "foundation/UReporter.h"
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <list>
 #include <mutex>
@@ -27,6 +29,8 @@ int gAlertsUp = 0;
 // Set by the quit path (main thread only).
 bool gHeld = false;
 
+using Clock = std::chrono::steady_clock;
+
 struct SReport {
   std::optional<std::string> text;  // the message's characters; none for a null message
   short iconID = 0;
@@ -34,6 +38,8 @@ struct SReport {
   std::string key;   // what merges with it: its source, or its text when it has none
   UInt64 count = 1;  // reports merged into it, itself included
   bool mixed = false;
+  bool latest = false;         // the newest text tells all: shown without a count
+  Clock::time_point due{};     // not shown before
 };
 
 // Guards the waiting reports, the one up and the count of those dropped.
@@ -45,6 +51,50 @@ std::unordered_map<std::string, std::list<SReport>::iterator> gPendingByKey;
 std::optional<SReport> gUp;
 int gUpDepth = 0;  // gAlertsUp while it is up: only then is it the innermost alert
 bool gUpChanged = false;
+
+std::atomic<Clock::rep> gRetellInterval{
+    std::chrono::duration_cast<Clock::duration>(UReporter::kRetellInterval).count()};
+
+// When each source's last alert was dismissed, oldest first; entries older than the retell
+// interval are dropped as new ones come, so the list holds the sources told in the last
+// interval only.
+std::list<std::pair<std::string, Clock::time_point>> gTold;
+std::unordered_map<std::string, decltype(gTold)::iterator> gToldByKey;
+
+bool HasSource(const std::string& key) { return !key.empty() && key[0] == 's'; }
+
+Clock::duration RetellDuration() { return Clock::duration(gRetellInterval.load()); }
+
+// Under gMutex.
+void ForgetOldTold(Clock::time_point now) {
+  while (!gTold.empty() && now - gTold.front().second >= RetellDuration()) {
+    gToldByKey.erase(gTold.front().first);
+    gTold.pop_front();
+  }
+}
+
+// Under gMutex: when a report of key may be shown next.
+Clock::time_point DueTime(const std::string& key, Clock::time_point now) {
+  if (!HasSource(key)) return now;
+  ForgetOldTold(now);
+  const auto told = gToldByKey.find(key);
+  return told == gToldByKey.end() ? now : told->second->second + RetellDuration();
+}
+
+// Under gMutex.
+void NoteDismissed(const std::string& key, Clock::time_point now) {
+  if (!HasSource(key)) return;
+  if (const auto told = gToldByKey.find(key); told != gToldByKey.end()) gTold.erase(told->second);
+  gTold.emplace_back(key, now);
+  gToldByKey[key] = std::prev(gTold.end());
+  ForgetOldTold(now);
+}
+
+std::string ShownText(const SReport& report, size_t limit) {
+  const std::string& text = *report.text;
+  if (report.latest) return text.substr(0, limit);
+  return UReporter::CountedText(text, report.count, report.mixed, limit);
+}
 
 log4cpp::Category& gUReporterLog = log4cpp::Category::getInstance("Report");
 
@@ -67,16 +117,24 @@ SReport MakeReport(std::optional<std::string> text, short iconID, short soundID,
   return report;
 }
 
-void LogNotShown(short alertID, const std::optional<std::string>& text, UInt64 count = 1,
-                 bool mixed = false) {
-  gUReporterLog.error("alert %d not shown: %s", int(alertID),
-                      UReporter::CountedText(text.value_or(""), count, mixed, std::string::npos).c_str());
+void LogNotShown(const SReport& report) {
+  SReport shown = report;
+  if (!shown.text) shown.text = "(no text)";
+  gUReporterLog.error("report not shown: %s", ShownText(shown, std::string::npos).c_str());
 }
 
-// Adds report to one like it (under gMutex); its text goes to the log when it differs.
+void LogQuestionNotShown(short alertID, const std::optional<std::string>& text) {
+  gUReporterLog.error("question not asked (layout %d): %s", int(alertID), text.value_or("(no text)").c_str());
+}
+
+// Adds report to one like it (under gMutex); its text goes to the log when it differs,
+// unless the newest text replaces the one it had.
 void Merge(SReport& into, const SReport& report) {
   ++into.count;
-  if (report.text != into.text) {
+  if (report.latest) {
+    into.text = report.text;
+    into.latest = true;
+  } else if (report.text != into.text) {
     into.mixed = true;
     gUReporterLog.error("report merged into an earlier one of its source: %s",
                         report.text.value_or("").c_str());
@@ -96,12 +154,11 @@ SInt32 ShowAlert(IReporter& reporter, short alertID, const unsigned char* messag
 SInt32 ShowReport(SReport report) {
   IReporter* reporter = gReporter.load();
   if (reporter == nullptr) {
-    LogNotShown(UReporter::kOneButtonAlert, report.text, report.count, report.mixed);
+    LogNotShown(report);
     return UReporter::kCancel;
   }
   Str255 message;
-  if (report.text)
-    StdStringToPascal(UReporter::CountedText(*report.text, report.count, report.mixed), message);
+  if (report.text) StdStringToPascal(ShownText(report, 255), message);
   const bool hasText = report.text.has_value();
   const short iconID = report.iconID;
   const short soundID = report.soundID;
@@ -114,6 +171,7 @@ SInt32 ShowReport(SReport report) {
   struct StUpEnds {
     ~StUpEnds() {
       std::lock_guard<std::mutex> lock(gMutex);
+      if (gUp) NoteDismissed(gUp->key, Clock::now());
       gUp.reset();
     }
   } ends;
@@ -129,7 +187,7 @@ void RefreshUp() {
     std::lock_guard<std::mutex> lock(gMutex);
     if (!gUp || !gUpChanged || !gUp->text) return;
     gUpChanged = false;
-    StdStringToPascal(UReporter::CountedText(*gUp->text, gUp->count, gUp->mixed), message);
+    StdStringToPascal(ShownText(*gUp, 255), message);
   }
   reporter->Update(message);
 }
@@ -142,13 +200,16 @@ bool OnMainThreadOutsideDelivery() {
 // queued or merged.
 SInt32 RaiseReport(SReport report, SInt32 headlessAnswer) {
   if (gReporter.load() == nullptr) {
-    LogNotShown(UReporter::kOneButtonAlert, report.text);
+    LogNotShown(report);
     return headlessAnswer;
   }
-  const bool showNow = UReporter::MayShowNow() && gAlertsUp == 0;
+  bool showNow = UReporter::MayShowNow() && gAlertsUp == 0;
   bool mergedIntoUp = false;
   {
     std::lock_guard<std::mutex> lock(gMutex);
+    const Clock::time_point now = Clock::now();
+    report.due = DueTime(report.key, now);
+    showNow = showNow && report.due <= now;
     if (gUp && gUp->key == report.key) {
       Merge(*gUp, report);
       gUpChanged = mergedIntoUp = true;
@@ -188,10 +249,11 @@ IReporter* UReporter::Install(IReporter* reporter) {
       std::lock_guard<std::mutex> lock(ureporter::gMutex);
       waiting.swap(ureporter::gPending);
       ureporter::gPendingByKey.clear();
+      // The next reporter has told nothing yet.
+      ureporter::gTold.clear();
+      ureporter::gToldByKey.clear();
     }
-    for (const ureporter::SReport& report : waiting) {
-      ureporter::LogNotShown(kOneButtonAlert, report.text, report.count, report.mixed);
-    }
+    for (const ureporter::SReport& report : waiting) ureporter::LogNotShown(report);
   }
   return replaced;
 }
@@ -227,6 +289,22 @@ void UReporter::Error(const std::string& text, const std::string& source) {
   ureporter::RaiseReport(ureporter::MakeReport(text, kAlertIcon, kNoSound, source), kCancel);
 }
 
+void UReporter::ErrorLatest(const std::string& text, const std::string& source) {
+  ureporter::SReport report = ureporter::MakeReport(text, kAlertIcon, kNoSound, source);
+  report.latest = true;
+  ureporter::RaiseReport(std::move(report), kCancel);
+}
+
+std::chrono::milliseconds UReporter::RetellInterval() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(ureporter::RetellDuration());
+}
+
+std::chrono::milliseconds UReporter::SetRetellInterval(std::chrono::milliseconds interval) {
+  const std::chrono::milliseconds before = RetellInterval();
+  ureporter::gRetellInterval.store(std::chrono::duration_cast<ureporter::Clock::duration>(interval).count());
+  return before;
+}
+
 SInt32 UReporter::Ask(short alertID, const unsigned char* message, short iconID, short soundID,
                       SInt32 headlessAnswer) {
   if (!ureporter::OnMainThreadOutsideDelivery()) {
@@ -237,7 +315,7 @@ SInt32 UReporter::Ask(short alertID, const unsigned char* message, short iconID,
   }
   IReporter* reporter = ureporter::gReporter.load();
   if (reporter == nullptr) {
-    ureporter::LogNotShown(alertID, ureporter::TextOf(message));
+    ureporter::LogQuestionNotShown(alertID, ureporter::TextOf(message));
     return headlessAnswer;
   }
   if (ureporter::gAlertsUp == 0) DeliverPending();
@@ -275,10 +353,14 @@ void UReporter::DeliverPending() {
     ureporter::SReport next;
     {
       std::lock_guard<std::mutex> lock(ureporter::gMutex);
-      if (ureporter::gPending.empty()) return;
-      next = std::move(ureporter::gPending.front());
+      // The first that is due; the others keep their order (at most kMaxWaiting wait).
+      const ureporter::Clock::time_point now = ureporter::Clock::now();
+      auto due = std::find_if(ureporter::gPending.begin(), ureporter::gPending.end(),
+                              [now](const ureporter::SReport& r) { return r.due <= now; });
+      if (due == ureporter::gPending.end()) return;
+      next = std::move(*due);
       ureporter::gPendingByKey.erase(next.key);
-      ureporter::gPending.pop_front();
+      ureporter::gPending.erase(due);
     }
     ureporter::ShowReport(std::move(next));
   }

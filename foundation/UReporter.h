@@ -12,9 +12,12 @@
 //
 // Repeated reports merge: while a report of one source (or, without a source, of one
 // text) is up or waits, further ones only add to its count, which the alert shows ("...
-// (12 times)"). So a burst of like failures is one alert, however long it lasts.
+// (12 times)"). So a burst of like failures is one alert, however long it lasts. A failure
+// of a source that goes on after its alert was dismissed is told again, merged with the
+// count since, once RetellInterval has passed since the dismissal.
 #pragma once
 
+#include <chrono>
 #include <string>
 
 #include "platform/toolbox/MacTypes.h"
@@ -47,9 +50,12 @@ class UReporter {
 
   // Distinct reports that may wait; further ones are logged, not shown.
   static constexpr size_t kMaxWaiting = 64;
+  // The shortest time from the dismissal of a source's alert to its next one.
+  static constexpr std::chrono::seconds kRetellInterval{60};
 
   // Installs reporter (not owned; null: none) and returns the one it replaces. Reports still
-  // queued for the replaced reporter are logged (with their counts) instead of shown.
+  // queued for the replaced reporter are logged (with their counts) instead of shown, and
+  // the next one tells each source's failure at once.
   static IReporter* Install(IReporter* reporter);
   static IReporter* Installed();
 
@@ -57,8 +63,16 @@ class UReporter {
   // that is allowed, else queued. The alert shows the first 255 characters; the log keeps all.
   static void Error(const std::string& text);
   // The same for a report of source (an action, say): all its reports merge into one alert,
-  // which keeps the first text; the log keeps every text.
+  // which keeps the first text; the log keeps every text. Raised within RetellInterval of
+  // the dismissal of the source's last alert, it waits (merged) until that has passed.
   static void Error(const std::string& text, const std::string& source);
+  // Error of source for a text that tells all so far (a count that grows): merged, the
+  // newest text replaces the one that waits or is up, and no count is added.
+  static void ErrorLatest(const std::string& text, const std::string& source);
+
+  // kRetellInterval unless a test set another; answers the one it replaces.
+  static std::chrono::milliseconds RetellInterval();
+  static std::chrono::milliseconds SetRetellInterval(std::chrono::milliseconds interval);
 
   // A question in layout alertID (any layout but the one-button one): the message of the
   // button that ended it; headlessAnswer without a reporter; kCancel, logged as an error,
@@ -73,9 +87,9 @@ class UReporter {
                       SInt32 headlessAnswer = kCancel);
   static SInt32 Alert(short alertID, const std::string& text, SInt32 headlessAnswer = kCancel);
 
-  // Shows the queued reports in order (or logs them when no reporter is installed). Does
-  // nothing off the main thread, inside packet delivery or while an alert of the reporter is
-  // up: the application calls it again from idle time.
+  // Shows the queued reports that are due in order (or logs them when no reporter is
+  // installed). Does nothing off the main thread, inside packet delivery or while an alert
+  // of the reporter is up: the application calls it again from idle time.
   static void DeliverPending();
   // True when a report would be shown at once: on the main thread, outside packet delivery,
   // while reports are not held.

@@ -122,6 +122,7 @@ void CFileMessageLog::ReportWriteState() {
   }
   const CFileCacheWriter::SReport report = writer->TakeReport();
   if (report.newError != noErr) {
+    mLastWriteError = report.newError;
     TellFailure("Failed to write log message! ",
                 "The message log file " + FileName() + " cannot be written (" +
                     UFileAlerts::Reason(report.newError) +
@@ -129,15 +130,35 @@ void CFileMessageLog::ReportWriteState() {
                 report.newError);
   }
   if (report.recovered) {
+    mLastWriteError = noErr;
     FileMessageLogCategory().notice("message log: the message log file " + FileName() + " is written again");
   }
-  if (mDropped != 0 && writer->QueuedBytes() < kMaxQueuedBytes / 2) {
-    TellFailure("message log: ",
-                std::to_string(mDropped) + " messages were dropped while the message log file " + FileName() +
-                    " could not be written.",
-                noErr);
-    mDropped = 0;
+  if (mDropped == 0) return;
+  if (writer->QueuedBytes() < kMaxQueuedBytes / 2) {
+    TellDropped(true);
+    mDropped = mDroppedTold = 0;
+  } else if (mDroppedTold == 0 || (mDropped != mDroppedTold && std::chrono::steady_clock::now() - mDroppedToldAt >=
+                                                                      UReporter::RetellInterval())) {
+    TellDropped(false);
   }
+}
+
+void CFileMessageLog::TellDropped(bool final) {
+  const std::string count = std::to_string(mDropped) + " messages";
+  std::string text;
+  if (final) {
+    text = count + " were dropped while the message log file " + FileName() + " could not be written.";
+  } else {
+    text = mLastWriteError != noErr ? "The message log file " + FileName() + " cannot be written (" +
+                                          UFileAlerts::Reason(mLastWriteError) + ") and too many messages wait"
+                                    : "Too many messages wait for the message log file " + FileName();
+    text += ": " + count + " have been dropped so far. New ones are dropped and counted.";
+  }
+  FileMessageLogCategory().error("message log: " + text);
+  // The newest count replaces the one an alert that is up or waits shows.
+  UReporter::ErrorLatest(text, "message log dropping " + std::to_string(reinterpret_cast<std::uintptr_t>(this)));
+  mDroppedTold = mDropped;
+  mDroppedToldAt = std::chrono::steady_clock::now();
 }
 
 std::string CFileMessageLog::FileName() const {

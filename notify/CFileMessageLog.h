@@ -8,7 +8,9 @@
 // allows, others within kFlushDelay of arriving, so a crash loses at most about a second.
 // The calling thread only copies bytes. Should the file refuse them, the messages stay
 // served, are written when it takes them again, and the failure is logged once; past
-// kMaxQueuedBytes waiting, new messages are dropped and counted.
+// kMaxQueuedBytes waiting, new messages are dropped and counted, and the count is told
+// when the dropping starts, again while it goes on (as often as the reporter retells a
+// failure) and when it ends.
 //
 // A message is cut to fit one page (its record at most kMaxRecordLength bytes after the
 // record header), so that every stored message can be served and the next opening never
@@ -49,7 +51,7 @@ class CFileMessageLog : public CMessageLog, public LCleanupTask {
   // Writes and syncs every message logged so far (waits for the disk).
   void DoCleanup() override;
   // Tells what the writer has to tell: a failure once (logged and in an alert that names
-  // the file and the reason), and when the file works again.
+  // the file and the reason), when the file works again, and the count of messages dropped.
   void ReportWriteState();
 
  protected:
@@ -64,11 +66,16 @@ class CFileMessageLog : public CMessageLog, public LCleanupTask {
   // Logs text after logPrefix (with err's code) and raises it as the log's alert, which
   // merges repeats.
   void TellFailure(const char* logPrefix, const std::string& text, OSErr err);
+  // Logs and alerts the count of messages dropped so far; final: the dropping has ended.
+  void TellDropped(bool final);
 
   CArrayEx mIndex;
   mutable CFileCache mCache;
   LFile& mFile;
   unsigned long mDropped = 0;  // messages dropped since the writer fell behind
+  unsigned long mDroppedTold = 0;  // of those, the count last told
+  std::chrono::steady_clock::time_point mDroppedToldAt{};
+  OSErr mLastWriteError = noErr;  // the writer's latest failure, noErr once it recovered
   bool mWriteFailing = false;  // without a writer: a failure was told, no message got in since
   std::unique_ptr<LPeriodical> mReporter;
 };

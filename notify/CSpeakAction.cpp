@@ -49,8 +49,6 @@ void TellNotSpoken(const std::string& name, UInt64 replaced, UInt64 cut) {
   if (cut != 0) TellCut(name, cut);
 }
 
-// Failures of an action after its first are told at most this often, with their count.
-constexpr auto kFailureTellInterval = std::chrono::seconds(10);
 // An engine call that has not returned after this long is told as a stalled engine.
 constexpr auto kStallTellAfter = std::chrono::seconds(5);
 
@@ -369,9 +367,10 @@ void CSpeakAction::DoNotify(const char* shortText, const char*, UInt8, CPluginCl
     }
   }
   StartIdling();
-  // A run is started only when none lives, so a burst costs one thread.
-  if (start) {
-    StartRun();
+  // A run is started only when none lives, so a burst costs one thread. One the full lane
+  // refused leaves the text unspoken: counted, and told with the action's next failure.
+  if (start && !StartRun() && !UActionThreads::IsStopping()) {
+    ++mRunsDropped;
   }
 }
 
@@ -610,11 +609,19 @@ void CSpeakAction::TellFailures(bool now) {
   if (mFailuresUntold == 0 || (!now && time < mNextFailureTell)) {
     return;
   }
-  mNextFailureTell = time + kFailureTellInterval;
-  const UInt64 count = std::exchange(mFailuresUntold, 0);
-  const std::string text = "The speak action \"" + GetName() + "\" could not speak " +
-                           (count == 1 ? std::string("its text") : std::to_string(count) + " texts") + " (" +
-                           SpeechFailureReason(mLastFailure) + ").";
+  // No more often than the reporter tells a failure again: each alert has its own count.
+  mNextFailureTell = time + UReporter::RetellInterval();
+  const UInt64 failed = std::exchange(mFailuresUntold, 0);
+  const UInt64 dropped = std::exchange(mRunsDropped, 0);
+  const auto texts = [](UInt64 count) {
+    return count == 1 ? std::string("its text") : std::to_string(count) + " texts";
+  };
+  std::string text = "The speak action \"" + GetName() + "\" could not speak " + texts(failed) + " (" +
+                     SpeechFailureReason(mLastFailure) + ")";
+  if (dropped != 0) {
+    text += "; " + std::to_string(dropped) + " more were dropped, as too many speech runs waited";
+  }
+  text += ".";
   SpeakActionLog().error(text + " (error " + std::to_string(mLastFailure) + ")");
   UReporter::Error(text, "speak action " + std::to_string(GetID()));
 }

@@ -9,7 +9,8 @@
 // action. Only the run calls into the engine, whose calls may never return (a sound output
 // that stopped): the action and the quit never wait for it. A text the engine did not speak
 // (no voice, no sound output, ...) is logged and shown in an alert with the reason, as the
-// action's idle time finds it; repeats merge with a count. An engine call that has not
+// action's idle time finds it, with the count of texts whose run the full lane refused
+// meanwhile; repeats merge with a count. An engine call that has not
 // returned for a while is told once. Stream form after the name: voice creator, voice ID
 // (four bytes each) and the voice-valid flag.
 #pragma once
@@ -102,8 +103,9 @@ class CSpeakAction : public CAction, public LPeriodical {
   static constexpr UInt64 kSpeechLane = kVoiceSampleLane | 1;
 
   void PublishVoice();
-  // Logs and alerts the texts the engine did not speak: the first at once, later ones
-  // together at most every few seconds (at once when now is set).
+  // Logs and alerts the texts the engine did not speak (with those whose run was refused):
+  // the first at once, later ones together at most as often as the reporter tells a
+  // failure again (at once when now is set).
   void TellFailures(bool now);
   // Closes the channel without waiting on the engine (see the destructor).
   void ReleaseChannel();
@@ -117,6 +119,7 @@ class CSpeakAction : public CAction, public LPeriodical {
   std::string mText;
   UInt8 mVoiceValid = 0;
   UInt64 mFailuresUntold = 0;
+  UInt64 mRunsDropped = 0;  // texts whose run the full lane refused, told with a failure
   OSErr mLastFailure = noErr;
   std::chrono::steady_clock::time_point mNextFailureTell{};
   // Shared with the speech run, which may outlive a call but not the action.

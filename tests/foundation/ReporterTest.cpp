@@ -2,6 +2,7 @@
 // reports raised off the main thread or during packet delivery wait for DeliverPending.
 #include "foundation/UReporter.h"
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <thread>
@@ -10,6 +11,8 @@
 #include <gtest/gtest.h>
 #include <log4cpp/Category.hh>
 #include <log4cpp/StringQueueAppender.hh>
+
+#include "foundation/UReporterTesting.h"
 
 namespace {
 
@@ -375,4 +378,71 @@ TEST(Reporter, HeldReportsWaitAndAreLoggedWithTheirCountWhenTheReporterGoes) {
   UReporter::Install(&reporter);
   UReporter::DeliverPending();
   EXPECT_EQ(reporter.shown.size(), 1u) << "what was logged is not shown";
+}
+
+// A failure of a source that goes on after its alert was dismissed is told again once the
+// retell interval has passed since the dismissal, merged with the count since; each source
+// keeps its own time, and reports without a source are shown at once as before.
+TEST(Reporter, AFailureThatGoesOnIsToldAgainMergedOncePerInterval) {
+  using namespace std::chrono;
+  const milliseconds interval(300);
+  StRetellInterval retell(interval);
+  StRecordingReporter reporter;
+  std::vector<steady_clock::time_point> shownAt;
+  reporter.whileUp = [&](const std::string&) { shownAt.push_back(steady_clock::now()); };
+
+  UReporter::Error("no route", "mail 1");
+  UReporter::Error("no route", "mail 2");  // another source: its first alert is not held back
+  const steady_clock::time_point dismissed = steady_clock::now();
+  for (int i = 0; i < 5; ++i) UReporter::Error("no route", "mail 1");
+  UReporter::Error("no route", "mail 2");
+  UReporter::Error("disk full");
+  UReporter::Error("disk full");  // no source: each shown at once
+  UReporter::DeliverPending();
+  EXPECT_EQ(reporter.Messages(), (std::vector<std::string>{"no route", "no route", "disk full", "disk full"}));
+
+  // DeliverPending from idle time, as the application calls it, until both sources spoke again.
+  while (reporter.shown.size() < 6 && steady_clock::now() - dismissed < seconds(10)) UReporter::DeliverPending();
+  ASSERT_EQ(reporter.Messages(), (std::vector<std::string>{"no route", "no route", "disk full", "disk full",
+                                                           "no route (5 times)", "no route"}));
+  EXPECT_GE(shownAt[4] - shownAt[0], interval) << "told again too soon";
+  // Still failing: told again, no sooner than an interval after the last alert went.
+  UReporter::Error("no route", "mail 1");
+  const steady_clock::time_point again = steady_clock::now();
+  UReporter::DeliverPending();
+  EXPECT_EQ(reporter.shown.size(), 6u);
+  while (reporter.shown.size() < 7 && steady_clock::now() - again < seconds(10)) UReporter::DeliverPending();
+  ASSERT_EQ(reporter.shown.size(), 7u);
+  EXPECT_EQ(reporter.shown[6].message, "no route");
+  EXPECT_GE(shownAt[6] - shownAt[4], interval);
+}
+
+// A report whose text tells all so far (a count that grows) replaces the text that waits or
+// is up, without a count; what waits when the reporter goes is logged with its text.
+TEST(Reporter, TheNewestTextOfAGrowingCountReplacesTheOneThatWaits) {
+  StRecordingReporter reporter;
+  {
+    UReporter::StDeliveringPackets delivering;
+    UReporter::ErrorLatest("10 messages were dropped.", "log");
+    UReporter::ErrorLatest("25 messages were dropped.", "log");
+  }
+  UReporter::DeliverPending();
+  EXPECT_EQ(reporter.Messages(), std::vector<std::string>{"25 messages were dropped."});
+  reporter.whileUp = [](const std::string& message) {
+    if (message == "30 messages were dropped.") UReporter::ErrorLatest("40 messages were dropped.", "log 2");
+  };
+  UReporter::ErrorLatest("30 messages were dropped.", "log 2");
+  EXPECT_EQ(reporter.updates, std::vector<std::string>{"40 messages were dropped."});
+  reporter.whileUp = nullptr;
+  // Raised again soon after its alert went: waits for the retell interval.
+  StReportLog log;
+  {
+    UReporter::StDeliveringPackets delivering;
+    UReporter::ErrorLatest("50 messages were dropped.", "log");
+    UReporter::ErrorLatest("60 messages were dropped.", "log");
+  }
+  UReporter::Install(nullptr);
+  const std::string logged = log.Take();
+  EXPECT_NE(logged.find("report not shown: 60 messages were dropped."), std::string::npos) << logged;
+  EXPECT_EQ(logged.find("alert 10000"), std::string::npos) << logged;
 }

@@ -31,6 +31,7 @@
 
 #include "foundation/ByteStream.h"
 #include "foundation/UReporter.h"
+#include "foundation/UReporterTesting.h"
 #include "platform/powerplant/LMailMessage.h"
 #include "platform/powerplant/LSMTPConnection.h"
 #include "tests/notify/NotifyTestSupport.h"
@@ -486,4 +487,35 @@ int UnansweredLookup(const char* host, const char* service, const addrinfo* hint
 TEST(EMailActionDeathTest, QuitAbandonsALookupThatNeverAnswers) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(QuitWhileLookingUpTheServer(), ::testing::ExitedWithCode(0), "");
+}
+
+// A server that refuses every message while notifications keep coming and each alert is
+// dismissed at once: the failure is told again while it goes on, with the count of failures
+// since, no more often than the reporter's retell interval.
+TEST_F(EMailActionTest, ARefusalThatGoesOnIsToldAgainMergedOncePerInterval) {
+  using namespace std::chrono;
+  const milliseconds interval(300);
+  StRetellInterval retell(interval);
+  server.replies["RCPT"] = "550 no such user";
+  StAlertScript alerts;
+  std::vector<steady_clock::time_point> seenAt;
+  WaitFor(
+      [&] {
+        if (UActionThreads::CountRunning() == 0) action.DoNotify("link down", nullptr, 3, nullptr);
+        LPeriodical::DevoteTimeToIdlers(EventRecord{});  // takes the sendings' completions
+        UReporter::DeliverPending();
+        while (seenAt.size() < alerts.Shown().size()) seenAt.push_back(steady_clock::now());
+        return alerts.Shown().size() >= 3;
+      },
+      10);
+  ASSERT_TRUE(FinishMailThreads());
+  ASSERT_GE(alerts.Shown().size(), 3u);
+  const std::string refused = "Result from email action \"Mailer\"\nResult: 550 no such user";
+  EXPECT_EQ(alerts.Shown()[0].message, refused);
+  for (size_t i = 1; i < seenAt.size(); ++i) {
+    EXPECT_GE(seenAt[i] - seenAt[i - 1], interval - milliseconds(50)) << "alert " << i << " came too soon";
+    EXPECT_EQ(alerts.Shown()[i].message.rfind(refused, 0), 0u) << alerts.Shown()[i].message;
+  }
+  EXPECT_EQ(alerts.Shown()[1].message.substr(alerts.Shown()[1].message.size() - 7), " times)")
+      << "the failures since the first alert count in the next";
 }

@@ -28,6 +28,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/UReporter.h"
+#include "foundation/UReporterTesting.h"
 #include "notify/CFileCache.h"
 #include "notify/CFileCacheWriter.h"
 #include "platform/powerplant/LException.h"
@@ -374,9 +375,10 @@ TEST_F(MessageLogTest, ClearAllLeavesTheHeader) {
   EXPECT_EQ(FileBytes(path).size(), 4u + 8 + 12 + 5 + 1);
 }
 
-// Writes the file refuses (here: the file size limit) are reported once, not per
-// message; the messages stay served while the program runs, and the file keeps whole
-// records only.
+// Writes the file refuses (here: the file size limit, which with the program's own process
+// settings fails a write instead of ending the program) are reported once, not per
+// message, as "file too large"; the messages stay served while the program runs, and the
+// file keeps whole records only.
 TEST_F(MessageLogTest, FailedWritesAreReportedOnce) {
   LogCapture lines("CFileMessageLog");
   Recorder recorder;
@@ -385,7 +387,6 @@ TEST_F(MessageLogTest, FailedWritesAreReportedOnce) {
 
   rlimit saved{};
   getrlimit(RLIMIT_FSIZE, &saved);
-  auto oldHandler = signal(SIGXFSZ, SIG_IGN);
   rlimit small = saved;
   small.rlim_cur = 4096;
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
@@ -401,9 +402,9 @@ TEST_F(MessageLogTest, FailedWritesAreReportedOnce) {
   for (long i = 0; i < 45; i += 11) EXPECT_EQ(Read(log->log, i).shortText, "message " + std::to_string(i));
   log.reset();
   setrlimit(RLIMIT_FSIZE, &saved);
-  signal(SIGXFSZ, oldHandler);
 
   const std::string text = lines.Text();
+  EXPECT_NE(text.find("\xD2messages.log\xD3 cannot be written (file too large)"), std::string::npos) << text;
   size_t reports = 0;
   for (size_t at = text.find("Failed to write log message!"); at != std::string::npos;
        at = text.find("Failed to write log message!", at + 1)) {
@@ -746,6 +747,7 @@ struct StFailingSyncs {
 // failure, however many messages meet it, and failures that come while the alert waits
 // merge into it with a count. Closing the log over a failure says what was lost.
 TEST_F(MessageLogTest, AFailingLogFileIsToldOnceWithItsNameAndTheReason) {
+  StRetellInterval retell(std::chrono::milliseconds(0));  // the merging is what counts here
   StFailingSyncs syncs;
   StAlertScript alerts;
   LogCapture lines("CFileMessageLog");
@@ -816,4 +818,64 @@ TEST_F(MessageLogTest, AFailingLogFileIsToldOnceWithItsNameAndTheReason) {
       closing.find("could not be written to the message log file \xD2messages.log\xD3 (the disk is full)"),
       std::string::npos)
       << closing;
+}
+
+// A log file that stays unwritable (here: past the file-size limit) while messages keep
+// coming: once kMaxQueuedBytes wait, new messages are dropped, and the user is told so with
+// the count at once, again with the grown count while it goes on (no more often than the
+// reporter tells a failure again), and when the file takes the messages again.
+TEST_F(MessageLogTest, DroppedMessagesAreToldWithTheirCountWhileTheFileStaysUnwritable) {
+  using namespace std::chrono;
+  const milliseconds interval(400);
+  StRetellInterval retell(interval);
+  StAlertScript alerts;
+  LogCapture lines("CFileMessageLog");
+  auto log = std::make_unique<FileLog>(path);
+  rlimit saved{};
+  getrlimit(RLIMIT_FSIZE, &saved);
+  rlimit small = saved;
+  small.rlim_cur = 8192;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  struct StRestore {
+    rlimit limit;
+    ~StRestore() { setrlimit(RLIMIT_FSIZE, &limit); }
+  } restore{saved};
+  const auto idleUntil = [&](const std::function<bool()>& done) {
+    return notifytest::WaitFor(
+        [&] {
+          log->log.ReportWriteState();
+          UReporter::DeliverPending();
+          return done();
+        },
+        60);
+  };
+  const auto alertWith = [&](const std::string& part) {
+    for (const SShownAlert& alert : alerts.Shown())
+      if (alert.message.find(part) != std::string::npos) return true;
+    return false;
+  };
+  const std::string longText(16000, 'm');
+  const int fit = int(CFileMessageLog::kMaxQueuedBytes / (longText.size() + 40));
+  for (int i = 0; i < fit + 10; ++i) log->log.LogMessage(("message " + std::to_string(i)).c_str(), longText.c_str(), 1);
+  const long kept = log->log.GetMessageCount();
+  const long dropped = fit + 10 - kept;
+  ASSERT_GT(dropped, 0);
+  const std::string first = std::to_string(dropped) + " messages have been dropped so far";
+  ASSERT_TRUE(idleUntil([&] { return alertWith(first); })) << lines.Text();
+  const steady_clock::time_point told = steady_clock::now();
+  ASSERT_TRUE(idleUntil([&] { return alertWith("\xD2messages.log\xD3 cannot be written (file too large)"); }))
+      << lines.Text();
+  EXPECT_TRUE(lines.Contains(first)) << lines.Text();
+
+  // The dropping goes on: the grown count is told again after the interval.
+  for (int i = 0; i < 25; ++i) log->log.LogMessage("more", "", 1);
+  const std::string grown = std::to_string(dropped + 25) + " messages have been dropped so far";
+  ASSERT_TRUE(idleUntil([&] { return alertWith(grown); })) << lines.Text();
+  EXPECT_GE(steady_clock::now() - told, interval - milliseconds(100));
+
+  // The file takes the messages again: the final count is told once the queue went down.
+  setrlimit(RLIMIT_FSIZE, &saved);
+  const std::string final = std::to_string(dropped + 25) + " messages were dropped while the message log file";
+  ASSERT_TRUE(idleUntil([&] { return lines.Contains(final); })) << lines.Text();
+  EXPECT_EQ(log->log.GetMessageCount(), kept);
 }

@@ -25,6 +25,9 @@
 #include <gtest/gtest.h>
 
 #include "foundation/ByteStream.h"
+#include "foundation/UReporter.h"
+#include "foundation/UReporterTesting.h"
+#include "notify/UActionThreads.h"
 #include "platform/system/SpeechSynthesis.h"
 #include "platform/toolbox/TextUtils.h"
 #include "tests/notify/NotifyTestSupport.h"
@@ -509,6 +512,7 @@ TEST_F(SpeakActionEngineTest, ATextTheEngineDoesNotSpeakIsToldWithTheReason) {
     EXPECT_EQ(alerts.Shown()[0].message, first);
     EXPECT_TRUE(lines.Contains(first)) << lines.Text();
     EXPECT_TRUE(action->IsIdling()) << "failures are left to tell";
+    StRetellInterval retell(std::chrono::milliseconds(0));  // the rest is shown at once
     action.reset();
     ASSERT_EQ(alerts.Shown().size(), 2u) << lines.Text();
     const std::string rest = "The speak action \"Alarm\" could not speak " +
@@ -989,5 +993,141 @@ TEST(SpeakActionEngineDeathTest, ATextTheSoundOutputCannotTakeIsTold) {
   for (const bool works : {true, false}) {
     SCOPED_TRACE(works ? "a null device" : "a device that cannot be opened");
     EXPECT_EXIT(SpeakToTheSoundOutput(works), ::testing::ExitedWithCode(0), "");
+  }
+}
+
+namespace {
+
+// A speech engine that fails the text "fail" at once (its sound output drops it) and holds
+// every other text until Open.
+class CGatedSpeechEngine : public ISpeechEngine {
+ public:
+  OSErr NewChannel(VoiceSpec*, SpeechChannel* chan) override {
+    *chan = reinterpret_cast<SpeechChannel>(new SStandInChannel);
+    return noErr;
+  }
+  OSErr SetInfo(SpeechChannel chan, OSType selector, const void* info) override {
+    auto* c = reinterpret_cast<SStandInChannel*>(chan);
+    if (selector == soRefCon) c->refCon = *static_cast<const long*>(info);
+    if (selector == soTextDoneCallBack) c->textDone = reinterpret_cast<SpeechTextDoneUPP>(const_cast<void*>(info));
+    return noErr;
+  }
+  OSErr Speak(SpeechChannel chan, const void* text, unsigned long length) override {
+    auto* c = reinterpret_cast<SStandInChannel*>(chan);
+    long flags = 0;
+    if (std::string(static_cast<const char*>(text), length) == "fail") {
+      flags = kSpeechTextFailed;
+    } else {
+      std::unique_lock<std::mutex> lock(mMutex);
+      ++mHeld;
+      mOpened.wait(lock, [this] { return mOpen; });
+      --mHeld;
+    }
+    const void* next = nullptr;
+    unsigned long nextLength = 0;
+    c->textDone(chan, c->refCon, &next, &nextLength, &flags);
+    return noErr;
+  }
+  OSErr Stop(SpeechChannel) override { return noErr; }
+  OSErr DisposeChannel(SpeechChannel chan) override {
+    delete reinterpret_cast<SStandInChannel*>(chan);
+    return noErr;
+  }
+  void Open() {
+    std::lock_guard<std::mutex> lock(mMutex);
+    mOpen = true;
+    mOpened.notify_all();
+  }
+  int Held() {
+    std::lock_guard<std::mutex> lock(mMutex);
+    return mHeld;
+  }
+
+ private:
+  std::mutex mMutex;
+  std::condition_variable mOpened;
+  bool mOpen = false;
+  int mHeld = 0;
+};
+
+}  // namespace
+
+// Texts of an action whose run the full speech lane refused are not spoken: they are
+// counted in the alert of the action's failure, not left to the log alone.
+TEST_F(SpeakActionEngineTest, TextsTheFullLaneRefusedAreCountedInTheFailuresAlert) {
+  CGatedSpeechEngine engine;
+  StSpeechEngine installed(engine);
+  StAlertScript alerts;
+  LogCapture lines("CSpeakAction");
+  CSpeakAction failing;
+  failing.SetName("Alarm");
+  failing.SetVoice(VoiceSpec{kVoiceCreatorEspeak, 1});
+  failing.DoNotify("fail", nullptr, 3, nullptr);
+  ASSERT_TRUE(WaitFor([&] { return !failing.IsRunning() && UActionThreads::CountRunning() == 0; }));
+  // Other actions' runs fill the lane: kMaxRunning in the engine, kMaxWaiting behind them.
+  std::vector<std::unique_ptr<CSpeakAction>> holders;
+  for (int i = 0; i < UActionThreads::kMaxRunning + UActionThreads::kMaxWaiting; ++i) {
+    holders.push_back(std::make_unique<CSpeakAction>());
+    holders.back()->SetVoice(VoiceSpec{kVoiceCreatorEspeak, 1});
+    holders.back()->DoNotify("hold", nullptr, 3, nullptr);
+  }
+  ASSERT_TRUE(WaitFor([&] { return engine.Held() == UActionThreads::kMaxRunning; }));
+  const int refused = 7;
+  for (int i = 0; i < refused; ++i) failing.DoNotify("fail", nullptr, 3, nullptr);
+  EXPECT_FALSE(failing.IsRunning()) << "the lane took a run";
+  LPeriodical::DevoteTimeToIdlers(EventRecord{});
+  engine.Open();
+  ASSERT_TRUE(WaitFor([&] { return UActionThreads::CountRunning() == 0; }));
+  const std::string told = "The speak action \"Alarm\" could not speak its text (the sound output could not be used); " +
+                           std::to_string(refused) + " more were dropped, as too many speech runs waited.";
+  ASSERT_EQ(alerts.Shown().size(), 1u) << lines.Text();
+  EXPECT_EQ(alerts.Shown()[0].message, told);
+  EXPECT_TRUE(lines.Contains(told)) << lines.Text();
+}
+
+// Two actions that keep failing while each alert is dismissed at once: each action's
+// failure reaches the user, and is told again while it goes on, with the count since, no
+// more often than the reporter's retell interval.
+TEST_F(SpeakActionEngineTest, EachFailingActionIsToldAgainWhileItKeepsFailing) {
+  using namespace std::chrono;
+  const milliseconds interval(300);
+  StRetellInterval retell(interval);
+  CSlowSpeechEngine engine(milliseconds(0));
+  engine.endFlags = kSpeechTextFailed;
+  StSpeechEngine installed(engine);
+  StAlertScript alerts;
+  std::vector<std::unique_ptr<CSpeakAction>> actions;
+  for (const char* name : {"First", "Second"}) {
+    actions.push_back(std::make_unique<CSpeakAction>());
+    actions.back()->SetName(name);
+    actions.back()->SetVoice(VoiceSpec{kVoiceCreatorEspeak, 1});
+  }
+  std::map<std::string, std::vector<std::pair<steady_clock::time_point, std::string>>> told;
+  size_t seen = 0;
+  const auto enough = [&] { return told["\"First\""].size() >= 3 && told["\"Second\""].size() >= 3; };
+  // Notifications and idle time as the event loop gives them; alerts answered at once.
+  WaitFor(
+      [&] {
+        for (auto& action : actions) action->DoNotify("alarm", nullptr, 3, nullptr);
+        LPeriodical::DevoteTimeToIdlers(EventRecord{});
+        UReporter::DeliverPending();
+        for (; seen < alerts.Shown().size(); ++seen) {
+          const std::string& message = alerts.Shown()[seen].message;
+          const std::string name = message.substr(message.find('"'), message.find('"', message.find('"') + 1) -
+                                                                          message.find('"') + 1);
+          told[name].emplace_back(steady_clock::now(), message);
+        }
+        return enough();
+      },
+      5);
+  actions.clear();  // their runs end before the engine goes
+  ASSERT_TRUE(WaitFor([] { return UActionThreads::CountRunning() == 0; }));
+  ASSERT_TRUE(enough()) << told["\"First\""].size() << " and " << told["\"Second\""].size() << " alerts";
+  for (const auto& [name, alertsOfOne] : told) {
+    for (size_t i = 1; i < alertsOfOne.size(); ++i) {
+      EXPECT_GE(alertsOfOne[i].first - alertsOfOne[i - 1].first, interval - milliseconds(50)) << name;
+      EXPECT_EQ(alertsOfOne[i].second.find("could not speak its text"), std::string::npos)
+          << "a later alert counts the texts since: " << alertsOfOne[i].second;
+    }
   }
 }

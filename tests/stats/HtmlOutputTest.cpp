@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/UReporter.h"
+#include "foundation/UReporterTesting.h"
 #include "packets/MediaSpecUtil.h"
 #include "stats/CStatContext.h"
 #include "stats/IHtmlOutputHost.h"
@@ -391,6 +392,7 @@ TEST_F(HtmlOutputTest, PagesAreReplacedByRename) {
 // A report that cannot be written is told to the user, with the page and why, when it
 // starts failing; the runs that fail after it only log, until one succeeds.
 TEST_F(HtmlOutputTest, AReportThatStartsFailingIsAnAlert) {
+  StRetellInterval retell(std::chrono::milliseconds(0));  // the second spell is shown at once
   struct Recorder : IReporter {
     IReporter* const outer = UReporter::Install(this);
     std::vector<std::string> shown;

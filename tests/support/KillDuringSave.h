@@ -46,8 +46,9 @@ inline void KillWhileSaving(const std::function<void()>& save, Micros after) {
 
 // Cuts a save's writing at a byte: the child runs save once with files limited to
 // `bytes` (RLIMIT_FSIZE), so the write that crosses the limit is cut short there and any
-// write past it kills the child (SIGXFSZ). Where kills at random moments mostly land in
-// the work before a save touches the disk, this lands in the writing every time.
+// write past it fails ("file too large", as the program's process settings have it).
+// Where kills at random moments mostly land in the work before a save touches the disk,
+// this lands in the writing every time.
 inline void CutWritesAt(const std::function<void()>& save, long long bytes) {
   const pid_t child = ::fork();
   if (child == 0) {
