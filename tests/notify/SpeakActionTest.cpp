@@ -296,6 +296,18 @@ namespace {
 struct SStandInChannel {
   long refCon = 0;
   SpeechTextDoneUPP textDone = nullptr;
+
+  // Keeps what SetInfo hands the channel.
+  void Take(OSType selector, const void* info) {
+    if (selector == soRefCon) refCon = *static_cast<const long*>(info);
+    if (selector == soTextDoneCallBack) textDone = reinterpret_cast<SpeechTextDoneUPP>(const_cast<void*>(info));
+  }
+  // Reports the end of the text, with flags, as an engine does.
+  void ReportEnd(SpeechChannel chan, long flags) {
+    const void* next = nullptr;
+    unsigned long nextLength = 0;
+    textDone(chan, refCon, &next, &nextLength, &flags);
+  }
 };
 
 // A speech engine that takes its time: each Speak call lasts `delay` and reports the text's
@@ -314,8 +326,7 @@ class CSlowSpeechEngine : public ISpeechEngine {
   OSErr SetInfo(SpeechChannel chan, OSType selector, const void* info) override {
     auto* c = reinterpret_cast<SStandInChannel*>(chan);
     std::lock_guard<std::mutex> lock(mutex);
-    if (selector == soRefCon) c->refCon = *static_cast<const long*>(info);
-    if (selector == soTextDoneCallBack) c->textDone = reinterpret_cast<SpeechTextDoneUPP>(const_cast<void*>(info));
+    c->Take(selector, info);
     return noErr;
   }
   OSErr Speak(SpeechChannel chan, const void* text, unsigned long length) override {
@@ -329,10 +340,7 @@ class CSlowSpeechEngine : public ISpeechEngine {
     speaking = true;
     std::this_thread::sleep_for(mDelay);
     speaking = false;
-    const void* next = nullptr;
-    unsigned long nextLength = 0;
-    long flags = endFlags.load();
-    c->textDone(chan, c->refCon, &next, &nextLength, &flags);
+    c->ReportEnd(chan, endFlags.load());
     return noErr;
   }
   OSErr Stop(SpeechChannel) override {
@@ -661,20 +669,14 @@ class CStallingSpeechEngine : public ISpeechEngine {
   OSErr SetInfo(SpeechChannel chan, OSType selector, const void* info) override {
     auto* c = reinterpret_cast<SStandInChannel*>(chan);
     std::lock_guard<std::mutex> lock(mMutex);
-    if (selector == soRefCon) c->refCon = *static_cast<const long*>(info);
-    if (selector == soTextDoneCallBack) c->textDone = reinterpret_cast<SpeechTextDoneUPP>(const_cast<void*>(info));
+    c->Take(selector, info);
     return noErr;
   }
   OSErr Speak(SpeechChannel chan, const void*, unsigned long) override {
     if (chan == nullptr) return noSynthFound;
     WaitWhileStalled();
     auto* c = reinterpret_cast<SStandInChannel*>(chan);
-    if (reportEnds && c->textDone != nullptr) {
-      const void* next = nullptr;
-      unsigned long length = 0;
-      long flags = 0;
-      c->textDone(chan, c->refCon, &next, &length, &flags);
-    }
+    if (reportEnds && c->textDone != nullptr) c->ReportEnd(chan, 0);
     return noErr;
   }
   OSErr Stop(SpeechChannel) override {
@@ -1008,8 +1010,7 @@ class CGatedSpeechEngine : public ISpeechEngine {
   }
   OSErr SetInfo(SpeechChannel chan, OSType selector, const void* info) override {
     auto* c = reinterpret_cast<SStandInChannel*>(chan);
-    if (selector == soRefCon) c->refCon = *static_cast<const long*>(info);
-    if (selector == soTextDoneCallBack) c->textDone = reinterpret_cast<SpeechTextDoneUPP>(const_cast<void*>(info));
+    c->Take(selector, info);
     return noErr;
   }
   OSErr Speak(SpeechChannel chan, const void* text, unsigned long length) override {
@@ -1023,9 +1024,7 @@ class CGatedSpeechEngine : public ISpeechEngine {
       mOpened.wait(lock, [this] { return mOpen; });
       --mHeld;
     }
-    const void* next = nullptr;
-    unsigned long nextLength = 0;
-    c->textDone(chan, c->refCon, &next, &nextLength, &flags);
+    c->ReportEnd(chan, flags);
     return noErr;
   }
   OSErr Stop(SpeechChannel) override { return noErr; }
