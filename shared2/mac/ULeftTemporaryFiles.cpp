@@ -16,7 +16,6 @@ namespace {
 struct SRecordPlace {
   std::mutex lock;
   std::string set;
-  std::string found;
 };
 
 SRecordPlace& Place() {
@@ -95,11 +94,12 @@ bool Exists(const std::string& path) {
 }  // namespace
 
 std::string LeftTemporaryRecordPath() {
-  SRecordPlace& place = Place();
-  std::lock_guard hold(place.lock);
-  if (!place.set.empty()) return place.set;
-  if (place.found.empty()) place.found = FindRecordPath();
-  return place.found;
+  {
+    SRecordPlace& place = Place();
+    std::lock_guard hold(place.lock);
+    if (!place.set.empty()) return place.set;
+  }
+  return FindRecordPath();
 }
 
 void SetLeftTemporaryRecordPath(const std::string& path) {

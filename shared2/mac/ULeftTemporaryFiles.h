@@ -18,7 +18,7 @@ struct SLeftTemporary {
 inline constexpr const char* kLeftTemporaryRecordName = "org.skelvar.Skelvar.left-saves";
 
 // The record's path: the one set, else the name in the user's preferences folder (empty
-// when that folder cannot be had). Found once and kept.
+// when that folder cannot be had).
 std::string LeftTemporaryRecordPath();
 // Sets the record's path; empty goes back to the one in the preferences folder.
 void SetLeftTemporaryRecordPath(const std::string& path);
