@@ -823,14 +823,15 @@ void CSkelvarApp::ReportLeftSaves() {
   if (left.empty()) {
     return;
   }
-  std::string text = left.size() == 1 ? "When Skelvar last ended, a save was still putting its packets in place: "
-                                      : "When Skelvar last ended, saves were still putting their packets in place: ";
+  std::string text = left.size() == 1
+                         ? "When Skelvar last ended, a save was still putting its packets in place: "
+                         : "When Skelvar last ended, saves were still putting their packets in place: ";
   for (size_t i = 0; i < left.size(); ++i) {
     const std::string& temporary = left[i].temporary;
     const std::string leaf = temporary.substr(temporary.rfind('/') + 1);
     gSkelvarAppLog->warn("the packets meant for \"" + left[i].file + "\" are in \"" + temporary + "\"");
-    text += std::string(i == 0 ? "the" : "; the") + " packets meant for \u201C" + left[i].file + "\u201D are in \u201C" +
-            leaf + "\u201D beside it";
+    text += std::string(i == 0 ? "the" : "; the") + " packets meant for \u201C" + left[i].file +
+            "\u201D are in \u201C" + leaf + "\u201D beside it";
   }
   text += ".";
   std::string alert;

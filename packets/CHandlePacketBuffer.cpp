@@ -700,14 +700,15 @@ void LogLetGoEnd(const CHandlePacketBuffer::SLetGoEnd& end, const std::string& u
   const std::string name = "\"" + end.file + "\"";
   const std::string temporary = end.temporary.empty() ? std::string() : " \"" + end.temporary + "\"";
   if (end.completing) {
-    HandleBufferLog().warn("the save to " + name + " was still putting its packets in place: " +
-                           (end.replace ? "should it not end, the file stays as it was and the temporary file" +
-                                              temporary + " beside it holds the new packets" +
-                                              (unrecorded.empty() ? std::string()
-                                                                  : "; it could not be recorded for the next start (" +
-                                                                        unrecorded + ")")
-                                        : "should it not end, the file's header counts only the packets it "
-                                          "held before it"));
+    HandleBufferLog().warn(
+        "the save to " + name + " was still putting its packets in place: " +
+        (end.replace
+             ? "should it not end, the file stays as it was and the temporary file" + temporary +
+                   " beside it holds the new packets" +
+                   (unrecorded.empty() ? std::string()
+                                       : "; it could not be recorded for the next start (" + unrecorded + ")")
+             : "should it not end, the file's header counts only the packets it "
+               "held before it"));
   } else if (end.unanswered) {
     HandleBufferLog().warn("the save to " + name + " was cut while its disk did not answer: " +
                            (end.replace ? "the file stays as it was; the temporary file" + temporary +
@@ -729,7 +730,8 @@ void LogLetGoEnd(const CHandlePacketBuffer::SLetGoEnd& end, const std::string& u
 
 // Records the temporary files left holding new packets, waiting at most inBound for the
 // record's disk; why they are not recorded (empty once they are).
-std::string RecordLeftTemporariesWithin(std::vector<SLeftTemporary> inEntries, std::chrono::milliseconds inBound) {
+std::string RecordLeftTemporariesWithin(std::vector<SLeftTemporary> inEntries,
+                                        std::chrono::milliseconds inBound) {
   struct SRecording {
     std::mutex lock;
     std::condition_variable doneSignal;
@@ -774,8 +776,8 @@ std::vector<CHandlePacketBuffer::SLetGoEnd> CHandlePacketBuffer::EndLetGoWritesA
   return EndLetGoWrites(inBound, true);
 }
 
-std::vector<CHandlePacketBuffer::SLetGoEnd> CHandlePacketBuffer::EndLetGoWrites(std::chrono::milliseconds inBound,
-                                                                                bool inRecordLeft) {
+std::vector<CHandlePacketBuffer::SLetGoEnd> CHandlePacketBuffer::EndLetGoWrites(
+    std::chrono::milliseconds inBound, bool inRecordLeft) {
   const auto deadline = std::chrono::steady_clock::now() + inBound;
   std::vector<SLetGo::SWrite> writes;
   {
@@ -839,7 +841,8 @@ std::vector<CHandlePacketBuffer::SLetGoEnd> CHandlePacketBuffer::EndLetGoWrites(
       left.push_back({end.folder + end.temporary, end.folder + end.file});
     }
   }
-  const std::string unrecorded = left.empty() ? std::string() : RecordLeftTemporariesWithin(left, kCutAnswerBound);
+  const std::string unrecorded =
+      left.empty() ? std::string() : RecordLeftTemporariesWithin(left, kCutAnswerBound);
   for (const SLetGoEnd& end : ends) LogLetGoEnd(end, end.completing ? unrecorded : std::string());
   return ends;
 }
@@ -966,7 +969,9 @@ bool CHandlePacketBuffer::WaitForWriteEnd(std::chrono::milliseconds inBound) {
 
 namespace {
 
-void OwnLetGoWritesAtExit() { CHandlePacketBuffer::EndLetGoWritesAtExit(CHandlePacketBuffer::kExitWaitBound); }
+void OwnLetGoWritesAtExit() {
+  CHandlePacketBuffer::EndLetGoWritesAtExit(CHandlePacketBuffer::kExitWaitBound);
+}
 
 }  // namespace
 

@@ -31,8 +31,8 @@
 #include "shared2/mac/UFileUtils.h"
 #include "shared2/mac/ULeftTemporaryFiles.h"
 #include "tests/packets/PacketFileTestSupport.h"
-#include "tests/support/ErrorLog.h"
 #include "tests/support/AsAnotherUser.h"
+#include "tests/support/ErrorLog.h"
 #include "tests/support/ForkedChild.h"
 #include "tests/support/KillDuringSave.h"
 #include "tests/support/NameSwapper.h"
@@ -1245,7 +1245,8 @@ TEST_F(HandlePacketBufferFile, AnExitDuringAReplaceStillRenamingRecordsItsTempor
     ASSERT_FALSE(ends[0].temporary.empty());
     std::string logged;
     for (auto& queue = lines->getQueue(); !queue.empty(); queue.pop()) logged += queue.front();
-    EXPECT_NE(logged.find(ends[0].temporary + "\" beside it holds the new packets"), std::string::npos) << logged;
+    EXPECT_NE(logged.find(ends[0].temporary + "\" beside it holds the new packets"), std::string::npos)
+        << logged;
     const auto left = ReadLeftTemporaries();
     if (c.written) {
       EXPECT_EQ(logged.find("could not be recorded"), std::string::npos) << logged;

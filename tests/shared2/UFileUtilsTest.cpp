@@ -316,8 +316,9 @@ TEST_F(UFileUtilsTest, SaveKeepsARecordedTemporaryFileAndTheRecordDropsItOnceGon
   const std::string stray = mRoot + "/saves/.~2147483645-3.tmp";
   Touch(left, "new packets");
   Touch(stray, "x");
-  ASSERT_EQ(RecordLeftTemporaries({{mRoot + "/saves/../saves/.~2147483646-0.tmp", mRoot + "/saves/save.pkt"}}),
-            noErr);
+  ASSERT_EQ(
+      RecordLeftTemporaries({{mRoot + "/saves/../saves/.~2147483646-0.tmp", mRoot + "/saves/save.pkt"}}),
+      noErr);
   const std::string bytes = "saved";
   const FSSpec other = Spec(mRoot + "/saves/other.pkt");
   ASSERT_EQ(FSpSaveFileSafely(&other, 'zkSV', 'TEXT', bytes.data(), long(bytes.size())), noErr);
