@@ -54,6 +54,7 @@
 #include "platform/toolbox/Gestalt.h"
 #include "platform/toolbox/MacMemory.h"
 #include "platform/toolbox/TextUtils.h"
+#include "shared2/mac/ULeftTemporaryFiles.h"
 #include "ui/ModifierAttachment.h"
 #include "ui/UAlertUtils.h"
 #include "ui/UKitchenSink.h"
@@ -492,6 +493,7 @@ void CSkelvarApp::Initialize() {
   // There is no Open Transport to start on this system.
   splash.reset();
   ReportDamagedPreferences();
+  ReportLeftSaves();
 
   if (mQuibSetup != nullptr) {
     try {
@@ -814,6 +816,28 @@ void CSkelvarApp::ReportDamagedPreferences() {
     UAlertUtils::Error(text);
   }
   ReportPreferencesProblem(prefs->TakeFileProblem());
+}
+
+void CSkelvarApp::ReportLeftSaves() {
+  const std::vector<SLeftTemporary> left = TakeLeftTemporaries();
+  if (left.empty()) {
+    return;
+  }
+  std::string text = left.size() == 1
+                         ? "When Skelvar last ended, a save was still putting its packets in place: "
+                         : "When Skelvar last ended, saves were still putting their packets in place: ";
+  for (size_t i = 0; i < left.size(); ++i) {
+    const std::string& temporary = left[i].temporary;
+    const std::string leaf = temporary.substr(temporary.rfind('/') + 1);
+    gSkelvarAppLog->warn("the packets meant for \"" + left[i].file + "\" are in \"" + temporary + "\"");
+    text += std::string(i == 0 ? "the" : "; the") + " packets meant for \u201C" + left[i].file +
+            "\u201D are in \u201C" + leaf + "\u201D beside it";
+  }
+  text += ".";
+  std::string alert;
+  // Alert texts end at 255 characters: the log names every file whole.
+  UTF8ToMacRoman(text, alert, '?');
+  UAlertUtils::Error(alert);
 }
 
 void CSkelvarApp::ReportPreferencesProblem(const std::string& inProblem) {

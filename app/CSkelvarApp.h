@@ -108,6 +108,10 @@ class CSkelvarApp : public LDocApplication, public LListener {
   // One alert when the store had to set a damaged preferences file aside, and one about
   // a preferences file that cannot be read or changed.
   static void ReportDamagedPreferences();
+  // One alert naming the temporary files that saves still putting their packets in place
+  // left when the program last ended, and the files the packets were meant for; entries
+  // whose temporary file is gone are dropped from the record.
+  static void ReportLeftSaves();
   // The saves of full buffers that windows let go of end with the program: names the files
   // still being written, waits for them (at most kQuitSaveWait, or not at all when the user
   // says so), cuts what still runs then and says what each cut file holds, or may hold

@@ -23,6 +23,7 @@
 #include "platform/toolbox/DateTimeUtils.h"
 #include "platform/toolbox/MacMemory.h"
 #include "shared2/mac/UFileUtils.h"
+#include "shared2/mac/ULeftTemporaryFiles.h"
 
 namespace {
 
@@ -588,8 +589,9 @@ struct CHandlePacketBuffer::SWriteJob {
   bool cut = false;
   // The header or the new name is being put in place: the write is no longer cut.
   bool committing = false;
-  // A replace's temporary file, named once made.
+  // A replace's temporary file, named once made, and the folder it and the file are in.
   std::string temporary;
+  std::string folder;
   std::function<void()> pieceHook;
 
   // The write begins on the file; false once cut.
@@ -604,10 +606,11 @@ struct CHandlePacketBuffer::SWriteJob {
     std::lock_guard hold(lock);
     return !cut;
   }
-  bool Replacing(const std::string& tempName) {
+  bool Replacing(const std::string& tempName, const std::string& inFolder) {
     std::lock_guard hold(lock);
     if (cut) return false;
     temporary = tempName;
+    folder = inFolder;
     return true;
   }
   // The header or the name goes in place now; false once cut.
@@ -644,6 +647,7 @@ struct CHandlePacketBuffer::SWriteJob {
     end.finished = ended && !cut && (result == noErr || result == kFileFullErr);
     end.unsaved = end.finished ? std::max<SInt32>(records - saved, 0) : records;
     end.temporary = replace ? temporary : std::string();
+    end.folder = replace ? folder : std::string();
     return end;
   }
 };
@@ -690,16 +694,21 @@ std::vector<std::string> CHandlePacketBuffer::LetGoWriteFiles() {
 
 namespace {
 
-// The log line of a write let go of that ended, was cut or may not have stopped.
-void LogLetGoEnd(const CHandlePacketBuffer::SLetGoEnd& end) {
+// The log line of a write let go of that ended, was cut or may not have stopped; unrecorded:
+// why the temporary file it leaves could not be recorded for the next start.
+void LogLetGoEnd(const CHandlePacketBuffer::SLetGoEnd& end, const std::string& unrecorded = std::string()) {
   const std::string name = "\"" + end.file + "\"";
   const std::string temporary = end.temporary.empty() ? std::string() : " \"" + end.temporary + "\"";
   if (end.completing) {
-    HandleBufferLog().warn("the save to " + name + " was still putting its packets in place: " +
-                           (end.replace ? "should it not end, the file stays as it was and the temporary file" +
-                                              temporary + " beside it holds the new packets"
-                                        : "should it not end, the file's header counts only the packets it "
-                                          "held before it"));
+    HandleBufferLog().warn(
+        "the save to " + name + " was still putting its packets in place: " +
+        (end.replace
+             ? "should it not end, the file stays as it was and the temporary file" + temporary +
+                   " beside it holds the new packets" +
+                   (unrecorded.empty() ? std::string()
+                                       : "; it could not be recorded for the next start (" + unrecorded + ")")
+             : "should it not end, the file's header counts only the packets it "
+               "held before it"));
   } else if (end.unanswered) {
     HandleBufferLog().warn("the save to " + name + " was cut while its disk did not answer: " +
                            (end.replace ? "the file stays as it was; the temporary file" + temporary +
@@ -719,10 +728,56 @@ void LogLetGoEnd(const CHandlePacketBuffer::SLetGoEnd& end) {
   }
 }
 
+// Records the temporary files left holding new packets, waiting at most inBound for the
+// record's disk; why they are not recorded (empty once they are).
+std::string RecordLeftTemporariesWithin(std::vector<SLeftTemporary> inEntries,
+                                        std::chrono::milliseconds inBound) {
+  struct SRecording {
+    std::mutex lock;
+    std::condition_variable doneSignal;
+    bool done = false;
+    OSErr result = noErr;
+  };
+  const auto recording = std::make_shared<SRecording>();
+  std::thread writer;
+  try {
+    writer = std::thread([recording, entries = std::move(inEntries)] {
+      const OSErr result = RecordLeftTemporaries(entries);
+      std::lock_guard hold(recording->lock);
+      recording->result = result;
+      recording->done = true;
+      recording->doneSignal.notify_all();
+    });
+  } catch (const std::system_error& e) {
+    return std::string("no thread to write the record: ") + e.what();
+  }
+  std::unique_lock hold(recording->lock);
+  if (!recording->doneSignal.wait_for(hold, inBound, [&] { return recording->done; })) {
+    hold.unlock();
+    // It holds nothing of the caller's: it ends with the process.
+    writer.detach();
+    return "its disk did not answer";
+  }
+  const OSErr result = recording->result;
+  hold.unlock();
+  writer.join();
+  return result == noErr ? std::string() : UFileAlerts::Reason(result);
+}
+
 }  // namespace
 
 std::vector<CHandlePacketBuffer::SLetGoEnd> CHandlePacketBuffer::EndLetGoWrites(
     std::chrono::milliseconds inBound) {
+  return EndLetGoWrites(inBound, false);
+}
+
+std::vector<CHandlePacketBuffer::SLetGoEnd> CHandlePacketBuffer::EndLetGoWritesAtExit(
+    std::chrono::milliseconds inBound) {
+  return EndLetGoWrites(inBound, true);
+}
+
+std::vector<CHandlePacketBuffer::SLetGoEnd> CHandlePacketBuffer::EndLetGoWrites(
+    std::chrono::milliseconds inBound, bool inRecordLeft) {
   const auto deadline = std::chrono::steady_clock::now() + inBound;
   std::vector<SLetGo::SWrite> writes;
   {
@@ -770,7 +825,6 @@ std::vector<CHandlePacketBuffer::SLetGoEnd> CHandlePacketBuffer::EndLetGoWrites(
       stillRunning.push_back(std::move(write));
     }
     if (told[i]) continue;
-    LogLetGoEnd(end);
     ends.push_back(std::move(end));
   }
   if (!stillRunning.empty()) {
@@ -778,6 +832,18 @@ std::vector<CHandlePacketBuffer::SLetGoEnd> CHandlePacketBuffer::EndLetGoWrites(
     std::lock_guard hold(letGo.lock);
     for (SLetGo::SWrite& write : stillRunning) letGo.writes.push_back(std::move(write));
   }
+  // A replace still putting its new file in place when the process goes leaves its
+  // temporary file holding the new packets: recorded, the next start tells of it and no
+  // save removes it.
+  std::vector<SLeftTemporary> left;
+  for (const SLetGoEnd& end : ends) {
+    if (inRecordLeft && end.completing && end.replace && !end.temporary.empty() && !end.folder.empty()) {
+      left.push_back({end.folder + end.temporary, end.folder + end.file});
+    }
+  }
+  const std::string unrecorded =
+      left.empty() ? std::string() : RecordLeftTemporariesWithin(left, kCutAnswerBound);
+  for (const SLetGoEnd& end : ends) LogLetGoEnd(end, end.completing ? unrecorded : std::string());
   return ends;
 }
 
@@ -903,7 +969,9 @@ bool CHandlePacketBuffer::WaitForWriteEnd(std::chrono::milliseconds inBound) {
 
 namespace {
 
-void EndLetGoWritesAtExit() { CHandlePacketBuffer::EndLetGoWrites(CHandlePacketBuffer::kExitWaitBound); }
+void OwnLetGoWritesAtExit() {
+  CHandlePacketBuffer::EndLetGoWritesAtExit(CHandlePacketBuffer::kExitWaitBound);
+}
 
 }  // namespace
 
@@ -950,7 +1018,7 @@ bool CHandlePacketBuffer::LetGoOfWrite(bool* outRunning) {
     letGo.writes.push_back(SLetGo::SWrite{mWriteJob, std::move(mWriter), this});
     // Whatever is still running when the process exits is finished or cut before anything
     // it uses is destroyed.
-    if (!std::exchange(letGo.ownedAtExit, true)) std::atexit(EndLetGoWritesAtExit);
+    if (!std::exchange(letGo.ownedAtExit, true)) std::atexit(OwnLetGoWritesAtExit);
     if (running) HandleBufferLog().warn("the save to \"" + mWriteJob->fileName + "\" did not end: it is left to end on its own");
   } else if (mWriter.joinable()) {
     mWriter.join();
@@ -1178,7 +1246,7 @@ OSErr CHandlePacketBuffer::ReplaceFile(const SRecordList& list, LFile& file, SIn
   FSSpec target;
   file.GetSpecifier(target);
   StSafeSave save(target, kPacketFileCreator, kPacketFileType);
-  if (job != nullptr && !job->Replacing(save.TempName())) {
+  if (job != nullptr && !job->Replacing(save.TempName(), FolderOf(PathOf(target)))) {
     return kWriteCutErr;
   }
   save.Write(bytes.data(), long(bytes.size()));

@@ -114,6 +114,7 @@ class CHandlePacketBuffer : public CPacketBuffer, public LPeriodical {
     OSErr result = noErr;    // how one that ended by itself ended
     SInt32 unsaved = 0;      // packets the file did not get
     std::string temporary;   // a replace's temporary file beside the file, once made
+    std::string folder;      // the path of the folder both are in (with its slash), with it
   };
   // The owner of the writes let go of: waits at most inBound for them to end and cuts those
   // still running then; answers what became of each not told before (one cut before is not
@@ -125,6 +126,11 @@ class CHandlePacketBuffer : public CPacketBuffer, public LPeriodical {
   // let go of them while it lives. Called at Quit, and at exit with kExitWaitBound for
   // whatever is still running then; logs each end.
   static std::vector<SLetGoEnd> EndLetGoWrites(std::chrono::milliseconds inBound);
+  // The owner at exit: as EndLetGoWrites, and a replace still putting its new file in place
+  // then has its temporary file and the file it was to replace recorded
+  // (ULeftTemporaryFiles), the record's disk waited on kCutAnswerBound at most; the log
+  // line says when it could not be recorded.
+  static std::vector<SLetGoEnd> EndLetGoWritesAtExit(std::chrono::milliseconds inBound);
   static constexpr std::chrono::milliseconds kExitWaitBound{10000};
   static constexpr std::chrono::milliseconds kCutAnswerBound{1000};
   // The writes let go of that have ended by themselves without all their packets in the file
@@ -154,6 +160,7 @@ class CHandlePacketBuffer : public CPacketBuffer, public LPeriodical {
   UInt64 GetLostCount() const;
 
  private:
+  static std::vector<SLetGoEnd> EndLetGoWrites(std::chrono::milliseconds inBound, bool inRecordLeft);
   struct SFit {
     SInt32 count = 0;   // whole records
     UInt32 bytes = 0;   // their length

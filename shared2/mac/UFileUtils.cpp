@@ -19,6 +19,7 @@
 #include "platform/toolbox/MacMemory.h"
 #include "platform/toolbox/TextUtils.h"
 #include "platform/toolbox/Timing.h"
+#include "shared2/mac/ULeftTemporaryFiles.h"
 
 namespace {
 
@@ -477,8 +478,8 @@ void RemoveStrayTemporaryFiles(const std::string& folderPath) {
     const long pid = SafeSaveProcessOf(name);
     struct stat info{};
     if (pid != 0 && ::kill(pid_t(pid), 0) != 0 && errno == ESRCH &&
-        ::fstatat(folderFd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
-        S_ISREG(info.st_mode) && info.st_uid == ::geteuid()) {
+        ::fstatat(folderFd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode) &&
+        info.st_uid == ::geteuid() && !IsLeftTemporary(folderFd, name)) {
       doomed.push_back(name);
     }
   }

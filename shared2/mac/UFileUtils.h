@@ -132,7 +132,8 @@ class StSafeSave {
 OSErr FSpSaveFileSafely(const FSSpec* target, OSType creator, OSType fileType, const void* bytes,
                         long count);
 // Deletes the temporary files of safe saves of processes that no longer run (only this
-// user's regular files) from the folder.
+// user's regular files) from the folder; those the record of temporary files left at exit
+// names (ULeftTemporaryFiles) hold new contents and stay.
 void RemoveStrayTemporaryFiles(const std::string& folderPath);
 // The part of the name that a safe save's temporary file gives: the process ID, or 0 when
 // the name is not one of them.

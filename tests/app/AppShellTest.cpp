@@ -34,14 +34,13 @@
 #include "foundation/ULog4Cpp.h"
 #include "packets/CHandlePacketBuffer.h"
 #include "packets/CPacket.h"
-#include "platform/powerplant/LFile.h"
-#include "shared2/mac/UFileUtils.h"
 #include "platform/hitoolbox/EventLoop.h"
 #include "platform/hitoolbox/HIToolbox.h"
 #include "platform/hitoolbox/HIToolboxTesting.h"
 #include "platform/hitoolbox/NavigationTesting.h"
 #include "platform/host/HostRaster.h"
 #include "platform/host/HostWindow.h"
+#include "platform/powerplant/LFile.h"
 #include "platform/ppgui/LMenu.h"
 #include "platform/ppgui/LMenuBar.h"
 #include "platform/ppgui/LWindow.h"
@@ -51,6 +50,8 @@
 #include "plugins/CPluginManager.h"
 #include "plugins/IPluginPrefsStore.h"
 #include "selftest/CTestQuibSetup.h"
+#include "shared2/mac/UFileUtils.h"
+#include "shared2/mac/ULeftTemporaryFiles.h"
 #include "tests/support/ApplicationLeftovers.h"
 #include "tests/support/AsAnotherUser.h"
 #include "tests/support/InstalledUIs.h"
@@ -583,6 +584,37 @@ TEST_F(AppShellTest, ADamagedPreferencesFileIsKeptAsideAndTheStartGoesOnWithDefa
     EXPECT_FALSE(fs::exists(PrefsPath().string() + ".damaged-2"));
     QuitAndEnd();
   }
+}
+
+// A temporary file that a save left at exit holding its new packets is named at the next
+// start with the file the packets were meant for, at each start while it is there; once
+// it is gone the start says nothing and the record forgets it.
+TEST_F(AppShellTest, TheStartTellsOfATemporaryFileASaveLeftWithItsPackets) {
+  FSSpec spec{};
+  const fs::path file = OldSaveFile(spec);
+  const fs::path temporary = file.parent_path() / ".~2147483646-0.tmp";
+  { std::ofstream(temporary) << "new packets"; }
+  ASSERT_EQ(RecordLeftTemporaries({{temporary.string(), file.string()}}), noErr);
+  const fs::path record = root / "config" / kLeftTemporaryRecordName;
+  ASSERT_TRUE(fs::exists(record));
+  for (const bool there : {true, true, false}) {
+    SCOPED_TRACE(there);
+    if (!there) fs::remove(temporary);
+    StAlertScript alerts;
+    Start();
+    if (there) {
+      ASSERT_EQ(alerts.Shown().size(), 1u);
+      EXPECT_NE(alerts.Shown()[0].message.find("packets meant for \xD2" + file.string() +
+                                               "\xD3 are in \xD2.~2147483646-0.tmp\xD3 beside it"),
+                std::string::npos)
+          << alerts.Shown()[0].message;
+    } else {
+      EXPECT_TRUE(alerts.Shown().empty());
+    }
+    EXPECT_EQ(fs::exists(record), there);
+    QuitAndEnd();
+  }
+  fs::remove_all(file.parent_path());
 }
 
 TEST_F(AppShellTest, TheSplashIsDrawnWhenShownBeforeAnyEventLoopRuns) {

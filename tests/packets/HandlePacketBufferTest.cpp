@@ -19,15 +19,20 @@
 #include <thread>
 #include <vector>
 
+#include <log4cpp/Category.hh>
+#include <log4cpp/Priority.hh>
+#include <log4cpp/StringQueueAppender.hh>
+
 #include "foundation/UFileAlerts.h"
 #include "packets/BigEndian.h"
 #include "packets/PacketFile.h"
 #include "packets/files/CSkelvarFileBuffer.h"
 #include "platform/powerplant/LFileStream.h"
 #include "shared2/mac/UFileUtils.h"
+#include "shared2/mac/ULeftTemporaryFiles.h"
 #include "tests/packets/PacketFileTestSupport.h"
-#include "tests/support/ErrorLog.h"
 #include "tests/support/AsAnotherUser.h"
+#include "tests/support/ErrorLog.h"
 #include "tests/support/ForkedChild.h"
 #include "tests/support/KillDuringSave.h"
 #include "tests/support/NameSwapper.h"
@@ -1187,4 +1192,75 @@ TEST_F(HandlePacketBufferFile, AReplaceStillRenamingAtTheBoundNamesItsTemporaryF
   gate.Open();
   ASSERT_TRUE(WaitForNoLetGoWrites());
   EXPECT_EQ(std::filesystem::file_size(Path("rename.pkt")), 50u + 10 * 116);
+}
+
+// The exit's owner over such a replace records its temporary file and the file it was to
+// replace for the next start; a record that cannot be written is said in the log line.
+TEST_F(HandlePacketBufferFile, AnExitDuringAReplaceStillRenamingRecordsItsTemporaryFile) {
+  std::filesystem::create_directory(Path("prefs"));
+  struct SCase {
+    const char* record;
+    bool written;
+  } const cases[] = {{"prefs/left", true}, {"no such folder/left", false}};
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.record);
+    SetLeftTemporaryRecordPath(Path(c.record));
+    Write("rename.pkt", Bytes(7, 'x'));
+    CHandlePacketBuffer buffer(0, 1 << 16);
+    Fill(buffer, 10);
+    Gate gate;
+    gSyncGate = &gate;
+    // Only the packet file's save is held, not the record's.
+    StSafeSave::SetStageHookForTesting([](StSafeSave::Stage stage, const std::string& tempPath) {
+      if (stage == StSafeSave::Stage::BeforeRename && gSyncGate != nullptr &&
+          tempPath.find("/prefs/") == std::string::npos) {
+        gSyncGate->Pass();
+      }
+    });
+    struct StUnhook {
+      Gate& gate;
+      ~StUnhook() {
+        gate.Open();
+        WaitForNoLetGoWrites();
+        StSafeSave::SetStageHookForTesting(nullptr);
+        gSyncGate = nullptr;
+        SetLeftTemporaryRecordPath(std::string());
+      }
+    } unhook{gate};
+    log4cpp::Category& log = log4cpp::Category::getInstance("CHandlePacketBuffer");
+    auto* lines = new log4cpp::StringQueueAppender("exit-lines");
+    lines->setThreshold(log4cpp::Priority::WARN);
+    log.addAppender(lines);
+    struct StDetach {
+      log4cpp::Category& log;
+      log4cpp::Appender* lines;
+      ~StDetach() { log.removeAppender(lines); }
+    } detach{log, lines};
+    ASSERT_TRUE(buffer.StartWriteToFile(Spec("rename.pkt"), 1 << 30, false));
+    ASSERT_TRUE(gate.WaitEntered());
+    ASSERT_TRUE(buffer.LetGoOfWrite());
+    const auto ends = CHandlePacketBuffer::EndLetGoWritesAtExit(std::chrono::milliseconds(0));
+    ASSERT_EQ(ends.size(), 1u);
+    ASSERT_TRUE(ends[0].completing);
+    ASSERT_FALSE(ends[0].temporary.empty());
+    std::string logged;
+    for (auto& queue = lines->getQueue(); !queue.empty(); queue.pop()) logged += queue.front();
+    EXPECT_NE(logged.find(ends[0].temporary + "\" beside it holds the new packets"), std::string::npos)
+        << logged;
+    const auto left = ReadLeftTemporaries();
+    if (c.written) {
+      EXPECT_EQ(logged.find("could not be recorded"), std::string::npos) << logged;
+      ASSERT_EQ(left.size(), 1u);
+      EXPECT_EQ(left[0].temporary, Path(ends[0].temporary));
+      EXPECT_EQ(left[0].file, Path("rename.pkt"));
+      // The save ends after all; the next start drops the entry.
+      gate.Open();
+      ASSERT_TRUE(WaitForNoLetGoWrites());
+      EXPECT_TRUE(TakeLeftTemporaries().empty());
+      EXPECT_FALSE(std::filesystem::exists(Path(c.record)));
+    } else {
+      EXPECT_NE(logged.find("could not be recorded for the next start"), std::string::npos) << logged;
+      EXPECT_TRUE(left.empty());
+    }
+  }
 }

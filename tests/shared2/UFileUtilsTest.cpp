@@ -22,6 +22,7 @@
 
 #include "platform/toolbox/MacMemory.h"
 #include "platform/toolbox/TextUtils.h"
+#include "shared2/mac/ULeftTemporaryFiles.h"
 #include "tests/support/AsAnotherUser.h"
 #include "tests/support/ForkedChild.h"
 #include "tests/support/KillDuringSave.h"
@@ -298,6 +299,40 @@ TEST_F(UFileUtilsTest, SweepTakesOnlyTemporaryFilesOfEndedProcesses) {
   EXPECT_EQ(SafeSaveProcessOf(".~42-7.tmp"), 42);
   EXPECT_EQ(SafeSaveProcessOf(".~42-7.tmpx"), 0);
   EXPECT_EQ(SafeSaveProcessOf(".~99999999999-7.tmp"), 0);
+}
+
+// A temporary file that a save left at exit holding the new contents is recorded: the next
+// save into its folder keeps it (named any way that leads to it) and removes only the
+// unrecorded one. The record drops the entry once the file is gone.
+TEST_F(UFileUtilsTest, SaveKeepsARecordedTemporaryFileAndTheRecordDropsItOnceGone) {
+  fs::create_directory(mRoot + "/prefs");
+  fs::create_directory(mRoot + "/saves");
+  const std::string record = mRoot + "/prefs/left";
+  SetLeftTemporaryRecordPath(record);
+  struct StUnset {
+    ~StUnset() { SetLeftTemporaryRecordPath(std::string()); }
+  } unset;
+  const std::string left = mRoot + "/saves/.~2147483646-0.tmp";
+  const std::string stray = mRoot + "/saves/.~2147483645-3.tmp";
+  Touch(left, "new packets");
+  Touch(stray, "x");
+  ASSERT_EQ(
+      RecordLeftTemporaries({{mRoot + "/saves/../saves/.~2147483646-0.tmp", mRoot + "/saves/save.pkt"}}),
+      noErr);
+  const std::string bytes = "saved";
+  const FSSpec other = Spec(mRoot + "/saves/other.pkt");
+  ASSERT_EQ(FSpSaveFileSafely(&other, 'zkSV', 'TEXT', bytes.data(), long(bytes.size())), noErr);
+  ASSERT_TRUE(fs::exists(left)) << "the recorded temporary file stays";
+  std::ifstream in(left);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "new packets");
+  EXPECT_FALSE(fs::exists(stray)) << "an unrecorded one goes";
+
+  ASSERT_EQ(TakeLeftTemporaries().size(), 1u);
+  EXPECT_EQ(TakeLeftTemporaries()[0].file, mRoot + "/saves/save.pkt") << "told at every start while there";
+  fs::remove(left);
+  EXPECT_TRUE(TakeLeftTemporaries().empty());
+  EXPECT_FALSE(fs::exists(record)) << "the record goes with its last entry";
+  EXPECT_TRUE(ReadLeftTemporaries().empty());
 }
 
 TEST_F(UFileUtilsTest, SafeSaveThatCannotFinishLeavesTheOldFileAndNoTemporary) {
