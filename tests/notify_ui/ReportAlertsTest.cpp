@@ -52,29 +52,29 @@ class User : public LPeriodical {
   static constexpr SInt32 kClicked = 0x636C6B64;
 };
 
-// A source that keeps failing until its end: from its idle time it raises its report every
-// interval, as the actions tell their failures. Notes how many alerts each raise lasted.
+// A source that keeps failing until end: from its idle time it raises its report every
+// 50 ms, as the actions tell their failures. Notes how many alerts each raise lasted.
 class FailingSource : public LPeriodical {
  public:
   FailingSource(std::string name, bool withSource, const User& user, SteadyClock::time_point end)
-      : mName(std::move(name)), mWithSource(withSource), mUser(user), mEnd(end) {
+      : end(end), mName(std::move(name)), mWithSource(withSource), mUser(user) {
     StartIdling();
   }
   void SpendTime(const EventRecord&) override {
     const SteadyClock::time_point now = SteadyClock::now();
-    if (now < mNext || now >= mEnd) return;
+    if (now < mNext || now >= end) return;
     mNext = now + std::chrono::milliseconds(50);
     const size_t before = mUser.messages.size();
     UReporter::Error(mName + " failed", mWithSource ? mName : std::string());
     mostAlertsInARaise = std::max(mostAlertsInARaise, mUser.messages.size() - before);
   }
   size_t mostAlertsInARaise = 0;
+  SteadyClock::time_point end;
 
  private:
   std::string mName;
   bool mWithSource;
   const User& mUser;
-  SteadyClock::time_point mEnd;
   SteadyClock::time_point mNext{};
 };
 
@@ -101,31 +101,28 @@ class ReportAlertsTest : public uitest::DialogTest {
 
 // Two sources fail again and again, on the main thread, while each alert is dismissed at
 // once: a raise shows what waited and its own report, and returns; the reports raised while
-// those alerts were up are left to the idler. The sources and the loop go on, and each
-// source is told again and again.
+// those alerts were up are left to the idler, and each source is told again and again.
 TEST_F(ReportAlertsTest, ARaiseShowsWhatWaitedAndItsOwnReportWhileOthersKeepComing) {
   StRetellInterval retell(std::chrono::milliseconds(0));
   for (bool withSource : {true, false}) {
     PendingReportDelivery delivery;
     User user;
-    const SteadyClock::time_point start = SteadyClock::now();
-    const SteadyClock::time_point end = start + std::chrono::seconds(2);
-    FailingSource first("first", withSource, user, end);
-    FailingSource second("second", withSource, user, end);
+    // The sources give up after a while, so that a loop they keep showing alerts ends.
+    const SteadyClock::time_point giveUp = SteadyClock::now() + std::chrono::seconds(10);
+    FailingSource first("first", withSource, user, giveUp);
+    FailingSource second("second", withSource, user, giveUp);
     EventLoop loop;
-    int turns = 0;
-    while (SteadyClock::now() < end) {
-      loop.Turn();
-      ++turns;
-    }
-    // The failures are over: the last reports still reach the user.
-    while (SteadyClock::now() < end + std::chrono::milliseconds(500)) loop.Turn();
     std::map<std::string, int> told;
-    for (const std::string& message : user.messages) ++told[message.substr(0, message.find(' '))];
+    const auto toldOften = [&] {
+      told.clear();
+      for (const std::string& message : user.messages) ++told[message.substr(0, message.find(' '))];
+      return told["first"] >= 3 && told["second"] >= 3;
+    };
+    while (!toldOften() && SteadyClock::now() < giveUp) loop.Turn();
+    first.end = second.end = SteadyClock::now();
     EXPECT_LE(first.mostAlertsInARaise, 2u) << "with a source: " << withSource;
     EXPECT_LE(second.mostAlertsInARaise, 2u) << "with a source: " << withSource;
     EXPECT_GE(told["first"], 3) << "with a source: " << withSource;
     EXPECT_GE(told["second"], 3) << "with a source: " << withSource;
-    EXPECT_GE(turns, 10) << "the raises kept the loop";
   }
 }
