@@ -40,12 +40,14 @@ struct SReport {
   bool mixed = false;
   bool latest = false;         // the newest text tells all: shown without a count
   Clock::time_point due{};     // not shown before
+  UInt64 seq = 0;              // its place in the order the waiting reports came
 };
 
 // Guards the waiting reports, the one up and the count of those dropped.
 std::mutex gMutex;
 std::list<SReport> gPending;
 std::unordered_map<std::string, std::list<SReport>::iterator> gPendingByKey;
+UInt64 gNextSeq = 0;
 // The report whose alert is up (set and cleared on the main thread); its count may grow
 // from any thread.
 std::optional<SReport> gUp;
@@ -192,6 +194,41 @@ void RefreshUp() {
   reporter->Update(message);
 }
 
+// Under gMutex: queues report after those that wait; answers its number.
+UInt64 Enqueue(SReport report) {
+  report.seq = gNextSeq++;
+  const std::string key = report.key;
+  gPending.push_back(std::move(report));
+  gPendingByKey.emplace(key, std::prev(gPending.end()));
+  return gPending.back().seq;
+}
+
+// Shows the waiting reports that are due, in order, up to the one numbered last; those
+// raised meanwhile (while these alerts are up) wait for the next call, so that a stream of
+// reports never keeps the caller showing alerts. Answers the answer of report last's alert,
+// kFirstChoice when it was not shown.
+SInt32 ShowWaiting(UInt64 last) {
+  SInt32 answer = UReporter::kFirstChoice;
+  while (gAlertsUp == 0 && !gHeld) {
+    SReport next;
+    {
+      std::lock_guard<std::mutex> lock(gMutex);
+      // The first that is due; the others keep their order (at most kMaxWaiting wait).
+      const Clock::time_point now = Clock::now();
+      auto due = std::find_if(gPending.begin(), gPending.end(),
+                              [now, last](const SReport& r) { return r.seq <= last && r.due <= now; });
+      if (due == gPending.end()) break;
+      next = std::move(*due);
+      gPendingByKey.erase(next.key);
+      gPending.erase(due);
+    }
+    const bool isLast = next.seq == last;
+    const SInt32 shown = ShowReport(std::move(next));
+    if (isLast) answer = shown;
+  }
+  return answer;
+}
+
 bool OnMainThreadOutsideDelivery() {
   return std::this_thread::get_id() == gMainThread && tDeliveringPackets == 0;
 }
@@ -205,6 +242,7 @@ SInt32 RaiseReport(SReport report, SInt32 headlessAnswer) {
   }
   bool showNow = UReporter::MayShowNow() && gAlertsUp == 0;
   bool mergedIntoUp = false;
+  std::optional<UInt64> queuedToShow;
   {
     std::lock_guard<std::mutex> lock(gMutex);
     const Clock::time_point now = Clock::now();
@@ -222,18 +260,18 @@ SInt32 RaiseReport(SReport report, SInt32 headlessAnswer) {
                             report.text.value_or("").c_str());
         return UReporter::kFirstChoice;
       }
-      const std::string key = report.key;
-      gPending.push_back(std::move(report));
-      gPendingByKey.emplace(key, std::prev(gPending.end()));
+      Enqueue(std::move(report));
       return UReporter::kFirstChoice;
+    } else if (!gPending.empty()) {
+      // Earlier reports first, so that they keep their order.
+      queuedToShow = Enqueue(std::move(report));
     }
   }
   if (mergedIntoUp) {
     if (OnMainThreadOutsideDelivery()) RefreshUp();
     return UReporter::kFirstChoice;
   }
-  // Earlier reports first, so that they keep their order.
-  UReporter::DeliverPending();
+  if (queuedToShow) return ShowWaiting(*queuedToShow);
   return ShowReport(std::move(report));
 }
 
@@ -349,19 +387,11 @@ void UReporter::DeliverPending() {
     ureporter::RefreshUp();
     return;
   }
-  while (ureporter::gAlertsUp == 0 && !ureporter::gHeld) {
-    ureporter::SReport next;
-    {
-      std::lock_guard<std::mutex> lock(ureporter::gMutex);
-      // The first that is due; the others keep their order (at most kMaxWaiting wait).
-      const ureporter::Clock::time_point now = ureporter::Clock::now();
-      auto due = std::find_if(ureporter::gPending.begin(), ureporter::gPending.end(),
-                              [now](const ureporter::SReport& r) { return r.due <= now; });
-      if (due == ureporter::gPending.end()) return;
-      next = std::move(*due);
-      ureporter::gPendingByKey.erase(next.key);
-      ureporter::gPending.erase(due);
-    }
-    ureporter::ShowReport(std::move(next));
+  UInt64 last = 0;
+  {
+    std::lock_guard<std::mutex> lock(ureporter::gMutex);
+    if (ureporter::gPending.empty()) return;
+    last = ureporter::gPending.back().seq;
   }
+  ureporter::ShowWaiting(last);
 }

@@ -60,7 +60,8 @@ class UReporter {
   static IReporter* Installed();
 
   // A report in the one-button layout with the alert icon and no sound: shown at once where
-  // that is allowed, else queued. The alert shows the first 255 characters; the log keeps all.
+  // that is allowed (after the due reports that wait, but not those raised while these
+  // alerts are up), else queued. The alert shows the first 255 characters; the log keeps all.
   static void Error(const std::string& text);
   // The same for a report of source (an action, say): all its reports merge into one alert,
   // which keeps the first text; the log keeps every text. Raised within RetellInterval of
@@ -88,8 +89,9 @@ class UReporter {
   static SInt32 Alert(short alertID, const std::string& text, SInt32 headlessAnswer = kCancel);
 
   // Shows the queued reports that are due in order (or logs them when no reporter is
-  // installed). Does nothing off the main thread, inside packet delivery or while an alert
-  // of the reporter is up: the application calls it again from idle time.
+  // installed); those raised while its alerts are up wait for the next call. Does nothing
+  // off the main thread, inside packet delivery or while an alert of the reporter is up:
+  // the application calls it again from idle time.
   static void DeliverPending();
   // True when a report would be shown at once: on the main thread, outside packet delivery,
   // while reports are not held.

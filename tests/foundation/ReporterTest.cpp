@@ -325,6 +325,28 @@ TEST(Reporter, ReportsRaisedWhileTheirAlertIsUpCountInIt) {
   EXPECT_EQ(reporter.Messages(), (std::vector<std::string>{"no route", "another", "no route"}));
 }
 
+// Reports raised while the alerts a call shows are up wait for the next call: two sources
+// that fail whenever the other's alert is up never keep the caller (an idler of the event
+// loop) showing alerts, and a source's reports merge into its own that waits.
+TEST(Reporter, ReportsRaisedWhileACallsAlertsAreUpWaitForTheNextCall) {
+  StRetellInterval retell(std::chrono::milliseconds(0));
+  StRecordingReporter reporter;
+  int raised = 0;
+  reporter.whileUp = [&](const std::string& message) {
+    const std::string other = message.rfind("first", 0) == 0 ? "second" : "first";
+    if (++raised <= 10) UReporter::Error(other + " failed", other);
+  };
+  {
+    UReporter::StDeliveringPackets delivering;
+    UReporter::Error("second failed", "second");
+  }
+  UReporter::Error("first failed", "first");
+  EXPECT_EQ(reporter.Messages(), (std::vector<std::string>{"second failed", "first failed (2 times)"}));
+  UReporter::DeliverPending();
+  EXPECT_EQ(reporter.Messages(),
+            (std::vector<std::string>{"second failed", "first failed (2 times)", "second failed"}));
+}
+
 // Only the alert of the report is changed, not a question shown over it.
 TEST(Reporter, TheCountIsNotWrittenIntoAQuestionUpOverTheReport) {
   StRecordingReporter reporter;
