@@ -5,14 +5,17 @@
 
 namespace {
 
-// A queue keeps its members in the order they joined. While a pass runs, members that
-// leave are nulled out instead of erased, so the pass can keep its place; the queue is
-// compacted when the outermost pass ends.
+// A queue keeps its members in the order they joined. While a pass runs, a member that
+// leaves keeps its place (marked not queued; nulled when it is deleted), so the pass can
+// keep its own; one that joins again meanwhile takes its old place back, so a member that
+// stops and starts on every call while an alert's loop keeps a pass open does not grow the
+// queue. The queue is compacted when the outermost pass ends.
 struct PeriodicalQueue {
   std::vector<LPeriodical*> members;
   int passes = 0;
+  unsigned long long joins = 0;
 
-  void Remove(LPeriodical* inPeriodical) {
+  void Erase(LPeriodical* inPeriodical) {
     auto it = std::find(members.begin(), members.end(), inPeriodical);
     if (it == members.end()) {
       return;
@@ -34,8 +37,12 @@ PeriodicalQueue& QueueOf(bool inIdlers) {
 }  // namespace
 
 LPeriodical::~LPeriodical() {
-  Leave(Queue::Idlers);
-  Leave(Queue::Repeaters);
+  for (Queue queue : {Queue::Idlers, Queue::Repeaters}) {
+    Membership& membership = queue == Queue::Idlers ? mIdler : mRepeater;
+    if (membership.placed) {
+      QueueOf(queue == Queue::Idlers).Erase(this);
+    }
+  }
 }
 
 void LPeriodical::StartIdling() { Join(Queue::Idlers, 0); }
@@ -52,8 +59,13 @@ void LPeriodical::Join(Queue inQueue, double inInterval) {
   if (membership.queued) {
     return;
   }
-  QueueOf(inQueue == Queue::Idlers).members.push_back(this);
+  PeriodicalQueue& queue = QueueOf(inQueue == Queue::Idlers);
   membership.queued = true;
+  membership.joined = ++queue.joins;
+  if (!membership.placed) {
+    queue.members.push_back(this);
+    membership.placed = true;
+  }
 }
 
 void LPeriodical::Leave(Queue inQueue) {
@@ -61,8 +73,12 @@ void LPeriodical::Leave(Queue inQueue) {
   if (!membership.queued) {
     return;
   }
-  QueueOf(inQueue == Queue::Idlers).Remove(this);
   membership.queued = false;
+  PeriodicalQueue& queue = QueueOf(inQueue == Queue::Idlers);
+  if (queue.passes == 0) {
+    queue.Erase(this);
+    membership.placed = false;
+  }
 }
 
 void LPeriodical::DevoteTimeToIdlers(const EventRecord& inMacEvent) {
@@ -74,28 +90,45 @@ void LPeriodical::DevoteTimeToRepeaters(const EventRecord& inMacEvent) {
 }
 
 void LPeriodical::DevoteTime(Queue inQueue, const EventRecord& inMacEvent) {
-  PeriodicalQueue& queue = QueueOf(inQueue == Queue::Idlers);
-  // Ends the pass also when SpendTime throws.
+  const bool idlers = inQueue == Queue::Idlers;
+  PeriodicalQueue& queue = QueueOf(idlers);
+  // Ends the pass also when SpendTime throws; the outermost drops the places of those
+  // that left.
   struct Pass {
     PeriodicalQueue& queue;
-    explicit Pass(PeriodicalQueue& q) : queue(q) { ++queue.passes; }
+    bool idlers;
+    Pass(PeriodicalQueue& q, bool i) : queue(q), idlers(i) { ++queue.passes; }
     ~Pass() {
       if (--queue.passes == 0) {
-        queue.members.erase(std::remove(queue.members.begin(), queue.members.end(), nullptr),
+        const auto left = [this](LPeriodical* periodical) {
+          if (periodical == nullptr) {
+            return true;
+          }
+          Membership& membership = idlers ? periodical->mIdler : periodical->mRepeater;
+          if (membership.queued) {
+            return false;
+          }
+          membership.placed = false;
+          return true;
+        };
+        queue.members.erase(std::remove_if(queue.members.begin(), queue.members.end(), left),
                             queue.members.end());
       }
     }
-  } pass(queue);
+  } pass(queue, idlers);
 
   // Members that join during the pass wait for the next one.
-  size_t count = queue.members.size();
+  const size_t count = queue.members.size();
+  const unsigned long long joinedBefore = queue.joins;
   for (size_t i = 0; i < count; ++i) {
     LPeriodical* periodical = queue.members[i];
     if (periodical == nullptr) {
       continue;
     }
-    Membership& membership =
-        inQueue == Queue::Idlers ? periodical->mIdler : periodical->mRepeater;
+    Membership& membership = idlers ? periodical->mIdler : periodical->mRepeater;
+    if (!membership.queued || membership.joined > joinedBefore) {
+      continue;
+    }
     if (membership.interval > 0) {
       Clock::time_point now = Clock::now();
       if (std::chrono::duration<double>(now - membership.lastCall).count() <
@@ -108,6 +141,8 @@ void LPeriodical::DevoteTime(Queue inQueue, const EventRecord& inMacEvent) {
   }
 }
 
+size_t LPeriodical::SlotsForTesting(bool inIdlers) { return QueueOf(inIdlers).members.size(); }
+
 double LPeriodical::SecondsToNextCall() {
   double soonest = -1;
   for (bool idlers : {true, false}) {
@@ -116,6 +151,9 @@ double LPeriodical::SecondsToNextCall() {
         continue;
       }
       const Membership& membership = idlers ? periodical->mIdler : periodical->mRepeater;
+      if (!membership.queued) {
+        continue;
+      }
       double wait = 0;
       if (membership.interval > 0) {
         const double since = std::chrono::duration<double>(Clock::now() - membership.lastCall).count();

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 
 #include "platform/powerplant/PPEvents.h"
 
@@ -42,10 +43,16 @@ class LPeriodical {
   // negative value when nothing is idling or repeating (the event loop may sleep).
   static double SecondsToNextCall();
 
+  // Places the idler or repeater queue holds, those of periodicals that left during an
+  // open pass included.
+  static size_t SlotsForTesting(bool inIdlers);
+
  private:
   using Clock = std::chrono::steady_clock;
   struct Membership {
     bool queued = false;
+    bool placed = false;    // has a place in the queue (kept after leaving, until the pass ends)
+    unsigned long long joined = 0;  // the queue's join count when it last joined
     double interval = 0;  // seconds; 0 = every pass
     Clock::time_point lastCall{};
   };

@@ -1,9 +1,11 @@
 #include "platform/powerplant/LPeriodical.h"
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -85,4 +87,42 @@ TEST(LPeriodical, TimedFormWaitsForItsInterval) {
   LPeriodical::DevoteTimeToIdlers(kNull);
   LPeriodical::DevoteTimeToIdlers(kNull);  // the interval has not passed again
   EXPECT_EQ(log, (std::vector<std::string>{"fast:0"}));
+}
+
+// An idler that stops and starts on every call while a pass stays open (an alert's loop
+// inside SpendTime) keeps its one place; restarted, it waits for the next pass, and one
+// deleted after it left is never called.
+TEST(LPeriodical, StoppingAndStartingDuringAnOpenPassKeepsOnePlace) {
+  std::vector<std::string> log;
+  Ticker holder("h", log), flapper("f", log);
+  auto* gone = new Ticker("g", log);
+  holder.StartIdling();
+  flapper.StartIdling();
+  gone->StartIdling();
+  const size_t before = LPeriodical::SlotsForTesting(true);
+  size_t most = 0;
+  bool held = false;
+  holder.mAction = [&] {
+    if (std::exchange(held, true)) return;
+    gone->StopIdling();
+    for (int i = 0; i < 10000; ++i) {
+      flapper.StopIdling();
+      flapper.StartIdling();
+      most = std::max(most, LPeriodical::SlotsForTesting(true));
+    }
+    delete gone;
+    LPeriodical::DevoteTimeToIdlers(kKey);  // a nested pass, as a modal loop runs one
+  };
+  LPeriodical::DevoteTimeToIdlers(kNull);
+  EXPECT_EQ(most, before) << "the queue grew while the pass was open";
+  EXPECT_EQ(log, (std::vector<std::string>{"h:0", "h:3", "f:3"}))
+      << "the restarted idler runs in the nested pass, not again in the one it restarted in";
+  EXPECT_EQ(LPeriodical::SlotsForTesting(true), before - 1);
+
+  log.clear();
+  flapper.StopIdling();
+  LPeriodical::DevoteTimeToIdlers(kNull);
+  EXPECT_EQ(log, (std::vector<std::string>{"h:0"}));
+  EXPECT_EQ(LPeriodical::SlotsForTesting(true), before - 2);
+  holder.StopIdling();
 }
