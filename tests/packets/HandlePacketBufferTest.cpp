@@ -912,6 +912,31 @@ TEST_F(HandlePacketBufferFile, ASaveLetGoOfIsFinishedOrCutCleanlyByItsOwner) {
 // is cut by a quit at once before its name goes over the old file: the old file stays,
 // as the quit alert says, and no temporary file is left.
 Gate* gSyncGate = nullptr;
+StSafeSave::Stage gHeldStage{};
+std::string gSparedFolder;
+
+// Holds every safe save (but those whose temporary file lies in a folder named spared) at
+// one stage until the gate opens; however the test ends, the saves go on and the hook goes.
+struct StHeldStage {
+  Gate& gate;
+  StHeldStage(Gate& inGate, StSafeSave::Stage inStage, std::string inSpared = std::string()) : gate(inGate) {
+    gSyncGate = &gate;
+    gHeldStage = inStage;
+    gSparedFolder = inSpared.empty() ? std::string() : "/" + inSpared + "/";
+    StSafeSave::SetStageHookForTesting([](StSafeSave::Stage stage, const std::string& tempPath) {
+      if (stage == gHeldStage && gSyncGate != nullptr &&
+          (gSparedFolder.empty() || tempPath.find(gSparedFolder) == std::string::npos)) {
+        gSyncGate->Pass();
+      }
+    });
+  }
+  ~StHeldStage() {
+    gate.Open();
+    WaitForNoLetGoWrites();
+    StSafeSave::SetStageHookForTesting(nullptr);
+    gSyncGate = nullptr;
+  }
+};
 
 TEST_F(HandlePacketBufferFile, AReplaceLetGoOfWhileItsNewFileSyncsIsCutAndKeepsTheOldFile) {
   std::vector<SExpected> base;
@@ -924,20 +949,7 @@ TEST_F(HandlePacketBufferFile, AReplaceLetGoOfWhileItsNewFileSyncsIsCutAndKeepsT
   std::vector<SExpected> added;
   FillExpected(*buffer, added, 7, 401, 0x40, 5000);
   Gate gate;
-  gSyncGate = &gate;
-  StSafeSave::SetStageHookForTesting([](StSafeSave::Stage stage, const std::string&) {
-    if (stage == StSafeSave::Stage::Written && gSyncGate != nullptr) gSyncGate->Pass();
-  });
-  // However the test ends, the save goes on and the hook goes.
-  struct StUnhook {
-    Gate& gate;
-    ~StUnhook() {
-      gate.Open();
-      WaitForNoLetGoWrites();
-      StSafeSave::SetStageHookForTesting(nullptr);
-      gSyncGate = nullptr;
-    }
-  } unhook{gate};
+  StHeldStage held(gate, StSafeSave::Stage::Written);
   ASSERT_TRUE(buffer->StartWriteToFile(Spec("sync.pkt"), 1 << 30, false));
   ASSERT_TRUE(gate.WaitEntered());
   ASSERT_TRUE(buffer->LetGoOfWrite());
@@ -1166,19 +1178,7 @@ TEST_F(HandlePacketBufferFile, AReplaceStillRenamingAtTheBoundNamesItsTemporaryF
   CHandlePacketBuffer buffer(0, 1 << 16);
   Fill(buffer, 10);
   Gate gate;
-  gSyncGate = &gate;
-  StSafeSave::SetStageHookForTesting([](StSafeSave::Stage stage, const std::string&) {
-    if (stage == StSafeSave::Stage::BeforeRename && gSyncGate != nullptr) gSyncGate->Pass();
-  });
-  struct StUnhook {
-    Gate& gate;
-    ~StUnhook() {
-      gate.Open();
-      WaitForNoLetGoWrites();
-      StSafeSave::SetStageHookForTesting(nullptr);
-      gSyncGate = nullptr;
-    }
-  } unhook{gate};
+  StHeldStage held(gate, StSafeSave::Stage::BeforeRename);
   ASSERT_TRUE(buffer.StartWriteToFile(Spec("rename.pkt"), 1 << 30, false));
   ASSERT_TRUE(gate.WaitEntered());
   ASSERT_TRUE(buffer.LetGoOfWrite());
@@ -1208,25 +1208,12 @@ TEST_F(HandlePacketBufferFile, AnExitDuringAReplaceStillRenamingRecordsItsTempor
     Write("rename.pkt", Bytes(7, 'x'));
     CHandlePacketBuffer buffer(0, 1 << 16);
     Fill(buffer, 10);
+    struct StForgetRecord {
+      ~StForgetRecord() { SetLeftTemporaryRecordPath(std::string()); }
+    } forget;
     Gate gate;
-    gSyncGate = &gate;
     // Only the packet file's save is held, not the record's.
-    StSafeSave::SetStageHookForTesting([](StSafeSave::Stage stage, const std::string& tempPath) {
-      if (stage == StSafeSave::Stage::BeforeRename && gSyncGate != nullptr &&
-          tempPath.find("/prefs/") == std::string::npos) {
-        gSyncGate->Pass();
-      }
-    });
-    struct StUnhook {
-      Gate& gate;
-      ~StUnhook() {
-        gate.Open();
-        WaitForNoLetGoWrites();
-        StSafeSave::SetStageHookForTesting(nullptr);
-        gSyncGate = nullptr;
-        SetLeftTemporaryRecordPath(std::string());
-      }
-    } unhook{gate};
+    StHeldStage held(gate, StSafeSave::Stage::BeforeRename, "prefs");
     log4cpp::Category& log = log4cpp::Category::getInstance("CHandlePacketBuffer");
     auto* lines = new log4cpp::StringQueueAppender("exit-lines");
     lines->setThreshold(log4cpp::Priority::WARN);
