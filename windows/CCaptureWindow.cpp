@@ -616,11 +616,7 @@ void CCaptureWindow::StopForSave(OSErr inResult) {
   const SInt32 discarded = handleBuffer != nullptr ? handleBuffer->DiscardOverflow() : 0;
   // Packets stamped before the stop that still come find the buffer full: lost, and seen.
   if (handleBuffer != nullptr) handleBuffer->SetOverflow(false);
-  const UInt64 lost = TotalLostCount();
-  mLostFigure.Shown(lost);
-  if (FindPaneByID(kLostCaption) != nullptr) {
-    UKitchenSink::SetDescriptorForPaneID(*this, kLostCaption, std::to_string(lost));
-  }
+  DrawLost(TotalLostCount());
   std::string name(1, '"');
   name.append(FromPString(mSaveFileSpec.name)).append(1, '"');
   std::string text;
