@@ -709,8 +709,11 @@ OSErr CSpeakAction::SpeakSample(VoiceSpec voice, std::string sample) {
 
 void CSpeakAction::TextDoneCallback(SpeechChannel channel, long refCon, const void** nextBuffer,
                                     unsigned long*, long* controlFlags) {
-  const bool cutOff = controlFlags != nullptr && *controlFlags == kSpeechTextCutOff;
-  const bool dropped = controlFlags != nullptr && *controlFlags == kSpeechTextFailed;
+  const long flags = controlFlags != nullptr ? *controlFlags : 0;
+  // The outcome of a text that ended before: counted, the latest text goes on.
+  const bool earlier = (flags & kSpeechTextEarlier) != 0;
+  const bool cutOff = (flags & kSpeechTextCutOff) != 0;
+  const bool dropped = (flags & kSpeechTextFailed) != 0;
   if (nextBuffer != nullptr) {
     *nextBuffer = nullptr;
   }
@@ -728,6 +731,9 @@ void CSpeakAction::TextDoneCallback(SpeechChannel channel, long refCon, const vo
   if (dropped) {
     ++q->failures;
     q->failure = speechOutputFailed;
+  }
+  if (earlier) {
+    return;
   }
   if (q->taking) {
     q->endWhileTaking = true;

@@ -33,6 +33,15 @@ struct SpeechChannelRecord {
   // the engine has reported on it since.
   std::chrono::steady_clock::time_point textSince{};
   bool textHeard = false;
+  // Texts spoken to the sound output that ended (stopped by this channel, or cut off by
+  // another) before the engine reported on them, handed over at or after earlierSince: whether
+  // the output dropped them is not known yet.
+  UInt64 earlierStopped = 0;
+  UInt64 earlierCut = 0;
+  std::chrono::steady_clock::time_point earlierSince{};
+  // The watcher's looks since earlierSince that found the engine idle, and playing.
+  int earlierIdle = 0;
+  int earlierBusy = 0;
 };
 
 static_assert(sizeof(uintptr_t) == 8, "a text tag holds the channel and the text number");
@@ -57,10 +66,12 @@ struct Engine {
   bool watching = false;  // under `mutex`: a watcher looks for texts the output dropped
 };
 
-// How often the watcher looks, how long the engine must be seen idle before a text it
-// never reported on counts as dropped, and how long a text is watched at most (an output
-// that stalls keeps the engine busy: that is no failure of the text).
-constexpr auto kWatchInterval = std::chrono::milliseconds(50);
+// How often the watcher looks, how long the engine must be seen idle after a text was
+// handed over before the text, never reported on, counts as dropped, and how long a text is
+// watched at most (an output that stalls keeps the engine busy: that is no failure of the text).
+// Texts that ended unheard are judged over kIdleBeforeDropped and at least kEarlierLooks looks.
+constexpr auto kWatchInterval = std::chrono::milliseconds(10);
+constexpr int kEarlierLooks = 5;
 constexpr auto kIdleBeforeDropped = std::chrono::milliseconds(150);
 constexpr auto kWatchLimit = std::chrono::seconds(30);
 
@@ -70,18 +81,50 @@ Engine& TheEngine() {
   return *engine;
 }
 
+// Under `mutex`.
+void Report(SpeechChannelRecord* chan, long flags) {
+  if (chan->textDone != nullptr) {
+    const void* next = nullptr;
+    unsigned long length = 0;
+    chan->textDone(chan, chan->refCon, &next, &length, &flags);
+  }
+}
+
+// Ends the channel's pending text before its end: cut off by another channel's request, or
+// stopped by the channel itself (which is not reported). A text the engine has not reported
+// on may have been dropped by the sound output already: it waits for the watcher's verdict.
+// Under `mutex`.
+void EndPendingText(Engine& engine, SpeechChannelRecord* chan, bool cut) {
+  chan->pendingText = 0;
+  if (chan->textHeard || !engine.playback.load()) {
+    if (cut) Report(chan, kSpeechTextCutOff);
+    return;
+  }
+  if (chan->earlierStopped == 0 && chan->earlierCut == 0) {
+    chan->earlierSince = chan->textSince;
+    chan->earlierIdle = chan->earlierBusy = 0;
+  }
+  ++(cut ? chan->earlierCut : chan->earlierStopped);
+  if (cut) Report(chan, kSpeechTextEndedUnheard);
+}
+
+// Tells the outcome of the channel's earlier texts: all dropped by the sound output, or
+// (it plays) the cut ones cut off. Under `mutex`.
+void TellEarlierTexts(SpeechChannelRecord* chan, bool dropped) {
+  const UInt64 cut = std::exchange(chan->earlierCut, 0);
+  const UInt64 stopped = std::exchange(chan->earlierStopped, 0);
+  const UInt64 told = dropped ? cut + stopped : cut;
+  for (UInt64 i = 0; i < told; ++i) {
+    Report(chan, kSpeechTextEarlier | (dropped ? kSpeechTextFailed : kSpeechTextCutOff));
+  }
+}
+
 // Tells the other channels whose text the engine was speaking that it has ended, cut off.
 // Under `calls` and `mutex`.
 void CutOtherTexts(Engine& engine, SpeechChannelRecord* chan) {
   for (auto& [serial, other] : engine.channels) {
     if (other != chan && other->pendingText != 0) {
-      other->pendingText = 0;
-      if (other->textDone != nullptr) {
-        const void* next = nullptr;
-        unsigned long length = 0;
-        long flags = kSpeechTextCutOff;
-        other->textDone(other, other->refCon, &next, &length, &flags);
-      }
+      EndPendingText(engine, other, true);
     }
   }
 }
@@ -99,7 +142,10 @@ int SynthCallback(short* wav, int count, espeak_EVENT* events) {
     if (it == engine.channels.end() || it->second->pendingText != UInt32(tag)) {
       continue;
     }
+    // The engine reports on the channel's latest text: the output takes its texts, so the
+    // earlier ones were stopped or cut, not dropped.
     it->second->textHeard = true;
+    TellEarlierTexts(it->second, false);
     if (e->type == espeakEVENT_MSG_TERMINATED && it->second->textDone != nullptr) {
       it->second->pendingText = 0;
       const void* next = nullptr;
@@ -111,42 +157,59 @@ int SynthCallback(short* wav, int count, espeak_EVENT* events) {
   return 0;
 }
 
-// Tells the channels whose texts the engine dropped unspoken (the sound output failed):
-// texts it has not reported on while it was seen idle for kIdleBeforeDropped. Ends when no
-// text is left to watch. Never waits for `calls`: an engine call that does not return
-// keeps the engine busy, which is no dropped text.
+// Tells the channels whose texts the engine dropped unspoken (the sound output failed): a
+// pending text it has not reported on while it was seen idle for kIdleBeforeDropped from
+// the text's handing over on; texts ended meanwhile by newer ones (under a steady stream,
+// nearly all) when it was seen idle more often than playing over kIdleBeforeDropped from
+// their handing over on and reported on no newer text. Ends when no text is left to watch.
+// Never waits for `calls`: while an engine call is in progress the engine's state is not
+// known, and an engine call that does not return is no dropped text.
 void WatchOutput() {
   using Clock = std::chrono::steady_clock;
   Engine& engine = TheEngine();
-  std::optional<Clock::time_point> idleSince;
+  std::optional<Clock::time_point> idleSince;  // the first look of the idle stretch now
+  std::optional<Clock::time_point> lastIdle;   // the last look that found the engine idle
   for (;;) {
     std::this_thread::sleep_for(kWatchInterval);
-    bool playing = true;
+    std::optional<bool> playing;
     if (engine.calls.try_lock()) {
       playing = espeak_IsPlaying() != 0;
       engine.calls.unlock();
     }
     const Clock::time_point now = Clock::now();
-    if (playing) {
+    if (playing == true) {
       idleSince.reset();
-    } else if (!idleSince) {
-      idleSince = now;
+      lastIdle.reset();
+    } else if (playing == false) {
+      if (!idleSince) idleSince = now;
+      lastIdle = now;
     }
+    // Seen idle for kIdleBeforeDropped from since on.
+    const auto idleFrom = [&](Clock::time_point since) {
+      return idleSince && *lastIdle - std::max(*idleSince, since) >= kIdleBeforeDropped;
+    };
     std::lock_guard<std::mutex> lock(engine.mutex);
     bool watched = false;
     for (auto& [serial, chan] : engine.channels) {
+      if (chan->earlierStopped != 0 || chan->earlierCut != 0) {
+        // An output that plays keeps the engine busy; one that cannot be used leaves it idle
+        // but for the moments it tries a text.
+        if (playing.has_value()) ++(*playing ? chan->earlierBusy : chan->earlierIdle);
+        if (now - chan->earlierSince >= kIdleBeforeDropped && chan->earlierIdle + chan->earlierBusy >= kEarlierLooks) {
+          TellEarlierTexts(chan, chan->earlierIdle > chan->earlierBusy);
+        } else if (now - chan->earlierSince >= kWatchLimit) {
+          TellEarlierTexts(chan, false);
+        } else {
+          watched = true;
+        }
+      }
       if (chan->pendingText == 0 || chan->textHeard) {
         continue;
       }
-      // Handed over before the engine went idle, and not reported on since: dropped.
-      if (idleSince && chan->textSince < *idleSince && now - *idleSince >= kIdleBeforeDropped) {
+      // Not reported on while the engine was idle: dropped.
+      if (idleFrom(chan->textSince)) {
         chan->pendingText = 0;
-        if (chan->textDone != nullptr) {
-          const void* next = nullptr;
-          unsigned long length = 0;
-          long flags = kSpeechTextFailed;
-          chan->textDone(chan, chan->refCon, &next, &length, &flags);
-        }
+        Report(chan, kSpeechTextFailed);
         continue;
       }
       if (now - chan->textSince >= kWatchLimit) {
@@ -408,11 +471,12 @@ OSErr SpeakText(SpeechChannel chan, const void* textBuf, unsigned long textBytes
   if (!chan->voiceName.empty() && chan->voiceName != engine.voice) {
     // The engine must not change voices under a text it is synthesizing: the other
     // channels' texts end here, and they hear of it.
-    espeak_Cancel();
+    // Their texts end before the engine is told: it reports on the texts it cancels.
     {
       std::lock_guard<std::mutex> lock(engine.mutex);
       CutOtherTexts(engine, chan);
     }
+    espeak_Cancel();
     if (espeak_SetVoiceByName(chan->voiceName.c_str()) != EE_OK) {
       engine.voice.clear();
       return incompatibleVoice;
@@ -449,9 +513,10 @@ OSErr StopSpeech(SpeechChannel chan) {
   {
     std::lock_guard<std::mutex> lock(engine.mutex);
     // A channel with nothing to say stops nobody else's text.
-    if (std::exchange(chan->pendingText, 0) == 0) {
+    if (chan->pendingText == 0) {
       return noErr;
     }
+    EndPendingText(engine, chan, false);
     // The engine drops the texts queued after this one too.
     CutOtherTexts(engine, chan);
   }

@@ -2,7 +2,8 @@
 // once and the channel's text-done callback (selector 'tdcb') is called, on the speech
 // engine's thread, when the engine has consumed the text, or with kSpeechTextFailed when
 // the engine dropped it because the sound output failed (the engine says so in no other
-// way: a text it neither reported on nor plays once it has gone idle is taken as dropped). There is one
+// way: a text it has not reported on while it stayed idle from the text's handing over is
+// taken as dropped, also when a newer text stopped it meanwhile). There is one
 // engine: channels share it, StopSpeech stops whatever it is saying, and a text in another voice than the one
 // the engine speaks with ends the other channels' texts (their callbacks are called with kSpeechTextCutOff).
 // Every call into the engine is made under one lock, so channels may be used from any threads.
@@ -66,7 +67,13 @@ enum : OSErr {
 // (a change of voice, or a stop); kSpeechTextFailed: the engine dropped it unspoken because
 // the sound output could not be used (no sound device, say). Only a text spoken to the
 // sound output can fail so, a while after SpeakText has returned.
-enum : long { kSpeechTextCutOff = 1, kSpeechTextFailed = 2 };
+// kSpeechTextEndedUnheard: another channel's request ended it before the engine reported on
+// it; whether it was cut off or dropped is told later, as kSpeechTextEarlier with
+// kSpeechTextCutOff or kSpeechTextFailed. kSpeechTextEarlier: the outcome of an earlier text
+// of the channel that ended (cut off, or stopped by the channel's own StopSpeech or next
+// text) before the engine reported on it; the channel's latest text is not concerned. A
+// stopped text is told so only when it was dropped.
+enum : long { kSpeechTextCutOff = 1, kSpeechTextFailed = 2, kSpeechTextEndedUnheard = 4, kSpeechTextEarlier = 8 };
 
 // Platform addition: the error that stands for kSpeechTextFailed.
 enum : OSErr { speechOutputFailed = -249 };

@@ -978,6 +978,73 @@ int ProcessThreads() {
   _exit(2);
 }
 
+// The child's side of the test below: a steady stream of texts to one or two actions (two
+// voices, which cut each other's texts) over a sound output that cannot be opened, or over
+// a null device. Each action's failure is told again and again while the stream goes on;
+// texts cut or stopped on a working output are no failures. Exits 0 when all went as it
+// should.
+[[noreturn]] void StreamTexts(int actionCount, bool outputWorks) try {
+  using namespace std::chrono;
+  signal(SIGALRM, TellHungStep);
+  alarm(60);
+  char folder[] = "/tmp/speakstream-XXXXXX";
+  if (mkdtemp(folder) == nullptr) _exit(3);
+  const std::string config = std::string(folder) + "/asound.conf";
+  FILE* file = std::fopen(config.c_str(), "w");
+  if (file == nullptr) _exit(3);
+  std::fputs(outputWorks ? "pcm.!default { type null }\n" : "pcm.!default { type hw card 99 }\n", file);
+  std::fclose(file);
+  setenv("ALSA_CONFIG_PATH", config.c_str(), 1);
+  setenv("PULSE_SERVER", (std::string("unix:") + folder + "/no-server").c_str(), 1);
+  SetSpeechOutputToBuffer(false);
+  SInt16 voices = 0;
+  if (!CSpeakAction::HasSpeechManager() || CountVoices(&voices) != noErr || voices < 2) _exit(3);
+  StRetellInterval retell(milliseconds(300));
+  StAlertScript alerts;
+  LogCapture lines("CSpeakAction");
+  std::vector<std::unique_ptr<CSpeakAction>> actions;
+  for (int i = 0; i < actionCount; ++i) {
+    VoiceSpec voice{};
+    if (GetIndVoice(SInt16(i + 1), &voice) != noErr) _exit(3);
+    actions.push_back(std::make_unique<CSpeakAction>());
+    actions.back()->SetName(i == 0 ? "First" : "Second");
+    actions.back()->SetVoice(voice);
+  }
+  gStep = "streaming";
+  std::map<std::string, int> told;
+  size_t seen = 0;
+  const auto deadline = steady_clock::now() + milliseconds(2500);
+  while (steady_clock::now() < deadline) {
+    for (auto& action : actions) action->DoNotify("capture stopped", nullptr, 3, nullptr);
+    LPeriodical::DevoteTimeToIdlers(EventRecord{});
+    UReporter::DeliverPending();
+    for (; seen < alerts.Shown().size(); ++seen) {
+      const std::string& message = alerts.Shown()[seen].message;
+      if (message.find("(the sound output could not be used)") == std::string::npos) continue;
+      told[message.find("\"First\"") != std::string::npos ? "First" : "Second"] += 1;
+    }
+    std::this_thread::sleep_for(milliseconds(2));  // notifications as a plug-in sends them
+  }
+  gStep = "ending";
+  bool ok = true;
+  for (auto& action : actions) {
+    const int times = told[action->GetName()];
+    std::fprintf(stderr, "%s: told %d times\n", action->GetName().c_str(), times);
+    // At the start, then once each 300 ms; never when the output works.
+    ok = ok && (outputWorks ? times == 0 : times >= 4);
+  }
+  actions.clear();
+  ok = ok && WaitFor([] { return UActionThreads::CountRunning() == 0; }, 10);
+  LPeriodical::DevoteTimeToIdlers(EventRecord{});
+  ok = ok && (!outputWorks || alerts.Shown().empty());
+  if (!ok) std::fprintf(stderr, "alerts=%zu log:\n%s\n", alerts.Shown().size(), lines.Text().substr(0, 4000).c_str());
+  std::remove(config.c_str());
+  rmdir(folder);
+  _exit(ok ? 0 : 1);
+} catch (...) {
+  _exit(2);
+}
+
 }  // namespace
 
 // With the sound output stalled, speak actions replaced 200 times while notifications keep
@@ -995,6 +1062,19 @@ TEST(SpeakActionEngineDeathTest, ATextTheSoundOutputCannotTakeIsTold) {
   for (const bool works : {true, false}) {
     SCOPED_TRACE(works ? "a null device" : "a device that cannot be opened");
     EXPECT_EXIT(SpeakToTheSoundOutput(works), ::testing::ExitedWithCode(0), "");
+  }
+}
+
+// While the sound output cannot be used, a steady stream of texts keeps each action's
+// failure counted and told again, for one action and for two with different voices; over
+// a working output the same streams tell no failure.
+TEST(SpeakActionEngineDeathTest, AnOutputThatCannotBeUsedIsToldAgainUnderASteadyStream) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  for (const bool works : {false, true}) {
+    for (const int count : {1, 2}) {
+      SCOPED_TRACE(std::to_string(count) + (works ? " actions, a null device" : " actions, no device"));
+      EXPECT_EXIT(StreamTexts(count, works), ::testing::ExitedWithCode(0), "");
+    }
   }
 }
 
