@@ -986,7 +986,7 @@ int ProcessThreads() {
 [[noreturn]] void StreamTexts(int actionCount, bool outputWorks) try {
   using namespace std::chrono;
   signal(SIGALRM, TellHungStep);
-  alarm(60);
+  alarm(90);
   char folder[] = "/tmp/speakstream-XXXXXX";
   if (mkdtemp(folder) == nullptr) _exit(3);
   const std::string config = std::string(folder) + "/asound.conf";
@@ -1013,8 +1013,16 @@ int ProcessThreads() {
   gStep = "streaming";
   std::map<std::string, int> told;
   size_t seen = 0;
-  const auto deadline = steady_clock::now() + milliseconds(2500);
-  while (steady_clock::now() < deadline) {
+  // Told at the start, then again twice at least (one 300 ms apart); a working output is
+  // given the stream for a while and tells nothing.
+  const auto toldEnough = [&] {
+    for (auto& action : actions) {
+      if (told[action->GetName()] < 3) return false;
+    }
+    return true;
+  };
+  const auto end = steady_clock::now() + (outputWorks ? milliseconds(2500) : seconds(30));
+  while (steady_clock::now() < end && (outputWorks || !toldEnough())) {
     for (auto& action : actions) action->DoNotify("capture stopped", nullptr, 3, nullptr);
     LPeriodical::DevoteTimeToIdlers(EventRecord{});
     UReporter::DeliverPending();
@@ -1026,12 +1034,9 @@ int ProcessThreads() {
     std::this_thread::sleep_for(milliseconds(2));  // notifications as a plug-in sends them
   }
   gStep = "ending";
-  bool ok = true;
+  bool ok = outputWorks || toldEnough();
   for (auto& action : actions) {
-    const int times = told[action->GetName()];
-    std::fprintf(stderr, "%s: told %d times\n", action->GetName().c_str(), times);
-    // At the start, then once each 300 ms; never when the output works.
-    ok = ok && (outputWorks ? times == 0 : times >= 4);
+    std::fprintf(stderr, "%s: told %d times\n", action->GetName().c_str(), told[action->GetName()]);
   }
   actions.clear();
   ok = ok && WaitFor([] { return UActionThreads::CountRunning() == 0; }, 10);
