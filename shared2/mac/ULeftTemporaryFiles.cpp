@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <mutex>
@@ -12,6 +13,8 @@
 #include "shared2/mac/UFileUtils.h"
 
 namespace {
+
+constexpr size_t kMostRecordBytes = 1 << 20;
 
 struct SRecordPlace {
   std::mutex lock;
@@ -53,12 +56,19 @@ std::string Encode(const std::vector<SLeftTemporary>& entries) {
 
 std::vector<SLeftTemporary> ReadFrom(const std::string& recordPath) {
   std::vector<SLeftTemporary> entries;
-  const int fd = ::open(recordPath.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  // Without waiting on something other than a plain file at the name (a FIFO would hold
+  // the start), and no more than a record of many entries can hold.
+  const int fd = ::open(recordPath.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return entries;
+  struct stat info{};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    return entries;
+  }
   std::string bytes;
   char chunk[4096];
-  for (;;) {
-    const ssize_t got = ::read(fd, chunk, sizeof chunk);
+  while (bytes.size() < kMostRecordBytes) {
+    const ssize_t got = ::read(fd, chunk, std::min(sizeof chunk, kMostRecordBytes - bytes.size()));
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) break;
     bytes.append(chunk, size_t(got));

@@ -335,6 +335,29 @@ TEST_F(UFileUtilsTest, SaveKeepsARecordedTemporaryFileAndTheRecordDropsItOnceGon
   EXPECT_TRUE(ReadLeftTemporaries().empty());
 }
 
+// The record is read at every start: something other than a plain file at its name holds
+// nothing up, and a record grown past any use is read only to its bound.
+TEST_F(UFileUtilsTest, TheLeftTemporaryRecordIsReadWithoutWaitingAndWithinABound) {
+  const std::string record = mRoot + "/left";
+  SetLeftTemporaryRecordPath(record);
+  struct StUnset {
+    ~StUnset() { SetLeftTemporaryRecordPath(std::string()); }
+  } unset;
+  ASSERT_EQ(::mkfifo(record.c_str(), 0600), 0);
+  EXPECT_TRUE(TakeLeftTemporaries().empty()) << "a FIFO at the name";
+  fs::remove(record);
+  const std::string left = mRoot + "/.~2147483646-0.tmp";
+  Touch(left, "new packets");
+  std::string bytes = left + '\0' + mRoot + "/save.pkt" + '\0';
+  const std::string filler = std::string(1000, 'x') + '\0';
+  while (bytes.size() < (3u << 20)) bytes += filler;
+  Touch(record, bytes);
+  const auto entries = ReadLeftTemporaries();
+  ASSERT_FALSE(entries.empty());
+  EXPECT_LT(entries.size(), 600u) << "read to its bound only";
+  EXPECT_EQ(entries[0].temporary, left);
+}
+
 TEST_F(UFileUtilsTest, SafeSaveThatCannotFinishLeavesTheOldFileAndNoTemporary) {
   FSSpec spec = Spec(mRoot + "/x.flt");
   fs::create_directory(mRoot + "/gone");
