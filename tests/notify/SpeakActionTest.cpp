@@ -932,22 +932,40 @@ int ProcessThreads() {
   _exit(2);
 }
 
+// The real engine's sound output, for a test child: a device that takes every sample (a
+// null device) or one that cannot be opened. A child ending with _exit removes its
+// configuration first.
+struct StSoundOutput {
+  StSoundOutput(const char* inTag, bool inWorks) {
+    folder = std::string("/tmp/") + inTag + "-XXXXXX";
+    if (mkdtemp(folder.data()) == nullptr) _exit(3);
+    config = folder + "/asound.conf";
+    FILE* file = std::fopen(config.c_str(), "w");
+    if (file == nullptr) _exit(3);
+    std::fputs(inWorks ? "pcm.!default { type null }\n" : "pcm.!default { type hw card 99 }\n", file);
+    std::fclose(file);
+    setenv("ALSA_CONFIG_PATH", config.c_str(), 1);
+    setenv("PULSE_SERVER", ("unix:" + folder + "/no-server").c_str(), 1);
+    SetSpeechOutputToBuffer(false);
+  }
+  ~StSoundOutput() { Remove(); }
+  void Remove() {
+    if (config.empty()) return;
+    std::remove(config.c_str());
+    rmdir(folder.c_str());
+    config.clear();
+  }
+  std::string folder;
+  std::string config;
+};
+
 // The child's side of the test below, on the real engine with its sound output: the
 // output is a device that takes every sample (a null device) or one that cannot be opened.
 // Exits 0 when all went as it should.
 [[noreturn]] void SpeakToTheSoundOutput(bool outputWorks) try {
   signal(SIGALRM, TellHungStep);
   alarm(60);
-  char folder[] = "/tmp/speakoutput-XXXXXX";
-  if (mkdtemp(folder) == nullptr) _exit(3);
-  const std::string config = std::string(folder) + "/asound.conf";
-  FILE* file = std::fopen(config.c_str(), "w");
-  if (file == nullptr) _exit(3);
-  std::fputs(outputWorks ? "pcm.!default { type null }\n" : "pcm.!default { type hw card 99 }\n", file);
-  std::fclose(file);
-  setenv("ALSA_CONFIG_PATH", config.c_str(), 1);
-  setenv("PULSE_SERVER", (std::string("unix:") + folder + "/no-server").c_str(), 1);
-  SetSpeechOutputToBuffer(false);
+  StSoundOutput output("speakoutput", outputWorks);
   VoiceSpec voice{};
   if (!CSpeakAction::HasSpeechManager() || GetIndVoice(1, &voice) != noErr) _exit(3);
   StAlertScript alerts;
@@ -971,8 +989,7 @@ int ProcessThreads() {
                                              lines.Contains(told));
   if (!ok)
     std::fprintf(stderr, "done=%d alerts=%zu log:\n%s\n", done, alerts.Shown().size(), lines.Text().c_str());
-  std::remove(config.c_str());
-  rmdir(folder);
+  output.Remove();
   _exit(ok ? 0 : 1);
 } catch (...) {
   _exit(2);
@@ -987,16 +1004,7 @@ int ProcessThreads() {
   using namespace std::chrono;
   signal(SIGALRM, TellHungStep);
   alarm(90);
-  char folder[] = "/tmp/speakstream-XXXXXX";
-  if (mkdtemp(folder) == nullptr) _exit(3);
-  const std::string config = std::string(folder) + "/asound.conf";
-  FILE* file = std::fopen(config.c_str(), "w");
-  if (file == nullptr) _exit(3);
-  std::fputs(outputWorks ? "pcm.!default { type null }\n" : "pcm.!default { type hw card 99 }\n", file);
-  std::fclose(file);
-  setenv("ALSA_CONFIG_PATH", config.c_str(), 1);
-  setenv("PULSE_SERVER", (std::string("unix:") + folder + "/no-server").c_str(), 1);
-  SetSpeechOutputToBuffer(false);
+  StSoundOutput output("speakstream", outputWorks);
   SInt16 voices = 0;
   if (!CSpeakAction::HasSpeechManager() || CountVoices(&voices) != noErr || voices < 2) _exit(3);
   StRetellInterval retell(milliseconds(300));
@@ -1043,8 +1051,7 @@ int ProcessThreads() {
   LPeriodical::DevoteTimeToIdlers(EventRecord{});
   ok = ok && (!outputWorks || alerts.Shown().empty());
   if (!ok) std::fprintf(stderr, "alerts=%zu log:\n%s\n", alerts.Shown().size(), lines.Text().substr(0, 4000).c_str());
-  std::remove(config.c_str());
-  rmdir(folder);
+  output.Remove();
   _exit(ok ? 0 : 1);
 } catch (...) {
   _exit(2);
