@@ -57,6 +57,8 @@ class NetworkNamespace {
   // is given (the namespace is the test's own, so short names cannot clash).
   bool AddVethPair(std::string& outA, std::string& outB, const std::string& inStem = "");
   bool SetUp(const std::string& inLink, bool inUp);
+  // Waits, to a bound, until the link carries (its carrier is on); false if it never does.
+  bool WaitRunning(const std::string& inLink);
 
  private:
   int mOriginal = -1;
