@@ -895,7 +895,8 @@ TEST_F(LiveCaptureEnds, VanishedDeviceStopsCaptureOnceAndStartWorksWhenItIsBack)
   EXPECT_FALSE(mAdapter->HasCaptureToolCommunicator());
   // Back: Start captures.
   ASSERT_EQ(tooltest::Run("ip link add " + mCaptureEnd + " type veth peer name " + mSendEnd), 0);
-  ASSERT_TRUE(mNamespace->SetUp(mCaptureEnd, true) && mNamespace->SetUp(mSendEnd, true));
+  ASSERT_TRUE(mNamespace->SetUp(mCaptureEnd, true) && mNamespace->SetUp(mSendEnd, true) &&
+              mNamespace->WaitRunning(mCaptureEnd) && mNamespace->WaitRunning(mSendEnd));
   ASSERT_TRUE(mAdapter->ResumeIfEnded());
   EXPECT_TRUE(Captures());
   EXPECT_EQ(Shown().size(), 1u);

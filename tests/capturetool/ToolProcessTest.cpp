@@ -638,7 +638,8 @@ TEST_F(ToolAsUser, CapturesOnAVethPairWithFileCapabilities) {
   const std::string a = "ca-" + std::to_string(::getpid()) + "a";
   const std::string b = "ca-" + std::to_string(::getpid()) + "b";
   ASSERT_EQ(tooltest::Run("ip link add " + a + " type veth peer name " + b), 0);
-  ASSERT_TRUE(network->SetUp(a, true) && network->SetUp(b, true));
+  ASSERT_TRUE(network->SetUp(a, true) && network->SetUp(b, true) && network->WaitRunning(a) &&
+              network->WaitRunning(b));
   ASSERT_EQ(tooltest::Run("setcap cap_net_raw,cap_net_admin+ep " + tool), 0);
 
   const int result = AsUser([&]() -> int {

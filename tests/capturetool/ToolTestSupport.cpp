@@ -1,12 +1,11 @@
 #include "tests/capturetool/ToolTestSupport.h"
 
+#include "tests/support/LinkCarrier.h"
+
 #include <fcntl.h>
-#include <net/if.h>
 #include <pthread.h>
 #include <sched.h>
 #include <signal.h>
-#include <sys/ioctl.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -146,27 +145,9 @@ bool NetworkNamespace::AddVethPair(std::string& outA, std::string& outB, const s
 }
 
 bool NetworkNamespace::WaitRunning(const std::string& inLink) {
-  // The kernel turns a veth end's carrier on after "up" returns, from its own work queue.
-  const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) {
-    mError = std::string("cannot ask a link's state: ") + std::strerror(errno);
-    return false;
-  }
-  ifreq request{};
-  std::strncpy(request.ifr_name, inLink.c_str(), IFNAMSIZ - 1);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  bool running = false;
-  while (!running && std::chrono::steady_clock::now() < deadline) {
-    running = ::ioctl(fd, SIOCGIFFLAGS, &request) == 0 && (request.ifr_flags & IFF_RUNNING) != 0;
-    if (!running) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-  }
-  ::close(fd);
-  if (!running) {
-    mError = inLink + " did not come up within 10 s";
-  }
-  return running;
+  if (testsupport::WaitUntilLinkCarries(inLink)) return true;
+  mError = inLink + " did not come to carry within 10 s";
+  return false;
 }
 
 bool NetworkNamespace::SetUp(const std::string& inLink, bool inUp) {

@@ -1,5 +1,5 @@
 // Live window tests: the calling thread in a network namespace of its own (gone with its
-// last process) with one veth pair, both ends up; back in the original namespace when it
+// last process) with one veth pair, both ends up and carrying; back in the original namespace when it
 // ends. Needs root; Ready() says whether the pair exists.
 #pragma once
 
@@ -9,6 +9,8 @@
 
 #include <cstdlib>
 #include <string>
+
+#include "tests/support/LinkCarrier.h"
 
 namespace windowstest {
 
@@ -28,7 +30,8 @@ class VethNamespace {
     a = inPrefix + std::to_string(::getpid()) + "a";
     b = inPrefix + std::to_string(::getpid()) + "b";
     mReady = RunQuietly("ip link add " + a + " type veth peer name " + b) == 0 &&
-             RunQuietly("ip link set " + a + " up") == 0 && RunQuietly("ip link set " + b + " up") == 0;
+             RunQuietly("ip link set " + a + " up") == 0 && RunQuietly("ip link set " + b + " up") == 0 &&
+             testsupport::WaitUntilLinkCarries(a) && testsupport::WaitUntilLinkCarries(b);
   }
   ~VethNamespace() {
     if (mReady) RunQuietly("ip link del " + a);
