@@ -259,11 +259,8 @@ void CPacketHexView::AdjustImageSize() {
   const SInt32 width = mFixedBytesPerRow ? std::max<SInt32>(frame.width, ColumnLeft(SInt32(4 * mBytesPerRow + 8)))
                                          : SInt32(frame.width);
   ResizeImageTo(width, SInt32(rows * mRowHeight), true);
-  // A frame grown past the image's right edge while scrolled sideways scrolls back.
-  SPoint32 scroll;
-  GetScrollPosition(scroll);
-  const SInt32 overhang = scroll.h + frame.width - width;
-  if (scroll.h > 0 && overhang > 0) ScrollImageBy(-std::min(scroll.h, overhang), 0, true);
+  // A frame grown past the image's edge while scrolled scrolls back.
+  ReconcileFrameAndImage(true);
 }
 
 void CPacketHexView::ResizeFrameBy(SInt16 inWidthDelta, SInt16 inHeightDelta, Boolean inRefresh) {

@@ -534,12 +534,9 @@ void CDecodeTreeView::AdjustImageSize(bool inRefresh) {
   // horizontal bar reaches the end of every row.
   const SInt32 width = std::max<SInt32>({frame.width, 1000, mWidestRow > 0 ? mWidestRow + kRightMargin : 0});
   ResizeImageTo(width, GetCount() * GetRowHeight(), inRefresh);
-  // An image that no longer reaches the frame's right edge while scrolled sideways (a
-  // narrower decode, a wider frame) scrolls back.
-  SPoint32 scroll;
-  GetScrollPosition(scroll);
-  const SInt32 overhang = scroll.h + frame.width - width;
-  if (scroll.h > 0 && overhang > 0) ScrollImageBy(-std::min(scroll.h, overhang), 0, true);
+  // An image that no longer reaches the frame's edge while scrolled (a narrower decode, a
+  // wider frame) scrolls back.
+  ReconcileFrameAndImage(true);
 }
 
 RGBColor CDecodeTreeView::StyleColor(UInt8 inStyle) {
