@@ -2,6 +2,7 @@
 #include "notify/CSpeakAction.h"
 
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -995,16 +996,31 @@ struct StSoundOutput {
   _exit(2);
 }
 
+// The exit of a stream over a working output whose engine said it could not use the output
+// (its own "error: ..." lines), which the actions then rightly told.
+constexpr int kEngineFailedTheOutput = 5;
+
 // The child's side of the test below: a steady stream of texts to one or two actions (two
 // voices, which cut each other's texts) over a sound output that cannot be opened, or over
 // a null device. Each action's failure is told again and again while the stream goes on;
 // texts cut or stopped on a working output are no failures. Exits 0 when all went as it
-// should.
+// should; kEngineFailedTheOutput when failures were told over the null device after the
+// engine itself printed that it could not open it.
 [[noreturn]] void StreamTexts(int actionCount, bool outputWorks) try {
   using namespace std::chrono;
   signal(SIGALRM, TellHungStep);
   alarm(90);
   StSoundOutput output("speakstream", outputWorks);
+  // The engine prints its output's failures to the standard error: gathered to be read.
+  const std::string engineErrors = output.folder + "/engine.err";
+  const int savedError = ::dup(2);
+  if (outputWorks) {
+    FILE* file = std::fopen(engineErrors.c_str(), "w");
+    if (file == nullptr || savedError < 0) _exit(3);
+    std::fflush(stderr);
+    ::dup2(::fileno(file), 2);
+    std::fclose(file);
+  }
   SInt16 voices = 0;
   if (!CSpeakAction::HasSpeechManager() || CountVoices(&voices) != noErr || voices < 2) _exit(3);
   StRetellInterval retell(milliseconds(300));
@@ -1051,8 +1067,22 @@ struct StSoundOutput {
   LPeriodical::DevoteTimeToIdlers(EventRecord{});
   ok = ok && (!outputWorks || alerts.Shown().empty());
   if (!ok) std::fprintf(stderr, "alerts=%zu log:\n%s\n", alerts.Shown().size(), lines.Text().substr(0, 4000).c_str());
+  bool engineFailed = false;
+  if (outputWorks) {
+    std::fflush(stderr);
+    ::dup2(savedError, 2);
+    std::string printed;
+    if (FILE* file = std::fopen(engineErrors.c_str(), "r")) {
+      char chunk[4096];
+      for (size_t got; (got = std::fread(chunk, 1, sizeof chunk, file)) > 0;) printed.append(chunk, got);
+      std::fclose(file);
+    }
+    std::fputs(printed.substr(0, 4000).c_str(), stderr);
+    engineFailed = printed.find("error: ") != std::string::npos;
+    std::remove(engineErrors.c_str());
+  }
   output.Remove();
-  _exit(ok ? 0 : 1);
+  _exit(ok ? 0 : engineFailed ? kEngineFailedTheOutput : 1);
 } catch (...) {
   _exit(2);
 }
@@ -1079,13 +1109,29 @@ TEST(SpeakActionEngineDeathTest, ATextTheSoundOutputCannotTakeIsTold) {
 
 // While the sound output cannot be used, a steady stream of texts keeps each action's
 // failure counted and told again, for one action and for two with different voices; over
-// a working output the same streams tell no failure.
+// a working output the same streams tell no failure. Now and then the speech library
+// itself fails to open the null device while texts cut each other (it prints "error: File
+// exists" for every later text): the failures told then are true, and the stream is run
+// again, three times at most.
 TEST(SpeakActionEngineDeathTest, AnOutputThatCannotBeUsedIsToldAgainUnderASteadyStream) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   for (const bool works : {false, true}) {
     for (const int count : {1, 2}) {
       SCOPED_TRACE(std::to_string(count) + (works ? " actions, a null device" : " actions, no device"));
-      EXPECT_EXIT(StreamTexts(count, works), ::testing::ExitedWithCode(0), "");
+      int status = -1;
+      const auto exited = [&status](int inStatus) {
+        status = inStatus;
+        return WIFEXITED(inStatus) &&
+               (WEXITSTATUS(inStatus) == 0 || WEXITSTATUS(inStatus) == kEngineFailedTheOutput);
+      };
+      const auto engineFailed = [&status] {
+        return WIFEXITED(status) && WEXITSTATUS(status) == kEngineFailedTheOutput;
+      };
+      for (int run = 0; run < 3; ++run) {
+        EXPECT_EXIT(StreamTexts(count, works), exited, "");
+        if (!engineFailed()) break;
+      }
+      EXPECT_FALSE(engineFailed()) << "the speech library failed its own output in all three runs";
     }
   }
 }
