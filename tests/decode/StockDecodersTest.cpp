@@ -76,6 +76,28 @@ bool IsArithmetic(UInt32 code) {
   return false;
 }
 
+// A DNS query frame's decode ends with its last question (number inQuestion, named inName,
+// type A, class IN) and then the frame's check sequence, correct.
+void ExpectEndsWithQuestion(const std::string& inText, const Bytes& inFrame, std::size_t inQuestion,
+                            const std::string& inName) {
+  const std::size_t length = inFrame.size();
+  char fcs[9];
+  std::snprintf(fcs, sizeof fcs, "%02X%02X%02X%02X", inFrame[length - 4], inFrame[length - 3],
+                inFrame[length - 2], inFrame[length - 1]);
+  const std::string last = "  Question " + std::to_string(inQuestion) + "\n";
+  const std::size_t at = inText.find(last);
+  ASSERT_NE(at, std::string::npos) << length;
+  EXPECT_EQ(inText.substr(at + last.size()),
+            "    Name:                   " + inName +
+                "\n"
+                "    Type:                   1  A (IPv4 address)\n"
+                "    Class:                  1  IN (Internet)\n"
+                "Frame Check Sequence\n"
+                "  FCS:                      0x" +
+                std::string(fcs) + "  correct")
+      << length;
+}
+
 }  // namespace
 
 TEST_F(StockDecoders, LoadWithoutProblems) {
@@ -543,22 +565,8 @@ TEST_F(StockDecoders, NamesLongerThan255BytesAreMarkedAndTheMessageGoesOn) {
     const std::size_t at2 = text.find(second);
     ASSERT_NE(at2, std::string::npos) << length;
     EXPECT_EQ(text.substr(at2 + second.size(), c.secondName.size() + 1), c.secondName + "\n") << length;
-    char fcs[9];
-    std::snprintf(fcs, sizeof fcs, "%02X%02X%02X%02X", frame[length - 4], frame[length - 3],
-                  frame[length - 2], frame[length - 1]);
-    const std::string last = "  Question " + std::to_string(c.questions) + "\n";
-    const std::size_t at = text.find(last);
-    ASSERT_NE(at, std::string::npos) << length;
-    EXPECT_EQ(text.substr(at + last.size()),
-              "    Name:                   " +
-                  (c.questions == 3 ? c.secondName.substr(28) : "www.mail.eux.west.example.com") +
-                  "\n"
-                  "    Type:                   1  A (IPv4 address)\n"
-                  "    Class:                  1  IN (Internet)\n"
-                  "Frame Check Sequence\n"
-                  "  FCS:                      0x" +
-                  std::string(fcs) + "  correct")
-        << length;
+    ExpectEndsWithQuestion(text, frame, c.questions,
+                           c.questions == 3 ? c.secondName.substr(28) : "www.mail.eux.west.example.com");
   }
 }
 
@@ -569,20 +577,7 @@ TEST_F(StockDecoders, ManyCompressedQuestionsDecodeToTheEndOfTheFrame) {
   for (std::size_t length : {201u, 24003u, 34359u, 65535u}) {
     const Bytes frame = ManyQuestionsDnsFrame(length);
     const std::string text = Text(SamplePacket(frame));
-    char fcs[9];
-    std::snprintf(fcs, sizeof fcs, "%02X%02X%02X%02X", frame[length - 4], frame[length - 3],
-                  frame[length - 2], frame[length - 1]);
     // 93 bytes hold the headers, the first question and the check sequence.
-    const std::string last = "  Question " + std::to_string(1 + (length - 93) / 6) + "\n";
-    const std::size_t at = text.find(last);
-    ASSERT_NE(at, std::string::npos) << length;
-    EXPECT_EQ(text.substr(at + last.size()),
-              "    Name:                   www.mail.eux.west.example.com\n"
-              "    Type:                   1  A (IPv4 address)\n"
-              "    Class:                  1  IN (Internet)\n"
-              "Frame Check Sequence\n"
-              "  FCS:                      0x" +
-                  std::string(fcs) + "  correct")
-        << length;
+    ExpectEndsWithQuestion(text, frame, 1 + (length - 93) / 6, "www.mail.eux.west.example.com");
   }
 }

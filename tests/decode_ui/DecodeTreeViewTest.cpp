@@ -128,6 +128,17 @@ class DecodeTreeViewTest : public uitest::DialogTest {
     packetBytes = bytes;
     tree->SetPacket(Packet(packetBytes), tags.Stream());
   }
+  // The frame, decoded by the stock decoders, shown in the tree.
+  void ShowStockDecode(const Bytes& frame) {
+    decodetest::Library lib;
+    lib.LoadFolder(SKELVAR_BUNDLE_DIR "/decoders");
+    packetBytes = frame;
+    const DECODE_PACKET packet = decodesamples::SamplePacket(packetBytes);
+    DECODE_TAG_STREAM tags{};
+    ASSERT_EQ(DcodPacketToTagStream(lib.Get(), &packet, 0, &tags), kDecodeNoErr);
+    tree->SetPacket(packet, tags);
+    DcodFreeTagStream(&tags);
+  }
   std::vector<std::string> Rows() const {
     std::vector<std::string> rows;
     for (long row = 1; row <= tree->GetCount(); ++row) rows.push_back(tree->GetDecodeItem(row)->GetItemText());
@@ -398,15 +409,7 @@ TEST_F(DecodeTreeViewTest, ADnsNameCoversItsLengthBytesAndPointerWhereItStands) 
   // A response for www.example.com: the question's name in full, the answers' names as
   // pointers, the CNAME's data "web" and a pointer. Each name's row covers the bytes it
   // occupies in its record, and not the characters it borrows through a pointer.
-  decodetest::Library lib;
-  lib.LoadFolder(SKELVAR_BUNDLE_DIR "/decoders");
-  const Bytes frame = decodesamples::StockSample("dns");
-  const DECODE_PACKET packet = decodesamples::SamplePacket(frame);
-  DECODE_TAG_STREAM tags{};
-  ASSERT_EQ(DcodPacketToTagStream(lib.Get(), &packet, 0, &tags), kDecodeNoErr);
-  packetBytes = frame;
-  tree->SetPacket(packet, tags);
-  DcodFreeTagStream(&tags);
+  ASSERT_NO_FATAL_FAILURE(ShowStockDecode(decodesamples::StockSample("dns")));
 
   // Each name as "text offset+size".
   std::vector<std::string> names;
@@ -433,8 +436,6 @@ TEST_F(DecodeTreeViewTest, ADnsNameCoversItsLengthBytesAndPointerWhereItStands) 
 }
 
 TEST_F(DecodeTreeViewTest, ADnsNameThatGoesWrongCoversWhatItReadInPlace) {
-  decodetest::Library lib;
-  lib.LoadFolder(SKELVAR_BUNDLE_DIR "/decoders");
   struct {
     const char* name;  // the question's name, at frame offset 54
     std::string row;
@@ -447,19 +448,14 @@ TEST_F(DecodeTreeViewTest, ADnsNameThatGoesWrongCoversWhatItReadInPlace) {
       {"03777777c00c", "malformed name 54+6"},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
     // A query from 10.0.0.1 to port 53 of 10.0.0.2 with the one question.
     const std::string dns = std::string("123401000001000000000000") + c.name + "00010001";
     const size_t udp = 8 + dns.size() / 2;
     char headers[128];
     std::snprintf(headers, sizeof headers, "0800 450000%02zx000040004011 0000 0a000001 0a000002 c738003500%02zx0000",
                   20 + udp, udp);
-    const Bytes frame = decodetest::Hex(std::string("00112233aabb665544332211") + headers + dns);
-    const DECODE_PACKET packet = decodetest::Packet(frame);
-    DECODE_TAG_STREAM tags{};
-    ASSERT_EQ(DcodPacketToTagStream(lib.Get(), &packet, 0, &tags), kDecodeNoErr) << c.name;
-    packetBytes = frame;
-    tree->SetPacket(packet, tags);
-    DcodFreeTagStream(&tags);
+    ASSERT_NO_FATAL_FAILURE(ShowStockDecode(decodetest::Hex(std::string("00112233aabb665544332211") + headers + dns)));
     std::string row;
     for (long r = 1; r <= tree->GetCount() && row.empty(); ++r) {
       const std::string text = Item(r).GetItemText();
@@ -479,15 +475,7 @@ TEST_F(DecodeTreeViewTest, ADnsNameThatGoesWrongCoversWhatItReadInPlace) {
 // blank space after it. Short decodes keep the image at 1000 pixels, and one that
 // follows a wide decode brings a view scrolled past its image back.
 TEST_F(DecodeTreeViewTest, TheImageReachesTheEndOfItsWidestRow) {
-  decodetest::Library lib;
-  lib.LoadFolder(SKELVAR_BUNDLE_DIR "/decoders");
-  const Bytes frame = decodesamples::LoopingNameDnsFrame(6106);
-  const DECODE_PACKET packet = decodesamples::SamplePacket(frame);
-  DECODE_TAG_STREAM tags{};
-  ASSERT_EQ(DcodPacketToTagStream(lib.Get(), &packet, 0, &tags), kDecodeNoErr);
-  packetBytes = frame;
-  tree->SetPacket(packet, tags);
-  DcodFreeTagStream(&tags);
+  ASSERT_NO_FATAL_FAILURE(ShowStockDecode(decodesamples::LoopingNameDnsFrame(6106)));
   long marked = 0;
   for (long row = 1; row <= tree->GetCount() && marked == 0; ++row) {
     if (Item(row).GetItemText().find("name longer than 255 bytes") != std::string::npos) marked = row;

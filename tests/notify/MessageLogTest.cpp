@@ -108,6 +108,16 @@ std::string AlertText(short item) {
 // A log over a file it keeps open for its life.
 struct FileLog {
   explicit FileLog(const std::string& path) : file(Spec(path)), log(file) {}
+  // Idle time as the event loop gives it, until done holds or the seconds pass.
+  bool IdleUntil(const std::function<bool()>& done, double seconds) {
+    return notifytest::WaitFor(
+        [&] {
+          log.ReportWriteState();
+          UReporter::DeliverPending();
+          return done();
+        },
+        seconds);
+  }
   LFile file;
   CFileMessageLog log;
 };
@@ -752,16 +762,7 @@ TEST_F(MessageLogTest, AFailingLogFileIsToldOnceWithItsNameAndTheReason) {
   StAlertScript alerts;
   LogCapture lines("CFileMessageLog");
   auto log = std::make_unique<FileLog>(path);
-  // Idle time as the event loop gives it, until done holds.
-  const auto idleUntil = [&](const std::function<bool()>& done) {
-    return notifytest::WaitFor(
-        [&] {
-          log->log.ReportWriteState();
-          UReporter::DeliverPending();
-          return done();
-        },
-        30);
-  };
+  const auto idleUntil = [&](const std::function<bool()>& done) { return log->IdleUntil(done, 30); };
   const auto count = [](const std::string& text, const std::string& part) {
     size_t n = 0;
     for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
@@ -840,15 +841,7 @@ TEST_F(MessageLogTest, DroppedMessagesAreToldWithTheirCountWhileTheFileStaysUnwr
     rlimit limit;
     ~StRestore() { setrlimit(RLIMIT_FSIZE, &limit); }
   } restore{saved};
-  const auto idleUntil = [&](const std::function<bool()>& done) {
-    return notifytest::WaitFor(
-        [&] {
-          log->log.ReportWriteState();
-          UReporter::DeliverPending();
-          return done();
-        },
-        60);
-  };
+  const auto idleUntil = [&](const std::function<bool()>& done) { return log->IdleUntil(done, 60); };
   const auto alertWith = [&](const std::string& part) {
     for (const SShownAlert& alert : alerts.Shown())
       if (alert.message.find(part) != std::string::npos) return true;

@@ -102,8 +102,8 @@ struct SReach {
   std::string m_Why;               // how the probe failed (kProbeFailed)
 };
 inline SReach OtherUserReaches(uid_t inUid, gid_t inGid, const std::vector<std::filesystem::path>& inPaths) {
-  // Exit statuses: 0 all reached, 1 + n the path at index n is closed (at most 100), 2 the
-  // user could not be taken on; anything else is not the probe's answer.
+  // Exit statuses: 0 all reached, kFirstClosed + n the path at index n is closed (n below
+  // 100), kNotTakenOn the user could not be taken on; anything else is not the probe's answer.
   constexpr int kNotTakenOn = 2;
   constexpr int kFirstClosed = 10;
   SReach reach;

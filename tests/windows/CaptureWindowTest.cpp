@@ -1046,6 +1046,22 @@ class CaptureWindowAdapterTest : public CaptureWindowTest {
     wintest::OwnedPacket packet(TcpFrame(1, 9, 1000, 80), inTime);
     handler->ReceivePacket(&packet.Packet());
   }
+  // A new window captures ten packets stamped from now while its adapter drops two, and
+  // stops while the adapter still holds packets stamped before the stop: the stop's stamp,
+  // 0 when the window asked the adapter for none.
+  UInt64 CaptureAndStopBeforeTheFlush() {
+    adapter->tells = true;
+    adapter->stamps = true;
+    OpenWindow();
+    StartStop();
+    adapter->flushed = false;
+    const UInt64 now = PreciseNow();
+    for (int i = 0; i < 10; ++i) Deliver(now + UInt64(i));
+    adapter->dropped += 2;
+    Idle();
+    StartStop();
+    return adapter->asked.empty() ? 0 : adapter->asked.back();
+  }
   // Now, as a live adapter stamps a packet.
   static UInt64 PreciseNow() {
     timeval now{};
@@ -1384,18 +1400,8 @@ TEST_F(CaptureWindowAdapterTest, AWaitCutShortSaysTheCaptureLacksPacketsAndTakes
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    adapter->tells = true;
-    adapter->stamps = true;
-    OpenWindow();
-    adapter->flushed = false;
-    StartStop();
-    const UInt64 now = PreciseNow();
-    for (int i = 0; i < 10; ++i) Deliver(now + UInt64(i));
-    adapter->dropped += 2;
-    Idle();
-    StartStop();
-    ASSERT_FALSE(adapter->asked.empty());
-    const UInt64 stop = adapter->asked.back();
+    const UInt64 stop = CaptureAndStopBeforeTheFlush();
+    ASSERT_NE(stop, 0u) << "the stop asked the adapter for no flush";
     const std::string path = Scratch(std::string("cut-short-") + (c.replaced ? "replaced-" : "") +
                                      std::to_string(int(c.waits)) + ".pkt");
     if (c.save) {
@@ -1483,18 +1489,8 @@ TEST_F(CaptureWindowAdapterTest, AnEndAfterTheWaitWasGivenUpStillEndsTheCaptureS
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    adapter->tells = true;
-    adapter->stamps = true;
-    OpenWindow();
-    StartStop();
-    adapter->flushed = false;
-    const UInt64 now = PreciseNow();
-    for (int i = 0; i < 10; ++i) Deliver(now + UInt64(i));
-    adapter->dropped += 2;
-    Idle();
-    StartStop();
-    ASSERT_FALSE(adapter->asked.empty());
-    const UInt64 stop = adapter->asked.back();
+    const UInt64 stop = CaptureAndStopBeforeTheFlush();
+    ASSERT_NE(stop, 0u) << "the stop asked the adapter for no flush";
     const std::string path = Scratch("given-up-" + std::to_string(int(c.ending)) + ".pkt");
     if (c.save) {
       NavTesting::ScriptChoice(path);
