@@ -7,6 +7,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -472,19 +473,21 @@ void RemoveStrayTemporaryFiles(const std::string& folderPath) {
     return;
   }
   const int folderFd = ::dirfd(folder);
-  std::vector<std::string> doomed;
+  std::vector<std::pair<std::string, std::pair<dev_t, ino_t>>> doomed;
   while (const dirent* entry = ::readdir(folder)) {
     const std::string name = entry->d_name;
     const long pid = SafeSaveProcessOf(name);
     struct stat info{};
     if (pid != 0 && ::kill(pid_t(pid), 0) != 0 && errno == ESRCH &&
         ::fstatat(folderFd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode) &&
-        info.st_uid == ::geteuid() && !IsLeftTemporary(folderFd, name)) {
-      doomed.push_back(name);
+        info.st_uid == ::geteuid()) {
+      doomed.push_back({name, {info.st_dev, info.st_ino}});
     }
   }
-  for (const std::string& name : doomed) {
-    ::unlinkat(folderFd, name.c_str(), 0);
+  // Those the record of temporary files left at exit names hold new contents and stay.
+  const std::vector<std::pair<dev_t, ino_t>> kept = doomed.empty() ? decltype(kept){} : LeftTemporaryFileIDs();
+  for (const auto& [name, id] : doomed) {
+    if (std::find(kept.begin(), kept.end(), id) == kept.end()) ::unlinkat(folderFd, name.c_str(), 0);
   }
   ::closedir(folder);
 }

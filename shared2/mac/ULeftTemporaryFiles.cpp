@@ -123,17 +123,13 @@ std::vector<SLeftTemporary> ReadLeftTemporaries() {
   return recordPath.empty() ? std::vector<SLeftTemporary>{} : ReadFrom(recordPath);
 }
 
-bool IsLeftTemporary(int folderFd, const std::string& name) {
-  struct stat file{};
-  if (::fstatat(folderFd, name.c_str(), &file, AT_SYMLINK_NOFOLLOW) != 0) return false;
+std::vector<std::pair<dev_t, ino_t>> LeftTemporaryFileIDs() {
+  std::vector<std::pair<dev_t, ino_t>> ids;
   for (const SLeftTemporary& entry : ReadLeftTemporaries()) {
     struct stat recorded{};
-    if (::lstat(entry.temporary.c_str(), &recorded) == 0 && recorded.st_dev == file.st_dev &&
-        recorded.st_ino == file.st_ino) {
-      return true;
-    }
+    if (::lstat(entry.temporary.c_str(), &recorded) == 0) ids.emplace_back(recorded.st_dev, recorded.st_ino);
   }
-  return false;
+  return ids;
 }
 
 OSErr RecordLeftTemporaries(const std::vector<SLeftTemporary>& entries) {

@@ -4,7 +4,10 @@
 // it names, and the next start tells of those still there.
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/toolbox/MacTypes.h"
@@ -25,8 +28,9 @@ void SetLeftTemporaryRecordPath(const std::string& path);
 
 // The entries recorded (none without a record).
 std::vector<SLeftTemporary> ReadLeftTemporaries();
-// Whether the record names the file at the folder's name (the same file, however named).
-bool IsLeftTemporary(int folderFd, const std::string& name);
+// The device and inode numbers of the recorded temporary files still there, read once: a
+// file among them is one the record names, however named.
+std::vector<std::pair<dev_t, ino_t>> LeftTemporaryFileIDs();
 // Adds the entries to the record, written whole in a safe save; the error when it cannot
 // be written.
 OSErr RecordLeftTemporaries(const std::vector<SLeftTemporary>& entries);
