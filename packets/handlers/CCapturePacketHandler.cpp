@@ -28,7 +28,9 @@ void CCapturePacketHandler::StartCapture() {
     return;
   }
   EndLatePackets();
-  mKeepOutBefore.store(0, std::memory_order_release);
+  // A resume may count the late packets of the stopped capture, which began here.
+  mEarlierLostFrom.store(mKeepOutBefore.exchange(0, std::memory_order_acq_rel), std::memory_order_release);
+  mEarlierLostThrough.store(0, std::memory_order_release);
   if (gLog->isDebugEnabled()) {
     gLog->debug("StartCapture calling SetStartTime() ");
   }
@@ -73,27 +75,22 @@ void CCapturePacketHandler::ReceivePacket(CPacket* packet) {
   if (packet == nullptr || mBuffer == nullptr) {
     return;
   }
+  const UInt64 stamp = packet->GetTimeStamp();
+  if (const UInt64 start = mKeepOutBefore.load(std::memory_order_acquire); start != 0 && stamp < start) {
+    CountIfEarlierLost(stamp);
+    return;
+  }
   if (!IsCapturing()) {
     // A packet of the stopped capture that comes late: stored as it would have been, the
     // triggers having had their say when the capture stopped; counted as lost once the
     // wait for such packets was given up.
     const UInt64 late = mLateThrough.load(std::memory_order_acquire);
-    if (late != 0 && packet->GetTimeStamp() <= late && IsReceiving()) {
+    if (late != 0 && stamp <= late && IsReceiving()) {
       if (mLateGivenUp.load(std::memory_order_acquire)) {
         mLateLost.fetch_add(1, std::memory_order_acq_rel);
       } else {
         Store(packet);
       }
-    }
-    return;
-  }
-  if (const UInt64 start = mKeepOutBefore.load(std::memory_order_acquire);
-      start != 0 && packet->GetTimeStamp() < start) {
-    // Stamped before this capture began: a late packet of the capture before it is lost
-    // to that one when its wait was given up, anything else belongs to no capture.
-    const UInt64 late = mLateThrough.load(std::memory_order_acquire);
-    if (late != 0 && packet->GetTimeStamp() <= late && mLateGivenUp.load(std::memory_order_acquire)) {
-      mLateLost.fetch_add(1, std::memory_order_acq_rel);
     }
     return;
   }
@@ -161,6 +158,14 @@ void CCapturePacketHandler::Store(CPacket* packet) {
     mBuffer->WritePacket(packet, id, slice);
   } else {
     mBuffer->IncrementOverruns();
+  }
+}
+
+void CCapturePacketHandler::CountIfEarlierLost(UInt64 inTimeStamp) {
+  const UInt64 through = mEarlierLostThrough.load(std::memory_order_acquire);
+  if (through != 0 && inTimeStamp <= through &&
+      inTimeStamp >= mEarlierLostFrom.load(std::memory_order_acquire)) {
+    mLateLost.fetch_add(1, std::memory_order_acq_rel);
   }
 }
 

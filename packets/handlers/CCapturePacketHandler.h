@@ -41,7 +41,8 @@ class CCapturePacketHandler : public CPacketHandler, public LPeriodical, public 
 
   // After StopCapture: packets stamped at or before inTimeStamp that are still on their
   // way (the adapter hands them over a little later) are kept as the capture would have
-  // kept them, until EndLatePackets or the next StartCapture.
+  // kept them, until EndLatePackets or the next StartCapture. Only those of the capture's
+  // own span: one stamped before its start (KeepOutBefore) is never kept.
   void KeepLatePackets(UInt64 inTimeStamp) {
     mLateGivenUp.store(false, std::memory_order_release);
     mLateThrough.store(inTimeStamp, std::memory_order_release);
@@ -57,16 +58,15 @@ class CCapturePacketHandler : public CPacketHandler, public LPeriodical, public 
   }
   // Late packets counted as lost since the last call.
   UInt64 TakeLateLost() { return mLateLost.exchange(0, std::memory_order_acq_rel); }
-  // While capturing, packets stamped before inTimeStamp are not this capture's and never
-  // enter it (an adapter that stamps packets as they come hands over ones stamped before
-  // the start a little later); 0 lets every packet in. StartCapture sets 0. Those stamped
-  // up to the time of the late packets given up are counted as lost: a resumed capture
-  // keeps counting them for the capture they belong to.
+  // Packets stamped before inTimeStamp are not this capture's and never enter it, while it
+  // captures or after its stop (an adapter that stamps packets as they come hands over
+  // ones stamped before the start a little later); 0 lets every packet in. StartCapture
+  // sets 0.
   void KeepOutBefore(UInt64 inTimeStamp) { mKeepOutBefore.store(inTimeStamp, std::memory_order_release); }
-  // A resumed capture goes on counting the late packets of its stop, given up on, as lost.
+  // A resumed capture goes on counting the late packets of the stop before it, given up
+  // on, as lost: those stamped from that capture's start up to inTimeStamp.
   void CountLatePacketsLost(UInt64 inTimeStamp) {
-    mLateGivenUp.store(true, std::memory_order_release);
-    mLateThrough.store(inTimeStamp, std::memory_order_release);
+    mEarlierLostThrough.store(inTimeStamp, std::memory_order_release);
   }
 
   CPacketBuffer* GetBuffer() const { return mBuffer; }
@@ -76,6 +76,9 @@ class CCapturePacketHandler : public CPacketHandler, public LPeriodical, public 
   void ReplaceTrigger(CTrigger*& slot, const CTrigger* trigger);
   // Filters the packet into the buffer (the overruns count it when no filter takes it).
   void Store(CPacket* packet);
+  // A packet stamped before the capture's start: a late one of the stop before a resumed
+  // capture, given up on, counts as lost; anything else belongs to no capture here.
+  void CountIfEarlierLost(UInt64 inTimeStamp);
 
   CPacketBuffer* mBuffer;
   std::mutex mTriggerLock;  // guards the two trigger pointers and their use
@@ -86,4 +89,8 @@ class CCapturePacketHandler : public CPacketHandler, public LPeriodical, public 
   std::atomic<bool> mLateGivenUp{false};
   std::atomic<UInt64> mLateLost{0};
   std::atomic<UInt64> mKeepOutBefore{0};
+  // The span of the stop before a resumed capture whose late packets count as lost
+  // (through 0: none).
+  std::atomic<UInt64> mEarlierLostFrom{0};
+  std::atomic<UInt64> mEarlierLostThrough{0};
 };

@@ -238,3 +238,60 @@ TEST_F(FilterTriggeredCapture, TheTriggerMarkStaysWithTheHandlerWhoseTriggerFire
   EXPECT_FALSE(plain.GetPacket(0, true).TestFlag(kPacketFlag_Trigger));
   EXPECT_TRUE(plain.GetPacket(0, true).TestFlag(0x02)) << "the packet's own flags stay";
 }
+
+// A capture keeps only frames stamped inside its own Start..Stop: a late one (it comes
+// after the stop) stamped before the start is not kept, kept or counted lost by the wait
+// for late frames; a resumed capture counts as lost the late frames of the span before
+// it that was given up on, and nothing outside that span.
+TEST(CapturePacketHandler, LateFramesCountOnlyInsideTheCapturesOwnSpan) {
+  constexpr UInt64 kStart = 1'000'000, kStop = 2'000'000;
+  const struct {
+    const char* name;
+    UInt64 stamp;
+    bool givenUp;
+    int kept, lost;
+  } cases[] = {
+      {"inside the span, waited for", kStart + 10, false, 1, 0},
+      {"at the stop, waited for", kStop, false, 1, 0},
+      {"before the start, waited for", kStart - 10, false, 0, 0},
+      {"after the stop", kStop + 10, false, 0, 0},
+      {"inside the span, given up on", kStart + 10, true, 0, 1},
+      {"before the start, given up on", kStart - 10, true, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CHandlePacketBuffer buffer(0, 1 << 16);
+    CCapturePacketHandler handler(&buffer);
+    handler.StartCapture();
+    handler.KeepOutBefore(kStart);
+    handler.StopCapture();
+    handler.KeepLatePackets(kStop);
+    if (c.givenUp) handler.GiveUpLatePackets();
+    Deliver(handler, c.stamp, 1);
+    EXPECT_EQ(buffer.GetPacketCount(), c.kept);
+    EXPECT_EQ(handler.TakeLateLost(), UInt64(c.lost));
+  }
+  // Resumed after the wait was given up on, and stopped again.
+  CHandlePacketBuffer buffer(0, 1 << 16);
+  CCapturePacketHandler handler(&buffer);
+  handler.StartCapture();
+  handler.KeepOutBefore(kStart);
+  handler.StopCapture();
+  handler.KeepLatePackets(kStop);
+  handler.GiveUpLatePackets();
+  constexpr UInt64 kResume = 3'000'000, kSecondStop = 4'000'000;
+  handler.StartCapture();
+  handler.KeepOutBefore(kResume);
+  handler.CountLatePacketsLost(kStop);
+  Deliver(handler, kStart + 10, 1);  // lost
+  Deliver(handler, kStart - 10, 1);  // no capture's
+  Deliver(handler, kStop + 10, 1);   // between the two spans
+  Deliver(handler, kResume + 10, 1);
+  handler.StopCapture();
+  handler.KeepLatePackets(kSecondStop);
+  Deliver(handler, kStart + 20, 1);  // lost
+  Deliver(handler, kStop + 20, 1);
+  Deliver(handler, kResume + 20, 1);
+  EXPECT_EQ(buffer.GetPacketCount(), 2);
+  EXPECT_EQ(handler.TakeLateLost(), 2u);
+}
