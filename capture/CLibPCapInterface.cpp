@@ -361,8 +361,11 @@ void CLibPCapInterface::FlushThrough(UInt64 inTimeStamp) {
   // The drain's refusals count from now: those so far, and later ones of frames stamped
   // up to the request.
   const UInt64 watch = mDrain != nullptr ? mDrain->BeginDropWatch(micros) : 0;
-  mFlushes.push_back(SFlush{inTimeStamp, micros, SFlush::kQueued, 0, 0, 0, 0, watch});
-  mProgressTicks = TickCount();
+  // A stall of the flushes before is theirs; asking counts as the tool's progress.
+  const UInt32 ticks = TickCount();
+  LatchStalls(ticks);
+  mFlushes.push_back(SFlush{inTimeStamp, micros, SFlush::kQueued, 0, 0, 0, 0, watch, false});
+  mProgressTicks = ticks;
   // One request at a time: a later one waits for the delivery of the one before.
   if (first) {
     AskNextFlush();
@@ -402,9 +405,36 @@ bool CLibPCapInterface::HasFlushedThrough(UInt64 inTimeStamp) const {
 }
 
 bool CLibPCapInterface::IsFlushStalled(UInt64 inTimeStamp) const {
+  if (HasFlushedThrough(inTimeStamp) || IsFlushCutShort(inTimeStamp)) {
+    return false;
+  }
+  const SFlush* flush = FindFlush(inTimeStamp);
   const UInt32 now = TickCount();
-  return !HasFlushedThrough(inTimeStamp) && !IsFlushCutShort(inTimeStamp) &&
-         now - mDrainTicks <= kAwayTicks && now - mProgressTicks >= kFlushStallTicks;
+  return (flush != nullptr && flush->stalled) ||
+         (now - mDrainTicks <= kAwayTicks && now - mProgressTicks >= kFlushStallTicks);
+}
+
+bool CLibPCapInterface::SilenceIsStall(UInt32 inNow) const {
+  // Some moment since the last change was a stall (as IsFlushStalled tells it): the rings
+  // count as looked at up to kAwayTicks after the last look.
+  const UInt32 lookedUntil = inNow - mDrainTicks <= kAwayTicks ? inNow : mDrainTicks + kAwayTicks;
+  return SInt32(lookedUntil - mProgressTicks) >= SInt32(kFlushStallTicks);
+}
+
+void CLibPCapInterface::LatchStalls(UInt32 inNow) {
+  if (!SilenceIsStall(inNow)) {
+    return;
+  }
+  for (SFlush& each : mFlushes) {
+    if (each.state != SFlush::kDone && each.state != SFlush::kCutShort) {
+      each.stalled = true;
+    }
+  }
+}
+
+void CLibPCapInterface::NoteProgress(UInt32 inNow) {
+  LatchStalls(inNow);
+  mProgressTicks = inNow;
 }
 
 bool CLibPCapInterface::IsFlushCutShort(UInt64 inTimeStamp) const {
@@ -637,6 +667,7 @@ void CLibPCapInterface::DrainRings() {
   UReporter::StDeliveringPackets delivering;
   // After a time nobody looked, the tool's silence counts from now.
   const UInt32 now = TickCount();
+  LatchStalls(now);
   if (now - mDrainTicks > kAwayTicks) {
     mProgressTicks = now;
   }
@@ -673,7 +704,7 @@ bool CLibPCapInterface::ReadOneFeedback(CRingBufferContiguous& ioRing) {
   if (block.get() == nullptr) {
     return false;
   }
-  mProgressTicks = TickCount();
+  NoteProgress(TickCount());
   SToolStatus status;
   std::string problem;
   if (!SToolStatus::Decode(block.get(), block.getByteCount(), status, problem)) {
@@ -721,7 +752,7 @@ bool CLibPCapInterface::ReadOnePacket(CRingBufferContiguous& ioRing) {
   if (block.get() == nullptr) {
     return false;
   }
-  mProgressTicks = TickCount();
+  NoteProgress(TickCount());
   DeliverBlock(static_cast<UInt8*>(block.get()), block.getByteCount());
   return true;
 }
@@ -744,7 +775,7 @@ std::size_t CLibPCapInterface::DeliverDrainedPackets() {
   }
   mDrain->Recycle(batches);
   if (delivered != 0) {
-    mProgressTicks = TickCount();
+    NoteProgress(TickCount());
   }
   return delivered;
 }

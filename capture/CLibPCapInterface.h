@@ -86,7 +86,9 @@ class CLibPCapInterface : public CInterface {
   // Each flush is a request of its own, asked of the tool one after the other, so that
   // each gets the drops up to its own time. Nothing is on its way while the adapter does
   // not collect or its tool has not reported. Stalled once the tool has given nothing for
-  // kFlushStallTicks while the rings were looked at. Cut short when the collection ended
+  // kFlushStallTicks while the rings were looked at; a stalled flush stays stalled until
+  // it is done or cut short (the wait for it was given up on: a later gap in looking, a
+  // later request or the tool giving again do not take that back). Cut short when the collection ended
   // (the tool ended, the adapter was stopped) before the tool had delivered it.
   void FlushThrough(UInt64 inTimeStamp) override;
   bool HasFlushedThrough(UInt64 inTimeStamp) const override;
@@ -250,6 +252,7 @@ class CLibPCapInterface : public CInterface {
     UInt64 pass;       // the drain's pass that gathers the frames before the record
     UInt64 toolDropped;  // the tools' drops up to the request, once delivered
     UInt64 watch;        // the drain's count of refused frames stamped up to the request
+    bool stalled;        // the tool gave nothing for kFlushStallTicks while it was under way
   };
   static constexpr std::size_t kFlushRecords = 32;
   std::vector<SFlush> mFlushes;
@@ -259,6 +262,13 @@ class CLibPCapInterface : public CInterface {
   UInt64 QueueDroppedThrough(const SFlush& inFlush, bool inEnd);
   // The tick the tool was last asked, or last gave something.
   UInt32 mProgressTicks = 0;
+  // Whether the tool's silence, as of inNow, has reached the stall time while the rings
+  // were looked at; the flushes under way then are marked stalled for good. Called before
+  // the silence or the last look changes.
+  bool SilenceIsStall(UInt32 inNow) const;
+  void LatchStalls(UInt32 inNow);
+  // The tool gave something, or was asked: its silence counts from inNow.
+  void NoteProgress(UInt32 inNow);
   // The tick the timer last looked at the rings.
   UInt32 mDrainTicks = 0;
   UInt64 mToolDroppedTotal = 0;

@@ -949,6 +949,55 @@ TEST_F(LiveCaptureEnds, AFlushIsStalledByAHeldToolNotByAHeldMainThread) {
   EXPECT_TRUE(Shown().empty());
 }
 
+// A flush found stalled stays stalled (the wait for it was given up on) until it is done:
+// neither a gap in draining (the main thread held by a modal alert, a save) nor a later
+// request restarts the stall clock, so the adapter does not say it is flushing again.
+TEST_F(LiveCaptureEnds, AStalledFlushStaysStalledUntilItIsDone) {
+  StartAdapter(mCaptureEnd);
+  ASSERT_TRUE(Captures());
+  const auto stamp = [] {
+    timeval now{};
+    ::gettimeofday(&now, nullptr);
+    return CTimeStamp::TimevalToTimestamp(now);
+  };
+  const double stallSeconds = CLibPCapInterface::kFlushStallTicks / 60.0;
+  const pid_t tool = mAdapter->GetCaptureToolCommunicator().GetToolPID();
+  ASSERT_EQ(::kill(tool, SIGSTOP), 0);
+  struct StResume {
+    pid_t pid;
+    ~StResume() { ::kill(pid, SIGCONT); }
+  } resume{tool};
+  const UInt64 held = stamp();
+  mAdapter->FlushThrough(held);
+  const auto asked = Clock::now();
+  while (!mAdapter->IsFlushStalled(held) &&
+         Clock::now() - asked < std::chrono::duration<double>(stallSeconds * 3)) {
+    Pump(0.05);
+  }
+  ASSERT_TRUE(mAdapter->IsFlushStalled(held));
+  EXPECT_FALSE(mAdapter->IsFlushing());
+  // The main thread away for longer than a look may miss.
+  std::this_thread::sleep_for(std::chrono::duration<double>(CLibPCapInterface::kAwayTicks / 60.0 + 0.3));
+  Pump(0.3);
+  EXPECT_TRUE(mAdapter->IsFlushStalled(held)) << "after a gap in draining";
+  EXPECT_FALSE(mAdapter->IsFlushing()) << "after a gap in draining";
+  const UInt64 later = stamp();
+  mAdapter->FlushThrough(later);
+  Pump(0.3);
+  EXPECT_TRUE(mAdapter->IsFlushStalled(held)) << "after a later request";
+  EXPECT_FALSE(mAdapter->IsFlushing()) << "after a later request";
+  ASSERT_EQ(::kill(tool, SIGCONT), 0);
+  const auto resumed = Clock::now();
+  while (!mAdapter->HasFlushedThrough(later) && Clock::now() - resumed < std::chrono::seconds(5)) {
+    Pump(0.01);
+  }
+  EXPECT_TRUE(mAdapter->HasFlushedThrough(held));
+  EXPECT_TRUE(mAdapter->HasFlushedThrough(later));
+  EXPECT_FALSE(mAdapter->IsFlushStalled(held)) << "done";
+  EXPECT_FALSE(mAdapter->IsFlushing());
+  EXPECT_TRUE(Shown().empty());
+}
+
 // A flush whose tool dies, or whose adapter is stopped (another adapter chosen), before
 // the tool delivered it is cut short: not flushed (what the tool held never came), not
 // stalled, not under way.
