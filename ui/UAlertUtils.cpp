@@ -82,11 +82,20 @@ void FitMessage(LWindow& inWindow, const unsigned char* inMessage) {
   inWindow.DoSetBounds(bounds);
 }
 
-// The alert windows that are up, innermost last.
-std::vector<LWindow*>& AlertsUp() {
-  static std::vector<LWindow*> sUp;
+// The alerts that are up, innermost last: the window, the key a withdrawal names it by
+// (null: none), and whether it was withdrawn.
+struct SAlertUp {
+  LWindow* window;
+  const void* key;
+  bool withdrawn;
+};
+std::vector<SAlertUp>& AlertsUp() {
+  static std::vector<SAlertUp> sUp;
   return sUp;
 }
+
+SInt32 ShowKeyedAlert(short alertID, const unsigned char* message, short iconID, short soundID,
+                      const void* key);
 
 // An alert that lets Quit through: it ends the alert as if cancelled, holds the reports
 // still waiting (they are logged at quit, not shown) and passes Quit on to the application.
@@ -117,11 +126,18 @@ class CQuittableAlertHandler : public StAlertHandler {
 }  // namespace
 
 SInt32 UAlertUtils::ShowAlert(short alertID, short, const unsigned char* message, short iconID, short soundID) {
-  if (StAlertScript* script = StAlertScript::Current()) return script->Answer(alertID, message);
+  return ShowKeyedAlert(alertID, message, iconID, soundID, nullptr);
+}
+
+namespace {
+
+SInt32 ShowKeyedAlert(short alertID, const unsigned char* message, short iconID, short soundID,
+                      const void* key) {
+  if (StAlertScript* script = StAlertScript::Current()) return script->Answer(alertID, message, key);
 
   // An alert nobody can answer counts as cancelled, so that no caller goes ahead with
   // what it asked about.
-  if (!MayInteract(iconID, soundID)) return kAlertCancel;
+  if (!MayInteract(iconID, soundID)) return UAlertUtils::kAlertCancel;
 
   MessageT answer = msg_Nothing;
   bool quit = false;
@@ -130,15 +146,17 @@ SInt32 UAlertUtils::ShowAlert(short alertID, short, const unsigned char* message
     LWindow* window = handler.GetDialog();
     if (window == nullptr) {
       SignalText_("!(theDialog != 0)");
-      return kAlertCancel;
+      return UAlertUtils::kAlertCancel;
     }
     if (message != nullptr) FitMessage(*window, message);
     window->Show();
-    AlertsUp().push_back(window);
+    AlertsUp().push_back(SAlertUp{window, key, false});
+    const std::size_t index = AlertsUp().size() - 1;
     struct StUp {
       ~StUp() { AlertsUp().pop_back(); }
     } up;
-    while (answer == msg_Nothing) answer = handler.DoDialog();
+    while (answer == msg_Nothing && !AlertsUp()[index].withdrawn) answer = handler.DoDialog();
+    if (AlertsUp()[index].withdrawn) answer = UAlertUtils::kAlertCancel;
     quit = handler.QuitChosen();
   }
   if (quit) {
@@ -148,9 +166,22 @@ SInt32 UAlertUtils::ShowAlert(short alertID, short, const unsigned char* message
   return answer;
 }
 
+}  // namespace
+
+void UAlertUtils::Withdraw(const void* inKey) {
+  if (inKey == nullptr) return;
+  if (StAlertScript* script = StAlertScript::Current()) script->Withdraw(inKey);
+  for (SAlertUp& each : AlertsUp()) {
+    if (each.key == inKey && !each.withdrawn) {
+      each.withdrawn = true;
+      each.window->Hide();
+    }
+  }
+}
+
 void UAlertUtils::UpdateMessage(const unsigned char* message) {
   if (AlertsUp().empty() || message == nullptr) return;
-  LWindow& window = *AlertsUp().back();
+  LWindow& window = *AlertsUp().back().window;
   FitMessage(window, message);
   window.Refresh();
 }
@@ -167,10 +198,12 @@ IReporter& UAlertUtils::Reporter() {
   return reporter;
 }
 
-void UAlertUtils::Error(const std::string& text) {
+void UAlertUtils::Error(const std::string& text) { Error(text, nullptr); }
+
+void UAlertUtils::Error(const std::string& text, const void* inKey) {
   Str255 message;
   const size_t length = std::min<size_t>(text.size(), 255);
   message[0] = UInt8(length);
   std::memcpy(message + 1, text.data(), length);
-  ShowAlert(10000, 0, message, 128, -1);
+  ShowKeyedAlert(10000, message, 128, -1, inKey);
 }

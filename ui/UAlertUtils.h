@@ -25,6 +25,10 @@ class UAlertUtils {
   static void UpdateMessage(const unsigned char* message);
   // ShowAlert(10000, 0, text, 128, -1); text beyond 255 characters is cut.
   static void Error(const std::string& text);
+  // The same, for an alert that a later one may replace: Withdraw(inKey) ends it (as if
+  // cancelled) and hides it at once, while it is up.
+  static void Error(const std::string& text, const void* inKey);
+  static void Withdraw(const void* inKey);
   // The reporter that shows the engines' reports through ShowAlert.
   static IReporter& Reporter();
 };

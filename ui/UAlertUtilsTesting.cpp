@@ -24,10 +24,23 @@ StAlertScript::~StAlertScript() {
 
 StAlertScript* StAlertScript::Current() { return sCurrent; }
 
-SInt32 StAlertScript::Answer(short inAlertID, const unsigned char* inMessage) {
+SInt32 StAlertScript::Answer(short inAlertID, const unsigned char* inMessage, const void* inKey) {
   SShownAlert shown;
   shown.alertID = inAlertID;
   if (inMessage != nullptr) shown.message.assign(reinterpret_cast<const char*>(inMessage + 1), inMessage[0]);
   mShown.push_back(std::move(shown));
-  return mNext < mAnswers.size() ? mAnswers[mNext++] : mDefault;
+  const size_t index = mShown.size() - 1;
+  const SInt32 answer = mNext < mAnswers.size() ? mAnswers[mNext++] : mDefault;
+  if (mWhileUp) {
+    mUp.emplace_back(index, inKey);
+    mWhileUp(index);
+    mUp.pop_back();
+  }
+  return mShown[index].withdrawn ? SInt32(UAlertUtils::kAlertCancel) : answer;
+}
+
+void StAlertScript::Withdraw(const void* inKey) {
+  for (const auto& [index, key] : mUp) {
+    if (key == inKey) mShown[index].withdrawn = true;
+  }
 }

@@ -4,6 +4,7 @@
 // reports reach ShowAlert meanwhile, as they do in the application.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@ class IReporter;
 struct SShownAlert {
   short alertID = 0;
   std::string message;  // the message text (Mac Roman bytes), empty for none
+  bool withdrawn = false;  // withdrawn (UAlertUtils::Withdraw) while it was up
 };
 
 class StAlertScript {
@@ -25,16 +27,24 @@ class StAlertScript {
   StAlertScript& operator=(const StAlertScript&) = delete;
 
   const std::vector<SShownAlert>& Shown() const { return mShown; }
+  // Runs while each alert is up, before it is answered, as the program's idle time and
+  // timers run while a person reads it; the argument is the alert's index in Shown().
+  void WhileUp(std::function<void(size_t)> inAction) { mWhileUp = std::move(inAction); }
 
   // Used by ShowAlert: the innermost live script, or null.
   static StAlertScript* Current();
-  SInt32 Answer(short inAlertID, const unsigned char* inMessage);
+  SInt32 Answer(short inAlertID, const unsigned char* inMessage, const void* inKey = nullptr);
+  // Marks the alert of the key that is up as withdrawn.
+  void Withdraw(const void* inKey);
 
  private:
   std::vector<SInt32> mAnswers;
   size_t mNext = 0;
   SInt32 mDefault;
   std::vector<SShownAlert> mShown;
+  std::function<void(size_t)> mWhileUp;
+  // The alerts up (being answered), innermost last: index in mShown and key.
+  std::vector<std::pair<size_t, const void*>> mUp;
   StAlertScript* mOuter;
   IReporter* mOuterReporter;
 };

@@ -197,6 +197,9 @@ void CCaptureWindow::FinishCreateSelf() {
 
 void CCaptureWindow::SetBufferAndHandler(CPacketBuffer* inBuffer, CPacketHandler* inHandler) {
   if (mQuibSetup == nullptr) SignalText_("!(mQuibSetup != 0)");
+  // Let go of (the window goes with its capture session), a stopped capture that still
+  // waits ends short: what its adapter still holds never reaches it.
+  if (mFinishing && !IsCapturing() && inHandler != mHandler) EndFinishingCutShort(kWindowGoes);
   EndFinishing();
   if (inBuffer != mBuffer && !FinishSave(true)) LetGoOfSave();
   if (mHandler != nullptr) {
@@ -672,7 +675,6 @@ void CCaptureWindow::CountAdapterDrops() {
   mDropAdapter = adapter;
   mAdapterDropsRead = dropped;
   SettleStartDrops();
-  if (mFinishing && adapter == mFinishAdapter) mFinishDropsRead = dropped;
   if (auto* capture = dynamic_cast<CCapturePacketHandler*>(mHandler)) mAdapterLost += capture->TakeLateLost();
 }
 
@@ -708,8 +710,6 @@ void CCaptureWindow::BeginFinishing(UInt64 inStopStamp) {
   mStopStamp = inStopStamp;
   mFinishGivenUp = false;
   mSaveLetGoAtGiveUp = false;
-  mFinishDropsRead = mAdapterDropsRead;
-  mFinishTells = adapter->TellsDroppedThrough();
   // A save of the buffer meanwhile is to hold the late packets too.
   mPacketBufferView->HoldSaves();
   StartIdling();
@@ -740,9 +740,15 @@ bool CCaptureWindow::CheckFinishing() {
     mPacketBufferView->ReleaseSaves();
     mSaveLetGoAtGiveUp = saving;
     if (saving) {
-      UAlertUtils::Error("The capture tool has handed over nothing for 5 seconds: the saved file lacks the "
-                         "packets stamped before Stop that it still holds. The window counts those that "
-                         "come later as lost.");
+      // The alert says what holds while the wait stays given up: an end of the wait that
+      // comes while it is up withdraws it.
+      mStallAlertUp = true;
+      UAlertUtils::Error(
+          "The capture tool has handed over nothing for 5 seconds: the saved file lacks the "
+          "packets stamped before Stop that it still holds. The window counts those that "
+          "come later as lost.",
+          this);
+      mStallAlertUp = false;
     }
     // What waited for the finishing goes now; the count so far is the capture's.
     if (mWaiting != kNothingWaits) {
@@ -797,13 +803,9 @@ void CCaptureWindow::LogCaptureLost() {
 }
 
 void CCaptureWindow::EndFinishingCutShort(CutShortCause inCause) {
-  // What the adapter dropped after the stop up to its end counts as lost: which of those
-  // came before the stop can no longer be told (an adapter that never tells has counted
-  // them already).
-  const CInterface* adapter = mQuibSetup != nullptr ? mQuibSetup->GetInterface() : nullptr;
-  const UInt64 dropped =
-      adapter == nullptr || adapter != mFinishAdapter ? mFinishDropsRead : adapter->GetDroppedPacketCount();
-  if (mFinishTells && dropped > mDropsAtStop) mAdapterLost += dropped - mDropsAtStop;
+  // What the adapter dropped after the stop is not counted: which of those came before
+  // the stop can no longer be told, and while its tool was held most came after it. Lost
+  // keeps what is known missing from the capture's span and says it is a lower bound.
   mLostUnknown = true;
   const bool saving =
       mSaveLetGoAtGiveUp || (mPacketBufferView != nullptr && mPacketBufferView->IsSaveWaiting());
@@ -837,6 +839,8 @@ void CCaptureWindow::EndFinishingCutShort(CutShortCause inCause) {
   EndFinishing();
   if (inCause == kWindowGoes) return;
   DrawLost(TotalLostCount());
+  // The alert of the give-up, still up, says the wait goes on: this one replaces it.
+  if (mStallAlertUp) UAlertUtils::Withdraw(this);
   UAlertUtils::Error(text);
 }
 
@@ -1139,7 +1143,8 @@ Boolean CCaptureWindow::AttemptQuitSelf(SInt32 inSaveOption) {
     Wait(kQuitWaits);
     return false;
   }
-  if (mFinishing && !IsCapturing()) EndFinishingCutShort(kWindowGoes);
+  // A wait given up on ends short once the quit goes ahead and the window goes with its
+  // capture session (SetBufferAndHandler), not here: another window may yet cancel the quit.
   return LWindow::AttemptQuitSelf(inSaveOption);
 }
 

@@ -237,10 +237,6 @@ class CCaptureWindow : public LWindow,
   // The adapter's dropped count as read at the stop: what it counts later is set against
   // the stop's time (an adapter that cannot tell counts it while the window waits).
   UInt64 mDropsAtStop = 0;
-  // The waited-for adapter's dropped count as last read (it may be gone by the time the
-  // window finds another in its place), and whether it tells its drops up to a time.
-  UInt64 mFinishDropsRead = 0;
-  bool mFinishTells = false;
   // A capture that began while frames were still on their way (a held tool) counts the
   // drops read since then aside until the adapter tells how many came up to its start:
   // the adapter asked, the start's time, the count read then, and the drops set aside.
@@ -254,6 +250,8 @@ class CCaptureWindow : public LWindow,
   bool mLostUnknownShown = false;
   // A Save As held for the late packets was written when the wait was given up.
   bool mSaveLetGoAtGiveUp = false;
+  // The alert of the give-up is up (its modal loop runs).
+  bool mStallAlertUp = false;
   WaitingAction mWaiting = kNothingWaits;
   // The lost line of the stopped capture is yet to be written.
   bool mLostLogDue = false;

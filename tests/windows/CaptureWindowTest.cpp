@@ -1059,8 +1059,18 @@ class CaptureWindowAdapterTest : public CaptureWindowTest {
     for (int i = 0; i < 10; ++i) Deliver(now + UInt64(i));
     adapter->dropped += 2;
     Idle();
+    // The capture spans more than the few milliseconds before the stop that the late
+    // packets of the tests are stamped at.
+    while (PreciseNow() < now + 10000) Idle();
     StartStop();
     return adapter->asked.empty() ? 0 : adapter->asked.back();
+  }
+  // The stall: the wait for the packets stamped before the stop is given up.
+  void GiveUp() {
+    adapter->stalled = true;
+    Idle();
+    ASSERT_FALSE(window->IsFinishing()) << "given up";
+    ASSERT_FALSE(handler->IsKeepingLatePackets());
   }
   // Now, as a live adapter stamps a packet.
   static UInt64 PreciseNow() {
@@ -1382,7 +1392,7 @@ TEST_F(CaptureWindowAdapterTest, StartDuringTheWaitKeepsEachCapturesPacketsApart
 // ended, as when its tool dies, or another adapter was chosen) is no finished flush: the
 // window says the capture lacks packets and from when, in one alert that also names a
 // held Save As (written with what came) and a waiting Start (taken back, not begun);
-// Lost counts the drops the adapter reported and shows it is a lower bound. A waiting
+// Lost counts what is known lost up to the stop and shows it is a lower bound. A waiting
 // Close or Clear goes on.
 TEST_F(CaptureWindowAdapterTest, AWaitCutShortSaysTheCaptureLacksPacketsAndTakesBackAWaitingStart) {
   const struct {
@@ -1449,7 +1459,8 @@ TEST_F(CaptureWindowAdapterTest, AWaitCutShortSaysTheCaptureLacksPacketsAndTakes
     } else {
       EXPECT_EQ(buffer->GetPacketCount(), 11);
       Settle();
-      EXPECT_EQ(Shown(CCaptureWindow::kLostCaption), "8+") << "2 while capturing, 6 reported after the stop";
+      EXPECT_EQ(Shown(CCaptureWindow::kLostCaption), "2+")
+          << "2 while capturing; the 6 reported after the stop cannot be set against it";
     }
     EXPECT_EQ(UKitchenSink::GetDescriptorForPaneID(*window, CCaptureWindow::kStartStopButton),
               "Start Capture");
@@ -1589,6 +1600,218 @@ TEST_F(CaptureWindowAdapterTest, TheNextCaptureAfterOneEndedShortShowsItsOwnLost
   Settle();
   EXPECT_EQ(Shown(CCaptureWindow::kLostCaption), "0") << "after its stop";
   CloseWindow();
+}
+
+// After a wait given up on (the tool held), a new capture, in the same window or a new
+// one, keeps exactly the frames stamped inside its own Start..Stop, whatever the tool
+// hands over late: frames stamped before the earlier stop, between that stop and this
+// start, and inside this capture's span, while it captures and after its stop. The
+// capture given up on counts as lost only the late frames of its own span.
+TEST_F(CaptureWindowAdapterTest, AfterAWaitGivenUpOnEachCaptureKeepsOnlyItsOwnFrames) {
+  for (const bool newWindow : {false, true}) {
+    SCOPED_TRACE(newWindow ? "a new window" : "Start again in the same window");
+    const UInt64 firstStart = PreciseNow();
+    const UInt64 stop = CaptureAndStopBeforeTheFlush();
+    ASSERT_NE(stop, 0u);
+    GiveUp();
+    Settle();
+    ASSERT_EQ(Shown(CCaptureWindow::kLostCaption), "2");
+    adapter->stalled = false;  // the tool is still held: its next flush is under way
+    // The second capture: in this window, or in one of its own on the same adapter.
+    std::unique_ptr<CHandlePacketBuffer> secondBuffer;
+    std::unique_ptr<CCapturePacketHandler> secondHandler;
+    CCaptureWindow* second = window;
+    if (newWindow) {
+      secondBuffer = std::make_unique<CHandlePacketBuffer>(kMediaType_Ethernet, 1 << 20);
+      secondHandler = std::make_unique<CCapturePacketHandler>(secondBuffer.get());
+      second = dynamic_cast<CCaptureWindow*>(
+          CCaptureWindow::BuildWindow(hub.get(), secondHandler.get(), secondBuffer.get(), hub.get()));
+      ASSERT_NE(second, nullptr);
+    }
+    CCapturePacketHandler& secondCapture = newWindow ? *secondHandler : *handler;
+    CPacketBuffer& secondKept = newWindow ? static_cast<CPacketBuffer&>(*secondBuffer) : *buffer;
+    // Every handler on the adapter gets every frame, as the adapter hands them over.
+    const auto deliver = [&](UInt64 inTime) {
+      wintest::OwnedPacket packet(TcpFrame(1, 9, 1000, 80), inTime);
+      handler->ReceivePacket(&packet.Packet());
+      if (newWindow) secondHandler->ReceivePacket(&packet.Packet());
+    };
+    const auto idle = [&] {
+      EventRecord event{};
+      Idle();
+      if (newWindow) second->SpendTime(event);
+    };
+    while (PreciseNow() < stop + 5000) idle();
+    const UInt64 beforeStart = PreciseNow();
+    second->ObeyCommand(CCaptureWindow::cmd_StartStop, nullptr);
+    ASSERT_TRUE(secondCapture.IsCapturing());
+    const UInt64 afterStart = PreciseNow();
+    deliver(stop - 1000);        // the first capture's, held by the tool
+    deliver(beforeStart - 100);  // stamped between the stop and this start
+    deliver(afterStart + 10);    // this capture's
+    idle();
+    while (PreciseNow() < afterStart + 5000) idle();
+    second->ObeyCommand(CCaptureWindow::cmd_StartStop, nullptr);
+    ASSERT_FALSE(secondCapture.IsCapturing());
+    const UInt64 secondStop = adapter->asked.back();
+    ASSERT_GT(secondStop, afterStart + 20);
+    // The tool gives again: what it held comes, oldest first.
+    for (const UInt64 time : {firstStart - 1000, stop - 2000, stop - 3000, stop + 1000, beforeStart - 200,
+                              afterStart + 20, secondStop, secondStop + 1000}) {
+      deliver(time);
+    }
+    adapter->flushed = true;
+    idle();
+    std::vector<UInt64> kept;
+    for (SInt32 i = 0; i < secondKept.GetPacketCount(); ++i)
+      kept.push_back(secondKept.GetPacket(i, false).GetTimeStamp());
+    EXPECT_EQ(kept, (std::vector<UInt64>{afterStart + 10, afterStart + 20, secondStop}))
+        << "only the frames stamped inside the second capture's own span";
+    if (newWindow) {
+      Settle();
+      EXPECT_EQ(buffer->GetPacketCount(), 10) << "the first capture kept nothing late";
+      EXPECT_EQ(Shown(CCaptureWindow::kLostCaption), "5")
+          << "2 dropped while capturing and the 3 late frames of its own span given up on";
+      second->SetBufferAndHandler(nullptr, nullptr);
+      delete second;
+    }
+    CloseWindow();
+    adapter->flushed = true;
+    adapter->asked.clear();
+  }
+}
+
+// A wait given up on that then ends short (the held tool dies, or another adapter is
+// chosen) shows Lost as a lower bound of what is known missing from the capture's own
+// span: not the drops the adapter reported after the stop, which can no longer be set
+// against it (while the tool was held most were of frames stamped after the stop).
+TEST_F(CaptureWindowAdapterTest, ALostLowerBoundLeavesOutTheDropsReportedAfterTheStop) {
+  for (const bool replaced : {false, true}) {
+    SCOPED_TRACE(replaced ? "another adapter chosen" : "the tool died");
+    const UInt64 stop = CaptureAndStopBeforeTheFlush();
+    ASSERT_NE(stop, 0u);
+    GiveUp();
+    Deliver(stop - 1000);       // the capture's, given up on: lost
+    Deliver(stop + 1000);       // not the capture's
+    adapter->dropped += 50000;  // the held tool's overflow, reported once it ran again
+    Settle();
+    ASSERT_EQ(Shown(CCaptureWindow::kLostCaption), "3");
+    StAlertScript said;
+    if (replaced) {
+      adapter = new ScriptedAdapter;
+      hub->SetInterface(adapter);
+    } else {
+      adapter->cutShort = true;
+    }
+    Idle();
+    ASSERT_EQ(said.Shown().size(), 1u);
+    Settle();
+    EXPECT_EQ(Shown(CCaptureWindow::kLostCaption), "3+") << "10 kept + 3 is all that is known of the span";
+    CloseWindow();
+    adapter->cutShort = false;
+    adapter->stalled = false;
+    adapter->flushed = true;
+  }
+}
+
+// Close after a wait given up on, of a window made as the program makes it (with its
+// capture session, which lets go of buffer and handler as it ends), logs from when the
+// capture lacks packets, as Quit does.
+TEST_F(CaptureWindowAdapterTest, CloseAfterAWaitGivenUpOnLogsWhatIsLost) {
+  auto& category = log4cpp::Category::getInstance("CCaptureWindow");
+  auto* lines = new log4cpp::StringQueueAppender("capture-window-close-given-up");
+  category.addAppender(lines);
+  ASSERT_TRUE(hub->ObeyCommand(cmd_New, nullptr));
+  ASSERT_EQ(hub->GetCaptureSessions().size(), 1u);
+  auto* made = dynamic_cast<CCaptureWindow*>(hub->GetCaptureSessions()[0]->GetWindow());
+  ASSERT_NE(made, nullptr);
+  adapter->flushed = false;
+  made->ObeyCommand(CCaptureWindow::cmd_StartStop, nullptr);
+  made->ObeyCommand(CCaptureWindow::cmd_StartStop, nullptr);
+  ASSERT_FALSE(adapter->asked.empty());
+  adapter->stalled = true;
+  EventRecord event{};
+  made->SpendTime(event);
+  ASSERT_FALSE(made->IsFinishing()) << "given up";
+  made->AttemptClose();
+  EXPECT_TRUE(hub->GetCaptureSessions().empty()) << "the window went";
+  bool found = false;
+  for (auto& queue = lines->getQueue(); !queue.empty(); queue.pop()) {
+    found = found || queue.front().find("The window went before every packet stamped before Stop (") !=
+                         std::string::npos;
+  }
+  EXPECT_TRUE(found) << "the capture's end short is logged";
+  category.removeAppender(lines);  // and deletes it
+}
+
+// A quit that another window cancels leaves a wait given up on as it was: the late
+// frames of the capture are still counted as lost, and the tool's death still ends the
+// capture short, with its alert.
+TEST_F(CaptureWindowAdapterTest, AQuitCancelledElsewhereLeavesTheWaitGivenUpOn) {
+  struct Refuser : LCommander {
+    explicit Refuser(LCommander* inSuper) : LCommander(inSuper) {}
+    Boolean AttemptQuitSelf(SInt32) override { return false; }
+  };
+  auto& category = log4cpp::Category::getInstance("CCaptureWindow");
+  auto* lines = new log4cpp::StringQueueAppender("capture-window-quit-cancelled");
+  category.addAppender(lines);
+  const UInt64 stop = CaptureAndStopBeforeTheFlush();
+  ASSERT_NE(stop, 0u);
+  GiveUp();
+  {
+    Refuser refuser(hub.get());  // asked after the window
+    EXPECT_FALSE(hub->AttemptQuit(0)) << "the quit is cancelled";
+  }
+  bool wentLogged = false;
+  for (auto& queue = lines->getQueue(); !queue.empty(); queue.pop()) {
+    wentLogged = wentLogged || queue.front().find("The window went") != std::string::npos;
+  }
+  EXPECT_FALSE(wentLogged) << "the window did not go";
+  Deliver(stop - 1000);
+  Settle();
+  EXPECT_EQ(Shown(CCaptureWindow::kLostCaption), "3") << "the late frame given up on is still counted";
+  StAlertScript said;
+  adapter->cutShort = true;
+  Idle();
+  ASSERT_EQ(said.Shown().size(), 1u);
+  EXPECT_NE(said.Shown()[0].message.find("The capture tool ended before every packet"), std::string::npos)
+      << said.Shown()[0].message;
+  category.removeAppender(lines);  // and deletes it
+  CloseWindow();
+  adapter->cutShort = false;
+}
+
+// The alert of the give-up (a Save As held for the late frames was written without them)
+// says the window counts the later ones as lost. When the wait ends short while it is up
+// (the tool dies), that is no longer true: it is withdrawn as the alert that replaces it
+// comes.
+TEST_F(CaptureWindowAdapterTest, TheGiveUpAlertGoesWhenTheEndShortReplacesIt) {
+  const UInt64 stop = CaptureAndStopBeforeTheFlush();
+  ASSERT_NE(stop, 0u);
+  const std::string path = Scratch("withdrawn.pkt");
+  NavTesting::ScriptChoice(path);
+  ASSERT_TRUE(View().ObeyCommand(cmd_SaveAs, nullptr));
+  StAlertScript said;
+  // The tool dies while the give-up's alert is up: idle time goes on under it.
+  said.WhileUp([&](size_t inIndex) {
+    if (inIndex != 0) return;
+    adapter->cutShort = true;
+    Idle();
+  });
+  adapter->stalled = true;
+  Idle();
+  ASSERT_EQ(said.Shown().size(), 2u);
+  EXPECT_NE(said.Shown()[0].message.find("handed over nothing for 5 seconds"), std::string::npos)
+      << said.Shown()[0].message;
+  EXPECT_NE(said.Shown()[1].message.find("The capture tool ended before every packet"), std::string::npos)
+      << said.Shown()[1].message;
+  EXPECT_TRUE(said.Shown()[0].withdrawn) << "the give-up's alert went when the end short came";
+  EXPECT_FALSE(said.Shown()[1].withdrawn);
+  CloseWindow();
+  fs::remove(path);
+  adapter->cutShort = false;
+  adapter->stalled = false;
+  adapter->flushed = true;
 }
 
 // Select Adapter is dimmed while a stopped capture waits for the packets still on their
