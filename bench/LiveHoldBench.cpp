@@ -7,22 +7,23 @@
 // during the hold, before S in some and after it in others, in the others it goes on past
 // the hold. The device's buffer fills during the hold and drops what comes after.
 //
-// Our handler keeps what a capture window keeps: every frame while it captures, after the
-// stop only those stamped up to S, and nothing once the flush has ended. Each kept frame is
-// checked by its number: a duplicate, or a frame kept while capturing but stamped after S,
-// fails the run, as does a kept frame stamped up to S that tcpdump has not (with a
-// reference). Each run compares kept + lost (the kept frames, and the flush's dropped count)
-// with the frames tcpdump wrote stamped up to S, and prints the error and the same error as
-// a share of the drops; the last line gives the worst error of all runs, the duplicates and
-// frames after the stop of all, and how many runs had no reference. tcpdump's own drops
-// are shown: a run where it dropped has no reference and is marked.
+// The frames are kept as a capture window keeps them: by the window's own capture handler
+// into a packet buffer, started at the run's start, stopped at S and told to keep the late
+// frames stamped up to S until the flush has ended. The check reads the buffer, what the
+// window would show: a kept frame stamped outside the capture's Start..S, or a duplicate,
+// fails the run, as does a kept frame that tcpdump has not (with a reference). Each run compares kept + lost
+// (the kept frames, and the flush's dropped count) with the frames tcpdump wrote stamped up to S, and prints
+// the error and the same error as a share of the drops; the last line gives the worst error of all runs, the
+// duplicates and frames after the stop of all, and how many runs had no reference. tcpdump's own drops are
+// shown: a run where it dropped has no reference and is marked.
 //
 // The first run ("fill") holds the tool 3 s while the traffic goes on, to find how long
 // the device's buffer takes to fill; the others place their stop and the traffic's end
 // around that time.
 //
 // Needs root (a network namespace of its own holds the veth pair) and tcpdump; not a unit
-// test. Run by hand: bench/LiveHoldBench [rounds]   (each round is the ten runs)
+// test. Run by hand: bench/LiveHoldBench [rounds [plant]]   (each round is the ten runs;
+// "plant" puts a frame stamped after S into each run's buffer, which the check must fail)
 #include <fcntl.h>
 #include <linux/if_packet.h>
 #include <net/if.h>
@@ -36,6 +37,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -54,7 +56,9 @@
 #include "capture/ui/CEventLoopCaptureTimers.h"
 #include "capturetool/CCaptureTool.h"
 #include "foundation/TimeStamp.h"
+#include "packets/CHandlePacketBuffer.h"
 #include "packets/CPacket.h"
+#include "packets/handlers/CCapturePacketHandler.h"
 #include "packets/sink/PacketHandler.h"
 #include "platform/corefoundation/CoreFoundation.h"
 #include "platform/hitoolbox/Events.h"
@@ -94,29 +98,8 @@ UInt64 FrameNumber(const UInt8* data) {
   return number;
 }
 
-struct SKept {
-  UInt64 number, stamp;
-};
-
-// Keeps our frames stamped from mFrom on (microseconds since 1970) as a capture window
-// does: all while it captures; once stopped (mStopped, at mThrough) those stamped up to
-// then; none once closed (the flush has ended). Called on the main thread.
-class KeepingHandler : public CPacketHandler {
- public:
-  void ReceivePacket(CPacket* packet) override {
-    if (!mOpen || packet->GetActualLength() < 50 || !IsOurs(packet->GetPacketData(), packet->GetActualLength())) {
-      return;
-    }
-    const UInt64 stamp = packet->GetTimeStamp() - k1904To1970Micros;
-    if (stamp < mFrom || (mStopped && stamp > mThrough)) return;
-    mKept.push_back({FrameNumber(packet->GetPacketData()), stamp});
-  }
-  UInt64 mFrom = 0;
-  UInt64 mThrough = ~UInt64(0);
-  bool mStopped = false;
-  bool mOpen = true;
-  std::vector<SKept> mKept;
-};
+// The window's buffer: room for every frame of the longest run (3.5 s at kPerSecond).
+constexpr SInt32 kBufferBytes = 192 << 20;
 
 // tcpdump writing the device's frames (their first 96 bytes) to a file.
 class Tcpdump {
@@ -291,8 +274,8 @@ struct SPlan {
 
 struct SResult {
   UInt64 kept = 0, lost = 0, tcpdump = 0, sent = 0;
-  // Kept frames whose number was kept before, kept while capturing but stamped after S,
-  // kept and stamped up to S but not in tcpdump's file.
+  // Kept frames whose number was kept before, kept but stamped outside the capture's
+  // start..S, kept but not in tcpdump's file.
   UInt64 duplicates = 0, afterStop = 0, notInTcpdump = 0;
   unsigned long tcpdumpDropped = 0;
   double flushMs = -1;
@@ -300,9 +283,10 @@ struct SResult {
 };
 
 SResult RunOnce(const std::string& captureEnd, const std::string& sendEnd, const SPlan& plan,
-                AuthorizationRef authorization, const std::string& file) {
+                AuthorizationRef authorization, const std::string& file, bool plant) {
   SResult result;
-  KeepingHandler handler;
+  CHandlePacketBuffer buffer(kMediaType_Ethernet, kBufferBytes);
+  CCapturePacketHandler handler(&buffer);
   auto adapter = std::make_unique<CLibPCapInterface>(captureEnd, authorization);
   adapter->AddPacketHandler(&handler);
   adapter->Open();
@@ -316,7 +300,10 @@ SResult RunOnce(const std::string& captureEnd, const std::string& sendEnd, const
   Pump(After(Clock::now(), 1.0));
   const pid_t tool = pid_t(adapter->GetCaptureToolCommunicator().GetToolPID());
   const UInt64 droppedBefore = adapter->GetDroppedPacketCount();
-  handler.mFrom = NowMicros();
+  // Start, as a capture window starts: the frames stamped before it are not its.
+  const UInt64 from = NowMicros();
+  handler.StartCapture();
+  handler.KeepOutBefore(from + k1904To1970Micros);
   Sender sender(sendEnd);
   sender.Start();
   // Half a second of traffic the tool reads as it comes.
@@ -337,8 +324,9 @@ SResult RunOnce(const std::string& captureEnd, const std::string& sendEnd, const
   if (plan.endAt > 0 && plan.endAt < plan.stopAt) endTraffic();
   std::this_thread::sleep_until(After(held, plan.stopAt));
   stop = NowMicros();
-  handler.mThrough = stop;
-  handler.mStopped = true;
+  // Stop, as a capture window stops: the frames stamped up to S still come.
+  handler.StopCapture();
+  handler.KeepLatePackets(stop + k1904To1970Micros);
   adapter->FlushThrough(stop + k1904To1970Micros);
   const auto asked = Clock::now();
   endTraffic();
@@ -350,21 +338,43 @@ SResult RunOnce(const std::string& captureEnd, const std::string& sendEnd, const
   }
   if (!adapter->HasFlushedThrough(stop + k1904To1970Micros)) Fail("the flush did not end");
   // A capture window keeps nothing more once its wait has ended.
-  handler.mOpen = false;
+  handler.EndLatePackets();
+  if (plant) {
+    // A frame stamped after S in the window's buffer, as a faulty handler would keep it.
+    std::vector<UInt8> frame(kFrameLength + 4, 0x5A);
+    frame[12] = 0x08;
+    frame[23] = 17;
+    frame[36] = UInt8(kPort >> 8);
+    frame[37] = UInt8(kPort & 0xFF);
+    const UInt64 number = ~UInt64(0);
+    std::memcpy(frame.data() + 42, &number, sizeof number);
+    QuibPacket7 record{};
+    record.fPacketLength = UInt16(kFrameLength + 4);
+    record.fTimeStamp = stop + 1000 + k1904To1970Micros;
+    CPacket planted(kMediaType_Ethernet, kPhysMedium_Native, &record, frame.data(), false, 0, nullptr);
+    buffer.WritePacket(&planted, 0xFFFF, 0);
+  }
   result.flushMs = std::chrono::duration<double, std::milli>(Clock::now() - asked).count();
   // The traffic that went on, on a while past the hold (tcpdump's file is read up to S).
   Pump(After(Clock::now(), 0.3));
   sender.Stop();
   result.sent = sender.Sent();
+  // What the window holds: every frame of its buffer, ours or not, inside start..S; ours
+  // are checked by their numbers.
   std::vector<UInt64> kept;
-  kept.reserve(handler.mKept.size());
-  for (const SKept& each : handler.mKept) {
-    if (each.stamp > stop) {
+  kept.reserve(std::size_t(buffer.GetPacketCount()));
+  for (SInt32 i = 0; i < buffer.GetPacketCount(); ++i) {
+    const CPacket packet = buffer.GetPacket(i, false);
+    const UInt64 stamp = packet.GetTimeStamp() - k1904To1970Micros;
+    const bool ours =
+        packet.GetActualLength() >= 50 && IsOurs(packet.GetPacketData(), packet.GetActualLength());
+    if (stamp < from || stamp > stop) {
       ++result.afterStop;
-    } else {
-      kept.push_back(each.number);
+    } else if (ours) {
+      kept.push_back(FrameNumber(packet.GetPacketData()));
     }
   }
+  if (buffer.GetLostCount() != 0) Fail("the window's buffer had no room: make kBufferBytes larger");
   std::sort(kept.begin(), kept.end());
   const auto unique = std::unique(kept.begin(), kept.end());
   result.duplicates = UInt64(kept.end() - unique);
@@ -375,7 +385,7 @@ SResult RunOnce(const std::string& captureEnd, const std::string& sendEnd, const
   adapter->Cleanup();
   adapter.reset();
   result.tcpdumpDropped = tcpdump.Stop();
-  const std::vector<UInt64> reference = NumbersInFile(file, handler.mFrom, stop);
+  const std::vector<UInt64> reference = NumbersInFile(file, from, stop);
   result.tcpdump = reference.size();
   std::vector<UInt64> extra;
   std::set_difference(kept.begin(), kept.end(), reference.begin(), reference.end(), std::back_inserter(extra));
@@ -387,7 +397,23 @@ SResult RunOnce(const std::string& captureEnd, const std::string& sendEnd, const
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 1;
+  int rounds = 1;
+  if (argc > 1) {
+    char* end = nullptr;
+    errno = 0;
+    const long given = std::strtol(argv[1], &end, 10);
+    if (end == argv[1] || *end != '\0' || errno != 0 || given < 1 || given > 1000) {
+      std::fprintf(stderr, "LiveHoldBench: the rounds are a whole number from 1 to 1000, not \"%s\"\n",
+                   argv[1]);
+      return 2;
+    }
+    rounds = int(given);
+  }
+  const bool plant = argc > 2 && std::strcmp(argv[2], "plant") == 0;
+  if (argc > 3 || (argc > 2 && !plant)) {
+    std::fprintf(stderr, "usage: LiveHoldBench [rounds [plant]]\n");
+    return 2;
+  }
   if (::geteuid() != 0) Fail("needs root for its network namespace");
   if (std::system("command -v tcpdump >/dev/null 2>&1") != 0) Fail("tcpdump is missing");
   SkelvarSetMainBundlePath(std::filesystem::path(SKELVAR_BUNDLE_DIR).parent_path().c_str());
@@ -404,9 +430,10 @@ int main(int argc, char** argv) {
               kFrameLength, kPerSecond,
               CCaptureTool::DeviceBufferByteCount(CCaptureTool::LinkMegabitsPerSecond(captureEnd)) / 1024,
               LoadAverage(), ::sysconf(_SC_NPROCESSORS_ONLN));
-  std::printf("times from the tool's stop, s; error = (kept + lost - tcpdump) / tcpdump; of drops = the same "
-              "count over lost; dup = kept twice, after = kept but stamped after S, extra = kept but not in "
-              "tcpdump's file\n");
+  std::printf(
+      "times from the tool's stop, s; error = (kept + lost - tcpdump) / tcpdump; of drops = the same "
+      "count over lost; dup = kept twice, after = kept but stamped outside start..S, extra = kept but not in "
+      "tcpdump's file\n");
   std::printf("%-30s %5s %5s %5s | %8s %7s %8s %6s | %4s %5s %5s | %8s %8s %8s\n", "run", "hold", "S", "end", "kept",
               "lost", "tcpdump", "tdrop", "dup", "after", "extra", "error", "of drops", "flush ms");
   // Prints a run; its error and its error over the drops (0 without a reference).
@@ -433,7 +460,7 @@ int main(int argc, char** argv) {
 
   // How long the buffer takes to fill: the traffic goes on through a 3 s hold.
   const SPlan fillPlan{"fill", 3.0, 2.9, 0};
-  const SResult fill = RunOnce(captureEnd, sendEnd, fillPlan, authorization, file);
+  const SResult fill = RunOnce(captureEnd, sendEnd, fillPlan, authorization, file, plant);
   print(fillPlan, fill);
   int failed = fill.Failed() ? 1 : 0;
   const double full = std::max(0.2, 3.0 - double(fill.lost) / kPerSecond);
@@ -459,7 +486,7 @@ int main(int argc, char** argv) {
   UInt64 duplicates = 0, afterStop = 0;
   for (int round = 0; round < rounds; ++round) {
     for (const SPlan& plan : plans) {
-      const SResult result = RunOnce(captureEnd, sendEnd, plan, authorization, file);
+      const SResult result = RunOnce(captureEnd, sendEnd, plan, authorization, file, plant);
       const SError error = print(plan, result);
       ++runs;
       withoutReference += result.tcpdumpDropped != 0 ? 1 : 0;
@@ -471,10 +498,11 @@ int main(int argc, char** argv) {
       kind.ofDrops = std::max(kind.ofDrops, std::fabs(error.ofDrops));
     }
   }
-  std::printf("%d runs: %llu duplicates, %llu kept frames stamped after the stop; %d without a reference "
-              "(tcpdump dropped), the worst error over the %d others\n",
-              runs, (unsigned long long)duplicates, (unsigned long long)afterStop, withoutReference,
-              runs - withoutReference);
+  std::printf(
+      "%d runs: %llu duplicates, %llu kept frames stamped outside the capture's span; %d without a reference "
+      "(tcpdump dropped), the worst error over the %d others\n",
+      runs, (unsigned long long)duplicates, (unsigned long long)afterStop, withoutReference,
+      runs - withoutReference);
   std::printf("worst error: %.3f%% (%.2f%% of the drops); traffic ended during the hold %.3f%% (%.2f%%), went on "
               "%.3f%% (%.2f%%); load average %.2f\n",
               100 * std::max(worst[0].ofAll, worst[1].ofAll), 100 * std::max(worst[0].ofDrops, worst[1].ofDrops),

@@ -8,13 +8,27 @@
 # A row (1 to 6) after the seconds runs that load alone.
 # With "hold" in place of the seconds it runs the hold benchmark instead: the tool held
 # while the device's buffer drops frames, its stop's kept + lost against tcpdump's file,
-# each kept frame checked by its number, rounds of ten runs each.
+# each kept frame checked by its number and stamp as the window's buffer holds it, rounds
+# of ten runs each; "plant" after the rounds puts a frame stamped after the stop into each
+# run's buffer, which the check must fail.
 # tcpdump is installed here, for the benchmark only.
-# Usage: bench/live_capture_bench.sh [build-folder] [seconds-per-size [row] | hold [rounds]]
+# Usage: bench/live_capture_bench.sh [build-folder] [seconds-per-size [row] | hold [rounds [plant]]]
 set -euo pipefail
 build=${1:-build-bench}
 seconds=${2:-3}
 third=${3:-}
+fourth=${4:-}
+
+if [ "$seconds" = hold ]; then
+  case "$third" in
+    "" | [1-9] | [1-9][0-9] | [1-9][0-9][0-9] | 1000) ;;
+    *) echo "live_capture_bench.sh: the rounds are a whole number from 1 to 1000, not \"$third\"" >&2; exit 2 ;;
+  esac
+  case "$fourth" in
+    "" | plant) ;;
+    *) echo "live_capture_bench.sh: after the rounds only \"plant\" may follow, not \"$fourth\"" >&2; exit 2 ;;
+  esac
+fi
 
 if ! command -v tcpdump >/dev/null; then
   sudo=""
@@ -27,7 +41,7 @@ fi
 # The namespace and its links vanish with the benchmark; anything it started goes too.
 trap 'kill $(jobs -p) 2>/dev/null || true' EXIT INT TERM
 if [ "$seconds" = hold ]; then
-  "$build/bench/LiveHoldBench" "${third:-1}" &
+  "$build/bench/LiveHoldBench" "${third:-1}" ${fourth:+"$fourth"} &
 else
   case "$third" in
     "" | [1-6]) ;;
