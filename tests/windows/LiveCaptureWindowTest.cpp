@@ -10,20 +10,25 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "capture/CCaptureToolCommunicator.h"
 #include "capture/CLibPCapInterface.h"
 #include "capture/CLibPCapInterfaceInfo.h"
+#include "foundation/TimeStamp.h"
 #include "platform/corefoundation/CoreFoundation.h"
 #include "platform/files/Files.h"
 #include "platform/hitoolbox/Events.h"
@@ -378,6 +383,137 @@ TEST_F(LiveWindowOnHub, AToolBehindAtStopKeepsEveryFrameStampedBeforeItOrShowsIt
     EXPECT_EQ(UInt64(kept) + lost, arrived) << kept << " kept";
     EXPECT_EQ(Shown(CCaptureWindow::kPacketsSeenCaption), std::to_string(UInt64(kept) + lost));
     // The next round starts with a capture of its own.
+    window->ObeyCommand(CCaptureWindow::cmd_ClearPackets, nullptr);
+  }
+}
+
+// With the tool held at a Stop until the window gives the wait up (its 5-second stall),
+// the next capture, Start again in the same window or a new window on the same adapter,
+// begins and stops while the tool still holds the earlier frames, which come once it
+// runs again: it keeps only frames stamped inside its own Start..Stop, each once, and
+// its kept + Lost is every frame sent inside that span.
+TEST_F(LiveWindowOnHub, AfterAWaitGivenUpOnTheNextCaptureKeepsOnlyItsOwnFrames) {
+  const auto now = [] {
+    timeval time{};
+    ::gettimeofday(&time, nullptr);
+    return CTimeStamp::TimevalToTimestamp(time);
+  };
+  for (const bool newWindow : {false, true}) {
+    SCOPED_TRACE(newWindow ? "a new window" : "Start again in the same window");
+    ASSERT_TRUE(StartCapturing());
+    const pid_t tool = adapter->GetCaptureToolCommunicator().GetToolPID();
+    ASSERT_GT(tool, 0);
+    const UInt64 refusedBefore = Refused();
+    // Numbered frames at about 5,000 a second, each with the time it was sent (a veth
+    // end stamps a frame as it is sent).
+    std::mutex sentLock;
+    std::vector<UInt64> sentAt;
+    std::atomic<bool> sending{true};
+    std::thread paced([&] {
+      frames::Bytes frame = wintest::TcpFrame(1, 2, 999, 80);
+      const std::size_t at = frame.size();
+      frame.resize(at + 8);
+      for (UInt64 number = 0; sending.load(); ++number) {
+        std::memcpy(frame.data() + at, &number, 8);
+        const bool sent = sender->Send(frame);
+        std::lock_guard lock(sentLock);
+        sentAt.push_back(sent ? now() : 0);
+        if (number % 5 == 4) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+    });
+    struct StEnd {
+      std::atomic<bool>& sending;
+      std::thread& thread;
+      pid_t tool;
+      ~StEnd() {
+        ::kill(tool, SIGCONT);
+        sending = false;
+        if (thread.joinable()) thread.join();
+      }
+    } end{sending, paced, tool};
+    PumpUntil([] { return false; }, 0.3);
+    ASSERT_EQ(::kill(tool, SIGSTOP), 0);
+    PumpUntil([] { return false; }, 0.2);
+    window->ObeyCommand(CCaptureWindow::cmd_StartStop, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return !window->IsFinishing(); }, 20)) << "the wait was not given up";
+    ASSERT_TRUE(handler->GetBuffer() != nullptr);
+    // The second capture.
+    std::unique_ptr<CHandlePacketBuffer> secondBuffer;
+    std::unique_ptr<CCapturePacketHandler> secondHandler;
+    CCaptureWindow* second = window;
+    if (newWindow) {
+      secondBuffer = std::make_unique<CHandlePacketBuffer>(kMediaType_Ethernet, 128 << 20);
+      secondHandler = std::make_unique<CCapturePacketHandler>(secondBuffer.get());
+      second = dynamic_cast<CCaptureWindow*>(
+          CCaptureWindow::BuildWindow(hub.get(), secondHandler.get(), secondBuffer.get(), hub.get()));
+      ASSERT_NE(second, nullptr);
+      adapter->AddPacketHandler(secondHandler.get());
+    }
+    CCapturePacketHandler& capture = newWindow ? *secondHandler : *handler;
+    CPacketBuffer& kept = newWindow ? static_cast<CPacketBuffer&>(*secondBuffer) : *buffer;
+    const auto pump = [&](const std::function<bool()>& inDone, double inSeconds) {
+      return PumpUntil(
+          [&] {
+            if (newWindow) {
+              EventRecord event{};
+              second->GetPacketBufferView()->SpendTime(event);
+              second->SpendTime(event);
+            }
+            return inDone();
+          },
+          inSeconds);
+    };
+    const UInt64 beforeStart = now();
+    second->ObeyCommand(CCaptureWindow::cmd_StartStop, nullptr);
+    const UInt64 afterStart = now();
+    ASSERT_TRUE(capture.IsCapturing());
+    pump([] { return false; }, 1.0);
+    const UInt64 beforeStop = now();
+    second->ObeyCommand(CCaptureWindow::cmd_StartStop, nullptr);
+    const UInt64 afterStop = now();
+    ASSERT_FALSE(capture.IsCapturing());
+    // The tool runs again after this Stop: every frame it held comes late.
+    pump([] { return false; }, 0.3);
+    ASSERT_EQ(::kill(tool, SIGCONT), 0);
+    EXPECT_TRUE(pump([&] { return !capture.IsKeepingLatePackets() && !second->IsFinishing(); }, 30))
+        << "the second capture's flush did not end";
+    sending = false;
+    paced.join();
+    pump([] { return false; }, 0.5);
+    const std::string lostText = UKitchenSink::GetDescriptorForPaneID(*second, CCaptureWindow::kLostCaption);
+    const UInt64 lost = std::stoull(lostText);
+    UInt64 outside = 0;
+    std::vector<UInt64> numbers;
+    for (SInt32 i = 0; i < kept.GetPacketCount(); ++i) {
+      const CPacket packet = kept.GetPacket(i, false);
+      const UInt64 stamp = packet.GetTimeStamp();
+      if (stamp < beforeStart || stamp > afterStop) ++outside;
+      UInt64 number = 0;
+      std::memcpy(&number, packet.GetPacketData() + 54, 8);
+      numbers.push_back(number);
+    }
+    std::sort(numbers.begin(), numbers.end());
+    const bool unique = std::adjacent_find(numbers.begin(), numbers.end()) == numbers.end();
+    UInt64 inside = 0, edges = 0;
+    for (const UInt64 time : sentAt) {
+      inside += time >= afterStart && time <= beforeStop ? 1 : 0;
+      edges += (time >= beforeStart && time < afterStart) || (time > beforeStop && time <= afterStop) ? 1 : 0;
+    }
+    const UInt64 all = UInt64(kept.GetPacketCount()) + lost;
+    std::printf(
+        "[ figures  ] %s: kept %d, Lost %s, sent inside its span %llu (+%llu at its edges), refused %llu\n",
+        newWindow ? "new window" : "same window", int(kept.GetPacketCount()), lostText.c_str(),
+        (unsigned long long)inside, (unsigned long long)edges,
+        (unsigned long long)(Refused() - refusedBefore));
+    EXPECT_EQ(outside, 0u) << "kept frames stamped outside the capture's own span";
+    EXPECT_TRUE(unique) << "a frame kept twice";
+    EXPECT_GE(all + (Refused() - refusedBefore), inside);
+    EXPECT_LE(all, inside + edges);
+    if (newWindow) {
+      adapter->RemovePacketHandler(secondHandler.get());
+      second->SetBufferAndHandler(nullptr, nullptr);
+      delete second;
+    }
     window->ObeyCommand(CCaptureWindow::cmd_ClearPackets, nullptr);
   }
 }
