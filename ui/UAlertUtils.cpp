@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "foundation/StringUtils.h"
 #include "foundation/ULog4Cpp.h"
 #include "foundation/gui/UAEIdleUtils.h"
 #include "platform/hitoolbox/AppleEvents.h"
@@ -167,10 +168,16 @@ IReporter& UAlertUtils::Reporter() {
   return reporter;
 }
 
-void UAlertUtils::Error(const std::string& text) {
+void UAlertUtils::Error(const std::string& text) { ShowAlert(10000, text); }
+
+SInt32 UAlertUtils::ShowAlert(short alertID, const std::string& text) {
+  const std::string fitted = FitQuotedNames(text, 255);
+  if (fitted != text) {
+    // The alert shows the names shortened: the log has them whole.
+    log4cpp::Category::getInstance("UAlertUtils").info("alert: " + text);
+  }
   Str255 message;
-  const size_t length = std::min<size_t>(text.size(), 255);
-  message[0] = UInt8(length);
-  std::memcpy(message + 1, text.data(), length);
-  ShowAlert(10000, 0, message, 128, -1);
+  message[0] = UInt8(fitted.size());
+  std::memcpy(message + 1, fitted.data(), fitted.size());
+  return ShowAlert(alertID, 0, message, 128, -1);
 }
