@@ -363,11 +363,15 @@ void CSkelvarApp::GetAppLocation(FSSpec& outSpec) { outSpec = UFileLocator::Appl
 
 namespace {
 
-// Asks the application at idle time to tell of failed saves let go of.
+// Asks the application at idle time to tell of failed saves let go of, and of the late
+// answers of the looks at temporary files left at an earlier exit.
 class CLetGoSaveTeller : public LPeriodical {
  public:
   CLetGoSaveTeller() { StartIdling(0.5); }
-  void SpendTime(const EventRecord&) override { CSkelvarApp::TellFailedLetGoSaves(); }
+  void SpendTime(const EventRecord&) override {
+    CSkelvarApp::TellFailedLetGoSaves();
+    CSkelvarApp::TellLateLeftSaves();
+  }
 };
 
 }  // namespace
@@ -718,17 +722,17 @@ void CSkelvarApp::BeTarget() {
 namespace {
 
 // What an alert says of a save let go of; nothing for one that ended with all its packets.
+// The words leave room for the file's and the temporary file's names whole (a name of 60
+// characters and more); longer ones are shortened in the alert, never in the log.
 std::string LetGoEndText(const CHandlePacketBuffer::SLetGoEnd& inEnd) {
   const std::string file = "\xD2" + inEnd.file + "\xD3";
   const std::string temporary =
       inEnd.temporary.empty() ? std::string("a temporary file") : "\xD2" + inEnd.temporary + "\xD3";
   if (inEnd.completing) {
     const std::string seconds = std::to_string(CHandlePacketBuffer::kExitWaitBound.count() / 1000);
-    return "The save to " + file +
-           " was already putting its packets in place: it ends first, and the file holds them too. Should its "
-           "disk not answer within " +
-           seconds + " seconds, " +
-           (inEnd.replace ? "the file stays as it was, and the new packets are left in " + temporary + " beside it."
+    return "The save to " + file + " was already putting its packets in place: it ends first. Should its " +
+           "disk not answer in " + seconds + " seconds, " +
+           (inEnd.replace ? "the file stays as it was and " + temporary + " beside it holds the new packets."
                           : std::string("the file's header counts only the packets it held before it."));
   }
   if (inEnd.unanswered) {
@@ -744,10 +748,61 @@ std::string LetGoEndText(const CHandlePacketBuffer::SLetGoEnd& inEnd) {
   }
   if (inEnd.unsaved <= 0) return std::string();
   const std::string lost = std::to_string(inEnd.unsaved) + " packets were not saved.";
+  // Only a save let go of while it ran went on by itself; one that had ended failed before.
+  const std::string save = "The save to " + file + (inEnd.wentOnAlone ? " that went on by itself" : "");
   if (inEnd.result == CHandlePacketBuffer::kFileFullErr) {
-    return "The save to " + file + " that went on by itself reached the file's size limit: " + lost;
+    return save + " reached the file's size limit: " + lost;
   }
-  return "The save to " + file + " that went on by itself failed (" + UFileAlerts::Reason(inEnd.result) + "): " + lost;
+  return save + " failed (" + UFileAlerts::Reason(inEnd.result) + "): " + lost;
+}
+
+// The alert of a temporary file left at an earlier exit, as a look found it. The two files
+// are named by their names, their folder apart: a long folder is what the alert shortens.
+std::string LeftSaveText(const SLeftTemporaryLook& inLook) {
+  const auto leaf = [](const std::string& inPath) { return inPath.substr(inPath.rfind('/') + 1); };
+  const std::string& temporary = inLook.entry.temporary;
+  const std::string folder = temporary.substr(0, temporary.rfind('/') + 1);
+  const std::string names = "The new packets a save meant for \u201C" + leaf(inLook.entry.file) + "\u201D ";
+  const std::string where = "\u201C" + leaf(temporary) + "\u201D beside it, in \u201C" + folder + "\u201D";
+  std::string text;
+  switch (inLook.state) {
+    case SLeftTemporaryLook::EState::kThere:
+      text = names + "are still in " + where +
+             ". To keep them, give that file a name ending in .pkt; else delete it. Skelvar keeps it until "
+             "then.";
+      break;
+    case SLeftTemporaryLook::EState::kAway:
+      text = names + "were left in " + where + ", but it could not be looked at: " + inLook.reason +
+             ". Skelvar keeps it and looks again at the next start.";
+      break;
+    case SLeftTemporaryLook::EState::kUnanswered:
+      text =
+          names + "were left in " + where +
+          ", but its disk does not answer. Skelvar tells of it once the disk answers, or at the next start.";
+      break;
+  }
+  std::string alert;
+  UTF8ToMacRoman(text, alert, '?');
+  return alert;
+}
+
+// Logs the look with both paths whole and shows its alert.
+void TellLeftSave(const SLeftTemporaryLook& inLook) {
+  const std::string paths =
+      "the packets meant for \"" + inLook.entry.file + "\" are in \"" + inLook.entry.temporary + "\"";
+  switch (inLook.state) {
+    case SLeftTemporaryLook::EState::kThere:
+      gSkelvarAppLog->warn(paths);
+      break;
+    case SLeftTemporaryLook::EState::kAway:
+      gSkelvarAppLog->warn(paths + ", which could not be looked at: " + inLook.reason);
+      break;
+    case SLeftTemporaryLook::EState::kUnanswered:
+      gSkelvarAppLog->warn(paths + ", whose disk did not answer within " +
+                           std::to_string(CSkelvarApp::kLeftLookBound.count()) + " ms");
+      break;
+  }
+  UAlertUtils::Error(LeftSaveText(inLook));
 }
 
 }  // namespace
@@ -770,6 +825,7 @@ void CSkelvarApp::EndLetGoSaves() {
   // Those that ended without their packets first, then those still running.
   std::vector<CHandlePacketBuffer::SLetGoEnd> ends = CHandlePacketBuffer::TakeFailedLetGoWrites();
   const std::vector<std::string> files = CHandlePacketBuffer::LetGoWriteFiles();
+  std::chrono::milliseconds bound(0);
   if (!files.empty()) {
     std::string names;
     for (const std::string& file : files) {
@@ -781,17 +837,14 @@ void CSkelvarApp::EndLetGoSaves() {
     ask.append(
         " seconds for the save to end. OK quits at once: a save still writing its packets is cut and the file "
         "keeps what it held before it.");
-    Str255 message;
-    message[0] = UInt8(std::min<size_t>(ask.size(), 255));
-    std::memcpy(message + 1, ask.data(), message[0]);
-    const bool now = UAlertUtils::ShowAlert(10001, 0, message, 128, -1) == UAlertUtils::kAlertFirstChoice;
+    const bool now = UAlertUtils::ShowAlert(10001, ask) == UAlertUtils::kAlertFirstChoice;
     gSkelvarAppLog->info(std::string(now ? "quitting at once over saves to " : "quitting waits for saves to ") +
                          names);
-    for (auto& end : CHandlePacketBuffer::EndLetGoWrites(
-             now ? std::chrono::milliseconds(0) : std::chrono::milliseconds(kQuitSaveWaitSeconds * 1000))) {
-      ends.push_back(std::move(end));
-    }
+    if (!now) bound = std::chrono::milliseconds(kQuitSaveWaitSeconds * 1000);
   }
+  // Every save let go of ends here, also one that ended after the first look above: with
+  // none running, nothing is waited for.
+  for (auto& end : CHandlePacketBuffer::EndLetGoWrites(bound)) ends.push_back(std::move(end));
   // One alert a file: each names it.
   for (const auto& end : ends) {
     const std::string text = LetGoEndText(end);
@@ -819,25 +872,23 @@ void CSkelvarApp::ReportDamagedPreferences() {
 }
 
 void CSkelvarApp::ReportLeftSaves() {
-  const std::vector<SLeftTemporary> left = TakeLeftTemporaries();
-  if (left.empty()) {
-    return;
+  const SLeftTemporaryLooks left = LookAtLeftTemporaries(kLeftLookBound);
+  if (!left.recordProblem.empty()) {
+    gSkelvarAppLog->warn("the record of temporary files left by saves, \"" + LeftTemporaryRecordPath() +
+                         "\", is not used: " + left.recordProblem);
   }
-  std::string text = left.size() == 1
-                         ? "When Skelvar last ended, a save was still putting its packets in place: "
-                         : "When Skelvar last ended, saves were still putting their packets in place: ";
-  for (size_t i = 0; i < left.size(); ++i) {
-    const std::string& temporary = left[i].temporary;
-    const std::string leaf = temporary.substr(temporary.rfind('/') + 1);
-    gSkelvarAppLog->warn("the packets meant for \"" + left[i].file + "\" are in \"" + temporary + "\"");
-    text += std::string(i == 0 ? "the" : "; the") + " packets meant for \u201C" + left[i].file +
-            "\u201D are in \u201C" + leaf + "\u201D beside it";
-  }
-  text += ".";
-  std::string alert;
-  // Alert texts end at 255 characters: the log names every file whole.
-  UTF8ToMacRoman(text, alert, '?');
-  UAlertUtils::Error(alert);
+  for (const SLeftTemporaryLook& look : left.looks) TellLeftSave(look);
+}
+
+void CSkelvarApp::TellLateLeftSaves() {
+  // An alert up lets idle time go on: what it brings is told after it.
+  static bool telling = false;
+  if (telling) return;
+  telling = true;
+  struct StDone {
+    ~StDone() { telling = false; }
+  } done;
+  for (const SLeftTemporaryLook& look : TakeLateLeftTemporaryLooks()) TellLeftSave(look);
 }
 
 void CSkelvarApp::ReportPreferencesProblem(const std::string& inProblem) {

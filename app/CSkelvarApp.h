@@ -4,6 +4,7 @@
 // preferences store).
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <iosfwd>
 #include <memory>
@@ -108,10 +109,15 @@ class CSkelvarApp : public LDocApplication, public LListener {
   // One alert when the store had to set a damaged preferences file aside, and one about
   // a preferences file that cannot be read or changed.
   static void ReportDamagedPreferences();
-  // One alert naming the temporary files that saves still putting their packets in place
-  // left when the program last ended, and the files the packets were meant for; entries
-  // whose temporary file is gone are dropped from the record.
+  // An alert for each temporary file that a save still putting its packets in place left
+  // at an earlier exit: the file the packets were meant for, the temporary file, what is
+  // there now (or that it could not be looked at, and why) and what the user may do. The
+  // disks are looked at off the main thread, kLeftLookBound at most; a look that answers
+  // later is told at idle time (TellLateLeftSaves). Entries whose temporary file is known
+  // gone are dropped from the record.
   static void ReportLeftSaves();
+  static void TellLateLeftSaves();
+  static constexpr std::chrono::milliseconds kLeftLookBound{2000};
   // The saves of full buffers that windows let go of end with the program: names the files
   // still being written, waits for them (at most kQuitSaveWait, or not at all when the user
   // says so), cuts what still runs then and says what each cut file holds, or may hold

@@ -163,6 +163,67 @@ std::string hexDump(const void* data, UInt32 length, UInt32 bytesPerLine) {
   return out.str();
 }
 
+std::string FitQuotedNames(const std::string& text, size_t limit) {
+  if (text.size() <= limit) return text;
+  constexpr char kOpen = '\xD2';
+  constexpr char kClose = '\xD3';
+  constexpr char kEllipsis = '\xC9';
+  constexpr size_t kShortest = 12;
+  struct SSpan {
+    size_t begin;  // the name's first character
+    size_t length;
+  };
+  std::vector<SSpan> names;
+  for (size_t open = text.find(kOpen); open != std::string::npos; open = text.find(kOpen, open + 1)) {
+    const size_t close = text.find(kClose, open + 1);
+    if (close == std::string::npos) break;
+    names.push_back({open + 1, close - open - 1});
+    open = close;
+  }
+  const size_t excess = text.size() - limit;
+  // The longest a name may stay: the largest that takes off enough, never below kShortest.
+  const auto takenOff = [&](size_t cap) {
+    size_t off = 0;
+    for (const SSpan& name : names) off += name.length > cap ? name.length - cap : 0;
+    return off;
+  };
+  size_t longest = 0;
+  for (const SSpan& name : names) longest = std::max(longest, name.length);
+  size_t cap = longest;
+  if (longest > kShortest) {
+    size_t low = kShortest;  // takes off the most
+    size_t high = longest;   // takes off nothing
+    while (low < high) {
+      const size_t middle = (low + high + 1) / 2;
+      if (takenOff(middle) >= excess) {
+        low = middle;
+      } else {
+        high = middle - 1;
+      }
+    }
+    cap = low;
+  }
+  std::string fitted;
+  fitted.reserve(text.size());
+  size_t at = 0;
+  for (const SSpan& name : names) {
+    fitted.append(text, at, name.begin - at);
+    if (name.length > cap) {
+      const size_t tail = (cap - 1) / 2;
+      const size_t head = cap - 1 - tail;
+      fitted.append(text, name.begin, head);
+      fitted += kEllipsis;
+      fitted.append(text, name.begin + name.length - tail, tail);
+    } else {
+      fitted.append(text, name.begin, name.length);
+    }
+    at = name.begin + name.length;
+  }
+  fitted.append(text, at, std::string::npos);
+  if (fitted.size() > limit) fitted.resize(limit);
+  return fitted;
+}
+
 std::string p2stdstring(const unsigned char* s) {
   if (s == nullptr) {
     return std::string();

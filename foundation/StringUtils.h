@@ -30,6 +30,13 @@ char display(char c);
 std::string hexDump(const void* data, UInt32 length, UInt32 bytesPerLine);
 
 std::string p2stdstring(const unsigned char* s);
+
+// An alert text (Mac Roman) of at most limit bytes. When it is longer, the names it quotes
+// (between the quotation marks 0xD2 and 0xD3) are shortened in their middle with an
+// ellipsis (0xC9), the longest first and none below a dozen characters, so that the words
+// around them and the ends of every name stay; only a text whose words alone are too long
+// is then cut at its end.
+std::string FitQuotedNames(const std::string& text, size_t limit);
 // The text of a CFString in Mac Roman.
 std::string cf2stdstring(const void* cfString);
 

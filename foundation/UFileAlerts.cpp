@@ -70,20 +70,21 @@ std::string Item(SInt16 item) {
   return kFallback[item >= kSaveFailed && item <= kLastItem ? item : 0];
 }
 
-// text with "^0" and "^1" replaced.
+// text with the first "^0" and the first "^1" replaced, nothing cut: the alert that shows
+// it fits it, shortening the names it quotes (FitQuotedNames).
 std::string FillText(const std::string& pattern, const std::string& first, const std::string& second) {
-  const auto pascal = [](const std::string& s, Str255 out) {
-    out[0] = UInt8(std::min<std::size_t>(s.size(), 255));
-    std::memcpy(out + 1, s.data(), out[0]);
-  };
-  Str255 text;
-  Str255 one;
-  Str255 two;
-  pascal(pattern, text);
-  pascal(first, one);
-  pascal(second, two);
-  ParamString(text, one, two, nullptr, nullptr, sizeof text);
-  return std::string(reinterpret_cast<const char*>(text + 1), text[0]);
+  std::string text = pattern;
+  const size_t one = text.find("^0");
+  const size_t two = text.find("^1");
+  // The later one first, so that the earlier's position holds.
+  if (one != std::string::npos && two != std::string::npos && two > one) {
+    text.replace(two, 2, second);
+    text.replace(one, 2, first);
+  } else {
+    if (one != std::string::npos) text.replace(one, 2, first);
+    if (two != std::string::npos) text.replace(two, 2, second);
+  }
+  return text;
 }
 
 std::string Fill(SInt16 item, const std::string& first) { return FillText(Item(item), first, std::string()); }

@@ -13,6 +13,7 @@
 
 #include <log4cpp/Category.hh>
 
+#include "foundation/StringUtils.h"
 #include "platform/toolbox/TextUtils.h"
 
 namespace ureporter {
@@ -160,7 +161,14 @@ SInt32 ShowReport(SReport report) {
     return UReporter::kCancel;
   }
   Str255 message;
-  if (report.text) StdStringToPascal(ShownText(report, 255), message);
+  if (report.text) {
+    const std::string shown = ShownText(report, 255);
+    // The alert shows its names shortened: the log has the whole text.
+    if (const std::string whole = ShownText(report, std::string::npos); shown != whole) {
+      gUReporterLog.info("report: %s", whole.c_str());
+    }
+    StdStringToPascal(shown, message);
+  }
   const bool hasText = report.text.has_value();
   const short iconID = report.iconID;
   const short soundID = report.soundID;
@@ -313,12 +321,13 @@ UReporter::StDeliveringPackets::StDeliveringPackets() { ++ureporter::tDelivering
 UReporter::StDeliveringPackets::~StDeliveringPackets() { --ureporter::tDeliveringPackets; }
 
 std::string UReporter::CountedText(const std::string& text, UInt64 count, bool mixed, size_t limit) {
-  if (count <= 1) return text.substr(0, limit);
+  // A name the text quotes is shortened in its middle rather than cut.
+  if (count <= 1) return FitQuotedNames(text, limit);
   const std::string suffix = mixed ? " (" + std::to_string(count) + " times, not all alike: the log has each)"
                                    : " (" + std::to_string(count) + " times)";
   if (limit == std::string::npos) return text + suffix;
   if (suffix.size() >= limit) return suffix.substr(0, limit);
-  return text.substr(0, limit - suffix.size()) + suffix;
+  return FitQuotedNames(text, limit - suffix.size()) + suffix;
 }
 
 void UReporter::Error(const std::string& text) { Error(text, std::string()); }
@@ -362,7 +371,7 @@ SInt32 UReporter::Ask(short alertID, const unsigned char* message, short iconID,
 
 SInt32 UReporter::Ask(short alertID, const std::string& text, SInt32 headlessAnswer) {
   Str255 message;
-  StdStringToPascal(text, message);
+  StdStringToPascal(FitQuotedNames(text, 255), message);
   return Ask(alertID, message, kAlertIcon, kNoSound, headlessAnswer);
 }
 
@@ -377,7 +386,7 @@ SInt32 UReporter::Alert(short alertID, const unsigned char* message, short iconI
 
 SInt32 UReporter::Alert(short alertID, const std::string& text, SInt32 headlessAnswer) {
   Str255 message;
-  StdStringToPascal(text, message);
+  StdStringToPascal(FitQuotedNames(text, 255), message);
   return Alert(alertID, message, kAlertIcon, kNoSound, headlessAnswer);
 }
 

@@ -41,9 +41,13 @@ std::function<void()>& WritePieceHook() {
 
 log4cpp::Category& HandleBufferLog() { return log4cpp::Category::getInstance("CHandlePacketBuffer"); }
 
+// A save's failure goes to its end, which logs it once in words with the file's path
+// (WriteToFileNow): it is thrown without a line of its own.
+[[noreturn]] void ThrowSaveError(OSErr err) { throw LException(ExceptionCode(err)); }
+
 void ThrowIfError(OSErr err) {
   if (err != noErr) {
-    ThrowCode_(err);
+    ThrowSaveError(err);
   }
 }
 
@@ -73,7 +77,7 @@ void WriteAll(SInt16 refNum, const void* bytes, long count) {
   long written = count;
   ThrowIfError(FSWrite(refNum, &written, bytes));
   if (written != count) {
-    ThrowCode_(ioErr);
+    ThrowSaveError(ioErr);
   }
 }
 
@@ -589,6 +593,8 @@ struct CHandlePacketBuffer::SWriteJob {
   bool cut = false;
   // The header or the new name is being put in place: the write is no longer cut.
   bool committing = false;
+  // Let go of while it ran.
+  bool wentOnAlone = false;
   // A replace's temporary file, named once made, and the folder it and the file are in.
   std::string temporary;
   std::string folder;
@@ -644,6 +650,7 @@ struct CHandlePacketBuffer::SWriteJob {
     end.cut = cut;
     end.unanswered = MayHoldSomethingLocked();
     end.completing = !ended && committing;
+    end.wentOnAlone = wentOnAlone;
     end.finished = ended && !cut && (result == noErr || result == kFileFullErr);
     end.unsaved = end.finished ? std::max<SInt32>(records - saved, 0) : records;
     end.temporary = replace ? temporary : std::string();
@@ -720,7 +727,7 @@ void LogLetGoEnd(const CHandlePacketBuffer::SLetGoEnd& end, const std::string& u
                            (end.replace ? "the file stays as it was before it"
                                         : "the file keeps the packets it held before it"));
   } else if (end.unsaved > 0) {
-    HandleBufferLog().error("the save to " + name + " that went on by itself " +
+    HandleBufferLog().error("the save to " + name + (end.wentOnAlone ? " that went on by itself " : " ") +
                             (end.result == CHandlePacketBuffer::kFileFullErr
                                  ? std::string("reached the file's size limit")
                                  : "failed (" + UFileAlerts::Reason(end.result) + ")") +
@@ -992,6 +999,7 @@ bool CHandlePacketBuffer::LetGoOfWrite(bool* outRunning) {
       // have nowhere to go until the buffer is given storage again. The packets held go
       // with the save and those of the overflow blocks are lost: both stay among those seen.
       if (running) {
+        mWriteJob->wentOnAlone = true;
         mWriteJob->storage = std::exchange(mArea.storage, nullptr);
         mPaused = mWriteJob->wasPaused;
       }
@@ -1074,8 +1082,9 @@ OSErr CHandlePacketBuffer::WriteToFileChecked(const SRecordList& list, LFile& fi
         // is ours. A save file that is not there yet is made, not first tried and failed on.
         OSErr err = FSpOpenDFToAppend(&spec, &appendFork.refNum);
         if (err == fnfErr) {
-          file.CreateNewDataFile(kPacketFileCreator, kPacketFileType);
-          err = FSpOpenDFToAppend(&spec, &appendFork.refNum);
+          err = FSpCreate(&spec, kPacketFileCreator, kPacketFileType, -1);
+          // Made meanwhile by someone else: the open below decides whether it is ours.
+          if (err == noErr || err == dupFNErr) err = FSpOpenDFToAppend(&spec, &appendFork.refNum);
         }
         long dirID = 0;
         Boolean isFolder = false;
@@ -1120,7 +1129,7 @@ OSErr CHandlePacketBuffer::AppendToFile(const SRecordList& list, SInt16 refNum, 
   long readSize = long(bytes.size());
   const OSErr readErr = FSRead(refNum, &readSize, bytes.data());
   if (readErr != noErr && readErr != eofErr) {
-    ThrowCode_(readErr);
+    ThrowSaveError(readErr);
   }
   if (readSize != long(bytes.size())) {
     SignalText_("!(readSize == sizeof( fileHeader ))");
@@ -1128,7 +1137,7 @@ OSErr CHandlePacketBuffer::AppendToFile(const SRecordList& list, SInt16 refNum, 
   ThrowIfError(SetFPos(refNum, fsFromStart, 0));
   QuibFileHeader header = QuibFileHeader::Read(bytes);
   if ((header.fVersion & 0x7F) != kPacketFileVersion) {
-    ThrowCode_('asrt');
+    ThrowSaveError(UFileAlerts::kNotOurFormatErr);
   }
   const std::string path = PathOf(spec);
   RemoveStrayTemporaryFiles(FolderOf(path));
@@ -1186,7 +1195,7 @@ OSErr CHandlePacketBuffer::AppendToFile(const SRecordList& list, SInt16 refNum, 
             return kWriteCutErr;
           }
           ThrowIfError(err);
-          if (count != wanted) ThrowCode_(ioErr);
+          if (count != wanted) ThrowSaveError(ioErr);
         }
       }
       const OSErr flushed = FSFlushFork(refNum);

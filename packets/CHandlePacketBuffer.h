@@ -111,6 +111,7 @@ class CHandlePacketBuffer : public CPacketBuffer, public LPeriodical {
                               // follow them. A replace leaves the old file and may leave its
                               // temporary file.
     bool completing = false;  // still putting its header or name in place, not cut
+    bool wentOnAlone = false;  // let go of while it ran (else it had ended, without all its packets)
     OSErr result = noErr;    // how one that ended by itself ended
     SInt32 unsaved = 0;      // packets the file did not get
     std::string temporary;   // a replace's temporary file beside the file, once made

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "foundation/StringUtils.h"
 #include "foundation/ULog4Cpp.h"
 #include "foundation/gui/UAEIdleUtils.h"
 #include "platform/hitoolbox/AppleEvents.h"
@@ -198,12 +199,29 @@ IReporter& UAlertUtils::Reporter() {
   return reporter;
 }
 
+namespace {
+
+// The text as an alert's message: the names it quotes (“ ”) shortened in their middle as
+// far as it takes to fit 255 characters; the log then has the whole text.
+void FitAlertText(const std::string& text, Str255 message) {
+  const std::string fitted = FitQuotedNames(text, 255);
+  if (fitted != text) log4cpp::Category::getInstance("UAlertUtils").info("alert: " + text);
+  message[0] = UInt8(fitted.size());
+  std::memcpy(message + 1, fitted.data(), fitted.size());
+}
+
+}  // namespace
+
 void UAlertUtils::Error(const std::string& text) { Error(text, nullptr); }
 
 void UAlertUtils::Error(const std::string& text, const void* inKey) {
   Str255 message;
-  const size_t length = std::min<size_t>(text.size(), 255);
-  message[0] = UInt8(length);
-  std::memcpy(message + 1, text.data(), length);
+  FitAlertText(text, message);
   ShowKeyedAlert(10000, message, 128, -1, inKey);
+}
+
+SInt32 UAlertUtils::ShowAlert(short alertID, const std::string& text) {
+  Str255 message;
+  FitAlertText(text, message);
+  return ShowAlert(alertID, 0, message, 128, -1);
 }

@@ -23,12 +23,16 @@ class UAlertUtils {
                           short soundID);
   // Replaces the message of the innermost alert that is up (a merged report's count grew).
   static void UpdateMessage(const unsigned char* message);
-  // ShowAlert(10000, 0, text, 128, -1); text beyond 255 characters is cut.
+  // ShowAlert(10000, text).
   static void Error(const std::string& text);
   // The same, for an alert that a later one may replace: Withdraw(inKey) ends it (as if
   // cancelled) and hides it at once, while it is up.
   static void Error(const std::string& text, const void* inKey);
   static void Withdraw(const void* inKey);
+  // ShowAlert(alertID, 0, text, 128, -1) with a text of any length: the names it quotes
+  // (“ ”) are shortened in their middle as far as it takes to fit the alert's 255
+  // characters (FitQuotedNames), and the whole text then goes to the log.
+  static SInt32 ShowAlert(short alertID, const std::string& text);
   // The reporter that shows the engines' reports through ShowAlert.
   static IReporter& Reporter();
 };

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -473,7 +474,7 @@ void RemoveStrayTemporaryFiles(const std::string& folderPath) {
     return;
   }
   const int folderFd = ::dirfd(folder);
-  std::vector<std::pair<std::string, std::pair<dev_t, ino_t>>> doomed;
+  std::vector<std::string> doomed;
   while (const dirent* entry = ::readdir(folder)) {
     const std::string name = entry->d_name;
     const long pid = SafeSaveProcessOf(name);
@@ -481,13 +482,18 @@ void RemoveStrayTemporaryFiles(const std::string& folderPath) {
     if (pid != 0 && ::kill(pid_t(pid), 0) != 0 && errno == ESRCH &&
         ::fstatat(folderFd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode) &&
         info.st_uid == ::geteuid()) {
-      doomed.push_back({name, {info.st_dev, info.st_ino}});
+      doomed.push_back(name);
     }
   }
-  // Those the record of temporary files left at exit names hold new contents and stay.
-  const std::vector<std::pair<dev_t, ino_t>> kept = doomed.empty() ? decltype(kept){} : LeftTemporaryFileIDs();
-  for (const auto& [name, id] : doomed) {
-    if (std::find(kept.begin(), kept.end(), id) == kept.end()) ::unlinkat(folderFd, name.c_str(), 0);
+  // Those the record of temporary files left at exit names hold new contents and stay. They
+  // are known by name from the record alone: the disks of other recorded files, which may
+  // not answer, are never asked. A record that cannot be read or used keeps every one.
+  if (!doomed.empty()) {
+    const std::optional<std::vector<std::string>> kept = LeftTemporaryNames();
+    for (const std::string& name : doomed) {
+      if (kept && std::find(kept->begin(), kept->end(), name) == kept->end())
+        ::unlinkat(folderFd, name.c_str(), 0);
+    }
   }
   ::closedir(folder);
 }

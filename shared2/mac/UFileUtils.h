@@ -92,6 +92,9 @@ class StSafeSave {
 
   // The first error so far (noErr while all went well).
   OSErr Error() const { return mError; }
+  // The permissions the file ends with, in place of the replaced file's or the default
+  // ones (before Sync).
+  void SetFinalMode(mode_t mode) { mFinalMode = mode & 07777; }
   // Appends to the temporary file; a short write is an error.
   OSErr Write(const void* bytes, long count);
   // Gives the temporary file its final permissions and flushes it to the disk; Commit

@@ -2,12 +2,16 @@
 // putting their new file in place: each holds the new contents meant for the file it was
 // to replace. It lives in the user's preferences folder; the stray cleanup keeps the files
 // it names, and the next start tells of those still there.
+//
+// The temporary files are on whatever disk the saves went to, and a record exists because
+// such a disk did not answer at the last exit: nothing here that the start or a save calls
+// waits on those disks. The start looks at them on threads of their own, within a bound;
+// the stray cleanup goes by the names recorded and looks at no disk but the record's.
 #pragma once
 
-#include <sys/types.h>
-
+#include <chrono>
+#include <optional>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "platform/toolbox/MacTypes.h"
@@ -26,14 +30,41 @@ std::string LeftTemporaryRecordPath();
 // Sets the record's path; empty goes back to the one in the preferences folder.
 void SetLeftTemporaryRecordPath(const std::string& path);
 
-// The entries recorded (none without a record).
+// The entries recorded (none without a record, or with one that is refused: not a plain
+// file, not this user's, or one that others may write).
 std::vector<SLeftTemporary> ReadLeftTemporaries();
-// The device and inode numbers of the recorded temporary files still there, read once: a
-// file among them is one the record names, however named.
-std::vector<std::pair<dev_t, ino_t>> LeftTemporaryFileIDs();
+// The names (without folder) of the recorded temporary files, read from the record alone;
+// nothing when there is no record (or no preferences folder), and no answer when there is one that cannot be
+// read or is refused (then no temporary file can be known not to be recorded).
+std::optional<std::vector<std::string>> LeftTemporaryNames();
 // Adds the entries to the record, written whole in a safe save; the error when it cannot
-// be written.
+// be written. A record that is refused is replaced.
 OSErr RecordLeftTemporaries(const std::vector<SLeftTemporary>& entries);
-// The recorded entries whose temporary file is still there, in the order recorded; those
-// whose temporary file is gone are dropped from the record (the record goes with the last).
-std::vector<SLeftTemporary> TakeLeftTemporaries();
+
+// What a look at a recorded temporary file found.
+struct SLeftTemporaryLook {
+  enum class EState {
+    kThere,       // the temporary file is there
+    kAway,        // its folder could not be reached, or may not be the one it was left in
+    kUnanswered,  // its disk did not answer within the bound
+  };
+  SLeftTemporary entry;
+  EState state = EState::kThere;
+  std::string reason;  // kAway: why, in a few words
+};
+struct SLeftTemporaryLooks {
+  // In the order recorded; one known gone is not among them.
+  std::vector<SLeftTemporaryLook> looks;
+  // Why the record was refused or could not be read (empty when it was read or is none).
+  std::string recordProblem;
+};
+// Looks at every recorded temporary file, each folder on a thread of its own, and waits at
+// most inBound in all. An entry is dropped from the record only once its temporary file
+// is known gone: its folder is there and is the one it was left in (it holds the file the
+// packets were meant for, or anything else), and the file is not. The looks that have not
+// answered within the bound go on, and their answers come through TakeLateLeftTemporaryLooks.
+SLeftTemporaryLooks LookAtLeftTemporaries(std::chrono::milliseconds inBound);
+// The answers, once each, of the looks that had not answered within the last
+// LookAtLeftTemporaries's bound and have answered since (one known gone is dropped and not
+// answered).
+std::vector<SLeftTemporaryLook> TakeLateLeftTemporaryLooks();

@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include <log4cpp/AppenderSkeleton.hh>
 #include <log4cpp/StringQueueAppender.hh>
 #include "app/CAboutWindow.h"
 #include "app/CPrefsFile.h"
@@ -54,6 +55,7 @@
 #include "shared2/mac/ULeftTemporaryFiles.h"
 #include "tests/support/ApplicationLeftovers.h"
 #include "tests/support/AsAnotherUser.h"
+#include "tests/support/HungPaths.h"
 #include "tests/support/InstalledUIs.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/ui/SmallestSizeSupport.h"
@@ -355,11 +357,11 @@ class AppShellTest : public ::testing::Test {
     app.reset();
   }
   fs::path PrefsPath() const { return root / "config" / CQuibPrefsFile::kBundleIdentifier; }
-  // saves/cap.pkt, holding "old", for a save to replace or append to.
-  fs::path OldSaveFile(FSSpec& outSpec) const {
+  // saves/cap.pkt (or the name), holding "old", for a save to replace or append to.
+  fs::path OldSaveFile(FSSpec& outSpec, const std::string& inName = "cap.pkt") const {
     const fs::path folder = root / "saves";
     fs::create_directories(folder);
-    const fs::path file = folder / "cap.pkt";
+    const fs::path file = folder / inName;
     { std::ofstream(file) << "old"; }
     EXPECT_EQ(FSPathMakeFSSpec(reinterpret_cast<const UInt8*>(file.c_str()), &outSpec, nullptr), noErr);
     return file;
@@ -586,28 +588,45 @@ TEST_F(AppShellTest, ADamagedPreferencesFileIsKeptAsideAndTheStartGoesOnWithDefa
   }
 }
 
-// A temporary file that a save left at exit holding its new packets is named at the next
-// start with the file the packets were meant for, at each start while it is there; once
-// it is gone the start says nothing and the record forgets it.
-TEST_F(AppShellTest, TheStartTellsOfATemporaryFileASaveLeftWithItsPackets) {
+// Temporary files that saves left at exit holding their new packets are named at the next
+// start, one alert each, with the file the packets were meant for, what is there now and
+// what the user may do, at each start while they are there; once they are gone the start
+// says nothing and the record forgets them.
+TEST_F(AppShellTest, TheStartTellsOfEachTemporaryFileASaveLeftWithItsPackets) {
   FSSpec spec{};
   const fs::path file = OldSaveFile(spec);
+  const fs::path other = OldSaveFile(spec, "other.pkt");
   const fs::path temporary = file.parent_path() / ".~2147483646-0.tmp";
+  const fs::path second = file.parent_path() / ".~2147483646-1.tmp";
   { std::ofstream(temporary) << "new packets"; }
-  ASSERT_EQ(RecordLeftTemporaries({{temporary.string(), file.string()}}), noErr);
+  { std::ofstream(second) << "new packets"; }
+  ASSERT_EQ(RecordLeftTemporaries({{temporary.string(), file.string()}, {second.string(), other.string()}}),
+            noErr);
   const fs::path record = root / "config" / kLeftTemporaryRecordName;
   ASSERT_TRUE(fs::exists(record));
   for (const bool there : {true, true, false}) {
     SCOPED_TRACE(there);
-    if (!there) fs::remove(temporary);
+    if (!there) {
+      fs::remove(temporary);
+      fs::remove(second);
+    }
     StAlertScript alerts;
     Start();
     if (there) {
-      ASSERT_EQ(alerts.Shown().size(), 1u);
-      EXPECT_NE(alerts.Shown()[0].message.find("packets meant for \xD2" + file.string() +
-                                               "\xD3 are in \xD2.~2147483646-0.tmp\xD3 beside it"),
-                std::string::npos)
-          << alerts.Shown()[0].message;
+      ASSERT_EQ(alerts.Shown().size(), 2u) << "one alert a temporary file";
+      const std::pair<fs::path, fs::path> told[] = {{file, temporary}, {other, second}};
+      for (size_t i = 0; i < 2; ++i) {
+        const std::string& text = alerts.Shown()[i].message;
+        EXPECT_NE(text.find("The new packets a save meant for \xD2" + told[i].first.filename().string() +
+                            "\xD3 are still in \xD2" + told[i].second.filename().string() +
+                            "\xD3 beside it, in \xD2"),
+                  std::string::npos)
+            << text;
+        EXPECT_NE(text.find("To keep them, give that file a name ending in .pkt; else delete it."),
+                  std::string::npos)
+            << text;
+        EXPECT_EQ(text.find("last ended"), std::string::npos) << "said of what is there now: " << text;
+      }
     } else {
       EXPECT_TRUE(alerts.Shown().empty());
     }
@@ -615,6 +634,86 @@ TEST_F(AppShellTest, TheStartTellsOfATemporaryFileASaveLeftWithItsPackets) {
     QuitAndEnd();
   }
   fs::remove_all(file.parent_path());
+}
+
+// The disk of a recorded temporary file that does not answer never holds the start: within
+// the look's bound the user is told that it could not be looked at, and once the disk
+// answers, at idle time, what is there.
+TEST_F(AppShellTest, TheStartNeverWaitsOnTheDiskOfATemporaryFileLeftBehind) {
+  const fs::path far = root / "far";
+  fs::create_directories(far);
+  const fs::path temporary = far / ".~2147483646-0.tmp";
+  { std::ofstream(temporary) << "new packets"; }
+  ASSERT_EQ(RecordLeftTemporaries({{temporary.string(), (far / "cap.pkt").string()}}), noErr);
+  hungpaths::StHang hang(far.string());
+  StAlertScript alerts;
+  const auto start = std::chrono::steady_clock::now();
+  Start();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, CSkelvarApp::kLeftLookBound + std::chrono::seconds(3));
+  ASSERT_EQ(alerts.Shown().size(), 1u);
+  EXPECT_NE(alerts.Shown()[0].message.find("meant for \xD2"
+                                           "cap.pkt\xD3 were left in \xD2.~2147483646-0.tmp\xD3 "
+                                           "beside it, in \xD2"),
+            std::string::npos)
+      << alerts.Shown()[0].message;
+  EXPECT_NE(alerts.Shown()[0].message.find("\xD3, but its disk does not answer."), std::string::npos)
+      << alerts.Shown()[0].message;
+  hang.Release();
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (alerts.Shown().size() < 2 && std::chrono::steady_clock::now() < until) app->ProcessNextEvent();
+  ASSERT_EQ(alerts.Shown().size(), 2u) << "told at idle time once the disk answers";
+  EXPECT_NE(alerts.Shown()[1].message.find("are still in \xD2.~2147483646-0.tmp\xD3 beside it"),
+            std::string::npos)
+      << alerts.Shown()[1].message;
+  QuitAndEnd();
+  EXPECT_TRUE(hungpaths::WaitUntilNoneWaits());
+  EXPECT_EQ(ReadLeftTemporaries().size(), 1u);
+}
+
+// A start while the folder of a recorded temporary file is away (its disk unmounted) says
+// so and keeps it; the disk back, a save into that folder keeps the file, and the next
+// start tells of it again.
+TEST_F(AppShellTest, ATemporaryFileWhoseFolderIsAwayAtTheStartIsKeptAndToldAgain) {
+  const fs::path disk = root / "disk";
+  const fs::path folder = disk / "saves";
+  const fs::path temporary = folder / ".~2147483646-0.tmp";
+  const fs::path file = folder / "cap.pkt";
+  ASSERT_EQ(RecordLeftTemporaries({{temporary.string(), file.string()}}), noErr);
+  {
+    StAlertScript alerts;
+    Start();
+    ASSERT_EQ(alerts.Shown().size(), 1u) << "told, though away";
+    EXPECT_NE(alerts.Shown()[0].message.find("\xD2.~2147483646-0.tmp\xD3 beside it, in \xD2"),
+              std::string::npos)
+        << alerts.Shown()[0].message;
+    EXPECT_NE(alerts.Shown()[0].message.find("\xD3, but it could not be looked at: its folder is not there."),
+              std::string::npos)
+        << alerts.Shown()[0].message;
+    QuitAndEnd();
+  }
+  // The disk is back, with the temporary file, and a Save As goes into its folder.
+  fs::create_directories(folder);
+  { std::ofstream(temporary) << "new packets"; }
+  { std::ofstream(file) << "old"; }
+  const FSSpec saveAs = [&] {
+    FSSpec spec{};
+    FSPathMakeFSSpec(reinterpret_cast<const UInt8*>((folder / "saved as.pkt").c_str()), &spec, nullptr);
+    return spec;
+  }();
+  const std::string bytes = "saved";
+  ASSERT_EQ(FSpSaveFileSafely(&saveAs, 'zkSV', 'eDmP', bytes.data(), long(bytes.size())), noErr);
+  ASSERT_TRUE(fs::exists(temporary)) << "the save kept it";
+  {
+    std::ifstream in(temporary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "new packets");
+  }
+  StAlertScript alerts;
+  Start();
+  ASSERT_EQ(alerts.Shown().size(), 1u);
+  EXPECT_NE(alerts.Shown()[0].message.find("are still in \xD2.~2147483646-0.tmp\xD3 beside it"),
+            std::string::npos)
+      << alerts.Shown()[0].message;
+  QuitAndEnd();
 }
 
 TEST_F(AppShellTest, TheSplashIsDrawnWhenShownBeforeAnyEventLoopRuns) {
@@ -775,55 +874,78 @@ TEST_F(AppShellTest, QuitWaitsForASaveLetGoOfOrCutsItWhenAskedTo) {
 }
 
 // A replace held while its new file takes the old one's name can no longer be cut: quitting
-// at once says so and lets it end, and the file then holds the new packets.
+// at once says so and lets it end, and the file then holds the new packets. The alert names
+// the file and the temporary file whole, also a file name of 60 characters.
 std::mutex gRenameGate;
 std::condition_variable gRenameOpened;
 bool gRenameHeld = false;
 bool gRenameOpen = false;
 
 TEST_F(AppShellTest, QuitAtOnceTellsOfASaveAlreadyPuttingItsFileInPlace) {
-  FSSpec spec{};
-  const fs::path file = OldSaveFile(spec);
-  StSafeSave::SetStageHookForTesting([](StSafeSave::Stage stage, const std::string&) {
-    if (stage != StSafeSave::Stage::BeforeRename) return;
-    std::unique_lock lock(gRenameGate);
-    gRenameHeld = true;
-    gRenameOpened.notify_all();
-    gRenameOpened.wait_for(lock, std::chrono::seconds(60), [] { return gRenameOpen; });
-  });
-  Start();
-  {
-    CHandlePacketBuffer buffer(0, 1 << 16);
-    ASSERT_NO_FATAL_FAILURE(FillBuffer(buffer));
-    ASSERT_TRUE(buffer.StartWriteToFile(spec, 1 << 30, false));
+  for (const std::string& name : {std::string("cap.pkt"), std::string(56, 'n') + ".pkt"}) {
+    SCOPED_TRACE(name);
     {
-      std::unique_lock lock(gRenameGate);
-      ASSERT_TRUE(gRenameOpened.wait_for(lock, std::chrono::seconds(60), [] { return gRenameHeld; }));
+      std::lock_guard lock(gRenameGate);
+      gRenameHeld = false;
+      gRenameOpen = false;
     }
-    ASSERT_TRUE(buffer.LetGoOfWrite());
+    FSSpec spec{};
+    const fs::path file = OldSaveFile(spec, name);
+    StSafeSave::SetStageHookForTesting([](StSafeSave::Stage stage, const std::string&) {
+      if (stage != StSafeSave::Stage::BeforeRename) return;
+      std::unique_lock lock(gRenameGate);
+      gRenameHeld = true;
+      gRenameOpened.notify_all();
+      gRenameOpened.wait_for(lock, std::chrono::seconds(60), [] { return gRenameOpen; });
+    });
+    struct StUnhook {
+      ~StUnhook() {
+        {
+          std::lock_guard lock(gRenameGate);
+          gRenameOpen = true;
+        }
+        gRenameOpened.notify_all();
+        WaitForTheSavesLetGoOf();
+        StSafeSave::SetStageHookForTesting(nullptr);
+      }
+    } unhook;
+    Start();
+    {
+      CHandlePacketBuffer buffer(0, 1 << 16);
+      ASSERT_NO_FATAL_FAILURE(FillBuffer(buffer));
+      ASSERT_TRUE(buffer.StartWriteToFile(spec, 1 << 30, false));
+      {
+        std::unique_lock lock(gRenameGate);
+        ASSERT_TRUE(gRenameOpened.wait_for(lock, std::chrono::seconds(60), [] { return gRenameHeld; }));
+      }
+      ASSERT_TRUE(buffer.LetGoOfWrite());
+    }
+    StAlertScript alerts({UAlertUtils::kAlertFirstChoice});
+    QuitAndEnd();
+    ASSERT_EQ(alerts.Shown().size(), 2u);
+    EXPECT_NE(alerts.Shown()[0].message.find("still being saved to \xD2" + name + "\xD3."), std::string::npos)
+        << alerts.Shown()[0].message;
+    const std::string& told = alerts.Shown()[1].message;
+    EXPECT_NE(told.find("\xD2" + name + "\xD3 was already putting its packets in place: it ends first"),
+              std::string::npos)
+        << told;
+    // Should the rename outlast the exit's bound, the alert has said where the new packets are.
+    const std::string temporary = "\xD2.~" + std::to_string(::getpid()) + "-";
+    const size_t at = told.find("the file stays as it was and " + temporary);
+    ASSERT_NE(at, std::string::npos) << told;
+    EXPECT_NE(told.find(".tmp\xD3 beside it holds the new packets.", at), std::string::npos) << told;
+    {
+      std::lock_guard lock(gRenameGate);
+      gRenameOpen = true;
+    }
+    gRenameOpened.notify_all();
+    WaitForTheSavesLetGoOf();
+    ASSERT_EQ(CHandlePacketBuffer::RunningLetGoWrites(), 0);
+    EXPECT_EQ(fs::file_size(file), 50u + 20 * 116) << "the save ended whole";
+    EXPECT_EQ(std::distance(fs::directory_iterator(file.parent_path()), fs::directory_iterator()), 1)
+        << "no temporary file";
+    fs::remove_all(file.parent_path());
   }
-  StAlertScript alerts({UAlertUtils::kAlertFirstChoice});
-  QuitAndEnd();
-  ASSERT_EQ(alerts.Shown().size(), 2u);
-  EXPECT_NE(alerts.Shown()[1].message.find("\xD2"
-                                           "cap.pkt\xD3 was already putting its packets in place: it ends first"),
-            std::string::npos)
-      << alerts.Shown()[1].message;
-  // Should the rename outlast the exit's bound, the alert has said where the new packets are.
-  EXPECT_NE(alerts.Shown()[1].message.find("the file stays as it was, and the new packets are left in \xD2.~"),
-            std::string::npos)
-      << alerts.Shown()[1].message;
-  {
-    std::lock_guard lock(gRenameGate);
-    gRenameOpen = true;
-  }
-  gRenameOpened.notify_all();
-  WaitForTheSavesLetGoOf();
-  StSafeSave::SetStageHookForTesting(nullptr);
-  ASSERT_EQ(CHandlePacketBuffer::RunningLetGoWrites(), 0);
-  EXPECT_EQ(fs::file_size(file), 50u + 20 * 116) << "the save ended whole";
-  EXPECT_EQ(std::distance(fs::directory_iterator(file.parent_path()), fs::directory_iterator()), 1) << "no temporary file";
-  fs::remove_all(file.parent_path());
 }
 
 // Quitting at once over a save whose disk stops answering in the middle of its packets
@@ -940,6 +1062,119 @@ TEST_F(AppShellTest, ASaveLetGoOfThatFailsIsToldWhileTheProgramRunsOrAtQuit) {
               "were not saved.");
     fs::remove_all(file.parent_path());
   }
+}
+
+// The lines a category logs go to a function, on the thread that logs them.
+class CallingAppender : public log4cpp::AppenderSkeleton {
+ public:
+  explicit CallingAppender(std::function<void(const std::string&)> inCall)
+      : log4cpp::AppenderSkeleton("calling"), mCall(std::move(inCall)) {}
+  void close() override {}
+  bool requiresLayout() const override { return false; }
+  void setLayout(log4cpp::Layout* inLayout) override { delete inLayout; }
+
+ protected:
+  void _append(const log4cpp::LoggingEvent& inEvent) override { mCall(inEvent.message); }
+
+ private:
+  std::function<void(const std::string&)> mCall;
+};
+
+// Whether the thread is gone from the process, waiting for it at most the bound.
+bool ThreadEnds(pid_t inThread, std::chrono::seconds inBound) {
+  const fs::path task = "/proc/self/task/" + std::to_string(inThread);
+  const auto until = std::chrono::steady_clock::now() + inBound;
+  while (fs::exists(task)) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+// Every save let go of that fails is told at Quit, whatever the moment it fails: also one
+// that fails while Quit takes those that failed before it. A save that had failed when it
+// was let go of is not said to have gone on by itself.
+TEST_F(AppShellTest, QuitTellsOfEverySaveLetGoOfThatFailsWhateverTheMoment) {
+  const fs::path folder = root / "saves";
+  fs::create_directories(folder);
+  const auto spec = [&](const char* inName) {
+    FSSpec made{};
+    FSPathMakeFSSpec(reinterpret_cast<const UInt8*>((folder / inName).c_str()), &made, nullptr);
+    return made;
+  };
+  // The running one, held before it writes; it fails at the file's size limit without a
+  // line of its own.
+  std::mutex gate;
+  std::condition_variable changed;
+  bool held = false;
+  bool open = false;
+  std::atomic<pid_t> runner{0};
+  CHandlePacketBuffer::SetWriteStartHook([&] {
+    std::unique_lock lock(gate);
+    runner = pid_t(::gettid());
+    held = true;
+    changed.notify_all();
+    changed.wait_for(lock, std::chrono::seconds(60), [&] { return open; });
+  });
+  const auto release = [&] {
+    {
+      std::lock_guard lock(gate);
+      open = true;
+    }
+    changed.notify_all();
+  };
+  struct StRelease {
+    std::function<void()> release;
+    ~StRelease() {
+      release();
+      WaitForTheSavesLetGoOf();
+    }
+  } atEnd{release};
+  {
+    CHandlePacketBuffer running(0, 1 << 16);
+    ASSERT_NO_FATAL_FAILURE(FillBuffer(running));
+    ASSERT_TRUE(running.StartWriteToFile(spec("running.pkt"), 10, false));
+    CHandlePacketBuffer::SetWriteStartHook(nullptr);
+    {
+      std::unique_lock lock(gate);
+      ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(60), [&] { return held; }));
+    }
+    ASSERT_TRUE(running.LetGoOfWrite());
+  }
+  // The one that had failed when it was let go of: a folder at its name.
+  fs::create_directory(folder / "failed.pkt");
+  {
+    CHandlePacketBuffer failed(0, 1 << 16);
+    ASSERT_NO_FATAL_FAILURE(FillBuffer(failed));
+    ASSERT_TRUE(failed.StartWriteToFile(spec("failed.pkt"), 1 << 30, false));
+    ASSERT_TRUE(failed.WaitForWrite(std::chrono::seconds(60)));
+    ASSERT_TRUE(failed.LetGoOfWrite());
+  }
+  // While Quit tells of the failed one, the running one fails and ends.
+  bool ended = false;
+  log4cpp::Category& log = log4cpp::Category::getInstance("CHandlePacketBuffer");
+  auto* calling = new CallingAppender([&](const std::string& inLine) {
+    if (inLine.find("failed.pkt") == std::string::npos || std::exchange(ended, true)) return;
+    release();
+    EXPECT_TRUE(ThreadEnds(runner.load(), std::chrono::seconds(60)));
+  });
+  log.addAppender(calling);
+  struct StDetach {
+    log4cpp::Category& log;
+    log4cpp::Appender* appender;
+    ~StDetach() { log.removeAppender(appender); }
+  } detach{log, calling};
+  StAlertScript alerts;
+  CSkelvarApp::EndLetGoSaves();
+  EXPECT_TRUE(ended);
+  std::vector<std::string> told;
+  for (const auto& shown : alerts.Shown()) told.push_back(shown.message);
+  EXPECT_EQ(told, (std::vector<std::string>{
+                      "The save to \xD2"
+                      "failed.pkt\xD3 failed (a folder is at that name): 20 packets were not saved.",
+                      "The save to \xD2"
+                      "running.pkt\xD3 that went on by itself reached the file's size limit: 20 "
+                      "packets were not saved."}));
 }
 
 }  // namespace

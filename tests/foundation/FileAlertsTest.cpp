@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 
+#include "foundation/StringUtils.h"
 #include "platform/files/FilesInternal.h"
 
 namespace {
@@ -48,4 +49,36 @@ TEST(FileAlerts, TheTextNamesTheFileAndTheReason) {
   EXPECT_EQ(UFileAlerts::SaveFailedText(Named("big.pkt"), fsDataTooBigErr),
             "The file \xD2" "big.pkt\xD3 could not be saved (file too large).");
   EXPECT_EQ(UFileAlerts::Reason(UFileAlerts::kFolderAtNameErr), "a folder is at that name");
+}
+
+// The alert's text keeps every name whole; the alert fits it to its 255 characters by
+// shortening the names it quotes in their middle, the longest first, never below a dozen
+// characters, and cuts its end only when the words alone are too long.
+TEST(FileAlerts, ANameIsNeverCutAndAnAlertShortensItsNamesInTheirMiddle) {
+  const std::string longName(63, 'n');  // the longest an FSSpec holds
+  const std::string text = UFileAlerts::SaveFailedText(Named(longName), permErr);
+  EXPECT_EQ(text, "The file \xD2" + longName + "\xD3 could not be saved (permission denied).");
+
+  const std::string a = "aaaa" + std::string(150, 'x') + "zzzz";  // 158
+  const std::string b = "short.pkt";
+  const std::string words = std::string(100, 'w');
+  struct SCase {
+    std::string text;
+    std::string fitted;
+  } const cases[] = {
+      {"fits \xD2" + a + "\xD3", "fits \xD2" + a + "\xD3"},
+      // Only the longest name is shortened while it is the longest.
+      {words + " \xD2" + b + "\xD3 and \xD2" + a + "\xD3.",
+       words + " \xD2" + b + "\xD3 and \xD2" + a.substr(0, 67) + "\xC9" + a.substr(a.size() - 67) + "\xD3."},
+      // Names no shorter than a dozen characters: the words' end goes.
+      {std::string(260, 'w') + " \xD2" + a + "\xD3", std::string(255, 'w')},
+      // A quotation mark that is not closed quotes nothing.
+      {std::string(300, 'w') + " \xD2" + "open", std::string(255, 'w')},
+  };
+  for (const SCase& c : cases) {
+    const std::string fitted = FitQuotedNames(c.text, 255);
+    EXPECT_EQ(fitted, c.fitted);
+    EXPECT_LE(fitted.size(), 255u);
+  }
+  EXPECT_EQ(FitQuotedNames(text, std::string::npos), text);
 }

@@ -1109,8 +1109,9 @@ TEST_F(HandlePacketBufferFile, CuttingASaveLetGoOfNeverWaitsOnItsDisk) {
 
 // A save let go of that then fails, or ends with an error or at the maximum size just as it
 // is let go of, is handed over once, with the file and the packets not saved, which count
-// as lost in the buffer that let go of it; its log line names the file's path and the
-// reason in words.
+// as lost in the buffer that let go of it; its log lines name the file's path and the
+// reason in words (no bare code beside them), and only one let go of while it ran is said
+// to have gone on by itself.
 TEST_F(HandlePacketBufferFile, ASaveLetGoOfThatFailsIsToldWithItsLostPackets) {
   ASSERT_TRUE(CHandlePacketBuffer::TakeFailedLetGoWrites().empty());
   struct Case {
@@ -1119,16 +1120,23 @@ TEST_F(HandlePacketBufferFile, ASaveLetGoOfThatFailsIsToldWithItsLostPackets) {
     SInt64 max;
     OSErr result;
     SInt32 unsaved;
-    const char* logged;  // in the log line, after the path
+    std::vector<std::string> logged;  // after "the save to \"" and the path (%) or the name (&)
   };
+  const std::string link = "a link or something other than a plain file of its own is at that name";
+  // clang-format off
   const Case cases[] = {
       {"fails after it is let go of", true, 1 << 30, UFileAlerts::kFolderAtNameErr, 10,
-       "\" failed: a folder is at that name"},
+       {"%\" failed: a folder is at that name",
+        "&\" that went on by itself failed (a folder is at that name): 10 packets were not saved"}},
       {"failed just as it is let go of", false, 1 << 30, UFileAlerts::kFolderAtNameErr, 10,
-       "\" failed: a folder is at that name"},
-      {"stopped at the maximum size as it is let go of", false, 50 + 4 * 116, CHandlePacketBuffer::kFileFullErr, 6,
-       "reached the file's size limit: 6 packets were not saved"},
+       {"%\" failed: a folder is at that name",
+        "&\" failed (a folder is at that name): 10 packets were not saved"}},
+      {"stopped at the maximum size as it is let go of", false, 50 + 4 * 116, CHandlePacketBuffer::kFileFullErr,
+       6, {"&\" reached the file's size limit: 6 packets were not saved"}},
+      {"an append that failed on a link at its name as it is let go of", false, 1 << 30, notAFileErr, 10,
+       {"%\" failed: " + link, "&\" failed (" + link + "): 10 packets were not saved"}},
   };
+  // clang-format on
   int n = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -1136,13 +1144,18 @@ TEST_F(HandlePacketBufferFile, ASaveLetGoOfThatFailsIsToldWithItsLostPackets) {
     if (c.result == UFileAlerts::kFolderAtNameErr && !c.failsAfterLetGo) {
       ASSERT_EQ(::mkdir(Path(name).c_str(), 0755), 0);
     }
+    const bool append = c.result == notAFileErr;
+    if (append) {
+      Write("aside.pkt", Bytes(60, 'x'));
+      ASSERT_EQ(::symlink(Path("aside.pkt").c_str(), Path(name).c_str()), 0);
+    }
     testsupport::ErrorLog errors;
     CHandlePacketBuffer buffer(0, 8192);
     Fill(buffer, 10);
     const UInt64 lostBefore = buffer.GetLostCount();
     Gate gate;
     if (c.failsAfterLetGo) CHandlePacketBuffer::SetWriteStartHook([&] { gate.Pass(); });
-    ASSERT_TRUE(buffer.StartWriteToFile(Spec(name), c.max, false));
+    ASSERT_TRUE(buffer.StartWriteToFile(Spec(name), c.max, append));
     CHandlePacketBuffer::SetWriteStartHook(nullptr);
     bool running = false;
     if (c.failsAfterLetGo) {
@@ -1165,9 +1178,13 @@ TEST_F(HandlePacketBufferFile, ASaveLetGoOfThatFailsIsToldWithItsLostPackets) {
     EXPECT_EQ(failed[0].unsaved, c.unsaved);
     EXPECT_EQ(buffer.GetLostCount(), lostBefore + UInt64(c.unsaved));
     EXPECT_TRUE(CHandlePacketBuffer::TakeFailedLetGoWrites().empty()) << "told once";
-    if (c.result != CHandlePacketBuffer::kFileFullErr) {
-      EXPECT_NE(errors.Take().find("the save to \"" + Path(name) + c.logged), std::string::npos);
+    const std::string logged = errors.Take();
+    for (const std::string& line : c.logged) {
+      const std::string at = line[0] == '%' ? Path(name) : name;
+      EXPECT_NE(logged.find("the save to \"" + at + line.substr(1)), std::string::npos) << line << "\n"
+                                                                                        << logged;
     }
+    EXPECT_EQ(logged.find("Throw "), std::string::npos) << "no bare code: " << logged;
   }
 }
 
@@ -1243,7 +1260,7 @@ TEST_F(HandlePacketBufferFile, AnExitDuringAReplaceStillRenamingRecordsItsTempor
       // The save ends after all; the next start drops the entry.
       gate.Open();
       ASSERT_TRUE(WaitForNoLetGoWrites());
-      EXPECT_TRUE(TakeLeftTemporaries().empty());
+      EXPECT_TRUE(LookAtLeftTemporaries(std::chrono::seconds(60)).looks.empty());
       EXPECT_FALSE(std::filesystem::exists(Path(c.record)));
     } else {
       EXPECT_NE(logged.find("could not be recorded for the next start"), std::string::npos) << logged;

@@ -14,8 +14,10 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -25,6 +27,7 @@
 #include "shared2/mac/ULeftTemporaryFiles.h"
 #include "tests/support/AsAnotherUser.h"
 #include "tests/support/ForkedChild.h"
+#include "tests/support/HungPaths.h"
 #include "tests/support/KillDuringSave.h"
 
 namespace {
@@ -327,12 +330,185 @@ TEST_F(UFileUtilsTest, SaveKeepsARecordedTemporaryFileAndTheRecordDropsItOnceGon
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "new packets");
   EXPECT_FALSE(fs::exists(stray)) << "an unrecorded one goes";
 
-  ASSERT_EQ(TakeLeftTemporaries().size(), 1u);
-  EXPECT_EQ(TakeLeftTemporaries()[0].file, mRoot + "/saves/save.pkt") << "told at every start while there";
+  for (int start = 0; start < 2; ++start) {
+    const SLeftTemporaryLooks left = LookAtLeftTemporaries(std::chrono::seconds(60));
+    ASSERT_EQ(left.looks.size(), 1u) << "told at every start while there";
+    EXPECT_EQ(left.looks[0].state, SLeftTemporaryLook::EState::kThere);
+    EXPECT_EQ(left.looks[0].entry.file, mRoot + "/saves/save.pkt");
+  }
   fs::remove(left);
-  EXPECT_TRUE(TakeLeftTemporaries().empty());
+  EXPECT_TRUE(LookAtLeftTemporaries(std::chrono::seconds(60)).looks.empty());
   EXPECT_FALSE(fs::exists(record)) << "the record goes with its last entry";
   EXPECT_TRUE(ReadLeftTemporaries().empty());
+}
+
+// A record that names the setting of the test: the record in prefs/, the temporary files
+// elsewhere. The record's path goes back when the scope ends.
+struct StRecordAt {
+  explicit StRecordAt(const std::string& inPath) { SetLeftTemporaryRecordPath(inPath); }
+  ~StRecordAt() { SetLeftTemporaryRecordPath(std::string()); }
+};
+
+// A save into one folder never waits on the disk of a temporary file recorded in another:
+// the stray cleanup knows the recorded files by their names in the record alone.
+TEST_F(UFileUtilsTest, TheStrayCleanupNeverAsksTheDiskOfAnotherRecordedFile) {
+  for (const std::string folder : {"prefs", "saves", "far"}) fs::create_directory(mRoot + "/" + folder);
+  StRecordAt record(mRoot + "/prefs/left");
+  const std::string far = mRoot + "/far/.~2147483646-0.tmp";
+  const std::string keptHere = mRoot + "/saves/.~2147483646-1.tmp";
+  const std::string stray = mRoot + "/saves/.~2147483645-3.tmp";
+  for (const std::string& path : {far, keptHere, stray}) Touch(path, "new packets");
+  ASSERT_EQ(RecordLeftTemporaries({{far, mRoot + "/far/a.pkt"}, {keptHere, mRoot + "/saves/b.pkt"}}), noErr);
+  hungpaths::StHang hang(mRoot + "/far");
+  const auto start = std::chrono::steady_clock::now();
+  const std::string bytes = "saved";
+  const FSSpec other = Spec(mRoot + "/saves/other.pkt");
+  EXPECT_EQ(FSpSaveFileSafely(&other, 'zkSV', 'TEXT', bytes.data(), long(bytes.size())), noErr);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << "the save did not wait";
+  EXPECT_EQ(hungpaths::gAsked.load(), 0) << "the far disk was never asked";
+  hang.Release();
+  EXPECT_TRUE(fs::exists(keptHere)) << "a recorded temporary file stays";
+  EXPECT_FALSE(fs::exists(stray)) << "an unrecorded one goes";
+  EXPECT_TRUE(fs::exists(far));
+  EXPECT_TRUE(hungpaths::WaitUntilNoneWaits());
+}
+
+// The start's look at the recorded temporary files: an entry is dropped only when its
+// folder is there, is the one it was left in, and the file is not; a folder that is away
+// or empty (where a disk that is away would be mounted) keeps it and says why.
+TEST_F(UFileUtilsTest, TheLookAtLeftTemporaryFilesDropsOnlyThoseKnownGone) {
+  fs::create_directory(mRoot + "/prefs");
+  StRecordAt record(mRoot + "/prefs/left");
+  using EState = SLeftTemporaryLook::EState;
+  struct SCase {
+    const char* what;
+    std::vector<std::string> folderHolds;  // no folder when empty and not made
+    bool made;
+    bool temporaryThere;
+    bool kept;
+    EState state;
+    const char* reason;
+  } const cases[] = {
+      {"there", {"cap.pkt"}, true, true, true, EState::kThere, ""},
+      {"the folder is not there (its disk unmounted)",
+       {},
+       false,
+       false,
+       true,
+       EState::kAway,
+       "its folder is not there"},
+      {"an empty folder (a mount point)",
+       {},
+       true,
+       false,
+       true,
+       EState::kAway,
+       "its folder is empty: its disk may not be mounted"},
+      {"gone beside the file", {"cap.pkt"}, true, false, false, EState::kThere, ""},
+      {"gone from a folder that holds other files", {"notes.txt"}, true, false, false, EState::kThere, ""},
+  };
+  int n = 0;
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string folder = mRoot + "/disk" + std::to_string(++n);
+    if (c.made) fs::create_directory(folder);
+    for (const std::string& name : c.folderHolds) Touch(folder + "/" + name, "x");
+    const std::string temporary = folder + "/.~2147483646-0.tmp";
+    if (c.temporaryThere) Touch(temporary, "new packets");
+    ASSERT_EQ(RecordLeftTemporaries({{temporary, folder + "/cap.pkt"}}), noErr);
+    const SLeftTemporaryLooks left = LookAtLeftTemporaries(std::chrono::seconds(60));
+    EXPECT_TRUE(left.recordProblem.empty()) << left.recordProblem;
+    EXPECT_EQ(ReadLeftTemporaries().size(), c.kept ? 1u : 0u);
+    if (c.kept) {
+      ASSERT_EQ(left.looks.size(), 1u);
+      EXPECT_EQ(left.looks[0].entry.temporary, temporary);
+      EXPECT_EQ(left.looks[0].state, c.state);
+      EXPECT_EQ(left.looks[0].reason, c.reason);
+    } else {
+      EXPECT_TRUE(left.looks.empty());
+    }
+    fs::remove(mRoot + "/prefs/left");
+  }
+}
+
+// A disk that does not answer holds the look up for its bound only: the entry is answered
+// as not answered and kept; once the disk answers, its answer comes once.
+TEST_F(UFileUtilsTest, TheLookAtLeftTemporaryFilesEndsWithinItsBound) {
+  for (const std::string folder : {"prefs", "near", "far"}) fs::create_directory(mRoot + "/" + folder);
+  StRecordAt record(mRoot + "/prefs/left");
+  const std::string far = mRoot + "/far/.~2147483646-0.tmp";
+  const std::string near = mRoot + "/near/.~2147483646-1.tmp";
+  Touch(far, "new packets");
+  Touch(near, "new packets");
+  ASSERT_EQ(RecordLeftTemporaries({{far, mRoot + "/far/a.pkt"}, {near, mRoot + "/near/b.pkt"}}), noErr);
+  hungpaths::StHang hang(mRoot + "/far");
+  const auto start = std::chrono::steady_clock::now();
+  const SLeftTemporaryLooks left = LookAtLeftTemporaries(std::chrono::milliseconds(300));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+  ASSERT_EQ(left.looks.size(), 2u);
+  EXPECT_EQ(left.looks[0].entry.temporary, far) << "in the order recorded";
+  EXPECT_EQ(left.looks[0].state, SLeftTemporaryLook::EState::kUnanswered);
+  EXPECT_EQ(left.looks[1].state, SLeftTemporaryLook::EState::kThere) << "the other disk answered";
+  EXPECT_TRUE(TakeLateLeftTemporaryLooks().empty()) << "no answer yet";
+  hang.Release();
+  std::vector<SLeftTemporaryLook> late;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (late.empty() && std::chrono::steady_clock::now() < until) {
+    late = TakeLateLeftTemporaryLooks();
+    if (late.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  ASSERT_EQ(late.size(), 1u);
+  EXPECT_EQ(late[0].entry.temporary, far);
+  EXPECT_EQ(late[0].state, SLeftTemporaryLook::EState::kThere);
+  EXPECT_TRUE(TakeLateLeftTemporaryLooks().empty()) << "once";
+  EXPECT_EQ(ReadLeftTemporaries().size(), 2u);
+  EXPECT_TRUE(hungpaths::WaitUntilNoneWaits());
+}
+
+// A record that another user could have written is not used: its entries are neither
+// told nor trusted to name the files a save keeps, so every stray file stays; the next
+// record written is this user's own.
+TEST_F(UFileUtilsTest, ARecordOthersMayWriteOrOwnIsRefused) {
+  for (const std::string folder : {"prefs", "saves"}) fs::create_directory(mRoot + "/" + folder);
+  const std::string recordPath = mRoot + "/prefs/left";
+  StRecordAt record(recordPath);
+  const std::string left = mRoot + "/saves/.~2147483646-0.tmp";
+  const std::string stray = mRoot + "/saves/.~2147483645-3.tmp";
+  struct SCase {
+    const char* what;
+    mode_t mode;
+    uid_t owner;
+    const char* problem;
+  };
+  std::vector<SCase> cases = {{"others may write it", 0666, ::geteuid(), "other users may write it"},
+                              {"its group may write it", 0620, ::geteuid(), "other users may write it"}};
+  if (::geteuid() == 0) cases.push_back({"another user's", 0600, 65534, "it belongs to another user"});
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    Touch(left, "new packets");
+    Touch(stray, "x");
+    fs::remove(recordPath);
+    ASSERT_EQ(RecordLeftTemporaries({{left, mRoot + "/saves/save.pkt"}}), noErr);
+    ASSERT_EQ(::chmod(recordPath.c_str(), c.mode), 0);
+    ASSERT_EQ(::chown(recordPath.c_str(), c.owner, gid_t(-1)), 0);
+    EXPECT_TRUE(ReadLeftTemporaries().empty());
+    EXPECT_FALSE(LeftTemporaryNames().has_value());
+    const SLeftTemporaryLooks looks = LookAtLeftTemporaries(std::chrono::seconds(60));
+    EXPECT_TRUE(looks.looks.empty());
+    EXPECT_EQ(looks.recordProblem, c.problem);
+    const std::string bytes = "saved";
+    const FSSpec other = Spec(mRoot + "/saves/other.pkt");
+    ASSERT_EQ(FSpSaveFileSafely(&other, 'zkSV', 'TEXT', bytes.data(), long(bytes.size())), noErr);
+    EXPECT_TRUE(fs::exists(left));
+    EXPECT_TRUE(fs::exists(stray)) << "no file can be known not to be recorded";
+    // The exit's record takes its place, this user's alone.
+    ASSERT_EQ(RecordLeftTemporaries({{left, mRoot + "/saves/save.pkt"}}), noErr);
+    struct stat info {};
+    ASSERT_EQ(::lstat(recordPath.c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, ::geteuid());
+    EXPECT_EQ(info.st_mode & (S_IWGRP | S_IWOTH), 0u);
+    ASSERT_EQ(ReadLeftTemporaries().size(), 1u);
+  }
 }
 
 // The record is read at every start: something other than a plain file at its name holds
@@ -344,7 +520,7 @@ TEST_F(UFileUtilsTest, TheLeftTemporaryRecordIsReadWithoutWaitingAndWithinABound
     ~StUnset() { SetLeftTemporaryRecordPath(std::string()); }
   } unset;
   ASSERT_EQ(::mkfifo(record.c_str(), 0600), 0);
-  EXPECT_TRUE(TakeLeftTemporaries().empty()) << "a FIFO at the name";
+  EXPECT_TRUE(LookAtLeftTemporaries(std::chrono::seconds(60)).looks.empty()) << "a FIFO at the name";
   fs::remove(record);
   const std::string left = mRoot + "/.~2147483646-0.tmp";
   Touch(left, "new packets");

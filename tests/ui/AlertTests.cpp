@@ -78,13 +78,28 @@ TEST_F(AlertTest, TheWindowFollowsTheMessageHeightButNotBelowItsMinimum) {
   EXPECT_LT(mediumHeight, longOne.bounds.bottom - longOne.bounds.top);
 }
 
-TEST_F(AlertTest, ErrorShowsTheOneButtonAlertWithTheTextCutAt255) {
-  Shown shown;
-  Clicker clicker(1, [&](LWindow& w) { shown = Observe(w); });
-  const std::string text = std::string(200, 'a') + std::string(100, 'b');
-  UAlertUtils::Error(text);
-  ASSERT_TRUE(clicker.Clicked());
-  EXPECT_EQ(shown.message, text.substr(0, 255));
+// The alert holds 255 characters: a name the text quotes is shortened in its middle so that
+// the words around it stay whole; only words alone too long are cut.
+TEST_F(AlertTest, ErrorShowsTheOneButtonAlertWithItsNamesShortenedToFit) {
+  const std::string name = "start-" + std::string(280, 'n') + "-end.pkt";
+  const std::string words = std::string(200, 'a') + std::string(100, 'b');
+  struct SCase {
+    std::string text;
+    std::string shown;
+  } const cases[] = {
+      {words, words.substr(0, 255)},
+      {"The file \xD2" + name + "\xD3 could not be saved (permission denied).",
+       "The file \xD2" + name.substr(0, 102) + "\xC9" + name.substr(name.size() - 101) +
+           "\xD3 could not be saved (permission denied)."},
+  };
+  for (const SCase& c : cases) {
+    Shown shown;
+    Clicker clicker(1, [&](LWindow& w) { shown = Observe(w); });
+    UAlertUtils::Error(c.text);
+    ASSERT_TRUE(clicker.Clicked());
+    EXPECT_EQ(shown.message, c.shown);
+    EXPECT_EQ(shown.message.size(), 255u);
+  }
 }
 
 TEST_F(AlertTest, AnAlertTheUserCannotBeAskedCountsAsCancelled) {
