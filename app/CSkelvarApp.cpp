@@ -464,6 +464,11 @@ std::string& CSkelvarApp::StartFailure() {
   return sFailure;
 }
 
+std::string& CSkelvarApp::StartStep() {
+  static std::string sStep;
+  return sStep;
+}
+
 void CSkelvarApp::Initialize() {
   try {
     InitializeSteps();
@@ -480,9 +485,8 @@ void CSkelvarApp::Initialize() {
     } catch (...) {
       reason = "an unknown failure";
     }
-    StartFailure() =
-        (CPrefsFile::GetPrefsFile() == nullptr ? "the preferences file could not be set up (" + reason + ")"
-                                               : reason);
+    StartFailure() = StartStep().empty() ? reason : StartStep() + " (" + reason + ")";
+    StartStep().clear();
     gSkelvarAppLog->error("Initialize() failed: " + StartFailure());
     throw;
   }
@@ -562,7 +566,9 @@ void CSkelvarApp::SetQuibSetup(IQuibSetup* inSetup) {
 
 CPrefsFile* CSkelvarApp::GetPrefsFile() {
   if (CPrefsFile::GetPrefsFile() == nullptr) {
+    StartStep() = "the preferences file could not be set up";
     new CQuibPrefsFile;  // registers itself as the store
+    StartStep().clear();
     UWindowState::SetPreferencesFile(CPrefsFile::GetPrefsFile());
   }
   return CPrefsFile::GetPrefsFile();

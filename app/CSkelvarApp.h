@@ -162,6 +162,8 @@ class CSkelvarApp : public LDocApplication, public LListener {
   void InitializeSteps();
   // Why the start-up failed, in words; empty while none did.
   static std::string& StartFailure();
+  // What the start-up step under way failed to do, should it fail; empty: nothing to add.
+  static std::string& StartStep();
   IQuibSetup* mQuibSetup = nullptr;
   LWindow* mSupportWindow = nullptr;
   EventHandlerRef mHICommandHandler = nullptr;
