@@ -36,6 +36,7 @@
 #include "platform/hitoolbox/Menus.h"
 #include "platform/host/HostApp.h"
 #include "platform/powerplant/LCleanupTask.h"
+#include "platform/powerplant/LException.h"
 #include "platform/powerplant/LPeriodical.h"
 #include "platform/powerplant/UDebugging.h"
 #include "platform/ppgui/LClipboard.h"
@@ -314,7 +315,10 @@ bool CSkelvarApp::RunGUI(const std::vector<std::string>& inFiles) {
   DeinitGUI();
   LCleanupTask::CleanUpAtExit();
   if (!started) {
-    std::cerr << "Skelvar: the application could not start (see the log)" << std::endl;
+    // The log may be cut short by what stopped the start: the reason goes here as well.
+    const std::string& why = StartFailure();
+    std::cerr << "Skelvar: the application could not start" << (why.empty() ? std::string() : ": " + why)
+              << " (see the log)" << std::endl;
   }
   return started;
 }
@@ -459,7 +463,40 @@ void CSkelvarApp::MakeMenuBar() {
   }
 }
 
+std::string& CSkelvarApp::StartFailure() {
+  static std::string sFailure;
+  return sFailure;
+}
+
+std::string& CSkelvarApp::StartStep() {
+  static std::string sStep;
+  return sStep;
+}
+
 void CSkelvarApp::Initialize() {
+  try {
+    InitializeSteps();
+  } catch (...) {
+    // What was being set up when it failed, and why.
+    std::string reason;
+    try {
+      throw;
+    } catch (const LException& e) {
+      const auto code = e.GetErrorCode();
+      reason = code >= -32768 && code <= 32767 ? UFileAlerts::Reason(OSErr(code)) : std::string(e.what());
+    } catch (const std::exception& e) {
+      reason = e.what();
+    } catch (...) {
+      reason = "an unknown failure";
+    }
+    StartFailure() = StartStep().empty() ? reason : StartStep() + " (" + reason + ")";
+    StartStep().clear();
+    gSkelvarAppLog->error("Initialize() failed: " + StartFailure());
+    throw;
+  }
+}
+
+void CSkelvarApp::InitializeSteps() {
   gSkelvarAppLog->debug("Initialize()");
   UEnvironment::InitEnvironment();
 
@@ -533,7 +570,9 @@ void CSkelvarApp::SetQuibSetup(IQuibSetup* inSetup) {
 
 CPrefsFile* CSkelvarApp::GetPrefsFile() {
   if (CPrefsFile::GetPrefsFile() == nullptr) {
+    StartStep() = "the preferences file could not be set up";
     new CQuibPrefsFile;  // registers itself as the store
+    StartStep().clear();
     UWindowState::SetPreferencesFile(CPrefsFile::GetPrefsFile());
   }
   return CPrefsFile::GetPrefsFile();

@@ -160,10 +160,16 @@ class CSkelvarApp : public LDocApplication, public LListener {
  protected:
   // The menu bar of 'MBAR' 128 with the submenus its items name.
   void MakeMenuBar() override;
+  // The start-up steps; a failure is kept in words for standard error before it leaves.
   void Initialize() override;
   void BeTarget() override;
 
  private:
+  void InitializeSteps();
+  // Why the start-up failed, in words; empty while none did.
+  static std::string& StartFailure();
+  // What the start-up step under way failed to do, should it fail; empty: nothing to add.
+  static std::string& StartStep();
   IQuibSetup* mQuibSetup = nullptr;
   LWindow* mSupportWindow = nullptr;
   EventHandlerRef mHICommandHandler = nullptr;

@@ -10,6 +10,7 @@
 #include <thread>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include <log4cpp/Category.hh>
 
@@ -36,8 +37,12 @@ struct SReport {
   std::optional<std::string> text;  // the message's characters; none for a null message
   short iconID = 0;
   short soundID = 0;
-  std::string key;   // what merges with it: its source, or its text when it has none
-  UInt64 count = 1;  // reports merged into it, itself included
+  std::string key;          // what merges with it: its source, or its text when it has none
+  std::string reason;       // what makes a report of its source new (empty: never new)
+  UInt64 count = 1;         // failures merged into it, itself included; 0: drops only
+  UInt64 dropped = 0;       // work of the source dropped unseen since it was last told
+  std::string dropSubject;  // who dropped it, for a report of drops only
+  std::string dropWhat;     // what was dropped, singular
   bool mixed = false;
   bool latest = false;         // the newest text tells all: shown without a count
   Clock::time_point due{};     // not shown before
@@ -58,10 +63,16 @@ bool gUpChanged = false;
 std::atomic<Clock::rep> gRetellInterval{
     std::chrono::duration_cast<Clock::duration>(UReporter::kRetellInterval).count()};
 
-// When each source's last alert was dismissed, oldest first; entries older than the retell
-// interval are dropped as new ones come, so the list holds the sources told in the last
-// interval only.
-std::list<std::pair<std::string, Clock::time_point>> gTold;
+// When each source's last alert was dismissed, oldest first, with the reasons its alerts
+// told meanwhile; entries older than the retell interval are dropped as new ones come, so
+// the list holds the sources told in the last interval only.
+struct STold {
+  std::string key;
+  Clock::time_point when;
+  std::vector<std::string> reasons;  // the newest last, at most kToldReasons
+};
+constexpr size_t kToldReasons = 8;
+std::list<STold> gTold;
 std::unordered_map<std::string, decltype(gTold)::iterator> gToldByKey;
 
 bool HasSource(const std::string& key) { return !key.empty() && key[0] == 's'; }
@@ -70,33 +81,62 @@ Clock::duration RetellDuration() { return Clock::duration(gRetellInterval.load()
 
 // Under gMutex.
 void ForgetOldTold(Clock::time_point now) {
-  while (!gTold.empty() && now - gTold.front().second >= RetellDuration()) {
-    gToldByKey.erase(gTold.front().first);
+  while (!gTold.empty() && now - gTold.front().when >= RetellDuration()) {
+    gToldByKey.erase(gTold.front().key);
     gTold.pop_front();
   }
 }
 
-// Under gMutex: when a report of key may be shown next.
-Clock::time_point DueTime(const std::string& key, Clock::time_point now) {
+// Under gMutex: when a report of key with reason may be shown next. A reason the source's
+// alerts of the last interval did not tell is a new failure: due at once.
+Clock::time_point DueTime(const std::string& key, const std::string& reason, Clock::time_point now) {
   if (!HasSource(key)) return now;
   ForgetOldTold(now);
   const auto told = gToldByKey.find(key);
-  return told == gToldByKey.end() ? now : told->second->second + RetellDuration();
+  if (told == gToldByKey.end()) return now;
+  const std::vector<std::string>& reasons = told->second->reasons;
+  if (!reason.empty() && std::find(reasons.begin(), reasons.end(), reason) == reasons.end()) return now;
+  return told->second->when + RetellDuration();
 }
 
-// Under gMutex.
-void NoteDismissed(const std::string& key, Clock::time_point now) {
+// Under gMutex: the alert of key, which told reason, went.
+void NoteDismissed(const std::string& key, const std::string& reason, Clock::time_point now) {
   if (!HasSource(key)) return;
-  if (const auto told = gToldByKey.find(key); told != gToldByKey.end()) gTold.erase(told->second);
-  gTold.emplace_back(key, now);
+  std::vector<std::string> reasons;
+  if (const auto told = gToldByKey.find(key); told != gToldByKey.end()) {
+    reasons = std::move(told->second->reasons);
+    gTold.erase(told->second);
+  }
+  if (!reason.empty() && std::find(reasons.begin(), reasons.end(), reason) == reasons.end()) {
+    if (reasons.size() >= kToldReasons) reasons.erase(reasons.begin());
+    reasons.push_back(reason);
+  }
+  gTold.push_back(STold{key, now, std::move(reasons)});
   gToldByKey[key] = std::prev(gTold.end());
   ForgetOldTold(now);
 }
 
+std::string DropsText(const SReport& report) {
+  const std::string what = report.dropWhat + (report.dropped == 1 ? "" : "s");
+  if (report.count == 0) {
+    return report.dropSubject + " dropped " + std::to_string(report.dropped) + " " + what +
+           ", as too many waited.";
+  }
+  return "\n" + std::to_string(report.dropped) + " more " + what + (report.dropped == 1 ? " was" : " were") +
+         " dropped, as too many waited.";
+}
+
 std::string ShownText(const SReport& report, size_t limit) {
+  if (report.count == 0) return DropsText(report).substr(0, limit);
   const std::string& text = *report.text;
   if (report.latest) return text.substr(0, limit);
-  return UReporter::CountedText(text, report.count, report.mixed, limit);
+  if (report.dropped == 0) return UReporter::CountedText(text, report.count, report.mixed, limit);
+  // The drops are told whole; the text gives way.
+  const std::string drops = DropsText(report);
+  if (limit != std::string::npos && drops.size() >= limit) return drops.substr(0, limit);
+  return UReporter::CountedText(text, report.count, report.mixed,
+                                limit == std::string::npos ? limit : limit - drops.size()) +
+         drops;
 }
 
 log4cpp::Category& gUReporterLog = log4cpp::Category::getInstance("Report");
@@ -114,6 +154,7 @@ std::string KeyOf(const std::optional<std::string>& text, const std::string& sou
 SReport MakeReport(std::optional<std::string> text, short iconID, short soundID, const std::string& source) {
   SReport report;
   report.key = KeyOf(text, source);
+  report.reason = text.value_or(std::string());
   report.text = std::move(text);
   report.iconID = iconID;
   report.soundID = soundID;
@@ -130,18 +171,30 @@ void LogQuestionNotShown(short alertID, const std::optional<std::string>& text) 
   gUReporterLog.error("question not asked (layout %d): %s", int(alertID), text.value_or("(no text)").c_str());
 }
 
-// Adds report to one like it (under gMutex); its text goes to the log when it differs,
-// unless the newest text replaces the one it had.
+// Adds report to one of its source or text (under gMutex): the alert tells the newest
+// reason with the count; a text it replaces goes to the log, unless the newest text tells
+// all so far. Drops add to the count of drops and leave the text.
 void Merge(SReport& into, const SReport& report) {
-  ++into.count;
-  if (report.latest) {
+  if (into.dropSubject.empty()) into.dropSubject = report.dropSubject;
+  if (into.dropWhat.empty()) into.dropWhat = report.dropWhat;
+  into.dropped += report.dropped;
+  if (report.count == 0) return;
+  if (into.count == 0) {
     into.text = report.text;
+    into.reason = report.reason;
+    into.latest = report.latest;
+    into.count = report.count;
+    return;
+  }
+  into.count += report.count;
+  if (report.latest) {
     into.latest = true;
   } else if (report.text != into.text) {
     into.mixed = true;
-    gUReporterLog.error("report merged into an earlier one of its source: %s",
-                        report.text.value_or("").c_str());
+    gUReporterLog.error("report merged into a later one of its source: %s", into.text.value_or("").c_str());
   }
+  into.text = report.text;
+  into.reason = report.reason;
 }
 
 // Shows the alert through reporter on the main thread; queued reports wait meanwhile.
@@ -181,7 +234,7 @@ SInt32 ShowReport(SReport report) {
   struct StUpEnds {
     ~StUpEnds() {
       std::lock_guard<std::mutex> lock(gMutex);
-      if (gUp) NoteDismissed(gUp->key, Clock::now());
+      if (gUp) NoteDismissed(gUp->key, gUp->reason, Clock::now());
       gUp.reset();
     }
   } ends;
@@ -242,25 +295,27 @@ bool OnMainThreadOutsideDelivery() {
 }
 
 // The answer of the one-button alert: the reporter's when shown at once, kFirstChoice when
-// queued or merged.
-SInt32 RaiseReport(SReport report, SInt32 headlessAnswer) {
+// queued or merged. A report that may not interrupt its caller waits for idle time.
+SInt32 RaiseReport(SReport report, SInt32 headlessAnswer, bool mayInterrupt = true) {
   if (gReporter.load() == nullptr) {
     LogNotShown(report);
     return headlessAnswer;
   }
-  bool showNow = UReporter::MayShowNow() && gAlertsUp == 0;
+  bool showNow = mayInterrupt && UReporter::MayShowNow() && gAlertsUp == 0;
   bool mergedIntoUp = false;
   std::optional<UInt64> queuedToShow;
   {
     std::lock_guard<std::mutex> lock(gMutex);
     const Clock::time_point now = Clock::now();
-    report.due = DueTime(report.key, now);
+    report.due = DueTime(report.key, report.count != 0 ? report.reason : std::string(), now);
     showNow = showNow && report.due <= now;
     if (gUp && gUp->key == report.key) {
       Merge(*gUp, report);
       gUpChanged = mergedIntoUp = true;
     } else if (auto waiting = gPendingByKey.find(report.key); waiting != gPendingByKey.end()) {
       Merge(*waiting->second, report);
+      // A new reason makes what waits due at once.
+      waiting->second->due = std::min(waiting->second->due, report.due);
       return UReporter::kFirstChoice;
     } else if (!showNow) {
       if (gPending.size() >= UReporter::kMaxWaiting) {
@@ -336,10 +391,23 @@ void UReporter::Error(const std::string& text, const std::string& source) {
   ureporter::RaiseReport(ureporter::MakeReport(text, kAlertIcon, kNoSound, source), kCancel);
 }
 
-void UReporter::ErrorLatest(const std::string& text, const std::string& source) {
+void UReporter::ErrorLatest(const std::string& text, const std::string& source, const std::string& reason) {
   ureporter::SReport report = ureporter::MakeReport(text, kAlertIcon, kNoSound, source);
   report.latest = true;
+  report.reason = reason;
   ureporter::RaiseReport(std::move(report), kCancel);
+}
+
+void UReporter::Dropped(const std::string& source, const std::string& subject, const std::string& what,
+                        UInt64 count) {
+  if (count == 0) return;
+  ureporter::SReport report = ureporter::MakeReport(std::string(), kAlertIcon, kNoSound, source);
+  report.count = 0;
+  report.dropped = count;
+  report.dropSubject = subject;
+  report.dropWhat = what;
+  // Raised on the notification path: never an alert from inside it.
+  ureporter::RaiseReport(std::move(report), kCancel, false);
 }
 
 std::chrono::milliseconds UReporter::RetellInterval() {

@@ -11,10 +11,12 @@
 // logged as an error and answered Cancel without being shown.
 //
 // Repeated reports merge: while a report of one source (or, without a source, of one
-// text) is up or waits, further ones only add to its count, which the alert shows ("...
-// (12 times)"). So a burst of like failures is one alert, however long it lasts. A failure
-// of a source that goes on after its alert was dismissed is told again, merged with the
-// count since, once RetellInterval has passed since the dismissal.
+// text) is up or waits, further ones add to its count, and the alert shows the newest
+// text with the count ("... (12 times)"). So a burst of like failures is one alert,
+// however long it lasts. A failure of a source that goes on after its alert was dismissed
+// is told again, merged with the count since, once RetellInterval has passed since the
+// dismissal; a reason its alerts of that interval did not tell is a new failure, told at
+// once. Work a source dropped unseen (its queue was full) is counted in its alert.
 #pragma once
 
 #include <chrono>
@@ -64,12 +66,21 @@ class UReporter {
   // alerts are up), else queued. The alert shows the first 255 characters; the log keeps all.
   static void Error(const std::string& text);
   // The same for a report of source (an action, say): all its reports merge into one alert,
-  // which keeps the first text; the log keeps every text. Raised within RetellInterval of
-  // the dismissal of the source's last alert, it waits (merged) until that has passed.
+  // which shows the newest text with the count; the log keeps every text. Raised within
+  // RetellInterval of the dismissal of the source's last alert, it waits (merged) until that
+  // has passed, unless its text is a reason the source's alerts of that time did not tell.
   static void Error(const std::string& text, const std::string& source);
   // Error of source for a text that tells all so far (a count that grows): merged, the
-  // newest text replaces the one that waits or is up, and no count is added.
-  static void ErrorLatest(const std::string& text, const std::string& source);
+  // newest text replaces the one that waits or is up, and no count is added. reason (empty:
+  // none) stands for the text where telling a new reason at once is concerned.
+  static void ErrorLatest(const std::string& text, const std::string& source, const std::string& reason = {});
+  // Tells that source dropped count pieces of work (what, singular: "sending") unseen, as too
+  // many waited: counted into the source's report that is up or waits ("...; 12 more
+  // sendings were dropped..."), or a report of its own ("<subject> dropped 12 sendings...")
+  // while there is none, which the source's next failure takes over. Held like Error, and
+  // never shown from inside the call: it waits for DeliverPending.
+  static void Dropped(const std::string& source, const std::string& subject, const std::string& what,
+                      UInt64 count = 1);
 
   // kRetellInterval unless a test set another; answers the one it replaces.
   static std::chrono::milliseconds RetellInterval();

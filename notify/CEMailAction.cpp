@@ -83,7 +83,8 @@ void CEMailAction::DoNotify(const char* shortText, const char* longText, UInt8 s
     // of threads and connections, and its failures merge into one alert with a count.
     std::shared_ptr<LMailMessage> sent = std::move(message);
     auto failure = std::make_shared<std::string>();
-    UActionThreads::Start(
+    const std::string source = "e-mail action " + std::to_string(GetID());
+    const bool started = UActionThreads::Start(
         GetID(), "e-mail action \"" + GetName() + "\"",
         [sent, failure, name = GetName(), server = mSMTPServer, port = sSMTPPort, timeout = sSMTPTimeout] {
           *failure = Send(name, *sent, server, port, timeout);
@@ -95,9 +96,13 @@ void CEMailAction::DoNotify(const char* shortText, const char* longText, UInt8 s
             Log().error("Run " + *failure);
           }
         },
-        [failure, source = "e-mail action " + std::to_string(GetID())] {
+        [failure, source] {
           if (!failure->empty()) UReporter::Error(*failure, source);
         });
+    // Too many sendings wait: counted in the action's alert.
+    if (!started && !UActionThreads::IsStopping()) {
+      UReporter::Dropped(source, "The e-mail action \"" + GetName() + "\"", "sending");
+    }
   }
   SquelchExceptions_(Log(), log4cpp::Priority::DEBUG, "DoNotify")
 }

@@ -15,6 +15,8 @@
 namespace {
 
 constexpr std::size_t kMaxParts = 512;  // below IOV_MAX
+// The most bytes that writes following one another gather in one job.
+constexpr std::size_t kJoinedJobBytes = 64 * 1024;
 std::atomic<CFileCacheWriter::SyncFunction> gSyncFunction{nullptr};
 
 OSErr WriterErrorOf(int error) {
@@ -75,7 +77,17 @@ void CFileCacheWriter::Write(long offset, const void* data, long length) {
     if (wake) {
       mPendingSince = Clock::now();
     }
-    mJobs.push_back(SJob{offset, false, std::vector<UInt8>(bytes, bytes + length)});
+    // Appends that follow the last job waiting join it, so that a long queue of small
+    // records costs their bytes, not a job each. Each write stays whole in one job.
+    SJob* last = mJobs.size() > mTaken ? &mJobs.back() : nullptr;
+    if (last != nullptr && !last->truncate && last->offset + long(last->bytes.size()) == offset &&
+        last->bytes.size() + std::size_t(length) <= kJoinedJobBytes) {
+      if (last->bytes.capacity() < kJoinedJobBytes) last->bytes.reserve(kJoinedJobBytes);
+      last->ends.push_back(UInt32(last->bytes.size()));
+      last->bytes.insert(last->bytes.end(), bytes, bytes + length);
+    } else {
+      mJobs.push_back(SJob{offset, false, std::vector<UInt8>(bytes, bytes + length), {}});
+    }
     mQueuedBytes += std::size_t(length);
   }
   if (wake) {
@@ -91,7 +103,7 @@ void CFileCacheWriter::Truncate(long size) {
     if (wake) {
       mPendingSince = Clock::now();
     }
-    mJobs.push_back(SJob{size, true, {}});
+    mJobs.push_back(SJob{size, true, {}, {}});
   }
   if (wake) {
     mWake.notify_one();
@@ -190,7 +202,8 @@ void CFileCacheWriter::Run() {
     const bool sync = count > 0 || mUnsynced;
     lock.unlock();
     std::size_t done = 0;
-    OSErr err = WriteJobs(count, done);
+    std::size_t partDone = 0;
+    OSErr err = WriteJobs(count, done, partDone);
     if (err == noErr && sync) {
       err = SyncFile(mFd);
     }
@@ -199,6 +212,18 @@ void CFileCacheWriter::Run() {
       mQueuedBytes -= mJobs.front().bytes.size();
       mJobs.pop_front();
     }
+    if (partDone > 0) {
+      // The whole writes at the start of a joined job are in the file: the rest stays.
+      SJob& job = mJobs.front();
+      job.bytes.erase(job.bytes.begin(), job.bytes.begin() + long(partDone));
+      job.offset += long(partDone);
+      std::vector<UInt32> ends;
+      for (UInt32 end : job.ends) {
+        if (end > partDone) ends.push_back(UInt32(end - partDone));
+      }
+      job.ends = std::move(ends);
+      mQueuedBytes -= partDone;
+    }
     mTaken = 0;
     mLastAttempt = Clock::now();
     mAttempted = true;
@@ -206,7 +231,8 @@ void CFileCacheWriter::Run() {
     if (err == noErr && mFailing) {
       mFailing = false;
       mReport.recovered = true;
-    } else if (err != noErr && !mFailing) {
+    } else if (err != noErr && (!mFailing || err != mLastError)) {
+      // A failure, or a new reason for the one that goes on.
       mFailing = true;
       mReport.newError = err;
     }
@@ -216,8 +242,9 @@ void CFileCacheWriter::Run() {
   }
 }
 
-OSErr CFileCacheWriter::WriteJobs(std::size_t count, std::size_t& done) {
+OSErr CFileCacheWriter::WriteJobs(std::size_t count, std::size_t& done, std::size_t& partDone) {
   done = 0;
+  partDone = 0;
   std::vector<SJob*> group;
   std::vector<iovec> parts;
   while (done < count) {
@@ -267,6 +294,14 @@ OSErr CFileCacheWriter::WriteJobs(std::size_t count, std::size_t& done) {
           ++k;
         }
         done += k;
+        if (k < group.size()) {
+          // Of a joined job, the writes that got in whole stay.
+          for (UInt32 end : group[k]->ends) {
+            if (whole + end > written) break;
+            partDone = end;
+          }
+          whole += partDone;
+        }
         const off_t keep = std::max(mDiskSize, start + off_t(whole));
         if (start + off_t(written) > keep) {
           const int cut = ::ftruncate(mFd, keep);

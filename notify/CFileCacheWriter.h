@@ -1,8 +1,9 @@
 // Writes a file's bytes and syncs them to the disk on a thread of its own, so that the
 // thread that hands them over never waits for the disk.
 //
-// The owner's thread queues writes and truncations in order, each write a job of its
-// own; reads answer the file as it will be once the queue is written. The writer thread
+// The owner's thread queues writes and truncations in order; a write that follows the last
+// one waiting joins its job (up to 64 KiB), so a queue of small writes costs little more
+// than their bytes. Reads answer the file as it will be once the queue is written. The writer thread
 // takes what is queued, writes it, and syncs the file: at most once per interval, as
 // soon as the interval allows when asked to (SyncSoon), else one interval after the
 // first unsynced byte arrived. A job the file refuses stays queued with those after it
@@ -30,7 +31,7 @@ class CFileCacheWriter {
 
   // What the writer has to tell since it was last asked.
   struct SReport {
-    OSErr newError = noErr;  // the first failure after a time without one
+    OSErr newError = noErr;  // a failure after a time without one, or its new reason
     bool recovered = false;  // the file takes bytes again after a failure
   };
 
@@ -64,12 +65,14 @@ class CFileCacheWriter {
     long offset;  // where the bytes go, or the new length of a truncation
     bool truncate;
     std::vector<UInt8> bytes;
+    std::vector<UInt32> ends;  // of a joined job: where each write but the last ends in bytes
   };
   using Clock = std::chrono::steady_clock;
 
   void Run();
-  // Writes the first count jobs; answers the error and how many were done.
-  OSErr WriteJobs(std::size_t count, std::size_t& done);
+  // Writes the first count jobs; answers the error, how many were done and, of the next
+  // one, the bytes of the whole writes that got in.
+  OSErr WriteJobs(std::size_t count, std::size_t& done, std::size_t& partDone);
   Clock::time_point DueTime() const;
 
   int mFd = -1;

@@ -137,8 +137,10 @@ void CFileMessageLog::ReportWriteState() {
   if (writer->QueuedBytes() < kMaxQueuedBytes / 2) {
     TellDropped(true);
     mDropped = mDroppedTold = 0;
-  } else if (mDroppedTold == 0 || (mDropped != mDroppedTold && std::chrono::steady_clock::now() - mDroppedToldAt >=
-                                                                      UReporter::RetellInterval())) {
+  } else if (mDroppedTold == 0 || mLastWriteError != mDroppedToldError ||
+             (mDropped != mDroppedTold && std::chrono::steady_clock::now() - mDroppedToldAt >= kDroppedTellInterval)) {
+    // The reporter decides when the alert shows; what waits or is up carries the newest
+    // count and reason.
     TellDropped(false);
   }
 }
@@ -154,11 +156,21 @@ void CFileMessageLog::TellDropped(bool final) {
                                     : "Too many messages wait for the message log file " + FileName();
     text += ": " + count + " have been dropped so far. New ones are dropped and counted.";
   }
-  FileMessageLogCategory().error("message log: " + text);
-  // The newest count replaces the one an alert that is up or waits shows.
-  UReporter::ErrorLatest(text, "message log dropping " + std::to_string(reinterpret_cast<std::uintptr_t>(this)));
+  const auto now = std::chrono::steady_clock::now();
+  // The log hears of the count as often as the reporter tells a failure again.
+  if (final || mDroppedLoggedAt == std::chrono::steady_clock::time_point{} ||
+      mLastWriteError != mDroppedToldError || now - mDroppedLoggedAt >= UReporter::RetellInterval()) {
+    FileMessageLogCategory().error("message log: " + text);
+    mDroppedLoggedAt = final ? std::chrono::steady_clock::time_point{} : now;
+  }
+  // The newest count replaces the one an alert that is up or waits shows; a new reason is
+  // told at once.
+  UReporter::ErrorLatest(
+      text, "message log dropping " + std::to_string(reinterpret_cast<std::uintptr_t>(this)),
+      final || mLastWriteError == noErr ? std::string() : UFileAlerts::Reason(mLastWriteError));
   mDroppedTold = mDropped;
-  mDroppedToldAt = std::chrono::steady_clock::now();
+  mDroppedToldAt = now;
+  mDroppedToldError = mLastWriteError;
 }
 
 std::string CFileMessageLog::FileName() const {
@@ -325,11 +337,13 @@ void CFileMessageLog::LogMessage(const char* shortText, const char* longText, UI
     BroadcastMessage(msg_LogAdded, reinterpret_cast<void*>(intptr_t(index)));
     mWriteFailing = false;
   } catch (const std::exception& e) {
-    // Without a writer each message meets the failure: told once until a message gets in.
-    if (!mWriteFailing) {
+    // Without a writer each message meets the failure: told once until a message gets in,
+    // or its reason changes.
+    const auto* failure = dynamic_cast<const LException*>(&e);
+    const OSErr err = failure != nullptr ? OSErr(failure->GetErrorCode()) : OSErr(qErr);
+    if (!mWriteFailing || err != mWriteFailure) {
       mWriteFailing = true;
-      const auto* failure = dynamic_cast<const LException*>(&e);
-      const OSErr err = failure != nullptr ? OSErr(failure->GetErrorCode()) : OSErr(qErr);
+      mWriteFailure = err;
       TellFailure(
           "Failed to write log message! ",
           "The message log file " + FileName() + " cannot be written (" + UFileAlerts::Reason(err) + ").",

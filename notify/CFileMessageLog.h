@@ -10,7 +10,7 @@
 // served, are written when it takes them again, and the failure is logged once; past
 // kMaxQueuedBytes waiting, new messages are dropped and counted, and the count is told
 // when the dropping starts, again while it goes on (as often as the reporter retells a
-// failure) and when it ends.
+// failure, at once when the reason changes) and when it ends.
 //
 // A message is cut to fit one page (its record at most kMaxRecordLength bytes after the
 // record header), so that every stored message can be served and the next opening never
@@ -38,6 +38,8 @@ class CFileMessageLog : public CMessageLog, public LCleanupTask {
   // The shortest time between two syncs, and the longest a message waits for one.
   static constexpr std::chrono::milliseconds kFlushDelay{500};
   static constexpr std::size_t kMaxQueuedBytes = 16 << 20;
+  // How often a growing count of dropped messages goes to the reporter.
+  static constexpr std::chrono::seconds kDroppedTellInterval{1};
 
   // Opens or creates the log file; throws when an existing file cannot be read (after
   // an alert). The log opens and closes the file's data fork but never deletes file.
@@ -75,7 +77,10 @@ class CFileMessageLog : public CMessageLog, public LCleanupTask {
   unsigned long mDropped = 0;  // messages dropped since the writer fell behind
   unsigned long mDroppedTold = 0;  // of those, the count last told
   std::chrono::steady_clock::time_point mDroppedToldAt{};
+  OSErr mDroppedToldError = noErr;  // the failure the last count told
+  std::chrono::steady_clock::time_point mDroppedLoggedAt{};
   OSErr mLastWriteError = noErr;  // the writer's latest failure, noErr once it recovered
   bool mWriteFailing = false;  // without a writer: a failure was told, no message got in since
+  OSErr mWriteFailure = noErr;  // without a writer: the failure told
   std::unique_ptr<LPeriodical> mReporter;
 };

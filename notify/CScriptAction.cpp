@@ -24,6 +24,7 @@
 
 #include "foundation/ByteStream.h"
 #include "foundation/ULog4Cpp.h"
+#include "foundation/UReporter.h"
 #include "notify/CNotificationSetup.h"
 #include "notify/UActionThreads.h"
 #include "packets/BigEndian.h"
@@ -307,7 +308,7 @@ void CScriptAction::Start(const char* shortText, const char* longText, UInt8 sev
   }
   // The thread keeps copies of what it needs: the action may be gone before the script ends.
   auto failure = std::make_shared<std::exception_ptr>();
-  UActionThreads::Start(
+  const bool started = UActionThreads::Start(
       GetID(), "script action \"" + GetName() + "\"",
       [failure, path, arguments = MakeArguments(shortText, longText, severity), timeLimit = sTimeLimit] {
         try {
@@ -321,4 +322,9 @@ void CScriptAction::Start(const char* shortText, const char* longText, UInt8 sev
           done(*failure);
         }
       });
+  // Too many runs wait: told, though a failing script is only logged.
+  if (!started && !UActionThreads::IsStopping()) {
+    UReporter::Dropped("script action " + std::to_string(GetID()), "The script action \"" + GetName() + "\"",
+                       "run");
+  }
 }

@@ -287,6 +287,8 @@ OSErr ErrnoToOSErr(int e) {
     case ENOSPC:
     case EDQUOT:
       return dskFulErr;
+    case EFBIG:
+      return fsDataTooBigErr;
     default:
       return ioErr;
   }

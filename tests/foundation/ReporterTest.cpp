@@ -468,3 +468,72 @@ TEST(Reporter, TheNewestTextOfAGrowingCountReplacesTheOneThatWaits) {
   EXPECT_NE(logged.find("report not shown: 60 messages were dropped."), std::string::npos) << logged;
   EXPECT_EQ(logged.find("alert 10000"), std::string::npos) << logged;
 }
+
+// A source's alert tells its newest reason with the count since it was last told; a reason
+// its alerts did not tell within the retell interval is a new failure, told at once, while
+// the same reason again waits for the interval.
+TEST(Reporter, TheNewestReasonIsToldAndANewOneAtOnce) {
+  using namespace std::chrono;
+  StRetellInterval retell(seconds(600));
+  StRecordingReporter reporter;
+  {
+    UReporter::StDeliveringPackets delivering;
+    UReporter::Error("disk full", "log");
+    UReporter::Error("disk full", "log");
+    UReporter::Error("file too large", "log");
+  }
+  UReporter::DeliverPending();
+  ASSERT_EQ(reporter.Messages(),
+            std::vector<std::string>{"file too large (3 times, not all alike: the log has each)"});
+  UReporter::Error("file too large", "log");  // told a moment ago: waits
+  UReporter::DeliverPending();
+  EXPECT_EQ(reporter.shown.size(), 1u);
+  UReporter::Error("disk full", "log");  // the alert did not tell it: at once, merged
+  UReporter::DeliverPending();
+  ASSERT_EQ(reporter.shown.size(), 2u);
+  EXPECT_EQ(reporter.shown[1].message, "disk full (2 times, not all alike: the log has each)");
+  // A latest text (a count that grows) is new when its reason is.
+  UReporter::ErrorLatest("3 dropped (disk full)", "drops", "disk full");
+  UReporter::ErrorLatest("9 dropped (disk full)", "drops", "disk full");
+  UReporter::ErrorLatest("12 dropped (file too large)", "drops", "file too large");
+  UReporter::DeliverPending();
+  EXPECT_EQ(reporter.Messages(),
+            (std::vector<std::string>{reporter.shown[0].message, reporter.shown[1].message,
+                                      "3 dropped (disk full)", "12 dropped (file too large)"}));
+}
+
+// Work a source dropped unseen is counted in its failure alert, and told in an alert of its
+// own when there is no failure; a failure then takes the drops over.
+TEST(Reporter, DroppedWorkIsCountedInTheSourcesAlert) {
+  StRecordingReporter reporter;
+  {
+    UReporter::StDeliveringPackets delivering;
+    UReporter::Error("550 refused", "mail");
+    for (int i = 0; i < 40; ++i) UReporter::Dropped("mail", "The e-mail action \"M\"", "sending");
+    UReporter::Error("550 refused", "mail");
+    UReporter::Dropped("script", "The script action \"S\"", "run");
+    UReporter::Dropped("script", "The script action \"S\"", "run", 4);
+    UReporter::Dropped("one", "The script action \"O\"", "run");
+    UReporter::Dropped("taken", "The e-mail action \"T\"", "sending", 7);
+    UReporter::Error("timed out", "taken");
+  }
+  UReporter::DeliverPending();
+  EXPECT_EQ(
+      reporter.Messages(),
+      (std::vector<std::string>{"550 refused (2 times)\n40 more sendings were dropped, as too many waited.",
+                                "The script action \"S\" dropped 5 runs, as too many waited.",
+                                "The script action \"O\" dropped 1 run, as too many waited.",
+                                "timed out\n7 more sendings were dropped, as too many waited."}));
+  // The drops are told whole however long the failure's text is.
+  const std::string longText(400, 'x');
+  {
+    UReporter::StDeliveringPackets delivering;
+    UReporter::Error(longText, "long");
+    UReporter::Dropped("long", "The e-mail action \"L\"", "sending", 3);
+  }
+  UReporter::DeliverPending();
+  ASSERT_EQ(reporter.shown.size(), 5u);
+  const std::string& shown = reporter.shown[4].message;
+  EXPECT_EQ(shown.size(), 255u);
+  EXPECT_NE(shown.find("\n3 more sendings were dropped, as too many waited."), std::string::npos) << shown;
+}

@@ -287,8 +287,8 @@ UInt64 DroppedRuns(const std::string& log) {
 }  // namespace
 
 // A thousand notifications to a server that refuses: a bounded number of sendings, one alert
-// whose count and the log's dropped runs add up to the thousand, and a main thread that never
-// waits for the network.
+// whose count of failures and of dropped sendings add up to the thousand (as do the count and
+// the log's dropped runs), and a main thread that never waits for the network.
 TEST_F(EMailActionTest, AThousandFailingSendingsGiveOneAlertWithTheirCount) {
   CEMailAction::SetSMTPPort(notifytest::UnusedPort());
   LingeringReporter reporter;
@@ -303,6 +303,7 @@ TEST_F(EMailActionTest, AThousandFailingSendingsGiveOneAlertWithTheirCount) {
   }
   const auto spent = std::chrono::steady_clock::now() - start;
   ASSERT_TRUE(FinishMailThreads());
+  UReporter::DeliverPending();  // as idle time does
   UReporter::Install(before);
 
   EXPECT_LT(spent, std::chrono::seconds(2)) << "the notifications waited for the network";
@@ -310,10 +311,16 @@ TEST_F(EMailActionTest, AThousandFailingSendingsGiveOneAlertWithTheirCount) {
   ASSERT_EQ(reporter.shown.size(), 1u);
   const std::string& alert = reporter.current;
   EXPECT_EQ(alert.rfind("Result from email action \"Mailer\"\nError Code: ", 0), 0u) << alert;
-  const size_t open = alert.rfind(" (");
+  const size_t drops = alert.rfind("\n");
+  ASSERT_NE(drops, std::string::npos) << alert;
+  const size_t open = alert.rfind(" (", drops);
   ASSERT_NE(open, std::string::npos) << alert;
   const UInt64 counted = std::stoull(alert.substr(open + 2));
-  EXPECT_EQ(alert.substr(alert.find(' ', open + 2)), " times)");
+  EXPECT_EQ(alert.substr(alert.find(' ', open + 2), drops - alert.find(' ', open + 2)), " times)");
+  const std::string dropText = alert.substr(drops + 1);
+  const UInt64 droppedTold = std::stoull(dropText);
+  EXPECT_EQ(dropText.substr(dropText.find(' ')), " more sendings were dropped, as too many waited.") << alert;
+  EXPECT_EQ(counted + droppedTold, UInt64(notifications)) << alert;
   // The last count of dropped runs is told within a second (a line a second at most).
   WaitFor(
       [&] {

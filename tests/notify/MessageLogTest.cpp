@@ -788,7 +788,7 @@ TEST_F(MessageLogTest, AFailingLogFileIsToldOnceWithItsNameAndTheReason) {
   EXPECT_NE(first.find("the disk is full"), std::string::npos) << first;
 
   // While the alert waits (here: held), a failure of another kind, a recovery and a new
-  // failure add to its count instead of raising alerts of their own.
+  // failure add to its count instead of raising alerts of their own; it tells the newest.
   UReporter::HoldReports(true);
   gSyncFailure = 0;
   ASSERT_TRUE(idleUntil([&] { return lines.Contains("is written again"); })) << lines.Text();
@@ -804,8 +804,7 @@ TEST_F(MessageLogTest, AFailingLogFileIsToldOnceWithItsNameAndTheReason) {
   ASSERT_TRUE(idleUntil([&] { return alerts.Shown().size() >= 2; }));
   EXPECT_EQ(alerts.Shown().size(), 2u);
   const std::string merged = alerts.Shown()[1].message;
-  EXPECT_NE(merged.find("\xD2messages.log\xD3 cannot be written (the disk reported an input/output error)"),
-            std::string::npos)
+  EXPECT_NE(merged.find("\xD2messages.log\xD3 cannot be written (the disk is full)"), std::string::npos)
       << merged;
   EXPECT_NE(merged.find("(2 times"), std::string::npos) << merged;
   const std::string line = lines.Text();
@@ -871,4 +870,55 @@ TEST_F(MessageLogTest, DroppedMessagesAreToldWithTheirCountWhileTheFileStaysUnwr
   const std::string final = std::to_string(dropped + 25) + " messages were dropped while the message log file";
   ASSERT_TRUE(idleUntil([&] { return lines.Contains(final); })) << lines.Text();
   EXPECT_EQ(log->log.GetMessageCount(), kept);
+}
+
+// A failure that changes its reason while it lasts is told again at once with the new
+// reason, not held back until the old one's alert may be repeated: the disk is full (the
+// syncs fail), that alert is dismissed, then writes go past the file-size limit. The count
+// of dropped messages carries the newest reason too.
+TEST_F(MessageLogTest, ANewReasonForAFailureThatGoesOnIsToldAtOnce) {
+  StRetellInterval retell(std::chrono::seconds(600));  // nothing is told again by time
+  StFailingSyncs syncs;
+  StAlertScript alerts;
+  LogCapture lines("CFileMessageLog");
+  auto log = std::make_unique<FileLog>(path);
+  const auto idleUntil = [&](const std::function<bool()>& done) { return log->IdleUntil(done, 30); };
+  const auto alertWith = [&](const std::string& part) {
+    for (const SShownAlert& alert : alerts.Shown())
+      if (alert.message.find(part) != std::string::npos) return true;
+    return false;
+  };
+
+  gSyncFailure = ENOSPC;
+  log->log.LogMessage("first", "", 3);
+  ASSERT_TRUE(idleUntil([&] { return alertWith("cannot be written (the disk is full)"); })) << lines.Text();
+
+  rlimit saved{};
+  getrlimit(RLIMIT_FSIZE, &saved);
+  rlimit small = saved;
+  small.rlim_cur = 8192;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  struct StRestore {
+    rlimit limit;
+    ~StRestore() { setrlimit(RLIMIT_FSIZE, &limit); }
+  } restore{saved};
+  const std::string longText(16000, 'm');
+  const int fit = int(CFileMessageLog::kMaxQueuedBytes / (longText.size() + 40));
+  for (int i = 0; i < fit + 10; ++i)
+    log->log.LogMessage(("message " + std::to_string(i)).c_str(), longText.c_str(), 1);
+  ASSERT_LT(log->log.GetMessageCount(), fit + 11) << "nothing was dropped";
+  EXPECT_TRUE(idleUntil([&] {
+    return alertWith("\xD2messages.log\xD3 cannot be written (file too large).");
+  })) << lines.Text();
+  EXPECT_TRUE(idleUntil([&] {
+    return alertWith("cannot be written (file too large) and too many messages wait");
+  })) << lines.Text();
+  // Once the new reason is known, no count is told with the old one.
+  std::string lastCount;
+  for (const SShownAlert& alert : alerts.Shown()) {
+    if (alert.message.find("too many messages wait") != std::string::npos) lastCount = alert.message;
+  }
+  EXPECT_NE(lastCount.find("(file too large) and too many messages wait"), std::string::npos) << lastCount;
+  setrlimit(RLIMIT_FSIZE, &saved);
+  gSyncFailure = 0;
 }
