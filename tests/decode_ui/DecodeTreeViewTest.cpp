@@ -457,8 +457,8 @@ TEST_F(DecodeTreeViewTest, ADnsNameThatGoesWrongCoversWhatItReadInPlace) {
                   20 + udp, udp);
     // The frame ends in a check sequence (not captured): the decoders take the last four
     // bytes of a whole frame for it.
-    ASSERT_NO_FATAL_FAILURE(
-        ShowStockDecode(decodetest::Hex(std::string("00112233aabb665544332211") + headers + dns + "00000000")));
+    ASSERT_NO_FATAL_FAILURE(ShowStockDecode(
+        decodetest::Hex(std::string("00112233aabb665544332211") + headers + dns + "00000000")));
     std::string row;
     for (long r = 1; r <= tree->GetCount() && row.empty(); ++r) {
       const std::string text = Item(r).GetItemText();
