@@ -9,7 +9,6 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -57,20 +56,22 @@ CSendToolCommunicator::~CSendToolCommunicator() {
   // process's own threads run; only a tool that is not there, has gone, or does not read
   // ends the wait early.
   const Clock::time_point closed = Clock::now();
-  std::optional<Clock::time_point> fullSince;
+  bool full = false;  // the pipe was found full at every look since fullSince
+  Clock::time_point fullSince = closed;
   while (!Idle() && mFailure.empty()) {
     lock.unlock();
     const EToolEnd toolEnd = LookAtToolEnd();
     lock.lock();
     const Clock::time_point now = Clock::now();
-    if (toolEnd == kToolEndFull) {
-      fullSince = fullSince.value_or(now);
-    } else {
-      fullSince.reset();
+    if (toolEnd != kToolEndFull) {
+      full = false;
+    } else if (!full) {
+      full = true;
+      fullSince = now;
     }
     if (toolEnd == kToolEndGone ||
         (toolEnd == kToolEndMissing && now - closed >= milliseconds(kCloseMilliseconds)) ||
-        (fullSince && now - *fullSince >= milliseconds(kStalledMilliseconds)) ||
+        (full && now - fullSince >= milliseconds(kStalledMilliseconds)) ||
         now - closed >= milliseconds(kCloseLimitMilliseconds)) {
       break;
     }
