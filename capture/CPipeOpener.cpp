@@ -45,18 +45,29 @@ CPipeOpener::CPipeOpener(const std::string& inPath, int inFlags, int inOpenedFd)
 
 CPipeOpener::~CPipeOpener() {
   std::unique_ptr<pthread_t> thread;
-  bool finished;
+  bool threadDone;
   {
     std::lock_guard lock(mMutex);
     thread = std::move(mOpenerThread);
-    finished = mFinished;
+    threadDone = mThreadDone;
   }
   if (thread != nullptr) {
-    // The thread takes the lock on its way out: join without holding it.
-    if (!finished) {
-      ::pthread_cancel(*thread);
+    // The thread may still wait in its open, even when the pipe was opened without it. A
+    // moment's other end ends that open: a cancel that came as the open succeeded would
+    // lose the descriptor, and the pipe would stay open. Only when there is no FIFO to open
+    // is the open cancelled. The thread takes the lock on its way out: join without it.
+    int otherEnd = -1;
+    if (!threadDone) {
+      const int otherFlags = (mFlags & O_ACCMODE) == O_WRONLY ? O_RDONLY : O_WRONLY;
+      otherEnd = ::open(mPipePath.c_str(), otherFlags | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
+      if (otherEnd < 0) {
+        ::pthread_cancel(*thread);
+      }
     }
     ::pthread_join(*thread, nullptr);
+    if (otherEnd >= 0) {
+      ::close(otherEnd);
+    }
   }
   if (mPipe >= 0) {
     ::close(mPipe);
@@ -84,36 +95,75 @@ void* CPipeOpener::OpenerThread(void* inArg) {
       gPipeOpenerLog->debug("OpenerThread() opened path=%s fd=%d", that->mPipePath.c_str(), fd);
     }
   }
-  {
-    std::lock_guard lock(that->mMutex);
-    that->mPipe = fd;
-    that->mFinished = true;
-  }
-  that->mFinishedCondition.notify_all();
+  that->Finish(fd);
   return nullptr;
 }
 
-void CPipeOpener::JoinOpenerThread() {
-  // Called with mMutex held and the thread finished.
-  if (mOpenerThread != nullptr) {
-    ::pthread_join(*mOpenerThread, nullptr);
-    mOpenerThread.reset();
+void CPipeOpener::Finish(int inFd) {
+  {
+    std::lock_guard lock(mMutex);
+    mThreadDone = true;
+    if (!mFinished) {
+      mPipe = inFd;
+      mFinished = true;
+      mFinishedCondition.notify_all();
+      return;
+    }
   }
+  // The pipe was opened without this thread meanwhile.
+  if (inFd >= 0) {
+    ::close(inFd);
+  }
+}
+
+bool CPipeOpener::OpenWithoutWaiting() {
+  {
+    std::lock_guard lock(mMutex);
+    if (mFinished) {
+      return true;
+    }
+  }
+  if ((mFlags & O_ACCMODE) != O_WRONLY) {
+    return false;
+  }
+  // Without a reader the open fails with ENXIO at once; the opener thread goes on waiting.
+  const int fd = ::open(mPipePath.c_str(), mFlags | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW, kMode);
+  if (fd < 0) {
+    return false;
+  }
+  struct stat info;
+  if (::fstat(fd, &info) != 0 || !S_ISFIFO(info.st_mode) ||
+      ((mFlags & O_NONBLOCK) == 0 && ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)) {
+    // The opener thread finds out what is wrong and says so.
+    ::close(fd);
+    return false;
+  }
+  {
+    std::lock_guard lock(mMutex);
+    if (!mFinished) {
+      // With a reader there the opener thread's own open ends too, and the thread closes
+      // what it opened.
+      mPipe = fd;
+      mFinished = true;
+      mFinishedCondition.notify_all();
+      if (gPipeOpenerLog->isDebugEnabled()) {
+        gPipeOpenerLog->debug("OpenWithoutWaiting() opened path=%s fd=%d", mPipePath.c_str(), fd);
+      }
+      return true;
+    }
+  }
+  ::close(fd);
+  return true;
 }
 
 int CPipeOpener::GetPipe() {
   std::unique_lock lock(mMutex);
   mFinishedCondition.wait(lock, [this] { return mFinished; });
-  JoinOpenerThread();
   return mPipe;
 }
 
 bool CPipeOpener::WaitForOpen(UInt32 inMilliseconds) {
   std::unique_lock lock(mMutex);
-  if (!mFinishedCondition.wait_for(lock, std::chrono::milliseconds(inMilliseconds),
-                                   [this] { return mFinished; })) {
-    return false;
-  }
-  JoinOpenerThread();
-  return true;
+  return mFinishedCondition.wait_for(lock, std::chrono::milliseconds(inMilliseconds),
+                                     [this] { return mFinished; });
 }

@@ -32,20 +32,26 @@ class CPipeOpener {
   int GetPipe();
   // Waits at most inMilliseconds for the open to end; true when it has.
   bool WaitForOpen(UInt32 inMilliseconds);
+  // The write end only: opens the pipe here without waiting when its read end is open, so
+  // that the open does not wait for the opener thread to run. True when the open has ended
+  // (GetPipe then gives at once), false while nobody has the read end open.
+  bool OpenWithoutWaiting();
 
   const std::string& GetPath() const { return mPipePath; }
 
   static void* OpenerThread(void* inArg);
 
  private:
-  void JoinOpenerThread();
+  // Takes inFd as the result of the open unless the open has ended already; closes it then.
+  void Finish(int inFd);
 
   std::string mPipePath;
   int mPipe;
-  std::unique_ptr<pthread_t> mOpenerThread;
+  std::unique_ptr<pthread_t> mOpenerThread;  // joined when the opener goes
   int mFlags;
 
   std::mutex mMutex;
   std::condition_variable mFinishedCondition;
-  bool mFinished = false;
+  bool mFinished = false;    // the open has ended, here or on the opener thread
+  bool mThreadDone = false;  // the opener thread has passed its open
 };

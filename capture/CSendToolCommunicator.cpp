@@ -47,22 +47,63 @@ CSendToolCommunicator::CSendToolCommunicator(const std::string& inPipePath,
 }
 
 CSendToolCommunicator::~CSendToolCommunicator() {
-  {
-    std::unique_lock lock(mMutex);
-    mClosing = true;
-    mChanged.notify_all();
-    // A tool that reads gets what was sent just before the end; one that does not holds
-    // nobody up.
-    mChanged.wait_for(lock, std::chrono::milliseconds(kCloseMilliseconds),
-                      [this] { return Idle() || !mFailure.empty(); });
-    if (!Idle() && mFailure.empty()) {
-      gSendToolCommunicatorLog->warn("%zu send commands were not taken by the capture tool",
-                                     mQueue.size() + (mWriting ? 1 : 0));
+  using Clock = std::chrono::steady_clock;
+  using std::chrono::milliseconds;
+  std::unique_lock lock(mMutex);
+  mClosing = true;
+  mChanged.notify_all();
+  // A tool that takes frames gets what was sent just before the end, however late this
+  // process's own threads run; only a tool that is not there, has gone, or does not read
+  // ends the wait early.
+  const Clock::time_point closed = Clock::now();
+  bool full = false;  // the pipe was found full at every look since fullSince
+  Clock::time_point fullSince = closed;
+  while (!Idle() && mFailure.empty()) {
+    lock.unlock();
+    const EToolEnd toolEnd = LookAtToolEnd();
+    lock.lock();
+    const Clock::time_point now = Clock::now();
+    if (toolEnd != kToolEndFull) {
+      full = false;
+    } else if (!full) {
+      full = true;
+      fullSince = now;
     }
-    mStop.store(true);
-    mChanged.notify_all();
+    if (toolEnd == kToolEndGone ||
+        (toolEnd == kToolEndMissing && now - closed >= milliseconds(kCloseMilliseconds)) ||
+        (full && now - fullSince >= milliseconds(kStalledMilliseconds)) ||
+        now - closed >= milliseconds(kCloseLimitMilliseconds)) {
+      break;
+    }
+    mChanged.wait_for(lock, milliseconds(kStopPollMilliseconds),
+                      [this] { return Idle() || !mFailure.empty(); });
   }
+  if (!Idle() && mFailure.empty()) {
+    gSendToolCommunicatorLog->warn("%zu send commands were not taken by the capture tool",
+                                   mQueue.size() + (mWriting ? 1 : 0));
+  }
+  mStop.store(true);
+  mChanged.notify_all();
+  lock.unlock();
   mWriter.join();
+}
+
+CSendToolCommunicator::EToolEnd CSendToolCommunicator::LookAtToolEnd() {
+  if (!mPipeOpener.OpenWithoutWaiting()) {
+    return kToolEndMissing;
+  }
+  const int pipe = mPipeOpener.GetPipe();
+  if (pipe < 0) {
+    return kToolEndGone;
+  }
+  pollfd ready{pipe, POLLOUT, 0};
+  if (::poll(&ready, 1, 0) < 0) {
+    return kToolEndTaking;
+  }
+  if ((ready.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) {
+    return kToolEndGone;
+  }
+  return (ready.revents & POLLOUT) != 0 ? kToolEndTaking : kToolEndFull;
 }
 
 CRingBufferContiguous& CSendToolCommunicator::GetFeedbackBuffer() { return mFeedbackBuffer; }
@@ -170,7 +211,7 @@ void CSendToolCommunicator::WriterThread() {
 int CSendToolCommunicator::WaitForPipe(std::string& outError) {
   const auto deadline =
       std::chrono::steady_clock::now() + std::chrono::milliseconds(mOpenTimeoutMilliseconds.load());
-  while (!mPipeOpener.WaitForOpen(kStopPollMilliseconds)) {
+  while (!mPipeOpener.OpenWithoutWaiting() && !mPipeOpener.WaitForOpen(kStopPollMilliseconds)) {
     if (mStop.load()) {
       return -1;
     }

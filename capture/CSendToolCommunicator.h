@@ -20,8 +20,10 @@ class CSendToolCommunicator : public ISendToolCommunicator {
  public:
   // Starts opening the pipe for writing, and the writer, at once.
   CSendToolCommunicator(const std::string& inPipePath, CRingBufferContiguous& inFeedbackBuffer);
-  // Frames still queued are written if the tool takes them within kCloseMilliseconds; then
-  // the writer ends and the communicator's end of the pipe is closed.
+  // Frames still queued are written while the tool takes them; the wait ends early when the
+  // tool has not opened its end of the pipe within kCloseMilliseconds, has closed it, or
+  // has left the pipe full for kStalledMilliseconds, and after kCloseLimitMilliseconds in
+  // any case. Then the writer ends and the communicator's end of the pipe is closed.
   ~CSendToolCommunicator() override;
 
   CRingBufferContiguous& GetFeedbackBuffer() override;
@@ -54,12 +56,22 @@ class CSendToolCommunicator : public ISendToolCommunicator {
 
   static constexpr UInt32 kOpenTimeoutMilliseconds = 10000;
   static constexpr UInt32 kCloseMilliseconds = 250;
+  static constexpr UInt32 kStalledMilliseconds = 1000;
+  static constexpr UInt32 kCloseLimitMilliseconds = 10000;
   static constexpr std::size_t kMaxQueuedBytes = 1 << 20;
   // How long the writer gives the tool, from the first frame on, to open its end.
   void SetOpenTimeout(UInt32 inMilliseconds) { mOpenTimeoutMilliseconds.store(inMilliseconds); }
 
  private:
   void WriterThread();
+  // The tool's end of the pipe as it is now, seen without the writer thread.
+  enum EToolEnd {
+    kToolEndMissing,  // not opened yet
+    kToolEndTaking,   // open, with room in the pipe
+    kToolEndFull,     // open, the pipe full
+    kToolEndGone      // closed again, or the pipe cannot be opened
+  };
+  EToolEnd LookAtToolEnd();
   // Waits for the pipe to open; its descriptor, or -1 (with outError) when it did not.
   int WaitForPipe(std::string& outError);
   // Writes the frame; empty when done, else why not.

@@ -167,8 +167,12 @@ int SynthCallback(short* wav, int count, espeak_EVENT* events) {
 void WatchOutput() {
   using Clock = std::chrono::steady_clock;
   Engine& engine = TheEngine();
-  std::optional<Clock::time_point> idleSince;  // the first look of the idle stretch now
-  std::optional<Clock::time_point> lastIdle;   // the last look that found the engine idle
+  // The idle stretch now: its first look and the last look that found the engine idle.
+  struct IdleStretch {
+    Clock::time_point since;
+    Clock::time_point last;
+  };
+  std::optional<IdleStretch> idle;
   for (;;) {
     std::this_thread::sleep_for(kWatchInterval);
     std::optional<bool> playing;
@@ -178,15 +182,17 @@ void WatchOutput() {
     }
     const Clock::time_point now = Clock::now();
     if (playing == true) {
-      idleSince.reset();
-      lastIdle.reset();
+      idle.reset();
     } else if (playing == false) {
-      if (!idleSince) idleSince = now;
-      lastIdle = now;
+      if (idle) {
+        idle->last = now;
+      } else {
+        idle = IdleStretch{now, now};
+      }
     }
     // Seen idle for kIdleBeforeDropped from since on.
     const auto idleFrom = [&](Clock::time_point since) {
-      return idleSince && *lastIdle - std::max(*idleSince, since) >= kIdleBeforeDropped;
+      return idle && idle->last - std::max(idle->since, since) >= kIdleBeforeDropped;
     };
     std::lock_guard<std::mutex> lock(engine.mutex);
     bool watched = false;

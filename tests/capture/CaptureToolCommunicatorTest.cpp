@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <thread>
 
@@ -216,7 +217,8 @@ class CommunicatorWithBrokenTools : public ::testing::Test {
     root = pattern;
     bundle = root + "/Broken.app";
     AddTool("NotExecutable", "#!/bin/sh\nexit 0\n", 0644);
-    AddTool("EndsAtOnce", "#!/bin/sh\nexit 3\n", 0755);
+    // Counts its runs in a file next to it.
+    AddTool("EndsAtOnce", "#!/bin/sh\necho ran >>\"$0.runs\"\nexit 3\n", 0755);
     SkelvarSetMainBundlePath(bundle.c_str());
   }
   void TearDown() override {
@@ -237,27 +239,44 @@ class CommunicatorWithBrokenTools : public ::testing::Test {
 };
 
 // A tool that cannot be started is a failure at once, not a running tool nor a 30-second
-// wait.
+// wait: one that cannot be executed fails the launch, and one that ends is seen to end and
+// is not started again.
 TEST_F(CommunicatorWithBrokenTools, LaunchFailuresAreReported) {
   if (::geteuid() == 0) {
     // Root may execute anything with an execute bit only; take the bits away entirely.
     fs::permissions(fs::path(bundle) / "Contents/NotExecutable.app/Contents/MacOS/NotExecutable",
                     static_cast<fs::perms>(0600));
   }
-  for (const char* tool : {"NotExecutable", "EndsAtOnce"}) {
+  const std::string runs = bundle + "/Contents/EndsAtOnce.app/Contents/MacOS/EndsAtOnce.runs";
+  struct {
+    const char* tool;
+    const char* why;  // in the failure's text
+  } cases[] = {{"NotExecutable", "could not start"}, {"EndsAtOnce", "ended with exit status 3"}};
+  for (const auto& c : cases) {
     const auto started = std::chrono::steady_clock::now();
     std::string folder;
     {
-      CCaptureToolCommunicator communicator(tool, "eth0", nullptr);
-      EXPECT_THROW(communicator.GetPacketBuffer(), std::runtime_error) << tool;
-      EXPECT_EQ(communicator.GetToolPID(), 0) << tool;
+      CCaptureToolCommunicator communicator(c.tool, "eth0", nullptr);
+      try {
+        communicator.GetPacketBuffer();
+        ADD_FAILURE() << c.tool << ": no failure";
+      } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find(c.why), std::string::npos) << c.tool << ": " << e.what();
+      }
+      EXPECT_EQ(communicator.GetToolPID(), 0) << c.tool;
       folder = fs::path(communicator.GetShareFilePath()).parent_path();
     }
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10)) << tool;
-    EXPECT_FALSE(Exists(folder)) << tool;
+    // Launch attempts go on for 30 s while a tool is not seen to fail.
+    EXPECT_LT(std::chrono::steady_clock::now() - started,
+              std::chrono::seconds(CCaptureToolCommunicator::kLaunchTicks / 60))
+        << c.tool;
+    EXPECT_FALSE(Exists(folder)) << c.tool;
     int status;
-    EXPECT_EQ(::waitpid(-1, &status, WNOHANG), -1) << tool << ": a child was left behind";
+    EXPECT_EQ(::waitpid(-1, &status, WNOHANG), -1) << c.tool << ": a child was left behind";
   }
+  std::ifstream counted(runs);
+  std::string all((std::istreambuf_iterator<char>(counted)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(all, "ran\n") << "EndsAtOnce was not run exactly once";
 }
 
 // A tool that never reports is ended, whatever it runs by then and with whatever it

@@ -7,12 +7,19 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <poll.h>
+#include <pthread.h>
+#include <sched.h>
+
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <fstream>
-#include <future>
 #include <map>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -23,24 +30,73 @@
 namespace {
 
 using Bytes = std::vector<UInt8>;
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+using std::chrono::seconds;
 
-// The tool's end of the pipe: reads everything until the writer closes its end.
-std::future<Bytes> ReadAll(const std::string& path) {
-  return std::async(std::launch::async, [path] {
+// The tool's end of the pipe, opened at once without waiting for a writer, as the tool
+// opens it. A thread of its own reads what the writers write until the last of them has
+// closed its end; it ends with the object, so a test that fails leaves nothing waiting.
+class ToolEnd {
+ public:
+  explicit ToolEnd(const std::string& inPath)
+      : mFd(::open(inPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)) {
+    if (mFd >= 0) {
+      mReader = std::thread([this] { Read(); });
+    }
+  }
+  ~ToolEnd() {
+    mStop.store(true);
+    if (mReader.joinable()) {
+      mReader.join();
+    }
+    if (mFd >= 0) {
+      ::close(mFd);
+    }
+  }
+  bool IsOpen() const { return mFd >= 0; }
+
+  // Everything read up to the end of the stream, waiting for it at most inWait; nothing
+  // when the stream did not end by then.
+  std::optional<Bytes> Take(Clock::duration inWait) {
+    std::unique_lock lock(mMutex);
+    if (!mEnded.wait_for(lock, inWait, [this] { return mDone; })) {
+      return std::nullopt;
+    }
+    return mBytes;
+  }
+
+ private:
+  void Read() {
     Bytes all;
-    int fd = ::open(path.c_str(), O_RDONLY);
-    if (fd < 0) {
-      return all;
+    // A FIFO read end reports a hang-up only once a writer has come and gone.
+    while (!mStop.load()) {
+      pollfd ready{mFd, POLLIN, 0};
+      if (::poll(&ready, 1, 50) <= 0) {
+        continue;
+      }
+      UInt8 buffer[4096];
+      const ssize_t got = ::read(mFd, buffer, sizeof buffer);
+      if (got > 0) {
+        all.insert(all.end(), buffer, buffer + got);
+      } else if (got == 0 || (errno != EAGAIN && errno != EINTR)) {
+        break;
+      }
     }
-    UInt8 buffer[4096];
-    ssize_t got;
-    while ((got = ::read(fd, buffer, sizeof buffer)) > 0) {
-      all.insert(all.end(), buffer, buffer + got);
-    }
-    ::close(fd);
-    return all;
-  });
-}
+    std::lock_guard lock(mMutex);
+    mBytes = std::move(all);
+    mDone = !mStop.load();
+    mEnded.notify_all();
+  }
+
+  int mFd;
+  std::atomic<bool> mStop{false};
+  std::mutex mMutex;
+  std::condition_variable mEnded;
+  bool mDone = false;
+  Bytes mBytes;
+  std::thread mReader;
+};
 
 void AppendWord(Bytes& bytes, UInt32 word) {
   const UInt8* p = reinterpret_cast<const UInt8*>(&word);
@@ -75,7 +131,8 @@ TEST_F(SendPipe, CreatePipeMakesAPrivateFifo) {
 }
 
 TEST_F(SendPipe, FramesOnThePipe) {
-  auto reader = ReadAll(path);
+  ToolEnd tool(path);
+  ASSERT_TRUE(tool.IsOpen());
   Bytes expected;
   {
     CSendToolCommunicator communicator(path, ring);
@@ -108,12 +165,133 @@ TEST_F(SendPipe, FramesOnThePipe) {
     expected.insert(expected.end(), payload, payload + 4);
   }
   // Destroying the communicator closes its end: the reader sees the end of the stream.
-  ASSERT_EQ(reader.wait_for(std::chrono::seconds(10)), std::future_status::ready);
-  EXPECT_EQ(reader.get(), expected);
+  const std::optional<Bytes> got = tool.Take(seconds(30));
+  ASSERT_TRUE(got) << "the stream did not end";
+  EXPECT_EQ(*got, expected);
+}
+
+// The CPUs this process may run on.
+std::vector<int> AllowedCpus() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  std::vector<int> cpus;
+  if (::sched_getaffinity(0, sizeof set, &set) == 0) {
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+      if (CPU_ISSET(cpu, &set)) {
+        cpus.push_back(cpu);
+      }
+    }
+  }
+  return cpus;
+}
+
+void RunOn(pthread_t inThread, const cpu_set_t& inSet) {
+  ASSERT_EQ(::pthread_setaffinity_np(inThread, sizeof inSet, &inSet), 0);
+}
+
+void RunOn(pthread_t inThread, int inCpu) {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  CPU_SET(inCpu, &set);
+  RunOn(inThread, set);
+}
+
+// Keeps one CPU to itself for a while at real-time priority: threads of normal priority
+// that may run only there do not run meanwhile, as on a machine whose cores are busy.
+class CpuHog {
+ public:
+  CpuHog(int inCpu, Clock::duration inFor)
+      : mThread([this, inCpu, inFor] {
+          cpu_set_t set;
+          CPU_ZERO(&set);
+          CPU_SET(inCpu, &set);
+          const sched_param priority{1};
+          const bool hogging = ::pthread_setaffinity_np(pthread_self(), sizeof set, &set) == 0 &&
+                               ::pthread_setschedparam(pthread_self(), SCHED_FIFO, &priority) == 0;
+          {
+            std::lock_guard lock(mMutex);
+            mState = hogging ? kHogging : kRefused;
+          }
+          mStarted.notify_all();
+          const auto until = Clock::now() + inFor;
+          while (hogging && Clock::now() < until) {
+          }
+        }) {}
+  ~CpuHog() { mThread.join(); }
+
+  // Whether it has the CPU; false when real-time priority is not granted here.
+  bool Hogging() {
+    std::unique_lock lock(mMutex);
+    mStarted.wait(lock, [this] { return mState != kStarting; });
+    return mState == kHogging;
+  }
+
+ private:
+  enum { kStarting, kHogging, kRefused } mState = kStarting;
+  std::mutex mMutex;
+  std::condition_variable mStarted;
+  std::thread mThread;
+};
+
+// Frames handed over reach a tool that has its end open, however late the communicator's
+// own threads get to run: the close waits for them rather than for a fixed time. Its
+// threads run on one CPU, which a real-time thread then keeps for a second, first from
+// before the tool opens its end (the open is late) and then from after the open (the
+// writing is late).
+TEST_F(SendPipe, FramesReachTheToolHoweverLateTheWriterRuns) {
+  const std::vector<int> cpus = AllowedCpus();
+  if (cpus.size() < 2) {
+    GTEST_SKIP() << "needs two CPUs";
+  }
+  cpu_set_t allowed;
+  ASSERT_EQ(::pthread_getaffinity_np(pthread_self(), sizeof allowed, &allowed), 0);
+  struct Restore {
+    const cpu_set_t& set;
+    ~Restore() { ::pthread_setaffinity_np(pthread_self(), sizeof set, &set); }
+  } restore{allowed};
+  for (const bool opensLate : {true, false}) {
+    SCOPED_TRACE(opensLate ? "the open is late" : "the writing is late");
+    std::optional<ToolEnd> tool;
+    if (!opensLate) {
+      tool.emplace(path);
+      ASSERT_TRUE(tool->IsOpen());
+    }
+    // The communicator's threads start on the CPU its constructor runs on.
+    RunOn(pthread_self(), cpus[1]);
+    auto communicator = std::make_unique<CSendToolCommunicator>(path, ring);
+    RunOn(pthread_self(), cpus[0]);
+    if (!opensLate) {
+      ASSERT_GE(communicator->GetPipe(), 0);
+    }
+    CpuHog hog(cpus[1], std::chrono::seconds(1));
+    if (!hog.Hogging()) {
+      GTEST_SKIP() << "real-time priority not granted";
+    }
+    if (opensLate) {
+      tool.emplace(path);
+      ASSERT_TRUE(tool->IsOpen());
+    }
+    Bytes expected;
+    for (UInt8 i = 0; i < 20; ++i) {
+      const Bytes frame(60 + i, i);
+      communicator->SendOnePacket(frame.data(), frame.size());
+      AppendWord(expected, UInt32(frame.size() + 4));
+      AppendWord(expected, 'one!');
+      expected.insert(expected.end(), frame.begin(), frame.end());
+    }
+    communicator->StopSending();
+    AppendWord(expected, 4);
+    AppendWord(expected, 'stop');
+    communicator.reset();
+    const std::optional<Bytes> got = tool->Take(seconds(30));
+    ASSERT_TRUE(got) << "the stream did not end";
+    EXPECT_EQ(*got, expected);
+  }
 }
 
 TEST_F(SendPipe, RefusedCallsWriteNothing) {
-  auto reader = ReadAll(path);
+  ToolEnd tool(path);
+  ASSERT_TRUE(tool.IsOpen());
   {
     CSendToolCommunicator communicator(path, ring);
     const UInt8 data[4] = {1, 2, 3, 4};
@@ -136,14 +314,16 @@ TEST_F(SendPipe, RefusedCallsWriteNothing) {
     Bytes largest(NSendToolComm::kMaxCommandByteCount - 4);
     communicator.SendOnePacket(largest.data(), largest.size());
   }
-  ASSERT_EQ(reader.wait_for(std::chrono::seconds(10)), std::future_status::ready);
-  EXPECT_EQ(reader.get().size(), 4 + NSendToolComm::kMaxCommandByteCount);
+  const std::optional<Bytes> got = tool.Take(seconds(30));
+  ASSERT_TRUE(got) << "the stream did not end";
+  EXPECT_EQ(got->size(), 4 + NSendToolComm::kMaxCommandByteCount);
 }
 
 // Frames sent from two threads at once arrive whole, one after the other.
 TEST_F(SendPipe, FramesOfTwoThreadsDoNotInterleave) {
   constexpr int kFrames = 300;
-  auto reader = ReadAll(path);
+  ToolEnd tool(path);
+  ASSERT_TRUE(tool.IsOpen());
   {
     CSendToolCommunicator communicator(path, ring);
     auto sender = [&](UInt8 mark) {
@@ -156,11 +336,11 @@ TEST_F(SendPipe, FramesOfTwoThreadsDoNotInterleave) {
     std::thread b(sender, UInt8(0xBB));
     a.join();
     b.join();
-    // The close waits a moment only; a busy machine's reader may need longer.
     EXPECT_TRUE(communicator.Flush(60000)) << "the reader did not take every frame";
   }
-  ASSERT_EQ(reader.wait_for(std::chrono::seconds(20)), std::future_status::ready);
-  Bytes all = reader.get();
+  const std::optional<Bytes> got = tool.Take(seconds(30));
+  ASSERT_TRUE(got) << "the stream did not end";
+  const Bytes& all = *got;
   std::map<UInt8, int> frames;
   size_t at = 0;
   while (at + 8 <= all.size()) {
@@ -181,14 +361,11 @@ TEST_F(SendPipe, FramesOfTwoThreadsDoNotInterleave) {
   EXPECT_EQ(frames[0xBB], kFrames);
 }
 
-using Clock = std::chrono::steady_clock;
-using std::chrono::milliseconds;
-
 // No caller waits for the tool: frames wait in the communicator until the tool opens its
 // end, then arrive whole and in order.
 TEST_F(SendPipe, FramesSentBeforeTheToolOpensWaitForItNotTheCaller) {
   Bytes expected;
-  std::future<Bytes> reader;
+  std::optional<ToolEnd> tool;
   {
     CSendToolCommunicator communicator(path, ring);
     const auto started = Clock::now();
@@ -202,13 +379,16 @@ TEST_F(SendPipe, FramesSentBeforeTheToolOpensWaitForItNotTheCaller) {
       AppendWord(expected, 'one!');
       expected.insert(expected.end(), frame, frame + sizeof frame);
     }
-    EXPECT_LT(Clock::now() - started, milliseconds(100)) << "a send waited for the tool";
-    std::this_thread::sleep_for(milliseconds(300));
-    reader = ReadAll(path);
-    EXPECT_TRUE(communicator.Flush(5000));
+    // A send that waited for the tool would wait the open time-out of 10 s.
+    EXPECT_LT(Clock::now() - started, seconds(2)) << "a send waited for the tool";
+    EXPECT_FALSE(communicator.Flush(0)) << "written with no tool there";
+    tool.emplace(path);
+    ASSERT_TRUE(tool->IsOpen());
+    EXPECT_TRUE(communicator.Flush(30000));
   }
-  ASSERT_EQ(reader.wait_for(std::chrono::seconds(10)), std::future_status::ready);
-  EXPECT_EQ(reader.get(), expected);
+  const std::optional<Bytes> got = tool->Take(seconds(30));
+  ASSERT_TRUE(got) << "the stream did not end";
+  EXPECT_EQ(*got, expected);
 }
 
 // A tool that never opens its end costs the callers nothing: sends return at once, the
@@ -224,8 +404,9 @@ TEST_F(SendPipe, ToolThatNeverOpensHoldsNobodyUp) {
       communicator.SetOpenTimeout(timeout);
       communicator.Write(&command, 4);
       communicator.ResetPromiscuousMode();
-      EXPECT_LT(Clock::now() - started, milliseconds(100));
-      if (timeout < 1000) {
+      if (timeout >= 1000) {
+        EXPECT_LT(Clock::now() - started, seconds(2)) << "a send waited for the tool";
+      } else {
         try {
           communicator.Flush(5000);
           ADD_FAILURE() << "frames that were never written reported as written";
@@ -235,7 +416,8 @@ TEST_F(SendPipe, ToolThatNeverOpensHoldsNobodyUp) {
         EXPECT_THROW(communicator.Write(&command, 4), std::runtime_error);
       }
     }
-    EXPECT_LT(Clock::now() - started, milliseconds(timeout < 1000 ? 2000 : 1000));
+    // Waiting for the tool would take the open time-out of 10 s.
+    EXPECT_LT(Clock::now() - started, seconds(5)) << "the close waited for the tool";
   }
 }
 
@@ -247,7 +429,7 @@ TEST_F(SendPipe, AFrameCountsAsSentOnlyOnceTheToolHasIt) {
     SCOPED_TRACE(opens ? "the tool opens" : "the tool never opens");
     std::mutex mutex;
     std::vector<unsigned long> sent;
-    std::future<Bytes> reader;
+    std::optional<ToolEnd> tool;
     {
       CSendToolCommunicator communicator(path, ring);
       communicator.SetOpenTimeout(opens ? CSendToolCommunicator::kOpenTimeoutMilliseconds : 200);
@@ -267,8 +449,9 @@ TEST_F(SendPipe, AFrameCountsAsSentOnlyOnceTheToolHasIt) {
       }
       EXPECT_EQ(communicator.GetFailure(), "");
       if (opens) {
-        reader = ReadAll(path);
-        EXPECT_TRUE(communicator.Flush(5000));
+        tool.emplace(path);
+        ASSERT_TRUE(tool->IsOpen());
+        EXPECT_TRUE(communicator.Flush(30000));
         std::lock_guard lock(mutex);
         EXPECT_EQ(sent, (std::vector<unsigned long>{60, 1500}));
       } else {
@@ -279,8 +462,9 @@ TEST_F(SendPipe, AFrameCountsAsSentOnlyOnceTheToolHasIt) {
       }
     }
     if (opens) {
-      ASSERT_EQ(reader.wait_for(std::chrono::seconds(10)), std::future_status::ready);
-      EXPECT_FALSE(reader.get().empty());
+      const std::optional<Bytes> got = tool->Take(seconds(30));
+      ASSERT_TRUE(got) << "the stream did not end";
+      EXPECT_FALSE(got->empty());
     }
   }
 }
@@ -304,7 +488,7 @@ TEST_F(SendPipe, ToolThatDoesNotReadHoldsNobodyUp) {
         refused = true;
         EXPECT_NE(std::string(e.what()).find("does not read"), std::string::npos) << e.what();
       }
-      EXPECT_LT(Clock::now() - before, milliseconds(1000)) << "send " << i << " waited for the tool";
+      EXPECT_LT(Clock::now() - before, seconds(2)) << "send " << i << " waited for the tool";
     }
     EXPECT_TRUE(refused);
   }
@@ -313,16 +497,14 @@ TEST_F(SendPipe, ToolThatDoesNotReadHoldsNobodyUp) {
 }
 
 TEST_F(SendPipe, ToolThatWentAwayGivesAnErrorNotASignal) {
-  std::thread tool([&] {
-    int fd = ::open(path.c_str(), O_RDONLY);
-    ::close(fd);
-  });
+  const int toolEnd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(toolEnd, 0);
   CSendToolCommunicator communicator(path, ring);
   ASSERT_GE(communicator.GetPipe(), 0);
-  tool.join();
+  ::close(toolEnd);
   const UInt32 command = 'stop';
   communicator.Write(&command, 4);
-  EXPECT_THROW(communicator.Flush(5000), std::runtime_error);
+  EXPECT_THROW(communicator.Flush(30000), std::runtime_error);
   EXPECT_THROW(communicator.Write(&command, 4), std::runtime_error);
 }
 

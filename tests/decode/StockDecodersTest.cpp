@@ -581,3 +581,79 @@ TEST_F(StockDecoders, ManyCompressedQuestionsDecodeToTheEndOfTheFrame) {
     ExpectEndsWithQuestion(text, frame, 1 + (length - 93) / 6, "www.mail.eux.west.example.com");
   }
 }
+
+// A question or record that the end of its message cuts (in its name, its fixed fields or
+// its data) is marked, and the bytes of it that the message holds are shown in it: no field
+// takes bytes from beyond the message, and what follows the message (the frame check
+// sequence, or nothing in a frame the capture cut) is shown as it is.
+TEST_F(StockDecoders, ACutQuestionOrRecordIsMarkedAndKeepsItsBytes) {
+  const std::string kName = "    Name:                   ";
+  const std::string kNoName = "    Name:";  // no label shown before the cut
+  const std::string kCut = "  beyond the end of the message\n";
+  const std::string kData = "    Data:                   0x";
+  const std::string kFull = kName + "www.mail.eux.west.example.com";
+  auto fcs = [](const Bytes& frame) {
+    const std::size_t length = frame.size();
+    char text[80];
+    std::snprintf(text, sizeof text,
+                  "Frame Check Sequence\n  FCS:                      0x%02X%02X%02X%02X  correct",
+                  frame[length - 4], frame[length - 3], frame[length - 2], frame[length - 1]);
+    return std::string(text);
+  };
+  // Whole frames whose DNS query ends inside a question: the check sequence follows.
+  struct {
+    std::size_t length;
+    std::string question;  // the heading of the last question
+    std::string shown;     // what it shows
+  } queries[] = {
+      // Inside the first name, in place: the labels up to the cut one, then its bytes.
+      {60, "  Question 1\n", kNoName + kCut + kData + "0377\n"},
+      {70, "  Question 1\n", kName + "www.mail" + kCut + kData + "036575\n"},
+      {88, "  Question 1\n", kFull + kCut},
+      // One byte of a compression pointer.
+      {100, "  Question 3\n", kNoName + kCut + kData + "C0\n"},
+      // The name whole, then none, one, two or three bytes of type and class.
+      {101, "  Question 3\n", kFull + kCut},
+      {102, "  Question 3\n", kFull + kCut + kData + "00\n"},
+      {103, "  Question 3\n", kFull + kCut + kData + "0001\n"},
+      {104, "  Question 3\n", kFull + kCut + kData + "000100\n"},
+      {24000, "  Question 3986\n", kFull + kCut + kData + "00\n"},
+  };
+  for (const auto& c : queries) {
+    const Bytes frame = ManyQuestionsDnsFrame(c.length);
+    const std::string text = Text(SamplePacket(frame));
+    const std::size_t at = text.rfind(c.question);
+    ASSERT_NE(at, std::string::npos) << c.length << "\n" << text;
+    EXPECT_EQ(text.substr(at + c.question.size()), c.shown + fcs(frame)) << c.length;
+  }
+
+  // A response whose capture ends inside its last answer (an A record): no padding, no
+  // check sequence, the answer's bytes in the answer.
+  const Bytes dns = StockSample("dns");
+  const std::string kHead = kName +
+                            "web.example.com\n"
+                            "    Type:                   1  A (IPv4 address)\n"
+                            "    Class:                  1  IN (Internet)\n"
+                            "    Time to live (s):       300\n"
+                            "    Data length:            4";
+  struct {
+    UInt16 captured;
+    std::string shown;
+  } responses[] = {
+      {96, kName + "web.example.com" + kCut + kData + "00"},
+      {100, kName + "web.example.com" + kCut + kData + "0001000100"},
+      {104, kName + "web.example.com" + kCut + kData + "000100010000012C00"},
+      {105, kHead + kCut.substr(0, kCut.size() - 1)},
+      {108, kHead + kCut + kData + "5DB8D8"},
+      {109, kHead + "\n    Address:                93.184.216.34"},
+  };
+  for (const auto& c : responses) {
+    DECODE_PACKET sliced = SamplePacket(dns);
+    sliced.nActualLength = c.captured;
+    const std::string text = Text(sliced);
+    const std::string answer = "  Answer 2\n";
+    const std::size_t at = text.find(answer);
+    ASSERT_NE(at, std::string::npos) << c.captured << "\n" << text;
+    EXPECT_EQ(text.substr(at + answer.size()), c.shown) << c.captured;
+  }
+}

@@ -455,7 +455,10 @@ TEST_F(DecodeTreeViewTest, ADnsNameThatGoesWrongCoversWhatItReadInPlace) {
     char headers[128];
     std::snprintf(headers, sizeof headers, "0800 450000%02zx000040004011 0000 0a000001 0a000002 c738003500%02zx0000",
                   20 + udp, udp);
-    ASSERT_NO_FATAL_FAILURE(ShowStockDecode(decodetest::Hex(std::string("00112233aabb665544332211") + headers + dns)));
+    // The frame ends in a check sequence (not captured): the decoders take the last four
+    // bytes of a whole frame for it.
+    ASSERT_NO_FATAL_FAILURE(ShowStockDecode(
+        decodetest::Hex(std::string("00112233aabb665544332211") + headers + dns + "00000000")));
     std::string row;
     for (long r = 1; r <= tree->GetCount() && row.empty(); ++r) {
       const std::string text = Item(r).GetItemText();

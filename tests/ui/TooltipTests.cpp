@@ -28,10 +28,13 @@ struct Dispatcher : LEventDispatcher {
 };
 
 TEST(ModifierAttachmentTest, RemembersTheModifiersOfTheLastEventOnly) {
-  EXPECT_EQ(CModifierAttachment::GetModifiers(), 0) << "nothing before the first event";
   CModifierAttachment attachment;
   LAttachable host;
   host.AddAttachment(&attachment, nullptr, false);
+  // Earlier tests of the process leave the modifiers of their last event.
+  EventRecord none{};
+  EXPECT_TRUE(host.ExecuteAttachments(msg_Event, &none));
+  EXPECT_EQ(CModifierAttachment::GetModifiers(), 0);
   EventRecord event{};
   event.modifiers = shiftKey | cmdKey;
   EXPECT_TRUE(host.ExecuteAttachments(msg_Event, &event)) << "the host carries on";

@@ -4,6 +4,9 @@
 #include "tests/platform/files/FilesTestSupport.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
 
 using namespace files_test;
 
@@ -99,8 +102,24 @@ TEST_F(FoldersTest, DefaultsBelowHomeAndBadValues) {
   EXPECT_NE(err, noErr);
 }
 
+// The folder is made once a process, so $TMPDIR is a folder that lasts as long as the
+// process: every run of the test in it finds the folder there.
+const char* ProcessTemporaryBase() {
+  // Without a destructor: the removal at exit reads it.
+  static char sBase[] = "/tmp/skelvar-folders.XXXXXX";
+  static const bool made = [] {
+    if (mkdtemp(sBase) == nullptr) return false;
+    // Registered before the folder's own removal, so it runs after it.
+    std::atexit([] { rmdir(sBase); });
+    return true;
+  }();
+  return made ? sBase : nullptr;
+}
+
 TEST_F(FoldersTest, TemporaryItemsFolderIsPrivateAndMadeOnce) {
-  ScopedEnv tmp("TMPDIR", root_);
+  ASSERT_NE(ProcessTemporaryBase(), nullptr);
+  const std::string base = ProcessTemporaryBase();
+  ScopedEnv tmp("TMPDIR", base);
   OSErr err;
   std::string first = Found(kTemporaryFolderType, kDontCreateFolder, &err);
   ASSERT_EQ(err, noErr);
@@ -108,8 +127,8 @@ TEST_F(FoldersTest, TemporaryItemsFolderIsPrivateAndMadeOnce) {
   EXPECT_EQ(first, second);
   EXPECT_EQ(ModeOf(first), 0700u);
   // Made under $TMPDIR unless another test of this process asked first.
-  if (first.rfind(root_, 0) != 0) GTEST_SKIP() << "temporary folder made earlier: " << first;
-  EXPECT_EQ(first.substr(0, root_.size() + 9), root_ + "/skelvar-");
+  if (first.rfind(base, 0) != 0) GTEST_SKIP() << "temporary folder made earlier: " << first;
+  EXPECT_EQ(first.substr(0, base.size() + 9), base + "/skelvar-");
 }
 
 }  // namespace

@@ -350,7 +350,8 @@ TEST_F(WindowManagerTest, HostCloseRequestBecomesACloseBoxClickUnlessAHandlerTak
   EXPECT_EQ(hit, w);
   EXPECT_TRUE(TrackGoAway(w, e.where));
 
-  static int closes = 0;
+  static int closes;
+  closes = 0;
   auto handler = [](EventHandlerCallRef, EventRef event, void*) -> OSStatus {
     WindowRef target = nullptr;
     GetEventParameter(event, kEventParamDirectObject, typeWindowRef, nullptr, sizeof target, nullptr, &target);

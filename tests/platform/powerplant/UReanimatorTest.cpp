@@ -201,7 +201,10 @@ int TextButton::sMade = 0;
 }  // namespace
 
 TEST(URegistrar, LaterRegistrationReplacesTheEarlierOne) {
-  static int untypedCalls = 0;
+  static int untypedCalls;
+  untypedCalls = 0;
+  TextBox::sMade = 0;
+  TextButton::sMade = 0;
   URegistrar::RegisterType<TextBox>(FOUR_CHAR_CODE("TxtB"));
   URegistrar::RegisterClass(FOUR_CHAR_CODE("TxtB"),
                             +[](LStream* s) -> TextButton* { return new TextButton(s); });
@@ -221,6 +224,7 @@ TEST(URegistrar, LaterRegistrationReplacesTheEarlierOne) {
   EXPECT_EQ(untypedCalls, 1);
 
   static std::string signalled;
+  signalled.clear();
   UDebugging::FailureHooks saved = UDebugging::GetFailureHooks();
   UDebugging::FailureHooks hooks = saved;
   hooks.onSignal = [](const unsigned char* m, const char*, const char*, long) {

@@ -484,7 +484,8 @@ TEST_F(EventLoopTest, AlertsTakeScriptedAnswersAndAModelessDialogClosesOnOK) {
 
 TEST_F(EventLoopTest, ThreadsHandTheirWorkToTheMainThreadWhenItYields) {
   UMainThread mainThread;
-  static std::atomic<int> sDeleted{0};
+  static std::atomic<int> sDeleted;
+  sDeleted = 0;
   class Worker : public LThread {
    public:
     explicit Worker(void** outResult) : LThread(false, thread_DefaultStack, 4, outResult) {}
@@ -507,7 +508,8 @@ TEST_F(EventLoopTest, ThreadsHandTheirWorkToTheMainThreadWhenItYields) {
 
   TestApp app;
   app.AddAttachment(new LYieldAttachment(-1));
-  for (int turn = 0; turn < 200 && sDeleted == 0; ++turn) app.ProcessNextEvent();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (sDeleted == 0 && std::chrono::steady_clock::now() < deadline) app.ProcessNextEvent();
   EXPECT_EQ(sDeleted, 1) << "deleted on the main thread once Run returned";
   EXPECT_EQ(result, reinterpret_cast<void*>(42));
   EXPECT_EQ(LThread::CountLiveThreads(), 0);
