@@ -910,7 +910,20 @@ void CSkelvarApp::ReportDamagedPreferences() {
   ReportPreferencesProblem(prefs->TakeFileProblem());
 }
 
+namespace {
+
+// While the alerts of temporary files left behind are up, the late answers wait for them.
+bool gTellingLeftSaves = false;
+
+struct StTellingLeftSaves {
+  StTellingLeftSaves() { gTellingLeftSaves = true; }
+  ~StTellingLeftSaves() { gTellingLeftSaves = false; }
+};
+
+}  // namespace
+
 void CSkelvarApp::ReportLeftSaves() {
+  StTellingLeftSaves telling;
   const SLeftTemporaryLooks left = LookAtLeftTemporaries(kLeftLookBound);
   if (!left.recordProblem.empty()) {
     gSkelvarAppLog->warn("the record of temporary files left by saves, \"" + LeftTemporaryRecordPath() +
@@ -921,12 +934,8 @@ void CSkelvarApp::ReportLeftSaves() {
 
 void CSkelvarApp::TellLateLeftSaves() {
   // An alert up lets idle time go on: what it brings is told after it.
-  static bool telling = false;
-  if (telling) return;
-  telling = true;
-  struct StDone {
-    ~StDone() { telling = false; }
-  } done;
+  if (gTellingLeftSaves) return;
+  StTellingLeftSaves telling;
   for (const SLeftTemporaryLook& look : TakeLateLeftTemporaryLooks()) TellLeftSave(look);
 }
 

@@ -612,9 +612,12 @@ struct CHandlePacketBuffer::SWriteJob {
     std::lock_guard hold(lock);
     return !cut;
   }
+  // The write makes the file anew through a temporary file (also an append to a file too
+  // short to hold a header).
   bool Replacing(const std::string& tempName, const std::string& inFolder) {
     std::lock_guard hold(lock);
     if (cut) return false;
+    replace = true;
     temporary = tempName;
     folder = inFolder;
     return true;

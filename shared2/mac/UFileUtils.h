@@ -136,7 +136,9 @@ OSErr FSpSaveFileSafely(const FSSpec* target, OSType creator, OSType fileType, c
                         long count);
 // Deletes the temporary files of safe saves of processes that no longer run (only this
 // user's regular files) from the folder; those the record of temporary files left at exit
-// names (ULeftTemporaryFiles) hold new contents and stay.
+// names (ULeftTemporaryFiles) hold new contents and stay. They are known by their names in
+// the record alone, so no other disk is asked; a record that cannot be read or used keeps
+// them all.
 void RemoveStrayTemporaryFiles(const std::string& folderPath);
 // The part of the name that a safe save's temporary file gives: the process ID, or 0 when
 // the name is not one of them.

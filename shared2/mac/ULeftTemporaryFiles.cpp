@@ -158,14 +158,12 @@ std::string LeafOfEntry(const std::string& path) {
 
 std::string Because(const char* what, int err) { return std::string(what) + " (" + std::strerror(err) + ")"; }
 
-// Whether the folder holds anything at all.
-bool HoldsAnything(int folderFd) {
-  const int fd = ::openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return false;
-  DIR* folder = ::fdopendir(fd);
+// Whether the folder holds anything at all; the errno when it cannot be read.
+std::optional<bool> HoldsAnything(const std::string& folderPath, int& outError) {
+  DIR* folder = ::opendir(folderPath.c_str());
   if (folder == nullptr) {
-    ::close(fd);
-    return false;
+    outError = errno;
+    return std::nullopt;
   }
   bool any = false;
   while (const dirent* item = ::readdir(folder)) {
@@ -184,7 +182,9 @@ SLeftTemporaryLook LookAt(const SLeftTemporary& entry, bool& outGone) {
   SLeftTemporaryLook look;
   look.entry = entry;
   look.state = SLeftTemporaryLook::EState::kAway;
-  const int folderFd = ::open(FolderOfEntry(entry.temporary).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  // Searching the folder needs no right to read it.
+  const std::string folder = FolderOfEntry(entry.temporary);
+  const int folderFd = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
   if (folderFd < 0) {
     look.reason = errno == ENOENT || errno == ENOTDIR ? std::string("its folder is not there")
                                                       : Because("its folder cannot be opened", errno);
@@ -201,12 +201,21 @@ SLeftTemporaryLook LookAt(const SLeftTemporary& entry, bool& outGone) {
   } else if (errno != ENOENT) {
     look.reason = Because("it cannot be looked at", errno);
   } else if (struct stat file{};
-             ::fstatat(folderFd, LeafOfEntry(entry.file).c_str(), &file, AT_SYMLINK_NOFOLLOW) == 0 ||
-             HoldsAnything(folderFd)) {
+             ::fstatat(folderFd, LeafOfEntry(entry.file).c_str(), &file, AT_SYMLINK_NOFOLLOW) == 0) {
     outGone = true;
   } else {
-    // An empty folder may be where the disk it was on is mounted when it is there.
-    look.reason = "its folder is empty: its disk may not be mounted";
+    // Without the file the packets were meant for, only a folder that holds something is
+    // known to be the one it was left in: an empty one may be where its disk is mounted
+    // when it is there.
+    int error = 0;
+    const std::optional<bool> holds = HoldsAnything(folder, error);
+    if (!holds) {
+      look.reason = Because("its folder cannot be read", error);
+    } else if (*holds) {
+      outGone = true;
+    } else {
+      look.reason = "its folder is empty: its disk may not be mounted";
+    }
   }
   ::close(folderFd);
   return look;

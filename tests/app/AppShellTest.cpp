@@ -716,6 +716,36 @@ TEST_F(AppShellTest, ATemporaryFileWhoseFolderIsAwayAtTheStartIsKeptAndToldAgain
   QuitAndEnd();
 }
 
+// A record of temporary files that others may write is not used: the start names none of
+// its files and the log says why.
+TEST_F(AppShellTest, TheStartRefusesARecordOthersMayWriteWithALogLine) {
+  FSSpec spec{};
+  const fs::path file = OldSaveFile(spec);
+  const fs::path temporary = file.parent_path() / ".~2147483646-0.tmp";
+  { std::ofstream(temporary) << "new packets"; }
+  ASSERT_EQ(RecordLeftTemporaries({{temporary.string(), file.string()}}), noErr);
+  const fs::path record = root / "config" / kLeftTemporaryRecordName;
+  ASSERT_EQ(::chmod(record.c_str(), 0666), 0);
+  log4cpp::Category& log = log4cpp::Category::getInstance("CSkelvarApp");
+  auto* lines = new log4cpp::StringQueueAppender("record-lines");
+  lines->setThreshold(log4cpp::Priority::WARN);
+  log.addAppender(lines);
+  struct StDetach {
+    log4cpp::Category& log;
+    log4cpp::Appender* lines;
+    ~StDetach() { log.removeAppender(lines); }
+  } detach{log, lines};
+  StAlertScript alerts;
+  Start();
+  EXPECT_TRUE(alerts.Shown().empty());
+  std::string logged;
+  for (auto& queue = lines->getQueue(); !queue.empty(); queue.pop()) logged += queue.front();
+  EXPECT_NE(logged.find(record.string() + "\", is not used: other users may write it"), std::string::npos)
+      << logged;
+  QuitAndEnd();
+  fs::remove_all(file.parent_path());
+}
+
 TEST_F(AppShellTest, TheSplashIsDrawnWhenShownBeforeAnyEventLoopRuns) {
   CSplashWindow splash;
   splash.Show();

@@ -1191,24 +1191,30 @@ TEST_F(HandlePacketBufferFile, ASaveLetGoOfThatFailsIsToldWithItsLostPackets) {
 // A replace let go of that is still putting its new file in place when the owner's bound
 // runs out is not cut: its end says so and names the temporary file holding the new packets.
 TEST_F(HandlePacketBufferFile, AReplaceStillRenamingAtTheBoundNamesItsTemporaryFile) {
-  Write("rename.pkt", Bytes(7, 'x'));
-  CHandlePacketBuffer buffer(0, 1 << 16);
-  Fill(buffer, 10);
-  Gate gate;
-  StHeldStage held(gate, StSafeSave::Stage::BeforeRename);
-  ASSERT_TRUE(buffer.StartWriteToFile(Spec("rename.pkt"), 1 << 30, false));
-  ASSERT_TRUE(gate.WaitEntered());
-  ASSERT_TRUE(buffer.LetGoOfWrite());
-  const auto ends = CHandlePacketBuffer::EndLetGoWrites(std::chrono::milliseconds(0));
-  ASSERT_EQ(ends.size(), 1u);
-  EXPECT_TRUE(ends[0].completing);
-  EXPECT_FALSE(ends[0].finished) << "not yet";
-  ASSERT_FALSE(ends[0].temporary.empty());
-  EXPECT_EQ(std::filesystem::file_size(Path(ends[0].temporary)), 50u + 10 * 116) << "it holds the new packets";
-  EXPECT_EQ(Read("rename.pkt"), Bytes(7, 'x'));
-  gate.Open();
-  ASSERT_TRUE(WaitForNoLetGoWrites());
-  EXPECT_EQ(std::filesystem::file_size(Path("rename.pkt")), 50u + 10 * 116);
+  // An append to a file shorter than a header writes the whole file anew: a replace too.
+  for (const bool append : {false, true}) {
+    SCOPED_TRACE(append ? "an append that replaces" : "a replace");
+    Write("rename.pkt", Bytes(7, 'x'));
+    CHandlePacketBuffer buffer(0, 1 << 16);
+    Fill(buffer, 10);
+    Gate gate;
+    StHeldStage held(gate, StSafeSave::Stage::BeforeRename);
+    ASSERT_TRUE(buffer.StartWriteToFile(Spec("rename.pkt"), 1 << 30, append));
+    ASSERT_TRUE(gate.WaitEntered());
+    ASSERT_TRUE(buffer.LetGoOfWrite());
+    const auto ends = CHandlePacketBuffer::EndLetGoWrites(std::chrono::milliseconds(0));
+    ASSERT_EQ(ends.size(), 1u);
+    EXPECT_TRUE(ends[0].completing);
+    EXPECT_TRUE(ends[0].replace);
+    EXPECT_FALSE(ends[0].finished) << "not yet";
+    ASSERT_FALSE(ends[0].temporary.empty());
+    EXPECT_EQ(std::filesystem::file_size(Path(ends[0].temporary)), 50u + 10 * 116)
+        << "it holds the new packets";
+    EXPECT_EQ(Read("rename.pkt"), Bytes(7, 'x'));
+    gate.Open();
+    ASSERT_TRUE(WaitForNoLetGoWrites());
+    EXPECT_EQ(std::filesystem::file_size(Path("rename.pkt")), 50u + 10 * 116);
+  }
 }
 
 // The exit's owner over such a replace records its temporary file and the file it was to
