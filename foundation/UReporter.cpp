@@ -43,9 +43,9 @@ struct SReport {
   std::string dropSubject;  // who dropped it, for a report of drops only
   std::string dropWhat;     // what was dropped, singular
   bool mixed = false;
-  bool latest = false;         // the newest text tells all: shown without a count
-  Clock::time_point due{};     // not shown before
-  UInt64 seq = 0;              // its place in the order the waiting reports came
+  bool latest = false;      // the newest text tells all: shown without a count
+  Clock::time_point due{};  // not shown before
+  UInt64 seq = 0;           // its place in the order the waiting reports came
 };
 
 // Guards the waiting reports, the one up and the count of those dropped.
@@ -380,6 +380,12 @@ void UReporter::Error(const std::string& text) { Error(text, std::string()); }
 
 void UReporter::Error(const std::string& text, const std::string& source) {
   ureporter::RaiseReport(ureporter::MakeReport(text, kAlertIcon, kNoSound, source), kCancel);
+}
+
+void UReporter::Error(const std::string& text, const std::string& source, const std::string& reason) {
+  ureporter::SReport report = ureporter::MakeReport(text, kAlertIcon, kNoSound, source);
+  report.reason = reason;
+  ureporter::RaiseReport(std::move(report), kCancel);
 }
 
 void UReporter::ErrorLatest(const std::string& text, const std::string& source, const std::string& reason) {
