@@ -128,14 +128,15 @@ std::string DropsText(const SReport& report) {
 std::string ShownText(const SReport& report, size_t limit) {
   if (report.count == 0) return DropsText(report).substr(0, limit);
   const std::string& text = *report.text;
-  if (report.latest) return text.substr(0, limit);
-  if (report.dropped == 0) return UReporter::CountedText(text, report.count, report.mixed, limit);
+  const auto counted = [&](size_t room) {
+    return report.latest ? text.substr(0, room)
+                         : UReporter::CountedText(text, report.count, report.mixed, room);
+  };
+  if (report.dropped == 0) return counted(limit);
   // The drops are told whole; the text gives way.
   const std::string drops = DropsText(report);
   if (limit != std::string::npos && drops.size() >= limit) return drops.substr(0, limit);
-  return UReporter::CountedText(text, report.count, report.mixed,
-                                limit == std::string::npos ? limit : limit - drops.size()) +
-         drops;
+  return counted(limit == std::string::npos ? limit : limit - drops.size()) + drops;
 }
 
 log4cpp::Category& gUReporterLog = log4cpp::Category::getInstance("Report");
