@@ -44,9 +44,9 @@ struct SReport {
   std::string dropSubject;  // who dropped it, for a report of drops only
   std::string dropWhat;     // what was dropped, singular
   bool mixed = false;
-  bool latest = false;         // the newest text tells all: shown without a count
-  Clock::time_point due{};     // not shown before
-  UInt64 seq = 0;              // its place in the order the waiting reports came
+  bool latest = false;      // the newest text tells all: shown without a count
+  Clock::time_point due{};  // not shown before
+  UInt64 seq = 0;           // its place in the order the waiting reports came
 };
 
 // Guards the waiting reports, the one up and the count of those dropped.
@@ -129,14 +129,15 @@ std::string DropsText(const SReport& report) {
 std::string ShownText(const SReport& report, size_t limit) {
   if (report.count == 0) return DropsText(report).substr(0, limit);
   const std::string& text = *report.text;
-  if (report.latest) return text.substr(0, limit);
-  if (report.dropped == 0) return UReporter::CountedText(text, report.count, report.mixed, limit);
+  const auto counted = [&](size_t room) {
+    return report.latest ? text.substr(0, room)
+                         : UReporter::CountedText(text, report.count, report.mixed, room);
+  };
+  if (report.dropped == 0) return counted(limit);
   // The drops are told whole; the text gives way.
   const std::string drops = DropsText(report);
   if (limit != std::string::npos && drops.size() >= limit) return drops.substr(0, limit);
-  return UReporter::CountedText(text, report.count, report.mixed,
-                                limit == std::string::npos ? limit : limit - drops.size()) +
-         drops;
+  return counted(limit == std::string::npos ? limit : limit - drops.size()) + drops;
 }
 
 log4cpp::Category& gUReporterLog = log4cpp::Category::getInstance("Report");
@@ -389,6 +390,12 @@ void UReporter::Error(const std::string& text) { Error(text, std::string()); }
 
 void UReporter::Error(const std::string& text, const std::string& source) {
   ureporter::RaiseReport(ureporter::MakeReport(text, kAlertIcon, kNoSound, source), kCancel);
+}
+
+void UReporter::Error(const std::string& text, const std::string& source, const std::string& reason) {
+  ureporter::SReport report = ureporter::MakeReport(text, kAlertIcon, kNoSound, source);
+  report.reason = reason;
+  ureporter::RaiseReport(std::move(report), kCancel);
 }
 
 void UReporter::ErrorLatest(const std::string& text, const std::string& source, const std::string& reason) {

@@ -70,6 +70,9 @@ class UReporter {
   // RetellInterval of the dismissal of the source's last alert, it waits (merged) until that
   // has passed, unless its text is a reason the source's alerts of that time did not tell.
   static void Error(const std::string& text, const std::string& source);
+  // The same where the text holds more than the reason (counts, say): reason stands for it
+  // where telling a new reason at once is concerned.
+  static void Error(const std::string& text, const std::string& source, const std::string& reason);
   // Error of source for a text that tells all so far (a count that grows): merged, the
   // newest text replaces the one that waits or is up, and no count is added. reason (empty:
   // none) stands for the text where telling a new reason at once is concerned.

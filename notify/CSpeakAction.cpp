@@ -126,7 +126,7 @@ bool TellStalledEngine() {
       std::to_string(std::chrono::duration_cast<std::chrono::seconds>(*longest).count()) +
       " seconds; the sound output may have stopped. Speak actions say nothing until it answers.";
   SpeakActionLog().error(text);
-  UReporter::Error(text, "speech engine");
+  UReporter::Error(text, "speech engine", "stalled");
   return false;
 }
 
@@ -623,7 +623,7 @@ void CSpeakAction::TellFailures(bool now) {
   }
   text += ".";
   SpeakActionLog().error(text + " (error " + std::to_string(mLastFailure) + ")");
-  UReporter::Error(text, "speak action " + std::to_string(GetID()));
+  UReporter::Error(text, "speak action " + std::to_string(GetID()), SpeechFailureReason(mLastFailure));
 }
 
 bool CSpeakAction::HasSpeechManager() {

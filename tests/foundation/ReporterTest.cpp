@@ -500,6 +500,15 @@ TEST(Reporter, TheNewestReasonIsToldAndANewOneAtOnce) {
   EXPECT_EQ(reporter.Messages(),
             (std::vector<std::string>{reporter.shown[0].message, reporter.shown[1].message,
                                       "3 dropped (disk full)", "12 dropped (file too large)"}));
+  // A text with a count of its own is new only when its reason is.
+  UReporter::Error("5 texts not spoken (no output)", "speak", "no output");
+  UReporter::Error("7 texts not spoken (no output)", "speak", "no output");
+  UReporter::DeliverPending();
+  EXPECT_EQ(reporter.shown.size(), 5u);
+  UReporter::Error("2 texts not spoken (no voice)", "speak", "no voice");
+  UReporter::DeliverPending();
+  ASSERT_EQ(reporter.shown.size(), 6u);
+  EXPECT_EQ(reporter.shown[5].message, "2 texts not spoken (no voice) (2 times, not all alike: the log has each)");
 }
 
 // Work a source dropped unseen is counted in its failure alert, and told in an alert of its
