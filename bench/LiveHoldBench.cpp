@@ -279,6 +279,7 @@ struct SResult {
   UInt64 duplicates = 0, afterStop = 0, notInTcpdump = 0;
   unsigned long tcpdumpDropped = 0;
   double flushMs = -1;
+  double pace = 0;  // the sender's pace from the hold to S over its pace before
   bool Failed() const { return duplicates != 0 || afterStop != 0 || (tcpdumpDropped == 0 && notInTcpdump != 0); }
 };
 
@@ -312,6 +313,7 @@ SResult RunOnce(const std::string& captureEnd, const std::string& sendEnd, const
     Fail("cannot stop the tool");
   }
   const auto held = Clock::now();
+  const UInt64 heldAt = NowMicros();
   UInt64 stop = 0;
   bool ended = false;
   const auto endTraffic = [&] {
@@ -387,6 +389,14 @@ SResult RunOnce(const std::string& captureEnd, const std::string& sendEnd, const
   result.tcpdumpDropped = tcpdump.Stop();
   const std::vector<UInt64> reference = NumbersInFile(file, from, stop);
   result.tcpdump = reference.size();
+  // The sender's pace from the hold to S against its pace before the hold: the tool places
+  // its drops by the pace at which its buffer took frames, so a pace that changed in the
+  // hold (a loaded machine) moves drops across S.
+  if (heldAt > from && stop > heldAt) {
+    const double before = double(NumbersInFile(file, from, heldAt).size()) / double(heldAt - from);
+    const double during = double(NumbersInFile(file, heldAt + 1, stop).size()) / double(stop - heldAt);
+    result.pace = before > 0 ? during / before : 0;
+  }
   std::vector<UInt64> extra;
   std::set_difference(kept.begin(), kept.end(), reference.begin(), reference.end(), std::back_inserter(extra));
   result.notInTcpdump = extra.size();
@@ -433,9 +443,10 @@ int main(int argc, char** argv) {
   std::printf(
       "times from the tool's stop, s; error = (kept + lost - tcpdump) / tcpdump; of drops = the same "
       "count over lost; dup = kept twice, after = kept but stamped outside start..S, extra = kept but not in "
-      "tcpdump's file\n");
-  std::printf("%-30s %5s %5s %5s | %8s %7s %8s %6s | %4s %5s %5s | %8s %8s %8s\n", "run", "hold", "S", "end", "kept",
-              "lost", "tcpdump", "tdrop", "dup", "after", "extra", "error", "of drops", "flush ms");
+      "tcpdump's file; pace = the sender's pace from the hold to S over its pace before (tcpdump's file)\n");
+  std::printf("%-30s %5s %5s %5s | %8s %7s %8s %6s | %4s %5s %5s | %8s %8s %8s %6s\n", "run", "hold", "S",
+              "end", "kept", "lost", "tcpdump", "tdrop", "dup", "after", "extra", "error", "of drops",
+              "flush ms", "pace");
   // Prints a run; its error and its error over the drops (0 without a reference).
   struct SError {
     double ofAll = 0, ofDrops = 0;
@@ -449,11 +460,13 @@ int main(int argc, char** argv) {
     if (r.lost) std::snprintf(ofDrops, sizeof ofDrops, "%+.2f%%", 100 * error.ofDrops);
     char end[16] = "on";
     if (plan.endAt > 0) std::snprintf(end, sizeof end, "%.2f", plan.endAt);
-    std::printf("%-30s %5.2f %5.2f %5s | %8llu %7llu %8llu %6lu | %4llu %5llu %5llu | %+7.3f%% %8s %8.0f%s%s\n",
-                plan.name, plan.hold, plan.stopAt, end, (unsigned long long)r.kept, (unsigned long long)r.lost,
-                (unsigned long long)r.tcpdump, r.tcpdumpDropped, (unsigned long long)r.duplicates,
-                (unsigned long long)r.afterStop, (unsigned long long)r.notInTcpdump, 100 * error.ofAll, ofDrops,
-                r.flushMs, r.tcpdumpDropped ? "  (tcpdump dropped: no reference)" : "", r.Failed() ? "  FAILED" : "");
+    std::printf(
+        "%-30s %5.2f %5.2f %5s | %8llu %7llu %8llu %6lu | %4llu %5llu %5llu | %+7.3f%% %8s %8.0f %6.3f%s%s\n",
+        plan.name, plan.hold, plan.stopAt, end, (unsigned long long)r.kept, (unsigned long long)r.lost,
+        (unsigned long long)r.tcpdump, r.tcpdumpDropped, (unsigned long long)r.duplicates,
+        (unsigned long long)r.afterStop, (unsigned long long)r.notInTcpdump, 100 * error.ofAll, ofDrops,
+        r.flushMs, r.pace, r.tcpdumpDropped ? "  (tcpdump dropped: no reference)" : "",
+        r.Failed() ? "  FAILED" : "");
     std::fflush(stdout);
     return r.tcpdumpDropped ? SError{} : error;
   };
