@@ -91,6 +91,10 @@ bool IsOurs(const UInt8* data, std::size_t length) {
          ((UInt16(data[36]) << 8) | data[37]) == kPort;
 }
 
+// The stamps (microseconds) of our frames in a capture file from inFrom through inThrough,
+// sorted.
+std::vector<UInt64> StampsInFile(const std::string& file, UInt64 inFrom, UInt64 inThrough);
+
 // The sender's number of one of our frames.
 UInt64 FrameNumber(const UInt8* data) {
   UInt64 number;
@@ -167,6 +171,24 @@ std::vector<UInt64> NumbersInFile(const std::string& file, UInt64 inFrom, UInt64
   pcap_close(pcap);
   std::sort(numbers.begin(), numbers.end());
   return numbers;
+}
+
+std::vector<UInt64> StampsInFile(const std::string& file, UInt64 inFrom, UInt64 inThrough) {
+  char error[PCAP_ERRBUF_SIZE];
+  pcap_t* pcap = pcap_open_offline_with_tstamp_precision(file.c_str(), PCAP_TSTAMP_PRECISION_MICRO, error);
+  if (pcap == nullptr) Fail(std::string("cannot read tcpdump's file: ") + error);
+  std::vector<UInt64> stamps;
+  pcap_pkthdr* header;
+  const u_char* data;
+  while (pcap_next_ex(pcap, &header, &data) == 1) {
+    const UInt64 stamp = UInt64(header->ts.tv_sec) * 1000000u + UInt64(header->ts.tv_usec);
+    if (stamp >= inFrom && stamp <= inThrough && header->caplen >= 50 && IsOurs(data, header->caplen)) {
+      stamps.push_back(stamp);
+    }
+  }
+  pcap_close(pcap);
+  std::sort(stamps.begin(), stamps.end());
+  return stamps;
 }
 
 // Sends numbered frames at kPerSecond until told to stop: every millisecond the frames due
@@ -279,6 +301,11 @@ struct SResult {
   UInt64 duplicates = 0, afterStop = 0, notInTcpdump = 0;
   unsigned long tcpdumpDropped = 0;
   double flushMs = -1;
+  double pace = 0;  // the sender's pace from the hold to S over its pace before
+  // Drops placed at the pace the buffer took its last frames at (as the tool places
+  // them) less the frames tcpdump has from the last kept frame to S: the error a
+  // placement by that pace makes (0 when nothing was dropped before S).
+  SInt64 paceError = 0;
   bool Failed() const { return duplicates != 0 || afterStop != 0 || (tcpdumpDropped == 0 && notInTcpdump != 0); }
 };
 
@@ -312,6 +339,7 @@ SResult RunOnce(const std::string& captureEnd, const std::string& sendEnd, const
     Fail("cannot stop the tool");
   }
   const auto held = Clock::now();
+  const UInt64 heldAt = NowMicros();
   UInt64 stop = 0;
   bool ended = false;
   const auto endTraffic = [&] {
@@ -374,6 +402,11 @@ SResult RunOnce(const std::string& captureEnd, const std::string& sendEnd, const
       kept.push_back(FrameNumber(packet.GetPacketData()));
     }
   }
+  UInt64 lastKept = 0;
+  for (SInt32 i = 0; i < buffer.GetPacketCount(); ++i) {
+    const UInt64 stamp = buffer.GetPacket(i, false).GetTimeStamp() - k1904To1970Micros;
+    if (stamp >= from && stamp <= stop) lastKept = std::max(lastKept, stamp);
+  }
   if (buffer.GetLostCount() != 0) Fail("the window's buffer had no room: make kBufferBytes larger");
   std::sort(kept.begin(), kept.end());
   const auto unique = std::unique(kept.begin(), kept.end());
@@ -387,6 +420,25 @@ SResult RunOnce(const std::string& captureEnd, const std::string& sendEnd, const
   result.tcpdumpDropped = tcpdump.Stop();
   const std::vector<UInt64> reference = NumbersInFile(file, from, stop);
   result.tcpdump = reference.size();
+  // The sender's pace from the hold to S against its pace before the hold: the tool places
+  // its drops by the pace at which its buffer took frames, so a pace that changed in the
+  // hold (a loaded machine) moves drops across S.
+  if (heldAt > from && stop > heldAt) {
+    const double before = double(NumbersInFile(file, from, heldAt).size()) / double(heldAt - from);
+    const double during = double(NumbersInFile(file, heldAt + 1, stop).size()) / double(stop - heldAt);
+    result.pace = before > 0 ? during / before : 0;
+  }
+  if (result.lost != 0 && lastKept != 0 && lastKept < stop) {
+    constexpr std::size_t kRateFrames = 16384;  // as the tool's placement
+    const std::vector<UInt64> upTo = StampsInFile(file, from, lastKept);
+    const std::size_t first = upTo.size() > kRateFrames ? upTo.size() - kRateFrames : 0;
+    if (upTo.size() - first >= 2 && upTo.back() > upTo[first]) {
+      const double perMicro = double(upTo.size() - first - 1) / double(upTo.back() - upTo[first]);
+      const double placed = perMicro * double(stop - lastKept);
+      const double sent = double(StampsInFile(file, lastKept + 1, stop).size());
+      result.paceError = SInt64(std::llround(std::min(placed, double(result.lost)) - sent));
+    }
+  }
   std::vector<UInt64> extra;
   std::set_difference(kept.begin(), kept.end(), reference.begin(), reference.end(), std::back_inserter(extra));
   result.notInTcpdump = extra.size();
@@ -433,9 +485,13 @@ int main(int argc, char** argv) {
   std::printf(
       "times from the tool's stop, s; error = (kept + lost - tcpdump) / tcpdump; of drops = the same "
       "count over lost; dup = kept twice, after = kept but stamped outside start..S, extra = kept but not in "
-      "tcpdump's file\n");
-  std::printf("%-30s %5s %5s %5s | %8s %7s %8s %6s | %4s %5s %5s | %8s %8s %8s\n", "run", "hold", "S", "end", "kept",
-              "lost", "tcpdump", "tdrop", "dup", "after", "extra", "error", "of drops", "flush ms");
+      "tcpdump's file; pace = the sender's pace from the hold to S over its pace before (tcpdump's file); "
+      "by pace = drops placed at the pace the buffer took its last frames at, less the frames tcpdump has "
+      "from "
+      "the last kept frame to S\n");
+  std::printf("%-30s %5s %5s %5s | %8s %7s %8s %6s | %4s %5s %5s | %8s %8s %8s %6s %7s\n", "run", "hold", "S",
+              "end", "kept", "lost", "tcpdump", "tdrop", "dup", "after", "extra", "error", "of drops",
+              "flush ms", "pace", "by pace");
   // Prints a run; its error and its error over the drops (0 without a reference).
   struct SError {
     double ofAll = 0, ofDrops = 0;
@@ -449,11 +505,14 @@ int main(int argc, char** argv) {
     if (r.lost) std::snprintf(ofDrops, sizeof ofDrops, "%+.2f%%", 100 * error.ofDrops);
     char end[16] = "on";
     if (plan.endAt > 0) std::snprintf(end, sizeof end, "%.2f", plan.endAt);
-    std::printf("%-30s %5.2f %5.2f %5s | %8llu %7llu %8llu %6lu | %4llu %5llu %5llu | %+7.3f%% %8s %8.0f%s%s\n",
-                plan.name, plan.hold, plan.stopAt, end, (unsigned long long)r.kept, (unsigned long long)r.lost,
-                (unsigned long long)r.tcpdump, r.tcpdumpDropped, (unsigned long long)r.duplicates,
-                (unsigned long long)r.afterStop, (unsigned long long)r.notInTcpdump, 100 * error.ofAll, ofDrops,
-                r.flushMs, r.tcpdumpDropped ? "  (tcpdump dropped: no reference)" : "", r.Failed() ? "  FAILED" : "");
+    std::printf(
+        "%-30s %5.2f %5.2f %5s | %8llu %7llu %8llu %6lu | %4llu %5llu %5llu | %+7.3f%% %8s %8.0f %6.3f "
+        "%+7lld%s%s\n",
+        plan.name, plan.hold, plan.stopAt, end, (unsigned long long)r.kept, (unsigned long long)r.lost,
+        (unsigned long long)r.tcpdump, r.tcpdumpDropped, (unsigned long long)r.duplicates,
+        (unsigned long long)r.afterStop, (unsigned long long)r.notInTcpdump, 100 * error.ofAll, ofDrops,
+        r.flushMs, r.pace, (long long)r.paceError,
+        r.tcpdumpDropped ? "  (tcpdump dropped: no reference)" : "", r.Failed() ? "  FAILED" : "");
     std::fflush(stdout);
     return r.tcpdumpDropped ? SError{} : error;
   };

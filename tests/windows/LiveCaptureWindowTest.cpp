@@ -518,4 +518,100 @@ TEST_F(LiveWindowOnHub, AfterAWaitGivenUpOnTheNextCaptureKeepsOnlyItsOwnFrames) 
   }
 }
 
+// The tool held at a Stop while the device's buffer overflows, the wait given up on, then
+// the tool runs again and dies 50 ms later: Lost is a lower bound ("N+") of what the
+// capture lacks, never more than it lacks: kept + N is at most the frames sent inside its
+// span, though the device dropped many more, stamped after the Stop, meanwhile.
+TEST_F(LiveWindowOnHub, ALostLowerBoundAfterTheToolDiesNeverOverstates) {
+  // The tool may hand over what it held before it dies: then the count is whole, and
+  // the run is made again, at most three times, for an end short.
+  bool endedShort = false;
+  for (int attempt = 0; attempt < 3 && !endedShort && !HasFatalFailure(); ++attempt) {
+    SCOPED_TRACE("attempt " + std::to_string(attempt + 1));
+    const auto now = [] {
+      timeval time{};
+      ::gettimeofday(&time, nullptr);
+      return CTimeStamp::TimevalToTimestamp(time);
+    };
+    const UInt64 beforeStart = now();
+    ASSERT_TRUE(StartCapturing());
+    const pid_t tool = adapter->GetCaptureToolCommunicator().GetToolPID();
+    ASSERT_GT(tool, 0);
+    const UInt64 refusedBefore = Refused();
+    const UInt64 droppedBefore = adapter->GetDroppedPacketCount();
+    std::mutex sentLock;
+    std::vector<UInt64> sentAt;
+    std::atomic<bool> sending{true};
+    std::thread paced([&] {
+      frames::Bytes frame = wintest::TcpFrame(1, 2, 999, 80);
+      frame.resize(1514, 0xAA);
+      for (UInt64 number = 0; sending.load(); ++number) {
+        const bool sent = sender->Send(frame);
+        std::lock_guard lock(sentLock);
+        sentAt.push_back(sent ? now() : 0);
+        if (number % 25 == 24) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+    });
+    struct StEnd {
+      std::atomic<bool>& sending;
+      std::thread& thread;
+      pid_t tool;
+      ~StEnd() {
+        ::kill(tool, SIGCONT);
+        sending = false;
+        if (thread.joinable()) thread.join();
+      }
+    } end{sending, paced, tool};
+    PumpUntil([] { return false; }, 0.3);
+    ASSERT_EQ(::kill(tool, SIGSTOP), 0);
+    PumpUntil([] { return false; }, 1.5);
+    const UInt64 beforeStop = now();
+    window->ObeyCommand(CCaptureWindow::cmd_StartStop, nullptr);
+    const UInt64 afterStop = now();
+    ASSERT_TRUE(PumpUntil([&] { return !window->IsFinishing(); }, 20)) << "the wait was not given up";
+    // It dies once it has told the drops of its hold, before it has handed over the frames
+    // it held (it is asked for them at the Stop).
+    const UInt64 droppedAtGiveUp = adapter->GetDroppedPacketCount();
+    ASSERT_EQ(::kill(tool, SIGCONT), 0);
+    PumpUntil([&] { return adapter->GetDroppedPacketCount() != droppedAtGiveUp; }, 2);
+    ASSERT_EQ(::kill(tool, SIGKILL), 0);
+    ASSERT_TRUE(
+        PumpUntil([&] { return adapter->HasEndedByItself() && !handler->IsKeepingLatePackets(); }, 10));
+    PumpUntil([] { return false; }, 0.5);
+    sending = false;
+    paced.join();
+    const std::string lostText = Shown(CCaptureWindow::kLostCaption);
+    ASSERT_FALSE(lostText.empty());
+    endedShort = lostText.back() == '+';
+    const UInt64 lost = std::stoull(lostText);
+    const UInt64 kept = UInt64(buffer->GetPacketCount());
+    UInt64 inside = 0;
+    for (const UInt64 time : sentAt) inside += time != 0 && time >= beforeStart && time <= afterStop ? 1 : 0;
+    // Frames sent while Stop was pressed may fall on either side of it.
+    const UInt64 edge = UInt64(std::count_if(sentAt.begin(), sentAt.end(),
+                                             [&](UInt64 t) { return t >= beforeStop && t <= afterStop; }));
+    UInt64 outside = 0;
+    for (SInt32 i = 0; i < buffer->GetPacketCount(); ++i) {
+      const UInt64 stamp = buffer->GetPacket(i, false).GetTimeStamp();
+      outside += stamp < beforeStart || stamp > afterStop ? 1 : 0;
+    }
+    std::printf(
+        "[ figures  ] kept %llu, Lost %s, sent up to the Stop %llu (%llu at its edge), the adapter dropped "
+        "%llu, refused %llu\n",
+        (unsigned long long)kept, lostText.c_str(), (unsigned long long)inside, (unsigned long long)edge,
+        (unsigned long long)(adapter->GetDroppedPacketCount() - droppedBefore),
+        (unsigned long long)(Refused() - refusedBefore));
+    EXPECT_EQ(outside, 0u);
+    EXPECT_LE(kept + lost, inside) << "Lost overstates what the capture lacks";
+    // The tool handed over its frames before it died: the count is whole.
+    if (!endedShort) {
+      EXPECT_GE(kept + lost, inside - edge);
+    }
+    window->ObeyCommand(CCaptureWindow::cmd_ClearPackets, nullptr);
+  }
+  if (!endedShort) {
+    GTEST_SKIP() << "the tool handed over what it held before it died in every attempt";
+  }
+}
+
 }  // namespace
