@@ -54,13 +54,16 @@ CPipeOpener::~CPipeOpener() {
   if (thread != nullptr) {
     // The thread may still wait in its open, even when the pipe was opened without it. A
     // moment's other end ends that open: a cancel that came as the open succeeded would
-    // lose the descriptor, and the pipe would stay open. Only when there is no FIFO to open
-    // is the open cancelled. The thread takes the lock on its way out: join without it.
+    // lose the descriptor, and the pipe would stay open. Only when that does not end the
+    // open (no FIFO there any more, or another one) is the open cancelled. The thread takes
+    // the lock on its way out: join without it.
     int otherEnd = -1;
     if (!threadDone) {
       const int otherFlags = (mFlags & O_ACCMODE) == O_WRONLY ? O_RDONLY : O_WRONLY;
       otherEnd = ::open(mPipePath.c_str(), otherFlags | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
-      if (otherEnd < 0) {
+      std::unique_lock lock(mMutex);
+      if (otherEnd < 0 || !mFinishedCondition.wait_for(lock, std::chrono::milliseconds(kWakeMilliseconds),
+                                                       [this] { return mThreadDone; })) {
         ::pthread_cancel(*thread);
       }
     }
@@ -103,10 +106,10 @@ void CPipeOpener::Finish(int inFd) {
   {
     std::lock_guard lock(mMutex);
     mThreadDone = true;
+    mFinishedCondition.notify_all();
     if (!mFinished) {
       mPipe = inFd;
       mFinished = true;
-      mFinishedCondition.notify_all();
       return;
     }
   }

@@ -16,6 +16,9 @@ class CPipeOpener {
  public:
   // Permission bits for making the FIFO and for the open: the owner's only.
   static constexpr unsigned int kMode = 0600;
+  // How long the destructor gives an open that a moment's other end should end before it
+  // cancels it; the opener thread may be slow to run on a busy machine.
+  static constexpr UInt32 kWakeMilliseconds = 10000;
 
   // Starts the opener thread at once. inFlags: O_RDONLY or O_WRONLY; O_RDONLY | O_NONBLOCK
   // opens the read end here, without a thread (no writer is waited for).

@@ -5,12 +5,12 @@
 # and the Preferences dialog open from their menus, Escape closes the dialog, and Ctrl+Q
 # quits with exit status 0. Screenshots go to the output folder.
 # Usage: desktop_session.sh <program> <output folder>
-# Exits 77 (skipped) when Xvfb, xdotool, xprop or import are missing.
+# Exits 77 (skipped) when Xvfb, xdotool, xprop, xwininfo or import are missing.
 set -uo pipefail
 
 program=$1
 out=$2
-for tool in Xvfb xdotool xprop import; do
+for tool in Xvfb xdotool xprop xwininfo import; do
   command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
 done
 
@@ -35,8 +35,14 @@ fail() {
 exec 3>"$work/display"
 Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
-for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || fail "Xvfb did not start"
+# The server writes its display number once it takes connections: wait for that while it
+# runs, up to a bound a busy machine keeps.
+for _ in $(seq 600); do
+  [ -s "$work/display" ] && break
+  kill -0 "$xvfb_pid" 2>/dev/null || break
+  sleep 0.1
+done
+[ -s "$work/display" ] || { sed -n 1,20p "$work/xvfb.log"; fail "Xvfb did not start"; }
 export DISPLAY=":$(head -n1 "$work/display")"
 
 unset QT_QPA_PLATFORM WAYLAND_DISPLAY
@@ -45,10 +51,11 @@ export TMPDIR="$work"
 "$program" >"$work/app.out" 2>"$work/app.err" &
 app_pid=$!
 
-# The window whose name is exactly the title, waiting up to about 30 s.
+# The window whose name is exactly the title, waiting up to about 60 s (a sanitized
+# program on busy cores starts slowly).
 find_window() {
   local id
-  for _ in $(seq 150); do
+  for _ in $(seq 300); do
     id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | tail -n1)
     [ -n "$id" ] && { echo "$id"; return 0; }
     kill -0 "$app_pid" 2>/dev/null || return 1
@@ -57,7 +64,7 @@ find_window() {
   return 1
 }
 gone() {
-  for _ in $(seq 50); do
+  for _ in $(seq 150); do
     [ -z "$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null)" ] && return 0
     sleep 0.2
   done
@@ -74,9 +81,10 @@ gone "Select Adapter" || fail "Escape did not close the adapter chooser"
 
 # The application window, told from the splash (same title) by its window role.
 main=""
-for _ in $(seq 150); do
+for _ in $(seq 300); do
   for id in $(xdotool search --onlyvisible --name '^Skelvar$' 2>/dev/null); do
-    xprop -id "$id" WM_WINDOW_ROLE 2>/dev/null | grep -q '"application"' && main=$id
+    # Not a pipe into grep -q: with pipefail, xprop cut off by grep's early end fails it.
+    [[ $(xprop -id "$id" WM_WINDOW_ROLE 2>/dev/null) == *'"application"'* ]] && main=$id
   done
   [ -n "$main" ] && break
   kill -0 "$app_pid" 2>/dev/null || break
@@ -85,13 +93,35 @@ done
 [ -n "$main" ] || fail "no application window"
 eval "$(xdotool getwindowgeometry --shell "$main")"
 [ "$WIDTH" -ge 300 ] && [ "$HEIGHT" -ge 60 ] || fail "application window is ${WIDTH}x${HEIGHT}"
-sleep 2  # drawn and ready for input
 import -window root "$out/launch.png"
 
 # The menu bar is the window's top strip: File at its left end, Help at the right of
-# the titles. A click opens a menu; keys choose in it.
-click() { xdotool mousemove "$1" "$2"; sleep 0.5; xdotool click 1; sleep 1.5; }
-click $((X + 18)) $((Y + 10))
+# the titles. A click opens a menu; keys choose in it once it is there. A click the window
+# was not ready for yet is given again.
+menu_open() {
+  local id
+  # A menu's window is found by no title, and it bypasses the window manager.
+  for id in $(xdotool search --onlyvisible --name '' 2>/dev/null); do
+    [[ $(xwininfo -id "$id" 2>/dev/null) == *"Override Redirect State: yes"* ]] && return 0
+  done
+  return 1
+}
+open_menu() {
+  local _ tries
+  for tries in $(seq 6); do
+    # The pointer rests on the title before the press, as a hand's would.
+    xdotool mousemove "$1" "$2"
+    sleep 0.3
+    xdotool click 1
+    for _ in $(seq 25); do
+      menu_open && return 0
+      kill -0 "$app_pid" 2>/dev/null || return 1
+      sleep 0.2
+    done
+  done
+  return 1
+}
+open_menu $((X + 18)) $((Y + 10)) || fail "File menu did not open"
 xdotool key Up Up Return  # the last item is Quit, the one above it Preferences…
 prefs=$(find_window Preferences) || fail "no Preferences dialog after File > Preferences…"
 import -window root "$out/preferences.png"
@@ -99,14 +129,14 @@ xdotool key Escape
 gone Preferences || fail "Escape did not close the Preferences dialog"
 
 # Left from the first menu wraps to the last, Help, whose last item is About.
-click $((X + 18)) $((Y + 10))
+open_menu $((X + 18)) $((Y + 10)) || fail "File menu did not open"
 xdotool key Left Up Return
 about=$(find_window "About Skelvar") || fail "no About window from Help > About Skelvar"
 sleep 0.5
 import -window root "$out/about.png"
 
 xdotool key ctrl+q
-for _ in $(seq 100); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.2; done
+for _ in $(seq 300); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.2; done
 if kill -0 "$app_pid" 2>/dev/null; then fail "Ctrl+Q did not quit"; fi
 wait "$app_pid"
 status=$?

@@ -1246,7 +1246,8 @@ TEST_F(LiveCaptureEnds, BrokenOrHostileToolEndsTheCaptureOnce) {
     StLogLines ringErrors("CRingBufferContiguous", log4cpp::Priority::ERROR);
     const auto start = Clock::now();
     StartAdapter(mCaptureEnd, "Toolmimic");
-    EXPECT_LT(Clock::now() - start, std::chrono::seconds(1)) << "Start waits for no tool";
+    // Waiting for the tool's report would take its 5-s allowance.
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(3)) << "Start waits for no tool";
     // A quick tool has ended before anything looks for its process ID.
     if (std::string(c.mode) == "quick") std::this_thread::sleep_for(std::chrono::milliseconds(500));
     EXPECT_TRUE(PumpUntilEnded(8));

@@ -124,7 +124,8 @@ TEST(ToolLogFile, OnlyPrivateRegularFilesInTheLinkFolder) {
       ASSERT_NE(c.why, nullptr) << c.path << ": " << e.what();
       EXPECT_NE(std::string(e.what()).find(c.why), std::string::npos) << e.what();
     }
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1)) << c.path;
+    // An open that waited (on a FIFO, say) would not end at all.
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5)) << c.path;
   }
   if (root) {
     EXPECT_THROW(ToolGuard::OpenLogFile(foreign, link.GetPath()), std::invalid_argument);

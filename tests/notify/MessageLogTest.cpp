@@ -160,7 +160,7 @@ TEST_F(MessageLogTest, MemoryLogRecordsHaveTheirLayout) {
 
 TEST_F(MessageLogTest, AFullMemoryLogDropsTheOldestMessages) {
   CMemoryMessageLog log(400);
-  for (int i = 0; i < 20; ++i) log.LogMessage(("m" + std::to_string(i)).c_str(), "", 0);
+  for (int i = 0; i < 20; ++i) log.LogMessage(std::string("m").append(std::to_string(i)).c_str(), "", 0);
   const long before = log.GetMessageCount();
   ASSERT_LT(before, 20);
   EXPECT_EQ(Read(log, before - 1).shortText, "m19");

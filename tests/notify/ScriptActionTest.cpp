@@ -163,7 +163,8 @@ TEST_F(ScriptActionTest, AHangingScriptLeavesTheEventLoopTurning) {
   } firings;
   firings.start = Clock::now();
   hanging.DoNotify("short", nullptr, 0, nullptr);
-  EXPECT_LT(Clock::now() - firings.start, std::chrono::milliseconds(250)) << "the notification waited";
+  // Waiting for the script would take its 2-s time limit.
+  EXPECT_LT(Clock::now() - firings.start, std::chrono::milliseconds(1500)) << "the notification waited";
   EventLoopTimerRef timer = nullptr;
   InstallEventLoopTimer(
       GetMainEventLoop(), 0.1, 0.1,

@@ -317,8 +317,8 @@ TEST_F(WindowPlacementTest, ZoomingBackKeepsTheWindowOnTheDesktop) {
     if (r.left >= desktop.left && r.top >= desktop.top && r.right <= desktop.right &&
         r.bottom <= desktop.bottom)
       return "";
-    return "{" + std::to_string(r.left) + " " + std::to_string(r.top) + " " + std::to_string(r.right) + " " +
-           std::to_string(r.bottom) + "} beyond the desktop";
+    return std::string("{") + std::to_string(r.left) + " " + std::to_string(r.top) + " " +
+           std::to_string(r.right) + " " + std::to_string(r.bottom) + "} beyond the desktop";
   };
   const SInt16 wide = SInt16(desktop.right - desktop.left), high = SInt16(desktop.bottom - desktop.top);
   struct Case {
