@@ -24,7 +24,6 @@
 #include <vector>
 
 #include <log4cpp/AppenderSkeleton.hh>
-#include <log4cpp/StringQueueAppender.hh>
 #include "app/CAboutWindow.h"
 #include "app/CPrefsFile.h"
 #include "app/CQuibPrefsFile.h"
@@ -55,6 +54,7 @@
 #include "shared2/mac/ULeftTemporaryFiles.h"
 #include "tests/support/ApplicationLeftovers.h"
 #include "tests/support/AsAnotherUser.h"
+#include "tests/support/CategoryLines.h"
 #include "tests/support/HungPaths.h"
 #include "tests/support/InstalledUIs.h"
 #include "tests/support/ScratchFolder.h"
@@ -476,18 +476,16 @@ TEST_F(AppShellTest, HubIsMadeStartedAndGoesBeforeTheStore) {
 }
 
 TEST_F(AppShellTest, FailedHubStartUpIsLoggedAndStartUpGoesOn) {
-  auto* lines = new log4cpp::StringQueueAppender("appshell");
-  log4cpp::Category& category = log4cpp::Category::getInstance("CSkelvarApp");
-  category.addAppender(lines);
-  IQuibSetup::SetFactory(&MakeRecordingHub);
-  gHubLog.throwInStartUp = true;
-  Start();
-  bool logged = false;
-  for (auto& queue = lines->getQueue(); !queue.empty(); queue.pop()) {
-    logged |= queue.front().find("exception squelched in startup: \"hub start-up failed\"") != std::string::npos;
+  std::string logged;
+  {
+    testsupport::CategoryLines lines("CSkelvarApp");
+    IQuibSetup::SetFactory(&MakeRecordingHub);
+    gHubLog.throwInStartUp = true;
+    Start();
+    logged = lines.Take();
   }
-  category.removeAppender(lines);  // deletes it
-  EXPECT_TRUE(logged);
+  EXPECT_NE(logged.find("exception squelched in startup: \"hub start-up failed\""), std::string::npos)
+      << logged;
   EXPECT_EQ(gHubLog.startedUp, 1);
   EXPECT_NE(app->GetQuibSetup(false), nullptr);
   QuitAndEnd();
@@ -726,20 +724,11 @@ TEST_F(AppShellTest, TheStartRefusesARecordOthersMayWriteWithALogLine) {
   ASSERT_EQ(RecordLeftTemporaries({{temporary.string(), file.string()}}), noErr);
   const fs::path record = root / "config" / kLeftTemporaryRecordName;
   ASSERT_EQ(::chmod(record.c_str(), 0666), 0);
-  log4cpp::Category& log = log4cpp::Category::getInstance("CSkelvarApp");
-  auto* lines = new log4cpp::StringQueueAppender("record-lines");
-  lines->setThreshold(log4cpp::Priority::WARN);
-  log.addAppender(lines);
-  struct StDetach {
-    log4cpp::Category& log;
-    log4cpp::Appender* lines;
-    ~StDetach() { log.removeAppender(lines); }
-  } detach{log, lines};
+  testsupport::CategoryLines lines("CSkelvarApp", log4cpp::Priority::WARN);
   StAlertScript alerts;
   Start();
   EXPECT_TRUE(alerts.Shown().empty());
-  std::string logged;
-  for (auto& queue = lines->getQueue(); !queue.empty(); queue.pop()) logged += queue.front();
+  const std::string logged = lines.Take();
   EXPECT_NE(logged.find(record.string() + "\", is not used: other users may write it"), std::string::npos)
       << logged;
   QuitAndEnd();

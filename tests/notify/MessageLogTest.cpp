@@ -45,6 +45,7 @@
 #include "ui/UAlertUtilsTesting.h"
 
 using notifytest::LogCapture;
+using notifytest::StFileSizeLimit;
 using notifytest::TempFolder;
 
 namespace {
@@ -395,11 +396,8 @@ TEST_F(MessageLogTest, FailedWritesAreReportedOnce) {
   auto log = std::make_unique<FileLog>(path);
   log->log.AddListener(&recorder);
 
-  rlimit saved{};
-  getrlimit(RLIMIT_FSIZE, &saved);
-  rlimit small = saved;
-  small.rlim_cur = 4096;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  StFileSizeLimit limit(4096);
+  ASSERT_TRUE(limit.Set());
   for (int round = 0; round < 3; ++round) {  // the writer tries again each round
     for (int i = 0; i < 15; ++i) {
       const int n = round * 15 + i;
@@ -411,7 +409,7 @@ TEST_F(MessageLogTest, FailedWritesAreReportedOnce) {
   EXPECT_EQ(recorder.Count(msg_LogAdded), 45);
   for (long i = 0; i < 45; i += 11) EXPECT_EQ(Read(log->log, i).shortText, "message " + std::to_string(i));
   log.reset();
-  setrlimit(RLIMIT_FSIZE, &saved);
+  limit.Lift();
 
   const std::string text = lines.Text();
   EXPECT_NE(text.find("\xD2messages.log\xD3 cannot be written (file too large)"), std::string::npos) << text;
@@ -831,15 +829,8 @@ TEST_F(MessageLogTest, DroppedMessagesAreToldWithTheirCountWhileTheFileStaysUnwr
   StAlertScript alerts;
   LogCapture lines("CFileMessageLog");
   auto log = std::make_unique<FileLog>(path);
-  rlimit saved{};
-  getrlimit(RLIMIT_FSIZE, &saved);
-  rlimit small = saved;
-  small.rlim_cur = 8192;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  struct StRestore {
-    rlimit limit;
-    ~StRestore() { setrlimit(RLIMIT_FSIZE, &limit); }
-  } restore{saved};
+  StFileSizeLimit limit(8192);
+  ASSERT_TRUE(limit.Set());
   const auto idleUntil = [&](const std::function<bool()>& done) { return log->IdleUntil(done, 60); };
   const auto alertWith = [&](const std::string& part) {
     for (const SShownAlert& alert : alerts.Shown())
@@ -866,7 +857,7 @@ TEST_F(MessageLogTest, DroppedMessagesAreToldWithTheirCountWhileTheFileStaysUnwr
   EXPECT_GE(steady_clock::now() - told, interval - milliseconds(100));
 
   // The file takes the messages again: the final count is told once the queue went down.
-  setrlimit(RLIMIT_FSIZE, &saved);
+  limit.Lift();
   const std::string final = std::to_string(dropped + 25) + " messages were dropped while the message log file";
   ASSERT_TRUE(idleUntil([&] { return lines.Contains(final); })) << lines.Text();
   EXPECT_EQ(log->log.GetMessageCount(), kept);
@@ -893,15 +884,8 @@ TEST_F(MessageLogTest, ANewReasonForAFailureThatGoesOnIsToldAtOnce) {
   log->log.LogMessage("first", "", 3);
   ASSERT_TRUE(idleUntil([&] { return alertWith("cannot be written (the disk is full)"); })) << lines.Text();
 
-  rlimit saved{};
-  getrlimit(RLIMIT_FSIZE, &saved);
-  rlimit small = saved;
-  small.rlim_cur = 8192;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  struct StRestore {
-    rlimit limit;
-    ~StRestore() { setrlimit(RLIMIT_FSIZE, &limit); }
-  } restore{saved};
+  StFileSizeLimit limit(8192);
+  ASSERT_TRUE(limit.Set());
   const std::string longText(16000, 'm');
   const int fit = int(CFileMessageLog::kMaxQueuedBytes / (longText.size() + 40));
   for (int i = 0; i < fit + 10; ++i)
@@ -919,6 +903,6 @@ TEST_F(MessageLogTest, ANewReasonForAFailureThatGoesOnIsToldAtOnce) {
     if (alert.message.find("too many messages wait") != std::string::npos) lastCount = alert.message;
   }
   EXPECT_NE(lastCount.find("(file too large) and too many messages wait"), std::string::npos) << lastCount;
-  setrlimit(RLIMIT_FSIZE, &saved);
+  limit.Lift();
   gSyncFailure = 0;
 }

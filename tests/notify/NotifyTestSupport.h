@@ -2,6 +2,7 @@
 // in-memory preferences store, log capture, the program's string lists, temporary folders.
 #pragma once
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -154,5 +155,26 @@ inline bool FinishThreads(double seconds = 10) {
       },
       seconds);
 }
+
+// The process's file-size limit lowered to bytes while the scope lives, or until Lift.
+class StFileSizeLimit {
+ public:
+  explicit StFileSizeLimit(rlim_t bytes) {
+    ::getrlimit(RLIMIT_FSIZE, &mSaved);
+    rlimit small = mSaved;
+    small.rlim_cur = bytes;
+    mSet = ::setrlimit(RLIMIT_FSIZE, &small) == 0;
+  }
+  ~StFileSizeLimit() { Lift(); }
+  StFileSizeLimit(const StFileSizeLimit&) = delete;
+  StFileSizeLimit& operator=(const StFileSizeLimit&) = delete;
+
+  bool Set() const { return mSet; }
+  void Lift() { ::setrlimit(RLIMIT_FSIZE, &mSaved); }
+
+ private:
+  rlimit mSaved{};
+  bool mSet = false;
+};
 
 }  // namespace notifytest

@@ -258,14 +258,18 @@ TEST(CapturePacketHandler, LateFramesCountOnlyInsideTheCapturesOwnSpan) {
       {"inside the span, given up on", kStart + 10, true, 0, 1},
       {"before the start, given up on", kStart - 10, true, 0, 0},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    CHandlePacketBuffer buffer(0, 1 << 16);
-    CCapturePacketHandler handler(&buffer);
+  // A capture of kStart..kStop, stopped and waiting for its late frames.
+  const auto captureAndStop = [&](CCapturePacketHandler& handler) {
     handler.StartCapture();
     handler.KeepOutBefore(kStart);
     handler.StopCapture();
     handler.KeepLatePackets(kStop);
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CHandlePacketBuffer buffer(0, 1 << 16);
+    CCapturePacketHandler handler(&buffer);
+    captureAndStop(handler);
     if (c.givenUp) handler.GiveUpLatePackets();
     Deliver(handler, c.stamp, 1);
     EXPECT_EQ(buffer.GetPacketCount(), c.kept);
@@ -274,10 +278,7 @@ TEST(CapturePacketHandler, LateFramesCountOnlyInsideTheCapturesOwnSpan) {
   // Resumed after the wait was given up on, and stopped again.
   CHandlePacketBuffer buffer(0, 1 << 16);
   CCapturePacketHandler handler(&buffer);
-  handler.StartCapture();
-  handler.KeepOutBefore(kStart);
-  handler.StopCapture();
-  handler.KeepLatePackets(kStop);
+  captureAndStop(handler);
   handler.GiveUpLatePackets();
   constexpr UInt64 kResume = 3'000'000, kSecondStop = 4'000'000;
   handler.StartCapture();

@@ -21,7 +21,6 @@
 
 #include <log4cpp/Category.hh>
 #include <log4cpp/Priority.hh>
-#include <log4cpp/StringQueueAppender.hh>
 
 #include "foundation/UFileAlerts.h"
 #include "packets/BigEndian.h"
@@ -32,6 +31,7 @@
 #include "shared2/mac/ULeftTemporaryFiles.h"
 #include "tests/packets/PacketFileTestSupport.h"
 #include "tests/support/AsAnotherUser.h"
+#include "tests/support/CategoryLines.h"
 #include "tests/support/ErrorLog.h"
 #include "tests/support/ForkedChild.h"
 #include "tests/support/KillDuringSave.h"
@@ -1237,15 +1237,7 @@ TEST_F(HandlePacketBufferFile, AnExitDuringAReplaceStillRenamingRecordsItsTempor
     Gate gate;
     // Only the packet file's save is held, not the record's.
     StHeldStage held(gate, StSafeSave::Stage::BeforeRename, "prefs");
-    log4cpp::Category& log = log4cpp::Category::getInstance("CHandlePacketBuffer");
-    auto* lines = new log4cpp::StringQueueAppender("exit-lines");
-    lines->setThreshold(log4cpp::Priority::WARN);
-    log.addAppender(lines);
-    struct StDetach {
-      log4cpp::Category& log;
-      log4cpp::Appender* lines;
-      ~StDetach() { log.removeAppender(lines); }
-    } detach{log, lines};
+    testsupport::CategoryLines lines("CHandlePacketBuffer", log4cpp::Priority::WARN);
     ASSERT_TRUE(buffer.StartWriteToFile(Spec("rename.pkt"), 1 << 30, false));
     ASSERT_TRUE(gate.WaitEntered());
     ASSERT_TRUE(buffer.LetGoOfWrite());
@@ -1253,8 +1245,7 @@ TEST_F(HandlePacketBufferFile, AnExitDuringAReplaceStillRenamingRecordsItsTempor
     ASSERT_EQ(ends.size(), 1u);
     ASSERT_TRUE(ends[0].completing);
     ASSERT_FALSE(ends[0].temporary.empty());
-    std::string logged;
-    for (auto& queue = lines->getQueue(); !queue.empty(); queue.pop()) logged += queue.front();
+    const std::string logged = lines.Take();
     EXPECT_NE(logged.find(ends[0].temporary + "\" beside it holds the new packets"), std::string::npos)
         << logged;
     const auto left = ReadLeftTemporaries();

@@ -65,6 +65,51 @@ class FrameSender {
   bool mOK = false;
 };
 
+// Now as a packet's time stamp.
+UInt64 StampNow() {
+  timeval time{};
+  ::gettimeofday(&time, nullptr);
+  return CTimeStamp::TimevalToTimestamp(time);
+}
+
+// Sends a frame over and over on a thread of its own, a millisecond's pause after each
+// burst, noting when each was sent (a veth end stamps a frame as it is sent; 0: refused).
+// A numbered frame carries its number in 8 bytes after the frame. The scope's end lets
+// the held tool run again and stops the sending.
+class PacedFrames {
+ public:
+  PacedFrames(FrameSender& sender, frames::Bytes frame, bool numbered, int burst, pid_t heldTool)
+      : mTool(heldTool), mThread([this, &sender, frame = std::move(frame), numbered, burst]() mutable {
+          const std::size_t at = frame.size();
+          if (numbered) frame.resize(at + 8);
+          for (UInt64 number = 0; mSending.load(); ++number) {
+            if (numbered) std::memcpy(frame.data() + at, &number, 8);
+            mSentAt.push_back(sender.Send(frame) ? StampNow() : 0);
+            if (number % burst == UInt64(burst - 1))
+              std::this_thread::sleep_for(std::chrono::milliseconds(1));
+          }
+        }) {}
+  ~PacedFrames() {
+    ::kill(mTool, SIGCONT);
+    Stop();
+  }
+  PacedFrames(const PacedFrames&) = delete;
+  PacedFrames& operator=(const PacedFrames&) = delete;
+
+  void Stop() {
+    mSending = false;
+    if (mThread.joinable()) mThread.join();
+  }
+  // The send times, once stopped.
+  const std::vector<UInt64>& SentAt() const { return mSentAt; }
+
+ private:
+  pid_t mTool;
+  std::atomic<bool> mSending{true};
+  std::vector<UInt64> mSentAt;
+  std::thread mThread;
+};
+
 class LiveCaptureWindowTest : public wintest::WindowsTest {};
 
 TEST_F(LiveCaptureWindowTest, FramesSentOnAVethPairBecomeRowsAndTheSavedBufferOpensWithTheSameRows) {
@@ -393,11 +438,7 @@ TEST_F(LiveWindowOnHub, AToolBehindAtStopKeepsEveryFrameStampedBeforeItOrShowsIt
 // runs again: it keeps only frames stamped inside its own Start..Stop, each once, and
 // its kept + Lost is every frame sent inside that span.
 TEST_F(LiveWindowOnHub, AfterAWaitGivenUpOnTheNextCaptureKeepsOnlyItsOwnFrames) {
-  const auto now = [] {
-    timeval time{};
-    ::gettimeofday(&time, nullptr);
-    return CTimeStamp::TimevalToTimestamp(time);
-  };
+  const auto now = StampNow;
   for (const bool newWindow : {false, true}) {
     SCOPED_TRACE(newWindow ? "a new window" : "Start again in the same window");
     ASSERT_TRUE(StartCapturing());
@@ -406,31 +447,7 @@ TEST_F(LiveWindowOnHub, AfterAWaitGivenUpOnTheNextCaptureKeepsOnlyItsOwnFrames) 
     const UInt64 refusedBefore = Refused();
     // Numbered frames at about 5,000 a second, each with the time it was sent (a veth
     // end stamps a frame as it is sent).
-    std::mutex sentLock;
-    std::vector<UInt64> sentAt;
-    std::atomic<bool> sending{true};
-    std::thread paced([&] {
-      frames::Bytes frame = wintest::TcpFrame(1, 2, 999, 80);
-      const std::size_t at = frame.size();
-      frame.resize(at + 8);
-      for (UInt64 number = 0; sending.load(); ++number) {
-        std::memcpy(frame.data() + at, &number, 8);
-        const bool sent = sender->Send(frame);
-        std::lock_guard lock(sentLock);
-        sentAt.push_back(sent ? now() : 0);
-        if (number % 5 == 4) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      }
-    });
-    struct StEnd {
-      std::atomic<bool>& sending;
-      std::thread& thread;
-      pid_t tool;
-      ~StEnd() {
-        ::kill(tool, SIGCONT);
-        sending = false;
-        if (thread.joinable()) thread.join();
-      }
-    } end{sending, paced, tool};
+    PacedFrames paced(*sender, wintest::TcpFrame(1, 2, 999, 80), true, 5, tool);
     PumpUntil([] { return false; }, 0.3);
     ASSERT_EQ(::kill(tool, SIGSTOP), 0);
     PumpUntil([] { return false; }, 0.2);
@@ -477,8 +494,8 @@ TEST_F(LiveWindowOnHub, AfterAWaitGivenUpOnTheNextCaptureKeepsOnlyItsOwnFrames) 
     ASSERT_EQ(::kill(tool, SIGCONT), 0);
     EXPECT_TRUE(pump([&] { return !capture.IsKeepingLatePackets() && !second->IsFinishing(); }, 30))
         << "the second capture's flush did not end";
-    sending = false;
-    paced.join();
+    paced.Stop();
+    const std::vector<UInt64>& sentAt = paced.SentAt();
     pump([] { return false; }, 0.5);
     const std::string lostText = UKitchenSink::GetDescriptorForPaneID(*second, CCaptureWindow::kLostCaption);
     const UInt64 lost = std::stoull(lostText);
@@ -528,40 +545,16 @@ TEST_F(LiveWindowOnHub, ALostLowerBoundAfterTheToolDiesNeverOverstates) {
   bool endedShort = false;
   for (int attempt = 0; attempt < 3 && !endedShort && !HasFatalFailure(); ++attempt) {
     SCOPED_TRACE("attempt " + std::to_string(attempt + 1));
-    const auto now = [] {
-      timeval time{};
-      ::gettimeofday(&time, nullptr);
-      return CTimeStamp::TimevalToTimestamp(time);
-    };
+    const auto now = StampNow;
     const UInt64 beforeStart = now();
     ASSERT_TRUE(StartCapturing());
     const pid_t tool = adapter->GetCaptureToolCommunicator().GetToolPID();
     ASSERT_GT(tool, 0);
     const UInt64 refusedBefore = Refused();
     const UInt64 droppedBefore = adapter->GetDroppedPacketCount();
-    std::mutex sentLock;
-    std::vector<UInt64> sentAt;
-    std::atomic<bool> sending{true};
-    std::thread paced([&] {
-      frames::Bytes frame = wintest::TcpFrame(1, 2, 999, 80);
-      frame.resize(1514, 0xAA);
-      for (UInt64 number = 0; sending.load(); ++number) {
-        const bool sent = sender->Send(frame);
-        std::lock_guard lock(sentLock);
-        sentAt.push_back(sent ? now() : 0);
-        if (number % 25 == 24) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      }
-    });
-    struct StEnd {
-      std::atomic<bool>& sending;
-      std::thread& thread;
-      pid_t tool;
-      ~StEnd() {
-        ::kill(tool, SIGCONT);
-        sending = false;
-        if (thread.joinable()) thread.join();
-      }
-    } end{sending, paced, tool};
+    frames::Bytes full = wintest::TcpFrame(1, 2, 999, 80);
+    full.resize(1514, 0xAA);
+    PacedFrames paced(*sender, std::move(full), false, 25, tool);
     PumpUntil([] { return false; }, 0.3);
     ASSERT_EQ(::kill(tool, SIGSTOP), 0);
     PumpUntil([] { return false; }, 1.5);
@@ -578,8 +571,8 @@ TEST_F(LiveWindowOnHub, ALostLowerBoundAfterTheToolDiesNeverOverstates) {
     ASSERT_TRUE(
         PumpUntil([&] { return adapter->HasEndedByItself() && !handler->IsKeepingLatePackets(); }, 10));
     PumpUntil([] { return false; }, 0.5);
-    sending = false;
-    paced.join();
+    paced.Stop();
+    const std::vector<UInt64>& sentAt = paced.SentAt();
     const std::string lostText = Shown(CCaptureWindow::kLostCaption);
     ASSERT_FALSE(lostText.empty());
     endedShort = lostText.back() == '+';
