@@ -64,6 +64,18 @@ int LiveMembersOf(pid_t group) {
   return count;
 }
 
+// Members of the group still alive once those killed have had time to die: a killed
+// process ends when the kernel gets to it, which a busy machine may put off.
+int MembersLeftOf(pid_t group) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  int live = LiveMembersOf(group);
+  while (live != 0 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    live = LiveMembersOf(group);
+  }
+  return live;
+}
+
 // An authorization holding the administrator right, or null when this user cannot have it.
 AuthorizationRef AdministratorRight() {
   AuthorizationRef authorization = nullptr;
@@ -304,10 +316,10 @@ TEST_F(CommunicatorWithBrokenTools, AToolThatNeverReportsIsEndedWithWhatItStarte
           EXPECT_EQ(PollUntilDecided(communicator, why), CCaptureToolCommunicator::kLaunchFailed);
           EXPECT_NE(why.find("did not report"), std::string::npos) << why;
           EXPECT_NE(why.find("it was ended"), std::string::npos) << why;
-          EXPECT_EQ(LiveMembersOf(group), 0) << "ended, as the text says";
+          EXPECT_EQ(MembersLeftOf(group), 0) << "ended, as the text says";
         }
       }
-      EXPECT_EQ(LiveMembersOf(group), 0);
+      EXPECT_EQ(MembersLeftOf(group), 0);
       EXPECT_FALSE(IsChild(group));
       if (authorization == nullptr) break;
     }
