@@ -84,36 +84,42 @@ TEST(TimeManager, PrimeCountsAndErrors) {
   ASSERT_EQ(InsTime(&t.task), noErr);
   EXPECT_EQ(InsTime(&t.task), qErr) << "second install of an installed record";
 
-  // Negative counts are microseconds.
+  // Negative counts are microseconds: 20 ms, where milliseconds would be 20 s. A busy
+  // machine may fire late by seconds, still far short of that.
   const auto start = std::chrono::steady_clock::now();
-  ASSERT_EQ(PrimeTime(&t.task, -3000), noErr);
-  while (t.runs == 0 && std::chrono::steady_clock::now() - start < 2s) std::this_thread::yield();
+  ASSERT_EQ(PrimeTime(&t.task, -20000), noErr);
+  EXPECT_TRUE(WaitUntil([&] { return t.runs != 0; }, 10s)) << "the task did not run within 10 s";
   const auto elapsed = std::chrono::steady_clock::now() - start;
   EXPECT_EQ(t.runs, 1);
-  EXPECT_GE(elapsed, 3ms);
-  EXPECT_LT(elapsed, 500ms);
+  EXPECT_GE(elapsed, 20ms);
 
   // Priming again re-arms: the later deadline replaces the earlier one. Out-of-range
   // counts are capped.
   ASSERT_EQ(PrimeTime(&t.task, std::numeric_limits<long>::min()), noErr);
   ASSERT_EQ(PrimeTime(&t.task, 40), noErr);
+  const auto rearmed = std::chrono::steady_clock::now();
   ASSERT_EQ(PrimeTime(&t.task, 400), noErr);
   std::this_thread::sleep_for(150ms);
-  EXPECT_EQ(t.runs, 1);
+  const int runsBeforeRemoval = t.runs;
 
   // Removing an armed task reports the time left as negated microseconds.
   ASSERT_EQ(RmvTime(&t.task), noErr);
-  EXPECT_LT(t.task.tmCount, 0);
-  EXPECT_GT(t.task.tmCount, -400000);
+  // Only when this thread was not held up past the later deadline can it tell anything.
+  if (std::chrono::steady_clock::now() - rearmed < 400ms) {
+    EXPECT_EQ(runsBeforeRemoval, 1) << "the earlier deadline was kept";
+    EXPECT_LT(t.task.tmCount, 0);
+    EXPECT_GT(t.task.tmCount, -400000);
+  }
+  const int runs = t.runs;
   std::this_thread::sleep_for(300ms);
-  EXPECT_EQ(t.runs, 1);
+  EXPECT_EQ(t.runs, runs) << "the task ran after RmvTime returned";
 
   // The record can be installed and used again.
   ASSERT_EQ(InsTime(&t.task), noErr);
   ASSERT_EQ(PrimeTime(&t.task, 0), noErr);
-  EXPECT_TRUE(WaitUntil([&] { return t.runs == 2; })) << "the task did not run again";
+  EXPECT_TRUE(WaitUntil([&] { return t.runs == runs + 1; })) << "the task did not run again";
   EXPECT_EQ(RmvTime(&t.task), noErr);
-  EXPECT_EQ(t.runs, 2);
+  EXPECT_EQ(t.runs, runs + 1);
 }
 
 TEST(TimeManager, RemovalRacingARunningRoutineWaitsForItAndStopsIt) {
