@@ -1207,6 +1207,16 @@ TEST_F(LiveCaptureEnds, AToolThatNeverOpensItsPipeHoldsNothingUp) {
   EXPECT_TRUE(Shown().empty());
 }
 
+// The process has ended and waits to be reaped.
+bool HasEnded(pid_t inPID) {
+  std::ifstream stat("/proc/" + std::to_string(inPID) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line) || line.rfind(')') == std::string::npos) {
+    return false;
+  }
+  return line.substr(line.rfind(')') + 2, 1) == "Z";
+}
+
 // Children of this process that run the stand-in tool (live or not reaped).
 std::size_t StandInChildren() {
   std::size_t count = 0;
@@ -1248,8 +1258,17 @@ TEST_F(LiveCaptureEnds, BrokenOrHostileToolEndsTheCaptureOnce) {
     StartAdapter(mCaptureEnd, "Toolmimic");
     // Waiting for the tool's report would take its 5-s allowance.
     EXPECT_LT(Clock::now() - start, std::chrono::seconds(3)) << "Start waits for no tool";
-    // A quick tool has ended before anything looks for its process ID.
-    if (std::string(c.mode) == "quick") std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    // A quick tool has ended before anything looks for its process ID: nothing reaps it
+    // until the event loop runs, so it waits as a zombie.
+    if (std::string(c.mode) == "quick") {
+      const pid_t tool = mAdapter->GetCaptureToolCommunicator().GetToolPID();
+      EXPECT_GT(tool, 0);
+      const auto until = Clock::now() + std::chrono::seconds(20);
+      while (tool > 0 && !HasEnded(tool) && Clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
+      EXPECT_TRUE(tool > 0 && HasEnded(tool)) << "the quick tool did not end";
+    }
     EXPECT_TRUE(PumpUntilEnded(8));
     Pump(1.0);
     ::unsetenv("TOOLMIMIC_MODE");
