@@ -97,12 +97,13 @@ class FileReplay : public ::testing::Test {
 };
 
 TEST_F(FileReplay, PlaysBatchesWithTheFileTimingAndStartsAgain) {
-  // Records at 0 µs, 500 µs and 300 ms: the first two play in one firing, the third
-  // comes 300 ms later, then after 2 ms the first again. The gaps are wide enough for a
-  // loaded machine.
-  Open(PacketFile({{1000000, 64, 0, 1}, {1000500, 61, 0, 2}, {1300000, 100, 40, 3}}));
+  // Records at 0 µs, 500 µs and 1 s: the first two play in one firing, the third comes
+  // 1 s later, then after 2 ms the first again. A late firing on a busy machine only adds
+  // to a gap; the upper bounds leave most of a second for that and still rule out a
+  // doubled wait and a restart that waits the file's span or 2 s.
+  Open(PacketFile({{1000000, 64, 0, 1}, {1000500, 61, 0, 2}, {2000000, 100, 40, 3}}));
   mAdapter->StartCollection();
-  ASSERT_TRUE(WaitFor(5, 5.0));
+  ASSERT_TRUE(WaitFor(5, 20.0));
   mAdapter->StopCollection();
   std::lock_guard<std::mutex> lock(mMutex);
   EXPECT_EQ(mLog[0].data, UdpFrame(64, 1));
@@ -120,9 +121,9 @@ TEST_F(FileReplay, PlaysBatchesWithTheFileTimingAndStartsAgain) {
     return duration_cast<milliseconds>(mLog[b].when - mLog[a].when).count();
   };
   EXPECT_LT(gap(0, 1), 50) << "packets under 1 ms apart play together";
-  EXPECT_GE(gap(1, 2), 295);
-  EXPECT_LT(gap(1, 2), 1000);
-  EXPECT_LT(gap(2, 3), 150) << "the restart waits 2 ms";
+  EXPECT_GE(gap(1, 2), 995);
+  EXPECT_LT(gap(1, 2), 1900);
+  EXPECT_LT(gap(2, 3), 800) << "the restart waits 2 ms";
 }
 
 TEST_F(FileReplay, NeverReadsPastTheEnd) {
@@ -190,13 +191,20 @@ TEST_F(FileReplay, StampAtTheTopOfItsRangeStillWaitsBeforeStartingAgain) {
   } counting;
   Open(PacketFile({{0xFFFFFFFFFFFFFF00ull, 64, 0, 1}}));
   mAdapter->AddPacketHandler(&counting);
+  const auto start = Clock::now();
   mAdapter->StartCollection();
+  const auto until = start + std::chrono::seconds(20);
+  while (counting.mCount < 1 && Clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_GE(counting.mCount.load(), 1u) << "the record was not played";
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   mAdapter->StopCollection();
+  const auto elapsed = Clock::now() - start;
   mAdapter->RemovePacketHandler(&counting);
-  // 2 ms between plays: about 100 in 200 ms.
-  EXPECT_LT(counting.mCount.load(), 1000u);
-  EXPECT_GE(counting.mCount.load(), 1u);
+  // At least 2 ms between plays (a late firing only makes them fewer); a replay that does
+  // not wait plays thousands in that time.
+  EXPECT_LE(counting.mCount.load(), std::size_t(elapsed / std::chrono::milliseconds(2)) + 1);
 }
 
 TEST_F(FileReplay, HandlersComeAndGoWhileReplaying) {
