@@ -46,6 +46,14 @@ namespace {
 
 using namespace adaptertest;
 namespace fs = std::filesystem;
+
+// Now as a packet's time stamp.
+UInt64 StampNow() {
+  timeval now{};
+  ::gettimeofday(&now, nullptr);
+  return CTimeStamp::TimevalToTimestamp(now);
+}
+
 using Clock = std::chrono::steady_clock;
 
 // A send communicator that records what it is given.
@@ -911,11 +919,7 @@ TEST_F(LiveCaptureEnds, VanishedDeviceStopsCaptureOnceAndStartWorksWhenItIsBack)
 TEST_F(LiveCaptureEnds, AFlushIsStalledByAHeldToolNotByAHeldMainThread) {
   StartAdapter(mCaptureEnd);
   ASSERT_TRUE(Captures());
-  const auto stamp = [] {
-    timeval now{};
-    ::gettimeofday(&now, nullptr);
-    return CTimeStamp::TimevalToTimestamp(now);
-  };
+  const auto stamp = StampNow;
   const double stallSeconds = CLibPCapInterface::kFlushStallTicks / 60.0;
 
   const UInt64 stop = stamp();
@@ -955,11 +959,7 @@ TEST_F(LiveCaptureEnds, AFlushIsStalledByAHeldToolNotByAHeldMainThread) {
 TEST_F(LiveCaptureEnds, AStalledFlushStaysStalledUntilItIsDone) {
   StartAdapter(mCaptureEnd);
   ASSERT_TRUE(Captures());
-  const auto stamp = [] {
-    timeval now{};
-    ::gettimeofday(&now, nullptr);
-    return CTimeStamp::TimevalToTimestamp(now);
-  };
+  const auto stamp = StampNow;
   const double stallSeconds = CLibPCapInterface::kFlushStallTicks / 60.0;
   const pid_t tool = mAdapter->GetCaptureToolCommunicator().GetToolPID();
   ASSERT_EQ(::kill(tool, SIGSTOP), 0);
@@ -1035,11 +1035,7 @@ TEST_F(LiveCaptureEnds, EachFlushCountsOnlyTheDropsUpToItsOwnTime) {
   StartAdapter(mCaptureEnd);
   ASSERT_TRUE(Captures());
   Pump(0.3);
-  const auto stamp = [] {
-    timeval now{};
-    ::gettimeofday(&now, nullptr);
-    return CTimeStamp::TimevalToTimestamp(now);
-  };
+  const auto stamp = StampNow;
   const auto received = [this] {
     // The frames that reached the capture end (taken in or dropped by the link), as this
     // thread's namespace counts them.
@@ -1119,11 +1115,7 @@ TEST_F(LiveCaptureEnds, QueueRefusalsCountInTheFlushWhoseTimeTheyPrecede) {
     ::gettimeofday(&now, nullptr);
     return UInt64(now.tv_sec) * 1000000u + UInt64(now.tv_usec);
   };
-  const auto stamp = [] {
-    timeval now{};
-    ::gettimeofday(&now, nullptr);
-    return CTimeStamp::TimevalToTimestamp(now);
-  };
+  const auto stamp = StampNow;
   // Until the tool has reported, every time counts as flushed.
   const auto launch = Clock::now();
   while (mAdapter->HasFlushedThrough(stamp()) && Clock::now() - launch < std::chrono::seconds(10)) {
