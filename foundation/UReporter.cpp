@@ -122,8 +122,8 @@ std::string DropsText(const SReport& report) {
     return report.dropSubject + " dropped " + std::to_string(report.dropped) + " " + what +
            ", as too many waited.";
   }
-  return "\n" + std::to_string(report.dropped) + " more " + what + (report.dropped == 1 ? " was" : " were") +
-         " dropped, as too many waited.";
+  return std::string("\n").append(std::to_string(report.dropped)) + " more " + what +
+         (report.dropped == 1 ? " was" : " were") + " dropped, as too many waited.";
 }
 
 std::string ShownText(const SReport& report, size_t limit) {
