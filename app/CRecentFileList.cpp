@@ -2,15 +2,19 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "foundation/ByteStream.h"
+#include "foundation/StringUtils.h"
 #include "foundation/ULog4Cpp.h"
 #include "packets/BigEndian.h"
+#include "platform/hitoolbox/Menus.h"
 #include "platform/powerplant/StHandleLocker.h"
 #include "platform/ppgui/LMenu.h"
 #include "platform/ppgui/PPCommands.h"
 #include "platform/toolbox/MacMemory.h"
 #include "platform/toolbox/Processes.h"
+#include "platform/toolbox/TextUtils.h"
 
 namespace {
 
@@ -58,10 +62,9 @@ struct StAliasCopy {
 CRecentFileList::CRecentFileList() = default;
 CRecentFileList::~CRecentFileList() = default;
 
-bool CRecentFileList::GetNames(const void* bytes, UInt32 size, Str63 name, Str63 parent) {
-  StAliasCopy copy(bytes, size);
-  return copy.alias != nullptr && GetAliasInfo(copy.alias, asiAliasName, name) == noErr &&
-         GetAliasInfo(copy.alias, asiParentName, parent) == noErr;
+bool CRecentFileList::GetNames(AliasHandle alias, std::string& name, std::string& parent) {
+  return alias != nullptr && GetAliasDiskName(alias, asiAliasName, &name) == noErr &&
+         GetAliasDiskName(alias, asiParentName, &parent) == noErr;
 }
 
 void CRecentFileList::SaveToStream(CByteStream& stream) {
@@ -147,16 +150,23 @@ bool CRecentFileList::GetNthFile(long n, FSSpec& spec) {
 
 bool CRecentFileList::GetNthName(long n, Str255 name) {
   name[0] = 0;
+  std::string text;
+  if (!GetNthDiskName(n, text)) {
+    return false;
+  }
+  std::string macRoman;
+  UTF8ToMacRoman(text, macRoman, '?');
+  StdStringToPascal(macRoman, name);
+  return true;
+}
+
+bool CRecentFileList::GetNthDiskName(long n, std::string& name) {
+  name.clear();
   if (n < 1 || n > mEntries.GetCount()) {
     return false;
   }
   StAliasCopy copy(mEntries.GetItemPtr(ArrayIndexT(n)), mEntries.GetItemSize(ArrayIndexT(n)));
-  Str63 text{};
-  if (copy.alias == nullptr || GetAliasInfo(copy.alias, asiAliasName, text) != noErr) {
-    return false;
-  }
-  std::memcpy(name, text, size_t(text[0]) + 1);
-  return true;
+  return copy.alias != nullptr && GetAliasDiskName(copy.alias, asiAliasName, &name) == noErr;
 }
 
 long CRecentFileList::GetCount() { return mEntries.GetCount(); }
@@ -178,27 +188,34 @@ void CRecentFileList::ResynchMenu() {
   while (mMenu->CountItems() > 0) {
     mMenu->RemoveItem(mMenu->CountItems());
   }
+  // The files' own names, shortened in their middle to fit a menu, but whole where that
+  // would leave two alike.
+  std::vector<std::string> names;
   for (long n = 1; n <= GetCount(); ++n) {
-    Str255 name;
-    if (GetNthName(n, name)) {
-      mMenu->InsertCommand(name, cmd_UseMenuItem, mMenu->CountItems());
+    std::string name;
+    if (GetNthDiskName(n, name)) names.push_back(std::move(name));
+  }
+  for (const std::string& name : ShortenNamesDistinct(names, kMenuNameLength)) {
+    mMenu->InsertCommand(reinterpret_cast<ConstStringPtr>("\x01 "), cmd_UseMenuItem, mMenu->CountItems());
+    CFStringRef text = CFStringCreateWithCString(nullptr, name.c_str(), kCFStringEncodingUTF8);
+    if (text != nullptr) {
+      SetMenuItemTextWithCFString(mMenu->GetMacMenuH(), MenuItemIndex(mMenu->CountItems()), text);
+      CFRelease(text);
     }
   }
 }
 
 long CRecentFileList::FetchIndexOf(AliasHandle alias) {
-  Str63 name{};
-  Str63 parent{};
-  if (alias == nullptr || GetAliasInfo(alias, asiAliasName, name) != noErr ||
-      GetAliasInfo(alias, asiParentName, parent) != noErr) {
+  std::string name;
+  std::string parent;
+  if (!GetNames(alias, name, parent)) {
     return 0;
   }
   for (ArrayIndexT i = 1; i <= mEntries.GetCount(); ++i) {
-    Str63 entryName{};
-    Str63 entryParent{};
-    if (GetNames(mEntries.GetItemPtr(i), mEntries.GetItemSize(i), entryName, entryParent) &&
-        std::memcmp(entryName, name, size_t(name[0]) + 1) == 0 &&
-        std::memcmp(entryParent, parent, size_t(parent[0]) + 1) == 0) {
+    StAliasCopy copy(mEntries.GetItemPtr(i), mEntries.GetItemSize(i));
+    std::string entryName;
+    std::string entryParent;
+    if (GetNames(copy.alias, entryName, entryParent) && entryName == name && entryParent == parent) {
       return i;
     }
   }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "platform/files/Files.h"
 #include "platform/powerplant/LVariableArray.h"
@@ -29,17 +30,20 @@ class CRecentFileList {
   virtual void AddRecentFile(const FSSpec& spec);
   // Resolves entry n (1-based), keeping an updated alias.
   virtual bool GetNthFile(long n, FSSpec& spec);
-  // The file name of entry n without resolving it.
+  // The file name of entry n without resolving it (Mac Roman, cut at 255 characters).
   virtual bool GetNthName(long n, Str255 name);
+  // The same: the file's own name on disk, whole (UTF-8).
+  bool GetNthDiskName(long n, std::string& name);
   virtual long GetCount();
   virtual long GetMaxRecent();
   virtual void SetMaxRecent(long maximum);
   virtual void ResynchMenu();
-  // The position of the entry that names the same file (same name and folder name), or 0.
+  // The position of the entry that names the same file (same name and folder name, as they
+  // are on disk), or 0.
   virtual long FetchIndexOf(AliasHandle alias);
 
  private:
-  static bool GetNames(const void* alias, UInt32 size, Str63 name, Str63 parent);
+  static bool GetNames(AliasHandle alias, std::string& name, std::string& parent);
   LVariableArray mEntries;
   long mMaxRecent = 10;
   LMenu* mMenu = nullptr;

@@ -656,18 +656,24 @@ void CSkelvarApp::SyncWindowMenu() {
     return;
   }
   AppendMenuItemText(menu, reinterpret_cast<ConstStr255Param>("\x01-"));
+  // The titles (a file's own name) shortened in their middle to fit the menu, but whole
+  // where that would leave two alike.
+  std::vector<std::string> titles;
   for (LWindow* window : windows) {
-    Str255 title;
-    window->GetDescriptor(title);
-    if (title[0] == 0) {
-      title[0] = 8;
-      std::memcpy(title + 1, "Untitled", 8);
-    }
+    const std::string title = window->GetTitleUTF8();
+    titles.push_back(title.empty() ? std::string("Untitled") : title);
+  }
+  titles = ShortenNamesDistinct(titles, kMenuNameLength);
+  for (size_t i = 0; i < windows.size(); ++i) {
     // Item texts are taken literally: a leading '-' must not make a separator.
     AppendMenuItemText(menu, reinterpret_cast<ConstStr255Param>("\x01 "));
     const MenuItemIndex item = CountMenuItems(menu);
-    SetMenuItemText(menu, item, title);
-    SetItemMark(menu, item, window == windows.front() ? CharParameter(checkMark) : CharParameter(noMark));
+    CFStringRef text = CFStringCreateWithCString(nullptr, titles[i].c_str(), kCFStringEncodingUTF8);
+    if (text != nullptr) {
+      SetMenuItemTextWithCFString(menu, item, text);
+      CFRelease(text);
+    }
+    SetItemMark(menu, item, i == 0 ? CharParameter(checkMark) : CharParameter(noMark));
   }
 }
 
@@ -760,13 +766,12 @@ void CSkelvarApp::BeTarget() {
 
 namespace {
 
-// What an alert says of a save let go of; nothing for one that ended with all its packets.
-// The words leave room for the file's and the temporary file's names whole (a name of 60
-// characters and more); longer ones are shortened in the alert, never in the log.
+// What an alert says of a save let go of (UTF-8: the files' own names); nothing for one that
+// ended with all its packets. The alert shortens long names, never the log.
 std::string LetGoEndText(const CHandlePacketBuffer::SLetGoEnd& inEnd) {
-  const std::string file = "\xD2" + inEnd.file + "\xD3";
+  const std::string file = "\u201C" + inEnd.file + "\u201D";
   const std::string temporary =
-      inEnd.temporary.empty() ? std::string("a temporary file") : "\xD2" + inEnd.temporary + "\xD3";
+      inEnd.temporary.empty() ? std::string("a temporary file") : "\u201C" + inEnd.temporary + "\u201D";
   if (inEnd.completing) {
     const std::string seconds = std::to_string(CHandlePacketBuffer::kExitWaitBound.count() / 1000);
     return "The save to " + file + " was already putting its packets in place: it ends first. Should its " +
@@ -792,7 +797,7 @@ std::string LetGoEndText(const CHandlePacketBuffer::SLetGoEnd& inEnd) {
   if (inEnd.result == CHandlePacketBuffer::kFileFullErr) {
     return save + " reached the file's size limit: " + lost;
   }
-  return save + " failed (" + UFileAlerts::Reason(inEnd.result) + "): " + lost;
+  return save + " failed (" + TextToUTF8(UFileAlerts::Reason(inEnd.result)) + "): " + lost;
 }
 
 // The alert of a temporary file left at an earlier exit, as a look found it. The two files
@@ -820,9 +825,7 @@ std::string LeftSaveText(const SLeftTemporaryLook& inLook) {
           ", but its disk does not answer. Skelvar tells of it once the disk answers, or at the next start.";
       break;
   }
-  std::string alert;
-  UTF8ToMacRoman(text, alert, '?');
-  return alert;
+  return text;
 }
 
 // Logs the look with both paths whole and shows its alert.
@@ -860,6 +863,18 @@ void CSkelvarApp::TellFailedLetGoSaves() {
   }
 }
 
+std::string CSkelvarApp::QuitSaveQuestion(const std::vector<std::string>& inFiles) {
+  std::string ask = "The buffer is still being saved to ";
+  for (size_t i = 0; i < inFiles.size(); ++i) {
+    ask.append(i == 0 ? "" : ", ").append("\u201C").append(inFiles[i]).append("\u201D");
+  }
+  ask.append(". Quitting waits up to ").append(std::to_string(kQuitSaveWaitSeconds));
+  ask.append(
+      " seconds for the save to end. OK quits at once: a save still writing its packets is cut and the file "
+      "keeps what it held before it.");
+  return ask;
+}
+
 void CSkelvarApp::EndLetGoSaves() {
   // Those that ended without their packets first, then those still running.
   std::vector<CHandlePacketBuffer::SLetGoEnd> ends = CHandlePacketBuffer::TakeFailedLetGoWrites();
@@ -869,14 +884,9 @@ void CSkelvarApp::EndLetGoSaves() {
     std::string names;
     for (const std::string& file : files) {
       if (!names.empty()) names.append(", ");
-      names.append("\xD2").append(file).append("\xD3");
+      names.append("\u201C").append(file).append("\u201D");
     }
-    std::string ask = "The buffer is still being saved to ";
-    ask.append(names).append(". Quitting waits up to ").append(std::to_string(kQuitSaveWaitSeconds));
-    ask.append(
-        " seconds for the save to end. OK quits at once: a save still writing its packets is cut and the file "
-        "keeps what it held before it.");
-    const bool now = UAlertUtils::ShowAlert(10001, ask) == UAlertUtils::kAlertFirstChoice;
+    const bool now = UAlertUtils::ShowAlert(10001, QuitSaveQuestion(files)) == UAlertUtils::kAlertFirstChoice;
     gSkelvarAppLog->info(std::string(now ? "quitting at once over saves to " : "quitting waits for saves to ") +
                          names);
     if (!now) bound = std::chrono::milliseconds(kQuitSaveWaitSeconds * 1000);
@@ -943,17 +953,12 @@ void CSkelvarApp::ReportPreferencesProblem(const std::string& inProblem) {
   if (inProblem.empty()) {
     return;
   }
-  std::string text;
-  UTF8ToMacRoman(inProblem, text, '?');
-  UAlertUtils::Error(text);
+  UAlertUtils::Error(inProblem);
 }
 
 void CSkelvarApp::ReportUnusableDocument(const std::string& inPath, const std::string& inReason) {
   gSkelvarAppLog->warn("cannot open \"" + inPath + "\": " + inReason);
-  // Alert texts are Mac Roman; the path is UTF-8.
-  std::string text;
-  UTF8ToMacRoman("The file \u201C" + inPath + "\u201D cannot be opened: " + inReason + ".", text, '?');
-  UAlertUtils::Error(text);
+  UAlertUtils::Error("The file \u201C" + inPath + "\u201D cannot be opened: " + inReason + ".");
 }
 
 void CSkelvarApp::GetApplicationWindowText(std::string& outTitle, std::string& outMessage) {

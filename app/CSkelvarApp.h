@@ -123,6 +123,8 @@ class CSkelvarApp : public LDocApplication, public LListener {
   // says so), cuts what still runs then and says what each cut file holds, or may hold
   // where its disk does not answer; and tells of those that failed and were not told yet.
   static void EndLetGoSaves();
+  // The Quit question over the saves still being written (UTF-8): each file by its own name.
+  static std::string QuitSaveQuestion(const std::vector<std::string>& inFiles);
   // An alert for each save let go of that ended without all its packets in its file since
   // the last: the file, why, and the packets not saved. The application does it at idle time.
   static void TellFailedLetGoSaves();

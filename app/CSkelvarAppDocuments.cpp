@@ -8,6 +8,7 @@
 #include "app/CSkelvarApp.h"
 #include "app/HubWindows.h"
 #include "filters/CFilterManager.h"
+#include "foundation/StringUtils.h"
 #include "foundation/ULog4Cpp.h"
 #include "names/CNameTable.h"
 #include "names/ui/CNameTableList.h"
@@ -15,6 +16,7 @@
 #include "packets/files/CSkelvarFileBuffer.h"
 #include "packets/files/CSnifferFileBuffer.h"
 #include "packets/files/CTCPDumpFileBuffer.h"
+#include "platform/files/Files.h"
 #include "platform/hitoolbox/AEDataModel.h"
 #include "platform/powerplant/LFile.h"
 #include "platform/ppgui/LFileTypeList.h"
@@ -38,11 +40,7 @@ void ShowNotice(SInt16 inItem) { UAlertUtils::Error(appsupport::IndString(STRx_N
 
 // A notice about one file: ^0 stands for the file's name.
 void ShowFileNotice(SInt16 inItem, const FSSpec& inSpec) {
-  std::string text = appsupport::IndString(STRx_Notices, inItem);
-  if (const size_t at = text.find("^0"); at != std::string::npos) {
-    text.replace(at, 2, reinterpret_cast<const char*>(inSpec.name + 1), inSpec.name[0]);
-  }
-  UAlertUtils::Error(text);
+  UAlertUtils::Error(InsertName(appsupport::IndString(STRx_Notices, inItem), "^0", FSpGetDiskName(&inSpec)));
 }
 
 bool IsForeignCaptureFile(const FSSpec& inSpec) {

@@ -9,6 +9,7 @@
 #include "foundation/ULog4Cpp.h"
 #include "platform/corefoundation/CoreFoundation.h"
 #include "platform/toolbox/DateTimeUtils.h"
+#include "platform/toolbox/TextUtils.h"
 
 namespace {
 
@@ -163,64 +164,150 @@ std::string hexDump(const void* data, UInt32 length, UInt32 bytesPerLine) {
   return out.str();
 }
 
-std::string FitQuotedNames(const std::string& text, size_t limit) {
-  if (text.size() <= limit) return text;
-  constexpr char kOpen = '\xD2';
-  constexpr char kClose = '\xD3';
-  constexpr char kEllipsis = '\xC9';
-  constexpr size_t kShortest = 12;
-  struct SSpan {
-    size_t begin;  // the name's first character
-    size_t length;
-  };
-  std::vector<SSpan> names;
-  for (size_t open = text.find(kOpen); open != std::string::npos; open = text.find(kOpen, open + 1)) {
-    const size_t close = text.find(kClose, open + 1);
-    if (close == std::string::npos) break;
-    names.push_back({open + 1, close - open - 1});
-    open = close;
+namespace {
+
+// How a text marks the names it quotes: Mac Roman “ ” and …, or their UTF-8 forms.
+struct SQuoting {
+  std::string open;
+  std::string close;
+  std::string ellipsis;
+  bool utf8;
+};
+
+SQuoting QuotingOf(const std::string& text) {
+  if (IsTextUTF8(text)) return {"\u201C", "\u201D", "\u2026", true};
+  return {"\xD2", "\xD3", "\xC9", false};
+}
+
+// Where each character of a text starts (bytes; one byte a character in Mac Roman).
+std::vector<size_t> CharacterStarts(const std::string& text, bool utf8) {
+  std::vector<size_t> starts;
+  starts.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (!utf8 || (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) starts.push_back(i);
   }
-  const size_t excess = text.size() - limit;
-  // The longest a name may stay: the largest that takes off enough, never below kShortest.
-  const auto takenOff = [&](size_t cap) {
-    size_t off = 0;
-    for (const SSpan& name : names) off += name.length > cap ? name.length - cap : 0;
-    return off;
-  };
-  size_t longest = 0;
-  for (const SSpan& name : names) longest = std::max(longest, name.length);
-  size_t cap = longest;
-  if (longest > kShortest) {
-    size_t low = kShortest;  // takes off the most
-    size_t high = longest;   // takes off nothing
-    while (low < high) {
-      const size_t middle = (low + high + 1) / 2;
-      if (takenOff(middle) >= excess) {
-        low = middle;
-      } else {
-        high = middle - 1;
+  return starts;
+}
+
+// The name kept whole up to cap characters, else its start and end around the ellipsis.
+std::string ShortenedName(const std::string& name, size_t cap, const SQuoting& quoting) {
+  const std::vector<size_t> starts = CharacterStarts(name, quoting.utf8);
+  if (starts.size() <= cap) return name;
+  if (cap == 0) return quoting.ellipsis;
+  const size_t tail = (cap - 1) / 2;
+  const size_t head = cap - 1 - tail;
+  return name.substr(0, starts[head]) + quoting.ellipsis + name.substr(starts[starts.size() - tail]);
+}
+
+struct SQuotedText {
+  std::vector<std::string> words;  // the text between the names, one more than the names
+  std::vector<std::string> names;
+  size_t longest = 0;              // characters of the longest name
+};
+
+SQuotedText SplitQuoted(const std::string& text, const SQuoting& quoting) {
+  SQuotedText split;
+  size_t at = 0;
+  for (size_t open = text.find(quoting.open); open != std::string::npos;
+       open = text.find(quoting.open, at)) {
+    const size_t begin = open + quoting.open.size();
+    const size_t close = text.find(quoting.close, begin);
+    if (close == std::string::npos) break;
+    split.words.push_back(text.substr(at, begin - at));
+    split.names.push_back(text.substr(begin, close - begin));
+    split.longest = std::max(split.longest, CharacterStarts(split.names.back(), quoting.utf8).size());
+    at = close;
+  }
+  split.words.push_back(text.substr(at));
+  return split;
+}
+
+std::string JoinQuoted(const SQuotedText& split, size_t cap, const SQuoting& quoting) {
+  std::string joined = split.words[0];
+  for (size_t i = 0; i < split.names.size(); ++i) {
+    joined += ShortenedName(split.names[i], cap, quoting);
+    joined += split.words[i + 1];
+  }
+  return joined;
+}
+
+}  // namespace
+
+bool IsTextUTF8(const std::string& text) {
+  bool high = false;
+  for (const char c : text) high = high || (static_cast<unsigned char>(c) & 0x80) != 0;
+  return high && IsValidUTF8(text);
+}
+
+std::string TextToUTF8(const std::string& text) { return IsTextUTF8(text) ? text : MacRomanToUTF8(text); }
+
+std::string ShortenMiddle(const std::string& name, size_t maxChars) {
+  return ShortenedName(name, maxChars, SQuoting{"", "", "\u2026", true});
+}
+
+std::vector<std::string> ShortenNamesDistinct(const std::vector<std::string>& names, size_t maxChars) {
+  std::vector<std::string> shown;
+  shown.reserve(names.size());
+  for (const std::string& name : names) shown.push_back(ShortenMiddle(name, maxChars));
+  for (size_t i = 0; i < names.size(); ++i) {
+    for (size_t k = 0; k < names.size(); ++k) {
+      if (k != i && names[k] != names[i] && ShortenMiddle(names[k], maxChars) == ShortenMiddle(names[i], maxChars)) {
+        shown[i] = names[i];
       }
     }
-    cap = low;
   }
-  std::string fitted;
-  fitted.reserve(text.size());
-  size_t at = 0;
-  for (const SSpan& name : names) {
-    fitted.append(text, at, name.begin - at);
-    if (name.length > cap) {
-      const size_t tail = (cap - 1) / 2;
-      const size_t head = cap - 1 - tail;
-      fitted.append(text, name.begin, head);
-      fitted += kEllipsis;
-      fitted.append(text, name.begin + name.length - tail, tail);
+  return shown;
+}
+
+std::string ShortenQuotedNames(const std::string& text, size_t maxChars) {
+  const SQuoting quoting = QuotingOf(text);
+  const SQuotedText split = SplitQuoted(text, quoting);
+  std::string joined = split.words[0];
+  for (size_t i = 0; i < split.names.size(); ++i) {
+    const std::string& name = split.names[i];
+    joined += name.find('/') == std::string::npos ? ShortenedName(name, maxChars, quoting) : name;
+    joined += split.words[i + 1];
+  }
+  return joined;
+}
+
+std::string InsertName(const std::string& text, const std::string& marker, const std::string& name) {
+  const size_t at = text.find(marker);
+  if (at == std::string::npos) return text;
+  std::string macRoman;
+  if (UTF8ToMacRoman(name, macRoman)) return std::string(text).replace(at, marker.size(), macRoman);
+  return MacRomanToUTF8(text.substr(0, at)) + name + MacRomanToUTF8(text.substr(at + marker.size()));
+}
+
+std::string FitQuotedNames(const std::string& text, size_t limit) {
+  if (text.size() <= limit) return text;
+  // Names stay readable down to a dozen characters; when the words need more room still,
+  // they go down to a few, so that the words are never cut while names can give way.
+  constexpr size_t kShortest = 12;
+  constexpr size_t kFewest = 5;
+  const SQuoting quoting = QuotingOf(text);
+  const SQuotedText split = SplitQuoted(text, quoting);
+  // The longest a name may stay: the largest cap that fits (the text shrinks as it falls).
+  size_t low = std::min(kFewest, split.longest);
+  size_t high = split.longest;
+  if (JoinQuoted(split, std::min(kShortest, high), quoting).size() <= limit) low = std::min(kShortest, high);
+  while (low < high) {
+    const size_t middle = (low + high + 1) / 2;
+    if (JoinQuoted(split, middle, quoting).size() <= limit) {
+      low = middle;
     } else {
-      fitted.append(text, name.begin, name.length);
+      high = middle - 1;
     }
-    at = name.begin + name.length;
   }
-  fitted.append(text, at, std::string::npos);
-  if (fitted.size() > limit) fitted.resize(limit);
+  std::string fitted = JoinQuoted(split, low, quoting);
+  if (fitted.size() > limit) {
+    // The words alone are too long: cut at the last whole character that fits.
+    size_t cut = limit;
+    if (quoting.utf8) {
+      while (cut > 0 && (static_cast<unsigned char>(fitted[cut]) & 0xC0) == 0x80) --cut;
+    }
+    fitted.resize(cut);
+  }
   return fitted;
 }
 

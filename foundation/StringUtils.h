@@ -4,6 +4,7 @@
 
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "platform/toolbox/MacTypes.h"
 
@@ -31,11 +32,32 @@ std::string hexDump(const void* data, UInt32 length, UInt32 bytesPerLine);
 
 std::string p2stdstring(const unsigned char* s);
 
-// An alert text (Mac Roman) of at most limit bytes. When it is longer, the names it quotes
-// (between the quotation marks 0xD2 and 0xD3) are shortened in their middle with an
-// ellipsis (0xC9), the longest first and none below a dozen characters, so that the words
+// Texts the program shows or logs are Mac Roman, or UTF-8 where they carry a file's own
+// name that Mac Roman cannot hold: a text with bytes from 0x80 up that is well-formed
+// UTF-8 is UTF-8 (Mac Roman texts hardly ever are).
+bool IsTextUTF8(const std::string& text);
+// The text in UTF-8, whichever of the two it is.
+std::string TextToUTF8(const std::string& text);
+// A name (UTF-8) of at most maxChars characters: a longer one keeps its start and its end
+// (with its extension) around an ellipsis "…".
+std::string ShortenMiddle(const std::string& name, size_t maxChars);
+// The longest a name in a menu shows.
+constexpr size_t kMenuNameLength = 60;
+// Names as a menu shows them: each ShortenMiddle'd to maxChars, except those that would then
+// read like another that differs (they stay whole), so that every item tells its file.
+std::vector<std::string> ShortenNamesDistinct(const std::vector<std::string>& names, size_t maxChars);
+// The text with every name it quotes (between its opening and closing quotation marks, in
+// either encoding) longer than maxChars shortened in its middle; a quoted path (with a "/")
+// stays whole, as it says where the file is.
+std::string ShortenQuotedNames(const std::string& text, size_t maxChars);
+// text (Mac Roman) with its first marker ("^0") replaced by a name (UTF-8): Mac Roman still
+// when the name has a Mac Roman form, else the whole text in UTF-8.
+std::string InsertName(const std::string& text, const std::string& marker, const std::string& name);
+// An alert text (Mac Roman or UTF-8) of at most limit bytes. When it is longer, the names
+// it quotes are shortened in their middle with an ellipsis, the longest first and none
+// below a dozen characters while that is enough, else down to a few, so that the words
 // around them and the ends of every name stay; only a text whose words alone are too long
-// is then cut at its end.
+// is then cut at its end (at a whole character).
 std::string FitQuotedNames(const std::string& text, size_t limit);
 // The text of a CFString in Mac Roman.
 std::string cf2stdstring(const void* cfString);

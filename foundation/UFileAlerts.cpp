@@ -2,8 +2,10 @@
 
 #include <cstring>
 
+#include "foundation/StringUtils.h"
 #include "foundation/UReporter.h"
 #include "foundation/UStringUtils.h"
+#include "platform/files/Files.h"
 #include "platform/resources/Resources.h"
 
 #include <log4cpp/Category.hh>
@@ -151,7 +153,8 @@ std::string Reason(OSErr err) {
 }
 
 std::string NameFileAndReason(const std::string& text, const FSSpec& file, OSErr err) {
-  return FillText(text, std::string(reinterpret_cast<const char*>(file.name + 1), file.name[0]), Reason(err));
+  // The file's own name, whole: in UTF-8 where Mac Roman cannot hold it.
+  return InsertName(FillText(text, "^0", Reason(err)), "^0", FSpGetDiskName(&file));
 }
 
 std::string SaveFailedText(const FSSpec& file, OSErr err) { return NameFileAndReason(Item(kSaveFailed), file, err); }

@@ -889,7 +889,8 @@ bool CHandlePacketBuffer::StartWriteToFile(const FSSpec& spec, SInt64 maxFileSiz
   if (mWriteUntaken) return false;
   auto job = std::make_shared<SWriteJob>();
   job->owner = this;
-  job->fileName.assign(reinterpret_cast<const char*>(spec.name + 1), spec.name[0]);
+  // The file's own name: the log, the alerts and the record of left temporaries use it.
+  job->fileName = FSpGetDiskName(&spec);
   job->replace = !append;
   job->pieceHook = WritePieceHook();
   SRecords records;
@@ -1055,7 +1056,7 @@ OSErr CHandlePacketBuffer::WriteToFileNow(const SRecordList& list, LFile& file, 
     FSSpec spec;
     file.GetSpecifier(spec);
     std::string path = PathOf(spec);
-    if (path.empty()) path.assign(reinterpret_cast<const char*>(spec.name + 1), spec.name[0]);
+    if (path.empty()) path = FSpGetDiskName(&spec);
     HandleBufferLog().error("the save to \"" + path + "\" failed: " + UFileAlerts::Reason(result));
   }
   return result;

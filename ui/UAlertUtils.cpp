@@ -18,6 +18,7 @@
 #include "platform/quickdraw/Icons.h"
 #include "platform/resources/Resources.h"
 #include "platform/toolbox/MacMemory.h"
+#include "platform/toolbox/TextUtils.h"
 #include "ui/UAlertUtilsTesting.h"
 
 namespace {
@@ -52,9 +53,9 @@ bool MayInteract(short inIconID, short inSoundID) {
   return status == noErr;
 }
 
-// Puts the message into the message pane and lets the window follow the height of the
-// wrapped text, but not below its minimum height.
-void FitMessage(LWindow& inWindow, const unsigned char* inMessage) {
+// Puts the message (UTF-8) into the message pane and lets the window follow the height of
+// the wrapped text, but not below its minimum height: the whole text shows, however long.
+void FitMessage(LWindow& inWindow, const std::string& inMessage) {
   LPane* pane = inWindow.FindPaneByID(kMessagePaneID);
   if (pane == nullptr) {
     SignalText_("!(thePane != 0)");
@@ -63,24 +64,38 @@ void FitMessage(LWindow& inWindow, const unsigned char* inMessage) {
   ResIDT traitsID = 0;
   if (auto* caption = dynamic_cast<LCaption*>(pane)) {
     traitsID = caption->GetTextTraitsID();
-  } else if (auto* staticText = dynamic_cast<LStaticText*>(pane)) {
-    traitsID = staticText->GetTextTraitsID();
+    caption->SetTextUTF8(inMessage);
+  } else {
+    if (auto* staticText = dynamic_cast<LStaticText*>(pane)) traitsID = staticText->GetTextTraitsID();
+    std::string macRoman;
+    UTF8ToMacRoman(inMessage, macRoman, '?');
+    Str255 text;
+    StdStringToPascal(macRoman, text);
+    pane->SetDescriptor(text);
   }
-  pane->SetDescriptor(inMessage);
 
   Rect frame;
   if (!pane->FocusDraw() || !pane->CalcLocalFrameRect(frame)) return;
   UTextTraits::SetPortTextTraits(traitsID);
-  const SInt32 textHeight = UTextDrawing::MeasureHeight(inMessage + 1, inMessage[0], SInt16(frame.right - frame.left));
+  const SInt32 textHeight = UTextDrawing::MeasureUnicodeHeight(UTF8ToUTF16(inMessage), SInt16(frame.right - frame.left));
   const SInt32 delta = textHeight - (frame.bottom - frame.top);
 
   Rect bounds;
   inWindow.GetGlobalBounds(bounds);
-  bounds.bottom = SInt16(bounds.bottom + delta);
+  bounds.bottom = SInt16(std::min<SInt32>(bounds.bottom + delta, 32767));
   Rect limits;
   inWindow.GetMinMaxSize(limits);
   if (bounds.bottom - bounds.top < limits.top) bounds.bottom = SInt16(bounds.top + limits.top);
   inWindow.DoSetBounds(bounds);
+}
+
+// What an alert shows of a text (Mac Roman or UTF-8): in UTF-8, its long names shortened in
+// their middle. The whole text goes to the log when that shortened anything.
+std::string AlertMessage(const std::string& inText) {
+  const std::string whole = TextToUTF8(inText);
+  std::string shown = ShortenQuotedNames(whole, UAlertUtils::kNameLength);
+  if (shown != whole) log4cpp::Category::getInstance("UAlertUtils").info("alert: " + whole);
+  return shown;
 }
 
 // The alerts that are up, innermost last: the window, the key a withdrawal names it by
@@ -95,8 +110,7 @@ std::vector<SAlertUp>& AlertsUp() {
   return sUp;
 }
 
-SInt32 ShowKeyedAlert(short alertID, const unsigned char* message, short iconID, short soundID,
-                      const void* key);
+SInt32 ShowKeyedAlert(short alertID, const std::string* message, short iconID, short soundID, const void* key);
 
 // An alert that lets Quit through: it ends the alert as if cancelled, holds the reports
 // still waiting (they are logged at quit, not shown) and passes Quit on to the application.
@@ -127,14 +141,15 @@ class CQuittableAlertHandler : public StAlertHandler {
 }  // namespace
 
 SInt32 UAlertUtils::ShowAlert(short alertID, short, const unsigned char* message, short iconID, short soundID) {
-  return ShowKeyedAlert(alertID, message, iconID, soundID, nullptr);
+  if (message == nullptr) return ShowKeyedAlert(alertID, nullptr, iconID, soundID, nullptr);
+  const std::string text = AlertMessage(std::string(reinterpret_cast<const char*>(message + 1), message[0]));
+  return ShowKeyedAlert(alertID, &text, iconID, soundID, nullptr);
 }
 
 namespace {
 
-SInt32 ShowKeyedAlert(short alertID, const unsigned char* message, short iconID, short soundID,
-                      const void* key) {
-  if (StAlertScript* script = StAlertScript::Current()) return script->Answer(alertID, message, key);
+SInt32 ShowKeyedAlert(short alertID, const std::string* message, short iconID, short soundID, const void* key) {
+  if (StAlertScript* script = StAlertScript::Current()) return script->AnswerText(alertID, message, key);
 
   // An alert nobody can answer counts as cancelled, so that no caller goes ahead with
   // what it asked about.
@@ -149,7 +164,7 @@ SInt32 ShowKeyedAlert(short alertID, const unsigned char* message, short iconID,
       SignalText_("!(theDialog != 0)");
       return UAlertUtils::kAlertCancel;
     }
-    if (message != nullptr) FitMessage(*window, message);
+    if (message != nullptr) FitMessage(*window, *message);
     window->Show();
     AlertsUp().push_back(SAlertUp{window, key, false});
     const std::size_t index = AlertsUp().size() - 1;
@@ -183,7 +198,7 @@ void UAlertUtils::Withdraw(const void* inKey) {
 void UAlertUtils::UpdateMessage(const unsigned char* message) {
   if (AlertsUp().empty() || message == nullptr) return;
   LWindow& window = *AlertsUp().back().window;
-  FitMessage(window, message);
+  FitMessage(window, AlertMessage(std::string(reinterpret_cast<const char*>(message + 1), message[0])));
   window.Refresh();
 }
 
@@ -199,29 +214,14 @@ IReporter& UAlertUtils::Reporter() {
   return reporter;
 }
 
-namespace {
-
-// The text as an alert's message: the names it quotes (“ ”) shortened in their middle as
-// far as it takes to fit 255 characters; the log then has the whole text.
-void FitAlertText(const std::string& text, Str255 message) {
-  const std::string fitted = FitQuotedNames(text, 255);
-  if (fitted != text) log4cpp::Category::getInstance("UAlertUtils").info("alert: " + text);
-  message[0] = UInt8(fitted.size());
-  std::memcpy(message + 1, fitted.data(), fitted.size());
-}
-
-}  // namespace
-
 void UAlertUtils::Error(const std::string& text) { Error(text, nullptr); }
 
 void UAlertUtils::Error(const std::string& text, const void* inKey) {
-  Str255 message;
-  FitAlertText(text, message);
-  ShowKeyedAlert(10000, message, 128, -1, inKey);
+  const std::string message = AlertMessage(text);
+  ShowKeyedAlert(10000, &message, 128, -1, inKey);
 }
 
 SInt32 UAlertUtils::ShowAlert(short alertID, const std::string& text) {
-  Str255 message;
-  FitAlertText(text, message);
-  return ShowAlert(alertID, 0, message, 128, -1);
+  const std::string message = AlertMessage(text);
+  return ShowKeyedAlert(alertID, &message, 128, -1, nullptr);
 }

@@ -5,6 +5,7 @@
 // of each layout holds the message; the window grows or shrinks to fit it.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "foundation/UReporter.h"
@@ -13,6 +14,13 @@
 class UAlertUtils {
  public:
   enum : SInt32 { kAlertFirstChoice = 900, kAlertCancel = 901 };
+  // The longest a name an alert quotes shows; a longer one keeps its start and its end.
+  static constexpr size_t kNameLength = 60;
+
+  // Every alert shows its whole text, however long: the window grows to hold it. A text is
+  // Mac Roman, or UTF-8 where it names a file by a name Mac Roman cannot hold (see
+  // IsTextUTF8); each name it quotes (“ ”) longer than kNameLength is shortened in its
+  // middle (a path stays whole), and the whole text then goes to the log.
 
   // Shows the alert and answers the message of the button that ended it. When the
   // program may not interact with the user the alert is not shown and the answer is
@@ -29,9 +37,7 @@ class UAlertUtils {
   // cancelled) and hides it at once, while it is up.
   static void Error(const std::string& text, const void* inKey);
   static void Withdraw(const void* inKey);
-  // ShowAlert(alertID, 0, text, 128, -1) with a text of any length: the names it quotes
-  // (“ ”) are shortened in their middle as far as it takes to fit the alert's 255
-  // characters (FitQuotedNames), and the whole text then goes to the log.
+  // ShowAlert(alertID, 0, text, 128, -1) with a text of any length, never cut.
   static SInt32 ShowAlert(short alertID, const std::string& text);
   // The reporter that shows the engines' reports through ShowAlert.
   static IReporter& Reporter();

@@ -1,6 +1,8 @@
 #include "ui/UAlertUtilsTesting.h"
 
+#include "foundation/StringUtils.h"
 #include "foundation/UReporter.h"
+#include "platform/toolbox/TextUtils.h"
 #include "ui/UAlertUtils.h"
 
 namespace {
@@ -25,9 +27,19 @@ StAlertScript::~StAlertScript() {
 StAlertScript* StAlertScript::Current() { return sCurrent; }
 
 SInt32 StAlertScript::Answer(short inAlertID, const unsigned char* inMessage, const void* inKey) {
+  if (inMessage == nullptr) return AnswerText(inAlertID, nullptr, inKey);
+  const std::string text =
+      TextToUTF8(std::string(reinterpret_cast<const char*>(inMessage + 1), inMessage[0]));
+  return AnswerText(inAlertID, &text, inKey);
+}
+
+SInt32 StAlertScript::AnswerText(short inAlertID, const std::string* inMessage, const void* inKey) {
   SShownAlert shown;
   shown.alertID = inAlertID;
-  if (inMessage != nullptr) shown.message.assign(reinterpret_cast<const char*>(inMessage + 1), inMessage[0]);
+  if (inMessage != nullptr) {
+    shown.text = *inMessage;
+    UTF8ToMacRoman(*inMessage, shown.message, '?');
+  }
   mShown.push_back(std::move(shown));
   const size_t index = mShown.size() - 1;
   const SInt32 answer = mNext < mAnswers.size() ? mAnswers[mNext++] : mDefault;

@@ -15,6 +15,7 @@ class IReporter;
 struct SShownAlert {
   short alertID = 0;
   std::string message;  // the message text (Mac Roman bytes), empty for none
+  std::string text;     // the message as the alert shows it (UTF-8), empty for none
   bool withdrawn = false;  // withdrawn (UAlertUtils::Withdraw) while it was up
 };
 
@@ -34,6 +35,8 @@ class StAlertScript {
   // Used by ShowAlert: the innermost live script, or null.
   static StAlertScript* Current();
   SInt32 Answer(short inAlertID, const unsigned char* inMessage, const void* inKey = nullptr);
+  // The same for a message in UTF-8 (null: none).
+  SInt32 AnswerText(short inAlertID, const std::string* inMessage, const void* inKey = nullptr);
   // Marks the alert of the key that is up as withdrawn.
   void Withdraw(const void* inKey);
 

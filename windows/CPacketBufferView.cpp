@@ -436,12 +436,9 @@ void CPacketBufferView::ReleaseSaves() {
 void CPacketBufferView::SaveBufferOrSayWhy(const FSSpec& inFile) {
   auto* capture = dynamic_cast<CHandlePacketBuffer*>(mPacketBuffer);
   if (capture != nullptr && !EndWritesBeforeSave()) {
-    std::string text(1, '\xD2');
-    text.append(reinterpret_cast<const char*>(inFile.name + 1), inFile.name[0]);
-    text.append(
-        "\xD3 was not saved: the buffer is still being written to its save file. Save it again when "
-        "that save has ended.");
-    UAlertUtils::Error(text);
+    UAlertUtils::Error("\u201C" + FSpGetDiskName(&inFile) +
+                       "\u201D was not saved: the buffer is still being written to its save file. Save it "
+                       "again when that save has ended.");
     return;
   }
   OSErr err = noErr;

@@ -23,12 +23,8 @@ log4cpp::Category& PacketDocumentLog() { return log4cpp::Category::getInstance("
 
 constexpr UInt32 kCacheSize = 0x40000;
 
-void SetTitle(LWindow& window, const std::string& title) {
-  Str255 text;
-  text[0] = UInt8(std::min<size_t>(title.size(), 255));
-  std::memcpy(text + 1, title.data(), text[0]);
-  window.SetDescriptor(text);
-}
+// The title in UTF-8: a file's own name, whole, whatever its length or characters.
+void SetTitle(LWindow& window, const std::string& title) { window.SetTitleUTF8(title); }
 
 }  // namespace
 
@@ -101,7 +97,7 @@ bool CPacketDocument::OpenFile() {
     mPacketBufferView->SetContext(mPacketBuffer.get(), mSetup);
     if (CPluginManager* plugins = mSetup->GetPluginManager()) plugins->PacketsLoaded(mPacketBufferView);
     mPacketBufferView->SetTimeByFirstLastPacket(false);
-    SetTitle(*mWindow, std::string(reinterpret_cast<const char*>(spec.name + 1), spec.name[0]));
+    SetTitle(*mWindow, FSpGetDiskName(&spec));
     mSpecified = true;
     return true;
   } catch (const std::exception& e) {

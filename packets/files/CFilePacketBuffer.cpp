@@ -6,12 +6,15 @@
 #include <stdexcept>
 #include <string>
 
+#include "foundation/StringUtils.h"
 #include "foundation/ULog4Cpp.h"
 #include "foundation/UReporter.h"
 #include "packets/BigEndian.h"
 #include "packets/files/FileProgress.h"
+#include "platform/files/Files.h"
 #include "platform/powerplant/LFileStream.h"
 #include "platform/resources/Resources.h"
+#include "platform/toolbox/TextUtils.h"
 #include "platform/toolbox/Timing.h"
 
 namespace {
@@ -208,13 +211,11 @@ bool CFilePacketBuffer::RefusedAsTooLong() const {
   mFile->GetSpecifier(spec);
   Str255 item;
   GetIndString(item, kTooLongAlertList, kTooLongAlertItem);
-  std::string text(reinterpret_cast<const char*>(item + 1), item[0]);
-  if (const size_t at = text.find("^0"); at != std::string::npos) {
-    text.replace(at, 2, std::string(reinterpret_cast<const char*>(spec.name + 1), spec.name[0]));
-  }
+  // The file's own name, whole: the alert shortens a long one, never the log.
+  const std::string text =
+      InsertName(std::string(reinterpret_cast<const char*>(item + 1), item[0]), "^0", FSpGetDiskName(&spec));
   Str255 message;
-  message[0] = UInt8(std::min<size_t>(text.size(), 255));
-  std::memcpy(message + 1, text.data(), message[0]);
+  StdStringToPascal(FitQuotedNames(text, 255), message);
   UReporter::Alert(kOneButtonAlert, message, kAlertIcon, kAlertSound);
   return true;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "foundation/StringUtils.h"
 #include "foundation/TimeStamp.h"
 #include "foundation/UFileAlerts.h"
 #include "foundation/ULog4Cpp.h"
@@ -11,6 +12,7 @@
 #include "packets/BigEndian.h"
 #include "packets/Tkyr.h"
 #include "packets/files/ForeignFileSupport.h"
+#include "platform/files/Files.h"
 #include "platform/powerplant/LException.h"
 #include "platform/powerplant/LFileStream.h"
 #include "platform/resources/Resources.h"
@@ -100,9 +102,15 @@ void CSkelvarFileBuffer::FileAlertText(short item, ConstStr255Param one, ConstSt
     text[0] = UInt8(std::strlen(fallback));
     std::memcpy(text + 1, fallback, text[0]);
   }
-  ParamString(text, spec.name, one, two, nullptr, sizeof text);
+  // ^0 stays for the file's own name, put in whole: the alert shortens a long one.
+  static const unsigned char kNameMarker[] = "\x02^0";
+  ParamString(text, kNameMarker, one, two, nullptr, sizeof text);
+  const std::string named =
+      InsertName(std::string(reinterpret_cast<const char*>(text + 1), text[0]), "^0", FSpGetDiskName(&spec));
+  Str255 message;
+  StdStringToPascal(FitQuotedNames(named, 255), message);
   mAlerted = true;
-  UReporter::Alert(kOneButtonAlert, text, 128, -1);
+  UReporter::Alert(kOneButtonAlert, message, 128, -1);
 }
 
 bool CSkelvarFileBuffer::OpenFile() {

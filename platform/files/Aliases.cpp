@@ -270,3 +270,21 @@ OSErr GetAliasInfo(AliasHandle alias, AliasInfoType index, Str63 theString) {
   SetPascal(theString, MacNameForPath(path), 63);
   return noErr;
 }
+
+OSErr GetAliasDiskName(AliasHandle alias, AliasInfoType index, std::string* name) {
+  if (name == nullptr) return paramErr;
+  name->clear();
+  Str63 macName;
+  OSErr err = GetAliasInfo(alias, index, macName);
+  if (err != noErr || index < asiAliasName) {
+    if (err == noErr) *name = MacRomanToUTF8(PascalString(macName));
+    return err;
+  }
+  AliasContents a;
+  err = Decode(alias, &a);
+  if (err != noErr) return err;
+  std::string path = a.target;
+  for (AliasInfoType i = 0; i < index && path != "/"; ++i) path = ParentPath(path);
+  if (path != "/") *name = DiskNameOfPath(path);
+  return noErr;
+}

@@ -291,6 +291,8 @@ OSErr SpecPath(const FSSpec& spec, std::string* path) {
   return ChildPath(folder, name, path);
 }
 
+std::string DiskNameOfPath(const std::string& path) { return path == "/" ? std::string(kFSVolumeName) : LeafName(path); }
+
 OSErr MakeSpec(const std::string& path, FSSpec* spec) {
   std::memset(spec, 0, sizeof *spec);
   spec->vRefNum = kFSVolumeRefNum;
@@ -450,3 +452,22 @@ UTCDateTime UTCFromTimespec(const timespec& t) {
 }
 
 }  // namespace files_impl
+
+std::string FSpGetDiskName(const FSSpec* spec) {
+  if (spec == nullptr) return {};
+  std::string path;
+  if (files_impl::SpecPath(*spec, &path) == noErr) return files_impl::DiskNameOfPath(path);
+  const std::size_t length = std::min<std::size_t>(spec->name[0], sizeof spec->name - 1);
+  std::string disk;
+  if (files_impl::MacNameToDiskName(std::string_view(reinterpret_cast<const char*>(spec->name + 1), length), &disk) ==
+      noErr) {
+    return disk;
+  }
+  return MacRomanToUTF8(std::string_view(reinterpret_cast<const char*>(spec->name + 1), length));
+}
+
+std::string FSRefGetDiskName(const FSRef* ref) {
+  if (ref == nullptr) return {};
+  const std::string path = files_impl::LoadPath(ref->path);
+  return path.empty() ? std::string() : files_impl::DiskNameOfPath(path);
+}

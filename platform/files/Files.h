@@ -25,6 +25,7 @@
 #include "platform/toolbox/MacTypes.h"
 
 #include <climits>
+#include <string>
 
 // ---- Errors beyond MacTypes.h ----
 enum : OSErr {
@@ -349,6 +350,12 @@ OSErr FSRefMakePath(const FSRef* ref, UInt8* path, UInt32 maxPathSize);
 OSErr FSPathMakeFSSpec(const UInt8* path, FSSpec* spec, Boolean* isDirectory);
 OSErr FSpMakePath(const FSSpec* spec, UInt8* path, UInt32 maxPathSize);
 
+// Platform additions for what the user sees, a log or a record gets: the item's own name
+// on disk (UTF-8, whole, whatever its length or characters), never the short Mac name.
+// For a spec whose folder is unknown, its Mac name converted; "" for a null argument.
+std::string FSpGetDiskName(const FSSpec* spec);
+std::string FSRefGetDiskName(const FSRef* ref);
+
 // ---- Catalog information ----
 
 struct UTCDateTime {
@@ -580,3 +587,6 @@ OSErr FSNewAlias(const FSRef* fromFile, const FSRef* target, AliasHandle* alias)
 OSErr FSResolveAlias(const FSRef* fromFile, AliasHandle alias, FSRef* target, Boolean* wasChanged);
 // Names from the record without resolving it; an empty string past the root.
 OSErr GetAliasInfo(AliasHandle alias, AliasInfoType index, Str63 theString);
+// Platform addition: GetAliasInfo's names as they are on disk (UTF-8, whole), never the
+// short Mac names: index 0 the target's, 1 its folder's and so on.
+OSErr GetAliasDiskName(AliasHandle alias, AliasInfoType index, std::string* name);

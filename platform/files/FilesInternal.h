@@ -51,6 +51,8 @@ OSErr ChildPath(const std::string& dirPath, std::string_view macName, std::strin
 OSErr FolderPath(FSVolumeRefNum vRefNum, SInt32 dirID, std::string* path);
 // The path a spec names (see FSSpec).
 OSErr SpecPath(const FSSpec& spec, std::string* path);
+// The name on disk of the item at a normalized path; the volume name for "/".
+std::string DiskNameOfPath(const std::string& path);
 // Fills a spec for a normalized path: noErr when the item exists, fnfErr when only its
 // folder does, dirNFErr otherwise, pathTooLongErr when the path does not fit.
 OSErr MakeSpec(const std::string& path, FSSpec* spec);

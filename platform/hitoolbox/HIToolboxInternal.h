@@ -47,6 +47,7 @@ struct WindowRecord : OpaqueWindowPtr {
   SInt16 kind = kApplicationWindowKind;
   SInt32 refCon = 0;
   std::string title;  // Mac Roman
+  std::string unicodeTitle;  // UTF-8, when Mac Roman cannot hold the title given (else empty)
   bool visible = false;
   bool hilited = false;
   WindowRecord* sheetParent = nullptr;  // set while shown as a sheet

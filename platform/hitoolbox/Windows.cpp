@@ -209,9 +209,10 @@ WindowRecord* MakeWindow(WindowClass windowClass, WindowAttributes attributes, c
   return w;
 }
 
-void SetTitleBytes(WindowRecord& w, std::string macRoman) {
+void SetTitleBytes(WindowRecord& w, std::string macRoman, std::string unicode = std::string()) {
   w.title = std::move(macRoman);
-  w.HostWindow().SetTitle(MacRomanToUTF8(w.title));
+  w.unicodeTitle = std::move(unicode);
+  w.HostWindow().SetTitle(w.unicodeTitle.empty() ? MacRomanToUTF8(w.title) : w.unicodeTitle);
 }
 
 Rect DefaultStandardState(WindowRecord& w) {
@@ -919,18 +920,16 @@ OSStatus SetWindowTitleWithCFString(WindowRef window, CFStringRef title) {
   WindowRecord* w = Record(window);
   if (w == nullptr) return errInvalidWindowRef;
   std::string macRoman;
+  std::string unicode;
   if (title) {
-    Str255 buffer;
-    if (CFStringGetPascalString(title, buffer, sizeof buffer, kCFStringEncodingMacRoman)) {
-      macRoman = PascalToString(buffer);
-    } else {
-      std::vector<char> utf8(size_t(CFStringGetLength(title)) * 4 + 1);
-      if (!CFStringGetCString(title, utf8.data(), CFIndex(utf8.size()), kCFStringEncodingUTF8)) return paramErr;
-      UTF8ToMacRoman(utf8.data(), macRoman, '?');
-      if (macRoman.size() > 255) macRoman.resize(255);
-    }
+    std::vector<char> utf8(size_t(CFStringGetLength(title)) * 4 + 1);
+    if (!CFStringGetCString(title, utf8.data(), CFIndex(utf8.size()), kCFStringEncodingUTF8)) return paramErr;
+    UTF8ToMacRoman(utf8.data(), macRoman, '?');
+    if (macRoman.size() > 255) macRoman.resize(255);
+    // Kept as given where Mac Roman cannot hold it, so that the title bar shows it whole.
+    if (MacRomanToUTF8(macRoman) != utf8.data()) unicode = utf8.data();
   }
-  SetTitleBytes(*w, macRoman);
+  SetTitleBytes(*w, macRoman, unicode);
   return noErr;
 }
 
@@ -938,6 +937,10 @@ OSStatus CopyWindowTitleAsCFString(WindowRef window, CFStringRef* outTitle) {
   WindowRecord* w = Record(window);
   if (w == nullptr) return errInvalidWindowRef;
   if (outTitle == nullptr) return paramErr;
+  if (!w->unicodeTitle.empty()) {
+    *outTitle = CFStringCreateWithCString(nullptr, w->unicodeTitle.c_str(), kCFStringEncodingUTF8);
+    return *outTitle ? OSStatus(noErr) : OSStatus(memFullErr);
+  }
   Str255 buffer;
   StringToPascal(w->title, buffer);
   *outTitle = CFStringCreateWithPascalString(nullptr, buffer, kCFStringEncodingMacRoman);

@@ -2,6 +2,8 @@
 // only; what lies behind is the superview's.
 #pragma once
 
+#include <string>
+
 #include "platform/ppgui/LPane.h"
 
 class LCaption : public LPane {
@@ -15,6 +17,10 @@ class LCaption : public LPane {
   StringPtr GetDescriptor(Str255 outDescriptor) const override;
   // Refreshes when the text changes.
   void SetDescriptor(ConstStringPtr inDescriptor) override;
+  // The text in UTF-8, of any length, also one Mac Roman cannot hold (a file's own name);
+  // the descriptor then holds its Mac Roman form, cut at 255 characters.
+  void SetTextUTF8(const std::string& inText);
+  std::string GetTextUTF8() const;
   ResIDT GetTextTraitsID() const { return mTxtrID; }
   void SetTextTraitsID(ResIDT inTxtrID);
 
@@ -23,4 +29,5 @@ class LCaption : public LPane {
 
   Str255 mText;
   ResIDT mTxtrID;
+  std::u16string mUnicode;  // the text SetTextUTF8 gave, shown in place of mText; else empty
 };

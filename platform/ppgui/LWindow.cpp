@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/hitoolbox/MacWindows.h"
 #include "platform/powerplant/LHandleStream.h"
@@ -230,6 +231,25 @@ void LWindow::SetDescriptor(ConstStringPtr inDescriptor) {
   if (mMacWindowP != nullptr) {
     SetWTitle(mMacWindowP, inDescriptor);
   }
+}
+
+std::string LWindow::GetTitleUTF8() const {
+  CFStringRef title = nullptr;
+  if (mMacWindowP == nullptr || CopyWindowTitleAsCFString(mMacWindowP, &title) != noErr || title == nullptr) {
+    return std::string();
+  }
+  std::vector<char> utf8(size_t(CFStringGetLength(title)) * 4 + 1);
+  const bool converted = CFStringGetCString(title, utf8.data(), CFIndex(utf8.size()), kCFStringEncodingUTF8);
+  CFRelease(title);
+  return converted ? std::string(utf8.data()) : std::string();
+}
+
+void LWindow::SetTitleUTF8(const std::string& inTitle) {
+  if (mMacWindowP == nullptr) return;
+  CFStringRef title = CFStringCreateWithCString(nullptr, inTitle.c_str(), kCFStringEncodingUTF8);
+  if (title == nullptr) return;
+  SetWindowTitleWithCFString(mMacWindowP, title);
+  CFRelease(title);
 }
 
 // ---- Showing and activation ----

@@ -11,6 +11,8 @@
 // CreateWindow calls; a window made in code shows when its maker calls Show.
 #pragma once
 
+#include <string>
+
 #include "platform/hitoolbox/CarbonEvents.h"
 #include "platform/ppgui/LCommander.h"
 #include "platform/ppgui/LModelObject.h"
@@ -61,6 +63,9 @@ class LWindow : public LView, public LCommander, public LModelObject {
   // The title.
   StringPtr GetDescriptor(Str255 outDescriptor) const override;
   void SetDescriptor(ConstStringPtr inDescriptor) override;
+  // The title in UTF-8, also one that Mac Roman cannot hold (a file's own name).
+  std::string GetTitleUTF8() const;
+  void SetTitleUTF8(const std::string& inTitle);
 
   void Show() override;
   void Hide() override;

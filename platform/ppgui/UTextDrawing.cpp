@@ -31,10 +31,10 @@ SInt16 LineLeft(const Rect& inRect, SInt16 inLineWidth, SInt16 inJustification) 
   }
 }
 
-}  // namespace
-
-template <class Sink>
-void UTextDrawing::BreakLines(const UInt8* inText, SInt32 inLength, SInt16 inWidth, Sink inSink) {
+// Breaks a text of any character type into lines (see DrawWithJustification); width
+// measures a run of it.
+template <class Char, class WidthOf, class Sink>
+void BreakTextLines(const Char* inText, SInt32 inLength, SInt16 inWidth, WidthOf Width, Sink inSink) {
   SInt32 start = 0;
   while (start < inLength) {
     SInt32 end = start;
@@ -53,13 +53,13 @@ void UTextDrawing::BreakLines(const UInt8* inText, SInt32 inLength, SInt16 inWid
         ++fit;
       }
       if (fit >= end) {
-        if (!inSink(Line{lineStart, end - lineStart})) {
+        if (!inSink(lineStart, end - lineStart)) {
           return;
         }
         break;
       }
       SInt32 lineEnd = lastBreak >= lineStart ? lastBreak : std::max(fit, lineStart + 1);
-      if (!inSink(Line{lineStart, lineEnd - lineStart})) {
+      if (!inSink(lineStart, lineEnd - lineStart)) {
         return;
       }
       lineStart = lineEnd;
@@ -75,6 +75,18 @@ void UTextDrawing::BreakLines(const UInt8* inText, SInt32 inLength, SInt16 inWid
       ++start;
     }
   }
+}
+
+SInt32 UnicodeWidth(const UniChar* inText, SInt32 inStart, SInt32 inLength) {
+  return UnicodeTextWidth(inText + inStart, UniCharCount(inLength));
+}
+
+}  // namespace
+
+template <class Sink>
+void UTextDrawing::BreakLines(const UInt8* inText, SInt32 inLength, SInt16 inWidth, Sink inSink) {
+  BreakTextLines(inText, inLength, inWidth, Width,
+                 [&](SInt32 inStart, SInt32 inCount) { return inSink(Line{inStart, inCount}); });
 }
 
 void UTextDrawing::DrawWithJustification(const void* inText, SInt32 inLength, const Rect& inRect,
@@ -110,6 +122,43 @@ SInt32 UTextDrawing::MeasureHeight(const void* inText, SInt32 inLength, SInt16 i
     ++lines;
     return true;
   });
+  return lines * lineHeight;
+}
+
+void UTextDrawing::DrawUnicodeWithJustification(const std::u16string& inText, const Rect& inRect,
+                                                SInt16 inJustification) {
+  if (inText.empty()) {
+    return;
+  }
+  const auto* text = reinterpret_cast<const UniChar*>(inText.data());
+  FontInfo info;
+  const SInt16 lineHeight = LineHeight(info);
+  SInt32 baseline = inRect.top + info.ascent;
+  const SInt16 width = SInt16(std::max(0, inRect.right - inRect.left));
+  BreakTextLines(text, SInt32(inText.size()), width, UnicodeWidth, [&](SInt32 inStart, SInt32 inCount) {
+    if (baseline - info.ascent >= inRect.bottom) {
+      return false;
+    }
+    const SInt32 lineWidth = UnicodeWidth(text, inStart, inCount);
+    MoveTo(LineLeft(inRect, SInt16(std::min<SInt32>(lineWidth, 32767)), inJustification), SInt16(baseline));
+    DrawUnicodeText(text + inStart, UniCharCount(inCount));
+    baseline += lineHeight;
+    return true;
+  });
+}
+
+SInt32 UTextDrawing::MeasureUnicodeHeight(const std::u16string& inText, SInt16 inWidth) {
+  if (inText.empty()) {
+    return 0;
+  }
+  FontInfo info;
+  const SInt16 lineHeight = LineHeight(info);
+  SInt32 lines = 0;
+  BreakTextLines(reinterpret_cast<const UniChar*>(inText.data()), SInt32(inText.size()), inWidth, UnicodeWidth,
+                 [&](SInt32, SInt32) {
+                   ++lines;
+                   return true;
+                 });
   return lines * lineHeight;
 }
 

@@ -1,6 +1,8 @@
 // Text drawn in a rectangle with a justification, in the current port's font.
 #pragma once
 
+#include <string>
+
 #include "platform/quickdraw/Quickdraw.h"
 #include "platform/toolbox/MacTypes.h"
 
@@ -18,6 +20,9 @@ class UTextDrawing {
                                     TruncCode inTruncWhere = truncEnd);
   // The height the text takes when drawn as DrawWithJustification draws it.
   static SInt32 MeasureHeight(const void* inText, SInt32 inLength, SInt16 inWidth);
+  // The same two for UTF-16 text (a text that names a file by its own name).
+  static void DrawUnicodeWithJustification(const std::u16string& inText, const Rect& inRect, SInt16 inJustification);
+  static SInt32 MeasureUnicodeHeight(const std::u16string& inText, SInt16 inWidth);
 
  private:
   struct Line {

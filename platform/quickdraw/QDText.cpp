@@ -421,6 +421,22 @@ SInt16 TextWidth(const void* textBuf, SInt16 firstByte, SInt16 byteCount) {
   return SInt16(PortFont(CurrentPort()).TextWidth(MacRomanText(static_cast<const char*>(textBuf) + firstByte, byteCount)));
 }
 
+void DrawUnicodeText(const UniChar* text, UniCharCount count) {
+  if (text == nullptr || count == 0) return;
+  CGrafPtr port = CurrentPort();
+  const std::u16string unicode(reinterpret_cast<const char16_t*>(text), std::size_t(count));
+  const int width = PortFont(port).TextWidth(unicode);
+  if (!port->rgnRecording && !port->polyRecording && port->pnVis >= 0) {
+    DrawTextAt(port, unicode, port->pnLoc.h, port->pnLoc.v);
+  }
+  port->pnLoc.h = SInt16(port->pnLoc.h + width);
+}
+
+SInt32 UnicodeTextWidth(const UniChar* text, UniCharCount count) {
+  if (text == nullptr || count == 0) return 0;
+  return PortFont(CurrentPort()).TextWidth(std::u16string_view(reinterpret_cast<const char16_t*>(text), std::size_t(count)));
+}
+
 SInt16 StringWidth(ConstStr255Param s) { return s ? TextWidth(s + 1, 0, s[0]) : 0; }
 
 SInt16 TruncText(SInt16 width, Ptr textPtr, SInt16* length, TruncCode truncWhere) {

@@ -404,6 +404,10 @@ void DrawText(const void* textBuf, SInt16 firstByte, SInt16 byteCount);
 SInt16 CharWidth(SInt16 ch);
 SInt16 StringWidth(ConstStr255Param s);
 SInt16 TextWidth(const void* textBuf, SInt16 firstByte, SInt16 byteCount);
+// Platform additions: UTF-16 text drawn at the pen (which moves past it) and measured in
+// the port's font, for text that Mac Roman cannot hold (a file's own name).
+void DrawUnicodeText(const UniChar* text, UniCharCount count);
+SInt32 UnicodeTextWidth(const UniChar* text, UniCharCount count);
 // Shortens the text to fit width pixels in the port's font, putting the ellipsis (0xC9)
 // at the end or in the middle. Returns NotTruncated, Truncated or TruncErr.
 SInt16 TruncText(SInt16 width, Ptr textPtr, SInt16* length, TruncCode truncWhere);

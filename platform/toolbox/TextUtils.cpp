@@ -331,6 +331,32 @@ bool UTF8ToMacRoman(std::string_view utf8, std::string& out, UInt8 lossByte) {
   return true;
 }
 
+std::u16string UTF8ToUTF16(std::string_view utf8) {
+  std::u16string out;
+  out.reserve(utf8.size());
+  size_t i = 0;
+  while (i < utf8.size()) {
+    const long c = DecodeUTF8(utf8, i);
+    if (c < 0) {
+      out.push_back(u'\uFFFD');
+    } else if (c >= 0x10000) {
+      out.push_back(char16_t(0xD800 + ((c - 0x10000) >> 10)));
+      out.push_back(char16_t(0xDC00 + ((c - 0x10000) & 0x3FF)));
+    } else {
+      out.push_back(char16_t(c));
+    }
+  }
+  return out;
+}
+
+bool IsValidUTF8(std::string_view text) {
+  size_t i = 0;
+  while (i < text.size()) {
+    if (DecodeUTF8(text, i) < 0) return false;
+  }
+  return true;
+}
+
 void AppendUTF8(std::string& out, char32_t c) {
   if (c < 0x80) {
     out.push_back(char(c));

@@ -72,5 +72,10 @@ std::string MacRomanToUTF8(std::string_view macRoman);
 bool UTF16ToMacRoman(std::u16string_view utf16, std::string& out, UInt8 lossByte = 0);
 bool UTF8ToMacRoman(std::string_view utf8, std::string& out, UInt8 lossByte = 0);
 
+// UTF-8 as UTF-16; malformed bytes become U+FFFD.
+std::u16string UTF8ToUTF16(std::string_view utf8);
+// True when every byte of text belongs to a well-formed UTF-8 sequence.
+bool IsValidUTF8(std::string_view text);
+
 // Appends one code point as UTF-8.
 void AppendUTF8(std::string& out, char32_t c);

@@ -22,6 +22,35 @@ FSSpec Named(const std::string& name) {
 
 }  // namespace
 
+// A file is named by its own name, whatever its length or characters: the text is UTF-8
+// where Mac Roman cannot hold the name, and its names are shortened in whole characters.
+TEST(FileAlerts, AFileIsNamedByItsOwnName) {
+  const std::string longName =
+      "capture-from-the-branch-office-router-on-the-third-floor-during-the-long-weekend-2026-12-17.pkt";
+  const std::string cjkName = "\u6355\u83B7-\u529E\u516C\u5BA4-\u03A9mega.pkt";
+  const auto inTemp = [](const std::string& name) {
+    const std::string path = "/tmp/" + name;
+    FSSpec spec{};
+    FSPathMakeFSSpec(reinterpret_cast<const UInt8*>(path.c_str()), &spec, nullptr);
+    return spec;
+  };
+  EXPECT_EQ(UFileAlerts::SaveFailedText(inTemp(longName), permErr),
+            "The file \xD2" + longName + "\xD3 could not be saved (permission denied).");
+  const std::string text = UFileAlerts::SaveFailedText(inTemp(cjkName), permErr);
+  EXPECT_EQ(text, "The file \u201C" + cjkName + "\u201D could not be saved (permission denied).");
+  EXPECT_TRUE(IsTextUTF8(text));
+  EXPECT_FALSE(IsTextUTF8("The file \xD2" + longName + "\xD3"));
+  // Shortened to fit, a UTF-8 name keeps whole characters and its end.
+  const std::string fitted = FitQuotedNames(std::string(180, 'w') + " " + text, 255);
+  EXPECT_LE(fitted.size(), 255u);
+  EXPECT_TRUE(IsTextUTF8(fitted)) << fitted;
+  EXPECT_NE(fitted.find("\u201C\u6355\u83B7-"), std::string::npos) << fitted;
+  EXPECT_NE(fitted.find("\u2026"), std::string::npos) << fitted;
+  EXPECT_NE(fitted.find(".pkt\u201D could not be saved (permission denied)."), std::string::npos) << fitted;
+  EXPECT_EQ(ShortenMiddle(cjkName, 7), "\u6355\u83B7-\u2026pkt");
+  EXPECT_EQ(ShortenMiddle(longName, 200), longName);
+}
+
 TEST(FileAlerts, EveryCodeOfTheFileCallsHasWords) {
   std::set<OSErr> codes = {permErr,   wrPermErr, wPrErr,          vLckdErr,   dskFulErr,      fnfErr,
                            dirNFErr,  notAFileErr, fBsyErr,       opWrErr,    fLckdErr,       ioErr,
@@ -51,9 +80,10 @@ TEST(FileAlerts, TheTextNamesTheFileAndTheReason) {
   EXPECT_EQ(UFileAlerts::Reason(UFileAlerts::kFolderAtNameErr), "a folder is at that name");
 }
 
-// The alert's text keeps every name whole; the alert fits it to its 255 characters by
-// shortening the names it quotes in their middle, the longest first, never below a dozen
-// characters, and cuts its end only when the words alone are too long.
+// The alert's text keeps every name whole; where it must fit 255 characters, the names it
+// quotes are shortened in their middle, the longest first, not below a dozen characters
+// while that is enough and down to a few where the words need it; only words alone too
+// long are cut.
 TEST(FileAlerts, ANameIsNeverCutAndAnAlertShortensItsNamesInTheirMiddle) {
   const std::string longName(63, 'n');  // the longest an FSSpec holds
   const std::string text = UFileAlerts::SaveFailedText(Named(longName), permErr);
@@ -74,6 +104,11 @@ TEST(FileAlerts, ANameIsNeverCutAndAnAlertShortensItsNamesInTheirMiddle) {
       {std::string(260, 'w') + " \xD2" + a + "\xD3", std::string(255, 'w')},
       // A quotation mark that is not closed quotes nothing.
       {std::string(300, 'w') + " \xD2" + "open", std::string(255, 'w')},
+      // Names below a dozen characters rather than words cut.
+      {std::string(220, 'w') + " \xD2" + a + "\xD3, \xD2" + a + "\xD3 and \xD2" + a + "\xD3.",
+       std::string(220, 'w') + " \xD2" + a.substr(0, 3) + "\xC9" + a.substr(a.size() - 2) + "\xD3, \xD2" +
+           a.substr(0, 3) + "\xC9" + a.substr(a.size() - 2) + "\xD3 and \xD2" + a.substr(0, 3) + "\xC9" +
+           a.substr(a.size() - 2) + "\xD3."},
   };
   for (const SCase& c : cases) {
     const std::string fitted = FitQuotedNames(c.text, 255);

@@ -1217,6 +1217,42 @@ TEST_F(HandlePacketBufferFile, AReplaceStillRenamingAtTheBoundNamesItsTemporaryF
   }
 }
 
+// A file whose name is long or has characters outside Mac Roman is logged, told and
+// recorded by its own name, never by the short form its FSSpec holds.
+TEST_F(HandlePacketBufferFile, ASaveLetGoOfIsLoggedAndRecordedByTheFilesOwnName) {
+  std::filesystem::create_directory(Path("prefs"));
+  SetLeftTemporaryRecordPath(Path("prefs/left"));
+  struct StForgetRecord {
+    ~StForgetRecord() { SetLeftTemporaryRecordPath(std::string()); }
+  } forget;
+  for (const std::string& name :
+       {std::string("capture-from-the-branch-office-router-on-the-third-floor-during-the-long-weekend-2026-12-17.pkt"),
+        std::string("\u6355\u83B7-\u529E\u516C\u5BA4-\u03A9mega.pkt")}) {
+    SCOPED_TRACE(name);
+    Write(name, Bytes(7, 'x'));
+    CHandlePacketBuffer buffer(0, 1 << 16);
+    Fill(buffer, 10);
+    Gate gate;
+    StHeldStage held(gate, StSafeSave::Stage::BeforeRename, "prefs");
+    testsupport::CategoryLines lines("CHandlePacketBuffer", log4cpp::Priority::WARN);
+    ASSERT_TRUE(buffer.StartWriteToFile(Spec(name), 1 << 30, false));
+    ASSERT_TRUE(gate.WaitEntered());
+    ASSERT_TRUE(buffer.LetGoOfWrite());
+    EXPECT_EQ(CHandlePacketBuffer::LetGoWriteFiles(), std::vector<std::string>{name});
+    const auto ends = CHandlePacketBuffer::EndLetGoWritesAtExit(std::chrono::milliseconds(0));
+    ASSERT_EQ(ends.size(), 1u);
+    EXPECT_EQ(ends[0].file, name);
+    EXPECT_NE(lines.Take().find("\"" + name + "\""), std::string::npos) << "the log has the name whole";
+    const auto left = ReadLeftTemporaries();
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0].file, Path(name)) << "the record names the file that is on disk";
+    gate.Open();
+    ASSERT_TRUE(WaitForNoLetGoWrites());
+    EXPECT_EQ(std::filesystem::file_size(Path(name)), 50u + 10 * 116);
+    EXPECT_TRUE(LookAtLeftTemporaries(std::chrono::seconds(60)).looks.empty());
+  }
+}
+
 // The exit's owner over such a replace records its temporary file and the file it was to
 // replace for the next start; a record that cannot be written is said in the log line.
 TEST_F(HandlePacketBufferFile, AnExitDuringAReplaceStillRenamingRecordsItsTemporaryFile) {

@@ -1,11 +1,13 @@
 // Alerts run through their modal loop with a clicker standing in for the user: the
 // answer is the message of the button pressed, the window follows the height of its
-// message within its minimum, Error cuts long texts, an alert nobody can answer counts
+// message within its minimum, a long text shows whole, an alert nobody can answer counts
 // as cancelled, and scripted answers stand in for the alert window.
 #include <gtest/gtest.h>
 
+#include "foundation/StringUtils.h"
 #include "foundation/UReporter.h"
 #include "platform/hitoolbox/AppleEvents.h"
+#include "platform/ppgui/LCaption.h"
 #include "platform/ppgui/PPCommands.h"
 #include "tests/ui/DialogTestSupport.h"
 #include "ui/UAlertUtils.h"
@@ -78,27 +80,56 @@ TEST_F(AlertTest, TheWindowFollowsTheMessageHeightButNotBelowItsMinimum) {
   EXPECT_LT(mediumHeight, longOne.bounds.bottom - longOne.bounds.top);
 }
 
-// The alert holds 255 characters: a name the text quotes is shortened in its middle so that
-// the words around it stay whole; only words alone too long are cut.
-TEST_F(AlertTest, ErrorShowsTheOneButtonAlertWithItsNamesShortenedToFit) {
-  const std::string name = "start-" + std::string(280, 'n') + "-end.pkt";
-  const std::string words = std::string(200, 'a') + std::string(100, 'b');
+// An alert shows its whole text, however long and however many names it quotes: the
+// window grows to hold it. A name longer than the alert's room keeps its start and its end
+// (extension included) around an ellipsis; a name in any script shows as it is.
+TEST_F(AlertTest, AnAlertShowsItsWholeTextWithLongNamesShortenedInTheirMiddle) {
+  const std::string longName =
+      "capture-from-the-branch-office-router-on-the-third-floor-during-the-long-weekend-2026-12-17.pkt";
+  const std::string shortened = longName.substr(0, 30) + "\u2026" + longName.substr(longName.size() - 29);
+  const std::string cjkName = "\u6355\u83B7-\u529E\u516C\u5BA4-\u03A9mega.pkt";
+  const std::string words = std::string(200, 'a') + " " + std::string(100, 'b');
+  // The question Quit asks over eight saves still being written: its last words stay.
+  std::string names;
+  std::string shownNames;
+  for (int i = 1; i <= 8; ++i) {
+    const std::string name = "weekend-capture-of-the-branch-office-router-number-" + std::to_string(i) + "-of-eight.pkt";
+    names += (i == 1 ? "" : ", ") + std::string("\u201C") + name + "\u201D";
+    shownNames += (i == 1 ? "" : ", ") + std::string("\u201C") + ShortenMiddle(name, UAlertUtils::kNameLength) + "\u201D";
+  }
+  const std::string lastWords =
+      " seconds for the save to end. OK quits at once: a save still writing its packets is cut and the file keeps "
+      "what it held before it.";
   struct SCase {
-    std::string text;
-    std::string shown;
+    std::string text;  // Mac Roman or UTF-8
+    std::string shown;  // UTF-8
   } const cases[] = {
-      {words, words.substr(0, 255)},
-      {"The file \xD2" + name + "\xD3 could not be saved (permission denied).",
-       "The file \xD2" + name.substr(0, 102) + "\xC9" + name.substr(name.size() - 101) +
-           "\xD3 could not be saved (permission denied)."},
+      {words, words},
+      {"The file \xD2" + longName + "\xD3 could not be saved (permission denied).",
+       "The file \u201C" + shortened + "\u201D could not be saved (permission denied)."},
+      {"The file \u201C" + cjkName + "\u201D could not be saved (permission denied).",
+       "The file \u201C" + cjkName + "\u201D could not be saved (permission denied)."},
+      {"The buffer is still being saved to " + names + ". Quitting waits up to 30" + lastWords,
+       "The buffer is still being saved to " + shownNames + ". Quitting waits up to 30" + lastWords},
   };
   for (const SCase& c : cases) {
     Shown shown;
-    Clicker clicker(1, [&](LWindow& w) { shown = Observe(w); });
-    UAlertUtils::Error(c.text);
+    std::string text;
+    Clicker clicker(1, [&](LWindow& w) {
+      shown = Observe(w);
+      if (auto* caption = dynamic_cast<LCaption*>(w.FindPaneByID(3))) text = caption->GetTextUTF8();
+    });
+    UAlertUtils::ShowAlert(10001, c.text);
     ASSERT_TRUE(clicker.Clicked());
-    EXPECT_EQ(shown.message, c.shown);
-    EXPECT_EQ(shown.message.size(), 255u);
+    EXPECT_EQ(text, c.shown);
+    if (c.text.size() > 255) {
+      EXPECT_GT(shown.bounds.bottom - shown.bounds.top, shown.minMax.top) << "grown to hold it";
+    }
+    // A scripted alert records what the window would show.
+    StAlertScript script;
+    UAlertUtils::Error(c.text);
+    ASSERT_EQ(script.Shown().size(), 1u);
+    EXPECT_EQ(script.Shown()[0].text, c.shown);
   }
 }
 

@@ -22,6 +22,7 @@
 #include "app/CSkelvarApp.h"
 #include "app/UPrefsFile.h"
 #include "capture/CInterface.h"
+#include "foundation/StringUtils.h"
 #include "packets/CHandlePacketBuffer.h"
 #include "platform/hitoolbox/CarbonEvents.h"
 #include "platform/hitoolbox/HIToolboxTesting.h"
@@ -40,6 +41,7 @@
 #include "platform/resources/Resources.h"
 #include "tests/app/ScratchHome.h"
 #include "tests/windows/WindowsTestSupport.h"
+#include "ui/UAlertUtils.h"
 #include "ui/UAlertUtilsTesting.h"
 #include "ui/UWindowState.h"
 #include "windows/CEditPacketDialog.h"
@@ -334,6 +336,60 @@ TEST_F(ApplicationWindowsTest, OpenRecentListsTheFilesOpenedAndOpensOne) {
   ASSERT_EQ(recent->CountItems(), 2);
   GetMenuItemText(recent->GetMacMenuH(), 1, name);
   EXPECT_EQ(Text(name), "first.pkt");
+  QuitAndEnd();
+}
+
+// Every file is shown by its own name, whatever its length or characters: whole in its
+// window's title; in the Window menu and Open Recent shortened in its middle, two names
+// that differ only at their end told apart; and in the alert about a file that cannot be
+// read.
+TEST_F(ApplicationWindowsTest, AFileIsShownByItsOwnNameInItsTitleTheMenusAndItsAlert) {
+  Start();
+  const std::string stem =
+      "capture-from-the-branch-office-router-on-the-third-floor-during-the-long-weekend-2026-12-";
+  const std::vector<std::string> names = {stem + "17.pkt", stem + "18.pkt",
+                                          "\u6355\u83B7-\u529E\u516C\u5BA4-\u03A9mega.pkt"};
+  for (const std::string& name : names) {
+    FSSpec file = PacketFile(name, 3);
+    app->OpenDocument(&file);
+  }
+  ASSERT_EQ(Documents().size(), 3u);
+  std::set<std::string> titles;
+  for (CPacketDocument* document : Documents()) titles.insert(document->GetWindow()->GetTitleUTF8());
+  EXPECT_EQ(titles, std::set<std::string>(names.begin(), names.end()));
+
+  const auto items = [](MenuRef inMenu, MenuItemIndex inFirst) {
+    std::set<std::string> texts;
+    for (MenuItemIndex item = inFirst; item <= CountMenuItems(inMenu); ++item) {
+      CFStringRef text = nullptr;
+      if (CopyMenuItemTextAsCFString(inMenu, item, &text) != noErr) continue;
+      char utf8[1024];
+      if (CFStringGetCString(text, utf8, sizeof utf8, kCFStringEncodingUTF8)) texts.insert(utf8);
+      CFRelease(text);
+    }
+    return texts;
+  };
+  std::set<std::string> expected;
+  for (const std::string& name : names) expected.insert(ShortenMiddle(name, kMenuNameLength));
+  ASSERT_EQ(expected.size(), 3u) << "the shortened names keep their ends apart";
+  EXPECT_TRUE(expected.count(names[2])) << "a short name stays whole";
+  app->UpdateMenus();
+  EXPECT_EQ(items(GetMenuHandle(CSkelvarApp::WindowMenuID()), 6), expected);
+  LMenu* recent = LMenuBar::GetCurrentMenuBar()->FetchMenu(CQuibSetup::kRecentFilesMenuID);
+  ASSERT_NE(recent, nullptr);
+  EXPECT_EQ(items(recent->GetMacMenuH(), 1), expected);
+
+  for (const std::string& name : {stem + "cut-short.pkt", std::string("\u6355\u83B7-\u77ED.pkt")}) {
+    SCOPED_TRACE(name);
+    FSSpec file = PacketFile(name, 3);
+    fs::resize_file(home->Root() / name, 30);
+    const size_t before = alerts->Shown().size();
+    app->OpenDocument(&file);
+    ASSERT_EQ(alerts->Shown().size(), before + 1);
+    const std::string& text = alerts->Shown().back().text;
+    EXPECT_NE(text.find("\u201C" + ShortenMiddle(name, UAlertUtils::kNameLength) + "\u201D"), std::string::npos)
+        << text;
+  }
   QuitAndEnd();
 }
 

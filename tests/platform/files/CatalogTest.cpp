@@ -2,6 +2,7 @@
 #include "platform/files/Files.h"
 
 #include "platform/toolbox/DateTimeUtils.h"
+#include "platform/toolbox/MacMemory.h"
 #include "platform/toolbox/Processes.h"
 #include "tests/platform/files/FilesTestSupport.h"
 
@@ -272,6 +273,44 @@ TEST_F(CatalogTest, NamesWithoutAShortMacFormStillResolve) {
   ASSERT_EQ(FSMakeFSSpec(0, subID, name, &spec), fnfErr);
   ASSERT_EQ(FSpCreate(&spec, 0, 0, 0), noErr);
   EXPECT_TRUE(std::filesystem::exists(Path("folder/c/") + another));
+}
+
+// What the user sees, a log or a record gets is the item's own name on disk, whatever the
+// short Mac name its spec holds: from a spec, a ref and an alias, for a file that exists
+// and for one a spec names before it is made.
+TEST_F(CatalogTest, TheOwnNameOnDiskComesFromSpecsRefsAndAliases) {
+  const std::string diskNames[] = {
+      "capture-from-the-branch-office-router-on-the-third-floor-during-the-long-weekend-2026-12-17.pkt",
+      "\u6355\u83B7-\u529E\u516C\u5BA4-\u03A9mega.pkt", "a:b", "caf\u00E9"};
+  for (const std::string& disk : diskNames) {
+    SCOPED_TRACE(disk);
+    const std::string path = Path("folder/c/") + disk;
+    FSSpec spec;
+    ASSERT_EQ(SpecFor(path, &spec), fnfErr) << "not there yet";
+    EXPECT_EQ(FSpGetDiskName(&spec), disk);
+    ASSERT_EQ(FSpCreate(&spec, 0, 0, 0), noErr);
+    ASSERT_TRUE(std::filesystem::exists(path));
+    // A spec made again from its folder and Mac name, without the path, names it too.
+    FSSpec bare{};
+    bare.vRefNum = spec.vRefNum;
+    bare.parID = spec.parID;
+    std::memcpy(bare.name, spec.name, spec.name[0] + 1u);
+    EXPECT_EQ(FSpGetDiskName(&bare), disk);
+    FSRef ref;
+    ASSERT_EQ(FSpMakeFSRef(&spec, &ref), noErr);
+    EXPECT_EQ(FSRefGetDiskName(&ref), disk);
+    AliasHandle alias = nullptr;
+    ASSERT_EQ(NewAlias(nullptr, &spec, &alias), noErr);
+    std::string name;
+    EXPECT_EQ(GetAliasDiskName(alias, asiAliasName, &name), noErr);
+    EXPECT_EQ(name, disk);
+    EXPECT_EQ(GetAliasDiskName(alias, asiParentName, &name), noErr);
+    EXPECT_EQ(name, "c");
+    DisposeHandle(reinterpret_cast<Handle>(alias));
+  }
+  FSSpec root;
+  ASSERT_EQ(SpecFor("/", &root), noErr);
+  EXPECT_EQ(FSpGetDiskName(&root), kFSVolumeName);
 }
 
 TEST_F(CatalogTest, FinderTypeAndCreator) {
