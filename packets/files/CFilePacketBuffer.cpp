@@ -214,8 +214,11 @@ bool CFilePacketBuffer::RefusedAsTooLong() const {
   // The file's own name, whole: the alert shortens a long one, never the log.
   const std::string text =
       InsertName(std::string(reinterpret_cast<const char*>(item + 1), item[0]), "^0", FSpGetDiskName(&spec));
+  const std::string fitted = FitQuotedNames(text, 255);
+  // The log keeps the name whole where the alert has it shortened.
+  if (fitted != text) log4cpp::Category::getInstance("CFilePacketBuffer").info(TextToUTF8(text));
   Str255 message;
-  StdStringToPascal(FitQuotedNames(text, 255), message);
+  StdStringToPascal(fitted, message);
   UReporter::Alert(kOneButtonAlert, message, kAlertIcon, kAlertSound);
   return true;
 }
