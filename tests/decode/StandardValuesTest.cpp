@@ -1,6 +1,7 @@
 // The stock decoders show each value as its standard defines it: bridge priorities, coded
 // times, NTP control and private messages, impossible IP headers, and checksum verdicts
 // (a stored 0 included) on every path that decodes the same protocol.
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -138,6 +139,7 @@ const Bytes kSvTcp = Hex("c738 0050 000003e8 00000000 5010 faf0 0000 0000 68656c
 const Bytes kSvUdp = Hex("04d2 270f 000d 0000 78797a6162");
 const Bytes kSvIcmp = Hex("0800 0000 1234 0001 6162636465666768");
 const Bytes kSvIcmpv6 = Hex("8000 0000 1234 0001 6162636465666768");
+const Bytes kHostName = Hex("0c 04 686f7374");
 
 }  // namespace
 
@@ -397,4 +399,40 @@ TEST_F(StandardValues, ImpossibleIpHeadersAreMarkedAndEndTheDecode) {
   const std::string sound = Text(SvEther(0x800, udp4));
   EXPECT_NE(sound.find("User Datagram Protocol"), std::string::npos) << sound;
   EXPECT_EQ(sound.find("impossible"), std::string::npos) << sound;
+}
+
+// An item that runs past its layer's end is marked with what cut it: the capture when the
+// frame was sliced there, else the message itself.
+TEST_F(StandardValues, CutMarkNamesWhatCutTheItem) {
+  const Bytes sample = decodesamples::StockSample("dhcp");
+  const std::size_t udpAt = 14 + 20;
+  Bytes udp(sample.begin() + std::ptrdiff_t(udpAt), sample.begin() + std::ptrdiff_t(udpAt + SvGet16(sample, udpAt + 4)));
+  // The options end with host name "host" (option 12) and the end option.
+  const std::size_t hostAt = std::size_t(std::search(udp.begin(), udp.end(), kHostName.begin(), kHostName.end()) - udp.begin());
+  ASSERT_LT(hostAt, udp.size());
+  struct {
+    const char* name;
+    UInt8 hostLength;      // the host name option's length
+    std::size_t captured;  // bytes captured of the frame (0: all)
+    const char* mark;
+  } cases[] = {
+      {"length past the message", 0x40, 0, "beyond the end of the message"},
+      {"capture sliced in the option", 4, 14 + 20 + hostAt + 4, "beyond the end of the capture"},
+      {"capture sliced, length past the capture", 0x40, 14 + 20 + hostAt + 4, "beyond the end of the capture"},
+  };
+  for (const auto& c : cases) {
+    Bytes datagram = udp;
+    datagram[hostAt + 1] = c.hostLength;
+    const Bytes frame = SvEther(0x800, SvIpv4(17, datagram));
+    DECODE_PACKET packet = SamplePacket(frame);
+    if (c.captured != 0) {
+      packet.nActualLength = UInt16(c.captured);
+    }
+    const std::string text = Text(packet);
+    char length[80];
+    std::snprintf(length, sizeof length, "    Length:                 %u  %s\n", unsigned(c.hostLength), c.mark);
+    EXPECT_NE(text.find(std::string("  Option:                   12  host name\n") + length), std::string::npos)
+        << c.name << "\n" << text;
+    EXPECT_EQ(text.find("incorrect"), std::string::npos) << c.name << "\n" << text;
+  }
 }
