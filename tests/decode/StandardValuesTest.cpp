@@ -3,6 +3,9 @@
 // (a stored 0 included) on every path that decodes the same protocol.
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -433,6 +436,62 @@ TEST_F(StandardValues, CutMarkNamesWhatCutTheItem) {
     std::snprintf(length, sizeof length, "    Length:                 %u  %s\n", unsigned(c.hostLength), c.mark);
     EXPECT_NE(text.find(std::string("  Option:                   12  host name\n") + length), std::string::npos)
         << c.name << "\n" << text;
+    EXPECT_EQ(text.find("incorrect"), std::string::npos) << c.name << "\n" << text;
+  }
+}
+
+// The same mark for a message of its own length carried by TCP: the stock decoders with a
+// message decoder in place of the choice of application, which marks its message's body.
+TEST(StandardValuesCut, TheTcpSegmentOrTheCaptureCutsAMessageOfItsOwnLength) {
+  Library::Files files;
+  for (const auto& entry : std::filesystem::directory_iterator(SKELVAR_BUNDLE_DIR "/decoders")) {
+    std::ifstream in(entry.path(), std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (entry.path().filename() == "TCP.dcd") {
+      const std::string choice = "TNXT 0 0 0 0 TCP Application;";
+      ASSERT_NE(text.find(choice), std::string::npos);
+      text.replace(text.find(choice), choice.size(), "TNXT 0 0 0 0 Length Message;");
+    }
+    files.emplace_back(entry.path().filename().string(), text);
+  }
+  // Global 24 = where the message says it ends: after its 2-byte length and that many bytes.
+  files.emplace_back("Message.dcd",
+                     "dcod Length Message;\n"
+                     "  TSUB 0 0 0 0 Offset;\n"
+                     "  DWRD 0 5 A2 C0 Message length:;\n"
+                     "  MOVE 15 98;\n"
+                     "  ADDG 2 18;\n"
+                     "  ADDG 5 98;\n"
+                     "  LABL 0 0 0 C0 Body;\n"
+                     "  TSUB 0 0 0 0 Cut Mark;\n");
+  Library lib(files);
+  struct {
+    const char* name;
+    unsigned claimed;      // the message's length
+    std::size_t captured;  // bytes captured (0: all)
+    const char* mark;
+  } cases[] = {
+      {"longer than the segment", 100, 0, "beyond the end of the TCP segment"},
+      {"within the segment", 3, 0, "beyond the end of the message"},
+      {"longer than the segment, capture sliced", 100, 14 + 20 + 20 + 4, "beyond the end of the capture"},
+  };
+  for (const auto& c : cases) {
+    Bytes tcp = kSvTcp;
+    const Bytes message = Hex("0000 6162636465666768");
+    tcp.insert(tcp.end(), message.begin(), message.end());
+    SvPut16(tcp, 20 + 5, c.claimed);  // after the 20-byte header and "hello"
+    tcp.erase(tcp.begin() + 20, tcp.begin() + 25);
+    SvPut16(tcp, 0, 40000);
+    SvPut16(tcp, 2, 40001);
+    const Bytes frame = SvEther(0x800, SvIpv4(6, tcp));
+    DECODE_PACKET packet = SamplePacket(frame);
+    if (c.captured != 0) {
+      packet.nActualLength = UInt16(c.captured);
+    }
+    DECODE_RESULT result = 1;
+    const std::string text = Lines(lib.Text(packet, 0, kDecodeTextPlain, &result));
+    EXPECT_EQ(result, kDecodeNoErr) << c.name;
+    EXPECT_NE(text.find(std::string("  Body  ") + c.mark + "\n"), std::string::npos) << c.name << "\n" << text;
     EXPECT_EQ(text.find("incorrect"), std::string::npos) << c.name << "\n" << text;
   }
 }
