@@ -210,7 +210,13 @@ UInt32 CDecodeProc::PORT(const CDecodeOp& op, CDecodeGlobalState& globals, CDeco
   return kDecodeNoErr;
 }
 
-UInt32 CDecodeProc::CKSM(const CDecodeOp& op, CDecodeGlobalState&, CDecodeState& state,
+// With a global, the IP header the check applies to starts at the offset the global holds
+// (0: none), so that every IP header of a frame is checked where the decoders found it,
+// behind tags and tunnels too; its datagram must lie within the bytes present, whatever
+// the record's packet length. Without one, the frame's first network layer is checked as
+// before, its payload only in a complete packet. A stored 0 is a wrong checksum except
+// where it means "none": in DDP and in UDP over IPv4.
+UInt32 CDecodeProc::CKSM(const CDecodeOp& op, CDecodeGlobalState& globals, CDecodeState& state,
                          CDecodeStream& stream) {
   const DECODE_PACKET& packet = *state.m_pPacket;
   if (packet.nMediaType < kDecodeMediaEthernet || packet.nMediaType > kDecodeMedia80211) {
@@ -220,7 +226,21 @@ UInt32 CDecodeProc::CKSM(const CDecodeOp& op, CDecodeGlobalState&, CDecodeState&
   UInt16 stored = 0;
   UInt16 computed = 0;
   bool checked = false;
+  bool zeroIsNone = false;
   UInt16 length = 0;
+  const UInt8* ip = nullptr;
+  const bool atGlobal = op.GetGlobalIndex() != 0;
+  if (atGlobal) {
+    const SInt32 offset = globals.GetGlobal(op.GetGlobalIndex());
+    if (offset > 0 && UInt32(offset) < packet.nActualLength) {
+      ip = packet.pData + offset;
+      length = UInt16(packet.nActualLength - UInt32(offset));
+    }
+  } else if (op.m_nValue == 2 || (op.m_nValue == 3 && PacketComplete(packet))) {
+    ip = IPv4Header(packet, length);
+  }
+  const UInt8 version = ip != nullptr ? UInt8(ip[0] >> 4) : 0;
+  UInt8 kind = 0;
   switch (op.m_nValue) {
     case 1:
       if (PacketComplete(packet)) {
@@ -230,25 +250,32 @@ UInt32 CDecodeProc::CKSM(const CDecodeOp& op, CDecodeGlobalState&, CDecodeState&
         const UInt8* ddp =
             PacketLayerUtils::GetNetworkLayer(tokenRing, wireless, packet.pData, &length);
         checked = ddp != nullptr && UChecksum::CheckDDPChecksum(ddp, length, &stored, &computed);
+        zeroIsNone = true;
       }
       break;
-    case 2: {
-      const UInt8* ip = IPv4Header(packet, length);
-      checked = ip != nullptr && UChecksum::CheckIPHeaderChecksum(ip, length, &stored, &computed);
+    case 2:
+      // An impossible header length (below 5 words) has no checksum to compute.
+      checked = version == 4 && length >= 20 && (ip[0] & 0x0F) >= 5 &&
+                UChecksum::CheckIPHeaderChecksum(ip, length, &stored, &computed);
       break;
-    }
     case 3:
-      if (PacketComplete(packet)) {
-        const UInt8* ip = IPv4Header(packet, length);
-        UInt8 kind = 0;
-        checked = ip != nullptr &&
-                  UChecksum::CheckIPDataChecksum(ip, length, &stored, &computed, &kind);
+      if (version == 4) {
+        checked = UChecksum::CheckIPDataChecksum(ip, length, &stored, &computed, &kind);
+        zeroIsNone = kind == UChecksum::kKindUDP;
+      } else if (version == 6 && atGlobal) {
+        checked = UChecksum::CheckIPv6DataChecksum(ip, length, &stored, &computed, &kind);
       }
       break;
     default:
       break;
   }
-  if (checked && stored != 0 && stored != computed) {
+  if (checked && kind == UChecksum::kKindUDP && !zeroIsNone && stored == 0) {
+    // UDP over IPv6 sends a computed 0 as 0xFFFF; a stored 0 is never right there.
+    if (computed == 0) {
+      computed = 0xFFFF;
+    }
+  }
+  if (checked && !(stored == 0 && zeroIsNone) && stored != computed) {
     EmitLabel(op, stream);
     CDecodeTag tag(DECODE_TAG_CLASS_VALUE, DECODE_TAG_TYPE_INT16, DECODE_DISPLAY_TYPE_HEX, op, 0,
                    0, 0xFFFF);

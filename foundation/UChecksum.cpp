@@ -146,6 +146,71 @@ bool UChecksum::CheckIPDataChecksum(const UInt8* ip, UInt16 length, UInt16* stor
   return true;
 }
 
+bool UChecksum::CheckIPv6DataChecksum(const UInt8* ip, UInt16 length, UInt16* stored,
+                                      UInt16* expected, UInt8* kind) {
+  constexpr UInt32 kHeader = 40;
+  if (ip == nullptr || length < kHeader || (ip[0] >> 4) != 6) {
+    return false;
+  }
+  const UInt32 end = kHeader + Word(ip + 4);
+  if (end > length) {
+    return false;
+  }
+  UInt8 next = ip[6];
+  UInt32 at = kHeader;
+  for (;;) {
+    if (next != 0 && next != 43 && next != 51 && next != 60) {
+      break;
+    }
+    if (at + 8 > end) {
+      return false;
+    }
+    // A routing header with segments left names another destination than the pseudo-header's.
+    if (next == 43 && ip[at + 3] != 0) {
+      return false;
+    }
+    const UInt32 size = next == 51 ? (ip[at + 1] + 2u) * 4u : (ip[at + 1] + 1u) * 8u;
+    next = ip[at];
+    at += size;
+  }
+  if (at > end) {
+    return false;
+  }
+  UInt32 checksumOffset = 0;
+  switch (next) {
+    case 6:
+      *kind = kKindTCP;
+      checksumOffset = 16;
+      break;
+    case 17:
+      *kind = kKindUDP;
+      checksumOffset = 6;
+      break;
+    case 58:
+      *kind = kKindICMPv6;
+      checksumOffset = 2;
+      break;
+    default:
+      return false;
+  }
+  const UInt32 upperLength = end - at;
+  if (upperLength < checksumOffset + 2) {
+    return false;
+  }
+  *stored = Word(ip + at + checksumOffset);
+  // Pseudo-header: source, destination, the 32-bit upper-layer length, zeros and the
+  // next header value.
+  UInt32 sum = AddWords(0, ip + 8, 32);
+  sum += upperLength >> 16;
+  sum += upperLength & 0xFFFFu;
+  sum += next;
+  *expected = Finish(AddWords(sum, ip + at, upperLength), *stored);
+  if (*expected == 0) {
+    *expected = *stored;
+  }
+  return true;
+}
+
 UInt16 UChecksum::CalculateDDPChecksum(UInt16 seed, const UInt8* data, UInt16 length) {
   UInt16 sum = seed;
   for (UInt16 i = 0; i < length; ++i) {

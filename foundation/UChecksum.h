@@ -1,7 +1,8 @@
 // Checksums carried inside captured packets: the AppleTalk DDP checksum, the IPv4 header
 // checksum and the ICMP, IGMP, TCP and UDP checksums (the last two over the IPv4
 // pseudo-header), each giving the stored value and the value the packet should carry;
-// and the CRC-32 of the Ethernet frame check sequence. No check reads beyond the length
+// and the TCP, UDP and ICMPv6 checksums over the IPv6 pseudo-header; and the CRC-32 of the
+// Ethernet frame check sequence. No check reads beyond the length
 // it is given: a packet too short for what its headers state is not checked.
 #pragma once
 
@@ -21,8 +22,8 @@ static_assert(sizeof(PseudoIPHeader) == 12);
 
 class UChecksum {
  public:
-  // The kinds CheckIPDataChecksum reports.
-  enum : UInt8 { kKindICMP = 1, kKindIGMP = 2, kKindTCP = 3, kKindUDP = 4 };
+  // The kinds CheckIPDataChecksum and CheckIPv6DataChecksum report.
+  enum : UInt8 { kKindICMP = 1, kKindIGMP = 2, kKindTCP = 3, kKindUDP = 4, kKindICMPv6 = 5 };
 
   // False when the buffer is too short for the datagram length it states. Otherwise the
   // stored checksum and the checksum of the datagram from offset 4.
@@ -35,6 +36,11 @@ class UChecksum {
   // buffer; false for anything else.
   static bool CheckIPDataChecksum(const UInt8* ip, UInt16 length, UInt16* stored,
                                   UInt16* expected, UInt8* kind);
+  // The same for the TCP, UDP or ICMPv6 message after an IPv6 header and its hop-by-hop,
+  // destination options, routing (with no segments left) and authentication headers, the
+  // packet held completely in the buffer; false for fragments and anything else.
+  static bool CheckIPv6DataChecksum(const UInt8* ip, UInt16 length, UInt16* stored,
+                                    UInt16* expected, UInt8* kind);
 
   // AppleTalk's checksum: add each byte and rotate left by one; 0 becomes 0xFFFF.
   static UInt16 CalculateDDPChecksum(UInt16 seed, const UInt8* data, UInt16 length);

@@ -327,7 +327,7 @@ const std::vector<SNamedFrame>& Samples() {
                            "0000002b 0123456789abcdef0123456789abcdef01234567")},
       // The IPv4 type before a version-6 header.
       {"ipv4type6", EtherFrame(0x0800, Hex("60000000 0008 11 40 fe800000000000000000000000000001"
-                                           "ff020000000000000000000000000005 c350 0035 0008 0000"))},
+                                           "ff020000000000000000000000000005 c350 0035 0008 3ecf"))},
       // NTP control: the response to a read of the system variables.
       {"ntpcontrol", UdpFrame(123, 50006, "16 82 0001 0615 0000 0000 0033 76657273696f6e3d226e74706420342e322e38703135222c0d0a73797374656d3d224c696e7578222c207374726174756d3d32 00")},
       // RTP with PCMA audio; RTP with a header extension, marker and padding; an RTCP sender
@@ -591,7 +591,7 @@ TEST_F(NewDecoders, KeyLines) {
         "  Next header:              17  UDP", "User Datagram Protocol"},
        {"Internet Protocol Version 4"}},
       {"ntpcontrol",
-       {"Network Time Protocol", "  Mode:                     6  control message", "  Response:                 1  response",
+       {"NTP Control Message", "  Mode:                     6  control message", "  Response:                 1  response",
         "  Opcode:                   2  read variables", "  Count:                    51", "  Variables",
         "    version=\"ntpd 4.2.8p15\",", "    system=\"Linux\", stratum=2"}},
       {"rtp",

@@ -335,7 +335,15 @@ TEST(DecodeAddressOps, Checksums) {
   EXPECT_EQ(PlainText(ops, frame), "should be 0x66E7");
   frame[24] = 0;
   frame[25] = 0;
-  EXPECT_EQ(PlainText(ops, frame), "") << "a checksum of 0 is not checked";
+  EXPECT_EQ(PlainText(ops, frame), "should be 0x66E7") << "0 is no \"none\" for an IPv4 header";
+
+  // With a global, the header at the offset it holds: here behind a VLAN tag, which the
+  // frame's own layout does not reach; an offset of 0 checks nothing.
+  Bytes tagged = Hex("FFFFFFFFFFFF 001122334455 8100 0064 0800"
+                     "45000014 0000 0000 4001 66E6 0A000001 0A000002 00000000");
+  EXPECT_EQ(PlainText(ops, tagged), "");
+  EXPECT_EQ(PlainText("MOVE 12 1;\nCKSM 2 1 0 0 should be ;", tagged), "should be 0x66E7");
+  EXPECT_EQ(PlainText("MOVE 0 1;\nCKSM 2 1 0 0 should be ;", tagged), "");
 
   // The frame check sequence is the CRC-32 of the frame before it.
   Bytes fcsFrame = Hex("31 32 33 34 35 36 37 38 39 26 39 F4 CB");

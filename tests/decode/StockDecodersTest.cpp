@@ -319,14 +319,14 @@ Internet Protocol Version 6
 Internet Control Message Protocol v6
   Type:                     135  neighbor solicitation
   Code:                     0
-  Checksum:                 0x0000
+  Checksum:                 0x46EF
   Reserved:                 0x00000000
   Target address:           FE80:0000:0000:0000:0000:0000:0000:0002
   Option:                   1  source link-layer address
     Length (8 bytes):       1
     Link-layer address:     00:11:22:33:44:55
 Frame Check Sequence
-  FCS:                      0x396F92BC  correct)");
+  FCS:                      0x6D40983C  correct)");
 }
 
 TEST_F(StockDecoders, KeyLinesOfEveryProtocol) {

@@ -241,3 +241,53 @@ TEST(UChecksum, CRC32KnownValues) {
   const char* fox = "The quick brown fox jumps over the lazy dog";
   EXPECT_EQ(UChecksum::CRC32(reinterpret_cast<const UInt8*>(fox), std::strlen(fox)), 0x39A34F41u);
 }
+
+// IPv6: the pseudo-header of both addresses, the upper-layer length and the next header,
+// found past the extension headers that leave the destination as it stands; fragments,
+// routing headers with segments left and packets not held whole are not checked.
+TEST(UChecksum, IPv6DataChecksumAfterExtensionHeaders) {
+  // fe80::1 to ff02::16, a hop-by-hop header (router alert, PadN) and an ICMPv6 MLDv2
+  // report of 20 bytes whose checksum is 0x7012.
+  const Bytes hopByHop = {0x3A, 0x00, 0x05, 0x02, 0x00, 0x00, 0x01, 0x00};
+  const Bytes report = {0x8F, 0x00, 0x70, 0x12, 0x00, 0x00, 0x00, 0x01, 0x04, 0x00,
+                        0x00, 0x00, 0xFF, 0x02, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
+  auto packet = [&](UInt8 extension, const Bytes& header) {
+    Bytes ip = {0x60, 0, 0, 0, 0, 0, extension, 1};
+    for (int i = 0; i < 16; ++i) ip.push_back(i == 0 ? 0xFE : i == 1 ? 0x80 : i == 15 ? 0x01 : 0x00);
+    for (int i = 0; i < 16; ++i) ip.push_back(i == 0 ? 0xFF : i == 1 ? 0x02 : i == 15 ? 0x16 : 0x00);
+    ip.insert(ip.end(), header.begin(), header.end());
+    ip.insert(ip.end(), report.begin(), report.end());
+    Put16(ip, 4, UInt16(ip.size() - 40));
+    return ip;
+  };
+  Bytes whole = packet(0, hopByHop);
+  UInt16 stored = 0;
+  UInt16 expected = 0;
+  UInt8 kind = 0;
+  ASSERT_TRUE(UChecksum::CheckIPv6DataChecksum(whole.data(), UInt16(whole.size()), &stored, &expected, &kind));
+  EXPECT_EQ(kind, UChecksum::kKindICMPv6);
+  EXPECT_EQ(stored, 0x7012);
+  EXPECT_EQ(expected, 0x7012);
+  whole[whole.size() - 1] ^= 0x01;
+  ASSERT_TRUE(UChecksum::CheckIPv6DataChecksum(whole.data(), UInt16(whole.size()), &stored, &expected, &kind));
+  EXPECT_EQ(expected, 0x7011) << "the last byte is the low byte of a word";
+
+  Bytes routing = {0x3A, 0x00, 0x00, 0x01, 0, 0, 0, 0};  // segments left 1
+  Bytes fragment = {0x3A, 0x00, 0x00, 0x00, 0, 0, 0, 1};
+  struct {
+    const char* what;
+    Bytes ip;
+    std::size_t cut;
+  } refused[] = {
+      {"routing header with a segment left", packet(43, routing), 0},
+      {"fragment header", packet(44, fragment), 0},
+      {"one byte missing", packet(0, hopByHop), 1},
+      {"extension header past the payload", packet(0, Bytes{0x3A, 0x05, 0, 0, 0, 0, 0, 0}), 0},
+      {"no IPv6 header", Bytes(39, 0x60), 0},
+  };
+  for (auto& c : refused) {
+    SCOPED_TRACE(c.what);
+    Bytes exact(c.ip.begin(), c.ip.end() - std::ptrdiff_t(c.cut));
+    EXPECT_FALSE(UChecksum::CheckIPv6DataChecksum(exact.data(), UInt16(exact.size()), &stored, &expected, &kind));
+  }
+}
