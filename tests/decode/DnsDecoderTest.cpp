@@ -444,21 +444,21 @@ Bytes LongNamesQuery(std::size_t questions) {
   return message;
 }
 
-// A legal query of 16,339 bytes whose 2,679 questions have names of 255 bytes: the labels
-// its pointers lead to take little work each, so that the decode ends no sooner than the
-// bound on its lines allows (within question 1,830), and never for too much work.
-TEST_F(DnsDecoder, LongNamesThroughPointersTakeLittleWork) {
+// A legal query of 16,339 bytes whose 2,679 questions have names of 255 bytes, the first in
+// place and the others compression pointers to it: the labels the pointers lead to cost
+// little work and one line part each, and every question is decoded.
+TEST_F(DnsDecoder, ALongQueryOfLongNamesDecodesWhole) {
   const Bytes message = LongNamesQuery(2679);
   ASSERT_EQ(message.size(), 16339u);
   std::string name = "a";
   for (int i = 1; i < 127; ++i) {
     name += ".a";
   }
-  const std::string text = DnsLines(Decode(Frame(ETransport::kUdp, message, {})));
-  EXPECT_EQ(text.find("too much work"), std::string::npos);
-  EXPECT_NE(text.find("  Question 1829\n"
-                      "    Name:                   " + name + "\n"
-                      "    Type:                   1  A (IPv4 address)\n"
-                      "    Class:                  1  IN (Internet)\n"),
-            std::string::npos);
+  const std::string text = Decode(Frame(ETransport::kUdp, message, {}));
+  EXPECT_EQ(text.find("Decode stopped"), std::string::npos);
+  EXPECT_EQ(From(DnsLines(text), "  Question 2679"),
+            "  Question 2679\n"
+            "    Name:                   " + name + "\n"
+            "    Type:                   1  A (IPv4 address)\n"
+            "    Class:                  1  IN (Internet)\n");
 }
