@@ -122,8 +122,8 @@ Bytes Response() {
   Append(message, Record("c00c", 0xc, "c00c"));
   Append(message, Record("c00c", 0xd, "03 414243 03 444546"));
   Append(message, Record("c00c", 2, "03 6e7331 c00c"));
-  Append(message, Record("c00c", 6,
-                         "03 6e7331 c00c 05 61646d696e c00c 7848e1f1 00000e10 00000384 00093a80 00000e10"));
+  Append(message,
+         Record("c00c", 6, "03 6e7331 c00c 05 61646d696e c00c 7848e1f1 00000e10 00000384 00093a80 00000e10"));
   // OPT: cookie, client subnet, keepalive, padding, extended error.
   Append(message, FromHex("00 0029 1000 00 00 8000 0037"
                           "000a 0010 0102030405060708 1112131415161718"
@@ -144,7 +144,9 @@ Bytes MdnsAnnouncement() {
   return message;
 }
 
-Bytes Query() { return FromHex("1a2c 0100 0001 0000 0000 0000 03 777777 07 6578616d706c65 03 636f6d 00 0001 0001"); }
+Bytes Query() {
+  return FromHex("1a2c 0100 0001 0000 0000 0000 03 777777 07 6578616d706c65 03 636f6d 00 0001 0001");
+}
 
 // The message after its 2-byte length.
 Bytes WithLength(const Bytes& message, std::size_t length) {
@@ -199,7 +201,8 @@ std::string From(const std::string& text, const std::string& from) {
 // Every message cut at every offset decodes to the same text whatever bytes follow it in the
 // frame: no field reads past the message's end.
 TEST_F(DnsDecoder, NothingIsReadPastTheMessage) {
-  const Bytes trailers[] = {Bytes(16, 0x00), Bytes(16, 0xC0), FromHex("c8 05 41 42 43 44 45 00 01 00 01 00 00 00 00 00")};
+  const Bytes trailers[] = {Bytes(16, 0x00), Bytes(16, 0xC0),
+                            FromHex("c8 05 41 42 43 44 45 00 01 00 01 00 00 00 00 00")};
   const Bytes response = Response();
   struct {
     const char* name;
@@ -210,7 +213,8 @@ TEST_F(DnsDecoder, NothingIsReadPastTheMessage) {
       {"mDNS", ETransport::kMdns, MdnsAnnouncement()},
       {"query", ETransport::kUdp, Query()},
       {"TCP", ETransport::kTcp, WithLength(response)},
-      {"TCP, two messages", ETransport::kTcp, [&] {
+      {"TCP, two messages", ETransport::kTcp,
+       [&] {
          Bytes two = WithLength(Query());
          Append(two, WithLength(response));
          return two;
@@ -236,6 +240,8 @@ TEST_F(DnsDecoder, NothingIsReadPastTheMessage) {
   }
 }
 
+namespace {
+
 // A message and the lines its decode ends with, from the line that starts with `from` to
 // the end of the DNS layers; the frame check sequence follows them, correct.
 struct SEnding {
@@ -251,7 +257,7 @@ void ExpectEndings(const std::vector<SEnding>& cases, std::string (*decode)(cons
     const std::string text = decode(Frame(c.transport, c.payload, Bytes(16, 0xC0)));
     EXPECT_EQ(From(DnsLines(text), c.from), c.lines) << c.name;
     EXPECT_NE(text.find("\nFrame Check Sequence\n  FCS:"), std::string::npos) << c.name;
-    EXPECT_EQ(text.substr(text.size() - 9), "  correct") << c.name;
+    EXPECT_TRUE(text.ends_with("  correct")) << c.name;
   }
 }
 
@@ -263,6 +269,8 @@ Bytes Message(const std::string& header, std::initializer_list<Bytes> records) {
   }
   return message;
 }
+
+}  // namespace
 
 // Record data shorter than the fields of its type: the fields it lacks are named and marked,
 // the bytes it holds shown, and the message goes on after the record.
@@ -291,8 +299,8 @@ TEST_F(DnsDecoder, ARecordsDataLengthBoundsItsFields) {
        "    Preference:             10\n"
        "    Mail exchange:  beyond the end of the record\n"
        "    Data:                   0x046D61\n"},
-      {"SRV of 2 bytes", ETransport::kUdp, Message("1a2b 8180 0000 0001 0000 0000", {Record("00", 0x21, "1111")}),
-       "    Data length:",
+      {"SRV of 2 bytes", ETransport::kUdp,
+       Message("1a2b 8180 0000 0001 0000 0000", {Record("00", 0x21, "1111")}), "    Data length:",
        "    Data length:            2\n"
        "    Priority:               4369\n"
        "    Weight:  beyond the end of the record\n"},
@@ -308,13 +316,15 @@ TEST_F(DnsDecoder, ARecordsDataLengthBoundsItsFields) {
        "    Responsible mailbox:    <root>\n"
        "    Serial number:  beyond the end of the record\n"},
       {"SOA without its last field", ETransport::kUdp,
-       Message("1a2b 8180 0000 0000 0001 0000", {Record("00", 6, "00 00 11111111 22222222 33333333 44444444 55")}),
+       Message("1a2b 8180 0000 0000 0001 0000",
+               {Record("00", 6, "00 00 11111111 22222222 33333333 44444444 55")}),
        "    Expire limit (s):",
        "    Expire limit (s):       1145324612\n"
        "    Minimum TTL (s):  beyond the end of the record\n"
        "    Data:                   0x55\n"},
       {"TXT whose length byte runs past the data", ETransport::kUdp,
-       Message("1a2b 8180 0000 0002 0000 0000", {Record("00", 0x10, "02 6869 c8 4142"), a}), "    Data length:",
+       Message("1a2b 8180 0000 0002 0000 0000", {Record("00", 0x10, "02 6869 c8 4142"), a}),
+       "    Data length:",
        "    Data length:            6\n"
        "    Text:                   hi\n"
        "    Text:  beyond the end of the record\n"
@@ -351,7 +361,8 @@ TEST_F(DnsDecoder, AMessageEndsWhereItsLengthSays) {
        "    Response code:          0  no error\n"
        "  Questions:  beyond the end of the message\n"
        "    Data:                   0x00\n"},
-      {"no question after the header", ETransport::kUdp, FromHex("1a2b 0100 0002 0000 0001 0003"), "  Questions:",
+      {"no question after the header", ETransport::kUdp, FromHex("1a2b 0100 0002 0000 0001 0003"),
+       "  Questions:",
        "  Questions:                2\n"
        "  Answer records:           0\n"
        "  Authority records:        1\n"
@@ -373,10 +384,14 @@ TEST_F(DnsDecoder, AMessageEndsWhereItsLengthSays) {
   ExpectEndings(cases, Decode);
 }
 
+namespace {
+
 // The decode of Query() with that transaction ID.
 std::string QueryLines(const std::string& id) {
   return "Domain Name System\n"
-         "  Transaction ID:           " + id + "\n"
+         "  Transaction ID:           " +
+         id +
+         "\n"
          "  Flags:                    0x0100\n"
          "    Response:               0  query\n"
          "    Opcode:                 0  standard query\n"
@@ -397,6 +412,8 @@ std::string QueryLines(const std::string& id) {
          "    Type:                   1  A (IPv4 address)\n"
          "    Class:                  1  IN (Internet)\n";
 }
+
+}  // namespace
 
 // DNS over TCP: each message follows its 2-byte length, which ends it; the bytes after it
 // are the next message.
@@ -428,6 +445,8 @@ TEST_F(DnsDecoder, EachMessageOverTcpEndsAtItsLength) {
   ExpectEndings(cases, Decode);
 }
 
+namespace {
+
 // A query of `questions` questions whose names are 255 bytes of one-character labels
 // ("a.a…a"), the first in place and the others compression pointers to it.
 Bytes LongNamesQuery(std::size_t questions) {
@@ -444,6 +463,8 @@ Bytes LongNamesQuery(std::size_t questions) {
   return message;
 }
 
+}  // namespace
+
 // A legal query of 16,339 bytes whose 2,679 questions have names of 255 bytes, the first in
 // place and the others compression pointers to it: the labels the pointers lead to cost
 // little work and one line part each, and every question is decoded.
@@ -458,7 +479,9 @@ TEST_F(DnsDecoder, ALongQueryOfLongNamesDecodesWhole) {
   EXPECT_EQ(text.find("Decode stopped"), std::string::npos);
   EXPECT_EQ(From(DnsLines(text), "  Question 2679"),
             "  Question 2679\n"
-            "    Name:                   " + name + "\n"
-            "    Type:                   1  A (IPv4 address)\n"
-            "    Class:                  1  IN (Internet)\n");
+            "    Name:                   " +
+                name +
+                "\n"
+                "    Type:                   1  A (IPv4 address)\n"
+                "    Class:                  1  IN (Internet)\n");
 }

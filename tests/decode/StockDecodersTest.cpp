@@ -88,17 +88,16 @@ void ExpectEndsWithQuestion(const std::string& inText, const Bytes& inFrame, std
   const std::string last = "  Question " + std::to_string(inQuestion) + "\n";
   const std::size_t at = inText.find(last);
   ASSERT_NE(at, std::string::npos) << length;
-  EXPECT_EQ(inText.substr(at + last.size()),
-            "    Name:                   " + inName +
-                "\n"
-                "    Type:                   1  A (IPv4 address)\n"
-                "    Class:                  1  IN (Internet)\n"
-                "  Missing questions:        " +
-                std::to_string(64259 - inQuestion) +
-                "  beyond the end of the message\n"
-                "Frame Check Sequence\n"
-                "  FCS:                      0x" +
-                std::string(fcs) + "  correct")
+  EXPECT_EQ(inText.substr(at + last.size()), "    Name:                   " + inName +
+                                                 "\n"
+                                                 "    Type:                   1  A (IPv4 address)\n"
+                                                 "    Class:                  1  IN (Internet)\n"
+                                                 "  Missing questions:        " +
+                                                 std::to_string(64259 - inQuestion) +
+                                                 "  beyond the end of the message\n"
+                                                 "Frame Check Sequence\n"
+                                                 "  FCS:                      0x" +
+                                                 std::string(fcs) + "  correct")
       << length;
 }
 
