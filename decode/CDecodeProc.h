@@ -31,7 +31,8 @@ class CDecodeProc {
   DECODE_OP(HGLB);
   DECODE_OP(DGLB);
   DECODE_OP(BGLB);
-  // HEX#, CHR# and EBC#: value flag 1 shows the bytes without the line describing them.
+  // HEX#, CHR# and EBC#: value flag 1 shows the bytes without the line describing them;
+  // CHR# with value flag 0 as well shows a dot before them (a label of a name).
   DECODE_OP(HEXN);
   DECODE_OP(CHRN);
   DECODE_OP(EBCN);

@@ -1,6 +1,7 @@
 // Field, string and dump ops.
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "decode/CDecodeProc.h"
 #include "decode/DecodeInterpreter.h"
@@ -137,7 +138,15 @@ UInt32 ByteRun(const CDecodeOp& op, CDecodeGlobalState& globals, CDecodeState& s
     // them (characters a name borrows from elsewhere in the packet, say).
     CDecodeTag tag(DECODE_TAG_CLASS_STRING, DECODE_TAG_TYPE_RAW_STRING, display, op, 0, 0, 0);
     tag.nDisplayFlags = UInt8(tag.nDisplayFlags | flags);
-    stream.Write(tag, state.Cursor(), UInt32(count));
+    if (op.TestValueFlag0() && display == DECODE_DISPLAY_TYPE_ASCII && count < 0xFFFF) {
+      // With value flag 0 a dot goes before the characters, in the same tag: a label of a
+      // name costs one tag however often pointers lead to it.
+      std::string dotted(1, '.');
+      dotted.append(reinterpret_cast<const char*>(state.Cursor()), std::size_t(count));
+      stream.Write(tag, dotted.data(), UInt32(dotted.size()));
+    } else {
+      stream.Write(tag, state.Cursor(), UInt32(count));
+    }
   } else {
     WriteField(stream, op, state, DECODE_TAG_CLASS_STRING, DECODE_TAG_TYPE_RAW_STRING, display,
                UInt16(count), 0, flags);

@@ -198,6 +198,8 @@ TEST(DecodeFieldOps, LinesCoverBytesWithoutTextAndShowBytesWithoutCoveringThem) 
       {"INCR 1;\nCHR# 2 0 0 0 n:;", "n:.A  [1-2]"},
       {"INCR 1;\nINCR 40000001;\nCHR# 2 0 0 0 n:;", "n:AB  [1-3]"},
       {"INCR 1;\nCHR# 40000002 0 0 0 n:;", "n:.A"},
+      // Value flag 0 puts a dot before the characters shown.
+      {"INCR 2;\nCHR# 60000002 0 0 0 n:;", "n:.AB"},
       {"INCR 1;\nINCR 40000001;\nCHR# 40000002 0 0 0 n:;", "n:AB  [1]"},
       {"INCR 1;\nINCR 40000003;\nLABL 0 0 0 0 n:;", "n:  [1-3]"},
       {"INCR 1;\nHEX# 40000002 0 0 0 h:;", "h:0x0241"},

@@ -77,7 +77,8 @@ bool IsArithmetic(UInt32 code) {
 }
 
 // A DNS query frame's decode ends with its last question (number inQuestion, named inName,
-// type A, class IN) and then the frame's check sequence, correct.
+// type A, class IN), the questions of the 64,259 its header claims that the message lacks,
+// and then the frame's check sequence, correct.
 void ExpectEndsWithQuestion(const std::string& inText, const Bytes& inFrame, std::size_t inQuestion,
                             const std::string& inName) {
   const std::size_t length = inFrame.size();
@@ -87,14 +88,16 @@ void ExpectEndsWithQuestion(const std::string& inText, const Bytes& inFrame, std
   const std::string last = "  Question " + std::to_string(inQuestion) + "\n";
   const std::size_t at = inText.find(last);
   ASSERT_NE(at, std::string::npos) << length;
-  EXPECT_EQ(inText.substr(at + last.size()),
-            "    Name:                   " + inName +
-                "\n"
-                "    Type:                   1  A (IPv4 address)\n"
-                "    Class:                  1  IN (Internet)\n"
-                "Frame Check Sequence\n"
-                "  FCS:                      0x" +
-                std::string(fcs) + "  correct")
+  EXPECT_EQ(inText.substr(at + last.size()), "    Name:                   " + inName +
+                                                 "\n"
+                                                 "    Type:                   1  A (IPv4 address)\n"
+                                                 "    Class:                  1  IN (Internet)\n"
+                                                 "  Missing questions:        " +
+                                                 std::to_string(64259 - inQuestion) +
+                                                 "  beyond the end of the message\n"
+                                                 "Frame Check Sequence\n"
+                                                 "  FCS:                      0x" +
+                                                 std::string(fcs) + "  correct")
       << length;
 }
 
