@@ -307,8 +307,16 @@ void CPrefsFile::BuildFirstPrefsFile(const unsigned char* name, unsigned long cr
   Str255 buildingName;
   buildingName[0] = UInt8(building.size());
   std::memcpy(buildingName + 1, building.data(), building.size());
-  CreatePrefsFile(buildingName, creator, type);
+  const OSErr created = CreatePrefsFile(buildingName, creator, type);
   const std::string buildingPath = FilePath();
+  if (created != noErr) {
+    // What could not be made whole (a file-size limit cut it short) is not left behind, and
+    // the reason is the making's, not that of reading what it left.
+    if (!buildingPath.empty()) {
+      ::unlink(buildingPath.c_str());
+    }
+    Throw_(created);
+  }
   try {
     OpenResourceFork(fsRdWrPerm);
     ThrowIfOSErr_(BuildDefaultPrefsFile());

@@ -8,7 +8,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <fstream>
 #include <iostream>
+#include <iterator>
 #include <memory>
 #include <sstream>
 #include <vector>
@@ -84,6 +86,28 @@ MenuID gWindowMenuID = 0;
 
 using appsupport::CommandText;
 using appsupport::HexOf;
+
+// Whether the log file holds text, which this run logged: a file-size limit or a full disk
+// may have kept it out.
+bool LogHolds(const std::string& text) {
+  if (text.empty()) return false;
+  std::ifstream log(UFileLocator::LogFilePath("skelvar.log.txt"), std::ios::binary);
+  if (!log) return false;
+  // This run's last lines are at the end.
+  constexpr std::streamoff kTail = 64 * 1024;
+  log.seekg(0, std::ios::end);
+  const std::streamoff size = log.tellg();
+  log.seekg(size > kTail ? size - kTail : 0);
+  const std::string tail((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+  // On a line of this process: an earlier run may have logged the same.
+  const std::string process = "\t[" + std::to_string(::getpid()) + "]\t";
+  for (size_t at = tail.find(text); at != std::string::npos; at = tail.find(text, at + 1)) {
+    const size_t start = tail.rfind('\n', at);
+    const std::string line = tail.substr(start == std::string::npos ? 0 : start + 1, at - (start == std::string::npos ? 0 : start + 1));
+    if (line.find(process) != std::string::npos) return true;
+  }
+  return false;
+}
 
 // Every mode writes the log; without a log folder the program goes on without a file.
 // Opening the log resets the priorities, so the log options are applied again.
@@ -317,8 +341,11 @@ bool CSkelvarApp::RunGUI(const std::vector<std::string>& inFiles) {
   if (!started) {
     // The log may be cut short by what stopped the start: the reason goes here as well.
     const std::string& why = StartFailure();
+    // The log is pointed at only when it holds the failure.
     std::cerr << "Skelvar: the application could not start" << (why.empty() ? std::string() : ": " + why)
-              << " (see the log)" << std::endl;
+              << (why.empty() || LogHolds("Initialize() failed: " + why) ? " (see the log)"
+                                                                          : " (the log could not be written)")
+              << std::endl;
   }
   return started;
 }
@@ -423,6 +450,12 @@ CSkelvarApp::~CSkelvarApp() {
       delete prefs;
       ReportPreferencesProblem(problem);
     }
+  } catch (...) {
+  }
+  // Reports held while quitting (the message log's last messages lost, a failure that
+  // waited for its turn) are told now, as the saves let go of are: no later time comes.
+  try {
+    UReporter::TellAllAtQuit();
   } catch (...) {
   }
   if (mHICommandHandler != nullptr) {

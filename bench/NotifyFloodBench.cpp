@@ -47,7 +47,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Answers every connection: greeting, HELO accepted, MAIL refused with 550.
+// Answers every connection: greeting, HELO accepted, MAIL refused with 550 and an id.
 class CRefusingSmtpServer {
  public:
   CRefusingSmtpServer() {
@@ -80,8 +80,8 @@ class CRefusingSmtpServer {
     while (!mStop) {
       const int fd = ::accept4(mListener, nullptr, nullptr, SOCK_CLOEXEC);
       if (fd < 0) continue;
-      std::thread([fd] {
-        auto say = [fd](const char* line) { (void)!::send(fd, line, std::strlen(line), MSG_NOSIGNAL); };
+      std::thread([this, fd] {
+        auto say = [fd](const std::string& line) { (void)!::send(fd, line.data(), line.size(), MSG_NOSIGNAL); };
         say("220 flood ESMTP\r\n");
         std::string pending;
         char buffer[1024];
@@ -98,7 +98,8 @@ class CRefusingSmtpServer {
             } else if (line.rfind("QUIT", 0) == 0) {
               say("221 bye\r\n");
             } else {
-              say("550 5.7.1 refused by the flood bench\r\n");
+              // Each refusal carries an id of its own, as large mail services answer.
+              say("550 5.7.1 refused id-" + std::to_string(++mRefusals) + " - flood bench\r\n");
             }
           }
         }
@@ -109,6 +110,7 @@ class CRefusingSmtpServer {
 
   int mListener = -1;
   UInt16 mPort = 0;
+  std::atomic<unsigned long> mRefusals{0};
   std::atomic<bool> mStop{false};
   std::thread mThread;
 };

@@ -7,6 +7,8 @@
 #include <list>
 #include <mutex>
 #include <optional>
+#include <set>
+#include <sstream>
 #include <thread>
 #include <unordered_map>
 #include <utility>
@@ -33,12 +35,25 @@ bool gHeld = false;
 
 using Clock = std::chrono::steady_clock;
 
+// One reason merged into a report: its newest text and how often it came.
+struct SCause {
+  std::string reason;
+  std::string text;
+  UInt64 count = 1;
+  bool mixed = false;  // its texts were not all alike
+  UInt64 last = 0;     // when it last came, in the order of the report's merges
+};
+
 struct SReport {
   std::optional<std::string> text;  // the message's characters; none for a null message
   short iconID = 0;
   short soundID = 0;
   std::string key;          // what merges with it: its source, or its text when it has none
-  std::string reason;       // what makes a report of its source new (empty: never new)
+  std::string reason;       // the kind of failure of the newest text
+  std::vector<SCause> causes;  // each reason merged in, in the order they first came
+  UInt64 otherReasons = 0;  // reasons beyond kMaxReasons, told by their number only
+  UInt64 merges = 0;        // merges so far, the clock of SCause::last
+  std::optional<std::string> over;  // of the alert up: its source works again
   UInt64 count = 1;         // failures merged into it, itself included; 0: drops only
   UInt64 dropped = 0;       // work of the source dropped unseen since it was last told
   std::string dropSubject;  // who dropped it, for a report of drops only
@@ -63,19 +78,24 @@ bool gUpChanged = false;
 std::atomic<Clock::rep> gRetellInterval{
     std::chrono::duration_cast<Clock::duration>(UReporter::kRetellInterval).count()};
 
-// When each source's last alert was dismissed, oldest first, with the reasons its alerts
-// told meanwhile; entries older than the retell interval are dropped as new ones come, so
-// the list holds the sources told in the last interval only.
+// When each source's last alert was dismissed, oldest first; entries older than the retell
+// interval are dropped as new ones come, so the list holds the sources told in the last
+// interval only.
 struct STold {
   std::string key;
   Clock::time_point when;
-  std::vector<std::string> reasons;  // the newest last, at most kToldReasons
 };
-constexpr size_t kToldReasons = 8;
 std::list<STold> gTold;
 std::unordered_map<std::string, decltype(gTold)::iterator> gToldByKey;
+// Sources whose failure an alert told and that were not told working since.
+std::set<std::string> gToldFailing;
+// When the alert up last took in a new count ({}: not since it came up).
+Clock::time_point gLastRefresh{};
 
 bool HasSource(const std::string& key) { return !key.empty() && key[0] == 's'; }
+
+// The key of the report that tells that the source of key works again.
+std::string RecoveryKey(const std::string& key) { return "r" + key.substr(1); }
 
 Clock::duration RetellDuration() { return Clock::duration(gRetellInterval.load()); }
 
@@ -87,31 +107,21 @@ void ForgetOldTold(Clock::time_point now) {
   }
 }
 
-// Under gMutex: when a report of key with reason may be shown next. A reason the source's
-// alerts of the last interval did not tell is a new failure: due at once.
-Clock::time_point DueTime(const std::string& key, const std::string& reason, Clock::time_point now) {
+// Under gMutex: when a report of key may be shown next: one alert of a source per retell
+// interval, whatever it tells.
+Clock::time_point DueTime(const std::string& key, Clock::time_point now) {
   if (!HasSource(key)) return now;
   ForgetOldTold(now);
   const auto told = gToldByKey.find(key);
   if (told == gToldByKey.end()) return now;
-  const std::vector<std::string>& reasons = told->second->reasons;
-  if (!reason.empty() && std::find(reasons.begin(), reasons.end(), reason) == reasons.end()) return now;
   return told->second->when + RetellDuration();
 }
 
-// Under gMutex: the alert of key, which told reason, went.
-void NoteDismissed(const std::string& key, const std::string& reason, Clock::time_point now) {
+// Under gMutex: the alert of key went.
+void NoteDismissed(const std::string& key, Clock::time_point now) {
   if (!HasSource(key)) return;
-  std::vector<std::string> reasons;
-  if (const auto told = gToldByKey.find(key); told != gToldByKey.end()) {
-    reasons = std::move(told->second->reasons);
-    gTold.erase(told->second);
-  }
-  if (!reason.empty() && std::find(reasons.begin(), reasons.end(), reason) == reasons.end()) {
-    if (reasons.size() >= kToldReasons) reasons.erase(reasons.begin());
-    reasons.push_back(reason);
-  }
-  gTold.push_back(STold{key, now, std::move(reasons)});
+  if (const auto told = gToldByKey.find(key); told != gToldByKey.end()) gTold.erase(told->second);
+  gTold.push_back(STold{key, now});
   gToldByKey[key] = std::prev(gTold.end());
   ForgetOldTold(now);
 }
@@ -126,18 +136,61 @@ std::string DropsText(const SReport& report) {
          (report.dropped == 1 ? " was" : " were") + " dropped, as too many waited.";
 }
 
+// The length of the leading lines (each ended by a line feed) all causes' texts share.
+size_t SharedLines(const std::vector<SCause>& causes) {
+  const std::string& first = causes.front().text;
+  size_t shared = 0;
+  for (size_t end = first.find('\n'); end != std::string::npos; end = first.find('\n', end + 1)) {
+    const bool all = std::all_of(causes.begin(), causes.end(), [&](const SCause& c) {
+      return c.text.size() > end && c.text.compare(0, end + 1, first, 0, end + 1) == 0;
+    });
+    if (!all) break;
+    shared = end + 1;
+  }
+  return shared;
+}
+
+// A report of more than one reason: the lines its texts share once, then each reason's
+// newest text with its count; when that does not fit, the newest with the number of the
+// others.
+std::string CausesText(const SReport& report, size_t limit) {
+  const std::vector<SCause>& causes = report.causes;
+  const size_t shared = SharedLines(causes);
+  const std::string head = causes.front().text.substr(0, shared);
+  std::string all = head;
+  for (const SCause& cause : causes) {
+    if (all.size() > head.size()) all += '\n';
+    all += UReporter::CountedText(cause.text.substr(shared), cause.count, cause.mixed, std::string::npos);
+  }
+  if (report.otherReasons != 0) {
+    all += "\nand " + std::to_string(report.otherReasons) + " other reasons (the log has each)";
+  }
+  if (limit == std::string::npos || all.size() <= limit) return all;
+  const auto newest = std::max_element(causes.begin(), causes.end(),
+                                       [](const SCause& a, const SCause& b) { return a.last < b.last; });
+  const std::string others = "\nand " + std::to_string(causes.size() - 1 + report.otherReasons) +
+                             " other reasons (the log has each)";
+  if (others.size() >= limit) return others.substr(0, limit);
+  return UReporter::CountedText(head + newest->text.substr(shared), newest->count, newest->mixed,
+                                limit - others.size()) +
+         others;
+}
+
 std::string ShownText(const SReport& report, size_t limit) {
-  if (report.count == 0) return DropsText(report).substr(0, limit);
+  if (report.count == 0 && !report.over) return DropsText(report).substr(0, limit);
   const std::string& text = *report.text;
   const auto counted = [&](size_t room) {
-    return report.latest ? text.substr(0, room)
-                         : UReporter::CountedText(text, report.count, report.mixed, room);
+    if (report.latest) return text.substr(0, room);
+    if (report.causes.size() + report.otherReasons > 1) return CausesText(report, room);
+    return UReporter::CountedText(text, report.count, report.mixed, room);
   };
-  if (report.dropped == 0) return counted(limit);
-  // The drops are told whole; the text gives way.
-  const std::string drops = DropsText(report);
-  if (limit != std::string::npos && drops.size() >= limit) return drops.substr(0, limit);
-  return counted(limit == std::string::npos ? limit : limit - drops.size()) + drops;
+  // The drops and the end of the failure are told whole; the text gives way.
+  std::string tail;
+  if (report.dropped != 0 && report.count != 0) tail += DropsText(report);
+  if (report.over) tail += "\n" + *report.over;
+  if (tail.empty()) return counted(limit);
+  if (limit != std::string::npos && tail.size() >= limit) return tail.substr(0, limit);
+  return counted(limit == std::string::npos ? limit : limit - tail.size()) + tail;
 }
 
 log4cpp::Category& gUReporterLog = log4cpp::Category::getInstance("Report");
@@ -155,7 +208,7 @@ std::string KeyOf(const std::optional<std::string>& text, const std::string& sou
 SReport MakeReport(std::optional<std::string> text, short iconID, short soundID, const std::string& source) {
   SReport report;
   report.key = KeyOf(text, source);
-  report.reason = text.value_or(std::string());
+  report.reason = UReporter::ReasonOf(text.value_or(std::string()));
   report.text = std::move(text);
   report.iconID = iconID;
   report.soundID = soundID;
@@ -172,28 +225,53 @@ void LogQuestionNotShown(short alertID, const std::optional<std::string>& text) 
   gUReporterLog.error("question not asked (layout %d): %s", int(alertID), text.value_or("(no text)").c_str());
 }
 
-// Adds report to one of its source or text (under gMutex): the alert tells the newest
-// reason with the count; a text it replaces goes to the log, unless the newest text tells
-// all so far. Drops add to the count of drops and leave the text.
+// Under gMutex: counts report's failures in into's cause of their reason.
+void AddCause(SReport& into, const SReport& report) {
+  const UInt64 last = ++into.merges;
+  for (SCause& cause : into.causes) {
+    if (cause.reason != report.reason) continue;
+    cause.count += report.count;
+    cause.mixed = cause.mixed || report.mixed || cause.text != *report.text;
+    cause.text = *report.text;
+    cause.last = last;
+    return;
+  }
+  if (into.causes.size() >= UReporter::kMaxReasons) {
+    // The oldest gives way: the log has its text.
+    into.causes.erase(into.causes.begin());
+    ++into.otherReasons;
+  }
+  into.causes.push_back(SCause{report.reason, *report.text, report.count, report.mixed, last});
+}
+
+// Adds report to one of its source or text (under gMutex): the alert tells each reason
+// with its count; a text it replaces goes to the log, unless the newest text tells all so
+// far. Drops add to the count of drops and leave the text.
 void Merge(SReport& into, const SReport& report) {
   if (into.dropSubject.empty()) into.dropSubject = report.dropSubject;
   if (into.dropWhat.empty()) into.dropWhat = report.dropWhat;
   into.dropped += report.dropped;
   if (report.count == 0) return;
+  // A failure again: what said it was over no longer holds.
+  into.over.reset();
   if (into.count == 0) {
     into.text = report.text;
     into.reason = report.reason;
     into.latest = report.latest;
     into.count = report.count;
+    into.causes = report.causes;
     return;
   }
   into.count += report.count;
   if (report.latest) {
     into.latest = true;
+    into.causes.clear();
+    into.otherReasons = 0;
   } else if (report.text != into.text) {
     into.mixed = true;
     gUReporterLog.error("report merged into a later one of its source: %s", into.text.value_or("").c_str());
   }
+  if (!into.latest && report.text) AddCause(into, report);
   into.text = report.text;
   into.reason = report.reason;
 }
@@ -231,18 +309,25 @@ SInt32 ShowReport(SReport report) {
     gUp = std::move(report);
     gUpDepth = gAlertsUp + 1;
     gUpChanged = false;
+    gLastRefresh = Clock::time_point{};
+    if (HasSource(gUp->key) && gUp->count != 0) gToldFailing.insert(gUp->key);
   }
   struct StUpEnds {
     ~StUpEnds() {
       std::lock_guard<std::mutex> lock(gMutex);
-      if (gUp) NoteDismissed(gUp->key, gUp->reason, Clock::now());
+      if (gUp) {
+        NoteDismissed(gUp->key, Clock::now());
+        // The alert told that its source works again.
+        if (gUp->over) gToldFailing.erase(gUp->key);
+      }
       gUp.reset();
     }
   } ends;
   return ShowAlert(*reporter, UReporter::kOneButtonAlert, hasText ? message : nullptr, iconID, soundID);
 }
 
-// Shows the grown count of the report that is up, when its alert is the innermost one.
+// Shows the grown count of the report that is up, when its alert is the innermost one and
+// it last took one in kShortestRefresh ago at least (else DeliverPending shows it later).
 void RefreshUp() {
   IReporter* reporter = gReporter.load();
   if (reporter == nullptr || gAlertsUp != gUpDepth) return;
@@ -250,6 +335,9 @@ void RefreshUp() {
   {
     std::lock_guard<std::mutex> lock(gMutex);
     if (!gUp || !gUpChanged || !gUp->text) return;
+    const Clock::time_point now = Clock::now();
+    if (gLastRefresh != Clock::time_point{} && now - gLastRefresh < UReporter::kShortestRefresh) return;
+    gLastRefresh = now;
     gUpChanged = false;
     StdStringToPascal(ShownText(*gUp, 255), message);
   }
@@ -302,21 +390,30 @@ SInt32 RaiseReport(SReport report, SInt32 headlessAnswer, bool mayInterrupt = tr
     LogNotShown(report);
     return headlessAnswer;
   }
+  if (report.count != 0 && !report.latest && report.text) {
+    report.causes = {SCause{report.reason, *report.text, report.count, report.mixed, 0}};
+  }
   bool showNow = mayInterrupt && UReporter::MayShowNow() && gAlertsUp == 0;
   bool mergedIntoUp = false;
   std::optional<UInt64> queuedToShow;
   {
     std::lock_guard<std::mutex> lock(gMutex);
     const Clock::time_point now = Clock::now();
-    report.due = DueTime(report.key, report.count != 0 ? report.reason : std::string(), now);
+    report.due = DueTime(report.key, now);
     showNow = showNow && report.due <= now;
+    if (HasSource(report.key) && report.count != 0) {
+      // Failing again before it was told working: that news is gone, and the failure was told.
+      if (auto news = gPendingByKey.find(RecoveryKey(report.key)); news != gPendingByKey.end()) {
+        gPending.erase(news->second);
+        gPendingByKey.erase(news);
+        gToldFailing.insert(report.key);
+      }
+    }
     if (gUp && gUp->key == report.key) {
       Merge(*gUp, report);
       gUpChanged = mergedIntoUp = true;
     } else if (auto waiting = gPendingByKey.find(report.key); waiting != gPendingByKey.end()) {
       Merge(*waiting->second, report);
-      // A new reason makes what waits due at once.
-      waiting->second->due = std::min(waiting->second->due, report.due);
       return UReporter::kFirstChoice;
     } else if (!showNow) {
       if (gPending.size() >= UReporter::kMaxWaiting) {
@@ -354,6 +451,7 @@ IReporter* UReporter::Install(IReporter* reporter) {
       // The next reporter has told nothing yet.
       ureporter::gTold.clear();
       ureporter::gToldByKey.clear();
+      ureporter::gToldFailing.clear();
     }
     for (const ureporter::SReport& report : waiting) ureporter::LogNotShown(report);
   }
@@ -394,15 +492,101 @@ void UReporter::Error(const std::string& text, const std::string& source) {
 
 void UReporter::Error(const std::string& text, const std::string& source, const std::string& reason) {
   ureporter::SReport report = ureporter::MakeReport(text, kAlertIcon, kNoSound, source);
-  report.reason = reason;
+  if (!reason.empty()) report.reason = reason;
   ureporter::RaiseReport(std::move(report), kCancel);
 }
 
 void UReporter::ErrorLatest(const std::string& text, const std::string& source, const std::string& reason) {
   ureporter::SReport report = ureporter::MakeReport(text, kAlertIcon, kNoSound, source);
   report.latest = true;
-  report.reason = reason;
+  if (!reason.empty()) report.reason = reason;
   ureporter::RaiseReport(std::move(report), kCancel);
+}
+
+void UReporter::Recovered(const std::string& source, const std::string& text) {
+  using namespace ureporter;
+  if (source.empty()) return;
+  const std::string key = KeyOf(std::nullopt, source);
+  std::optional<SReport> withdrawn;
+  bool refresh = false;
+  bool queued = false;
+  {
+    std::lock_guard<std::mutex> lock(gMutex);
+    if (auto waiting = gPendingByKey.find(key); waiting != gPendingByKey.end() && waiting->second->count != 0) {
+      withdrawn = *waiting->second;
+      if (waiting->second->dropped != 0) {
+        // The work it dropped is lost all the same: that stays told.
+        waiting->second->count = 0;
+        waiting->second->causes.clear();
+      } else {
+        gPending.erase(waiting->second);
+        gPendingByKey.erase(waiting);
+      }
+    }
+    if (gUp && gUp->key == key && gUp->count != 0) {
+      gUp->over = text;
+      gUpChanged = refresh = true;
+    } else if (gToldFailing.erase(key) != 0) {
+      const std::string newsKey = RecoveryKey(key);
+      if (auto news = gPendingByKey.find(newsKey); news != gPendingByKey.end()) {
+        news->second->text = text;
+      } else if (gReporter.load() == nullptr) {
+        queued = true;  // logged
+      } else if (gPending.size() < UReporter::kMaxWaiting) {
+        SReport news = MakeReport(text, kAlertIcon, kNoSound, std::string());
+        news.key = newsKey;
+        news.due = Clock::now();
+        Enqueue(std::move(news));
+      }
+    }
+  }
+  if (withdrawn) {
+    gUReporterLog.info("report withdrawn, its source works again: %s",
+                       ShownText(*withdrawn, std::string::npos).c_str());
+  }
+  if (queued && gReporter.load() == nullptr) {
+    gUReporterLog.info("report not shown: %s", text.c_str());
+  }
+  if (refresh && OnMainThreadOutsideDelivery()) {
+    {
+      std::lock_guard<std::mutex> lock(gMutex);
+      gLastRefresh = Clock::time_point{};  // the end is told at once
+    }
+    RefreshUp();
+  }
+}
+
+std::string UReporter::ReasonOf(const std::string& text) {
+  std::istringstream words(text);
+  std::string reason;
+  for (std::string word; words >> word;) {
+    if (!reason.empty()) reason += ' ';
+    reason += std::any_of(word.begin(), word.end(), [](char c) { return c >= '0' && c <= '9'; }) ? "#" : word;
+  }
+  return reason;
+}
+
+void UReporter::TellAllAtQuit() {
+  using namespace ureporter;
+  if (std::this_thread::get_id() != gMainThread) return;
+  gHeld = false;
+  UInt64 last = 0;
+  {
+    std::lock_guard<std::mutex> lock(gMutex);
+    if (gPending.empty()) return;
+    const Clock::time_point now = Clock::now();
+    for (SReport& report : gPending) report.due = std::min(report.due, now);
+    last = gPending.back().seq;
+  }
+  if (gReporter.load() != nullptr && gAlertsUp == 0 && tDeliveringPackets == 0) ShowWaiting(last);
+  // What came while those were up, or what nothing could show, is logged.
+  std::list<SReport> waiting;
+  {
+    std::lock_guard<std::mutex> lock(gMutex);
+    waiting.swap(gPending);
+    gPendingByKey.clear();
+  }
+  for (const SReport& report : waiting) LogNotShown(report);
 }
 
 void UReporter::Dropped(const std::string& source, const std::string& subject, const std::string& what,

@@ -11,12 +11,18 @@
 // logged as an error and answered Cancel without being shown.
 //
 // Repeated reports merge: while a report of one source (or, without a source, of one
-// text) is up or waits, further ones add to its count, and the alert shows the newest
-// text with the count ("... (12 times)"). So a burst of like failures is one alert,
-// however long it lasts. A failure of a source that goes on after its alert was dismissed
-// is told again, merged with the count since, once RetellInterval has passed since the
-// dismissal; a reason its alerts of that interval did not tell is a new failure, told at
-// once. Work a source dropped unseen (its queue was full) is counted in its alert.
+// text) is up or waits, further ones add to its count. A report's reason is the kind of
+// failure its text tells (ReasonOf, or the one its source gives), so that texts that differ
+// only in ids, times, counts or addresses are one reason; the alert tells each reason
+// merged into it with its count, or, when they do not all fit, the newest with the number
+// of the others (the log has each text). So a burst of failures is one alert, however long
+// it lasts and however its texts differ. A failure of a source that goes on after its alert
+// was dismissed is told again, merged with the count since, once RetellInterval has passed
+// since the dismissal: a source has one alert an interval at most. The alert that is up
+// takes in new counts at most every kShortestRefresh. When a source works again (Recovered)
+// its report that waits is withdrawn, its alert that is up says so, and a source whose
+// failure was told is told once that it works again. Work a source dropped unseen (its
+// queue was full) is counted in its alert.
 #pragma once
 
 #include <chrono>
@@ -54,6 +60,11 @@ class UReporter {
   static constexpr size_t kMaxWaiting = 64;
   // The shortest time from the dismissal of a source's alert to its next one.
   static constexpr std::chrono::seconds kRetellInterval{60};
+  // The shortest time between two updates of the alert that is up: a flood of failures
+  // never keeps it from being closed.
+  static constexpr std::chrono::milliseconds kShortestRefresh{250};
+  // Reasons an alert tells by their text; those beyond are counted only.
+  static constexpr size_t kMaxReasons = 16;
 
   // Installs reporter (not owned; null: none) and returns the one it replaces. Reports still
   // queued for the replaced reporter are logged (with their counts) instead of shown, and
@@ -66,17 +77,22 @@ class UReporter {
   // alerts are up), else queued. The alert shows the first 255 characters; the log keeps all.
   static void Error(const std::string& text);
   // The same for a report of source (an action, say): all its reports merge into one alert,
-  // which shows the newest text with the count; the log keeps every text. Raised within
+  // which tells each reason with its count; the log keeps every text. Raised within
   // RetellInterval of the dismissal of the source's last alert, it waits (merged) until that
-  // has passed, unless its text is a reason the source's alerts of that time did not tell.
+  // has passed.
   static void Error(const std::string& text, const std::string& source);
-  // The same where the text holds more than the reason (counts, say): reason stands for it
-  // where telling a new reason at once is concerned.
+  // The same where the kind of failure is known: reason stands for the text's (ReasonOf).
   static void Error(const std::string& text, const std::string& source, const std::string& reason);
   // Error of source for a text that tells all so far (a count that grows): merged, the
-  // newest text replaces the one that waits or is up, and no count is added. reason (empty:
-  // none) stands for the text where telling a new reason at once is concerned.
+  // newest text replaces the one that waits or is up, and no count is added.
   static void ErrorLatest(const std::string& text, const std::string& source, const std::string& reason = {});
+  // Source works again: its failure report that waits is withdrawn (logged; drops it counted
+  // stay told), an alert of it that is up adds text, and text is told once when the
+  // source's failure was told since it was last told working. Any thread.
+  static void Recovered(const std::string& source, const std::string& text);
+  // The kind of failure text tells: its words that hold a digit (ids, times, counts,
+  // addresses) are alike.
+  static std::string ReasonOf(const std::string& text);
   // Tells that source dropped count pieces of work (what, singular: "sending") unseen, as too
   // many waited: counted into the source's report that is up or waits ("...; 12 more
   // sendings were dropped..."), or a report of its own ("<subject> dropped 12 sendings...")
@@ -115,6 +131,9 @@ class UReporter {
   // questions are still asked. Main thread only.
   static void HoldReports(bool hold);
   static bool AreReportsHeld();
+  // At the end of quitting: ends the hold and shows every report that waits, due or not,
+  // as no later time comes. Main thread only; without a reporter they are logged.
+  static void TellAllAtQuit();
 
   // The text an alert shows for a report raised count times: the first text (cut so that
   // the whole fits in 255 characters) and the count. mixed: not all texts were alike.

@@ -30,6 +30,25 @@ std::string Char4(UInt32 code) {
   return text;
 }
 
+// The class of an SMTP reply: its code and, when the text begins with one, its enhanced
+// status code ("550 5.7.1"); what follows (ids, addresses) is not part of it.
+std::string ReplyClass(int code, const std::string& text) {
+  std::string reason = "SMTP " + std::to_string(code);
+  const size_t end = text.find_first_of(" \t");
+  const std::string first = text.substr(0, end);
+  int dots = 0;
+  bool status = !first.empty();
+  for (char c : first) {
+    if (c == '.') {
+      ++dots;
+    } else if (c < '0' || c > '9') {
+      status = false;
+    }
+  }
+  if (status && dots == 2) reason += " " + first;
+  return reason;
+}
+
 }  // namespace
 
 UInt16 CEMailAction::sSMTPPort = 25;
@@ -82,22 +101,27 @@ void CEMailAction::DoNotify(const char* shortText, const char* longText, UInt8 s
     // action's runs share one lane, so a server that does not answer holds a bounded number
     // of threads and connections, and its failures merge into one alert with a count.
     std::shared_ptr<LMailMessage> sent = std::move(message);
-    auto failure = std::make_shared<std::string>();
+    auto failure = std::make_shared<std::pair<std::string, std::string>>();  // text and reason
     const std::string source = "e-mail action " + std::to_string(GetID());
     const bool started = UActionThreads::Start(
         GetID(), "e-mail action \"" + GetName() + "\"",
         [sent, failure, name = GetName(), server = mSMTPServer, port = sSMTPPort, timeout = sSMTPTimeout] {
-          *failure = Send(name, *sent, server, port, timeout);
-          if (failure->empty()) return;
+          failure->first = Send(name, *sent, server, port, timeout, failure->second);
+          const std::string& text = failure->first;
+          if (text.empty()) return;
           // A sending the quit broke off is no failure of the mail: told, not as an error.
           if (UActionThreads::IsStopping()) {
-            Log().info("Run " + *failure);
+            Log().info("Run " + text);
           } else if (Log().isErrorEnabled()) {
-            Log().error("Run " + *failure);
+            Log().error("Run " + text);
           }
         },
-        [failure, source] {
-          if (!failure->empty()) UReporter::Error(*failure, source);
+        [failure, source, name = GetName()] {
+          if (!failure->first.empty()) {
+            UReporter::Error(failure->first, source, failure->second);
+          } else if (!UActionThreads::IsStopping()) {
+            UReporter::Recovered(source, "The e-mail action \"" + name + "\" sends again.");
+          }
         });
     // Too many sendings wait: counted in the action's alert.
     if (!started && !UActionThreads::IsStopping()) {
@@ -108,7 +132,7 @@ void CEMailAction::DoNotify(const char* shortText, const char* longText, UInt8 s
 }
 
 std::string CEMailAction::Send(const std::string& actionName, LMailMessage& message, const std::string& smtpServer,
-                               UInt16 port, int timeout) {
+                               UInt16 port, int timeout, std::string& reason) {
   std::stringstream result;
   result << "Result from email action \"" << actionName << "\"\n";
   try {
@@ -121,14 +145,18 @@ std::string CEMailAction::Send(const std::string& actionName, LMailMessage& mess
     return std::string();
   } catch (const LSMTPResponse& reply) {
     result << "Result: " << reply.GetResponseCode() << " " << reply.GetResponse();
+    reason = ReplyClass(reply.GetResponseCode(), reply.GetResponse());
   } catch (const LException& e) {
     const UInt32 code = UInt32(e.GetErrorCode());
+    reason = "error " + std::to_string(SInt32(code));
     result << "Error Code: " << SInt32(code) << " 0x" << std::hex << code << std::dec << " '"
            << Char4(code) << "' " << e.what();
   } catch (const std::exception& e) {
     result << e.what();
+    reason = UReporter::ReasonOf(e.what());
   } catch (...) {
     result << "unknown error";
+    reason = "unknown error";
   }
   return result.str();
 }

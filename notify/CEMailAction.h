@@ -44,9 +44,10 @@ class CEMailAction : public CAction {
 
  private:
   // Sends message through the server; on failure the text that tells what went wrong
-  // (headed by the action's name), else an empty text.
+  // (headed by the action's name), else an empty text. reason: the kind of failure (the
+  // reply's class, the error's code), which ids and times in the text do not change.
   static std::string Send(const std::string& actionName, LMailMessage& message, const std::string& smtpServer,
-                          UInt16 port, int timeout);
+                          UInt16 port, int timeout, std::string& reason);
 
   std::string mDestinationAddress;
   std::string mReturnAddress;

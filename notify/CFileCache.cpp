@@ -266,11 +266,22 @@ void CFileCache::StartWriter(std::chrono::milliseconds syncInterval) {
   mDirty = false;
 }
 
-OSErr CFileCache::StopWriter() {
+OSErr CFileCache::StopWriter(std::size_t* unwritten) {
+  if (unwritten != nullptr) {
+    *unwritten = 0;
+  }
   if (mWriter == nullptr) {
     return noErr;
   }
-  const OSErr err = mWriter->Drain();
+  OSErr err = mWriter->Drain();
+  // Once more: stopping tries again what failed.
+  const OSErr last = mWriter->Stop();
+  if (err != noErr) {
+    err = last;
+  }
+  if (unwritten != nullptr && err != noErr) {
+    *unwritten = mWriter->WritesNotOnDisk();
+  }
   mWriter.reset();
   Invalidate();
   return err;

@@ -42,8 +42,9 @@ class CFileCache {
   // throws when the fork is not open or no writer can be had. The writer works on the
   // fork's own file through a descriptor of its own.
   void StartWriter(std::chrono::milliseconds syncInterval);
-  // Writes out and syncs what the writer holds, then ends it; answers the error.
-  OSErr StopWriter();
+  // Writes out and syncs what the writer holds, then ends it; answers the error, and in
+  // unwritten (when given) the records it could not write.
+  OSErr StopWriter(std::size_t* unwritten = nullptr);
   CFileCacheWriter* GetWriter() const { return mWriter.get(); }
 
  protected:

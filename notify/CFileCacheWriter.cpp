@@ -53,14 +53,23 @@ CFileCacheWriter::CFileCacheWriter(int fd, long size, std::chrono::milliseconds 
 }
 
 CFileCacheWriter::~CFileCacheWriter() {
-  Drain();
+  Stop();
+  ::close(mFd);
+}
+
+OSErr CFileCacheWriter::Stop() {
+  if (!mThread.joinable()) {
+    std::lock_guard<std::mutex> lock(mMutex);
+    return mLastError;
+  }
+  const OSErr err = Drain();
   {
     std::lock_guard<std::mutex> lock(mMutex);
     mStop = true;
   }
   mWake.notify_all();
   mThread.join();
-  ::close(mFd);
+  return err;
 }
 
 void CFileCacheWriter::SetSyncFunction(SyncFunction function) { gSyncFunction.store(function); }
@@ -161,6 +170,23 @@ std::size_t CFileCacheWriter::QueuedBytes() const {
   return mQueuedBytes;
 }
 
+namespace {
+
+// The writes of job, not counting one to the file's first bytes (a header).
+template <typename Job>
+std::size_t WritesOf(const Job& job) {
+  return job.truncate ? 0 : job.ends.size() + (job.offset == 0 ? 0 : 1);
+}
+
+}  // namespace
+
+std::size_t CFileCacheWriter::WritesNotOnDisk() const {
+  std::lock_guard<std::mutex> lock(mMutex);
+  std::size_t writes = mUnsyncedWrites;
+  for (const SJob& job : mJobs) writes += WritesOf(job);
+  return writes;
+}
+
 CFileCacheWriter::SReport CFileCacheWriter::TakeReport() {
   std::lock_guard<std::mutex> lock(mMutex);
   const SReport report = mReport;
@@ -210,11 +236,16 @@ void CFileCacheWriter::Run() {
     lock.lock();
     for (std::size_t i = 0; i < done; ++i) {
       mQueuedBytes -= mJobs.front().bytes.size();
+      mUnsyncedWrites += WritesOf(mJobs.front());
       mJobs.pop_front();
     }
     if (partDone > 0) {
       // The whole writes at the start of a joined job are in the file: the rest stays.
       SJob& job = mJobs.front();
+      // The writes that got in whole, but a header's.
+      std::size_t whole = 0;
+      for (UInt32 end : job.ends) whole += end <= partDone ? 1 : 0;
+      if (job.offset == 0 && whole > 0) --whole;
       job.bytes.erase(job.bytes.begin(), job.bytes.begin() + long(partDone));
       job.offset += long(partDone);
       std::vector<UInt32> ends;
@@ -223,6 +254,10 @@ void CFileCacheWriter::Run() {
       }
       job.ends = std::move(ends);
       mQueuedBytes -= partDone;
+      mUnsyncedWrites += whole;
+    }
+    if (err == noErr && sync) {
+      mUnsyncedWrites = 0;
     }
     mTaken = 0;
     mLastAttempt = Clock::now();

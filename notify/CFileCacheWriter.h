@@ -39,8 +39,11 @@ class CFileCacheWriter {
   // it once constructed); the file is never opened again by its name. size: the file's
   // length now. Throws when no thread can be had (fd stays the caller's then).
   CFileCacheWriter(int fd, long size, std::chrono::milliseconds interval);
-  // Writes and syncs everything queued (once more if it fails), then ends the thread.
+  // Stops the writer, then closes the file.
   ~CFileCacheWriter();
+  // Writes and syncs everything queued (once more if it fails), then ends the thread;
+  // answers the error of that attempt. What it could not write stays queued.
+  OSErr Stop();
   CFileCacheWriter(const CFileCacheWriter&) = delete;
   CFileCacheWriter& operator=(const CFileCacheWriter&) = delete;
 
@@ -55,6 +58,10 @@ class CFileCacheWriter {
   // once more; answers the error of that attempt.
   OSErr Drain();
   std::size_t QueuedBytes() const;
+  // The writes not known to be on the disk (queued, or written but not synced since), not
+  // counting truncations and those to the file's first bytes (a header): after a failed
+  // Stop, the records lost.
+  std::size_t WritesNotOnDisk() const;
   SReport TakeReport();
 
   // For tests: the function that syncs (null: the default).
@@ -85,6 +92,7 @@ class CFileCacheWriter {
   std::size_t mQueuedBytes = 0;
   off_t mDiskSize = 0;             // the length the writes so far have given the file
   bool mUnsynced = false;
+  std::size_t mUnsyncedWrites = 0;  // writes done since the last sync that worked
   bool mSoon = false;
   bool mStop = false;
   Clock::time_point mPendingSince;

@@ -88,13 +88,18 @@ CFileMessageLog::CFileMessageLog(LFile& file)
 
 CFileMessageLog::~CFileMessageLog() {
   mReporter.reset();
-  const OSErr err = mCache.StopWriter();
   ReportWriteState();
-  if (err != noErr) {
-    TellFailure("message log: ",
-                "The last messages could not be written to the message log file " + FileName() + " (" +
-                    UFileAlerts::Reason(err) + "); they are lost.",
-                err);
+  std::size_t unwritten = 0;
+  const OSErr err = mCache.StopWriter(&unwritten);
+  // Those dropped while too many waited are lost as well.
+  const unsigned long lost = unwritten + mDropped;
+  if (err != noErr || lost != 0) {
+    const OSErr reason = err != noErr ? err : mLastWriteError;
+    std::string text = std::to_string(lost) + (lost == 1 ? " message" : " messages") +
+                       " could not be written to the message log file " + FileName();
+    if (reason != noErr) text += " (" + UFileAlerts::Reason(reason) + ")";
+    text += lost == 1 ? "; it is lost." : "; they are lost.";
+    TellFailure("message log: ", text, reason);
   }
   mFile.CloseDataFork();
 }
@@ -132,6 +137,8 @@ void CFileMessageLog::ReportWriteState() {
   if (report.recovered) {
     mLastWriteError = noErr;
     FileMessageLogCategory().notice("message log: the message log file " + FileName() + " is written again");
+    // A failure that waits to be told is over; one that was told, the user hears is over.
+    UReporter::Recovered(FailureSource(), "The message log file " + FileName() + " is written again.");
   }
   if (mDropped == 0) return;
   if (writer->QueuedBytes() < kMaxQueuedBytes / 2) {
@@ -186,7 +193,11 @@ void CFileMessageLog::TellFailure(const char* logPrefix, const std::string& text
   // log's failures merge into one alert while it is up or waits.
   FileMessageLogCategory().error(logPrefix +
                                  (err != noErr ? text + " (error " + std::to_string(err) + ")" : text));
-  UReporter::Error(text, "message log " + std::to_string(reinterpret_cast<std::uintptr_t>(this)));
+  UReporter::Error(text, FailureSource(), err != noErr ? "error " + std::to_string(err) : std::string());
+}
+
+std::string CFileMessageLog::FailureSource() const {
+  return "message log " + std::to_string(reinterpret_cast<std::uintptr_t>(this));
 }
 
 void CFileMessageLog::ShowAlert(short item) const {
@@ -335,7 +346,10 @@ void CFileMessageLog::LogMessage(const char* shortText, const char* longText, UI
       writer->SyncSoon();
     }
     BroadcastMessage(msg_LogAdded, reinterpret_cast<void*>(intptr_t(index)));
-    mWriteFailing = false;
+    if (mWriteFailing) {
+      mWriteFailing = false;
+      UReporter::Recovered(FailureSource(), "The message log file " + FileName() + " is written again.");
+    }
   } catch (const std::exception& e) {
     // Without a writer each message meets the failure: told once until a message gets in,
     // or its reason changes.

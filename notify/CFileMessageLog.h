@@ -7,10 +7,12 @@
 // in the file and syncs it at most every kFlushDelay: severe messages as soon as that
 // allows, others within kFlushDelay of arriving, so a crash loses at most about a second.
 // The calling thread only copies bytes. Should the file refuse them, the messages stay
-// served, are written when it takes them again, and the failure is logged once; past
-// kMaxQueuedBytes waiting, new messages are dropped and counted, and the count is told
-// when the dropping starts, again while it goes on (as often as the reporter retells a
-// failure, at once when the reason changes) and when it ends.
+// served, are written when it takes them again, and the failure is logged once; when the
+// file takes them again, a failure report that waits is withdrawn and a failure that was
+// told is told over. Past kMaxQueuedBytes waiting, new messages are dropped and counted,
+// and the count is told when the dropping starts, again while it goes on (as often as the
+// reporter retells a failure) and when it ends. Closing the log over a failure tells how
+// many messages are lost.
 //
 // A message is cut to fit one page (its record at most kMaxRecordLength bytes after the
 // record header), so that every stored message can be served and the next opening never
@@ -65,6 +67,8 @@ class CFileMessageLog : public CMessageLog, public LCleanupTask {
   void ShowAlert(short item) const;
   // The file's name in quotes, for the texts that tell of it.
   std::string FileName() const;
+  // The source of the log's failure reports.
+  std::string FailureSource() const;
   // Logs text after logPrefix (with err's code) and raises it as the log's alert, which
   // merges repeats.
   void TellFailure(const char* logPrefix, const std::string& text, OSErr err);

@@ -10,11 +10,14 @@
 
 #include <chrono>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "foundation/UFileLocator.h"
 #include "tests/app/ScratchHome.h"
 
 #ifdef SKELVAR_PROGRAM
@@ -115,6 +118,25 @@ TEST(StartUp, AStartThatCannotGoOnSaysWhyOnStandardError) {
                       "(file too large)"),
       std::string::npos)
       << run.errors;
+}
+
+// Whatever limit keeps the first preferences file from being made, down to one that cuts its
+// first bytes short or keeps the log empty, the reason given is the true one, and the log is
+// pointed at only when it holds the failure.
+TEST(StartUp, EveryFileSizeLimitTooSmallGivesTheTrueReason) {
+  for (const rlim_t limit : {rlim_t(0), rlim_t(1), rlim_t(20), rlim_t(33), rlim_t(47), kTooSmallForThePreferences}) {
+    SCOPED_TRACE("limit " + std::to_string(limit));
+    StScratchHome home("startup");
+    const SRun run = RunUnderFileSizeLimit(limit, kSecondsAllowed);
+    ASSERT_TRUE(run.ended) << run.errors;
+    EXPECT_NE(run.errors.find("the preferences file could not be set up (file too large)"), std::string::npos)
+        << run.errors;
+    std::ifstream in(UFileLocator::LogFilePath("skelvar.log.txt"));
+    const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const bool logged = log.find("Initialize() failed") != std::string::npos;
+    EXPECT_EQ(run.errors.find("(see the log)") != std::string::npos, logged) << run.errors << "\nlog:\n" << log;
+    EXPECT_EQ(run.errors.find("(the log could not be written)") != std::string::npos, !logged) << run.errors;
+  }
 }
 
 #endif  // SKELVAR_PROGRAM

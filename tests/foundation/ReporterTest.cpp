@@ -275,10 +275,14 @@ TEST(Reporter, WaitingReportsMergeIntoOneAlertPerSourceOrText) {
        {"disk full (3 times)"},
        nullptr},
       {"two texts", {{"a", ""}, {"b", ""}, {"a", ""}}, {"a (2 times)", "b"}, nullptr},
-      {"one source, texts unlike",
+      {"one source, two reasons",
        {{"timed out", "mail 1"}, {"refused", "mail 1"}, {"timed out", "mail 1"}},
-       {"timed out (3 times, not all alike: the log has each)"},
+       {"timed out (2 times)\nrefused"},
        "refused"},
+      {"one source, texts unlike in their ids only",
+       {{"refused id-17", "mail 1"}, {"refused id-18", "mail 1"}},
+       {"refused id-18 (2 times, not all alike: the log has each)"},
+       "refused id-17"},
       {"two sources",
        {{"timed out", "mail 1"}, {"timed out", "mail 2"}},
        {"timed out", "timed out"},
@@ -314,7 +318,12 @@ TEST(Reporter, ReportsRaisedWhileTheirAlertIsUpCountInIt) {
       UReporter::Error("no route");
     }).join();
     UReporter::Error("another");
-    UReporter::DeliverPending();  // idle time in the alert's loop: the count grows, nothing more is shown
+    // Idle time in the alert's loop: the count grows (no sooner than kShortestRefresh after
+    // the last), nothing more is shown.
+    const auto start = std::chrono::steady_clock::now();
+    while (reporter.updates.size() < 2 && std::chrono::steady_clock::now() - start < std::chrono::seconds(5)) {
+      UReporter::DeliverPending();
+    }
   };
   UReporter::Error("no route");
   EXPECT_EQ(updatesWhileUp, std::vector<std::string>{"no route (2 times)"}) << "the main thread's at once";
@@ -469,46 +478,130 @@ TEST(Reporter, TheNewestTextOfAGrowingCountReplacesTheOneThatWaits) {
   EXPECT_EQ(logged.find("alert 10000"), std::string::npos) << logged;
 }
 
-// A source's alert tells its newest reason with the count since it was last told; a reason
-// its alerts did not tell within the retell interval is a new failure, told at once, while
-// the same reason again waits for the interval.
-TEST(Reporter, TheNewestReasonIsToldAndANewOneAtOnce) {
-  using namespace std::chrono;
-  StRetellInterval retell(seconds(600));
-  StRecordingReporter reporter;
-  {
-    UReporter::StDeliveringPackets delivering;
-    UReporter::Error("disk full", "log");
-    UReporter::Error("disk full", "log");
-    UReporter::Error("file too large", "log");
+// Runs DeliverPending, as idle time does, until done answers true or seconds pass.
+bool DeliverUntil(const std::function<bool()>& done, int seconds = 10) {
+  const auto start = std::chrono::steady_clock::now();
+  for (;;) {
+    UReporter::DeliverPending();
+    if (done()) return true;
+    if (std::chrono::steady_clock::now() - start > std::chrono::seconds(seconds)) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
+}
+
+// A source has one alert an interval at most, whatever its texts: refusals that differ only
+// in their ids are one reason, and nine reasons cycling wait their turn as well.
+TEST(Reporter, ASourceIsToldOnceAnIntervalWhateverItsTextsCarry) {
+  StRetellInterval retell(std::chrono::seconds(600));
+  StRecordingReporter reporter;
+  for (int i = 0; i < 20; ++i) {
+    UReporter::Error("550 5.7.1 refused id-" + std::to_string(4711000 + i) + " - gsmtp", "mail");
+    UReporter::Error("failure " + std::string(1, char('a' + i % 9)), "cycling");
+    UReporter::DeliverPending();
+  }
+  EXPECT_EQ(reporter.Messages(), (std::vector<std::string>{"550 5.7.1 refused id-4711000 - gsmtp", "failure a"}));
+  EXPECT_EQ(UReporter::ReasonOf("550 5.7.1 refused id-4711001 - gsmtp"),
+            UReporter::ReasonOf("550 5.7.1 refused id-99 - gsmtp"));
+  EXPECT_NE(UReporter::ReasonOf("550 5.7.1 refused"), UReporter::ReasonOf("connection refused"));
+}
+
+// The next alert of a source tells each reason since with its count, the lines their texts
+// share once; reasons that do not fit are told by the newest and the number of the others.
+TEST(Reporter, TheNextAlertTellsEachReasonSinceWithItsCount) {
+  StRetellInterval retell(std::chrono::milliseconds(200));
+  StRecordingReporter reporter;
+  const std::string head = "Result from email action \"M\"\n";
+  const std::string refused = head + "Result: 550 5.1.1 no such user";
+  const std::string timeout = head + "timed out after 30 seconds waiting for the server's greeting";
+  UReporter::Error(refused, "mail", "SMTP 550 5.1.1");
+  for (int i = 0; i < 1384; ++i) UReporter::Error(refused, "mail", "SMTP 550 5.1.1");
+  UReporter::Error(timeout, "mail");
+  UReporter::Error(refused, "mail", "SMTP 550 5.1.1");
+  ASSERT_TRUE(DeliverUntil([&] { return reporter.shown.size() == 2; }));
+  EXPECT_EQ(reporter.shown[1].message,
+            refused + " (1385 times)\ntimed out after 30 seconds waiting for the server's greeting");
+
+  StReportLog log;
+  for (int i = 0; i < 20; ++i) {
+    UReporter::Error(head + "failure of kind " + std::string(1, char('a' + i)) + std::string(40, '.'), "mail");
+  }
+  ASSERT_TRUE(DeliverUntil([&] { return reporter.shown.size() == 3; }));
+  const std::string& shown = reporter.shown[2].message;
+  EXPECT_LE(shown.size(), 255u);
+  EXPECT_EQ(shown, head + "failure of kind t" + std::string(40, '.') + "\nand 19 other reasons (the log has each)");
+  EXPECT_NE(log.Take().find("failure of kind a"), std::string::npos) << "the log has each";
+}
+
+// A source that works again: its report that waits is withdrawn, and the user, who was told
+// of the failure, is told once that it is over; a failure that was never told is never told
+// after it ended. An alert still up when its source recovers says so itself.
+TEST(Reporter, ASourceThatWorksAgainIsNeverToldFailingAfterItAndToldItsEndOnce) {
+  using namespace std::chrono;
+  const milliseconds interval(300);
+  StRetellInterval retell(interval);
+  StRecordingReporter reporter;
+  StReportLog log;
+  UReporter::Error("disk full", "log");
+  UReporter::Error("disk full", "log");  // waits for the interval
+  UReporter::Recovered("log", "written again");
   UReporter::DeliverPending();
-  ASSERT_EQ(reporter.Messages(),
-            std::vector<std::string>{"file too large (3 times, not all alike: the log has each)"});
-  UReporter::Error("file too large", "log");  // told a moment ago: waits
+  EXPECT_EQ(reporter.Messages(), (std::vector<std::string>{"disk full", "written again"}));
+  EXPECT_NE(log.Take().find("report withdrawn, its source works again: disk full"), std::string::npos);
+
+  // Full again and freed before its turn: neither the failure nor the end is told.
+  const steady_clock::time_point flap = steady_clock::now();
+  UReporter::Error("disk full", "log");
+  UReporter::Recovered("log", "written again");
+  DeliverUntil([&] { return steady_clock::now() - flap > 2 * interval; });
+  EXPECT_EQ(reporter.shown.size(), 2u);
+
+  reporter.whileUp = [](const std::string& message) {
+    if (message == "no route") UReporter::Recovered("mail", "sends again");
+  };
+  UReporter::Error("no route", "mail");
+  EXPECT_EQ(reporter.updates, std::vector<std::string>{"no route\nsends again"});
+  UReporter::DeliverPending();
+  EXPECT_EQ(reporter.shown.size(), 3u) << reporter.shown.back().message;
+}
+
+// A flood of failures into the alert that is up changes it a few times a second at most,
+// so that it can always be closed, and its newest count shows soon after.
+TEST(Reporter, AFloodIntoTheAlertUpRefreshesItAFewTimesASecond) {
+  using namespace std::chrono;
+  StRecordingReporter reporter;
+  UInt64 raised = 1;
+  steady_clock::duration flooded{};
+  reporter.whileUp = [&](const std::string&) {
+    const steady_clock::time_point start = steady_clock::now();
+    while (steady_clock::now() - start < milliseconds(1000)) {
+      UReporter::Error("550 refused", "mail");
+      ++raised;
+      UReporter::DeliverPending();  // the alert's idle time
+    }
+    flooded = steady_clock::now() - start;
+    DeliverUntil([&] { return !reporter.updates.empty() && reporter.updates.back().find(std::to_string(raised)) != std::string::npos; });
+  };
+  UReporter::Error("550 refused", "mail");
+  ASSERT_GT(raised, 100u);
+  EXPECT_LE(reporter.updates.size(), size_t(flooded / UReporter::kShortestRefresh) + 2);
+  ASSERT_FALSE(reporter.updates.empty());
+  EXPECT_EQ(reporter.updates.back(), "550 refused (" + std::to_string(raised) + " times)");
+}
+
+// Reports held while the program quits are told at its end, due or not: no later time comes.
+TEST(Reporter, ReportsHeldAtQuitAreToldAtItsEnd) {
+  StRetellInterval retell(std::chrono::seconds(600));
+  StRecordingReporter reporter;
+  UReporter::Error("refused", "mail");
+  UReporter::HoldReports(true);
+  UReporter::Error("refused", "mail");  // its turn is ten minutes away
+  UReporter::Error("3 messages could not be written; they are lost.", "log");
   UReporter::DeliverPending();
   EXPECT_EQ(reporter.shown.size(), 1u);
-  UReporter::Error("disk full", "log");  // the alert did not tell it: at once, merged
-  UReporter::DeliverPending();
-  ASSERT_EQ(reporter.shown.size(), 2u);
-  EXPECT_EQ(reporter.shown[1].message, "disk full (2 times, not all alike: the log has each)");
-  // A latest text (a count that grows) is new when its reason is.
-  UReporter::ErrorLatest("3 dropped (disk full)", "drops", "disk full");
-  UReporter::ErrorLatest("9 dropped (disk full)", "drops", "disk full");
-  UReporter::ErrorLatest("12 dropped (file too large)", "drops", "file too large");
-  UReporter::DeliverPending();
-  EXPECT_EQ(reporter.Messages(),
-            (std::vector<std::string>{reporter.shown[0].message, reporter.shown[1].message,
-                                      "3 dropped (disk full)", "12 dropped (file too large)"}));
-  // A text with a count of its own is new only when its reason is.
-  UReporter::Error("5 texts not spoken (no output)", "speak", "no output");
-  UReporter::Error("7 texts not spoken (no output)", "speak", "no output");
-  UReporter::DeliverPending();
-  EXPECT_EQ(reporter.shown.size(), 5u);
-  UReporter::Error("2 texts not spoken (no voice)", "speak", "no voice");
-  UReporter::DeliverPending();
-  ASSERT_EQ(reporter.shown.size(), 6u);
-  EXPECT_EQ(reporter.shown[5].message, "2 texts not spoken (no voice) (2 times, not all alike: the log has each)");
+  UReporter::TellAllAtQuit();
+  EXPECT_FALSE(UReporter::AreReportsHeld());
+  EXPECT_EQ(reporter.Messages(), (std::vector<std::string>{"refused", "refused",
+                                                           "3 messages could not be written; they are lost."}));
 }
 
 // Work a source dropped unseen is counted in its failure alert, and told in an alert of its

@@ -251,6 +251,13 @@ class LingeringReporter : public IReporter {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     UActionThreads::DeliverFinished();
+    // The alert takes in new counts a few times a second: the user looks until it shows
+    // what came (or a while).
+    const auto start = std::chrono::steady_clock::now();
+    while (upToDate && !upToDate(current) && std::chrono::steady_clock::now() - start < std::chrono::seconds(5)) {
+      UReporter::DeliverPending();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     return UReporter::kFirstChoice;
   }
   void Update(const unsigned char* message) override {
@@ -258,6 +265,7 @@ class LingeringReporter : public IReporter {
   }
   std::vector<std::string> shown;
   std::string current;
+  std::function<bool(const std::string&)> upToDate;  // the alert up shows all there is
 };
 
 // The lines of the log that are about the action named; a run of another test's action
@@ -291,10 +299,22 @@ UInt64 DroppedRuns(const std::string& log) {
 // the log's dropped runs), and a main thread that never waits for the network.
 TEST_F(EMailActionTest, AThousandFailingSendingsGiveOneAlertWithTheirCount) {
   CEMailAction::SetSMTPPort(notifytest::UnusedPort());
+  const int notifications = 1000;
   LingeringReporter reporter;
+  // The failures and the drops the alert counts.
+  reporter.upToDate = [](const std::string& alert) {
+    const size_t drops = alert.rfind("\n");
+    const size_t open = alert.rfind(" (", drops);
+    if (drops == std::string::npos || open == std::string::npos || drops < open) return false;
+    const auto number = [&](size_t at) {
+      UInt64 n = 0;
+      while (at < alert.size() && std::isdigit(UInt8(alert[at]))) n = n * 10 + UInt64(alert[at++] - '0');
+      return n;
+    };
+    return number(open + 2) + number(drops + 1) == UInt64(notifications);
+  };
   IReporter* const before = UReporter::Install(&reporter);
   LogCapture lines("UActionThreads");
-  const int notifications = 1000;
   int mostRunning = 0;
   const auto start = std::chrono::steady_clock::now();
   for (int i = 0; i < notifications; ++i) {
@@ -525,4 +545,28 @@ TEST_F(EMailActionTest, ARefusalThatGoesOnIsToldAgainMergedOncePerInterval) {
   }
   EXPECT_EQ(alerts.Shown()[1].message.substr(alerts.Shown()[1].message.size() - 7), " times)")
       << "the failures since the first alert count in the next";
+}
+
+// A server whose every refusal carries an id of its own, as large mail services answer:
+// twenty refusals within the retell interval are one alert, and a sending that gets through
+// again is told once.
+TEST_F(EMailActionTest, RefusalsThatDifferOnlyInTheirIdsAreOneAlertAnInterval) {
+  StRetellInterval retell(std::chrono::seconds(600));
+  server.replies["RCPT"] = "550 5.7.1 refused id-47110{n} - gsmtp";
+  StAlertScript alerts;
+  for (int i = 0; i < 20; ++i) {
+    action.DoNotify("link down", nullptr, 3, nullptr);
+    ASSERT_TRUE(FinishMailThreads());
+    UReporter::DeliverPending();
+  }
+  ASSERT_EQ(server.Sessions().size(), 20u);
+  ASSERT_EQ(alerts.Shown().size(), 1u);
+  EXPECT_EQ(alerts.Shown()[0].message, "Result from email action \"Mailer\"\nResult: 550 5.7.1 refused id-471101 - gsmtp");
+
+  server.replies.clear();
+  action.DoNotify("link down", nullptr, 3, nullptr);
+  ASSERT_TRUE(FinishMailThreads());
+  UReporter::DeliverPending();
+  ASSERT_EQ(alerts.Shown().size(), 2u);
+  EXPECT_EQ(alerts.Shown()[1].message, "The e-mail action \"Mailer\" sends again.");
 }

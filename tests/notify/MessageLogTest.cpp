@@ -785,8 +785,8 @@ TEST_F(MessageLogTest, AFailingLogFileIsToldOnceWithItsNameAndTheReason) {
   EXPECT_NE(first.find("messages.log"), std::string::npos) << first;
   EXPECT_NE(first.find("the disk is full"), std::string::npos) << first;
 
-  // While the alert waits (here: held), a failure of another kind, a recovery and a new
-  // failure add to its count instead of raising alerts of their own; it tells the newest.
+  // While the alert waits (here: held), a failure of another kind and a new failure come,
+  // each ended by a recovery before its turn: only the failure that goes on is told.
   UReporter::HoldReports(true);
   gSyncFailure = 0;
   ASSERT_TRUE(idleUntil([&] { return lines.Contains("is written again"); })) << lines.Text();
@@ -802,20 +802,21 @@ TEST_F(MessageLogTest, AFailingLogFileIsToldOnceWithItsNameAndTheReason) {
   ASSERT_TRUE(idleUntil([&] { return alerts.Shown().size() >= 2; }));
   EXPECT_EQ(alerts.Shown().size(), 2u);
   const std::string merged = alerts.Shown()[1].message;
-  EXPECT_NE(merged.find("\xD2messages.log\xD3 cannot be written (the disk is full)"), std::string::npos)
-      << merged;
-  EXPECT_NE(merged.find("(2 times"), std::string::npos) << merged;
+  EXPECT_EQ(merged, "The message log file \xD2messages.log\xD3 cannot be written (the disk is full). Messages are kept "
+                    "and written once it can be written again.");
   const std::string line = lines.Text();
 
-  // The messages are still served; closing while the disk is full loses the last ones,
-  // and says so with the file's name and the reason.
+  // The messages are still served; closing while the disk is full loses the last one, and
+  // says so with the count, the file's name and the reason, in the log and an alert.
   EXPECT_EQ(log->log.GetMessageCount(), 6002);
   log.reset();
   const std::string closing = lines.Text().substr(line.size());
-  EXPECT_NE(
-      closing.find("could not be written to the message log file \xD2messages.log\xD3 (the disk is full)"),
-      std::string::npos)
-      << closing;
+  const std::string lost =
+      "1 message could not be written to the message log file \xD2messages.log\xD3 (the disk is full); it is lost.";
+  EXPECT_NE(closing.find(lost), std::string::npos) << closing;
+  UReporter::DeliverPending();
+  ASSERT_EQ(alerts.Shown().size(), 3u);
+  EXPECT_EQ(alerts.Shown()[2].message, lost);
 }
 
 // A log file that stays unwritable (here: past the file-size limit) while messages keep
@@ -863,46 +864,38 @@ TEST_F(MessageLogTest, DroppedMessagesAreToldWithTheirCountWhileTheFileStaysUnwr
   EXPECT_EQ(log->log.GetMessageCount(), kept);
 }
 
-// A failure that changes its reason while it lasts is told again at once with the new
-// reason, not held back until the old one's alert may be repeated: the disk is full (the
-// syncs fail), that alert is dismissed, then writes go past the file-size limit. The count
-// of dropped messages carries the newest reason too.
-TEST_F(MessageLogTest, ANewReasonForAFailureThatGoesOnIsToldAtOnce) {
-  StRetellInterval retell(std::chrono::seconds(600));  // nothing is told again by time
+// A log disk that fills and is freed: the failure is told and, once freed, its end; filled
+// again and freed before the failure's turn (one alert a retell interval), neither is told.
+TEST_F(MessageLogTest, AFailureOverBeforeItsTurnIsNeverToldAndItsEndIsToldOnce) {
+  using namespace std::chrono;
+  const milliseconds interval(5000);
+  StRetellInterval retell(interval);
   StFailingSyncs syncs;
   StAlertScript alerts;
   LogCapture lines("CFileMessageLog");
   auto log = std::make_unique<FileLog>(path);
   const auto idleUntil = [&](const std::function<bool()>& done) { return log->IdleUntil(done, 30); };
-  const auto alertWith = [&](const std::string& part) {
-    for (const SShownAlert& alert : alerts.Shown())
-      if (alert.message.find(part) != std::string::npos) return true;
-    return false;
+  const auto count = [](const std::string& text, const std::string& part) {
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
   };
 
   gSyncFailure = ENOSPC;
   log->log.LogMessage("first", "", 3);
-  ASSERT_TRUE(idleUntil([&] { return alertWith("cannot be written (the disk is full)"); })) << lines.Text();
-
-  StFileSizeLimit limit(8192);
-  ASSERT_TRUE(limit.Set());
-  const std::string longText(16000, 'm');
-  const int fit = int(CFileMessageLog::kMaxQueuedBytes / (longText.size() + 40));
-  for (int i = 0; i < fit + 10; ++i)
-    log->log.LogMessage(("message " + std::to_string(i)).c_str(), longText.c_str(), 1);
-  ASSERT_LT(log->log.GetMessageCount(), fit + 11) << "nothing was dropped";
-  EXPECT_TRUE(idleUntil([&] {
-    return alertWith("\xD2messages.log\xD3 cannot be written (file too large).");
-  })) << lines.Text();
-  EXPECT_TRUE(idleUntil([&] {
-    return alertWith("cannot be written (file too large) and too many messages wait");
-  })) << lines.Text();
-  // Once the new reason is known, no count is told with the old one.
-  std::string lastCount;
-  for (const SShownAlert& alert : alerts.Shown()) {
-    if (alert.message.find("too many messages wait") != std::string::npos) lastCount = alert.message;
-  }
-  EXPECT_NE(lastCount.find("(file too large) and too many messages wait"), std::string::npos) << lastCount;
-  limit.Lift();
+  ASSERT_TRUE(idleUntil([&] { return alerts.Shown().size() == 1; })) << lines.Text();
+  const steady_clock::time_point told = steady_clock::now();
   gSyncFailure = 0;
+  ASSERT_TRUE(idleUntil([&] { return alerts.Shown().size() == 2; })) << lines.Text();
+  EXPECT_EQ(alerts.Shown()[1].message, "The message log file \xD2messages.log\xD3 is written again.");
+
+  gSyncFailure = ENOSPC;
+  log->log.LogMessage("second", "", 3);
+  ASSERT_TRUE(idleUntil([&] { return count(lines.Text(), "Failed to write log message!") == 2; })) << lines.Text();
+  gSyncFailure = 0;
+  ASSERT_TRUE(idleUntil([&] { return count(lines.Text(), "is written again") == 2; })) << lines.Text();
+  ASSERT_LT(steady_clock::now() - told, interval) << "too slow a machine for this interval";
+  // Past the failure's turn: nothing more is told.
+  idleUntil([&] { return steady_clock::now() - told > interval + milliseconds(500); });
+  EXPECT_EQ(alerts.Shown().size(), 2u) << alerts.Shown().back().message;
 }

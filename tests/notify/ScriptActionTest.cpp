@@ -28,7 +28,9 @@
 #include "foundation/ByteStream.h"
 #include "platform/hitoolbox/CarbonEvents.h"
 #include "platform/hitoolbox/Events.h"
+#include "foundation/UReporter.h"
 #include "tests/notify/NotifyTestSupport.h"
+#include "ui/UAlertUtilsTesting.h"
 
 using notifytest::FinishThreads;
 using notifytest::LogCapture;
@@ -142,6 +144,36 @@ TEST_F(ScriptActionTest, FailuresAreOnlyLogged) {
     EXPECT_TRUE(lines.Contains("squelched in DoNotify")) << lines.Text();
     EXPECT_TRUE(lines.Contains(c.logged));
   }
+}
+
+// Notifications that come while a lane's runs all go and as many wait as may are dropped:
+// the user is told how many in one alert that names the action, and the runs that were
+// taken all run.
+TEST_F(ScriptActionTest, RunsDroppedAsTooManyWaitAreToldInOneAlert) {
+  const std::string release = folder.Path("release");
+  const std::string ran = folder.Path("ran");
+  const std::string path = folder.Path("slow.sh");
+  WriteExecutable(path, "#!/bin/sh\nwhile [ ! -e \"" + release + "\" ]; do sleep 0.02; done\necho >> \"" + ran +
+                            "\"\n");
+  CScriptAction slow;
+  slow.SetName("Slow");
+  Choose(slow, path);
+  StAlertScript alerts;
+  const int taken = UActionThreads::kMaxRunning + UActionThreads::kMaxWaiting;
+  const int extra = 5;
+  {
+    // As on the notification path: nothing is shown from inside it.
+    UReporter::StDeliveringPackets delivering;
+    for (int i = 0; i < taken + extra; ++i) slow.DoNotify("short", nullptr, 0, nullptr);
+  }
+  EXPECT_TRUE(alerts.Shown().empty());
+  UReporter::DeliverPending();
+  ASSERT_EQ(alerts.Shown().size(), 1u);
+  EXPECT_EQ(alerts.Shown()[0].message,
+            "The script action \"Slow\" dropped " + std::to_string(extra) + " runs, as too many waited.");
+  std::ofstream(release) << "go\n";
+  ASSERT_TRUE(FinishThreads(30));
+  EXPECT_EQ(Lines(ran).size(), size_t(taken));
 }
 
 // The script runs on while the program goes on: the notification returns at once, an

@@ -41,7 +41,8 @@ struct Session {
 };
 
 // Accepts connections on 127.0.0.1 and speaks just enough SMTP. Replies can be replaced
-// by command word ("HELO", "MAIL", ...).
+// by command word ("HELO", "MAIL", ...); "{n}" in a reply stands for the session's number,
+// counted from 1, as an id of its own.
 class SmtpServer {
  public:
   SmtpServer() {
@@ -99,12 +100,15 @@ class SmtpServer {
 
   std::string Reply(const std::string& word, const std::string& normal) {
     auto it = replies.find(word);
-    return (it != replies.end() ? it->second : normal) + "\r\n";
+    std::string reply = it != replies.end() ? it->second : normal;
+    if (const size_t id = reply.find("{n}"); id != std::string::npos) reply.replace(id, 3, std::to_string(mTalks));
+    return reply + "\r\n";
   }
 
   Session Talk(int s) {
     Session session;
     mBuffer.clear();
+    ++mTalks;
     if (silent) {
       // Until the client gives up (or five seconds pass).
       std::string ignored;
@@ -145,6 +149,7 @@ class SmtpServer {
   std::mutex mMutex;
   std::vector<Session> mSessions;
   std::string mBuffer;
+  int mTalks = 0;  // sessions so far (the server's thread only)
 };
 
 // A peer on 127.0.0.1 that accepts every connection and never says a word; it counts them.

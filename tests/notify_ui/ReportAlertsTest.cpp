@@ -126,3 +126,83 @@ TEST_F(ReportAlertsTest, ARaiseShowsWhatWaitedAndItsOwnReportWhileOthersKeepComi
     EXPECT_GE(told["second"], 3) << "with a source: " << withSource;
   }
 }
+
+namespace {
+
+// The real alerts, with a count of the updates of the one that is up.
+class CountingReporter : public IReporter {
+ public:
+  SInt32 Alert(short alertID, const unsigned char* message, short iconID, short soundID) override {
+    return UAlertUtils::Reporter().Alert(alertID, message, iconID, soundID);
+  }
+  void Update(const unsigned char* message) override {
+    ++updates;
+    UAlertUtils::Reporter().Update(message);
+  }
+  int updates = 0;
+};
+
+// A user who reads an alert for a second, then clicks OK, and clicks again each second it
+// stays up.
+class ReadingUser : public LPeriodical {
+ public:
+  ReadingUser() { StartIdling(); }
+  void SpendTime(const EventRecord&) override {
+    WindowRef front = FrontWindow();
+    LWindow* window = front != nullptr ? LWindow::FetchWindowObject(front) : nullptr;
+    LPane* ok = window != nullptr && window->IsVisible() ? window->FindPaneByID(1) : nullptr;
+    const SteadyClock::time_point now = SteadyClock::now();
+    if (ok == nullptr) {
+      mUpSince = {};
+      return;
+    }
+    if (mUpSince == SteadyClock::time_point{}) mUpSince = mLastClick = now;
+    if (now - mLastClick < std::chrono::seconds(1)) return;
+    Rect frame;
+    ok->CalcPortFrameRect(frame);
+    HIToolboxTesting::PostClick(front, Point{SInt16((frame.top + frame.bottom) / 2), SInt16((frame.left + frame.right) / 2)});
+    mLastClick = now;
+    ++clicks;
+  }
+  int clicks = 0;
+
+ private:
+  SteadyClock::time_point mUpSince{};
+  SteadyClock::time_point mLastClick{};
+};
+
+// A source that fails a hundred times at every idle time, as the sendings to a refusing
+// server end.
+class FloodingSource : public LPeriodical {
+ public:
+  FloodingSource() { StartIdling(); }
+  void SpendTime(const EventRecord&) override {
+    for (int i = 0; i < 100; ++i) UReporter::Error("Result: 550 5.7.1 refused id-" + std::to_string(++raised), "mail");
+  }
+  UInt64 raised = 0;
+};
+
+}  // namespace
+
+// A failure alert that is up while its source floods it with failures takes in their count
+// a few times a second, and the user's one click closes it.
+TEST_F(ReportAlertsTest, AnAlertUpUnderAFloodOfFailuresClosesAtOneClick) {
+  StRetellInterval retell(std::chrono::seconds(600));
+  CountingReporter counting;
+  UReporter::Install(&counting);
+  PendingReportDelivery delivery;
+  ReadingUser user;
+  const SteadyClock::time_point start = SteadyClock::now();
+  {
+    FloodingSource flood;
+    UReporter::Error("Result: 550 5.7.1 refused id-0", "mail");  // returns when the alert is closed
+    flood.StopIdling();
+    EXPECT_GT(flood.raised, 100u) << "too few failures for a flood";
+    RecordProperty("failures", std::to_string(flood.raised));
+  }
+  const auto up = SteadyClock::now() - start;
+  RecordProperty("updates", counting.updates);
+  EXPECT_EQ(user.clicks, 1);
+  EXPECT_LE(counting.updates, int(up / UReporter::kShortestRefresh) + 2)
+      << counting.updates << " updates in " << std::chrono::duration<double>(up).count() << " s";
+}
