@@ -116,8 +116,7 @@ void CFileInterface::StopCollectionSelf() {
 }
 
 void CFileInterface::RemoveTask() {
-  if (mTaskInstalled) {
-    mTaskInstalled = false;
+  if (mTaskInstalled.exchange(false)) {
     RmvTime(&mTask.mTask);
   }
 }
