@@ -640,7 +640,9 @@ TEST_F(LiveWindowOnHub, AResumeAfterAGiveUpCountsBothSpansOnceTheToolHasToldItsD
   const UInt64 beforeStop = now();
   startStop(false);
   const UInt64 afterStop = now();
-  ASSERT_TRUE(PumpUntil([&] { return !window->IsFinishing(); }, 20)) << "the wait was not given up";
+  // The frames the tool wrote before it was held are taken in first, slowly on a busy
+  // machine; the 5-second stall counts from the last.
+  ASSERT_TRUE(PumpUntil([&] { return !window->IsFinishing(); }, 90)) << "the wait was not given up";
   const UInt64 beforeResume = now();
   startStop(true);
   const UInt64 afterResume = now();
