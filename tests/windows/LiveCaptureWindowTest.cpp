@@ -609,12 +609,14 @@ TEST_F(LiveWindowOnHub, ALostLowerBoundAfterTheToolDiesNeverOverstates) {
   }
 }
 
-// Resume (Shift+Start) after a wait given up on, the tool held from before the Stop until
-// after the resume while its device's buffer overflows: Lost is a lower bound ("N+") until
-// the tool has told its drops up to the first span's stop; once it has handed everything
-// over, kept + Lost is every frame sent inside the two spans, and no kept frame is from
-// outside them.
+// Resume (Shift+Start) after a wait given up on, the tool held from before the Stop while
+// its device's buffer overflows, and run again after the resume or at once at the give-up:
+// while the tool has not told its drops up to the first span's stop, Lost is a lower bound
+// ("N+"); once it has handed everything over, kept + Lost is every frame sent inside the
+// two spans, and no kept frame is from outside them.
 TEST_F(LiveWindowOnHub, AResumeAfterAGiveUpCountsBothSpansOnceTheToolHasToldItsDrops) {
+  for (const bool heldThroughTheResume : {true, false}) {
+  SCOPED_TRACE(heldThroughTheResume ? "the tool held through the resume" : "the tool runs again at the give-up");
   const auto now = StampNow;
   const auto startStop = [&](bool inShift) {
     CModifierAttachment attachment;
@@ -635,21 +637,27 @@ TEST_F(LiveWindowOnHub, AResumeAfterAGiveUpCountsBothSpansOnceTheToolHasToldItsD
   // Numbered frames at about 25,000 a second.
   PacedFrames paced(*sender, wintest::TcpFrame(1, 2, 999, 80), true, 25, tool);
   PumpUntil([] { return false; }, 0.3);
+  // Held long enough before the Stop for the device's buffer to overflow in the first span.
   ASSERT_EQ(::kill(tool, SIGSTOP), 0);
-  PumpUntil([] { return false; }, 0.5);
+  PumpUntil([] { return false; }, 3.0);
   const UInt64 beforeStop = now();
   startStop(false);
   const UInt64 afterStop = now();
   // The frames the tool wrote before it was held are taken in first, slowly on a busy
   // machine; the 5-second stall counts from the last.
   ASSERT_TRUE(PumpUntil([&] { return !window->IsFinishing(); }, 90)) << "the wait was not given up";
+  if (!heldThroughTheResume) {
+    ASSERT_EQ(::kill(tool, SIGCONT), 0);
+  }
   const UInt64 beforeResume = now();
   startStop(true);
   const UInt64 afterResume = now();
   ASSERT_TRUE(handler->IsCapturing());
   PumpUntil([] { return false; }, 0.3);
   const std::string boundText = Shown(CCaptureWindow::kLostCaption);
-  EXPECT_EQ(boundText.back(), '+') << boundText << ": the drops up to the first stop are not told yet";
+  if (heldThroughTheResume) {
+    EXPECT_EQ(boundText.back(), '+') << boundText << ": the drops up to the first stop are not told yet";
+  }
   ASSERT_EQ(::kill(tool, SIGCONT), 0);
   PumpUntil([] { return false; }, 1.0);
   const UInt64 beforeSecondStop = now();
@@ -687,6 +695,8 @@ TEST_F(LiveWindowOnHub, AResumeAfterAGiveUpCountsBothSpansOnceTheToolHasToldItsD
   EXPECT_NE(lostText.back(), '+') << "the drops are told once the tool has handed everything over";
   EXPECT_GE(kept + lost + refused, inside);
   EXPECT_LE(kept + lost, inside + edges);
+  window->ObeyCommand(CCaptureWindow::cmd_ClearPackets, nullptr);
+  }
 }
 
 }  // namespace
