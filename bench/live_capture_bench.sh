@@ -14,6 +14,13 @@
 # tcpdump is installed here, for the benchmark only.
 # Usage: bench/live_capture_bench.sh [build-folder] [seconds-per-size [row] | hold [rounds [plant]]]
 set -euo pipefail
+# Every word is checked before anything runs: one the benchmark does not take is refused.
+most=3
+[ "${2:-}" != hold ] || most=4
+if [ $# -gt "$most" ]; then
+  echo "live_capture_bench.sh: too many words: usage: bench/live_capture_bench.sh [build-folder] [seconds-per-size [row] | hold [rounds [plant]]]" >&2
+  exit 2
+fi
 build=${1:-build-bench}
 seconds=${2:-3}
 third=${3:-}
@@ -27,6 +34,11 @@ if [ "$seconds" = hold ]; then
   case "$fourth" in
     "" | plant) ;;
     *) echo "live_capture_bench.sh: after the rounds only \"plant\" may follow, not \"$fourth\"" >&2; exit 2 ;;
+  esac
+else
+  case "$third" in
+    "" | [1-6]) ;;
+    *) echo "live_capture_bench.sh: the row is 1 to 6, not \"$third\"" >&2; exit 2 ;;
   esac
 fi
 
@@ -43,10 +55,6 @@ trap 'kill $(jobs -p) 2>/dev/null || true' EXIT INT TERM
 if [ "$seconds" = hold ]; then
   "$build/bench/LiveHoldBench" "${third:-1}" ${fourth:+"$fourth"} &
 else
-  case "$third" in
-    "" | [1-6]) ;;
-    *) echo "live_capture_bench.sh: the row is 1 to 6, not \"$third\"" >&2; exit 2 ;;
-  esac
   "$build/bench/LiveCaptureBench" "$seconds" ${third:+"$third"} &
 fi
 wait $!

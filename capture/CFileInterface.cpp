@@ -116,10 +116,11 @@ void CFileInterface::StopCollectionSelf() {
 }
 
 void CFileInterface::RemoveTask() {
-  if (mTaskInstalled) {
-    mTaskInstalled = false;
-    RmvTime(&mTask.mTask);
-  }
+  // A routine still running primes the task no more. RmvTime waits for it to end, also
+  // after the routine removed the task itself (a replay with nothing to play): the
+  // adapter never goes while its routine runs. From the routine itself it returns at once.
+  mTaskInstalled.store(false);
+  RmvTime(&mTask.mTask);
 }
 
 void CFileInterface::RcvTimerProc(TMTask* inTask) {

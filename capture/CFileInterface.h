@@ -4,6 +4,7 @@
 // thread.
 #pragma once
 
+#include <atomic>
 #include <vector>
 
 #include "capture/CInterface.h"
@@ -61,6 +62,8 @@ class CFileInterface : public CInterface {
   UInt32 m_nBufferSize = 0;
   FSRef mFile;
   SReadTMTask mTask;
-  bool mTaskInstalled = false;
-  UInt32 mLastDelay = 0;
+  // Read by the routine on the Time Manager's thread, which primes the task again only
+  // while it is installed.
+  std::atomic<bool> mTaskInstalled{false};
+  std::atomic<UInt32> mLastDelay{0};
 };

@@ -443,12 +443,11 @@ bool CLibPCapInterface::IsFlushCutShort(UInt64 inTimeStamp) const {
 }
 
 bool CLibPCapInterface::IsFlushing() const {
-  for (const SFlush& each : mFlushes) {
-    if (each.state != SFlush::kDone && each.state != SFlush::kCutShort) {
-      return !IsFlushStalled(each.stamp);
-    }
-  }
-  return false;
+  // Any request still waited for counts, not only the first: an earlier one latched as
+  // stalled says nothing of a later one the tool may yet deliver.
+  return std::any_of(mFlushes.begin(), mFlushes.end(), [this](const SFlush& each) {
+    return each.state != SFlush::kDone && each.state != SFlush::kCutShort && !IsFlushStalled(each.stamp);
+  });
 }
 
 UInt64 CLibPCapInterface::GetDroppedThrough(UInt64 inTimeStamp) const {

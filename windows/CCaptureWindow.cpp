@@ -58,6 +58,9 @@ constexpr UInt16 kShiftKey = 0x0200;
 constexpr SInt16 kCollapsedHeight = 101;
 constexpr const char* kAskOnNewKey = "ask buffer options on new";
 constexpr const char* kDefaultSizeKey = "default buffer size";
+constexpr const char* kAskDiscardKey = "ask discard";
+// The question before unsaved packets are dropped: Save (900), Cancel (901), Don't Save.
+constexpr short kDiscardAlertID = 10004;
 
 // Now, to the microsecond, as packets are stamped.
 UInt64 PreciseTimeStamp() {
@@ -123,6 +126,7 @@ std::string FourChars(MessageT message) {
 CCaptureWindow::CCaptureWindow(LStream* inStream) : LWindow(inStream) {}
 
 CCaptureWindow::~CCaptureWindow() {
+  *mAlive = false;
   StopIdling();
   delete mStartTrigger;
   delete mStopTrigger;
@@ -179,6 +183,7 @@ void CCaptureWindow::FinishCreateSelf() {
   SetLatentSub(mPacketBufferView);
   AddListener(mPacketBufferView);
   mPacketBufferView->SetBeforeSave([this] { return EndSavesBeforeSaveAs(); });
+  mPacketBufferView->SetAfterSave([this](const FSSpec& inFile) { TellWhatASaveLacks(inFile); });
 
   mFilterChecklist = dynamic_cast<CCaptureFilterChecklist*>(FindPaneByID(kFilterChecklist));
   if (mFilterChecklist == nullptr) ULog4Cpp::ThrowNull("mFilterChecklist", PP_FAIL_WHERE__);
@@ -238,7 +243,48 @@ std::string CCaptureWindow::GetActionString() const {
   return ListString(1102, mStartTrigger != nullptr ? 3 : 1);
 }
 
-bool CCaptureWindow::ConfirmDiscard(ConfirmDiscardReason) { return true; }
+bool CCaptureWindow::AsksBeforeDiscarding() const {
+  CPrefsFile* prefs = mQuibSetup != nullptr ? mQuibSetup->GetPrefsFile() : nullptr;
+  long ask = 0;
+  return prefs != nullptr && prefs->GetValueByKey(kAskDiscardKey, ask) && ask != 0;
+}
+
+bool CCaptureWindow::ConfirmDiscard(ConfirmDiscardReason inReason) {
+  if (!AsksBeforeDiscarding() || mBuffer == nullptr || mPacketBufferView == nullptr ||
+      !mPacketBufferView->HasUnsavedPackets()) {
+    return true;
+  }
+  Str255 title;
+  GetDescriptor(title);
+  const std::string text = "Save the " + std::to_string(mBuffer->GetPacketCount()) + " packets of \xD2" +
+                           FromPString(title) + "\xD3 before " +
+                           (inReason == kClosing ? "the window closes?" : "they are discarded?") +
+                           " Packets not saved are lost.";
+  switch (UAlertUtils::ShowAlert(kDiscardAlertID, text)) {
+    case UAlertUtils::kAlertFirstChoice:
+      return SaveBeforeDiscarding();
+    case UAlertUtils::kAlertCancel:
+      return false;
+    default:  // Don't Save
+      return true;
+  }
+}
+
+bool CCaptureWindow::SaveBeforeDiscarding() {
+  FSSpec file{};
+  bool replacing = false;
+  Str255 name;
+  const std::string suggested = "Packets.pkt";
+  name[0] = UInt8(suggested.size());
+  std::memcpy(name + 1, suggested.data(), suggested.size());
+  if (!UNavServicesDialogs::AskSaveFile(name, FOUR_CHAR_CODE("eDmP"), file, replacing, 0)) return false;
+  OSErr err = noErr;
+  if (!mPacketBufferView->SaveBuffer(file, &err)) {
+    UAlertUtils::Error(UFileAlerts::SaveFailedText(file, err));
+    return false;
+  }
+  return true;
+}
 
 // ---------------------------------------------------------------------------
 // Capture
@@ -291,6 +337,8 @@ void CCaptureWindow::StartCaptureNow(bool inResume) {
       TellSaveRunning();
       return;
     }
+    // What the tool still holds of the stopped capture is lost with its packets.
+    if (IsGivenUpWaitOn()) EndFinishingCutShort(kNewCapture);
     ObeyCommand(cmd_ClearPackets, nullptr);
     mPacketBufferView->SetStartTime(CTimeStamp::GetTimeStamp());
   }
@@ -303,13 +351,26 @@ void CCaptureWindow::StartCaptureNow(bool inResume) {
           "to be saved are lost");
     }
   }
+  CInterface* adapter = mQuibSetup != nullptr ? mQuibSetup->GetInterface() : nullptr;
+  // A late packet of the last stop given up on is counted for the resumed capture, and
+  // the drops up to that stop once the adapter tells them.
+  const bool countLate = resume && IsGivenUpWaitOn();
+  if (countLate) {
+    SettleStartDrops();
+    // Drops set aside at the first span's start that cannot be told any more.
+    if (mStartAdapter != nullptr) mLostUnknown = true;
+    if (adapter != nullptr && adapter == mFinishAdapter && adapter == mDropAdapter && adapter->TellsDroppedThrough()) {
+      mStopDropsPending = true;
+      mPendingStopAdapter = adapter;
+      mPendingStopStamp = mStopStamp;
+      mPendingDropsAtStop = mDropsAtStop;
+    }
+    EndFinishingCutShort(kResumed);
+  }
   mLostAtStart = LostCount();
   mLossLogged = false;
   mLostLogDue = false;
   StartIdling();
-  // A late packet of the last stop given up on is counted for the resumed capture.
-  const bool countLate = resume && mFinishing && mFinishGivenUp;
-  CInterface* adapter = mQuibSetup != nullptr ? mQuibSetup->GetInterface() : nullptr;
   const UInt64 startStamp = PreciseTimeStamp();
   mHandler->StartCapture();
   if (auto* capture = dynamic_cast<CCapturePacketHandler*>(mHandler);
@@ -380,12 +441,17 @@ void CCaptureWindow::DoClearAllPackets() {
     Wait(kClearWaits);
     return;
   }
-  // Once the wait was given up, those that still come would fill the emptied buffer again.
-  EndFinishing();
   // A full buffer being saved is saved and wrapped first.
   if (!FinishSave(true)) {
     TellSaveRunning();
     return;
+  }
+  // Once the wait was given up, those that still come would fill the emptied buffer
+  // again: the wait ends, and what the tool still holds is the cleared capture's loss.
+  if (IsGivenUpWaitOn()) {
+    EndFinishingCutShort(kCleared);
+  } else {
+    EndFinishing();
   }
   // The adapter's drops up to now go with what is emptied.
   CountAdapterDrops();
@@ -394,6 +460,8 @@ void CCaptureWindow::DoClearAllPackets() {
   mStartAdapter = nullptr;
   mStartDropsAside = 0;
   mLostUnknown = false;
+  mStopDropsPending = false;
+  mPendingStopAdapter = nullptr;
   BroadcastMessage(CPacketBufferView::msg_Clear, this);
   if (mBuffer != nullptr) mBuffer->ResetBuffer(true);
   mPacketBufferView->GetMessageLog()->ClearAll();
@@ -537,6 +605,20 @@ bool CCaptureWindow::EndSavesBeforeSaveAs() {
   return true;
 }
 
+void CCaptureWindow::TellWhatASaveLacks(const FSSpec& inFile) {
+  // Written while the wait is given up on, the file lacks what the tool still holds (the
+  // give-up's own alert tells of the saves it lets go).
+  if (!IsGivenUpWaitOn() || mReleasingSavesAtGiveUp) return;
+  const std::string text = "The capture tool still holds packets stamped before Stop (" + TimeOfDay(mStopStamp) +
+                           "): \xD2" + FromPString(inFile.name) +
+                           "\xD3 may lack them. The window counts those that come later as lost.";
+  CaptureWindowLog().warn(text);
+  mStallAlertUp = true;
+  const std::shared_ptr<bool> alive = mAlive;
+  UAlertUtils::Error(text, this);
+  if (*alive) mStallAlertUp = false;
+}
+
 void CCaptureWindow::WaitForSave() {
   if (auto* handleBuffer = dynamic_cast<CHandlePacketBuffer*>(mBuffer)) handleBuffer->WaitForWrite();
   FinishSave(false);
@@ -644,7 +726,7 @@ UInt64 CCaptureWindow::LostCount() const {
 void CCaptureWindow::ShowLost(UInt32 inNow) {
   const UInt64 lost = TotalLostCount();
   // A change from or to a lower bound is shown at once.
-  if (!mLostFigure.Due(lost, inNow) && mLostUnknown == mLostUnknownShown) return;
+  if (!mLostFigure.Due(lost, inNow) && IsLostLowerBound() == mLostUnknownShown) return;
   DrawLost(lost);
   // The capture's summary says it too, once there is a loss.
   if (lost != 0 && mPacketBufferView != nullptr) {
@@ -655,9 +737,9 @@ void CCaptureWindow::ShowLost(UInt32 inNow) {
 
 void CCaptureWindow::DrawLost(UInt64 inLost) {
   mLostFigure.Shown(inLost);
-  mLostUnknownShown = mLostUnknown;
+  mLostUnknownShown = IsLostLowerBound();
   if (FindPaneByID(kLostCaption) != nullptr) {
-    UKitchenSink::SetDescriptorForPaneID(*this, kLostCaption, std::to_string(inLost) + (mLostUnknown ? "+" : ""));
+    UKitchenSink::SetDescriptorForPaneID(*this, kLostCaption, std::to_string(inLost) + (mLostUnknownShown ? "+" : ""));
   }
 }
 
@@ -675,6 +757,7 @@ void CCaptureWindow::CountAdapterDrops() {
   mDropAdapter = adapter;
   mAdapterDropsRead = dropped;
   SettleStartDrops();
+  SettleStopDropsBeforeResume();
   if (auto* capture = dynamic_cast<CCapturePacketHandler*>(mHandler)) mAdapterLost += capture->TakeLateLost();
 }
 
@@ -696,6 +779,24 @@ void CCaptureWindow::SettleStartDrops() {
   mDropsAtStop += before - std::min(before, mStartDropsAside);
   mStartDropsAside = 0;
   mStartAdapter = nullptr;
+}
+
+void CCaptureWindow::SettleStopDropsBeforeResume() {
+  if (!mStopDropsPending) return;
+  const CInterface* adapter = mQuibSetup != nullptr ? mQuibSetup->GetInterface() : nullptr;
+  if (adapter == mPendingStopAdapter && adapter->HasFlushedThrough(mPendingStopStamp)) {
+    const UInt64 through = adapter->GetDroppedThrough(mPendingStopStamp);
+    if (through > mPendingDropsAtStop) mAdapterLost += through - mPendingDropsAtStop;
+  } else if (adapter == mPendingStopAdapter && !adapter->IsFlushCutShort(mPendingStopStamp)) {
+    return;
+  } else {
+    // Its tool ended, or another adapter was chosen, before it told them.
+    mLostUnknown = true;
+    CaptureWindowLog().warn("the drops before the stop at " + TimeOfDay(mPendingStopStamp) +
+                            " cannot be counted: the resumed capture's Lost is a lower bound");
+  }
+  mStopDropsPending = false;
+  mPendingStopAdapter = nullptr;
 }
 
 void CCaptureWindow::BeginFinishing(UInt64 inStopStamp) {
@@ -737,24 +838,25 @@ bool CCaptureWindow::CheckFinishing() {
     // Nothing more will be kept: a save waiting for the late packets may go, and says
     // what it cannot hold.
     const bool saving = mPacketBufferView->IsSaveWaiting();
+    mReleasingSavesAtGiveUp = true;
     mPacketBufferView->ReleaseSaves();
+    mReleasingSavesAtGiveUp = false;
     mSaveLetGoAtGiveUp = saving;
     if (saving) {
       // The alert says what holds while the wait stays given up: an end of the wait that
       // comes while it is up withdraws it.
       mStallAlertUp = true;
+      const std::shared_ptr<bool> alive = mAlive;
       UAlertUtils::Error(
           "The capture tool has handed over nothing for 5 seconds: the saved file lacks the "
           "packets stamped before Stop that it still holds. The window counts those that "
           "come later as lost.",
           this);
+      if (!*alive) return true;
       mStallAlertUp = false;
     }
-    // What waited for the finishing goes now; the count so far is the capture's.
-    if (mWaiting != kNothingWaits) {
-      LogCaptureLost();
-      return RunWaitingAction();
-    }
+    // What waited for the finishing goes now, and ends the wait with what it lacks.
+    if (mWaiting != kNothingWaits) return RunWaitingAction();
   }
   return false;
 }
@@ -795,9 +897,11 @@ bool CCaptureWindow::RunWaitingAction() {
 void CCaptureWindow::LogCaptureLost() {
   if (!std::exchange(mLostLogDue, false)) return;
   const UInt64 lost = TotalLostCount();
-  if (lost == 0) return;
-  CaptureWindowLog().warn(std::string(mLostUnknown ? "at least " : "") + std::to_string(lost) +
-                          " packets of this capture were lost: " +
+  // A capture that lacks packets it cannot count says so, whatever it counted.
+  if (lost == 0 && !IsLostLowerBound()) return;
+  CaptureWindowLog().warn(std::string(IsLostLowerBound() ? "at least " : "") + std::to_string(lost) +
+                          " packets of this capture were lost" + (IsLostLowerBound() ? " (more not known)" : "") +
+                          ": " +
                           std::to_string(LostCount()) + " came while the buffer had no room, " +
                           std::to_string(mAdapterLost) + " were lost on their way to it");
 }
@@ -805,21 +909,15 @@ void CCaptureWindow::LogCaptureLost() {
 void CCaptureWindow::EndFinishingCutShort(CutShortCause inCause) {
   // What the adapter dropped after the stop is not counted: which of those came before
   // the stop can no longer be told, and while its tool was held most came after it. Lost
-  // keeps what is known missing from the capture's span and says it is a lower bound.
-  mLostUnknown = true;
+  // keeps what is known missing from the capture's span and says it is a lower bound (a
+  // resumed capture until the adapter tells the drops up to the stop).
+  if (inCause != kResumed) mLostUnknown = true;
   const bool saving =
       mSaveLetGoAtGiveUp || (mPacketBufferView != nullptr && mPacketBufferView->IsSaveWaiting());
   // A Start would begin a new capture under the alert that this one ended short.
   const bool startTakenBack = mWaiting == kStartWaits || mWaiting == kResumeWaits;
   if (startTakenBack) mWaiting = kNothingWaits;
-  // Times of day (the stamps count from local midnight of a day), to the millisecond.
-  const auto timeOfDay = [](UInt64 inStamp) {
-    const UInt64 ms = inStamp / 1000 % 86400000;
-    char text[16];
-    std::snprintf(text, sizeof text, "%02u:%02u:%02u.%03u", unsigned(ms / 3600000), unsigned(ms / 60000 % 60),
-                  unsigned(ms / 1000 % 60), unsigned(ms % 1000));
-    return std::string(text);
-  };
+  const auto timeOfDay = &TimeOfDay;
   std::string from;
   if (mBuffer != nullptr && mBuffer->GetPacketCount() > 0) {
     const UInt64 last = mBuffer->GetPacket(mBuffer->GetPacketCount() - 1, false).GetTimeStamp();
@@ -828,24 +926,37 @@ void CCaptureWindow::EndFinishingCutShort(CutShortCause inCause) {
   // One alert (at most 255 characters): what is lost and from when, then what it touched.
   const char* cause = inCause == kAdapterChosen ? "Another adapter was chosen"
                       : inCause == kToolEnded  ? "The capture tool ended"
+                      : inCause == kNewCapture ? "A new capture started"
+                      : inCause == kResumed    ? "The capture resumed"
+                      : inCause == kCleared    ? "The packets were cleared"
                                                : "The window went";
-  std::string text =
-      std::string(cause) +
-      " before every packet stamped before Stop (" + timeOfDay(mStopStamp) + ") had come: those" + from +
-      " are lost and cannot be counted.";
+  std::string text = std::string(cause) + " before every packet stamped before Stop (" + timeOfDay(mStopStamp) +
+                     ") had come: those" + from +
+                     (inCause == kResumed ? " that the capture tool still holds are counted as lost as they come."
+                                          : " are lost and cannot be counted.");
   if (saving) text += " The saved file lacks them too.";
   if (startTakenBack) text += " The waiting Start was taken back.";
   CaptureWindowLog().warn(text);
+  // The alert of the give-up, if up, goes with the wait.
   EndFinishing();
-  if (inCause == kWindowGoes) return;
+  if (inCause != kToolEnded && inCause != kAdapterChosen) return;
   DrawLost(TotalLostCount());
-  // The alert of the give-up, still up, says the wait goes on: this one replaces it.
-  if (mStallAlertUp) UAlertUtils::Withdraw(this);
   UAlertUtils::Error(text);
+}
+
+std::string CCaptureWindow::TimeOfDay(UInt64 inStamp) {
+  // The stamps count from local midnight of a day.
+  const UInt64 ms = inStamp / 1000 % 86400000;
+  char text[16];
+  std::snprintf(text, sizeof text, "%02u:%02u:%02u.%03u", unsigned(ms / 3600000), unsigned(ms / 60000 % 60),
+                unsigned(ms / 1000 % 60), unsigned(ms % 1000));
+  return std::string(text);
 }
 
 void CCaptureWindow::EndFinishing() {
   if (!mFinishing) return;
+  // An alert that says the wait goes on given up is no longer true, however it ended.
+  if (std::exchange(mStallAlertUp, false)) UAlertUtils::Withdraw(this);
   SettleStartDrops();
   // The drops the adapter counted up to the stop, once it can tell them.
   if (const CInterface* adapter = mQuibSetup != nullptr ? mQuibSetup->GetInterface() : nullptr;

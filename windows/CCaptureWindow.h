@@ -4,6 +4,7 @@
 // uses the buffer and handler but owns neither. It owns its start and stop triggers.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "app/HubWindows.h"
@@ -168,6 +169,9 @@ class CCaptureWindow : public LWindow,
   // Before a Save As: ends the full buffers' saves to the save file that the window's
   // packets wait on; false when one has not ended within its bound.
   bool EndSavesBeforeSaveAs();
+  // After a Save As: a file written while the wait is given up on may lack packets, and
+  // the user is told so.
+  void TellWhatASaveLacks(const FSSpec& inFile);
   // The window lets go of its buffer while a save of it still runs: the save is left to
   // end on its own and the user is told it did not finish.
   void LetGoOfSave();
@@ -188,6 +192,10 @@ class CCaptureWindow : public LWindow,
   void CountAdapterDrops();
   // Counts the drops set aside at the start once the adapter tells those before it.
   void SettleStartDrops();
+  // A capture resumed after a wait given up on counts the drops of its first span up to
+  // that stop once the adapter tells them; Lost is a lower bound until then.
+  void SettleStopDropsBeforeResume();
+  bool IsLostLowerBound() const { return mLostUnknown || mStopDropsPending; }
   // After Stop, the packets stamped before it that are still on their way are kept until
   // the adapter has handed them over, as long as it keeps giving; once it stalls, those
   // that still come are counted as lost until it has.
@@ -196,12 +204,23 @@ class CCaptureWindow : public LWindow,
   bool CheckFinishing();
   void EndFinishing();
   // The wait ended without every packet stamped before the stop, whether or not it was
-  // given up: the adapter's capture ended (its tool died), another adapter was chosen, or
-  // the window goes (Close, Quit). What its tool still held is lost uncounted: the window
-  // says so, with a Save As held or let go at the give-up; a waiting Start is taken back;
-  // Close, Quit and Clear go on. A window that goes only logs it.
-  enum CutShortCause { kToolEnded, kAdapterChosen, kWindowGoes };
+  // given up: the adapter's capture ended (its tool died), another adapter was chosen, the
+  // window goes (Close, Quit), or, once given up, a new capture, a resumed one or Clear
+  // took its place. What its tool still held is lost uncounted: the window logs it with
+  // the stop's time and counts it in the lost line; the tool's end and another adapter
+  // also tell it in an alert, with a Save As held or let go at the give-up, and take back
+  // a waiting Start. A resumed capture counts the drops up to the stop once the adapter
+  // tells them.
+  enum CutShortCause { kToolEnded, kAdapterChosen, kWindowGoes, kNewCapture, kResumed, kCleared };
   void EndFinishingCutShort(CutShortCause inCause);
+  // The wait was given up on and its packets are still on their way.
+  bool IsGivenUpWaitOn() const { return mFinishing && mFinishGivenUp && !IsCapturing(); }
+  // The time of day of a packet stamp, to the millisecond.
+  static std::string TimeOfDay(UInt64 inStamp);
+  // The preference "ask discard": the window asks before it drops packets not saved.
+  bool AsksBeforeDiscarding() const;
+  // Save As for ConfirmDiscard: true once the buffer was written to the file chosen.
+  bool SaveBeforeDiscarding();
   // Sets the Lost caption to inLost, with "+" while the count is a lower bound.
   void DrawLost(UInt64 inLost);
   void CheckTriggers();
@@ -248,10 +267,21 @@ class CCaptureWindow : public LWindow,
   // whether the caption shows it so.
   bool mLostUnknown = false;
   bool mLostUnknownShown = false;
+  // The drops of the span before a resume, up to its stop, are yet to be told by the
+  // adapter asked: the stop's time and the dropped count read at that stop.
+  bool mStopDropsPending = false;
+  const CInterface* mPendingStopAdapter = nullptr;
+  UInt64 mPendingStopStamp = 0;
+  UInt64 mPendingDropsAtStop = 0;
   // A Save As held for the late packets was written when the wait was given up.
   bool mSaveLetGoAtGiveUp = false;
-  // The alert of the give-up is up (its modal loop runs).
+  // An alert that holds only while the wait stays given up is up (its modal loop runs):
+  // the end of the wait withdraws it.
   bool mStallAlertUp = false;
+  // The saves held for the late packets are being written as the wait is given up.
+  bool mReleasingSavesAtGiveUp = false;
+  // False once the window is deleted: a modal loop it ran learns whether it still exists.
+  std::shared_ptr<bool> mAlive = std::make_shared<bool>(true);
   WaitingAction mWaiting = kNothingWaits;
   // The lost line of the stopped capture is yet to be written.
   bool mLostLogDue = false;

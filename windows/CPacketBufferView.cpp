@@ -264,6 +264,7 @@ void CPacketBufferView::ListenToMessage(MessageT inMessage, void*) {
       mProcessedCount = 0;
       return;
     case msg_Clear:
+      mSaved = false;
       ResetStatistics();
       mProcessedCount = 0;
       mLastInsertedIndex = -1;
@@ -393,8 +394,17 @@ bool CPacketBufferView::SaveBuffer(const FSSpec& inFile, OSErr* outError) {
   }
   if (outError != nullptr) *outError = err;
   if (err != noErr) return false;
+  mSaved = true;
+  mSavedSeen = mPacketBuffer->GetPacketsSeen();
+  mSavedCount = mPacketBuffer->GetPacketCount();
   if (mQuibSetup != nullptr) mQuibSetup->FileUsed(inFile);
+  if (mAfterSave) mAfterSave(inFile);
   return true;
+}
+
+bool CPacketBufferView::HasUnsavedPackets() const {
+  if (mPacketBuffer == nullptr || mPacketBuffer->GetPacketCount() == 0) return false;
+  return !mSaved || mSavedSeen != mPacketBuffer->GetPacketsSeen() || mSavedCount != mPacketBuffer->GetPacketCount();
 }
 
 void CPacketBufferView::DoSaveAs() {

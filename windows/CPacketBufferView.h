@@ -121,11 +121,15 @@ class CPacketBufferView : public LView, public LListener, public LPeriodical, pu
   // Ends the hold and writes every Save As that waited for it, in the order chosen.
   void ReleaseSaves();
   bool IsSaveWaiting() const { return !mWaitingSaveFiles.empty(); }
+  // The buffer holds packets not written whole to a file since they came.
+  bool HasUnsavedPackets() const;
   // What must end before the buffer is written to a file the user chose; false when it
   // has not ended within its bound. The capture window takes up a full buffer's save to
   // its save file there and wraps the buffer, so that no packet is in both files. Without
   // one, a full buffer's save is waited for.
   void SetBeforeSave(std::function<bool()> inBeforeSave) { mBeforeSave = std::move(inBeforeSave); }
+  // What follows each save of the buffer to a file the user chose.
+  void SetAfterSave(std::function<void(const FSSpec&)> inAfterSave) { mAfterSave = std::move(inAfterSave); }
 
   bool IsApplyPluginCommand(CommandT inCommand) const;
   void DoApplyPluginCommand(CommandT inCommand);
@@ -165,6 +169,12 @@ class CPacketBufferView : public LView, public LListener, public LPeriodical, pu
   bool mCapturing = false;
   // Saves are held, and the file of a Save As that waits for the release.
   bool mSavesHeld = false;
+  // What the buffer held when it was last saved whole (packets seen and held), since it
+  // was last emptied.
+  bool mSaved = false;
+  UInt64 mSavedSeen = 0;
+  SInt32 mSavedCount = 0;
   std::vector<FSSpec> mWaitingSaveFiles;
   std::function<bool()> mBeforeSave;
+  std::function<void(const FSSpec&)> mAfterSave;
 };

@@ -7,10 +7,13 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -62,6 +65,26 @@ int LiveMembersOf(pid_t group) {
     count += rest && processGroup == long(group) && state != 'Z' && state != 'X';
   }
   return count;
+}
+
+// The processes whose parent is this one, zombies too.
+std::set<long> ChildrenOfThisProcess() {
+  std::set<long> children;
+  for (const fs::directory_entry& entry : fs::directory_iterator("/proc")) {
+    std::ifstream stat(entry.path() / "stat");
+    std::string line;
+    if (!std::getline(stat, line) || line.rfind(')') == std::string::npos) {
+      continue;
+    }
+    std::istringstream rest(line.substr(line.rfind(')') + 2));
+    char state = 0;
+    long parent = 0;
+    rest >> state >> parent;
+    if (rest && parent == long(::getpid())) {
+      children.insert(std::atol(entry.path().filename().c_str()));
+    }
+  }
+  return children;
 }
 
 // Members of the group still alive once those killed have had time to die: a killed
@@ -264,8 +287,17 @@ TEST_F(CommunicatorWithBrokenTools, LaunchFailuresAreReported) {
     const char* tool;
     const char* why;  // in the failure's text
   } cases[] = {{"NotExecutable", "could not start"}, {"EndsAtOnce", "ended with exit status 3"}};
+  // A child the process has of its own (as a sanitizer's helper may be) is not the
+  // communicator's: only the children a launch leaves count.
+  const pid_t bystander = ::fork();
+  ASSERT_GE(bystander, 0);
+  if (bystander == 0) {
+    ::pause();
+    ::_exit(0);
+  }
   for (const auto& c : cases) {
     const auto started = std::chrono::steady_clock::now();
+    const std::set<long> before = ChildrenOfThisProcess();
     std::string folder;
     {
       CCaptureToolCommunicator communicator(c.tool, "eth0", nullptr);
@@ -283,9 +315,13 @@ TEST_F(CommunicatorWithBrokenTools, LaunchFailuresAreReported) {
               std::chrono::seconds(CCaptureToolCommunicator::kLaunchTicks / 60))
         << c.tool;
     EXPECT_FALSE(Exists(folder)) << c.tool;
-    int status;
-    EXPECT_EQ(::waitpid(-1, &status, WNOHANG), -1) << c.tool << ": a child was left behind";
+    for (const long child : ChildrenOfThisProcess()) {
+      EXPECT_TRUE(before.count(child) != 0) << c.tool << ": child " << child << " was left behind";
+    }
   }
+  ::kill(bystander, SIGKILL);
+  int status;
+  ::waitpid(bystander, &status, 0);
   std::ifstream counted(runs);
   std::string all((std::istreambuf_iterator<char>(counted)), std::istreambuf_iterator<char>());
   EXPECT_EQ(all, "ran\n") << "EndsAtOnce was not run exactly once";

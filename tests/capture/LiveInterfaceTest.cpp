@@ -955,7 +955,8 @@ TEST_F(LiveCaptureEnds, AFlushIsStalledByAHeldToolNotByAHeldMainThread) {
 
 // A flush found stalled stays stalled (the wait for it was given up on) until it is done:
 // neither a gap in draining (the main thread held by a modal alert, a save) nor a later
-// request restarts the stall clock, so the adapter does not say it is flushing again.
+// request restarts its stall clock. The later request is waited for on its own: the
+// adapter flushes while it does, until that one stalls too.
 TEST_F(LiveCaptureEnds, AStalledFlushStaysStalledUntilItIsDone) {
   StartAdapter(mCaptureEnd);
   ASSERT_TRUE(Captures());
@@ -985,7 +986,15 @@ TEST_F(LiveCaptureEnds, AStalledFlushStaysStalledUntilItIsDone) {
   mAdapter->FlushThrough(later);
   Pump(0.3);
   EXPECT_TRUE(mAdapter->IsFlushStalled(held)) << "after a later request";
-  EXPECT_FALSE(mAdapter->IsFlushing()) << "after a later request";
+  EXPECT_FALSE(mAdapter->IsFlushStalled(later));
+  EXPECT_TRUE(mAdapter->IsFlushing()) << "while the later request is waited for";
+  const auto askedLater = Clock::now();
+  while (!mAdapter->IsFlushStalled(later) &&
+         Clock::now() - askedLater < std::chrono::duration<double>(stallSeconds * 3)) {
+    Pump(0.05);
+  }
+  ASSERT_TRUE(mAdapter->IsFlushStalled(later));
+  EXPECT_FALSE(mAdapter->IsFlushing()) << "once the later request stalled too";
   ASSERT_EQ(::kill(tool, SIGCONT), 0);
   const auto resumed = Clock::now();
   while (!mAdapter->HasFlushedThrough(later) && Clock::now() - resumed < std::chrono::seconds(5)) {

@@ -56,6 +56,7 @@
 #include "statviews/CHistoryBorderPane.h"
 #include "statviews/CHistoryGraphView.h"
 #include "statviews/CHistoryView.h"
+#include "ui/UAlertUtils.h"
 #include "statviews/CSizeView.h"
 #include "statviews/CSummaryView.h"
 #include "tests/support/AsAnotherUser.h"
@@ -2764,4 +2765,268 @@ TEST_F(CaptureWindowTest, ASaveAsThatFailsLeavesNoFileOfItsOwn) {
   EXPECT_EQ(text, "kept");
   EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
   CloseWindow();
+}
+
+namespace {
+
+// The lines logged under "CCaptureWindow" while it lives.
+class CaptureWindowLines {
+ public:
+  CaptureWindowLines() : mLines(new log4cpp::StringQueueAppender("capture-window-lines")) {
+    log4cpp::Category::getInstance("CCaptureWindow").addAppender(mLines);
+  }
+  ~CaptureWindowLines() { log4cpp::Category::getInstance("CCaptureWindow").removeAppender(mLines); }
+  CaptureWindowLines(const CaptureWindowLines&) = delete;
+  CaptureWindowLines& operator=(const CaptureWindowLines&) = delete;
+  // The lines logged since the last call.
+  std::vector<std::string> Take() {
+    std::vector<std::string> taken;
+    for (auto& queue = mLines->getQueue(); !queue.empty(); queue.pop()) taken.push_back(queue.front());
+    return taken;
+  }
+
+ private:
+  log4cpp::StringQueueAppender* mLines;  // deleted by the category
+};
+
+bool AnyHas(const std::vector<std::string>& inLines, const std::string& inWords) {
+  for (const std::string& line : inLines) {
+    if (line.find(inWords) != std::string::npos) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+// Resume after a wait given up on (the tool held): the drops of the first span up to its
+// stop are not known until the adapter tells them, so Lost is a lower bound ("+") until
+// then; once told, they count with the late frames given up on and the resumed span's own
+// drops, and the drops between the stop and the resume do not.
+TEST_F(CaptureWindowAdapterTest, AResumeAfterAGiveUpCountsTheFirstSpansDropsOnceTheyAreTold) {
+  CaptureWindowLines lines;
+  const UInt64 stop = CaptureAndStopBeforeTheFlush();
+  ASSERT_NE(stop, 0u);
+  GiveUp();
+  Settle();
+  ASSERT_EQ(Shown(CCaptureWindow::kLostCaption), "2");
+  adapter->stalled = false;  // the tool is still held: the resume's flush is under way
+  while (PreciseNow() < stop + 5000) Idle();
+  adapter->droppedBefore = PreciseNow();  // through times before the resume's start
+  lines.Take();
+  StartStop(true);
+  ASSERT_TRUE(handler->IsCapturing());
+  EXPECT_TRUE(AnyHas(lines.Take(), "The capture resumed before every packet stamped before Stop ("));
+  Settle();
+  EXPECT_EQ(Shown(CCaptureWindow::kLostCaption), "2+") << "the drops up to the stop are not told yet";
+  // The tool gives again: 30 drops at once, 12 of frames stamped up to the stop and 8
+  // between the stop and the resume; and a late frame of the first span.
+  adapter->dropped += 30;
+  Deliver(stop - 1000);
+  Settle();
+  EXPECT_EQ(Shown(CCaptureWindow::kLostCaption), "3+");
+  adapter->droppedThroughEarlier = 2 + 12;
+  adapter->droppedThrough = 2 + 12 + 8;
+  adapter->flushed = true;
+  Settle();
+  EXPECT_EQ(Shown(CCaptureWindow::kLostCaption), "25") << "2 + 1 late + 12 up to the stop + 10 after the resume";
+  EXPECT_EQ(buffer->GetPacketCount(), 10);
+  StartStop();
+  CloseWindow();
+}
+
+// Start, Clear or Save As after a wait given up on, while the tool still holds frames
+// stamped before the stop: the old capture's end is logged with the stop's time and its
+// lost line (the count a lower bound) as Close and Quit log it, whether the command came
+// after the give-up or waited for it; a Save As says the file may lack those frames, and
+// writes what the window holds.
+TEST_F(CaptureWindowAdapterTest, StartClearAndSaveAsAfterAGiveUpTellWhatTheCaptureLacks) {
+  enum Act { kStart, kClear, kSaveAs };
+  const struct {
+    const char* name;
+    Act act;
+    bool waited;  // the command came during the wait and waited for the give-up
+    const char* cause;
+  } cases[] = {
+      {"Start", kStart, false, "A new capture started before every packet stamped before Stop ("},
+      {"Start that waited", kStart, true, "A new capture started before every packet stamped before Stop ("},
+      {"Clear", kClear, false, "The packets were cleared before every packet stamped before Stop ("},
+      {"Clear that waited", kClear, true, "The packets were cleared before every packet stamped before Stop ("},
+      {"Save As", kSaveAs, false, "The capture tool still holds packets stamped before Stop ("},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CaptureWindowLines lines;
+    const UInt64 stop = CaptureAndStopBeforeTheFlush();
+    ASSERT_NE(stop, 0u);
+    const std::string path = Scratch(std::string("after-give-up-") + c.name + ".pkt");
+    StAlertScript said;
+    if (c.waited) {
+      if (c.act == kStart) {
+        StartStop();
+        ASSERT_EQ(window->GetWaitingAction(), CCaptureWindow::kStartWaits);
+      } else {
+        window->ObeyCommand(CCaptureWindow::cmd_ClearPackets, nullptr);
+        ASSERT_EQ(window->GetWaitingAction(), CCaptureWindow::kClearWaits);
+      }
+      adapter->stalled = true;
+      Idle();
+      ASSERT_FALSE(window->IsFinishing()) << "given up";
+    } else {
+      GiveUp();
+      if (c.act == kStart) {
+        StartStop();
+      } else if (c.act == kClear) {
+        window->ObeyCommand(CCaptureWindow::cmd_ClearPackets, nullptr);
+      } else {
+        NavTesting::ScriptChoice(path);
+        ASSERT_TRUE(View().ObeyCommand(cmd_SaveAs, nullptr));
+      }
+    }
+    const std::vector<std::string> logged = lines.Take();
+    const char* stopTime = nullptr;
+    for (const std::string& line : logged) {
+      if (line.find(c.cause) != std::string::npos) stopTime = "found";
+    }
+    EXPECT_NE(stopTime, nullptr) << "the end is logged with the stop's time";
+    if (c.act == kSaveAs) {
+      ASSERT_EQ(said.Shown().size(), 1u) << "no alert, or more than one";
+      EXPECT_NE(said.Shown()[0].message.find(".pkt\xD3 may lack them"), std::string::npos)
+          << said.Shown()[0].message;
+      EXPECT_EQ(SavedCount(path), 10);
+      EXPECT_FALSE(handler->IsKeepingLatePackets());
+    } else {
+      EXPECT_TRUE(AnyHas(logged, "at least 2 packets of this capture were lost")) << "its lost line";
+      EXPECT_TRUE(said.Shown().empty()) << "told in the log, as a window that goes tells it";
+      EXPECT_EQ(handler->IsCapturing(), c.act == kStart);
+      Settle();
+      EXPECT_EQ(Shown(CCaptureWindow::kLostCaption), "0");
+      EXPECT_EQ(buffer->GetPacketCount(), 0);
+    }
+    if (handler->IsCapturing()) StartStop();
+    CloseWindow();
+    fs::remove(path);
+    adapter->stalled = false;
+    adapter->flushed = true;
+    adapter->asked.clear();
+  }
+}
+
+// An alert that says the wait goes on given up (the give-up's own, or a Save As's made
+// after it) goes when the wait ends while it is up, also when the tool hands over
+// everything it held (before it dies, say): its words are no longer true.
+TEST_F(CaptureWindowAdapterTest, AnAlertOfTheGivenUpWaitGoesWhenTheToolHandsEverythingOver) {
+  for (const bool saveAsAfter : {false, true}) {
+    SCOPED_TRACE(saveAsAfter ? "a Save As after the give-up" : "the give-up's alert");
+    const UInt64 stop = CaptureAndStopBeforeTheFlush();
+    ASSERT_NE(stop, 0u);
+    const std::string path = Scratch(saveAsAfter ? "after.pkt" : "held.pkt");
+    StAlertScript said;
+    said.WhileUp([&](size_t inIndex) {
+      if (inIndex != 0) return;
+      adapter->flushed = true;
+      Idle();
+    });
+    if (saveAsAfter) {
+      GiveUp();
+      NavTesting::ScriptChoice(path);
+      ASSERT_TRUE(View().ObeyCommand(cmd_SaveAs, nullptr));
+    } else {
+      NavTesting::ScriptChoice(path);
+      ASSERT_TRUE(View().ObeyCommand(cmd_SaveAs, nullptr));
+      adapter->stalled = true;
+      Idle();
+    }
+    ASSERT_EQ(said.Shown().size(), 1u);
+    EXPECT_TRUE(said.Shown()[0].withdrawn) << said.Shown()[0].message;
+    EXPECT_FALSE(window->IsFinishing());
+    CloseWindow();
+    fs::remove(path);
+    adapter->stalled = false;
+    adapter->flushed = true;
+  }
+}
+
+// With "ask discard" on, Start (a new capture), Close and a new buffer size ask before
+// they drop packets not saved: Save writes them first and goes on, Don't Save goes on,
+// Cancel leaves packets and window as they were (the dialog stays open). Packets already
+// saved, or the preference off, go without a question.
+TEST_F(CaptureWindowTest, AskDiscardAsksBeforeStartCloseOrANewSizeDropUnsavedPackets) {
+  enum Act { kStart, kClose, kResize };
+  constexpr SInt32 kDontSave = 902;
+  const struct {
+    const char* name;
+    Act act;
+    long ask;        // the preference
+    SInt32 answer;   // 0: no question
+    bool savedFirst; // saved by Save As before the command
+  } cases[] = {
+      {"Start, Cancel", kStart, 1, UAlertUtils::kAlertCancel, false},
+      {"Start, Don't Save", kStart, 1, kDontSave, false},
+      {"Start, Save", kStart, 1, UAlertUtils::kAlertFirstChoice, false},
+      {"Close, Cancel", kClose, 1, UAlertUtils::kAlertCancel, false},
+      {"Close, Don't Save", kClose, 1, kDontSave, false},
+      {"Close, Save", kClose, 1, UAlertUtils::kAlertFirstChoice, false},
+      {"new size, Cancel", kResize, 1, UAlertUtils::kAlertCancel, false},
+      {"new size, Don't Save", kResize, 1, kDontSave, false},
+      {"Start, already saved", kStart, 1, 0, true},
+      {"Start, preference off", kStart, 0, 0, false},
+      {"Close, preference off", kClose, 0, 0, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    prefs->SetValueByKey("ask discard", c.ask);
+    OpenWindow();
+    window->ObeyCommand(CCaptureWindow::cmd_StartStop, nullptr);
+    Receive(5);
+    Idle();
+    window->ObeyCommand(CCaptureWindow::cmd_StartStop, nullptr);
+    Idle();
+    ASSERT_EQ(buffer->GetPacketCount(), 5);
+    const std::string path = Scratch(std::string("discard-") + c.name + ".pkt");
+    if (c.savedFirst) {
+      NavTesting::ScriptChoice(Scratch("saved-first.pkt"));
+      ASSERT_TRUE(View().ObeyCommand(cmd_SaveAs, nullptr));
+    }
+    if (c.answer == UAlertUtils::kAlertFirstChoice) NavTesting::ScriptChoice(path);
+    const bool goesOn = c.answer != UAlertUtils::kAlertCancel;
+    StAlertScript said({c.answer == 0 ? UAlertUtils::kAlertCancel : c.answer});
+    if (c.act == kStart) {
+      window->ObeyCommand(CCaptureWindow::cmd_StartStop, nullptr);
+      EXPECT_EQ(handler->IsCapturing(), goesOn);
+      EXPECT_EQ(buffer->GetPacketCount(), goesOn ? 0 : 5);
+    } else if (c.act == kClose) {
+      auto* asked = window;
+      window->AttemptClose();
+      if (goesOn) {
+        window = nullptr;  // it went
+        handler.reset();
+        buffer.reset();
+      } else {
+        EXPECT_EQ(window, asked);
+        EXPECT_EQ(buffer->GetPacketCount(), 5);
+      }
+    } else {
+      // OK with a new size; after Cancel the dialog stays open, and is then cancelled.
+      int step = 0;
+      uitest::Clicker clicker(goesOn ? std::vector<PaneIDT>{1} : std::vector<PaneIDT>{1, 2}, [&](LWindow& dialog) {
+        if (step++ == 0) dialog.SetValueForPaneID(3, 512);
+      });
+      EXPECT_EQ(window->DoBufferOptions(), goesOn);
+      EXPECT_EQ(buffer->GetBufferSize(), goesOn ? 512 * 1024 : 1 << 20);
+      EXPECT_EQ(buffer->GetPacketCount(), goesOn ? 0 : 5);
+    }
+    if (c.answer == 0) {
+      EXPECT_TRUE(said.Shown().empty());
+    } else {
+      ASSERT_EQ(said.Shown().size(), 1u);
+      EXPECT_EQ(said.Shown()[0].alertID, 10004);
+      EXPECT_NE(said.Shown()[0].message.find("Save the 5 packets of "), std::string::npos) << said.Shown()[0].message;
+    }
+    if (c.answer == UAlertUtils::kAlertFirstChoice) {
+      EXPECT_EQ(SavedCount(path), 5) << "saved before they went";
+    }
+    if (window != nullptr && handler->IsCapturing()) window->ObeyCommand(CCaptureWindow::cmd_StartStop, nullptr);
+    CloseWindow();
+    fs::remove(path);
+  }
 }

@@ -32,8 +32,10 @@
 #include "platform/corefoundation/CoreFoundation.h"
 #include "platform/files/Files.h"
 #include "platform/hitoolbox/Events.h"
+#include "platform/powerplant/LAttachable.h"
 #include "tests/windows/VethNamespace.h"
 #include "tests/windows/WindowsTestSupport.h"
+#include "ui/ModifierAttachment.h"
 #include "ui/UKitchenSink.h"
 #include "windows/CPacketDocument.h"
 
@@ -604,6 +606,96 @@ TEST_F(LiveWindowOnHub, ALostLowerBoundAfterTheToolDiesNeverOverstates) {
   }
   if (!endedShort) {
     GTEST_SKIP() << "the tool handed over what it held before it died in every attempt";
+  }
+}
+
+// Resume (Shift+Start) after a wait given up on, the tool held from before the Stop while
+// its device's buffer overflows, and run again after the resume or at once at the give-up:
+// while the tool has not told its drops up to the first span's stop, Lost is a lower bound
+// ("N+"); once it has handed everything over, kept + Lost is every frame sent inside the
+// two spans, and no kept frame is from outside them.
+TEST_F(LiveWindowOnHub, AResumeAfterAGiveUpCountsBothSpansOnceTheToolHasToldItsDrops) {
+  for (const bool heldThroughTheResume : {true, false}) {
+  SCOPED_TRACE(heldThroughTheResume ? "the tool held through the resume" : "the tool runs again at the give-up");
+  const auto now = StampNow;
+  const auto startStop = [&](bool inShift) {
+    CModifierAttachment attachment;
+    LAttachable host;
+    host.AddAttachment(&attachment, nullptr, false);
+    EventRecord event{};
+    event.modifiers = inShift ? shiftKey : 0;
+    host.ExecuteAttachments(msg_Event, &event);
+    window->ObeyCommand(CCaptureWindow::cmd_StartStop, nullptr);
+    event.modifiers = 0;
+    host.ExecuteAttachments(msg_Event, &event);
+    host.RemoveAttachment(&attachment);
+  };
+  ASSERT_TRUE(StartCapturing());
+  const pid_t tool = adapter->GetCaptureToolCommunicator().GetToolPID();
+  ASSERT_GT(tool, 0);
+  const UInt64 refusedBefore = Refused();
+  // Numbered frames at about 25,000 a second.
+  PacedFrames paced(*sender, wintest::TcpFrame(1, 2, 999, 80), true, 25, tool);
+  PumpUntil([] { return false; }, 0.3);
+  // Held long enough before the Stop for the device's buffer to overflow in the first span.
+  ASSERT_EQ(::kill(tool, SIGSTOP), 0);
+  PumpUntil([] { return false; }, 3.0);
+  const UInt64 beforeStop = now();
+  startStop(false);
+  const UInt64 afterStop = now();
+  // The frames the tool wrote before it was held are taken in first, slowly on a busy
+  // machine; the 5-second stall counts from the last.
+  ASSERT_TRUE(PumpUntil([&] { return !window->IsFinishing(); }, 90)) << "the wait was not given up";
+  if (!heldThroughTheResume) {
+    ASSERT_EQ(::kill(tool, SIGCONT), 0);
+  }
+  const UInt64 beforeResume = now();
+  startStop(true);
+  const UInt64 afterResume = now();
+  ASSERT_TRUE(handler->IsCapturing());
+  PumpUntil([] { return false; }, 0.3);
+  const std::string boundText = Shown(CCaptureWindow::kLostCaption);
+  if (heldThroughTheResume) {
+    EXPECT_EQ(boundText.back(), '+') << boundText << ": the drops up to the first stop are not told yet";
+  }
+  ASSERT_EQ(::kill(tool, SIGCONT), 0);
+  PumpUntil([] { return false; }, 1.0);
+  const UInt64 beforeSecondStop = now();
+  startStop(false);
+  const UInt64 afterSecondStop = now();
+  EXPECT_TRUE(PumpUntil([&] { return !handler->IsKeepingLatePackets() && !window->IsFinishing(); }, 30))
+      << "the second stop's flush did not end";
+  paced.Stop();
+  PumpUntil([] { return false; }, 0.5);
+  const std::vector<UInt64>& sentAt = paced.SentAt();
+  const std::string lostText = Shown(CCaptureWindow::kLostCaption);
+  const UInt64 lost = std::stoull(lostText);
+  const UInt64 kept = UInt64(buffer->GetPacketCount());
+  UInt64 inside = 0, edges = 0;
+  for (const UInt64 time : sentAt) {
+    if (time == 0) continue;
+    inside += time <= beforeStop || (time >= afterResume && time <= beforeSecondStop) ? 1 : 0;
+    edges += (time > beforeStop && time <= afterStop) || (time >= beforeResume && time < afterResume) ||
+                     (time > beforeSecondStop && time <= afterSecondStop)
+                 ? 1
+                 : 0;
+  }
+  UInt64 outside = 0;
+  for (SInt32 i = 0; i < buffer->GetPacketCount(); ++i) {
+    const UInt64 stamp = buffer->GetPacket(i, false).GetTimeStamp();
+    outside += (stamp > afterStop && stamp < beforeResume) || stamp > afterSecondStop ? 1 : 0;
+  }
+  const UInt64 refused = Refused() - refusedBefore;
+  std::printf("[ figures  ] kept %llu, Lost %s (%s before the tool ran again), sent inside both spans %llu "
+              "(+%llu at their edges), refused %llu, kept + Lost - sent %+.3f %%\n",
+              (unsigned long long)kept, lostText.c_str(), boundText.c_str(), (unsigned long long)inside,
+              (unsigned long long)edges, (unsigned long long)refused,
+              inside != 0 ? (double(kept + lost) - double(inside)) * 100.0 / double(inside) : 0.0);
+  EXPECT_EQ(outside, 0u) << "kept frames stamped outside the two spans";
+  EXPECT_NE(lostText.back(), '+') << "the drops are told once the tool has handed everything over";
+  EXPECT_GE(kept + lost + refused, inside);
+  EXPECT_LE(kept + lost, inside + edges);
+  window->ObeyCommand(CCaptureWindow::cmd_ClearPackets, nullptr);
   }
 }
 
