@@ -37,10 +37,11 @@ inline std::atomic<int> gAsked{0};  // calls that waited or would have, since th
 inline void WaitIfHung(const char* path) {
   if (path == nullptr) return;
   std::unique_lock hold(gLock);
+  if (!gHung) return;
   // The folder itself, named with or without its slash, or anything below it.
   const bool below = std::strncmp(path, gFolder.c_str(), gFolder.size()) == 0 ||
                      std::string_view(path) == std::string_view(gFolder).substr(0, gFolder.size() - 1);
-  if (!gHung || !below) return;
+  if (!below) return;
   ++gAsked;
   ++gWaiting;
   gReleased.wait_for(hold, kLongest, [] { return !gHung; });

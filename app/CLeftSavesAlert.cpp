@@ -1,0 +1,267 @@
+#include "app/CLeftSavesAlert.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "foundation/StCFObject.h"
+#include "platform/corefoundation/CoreFoundation.h"
+#include "platform/hitoolbox/Appearance.h"
+#include "platform/ppgui/LPane.h"
+#include "platform/ppgui/LWindow.h"
+#include "platform/ppgui/PPCommands.h"
+#include "platform/powerplant/PPMessages.h"
+#include "platform/ppgui/StDialogHandler.h"
+#include "platform/quickdraw/Quickdraw.h"
+#include "platform/toolbox/TextUtils.h"
+#include "ui/UAlertUtils.h"
+#include "ui/UAlertUtilsTesting.h"
+
+namespace {
+
+constexpr PaneIDT kSummaryPaneID = 3;
+constexpr PaneIDT kListPlaceID = 5;
+constexpr SInt16 kRowHeight = 20;
+constexpr SInt16 kBoxWidth = 22;
+constexpr ThemeFontID kFont = kThemeSmallSystemFont;
+
+CLeftSavesAlert::Script& ScriptForTesting() {
+  static CLeftSavesAlert::Script script;
+  return script;
+}
+
+StCFObject CFText(const std::string& inUTF8) {
+  CFStringRef text = CFStringCreateWithCString(nullptr, inUTF8.c_str(), kCFStringEncodingUTF8);
+  if (text == nullptr) {
+    // Not UTF-8: the bytes as Mac Roman, so that the name still shows.
+    text = CFStringCreateWithCString(nullptr, inUTF8.c_str(), kCFStringEncodingMacRoman);
+  }
+  return StCFObject(text);
+}
+
+SInt16 ListTextWidth(const std::string& inUTF8) {
+  const StCFObject text = CFText(inUTF8);
+  if (text.get() == nullptr) return 0;
+  Point size{0, 0};
+  GetThemeTextDimensions(static_cast<CFStringRef>(text.get()), kFont, kThemeStateActive, false, &size, nullptr);
+  return size.h;
+}
+
+void DrawListText(const std::string& inUTF8, const Rect& inBox) {
+  const std::string shown =
+      CLeftSavesAlert::Shortened(inUTF8, [&](const std::string& text) { return ListTextWidth(text) <= inBox.right - inBox.left; });
+  const StCFObject text = CFText(shown);
+  if (text.get() == nullptr) return;
+  DrawThemeTextBox(static_cast<CFStringRef>(text.get()), kFont, kThemeStateActive, false, &inBox, 0, nullptr);
+}
+
+// The rows of the alert: the temporary file's path, the file it was meant for, the state,
+// and a box to tick, on rows whose folder is away, to forget it.
+class CLeftSavesList : public LPane {
+ public:
+  CLeftSavesList(const SPaneInfo& inInfo, const std::vector<SLeftTemporaryLook>& inLooks, size_t inMore,
+                 std::vector<bool>& ioForget)
+      : LPane(inInfo), mLooks(inLooks), mMore(inMore), mForget(ioForget) {}
+
+ protected:
+  void DrawSelf() override {
+    Rect frame;
+    if (!CalcLocalFrameRect(frame)) return;
+    EraseRect(&frame);
+    const SInt16 width = SInt16(frame.right - frame.left);
+    const SInt16 pathLeft = SInt16(frame.left + kBoxWidth);
+    const SInt16 fileLeft = SInt16(frame.left + width * 50 / 100);
+    const SInt16 stateLeft = SInt16(frame.left + width * 70 / 100);
+    const auto row = [&](size_t inIndex) { return SInt16(frame.top + kRowHeight * SInt16(inIndex + 1)); };
+    const auto cell = [&](SInt16 top, SInt16 left, SInt16 right) {
+      return Rect{SInt16(top + 3), left, SInt16(top + kRowHeight), SInt16(right - 6)};
+    };
+    DrawListText("Temporary file", cell(frame.top, pathLeft, fileLeft));
+    DrawListText("Meant for", cell(frame.top, fileLeft, stateLeft));
+    DrawListText("Found", cell(frame.top, stateLeft, frame.right));
+    MoveTo(frame.left, SInt16(frame.top + kRowHeight - 1));
+    LineTo(SInt16(frame.right - 1), SInt16(frame.top + kRowHeight - 1));
+    for (size_t i = 0; i < mLooks.size(); ++i) {
+      const SLeftTemporaryLook& look = mLooks[i];
+      const SInt16 top = row(i);
+      if (CLeftSavesAlert::MayForget(look)) {
+        Rect box{SInt16(top + 4), SInt16(frame.left + 4), SInt16(top + 16), SInt16(frame.left + 16)};
+        FrameRect(&box);
+        if (mForget[i]) {
+          MoveTo(SInt16(box.left + 2), SInt16(box.top + 6));
+          LineTo(SInt16(box.left + 5), SInt16(box.bottom - 3));
+          LineTo(SInt16(box.right - 3), SInt16(box.top + 2));
+        }
+      }
+      DrawListText(look.entry.temporary, cell(top, pathLeft, fileLeft));
+      const std::string& file = look.entry.file;
+      DrawListText(file.substr(file.rfind('/') + 1), cell(top, fileLeft, stateLeft));
+      DrawListText(CLeftSavesAlert::StateText(look), cell(top, stateLeft, frame.right));
+    }
+    if (mMore > 0) {
+      DrawListText("\u2026 and " + std::to_string(mMore) + " more: the log names them all.",
+               cell(row(mLooks.size()), pathLeft, frame.right));
+    }
+  }
+
+  void ClickSelf(const SMouseDownEvent& inMouseDown) override {
+    Rect frame;
+    if (!CalcLocalFrameRect(frame)) return;
+    const SInt32 index = (inMouseDown.whereLocal.v - frame.top) / kRowHeight - 1;
+    if (index < 0 || size_t(index) >= mLooks.size() || !CLeftSavesAlert::MayForget(mLooks[size_t(index)])) return;
+    mForget[size_t(index)] = !mForget[size_t(index)];
+    Refresh();
+  }
+
+ private:
+  const std::vector<SLeftTemporaryLook>& mLooks;
+  size_t mMore;
+  std::vector<bool>& mForget;
+};
+
+// Quit ends the alert with its own answer; the caller passes Quit on.
+class CLeftSavesHandler : public StDialogHandler {
+ public:
+  using StDialogHandler::StDialogHandler;
+  Boolean ObeyCommand(CommandT inCommand, void* ioParam) override {
+    if (inCommand != cmd_Quit) return StDialogHandler::ObeyCommand(inCommand, ioParam);
+    mQuit = true;
+    return true;
+  }
+  void FindCommandStatus(CommandT inCommand, Boolean& outEnabled, Boolean& outUsesMark, UInt16& outMark,
+                         Str255 outName) override {
+    if (inCommand == cmd_Quit) {
+      outEnabled = true;
+      return;
+    }
+    StDialogHandler::FindCommandStatus(inCommand, outEnabled, outUsesMark, outMark, outName);
+  }
+  bool QuitChosen() const { return mQuit; }
+
+ private:
+  bool mQuit = false;
+};
+
+void SetSummary(LWindow& inWindow, const std::string& inText) {
+  LPane* pane = inWindow.FindPaneByID(kSummaryPaneID);
+  if (pane == nullptr) return;
+  std::string text;
+  UTF8ToMacRoman(inText, text, '?');
+  Str255 message;
+  message[0] = UInt8(std::min<size_t>(text.size(), 255));
+  std::memcpy(message + 1, text.data(), message[0]);
+  pane->SetDescriptor(message);
+}
+
+}  // namespace
+
+bool CLeftSavesAlert::MayForget(const SLeftTemporaryLook& inLook) {
+  return inLook.state == SLeftTemporaryLook::EState::kAway;
+}
+
+std::string CLeftSavesAlert::StateText(const SLeftTemporaryLook& inLook) {
+  switch (inLook.state) {
+    case SLeftTemporaryLook::EState::kThere:
+      return "there: to keep its packets, name it \u2026.pkt; else delete it";
+    case SLeftTemporaryLook::EState::kAway:
+      return "not looked at: " + inLook.reason;
+    case SLeftTemporaryLook::EState::kUnanswered:
+      return "its disk does not answer";
+  }
+  return std::string();
+}
+
+std::string CLeftSavesAlert::Summary(const std::vector<SLeftTemporaryLook>& inLooks) {
+  const bool away = std::any_of(inLooks.begin(), inLooks.end(), MayForget);
+  return "Saves at an earlier exit left " +
+         (inLooks.size() == 1 ? std::string("a temporary file") : std::to_string(inLooks.size()) + " temporary files") +
+         " holding the new packets meant for a file beside it. Skelvar keeps each until it is gone and tells of it at "
+         "every start." +
+         (away ? " Tick one whose folder is gone for good to forget it." : std::string());
+}
+
+std::string CLeftSavesAlert::Shortened(const std::string& inName,
+                                       const std::function<bool(const std::string&)>& inFits) {
+  if (inFits(inName)) return inName;
+  // By characters, never inside one.
+  std::vector<size_t> starts;
+  for (size_t i = 0; i < inName.size(); ++i) {
+    if ((static_cast<unsigned char>(inName[i]) & 0xC0) != 0x80) starts.push_back(i);
+  }
+  const size_t count = starts.size();
+  const size_t dot = inName.rfind('.');
+  const size_t slash = inName.rfind('/');
+  // The end kept holds the extension whole (when it has a short one).
+  size_t extension = 0;
+  if (dot != std::string::npos && (slash == std::string::npos || dot > slash) && inName.size() - dot <= 12) {
+    extension = size_t(std::count_if(starts.begin(), starts.end(), [&](size_t at) { return at >= dot; }));
+  }
+  const auto piece = [&](size_t head, size_t tail) {
+    const size_t headEnd = head < count ? starts[head] : inName.size();
+    const size_t tailStart = tail == 0 ? inName.size() : starts[count - tail];
+    return inName.substr(0, headEnd) + "\u2026" + inName.substr(tailStart);
+  };
+  for (size_t keep = count - 1; keep > 1; --keep) {
+    const size_t tail = std::max(keep / 2, std::min(extension, keep - 1));
+    const std::string candidate = piece(keep - tail, tail);
+    if (inFits(candidate)) return candidate;
+  }
+  return piece(0, std::min<size_t>(extension, count));
+}
+
+void CLeftSavesAlert::SetScriptForTesting(Script inScript) { ScriptForTesting() = std::move(inScript); }
+
+CLeftSavesAlert::EAnswer CLeftSavesAlert::Show(const std::vector<SLeftTemporaryLook>& inLooks,
+                                               std::vector<std::string>& outForget) {
+  outForget.clear();
+  if (inLooks.empty()) return EAnswer::kGoOn;
+  // Those the user may forget first: a long list keeps them in sight.
+  std::vector<SLeftTemporaryLook> looks = inLooks;
+  std::stable_partition(looks.begin(), looks.end(), MayForget);
+  std::vector<bool> forget(looks.size(), false);
+  EAnswer answer = EAnswer::kGoOn;
+  if (const Script& script = ScriptForTesting()) {
+    answer = script(looks, forget);
+  } else if (StAlertScript* alerts = StAlertScript::Current()) {
+    std::string text;
+    UTF8ToMacRoman(Summary(looks), text, '?');
+    Str255 message;
+    message[0] = UInt8(std::min<size_t>(text.size(), 255));
+    std::memcpy(message + 1, text.data(), message[0]);
+    answer = alerts->Answer(kAlertID, message) == MessageT(cmd_Quit) ? EAnswer::kQuit : EAnswer::kGoOn;
+  } else {
+    const size_t shown = std::min(looks.size(), kMostRows);
+    const std::vector<SLeftTemporaryLook> rows(looks.begin(), looks.begin() + ptrdiff_t(shown));
+    CLeftSavesHandler handler(kAlertID, LCommander::GetTopCommander());
+    LWindow* window = handler.GetDialog();
+    if (window == nullptr) return EAnswer::kGoOn;
+    SetSummary(*window, Summary(looks));
+    // The list takes the place the layout keeps for it.
+    if (LPane* place = window->FindPaneByID(kListPlaceID)) {
+      Rect frame;
+      place->CalcPortFrameRect(frame);
+      SPaneInfo info{};
+      info.paneID = 0;
+      info.width = SInt16(frame.right - frame.left);
+      info.height = SInt16(frame.bottom - frame.top);
+      info.visible = true;
+      info.enabled = true;
+      info.left = frame.left;
+      info.top = frame.top;
+      info.superView = window;
+      new CLeftSavesList(info, rows, looks.size() - shown, forget);
+    }
+    window->Show();
+    MessageT message = msg_Nothing;
+    while (message == msg_Nothing && !handler.QuitChosen()) message = handler.DoDialog();
+    answer = handler.QuitChosen() ? EAnswer::kQuit : EAnswer::kGoOn;
+    // Closed without OK: the default, everything kept.
+    if (message != UAlertUtils::kAlertFirstChoice) forget.assign(forget.size(), false);
+  }
+  // Quit answers the alert with its default: everything is kept.
+  if (answer == EAnswer::kGoOn) {
+    for (size_t i = 0; i < looks.size(); ++i) {
+      if (forget[i] && MayForget(looks[i])) outForget.push_back(looks[i].entry.temporary);
+    }
+  }
+  return answer;
+}
