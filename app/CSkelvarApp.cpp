@@ -537,7 +537,6 @@ void CSkelvarApp::InitializeSteps() {
   // There is no Open Transport to start on this system.
   splash.reset();
   ReportDamagedPreferences();
-  ReportLeftSaves();
 
   if (mQuibSetup != nullptr) {
     try {
@@ -551,6 +550,8 @@ void CSkelvarApp::InitializeSteps() {
       ReportPreferencesProblem(prefs->TakeFileProblem());
     }
   }
+  // Last: Quit chosen at its alert quits at the loop's first turn, with nothing else asked.
+  ReportLeftSaves();
   gSkelvarAppLog->debug(std::string("Initialize") + " done");
 }
 

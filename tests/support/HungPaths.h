@@ -27,10 +27,12 @@ namespace hungpaths {
 
 inline constexpr std::chrono::seconds kLongest{20};
 
-inline std::mutex gLock;
-inline std::condition_variable gReleased;
+// Never destroyed: calls still waiting at exit, as calls on a hung disk do, must not find
+// them gone, nor hold the exit until they are released.
+inline std::mutex& gLock = *new std::mutex;
+inline std::condition_variable& gReleased = *new std::condition_variable;
 inline bool gHung = false;
-inline std::string gFolder;  // with its slash
+inline std::string& gFolder = *new std::string;  // with its slash
 inline std::atomic<int> gWaiting{0};
 inline std::atomic<int> gAsked{0};  // calls that waited or would have, since the hang began
 
