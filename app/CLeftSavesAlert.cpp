@@ -69,8 +69,8 @@ class CLeftSavesList : public LPane {
     EraseRect(&frame);
     const SInt16 width = SInt16(frame.right - frame.left);
     const SInt16 pathLeft = SInt16(frame.left + kBoxWidth);
-    const SInt16 fileLeft = SInt16(frame.left + width * 50 / 100);
-    const SInt16 stateLeft = SInt16(frame.left + width * 70 / 100);
+    const SInt16 fileLeft = SInt16(frame.left + width * 44 / 100);
+    const SInt16 stateLeft = SInt16(frame.left + width * 66 / 100);
     const auto row = [&](size_t inIndex) { return SInt16(frame.top + kRowHeight * SInt16(inIndex + 1)); };
     const auto cell = [&](SInt16 top, SInt16 left, SInt16 right) {
       return Rect{SInt16(top + 3), left, SInt16(top + kRowHeight), SInt16(right - 6)};
@@ -161,9 +161,9 @@ bool CLeftSavesAlert::MayForget(const SLeftTemporaryLook& inLook) {
 std::string CLeftSavesAlert::StateText(const SLeftTemporaryLook& inLook) {
   switch (inLook.state) {
     case SLeftTemporaryLook::EState::kThere:
-      return "there: to keep its packets, name it \u2026.pkt; else delete it";
+      return "there: rename it to \u2026.pkt or delete it";
     case SLeftTemporaryLook::EState::kAway:
-      return "not looked at: " + inLook.reason;
+      return inLook.reason;
     case SLeftTemporaryLook::EState::kUnanswered:
       return "its disk does not answer";
   }

@@ -647,7 +647,7 @@ TEST_F(AppShellTest, TheStartTellsOfTheTemporaryFilesSavesLeftInOneAlert) {
       EXPECT_EQ(alert.States(0), (std::map<std::string, EState>{{temporary.string(), EState::kThere},
                                                                  {second.string(), EState::kThere}}));
       EXPECT_EQ(CLeftSavesAlert::StateText(alert.shown[0][0]),
-                "there: to keep its packets, name it \u2026.pkt; else delete it");
+                "there: rename it to \u2026.pkt or delete it");
     } else {
       EXPECT_TRUE(alert.shown.empty());
     }
@@ -736,7 +736,7 @@ TEST_F(AppShellTest, AFolderGoneForGoodIsForgottenAtTheUsersWordAndOneKeptIsTold
     EXPECT_EQ(alert.States(0),
               (std::map<std::string, EState>{{gone.string(), EState::kAway}, {away.string(), EState::kAway}}));
     EXPECT_TRUE(CLeftSavesAlert::MayForget(alert.shown[0][0]));
-    EXPECT_EQ(CLeftSavesAlert::StateText(alert.shown[0][0]), "not looked at: its folder is not there");
+    EXPECT_EQ(CLeftSavesAlert::StateText(alert.shown[0][0]), "its folder is not there");
     QuitAndEnd();
   }
   {
