@@ -3,14 +3,12 @@
 #include <algorithm>
 #include <cstring>
 
-#include "foundation/StCFObject.h"
-#include "platform/corefoundation/CoreFoundation.h"
-#include "platform/hitoolbox/Appearance.h"
 #include "platform/ppgui/LPane.h"
 #include "platform/ppgui/LWindow.h"
 #include "platform/ppgui/PPCommands.h"
 #include "platform/powerplant/PPMessages.h"
 #include "platform/ppgui/StDialogHandler.h"
+#include "platform/quickdraw/CGContext.h"
 #include "platform/quickdraw/Quickdraw.h"
 #include "platform/toolbox/TextUtils.h"
 #include "ui/UAlertUtils.h"
@@ -22,36 +20,54 @@ constexpr PaneIDT kSummaryPaneID = 3;
 constexpr PaneIDT kListPlaceID = 5;
 constexpr SInt16 kRowHeight = 20;
 constexpr SInt16 kBoxWidth = 22;
-constexpr ThemeFontID kFont = kThemeSmallSystemFont;
 
 CLeftSavesAlert::Script& ScriptForTesting() {
   static CLeftSavesAlert::Script script;
   return script;
 }
 
-StCFObject CFText(const std::string& inUTF8) {
-  CFStringRef text = CFStringCreateWithCString(nullptr, inUTF8.c_str(), kCFStringEncodingUTF8);
-  if (text == nullptr) {
-    // Not UTF-8: the bytes as Mac Roman, so that the name still shows.
-    text = CFStringCreateWithCString(nullptr, inUTF8.c_str(), kCFStringEncodingMacRoman);
+// The UTF-16 of UTF-8 text; a byte that is not UTF-8 shows as U+FFFD.
+std::u16string UTF16Of(const std::string& inUTF8) {
+  std::u16string out;
+  for (size_t i = 0; i < inUTF8.size();) {
+    const unsigned char lead = static_cast<unsigned char>(inUTF8[i]);
+    const size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+    char32_t c = length == 1 ? lead : length == 2 ? (lead & 0x1F) : length == 3 ? (lead & 0x0F) : (lead & 0x07);
+    bool good = length != 0 && i + length <= inUTF8.size();
+    for (size_t k = 1; good && k < length; ++k) {
+      const unsigned char next = static_cast<unsigned char>(inUTF8[i + k]);
+      good = (next & 0xC0) == 0x80;
+      c = (c << 6) | (next & 0x3F);
+    }
+    if (!good || c > 0x10FFFF || (c >= 0xD800 && c < 0xE000)) {
+      out += u'\uFFFD';
+      ++i;
+      continue;
+    }
+    if (c >= 0x10000) {
+      c -= 0x10000;
+      out += char16_t(0xD800 + (c >> 10));
+      out += char16_t(0xDC00 + (c & 0x3FF));
+    } else {
+      out += char16_t(c);
+    }
+    i += length;
   }
-  return StCFObject(text);
+  return out;
 }
 
-SInt16 ListTextWidth(const std::string& inUTF8) {
-  const StCFObject text = CFText(inUTF8);
-  if (text.get() == nullptr) return 0;
-  Point size{0, 0};
-  GetThemeTextDimensions(static_cast<CFStringRef>(text.get()), kFont, kThemeStateActive, false, &size, nullptr);
-  return size.h;
-}
-
-void DrawListText(const std::string& inUTF8, const Rect& inBox) {
+// Draws one line of text in a cell given in port coordinates, shortened in its middle to
+// its width: names as they are on the disk, whatever their characters.
+void DrawListText(CGContextRef inContext, SInt32 inPortHeight, const std::string& inUTF8, const Rect& inCell) {
+  const auto width = [&](const std::string& text) {
+    const std::u16string units = UTF16Of(text);
+    return CGContextMeasureUnicodeText(inContext, reinterpret_cast<const UniChar*>(units.data()), units.size());
+  };
   const std::string shown =
-      CLeftSavesAlert::Shortened(inUTF8, [&](const std::string& text) { return ListTextWidth(text) <= inBox.right - inBox.left; });
-  const StCFObject text = CFText(shown);
-  if (text.get() == nullptr) return;
-  DrawThemeTextBox(static_cast<CFStringRef>(text.get()), kFont, kThemeStateActive, false, &inBox, 0, nullptr);
+      CLeftSavesAlert::Shortened(inUTF8, [&](const std::string& text) { return width(text) <= inCell.right - inCell.left; });
+  const std::u16string units = UTF16Of(shown);
+  CGContextShowUnicodeTextAtPoint(inContext, inCell.left, CGFloat(inPortHeight - (inCell.top + 12)),
+                                  reinterpret_cast<const UniChar*>(units.data()), units.size());
 }
 
 // The rows of the alert: the temporary file's path, the file it was meant for, the state,
@@ -65,25 +81,36 @@ class CLeftSavesList : public LPane {
  protected:
   void DrawSelf() override {
     Rect frame;
-    if (!CalcLocalFrameRect(frame)) return;
+    Rect port;
+    if (!CalcLocalFrameRect(frame) || !CalcPortFrameRect(port)) return;
     EraseRect(&frame);
+    Rect bounds;
+    GetPortBounds(GetMacPort(), &bounds);
+    CGContextRef context = nullptr;
+    if (QDBeginCGContext(GetMacPort(), &context) != noErr || context == nullptr) return;
+    CGContextSetQDFont(context, 0, 10, 0);
+    CGContextSetRGBFillColor(context, 0, 0, 0, 1);
+    const SInt32 portHeight = bounds.bottom - bounds.top;
     const SInt16 width = SInt16(frame.right - frame.left);
-    const SInt16 pathLeft = SInt16(frame.left + kBoxWidth);
-    const SInt16 fileLeft = SInt16(frame.left + width * 44 / 100);
-    const SInt16 stateLeft = SInt16(frame.left + width * 66 / 100);
-    const auto row = [&](size_t inIndex) { return SInt16(frame.top + kRowHeight * SInt16(inIndex + 1)); };
-    const auto cell = [&](SInt16 top, SInt16 left, SInt16 right) {
-      return Rect{SInt16(top + 3), left, SInt16(top + kRowHeight), SInt16(right - 6)};
+    const SInt16 pathLeft = SInt16(port.left + kBoxWidth);
+    const SInt16 fileLeft = SInt16(port.left + width * 44 / 100);
+    const SInt16 stateLeft = SInt16(port.left + width * 66 / 100);
+    const auto cell = [&](size_t inRow, SInt16 inLeft, SInt16 inRight) {
+      const SInt16 top = SInt16(port.top + kRowHeight * SInt16(inRow));
+      return Rect{SInt16(top + 3), inLeft, SInt16(top + kRowHeight), SInt16(inRight - 6)};
     };
-    DrawListText("Temporary file", cell(frame.top, pathLeft, fileLeft));
-    DrawListText("Meant for", cell(frame.top, fileLeft, stateLeft));
-    DrawListText("Found", cell(frame.top, stateLeft, frame.right));
+    const auto text = [&](const std::string& inText, const Rect& inCell) {
+      DrawListText(context, portHeight, inText, inCell);
+    };
+    text("Temporary file", cell(0, pathLeft, fileLeft));
+    text("Meant for", cell(0, fileLeft, stateLeft));
+    text("Found", cell(0, stateLeft, port.right));
     MoveTo(frame.left, SInt16(frame.top + kRowHeight - 1));
     LineTo(SInt16(frame.right - 1), SInt16(frame.top + kRowHeight - 1));
     for (size_t i = 0; i < mLooks.size(); ++i) {
       const SLeftTemporaryLook& look = mLooks[i];
-      const SInt16 top = row(i);
       if (CLeftSavesAlert::MayForget(look)) {
+        const SInt16 top = SInt16(frame.top + kRowHeight * SInt16(i + 1));
         Rect box{SInt16(top + 4), SInt16(frame.left + 4), SInt16(top + 16), SInt16(frame.left + 16)};
         FrameRect(&box);
         if (mForget[i]) {
@@ -92,15 +119,16 @@ class CLeftSavesList : public LPane {
           LineTo(SInt16(box.right - 3), SInt16(box.top + 2));
         }
       }
-      DrawListText(look.entry.temporary, cell(top, pathLeft, fileLeft));
+      text(look.entry.temporary, cell(i + 1, pathLeft, fileLeft));
       const std::string& file = look.entry.file;
-      DrawListText(file.substr(file.rfind('/') + 1), cell(top, fileLeft, stateLeft));
-      DrawListText(CLeftSavesAlert::StateText(look), cell(top, stateLeft, frame.right));
+      text(file.substr(file.rfind('/') + 1), cell(i + 1, fileLeft, stateLeft));
+      text(CLeftSavesAlert::StateText(look), cell(i + 1, stateLeft, port.right));
     }
     if (mMore > 0) {
-      DrawListText("\u2026 and " + std::to_string(mMore) + " more: the log names them all.",
-               cell(row(mLooks.size()), pathLeft, frame.right));
+      text("\u2026 and " + std::to_string(mMore) + " more: the log names them all.",
+           cell(mLooks.size() + 1, pathLeft, port.right));
     }
+    QDEndCGContext(GetMacPort(), &context);
   }
 
   void ClickSelf(const SMouseDownEvent& inMouseDown) override {

@@ -1276,3 +1276,30 @@ TEST_F(AppShellTest, QuitTellsOfEverySaveLetGoOfThatFailsWhateverTheMoment) {
 }
 
 }  // namespace
+
+// A name too long for its place keeps its start and its end with the extension, never
+// cutting a character in two; one that fits stays whole.
+TEST(LeftSavesAlert, ALongNameIsShortenedInItsMiddleKeepingItsExtension) {
+  const auto fitsIn = [](size_t inMost) {
+    return [inMost](const std::string& text) {
+      size_t characters = 0;
+      for (const char c : text) characters += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+      return characters <= inMost;
+    };
+  };
+  const struct {
+    std::string name;
+    size_t most;
+    std::string shown;
+  } cases[] = {
+      {"cap.pkt", 20, "cap.pkt"},
+      {"abcdefghijklmnopqrstuvwxyz.pkt", 15, "abcdefg\u2026xyz.pkt"},
+      {"Gr\u00F6\u00DFe \u00FCber alles und noch mehr.pkt", 12, "Gr\u00F6\u00DFe \u2026r.pkt"},
+      {"\u65E5\u672C\u8A9E\u306E\u30AD\u30E3\u30D7\u30C1\u30E3.pkt", 9, "\u65E5\u672C\u8A9E\u306E\u2026.pkt"},
+  };
+  for (const auto& c : cases) {
+    const std::string shown = CLeftSavesAlert::Shortened(c.name, fitsIn(c.most));
+    EXPECT_EQ(shown, c.shown) << c.name;
+    EXPECT_TRUE(fitsIn(c.most)(shown)) << shown;
+  }
+}
