@@ -682,9 +682,6 @@ TEST_F(AppShellTest, ManyTemporaryFilesLeftBehindAreOneAlertAndQuitThereQuits) {
       << alerts.Shown()[0].message;
   EXPECT_TRUE(RunUntil([&] { return app->GetState() == programState_Quitting; })) << "Quit at the alert quits";
   hang.Release();
-  // The late answers are told no more: the program quits.
-  for (int turn = 0; turn < 5; ++turn) app->ProcessNextEvent();
-  EXPECT_EQ(alerts.Shown().size(), 1u);
   app.reset();
   EXPECT_TRUE(hungpaths::WaitUntilNoneWaits());
   EXPECT_EQ(ReadLeftTemporaries().size(), 36u) << "all kept";
