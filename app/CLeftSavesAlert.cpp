@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/powerplant/PPMessages.h"
 #include "platform/ppgui/LPane.h"
 #include "platform/ppgui/LWindow.h"
 #include "platform/ppgui/PPCommands.h"
-#include "platform/powerplant/PPMessages.h"
 #include "platform/ppgui/StDialogHandler.h"
 #include "platform/quickdraw/CGContext.h"
 #include "platform/quickdraw/Quickdraw.h"
@@ -31,8 +31,15 @@ std::u16string UTF16Of(const std::string& inUTF8) {
   std::u16string out;
   for (size_t i = 0; i < inUTF8.size();) {
     const unsigned char lead = static_cast<unsigned char>(inUTF8[i]);
-    const size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
-    char32_t c = length == 1 ? lead : length == 2 ? (lead & 0x1F) : length == 3 ? (lead & 0x0F) : (lead & 0x07);
+    const size_t length = lead < 0x80           ? 1
+                          : (lead >> 5) == 0x6  ? 2
+                          : (lead >> 4) == 0xE  ? 3
+                          : (lead >> 3) == 0x1E ? 4
+                                                : 0;
+    char32_t c = length == 1   ? lead
+                 : length == 2 ? (lead & 0x1F)
+                 : length == 3 ? (lead & 0x0F)
+                               : (lead & 0x07);
     bool good = length != 0 && i + length <= inUTF8.size();
     for (size_t k = 1; good && k < length; ++k) {
       const unsigned char next = static_cast<unsigned char>(inUTF8[i + k]);
@@ -58,13 +65,15 @@ std::u16string UTF16Of(const std::string& inUTF8) {
 
 // Draws one line of text in a cell given in port coordinates, shortened in its middle to
 // its width: names as they are on the disk, whatever their characters.
-void DrawListText(CGContextRef inContext, SInt32 inPortHeight, const std::string& inUTF8, const Rect& inCell) {
+void DrawListText(CGContextRef inContext, SInt32 inPortHeight, const std::string& inUTF8,
+                  const Rect& inCell) {
   const auto width = [&](const std::string& text) {
     const std::u16string units = UTF16Of(text);
-    return CGContextMeasureUnicodeText(inContext, reinterpret_cast<const UniChar*>(units.data()), units.size());
+    return CGContextMeasureUnicodeText(inContext, reinterpret_cast<const UniChar*>(units.data()),
+                                       units.size());
   };
-  const std::string shown =
-      CLeftSavesAlert::Shortened(inUTF8, [&](const std::string& text) { return width(text) <= inCell.right - inCell.left; });
+  const std::string shown = CLeftSavesAlert::Shortened(
+      inUTF8, [&](const std::string& text) { return width(text) <= inCell.right - inCell.left; });
   const std::u16string units = UTF16Of(shown);
   CGContextShowUnicodeTextAtPoint(inContext, inCell.left, CGFloat(inPortHeight - (inCell.top + 12)),
                                   reinterpret_cast<const UniChar*>(units.data()), units.size());
@@ -135,7 +144,8 @@ class CLeftSavesList : public LPane {
     Rect frame;
     if (!CalcLocalFrameRect(frame)) return;
     const SInt32 index = (inMouseDown.whereLocal.v - frame.top) / kRowHeight - 1;
-    if (index < 0 || size_t(index) >= mLooks.size() || !CLeftSavesAlert::MayForget(mLooks[size_t(index)])) return;
+    if (index < 0 || size_t(index) >= mLooks.size() || !CLeftSavesAlert::MayForget(mLooks[size_t(index)]))
+      return;
     mForget[size_t(index)] = !mForget[size_t(index)];
     Refresh();
   }
@@ -201,8 +211,10 @@ std::string CLeftSavesAlert::StateText(const SLeftTemporaryLook& inLook) {
 std::string CLeftSavesAlert::Summary(const std::vector<SLeftTemporaryLook>& inLooks) {
   const bool away = std::any_of(inLooks.begin(), inLooks.end(), MayForget);
   return "Saves at an earlier exit left " +
-         (inLooks.size() == 1 ? std::string("a temporary file") : std::to_string(inLooks.size()) + " temporary files") +
-         " holding the new packets meant for a file beside it. Skelvar keeps each until it is gone and tells of it at "
+         (inLooks.size() == 1 ? std::string("a temporary file")
+                              : std::to_string(inLooks.size()) + " temporary files") +
+         " holding the new packets meant for a file beside it. Skelvar keeps each until it is gone and tells "
+         "of it at "
          "every start." +
          (away ? " Tick one whose folder is gone for good to forget it." : std::string());
 }

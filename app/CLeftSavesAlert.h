@@ -32,7 +32,8 @@ class CLeftSavesAlert {
   static std::string Summary(const std::vector<SLeftTemporaryLook>& inLooks);
   // A name of at most inFits's measure: whole when it fits, else its start and its end (with
   // the extension) around an ellipsis. inFits tells whether a UTF-8 text fits.
-  static std::string Shortened(const std::string& inName, const std::function<bool(const std::string&)>& inFits);
+  static std::string Shortened(const std::string& inName,
+                               const std::function<bool(const std::string&)>& inFits);
 
   // Tests answer in place of a person: the script gets the looks in the order shown and a
   // flag a look (all false) to set for those to forget, and gives the answer.
