@@ -17,6 +17,7 @@
 
 #include "app/AppSupport.h"
 #include "app/CAboutWindow.h"
+#include "app/CLeftSavesAlert.h"
 #include "app/CQuibPrefsFile.h"
 #include "app/CSplashWindow.h"
 #include "app/CSupportWindow.h"
@@ -417,6 +418,8 @@ CSkelvarApp::CSkelvarApp() {
 
 CSkelvarApp::~CSkelvarApp() {
   gSkelvarAppLog->debug("__dt() this=" + HexOf(this));
+  // The exit begins: the looks at temporary files left behind no longer change their record.
+  EndLeftTemporaryLooks();
   // What is left to tell is told at the end, with the saves still running.
   mLetGoTeller.reset();
   // Everything the windows, the hub and the store keep at quit reaches the preferences
@@ -567,7 +570,6 @@ void CSkelvarApp::InitializeSteps() {
   // There is no Open Transport to start on this system.
   splash.reset();
   ReportDamagedPreferences();
-  ReportLeftSaves();
 
   if (mQuibSetup != nullptr) {
     try {
@@ -581,6 +583,8 @@ void CSkelvarApp::InitializeSteps() {
       ReportPreferencesProblem(prefs->TakeFileProblem());
     }
   }
+  // Last: Quit chosen at its alert quits at the loop's first turn, with nothing else asked.
+  ReportLeftSaves();
   gSkelvarAppLog->debug(std::string("Initialize") + " done");
 }
 
@@ -833,51 +837,40 @@ std::string LetGoEndText(const CHandlePacketBuffer::SLetGoEnd& inEnd) {
   return save + " failed (" + TextToUTF8(UFileAlerts::Reason(inEnd.result)) + "): " + lost;
 }
 
-// The alert of a temporary file left at an earlier exit, as a look found it. The two files
-// are named by their names, their folder apart: a long folder is what the alert shortens.
-std::string LeftSaveText(const SLeftTemporaryLook& inLook) {
-  const auto leaf = [](const std::string& inPath) { return inPath.substr(inPath.rfind('/') + 1); };
-  const std::string& temporary = inLook.entry.temporary;
-  const std::string folder = temporary.substr(0, temporary.rfind('/') + 1);
-  const std::string names = "The new packets a save meant for \u201C" + leaf(inLook.entry.file) + "\u201D ";
-  const std::string where = "\u201C" + leaf(temporary) + "\u201D beside it, in \u201C" + folder + "\u201D";
-  std::string text;
-  switch (inLook.state) {
-    case SLeftTemporaryLook::EState::kThere:
-      text = names + "are still in " + where +
-             ". To keep them, give that file a name ending in .pkt; else delete it. Skelvar keeps it until "
-             "then.";
-      break;
-    case SLeftTemporaryLook::EState::kAway:
-      text = names + "were left in " + where + ", but it could not be looked at: " + inLook.reason +
-             ". Skelvar keeps it and looks again at the next start.";
-      break;
-    case SLeftTemporaryLook::EState::kUnanswered:
-      text =
-          names + "were left in " + where +
-          ", but its disk does not answer. Skelvar tells of it once the disk answers, or at the next start.";
-      break;
+// Logs each look with both paths whole (their control characters escaped) and shows them
+// all in one alert; forgets the entries the user chose to; Quit at the alert quits.
+void TellLeftSaves(const std::vector<SLeftTemporaryLook>& inLooks) {
+  if (inLooks.empty()) return;
+  for (const SLeftTemporaryLook& look : inLooks) {
+    const std::string paths = "the packets meant for \"" + EscapedForLog(look.entry.file) + "\" are in \"" +
+                              EscapedForLog(look.entry.temporary) + "\"";
+    switch (look.state) {
+      case SLeftTemporaryLook::EState::kThere:
+        gSkelvarAppLog->warn(paths);
+        break;
+      case SLeftTemporaryLook::EState::kAway:
+        gSkelvarAppLog->warn(paths + ", which could not be looked at: " + look.reason);
+        break;
+      case SLeftTemporaryLook::EState::kUnanswered:
+        gSkelvarAppLog->warn(paths + ", whose disk did not answer within " +
+                             std::to_string(CSkelvarApp::kLeftLookBound.count()) + " ms");
+        break;
+    }
   }
-  return text;
-}
-
-// Logs the look with both paths whole and shows its alert.
-void TellLeftSave(const SLeftTemporaryLook& inLook) {
-  const std::string paths =
-      "the packets meant for \"" + inLook.entry.file + "\" are in \"" + inLook.entry.temporary + "\"";
-  switch (inLook.state) {
-    case SLeftTemporaryLook::EState::kThere:
-      gSkelvarAppLog->warn(paths);
-      break;
-    case SLeftTemporaryLook::EState::kAway:
-      gSkelvarAppLog->warn(paths + ", which could not be looked at: " + inLook.reason);
-      break;
-    case SLeftTemporaryLook::EState::kUnanswered:
-      gSkelvarAppLog->warn(paths + ", whose disk did not answer within " +
-                           std::to_string(CSkelvarApp::kLeftLookBound.count()) + " ms");
-      break;
+  std::vector<std::string> forget;
+  const CLeftSavesAlert::EAnswer answer = CLeftSavesAlert::Show(inLooks, forget);
+  if (!forget.empty()) {
+    const OSErr result = ForgetLeftTemporaries(forget);
+    for (const std::string& temporary : forget) {
+      gSkelvarAppLog->info((result == noErr ? "forgotten at the user's word: \"" : "not forgotten (error " +
+                                                                                     std::to_string(result) + "): \"") +
+                           EscapedForLog(temporary) + "\"");
+    }
   }
-  UAlertUtils::Error(LeftSaveText(inLook));
+  if (answer == CLeftSavesAlert::EAnswer::kQuit) {
+    gSkelvarAppLog->info("Quit chosen at the alert of temporary files left by saves");
+    if (LApplication* application = LApplication::GetApplication()) application->SendAEQuit();
+  }
 }
 
 }  // namespace
@@ -969,17 +962,24 @@ void CSkelvarApp::ReportLeftSaves() {
   StTellingLeftSaves telling;
   const SLeftTemporaryLooks left = LookAtLeftTemporaries(kLeftLookBound);
   if (!left.recordProblem.empty()) {
-    gSkelvarAppLog->warn("the record of temporary files left by saves, \"" + LeftTemporaryRecordPath() +
-                         "\", is not used: " + left.recordProblem);
+    gSkelvarAppLog->warn("the record of temporary files left by saves, \"" + EscapedForLog(LeftTemporaryRecordPath()) +
+                         "\", is not used: " + left.recordProblem +
+                         (left.keptAside.empty() ? std::string()
+                                                 : "; it is kept as \"" + EscapedForLog(left.keptAside) + "\""));
   }
-  for (const SLeftTemporaryLook& look : left.looks) TellLeftSave(look);
+  TellLeftSaves(left.looks);
 }
 
 void CSkelvarApp::TellLateLeftSaves() {
   // An alert up lets idle time go on: what it brings is told after it.
   if (gTellingLeftSaves) return;
+  // Quit chosen: nothing more is told.
+  if (LApplication* application = LApplication::GetApplication();
+      application != nullptr && application->GetState() == programState_Quitting) {
+    return;
+  }
   StTellingLeftSaves telling;
-  for (const SLeftTemporaryLook& look : TakeLateLeftTemporaryLooks()) TellLeftSave(look);
+  TellLeftSaves(TakeLateLeftTemporaryLooks());
 }
 
 void CSkelvarApp::ReportPreferencesProblem(const std::string& inProblem) {

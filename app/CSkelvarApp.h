@@ -109,12 +109,13 @@ class CSkelvarApp : public LDocApplication, public LListener {
   // One alert when the store had to set a damaged preferences file aside, and one about
   // a preferences file that cannot be read or changed.
   static void ReportDamagedPreferences();
-  // An alert for each temporary file that a save still putting its packets in place left
-  // at an earlier exit: the file the packets were meant for, the temporary file, what is
-  // there now (or that it could not be looked at, and why) and what the user may do. The
-  // disks are looked at off the main thread, kLeftLookBound at most; a look that answers
-  // later is told at idle time (TellLateLeftSaves). Entries whose temporary file is known
-  // gone are dropped from the record.
+  // One alert (CLeftSavesAlert) for the temporary files that saves still putting their
+  // packets in place left at earlier exits: each with the file its packets were meant for
+  // and what is there now; one whose folder is away may be forgotten there, and Quit there
+  // quits. Each is logged whole. The disks are looked at off the main thread,
+  // kLeftLookBound at most; the looks that answer later are told at idle time
+  // (TellLateLeftSaves). Entries whose temporary file is known gone are dropped from the
+  // record.
   static void ReportLeftSaves();
   static void TellLateLeftSaves();
   static constexpr std::chrono::milliseconds kLeftLookBound{2000};

@@ -2,10 +2,13 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <stdio.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
@@ -21,22 +24,23 @@
 namespace {
 
 constexpr size_t kMostRecordBytes = 1 << 20;
-// The most threads a start looks with; folders beyond share them.
-constexpr size_t kMostLookers = 8;
 
 struct SRecordPlace {
   std::mutex lock;
   std::string set;
-  // Held while the record is read and written again, so that no change is lost.
+  // Held while the record is read and written again, so that no change of this process is
+  // lost; the lock file keeps those of other copies.
   std::mutex change;
 };
 
 SRecordPlace& Place() {
-  // Never destroyed: a save left at exit, or a look at a disk that did not answer, may
-  // still use it.
+  // Never destroyed: a save left at exit may still use it.
   static SRecordPlace* const place = new SRecordPlace;
   return *place;
 }
+
+// Set once the exit has begun: the looks no longer change the record.
+std::atomic<bool> gEnded{false};
 
 std::string FindRecordPath() {
   FSVolumeRefNum vRefNum = 0;
@@ -53,6 +57,24 @@ std::string FindRecordPath() {
   return reinterpret_cast<const char*>(path);
 }
 
+std::string LeafOfEntry(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string FolderOfEntry(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
+}
+
+// An entry as safe saves write it: two absolute paths to names in a folder, the temporary
+// one named as a safe save names its temporary files.
+bool IsEntry(const SLeftTemporary& entry) {
+  const auto isName = [](const std::string& leaf) { return !leaf.empty() && leaf != "." && leaf != ".."; };
+  return entry.temporary.size() > 1 && entry.temporary[0] == '/' && entry.file.size() > 1 && entry.file[0] == '/' &&
+         SafeSaveProcessOf(LeafOfEntry(entry.temporary)) != 0 && isName(LeafOfEntry(entry.file));
+}
+
 // Entries are the two paths, each ended by a NUL (no path holds one).
 std::string Encode(const std::vector<SLeftTemporary>& entries) {
   std::string bytes;
@@ -66,11 +88,38 @@ std::string Encode(const std::vector<SLeftTemporary>& entries) {
 }
 
 struct SRecord {
-  enum class EStatus { kNone, kRead, kRefused, kUnreadable };
+  enum class EStatus { kNone, kRead, kRefused, kDamaged, kUnreadable };
   EStatus status = EStatus::kNone;
   std::vector<SLeftTemporary> entries;
-  std::string problem;  // kRefused, kUnreadable: why
+  std::string problem;  // kRefused, kDamaged, kUnreadable: why
 };
+
+// The entries of the record's bytes; nothing with the problem when they are not entries.
+std::optional<std::vector<SLeftTemporary>> Decode(const std::string& bytes, std::string& outProblem) {
+  std::vector<SLeftTemporary> entries;
+  if (!bytes.empty() && bytes.back() != '\0') {
+    outProblem = "it is damaged: its last name is cut short";
+    return std::nullopt;
+  }
+  std::vector<std::string> paths;
+  for (size_t start = 0, end; (end = bytes.find('\0', start)) != std::string::npos; start = end + 1) {
+    paths.push_back(bytes.substr(start, end - start));
+  }
+  if (paths.size() % 2 != 0) {
+    outProblem = "it is damaged: its names are not in pairs";
+    return std::nullopt;
+  }
+  for (size_t i = 0; i < paths.size(); i += 2) {
+    const SLeftTemporary entry{paths[i], paths[i + 1]};
+    if (!IsEntry(entry)) {
+      outProblem = "it is damaged: entry " + std::to_string(i / 2 + 1) +
+                   " is not a temporary file of a save and the file it was meant for";
+      return std::nullopt;
+    }
+    entries.push_back(entry);
+  }
+  return entries;
+}
 
 SRecord ReadFrom(const std::string& recordPath) {
   SRecord record;
@@ -105,8 +154,8 @@ SRecord ReadFrom(const std::string& recordPath) {
   }
   std::string bytes;
   char chunk[4096];
-  while (bytes.size() < kMostRecordBytes) {
-    const ssize_t got = ::read(fd, chunk, std::min(sizeof chunk, kMostRecordBytes - bytes.size()));
+  while (bytes.size() <= kMostRecordBytes) {
+    const ssize_t got = ::read(fd, chunk, sizeof chunk);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) {
       record.status = SRecord::EStatus::kUnreadable;
@@ -118,15 +167,18 @@ SRecord ReadFrom(const std::string& recordPath) {
     bytes.append(chunk, size_t(got));
   }
   ::close(fd);
+  if (bytes.size() > kMostRecordBytes) {
+    record.status = SRecord::EStatus::kDamaged;
+    record.problem = "it is damaged: it is larger than a record can be";
+    return record;
+  }
+  std::optional<std::vector<SLeftTemporary>> entries = Decode(bytes, record.problem);
+  if (!entries) {
+    record.status = SRecord::EStatus::kDamaged;
+    return record;
+  }
   record.status = SRecord::EStatus::kRead;
-  std::vector<std::string> paths;
-  for (size_t start = 0, end; (end = bytes.find('\0', start)) != std::string::npos; start = end + 1) {
-    paths.push_back(bytes.substr(start, end - start));
-  }
-  // A pair cut short is no entry; an empty path is none either.
-  for (size_t i = 0; i + 1 < paths.size(); i += 2) {
-    if (!paths[i].empty() && !paths[i + 1].empty()) record.entries.push_back({paths[i], paths[i + 1]});
-  }
+  record.entries = std::move(*entries);
   return record;
 }
 
@@ -146,23 +198,63 @@ OSErr WriteTo(const std::string& recordPath, const std::vector<SLeftTemporary>& 
   return save.Commit();
 }
 
-std::string FolderOfEntry(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  return slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
+// Puts a damaged record aside under a name of its own (never over another one); the name,
+// or empty when it could not be moved.
+std::string PutAside(const std::string& recordPath) {
+  for (int n = 1; n <= 100; ++n) {
+    const std::string aside =
+        recordPath + kLeftTemporaryDamagedSuffix + (n == 1 ? std::string() : "-" + std::to_string(n));
+    if (::renameat2(AT_FDCWD, recordPath.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0) return aside;
+    if (errno != EEXIST) return std::string();
+  }
+  return std::string();
 }
 
-std::string LeafOfEntry(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
+// The record's lock for this process's threads and for the other copies of the program: a
+// lock file beside the record, taken within kLeftTemporaryLockBound.
+class StRecordLock {
+ public:
+  explicit StRecordLock(const std::string& recordPath) : mHold(Place().change) {
+    const std::string path = recordPath + kLeftTemporaryLockSuffix;
+    mFd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
+    if (mFd < 0) return;
+    const auto until = std::chrono::steady_clock::now() + kLeftTemporaryLockBound;
+    while (::flock(mFd, LOCK_EX | LOCK_NB) != 0) {
+      if ((errno != EWOULDBLOCK && errno != EINTR) || std::chrono::steady_clock::now() >= until) {
+        ::close(mFd);
+        mFd = -1;
+        return;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    mLocked = true;
+  }
+  ~StRecordLock() {
+    if (mFd >= 0) ::close(mFd);
+  }
+  StRecordLock(const StRecordLock&) = delete;
+  StRecordLock& operator=(const StRecordLock&) = delete;
+  bool Locked() const { return mLocked; }
+
+ private:
+  std::lock_guard<std::mutex> mHold;
+  int mFd = -1;
+  bool mLocked = false;
+};
 
 std::string Because(const char* what, int err) { return std::string(what) + " (" + std::strerror(err) + ")"; }
 
-// Whether the folder holds anything at all; the errno when it cannot be read.
-std::optional<bool> HoldsAnything(const std::string& folderPath, int& outError) {
-  DIR* folder = ::opendir(folderPath.c_str());
+// Whether the folder (its descriptor) holds anything at all; the errno when it cannot be read.
+std::optional<bool> HoldsAnything(int folderFd, int& outError) {
+  const int readable = ::openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (readable < 0) {
+    outError = errno;
+    return std::nullopt;
+  }
+  DIR* folder = ::fdopendir(readable);
   if (folder == nullptr) {
     outError = errno;
+    ::close(readable);
     return std::nullopt;
   }
   bool any = false;
@@ -186,8 +278,9 @@ SLeftTemporaryLook LookAt(const SLeftTemporary& entry, bool& outGone) {
   const std::string folder = FolderOfEntry(entry.temporary);
   const int folderFd = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
   if (folderFd < 0) {
-    look.reason = errno == ENOENT || errno == ENOTDIR ? std::string("its folder is not there")
-                                                      : Because("its folder cannot be opened", errno);
+    look.folderGone = errno == ENOENT || errno == ENOTDIR;
+    look.reason = look.folderGone ? std::string("its folder is not there")
+                                  : Because("its folder cannot be opened", errno);
     return look;
   }
   struct stat info {};
@@ -208,7 +301,7 @@ SLeftTemporaryLook LookAt(const SLeftTemporary& entry, bool& outGone) {
     // known to be the one it was left in: an empty one may be where its disk is mounted
     // when it is there.
     int error = 0;
-    const std::optional<bool> holds = HoldsAnything(folder, error);
+    const std::optional<bool> holds = HoldsAnything(folderFd, error);
     if (!holds) {
       look.reason = Because("its folder cannot be read", error);
     } else if (*holds) {
@@ -221,22 +314,9 @@ SLeftTemporaryLook LookAt(const SLeftTemporary& entry, bool& outGone) {
   return look;
 }
 
-// Drops the entries of these temporary files from the record.
-void Forget(const std::vector<std::string>& temporaries) {
-  const std::string recordPath = LeftTemporaryRecordPath();
-  if (recordPath.empty() || temporaries.empty()) return;
-  std::lock_guard hold(Place().change);
-  SRecord record = ReadFrom(recordPath);
-  if (record.status != SRecord::EStatus::kRead) return;
-  const size_t before = record.entries.size();
-  std::erase_if(record.entries, [&](const SLeftTemporary& entry) {
-    return std::find(temporaries.begin(), temporaries.end(), entry.temporary) != temporaries.end();
-  });
-  if (record.entries.size() != before) WriteTo(recordPath, record.entries);
-}
-
-// The looks of one start: shared by the start and the looking threads, which may outlive
-// it while a disk does not answer.
+// The looks of one start: shared by the start and its looking threads. A thread holds the
+// round alone (no other state of the process), so that one still in a call on a disk that
+// does not answer at exit touches nothing else when the call returns.
 struct SRound {
   struct SEntry {
     SLeftTemporaryLook look;
@@ -248,38 +328,95 @@ struct SRound {
   std::mutex lock;
   std::condition_variable answeredSignal;
   std::vector<SEntry> entries;
+  // The entries of each folder; the next folder no thread has taken.
+  std::vector<std::vector<size_t>> folders;
+  size_t nextFolder = 0;
+  bool ending = false;
+  size_t running = 0;
+};
+
+// Takes folders one at a time until none is left: a folder whose disk does not answer holds
+// this thread only.
+void LookAtFolders(const std::shared_ptr<SRound>& round, const std::shared_ptr<std::atomic<bool>>& done) {
+  for (;;) {
+    std::vector<size_t> indexes;
+    {
+      std::lock_guard hold(round->lock);
+      if (round->ending || round->nextFolder == round->folders.size()) break;
+      indexes = round->folders[round->nextFolder++];
+    }
+    for (const size_t i : indexes) {
+      SLeftTemporary entry;
+      {
+        std::lock_guard hold(round->lock);
+        if (round->ending) break;
+        entry = round->entries[i].look.entry;
+      }
+      bool isGone = false;
+      SLeftTemporaryLook look = LookAt(entry, isGone);
+      {
+        std::lock_guard hold(round->lock);
+        round->entries[i].look = std::move(look);
+        round->entries[i].gone = isGone;
+        round->entries[i].answered = true;
+      }
+      round->answeredSignal.notify_all();
+    }
+  }
+  std::lock_guard hold(round->lock);
+  --round->running;
+  done->store(true);
+  round->answeredSignal.notify_all();
+}
+
+struct SLooker {
+  std::thread thread;
+  std::shared_ptr<std::atomic<bool>> done = std::make_shared<std::atomic<bool>>(false);
 };
 
 struct SLooking {
   std::mutex lock;
   std::shared_ptr<SRound> latest;
+  std::vector<SLooker> lookers;
 };
 
 SLooking& Looking() {
-  // Never destroyed: a look may answer while the process exits.
+  // Never destroyed: it holds the threads of a look that may be in a call on a disk that
+  // does not answer at exit.
   static SLooking* const looking = new SLooking;
   return *looking;
 }
 
-void LookAtEntries(const std::shared_ptr<SRound>& round, const std::vector<size_t>& indexes) {
-  for (const size_t i : indexes) {
-    SLeftTemporary entry;
-    {
-      std::lock_guard hold(round->lock);
-      entry = round->entries[i].look.entry;
-    }
-    bool isGone = false;
-    SLeftTemporaryLook look = LookAt(entry, isGone);
-    // Answered once the record says the same.
-    if (isGone) Forget({entry.temporary});
-    {
-      std::lock_guard hold(round->lock);
-      round->entries[i].look = std::move(look);
-      round->entries[i].gone = isGone;
-      round->entries[i].answered = true;
-    }
-    round->answeredSignal.notify_all();
+// Asks the round's threads to end and joins those that have. One still in a call on a disk
+// that does not answer stays here, joinable: it holds the round alone and ends as soon as
+// the call returns, or with the process.
+void EndRound(SLooking& looking) {
+  if (looking.latest != nullptr) {
+    std::lock_guard hold(looking.latest->lock);
+    looking.latest->ending = true;
   }
+  std::erase_if(looking.lookers, [](SLooker& looker) {
+    if (!looker.done->load()) return false;
+    looker.thread.join();
+    return true;
+  });
+}
+
+OSErr Forget(const std::vector<std::string>& temporaries) {
+  const std::string recordPath = LeftTemporaryRecordPath();
+  if (recordPath.empty()) return fnfErr;
+  if (temporaries.empty()) return noErr;
+  StRecordLock lock(recordPath);
+  if (!lock.Locked()) return permErr;
+  if (gEnded.load()) return permErr;
+  SRecord record = ReadFrom(recordPath);
+  if (record.status == SRecord::EStatus::kNone) return noErr;
+  if (record.status != SRecord::EStatus::kRead) return ioErr;
+  const size_t before = record.entries.size();
+  std::erase_if(record.entries, [&](const SLeftTemporary& entry) {
+    return std::find(temporaries.begin(), temporaries.end(), entry.temporary) != temporaries.end();
+  });
+  return record.entries.size() != before ? WriteTo(recordPath, record.entries) : OSErr(noErr);
 }
 
 }  // namespace
@@ -308,9 +445,7 @@ std::optional<std::vector<std::string>> LeftTemporaryNames() {
   const std::string recordPath = LeftTemporaryRecordPath();
   if (recordPath.empty()) return std::vector<std::string>{};
   const SRecord record = ReadFrom(recordPath);
-  if (record.status == SRecord::EStatus::kRefused || record.status == SRecord::EStatus::kUnreadable) {
-    return std::nullopt;
-  }
+  if (record.status != SRecord::EStatus::kRead && record.status != SRecord::EStatus::kNone) return std::nullopt;
   std::vector<std::string> names;
   for (const SLeftTemporary& entry : record.entries) names.push_back(LeafOfEntry(entry.temporary));
   return names;
@@ -319,9 +454,14 @@ std::optional<std::vector<std::string>> LeftTemporaryNames() {
 OSErr RecordLeftTemporaries(const std::vector<SLeftTemporary>& entries) {
   const std::string recordPath = LeftTemporaryRecordPath();
   if (recordPath.empty()) return fnfErr;
-  std::lock_guard hold(Place().change);
+  if (!std::all_of(entries.begin(), entries.end(), IsEntry)) return paramErr;
+  StRecordLock lock(recordPath);
+  if (!lock.Locked()) return permErr;
   SRecord record = ReadFrom(recordPath);
-  if (record.status == SRecord::EStatus::kRefused) {
+  if (record.status == SRecord::EStatus::kDamaged) {
+    if (PutAside(recordPath).empty()) return ioErr;
+    record.entries.clear();
+  } else if (record.status == SRecord::EStatus::kRefused) {
     // A safe save would keep its owner and permissions: it goes, and a record of ours
     // takes its place.
     if (::unlink(recordPath.c_str()) != 0 && errno != ENOENT) return permErr;
@@ -338,12 +478,21 @@ OSErr RecordLeftTemporaries(const std::vector<SLeftTemporary>& entries) {
   return WriteTo(recordPath, all);
 }
 
+OSErr ForgetLeftTemporaries(const std::vector<std::string>& temporaries) { return Forget(temporaries); }
+
 SLeftTemporaryLooks LookAtLeftTemporaries(std::chrono::milliseconds inBound) {
   const auto deadline = std::chrono::steady_clock::now() + inBound;
+  gEnded = false;
   SLeftTemporaryLooks result;
   const std::string recordPath = LeftTemporaryRecordPath();
   if (recordPath.empty()) return result;
   SRecord record = ReadFrom(recordPath);
+  if (record.status == SRecord::EStatus::kDamaged) {
+    // Read again under the lock: another copy may have just replaced it.
+    StRecordLock lock(recordPath);
+    if (lock.Locked()) record = ReadFrom(recordPath);
+    if (record.status == SRecord::EStatus::kDamaged && lock.Locked()) result.keptAside = PutAside(recordPath);
+  }
   if (record.status != SRecord::EStatus::kRead) {
     if (record.status != SRecord::EStatus::kNone) result.recordProblem = record.problem;
     return result;
@@ -360,45 +509,57 @@ SLeftTemporaryLooks LookAtLeftTemporaries(std::chrono::milliseconds inBound) {
   auto round = std::make_shared<SRound>();
   round->entries.resize(entries.size());
   for (size_t i = 0; i < entries.size(); ++i) round->entries[i].look.entry = entries[i];
+  std::map<std::string, std::vector<size_t>> byFolder;
+  for (size_t i = 0; i < entries.size(); ++i) byFolder[FolderOfEntry(entries[i].temporary)].push_back(i);
+  for (auto& [folder, indexes] : byFolder) round->folders.push_back(std::move(indexes));
   {
     SLooking& looking = Looking();
     std::lock_guard hold(looking.lock);
+    EndRound(looking);
     looking.latest = round;
-  }
-  // A folder a thread: a disk that does not answer holds up only the looks at its folders.
-  std::map<std::string, std::vector<size_t>> byFolder;
-  for (size_t i = 0; i < entries.size(); ++i) byFolder[FolderOfEntry(entries[i].temporary)].push_back(i);
-  std::vector<std::vector<size_t>> shares(std::min(byFolder.size(), kMostLookers));
-  size_t next = 0;
-  for (auto& [folder, indexes] : byFolder) {
-    std::vector<size_t>& share = shares[next++ % shares.size()];
-    share.insert(share.end(), indexes.begin(), indexes.end());
-  }
-  for (std::vector<size_t>& share : shares) {
-    try {
-      // It holds the round alone, and ends by itself once its disks answer; the process
-      // does not wait for a disk that never does.
-      std::thread(LookAtEntries, round, std::move(share)).detach();
-    } catch (const std::system_error&) {
-      // No thread to be had: those entries are told as not answered, and kept.
+    const size_t count = std::min(round->folders.size(), kMostLeftTemporaryLookers);
+    for (size_t i = 0; i < count; ++i) {
+      try {
+        {
+          std::lock_guard holdRound(round->lock);
+          ++round->running;
+        }
+        SLooker looker;
+        looker.thread = std::thread(LookAtFolders, round, looker.done);
+        looking.lookers.push_back(std::move(looker));
+      } catch (const std::system_error&) {
+        // No thread to be had: the folders left are looked at by those there are, or told
+        // as not answered and kept.
+        std::lock_guard holdRound(round->lock);
+        --round->running;
+        break;
+      }
     }
   }
-  std::unique_lock hold(round->lock);
-  round->answeredSignal.wait_until(hold, deadline, [&] {
-    return std::all_of(round->entries.begin(), round->entries.end(),
-                       [](const SRound::SEntry& entry) { return entry.answered; });
-  });
-  for (SRound::SEntry& entry : round->entries) {
-    if (!entry.answered) {
-      entry.late = true;
-      SLeftTemporaryLook look = entry.look;
-      look.state = SLeftTemporaryLook::EState::kUnanswered;
-      look.reason.clear();
-      result.looks.push_back(std::move(look));
-    } else if (!entry.gone) {
-      result.looks.push_back(entry.look);
+  std::vector<std::string> gone;
+  {
+    std::unique_lock hold(round->lock);
+    round->answeredSignal.wait_until(hold, deadline, [&] {
+      return std::all_of(round->entries.begin(), round->entries.end(),
+                         [](const SRound::SEntry& entry) { return entry.answered; });
+    });
+    for (SRound::SEntry& entry : round->entries) {
+      if (!entry.answered) {
+        entry.late = true;
+        SLeftTemporaryLook look = entry.look;
+        look.state = SLeftTemporaryLook::EState::kUnanswered;
+        look.reason.clear();
+        result.looks.push_back(std::move(look));
+      } else if (entry.gone) {
+        gone.push_back(entry.look.entry.temporary);
+      } else {
+        result.looks.push_back(entry.look);
+      }
     }
   }
+  // Dropped once the record says the same; one that cannot be dropped now is looked at
+  // again at the next start.
+  Forget(gone);
   return result;
 }
 
@@ -410,12 +571,71 @@ std::vector<SLeftTemporaryLook> TakeLateLeftTemporaryLooks() {
     round = looking.latest;
   }
   std::vector<SLeftTemporaryLook> late;
-  if (round == nullptr) return late;
-  std::lock_guard hold(round->lock);
-  for (SRound::SEntry& entry : round->entries) {
-    if (!entry.late || !entry.answered || entry.taken) continue;
-    entry.taken = true;
-    if (!entry.gone) late.push_back(entry.look);
+  if (round == nullptr || gEnded.load()) return late;
+  std::vector<std::string> gone;
+  {
+    std::lock_guard hold(round->lock);
+    if (round->ending) return late;
+    for (SRound::SEntry& entry : round->entries) {
+      if (!entry.late || !entry.answered || entry.taken) continue;
+      entry.taken = true;
+      if (entry.gone) {
+        gone.push_back(entry.look.entry.temporary);
+      } else {
+        late.push_back(entry.look);
+      }
+    }
   }
+  Forget(gone);
   return late;
+}
+
+void EndLeftTemporaryLooks() {
+  gEnded = true;
+  SLooking& looking = Looking();
+  std::lock_guard hold(looking.lock);
+  if (const std::shared_ptr<SRound> round = looking.latest) {
+    // Those between two calls end at once; one in a call on a disk that does not answer is
+    // waited for a moment only.
+    std::unique_lock holdRound(round->lock);
+    round->ending = true;
+    round->answeredSignal.wait_for(holdRound, std::chrono::milliseconds(200), [&] { return round->running == 0; });
+  }
+  EndRound(looking);
+}
+
+size_t LeftTemporaryLookersRunning() {
+  std::shared_ptr<SRound> round;
+  {
+    SLooking& looking = Looking();
+    std::lock_guard hold(looking.lock);
+    round = looking.latest;
+  }
+  if (round == nullptr) return 0;
+  std::lock_guard hold(round->lock);
+  return round->running;
+}
+
+std::string EscapedForLog(const std::string& text) {
+  static const char kHex[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(text.size());
+  for (const char c : text) {
+    const unsigned char byte = static_cast<unsigned char>(c);
+    switch (byte) {
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (byte < 0x20 || byte == 0x7F) {
+          out += "\\x";
+          out += kHex[byte >> 4];
+          out += kHex[byte & 0xF];
+        } else {
+          out += c;
+        }
+    }
+  }
+  return out;
 }

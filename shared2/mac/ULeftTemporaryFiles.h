@@ -30,16 +30,29 @@ std::string LeftTemporaryRecordPath();
 // Sets the record's path; empty goes back to the one in the preferences folder.
 void SetLeftTemporaryRecordPath(const std::string& path);
 
+// The record is read and changed under an advisory lock on a file beside it (its name and
+// kLeftTemporaryLockSuffix), which every copy of the program takes, kLeftTemporaryLockBound
+// at most: no copy's change is lost to another's. A record that does not read as pairs of
+// absolute paths whose temporary files are named as safe saves name them is refused whole;
+// the start puts it aside (its name and kLeftTemporaryDamagedSuffix) for the user.
+inline constexpr const char* kLeftTemporaryLockSuffix = ".lock";
+inline constexpr const char* kLeftTemporaryDamagedSuffix = ".damaged";
+inline constexpr std::chrono::milliseconds kLeftTemporaryLockBound{3000};
+
 // The entries recorded (none without a record, or with one that is refused: not a plain
-// file, not this user's, or one that others may write).
+// file, not this user's, one that others may write, or damaged).
 std::vector<SLeftTemporary> ReadLeftTemporaries();
 // The names (without folder) of the recorded temporary files, read from the record alone;
 // nothing when there is no record (or no preferences folder), and no answer when there is one that cannot be
 // read or is refused (then no temporary file can be known not to be recorded).
 std::optional<std::vector<std::string>> LeftTemporaryNames();
 // Adds the entries to the record, written whole in a safe save; the error when it cannot
-// be written. A record that is refused is replaced.
+// be written (paramErr for an entry the record would refuse). A record that is refused is
+// replaced; a damaged one is put aside first.
 OSErr RecordLeftTemporaries(const std::vector<SLeftTemporary>& entries);
+// Drops the entries of these temporary files from the record, read again under its lock.
+// Nothing is written once EndLeftTemporaryLooks has run (the exit has begun): permErr.
+OSErr ForgetLeftTemporaries(const std::vector<std::string>& temporaries);
 
 // What a look at a recorded temporary file found.
 struct SLeftTemporaryLook {
@@ -51,20 +64,36 @@ struct SLeftTemporaryLook {
   SLeftTemporary entry;
   EState state = EState::kThere;
   std::string reason;  // kAway: why, in a few words
+  bool folderGone = false;  // kAway: its folder is not there (the user may forget it)
 };
 struct SLeftTemporaryLooks {
   // In the order recorded; one known gone is not among them.
   std::vector<SLeftTemporaryLook> looks;
   // Why the record was refused or could not be read (empty when it was read or is none).
   std::string recordProblem;
+  // Where a damaged record was put aside (empty when it was not).
+  std::string keptAside;
 };
-// Looks at every recorded temporary file, each folder on a thread of its own, and waits at
-// most inBound in all. An entry is dropped from the record only once its temporary file
+// Looks at every recorded temporary file, each folder on a thread of its own (at most
+// kMostLeftTemporaryLookers at once; a folder waits for a free one, never behind a folder
+// that does not answer while another thread is free), and waits at most inBound in all.
+// The threads only look: the record is changed here, on the caller's thread. An entry is dropped from the record only once its temporary file
 // is known gone: its folder is there and is the one it was left in (it holds the file the
 // packets were meant for, or anything else), and the file is not. The looks that have not
 // answered within the bound go on, and their answers come through TakeLateLeftTemporaryLooks.
 SLeftTemporaryLooks LookAtLeftTemporaries(std::chrono::milliseconds inBound);
+inline constexpr size_t kMostLeftTemporaryLookers = 32;
 // The answers, once each, of the looks that had not answered within the last
-// LookAtLeftTemporaries's bound and have answered since (one known gone is dropped and not
-// answered).
+// LookAtLeftTemporaries's bound and have answered since (one known gone is dropped from the
+// record here and not answered). None once EndLeftTemporaryLooks has run.
 std::vector<SLeftTemporaryLook> TakeLateLeftTemporaryLooks();
+// The exit begins: the looks still running are asked to end and those that have ended are
+// joined; a look still in a call on a disk that does not answer touches nothing but its
+// own answers when the call returns, and ends. The record is not changed by a look after it.
+void EndLeftTemporaryLooks();
+// The looking threads of the last look that have not ended.
+size_t LeftTemporaryLookersRunning();
+
+// The text with its control characters shown escaped (\n, \t, \xNN) and backslashes
+// doubled: a name in a log line that cannot forge another line.
+std::string EscapedForLog(const std::string& text);

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -16,6 +17,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <sstream>
@@ -25,6 +27,7 @@
 
 #include <log4cpp/AppenderSkeleton.hh>
 #include "app/CAboutWindow.h"
+#include "app/CLeftSavesAlert.h"
 #include "app/CPrefsFile.h"
 #include "app/CQuibPrefsFile.h"
 #include "app/CSkelvarApp.h"
@@ -586,11 +589,38 @@ TEST_F(AppShellTest, ADamagedPreferencesFileIsKeptAsideAndTheStartGoesOnWithDefa
   }
 }
 
+// The alert of the temporary files left at earlier exits answered by the test: each call's
+// looks, the rows to tick (by temporary file) and the answer.
+struct StLeftSavesScript {
+  explicit StLeftSavesScript(std::vector<std::string> inForget = {},
+                             CLeftSavesAlert::EAnswer inAnswer = CLeftSavesAlert::EAnswer::kGoOn) {
+    CLeftSavesAlert::SetScriptForTesting(
+        [this, inForget, inAnswer](const std::vector<SLeftTemporaryLook>& inLooks, std::vector<bool>& ioForget) {
+          shown.push_back(inLooks);
+          for (size_t i = 0; i < inLooks.size(); ++i) {
+            ioForget[i] = std::find(inForget.begin(), inForget.end(), inLooks[i].entry.temporary) != inForget.end();
+          }
+          return inAnswer;
+        });
+  }
+  ~StLeftSavesScript() { CLeftSavesAlert::SetScriptForTesting(nullptr); }
+  StLeftSavesScript(const StLeftSavesScript&) = delete;
+  StLeftSavesScript& operator=(const StLeftSavesScript&) = delete;
+  // The looks, in the order shown, with the state of each temporary file.
+  std::map<std::string, SLeftTemporaryLook::EState> States(size_t inAlert) const {
+    std::map<std::string, SLeftTemporaryLook::EState> states;
+    for (const SLeftTemporaryLook& look : shown.at(inAlert)) states[look.entry.temporary] = look.state;
+    return states;
+  }
+  std::vector<std::vector<SLeftTemporaryLook>> shown;
+};
+
 // Temporary files that saves left at exit holding their new packets are named at the next
-// start, one alert each, with the file the packets were meant for, what is there now and
-// what the user may do, at each start while they are there; once they are gone the start
-// says nothing and the record forgets them.
-TEST_F(AppShellTest, TheStartTellsOfEachTemporaryFileASaveLeftWithItsPackets) {
+// start, all in one alert, with the file the packets were meant for and what is there now,
+// at each start while they are there; once they are gone the start says nothing and the
+// record forgets them.
+TEST_F(AppShellTest, TheStartTellsOfTheTemporaryFilesSavesLeftInOneAlert) {
+  using EState = SLeftTemporaryLook::EState;
   FSSpec spec{};
   const fs::path file = OldSaveFile(spec);
   const fs::path other = OldSaveFile(spec, "other.pkt");
@@ -608,25 +638,18 @@ TEST_F(AppShellTest, TheStartTellsOfEachTemporaryFileASaveLeftWithItsPackets) {
       fs::remove(temporary);
       fs::remove(second);
     }
-    StAlertScript alerts;
+    StLeftSavesScript alert;
     Start();
     if (there) {
-      ASSERT_EQ(alerts.Shown().size(), 2u) << "one alert a temporary file";
-      const std::pair<fs::path, fs::path> told[] = {{file, temporary}, {other, second}};
-      for (size_t i = 0; i < 2; ++i) {
-        const std::string& text = alerts.Shown()[i].message;
-        EXPECT_NE(text.find("The new packets a save meant for \xD2" + told[i].first.filename().string() +
-                            "\xD3 are still in \xD2" + told[i].second.filename().string() +
-                            "\xD3 beside it, in \xD2"),
-                  std::string::npos)
-            << text;
-        EXPECT_NE(text.find("To keep them, give that file a name ending in .pkt; else delete it."),
-                  std::string::npos)
-            << text;
-        EXPECT_EQ(text.find("last ended"), std::string::npos) << "said of what is there now: " << text;
-      }
+      ASSERT_EQ(alert.shown.size(), 1u) << "one alert for all";
+      ASSERT_EQ(alert.shown[0].size(), 2u);
+      EXPECT_EQ(alert.shown[0][0].entry.file, file.string());
+      EXPECT_EQ(alert.States(0), (std::map<std::string, EState>{{temporary.string(), EState::kThere},
+                                                                 {second.string(), EState::kThere}}));
+      EXPECT_EQ(CLeftSavesAlert::StateText(alert.shown[0][0]),
+                "there: rename it to \u2026.pkt or delete it");
     } else {
-      EXPECT_TRUE(alerts.Shown().empty());
+      EXPECT_TRUE(alert.shown.empty());
     }
     EXPECT_EQ(fs::exists(record), there);
     QuitAndEnd();
@@ -634,83 +657,136 @@ TEST_F(AppShellTest, TheStartTellsOfEachTemporaryFileASaveLeftWithItsPackets) {
   fs::remove_all(file.parent_path());
 }
 
+// 36 temporary files in 12 folders, 10 of them on a disk that does not answer: one alert,
+// within the look's bound, and Quit chosen at it quits (the start's alerts end with it).
+TEST_F(AppShellTest, ManyTemporaryFilesLeftBehindAreOneAlertAndQuitThereQuits) {
+  std::vector<SLeftTemporary> entries;
+  for (int folder = 0; folder < 12; ++folder) {
+    const fs::path path = root / (folder < 10 ? "far" : "near") / ("d" + std::to_string(folder));
+    fs::create_directories(path);
+    for (int i = 0; i < 3; ++i) {
+      const fs::path temporary = path / (".~2147483646-" + std::to_string(i) + ".tmp");
+      { std::ofstream(temporary) << "new packets"; }
+      entries.push_back({temporary.string(), (path / "cap.pkt").string()});
+    }
+  }
+  ASSERT_EQ(RecordLeftTemporaries(entries), noErr);
+  hungpaths::StHang hang((root / "far").string());
+  StAlertScript alerts({SInt32(cmd_Quit)});
+  const auto start = std::chrono::steady_clock::now();
+  Start();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, CSkelvarApp::kLeftLookBound + std::chrono::seconds(3));
+  ASSERT_EQ(alerts.Shown().size(), 1u) << "one alert for all 36";
+  EXPECT_EQ(alerts.Shown()[0].alertID, CLeftSavesAlert::kAlertID);
+  EXPECT_NE(alerts.Shown()[0].message.find("left 36 temporary files"), std::string::npos)
+      << alerts.Shown()[0].message;
+  EXPECT_TRUE(RunUntil([&] { return app->GetState() == programState_Quitting; })) << "Quit at the alert quits";
+  hang.Release();
+  app.reset();
+  EXPECT_TRUE(hungpaths::WaitUntilNoneWaits());
+  EXPECT_EQ(ReadLeftTemporaries().size(), 36u) << "all kept";
+}
+
 // The disk of a recorded temporary file that does not answer never holds the start: within
-// the look's bound the user is told that it could not be looked at, and once the disk
-// answers, at idle time, what is there.
+// the look's bound the user is told that it does not answer, and once the disk answers, at
+// idle time, what is there.
 TEST_F(AppShellTest, TheStartNeverWaitsOnTheDiskOfATemporaryFileLeftBehind) {
+  using EState = SLeftTemporaryLook::EState;
   const fs::path far = root / "far";
   fs::create_directories(far);
   const fs::path temporary = far / ".~2147483646-0.tmp";
   { std::ofstream(temporary) << "new packets"; }
   ASSERT_EQ(RecordLeftTemporaries({{temporary.string(), (far / "cap.pkt").string()}}), noErr);
   hungpaths::StHang hang(far.string());
-  StAlertScript alerts;
+  StLeftSavesScript alert;
   const auto start = std::chrono::steady_clock::now();
   Start();
   EXPECT_LT(std::chrono::steady_clock::now() - start, CSkelvarApp::kLeftLookBound + std::chrono::seconds(3));
-  ASSERT_EQ(alerts.Shown().size(), 1u);
-  EXPECT_NE(alerts.Shown()[0].message.find("meant for \xD2"
-                                           "cap.pkt\xD3 were left in \xD2.~2147483646-0.tmp\xD3 "
-                                           "beside it, in \xD2"),
-            std::string::npos)
-      << alerts.Shown()[0].message;
-  EXPECT_NE(alerts.Shown()[0].message.find("\xD3, but its disk does not answer."), std::string::npos)
-      << alerts.Shown()[0].message;
+  ASSERT_EQ(alert.shown.size(), 1u);
+  EXPECT_EQ(alert.States(0), (std::map<std::string, EState>{{temporary.string(), EState::kUnanswered}}));
   hang.Release();
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (alerts.Shown().size() < 2 && std::chrono::steady_clock::now() < until) app->ProcessNextEvent();
-  ASSERT_EQ(alerts.Shown().size(), 2u) << "told at idle time once the disk answers";
-  EXPECT_NE(alerts.Shown()[1].message.find("are still in \xD2.~2147483646-0.tmp\xD3 beside it"),
-            std::string::npos)
-      << alerts.Shown()[1].message;
+  while (alert.shown.size() < 2 && std::chrono::steady_clock::now() < until) app->ProcessNextEvent();
+  ASSERT_EQ(alert.shown.size(), 2u) << "told at idle time once the disk answers";
+  EXPECT_EQ(alert.States(1), (std::map<std::string, EState>{{temporary.string(), EState::kThere}}));
   QuitAndEnd();
   EXPECT_TRUE(hungpaths::WaitUntilNoneWaits());
   EXPECT_EQ(ReadLeftTemporaries().size(), 1u);
 }
 
-// A start while the folder of a recorded temporary file is away (its disk unmounted) says
-// so and keeps it; the disk back, a save into that folder keeps the file, and the next
-// start tells of it again.
-TEST_F(AppShellTest, ATemporaryFileWhoseFolderIsAwayAtTheStartIsKeptAndToldAgain) {
-  const fs::path disk = root / "disk";
-  const fs::path folder = disk / "saves";
-  const fs::path temporary = folder / ".~2147483646-0.tmp";
-  const fs::path file = folder / "cap.pkt";
-  ASSERT_EQ(RecordLeftTemporaries({{temporary.string(), file.string()}}), noErr);
+// A folder deleted for good is forgotten once the user ticks it in the alert, and not told
+// again; one the user keeps (the default), as for a disk that is away, is told again, and
+// once its disk is back with the file, it is there.
+TEST_F(AppShellTest, AFolderGoneForGoodIsForgottenAtTheUsersWordAndOneKeptIsToldAgain) {
+  using EState = SLeftTemporaryLook::EState;
+  const fs::path deleted = root / "deleted";
+  const fs::path disk = root / "disk" / "saves";
+  const fs::path gone = deleted / ".~2147483646-0.tmp";
+  const fs::path away = disk / ".~2147483646-1.tmp";
+  ASSERT_EQ(RecordLeftTemporaries({{gone.string(), (deleted / "a.pkt").string()},
+                                   {away.string(), (disk / "cap.pkt").string()}}),
+            noErr);
   {
-    StAlertScript alerts;
+    StLeftSavesScript alert({gone.string()});
     Start();
-    ASSERT_EQ(alerts.Shown().size(), 1u) << "told, though away";
-    EXPECT_NE(alerts.Shown()[0].message.find("\xD2.~2147483646-0.tmp\xD3 beside it, in \xD2"),
-              std::string::npos)
-        << alerts.Shown()[0].message;
-    EXPECT_NE(alerts.Shown()[0].message.find("\xD3, but it could not be looked at: its folder is not there."),
-              std::string::npos)
-        << alerts.Shown()[0].message;
+    ASSERT_EQ(alert.shown.size(), 1u);
+    EXPECT_EQ(alert.States(0),
+              (std::map<std::string, EState>{{gone.string(), EState::kAway}, {away.string(), EState::kAway}}));
+    EXPECT_TRUE(CLeftSavesAlert::MayForget(alert.shown[0][0]));
+    EXPECT_EQ(CLeftSavesAlert::StateText(alert.shown[0][0]), "its folder is not there");
     QuitAndEnd();
   }
-  // The disk is back, with the temporary file, and a Save As goes into its folder.
-  fs::create_directories(folder);
-  { std::ofstream(temporary) << "new packets"; }
-  { std::ofstream(file) << "old"; }
-  const FSSpec saveAs = [&] {
-    FSSpec spec{};
-    FSPathMakeFSSpec(reinterpret_cast<const UInt8*>((folder / "saved as.pkt").c_str()), &spec, nullptr);
-    return spec;
-  }();
-  const std::string bytes = "saved";
-  ASSERT_EQ(FSpSaveFileSafely(&saveAs, 'zkSV', 'eDmP', bytes.data(), long(bytes.size())), noErr);
-  ASSERT_TRUE(fs::exists(temporary)) << "the save kept it";
   {
-    std::ifstream in(temporary);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "new packets");
+    StLeftSavesScript alert;
+    Start();
+    ASSERT_EQ(alert.shown.size(), 1u);
+    EXPECT_EQ(alert.States(0), (std::map<std::string, EState>{{away.string(), EState::kAway}}))
+        << "the one kept is told again, the one forgotten not";
+    QuitAndEnd();
   }
+  fs::create_directories(disk);
+  { std::ofstream(away) << "new packets"; }
+  StLeftSavesScript alert;
+  Start();
+  ASSERT_EQ(alert.shown.size(), 1u);
+  EXPECT_EQ(alert.States(0), (std::map<std::string, EState>{{away.string(), EState::kThere}}));
+  QuitAndEnd();
+}
+
+// Names go into the log with their control characters escaped: a name cannot forge a line.
+// A record that names files other than a save's is refused whole, told in one log line and
+// kept aside, and no alert names its files.
+TEST_F(AppShellTest, TheLogShowsNamesEscapedAndADamagedRecordIsOneLogLine) {
+  const fs::path folder = root / "saves";
+  fs::create_directories(folder);
+  const fs::path temporary = folder / ".~2147483646-0.tmp";
+  { std::ofstream(temporary) << "new packets"; }
+  ASSERT_EQ(RecordLeftTemporaries({{temporary.string(), (folder / "cap\nWARN injected.pkt").string()}}), noErr);
+  {
+    testsupport::CategoryLines lines("CSkelvarApp", log4cpp::Priority::INFO);
+    StAlertScript alerts;
+    Start();
+    EXPECT_EQ(alerts.Shown().size(), 1u);
+    const std::string logged = lines.Take();
+    EXPECT_NE(logged.find("cap\\nWARN injected.pkt"), std::string::npos) << logged;
+    EXPECT_EQ(logged.find("\nWARN injected"), std::string::npos) << logged;
+    QuitAndEnd();
+  }
+  const fs::path record = root / "config" / kLeftTemporaryRecordName;
+  const std::string damaged = std::string("/etc/passwd") + '\0' + "/etc/shadow" + '\0';
+  { std::ofstream(record, std::ios::binary) << damaged; }
+  testsupport::CategoryLines lines("CSkelvarApp", log4cpp::Priority::WARN);
   StAlertScript alerts;
   Start();
-  ASSERT_EQ(alerts.Shown().size(), 1u);
-  EXPECT_NE(alerts.Shown()[0].message.find("are still in \xD2.~2147483646-0.tmp\xD3 beside it"),
-            std::string::npos)
-      << alerts.Shown()[0].message;
+  EXPECT_TRUE(alerts.Shown().empty());
+  const std::string logged = lines.Take();
+  EXPECT_EQ(std::count(logged.begin(), logged.end(), '\n'), 1) << logged;
+  EXPECT_NE(logged.find("is not used: it is damaged"), std::string::npos) << logged;
+  const fs::path aside = record.string() + kLeftTemporaryDamagedSuffix;
+  EXPECT_NE(logged.find("it is kept as \"" + aside.string() + "\""), std::string::npos) << logged;
+  std::ifstream in(aside, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), damaged);
+  EXPECT_FALSE(fs::exists(record));
   QuitAndEnd();
 }
 
@@ -1197,3 +1273,30 @@ TEST_F(AppShellTest, QuitTellsOfEverySaveLetGoOfThatFailsWhateverTheMoment) {
 }
 
 }  // namespace
+
+// A name too long for its place keeps its start and its end with the extension, never
+// cutting a character in two; one that fits stays whole.
+TEST(LeftSavesAlert, ALongNameIsShortenedInItsMiddleKeepingItsExtension) {
+  const auto fitsIn = [](size_t inMost) {
+    return [inMost](const std::string& text) {
+      size_t characters = 0;
+      for (const char c : text) characters += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+      return characters <= inMost;
+    };
+  };
+  const struct {
+    std::string name;
+    size_t most;
+    std::string shown;
+  } cases[] = {
+      {"cap.pkt", 20, "cap.pkt"},
+      {"abcdefghijklmnopqrstuvwxyz.pkt", 15, "abcdefg\u2026xyz.pkt"},
+      {"Gr\u00F6\u00DFe \u00FCber alles und noch mehr.pkt", 12, "Gr\u00F6\u00DFe \u2026r.pkt"},
+      {"\u65E5\u672C\u8A9E\u306E\u30AD\u30E3\u30D7\u30C1\u30E3.pkt", 9, "\u65E5\u672C\u8A9E\u306E\u2026.pkt"},
+  };
+  for (const auto& c : cases) {
+    const std::string shown = CLeftSavesAlert::Shortened(c.name, fitsIn(c.most));
+    EXPECT_EQ(shown, c.shown) << c.name;
+    EXPECT_TRUE(fitsIn(c.most)(shown)) << shown;
+  }
+}

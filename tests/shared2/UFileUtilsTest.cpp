@@ -13,7 +13,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <random>
 #include <optional>
 #include <set>
 #include <string>
@@ -528,10 +530,9 @@ TEST_F(UFileUtilsTest, TheLeftTemporaryRecordIsReadWithoutWaitingAndWithinABound
   const std::string filler = std::string(1000, 'x') + '\0';
   while (bytes.size() < (3u << 20)) bytes += filler;
   Touch(record, bytes);
-  const auto entries = ReadLeftTemporaries();
-  ASSERT_FALSE(entries.empty());
-  EXPECT_LT(entries.size(), 600u) << "read to its bound only";
-  EXPECT_EQ(entries[0].temporary, left);
+  EXPECT_TRUE(ReadLeftTemporaries().empty()) << "no record holds that much: read to its bound only, and refused";
+  EXPECT_NE(LookAtLeftTemporaries(std::chrono::seconds(60)).recordProblem.find("larger than a record can be"),
+            std::string::npos);
 }
 
 TEST_F(UFileUtilsTest, SafeSaveThatCannotFinishLeavesTheOldFileAndNoTemporary) {
@@ -832,4 +833,238 @@ TEST_F(UFileUtilsTest, AnotherUserRacingSavesNeitherReadsNorRedirectsThem) {
   std::printf("saves completed: %d of 400; temporary files swapped for links: %ld; failed saves whose "
               "target the link took: %d\n", done, last[1], linked);
   fs::remove_all(privateFolder);
+}
+
+// Ten folders whose disk does not answer hold up none of the looks at two others: each
+// folder has a thread of its own, the sound ones are answered at once.
+TEST_F(UFileUtilsTest, AFolderThatDoesNotAnswerNeverHoldsTheLookAtAnother) {
+  for (const std::string folder : {"prefs", "far", "near", "near/a", "near/b"}) {
+    fs::create_directory(mRoot + "/" + folder);
+  }
+  StRecordAt record(mRoot + "/prefs/left");
+  std::vector<SLeftTemporary> entries;
+  for (int i = 0; i < 10; ++i) {
+    const std::string folder = mRoot + "/far/d" + std::to_string(i);
+    fs::create_directory(folder);
+    for (int j = 0; j < 3; ++j) {
+      entries.push_back({folder + "/.~2147483646-" + std::to_string(j) + ".tmp", folder + "/cap.pkt"});
+      Touch(entries.back().temporary, "new packets");
+    }
+  }
+  for (const std::string near : {"a", "b"}) {
+    entries.push_back({mRoot + "/near/" + near + "/.~2147483646-0.tmp", mRoot + "/near/" + near + "/c.pkt"});
+    Touch(entries.back().temporary, "new packets");
+  }
+  ASSERT_EQ(RecordLeftTemporaries(entries), noErr);
+  hungpaths::StHang hang(mRoot + "/far");
+  const SLeftTemporaryLooks left = LookAtLeftTemporaries(std::chrono::seconds(2));
+  ASSERT_EQ(left.looks.size(), entries.size());
+  for (const SLeftTemporaryLook& look : left.looks) {
+    const bool far = look.entry.temporary.starts_with(mRoot + "/far/");
+    EXPECT_EQ(look.state, far ? SLeftTemporaryLook::EState::kUnanswered : SLeftTemporaryLook::EState::kThere)
+        << look.entry.temporary;
+  }
+  hang.Release();
+  EXPECT_TRUE(hungpaths::WaitUntilNoneWaits());
+  EndLeftTemporaryLooks();
+}
+
+// Every call the look makes at a folder waits while that folder's disk does not answer.
+TEST_F(UFileUtilsTest, TheHungDiskHoldsEveryCallThatReachesIt) {
+  const std::string far = mRoot + "/far";
+  fs::create_directory(far);
+  Touch(far + "/file", "x");
+  const int rootFd = ::open(mRoot.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  const int farFd = ::open(far.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(rootFd, 0);
+  ASSERT_GE(farFd, 0);
+  DIR* opened = ::opendir(far.c_str());
+  ASSERT_NE(opened, nullptr);
+  const std::string file = far + "/file";
+  struct SCase {
+    const char* call;
+    std::function<void()> make;
+  };
+  const SCase cases[] = {
+      {"open", [&] { ::close(::open(file.c_str(), O_RDONLY | O_CLOEXEC)); }},
+      {"openat", [&] { ::close(::openat(rootFd, "far/file", O_RDONLY | O_CLOEXEC)); }},
+      {"stat", [&] { struct stat s{}; ::stat(file.c_str(), &s); }},
+      {"lstat", [&] { struct stat s{}; ::lstat(file.c_str(), &s); }},
+      {"fstatat", [&] { struct stat s{}; ::fstatat(rootFd, "far/file", &s, AT_SYMLINK_NOFOLLOW); }},
+      {"opendir", [&] { if (DIR* d = ::opendir(far.c_str())) ::closedir(d); }},
+      {"fdopendir", [&] {
+         if (DIR* d = ::fdopendir(::dup(farFd))) ::closedir(d);
+       }},
+      {"readdir", [&] { ::readdir(opened); }},
+  };
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.call);
+    hungpaths::StHang hang(far);
+    std::thread caller(c.make);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (hungpaths::gWaiting.load() == 0 && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+    EXPECT_EQ(hungpaths::gWaiting.load(), 1) << "the call waits on the hung disk";
+    hang.Release();
+    caller.join();
+  }
+  ::closedir(opened);
+  ::close(farFd);
+  ::close(rootFd);
+}
+
+namespace {
+
+// The child that records an entry as another copy of the program would, and the moment it
+// is let go: while this process's own change of the record is about to put its new record
+// in place.
+pid_t gOtherCopy = -1;
+int gOtherCopyGo = -1;
+std::string gLockPath;
+
+// Whether the process has the file open.
+bool HasOpen(pid_t inProcess, const std::string& inPath) {
+  std::error_code error;
+  for (const auto& fd : fs::directory_iterator("/proc/" + std::to_string(inProcess) + "/fd", error)) {
+    std::error_code linkError;
+    if (fs::read_symlink(fd.path(), linkError) == inPath) return true;
+  }
+  return false;
+}
+
+void LetTheOtherCopyRecordNow(StSafeSave::Stage inStage, const std::string&) {
+  if (inStage != StSafeSave::Stage::BeforeRename || gOtherCopy < 0) return;
+  const pid_t other = std::exchange(gOtherCopy, -1);
+  const char go = 'g';
+  ASSERT_EQ(::write(gOtherCopyGo, &go, 1), 1);
+  // Until the other copy has ended (its change made first: the old fault) or waits on the
+  // record's lock.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (std::chrono::steady_clock::now() < until && !HasOpen(other, gLockPath)) {
+    siginfo_t info{};
+    if (::waitid(P_PID, id_t(other), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == other) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+}  // namespace
+
+// Two copies of the program change the record at once: this one's start drops an entry
+// whose file is gone while another records a new one. Each reads the record again under the lock that
+// both take: no entry is lost.
+TEST_F(UFileUtilsTest, TwoCopiesChangingTheRecordAtOnceLoseNoEntry) {
+  fs::create_directory(mRoot + "/prefs");
+  fs::create_directory(mRoot + "/saves");
+  const std::string recordPath = mRoot + "/prefs/left";
+  StRecordAt record(recordPath);
+  const SLeftTemporary gone{mRoot + "/saves/.~2147483646-0.tmp", mRoot + "/saves/a.pkt"};
+  const SLeftTemporary kept{mRoot + "/saves/.~2147483646-1.tmp", mRoot + "/saves/b.pkt"};
+  const SLeftTemporary theOthers{mRoot + "/saves/.~2147483640-0.tmp", mRoot + "/saves/c.pkt"};
+  // This copy's start finds the first gone (the file it was meant for is there, and it is
+  // not), the second there.
+  Touch(gone.file, "old");
+  Touch(kept.temporary, "new packets");
+  ASSERT_EQ(RecordLeftTemporaries({gone, kept}), noErr);
+  int go[2];
+  ASSERT_EQ(::pipe(go), 0);
+  const pid_t other = forked::Fork([&] {
+    char byte = 0;
+    if (!forked::ReadWithin(go[0], &byte, 1, std::chrono::seconds(60))) return 2;
+    return RecordLeftTemporaries({theOthers}) == noErr ? 0 : 1;
+  });
+  ASSERT_GT(other, 0);
+  gOtherCopy = other;
+  gOtherCopyGo = go[1];
+  gLockPath = recordPath + kLeftTemporaryLockSuffix;
+  StSafeSave::SetStageHookForTesting(LetTheOtherCopyRecordNow);
+  const SLeftTemporaryLooks left = LookAtLeftTemporaries(std::chrono::seconds(60));
+  StSafeSave::SetStageHookForTesting(nullptr);
+  ASSERT_EQ(left.looks.size(), 1u);
+  EXPECT_EQ(left.looks[0].entry.temporary, kept.temporary);
+  EXPECT_EQ(forked::Wait(other), std::optional<int>(0)) << "the other copy recorded its entry";
+  ::close(go[0]);
+  ::close(go[1]);
+  std::vector<std::string> temporaries;
+  for (const SLeftTemporary& entry : ReadLeftTemporaries()) temporaries.push_back(entry.temporary);
+  EXPECT_EQ(temporaries, (std::vector<std::string>{kept.temporary, theOthers.temporary}));
+}
+
+// Once the exit has begun no look changes the record: an answer that comes after it, even
+// one that finds its file gone, leaves the record as it is.
+TEST_F(UFileUtilsTest, NoLookChangesTheRecordOnceTheExitHasBegun) {
+  for (const std::string folder : {"prefs", "far"}) fs::create_directory(mRoot + "/" + folder);
+  StRecordAt record(mRoot + "/prefs/left");
+  // Gone: its folder holds the file it was meant for, and not it.
+  Touch(mRoot + "/far/cap.pkt", "old");
+  ASSERT_EQ(RecordLeftTemporaries({{mRoot + "/far/.~2147483646-0.tmp", mRoot + "/far/cap.pkt"}}), noErr);
+  struct stat before{};
+  ASSERT_EQ(::stat((mRoot + "/prefs/left").c_str(), &before), 0);
+  hungpaths::StHang hang(mRoot + "/far");
+  const SLeftTemporaryLooks left = LookAtLeftTemporaries(std::chrono::milliseconds(200));
+  ASSERT_EQ(left.looks.size(), 1u);
+  EXPECT_EQ(left.looks[0].state, SLeftTemporaryLook::EState::kUnanswered);
+  EndLeftTemporaryLooks();
+  hang.Release();
+  EXPECT_TRUE(hungpaths::WaitUntilNoneWaits());
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (LeftTemporaryLookersRunning() != 0 && std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_EQ(LeftTemporaryLookersRunning(), 0u) << "the look has ended";
+  EXPECT_TRUE(TakeLateLeftTemporaryLooks().empty());
+  struct stat after{};
+  ASSERT_EQ(::stat((mRoot + "/prefs/left").c_str(), &after), 0) << "the record is there";
+  EXPECT_EQ(after.st_ino, before.st_ino) << "and was not written again";
+  EXPECT_EQ(ReadLeftTemporaries().size(), 1u);
+}
+
+// A record that does not read as pairs of absolute paths of a save's temporary file and the
+// file it was meant for is refused whole: nothing of it is told, and it is put aside as it
+// was. The record written next is a new one.
+TEST_F(UFileUtilsTest, ADamagedRecordIsRefusedWholeAndPutAside) {
+  fs::create_directory(mRoot + "/prefs");
+  const std::string recordPath = mRoot + "/prefs/left";
+  StRecordAt record(recordPath);
+  const std::string good = mRoot + "/saves/.~2147483646-0.tmp" + '\0' + mRoot + "/saves/cap.pkt" + '\0';
+  std::string noise(200 * 1024, '\0');
+  std::mt19937 random(7);
+  for (char& byte : noise) byte = char(random());
+  using namespace std::string_literals;
+  const std::pair<const char*, std::string> cases[] = {
+      {"names of the system", "/etc/passwd\0/etc/shadow\0"s},
+      {"a good entry and a foreign one", good + "/etc/passwd\0/etc/x.pkt\0"s},
+      {"relative paths", "saves/.~1-0.tmp\0saves/cap.pkt\0"s},
+      {"an odd count", good + mRoot + "/saves/.~2147483646-1.tmp" + '\0'},
+      {"cut short", good.substr(0, good.size() - 3)},
+      {"an empty name", good + '\0' + mRoot + "/saves/cap.pkt" + '\0'},
+      {"random bytes", noise},
+  };
+  for (const auto& [what, bytes] : cases) {
+    SCOPED_TRACE(what);
+    fs::remove(recordPath + kLeftTemporaryDamagedSuffix);
+    {
+      std::ofstream(recordPath, std::ios::binary) << bytes;
+    }
+    ASSERT_EQ(::chmod(recordPath.c_str(), 0600), 0);
+    EXPECT_EQ(LeftTemporaryNames(), std::nullopt) << "no stray file is known not to be recorded";
+    const SLeftTemporaryLooks left = LookAtLeftTemporaries(std::chrono::seconds(60));
+    EXPECT_TRUE(left.looks.empty());
+    EXPECT_NE(left.recordProblem.find("it is damaged"), std::string::npos) << left.recordProblem;
+    EXPECT_EQ(left.keptAside, recordPath + kLeftTemporaryDamagedSuffix);
+    EXPECT_FALSE(fs::exists(recordPath));
+    std::ifstream in(recordPath + kLeftTemporaryDamagedSuffix, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), bytes) << "kept as it was";
+  }
+  EXPECT_EQ(RecordLeftTemporaries({{"/etc/passwd", "/etc/shadow"}}), paramErr) << "never written either";
+  EXPECT_FALSE(fs::exists(recordPath));
+}
+
+TEST(LeftTemporaryLog, NamesHaveTheirControlCharactersEscaped) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"cap\nWARN injected.pkt", "cap\\nWARN injected.pkt"},
+      {"\x1b[31mred\r\t", "\\x1b[31mred\\r\\t"},
+      {"back\\slash", "back\\\\slash"},
+      {"Gr\xC3\xB6\xC3\x9F" "e.pkt", "Gr\xC3\xB6\xC3\x9F" "e.pkt"},
+      {std::string("nul\0x\x7F", 6), "nul\\x00x\\x7f"},
+  };
+  for (const auto& [raw, logged] : cases) EXPECT_EQ(EscapedForLog(raw), logged);
 }
