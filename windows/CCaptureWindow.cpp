@@ -17,6 +17,7 @@
 #include "foundation/ByteStream.h"
 #include "foundation/TimeStamp.h"
 #include "foundation/UFileLocator.h"
+#include "foundation/StringUtils.h"
 #include "foundation/UFileAlerts.h"
 #include "foundation/ULog4Cpp.h"
 #include "notify/CNotificationSetup.h"
@@ -610,8 +611,8 @@ void CCaptureWindow::TellWhatASaveLacks(const FSSpec& inFile) {
   // give-up's own alert tells of the saves it lets go).
   if (!IsGivenUpWaitOn() || mReleasingSavesAtGiveUp) return;
   const std::string text = "The capture tool still holds packets stamped before Stop (" + TimeOfDay(mStopStamp) +
-                           "): \xD2" + FromPString(inFile.name) +
-                           "\xD3 may lack them. The window counts those that come later as lost.";
+                           "): \u201C" + FSpGetDiskName(&inFile) +
+                           "\u201D may lack them. The window counts those that come later as lost.";
   CaptureWindowLog().warn(text);
   mStallAlertUp = true;
   const std::shared_ptr<bool> alive = mAlive;
@@ -675,13 +676,13 @@ void CCaptureWindow::LetGoOfSave() {
     // It failed just now: the application tells of it, with the packets not saved.
     const UInt64 discarded = handleBuffer->GetLostCount() - lostBefore;
     if (discarded != 0) {
-      CaptureWindowLog().warn("the full buffer's save to \"" + FromPString(mSaveFileSpec.name) + "\" failed as it was let go of;" +
+      CaptureWindowLog().warn("the full buffer's save to \"" + FSpGetDiskName(&mSaveFileSpec) + "\" failed as it was let go of;" +
                               LostAfterFullBufferText(discarded));
     }
     return;
   }
-  const std::string text = "The full buffer's save to \xD2" + FromPString(mSaveFileSpec.name) +
-                           "\xD3 did not finish: the disk did not answer within a second. The save goes on "
+  const std::string text = "The full buffer's save to \u201C" + FSpGetDiskName(&mSaveFileSpec) +
+                           "\u201D did not finish: the disk did not answer within a second. The save goes on "
                            "by itself; Quit waits for it to end or cuts it." +
                            LostAfterFullBufferText(handleBuffer->GetLostCount() - lostBefore);
   CaptureWindowLog().warn(text);
@@ -689,8 +690,8 @@ void CCaptureWindow::LetGoOfSave() {
 }
 
 void CCaptureWindow::TellSaveRunning() {
-  UAlertUtils::Error("The buffer is still being saved to \xD2" + FromPString(mSaveFileSpec.name) +
-                     "\xD3 and cannot be emptied until the save ends.");
+  UAlertUtils::Error("The buffer is still being saved to \u201C" + FSpGetDiskName(&mSaveFileSpec) +
+                     "\u201D and cannot be emptied until the save ends.");
 }
 
 void CCaptureWindow::StopForSave(OSErr inResult) {
@@ -702,11 +703,10 @@ void CCaptureWindow::StopForSave(OSErr inResult) {
   // Packets stamped before the stop that still come find the buffer full: lost, and seen.
   if (handleBuffer != nullptr) handleBuffer->SetOverflow(false);
   DrawLost(TotalLostCount());
-  std::string name(1, '"');
-  name.append(FromPString(mSaveFileSpec.name)).append(1, '"');
+  const std::string name = "\"" + FSpGetDiskName(&mSaveFileSpec) + "\"";
   std::string text;
   if (inResult != CHandlePacketBuffer::kFileFullErr) {
-    text = "The full buffer could not be saved to " + name + " (" + UFileAlerts::Reason(inResult) + "). Capture stopped.";
+    text = "The full buffer could not be saved to " + name + " (" + TextToUTF8(UFileAlerts::Reason(inResult)) + "). Capture stopped.";
   } else if (SInt64(mSaveFileLimit) >= kMaxPacketFileLength) {
     text = "The save file " + name + " has reached 4 GB, the most a packet file can hold. Capture stopped.";
   } else {
