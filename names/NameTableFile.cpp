@@ -736,7 +736,7 @@ class CTrialNameStore : public INamePrefsStore {
 SInt32 CNameTable::ImportNameTable(const FSSpec& file) {
   constexpr SInt16 kQuestionStrings = 2000;
   constexpr SInt16 kImportQuestion = 67;
-  const std::string fileName = p2stdstring(file.name);
+  const std::string fileName = FSpGetDiskName(&file);
   try {
     // The file is read before anything is asked or replaced, so that a file that cannot be
     // read costs no names and no question.
@@ -797,11 +797,11 @@ SInt32 CNameTable::ImportNameTable(const FSSpec& file) {
     char part[512];
     if (found == 0) {
       std::snprintf(part, sizeof part,
-                    "No names were found in the file \xD2%s\xD3. It may not be a valid Name Table "
+                    "No names were found in the file \u201C%s\u201D. It may not be a valid Name Table "
                     "file.",
                     fileName.c_str());
     } else {
-      std::snprintf(part, sizeof part, "%u %s read from the file \xD2%s\xD3: %u added, %u duplicates ignored.",
+      std::snprintf(part, sizeof part, "%u %s read from the file \u201C%s\u201D: %u added, %u duplicates ignored.",
                     unsigned(found), found == 1 ? "name was" : "names were", fileName.c_str(), unsigned(added),
                     unsigned(ignored));
     }

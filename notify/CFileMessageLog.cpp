@@ -183,9 +183,7 @@ void CFileMessageLog::TellDropped(bool final) {
 std::string CFileMessageLog::FileName() const {
   FSSpec spec{};
   mFile.GetSpecifier(spec);
-  std::string name("\xD2");
-  name.append(reinterpret_cast<const char*>(spec.name + 1), spec.name[0]).append("\xD3");
-  return name;
+  return "\u201C" + FSpGetDiskName(&spec) + "\u201D";
 }
 
 void CFileMessageLog::TellFailure(const char* logPrefix, const std::string& text, OSErr err) {

@@ -14,6 +14,7 @@
 #include "names/CNameTable.h"
 #include "names/INameTableUI.h"
 #include "names/NameTableFile.h"
+#include "platform/files/Files.h"
 #include "platform/resources/Resources.h"
 #include "ui/UAlertUtils.h"
 #include "platform/ppgui/LFileTypeList.h"
@@ -110,8 +111,8 @@ void CNameTableList::AskOpenNameTableFile() {
 
 void CNameTableList::DoOpenNameTableFile(const FSSpec& inFile) {
   if (mNameTable != nullptr && mNameTable->ImportNameTable(inFile) != 0) {
-    UReporter::Error("The file \xD2" + p2stdstring(inFile.name) +
-                     "\xD3 is empty or could not be read. No names were read.");
+    UReporter::Error("The file \u201C" + FSpGetDiskName(&inFile) +
+                     "\u201D is empty or could not be read. No names were read.");
   }
 }
 

@@ -331,7 +331,7 @@ TEST_F(NameFileImportTest, ReplaceMergeOrCancel) {
   EXPECT_EQ(Name(IP(10, 0, 0, 1)), "gateway");
   EXPECT_EQ(Name(IP(10, 9, 9, 9)), "existing");
   EXPECT_EQ(ui.alerts.back().id, 10000);
-  EXPECT_EQ(ui.alerts.back().text, "1 name was read from the file \xD2names.xml\xD3: 1 added, 0 duplicates ignored.");
+  EXPECT_EQ(ui.alerts.back().text, "1 name was read from the file \u201Cnames.xml\u201D: 1 added, 0 duplicates ignored.");
 
   ui.answers = {INameTableUI::kReplaceMessage};
   EXPECT_EQ(table.ImportNameTable(file), 0);
@@ -374,14 +374,14 @@ TEST_F(NameFileImportTest, UnreadableFilesCostNoNames) {
   const FSSpec unnamed = File("unnamed.txt", "\tIP\t10.0.0.1\nok\tIP\t10.0.0.2\nbroken line\n");
   EXPECT_EQ(table.ImportNameTable(unnamed), 0);
   EXPECT_EQ(ui.alerts.back().text,
-            "1 name was read from the file \xD2unnamed.txt\xD3: 1 added, 0 duplicates ignored. 2 lines were "
+            "1 name was read from the file \u201Cunnamed.txt\u201D: 1 added, 0 duplicates ignored. 2 lines were "
             "skipped: 1 without a name, 1 that could not be read.");
 
   const FSSpec junk = File("junk.nam", "nothing useful here\n");
   ui.answers = {INameTableUI::kMergeMessage};
   EXPECT_EQ(table.ImportNameTable(junk), 0);
   EXPECT_EQ(ui.alerts.back().text,
-            "No names were found in the file \xD2junk.nam\xD3. It may not be a valid Name Table "
+            "No names were found in the file \u201Cjunk.nam\u201D. It may not be a valid Name Table "
             "file. 1 line was skipped: 0 without a name, 1 that could not be read.");
 }
 
@@ -405,7 +405,7 @@ TEST_F(NameFileImportTest, AFileWithoutANameReplacesNothing) {
     EXPECT_EQ(table.GetAddressSubTable()->GroupNameToIndex("old group"), 1u) << c.file;
     ASSERT_EQ(ui.alerts.size(), 1u) << c.file << ": no question, one message";
     EXPECT_EQ(ui.alerts[0].id, 10000) << c.file;
-    EXPECT_EQ(ui.alerts[0].text.rfind("No names were found in the file \xD2" + std::string(c.file) + "\xD3.", 0), 0u)
+    EXPECT_EQ(ui.alerts[0].text.rfind("No names were found in the file \u201C" + std::string(c.file) + "\u201D.", 0), 0u)
         << ui.alerts[0].text;
   }
 }
@@ -426,13 +426,13 @@ TEST_F(NameFileImportTest, ADamagedXmlFileSaysWhatWasNotRead) {
     std::string message;
   } cases[] = {
       {"the end tag of the second entry", flip("</Entry>\n<Entry Class=\"Address\"><Address Type=\"IP\">10.0.0.3", 3),
-       "1 name was read from the file \xD2" "damaged.xml\xD3: 1 added, 0 duplicates ignored. The file could not be read "
+       "1 name was read from the file \u201C" "damaged.xml\u201D: 1 added, 0 duplicates ignored. The file could not be read "
        "past line 4: 2 more entries were not read."},
       {"the start tag of the third entry", flip(three, 1),
-       "2 names were read from the file \xD2" "damaged.xml\xD3: 2 added, 0 duplicates ignored. 1 entry was skipped: 0 "
+       "2 names were read from the file \u201C" "damaged.xml\u201D: 2 added, 0 duplicates ignored. 1 entry was skipped: 0 "
        "without a name, 1 that could not be read. The file could not be read past line 5."},
       {"the version of the root", flip("Version", 0),
-       "No names were found in the file \xD2" "damaged.xml\xD3. It may not be a valid Name Table file. The file could not "
+       "No names were found in the file \u201C" "damaged.xml\u201D. It may not be a valid Name Table file. The file could not "
        "be read past line 2: 3 more entries were not read."},
   };
   for (const auto& c : cases) {

@@ -412,7 +412,7 @@ TEST_F(MessageLogTest, FailedWritesAreReportedOnce) {
   limit.Lift();
 
   const std::string text = lines.Text();
-  EXPECT_NE(text.find("\xD2messages.log\xD3 cannot be written (file too large)"), std::string::npos) << text;
+  EXPECT_NE(text.find("\u201Cmessages.log\u201D cannot be written (file too large)"), std::string::npos) << text;
   size_t reports = 0;
   for (size_t at = text.find("Failed to write log message!"); at != std::string::npos;
        at = text.find("Failed to write log message!", at + 1)) {
@@ -812,11 +812,11 @@ TEST_F(MessageLogTest, AFailingLogFileIsToldOnceWithItsNameAndTheReason) {
   log.reset();
   const std::string closing = lines.Text().substr(line.size());
   const std::string lost =
-      "1 message could not be written to the message log file \xD2messages.log\xD3 (the disk is full); it is lost.";
+      "1 message could not be written to the message log file \u201Cmessages.log\u201D (the disk is full); it is lost.";
   EXPECT_NE(closing.find(lost), std::string::npos) << closing;
   UReporter::DeliverPending();
   ASSERT_EQ(alerts.Shown().size(), 3u);
-  EXPECT_EQ(alerts.Shown()[2].message, lost);
+  EXPECT_EQ(alerts.Shown()[2].text, lost);
 }
 
 // A log file that stays unwritable (here: past the file-size limit) while messages keep
