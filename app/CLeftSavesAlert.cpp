@@ -26,55 +26,18 @@ CLeftSavesAlert::Script& ScriptForTesting() {
   return script;
 }
 
-// The UTF-16 of UTF-8 text; a byte that is not UTF-8 shows as U+FFFD.
-std::u16string UTF16Of(const std::string& inUTF8) {
-  std::u16string out;
-  for (size_t i = 0; i < inUTF8.size();) {
-    const unsigned char lead = static_cast<unsigned char>(inUTF8[i]);
-    const size_t length = lead < 0x80           ? 1
-                          : (lead >> 5) == 0x6  ? 2
-                          : (lead >> 4) == 0xE  ? 3
-                          : (lead >> 3) == 0x1E ? 4
-                                                : 0;
-    char32_t c = length == 1   ? lead
-                 : length == 2 ? (lead & 0x1F)
-                 : length == 3 ? (lead & 0x0F)
-                               : (lead & 0x07);
-    bool good = length != 0 && i + length <= inUTF8.size();
-    for (size_t k = 1; good && k < length; ++k) {
-      const unsigned char next = static_cast<unsigned char>(inUTF8[i + k]);
-      good = (next & 0xC0) == 0x80;
-      c = (c << 6) | (next & 0x3F);
-    }
-    if (!good || c > 0x10FFFF || (c >= 0xD800 && c < 0xE000)) {
-      out += u'\uFFFD';
-      ++i;
-      continue;
-    }
-    if (c >= 0x10000) {
-      c -= 0x10000;
-      out += char16_t(0xD800 + (c >> 10));
-      out += char16_t(0xDC00 + (c & 0x3FF));
-    } else {
-      out += char16_t(c);
-    }
-    i += length;
-  }
-  return out;
-}
-
 // Draws one line of text in a cell given in port coordinates, shortened in its middle to
 // its width: names as they are on the disk, whatever their characters.
 void DrawListText(CGContextRef inContext, SInt32 inPortHeight, const std::string& inUTF8,
                   const Rect& inCell) {
   const auto width = [&](const std::string& text) {
-    const std::u16string units = UTF16Of(text);
+    const std::u16string units = UTF8ToUTF16(text);
     return CGContextMeasureUnicodeText(inContext, reinterpret_cast<const UniChar*>(units.data()),
                                        units.size());
   };
   const std::string shown = CLeftSavesAlert::Shortened(
       inUTF8, [&](const std::string& text) { return width(text) <= inCell.right - inCell.left; });
-  const std::u16string units = UTF16Of(shown);
+  const std::u16string units = UTF8ToUTF16(shown);
   CGContextShowUnicodeTextAtPoint(inContext, inCell.left, CGFloat(inPortHeight - (inCell.top + 12)),
                                   reinterpret_cast<const UniChar*>(units.data()), units.size());
 }
