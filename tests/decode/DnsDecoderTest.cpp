@@ -434,7 +434,7 @@ TEST_F(DnsDecoder, EachMessageOverTcpEndsAtItsLength) {
        "DNS over TCP\n"
        "  Message length:           1  more than the segment holds\n"
        "Domain Name System\n"
-       "  Transaction ID:  beyond the end of the message\n"},
+       "  Transaction ID:  beyond the end of the TCP segment\n"},
       {"a length longer than the segment", ETransport::kTcp, WithLength(Query(), 100), "DNS over TCP",
        "DNS over TCP\n  Message length:           100  more than the segment holds\n" + QueryLines("0x1A2C")},
       {"a segment of 1 byte", ETransport::kTcp, FromHex("00"), "DNS over TCP",
@@ -443,6 +443,67 @@ TEST_F(DnsDecoder, EachMessageOverTcpEndsAtItsLength) {
        "    Data:                   0x00\n"},
   };
   ExpectEndings(cases, Decode);
+}
+
+// A cut names what cut it: the capture's slice, a TCP segment that ends before the message's
+// length says, or the message's own lengths.
+TEST_F(DnsDecoder, ACutNamesWhatCutTheMessage) {
+  const Bytes a = Message("1a2b 8180 0000 0001 0000 0000", {Record("00", 1, "c0a80101")});
+  // The last two bytes of the record data are read as the next message's length.
+  const Bytes lengthShort = WithLength(a, 25);
+  struct {
+    const char* name;
+    ETransport transport;
+    Bytes payload;
+    std::size_t captured;  // bytes of the payload captured (0: the whole frame)
+    const char* from;
+    std::string lines;
+  } cases[] = {
+      {"capture sliced in the record data", ETransport::kUdp, a, 12 + 11 + 2, "    Data length:",
+       "    Data length:            4  beyond the end of the capture\n"
+       "    Data:                   0xC0A8\n"},
+      {"capture sliced after the header", ETransport::kUdp, a, 12, "  Additional records:",
+       "  Additional records:       0\n"
+       "  Missing answers:          1  beyond the end of the capture\n"},
+      {"capture sliced in a name", ETransport::kUdp, Query(), 12 + 6, "  Question 1",
+       "  Question 1\n"
+       "    Name:                   www  beyond the end of the capture\n"
+       "    Data:                   0x0765\n"},
+      {"segment ends in the record data", ETransport::kTcp, WithLength(Cut(a, 25), a.size()), 0, "    Data length:",
+       "    Data length:            4  beyond the end of the TCP segment\n"
+       "    Data:                   0xC0A8\n"},
+      {"segment ends in a name", ETransport::kTcp, WithLength(Cut(Query(), 18), 33), 0, "  Question 1",
+       "  Question 1\n"
+       "    Name:                   www  beyond the end of the TCP segment\n"
+       "    Data:                   0x0765\n"},
+      {"segment ends after the header", ETransport::kTcp, WithLength(Cut(a, 12), a.size()), 0,
+       "  Additional records:",
+       "  Additional records:       0\n"
+       "  Missing answers:          1  beyond the end of the TCP segment\n"},
+      {"the message's length ends in the record data", ETransport::kTcp, lengthShort, 0, "    Data length:",
+       "    Data length:            4  beyond the end of the message\n"
+       "    Data:                   0xC0A8\n"
+       "DNS over TCP\n"
+       "  Message length:           257  more than the segment holds\n"
+       "Domain Name System\n"
+       "  Transaction ID:  beyond the end of the TCP segment\n"},
+      {"the header claims more than the message", ETransport::kTcp,
+       WithLength(Message("1a2b 8180 0000 0002 0000 0000", {Record("00", 1, "c0a80101")})), 0, "    Address:",
+       "    Address:                192.168.1.1\n"
+       "  Missing answers:          1  beyond the end of the message\n"},
+  };
+  for (const auto& c : cases) {
+    const Bytes frame = Frame(c.transport, c.payload, Bytes(16, 0xC0));
+    DECODE_PACKET packet = SamplePacket(frame);
+    if (c.captured != 0) {
+      packet.nActualLength = UInt16(14 + 20 + (c.transport == ETransport::kTcp ? 20 : 8) + c.captured);
+    }
+    DECODE_RESULT result = 1;
+    const std::string text = Lines(sDnsLib->Text(packet, 0, kDecodeTextPlain, &result));
+    EXPECT_EQ(result, kDecodeNoErr) << c.name;
+    EXPECT_EQ(From(DnsLines(text), c.from), c.lines) << c.name;
+    EXPECT_EQ(text.find("incorrect"), std::string::npos) << c.name << "\n" << text;
+  }
 }
 
 namespace {

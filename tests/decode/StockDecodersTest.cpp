@@ -630,8 +630,9 @@ TEST_F(StockDecoders, ACutQuestionOrRecordIsMarkedAndKeepsItsBytes) {
     EXPECT_EQ(text.substr(at + c.question.size()), c.shown + fcs(frame)) << c.length;
   }
 
-  // A response whose capture ends inside its last answer (an A record): no padding, no
-  // check sequence, the answer's bytes in the answer.
+  // A response whose capture ends inside its last answer (an A record): the capture named as
+  // what cut it, no padding, no check sequence, the answer's bytes in the answer.
+  const std::string kCaptureCut = "  beyond the end of the capture\n";
   const Bytes dns = StockSample("dns");
   const std::string kHead = kName +
                             "web.example.com\n"
@@ -643,11 +644,11 @@ TEST_F(StockDecoders, ACutQuestionOrRecordIsMarkedAndKeepsItsBytes) {
     UInt16 captured;
     std::string shown;
   } responses[] = {
-      {96, kName + "web.example.com" + kCut + kData + "00"},
-      {100, kName + "web.example.com" + kCut + kData + "0001000100"},
-      {104, kName + "web.example.com" + kCut + kData + "000100010000012C00"},
-      {105, kHead + kCut.substr(0, kCut.size() - 1)},
-      {108, kHead + kCut + kData + "5DB8D8"},
+      {96, kName + "web.example.com" + kCaptureCut + kData + "00"},
+      {100, kName + "web.example.com" + kCaptureCut + kData + "0001000100"},
+      {104, kName + "web.example.com" + kCaptureCut + kData + "000100010000012C00"},
+      {105, kHead + kCaptureCut.substr(0, kCaptureCut.size() - 1)},
+      {108, kHead + kCaptureCut + kData + "5DB8D8"},
       {109, kHead + "\n    Address:                93.184.216.34"},
   };
   for (const auto& c : responses) {
