@@ -471,6 +471,16 @@ TEST_F(CaptureWindowTest, IdleAppendsEveryNewPacketAtOnceAndStatisticsCatchUpInO
   EXPECT_EQ(View().GetLastInsertedIndex(), 999);
   for (int turn = 0; turn < 200 && View().GetProcessedCount() < 1000; ++turn) Idle();
   EXPECT_EQ(View().GetProcessedCount(), 1000u);
+  // The figures are drawn at a pace of their own, not at every turn: idle until they show
+  // the last counts, within a bound.
+  const auto figuresShown = [&] {
+    return UKitchenSink::GetDescriptorForPaneID(*window, 10) == "1000" &&
+           UKitchenSink::GetDescriptorForPaneID(*window, 11) == "1000";
+  };
+  for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+       !figuresShown() && std::chrono::steady_clock::now() < until;) {
+    Idle();
+  }
   EXPECT_EQ(UKitchenSink::GetDescriptorForPaneID(*window, 10), "1000");
   EXPECT_EQ(UKitchenSink::GetDescriptorForPaneID(*window, 11), "1000");
   EXPECT_EQ(UKitchenSink::GetDescriptorForPaneID(*window, CCaptureWindow::kPacketsSeenCaption), "1000");
