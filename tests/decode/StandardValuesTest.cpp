@@ -144,6 +144,18 @@ const Bytes kSvIcmp = Hex("0800 0000 1234 0001 6162636465666768");
 const Bytes kSvIcmpv6 = Hex("8000 0000 1234 0001 6162636465666768");
 const Bytes kHostName = Hex("0c 04 686f7374");
 
+// An IPv4 datagram whose payload holds a sound UDP datagram of 13 bytes and 3 bytes more.
+Bytes SvShortUdp() {
+  Bytes ip = SvIpv4(17, kSvUdp);
+  for (UInt8 extra : {0xA5, 0x5A, 0xC3}) {
+    ip.push_back(extra);
+  }
+  SvPut16(ip, 2, unsigned(ip.size()));
+  SvPut16(ip, 10, 0);
+  SvPut16(ip, 10, SvChecksum(ip, 0, 20));
+  return ip;
+}
+
 }  // namespace
 
 // Each frame is sound but for one checksum field: the damaged field is marked with the
@@ -155,13 +167,7 @@ TEST_F(StandardValues, ChecksumVerdictsOnEveryPath) {
   const Bytes icmp4 = SvIpv4(1, kSvIcmp);
   const Bytes inner = SvIpv4(4, SvIpv4(17, kSvUdp));  // UDP in IPv4 in IPv4
   // UDP of 13 bytes in an IP payload of 16: its checksum covers its own length.
-  Bytes shortUdp = udp4;
-  for (UInt8 extra : {0xA5, 0x5A, 0xC3}) {
-    shortUdp.push_back(extra);
-  }
-  SvPut16(shortUdp, 2, unsigned(shortUdp.size()));
-  SvPut16(shortUdp, 10, 0);
-  SvPut16(shortUdp, 10, SvChecksum(shortUdp, 0, 20));
+  const Bytes shortUdp = SvShortUdp();
   // UDP behind an atomic fragment header (offset 0, no more fragments).
   Bytes atomic = SvIpv6(17, kSvUdp);
   const Bytes fragment = Hex("11 00 0000 00000001");
@@ -495,6 +501,9 @@ TEST_F(StandardValues, LengthsAreJudgedByTheirStandards) {
       {"UDP length beyond the datagram", SvEther(0x800, SvWith16(dns, 20 + 4, 300)), 0,
        {"  Length:                   300  impossible, more than the datagram holds\n", "\nData\n", "FCS:"},
        {"Domain Name System", "Ethernet Trailer", "incorrect"}},
+      {"UDP length short of the datagram", SvEther(0x800, SvShortUdp()), 0,
+       {"  Length:                   13\n", "\nData\n"},
+       {"impossible", "Ethernet Trailer", "incorrect"}},
       {"UDP length within the datagram", SvEther(0x800, dns), 0,
        {"  Length:                   20\n", "Domain Name System\n"}, {"impossible", "\nData\n"}},
   };
