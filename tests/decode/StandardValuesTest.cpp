@@ -459,6 +459,12 @@ TEST_F(StandardValues, LengthsAreJudgedByTheirStandards) {
   const Bytes udp4 = SvIpv4(17, kSvUdp);
   Bytes offset3 = SvIpv4(6, kSvTcp);
   offset3[20 + 12] = 0x30;
+  Bytes offset15 = SvIpv4(6, kSvTcp);
+  offset15[20 + 12] = 0xF0;
+  // A SYN with 20 bytes of options, captured up to 4 bytes into them.
+  const Bytes syn = SvEther(0x800, SvIpv4(6, Hex("c738 0050 000003e8 00000000 a002 faf0 0000 0000"
+                                                 "020405b4 0402 080a 00003039 00000000 01 030307")));
+  const Bytes synCut(syn.begin(), syn.begin() + 14 + 20 + 20 + 4);
   const Bytes beyond = SvTotalLength(udp4, 1000);
   const Bytes plain = Hex("00112233aabb 665544332211 0800");
   struct {
@@ -495,6 +501,12 @@ TEST_F(StandardValues, LengthsAreJudgedByTheirStandards) {
       {"TCP header length 3", SvEther(0x800, offset3), 0,
        {"  Header length:            3  (12-byte header)  impossible, less than 5\n", "\nData\n", "FCS:"},
        {"Window:", "Ethernet Trailer"}},
+      {"TCP header length beyond the segment", SvEther(0x800, offset15), 0,
+       {"  Header length:            15  (60-byte header)  impossible, more than the segment holds\n", "\nData\n",
+        "FCS:"},
+       {"Window:", "Ethernet Trailer"}},
+      {"TCP options the capture cut", synCut, unsigned(syn.size()),
+       {"  Header length:            10  (40-byte header)\n", "  Window:"}, {"impossible"}},
       {"UDP length 4", SvEther(0x800, SvWith16(dns, 20 + 4, 4)), 0,
        {"  Length:                   4  impossible, less than 8\n", "\nData\n", "FCS:"},
        {"Domain Name System", "Ethernet Trailer", "incorrect"}},
