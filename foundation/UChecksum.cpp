@@ -32,6 +32,17 @@ UInt32 AddWords(UInt32 sum, const UInt8* data, UInt32 length) {
   return sum;
 }
 
+// A UDP datagram's checksum covers its own length, which the IP payload may exceed; a
+// length below the header or beyond the payload is not checked.
+bool UdpLength(const UInt8* udp, UInt32* length) {
+  const UInt32 udpLength = Word(udp + 4);
+  if (udpLength < 8 || udpLength > *length) {
+    return false;
+  }
+  *length = udpLength;
+  return true;
+}
+
 UInt32 Fold(UInt32 sum) {
   while (sum > 0xFFFFu) {
     sum = (sum >> 16) + (sum & 0xFFFFu);
@@ -125,6 +136,9 @@ bool UChecksum::CheckIPDataChecksum(const UInt8* ip, UInt16 length, UInt16* stor
   if (payloadLength < checksumOffset + 2) {
     return false;
   }
+  if (protocol == 17 && !UdpLength(payload, &payloadLength)) {
+    return false;
+  }
   *stored = Word(payload + checksumOffset);
   if (protocol == 1 || protocol == 2) {
     *expected = CalculateChecksum16(*stored, payload, UInt16(payloadLength));
@@ -159,11 +173,20 @@ bool UChecksum::CheckIPv6DataChecksum(const UInt8* ip, UInt16 length, UInt16* st
   UInt8 next = ip[6];
   UInt32 at = kHeader;
   for (;;) {
-    if (next != 0 && next != 43 && next != 51 && next != 60) {
+    if (next != 0 && next != 43 && next != 44 && next != 51 && next != 60) {
       break;
     }
     if (at + 8 > end) {
       return false;
+    }
+    // A fragment header with offset 0 and no more fragments carries a whole datagram.
+    if (next == 44) {
+      if ((Word(ip + at + 2) & 0xFFF9u) != 0) {
+        return false;
+      }
+      next = ip[at];
+      at += 8;
+      continue;
     }
     // A routing header with segments left names another destination than the pseudo-header's.
     if (next == 43 && ip[at + 3] != 0) {
@@ -193,8 +216,11 @@ bool UChecksum::CheckIPv6DataChecksum(const UInt8* ip, UInt16 length, UInt16* st
     default:
       return false;
   }
-  const UInt32 upperLength = end - at;
+  UInt32 upperLength = end - at;
   if (upperLength < checksumOffset + 2) {
+    return false;
+  }
+  if (next == 17 && !UdpLength(ip + at, &upperLength)) {
     return false;
   }
   *stored = Word(ip + at + checksumOffset);

@@ -33,12 +33,14 @@ class UChecksum {
   static bool CheckIPHeaderChecksum(const UInt8* ip, UInt16 length, UInt16* stored,
                                     UInt16* expected);
   // For whole, unfragmented ICMP, IGMP, TCP and UDP datagrams held completely in the
-  // buffer; false for anything else.
+  // buffer; false for anything else. UDP's checksum covers the UDP length, which must lie
+  // between 8 and the IP payload's length.
   static bool CheckIPDataChecksum(const UInt8* ip, UInt16 length, UInt16* stored,
                                   UInt16* expected, UInt8* kind);
   // The same for the TCP, UDP or ICMPv6 message after an IPv6 header and its hop-by-hop,
-  // destination options, routing (with no segments left) and authentication headers, the
-  // packet held completely in the buffer; false for fragments and anything else.
+  // destination options, routing (with no segments left), authentication and atomic
+  // fragment (offset 0, no more fragments) headers, the packet held completely in the
+  // buffer; false for other fragments and anything else.
   static bool CheckIPv6DataChecksum(const UInt8* ip, UInt16 length, UInt16* stored,
                                     UInt16* expected, UInt8* kind);
 

@@ -432,14 +432,14 @@ TEST_F(DnsDecoder, EachMessageOverTcpEndsAtItsLength) {
        "    Name:                   www.example.com  beyond the end of the message\n"
        "    Data:                   0x0001\n"
        "DNS over TCP\n"
-       "  Message length:           1  more than the segment holds\n"
+       "  Message length:           1  beyond the end of the TCP segment\n"
        "Domain Name System\n"
        "  Transaction ID:  beyond the end of the TCP segment\n"},
       {"a length longer than the segment", ETransport::kTcp, WithLength(Query(), 100), "DNS over TCP",
-       "DNS over TCP\n  Message length:           100  more than the segment holds\n" + QueryLines("0x1A2C")},
+       "DNS over TCP\n  Message length:           100  beyond the end of the TCP segment\n" + QueryLines("0x1A2C")},
       {"a segment of 1 byte", ETransport::kTcp, FromHex("00"), "DNS over TCP",
        "DNS over TCP\n"
-       "  Message length:  beyond the end of the segment\n"
+       "  Message length:  beyond the end of the TCP segment\n"
        "    Data:                   0x00\n"},
   };
   ExpectEndings(cases, Decode);
@@ -484,9 +484,19 @@ TEST_F(DnsDecoder, ACutNamesWhatCutTheMessage) {
        "    Data length:            4  beyond the end of the message\n"
        "    Data:                   0xC0A8\n"
        "DNS over TCP\n"
-       "  Message length:           257  more than the segment holds\n"
+       "  Message length:           257  beyond the end of the TCP segment\n"
        "Domain Name System\n"
        "  Transaction ID:  beyond the end of the TCP segment\n"},
+      {"capture sliced in a message over TCP", ETransport::kTcp, WithLength(a), 2 + 2, "DNS over TCP",
+       "DNS over TCP\n"
+       "  Message length:           " + std::to_string(a.size()) + "  beyond the end of the capture\n"
+       "Domain Name System\n"
+       "  Transaction ID:           0x1A2B\n"
+       "  Flags:  beyond the end of the capture\n"},
+      {"capture sliced in the length over TCP", ETransport::kTcp, WithLength(a), 1, "DNS over TCP",
+       "DNS over TCP\n"
+       "  Message length:  beyond the end of the capture\n"
+       "    Data:                   0x00\n"},
       {"the header claims more than the message", ETransport::kTcp,
        WithLength(Message("1a2b 8180 0000 0002 0000 0000", {Record("00", 1, "c0a80101")})), 0, "    Address:",
        "    Address:                192.168.1.1\n"

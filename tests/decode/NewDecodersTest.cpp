@@ -325,7 +325,7 @@ const std::vector<SNamedFrame>& Samples() {
                            "24 02 06 e9 00000010 00000020 c0a80101 e9c0f000 00000000 e9c0f100 80000000"
                            "e9c0f101 40000000 e9c0f101 40000001"
                            "0000002b 0123456789abcdef0123456789abcdef01234567")},
-      // The IPv4 type before a version-6 header.
+      // The IPv4 type before a version-6 header: a wrong version, not IPv6.
       {"ipv4type6", EtherFrame(0x0800, Hex("60000000 0008 11 40 fe800000000000000000000000000001"
                                            "ff020000000000000000000000000005 c350 0035 0008 3ecf"))},
       // NTP control: the response to a read of the system variables.
@@ -587,9 +587,9 @@ TEST_F(NewDecoders, KeyLines) {
         "  Message digest:           0x0123456789ABCDEF0123456789ABCDEF01234567"},
        {"  Data:", "  Message digest:           0x0123456789ABCDEF0123456789ABCDEF"}},
       {"ipv4type6",
-       {"  Type:                     0x0800  IPv4", "Internet Protocol Version 6",
-        "  Next header:              17  UDP", "User Datagram Protocol"},
-       {"Internet Protocol Version 4"}},
+       {"  Type:                     0x0800  IPv4", "Internet Protocol Version 4",
+        "  Version:                  6  impossible, should be 4"},
+       {"Internet Protocol Version 6", "User Datagram Protocol"}},
       {"ntpcontrol",
        {"NTP Control Message", "  Mode:                     6  control message", "  Response:                 1  response",
         "  Opcode:                   2  read variables", "  Count:                    51", "  Variables",

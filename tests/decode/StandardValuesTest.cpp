@@ -144,6 +144,18 @@ const Bytes kSvIcmp = Hex("0800 0000 1234 0001 6162636465666768");
 const Bytes kSvIcmpv6 = Hex("8000 0000 1234 0001 6162636465666768");
 const Bytes kHostName = Hex("0c 04 686f7374");
 
+// An IPv4 datagram whose payload holds a sound UDP datagram of 13 bytes and 3 bytes more.
+Bytes SvShortUdp() {
+  Bytes ip = SvIpv4(17, kSvUdp);
+  for (UInt8 extra : {0xA5, 0x5A, 0xC3}) {
+    ip.push_back(extra);
+  }
+  SvPut16(ip, 2, unsigned(ip.size()));
+  SvPut16(ip, 10, 0);
+  SvPut16(ip, 10, SvChecksum(ip, 0, 20));
+  return ip;
+}
+
 }  // namespace
 
 // Each frame is sound but for one checksum field: the damaged field is marked with the
@@ -154,6 +166,14 @@ TEST_F(StandardValues, ChecksumVerdictsOnEveryPath) {
   const Bytes udp4 = SvIpv4(17, kSvUdp);
   const Bytes icmp4 = SvIpv4(1, kSvIcmp);
   const Bytes inner = SvIpv4(4, SvIpv4(17, kSvUdp));  // UDP in IPv4 in IPv4
+  // UDP of 13 bytes in an IP payload of 16: its checksum covers its own length.
+  const Bytes shortUdp = SvShortUdp();
+  // UDP behind an atomic fragment header (offset 0, no more fragments).
+  Bytes atomic = SvIpv6(17, kSvUdp);
+  const Bytes fragment = Hex("11 00 0000 00000001");
+  atomic.insert(atomic.begin() + 40, fragment.begin(), fragment.end());
+  atomic[6] = 44;
+  SvPut16(atomic, 4, SvGet16(atomic, 4) + 8);
   struct {
     const char* name;
     Bytes frame;
@@ -172,6 +192,8 @@ TEST_F(StandardValues, ChecksumVerdictsOnEveryPath) {
       {"ICMPv6", SvEther(0x86DD, SvIpv6(58, kSvIcmpv6)), 14 + 40 + 2, Hex("1234")},
       {"inner IPv4 header", SvEther(0x800, inner), 14 + 20 + 10, Hex("1234")},
       {"inner UDP", SvEther(0x800, inner), 14 + 40 + 6, Hex("1234")},
+      {"UDP shorter than its IP payload", SvEther(0x800, shortUdp), 14 + 20 + 6, Hex("1234")},
+      {"UDP in an atomic IPv6 fragment", SvEther(0x86DD, atomic), 14 + 48 + 6, Hex("1234")},
   };
   for (const auto& c : cases) {
     const std::string sound = Text(c.frame);
@@ -402,6 +424,148 @@ TEST_F(StandardValues, ImpossibleIpHeadersAreMarkedAndEndTheDecode) {
   const std::string sound = Text(SvEther(0x800, udp4));
   EXPECT_NE(sound.find("User Datagram Protocol"), std::string::npos) << sound;
   EXPECT_EQ(sound.find("impossible"), std::string::npos) << sound;
+}
+
+namespace {
+
+// The IPv4 datagram with a new total length and its header checksum made right again.
+Bytes SvTotalLength(Bytes ip, unsigned total) {
+  SvPut16(ip, 2, total);
+  SvPut16(ip, 10, 0);
+  SvPut16(ip, 10, SvChecksum(ip, 0, 20));
+  return ip;
+}
+
+// The bytes with a 16-bit value at an offset.
+Bytes SvWith16(Bytes b, std::size_t at, unsigned value) {
+  SvPut16(b, at, value);
+  return b;
+}
+
+}  // namespace
+
+// Each length field is judged by its standard. A total length of 0 over a payload is what a
+// sending host with segmentation offload records: the datagram is taken from the frame and
+// decoded on. A length that cannot be is marked and what follows it is shown as data, not
+// decoded and not taken for the frame's padding; one the capture cut is no such length.
+TEST_F(StandardValues, LengthsAreJudgedByTheirStandards) {
+  std::string body = "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nContent-Length: 2000\r\n\r\n";
+  body.resize(body.size() + 2000, 'x');
+  Bytes http = Hex("0050 c738 00001388 000003e9 5018 01f6 0000 0000");
+  http.insert(http.end(), body.begin(), body.end());
+  const Bytes tso = SvTotalLength(SvIpv4(6, http), 0);
+  // A UDP datagram of 20 bytes to port 53: a DNS header follows its own.
+  const Bytes dns = SvIpv4(17, Hex("c738 0035 0014 0000 1a2b 0100 0000 0000 0000 0000"));
+  const Bytes udp4 = SvIpv4(17, kSvUdp);
+  Bytes offset3 = SvIpv4(6, kSvTcp);
+  offset3[20 + 12] = 0x30;
+  Bytes offset15 = SvIpv4(6, kSvTcp);
+  offset15[20 + 12] = 0xF0;
+  // A SYN with 20 bytes of options, captured up to 4 bytes into them.
+  const Bytes syn = SvEther(0x800, SvIpv4(6, Hex("c738 0050 000003e8 00000000 a002 faf0 0000 0000"
+                                                 "020405b4 0402 080a 00003039 00000000 01 030307")));
+  const Bytes synCut(syn.begin(), syn.begin() + 14 + 20 + 20 + 4);
+  const Bytes beyond = SvTotalLength(udp4, 1000);
+  const Bytes plain = Hex("00112233aabb 665544332211 0800");
+  struct {
+    const char* name;
+    Bytes frame;
+    unsigned packetLength;  // the length on the wire, when not the bytes present
+    std::vector<std::string> shown;
+    std::vector<std::string> absent;
+  } cases[] = {
+      {"total length 0 over a payload", SvEther(0x800, tso), 0,
+       {"  Total length:             0, taken from the frame: segmentation offload\n",
+        "Transmission Control Protocol\n", "Hypertext Transfer Protocol\n", "FCS:"},
+       {"impossible", "Ethernet Trailer", "\nData\n", "incorrect"}},
+      {"total length below the header", SvEther(0x800, SvTotalLength(udp4, 19)), 0,
+       {"  Total length:             19  impossible, less than the header\n", "\nData\n", "FCS:"},
+       {"User Datagram Protocol", "Ethernet Trailer"}},
+      {"total length beyond the frame", SvEther(0x800, beyond), 0,
+       {"  Total length:             1000  impossible, more than the frame holds\n", "\nData\n", "FCS:"},
+       {"User Datagram Protocol", "Ethernet Trailer"}},
+      {"total length beyond the frame, no check sequence recorded",
+       [&] { Bytes f = plain; f.insert(f.end(), beyond.begin(), beyond.end()); return f; }(),
+       unsigned(14 + beyond.size() + 4),
+       {"  Total length:             1000  impossible, more than the frame holds\n", "\nData\n"},
+       {"User Datagram Protocol", "Ethernet Trailer"}},
+      {"total length the capture cut",
+       [&] { Bytes f = plain; f.insert(f.end(), beyond.begin(), beyond.end()); return f; }(),
+       14 + 1000 + 4, {"  Total length:             1000\n", "User Datagram Protocol\n"}, {"impossible"}},
+      {"version 6 behind the IPv4 type", SvEther(0x800, SvIpv6(17, kSvUdp)), 0,
+       {"  Version:                  6  impossible, should be 4\n", "\nData\n", "FCS:"},
+       {"Internet Protocol Version 6", "User Datagram Protocol", "Ethernet Trailer"}},
+      {"payload length beyond the frame", SvEther(0x86DD, SvWith16(SvIpv6(17, kSvUdp), 4, 200)), 0,
+       {"  Payload length:           200  impossible, more than the frame holds\n", "\nData\n", "FCS:"},
+       {"User Datagram Protocol", "Ethernet Trailer"}},
+      {"TCP header length 3", SvEther(0x800, offset3), 0,
+       {"  Header length:            3  (12-byte header)  impossible, less than 5\n", "\nData\n", "FCS:"},
+       {"Window:", "Ethernet Trailer"}},
+      {"TCP header length beyond the segment", SvEther(0x800, offset15), 0,
+       {"  Header length:            15  (60-byte header)  impossible, more than the segment holds\n", "\nData\n",
+        "FCS:"},
+       {"Window:", "Ethernet Trailer"}},
+      {"TCP options the capture cut", synCut, unsigned(syn.size()),
+       {"  Header length:            10  (40-byte header)\n", "  Window:"}, {"impossible"}},
+      {"UDP length 4", SvEther(0x800, SvWith16(dns, 20 + 4, 4)), 0,
+       {"  Length:                   4  impossible, less than 8\n", "\nData\n", "FCS:"},
+       {"Domain Name System", "Ethernet Trailer", "incorrect"}},
+      {"UDP length beyond the datagram", SvEther(0x800, SvWith16(dns, 20 + 4, 300)), 0,
+       {"  Length:                   300  impossible, more than the datagram holds\n", "\nData\n", "FCS:"},
+       {"Domain Name System", "Ethernet Trailer", "incorrect"}},
+      {"UDP length short of the datagram", SvEther(0x800, SvShortUdp()), 0,
+       {"  Length:                   13\n", "\nData\n"},
+       {"impossible", "Ethernet Trailer", "incorrect"}},
+      {"UDP length within the datagram", SvEther(0x800, dns), 0,
+       {"  Length:                   20\n", "Domain Name System\n"}, {"impossible", "\nData\n"}},
+  };
+  for (const auto& c : cases) {
+    DECODE_PACKET packet = SamplePacket(c.frame);
+    if (c.packetLength != 0) {
+      packet.nPacketLength = UInt16(c.packetLength);
+    }
+    const std::string text = Text(packet);
+    for (const std::string& line : c.shown) {
+      EXPECT_NE(text.find(line), std::string::npos) << c.name << ": " << line << "\n" << text;
+    }
+    for (const std::string& line : c.absent) {
+      EXPECT_EQ(text.find(line), std::string::npos) << c.name << ": " << line << "\n" << text;
+    }
+  }
+}
+
+// An 802.1ad service tag is headed as such, before the 802.1Q tag it carries; IGMP version 1
+// has an unused byte where version 2 has the maximum response time.
+TEST_F(StandardValues, TagsAndFieldsAreNamedByTheirStandards) {
+  Bytes stacked = Hex("0064 8100 00c8 0800");
+  const Bytes udp4 = SvIpv4(17, kSvUdp);
+  stacked.insert(stacked.end(), udp4.begin(), udp4.end());
+  struct {
+    const char* name;
+    Bytes frame;
+    std::string shown;
+    const char* absent;
+  } cases[] = {
+      {"802.1ad then 802.1Q", SvEther(0x88A8, stacked),
+       "802.1ad Provider Bridging\n  Priority:                 0  best effort\n  Drop eligible:            0\n"
+       "  VLAN ID:                  100\n  Type:                     0x8100  802.1Q VLAN\n"
+       "802.1Q Virtual LAN\n",
+       nullptr},
+      {"IGMPv1 report", SvEther(0x800, SvIpv4(2, Hex("12 00 0000 e0000001"))),
+       "  Unused:                   0x00\n  Checksum:", "Max response"},
+      {"IGMPv1 query", SvEther(0x800, SvIpv4(2, Hex("11 00 0000 00000000"))),
+       "  Unused:                   0x00\n  Checksum:", "Max response"},
+      {"IGMPv2 query", SvEther(0x800, SvIpv4(2, Hex("11 64 0000 00000000"))),
+       "  Max response (1/10 s):    100\n  Checksum:", "Unused"},
+  };
+  for (const auto& c : cases) {
+    const std::string text = Text(c.frame);
+    EXPECT_NE(text.find(c.shown), std::string::npos) << c.name << "\n" << text;
+    if (c.absent != nullptr) {
+      EXPECT_EQ(text.find(c.absent), std::string::npos) << c.name << "\n" << text;
+    }
+    EXPECT_EQ(text.find("incorrect"), std::string::npos) << c.name << "\n" << text;
+  }
 }
 
 // An item that runs past its layer's end is marked with what cut it: the capture when the

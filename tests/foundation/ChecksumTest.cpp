@@ -119,6 +119,9 @@ TEST(UChecksum, TransportChecksumsOverThePseudoHeader) {
     for (std::size_t i = 0; i < payload.size(); ++i) {
       payload[i] = UInt8(i * 37 + 11);
     }
+    if (c.protocol == 17) {
+      Put16(payload, 4, UInt16(payload.size()));
+    }
     Bytes ip = Datagram(c.protocol, payload);
     UInt16 right = ReferenceTransportChecksum(ip, c.field);
     Put16(ip, 20 + c.field, right);
@@ -273,14 +276,16 @@ TEST(UChecksum, IPv6DataChecksumAfterExtensionHeaders) {
   EXPECT_EQ(expected, 0x7011) << "the last byte is the low byte of a word";
 
   Bytes routing = {0x3A, 0x00, 0x00, 0x01, 0, 0, 0, 0};  // segments left 1
-  Bytes fragment = {0x3A, 0x00, 0x00, 0x00, 0, 0, 0, 1};
+  Bytes fragment = {0x3A, 0x00, 0x00, 0x01, 0, 0, 0, 1};  // more fragments
+  Bytes later = {0x3A, 0x00, 0x00, 0x08, 0, 0, 0, 1};     // offset 8
   struct {
     const char* what;
     Bytes ip;
     std::size_t cut;
   } refused[] = {
       {"routing header with a segment left", packet(43, routing), 0},
-      {"fragment header", packet(44, fragment), 0},
+      {"first fragment", packet(44, fragment), 0},
+      {"later fragment", packet(44, later), 0},
       {"one byte missing", packet(0, hopByHop), 1},
       {"extension header past the payload", packet(0, Bytes{0x3A, 0x05, 0, 0, 0, 0, 0, 0}), 0},
       {"no IPv6 header", Bytes(39, 0x60), 0},
@@ -289,5 +294,85 @@ TEST(UChecksum, IPv6DataChecksumAfterExtensionHeaders) {
     SCOPED_TRACE(c.what);
     Bytes exact(c.ip.begin(), c.ip.end() - std::ptrdiff_t(c.cut));
     EXPECT_FALSE(UChecksum::CheckIPv6DataChecksum(exact.data(), UInt16(exact.size()), &stored, &expected, &kind));
+  }
+
+  // An atomic fragment (offset 0, no more fragments) holds the whole datagram.
+  Bytes atomic = packet(44, Bytes{0x3A, 0x00, 0x00, 0x00, 0, 0, 0, 1});
+  ASSERT_TRUE(UChecksum::CheckIPv6DataChecksum(atomic.data(), UInt16(atomic.size()), &stored, &expected, &kind));
+  EXPECT_EQ(expected, 0x7012);
+  atomic[atomic.size() - 1] ^= 0x01;
+  ASSERT_TRUE(UChecksum::CheckIPv6DataChecksum(atomic.data(), UInt16(atomic.size()), &stored, &expected, &kind));
+  EXPECT_EQ(stored, 0x7012);
+  EXPECT_EQ(expected, 0x7011);
+}
+
+// UDP's checksum covers the UDP length and its pseudo-header counts that length, whatever
+// the IP payload holds after it; a UDP length below 8 or beyond the payload is not checked.
+TEST(UChecksum, UdpChecksumCoversTheUdpLength) {
+  const Bytes body = {0x11, 0x22, 0x33, 0x44, 0x55};
+  // The checksum over the pseudo-header words given and the UDP datagram of the length.
+  auto reference = [](UInt32 pseudo, const Bytes& udp, std::size_t length) {
+    Bytes data(udp.begin(), udp.begin() + std::ptrdiff_t(length));
+    data[6] = 0;
+    data[7] = 0;
+    for (std::size_t i = 0; i < length; i += 2) {
+      pseudo += UInt32(data[i]) << 8 | (i + 1 < length ? data[i + 1] : 0u);
+    }
+    while (pseudo > 0xFFFF) {
+      pseudo = (pseudo & 0xFFFF) + (pseudo >> 16);
+    }
+    return UInt16(~pseudo);
+  };
+  struct {
+    const char* what;
+    bool ipv6;
+    std::size_t udpLength;  // the length field; the payload is 8 + 5 + 3 bytes
+    bool checked;
+  } cases[] = {
+      {"IPv4, shorter than the payload", false, 13, true},
+      {"IPv4, the whole payload", false, 16, true},
+      {"IPv4, below the header", false, 4, false},
+      {"IPv4, beyond the payload", false, 300, false},
+      {"IPv6, shorter than the payload", true, 13, true},
+      {"IPv6, beyond the payload", true, 17, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Bytes udp = {0x04, 0xD2, 0x00, 0x35, 0, 0, 0, 0};
+    Put16(udp, 4, UInt16(c.udpLength));
+    udp.insert(udp.end(), body.begin(), body.end());
+    udp.insert(udp.end(), {0xA5, 0x5A, 0xC3});  // bytes after the UDP datagram
+    Bytes ip;
+    UInt32 pseudo = 17 + UInt32(c.udpLength);
+    if (c.ipv6) {
+      ip = {0x60, 0, 0, 0, 0, 0, 17, 64};
+      for (int i = 0; i < 32; ++i) ip.push_back(UInt8(i == 0 || i == 16 ? 0xFE : i == 1 || i == 17 ? 0x80 : i));
+      ip.insert(ip.end(), udp.begin(), udp.end());
+      Put16(ip, 4, UInt16(udp.size()));
+      for (std::size_t i = 8; i < 40; i += 2) pseudo += UInt32(ip[i]) << 8 | ip[i + 1];
+    } else {
+      ip = Datagram(17, udp);
+      for (std::size_t i = 12; i < 20; i += 2) pseudo += UInt32(ip[i]) << 8 | ip[i + 1];
+    }
+    const std::size_t field = ip.size() - udp.size() + 6;
+    const UInt16 right = c.checked ? reference(pseudo, udp, c.udpLength) : 0x1234;
+    UInt16 stored = 0;
+    UInt16 expected = 0;
+    UInt8 kind = 0;
+    auto check = [&] {
+      return c.ipv6 ? UChecksum::CheckIPv6DataChecksum(ip.data(), UInt16(ip.size()), &stored, &expected, &kind)
+                    : UChecksum::CheckIPDataChecksum(ip.data(), UInt16(ip.size()), &stored, &expected, &kind);
+    };
+    Put16(ip, field, right);
+    ASSERT_EQ(check(), c.checked);
+    if (!c.checked) {
+      continue;
+    }
+    EXPECT_EQ(kind, UChecksum::kKindUDP);
+    EXPECT_EQ(expected, right);
+    Put16(ip, field, UInt16(right ^ 0x0F0F));
+    ASSERT_TRUE(check());
+    EXPECT_EQ(stored, UInt16(right ^ 0x0F0F));
+    EXPECT_EQ(expected, right);
   }
 }
