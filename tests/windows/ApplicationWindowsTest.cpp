@@ -110,13 +110,15 @@ class ApplicationWindowsTest : public ::testing::Test {
     home.reset();
   }
 
-  // What Run does before its loop, with no adapter chooser at launch and no buffer
-  // options asked for new windows.
-  void Start() {
+  // What Run does before its loop, with no adapter chooser at launch, no buffer options
+  // asked for new windows and, unless the preferences are a new user's, no question
+  // before unsaved packets go.
+  void Start(bool inNewUsersQuestion = false) {
     app = std::make_unique<TestApp>();
     CPrefsFile* prefs = CSkelvarApp::GetPrefsFile();
     UPrefsFile::SetShowSelectInterfaceOnLaunch(false);
     prefs->SetValueByKey("ask buffer options on new", false);
+    if (!inNewUsersQuestion) prefs->SetValueByKey("ask discard", 0L);
     prefs->SetValueByKey("default buffer size", 1L << 20);
     app->MakeMenuBar();
     app->Initialize();
@@ -204,7 +206,6 @@ TEST_F(ApplicationWindowsTest, QuittingWithADocumentACaptureWindowAndDecodeWindo
   ASSERT_EQ(captureList.GetCount(), 1);
   ASSERT_NE(CPacketWindow::DecodePacketInNewWindow(&captureList, &captureList, 1, hub), nullptr);
   Turns(5);
-  StAlertScript dontSave({902});  // the capture window's packet goes unsaved
   QuitAndEnd();
   EXPECT_EQ(GetWindowList(), nullptr) << "every window went with the application";
 }
@@ -235,7 +236,7 @@ TEST_F(ApplicationWindowsTest, QuitAsksBeforeTheUnsavedPacketsOfEachCaptureWindo
   const std::vector<int> counts = {1, 5};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    Start();
+    Start(true);
     if (c.askOff) CSkelvarApp::GetPrefsFile()->SetValueByKey("ask discard", 0L);
     hub->SetInterface(new QuietAdapter);
     std::vector<std::string> titles;
