@@ -1285,11 +1285,23 @@ Boolean CCaptureWindow::AttemptQuitSelf(SInt32 inSaveOption) {
     return false;
   }
   // Packets not saved go with the program: the user is asked first, and Cancel, or a save
-  // cancelled or failed, keeps the program running.
-  if (!ConfirmDiscard(kQuitting)) return false;
+  // cancelled or failed, keeps the program running. While another window waits, the quit
+  // waits with it and comes again: the question comes then, once.
+  if (!AnotherWindowFinishes() && !ConfirmDiscard(kQuitting)) return false;
   // A wait given up on ends short once the quit goes ahead and the window goes with its
   // capture session (SetBufferAndHandler), not here: another window may yet cancel the quit.
   return LWindow::AttemptQuitSelf(inSaveOption);
+}
+
+bool CCaptureWindow::AnotherWindowFinishes() const {
+  const LCommander* super = GetSuperCommander();
+  if (super == nullptr) return false;
+  for (LCommander* sub : super->GetSubCommanders()) {
+    if (auto* other = dynamic_cast<CCaptureWindow*>(sub); other != nullptr && other != this && other->IsFinishing()) {
+      return true;
+    }
+  }
+  return false;
 }
 
 // ---------------------------------------------------------------------------

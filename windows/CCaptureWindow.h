@@ -158,6 +158,8 @@ class CCaptureWindow : public LWindow,
   bool RunWaitingAction();
   // Closes the window; true when it went.
   bool CloseNow();
+  // A capture window beside this one waits for the packets of its stopped capture.
+  bool AnotherWindowFinishes() const;
   // The lost line of the capture, once its finishing has ended.
   void LogCaptureLost();
   void ShowDetails(bool inShow);

@@ -2855,6 +2855,41 @@ TEST_F(CaptureWindowAdapterTest, AResumeAfterAGiveUpCountsTheFirstSpansDropsOnce
   CloseWindow();
 }
 
+// Quit while a capture window waits for the packets of its stopped capture: the quit waits
+// for them and comes again, and each window with packets not saved is asked once, at the
+// quit that goes ahead, also one before it in the hub's list.
+TEST_F(CaptureWindowAdapterTest, AQuitThatWaitsForAWindowAsksEachWindowOnce) {
+  constexpr SInt32 kDontSave = 902;
+  prefs->SetValueByKey("ask discard", 1L);
+  adapter->tells = true;
+  adapter->stamps = true;
+  CHandlePacketBuffer besideBuffer(kMediaType_Ethernet, 1 << 20);
+  CCapturePacketHandler besideHandler(&besideBuffer);
+  auto* beside = dynamic_cast<CCaptureWindow*>(
+      CCaptureWindow::BuildWindow(hub.get(), &besideHandler, &besideBuffer, hub.get()));
+  ASSERT_NE(beside, nullptr);
+  wintest::OwnedPacket packet(TcpFrame(1, 9, 1000, 80), kBaseTime);
+  ASSERT_EQ(besideBuffer.WritePacket(&packet.Packet(), 0, 0), noErr);
+  OpenWindow();
+  StartStop();
+  for (int i = 0; i < 3; ++i) Deliver(PreciseNow());
+  adapter->flushed = false;
+  StartStop();
+  ASSERT_TRUE(window->IsFinishing());
+  StAlertScript said({kDontSave, kDontSave});
+  EXPECT_FALSE(hub->AttemptQuit(0)) << "the quit waits";
+  EXPECT_EQ(window->GetWaitingAction(), CCaptureWindow::kQuitWaits);
+  EXPECT_TRUE(said.Shown().empty()) << "nothing is asked before the quit that goes ahead";
+  adapter->flushed = true;
+  Idle();
+  ASSERT_FALSE(window->IsFinishing());
+  EXPECT_TRUE(hub->AttemptQuit(0));
+  EXPECT_EQ(said.Shown().size(), 2u) << "each window once";
+  beside->SetBufferAndHandler(nullptr, nullptr);
+  delete beside;
+  CloseWindow();
+}
+
 // Two give-ups in one window, each followed by Resume, while the tool is held: Lost counts
 // the frames dropped inside the three spans once the tool tells them, whenever it tells,
 // and never those between a stop and the next resume; a tool that ends first leaves a
