@@ -246,8 +246,10 @@ std::string CCaptureWindow::GetActionString() const {
 
 bool CCaptureWindow::AsksBeforeDiscarding() const {
   CPrefsFile* prefs = mQuibSetup != nullptr ? mQuibSetup->GetPrefsFile() : nullptr;
-  long ask = 0;
-  return prefs != nullptr && prefs->GetValueByKey(kAskDiscardKey, ask) && ask != 0;
+  // On unless the user turned it off.
+  long ask = 1;
+  if (prefs != nullptr && !prefs->GetValueByKey(kAskDiscardKey, ask)) ask = 1;
+  return ask != 0;
 }
 
 bool CCaptureWindow::ConfirmDiscard(ConfirmDiscardReason inReason) {
@@ -257,9 +259,12 @@ bool CCaptureWindow::ConfirmDiscard(ConfirmDiscardReason inReason) {
   }
   Str255 title;
   GetDescriptor(title);
-  const std::string text = "Save the " + std::to_string(mBuffer->GetPacketCount()) + " packets of \xD2" +
-                           FromPString(title) + "\xD3 before " +
-                           (inReason == kClosing ? "the window closes?" : "they are discarded?") +
+  const SInt32 count = mBuffer->GetPacketCount();
+  const char* before = inReason == kClosing    ? "the window closes?"
+                       : inReason == kQuitting ? "quitting?"
+                                               : "they are discarded?";
+  const std::string text = "Save the " + std::to_string(count) + (count == 1 ? " packet" : " packets") +
+                           " of \xD2" + FromPString(title) + "\xD3 before " + before +
                            " Packets not saved are lost.";
   switch (UAlertUtils::ShowAlert(kDiscardAlertID, text)) {
     case UAlertUtils::kAlertFirstChoice:
@@ -358,14 +363,20 @@ void CCaptureWindow::StartCaptureNow(bool inResume) {
   const bool countLate = resume && IsGivenUpWaitOn();
   if (countLate) {
     SettleStartDrops();
-    // Drops set aside at the first span's start that cannot be told any more.
-    if (mStartAdapter != nullptr) mLostUnknown = true;
-    if (adapter != nullptr && adapter == mFinishAdapter && adapter == mDropAdapter && adapter->TellsDroppedThrough()) {
-      mStopDropsPending = true;
-      mPendingStopAdapter = adapter;
-      mPendingStopStamp = mStopStamp;
-      mPendingDropsAtStop = mDropsAtStop;
+    // The span's drops at its start (when still untold) and up to its stop wait for the
+    // adapter to tell them, behind those of earlier spans.
+    if (adapter != nullptr && adapter == mFinishAdapter && adapter == mDropAdapter && adapter->TellsDroppedThrough() &&
+        (mStartAdapter == nullptr || mStartAdapter == adapter)) {
+      mUntoldSpans.push_back(SUntoldSpan{adapter, mStartAdapter != nullptr, mStartStamp, mDropsAtStart,
+                                         mStartDropsAside, mStopStamp, mDropsAtStop});
+      // The span's record counts them, the end of the wait not.
+      mFinishAdapter = nullptr;
+    } else if (mStartAdapter != nullptr) {
+      // Drops set aside at the span's start that cannot be told any more.
+      mLostUnknown = true;
     }
+    mStartAdapter = nullptr;
+    mStartDropsAside = 0;
     EndFinishingCutShort(kResumed);
   }
   mLostAtStart = LostCount();
@@ -461,8 +472,7 @@ void CCaptureWindow::DoClearAllPackets() {
   mStartAdapter = nullptr;
   mStartDropsAside = 0;
   mLostUnknown = false;
-  mStopDropsPending = false;
-  mPendingStopAdapter = nullptr;
+  mUntoldSpans.clear();
   BroadcastMessage(CPacketBufferView::msg_Clear, this);
   if (mBuffer != nullptr) mBuffer->ResetBuffer(true);
   mPacketBufferView->GetMessageLog()->ClearAll();
@@ -757,22 +767,23 @@ void CCaptureWindow::CountAdapterDrops() {
   mDropAdapter = adapter;
   mAdapterDropsRead = dropped;
   SettleStartDrops();
-  SettleStopDropsBeforeResume();
+  SettleUntoldSpans();
   if (auto* capture = dynamic_cast<CCapturePacketHandler*>(mHandler)) mAdapterLost += capture->TakeLateLost();
 }
 
 void CCaptureWindow::SettleStartDrops() {
   if (mStartAdapter == nullptr) return;
   const CInterface* adapter = mQuibSetup != nullptr ? mQuibSetup->GetInterface() : nullptr;
-  UInt64 before = 0;
-  if (adapter == mStartAdapter) {
-    // A flush cut short cannot tell which came before the start: they all count.
-    if (adapter->HasFlushedThrough(mStartStamp)) {
-      const UInt64 through = adapter->GetDroppedThrough(mStartStamp);
-      before = through > mDropsAtStart ? through - mDropsAtStart : 0;
-    } else if (!adapter->IsFlushCutShort(mStartStamp)) {
-      return;
-    }
+  // A flush cut short, or another adapter, cannot tell which came before the start: any
+  // of them may have, and none counts.
+  UInt64 before = mStartDropsAside;
+  if (adapter == mStartAdapter && adapter->HasFlushedThrough(mStartStamp)) {
+    const UInt64 through = adapter->GetDroppedThrough(mStartStamp);
+    before = through > mDropsAtStart ? through - mDropsAtStart : 0;
+  } else if (adapter == mStartAdapter && !adapter->IsFlushCutShort(mStartStamp)) {
+    return;
+  } else {
+    mLostUnknown = true;
   }
   mAdapterLost += mStartDropsAside - std::min(before, mStartDropsAside);
   // Those not read by the stop are not the stop's to count either.
@@ -781,22 +792,41 @@ void CCaptureWindow::SettleStartDrops() {
   mStartAdapter = nullptr;
 }
 
-void CCaptureWindow::SettleStopDropsBeforeResume() {
-  if (!mStopDropsPending) return;
+void CCaptureWindow::SettleUntoldSpans() {
   const CInterface* adapter = mQuibSetup != nullptr ? mQuibSetup->GetInterface() : nullptr;
-  if (adapter == mPendingStopAdapter && adapter->HasFlushedThrough(mPendingStopStamp)) {
-    const UInt64 through = adapter->GetDroppedThrough(mPendingStopStamp);
-    if (through > mPendingDropsAtStop) mAdapterLost += through - mPendingDropsAtStop;
-  } else if (adapter == mPendingStopAdapter && !adapter->IsFlushCutShort(mPendingStopStamp)) {
-    return;
-  } else {
-    // Its tool ended, or another adapter was chosen, before it told them.
-    mLostUnknown = true;
-    CaptureWindowLog().warn("the drops before the stop at " + TimeOfDay(mPendingStopStamp) +
-                            " cannot be counted: the resumed capture's Lost is a lower bound");
+  // The adapter tells in the order it was asked: the oldest span first.
+  while (!mUntoldSpans.empty()) {
+    SUntoldSpan& span = mUntoldSpans.front();
+    bool known = adapter == span.adapter;
+    if (known && span.startUntold) {
+      if (adapter->HasFlushedThrough(span.startStamp)) {
+        // Those read in the span that came before its start are not its own; those read
+        // only after its stop are taken from what it counts up to the stop.
+        const UInt64 through = adapter->GetDroppedThrough(span.startStamp);
+        const UInt64 before = through > span.dropsAtStart ? through - span.dropsAtStart : 0;
+        mAdapterLost += span.aside - std::min(before, span.aside);
+        span.dropsAtStop += before - std::min(before, span.aside);
+        span.startUntold = false;
+      } else if (!adapter->IsFlushCutShort(span.startStamp)) {
+        return;
+      } else {
+        known = false;
+      }
+    }
+    if (known && adapter->HasFlushedThrough(span.stopStamp)) {
+      const UInt64 through = adapter->GetDroppedThrough(span.stopStamp);
+      if (through > span.dropsAtStop) mAdapterLost += through - span.dropsAtStop;
+    } else if (known && !adapter->IsFlushCutShort(span.stopStamp)) {
+      return;
+    } else {
+      // Its tool ended, or another adapter was chosen, before it told them; with its start
+      // untold, what was read in the span may be of frames before it and counts not at all.
+      mLostUnknown = true;
+      CaptureWindowLog().warn("the drops before the stop at " + TimeOfDay(span.stopStamp) +
+                              " cannot be counted: the resumed capture's Lost is a lower bound");
+    }
+    mUntoldSpans.pop_front();
   }
-  mStopDropsPending = false;
-  mPendingStopAdapter = nullptr;
 }
 
 void CCaptureWindow::BeginFinishing(UInt64 inStopStamp) {
@@ -1254,9 +1284,24 @@ Boolean CCaptureWindow::AttemptQuitSelf(SInt32 inSaveOption) {
     Wait(kQuitWaits);
     return false;
   }
+  // Packets not saved go with the program: the user is asked first, and Cancel, or a save
+  // cancelled or failed, keeps the program running. While another window waits, the quit
+  // waits with it and comes again: the question comes then, once.
+  if (!AnotherWindowFinishes() && !ConfirmDiscard(kQuitting)) return false;
   // A wait given up on ends short once the quit goes ahead and the window goes with its
   // capture session (SetBufferAndHandler), not here: another window may yet cancel the quit.
   return LWindow::AttemptQuitSelf(inSaveOption);
+}
+
+bool CCaptureWindow::AnotherWindowFinishes() const {
+  const LCommander* super = GetSuperCommander();
+  if (super == nullptr) return false;
+  for (LCommander* sub : super->GetSubCommanders()) {
+    if (auto* other = dynamic_cast<CCaptureWindow*>(sub); other != nullptr && other != this && other->IsFinishing()) {
+      return true;
+    }
+  }
+  return false;
 }
 
 // ---------------------------------------------------------------------------

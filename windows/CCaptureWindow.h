@@ -4,6 +4,7 @@
 // uses the buffer and handler but owns neither. It owns its start and stop triggers.
 #pragma once
 
+#include <deque>
 #include <memory>
 #include <string>
 
@@ -66,7 +67,7 @@ class CCaptureWindow : public LWindow,
   static constexpr MessageT msg_Details = 1004;
   static constexpr MessageT msg_ReceivingStopped = 2005;
 
-  enum ConfirmDiscardReason { kClosing = 1, kEmptying = 2 };
+  enum ConfirmDiscardReason { kClosing = 1, kEmptying = 2, kQuitting = 3 };
 
   explicit CCaptureWindow(LStream* inStream);
   ~CCaptureWindow() override;
@@ -131,7 +132,8 @@ class CCaptureWindow : public LWindow,
                          Str255 outName) override;
   void AttemptClose() override;
   // A window that waits for the packets of its stopped capture lets the quit wait too and
-  // quits again once they have come (or the wait was given up).
+  // quits again once they have come (or the wait was given up). Packets not saved are
+  // asked about (ConfirmDiscard) before the quit goes ahead.
   Boolean AttemptQuitSelf(SInt32 inSaveOption) override;
   void DoSetZoom(Boolean inZoomOut) override;
 
@@ -156,6 +158,8 @@ class CCaptureWindow : public LWindow,
   bool RunWaitingAction();
   // Closes the window; true when it went.
   bool CloseNow();
+  // A capture window beside this one waits for the packets of its stopped capture.
+  bool AnotherWindowFinishes() const;
   // The lost line of the capture, once its finishing has ended.
   void LogCaptureLost();
   void ShowDetails(bool inShow);
@@ -192,10 +196,10 @@ class CCaptureWindow : public LWindow,
   void CountAdapterDrops();
   // Counts the drops set aside at the start once the adapter tells those before it.
   void SettleStartDrops();
-  // A capture resumed after a wait given up on counts the drops of its first span up to
-  // that stop once the adapter tells them; Lost is a lower bound until then.
-  void SettleStopDropsBeforeResume();
-  bool IsLostLowerBound() const { return mLostUnknown || mStopDropsPending; }
+  // A capture resumed after a wait given up on counts the drops of each earlier span, from
+  // its start to its stop, once the adapter tells them; Lost is a lower bound until then.
+  void SettleUntoldSpans();
+  bool IsLostLowerBound() const { return mLostUnknown || !mUntoldSpans.empty(); }
   // After Stop, the packets stamped before it that are still on their way are kept until
   // the adapter has handed them over, as long as it keeps giving; once it stalls, those
   // that still come are counted as lost until it has.
@@ -267,12 +271,19 @@ class CCaptureWindow : public LWindow,
   // whether the caption shows it so.
   bool mLostUnknown = false;
   bool mLostUnknownShown = false;
-  // The drops of the span before a resume, up to its stop, are yet to be told by the
-  // adapter asked: the stop's time and the dropped count read at that stop.
-  bool mStopDropsPending = false;
-  const CInterface* mPendingStopAdapter = nullptr;
-  UInt64 mPendingStopStamp = 0;
-  UInt64 mPendingDropsAtStop = 0;
+  // Spans before a resume whose drops the adapter asked is yet to tell, oldest first: at
+  // the start (when untold then, with the count read at it and the drops read since, set
+  // aside) and up to the stop (with the count read at it).
+  struct SUntoldSpan {
+    const CInterface* adapter;
+    bool startUntold;
+    UInt64 startStamp;
+    UInt64 dropsAtStart;
+    UInt64 aside;
+    UInt64 stopStamp;
+    UInt64 dropsAtStop;
+  };
+  std::deque<SUntoldSpan> mUntoldSpans;
   // A Save As held for the late packets was written when the wait was given up.
   bool mSaveLetGoAtGiveUp = false;
   // An alert that holds only while the wait stays given up is up (its modal loop runs):

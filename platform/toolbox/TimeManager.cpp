@@ -222,3 +222,11 @@ OSErr RmvTime(QElemPtr tmTaskPtr) {
 }
 
 OSErr RemoveTimeTask(QElemPtr tmTaskPtr) { return RmvTime(tmTaskPtr); }
+
+int TimeManagerRemoversWaiting() {
+  Globals& g = G();
+  std::lock_guard lock(g.mutex);
+  int waiting = 0;
+  for (const auto& entry : g.removing) waiting += entry.second;
+  return waiting;
+}

@@ -54,3 +54,6 @@ inline OSErr InstallXTimeTask(TMTask* t) { return InstallXTimeTask(TMTaskAsQElem
 inline OSErr PrimeTime(TMTask* t, long count) { return PrimeTime(TMTaskAsQElem(t), count); }
 inline OSErr RmvTime(TMTask* t) { return RmvTime(TMTaskAsQElem(t)); }
 inline OSErr RemoveTimeTask(TMTask* t) { return RemoveTimeTask(TMTaskAsQElem(t)); }
+
+// For tests: the removers on other threads that wait in RmvTime for a routine to end.
+int TimeManagerRemoversWaiting();

@@ -199,8 +199,9 @@ TEST_F(HubDialogsTest, PreferencesStoreNothingOnCancelAndTheLayoutsValuesOnOk) {
     hub->DoCommandPreferences();
     ASSERT_TRUE(clicker.Clicked());
     if (c.stored) {
-      // Nothing was stored before: the layout's switches (off) and 10 seconds are taken.
-      EXPECT_EQ(KeyBytes("ask discard"), (std::vector<UInt8>{0, 0, 0, 0}));
+      // Nothing was stored before: the layout's switches (the question before packets are
+      // discarded on, reopening off) and 10 seconds are taken.
+      EXPECT_EQ(KeyBytes("ask discard"), (std::vector<UInt8>{0, 0, 0, 1}));
       EXPECT_EQ(KeyBytes("restore windows"), (std::vector<UInt8>{0, 0, 0, 0}));
       EXPECT_EQ(UPrefsFile::GetResumeAutoScrollSecondCount(UPrefsFile::kWindowKey_MessageLog), 10);
       EXPECT_EQ(counter.changes, 6);

@@ -5,15 +5,22 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <mutex>
 #include <stdexcept>
 #include <thread>
 
+#include <log4cpp/AppenderSkeleton.hh>
+#include <log4cpp/Category.hh>
+
 #include "packets/BigEndian.h"
 #include "platform/powerplant/LException.h"
+#include "platform/toolbox/TimeManager.h"
 #include "tests/capture/AdapterTestSupport.h"
 #include "ui/UAlertUtilsTesting.h"
 #include "tests/support/ScratchFolder.h"
@@ -23,6 +30,22 @@ namespace {
 using namespace adaptertest;
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
+
+// The lines a category logs go to a function, on the thread that logs them.
+class CallingAppender : public log4cpp::AppenderSkeleton {
+ public:
+  explicit CallingAppender(std::function<void(const std::string&)> inCall)
+      : log4cpp::AppenderSkeleton("calling"), mCall(std::move(inCall)) {}
+  void close() override {}
+  bool requiresLayout() const override { return false; }
+  void setLayout(log4cpp::Layout* inLayout) override { delete inLayout; }
+
+ protected:
+  void _append(const log4cpp::LoggingEvent& inEvent) override { mCall(inEvent.message); }
+
+ private:
+  std::function<void(const std::string&)> mCall;
+};
 
 struct SFileRecord {
   UInt64 time;
@@ -159,6 +182,52 @@ TEST_F(FileReplay, NeverReadsPastTheEnd) {
     EXPECT_EQ(Count(), c.expected) << c.what;
     mAdapter.reset();
   }
+}
+
+// A replay with nothing to play stops itself from its routine, which removes its task.
+// The adapter deleted on another thread meanwhile goes only once that routine has ended:
+// the routine is held in its last line of log until the deletion either waits for it in
+// the Time Manager or is done.
+TEST_F(FileReplay, DeletingTheAdapterWaitsForTheRoutineThatStoppedTheReplay) {
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool held = false;
+  bool deleted = false;
+  bool deletedWhileHeld = false;
+  const std::thread::id main = std::this_thread::get_id();
+  log4cpp::Category& category = log4cpp::Category::getInstance("CInterface");
+  const log4cpp::Priority::Value priority = category.getPriority();
+  auto* holding = new CallingAppender([&](const std::string& inLine) {
+    if (std::this_thread::get_id() == main || inLine.find("-> Idle") == std::string::npos) return;
+    std::unique_lock lock(mutex);
+    if (held) return;
+    held = true;
+    changed.notify_all();
+    // The deletion is waited for without a bound: a remover that waits for this routine
+    // is seen at its next check.
+    while (!deleted && TimeManagerRemoversWaiting() == 0) {
+      changed.wait_for(lock, std::chrono::milliseconds(1));
+    }
+    deletedWhileHeld = deleted;
+  });
+  category.addAppender(holding);
+  category.setPriority(log4cpp::Priority::DEBUG);
+  Open(PacketFile({}));
+  mAdapter->StartCollection();
+  {
+    std::unique_lock lock(mutex);
+    ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(30), [&] { return held; }));
+  }
+  std::thread deleter([&] {
+    mAdapter.reset();
+    std::lock_guard lock(mutex);
+    deleted = true;
+    changed.notify_all();
+  });
+  deleter.join();
+  category.removeAppender(holding);  // and deletes it
+  category.setPriority(priority);
+  EXPECT_FALSE(deletedWhileHeld) << "the adapter went while its routine ran";
 }
 
 TEST_F(FileReplay, LastRecordRunningPastTheEndIsSkipped) {

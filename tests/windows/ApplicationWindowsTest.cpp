@@ -18,18 +18,22 @@
 
 #include "app/CPrefsFile.h"
 #include "app/CQuibPrefsFile.h"
+#include "app/CCaptureSession.h"
 #include "app/CQuibSetup.h"
 #include "app/CSkelvarApp.h"
 #include "app/UPrefsFile.h"
 #include "capture/CInterface.h"
 #include "foundation/StringUtils.h"
 #include "packets/CHandlePacketBuffer.h"
+#include "packets/files/CSkelvarFileBuffer.h"
 #include "platform/hitoolbox/CarbonEvents.h"
 #include "platform/hitoolbox/HIToolboxTesting.h"
+#include "platform/hitoolbox/NavigationTesting.h"
 #include "platform/hitoolbox/Menus.h"
 #include "platform/host/HostTesting.h"
 #include "platform/host/HostWindow.h"
 #include "platform/powerplant/LFile.h"
+#include "platform/powerplant/LFileStream.h"
 #include "platform/ppgui/LMenu.h"
 #include "platform/ppgui/LMenuBar.h"
 #include "platform/ppgui/LMultiPanelView.h"
@@ -79,6 +83,12 @@ class TestApp : public CSkelvarApp {
   using CSkelvarApp::MakeMenuBar;
 };
 
+FSSpec FileSpecOf(const std::string& inPath) {
+  FSSpec spec{};
+  FSPathMakeFSSpec(reinterpret_cast<const UInt8*>(inPath.c_str()), &spec, nullptr);
+  return spec;
+}
+
 std::string Text(ConstStringPtr s) { return std::string(reinterpret_cast<const char*>(s + 1), s[0]); }
 
 class ApplicationWindowsTest : public ::testing::Test {
@@ -100,13 +110,15 @@ class ApplicationWindowsTest : public ::testing::Test {
     home.reset();
   }
 
-  // What Run does before its loop, with no adapter chooser at launch and no buffer
-  // options asked for new windows.
-  void Start() {
+  // What Run does before its loop, with no adapter chooser at launch, no buffer options
+  // asked for new windows and, unless the preferences are a new user's, no question
+  // before unsaved packets go.
+  void Start(bool inNewUsersQuestion = false) {
     app = std::make_unique<TestApp>();
     CPrefsFile* prefs = CSkelvarApp::GetPrefsFile();
     UPrefsFile::SetShowSelectInterfaceOnLaunch(false);
     prefs->SetValueByKey("ask buffer options on new", false);
+    if (!inNewUsersQuestion) prefs->SetValueByKey("ask discard", 0L);
     prefs->SetValueByKey("default buffer size", 1L << 20);
     app->MakeMenuBar();
     app->Initialize();
@@ -196,6 +208,96 @@ TEST_F(ApplicationWindowsTest, QuittingWithADocumentACaptureWindowAndDecodeWindo
   Turns(5);
   QuitAndEnd();
   EXPECT_EQ(GetWindowList(), nullptr) << "every window went with the application";
+}
+
+// Quit asks before the packets of a capture window that were never saved go, one
+// question a window naming it and its count: Cancel, or a Save As cancelled, keeps the
+// program running with every window and packet; Save writes each window's packets to the
+// file chosen, then quits; Don't Save quits. The question is on for a new user; turned
+// off, nothing asks.
+TEST_F(ApplicationWindowsTest, QuitAsksBeforeTheUnsavedPacketsOfEachCaptureWindowGo) {
+  constexpr SInt32 kSave = UAlertUtils::kAlertFirstChoice;
+  constexpr SInt32 kCancel = UAlertUtils::kAlertCancel;
+  constexpr SInt32 kDontSave = 902;
+  const struct {
+    const char* name;
+    bool askOff;  // the user unticked the question
+    std::vector<SInt32> answers;
+    bool cancelSaveAs;
+    bool quits;
+  } cases[] = {
+      {"Cancel", false, {kCancel}, false, false},
+      {"Save, its Save As cancelled", false, {kSave}, true, false},
+      {"Don't Save, then Cancel", false, {kDontSave, kCancel}, false, false},
+      {"Save", false, {kSave, kSave}, false, true},
+      {"Don't Save", false, {kDontSave, kDontSave}, false, true},
+      {"question off", true, {}, false, true},
+  };
+  const std::vector<int> counts = {1, 5};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Start(true);
+    if (c.askOff) CSkelvarApp::GetPrefsFile()->SetValueByKey("ask discard", 0L);
+    hub->SetInterface(new QuietAdapter);
+    std::vector<std::string> titles;
+    for (int count : counts) {
+      ASSERT_TRUE(hub->ObeyCommand(cmd_New, nullptr));
+      const CCaptureSession& capture = *hub->GetCaptureSessions().back();
+      for (int i = 0; i < count; ++i) {
+        OwnedPacket packet(TcpFrame(1, 2, UInt16(3 + i), 4), kBaseTime + UInt64(i) * 1000);
+        ASSERT_EQ(capture.GetBuffer()->WritePacket(&packet.Packet(), 0, 0), noErr);
+      }
+      Str255 title;
+      capture.GetWindow()->GetDescriptor(title);
+      titles.push_back(Text(title));
+    }
+    StAlertScript said(c.answers, kCancel);
+    std::vector<std::string> files;
+    said.WhileUp([&](size_t inIndex) {
+      if (c.cancelSaveAs) {
+        NavTesting::ScriptCancel();
+        return;
+      }
+      files.push_back((home->Root() / ("quit-" + std::to_string(inIndex) + ".pkt")).string());
+      NavTesting::ScriptChoice(files.back());
+    });
+    ASSERT_TRUE(HIToolboxTesting::ChooseMenuCommand(cmd_Quit));
+    for (int turn = 0; turn < 50 && app->GetState() != programState_Quitting; ++turn) app->ProcessNextEvent();
+    EXPECT_EQ(app->GetState() == programState_Quitting, c.quits);
+    ASSERT_EQ(said.Shown().size(), c.answers.size());
+    std::vector<size_t> asked;  // the window each question named
+    for (const auto& shown : said.Shown()) {
+      EXPECT_EQ(shown.alertID, 10004);
+      EXPECT_NE(shown.message.find(" before quitting?"), std::string::npos) << shown.message;
+      for (size_t w = 0; w < counts.size(); ++w) {
+        const std::string packets = counts[w] == 1 ? " packet of " : " packets of ";
+        if (shown.message.find("Save the " + std::to_string(counts[w]) + packets) != std::string::npos &&
+            shown.message.find(titles[w]) != std::string::npos) {
+          asked.push_back(w);
+        }
+      }
+    }
+    EXPECT_EQ(asked.size(), said.Shown().size()) << "each question names a window and its count";
+    if (!c.quits) {
+      ASSERT_EQ(hub->GetCaptureSessions().size(), counts.size()) << "every window stays";
+      for (size_t w = 0; w < counts.size(); ++w) {
+        EXPECT_EQ(hub->GetCaptureSessions()[w]->GetBuffer()->GetPacketCount(), counts[w]);
+      }
+    }
+    if (!c.answers.empty() && c.answers.front() == kSave && !c.cancelSaveAs) {
+      ASSERT_EQ(files.size(), asked.size());
+      for (size_t i = 0; i < files.size(); ++i) {
+        LFileStream stream(FileSpecOf(files[i]));
+        CSkelvarFileBuffer saved(&stream, 0, 262144);
+        ASSERT_TRUE(saved.OpenFile()) << files[i];
+        EXPECT_EQ(saved.GetPacketCount(), counts[asked[i]]) << "every packet of the window";
+      }
+    }
+    NavTesting::Reset();
+    app.reset();
+    hub = nullptr;
+    EndApplicationLeftovers();
+  }
 }
 
 // A packet window brought to the front by a click outside its list takes the commands:

@@ -13,6 +13,7 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <condition_variable>
@@ -993,12 +994,17 @@ class ScriptedAdapter : public CInterface {
  public:
   UInt64 GetDroppedPacketCount() const override { return dropped; }
   void FlushThrough(UInt64 inTimeStamp) override { asked.push_back(inTimeStamp); }
-  bool HasFlushedThrough(UInt64) const override { return flushed; }
-  bool IsFlushStalled(UInt64) const override { return !flushed && stalled; }
-  bool IsFlushCutShort(UInt64) const override { return !flushed && cutShort; }
+  bool HasFlushedThrough(UInt64 inTimeStamp) const override { return flushed || inTimeStamp <= flushedUpTo; }
+  bool IsFlushStalled(UInt64 inTimeStamp) const override { return !HasFlushedThrough(inTimeStamp) && stalled; }
+  bool IsFlushCutShort(UInt64 inTimeStamp) const override { return !HasFlushedThrough(inTimeStamp) && cutShort; }
   bool IsFlushing() const override { return !asked.empty() && !flushed && !stalled && !cutShort; }
   bool TellsDroppedThrough() const override { return tells; }
   UInt64 GetDroppedThrough(UInt64 inTimeStamp) const override {
+    if (!dropStamps.empty()) {
+      const auto through = UInt64(std::count_if(dropStamps.begin(), dropStamps.end(),
+                                                [&](UInt64 stamp) { return stamp <= inTimeStamp; }));
+      return std::min(through, dropped);
+    }
     return inTimeStamp < droppedBefore ? droppedThroughEarlier : droppedThrough;
   }
   bool StampsAsPacketsCome() const override { return stamps; }
@@ -1015,6 +1021,10 @@ class ScriptedAdapter : public CInterface {
   UInt64 droppedThroughEarlier = 0;
   bool stamps = false;
   std::vector<UInt64> asked;
+  // Flushed through times up to this one too.
+  UInt64 flushedUpTo = 0;
+  // When set, the stamps of the frames it dropped: it tells those up to a time.
+  std::vector<UInt64> dropStamps;
 
  protected:
   void InternalSendPacket(UInt8*, UInt16, UInt8) override {}
@@ -1478,6 +1488,7 @@ TEST_F(CaptureWindowAdapterTest, AWaitCutShortSaysTheCaptureLacksPacketsAndTakes
     CloseWindow();
     fs::remove(path);
     if (!c.replaced) adapter->cutShort = false;
+    adapter->flushed = true;  // the next capture starts with nothing on its way
   }
 }
 
@@ -2842,6 +2853,145 @@ TEST_F(CaptureWindowAdapterTest, AResumeAfterAGiveUpCountsTheFirstSpansDropsOnce
   EXPECT_EQ(buffer->GetPacketCount(), 10);
   StartStop();
   CloseWindow();
+}
+
+// Quit while a capture window waits for the packets of its stopped capture: the quit waits
+// for them and comes again, and each window with packets not saved is asked once, at the
+// quit that goes ahead, also one before it in the hub's list.
+TEST_F(CaptureWindowAdapterTest, AQuitThatWaitsForAWindowAsksEachWindowOnce) {
+  constexpr SInt32 kDontSave = 902;
+  prefs->SetValueByKey("ask discard", 1L);
+  adapter->tells = true;
+  adapter->stamps = true;
+  CHandlePacketBuffer besideBuffer(kMediaType_Ethernet, 1 << 20);
+  CCapturePacketHandler besideHandler(&besideBuffer);
+  auto* beside = dynamic_cast<CCaptureWindow*>(
+      CCaptureWindow::BuildWindow(hub.get(), &besideHandler, &besideBuffer, hub.get()));
+  ASSERT_NE(beside, nullptr);
+  wintest::OwnedPacket packet(TcpFrame(1, 9, 1000, 80), kBaseTime);
+  ASSERT_EQ(besideBuffer.WritePacket(&packet.Packet(), 0, 0), noErr);
+  OpenWindow();
+  StartStop();
+  for (int i = 0; i < 3; ++i) Deliver(PreciseNow());
+  adapter->flushed = false;
+  StartStop();
+  ASSERT_TRUE(window->IsFinishing());
+  StAlertScript said({kDontSave, kDontSave});
+  EXPECT_FALSE(hub->AttemptQuit(0)) << "the quit waits";
+  EXPECT_EQ(window->GetWaitingAction(), CCaptureWindow::kQuitWaits);
+  EXPECT_TRUE(said.Shown().empty()) << "nothing is asked before the quit that goes ahead";
+  adapter->flushed = true;
+  Idle();
+  ASSERT_FALSE(window->IsFinishing());
+  EXPECT_TRUE(hub->AttemptQuit(0));
+  EXPECT_EQ(said.Shown().size(), 2u) << "each window once";
+  beside->SetBufferAndHandler(nullptr, nullptr);
+  delete beside;
+  CloseWindow();
+}
+
+// Two give-ups in one window, each followed by Resume, while the tool is held: Lost counts
+// the frames dropped inside the three spans once the tool tells them, whenever it tells,
+// and never those between a stop and the next resume; a tool that ends first leaves a
+// lower bound ("+") that is not above them.
+TEST_F(CaptureWindowAdapterTest, LostAfterTwoGiveUpsAndResumesCountsOnlyTheSpansDrops) {
+  enum Told { kAtTheEnd, kFirstBeforeTheSecondHold, kNeverToolEnds };
+  const struct {
+    const char* name;
+    Told told;
+  } cases[] = {
+      {"told at the end", kAtTheEnd},
+      {"first span told before the second hold", kFirstBeforeTheSecondHold},
+      {"the tool ends first", kNeverToolEnds},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    adapter->tells = true;
+    adapter->stamps = true;
+    adapter->dropped = 0;
+    adapter->dropStamps.clear();
+    adapter->flushedUpTo = 0;
+    OpenWindow();
+    StartStop();
+    ASSERT_TRUE(handler->IsCapturing());
+    UInt64 inSpans = 0;
+    UInt64 told = 0;
+    // n frames dropped now, in a span or not; the live tool tells them at once.
+    auto drop = [&](UInt64 n, bool inSpan) {
+      for (UInt64 i = 0; i < n; ++i) adapter->dropStamps.push_back(PreciseNow());
+      if (inSpan) inSpans += n;
+    };
+    auto tell = [&] {
+      adapter->dropped = adapter->dropStamps.size();
+      told = adapter->dropped;
+    };
+    auto later = [] {
+      const UInt64 now = PreciseNow();
+      while (PreciseNow() <= now + 1000) {}
+    };
+    drop(2, true);
+    tell();
+    Idle();
+    // Held: nothing more is told or flushed.
+    adapter->flushed = false;
+    adapter->flushedUpTo = PreciseNow();
+    later();
+    drop(3, true);
+    later();
+    StartStop();
+    later();
+    drop(4, false);
+    GiveUp();
+    StartStop(true);
+    ASSERT_TRUE(handler->IsCapturing());
+    later();
+    if (c.told == kFirstBeforeTheSecondHold) {
+      // The tool gives for a moment: all its drops so far, and every frame up to the resume.
+      tell();
+      adapter->stalled = false;
+      adapter->flushedUpTo = adapter->asked.back();
+      Settle();
+      EXPECT_EQ(Shown(CCaptureWindow::kLostCaption), "5") << "2 + 3 of the first span";
+      adapter->stalled = true;
+    }
+    drop(5, true);
+    later();
+    StartStop();
+    later();
+    drop(6, false);
+    GiveUp();
+    StartStop(true);
+    ASSERT_TRUE(handler->IsCapturing());
+    later();
+    drop(7, true);
+    Settle();
+    EXPECT_EQ(Shown(CCaptureWindow::kLostCaption).back(), '+') << "more may be missing";
+    StAlertScript said;
+    if (c.told == kNeverToolEnds) {
+      // It tells its drops and ends before it tells their times.
+      tell();
+      adapter->cutShort = true;
+    } else {
+      tell();
+      adapter->stalled = false;
+      adapter->flushed = true;
+    }
+    Settle();
+    const std::string lost = Shown(CCaptureWindow::kLostCaption);
+    ASSERT_EQ(inSpans, 17u);
+    ASSERT_EQ(told, 27u);
+    if (c.told == kNeverToolEnds) {
+      ASSERT_EQ(lost.back(), '+');
+      EXPECT_LE(std::stoull(lost), inSpans) << lost;
+    } else {
+      EXPECT_EQ(lost, std::to_string(inSpans));
+    }
+    StartStop();
+    CloseWindow();
+    adapter->cutShort = false;
+    adapter->stalled = false;
+    adapter->flushed = true;
+  }
 }
 
 // Start, Clear or Save As after a wait given up on, while the tool still holds frames

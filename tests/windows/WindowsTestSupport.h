@@ -83,6 +83,8 @@ class WindowsTest : public uitest::DialogTest {
     home = std::make_unique<StScratchHome>("capture-windows");
     prefs = std::make_unique<TestStore>();
     prefs->SetValueByKey("ask buffer options on new", false);
+    // Packets not saved go without a question; a test of the question turns it on.
+    prefs->SetValueByKey("ask discard", 0L);
     hub = std::make_unique<CQuibSetup>(nullptr, prefs.get(), nullptr);
   }
 
