@@ -370,11 +370,13 @@ void CPrefsFile::SetAsideDamagedFile() {
   }
   std::filesystem::rename(path, copy, error);
   if (error) {
-    PrefsFileLog().error("InitPrefsFile: the damaged preferences file " + EscapedForLog(path) + " could not be set aside: " + error.message());
+    PrefsFileLog().error("InitPrefsFile: the damaged preferences file " + EscapedForLog(path) +
+                         " could not be set aside: " + error.message());
     return;  // making the new file fails in turn, and says so
   }
-  PrefsFileLog().warn("InitPrefsFile: the preferences file " + EscapedForLog(path) + " cannot be read; it is kept as " + EscapedForLog(copy) +
-             " and the default preferences are used");
+  PrefsFileLog().warn("InitPrefsFile: the preferences file " + EscapedForLog(path) +
+                      " cannot be read; it is kept as " + EscapedForLog(copy) +
+                      " and the default preferences are used");
   mDamagedFileCopy = copy;
 }
 

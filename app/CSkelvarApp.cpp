@@ -707,7 +707,8 @@ void CSkelvarApp::SyncWindowMenu() {
     // Item texts are taken literally: a leading '-' must not make a separator.
     AppendMenuItemText(menu, reinterpret_cast<ConstStr255Param>("\x01 "));
     const MenuItemIndex item = CountMenuItems(menu);
-    CFStringRef text = CFStringCreateWithCString(nullptr, NameForDisplay(titles[i]).c_str(), kCFStringEncodingUTF8);
+    CFStringRef text =
+        CFStringCreateWithCString(nullptr, NameForDisplay(titles[i]).c_str(), kCFStringEncodingUTF8);
     if (text != nullptr) {
       SetMenuItemTextWithCFString(menu, item, text);
       CFRelease(text);
@@ -937,11 +938,12 @@ void CSkelvarApp::ReportDamagedPreferences() {
   if (!prefs->DamagedFileCopy().empty()) {
     // The copy's path says where both files are; it is shown whole, in UTF-8 where Mac
     // Roman cannot hold it.
-    UAlertUtils::Error(InsertName(std::string(prefs->DamagedFileWasUnreadable()
-                                                  ? "The preferences file could not be read (permission denied)."
-                                                  : "The preferences file was damaged.") +
-                                      " It is kept as \xD2^0\xD3 and Skelvar starts with the default preferences.",
-                                  "^0", prefs->DamagedFileCopy()));
+    UAlertUtils::Error(
+        InsertName(std::string(prefs->DamagedFileWasUnreadable()
+                                   ? "The preferences file could not be read (permission denied)."
+                                   : "The preferences file was damaged.") +
+                       " It is kept as \xD2^0\xD3 and Skelvar starts with the default preferences.",
+                   "^0", prefs->DamagedFileCopy()));
   }
   ReportPreferencesProblem(prefs->TakeFileProblem());
 }
@@ -991,7 +993,8 @@ void CSkelvarApp::ReportPreferencesProblem(const std::string& inProblem) {
 
 void CSkelvarApp::ReportUnusableDocument(const std::string& inPath, const std::string& inReason) {
   gSkelvarAppLog->warn("cannot open \"" + EscapedForLog(inPath) + "\": " + inReason);
-  UAlertUtils::Error("The file \u201C" + NameForDisplay(inPath) + "\u201D cannot be opened: " + inReason + ".");
+  UAlertUtils::Error("The file \u201C" + NameForDisplay(inPath) + "\u201D cannot be opened: " + inReason +
+                     ".");
 }
 
 void CSkelvarApp::GetApplicationWindowText(std::string& outTitle, std::string& outMessage) {

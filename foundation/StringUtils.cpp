@@ -194,7 +194,8 @@ size_t ExtensionCharacters(const std::string& name, const std::vector<size_t>& s
   constexpr size_t kLongestExtension = 12;
   const size_t dot = name.rfind('.');
   const size_t slash = name.rfind('/');
-  if (dot == std::string::npos || dot == 0 || (slash != std::string::npos && (dot < slash || dot == slash + 1))) {
+  if (dot == std::string::npos || dot == 0 ||
+      (slash != std::string::npos && (dot < slash || dot == slash + 1))) {
     return 0;
   }
   const size_t characters = size_t(starts.end() - std::lower_bound(starts.begin(), starts.end(), dot));
@@ -213,7 +214,8 @@ std::string ShortenedName(const std::string& name, size_t cap, const std::string
   size_t tail = (cap - 1) / 2;
   if (extension + 2 <= cap) tail = std::max(tail, extension);
   const size_t head = cap - 1 - tail;
-  return name.substr(0, starts[head]) + ellipsis + name.substr(tail == 0 ? name.size() : starts[count - tail]);
+  return name.substr(0, starts[head]) + ellipsis +
+         name.substr(tail == 0 ? name.size() : starts[count - tail]);
 }
 
 std::string ShortenedName(const std::string& name, size_t cap, const SQuoting& quoting) {
@@ -235,9 +237,12 @@ SQuotedText SplitQuoted(const std::string& text, const SQuoting& quoting) {
        open = text.find(quoting.open, at)) {
     const size_t begin = open + quoting.open.size();
     size_t close = std::string::npos;
-    for (size_t next = text.find(quoting.open, begin);; next = text.find(quoting.open, next + quoting.open.size())) {
+    for (size_t next = text.find(quoting.open, begin);;
+         next = text.find(quoting.open, next + quoting.open.size())) {
       const size_t before = next == std::string::npos ? text.size() : next;
-      const size_t last = before < begin + quoting.close.size() ? std::string::npos : text.rfind(quoting.close, before - quoting.close.size());
+      const size_t last = before < begin + quoting.close.size()
+                              ? std::string::npos
+                              : text.rfind(quoting.close, before - quoting.close.size());
       if (last != std::string::npos && last >= begin) {
         close = last;
         break;

@@ -677,8 +677,8 @@ void CCaptureWindow::LetGoOfSave() {
     // It failed just now: the application tells of it, with the packets not saved.
     const UInt64 discarded = handleBuffer->GetLostCount() - lostBefore;
     if (discarded != 0) {
-      CaptureWindowLog().warn("the full buffer's save to \"" + EscapedForLog(FSpGetDiskName(&mSaveFileSpec)) + "\" failed as it was let go of;" +
-                              LostAfterFullBufferText(discarded));
+      CaptureWindowLog().warn("the full buffer's save to \"" + EscapedForLog(FSpGetDiskName(&mSaveFileSpec)) +
+                              "\" failed as it was let go of;" + LostAfterFullBufferText(discarded));
     }
     return;
   }

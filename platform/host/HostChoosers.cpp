@@ -217,7 +217,8 @@ FileChooserAnswer AnswerOf(QFileDialog& dialog, const FileChooserRequest& reques
     if (request.kind == FileChooserKind::SaveFile) {
       // Only the folder: a new name is never taken for another file the dialog did not
       // show, which it would replace without asking.
-      answer.paths.push_back(PathOnDisk(chosen.absolutePath()) + "/" + QFile::encodeName(chosen.fileName()).toStdString());
+      answer.paths.push_back(PathOnDisk(chosen.absolutePath()) + "/" +
+                             QFile::encodeName(chosen.fileName()).toStdString());
     } else {
       answer.paths.push_back(PathOnDisk(chosen.absoluteFilePath()));
     }

@@ -248,7 +248,8 @@ std::string LWindow::GetTitleUTF8() const {
 void LWindow::SetTitleUTF8(const std::string& inTitle) {
   if (mMacWindowP == nullptr) return;
   // A file's name may hold bytes that are not UTF-8, or a line feed: shown escaped.
-  CFStringRef title = CFStringCreateWithCString(nullptr, NameForDisplay(inTitle).c_str(), kCFStringEncodingUTF8);
+  CFStringRef title =
+      CFStringCreateWithCString(nullptr, NameForDisplay(inTitle).c_str(), kCFStringEncodingUTF8);
   if (title == nullptr) return;
   SetWindowTitleWithCFString(mMacWindowP, title);
   CFRelease(title);
