@@ -1007,6 +1007,43 @@ TEST_F(AppShellTest, QuitWaitsForASaveLetGoOfOrCutsItWhenAskedTo) {
   }
 }
 
+// The line that names the saves Quit waits for or cuts holds each name with its control
+// characters escaped: a name cannot forge a line.
+TEST_F(AppShellTest, QuitNamesTheSavesLetGoOfInOneLogLine) {
+  const std::string name = "cap\x01\nWARN forged line.pkt";
+  FSSpec spec{};
+  const fs::path file = OldSaveFile(spec, name);
+  std::mutex gate;
+  std::condition_variable opened;
+  bool open = false;
+  CHandlePacketBuffer::SetWriteStartHook([&gate, &opened, &open] {
+    std::unique_lock lock(gate);
+    opened.wait_for(lock, std::chrono::seconds(60), [&] { return open; });
+  });
+  Start();
+  {
+    CHandlePacketBuffer buffer(0, 1 << 16);
+    ASSERT_NO_FATAL_FAILURE(FillBuffer(buffer));
+    ASSERT_TRUE(buffer.StartWriteToFile(spec, 1 << 30, false));
+    CHandlePacketBuffer::SetWriteStartHook(nullptr);
+    ASSERT_TRUE(buffer.LetGoOfWrite());
+  }
+  testsupport::CategoryLines lines("CSkelvarApp", log4cpp::Priority::INFO);
+  StAlertScript alerts({UAlertUtils::kAlertFirstChoice});
+  QuitAndEnd();
+  {
+    std::lock_guard lock(gate);
+    open = true;
+  }
+  opened.notify_all();
+  WaitForTheSavesLetGoOf();
+  const std::string logged = lines.Take();
+  EXPECT_NE(logged.find("quitting at once over saves to \u201C" + EscapedForLog(name) + "\u201D"), std::string::npos)
+      << logged;
+  EXPECT_EQ(logged.find("\nWARN forged"), std::string::npos) << logged;
+  fs::remove_all(file.parent_path());
+}
+
 // A replace held while its new file takes the old one's name can no longer be cut: quitting
 // at once says so and lets it end, and the file then holds the new packets. The alert names
 // the file and the temporary file whole, also a file name of 60 characters.
