@@ -606,7 +606,8 @@ TEST_F(AppShellTest, TheKeptCopyOfDamagedPreferencesIsNamedByItsOwnPath) {
   const std::string kept = (config / CQuibPrefsFile::kBundleIdentifier).string() + ".damaged";
   ASSERT_TRUE(fs::exists(kept));
   ASSERT_EQ(alerts.Shown().size(), 1u);
-  EXPECT_NE(alerts.Shown()[0].text.find("\u201C" + kept + "\u201D"), std::string::npos) << alerts.Shown()[0].text;
+  EXPECT_NE(alerts.Shown()[0].text.find("\u201C" + kept + "\u201D"), std::string::npos)
+      << alerts.Shown()[0].text;
   QuitAndEnd();
 }
 
@@ -622,9 +623,8 @@ TEST_F(AppShellTest, AFileThatCannotBeOpenedIsOneLogLineAndItsAlertShowsItsName)
   EXPECT_EQ(std::count(logged.begin(), logged.end(), '\n'), 1) << logged;
   EXPECT_NE(logged.find("\"" + EscapedForLog(path) + "\""), std::string::npos) << logged;
   ASSERT_EQ(alerts.Shown().size(), 1u);
-  EXPECT_NE(alerts.Shown()[0].text.find("FAKE\\x09ERROR line\\x0AWARN forged \\xE9.pkt\u201D cannot be opened"),
-            std::string::npos)
-      << alerts.Shown()[0].text;
+  const std::string shown = "FAKE\\x09ERROR line\\x0AWARN forged \\xE9.pkt\u201D cannot be opened";
+  EXPECT_NE(alerts.Shown()[0].text.find(shown), std::string::npos) << alerts.Shown()[0].text;
   QuitAndEnd();
 }
 
@@ -1038,7 +1038,8 @@ TEST_F(AppShellTest, QuitNamesTheSavesLetGoOfInOneLogLine) {
   opened.notify_all();
   WaitForTheSavesLetGoOf();
   const std::string logged = lines.Take();
-  EXPECT_NE(logged.find("quitting at once over saves to \u201C" + EscapedForLog(name) + "\u201D"), std::string::npos)
+  EXPECT_NE(logged.find("quitting at once over saves to \u201C" + EscapedForLog(name) + "\u201D"),
+            std::string::npos)
       << logged;
   EXPECT_EQ(logged.find("\nWARN forged"), std::string::npos) << logged;
   fs::remove_all(file.parent_path());

@@ -1245,7 +1245,8 @@ TEST_F(HandlePacketBufferFile, ASaveLetGoOfIsLoggedAndRecordedByTheFilesOwnName)
     ASSERT_EQ(ends.size(), 1u);
     EXPECT_EQ(ends[0].file, name);
     const std::string logged = lines.Take();
-    EXPECT_NE(logged.find("\"" + EscapedForLog(name) + "\""), std::string::npos) << "the log has the name whole";
+    EXPECT_NE(logged.find("\"" + EscapedForLog(name) + "\""), std::string::npos)
+        << "the log has the name whole";
     EXPECT_EQ(logged.find("\nWARN forged"), std::string::npos) << logged;
     const auto left = ReadLeftTemporaries();
     ASSERT_EQ(left.size(), 1u);

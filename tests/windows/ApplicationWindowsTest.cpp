@@ -427,7 +427,9 @@ TEST_F(ApplicationWindowsTest, ANameThatIsNotUTF8OrHoldsATabIsShownEscapedAndOpe
   EXPECT_EQ(titles, shown);
   app->UpdateMenus();
   EXPECT_EQ(items(GetMenuHandle(CSkelvarApp::WindowMenuID()), 6), shown);
-  EXPECT_EQ(items(LMenuBar::GetCurrentMenuBar()->FetchMenu(CQuibSetup::kRecentFilesMenuID)->GetMacMenuH(), 1), shown);
+  LMenu* recent = LMenuBar::GetCurrentMenuBar()->FetchMenu(CQuibSetup::kRecentFilesMenuID);
+  ASSERT_NE(recent, nullptr);
+  EXPECT_EQ(items(recent->GetMacMenuH(), 1), shown);
 
   const std::string empty = "caf\xE9-empty.pkt";
   FSSpec twin = PacketFile(empty, 3);
@@ -440,7 +442,7 @@ TEST_F(ApplicationWindowsTest, ANameThatIsNotUTF8OrHoldsATabIsShownEscapedAndOpe
   QuitAndEnd();
 
   Start();
-  LMenu* recent = LMenuBar::GetCurrentMenuBar()->FetchMenu(CQuibSetup::kRecentFilesMenuID);
+  recent = LMenuBar::GetCurrentMenuBar()->FetchMenu(CQuibSetup::kRecentFilesMenuID);
   ASSERT_NE(recent, nullptr);
   EXPECT_EQ(items(recent->GetMacMenuH(), 1), shown);
   ASSERT_TRUE(HIToolboxTesting::ChooseMenuItem(CQuibSetup::kRecentFilesMenuID, 2));

@@ -114,7 +114,8 @@ TEST(HostChoosers, ANameThatIsNotUTF8IsChosenByItsBytes) {
   const fs::path root = fs::temp_directory_path() / ("host-chooser-latin1-" + std::to_string(::getpid()));
   fs::remove_all(root);
   fs::create_directories(root);
-  const std::string files[] = {(root / "caf\xE9.pkt").string(), (root / "r\xE9seau-caf\xE9-2026.pkt").string()};
+  const std::string files[] = {(root / "caf\xE9.pkt").string(),
+                               (root / "r\xE9seau-caf\xE9-2026.pkt").string()};
   for (const std::string& file : files) std::ofstream(file) << "x";
 
   host::FileChooserRequest request;
