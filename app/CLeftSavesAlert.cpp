@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "foundation/StringUtils.h"
 #include "platform/powerplant/PPMessages.h"
 #include "platform/ppgui/LPane.h"
 #include "platform/ppgui/LWindow.h"
@@ -185,30 +186,14 @@ std::string CLeftSavesAlert::Summary(const std::vector<SLeftTemporaryLook>& inLo
 std::string CLeftSavesAlert::Shortened(const std::string& inName,
                                        const std::function<bool(const std::string&)>& inFits) {
   if (inFits(inName)) return inName;
-  // By characters, never inside one.
-  std::vector<size_t> starts;
-  for (size_t i = 0; i < inName.size(); ++i) {
-    if ((static_cast<unsigned char>(inName[i]) & 0xC0) != 0x80) starts.push_back(i);
-  }
-  const size_t count = starts.size();
-  const size_t dot = inName.rfind('.');
-  const size_t slash = inName.rfind('/');
-  // The end kept holds the extension whole (when it has a short one).
-  size_t extension = 0;
-  if (dot != std::string::npos && (slash == std::string::npos || dot > slash) && inName.size() - dot <= 12) {
-    extension = size_t(std::count_if(starts.begin(), starts.end(), [&](size_t at) { return at >= dot; }));
-  }
-  const auto piece = [&](size_t head, size_t tail) {
-    const size_t headEnd = head < count ? starts[head] : inName.size();
-    const size_t tailStart = tail == 0 ? inName.size() : starts[count - tail];
-    return inName.substr(0, headEnd) + "\u2026" + inName.substr(tailStart);
-  };
-  for (size_t keep = count - 1; keep > 1; --keep) {
-    const size_t tail = std::max(keep / 2, std::min(extension, keep - 1));
-    const std::string candidate = piece(keep - tail, tail);
+  size_t characters = 0;
+  for (size_t i = 0; i < inName.size(); i = NextCharacterStart(inName, i)) ++characters;
+  // The most characters that fit; the ellipsis alone when none do.
+  for (size_t cap = characters; cap > 2;) {
+    std::string candidate = ShortenMiddle(inName, --cap);
     if (inFits(candidate)) return candidate;
   }
-  return piece(0, std::min<size_t>(extension, count));
+  return ShortenMiddle(inName, 1);
 }
 
 void CLeftSavesAlert::SetScriptForTesting(Script inScript) { ScriptForTesting() = std::move(inScript); }

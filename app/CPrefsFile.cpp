@@ -28,6 +28,7 @@
 #include "platform/toolbox/MacMemory.h"
 #include "platform/files/Files.h"
 #include "platform/toolbox/Processes.h"
+#include "shared2/mac/ULeftTemporaryFiles.h"
 
 namespace {
 
@@ -369,11 +370,13 @@ void CPrefsFile::SetAsideDamagedFile() {
   }
   std::filesystem::rename(path, copy, error);
   if (error) {
-    PrefsFileLog().error("InitPrefsFile: the damaged preferences file " + path + " could not be set aside: " + error.message());
+    PrefsFileLog().error("InitPrefsFile: the damaged preferences file " + EscapedForLog(path) +
+                         " could not be set aside: " + error.message());
     return;  // making the new file fails in turn, and says so
   }
-  PrefsFileLog().warn("InitPrefsFile: the preferences file " + path + " cannot be read; it is kept as " + copy +
-             " and the default preferences are used");
+  PrefsFileLog().warn("InitPrefsFile: the preferences file " + EscapedForLog(path) +
+                      " cannot be read; it is kept as " + EscapedForLog(copy) +
+                      " and the default preferences are used");
   mDamagedFileCopy = copy;
 }
 
@@ -472,7 +475,7 @@ void CPrefsFile::NoteFileProblem(const std::string& inWhat, OSErr inErr) {
       path = reinterpret_cast<const char*>(named);
     }
   }
-  PrefsFileLog().error("the preferences file " + path + " " + inWhat + ": " + ReasonOf(inErr));
+  PrefsFileLog().error("the preferences file " + EscapedForLog(path) + " " + inWhat + ": " + ReasonOf(inErr));
   // A store that was never given a file has nothing to tell the user about.
   if (mHasFile && mFileProblem.empty() && !mFileProblemNoted) {
     mFileProblem = "The preferences file \u201C" + path + "\u201D " + inWhat + " (" + ReasonOf(inErr) +

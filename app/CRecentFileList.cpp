@@ -197,7 +197,8 @@ void CRecentFileList::ResynchMenu() {
   }
   for (const std::string& name : ShortenNamesDistinct(names, kMenuNameLength)) {
     mMenu->InsertCommand(reinterpret_cast<ConstStringPtr>("\x01 "), cmd_UseMenuItem, mMenu->CountItems());
-    CFStringRef text = CFStringCreateWithCString(nullptr, name.c_str(), kCFStringEncodingUTF8);
+    CFStringRef text =
+        CFStringCreateWithCString(nullptr, NameForDisplay(name).c_str(), kCFStringEncodingUTF8);
     if (text != nullptr) {
       SetMenuItemTextWithCFString(mMenu->GetMacMenuH(), MenuItemIndex(mMenu->CountItems()), text);
       CFRelease(text);

@@ -253,6 +253,8 @@ CSkelvarApp::CommandLineOptions CSkelvarApp::ExtractCommandLineOptions(int argc,
         break;
     }
   }
+  // "--" ends the options: what follows it are files, also a name that begins with "-".
+  for (int i = optind; i > 0 && i < argc; ++i) options.files.emplace_back(argv[i]);
   optind = 0;
   return options;
 }
@@ -705,7 +707,8 @@ void CSkelvarApp::SyncWindowMenu() {
     // Item texts are taken literally: a leading '-' must not make a separator.
     AppendMenuItemText(menu, reinterpret_cast<ConstStr255Param>("\x01 "));
     const MenuItemIndex item = CountMenuItems(menu);
-    CFStringRef text = CFStringCreateWithCString(nullptr, titles[i].c_str(), kCFStringEncodingUTF8);
+    CFStringRef text =
+        CFStringCreateWithCString(nullptr, NameForDisplay(titles[i]).c_str(), kCFStringEncodingUTF8);
     if (text != nullptr) {
       SetMenuItemTextWithCFString(menu, item, text);
       CFRelease(text);
@@ -910,7 +913,7 @@ void CSkelvarApp::EndLetGoSaves() {
     std::string names;
     for (const std::string& file : files) {
       if (!names.empty()) names.append(", ");
-      names.append("\u201C").append(file).append("\u201D");
+      names.append("\u201C").append(EscapedForLog(file)).append("\u201D");
     }
     const bool now = UAlertUtils::ShowAlert(10001, QuitSaveQuestion(files)) == UAlertUtils::kAlertFirstChoice;
     gSkelvarAppLog->info(std::string(now ? "quitting at once over saves to " : "quitting waits for saves to ") +
@@ -933,15 +936,14 @@ void CSkelvarApp::ReportDamagedPreferences() {
     return;
   }
   if (!prefs->DamagedFileCopy().empty()) {
-    std::string text;
-    // Alert texts end at 255 characters: the copy's path says where both files are.
-    UTF8ToMacRoman(std::string(prefs->DamagedFileWasUnreadable()
+    // The copy's path says where both files are; it is shown whole, in UTF-8 where Mac
+    // Roman cannot hold it.
+    UAlertUtils::Error(
+        InsertName(std::string(prefs->DamagedFileWasUnreadable()
                                    ? "The preferences file could not be read (permission denied)."
                                    : "The preferences file was damaged.") +
-                       " It is kept as \u201C" + prefs->DamagedFileCopy() +
-                       "\u201D and Skelvar starts with the default preferences.",
-                   text, '?');
-    UAlertUtils::Error(text);
+                       " It is kept as \xD2^0\xD3 and Skelvar starts with the default preferences.",
+                   "^0", prefs->DamagedFileCopy()));
   }
   ReportPreferencesProblem(prefs->TakeFileProblem());
 }
@@ -990,8 +992,9 @@ void CSkelvarApp::ReportPreferencesProblem(const std::string& inProblem) {
 }
 
 void CSkelvarApp::ReportUnusableDocument(const std::string& inPath, const std::string& inReason) {
-  gSkelvarAppLog->warn("cannot open \"" + inPath + "\": " + inReason);
-  UAlertUtils::Error("The file \u201C" + inPath + "\u201D cannot be opened: " + inReason + ".");
+  gSkelvarAppLog->warn("cannot open \"" + EscapedForLog(inPath) + "\": " + inReason);
+  UAlertUtils::Error("The file \u201C" + NameForDisplay(inPath) + "\u201D cannot be opened: " + inReason +
+                     ".");
 }
 
 void CSkelvarApp::GetApplicationWindowText(std::string& outTitle, std::string& outMessage) {

@@ -179,24 +179,47 @@ SQuoting QuotingOf(const std::string& text) {
   return {"\xD2", "\xD3", "\xC9", false};
 }
 
-// Where each character of a text starts (bytes; one byte a character in Mac Roman).
+// Where each character of a text starts (bytes): a well-formed UTF-8 sequence is one
+// character, as is each byte that belongs to none, and each byte of a Mac Roman text.
 std::vector<size_t> CharacterStarts(const std::string& text, bool utf8) {
   std::vector<size_t> starts;
   starts.reserve(text.size());
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (!utf8 || (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) starts.push_back(i);
-  }
+  for (size_t i = 0; i < text.size(); i = utf8 ? NextCharacterStart(text, i) : i + 1) starts.push_back(i);
   return starts;
 }
 
-// The name kept whole up to cap characters, else its start and end around the ellipsis.
-std::string ShortenedName(const std::string& name, size_t cap, const SQuoting& quoting) {
-  const std::vector<size_t> starts = CharacterStarts(name, quoting.utf8);
-  if (starts.size() <= cap) return name;
-  if (cap == 0) return quoting.ellipsis;
-  const size_t tail = (cap - 1) / 2;
+// Characters of the name's extension (its last "." on, when that is short and not the
+// name's first character), or 0.
+size_t ExtensionCharacters(const std::string& name, const std::vector<size_t>& starts) {
+  constexpr size_t kLongestExtension = 12;
+  const size_t dot = name.rfind('.');
+  const size_t slash = name.rfind('/');
+  if (dot == std::string::npos || dot == 0 ||
+      (slash != std::string::npos && (dot < slash || dot == slash + 1))) {
+    return 0;
+  }
+  const size_t characters = size_t(starts.end() - std::lower_bound(starts.begin(), starts.end(), dot));
+  return characters <= kLongestExtension ? characters : 0;
+}
+
+// The name kept whole up to cap characters, else its start and its end around the ellipsis
+// (one character); the end holds the extension whole while one character of the start
+// can stay beside it.
+std::string ShortenedName(const std::string& name, size_t cap, const std::string& ellipsis, bool utf8) {
+  const std::vector<size_t> starts = CharacterStarts(name, utf8);
+  const size_t count = starts.size();
+  if (count <= cap) return name;
+  if (cap == 0) return std::string();
+  const size_t extension = ExtensionCharacters(name, starts);
+  size_t tail = (cap - 1) / 2;
+  if (extension + 2 <= cap) tail = std::max(tail, extension);
   const size_t head = cap - 1 - tail;
-  return name.substr(0, starts[head]) + quoting.ellipsis + name.substr(starts[starts.size() - tail]);
+  return name.substr(0, starts[head]) + ellipsis +
+         name.substr(tail == 0 ? name.size() : starts[count - tail]);
+}
+
+std::string ShortenedName(const std::string& name, size_t cap, const SQuoting& quoting) {
+  return ShortenedName(name, cap, quoting.ellipsis, quoting.utf8);
 }
 
 struct SQuotedText {
@@ -205,13 +228,27 @@ struct SQuotedText {
   size_t longest = 0;              // characters of the longest name
 };
 
+// A name may hold the quotation marks itself: it ends at the last closing mark before the
+// next opening mark that has a closing mark after it (or before the text's end).
 SQuotedText SplitQuoted(const std::string& text, const SQuoting& quoting) {
   SQuotedText split;
   size_t at = 0;
   for (size_t open = text.find(quoting.open); open != std::string::npos;
        open = text.find(quoting.open, at)) {
     const size_t begin = open + quoting.open.size();
-    const size_t close = text.find(quoting.close, begin);
+    size_t close = std::string::npos;
+    for (size_t next = text.find(quoting.open, begin);;
+         next = text.find(quoting.open, next + quoting.open.size())) {
+      const size_t before = next == std::string::npos ? text.size() : next;
+      const size_t last = before < begin + quoting.close.size()
+                              ? std::string::npos
+                              : text.rfind(quoting.close, before - quoting.close.size());
+      if (last != std::string::npos && last >= begin) {
+        close = last;
+        break;
+      }
+      if (next == std::string::npos) break;
+    }
     if (close == std::string::npos) break;
     split.words.push_back(text.substr(at, begin - at));
     split.names.push_back(text.substr(begin, close - begin));
@@ -239,10 +276,37 @@ bool IsTextUTF8(const std::string& text) {
   return high && IsValidUTF8(text);
 }
 
-std::string TextToUTF8(const std::string& text) { return IsTextUTF8(text) ? text : MacRomanToUTF8(text); }
+namespace {
+
+// Whether a text that is not well-formed UTF-8 still holds UTF-8 characters beyond ASCII
+// (its words), so that its stray bytes belong to a name put in it.
+bool HoldsUTF8Characters(const std::string& text) {
+  for (size_t i = 0; i < text.size();) {
+    const size_t next = NextCharacterStart(text, i);
+    if (next - i > 1) return true;
+    i = next;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::string TextToUTF8(const std::string& text) {
+  if (IsTextUTF8(text)) return text;
+  if (!HoldsUTF8Characters(text)) return MacRomanToUTF8(text);
+  // UTF-8 words around a name that is not: the name's stray bytes are shown escaped.
+  std::string shown;
+  for (size_t i = 0; i < text.size();) {
+    const size_t next = NextCharacterStart(text, i);
+    const std::string_view character(text.data() + i, next - i);
+    shown += IsValidUTF8(character) ? std::string(character) : NameForDisplay(character);
+    i = next;
+  }
+  return shown;
+}
 
 std::string ShortenMiddle(const std::string& name, size_t maxChars) {
-  return ShortenedName(name, maxChars, SQuoting{"", "", "\u2026", true});
+  return ShortenedName(name, maxChars, "\u2026", true);
 }
 
 std::vector<std::string> ShortenNamesDistinct(const std::vector<std::string>& names, size_t maxChars) {
@@ -274,9 +338,10 @@ std::string ShortenQuotedNames(const std::string& text, size_t maxChars) {
 std::string InsertName(const std::string& text, const std::string& marker, const std::string& name) {
   const size_t at = text.find(marker);
   if (at == std::string::npos) return text;
+  const std::string shown = NameForDisplay(name);
   std::string macRoman;
-  if (UTF8ToMacRoman(name, macRoman)) return std::string(text).replace(at, marker.size(), macRoman);
-  return MacRomanToUTF8(text.substr(0, at)) + name + MacRomanToUTF8(text.substr(at + marker.size()));
+  if (UTF8ToMacRoman(shown, macRoman)) return std::string(text).replace(at, marker.size(), macRoman);
+  return MacRomanToUTF8(text.substr(0, at)) + shown + MacRomanToUTF8(text.substr(at + marker.size()));
 }
 
 std::string FitQuotedNames(const std::string& text, size_t limit) {

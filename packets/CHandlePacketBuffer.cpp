@@ -707,8 +707,9 @@ namespace {
 // The log line of a write let go of that ended, was cut or may not have stopped; unrecorded:
 // why the temporary file it leaves could not be recorded for the next start.
 void LogLetGoEnd(const CHandlePacketBuffer::SLetGoEnd& end, const std::string& unrecorded = std::string()) {
-  const std::string name = "\"" + end.file + "\"";
-  const std::string temporary = end.temporary.empty() ? std::string() : " \"" + end.temporary + "\"";
+  const std::string name = "\"" + EscapedForLog(end.file) + "\"";
+  const std::string temporary =
+      end.temporary.empty() ? std::string() : " \"" + EscapedForLog(end.temporary) + "\"";
   if (end.completing) {
     HandleBufferLog().warn(
         "the save to " + name + " was still putting its packets in place: " +
@@ -1031,7 +1032,9 @@ bool CHandlePacketBuffer::LetGoOfWrite(bool* outRunning) {
     // Whatever is still running when the process exits is finished or cut before anything
     // it uses is destroyed.
     if (!std::exchange(letGo.ownedAtExit, true)) std::atexit(OwnLetGoWritesAtExit);
-    if (running) HandleBufferLog().warn("the save to \"" + mWriteJob->fileName + "\" did not end: it is left to end on its own");
+    if (running)
+      HandleBufferLog().warn("the save to \"" + EscapedForLog(mWriteJob->fileName) +
+                             "\" did not end: it is left to end on its own");
   } else if (mWriter.joinable()) {
     mWriter.join();
   }
@@ -1057,7 +1060,8 @@ OSErr CHandlePacketBuffer::WriteToFileNow(const SRecordList& list, LFile& file, 
     file.GetSpecifier(spec);
     std::string path = PathOf(spec);
     if (path.empty()) path = FSpGetDiskName(&spec);
-    HandleBufferLog().error("the save to \"" + path + "\" failed: " + UFileAlerts::Reason(result));
+    HandleBufferLog().error("the save to \"" + EscapedForLog(path) +
+                            "\" failed: " + UFileAlerts::Reason(result));
   }
   return result;
 }

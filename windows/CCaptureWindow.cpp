@@ -38,6 +38,7 @@
 #include "platform/resources/Resources.h"
 #include "platform/toolbox/Timing.h"
 #include "plugins/CPluginManager.h"
+#include "shared2/mac/ULeftTemporaryFiles.h"
 #include "stats/CSummaryStats.h"
 #include "ui/ModifierAttachment.h"
 #include "ui/UAlertUtils.h"
@@ -686,8 +687,8 @@ void CCaptureWindow::LetGoOfSave() {
     // It failed just now: the application tells of it, with the packets not saved.
     const UInt64 discarded = handleBuffer->GetLostCount() - lostBefore;
     if (discarded != 0) {
-      CaptureWindowLog().warn("the full buffer's save to \"" + FSpGetDiskName(&mSaveFileSpec) + "\" failed as it was let go of;" +
-                              LostAfterFullBufferText(discarded));
+      CaptureWindowLog().warn("the full buffer's save to \"" + EscapedForLog(FSpGetDiskName(&mSaveFileSpec)) +
+                              "\" failed as it was let go of;" + LostAfterFullBufferText(discarded));
     }
     return;
   }

@@ -16,6 +16,7 @@
 #include "platform/resources/Resources.h"
 #include "platform/toolbox/TextUtils.h"
 #include "platform/toolbox/Timing.h"
+#include "shared2/mac/ULeftTemporaryFiles.h"
 
 namespace {
 
@@ -216,7 +217,8 @@ bool CFilePacketBuffer::RefusedAsTooLong() const {
       InsertName(std::string(reinterpret_cast<const char*>(item + 1), item[0]), "^0", FSpGetDiskName(&spec));
   const std::string fitted = FitQuotedNames(text, 255);
   // The log keeps the name whole where the alert has it shortened.
-  if (fitted != text) log4cpp::Category::getInstance("CFilePacketBuffer").info(TextToUTF8(text));
+  if (fitted != text)
+    log4cpp::Category::getInstance("CFilePacketBuffer").info(EscapedForLog(TextToUTF8(text)));
   Str255 message;
   StdStringToPascal(fitted, message);
   UReporter::Alert(kOneButtonAlert, message, kAlertIcon, kAlertSound);

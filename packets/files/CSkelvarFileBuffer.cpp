@@ -18,6 +18,7 @@
 #include "platform/resources/Resources.h"
 #include "platform/toolbox/DateTimeUtils.h"
 #include "platform/toolbox/TextUtils.h"
+#include "shared2/mac/ULeftTemporaryFiles.h"
 
 namespace {
 
@@ -109,7 +110,8 @@ void CSkelvarFileBuffer::FileAlertText(short item, ConstStr255Param one, ConstSt
       InsertName(std::string(reinterpret_cast<const char*>(text + 1), text[0]), "^0", FSpGetDiskName(&spec));
   const std::string fitted = FitQuotedNames(named, 255);
   // The log keeps the name whole where the alert has it shortened.
-  if (fitted != named) log4cpp::Category::getInstance("CSkelvarFileBuffer").info(TextToUTF8(named));
+  if (fitted != named)
+    log4cpp::Category::getInstance("CSkelvarFileBuffer").info(EscapedForLog(TextToUTF8(named)));
   Str255 message;
   StdStringToPascal(fitted, message);
   mAlerted = true;

@@ -7,6 +7,7 @@
 #include <QColorDialog>
 #include <QCompleter>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
@@ -20,6 +21,9 @@
 #include <QSortFilterProxyModel>
 #include <QTimer>
 #include <QWidget>
+
+#include <dirent.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <deque>
@@ -80,6 +84,37 @@ QPointer<QFileDialog> gLastSheet;
 
 QString FromUtf8(const std::string& s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
 
+bool OnDisk(const std::string& path) {
+  struct stat status;
+  return ::lstat(path.c_str(), &status) == 0;
+}
+
+// The bytes on disk of a path the dialog gives. Qt decodes a name that is not UTF-8 with
+// replacement characters, a path that does not exist: each such part is found again among
+// the names of its folder as the one that Qt decodes to it. A part that several names would
+// decode to, or none, stays as Qt encodes it.
+std::string PathOnDisk(const QString& path) {
+  const std::string encoded = QFile::encodeName(path).toStdString();
+  if (encoded.empty() || encoded.front() != '/' || OnDisk(encoded)) return encoded;
+  std::string found;
+  for (const QString& part : path.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+    const std::string folder = found.empty() ? std::string("/") : found;
+    std::string bytes = QFile::encodeName(part).toStdString();
+    if (!OnDisk(folder + (found.empty() ? "" : "/") + bytes)) {
+      std::vector<std::string> alike;
+      if (DIR* dir = ::opendir(folder.c_str())) {
+        while (const dirent* entry = ::readdir(dir)) {
+          if (QFile::decodeName(entry->d_name) == part) alike.emplace_back(entry->d_name);
+        }
+        ::closedir(dir);
+      }
+      if (alike.size() == 1) bytes = alike.front();
+    }
+    found += "/" + bytes;
+  }
+  return found.empty() ? encoded : found;
+}
+
 // Lists only what the request's filter shows; the folders above the shown one always
 // stay, or the dialog could not reach it.
 class ChooserFilterModel : public QSortFilterProxyModel {
@@ -97,7 +132,7 @@ class ChooserFilterModel : public QSortFilterProxyModel {
       const QString shown = mDialog->directory().absolutePath();
       if (shown == path || shown.startsWith(path.endsWith('/') ? path : path + '/')) return true;
     }
-    return mShows(path.toStdString(), info.isDir());
+    return mShows(PathOnDisk(path), info.isDir());
   }
 
  public:
@@ -178,11 +213,20 @@ FileChooserAnswer AnswerOf(QFileDialog& dialog, const FileChooserRequest& reques
   }
   if (result != QDialog::Accepted) return answer;
   for (const QString& file : dialog.selectedFiles()) {
-    answer.paths.push_back(QFileInfo(file).absoluteFilePath().toStdString());
+    const QFileInfo chosen(file);
+    if (request.kind == FileChooserKind::SaveFile) {
+      // Only the folder: a new name is never taken for another file the dialog did not
+      // show, which it would replace without asking.
+      answer.paths.push_back(PathOnDisk(chosen.absolutePath()) + "/" +
+                             QFile::encodeName(chosen.fileName()).toStdString());
+    } else {
+      answer.paths.push_back(PathOnDisk(chosen.absoluteFilePath()));
+    }
   }
   answer.accepted = !answer.paths.empty();
   if (answer.accepted && request.kind == FileChooserKind::SaveFile) {
-    answer.replacing = QFileInfo::exists(FromUtf8(answer.paths.front()));
+    struct stat status;
+    answer.replacing = ::stat(answer.paths.front().c_str(), &status) == 0;
   }
   return answer;
 }

@@ -18,6 +18,7 @@
 #include "platform/ppgui/UDrawingState.h"
 #include "platform/ppgui/UViewReanimator.h"
 #include "platform/toolbox/MacMemory.h"
+#include "platform/toolbox/TextUtils.h"
 
 namespace {
 
@@ -246,7 +247,9 @@ std::string LWindow::GetTitleUTF8() const {
 
 void LWindow::SetTitleUTF8(const std::string& inTitle) {
   if (mMacWindowP == nullptr) return;
-  CFStringRef title = CFStringCreateWithCString(nullptr, inTitle.c_str(), kCFStringEncodingUTF8);
+  // A file's name may hold bytes that are not UTF-8, or a line feed: shown escaped.
+  CFStringRef title =
+      CFStringCreateWithCString(nullptr, NameForDisplay(inTitle).c_str(), kCFStringEncodingUTF8);
   if (title == nullptr) return;
   SetWindowTitleWithCFString(mMacWindowP, title);
   CFRelease(title);

@@ -63,7 +63,8 @@ class LWindow : public LView, public LCommander, public LModelObject {
   // The title.
   StringPtr GetDescriptor(Str255 outDescriptor) const override;
   void SetDescriptor(ConstStringPtr inDescriptor) override;
-  // The title in UTF-8, also one that Mac Roman cannot hold (a file's own name).
+  // The title in UTF-8, also one that Mac Roman cannot hold (a file's own name). A name's
+  // bytes that are not UTF-8 and its control characters are set as NameForDisplay shows them.
   std::string GetTitleUTF8() const;
   void SetTitleUTF8(const std::string& inTitle);
 

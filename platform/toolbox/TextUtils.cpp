@@ -357,6 +357,34 @@ bool IsValidUTF8(std::string_view text) {
   return true;
 }
 
+size_t NextCharacterStart(std::string_view text, size_t i) {
+  if (i >= text.size()) return text.size();
+  DecodeUTF8(text, i);
+  return i;
+}
+
+std::string NameForDisplay(std::string_view name) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string shown;
+  shown.reserve(name.size());
+  size_t i = 0;
+  while (i < name.size()) {
+    const size_t at = i;
+    const long c = DecodeUTF8(name, i);
+    if (c < 0 || c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0)) {
+      for (size_t k = at; k < i; ++k) {
+        const UInt8 b = UInt8(name[k]);
+        shown += "\\x";
+        shown += kHex[b >> 4];
+        shown += kHex[b & 0xF];
+      }
+    } else {
+      shown.append(name.substr(at, i - at));
+    }
+  }
+  return shown;
+}
+
 void AppendUTF8(std::string& out, char32_t c) {
   if (c < 0x80) {
     out.push_back(char(c));

@@ -79,3 +79,11 @@ bool IsValidUTF8(std::string_view text);
 
 // Appends one code point as UTF-8.
 void AppendUTF8(std::string& out, char32_t c);
+
+// Where the character after the one at text[i] starts: past a well-formed UTF-8 sequence,
+// or past one byte that belongs to none.
+size_t NextCharacterStart(std::string_view text, size_t i);
+// The form in which a file's name (any bytes) is shown: well-formed UTF-8 as it is; a byte
+// that belongs to no UTF-8 sequence, and a control character (a tab, a line feed), as a
+// "\xNN" escape, so that the name stays on one line and its bytes can be read back from it.
+std::string NameForDisplay(std::string_view name);

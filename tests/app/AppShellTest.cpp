@@ -108,7 +108,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, CommandLineTest,
                                                       {"a.pkt", "b.pkt"}},     // an option's argument is no file
                                            OptionCase{{"--help"}, false, false, true},
                                            OptionCase{{"-h"}, false, false, true},
-                                           OptionCase{{"--frobnicate"}, false, true}));
+                                           OptionCase{{"--frobnicate"}, false, true},
+                                           // "--" ends the options: a name after it may begin with "-"
+                                           OptionCase{{"--", "-capture.pkt", "-r"}, false, false, false,
+                                                      {"-capture.pkt", "-r"}},
+                                           OptionCase{{"a.pkt", "--", "--help"}, false, false, false,
+                                                      {"a.pkt", "--help"}}));
 
 TEST(CommandLine, TheFirstWrongOptionIsNamed) {
   struct Case {
@@ -589,6 +594,40 @@ TEST_F(AppShellTest, ADamagedPreferencesFileIsKeptAsideAndTheStartGoesOnWithDefa
   }
 }
 
+// The kept copy of a damaged preferences file is named whole in its alert, also in a folder
+// whose name Mac Roman cannot hold.
+TEST_F(AppShellTest, TheKeptCopyOfDamagedPreferencesIsNamedByItsOwnPath) {
+  const fs::path config = root / "\u8A2D\u5B9A-\u00C9t\u00E9";
+  fs::create_directories(config);
+  ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+  std::ofstream(config / CQuibPrefsFile::kBundleIdentifier, std::ios::binary) << "not a preferences file\n";
+  StAlertScript alerts;
+  Start();
+  const std::string kept = (config / CQuibPrefsFile::kBundleIdentifier).string() + ".damaged";
+  ASSERT_TRUE(fs::exists(kept));
+  ASSERT_EQ(alerts.Shown().size(), 1u);
+  EXPECT_NE(alerts.Shown()[0].text.find("\u201C" + kept + "\u201D"), std::string::npos)
+      << alerts.Shown()[0].text;
+  QuitAndEnd();
+}
+
+// A file that cannot be opened is one log line with its name's control characters
+// escaped, and its alert shows the name as titles and menus do.
+TEST_F(AppShellTest, AFileThatCannotBeOpenedIsOneLogLineAndItsAlertShowsItsName) {
+  const std::string path = (root / "FAKE\tERROR line\nWARN forged \xE9.pkt").string();
+  testsupport::CategoryLines lines("CSkelvarApp", log4cpp::Priority::WARN);
+  StAlertScript alerts;
+  Start();
+  app->ReportUnusableDocument(path, "it does not exist");
+  const std::string logged = lines.Take();
+  EXPECT_EQ(std::count(logged.begin(), logged.end(), '\n'), 1) << logged;
+  EXPECT_NE(logged.find("\"" + EscapedForLog(path) + "\""), std::string::npos) << logged;
+  ASSERT_EQ(alerts.Shown().size(), 1u);
+  const std::string shown = "FAKE\\x09ERROR line\\x0AWARN forged \\xE9.pkt\u201D cannot be opened";
+  EXPECT_NE(alerts.Shown()[0].text.find(shown), std::string::npos) << alerts.Shown()[0].text;
+  QuitAndEnd();
+}
+
 // The alert of the temporary files left at earlier exits answered by the test: each call's
 // looks, the rows to tick (by temporary file) and the answer.
 struct StLeftSavesScript {
@@ -968,6 +1007,44 @@ TEST_F(AppShellTest, QuitWaitsForASaveLetGoOfOrCutsItWhenAskedTo) {
   }
 }
 
+// The line that names the saves Quit waits for or cuts holds each name with its control
+// characters escaped: a name cannot forge a line.
+TEST_F(AppShellTest, QuitNamesTheSavesLetGoOfInOneLogLine) {
+  const std::string name = "cap\x01\nWARN forged line.pkt";
+  FSSpec spec{};
+  const fs::path file = OldSaveFile(spec, name);
+  std::mutex gate;
+  std::condition_variable opened;
+  bool open = false;
+  CHandlePacketBuffer::SetWriteStartHook([&gate, &opened, &open] {
+    std::unique_lock lock(gate);
+    opened.wait_for(lock, std::chrono::seconds(60), [&] { return open; });
+  });
+  Start();
+  {
+    CHandlePacketBuffer buffer(0, 1 << 16);
+    ASSERT_NO_FATAL_FAILURE(FillBuffer(buffer));
+    ASSERT_TRUE(buffer.StartWriteToFile(spec, 1 << 30, false));
+    CHandlePacketBuffer::SetWriteStartHook(nullptr);
+    ASSERT_TRUE(buffer.LetGoOfWrite());
+  }
+  testsupport::CategoryLines lines("CSkelvarApp", log4cpp::Priority::INFO);
+  StAlertScript alerts({UAlertUtils::kAlertFirstChoice});
+  QuitAndEnd();
+  {
+    std::lock_guard lock(gate);
+    open = true;
+  }
+  opened.notify_all();
+  WaitForTheSavesLetGoOf();
+  const std::string logged = lines.Take();
+  EXPECT_NE(logged.find("quitting at once over saves to \u201C" + EscapedForLog(name) + "\u201D"),
+            std::string::npos)
+      << logged;
+  EXPECT_EQ(logged.find("\nWARN forged"), std::string::npos) << logged;
+  fs::remove_all(file.parent_path());
+}
+
 // A replace held while its new file takes the old one's name can no longer be cut: quitting
 // at once says so and lets it end, and the file then holds the new packets. The alert names
 // the file and the temporary file whole, also a file name of 60 characters.
@@ -1298,5 +1375,10 @@ TEST(LeftSavesAlert, ALongNameIsShortenedInItsMiddleKeepingItsExtension) {
     const std::string shown = CLeftSavesAlert::Shortened(c.name, fitsIn(c.most));
     EXPECT_EQ(shown, c.shown) << c.name;
     EXPECT_TRUE(fitsIn(c.most)(shown)) << shown;
+  }
+  // A width nothing fits leaves the ellipsis, also of an empty name or one of stray bytes.
+  const auto never = [](const std::string&) { return false; };
+  for (const std::string& name : {std::string(), std::string("a"), std::string("caf\xE9.pkt")}) {
+    EXPECT_EQ(CLeftSavesAlert::Shortened(name, never), name.size() > 1 ? "\u2026" : name) << name;
   }
 }

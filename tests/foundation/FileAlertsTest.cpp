@@ -47,7 +47,7 @@ TEST(FileAlerts, AFileIsNamedByItsOwnName) {
   EXPECT_NE(fitted.find("\u201C\u6355\u83B7-"), std::string::npos) << fitted;
   EXPECT_NE(fitted.find("\u2026"), std::string::npos) << fitted;
   EXPECT_NE(fitted.find(".pkt\u201D could not be saved (permission denied)."), std::string::npos) << fitted;
-  EXPECT_EQ(ShortenMiddle(cjkName, 7), "\u6355\u83B7-\u2026pkt");
+  EXPECT_EQ(ShortenMiddle(cjkName, 7), "\u6355\u83B7\u2026.pkt");
   EXPECT_EQ(ShortenMiddle(longName, 200), longName);
 }
 
@@ -116,4 +116,48 @@ TEST(FileAlerts, ANameIsNeverCutAndAnAlertShortensItsNamesInTheirMiddle) {
     EXPECT_LE(fitted.size(), 255u);
   }
   EXPECT_EQ(FitQuotedNames(text, std::string::npos), text);
+}
+
+// One middle-shortening for every name: at most the limit's characters whatever the limit,
+// a character (or a byte that is not UTF-8) never cut, the extension kept while one
+// character of the start fits beside it.
+TEST(FileAlerts, ANameIsShortenedInItsMiddleWithinAnyLimit) {
+  const struct {
+    std::string name;
+    size_t limit;
+    std::string shown;
+  } cases[] = {
+      {"abcdef", 0, ""},
+      {"abcdef", 1, "\u2026"},
+      {"abcdef", 2, "a\u2026"},
+      {"abcdef", 6, "abcdef"},
+      {"abcdefghij.pkt", 6, "a\u2026.pkt"},
+      {"abcdefghij.pkt", 9, "abcd\u2026.pkt"},
+      {"abcdefghij.pkt", 5, "ab\u2026kt"},
+      {"caf\xE9-from-the-router.pkt", 9, "caf\xE9\u2026.pkt"},
+      {"\u00E9\u00E8\u00EA\u00EB\u00E0\u00E2.pkt", 7, "\u00E9\u00E8\u2026.pkt"},
+      {"\xE9\xE8\xEA\xEB\xE0\xE2", 3, "\xE9\u2026\xE2"},
+      {".hidden-settings-file", 5, ".h\u2026le"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ShortenMiddle(c.name, c.limit), c.shown) << c.name << " " << c.limit;
+}
+
+// A name is put in an alert as it is shown, whatever its bytes; the quotation marks a long
+// name holds do not end it, so the words after it stay whole.
+TEST(FileAlerts, ANameThatIsNotUTF8OrHoldsQuotationMarksReadsAsWords) {
+  EXPECT_EQ(InsertName("The packet file \xD2^0\xD3 is empty.", "^0", "caf\xE9-empty.pkt"),
+            "The packet file \xD2" "caf\\xE9-empty.pkt\xD3 is empty.");
+  EXPECT_EQ(InsertName("The file \xD2^0\xD3.", "^0", "tab\t\xE9\u6355.pkt"),
+            "The file \u201Ctab\\x09\\xE9\u6355.pkt\u201D.");
+  EXPECT_EQ(TextToUTF8("The file \u201C" "caf\xE9.pkt\u201D cannot be opened."),
+            "The file \u201C" "caf\\xE9.pkt\u201D cannot be opened.");
+  EXPECT_EQ(TextToUTF8("The file \xD2" "caf\xD3."), "The file \u201C" "caf\u201D.");
+
+  const std::string name = "a \u201Cquoted\u201D capture " + std::string(200, 'x') + " end.pkt";
+  const std::string words = " is damaged and cannot be opened.";
+  const std::string fitted = FitQuotedNames("The packet file \u201C" + name + "\u201D" + words, 255);
+  EXPECT_LE(fitted.size(), 255u);
+  EXPECT_EQ(fitted.rfind("The packet file \u201C" "a \u201Cquoted\u201D", 0), 0u) << fitted;
+  EXPECT_NE(fitted.find("\u2026"), std::string::npos) << fitted;
+  EXPECT_NE(fitted.find(" end.pkt\u201D" + words), std::string::npos) << fitted;
 }

@@ -1218,7 +1218,8 @@ TEST_F(HandlePacketBufferFile, AReplaceStillRenamingAtTheBoundNamesItsTemporaryF
 }
 
 // A file whose name is long or has characters outside Mac Roman is logged, told and
-// recorded by its own name, never by the short form its FSSpec holds.
+// recorded by its own name, never by the short form its FSSpec holds; its control
+// characters are escaped in the log, one line.
 TEST_F(HandlePacketBufferFile, ASaveLetGoOfIsLoggedAndRecordedByTheFilesOwnName) {
   std::filesystem::create_directory(Path("prefs"));
   SetLeftTemporaryRecordPath(Path("prefs/left"));
@@ -1227,7 +1228,8 @@ TEST_F(HandlePacketBufferFile, ASaveLetGoOfIsLoggedAndRecordedByTheFilesOwnName)
   } forget;
   for (const std::string& name :
        {std::string("capture-from-the-branch-office-router-on-the-third-floor-during-the-long-weekend-2026-12-17.pkt"),
-        std::string("\u6355\u83B7-\u529E\u516C\u5BA4-\u03A9mega.pkt")}) {
+        std::string("\u6355\u83B7-\u529E\u516C\u5BA4-\u03A9mega.pkt"),
+        std::string("cap\x01\nWARN forged line.pkt")}) {
     SCOPED_TRACE(name);
     Write(name, Bytes(7, 'x'));
     CHandlePacketBuffer buffer(0, 1 << 16);
@@ -1242,7 +1244,10 @@ TEST_F(HandlePacketBufferFile, ASaveLetGoOfIsLoggedAndRecordedByTheFilesOwnName)
     const auto ends = CHandlePacketBuffer::EndLetGoWritesAtExit(std::chrono::milliseconds(0));
     ASSERT_EQ(ends.size(), 1u);
     EXPECT_EQ(ends[0].file, name);
-    EXPECT_NE(lines.Take().find("\"" + name + "\""), std::string::npos) << "the log has the name whole";
+    const std::string logged = lines.Take();
+    EXPECT_NE(logged.find("\"" + EscapedForLog(name) + "\""), std::string::npos)
+        << "the log has the name whole";
+    EXPECT_EQ(logged.find("\nWARN forged"), std::string::npos) << logged;
     const auto left = ReadLeftTemporaries();
     ASSERT_EQ(left.size(), 1u);
     EXPECT_EQ(left[0].file, Path(name)) << "the record names the file that is on disk";

@@ -30,6 +30,7 @@
 #include "platform/hitoolbox/HIToolboxTesting.h"
 #include "platform/hitoolbox/NavigationTesting.h"
 #include "platform/hitoolbox/Menus.h"
+#include "platform/hitoolbox/NavigationTesting.h"
 #include "platform/host/HostTesting.h"
 #include "platform/host/HostWindow.h"
 #include "platform/powerplant/LFile.h"
@@ -492,6 +493,64 @@ TEST_F(ApplicationWindowsTest, AFileIsShownByItsOwnNameInItsTitleTheMenusAndItsA
     EXPECT_NE(text.find("\u201C" + ShortenMiddle(name, UAlertUtils::kNameLength) + "\u201D"), std::string::npos)
         << text;
   }
+  QuitAndEnd();
+}
+
+// A name that is not UTF-8 (Latin-1 from an older system), or that holds a tab, is shown
+// with those bytes escaped in its title, the Window menu, Open Recent (also after a
+// restart) and its alert, and is opened by its bytes on disk from File › Open and Open
+// Recent.
+TEST_F(ApplicationWindowsTest, ANameThatIsNotUTF8OrHoldsATabIsShownEscapedAndOpenedByItsBytes) {
+  const auto items = [](MenuRef inMenu, MenuItemIndex inFirst) {
+    std::set<std::string> texts;
+    for (MenuItemIndex item = inFirst; item <= CountMenuItems(inMenu); ++item) {
+      CFStringRef text = nullptr;
+      if (CopyMenuItemTextAsCFString(inMenu, item, &text) != noErr) continue;
+      char utf8[1024];
+      if (CFStringGetCString(text, utf8, sizeof utf8, kCFStringEncodingUTF8)) texts.insert(utf8);
+      CFRelease(text);
+    }
+    return texts;
+  };
+  const std::string latin1 = "r\xE9seau-caf\xE9-2026.pkt";
+  const std::string tab = "tab\there.pkt";
+  const std::set<std::string> shown = {"r\\xE9seau-caf\\xE9-2026.pkt", "tab\\x09here.pkt"};
+  Start();
+  PacketFile(latin1, 3);
+  NavTesting::ScriptChoice((home->Root() / latin1).string());
+  app->ChooseDocument();
+  for (int turn = 0; turn < 50 && Documents().empty(); ++turn) app->ProcessNextEvent();
+  ASSERT_EQ(Documents().size(), 1u) << "File > Open opens it";
+  FSSpec second = PacketFile(tab, 3);
+  app->OpenDocument(&second);
+  ASSERT_EQ(Documents().size(), 2u);
+  std::set<std::string> titles;
+  for (CPacketDocument* document : Documents()) titles.insert(document->GetWindow()->GetTitleUTF8());
+  EXPECT_EQ(titles, shown);
+  app->UpdateMenus();
+  EXPECT_EQ(items(GetMenuHandle(CSkelvarApp::WindowMenuID()), 6), shown);
+  LMenu* recent = LMenuBar::GetCurrentMenuBar()->FetchMenu(CQuibSetup::kRecentFilesMenuID);
+  ASSERT_NE(recent, nullptr);
+  EXPECT_EQ(items(recent->GetMacMenuH(), 1), shown);
+
+  const std::string empty = "caf\xE9-empty.pkt";
+  FSSpec twin = PacketFile(empty, 3);
+  fs::resize_file(home->Root() / empty, 30);
+  const size_t before = alerts->Shown().size();
+  app->OpenDocument(&twin);
+  ASSERT_EQ(alerts->Shown().size(), before + 1);
+  EXPECT_NE(alerts->Shown().back().text.find("\u201C" "caf\\xE9-empty.pkt\u201D"), std::string::npos)
+      << alerts->Shown().back().text;
+  QuitAndEnd();
+
+  Start();
+  recent = LMenuBar::GetCurrentMenuBar()->FetchMenu(CQuibSetup::kRecentFilesMenuID);
+  ASSERT_NE(recent, nullptr);
+  EXPECT_EQ(items(recent->GetMacMenuH(), 1), shown);
+  ASSERT_TRUE(HIToolboxTesting::ChooseMenuItem(CQuibSetup::kRecentFilesMenuID, 2));
+  for (int turn = 0; turn < 50 && Documents().empty(); ++turn) app->ProcessNextEvent();
+  ASSERT_EQ(Documents().size(), 1u);
+  EXPECT_EQ(Documents()[0]->GetWindow()->GetTitleUTF8(), "r\\xE9seau-caf\\xE9-2026.pkt");
   QuitAndEnd();
 }
 

@@ -105,3 +105,29 @@ TEST(HostChoosers, ReturnWithTheCompletionListUpEndsASheetOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+// A name that is not UTF-8 (Latin-1, from an older system) is chosen by its bytes on disk,
+// not by the name Qt decodes it to.
+TEST(HostChoosers, ANameThatIsNotUTF8IsChosenByItsBytes) {
+  const fs::path root = fs::temp_directory_path() / ("host-chooser-latin1-" + std::to_string(::getpid()));
+  fs::remove_all(root);
+  fs::create_directories(root);
+  const std::string files[] = {(root / "caf\xE9.pkt").string(),
+                               (root / "r\xE9seau-caf\xE9-2026.pkt").string()};
+  for (const std::string& file : files) std::ofstream(file) << "x";
+
+  host::FileChooserRequest request;
+  request.folder = root.string();
+  request.kind = host::FileChooserKind::OpenFiles;
+  for (const std::string& file : files) {
+    host::ChooserTesting::ScriptFileChoice({file});
+    const host::FileChooserAnswer answer = host::RunFileChooser(request);
+    EXPECT_TRUE(answer.accepted);
+    EXPECT_EQ(answer.paths, std::vector<std::string>{file});
+  }
+  fs::remove_all(root);
+}
+
+}  // namespace

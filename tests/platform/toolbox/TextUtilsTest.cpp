@@ -212,3 +212,25 @@ TEST(TextUtils, Numbers) {
   StringToNum(PStr(""), &n);
   EXPECT_EQ(n, 0);
 }
+
+// A file's name is shown with its well-formed UTF-8 as it is and every byte that is not
+// UTF-8, and every control character, as a "\xNN" escape; what is shown stays as it is.
+TEST(TextUtils, ANameIsShownWithItsStrayBytesAndControlsEscaped) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"caf\xE9.pkt", "caf\\xE9.pkt"},
+      {"r\xE9seau-caf\xE9-2026.pkt", "r\\xE9seau-caf\\xE9-2026.pkt"},
+      {"tab\there\nCR\r.pkt", "tab\\x09here\\x0ACR\\x0D.pkt"},
+      {std::string("nul\0\x7F", 5), "nul\\x00\\x7F"},
+      {"\xC2\x85next-line", "\\xC2\\x85next-line"},
+      {"cut \xC3", "cut \\xC3"},
+      {"surrogate \xED\xA0\x80", "surrogate \\xED\\xA0\\x80"},
+      {"Gr\u00F6\u00DFe \u6355\u83B7 \u201Cquoted\u201D back\\slash.pkt",
+       "Gr\u00F6\u00DFe \u6355\u83B7 \u201Cquoted\u201D back\\slash.pkt"},
+      {"", ""},
+  };
+  for (const auto& [name, shown] : cases) {
+    EXPECT_EQ(NameForDisplay(name), shown) << name;
+    EXPECT_TRUE(IsValidUTF8(NameForDisplay(name))) << name;
+    EXPECT_EQ(NameForDisplay(shown), shown) << name;
+  }
+}
