@@ -855,6 +855,10 @@ void TellLeftSaves(const std::vector<SLeftTemporaryLook>& inLooks) {
         gSkelvarAppLog->warn(paths + ", whose disk did not answer within " +
                              std::to_string(CSkelvarApp::kLeftLookBound.count()) + " ms");
         break;
+      case SLeftTemporaryLook::EState::kNamedAside:
+        gSkelvarAppLog->warn(paths + ", as the record put aside as \"" + EscapedForLog(look.reason) +
+                             "\" says; it is kept while that is there");
+        break;
     }
   }
   std::vector<std::string> forget;
@@ -966,6 +970,10 @@ void CSkelvarApp::ReportLeftSaves() {
                          "\", is not used: " + left.recordProblem +
                          (left.keptAside.empty() ? std::string()
                                                  : "; it is kept as \"" + EscapedForLog(left.keptAside) + "\""));
+  }
+  if (left.recordedFromExits > 0) {
+    gSkelvarAppLog->warn(std::to_string(left.recordedFromExits) +
+                         " temporary files that earlier exits could not record are recorded now");
   }
   TellLeftSaves(left.looks);
 }
