@@ -166,7 +166,7 @@ std::string CLeftSavesAlert::StateText(const SLeftTemporaryLook& inLook) {
     case SLeftTemporaryLook::EState::kAway:
       return inLook.reason;
     case SLeftTemporaryLook::EState::kUnanswered:
-      return "its disk does not answer";
+      return inLook.reason.empty() ? "its disk does not answer" : inLook.reason;
     case SLeftTemporaryLook::EState::kNamedAside:
       return "named by the record put aside as \u201C" + inLook.reason + "\u201D";
   }

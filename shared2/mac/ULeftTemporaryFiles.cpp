@@ -26,6 +26,8 @@ namespace {
 constexpr size_t kMostRecordBytes = 1 << 20;
 // A file beside the record is read for its names only, up to this.
 constexpr size_t kMostSideBytes = 16 << 20;
+// How long every looking thread may be in a look without an answer before more are started.
+constexpr std::chrono::milliseconds kLookerTurn{100};
 
 struct SRecordPlace {
   std::mutex lock;
@@ -442,6 +444,8 @@ struct SRound {
   size_t nextFolder = 0;
   bool ending = false;
   size_t running = 0;
+  size_t busy = 0;     // threads in a look
+  size_t answers = 0;  // looks answered so far
 };
 
 // Takes folders one at a time until none is left: a folder whose disk does not answer holds
@@ -460,11 +464,14 @@ void LookAtFolders(const std::shared_ptr<SRound>& round, const std::shared_ptr<s
         std::lock_guard hold(round->lock);
         if (round->ending) break;
         entry = round->entries[i].look.entry;
+        ++round->busy;
       }
       bool isGone = false;
       SLeftTemporaryLook look = LookAt(entry, isGone);
       {
         std::lock_guard hold(round->lock);
+        --round->busy;
+        ++round->answers;
         round->entries[i].look = std::move(look);
         round->entries[i].gone = isGone;
         round->entries[i].answered = true;
@@ -513,6 +520,32 @@ void EndRound(SLooking& looking) {
 
 // Drops the entries of the temporary files from the record. Those the user forgets (inKeep)
 // are no longer told but stay protected: they go into the forgotten file beside it first.
+// Starts up to inCount more looking threads of the round (of the latest look); the number
+// started. Without a thread to be had, the folders left are looked at by those there are,
+// or told as not answered and kept.
+size_t StartLookers(const std::shared_ptr<SRound>& round, size_t inCount) {
+  SLooking& looking = Looking();
+  std::lock_guard hold(looking.lock);
+  if (looking.latest != round) return 0;
+  size_t started = 0;
+  for (; started < inCount; ++started) {
+    try {
+      {
+        std::lock_guard holdRound(round->lock);
+        ++round->running;
+      }
+      SLooker looker;
+      looker.thread = std::thread(LookAtFolders, round, looker.done);
+      looking.lookers.push_back(std::move(looker));
+    } catch (const std::system_error&) {
+      std::lock_guard holdRound(round->lock);
+      --round->running;
+      break;
+    }
+  }
+  return started;
+}
+
 OSErr Forget(const std::vector<std::string>& temporaries, bool inKeep) {
   const std::string recordPath = LeftTemporaryRecordPath();
   if (recordPath.empty()) return fnfErr;
@@ -701,38 +734,44 @@ SLeftTemporaryLooks LookAtLeftTemporaries(std::chrono::milliseconds inBound) {
     std::lock_guard hold(looking.lock);
     EndRound(looking);
     looking.latest = round;
-    const size_t count = std::min(round->folders.size(), kMostLeftTemporaryLookers);
-    for (size_t i = 0; i < count; ++i) {
-      try {
-        {
-          std::lock_guard holdRound(round->lock);
-          ++round->running;
-        }
-        SLooker looker;
-        looker.thread = std::thread(LookAtFolders, round, looker.done);
-        looking.lookers.push_back(std::move(looker));
-      } catch (const std::system_error&) {
-        // No thread to be had: the folders left are looked at by those there are, or told
-        // as not answered and kept.
-        std::lock_guard holdRound(round->lock);
-        --round->running;
-        break;
-      }
-    }
   }
+  size_t started = StartLookers(round, std::min(round->folders.size(), kMostLeftTemporaryLookers));
   std::vector<std::string> gone;
   {
     std::unique_lock hold(round->lock);
-    round->answeredSignal.wait_until(hold, deadline, [&] {
+    const auto allAnswered = [&] {
       return std::all_of(round->entries.begin(), round->entries.end(),
                          [](const SRound::SEntry& entry) { return entry.answered; });
-    });
-    for (SRound::SEntry& entry : round->entries) {
+    };
+    // Threads held by disks that do not answer are not counted: while every thread has been
+    // in a look for a whole turn without an answer and folders wait, more are started.
+    while (!allAnswered() && std::chrono::steady_clock::now() < deadline) {
+      const size_t answers = round->answers;
+      round->answeredSignal.wait_until(
+          hold, std::min(deadline, std::chrono::steady_clock::now() + kLookerTurn),
+          [&] { return allAnswered() || round->answers != answers; });
+      const size_t waiting = round->folders.size() - round->nextFolder;
+      if (waiting == 0 || round->answers != answers || round->busy < round->running ||
+          started >= kMostLeftTemporaryThreads) {
+        continue;
+      }
+      hold.unlock();
+      started += StartLookers(round, std::min({waiting, kMostLeftTemporaryLookers, kMostLeftTemporaryThreads - started}));
+      hold.lock();
+    }
+    std::vector<bool> taken(round->entries.size(), true);
+    for (size_t f = round->nextFolder; f < round->folders.size(); ++f) {
+      for (const size_t i : round->folders[f]) taken[i] = false;
+    }
+    for (size_t i = 0; i < round->entries.size(); ++i) {
+      SRound::SEntry& entry = round->entries[i];
       if (!entry.answered) {
         entry.late = true;
         SLeftTemporaryLook look = entry.look;
         look.state = SLeftTemporaryLook::EState::kUnanswered;
-        look.reason.clear();
+        look.reason = taken[i] ? std::string()
+                               : "not looked at yet: the disks of " + std::to_string(started) +
+                                     " folders before it do not answer";
         result.looks.push_back(std::move(look));
       } else if (entry.gone) {
         gone.push_back(entry.look.entry.temporary);

@@ -93,14 +93,17 @@ struct SLeftTemporaryLooks {
   size_t recordedFromExits = 0;
 };
 // Looks at every recorded temporary file, each folder on a thread of its own (at most
-// kMostLeftTemporaryLookers at once; a folder waits for a free one, never behind a folder
-// that does not answer while another thread is free), and waits at most inBound in all.
+// kMostLeftTemporaryLookers at work at once; a folder waits for a free one, never behind a
+// folder that does not answer: threads held by disks that do not answer are not counted, up
+// to kMostLeftTemporaryThreads in all), and waits at most inBound in all. A folder no thread
+// could take within the bound is told as not answered, with why.
 // The threads only look: the record is changed here, on the caller's thread. An entry is dropped from the record only once its temporary file
 // is known gone: its folder is there and is the one it was left in (it holds the file the
 // packets were meant for, or anything else), and the file is not. The looks that have not
 // answered within the bound go on, and their answers come through TakeLateLeftTemporaryLooks.
 SLeftTemporaryLooks LookAtLeftTemporaries(std::chrono::milliseconds inBound);
 inline constexpr size_t kMostLeftTemporaryLookers = 32;
+inline constexpr size_t kMostLeftTemporaryThreads = 512;
 // The answers, once each, of the looks that had not answered within the last
 // LookAtLeftTemporaries's bound and have answered since (one known gone is dropped from the
 // record here and not answered). None once EndLeftTemporaryLooks has run.

@@ -855,38 +855,44 @@ TEST_F(UFileUtilsTest, AnotherUserRacingSavesNeitherReadsNorRedirectsThem) {
   fs::remove_all(privateFolder);
 }
 
-// Ten folders whose disk does not answer hold up none of the looks at two others: each
-// folder has a thread of its own, the sound ones are answered at once.
+// Folders whose disk does not answer, more than the threads at work at once, hold up none
+// of the looks at two others: threads held by a disk are not counted, and the sound
+// folders are answered by their own answer.
 TEST_F(UFileUtilsTest, AFolderThatDoesNotAnswerNeverHoldsTheLookAtAnother) {
   for (const std::string folder : {"prefs", "far", "near", "near/a", "near/b"}) {
     fs::create_directory(mRoot + "/" + folder);
   }
   StRecordAt record(mRoot + "/prefs/left");
-  std::vector<SLeftTemporary> entries;
-  for (int i = 0; i < 10; ++i) {
-    const std::string folder = mRoot + "/far/d" + std::to_string(i);
-    fs::create_directory(folder);
-    for (int j = 0; j < 3; ++j) {
-      entries.push_back({folder + "/.~2147483646-" + std::to_string(j) + ".tmp", folder + "/cap.pkt"});
+  for (const int hung : {10, int(kMostLeftTemporaryLookers), 40}) {
+    SCOPED_TRACE(hung);
+    std::vector<SLeftTemporary> entries;
+    for (int i = 0; i < hung; ++i) {
+      const std::string folder = mRoot + "/far/d" + std::to_string(i);
+      fs::create_directories(folder);
+      for (int j = 0; j < 3; ++j) {
+        entries.push_back({folder + "/.~2147483646-" + std::to_string(j) + ".tmp", folder + "/cap.pkt"});
+        Touch(entries.back().temporary, "new packets");
+      }
+    }
+    for (const std::string near : {"a", "b"}) {
+      entries.push_back({mRoot + "/near/" + near + "/.~2147483646-0.tmp", mRoot + "/near/" + near + "/c.pkt"});
       Touch(entries.back().temporary, "new packets");
     }
+    fs::remove(mRoot + "/prefs/left");
+    ASSERT_EQ(RecordLeftTemporaries(entries), noErr);
+    hungpaths::StHang hang(mRoot + "/far");
+    const SLeftTemporaryLooks left = LookAtLeftTemporaries(std::chrono::seconds(3));
+    ASSERT_EQ(left.looks.size(), entries.size());
+    for (const SLeftTemporaryLook& look : left.looks) {
+      const bool far = look.entry.temporary.starts_with(mRoot + "/far/");
+      EXPECT_EQ(look.state, far ? SLeftTemporaryLook::EState::kUnanswered : SLeftTemporaryLook::EState::kThere)
+          << look.entry.temporary;
+      EXPECT_EQ(look.reason, "") << look.entry.temporary;
+    }
+    hang.Release();
+    EXPECT_TRUE(hungpaths::WaitUntilNoneWaits());
+    EndLeftTemporaryLooks();
   }
-  for (const std::string near : {"a", "b"}) {
-    entries.push_back({mRoot + "/near/" + near + "/.~2147483646-0.tmp", mRoot + "/near/" + near + "/c.pkt"});
-    Touch(entries.back().temporary, "new packets");
-  }
-  ASSERT_EQ(RecordLeftTemporaries(entries), noErr);
-  hungpaths::StHang hang(mRoot + "/far");
-  const SLeftTemporaryLooks left = LookAtLeftTemporaries(std::chrono::seconds(2));
-  ASSERT_EQ(left.looks.size(), entries.size());
-  for (const SLeftTemporaryLook& look : left.looks) {
-    const bool far = look.entry.temporary.starts_with(mRoot + "/far/");
-    EXPECT_EQ(look.state, far ? SLeftTemporaryLook::EState::kUnanswered : SLeftTemporaryLook::EState::kThere)
-        << look.entry.temporary;
-  }
-  hang.Release();
-  EXPECT_TRUE(hungpaths::WaitUntilNoneWaits());
-  EndLeftTemporaryLooks();
 }
 
 // Every call the look makes at a folder waits while that folder's disk does not answer.
@@ -1117,6 +1123,30 @@ TEST_F(UFileUtilsTest, ADamagedRecordIsPutAsideAndStillKeepsTheTemporaryFilesItN
   }
   EXPECT_EQ(RecordLeftTemporaries({{"/etc/passwd", "/etc/shadow"}}), paramErr) << "never written either";
   EXPECT_FALSE(fs::exists(recordPath));
+}
+
+// The record never grows past what the start reads: entries that would take it there are
+// kept beside it, where the stray cleanup still knows them, and the record stays readable.
+TEST_F(UFileUtilsTest, TheRecordNeverGrowsPastWhatTheStartReads) {
+  fs::create_directory(mRoot + "/prefs");
+  const std::string recordPath = mRoot + "/prefs/left";
+  StRecordAt record(recordPath);
+  std::string folder = mRoot + "/saves";
+  for (int level = 0; level < 8; ++level) folder += "/" + std::string(200, char('a' + level));
+  std::vector<SLeftTemporary> first, second;
+  for (int i = 0; i < 350; ++i) {
+    (i < 200 ? first : second)
+        .push_back({folder + "/.~2147483646-" + std::to_string(i) + ".tmp", folder + "/cap" + std::to_string(i) + ".pkt"});
+  }
+  ASSERT_EQ(RecordLeftTemporaries(first), noErr);
+  std::string keptBeside;
+  EXPECT_EQ(RecordLeftTemporaries(second, &keptBeside), kLeftTemporaryRecordFullErr);
+  EXPECT_FALSE(keptBeside.empty());
+  EXPECT_LE(fs::file_size(recordPath), 1u << 20);
+  EXPECT_EQ(ReadLeftTemporaries().size(), first.size()) << "the record is still read";
+  const auto names = LeftTemporaryNames();
+  ASSERT_TRUE(names.has_value());
+  EXPECT_EQ(std::set<std::string>(names->begin(), names->end()).size(), first.size() + second.size());
 }
 
 TEST(LeftTemporaryLog, NamesHaveTheirControlCharactersEscaped) {
