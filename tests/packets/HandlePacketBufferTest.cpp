@@ -1330,8 +1330,9 @@ TEST_F(HandlePacketBufferFile, AnExitWaitsForTheRecordsLockAndKeepsWhatItCannotR
     ASSERT_EQ(::flock(lock, LOCK_EX), 0);
     std::thread holder;
     if (!c.heldThroughout) {
+      // Past the moment the exit used to give up: after its wait for the cut save, and 1 s more.
       holder = std::thread([lock] {
-        std::this_thread::sleep_for(CHandlePacketBuffer::kCutAnswerBound + std::chrono::milliseconds(500));
+        std::this_thread::sleep_for(2 * CHandlePacketBuffer::kCutAnswerBound + std::chrono::milliseconds(500));
         ::flock(lock, LOCK_UN);
       });
     }

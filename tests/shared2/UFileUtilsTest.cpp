@@ -1115,7 +1115,7 @@ TEST_F(UFileUtilsTest, ADamagedRecordIsPutAsideAndStillKeepsTheTemporaryFilesItN
     }
     for (size_t i = 0; i < temporaries.size(); ++i) {
       EXPECT_EQ(fs::exists(temporaries[i]), i < c.named) << temporaries[i];
-      if (i < c.named) {
+      if (i < c.named && fs::exists(temporaries[i])) {
         EXPECT_EQ(fs::file_size(temporaries[i]), 300000u);
       }
     }
