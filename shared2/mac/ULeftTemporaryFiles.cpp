@@ -770,7 +770,7 @@ SLeftTemporaryLooks LookAtLeftTemporaries(std::chrono::milliseconds inBound) {
         SLeftTemporaryLook look = entry.look;
         look.state = SLeftTemporaryLook::EState::kUnanswered;
         look.reason = taken[i] ? std::string()
-                               : "not looked at yet: the disks of " + std::to_string(started) +
+                               : "not looked at yet: the disks of " + std::to_string(round->busy) +
                                      " folders before it do not answer";
         result.looks.push_back(std::move(look));
       } else if (entry.gone) {

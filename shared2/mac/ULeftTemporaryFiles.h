@@ -55,9 +55,10 @@ inline constexpr OSErr kLeftTemporaryRecordRefusedErr = OSErr(0x6C72);
 // The entries recorded (none without a record, or with one that is refused: not a plain
 // file, not this user's, one that others may write, or damaged).
 std::vector<SLeftTemporary> ReadLeftTemporaries();
-// The names (without folder) of the recorded temporary files, read from the record alone;
-// nothing when there is no record (or no preferences folder), and no answer when there is one that cannot be
-// read or is refused (then no temporary file can be known not to be recorded).
+// The names (without folder) of the recorded temporary files, read from the record and the
+// files beside it alone; nothing when there are none (or no preferences folder), and no
+// answer when the record cannot be read or is refused, or a file beside it cannot be read
+// (then no temporary file can be known not to be recorded).
 std::optional<std::vector<std::string>> LeftTemporaryNames();
 // Adds the entries to the record, written whole in a safe save; the error when it cannot
 // be written (paramErr for an entry the record would refuse), and then outKeptBeside gets
