@@ -168,7 +168,8 @@ std::string CLeftSavesAlert::StateText(const SLeftTemporaryLook& inLook) {
     case SLeftTemporaryLook::EState::kUnanswered:
       return inLook.reason.empty() ? "its disk does not answer" : inLook.reason;
     case SLeftTemporaryLook::EState::kNamedAside:
-      return "named by the record put aside as \u201C" + inLook.reason + "\u201D";
+      // The record put aside is beside the record, in the preferences folder.
+      return "named by \u201C" + inLook.reason.substr(inLook.reason.rfind('/') + 1) + "\u201D";
   }
   return std::string();
 }

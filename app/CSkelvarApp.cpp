@@ -842,8 +842,9 @@ std::string LetGoEndText(const CHandlePacketBuffer::SLetGoEnd& inEnd) {
 void TellLeftSaves(const std::vector<SLeftTemporaryLook>& inLooks) {
   if (inLooks.empty()) return;
   for (const SLeftTemporaryLook& look : inLooks) {
-    const std::string paths = "the packets meant for \"" + EscapedForLog(look.entry.file) + "\" are in \"" +
-                              EscapedForLog(look.entry.temporary) + "\"";
+    const std::string paths =
+        (look.entry.file.empty() ? std::string("new packets") : "the packets meant for \"" + EscapedForLog(look.entry.file) + "\"") +
+        " are in \"" + EscapedForLog(look.entry.temporary) + "\"";
     switch (look.state) {
       case SLeftTemporaryLook::EState::kThere:
         gSkelvarAppLog->warn(paths);

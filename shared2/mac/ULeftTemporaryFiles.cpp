@@ -390,7 +390,7 @@ SLeftTemporaryLook LookAt(const SLeftTemporary& entry, bool& outGone) {
   if (folderFd < 0) {
     look.folderGone = errno == ENOENT || errno == ENOTDIR;
     // A folder on a disk that is not mounted is not there either.
-    look.reason = look.folderGone ? std::string("its folder is not there: its disk may not be mounted")
+    look.reason = look.folderGone ? std::string("its folder is not there: disk not mounted?")
                                   : Because("its folder cannot be opened", errno);
     return look;
   }

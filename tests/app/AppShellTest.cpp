@@ -737,7 +737,7 @@ TEST_F(AppShellTest, AFolderGoneForGoodIsForgottenAtTheUsersWordAndOneKeptIsTold
     EXPECT_EQ(alert.States(0),
               (std::map<std::string, EState>{{gone.string(), EState::kAway}, {away.string(), EState::kAway}}));
     EXPECT_TRUE(CLeftSavesAlert::MayForget(alert.shown[0][0]));
-    EXPECT_EQ(CLeftSavesAlert::StateText(alert.shown[0][0]), "its folder is not there: its disk may not be mounted");
+    EXPECT_EQ(CLeftSavesAlert::StateText(alert.shown[0][0]), "its folder is not there: disk not mounted?");
     QuitAndEnd();
   }
   {
@@ -873,7 +873,7 @@ TEST_F(AppShellTest, TheStartRefusesARecordOthersMayWriteWithALogLine) {
     EXPECT_EQ(alert.shown[0][0].entry.temporary, temporary.string());
     const std::string aside = record.string() + kLeftTemporaryDamagedSuffix;
     EXPECT_EQ(CLeftSavesAlert::StateText(alert.shown[0][0]),
-              "named by the record put aside as \u201C" + aside + "\u201D");
+              "named by \u201C" + fs::path(aside).filename().string() + "\u201D");
     EXPECT_FALSE(CLeftSavesAlert::MayForget(alert.shown[0][0]));
     const std::string logged = lines.Take();
     EXPECT_NE(logged.find(record.string() + "\", is not used: other users may write it; it is kept as \"" + aside),

@@ -398,7 +398,7 @@ TEST_F(UFileUtilsTest, TheLookAtLeftTemporaryFilesDropsOnlyThoseKnownGone) {
        false,
        true,
        EState::kAway,
-       "its folder is not there: its disk may not be mounted"},
+       "its folder is not there: disk not mounted?"},
       {"an empty folder (a mount point)",
        {},
        true,
