@@ -202,13 +202,14 @@ OSErr WriteTo(const std::string& recordPath, const std::vector<SLeftTemporary>& 
   return save.Commit();
 }
 
-// Puts a damaged record aside under a name of its own (never over another one); the name,
-// or empty when it could not be moved.
-std::string PutAside(const std::string& recordPath) {
+// Puts a record that cannot be used (the record or a file beside it) aside under a name of
+// its own beside the record (never over another one); the name, or empty when it could not
+// be moved.
+std::string PutAside(const std::string& path, const std::string& recordPath) {
   for (int n = 1; n <= 100; ++n) {
     const std::string aside =
         recordPath + kLeftTemporaryDamagedSuffix + (n == 1 ? std::string() : "-" + std::to_string(n));
-    if (::renameat2(AT_FDCWD, recordPath.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0) return aside;
+    if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0) return aside;
     if (errno != EEXIST) return std::string();
   }
   return std::string();
@@ -222,6 +223,7 @@ bool ReadPlainFile(const std::string& path, size_t inMost, std::string& outBytes
   if (fd < 0) return false;
   struct stat info {};
   bool read = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+  if (!read) errno = EINVAL;
   char chunk[4096];
   while (read && outBytes.size() <= inMost) {
     const ssize_t got = ::read(fd, chunk, sizeof chunk);
@@ -233,6 +235,7 @@ bool ReadPlainFile(const std::string& path, size_t inMost, std::string& outBytes
     outBytes.append(chunk, size_t(got));
   }
   ::close(fd);
+  if (read && outBytes.size() > inMost) errno = EFBIG;
   return read && outBytes.size() <= inMost;
 }
 
@@ -518,8 +521,6 @@ void EndRound(SLooking& looking) {
   });
 }
 
-// Drops the entries of the temporary files from the record. Those the user forgets (inKeep)
-// are no longer told but stay protected: they go into the forgotten file beside it first.
 // Starts up to inCount more looking threads of the round (of the latest look); the number
 // started. Without a thread to be had, the folders left are looked at by those there are,
 // or told as not answered and kept.
@@ -546,6 +547,8 @@ size_t StartLookers(const std::shared_ptr<SRound>& round, size_t inCount) {
   return started;
 }
 
+// Drops the entries of the temporary files from the record. Those the user forgets (inKeep)
+// are no longer told but stay protected: they go into the forgotten file beside it first.
 OSErr Forget(const std::vector<std::string>& temporaries, bool inKeep) {
   const std::string recordPath = LeftTemporaryRecordPath();
   if (recordPath.empty()) return fnfErr;
@@ -661,10 +664,10 @@ SLeftTemporaryLooks LookAtLeftTemporaries(std::chrono::milliseconds inBound) {
   };
   // Put aside, a file that cannot be used tells the names it holds, once; they stay kept.
   std::vector<SLeftTemporaryLook> aside;
-  const auto putAside = [&](const std::string& inPath) {
+  const auto putAside = [&](const std::string& inPath, const std::string& inRecordPath) {
     std::string bytes;
     const bool read = ReadPlainFile(inPath, kMostSideBytes, bytes);
-    const std::string kept = PutAside(inPath);
+    const std::string kept = PutAside(inPath, inRecordPath);
     if (kept.empty() || !read) return kept;
     for (SLeftTemporary& entry : NamedIn(bytes)) {
       SLeftTemporaryLook look;
@@ -683,14 +686,17 @@ SLeftTemporaryLooks LookAtLeftTemporaries(std::chrono::milliseconds inBound) {
       record = ReadFrom(recordPath);
       if (refused(record)) {
         result.recordProblem = record.problem;
-        result.keptAside = putAside(recordPath);
+        result.keptAside = putAside(recordPath, recordPath);
         if (!result.keptAside.empty()) record = SRecord{};
       }
       // What exits kept beside it goes into the record when it can, to be told as the rest.
       for (const std::string& kept : keptBeside) {
         SRecord more = ReadFrom(kept);
-        if (refused(more)) putAside(kept);
-        if (more.status != SRecord::EStatus::kRead || record.status == SRecord::EStatus::kUnreadable) continue;
+        if (refused(more)) putAside(kept, recordPath);
+        if (more.status != SRecord::EStatus::kRead ||
+            (record.status != SRecord::EStatus::kRead && record.status != SRecord::EStatus::kNone)) {
+          continue;
+        }
         std::vector<SLeftTemporary> all = record.entries;
         for (SLeftTemporary& entry : more.entries) {
           const bool known = std::any_of(all.begin(), all.end(), [&](const SLeftTemporary& old) {

@@ -1123,6 +1123,16 @@ TEST_F(UFileUtilsTest, ADamagedRecordIsPutAsideAndStillKeepsTheTemporaryFilesItN
   }
   EXPECT_EQ(RecordLeftTemporaries({{"/etc/passwd", "/etc/shadow"}}), paramErr) << "never written either";
   EXPECT_FALSE(fs::exists(recordPath));
+  // What an exit kept beside the record, damaged, is put aside the same way, and told once.
+  const std::string kept = recordPath + kLeftTemporaryKeptSuffix + "1-0";
+  {
+    std::ofstream(kept, std::ios::binary) << good.substr(0, good.size() - 3);
+  }
+  ASSERT_EQ(::chmod(kept.c_str(), 0600), 0);
+  const SLeftTemporaryLooks left = LookAtLeftTemporaries(std::chrono::seconds(60));
+  EXPECT_EQ(left.looks.size(), temporaries.size());
+  EXPECT_FALSE(fs::exists(kept));
+  EXPECT_TRUE(LookAtLeftTemporaries(std::chrono::seconds(60)).looks.empty()) << "told once";
 }
 
 // The record never grows past what the start reads: entries that would take it there are
