@@ -167,20 +167,27 @@ std::string CLeftSavesAlert::StateText(const SLeftTemporaryLook& inLook) {
     case SLeftTemporaryLook::EState::kAway:
       return inLook.reason;
     case SLeftTemporaryLook::EState::kUnanswered:
-      return "its disk does not answer";
+      return inLook.reason.empty() ? "its disk does not answer" : inLook.reason;
+    case SLeftTemporaryLook::EState::kNamedAside:
+      // The record put aside is beside the record, in the preferences folder.
+      return "named by \u201C" + inLook.reason.substr(inLook.reason.rfind('/') + 1) + "\u201D";
   }
   return std::string();
 }
 
 std::string CLeftSavesAlert::Summary(const std::vector<SLeftTemporaryLook>& inLooks) {
   const bool away = std::any_of(inLooks.begin(), inLooks.end(), MayForget);
+  const bool aside = std::any_of(inLooks.begin(), inLooks.end(), [](const SLeftTemporaryLook& inLook) {
+    return inLook.state == SLeftTemporaryLook::EState::kNamedAside;
+  });
   return "Saves at an earlier exit left " +
          (inLooks.size() == 1 ? std::string("a temporary file")
                               : std::to_string(inLooks.size()) + " temporary files") +
          " holding the new packets meant for a file beside it. Skelvar keeps each until it is gone and tells "
          "of it at "
          "every start." +
-         (away ? " Tick one whose folder is gone for good to forget it." : std::string());
+         (away ? " Tick one whose folder is gone for good to forget it." : std::string()) +
+         (aside ? " A record put aside keeps its own." : std::string());
 }
 
 std::string CLeftSavesAlert::Shortened(const std::string& inName,

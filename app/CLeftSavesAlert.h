@@ -1,9 +1,9 @@
 // One alert for every temporary file that saves left at earlier exits holding new packets:
 // a list of the temporary file (its path, shortened in its middle when room is short), the
 // file it was meant for and what a look found. A row whose folder is away has a box the
-// user may tick to forget it for good (the record then drops it); unticked, the default, it
-// is kept and told again at the next start. Quit chosen while it is up answers it: nothing
-// is forgotten and the program quits.
+// user may tick to forget it (it is no longer told; its temporary file stays kept);
+// unticked, the default, it is kept and told again at the next start. Only OK forgets:
+// Escape, Command-period and Quit keep every row (Quit then quits).
 #pragma once
 
 #include <functional>

@@ -845,8 +845,9 @@ std::string LetGoEndText(const CHandlePacketBuffer::SLetGoEnd& inEnd) {
 void TellLeftSaves(const std::vector<SLeftTemporaryLook>& inLooks) {
   if (inLooks.empty()) return;
   for (const SLeftTemporaryLook& look : inLooks) {
-    const std::string paths = "the packets meant for \"" + EscapedForLog(look.entry.file) + "\" are in \"" +
-                              EscapedForLog(look.entry.temporary) + "\"";
+    const std::string paths =
+        (look.entry.file.empty() ? std::string("new packets") : "the packets meant for \"" + EscapedForLog(look.entry.file) + "\"") +
+        " are in \"" + EscapedForLog(look.entry.temporary) + "\"";
     switch (look.state) {
       case SLeftTemporaryLook::EState::kThere:
         gSkelvarAppLog->warn(paths);
@@ -857,6 +858,10 @@ void TellLeftSaves(const std::vector<SLeftTemporaryLook>& inLooks) {
       case SLeftTemporaryLook::EState::kUnanswered:
         gSkelvarAppLog->warn(paths + ", whose disk did not answer within " +
                              std::to_string(CSkelvarApp::kLeftLookBound.count()) + " ms");
+        break;
+      case SLeftTemporaryLook::EState::kNamedAside:
+        gSkelvarAppLog->warn(paths + ", as the record put aside as \"" + EscapedForLog(look.reason) +
+                             "\" says; it is kept while that is there");
         break;
     }
   }
@@ -968,6 +973,10 @@ void CSkelvarApp::ReportLeftSaves() {
                          "\", is not used: " + left.recordProblem +
                          (left.keptAside.empty() ? std::string()
                                                  : "; it is kept as \"" + EscapedForLog(left.keptAside) + "\""));
+  }
+  if (left.recordedFromExits > 0) {
+    gSkelvarAppLog->warn(std::to_string(left.recordedFromExits) +
+                         " temporary files that earlier exits could not record are recorded now");
   }
   TellLeftSaves(left.looks);
 }

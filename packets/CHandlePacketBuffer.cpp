@@ -748,14 +748,17 @@ std::string RecordLeftTemporariesWithin(std::vector<SLeftTemporary> inEntries,
     std::condition_variable doneSignal;
     bool done = false;
     OSErr result = noErr;
+    std::string keptBeside;
   };
   const auto recording = std::make_shared<SRecording>();
   std::thread writer;
   try {
     writer = std::thread([recording, entries = std::move(inEntries)] {
-      const OSErr result = RecordLeftTemporaries(entries);
+      std::string keptBeside;
+      const OSErr result = RecordLeftTemporaries(entries, &keptBeside);
       std::lock_guard hold(recording->lock);
       recording->result = result;
+      recording->keptBeside = std::move(keptBeside);
       recording->done = true;
       recording->doneSignal.notify_all();
     });
@@ -770,9 +773,13 @@ std::string RecordLeftTemporariesWithin(std::vector<SLeftTemporary> inEntries,
     return "its disk did not answer";
   }
   const OSErr result = recording->result;
+  const std::string keptBeside = recording->keptBeside;
   hold.unlock();
   writer.join();
-  return result == noErr ? std::string() : UFileAlerts::Reason(result);
+  if (result == noErr) return std::string();
+  std::string why = LeftTemporaryRecordingProblem(result);
+  if (why.empty()) why = UFileAlerts::Reason(result);
+  return why + (keptBeside.empty() ? std::string() : "; it is kept in \"" + keptBeside + "\", which the next start tells of");
 }
 
 }  // namespace
@@ -853,7 +860,7 @@ std::vector<CHandlePacketBuffer::SLetGoEnd> CHandlePacketBuffer::EndLetGoWrites(
     }
   }
   const std::string unrecorded =
-      left.empty() ? std::string() : RecordLeftTemporariesWithin(left, kCutAnswerBound);
+      left.empty() ? std::string() : RecordLeftTemporariesWithin(left, kLeftTemporaryLockBound + kCutAnswerBound);
   for (const SLetGoEnd& end : ends) LogLetGoEnd(end, end.completing ? unrecorded : std::string());
   return ends;
 }

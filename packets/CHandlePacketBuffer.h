@@ -129,8 +129,8 @@ class CHandlePacketBuffer : public CPacketBuffer, public LPeriodical {
   static std::vector<SLetGoEnd> EndLetGoWrites(std::chrono::milliseconds inBound);
   // The owner at exit: as EndLetGoWrites, and a replace still putting its new file in place
   // then has its temporary file and the file it was to replace recorded
-  // (ULeftTemporaryFiles), the record's disk waited on kCutAnswerBound at most; the log
-  // line says when it could not be recorded.
+  // (ULeftTemporaryFiles), its lock waited for as long as anywhere else and its disk
+  // kCutAnswerBound more at most; the log line says when, and why, it could not be recorded.
   static std::vector<SLetGoEnd> EndLetGoWritesAtExit(std::chrono::milliseconds inBound);
   static constexpr std::chrono::milliseconds kExitWaitBound{10000};
   static constexpr std::chrono::milliseconds kCutAnswerBound{1000};

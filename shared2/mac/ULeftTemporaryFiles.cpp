@@ -24,6 +24,10 @@
 namespace {
 
 constexpr size_t kMostRecordBytes = 1 << 20;
+// A file beside the record is read for its names only, up to this.
+constexpr size_t kMostSideBytes = 16 << 20;
+// How long every looking thread may be in a look without an answer before more are started.
+constexpr std::chrono::milliseconds kLookerTurn{100};
 
 struct SRecordPlace {
   std::mutex lock;
@@ -198,14 +202,119 @@ OSErr WriteTo(const std::string& recordPath, const std::vector<SLeftTemporary>& 
   return save.Commit();
 }
 
-// Puts a damaged record aside under a name of its own (never over another one); the name,
-// or empty when it could not be moved.
-std::string PutAside(const std::string& recordPath) {
+// Puts a record that cannot be used (the record or a file beside it) aside under a name of
+// its own beside the record (never over another one); the name, or empty when it could not
+// be moved.
+std::string PutAside(const std::string& path, const std::string& recordPath) {
   for (int n = 1; n <= 100; ++n) {
     const std::string aside =
         recordPath + kLeftTemporaryDamagedSuffix + (n == 1 ? std::string() : "-" + std::to_string(n));
-    if (::renameat2(AT_FDCWD, recordPath.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0) return aside;
+    if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0) return aside;
     if (errno != EEXIST) return std::string();
+  }
+  return std::string();
+}
+
+// A file's bytes (through a link too), without waiting on something other than a plain
+// file: false when it cannot be read or holds more than inMost bytes.
+bool ReadPlainFile(const std::string& path, size_t inMost, std::string& outBytes) {
+  outBytes.clear();
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return false;
+  struct stat info {};
+  bool read = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+  if (!read) errno = EINVAL;
+  char chunk[4096];
+  while (read && outBytes.size() <= inMost) {
+    const ssize_t got = ::read(fd, chunk, sizeof chunk);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      read = got == 0;
+      break;
+    }
+    outBytes.append(chunk, size_t(got));
+  }
+  ::close(fd);
+  if (read && outBytes.size() > inMost) errno = EFBIG;
+  return read && outBytes.size() <= inMost;
+}
+
+// The temporary files a record names, however damaged: every name of a safe save's
+// temporary file in it, as the path it ends (or alone) with the path that follows it as the
+// file it was meant for (when it is one).
+std::vector<SLeftTemporary> NamedIn(const std::string& bytes) {
+  std::vector<std::string> pieces;
+  for (size_t start = 0;;) {
+    const size_t end = bytes.find_first_of(std::string("\0\r\n", 3), start);
+    pieces.push_back(bytes.substr(start, end == std::string::npos ? std::string::npos : end - start));
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  std::vector<SLeftTemporary> named;
+  for (size_t i = 0; i < pieces.size(); ++i) {
+    const std::string& piece = pieces[i];
+    for (size_t at = piece.find(".~"); at != std::string::npos; at = piece.find(".~", at + 1)) {
+      const size_t tmp = piece.find(".tmp", at);
+      if (tmp == std::string::npos) break;
+      const std::string name = piece.substr(at, tmp + 4 - at);
+      if (SafeSaveProcessOf(name) == 0) continue;
+      SLeftTemporary entry;
+      entry.temporary = piece[0] == '/' && at > 0 && piece[at - 1] == '/' && tmp + 4 == piece.size() ? piece : name;
+      if (i + 1 < pieces.size() && !pieces[i + 1].empty() && pieces[i + 1][0] == '/' &&
+          pieces[i + 1].find(".~") == std::string::npos) {
+        entry.file = pieces[i + 1];
+      }
+      named.push_back(std::move(entry));
+    }
+  }
+  return named;
+}
+
+// The files beside the record that name temporary files of its own (those put aside, those
+// an exit kept when it could not change the record, those forgotten), with their kind's
+// suffix; the lock file is not one.
+std::vector<std::string> SideRecords(const std::string& recordPath, const char* inSuffix = "") {
+  const std::string folder = FolderOfEntry(recordPath);
+  const std::string prefix = LeafOfEntry(recordPath) + inSuffix;
+  std::vector<std::string> sides;
+  DIR* listing = ::opendir(folder.c_str());
+  if (listing == nullptr) return sides;
+  while (const dirent* item = ::readdir(listing)) {
+    const std::string name = item->d_name;
+    if (name.size() > prefix.size() && name.compare(0, prefix.size(), prefix) == 0 &&
+        (*inSuffix != '\0' || name[prefix.size()] == '.') &&
+        name != LeafOfEntry(recordPath) + kLeftTemporaryLockSuffix) {
+      sides.push_back(folder + name);
+    }
+  }
+  ::closedir(listing);
+  std::sort(sides.begin(), sides.end());
+  return sides;
+}
+
+// Keeps entries that could not go into the record in a file of their own beside it, this
+// process's, which protects them and which the next start puts into the record and tells
+// of; its path (empty when it could not be written).
+std::string KeepBeside(const std::string& recordPath, const std::vector<SLeftTemporary>& entries) {
+  const std::string bytes = Encode(entries);
+  for (int n = 0; n < 100; ++n) {
+    const std::string path = recordPath + kLeftTemporaryKeptSuffix + std::to_string(::getpid()) + "-" +
+                             std::to_string(n);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0 && errno == EEXIST) continue;
+    if (fd < 0) return std::string();
+    bool written = true;
+    for (size_t done = 0; written && done < bytes.size();) {
+      const ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
+      if (put < 0 && errno == EINTR) continue;
+      written = put > 0;
+      if (written) done += size_t(put);
+    }
+    written = ::fsync(fd) == 0 && written;
+    ::close(fd);
+    if (written) return path;
+    ::unlink(path.c_str());
+    return std::string();
   }
   return std::string();
 }
@@ -221,6 +330,7 @@ class StRecordLock {
     const auto until = std::chrono::steady_clock::now() + kLeftTemporaryLockBound;
     while (::flock(mFd, LOCK_EX | LOCK_NB) != 0) {
       if ((errno != EWOULDBLOCK && errno != EINTR) || std::chrono::steady_clock::now() >= until) {
+        mHeld = errno == EWOULDBLOCK || errno == EINTR;
         ::close(mFd);
         mFd = -1;
         return;
@@ -235,11 +345,14 @@ class StRecordLock {
   StRecordLock(const StRecordLock&) = delete;
   StRecordLock& operator=(const StRecordLock&) = delete;
   bool Locked() const { return mLocked; }
+  // Not locked because another holds the lock past the bound.
+  bool Held() const { return mHeld; }
 
  private:
   std::lock_guard<std::mutex> mHold;
   int mFd = -1;
   bool mLocked = false;
+  bool mHeld = false;
 };
 
 std::string Because(const char* what, int err) { return std::string(what) + " (" + std::strerror(err) + ")"; }
@@ -279,7 +392,8 @@ SLeftTemporaryLook LookAt(const SLeftTemporary& entry, bool& outGone) {
   const int folderFd = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
   if (folderFd < 0) {
     look.folderGone = errno == ENOENT || errno == ENOTDIR;
-    look.reason = look.folderGone ? std::string("its folder is not there")
+    // A folder on a disk that is not mounted is not there either.
+    look.reason = look.folderGone ? std::string("its folder is not there: disk not mounted?")
                                   : Because("its folder cannot be opened", errno);
     return look;
   }
@@ -333,6 +447,8 @@ struct SRound {
   size_t nextFolder = 0;
   bool ending = false;
   size_t running = 0;
+  size_t busy = 0;     // threads in a look
+  size_t answers = 0;  // looks answered so far
 };
 
 // Takes folders one at a time until none is left: a folder whose disk does not answer holds
@@ -351,11 +467,14 @@ void LookAtFolders(const std::shared_ptr<SRound>& round, const std::shared_ptr<s
         std::lock_guard hold(round->lock);
         if (round->ending) break;
         entry = round->entries[i].look.entry;
+        ++round->busy;
       }
       bool isGone = false;
       SLeftTemporaryLook look = LookAt(entry, isGone);
       {
         std::lock_guard hold(round->lock);
+        --round->busy;
+        ++round->answers;
         round->entries[i].look = std::move(look);
         round->entries[i].gone = isGone;
         round->entries[i].answered = true;
@@ -402,21 +521,60 @@ void EndRound(SLooking& looking) {
   });
 }
 
-OSErr Forget(const std::vector<std::string>& temporaries) {
+// Starts up to inCount more looking threads of the round (of the latest look); the number
+// started. Without a thread to be had, the folders left are looked at by those there are,
+// or told as not answered and kept.
+size_t StartLookers(const std::shared_ptr<SRound>& round, size_t inCount) {
+  SLooking& looking = Looking();
+  std::lock_guard hold(looking.lock);
+  if (looking.latest != round) return 0;
+  size_t started = 0;
+  for (; started < inCount; ++started) {
+    try {
+      {
+        std::lock_guard holdRound(round->lock);
+        ++round->running;
+      }
+      SLooker looker;
+      looker.thread = std::thread(LookAtFolders, round, looker.done);
+      looking.lookers.push_back(std::move(looker));
+    } catch (const std::system_error&) {
+      std::lock_guard holdRound(round->lock);
+      --round->running;
+      break;
+    }
+  }
+  return started;
+}
+
+// Drops the entries of the temporary files from the record. Those the user forgets (inKeep)
+// are no longer told but stay protected: they go into the forgotten file beside it first.
+OSErr Forget(const std::vector<std::string>& temporaries, bool inKeep) {
   const std::string recordPath = LeftTemporaryRecordPath();
   if (recordPath.empty()) return fnfErr;
   if (temporaries.empty()) return noErr;
   StRecordLock lock(recordPath);
-  if (!lock.Locked()) return permErr;
+  if (!lock.Locked()) return lock.Held() ? kLeftTemporaryLockHeldErr : OSErr(permErr);
   if (gEnded.load()) return permErr;
   SRecord record = ReadFrom(recordPath);
   if (record.status == SRecord::EStatus::kNone) return noErr;
   if (record.status != SRecord::EStatus::kRead) return ioErr;
-  const size_t before = record.entries.size();
+  std::vector<SLeftTemporary> dropped;
   std::erase_if(record.entries, [&](const SLeftTemporary& entry) {
-    return std::find(temporaries.begin(), temporaries.end(), entry.temporary) != temporaries.end();
+    const bool drop = std::find(temporaries.begin(), temporaries.end(), entry.temporary) != temporaries.end();
+    if (drop) dropped.push_back(entry);
+    return drop;
   });
-  return record.entries.size() != before ? WriteTo(recordPath, record.entries) : OSErr(noErr);
+  if (dropped.empty()) return noErr;
+  if (inKeep) {
+    const std::string forgottenPath = recordPath + kLeftTemporaryForgottenSuffix;
+    SRecord forgotten = ReadFrom(forgottenPath);
+    if (forgotten.status != SRecord::EStatus::kRead && forgotten.status != SRecord::EStatus::kNone) return ioErr;
+    for (SLeftTemporary& entry : dropped) forgotten.entries.push_back(std::move(entry));
+    if (Encode(forgotten.entries).size() > kMostRecordBytes) return kLeftTemporaryRecordFullErr;
+    if (const OSErr err = WriteTo(forgottenPath, forgotten.entries); err != noErr) return err;
+  }
+  return WriteTo(recordPath, record.entries);
 }
 
 }  // namespace
@@ -448,37 +606,51 @@ std::optional<std::vector<std::string>> LeftTemporaryNames() {
   if (record.status != SRecord::EStatus::kRead && record.status != SRecord::EStatus::kNone) return std::nullopt;
   std::vector<std::string> names;
   for (const SLeftTemporary& entry : record.entries) names.push_back(LeafOfEntry(entry.temporary));
+  // Those beside it name theirs however they read: a name that cannot be known keeps all.
+  for (const std::string& side : SideRecords(recordPath)) {
+    std::string bytes;
+    if (!ReadPlainFile(side, kMostSideBytes, bytes)) {
+      if (errno == ENOENT) continue;
+      return std::nullopt;
+    }
+    for (const SLeftTemporary& entry : NamedIn(bytes)) names.push_back(LeafOfEntry(entry.temporary));
+  }
   return names;
 }
 
-OSErr RecordLeftTemporaries(const std::vector<SLeftTemporary>& entries) {
+OSErr RecordLeftTemporaries(const std::vector<SLeftTemporary>& entries, std::string* outKeptBeside) {
+  if (outKeptBeside != nullptr) outKeptBeside->clear();
   const std::string recordPath = LeftTemporaryRecordPath();
   if (recordPath.empty()) return fnfErr;
   if (!std::all_of(entries.begin(), entries.end(), IsEntry)) return paramErr;
+  if (entries.empty()) return noErr;
+  // What cannot go into the record is kept beside it: the next start puts it in and tells.
+  const auto keepBeside = [&](OSErr why) {
+    const std::string kept = KeepBeside(recordPath, entries);
+    if (outKeptBeside != nullptr) *outKeptBeside = kept;
+    return why;
+  };
   StRecordLock lock(recordPath);
-  if (!lock.Locked()) return permErr;
+  if (!lock.Locked()) return keepBeside(lock.Held() ? kLeftTemporaryLockHeldErr : OSErr(permErr));
   SRecord record = ReadFrom(recordPath);
-  if (record.status == SRecord::EStatus::kDamaged) {
-    if (PutAside(recordPath).empty()) return ioErr;
-    record.entries.clear();
-  } else if (record.status == SRecord::EStatus::kRefused) {
-    // A safe save would keep its owner and permissions: it goes, and a record of ours
-    // takes its place.
-    if (::unlink(recordPath.c_str()) != 0 && errno != ENOENT) return permErr;
-    record.entries.clear();
-  } else if (record.status == SRecord::EStatus::kUnreadable) {
-    return ioErr;
+  // One that is refused is left for the start to put aside and tell of; it keeps its names.
+  if (record.status == SRecord::EStatus::kDamaged || record.status == SRecord::EStatus::kRefused) {
+    return keepBeside(kLeftTemporaryRecordRefusedErr);
   }
+  if (record.status == SRecord::EStatus::kUnreadable) return keepBeside(ioErr);
   std::vector<SLeftTemporary>& all = record.entries;
   for (const SLeftTemporary& entry : entries) {
     bool known = false;
     for (const SLeftTemporary& old : all) known = known || old.temporary == entry.temporary;
     if (!known) all.push_back(entry);
   }
-  return WriteTo(recordPath, all);
+  // Never a record the start would refuse.
+  if (Encode(all).size() > kMostRecordBytes) return keepBeside(kLeftTemporaryRecordFullErr);
+  const OSErr err = WriteTo(recordPath, all);
+  return err == noErr ? err : keepBeside(err);
 }
 
-OSErr ForgetLeftTemporaries(const std::vector<std::string>& temporaries) { return Forget(temporaries); }
+OSErr ForgetLeftTemporaries(const std::vector<std::string>& temporaries) { return Forget(temporaries, true); }
 
 SLeftTemporaryLooks LookAtLeftTemporaries(std::chrono::milliseconds inBound) {
   const auto deadline = std::chrono::steady_clock::now() + inBound;
@@ -487,14 +659,62 @@ SLeftTemporaryLooks LookAtLeftTemporaries(std::chrono::milliseconds inBound) {
   const std::string recordPath = LeftTemporaryRecordPath();
   if (recordPath.empty()) return result;
   SRecord record = ReadFrom(recordPath);
-  if (record.status == SRecord::EStatus::kDamaged) {
+  const auto refused = [](const SRecord& inRecord) {
+    return inRecord.status == SRecord::EStatus::kDamaged || inRecord.status == SRecord::EStatus::kRefused;
+  };
+  // Put aside, a file that cannot be used tells the names it holds, once; they stay kept.
+  std::vector<SLeftTemporaryLook> aside;
+  const auto putAside = [&](const std::string& inPath, const std::string& inRecordPath) {
+    std::string bytes;
+    const bool read = ReadPlainFile(inPath, kMostSideBytes, bytes);
+    const std::string kept = PutAside(inPath, inRecordPath);
+    if (kept.empty() || !read) return kept;
+    for (SLeftTemporary& entry : NamedIn(bytes)) {
+      SLeftTemporaryLook look;
+      look.entry = std::move(entry);
+      look.state = SLeftTemporaryLook::EState::kNamedAside;
+      look.reason = kept;
+      aside.push_back(std::move(look));
+    }
+    return kept;
+  };
+  const std::vector<std::string> keptBeside = SideRecords(recordPath, kLeftTemporaryKeptSuffix);
+  if (refused(record) || !keptBeside.empty()) {
     // Read again under the lock: another copy may have just replaced it.
     StRecordLock lock(recordPath);
-    if (lock.Locked()) record = ReadFrom(recordPath);
-    if (record.status == SRecord::EStatus::kDamaged && lock.Locked()) result.keptAside = PutAside(recordPath);
+    if (lock.Locked()) {
+      record = ReadFrom(recordPath);
+      if (refused(record)) {
+        result.recordProblem = record.problem;
+        result.keptAside = putAside(recordPath, recordPath);
+        if (!result.keptAside.empty()) record = SRecord{};
+      }
+      // What exits kept beside it goes into the record when it can, to be told as the rest.
+      for (const std::string& kept : keptBeside) {
+        SRecord more = ReadFrom(kept);
+        if (refused(more)) putAside(kept, recordPath);
+        if (more.status != SRecord::EStatus::kRead ||
+            (record.status != SRecord::EStatus::kRead && record.status != SRecord::EStatus::kNone)) {
+          continue;
+        }
+        std::vector<SLeftTemporary> all = record.entries;
+        for (SLeftTemporary& entry : more.entries) {
+          const bool known = std::any_of(all.begin(), all.end(), [&](const SLeftTemporary& old) {
+            return old.temporary == entry.temporary;
+          });
+          if (!known) all.push_back(std::move(entry));
+        }
+        if (Encode(all).size() > kMostRecordBytes || WriteTo(recordPath, all) != noErr) continue;
+        ::unlink(kept.c_str());
+        result.recordedFromExits += all.size() - record.entries.size();
+        record.status = SRecord::EStatus::kRead;
+        record.entries = std::move(all);
+      }
+    }
   }
   if (record.status != SRecord::EStatus::kRead) {
     if (record.status != SRecord::EStatus::kNone) result.recordProblem = record.problem;
+    result.looks = std::move(aside);
     return result;
   }
   // One entry a temporary file.
@@ -505,7 +725,10 @@ SLeftTemporaryLooks LookAtLeftTemporaries(std::chrono::milliseconds inBound) {
     });
     if (!known) entries.push_back(std::move(entry));
   }
-  if (entries.empty()) return result;
+  if (entries.empty()) {
+    result.looks = std::move(aside);
+    return result;
+  }
   auto round = std::make_shared<SRound>();
   round->entries.resize(entries.size());
   for (size_t i = 0; i < entries.size(); ++i) round->entries[i].look.entry = entries[i];
@@ -517,38 +740,44 @@ SLeftTemporaryLooks LookAtLeftTemporaries(std::chrono::milliseconds inBound) {
     std::lock_guard hold(looking.lock);
     EndRound(looking);
     looking.latest = round;
-    const size_t count = std::min(round->folders.size(), kMostLeftTemporaryLookers);
-    for (size_t i = 0; i < count; ++i) {
-      try {
-        {
-          std::lock_guard holdRound(round->lock);
-          ++round->running;
-        }
-        SLooker looker;
-        looker.thread = std::thread(LookAtFolders, round, looker.done);
-        looking.lookers.push_back(std::move(looker));
-      } catch (const std::system_error&) {
-        // No thread to be had: the folders left are looked at by those there are, or told
-        // as not answered and kept.
-        std::lock_guard holdRound(round->lock);
-        --round->running;
-        break;
-      }
-    }
   }
+  size_t started = StartLookers(round, std::min(round->folders.size(), kMostLeftTemporaryLookers));
   std::vector<std::string> gone;
   {
     std::unique_lock hold(round->lock);
-    round->answeredSignal.wait_until(hold, deadline, [&] {
+    const auto allAnswered = [&] {
       return std::all_of(round->entries.begin(), round->entries.end(),
                          [](const SRound::SEntry& entry) { return entry.answered; });
-    });
-    for (SRound::SEntry& entry : round->entries) {
+    };
+    // Threads held by disks that do not answer are not counted: while every thread has been
+    // in a look for a whole turn without an answer and folders wait, more are started.
+    while (!allAnswered() && std::chrono::steady_clock::now() < deadline) {
+      const size_t answers = round->answers;
+      round->answeredSignal.wait_until(
+          hold, std::min(deadline, std::chrono::steady_clock::now() + kLookerTurn),
+          [&] { return allAnswered() || round->answers != answers; });
+      const size_t waiting = round->folders.size() - round->nextFolder;
+      if (waiting == 0 || round->answers != answers || round->busy < round->running ||
+          started >= kMostLeftTemporaryThreads) {
+        continue;
+      }
+      hold.unlock();
+      started += StartLookers(round, std::min({waiting, kMostLeftTemporaryLookers, kMostLeftTemporaryThreads - started}));
+      hold.lock();
+    }
+    std::vector<bool> taken(round->entries.size(), true);
+    for (size_t f = round->nextFolder; f < round->folders.size(); ++f) {
+      for (const size_t i : round->folders[f]) taken[i] = false;
+    }
+    for (size_t i = 0; i < round->entries.size(); ++i) {
+      SRound::SEntry& entry = round->entries[i];
       if (!entry.answered) {
         entry.late = true;
         SLeftTemporaryLook look = entry.look;
         look.state = SLeftTemporaryLook::EState::kUnanswered;
-        look.reason.clear();
+        look.reason = taken[i] ? std::string()
+                               : "not looked at yet: the disks of " + std::to_string(round->busy) +
+                                     " folders before it do not answer";
         result.looks.push_back(std::move(look));
       } else if (entry.gone) {
         gone.push_back(entry.look.entry.temporary);
@@ -559,7 +788,14 @@ SLeftTemporaryLooks LookAtLeftTemporaries(std::chrono::milliseconds inBound) {
   }
   // Dropped once the record says the same; one that cannot be dropped now is looked at
   // again at the next start.
-  Forget(gone);
+  Forget(gone, false);
+  // One the record names is told by its look.
+  for (SLeftTemporaryLook& look : aside) {
+    if (std::none_of(entries.begin(), entries.end(),
+                     [&](const SLeftTemporary& entry) { return entry.temporary == look.entry.temporary; })) {
+      result.looks.push_back(std::move(look));
+    }
+  }
   return result;
 }
 
@@ -586,7 +822,7 @@ std::vector<SLeftTemporaryLook> TakeLateLeftTemporaryLooks() {
       }
     }
   }
-  Forget(gone);
+  Forget(gone, false);
   return late;
 }
 
@@ -614,6 +850,20 @@ size_t LeftTemporaryLookersRunning() {
   if (round == nullptr) return 0;
   std::lock_guard hold(round->lock);
   return round->running;
+}
+
+std::string LeftTemporaryRecordingProblem(OSErr err) {
+  switch (err) {
+    case kLeftTemporaryLockHeldErr:
+      return "another copy of the program held the record's lock for longer than " +
+             std::to_string(kLeftTemporaryLockBound.count()) + " ms";
+    case kLeftTemporaryRecordFullErr:
+      return "the record would grow past the " + std::to_string(kMostRecordBytes) + " bytes it may hold";
+    case kLeftTemporaryRecordRefusedErr:
+      return "the record is not used: the next start puts it aside";
+    default:
+      return std::string();
+  }
 }
 
 std::string EscapedForLog(const std::string& text) {

@@ -44,10 +44,12 @@
 #include "platform/host/HostRaster.h"
 #include "platform/host/HostWindow.h"
 #include "platform/powerplant/LFile.h"
+#include "platform/powerplant/LPeriodical.h"
 #include "platform/ppgui/LMenu.h"
 #include "platform/ppgui/LMenuBar.h"
 #include "platform/ppgui/LWindow.h"
 #include "platform/ppgui/PPCommands.h"
+#include "platform/ppgui/PPKeyCodes.h"
 #include "platform/quickdraw/QDWindowPort.h"
 #include "platform/resources/Resources.h"
 #include "plugins/CPluginManager.h"
@@ -714,7 +716,7 @@ TEST_F(AppShellTest, ManyTemporaryFilesLeftBehindAreOneAlertAndQuitThereQuits) {
   StAlertScript alerts({SInt32(cmd_Quit)});
   const auto start = std::chrono::steady_clock::now();
   Start();
-  EXPECT_LT(std::chrono::steady_clock::now() - start, CSkelvarApp::kLeftLookBound + std::chrono::seconds(3));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, hungpaths::kLongest / 2) << "never as long as the disk holds";
   ASSERT_EQ(alerts.Shown().size(), 1u) << "one alert for all 36";
   EXPECT_EQ(alerts.Shown()[0].alertID, CLeftSavesAlert::kAlertID);
   EXPECT_NE(alerts.Shown()[0].message.find("left 36 temporary files"), std::string::npos)
@@ -740,7 +742,9 @@ TEST_F(AppShellTest, TheStartNeverWaitsOnTheDiskOfATemporaryFileLeftBehind) {
   StLeftSavesScript alert;
   const auto start = std::chrono::steady_clock::now();
   Start();
-  EXPECT_LT(std::chrono::steady_clock::now() - start, CSkelvarApp::kLeftLookBound + std::chrono::seconds(3));
+  // The hung disk holds its calls for kLongest: a start that waited on it would take that
+  // long and find the file there. A busy machine may slow the start, never that much.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, hungpaths::kLongest / 2);
   ASSERT_EQ(alert.shown.size(), 1u);
   EXPECT_EQ(alert.States(0), (std::map<std::string, EState>{{temporary.string(), EState::kUnanswered}}));
   hang.Release();
@@ -772,7 +776,7 @@ TEST_F(AppShellTest, AFolderGoneForGoodIsForgottenAtTheUsersWordAndOneKeptIsTold
     EXPECT_EQ(alert.States(0),
               (std::map<std::string, EState>{{gone.string(), EState::kAway}, {away.string(), EState::kAway}}));
     EXPECT_TRUE(CLeftSavesAlert::MayForget(alert.shown[0][0]));
-    EXPECT_EQ(CLeftSavesAlert::StateText(alert.shown[0][0]), "its folder is not there");
+    EXPECT_EQ(CLeftSavesAlert::StateText(alert.shown[0][0]), "its folder is not there: disk not mounted?");
     QuitAndEnd();
   }
   {
@@ -783,12 +787,72 @@ TEST_F(AppShellTest, AFolderGoneForGoodIsForgottenAtTheUsersWordAndOneKeptIsTold
         << "the one kept is told again, the one forgotten not";
     QuitAndEnd();
   }
+  // The forgotten one's disk was only away: back, its temporary file outlives the saves
+  // into its folder.
+  fs::create_directories(deleted);
+  { std::ofstream(gone) << std::string(100000, 'p'); }
+  const std::string bytes = "saved";
+  FSSpec other{};
+  ASSERT_EQ(FSPathMakeFSSpec(reinterpret_cast<const UInt8*>((deleted / "other.pkt").c_str()), &other, nullptr), fnfErr);
+  ASSERT_EQ(FSpSaveFileSafely(&other, 'zkSV', 'TEXT', bytes.data(), long(bytes.size())), noErr);
+  ASSERT_TRUE(fs::exists(gone)) << "nothing once told is deleted without a word";
+  EXPECT_EQ(fs::file_size(gone), 100000u);
   fs::create_directories(disk);
   { std::ofstream(away) << "new packets"; }
   StLeftSavesScript alert;
   Start();
   ASSERT_EQ(alert.shown.size(), 1u);
   EXPECT_EQ(alert.States(0), (std::map<std::string, EState>{{away.string(), EState::kThere}}));
+  QuitAndEnd();
+}
+
+// The alert as the user answers it: the first row's box ticked, then the alert closed one
+// way or another. Only OK forgets the row; every other way out keeps it.
+TEST_F(AppShellTest, TheLeftSavesAlertForgetsATickedRowAtOKOnly) {
+  Start();
+  SLeftTemporaryLook look;
+  look.entry = {(root / "gone" / ".~2147483646-0.tmp").string(), (root / "gone" / "cap.pkt").string()};
+  look.state = SLeftTemporaryLook::EState::kAway;
+  look.reason = "its folder is not there";
+  look.folderGone = true;
+  struct SCase {
+    const char* name;
+    std::function<void(WindowRef)> close;
+    bool forgotten;
+  };
+  const SCase cases[] = {
+      {"Return", [](WindowRef w) { HIToolboxTesting::PostKeyCode(w, 0x24, char_Return); }, true},
+      {"Escape", [](WindowRef w) { HIToolboxTesting::PostKeyCode(w, 0x35, char_Escape); }, false},
+      {"Command-period", [](WindowRef w) { HIToolboxTesting::PostKey(w, '.', cmdKey); }, false},
+  };
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Once the alert shows: a click in the first row's box, then the way out.
+    class CAnswerer : public LPeriodical {
+     public:
+      explicit CAnswerer(std::function<void(WindowRef)> inClose) : mClose(std::move(inClose)) { StartIdling(); }
+      ~CAnswerer() override { StopIdling(); }
+      void SpendTime(const EventRecord&) override {
+        WindowRef front = FrontWindow();
+        LWindow* window = front != nullptr ? LWindow::FetchWindowObject(front) : nullptr;
+        LPane* place = window != nullptr && window->IsVisible() ? window->FindPaneByID(5) : nullptr;
+        if (mDone || place == nullptr) return;
+        Rect frame;
+        place->CalcPortFrameRect(frame);
+        HIToolboxTesting::PostClick(front, Point{SInt16(frame.top + 30), SInt16(frame.left + 10)});
+        mClose(front);
+        mDone = true;
+      }
+      bool mDone = false;
+
+     private:
+      std::function<void(WindowRef)> mClose;
+    } answerer(c.close);
+    std::vector<std::string> forget;
+    EXPECT_EQ(CLeftSavesAlert::Show({look}, forget), CLeftSavesAlert::EAnswer::kGoOn);
+    EXPECT_TRUE(answerer.mDone);
+    EXPECT_EQ(forget, c.forgotten ? std::vector<std::string>{look.entry.temporary} : std::vector<std::string>{});
+  }
   QuitAndEnd();
 }
 
@@ -829,8 +893,8 @@ TEST_F(AppShellTest, TheLogShowsNamesEscapedAndADamagedRecordIsOneLogLine) {
   QuitAndEnd();
 }
 
-// A record of temporary files that others may write is not used: the start names none of
-// its files and the log says why.
+// A record of temporary files that others may write is not used: the start puts it aside,
+// the log says why and where, and the alert names its files as named by it, once.
 TEST_F(AppShellTest, TheStartRefusesARecordOthersMayWriteWithALogLine) {
   FSSpec spec{};
   const fs::path file = OldSaveFile(spec);
@@ -840,12 +904,26 @@ TEST_F(AppShellTest, TheStartRefusesARecordOthersMayWriteWithALogLine) {
   const fs::path record = root / "config" / kLeftTemporaryRecordName;
   ASSERT_EQ(::chmod(record.c_str(), 0666), 0);
   testsupport::CategoryLines lines("CSkelvarApp", log4cpp::Priority::WARN);
-  StAlertScript alerts;
+  {
+    StLeftSavesScript alert;
+    Start();
+    ASSERT_EQ(alert.shown.size(), 1u);
+    ASSERT_EQ(alert.shown[0].size(), 1u);
+    EXPECT_EQ(alert.shown[0][0].entry.temporary, temporary.string());
+    const std::string aside = record.string() + kLeftTemporaryDamagedSuffix;
+    EXPECT_EQ(CLeftSavesAlert::StateText(alert.shown[0][0]),
+              "named by \u201C" + fs::path(aside).filename().string() + "\u201D");
+    EXPECT_FALSE(CLeftSavesAlert::MayForget(alert.shown[0][0]));
+    const std::string logged = lines.Take();
+    EXPECT_NE(logged.find(record.string() + "\", is not used: other users may write it; it is kept as \"" + aside),
+              std::string::npos)
+        << logged;
+    QuitAndEnd();
+  }
+  StLeftSavesScript alert;
   Start();
-  EXPECT_TRUE(alerts.Shown().empty());
-  const std::string logged = lines.Take();
-  EXPECT_NE(logged.find(record.string() + "\", is not used: other users may write it"), std::string::npos)
-      << logged;
+  EXPECT_TRUE(alert.shown.empty()) << "told once";
+  EXPECT_TRUE(fs::exists(temporary));
   QuitAndEnd();
   fs::remove_all(file.parent_path());
 }

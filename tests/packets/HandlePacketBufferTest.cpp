@@ -3,7 +3,9 @@
 #include "packets/CHandlePacketBuffer.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -1304,5 +1306,74 @@ TEST_F(HandlePacketBufferFile, AnExitDuringAReplaceStillRenamingRecordsItsTempor
       EXPECT_NE(logged.find("could not be recorded for the next start"), std::string::npos) << logged;
       EXPECT_TRUE(left.empty());
     }
+  }
+}
+
+// Another copy holding the record's lock: the exit waits for it as long as anywhere else.
+// Held longer still, the log says so, the temporary file is kept beside the record, safe
+// from the stray cleanup, and the next start records it and tells of it.
+TEST_F(HandlePacketBufferFile, AnExitWaitsForTheRecordsLockAndKeepsWhatItCannotRecord) {
+  std::filesystem::create_directory(Path("prefs"));
+  const std::string record = Path("prefs/left");
+  SetLeftTemporaryRecordPath(record);
+  struct StForgetRecord {
+    ~StForgetRecord() { SetLeftTemporaryRecordPath(std::string()); }
+  } forget;
+  struct SCase {
+    const char* what;
+    bool heldThroughout;
+  } const cases[] = {{"held past the exit's old wait", false}, {"held past the lock's bound", true}};
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    Write("rename.pkt", Bytes(7, 'x'));
+    CHandlePacketBuffer buffer(0, 1 << 16);
+    Fill(buffer, 10);
+    Gate gate;
+    StHeldStage held(gate, StSafeSave::Stage::BeforeRename, "prefs");
+    const int lock = ::open((record + kLeftTemporaryLockSuffix).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(lock, 0);
+    ASSERT_EQ(::flock(lock, LOCK_EX), 0);
+    std::thread holder;
+    if (!c.heldThroughout) {
+      // Past the moment the exit used to give up: after its wait for the cut save, and 1 s more.
+      holder = std::thread([lock] {
+        std::this_thread::sleep_for(2 * CHandlePacketBuffer::kCutAnswerBound + std::chrono::milliseconds(500));
+        ::flock(lock, LOCK_UN);
+      });
+    }
+    testsupport::CategoryLines lines("CHandlePacketBuffer", log4cpp::Priority::WARN);
+    ASSERT_TRUE(buffer.StartWriteToFile(Spec("rename.pkt"), 1 << 30, false));
+    ASSERT_TRUE(gate.WaitEntered());
+    ASSERT_TRUE(buffer.LetGoOfWrite());
+    const auto ends = CHandlePacketBuffer::EndLetGoWritesAtExit(std::chrono::milliseconds(0));
+    if (holder.joinable()) holder.join();
+    ::close(lock);
+    ASSERT_EQ(ends.size(), 1u);
+    ASSERT_FALSE(ends[0].temporary.empty());
+    const std::string temporary = Path(ends[0].temporary);
+    const std::string logged = lines.Take();
+    if (c.heldThroughout) {
+      EXPECT_NE(logged.find("could not be recorded for the next start (another copy of the program held the "
+                            "record's lock for longer than 3000 ms; it is kept in \"" + record +
+                            kLeftTemporaryKeptSuffix),
+                std::string::npos)
+          << logged;
+      EXPECT_TRUE(ReadLeftTemporaries().empty());
+      const auto names = LeftTemporaryNames();
+      ASSERT_TRUE(names.has_value());
+      EXPECT_EQ(*names, std::vector<std::string>{ends[0].temporary}) << "kept from the stray cleanup";
+      const SLeftTemporaryLooks next = LookAtLeftTemporaries(std::chrono::seconds(60));
+      EXPECT_EQ(next.recordedFromExits, 1u);
+      ASSERT_EQ(next.looks.size(), 1u) << "the next start tells of it";
+      EXPECT_EQ(next.looks[0].entry.temporary, temporary);
+    } else {
+      EXPECT_EQ(logged.find("could not be recorded"), std::string::npos) << logged;
+    }
+    const auto left = ReadLeftTemporaries();
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0].temporary, temporary);
+    gate.Open();
+    ASSERT_TRUE(WaitForNoLetGoWrites());
+    EXPECT_TRUE(LookAtLeftTemporaries(std::chrono::seconds(60)).looks.empty());
   }
 }

@@ -398,7 +398,7 @@ TEST_F(UFileUtilsTest, TheLookAtLeftTemporaryFilesDropsOnlyThoseKnownGone) {
        false,
        true,
        EState::kAway,
-       "its folder is not there"},
+       "its folder is not there: disk not mounted?"},
       {"an empty folder (a mount point)",
        {},
        true,
@@ -495,21 +495,41 @@ TEST_F(UFileUtilsTest, ARecordOthersMayWriteOrOwnIsRefused) {
     ASSERT_EQ(::chown(recordPath.c_str(), c.owner, gid_t(-1)), 0);
     EXPECT_TRUE(ReadLeftTemporaries().empty());
     EXPECT_FALSE(LeftTemporaryNames().has_value());
-    const SLeftTemporaryLooks looks = LookAtLeftTemporaries(std::chrono::seconds(60));
-    EXPECT_TRUE(looks.looks.empty());
-    EXPECT_EQ(looks.recordProblem, c.problem);
+    // An exit never replaces it: what it leaves is kept beside it.
+    const std::string second = mRoot + "/saves/.~2147483646-1.tmp";
+    Touch(second, "new packets");
+    std::string keptBeside;
+    EXPECT_EQ(RecordLeftTemporaries({{second, mRoot + "/saves/cap.pkt"}}, &keptBeside),
+              kLeftTemporaryRecordRefusedErr);
+    EXPECT_FALSE(keptBeside.empty());
     const std::string bytes = "saved";
     const FSSpec other = Spec(mRoot + "/saves/other.pkt");
     ASSERT_EQ(FSpSaveFileSafely(&other, 'zkSV', 'TEXT', bytes.data(), long(bytes.size())), noErr);
     EXPECT_TRUE(fs::exists(left));
+    EXPECT_TRUE(fs::exists(second));
     EXPECT_TRUE(fs::exists(stray)) << "no file can be known not to be recorded";
-    // The exit's record takes its place, this user's alone.
-    ASSERT_EQ(RecordLeftTemporaries({{left, mRoot + "/saves/save.pkt"}}), noErr);
+    // The start puts it aside and tells what it names; what the exit kept is the record now,
+    // this user's alone.
+    const SLeftTemporaryLooks looks = LookAtLeftTemporaries(std::chrono::seconds(60));
+    EXPECT_EQ(looks.recordProblem, c.problem);
+    EXPECT_EQ(looks.keptAside, recordPath + kLeftTemporaryDamagedSuffix);
+    EXPECT_EQ(looks.recordedFromExits, 1u);
+    ASSERT_EQ(looks.looks.size(), 2u);
+    EXPECT_EQ(looks.looks[0].entry.temporary, second);
+    EXPECT_EQ(looks.looks[0].state, SLeftTemporaryLook::EState::kThere);
+    EXPECT_EQ(looks.looks[1].entry.temporary, left);
+    EXPECT_EQ(looks.looks[1].state, SLeftTemporaryLook::EState::kNamedAside);
     struct stat info {};
     ASSERT_EQ(::lstat(recordPath.c_str(), &info), 0);
     EXPECT_EQ(info.st_uid, ::geteuid());
     EXPECT_EQ(info.st_mode & (S_IWGRP | S_IWOTH), 0u);
     ASSERT_EQ(ReadLeftTemporaries().size(), 1u);
+    ASSERT_EQ(FSpSaveFileSafely(&other, 'zkSV', 'TEXT', bytes.data(), long(bytes.size())), noErr);
+    EXPECT_TRUE(fs::exists(left)) << "kept while the record put aside names it";
+    EXPECT_TRUE(fs::exists(second));
+    EXPECT_FALSE(fs::exists(stray));
+    fs::remove(recordPath + kLeftTemporaryDamagedSuffix);
+    fs::remove(recordPath);
   }
 }
 
@@ -835,38 +855,44 @@ TEST_F(UFileUtilsTest, AnotherUserRacingSavesNeitherReadsNorRedirectsThem) {
   fs::remove_all(privateFolder);
 }
 
-// Ten folders whose disk does not answer hold up none of the looks at two others: each
-// folder has a thread of its own, the sound ones are answered at once.
+// Folders whose disk does not answer, more than the threads at work at once, hold up none
+// of the looks at two others: threads held by a disk are not counted, and the sound
+// folders are answered by their own answer.
 TEST_F(UFileUtilsTest, AFolderThatDoesNotAnswerNeverHoldsTheLookAtAnother) {
   for (const std::string folder : {"prefs", "far", "near", "near/a", "near/b"}) {
     fs::create_directory(mRoot + "/" + folder);
   }
   StRecordAt record(mRoot + "/prefs/left");
-  std::vector<SLeftTemporary> entries;
-  for (int i = 0; i < 10; ++i) {
-    const std::string folder = mRoot + "/far/d" + std::to_string(i);
-    fs::create_directory(folder);
-    for (int j = 0; j < 3; ++j) {
-      entries.push_back({folder + "/.~2147483646-" + std::to_string(j) + ".tmp", folder + "/cap.pkt"});
+  for (const int hung : {10, int(kMostLeftTemporaryLookers), 40}) {
+    SCOPED_TRACE(hung);
+    std::vector<SLeftTemporary> entries;
+    for (int i = 0; i < hung; ++i) {
+      const std::string folder = mRoot + "/far/d" + std::to_string(i);
+      fs::create_directories(folder);
+      for (int j = 0; j < 3; ++j) {
+        entries.push_back({folder + "/.~2147483646-" + std::to_string(j) + ".tmp", folder + "/cap.pkt"});
+        Touch(entries.back().temporary, "new packets");
+      }
+    }
+    for (const std::string near : {"a", "b"}) {
+      entries.push_back({mRoot + "/near/" + near + "/.~2147483646-0.tmp", mRoot + "/near/" + near + "/c.pkt"});
       Touch(entries.back().temporary, "new packets");
     }
+    fs::remove(mRoot + "/prefs/left");
+    ASSERT_EQ(RecordLeftTemporaries(entries), noErr);
+    hungpaths::StHang hang(mRoot + "/far");
+    const SLeftTemporaryLooks left = LookAtLeftTemporaries(std::chrono::seconds(3));
+    ASSERT_EQ(left.looks.size(), entries.size());
+    for (const SLeftTemporaryLook& look : left.looks) {
+      const bool far = look.entry.temporary.starts_with(mRoot + "/far/");
+      EXPECT_EQ(look.state, far ? SLeftTemporaryLook::EState::kUnanswered : SLeftTemporaryLook::EState::kThere)
+          << look.entry.temporary;
+      EXPECT_EQ(look.reason, "") << look.entry.temporary;
+    }
+    hang.Release();
+    EXPECT_TRUE(hungpaths::WaitUntilNoneWaits());
+    EndLeftTemporaryLooks();
   }
-  for (const std::string near : {"a", "b"}) {
-    entries.push_back({mRoot + "/near/" + near + "/.~2147483646-0.tmp", mRoot + "/near/" + near + "/c.pkt"});
-    Touch(entries.back().temporary, "new packets");
-  }
-  ASSERT_EQ(RecordLeftTemporaries(entries), noErr);
-  hungpaths::StHang hang(mRoot + "/far");
-  const SLeftTemporaryLooks left = LookAtLeftTemporaries(std::chrono::seconds(2));
-  ASSERT_EQ(left.looks.size(), entries.size());
-  for (const SLeftTemporaryLook& look : left.looks) {
-    const bool far = look.entry.temporary.starts_with(mRoot + "/far/");
-    EXPECT_EQ(look.state, far ? SLeftTemporaryLook::EState::kUnanswered : SLeftTemporaryLook::EState::kThere)
-        << look.entry.temporary;
-  }
-  hang.Release();
-  EXPECT_TRUE(hungpaths::WaitUntilNoneWaits());
-  EndLeftTemporaryLooks();
 }
 
 // Every call the look makes at a folder waits while that folder's disk does not answer.
@@ -1018,44 +1044,119 @@ TEST_F(UFileUtilsTest, NoLookChangesTheRecordOnceTheExitHasBegun) {
 }
 
 // A record that does not read as pairs of absolute paths of a save's temporary file and the
-// file it was meant for is refused whole: nothing of it is told, and it is put aside as it
-// was. The record written next is a new one.
-TEST_F(UFileUtilsTest, ADamagedRecordIsRefusedWholeAndPutAside) {
-  fs::create_directory(mRoot + "/prefs");
+// file it was meant for is refused whole and put aside as it was; the start tells, once,
+// the temporary files it names and where it is, and as long as it is there no save deletes
+// them. The record written next is a new one.
+TEST_F(UFileUtilsTest, ADamagedRecordIsPutAsideAndStillKeepsTheTemporaryFilesItNames) {
+  for (const std::string folder : {"prefs", "saves"}) fs::create_directory(mRoot + "/" + folder);
   const std::string recordPath = mRoot + "/prefs/left";
+  const std::string aside = recordPath + kLeftTemporaryDamagedSuffix;
   StRecordAt record(recordPath);
-  const std::string good = mRoot + "/saves/.~2147483646-0.tmp" + '\0' + mRoot + "/saves/cap.pkt" + '\0';
+  std::vector<std::string> temporaries;
+  std::string good;
+  for (int i = 0; i < 3; ++i) {
+    temporaries.push_back(mRoot + "/saves/.~2147483646-" + std::to_string(i) + ".tmp");
+    good += temporaries.back() + '\0' + mRoot + "/saves/cap" + std::to_string(i) + ".pkt" + '\0';
+  }
+  const std::string stray = mRoot + "/saves/.~2147483645-3.tmp";
   std::string noise(200 * 1024, '\0');
   std::mt19937 random(7);
   for (char& byte : noise) byte = char(random());
   using namespace std::string_literals;
-  const std::pair<const char*, std::string> cases[] = {
-      {"names of the system", "/etc/passwd\0/etc/shadow\0"s},
-      {"a good entry and a foreign one", good + "/etc/passwd\0/etc/x.pkt\0"s},
-      {"relative paths", "saves/.~1-0.tmp\0saves/cap.pkt\0"s},
-      {"an odd count", good + mRoot + "/saves/.~2147483646-1.tmp" + '\0'},
-      {"cut short", good.substr(0, good.size() - 3)},
-      {"an empty name", good + '\0' + mRoot + "/saves/cap.pkt" + '\0'},
-      {"random bytes", noise},
+  const std::string first = good.substr(0, good.find(".tmp") + 5);  // the first temporary's path and its NUL
+  const std::string rest = good.substr(first.size());
+  struct SCase {
+    const char* what;
+    std::string bytes;
+    size_t named;  // of the three
+  } const cases[] = {
+      {"names of the system", "/etc/passwd\0/etc/shadow\0"s, 0},
+      {"a foreign entry", good + "/etc/passwd\0/etc/x.pkt\0"s, 3},
+      {"a relative path", first + "saves/a.pkt\0"s + rest, 3},
+      {"the last name cut short", good.substr(0, good.size() - 3), 3},
+      {"a CRLF", first + "\r\n"s + rest, 3},
+      {"a newline in a temporary's name", temporaries[0] + "\n"s + good.substr(temporaries[0].size()), 3},
+      {"an odd count", good + mRoot + "/saves/.~2147483646-7.tmp" + '\0', 3},
+      {"an empty pair", good.substr(0, first.size()) + good.substr(first.size(), rest.find('\0') + 1) + "\0\0"s + rest.substr(rest.find('\0') + 1), 3},
+      {"random bytes", noise, 0},
   };
-  for (const auto& [what, bytes] : cases) {
-    SCOPED_TRACE(what);
-    fs::remove(recordPath + kLeftTemporaryDamagedSuffix);
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(aside);
+    for (const std::string& temporary : temporaries) Touch(temporary, std::string(300000, 'p'));
+    Touch(stray, "x");
     {
-      std::ofstream(recordPath, std::ios::binary) << bytes;
+      std::ofstream(recordPath, std::ios::binary) << c.bytes;
     }
     ASSERT_EQ(::chmod(recordPath.c_str(), 0600), 0);
     EXPECT_EQ(LeftTemporaryNames(), std::nullopt) << "no stray file is known not to be recorded";
     const SLeftTemporaryLooks left = LookAtLeftTemporaries(std::chrono::seconds(60));
-    EXPECT_TRUE(left.looks.empty());
     EXPECT_NE(left.recordProblem.find("it is damaged"), std::string::npos) << left.recordProblem;
-    EXPECT_EQ(left.keptAside, recordPath + kLeftTemporaryDamagedSuffix);
+    EXPECT_EQ(left.keptAside, aside);
     EXPECT_FALSE(fs::exists(recordPath));
-    std::ifstream in(recordPath + kLeftTemporaryDamagedSuffix, std::ios::binary);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), bytes) << "kept as it was";
+    std::ifstream in(aside, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), c.bytes) << "kept as it was";
+    std::set<std::string> told;
+    for (const SLeftTemporaryLook& look : left.looks) {
+      EXPECT_EQ(look.state, SLeftTemporaryLook::EState::kNamedAside);
+      EXPECT_EQ(look.reason, aside) << "where it is";
+      told.insert(look.entry.temporary);
+    }
+    EXPECT_EQ(std::count_if(temporaries.begin(), temporaries.end(),
+                            [&](const std::string& temporary) {
+                              return told.count(temporary) + told.count(fs::path(temporary).filename().string()) > 0;
+                            }),
+              c.named);
+    EXPECT_TRUE(LookAtLeftTemporaries(std::chrono::seconds(60)).looks.empty()) << "told once";
+    for (int save = 0; save < 2; ++save) {
+      const std::string bytes = "saved";
+      const FSSpec other = Spec(mRoot + "/saves/other.pkt");
+      ASSERT_EQ(FSpSaveFileSafely(&other, 'zkSV', 'TEXT', bytes.data(), long(bytes.size())), noErr);
+    }
+    for (size_t i = 0; i < temporaries.size(); ++i) {
+      EXPECT_EQ(fs::exists(temporaries[i]), i < c.named) << temporaries[i];
+      if (i < c.named && fs::exists(temporaries[i])) {
+        EXPECT_EQ(fs::file_size(temporaries[i]), 300000u);
+      }
+    }
+    EXPECT_FALSE(fs::exists(stray)) << "the stray cleanup works again";
   }
   EXPECT_EQ(RecordLeftTemporaries({{"/etc/passwd", "/etc/shadow"}}), paramErr) << "never written either";
   EXPECT_FALSE(fs::exists(recordPath));
+  // What an exit kept beside the record, damaged, is put aside the same way, and told once.
+  const std::string kept = recordPath + kLeftTemporaryKeptSuffix + "1-0";
+  {
+    std::ofstream(kept, std::ios::binary) << good.substr(0, good.size() - 3);
+  }
+  ASSERT_EQ(::chmod(kept.c_str(), 0600), 0);
+  const SLeftTemporaryLooks left = LookAtLeftTemporaries(std::chrono::seconds(60));
+  EXPECT_EQ(left.looks.size(), temporaries.size());
+  EXPECT_FALSE(fs::exists(kept));
+  EXPECT_TRUE(LookAtLeftTemporaries(std::chrono::seconds(60)).looks.empty()) << "told once";
+}
+
+// The record never grows past what the start reads: entries that would take it there are
+// kept beside it, where the stray cleanup still knows them, and the record stays readable.
+TEST_F(UFileUtilsTest, TheRecordNeverGrowsPastWhatTheStartReads) {
+  fs::create_directory(mRoot + "/prefs");
+  const std::string recordPath = mRoot + "/prefs/left";
+  StRecordAt record(recordPath);
+  std::string folder = mRoot + "/saves";
+  for (int level = 0; level < 8; ++level) folder += "/" + std::string(200, char('a' + level));
+  std::vector<SLeftTemporary> first, second;
+  for (int i = 0; i < 350; ++i) {
+    (i < 200 ? first : second)
+        .push_back({folder + "/.~2147483646-" + std::to_string(i) + ".tmp", folder + "/cap" + std::to_string(i) + ".pkt"});
+  }
+  ASSERT_EQ(RecordLeftTemporaries(first), noErr);
+  std::string keptBeside;
+  EXPECT_EQ(RecordLeftTemporaries(second, &keptBeside), kLeftTemporaryRecordFullErr);
+  EXPECT_FALSE(keptBeside.empty());
+  EXPECT_LE(fs::file_size(recordPath), 1u << 20);
+  EXPECT_EQ(ReadLeftTemporaries().size(), first.size()) << "the record is still read";
+  const auto names = LeftTemporaryNames();
+  ASSERT_TRUE(names.has_value());
+  EXPECT_EQ(std::set<std::string>(names->begin(), names->end()).size(), first.size() + second.size());
 }
 
 TEST(LeftTemporaryLog, NamesHaveTheirControlCharactersEscaped) {
