@@ -269,7 +269,8 @@ void AddCause(SReport& into, const SReport& report) {
     into.causes.erase(into.causes.begin());
     ++into.otherReasons;
   }
-  into.causes.push_back(SCause{report.reason, *report.text, report.count, report.mixed, last, report.textOf, report.items});
+  into.causes.push_back(
+      SCause{report.reason, *report.text, report.count, report.mixed, last, report.textOf, report.items});
 }
 
 // Adds report to one of its source or text (under gMutex): the alert tells each reason
@@ -429,7 +430,8 @@ SInt32 RaiseReport(SReport report, SInt32 headlessAnswer, bool mayInterrupt = tr
     return headlessAnswer;
   }
   if (report.count != 0 && !report.latest && report.text) {
-    report.causes = {SCause{report.reason, *report.text, report.count, report.mixed, 0, report.textOf, report.items}};
+    report.causes = {
+        SCause{report.reason, *report.text, report.count, report.mixed, 0, report.textOf, report.items}};
   }
   bool showNow = mayInterrupt && UReporter::MayShowNow() && gAlertsUp == 0;
   bool mergedIntoUp = false;
@@ -474,7 +476,6 @@ SInt32 RaiseReport(SReport report, SInt32 headlessAnswer, bool mayInterrupt = tr
   return ShowReport(std::move(report));
 }
 
-
 // A report in one line for the alert at quit: its first line, with its count when the rest
 // held it.
 std::string QuitLine(const SReport& report) {
@@ -482,10 +483,11 @@ std::string QuitLine(const SReport& report) {
   const size_t end = whole.find('\n');
   if (end == std::string::npos) return whole;
   std::string line = whole.substr(0, end);
-  if (report.count > 1 && !report.textOf && !report.latest) line += " (" + std::to_string(report.count) + " times)";
+  if (report.count > 1 && !report.textOf && !report.latest)
+    line += " (" + std::to_string(report.count) + " times)";
   if (report.count != 0 && report.dropped != 0) {
-    line += ", " + std::to_string(report.dropped) + " more " + report.dropWhat + (report.dropped == 1 ? "" : "s") +
-            " dropped";
+    line += ", " + std::to_string(report.dropped) + " more " + report.dropWhat +
+            (report.dropped == 1 ? "" : "s") + " dropped";
   }
   return line;
 }
@@ -493,8 +495,9 @@ std::string QuitLine(const SReport& report) {
 // The alert at quit: that the program quits, then the reports' lines that fit in limit
 // characters, in order, and the number of those that do not.
 std::string QuitText(const std::vector<std::string>& lines, size_t limit) {
-  std::string text = lines.size() == 1 ? "Skelvar is quitting. Not told yet:" : "Skelvar is quitting. Not told yet (" +
-                                                                                 std::to_string(lines.size()) + "):";
+  std::string text = lines.size() == 1
+                         ? "Skelvar is quitting. Not told yet:"
+                         : "Skelvar is quitting. Not told yet (" + std::to_string(lines.size()) + "):";
   for (size_t i = 0; i < lines.size(); ++i) {
     const std::string rest = "\nand " + std::to_string(lines.size() - i - 1) + " more (the log has each)";
     const bool last = i + 1 == lines.size();

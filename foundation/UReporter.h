@@ -89,8 +89,8 @@ class UReporter {
   static void Error(const std::string& text, const std::string& source, const std::string& reason);
   // Error of source for count pieces of work that failed for reason: textOf(n) tells n of
   // them. Merged with others of its reason, the alert tells textOf of the sum.
-  static void ErrorCounted(const std::function<std::string(UInt64)>& textOf, UInt64 count, const std::string& source,
-                           const std::string& reason);
+  static void ErrorCounted(const std::function<std::string(UInt64)>& textOf, UInt64 count,
+                           const std::string& source, const std::string& reason);
   // Error of source for a text that tells all so far (a count that grows): merged, the
   // newest text replaces the one that waits or is up, and no count is added.
   static void ErrorLatest(const std::string& text, const std::string& source, const std::string& reason = {});

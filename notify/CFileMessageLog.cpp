@@ -130,8 +130,8 @@ void CFileMessageLog::ReportWriteState() {
   // failure that is already over lost nothing (its messages were written since).
   if (report.newError != noErr && !report.failing) {
     FileMessageLogCategory().error("Failed to write log message! The message log file " + FileName() +
-                                   " could not be written for a moment (error " + std::to_string(report.newError) +
-                                   ")");
+                                   " could not be written for a moment (error " +
+                                   std::to_string(report.newError) + ")");
   } else if (report.newError != noErr && !(report.recovered && report.newError == mLastWriteError)) {
     mLastWriteError = report.newError;
     TellFailure("Failed to write log message! ",
@@ -353,7 +353,8 @@ void CFileMessageLog::LogMessage(const char* shortText, const char* longText, UI
     BroadcastMessage(msg_LogAdded, reinterpret_cast<void*>(intptr_t(index)));
     if (mWriteFailing) {
       mWriteFailing = false;
-      UReporter::Recovered(FailureSource(), "The message log file " + FileName() + " is written again.", true);
+      UReporter::Recovered(FailureSource(), "The message log file " + FileName() + " is written again.",
+                           true);
     }
   } catch (const std::exception& e) {
     // Without a writer each message meets the failure: told once until a message gets in,

@@ -38,8 +38,8 @@
 #include "app/CSplashWindow.h"
 #include "app/CSupportWindow.h"
 #include "decode/DecodeLib.h"
-#include "foundation/UReporter.h"
 #include "foundation/ULog4Cpp.h"
+#include "foundation/UReporter.h"
 #include "notify/CEMailAction.h"
 #include "notify/UActionThreads.h"
 #include "packets/CHandlePacketBuffer.h"
@@ -1317,8 +1317,9 @@ TEST_F(AppShellTest, QuitTellsWhatIsHeldInOneAlertAndEndsSoonAfterIt) {
     UReporter::HoldReports(true);
     for (int i = 0; i < actions; ++i) {
       for (int n = 0; n < 3; ++n) {
-        UReporter::Error("Result from email action \"MX " + std::to_string(i) + "\"\nResult: 550 5.7.1 refused",
-                         "mail " + std::to_string(i));
+        UReporter::Error(
+            "Result from email action \"MX " + std::to_string(i) + "\"\nResult: 550 5.7.1 refused",
+            "mail " + std::to_string(i));
       }
     }
     int sendingWhileUp = -1;
@@ -1330,14 +1331,16 @@ TEST_F(AppShellTest, QuitTellsWhatIsHeldInOneAlertAndEndsSoonAfterIt) {
     QuitAndEnd();
     const double ending = std::chrono::duration<double>(std::chrono::steady_clock::now() - answered).count();
     const bool ok = sending == actions && alerts.Shown().size() == 1 &&
-                    alerts.Shown()[0].message.rfind("Skelvar is quitting. Not told yet (10):\nResult from email "
-                                                    "action \"MX 0\" (3 times)\n",
-                                                    0) == 0 &&
+                    alerts.Shown()[0].message.rfind(
+                        "Skelvar is quitting. Not told yet (10):\nResult from email "
+                        "action \"MX 0\" (3 times)\n",
+                        0) == 0 &&
                     sendingWhileUp == 0 && ending < 10;
     if (!ok) {
-      std::fprintf(stderr, "%d sending, %zu alerts, %d sending while up, ended %g s after the answer\n", sending,
-                   alerts.Shown().size(), sendingWhileUp, ending);
-      for (const SShownAlert& alert : alerts.Shown()) std::fprintf(stderr, "alert: %s\n", alert.message.c_str());
+      std::fprintf(stderr, "%d sending, %zu alerts, %d sending while up, ended %g s after the answer\n",
+                   sending, alerts.Shown().size(), sendingWhileUp, ending);
+      for (const SShownAlert& alert : alerts.Shown())
+        std::fprintf(stderr, "alert: %s\n", alert.message.c_str());
     }
     std::exit(ok ? 0 : 1);
   };

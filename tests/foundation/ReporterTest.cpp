@@ -561,8 +561,9 @@ TEST(Reporter, ASourceThatWorksAgainIsToldItsEndInItsTurnAndItsLossesAllTheSame)
     ASSERT_TRUE(DeliverUntil([&] { return reporter.shown.size() == 2; }));
     EXPECT_EQ(reporter.Messages(), c.told);
     EXPECT_GE(shownAt[1] - shownAt[0], interval) << "the end came within the source's interval";
-    EXPECT_EQ(log.Take().find("report withdrawn, its source works again: disk full (3 times)") != std::string::npos,
-              c.workKept);
+    EXPECT_EQ(
+        log.Take().find("report withdrawn, its source works again: disk full (3 times)") != std::string::npos,
+        c.workKept);
 
     // Full again and freed before its turn: nothing lost, nothing told; lost, told.
     const steady_clock::time_point flap = steady_clock::now();
@@ -625,10 +626,12 @@ TEST(Reporter, MergedReportsOfCountedWorkTellTheSum) {
     UReporter::ErrorCounted(unspoken("no voice"), 8, "speak 2", "no voice");
   }
   UReporter::DeliverPending();
-  EXPECT_EQ(reporter.Messages(),
-            (std::vector<std::string>{"could not speak 9121 texts (no voice).",
-                                      "could not speak 20 texts (no voice).\ncould not speak 30 texts (busy)."}));
+  EXPECT_EQ(
+      reporter.Messages(),
+      (std::vector<std::string>{"could not speak 9121 texts (no voice).",
+                                "could not speak 20 texts (no voice).\ncould not speak 30 texts (busy)."}));
 }
+
 // A flood of failures into the alert that is up changes it a few times a second at most,
 // so that it can always be closed, and its newest count shows soon after.
 TEST(Reporter, AFloodIntoTheAlertUpRefreshesItAFewTimesASecond) {
@@ -676,8 +679,8 @@ TEST(Reporter, ReportsHeldAtQuitAreToldAtItsEndInOneAlert) {
   UReporter::HoldReports(true);
   for (int i = 0; i < 10; ++i) {
     for (int n = 0; n <= i; ++n) {
-      UReporter::Error("Result from email action \"MX " + std::to_string(i) + "\"\nResult: 550 5.7.1 id=" +
-                           std::to_string(n),
+      UReporter::Error("Result from email action \"MX " + std::to_string(i) +
+                           "\"\nResult: 550 5.7.1 id=" + std::to_string(n),
                        "mail " + std::to_string(i));
     }
   }

@@ -576,7 +576,8 @@ TEST_F(EMailActionTest, RefusalsThatDifferOnlyInTheirIdsAreOneAlertAnInterval) {
       },
       10));
   ASSERT_EQ(alerts.Shown().size(), 2u);
-  EXPECT_EQ(alerts.Shown()[1].message,
-            "Result from email action \"Mailer\"\nResult: 550 5.7.1 refused id-4711020 - gsmtp (19 times, not all "
-            "alike: the log has each)\nThe email action \"Mailer\" sends again.");
+  EXPECT_EQ(
+      alerts.Shown()[1].message,
+      "Result from email action \"Mailer\"\nResult: 550 5.7.1 refused id-4711020 - gsmtp (19 times, not all "
+      "alike: the log has each)\nThe email action \"Mailer\" sends again.");
 }

@@ -1241,7 +1241,8 @@ TEST_F(SpeakActionEngineTest, TextsTheFullLaneRefusedAreCountedInTheFailuresAler
   LPeriodical::DevoteTimeToIdlers(EventRecord{});
   engine.Open();
   ASSERT_TRUE(WaitFor([&] { return UActionThreads::CountRunning() == 0; }));
-  const std::string failed = "The speak action \"Alarm\" could not speak its text (the sound output could not be used).";
+  const std::string failed =
+      "The speak action \"Alarm\" could not speak its text (the sound output could not be used).";
   ASSERT_EQ(alerts.Shown().size(), 1u) << lines.Text();
   EXPECT_EQ(alerts.Shown()[0].message,
             failed + "\n" + std::to_string(refused) + " more texts were dropped, as too many waited.");
