@@ -458,8 +458,12 @@ CSkelvarApp::~CSkelvarApp() {
   } catch (...) {
   }
   // Reports held while quitting (the message log's last messages lost, a failure that
-  // waited for its turn) are told now, as the saves let go of are: no later time comes.
+  // waited for its turn) are told now, in one alert, as the saves let go of are: no later
+  // time comes. The actions' threads end first, their finished failures held with the rest,
+  // so that nothing sends or fails while that alert is up.
   try {
+    UActionThreads::DeliverFinished();
+    UActionThreads::Shutdown(kActionsQuitSeconds);
     UReporter::TellAllAtQuit();
   } catch (...) {
   }

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <list>
 #include <mutex>
 #include <optional>
@@ -35,6 +36,9 @@ bool gHeld = false;
 
 using Clock = std::chrono::steady_clock;
 
+// The text of a report that counts pieces of work: it tells how many.
+using TextOfCount = std::function<std::string(UInt64)>;
+
 // One reason merged into a report: its newest text and how often it came.
 struct SCause {
   std::string reason;
@@ -42,6 +46,8 @@ struct SCause {
   UInt64 count = 1;
   bool mixed = false;  // its texts were not all alike
   UInt64 last = 0;     // when it last came, in the order of the report's merges
+  TextOfCount textOf;  // set: text tells items, the sum of what its reports counted
+  UInt64 items = 0;
 };
 
 struct SReport {
@@ -60,6 +66,8 @@ struct SReport {
   std::string dropWhat;     // what was dropped, singular
   bool mixed = false;
   bool latest = false;      // the newest text tells all: shown without a count
+  TextOfCount textOf;       // set: the text tells items pieces of work; merges add them
+  UInt64 items = 0;
   Clock::time_point due{};  // not shown before
   UInt64 seq = 0;           // its place in the order the waiting reports came
 };
@@ -97,6 +105,14 @@ bool HasSource(const std::string& key) { return !key.empty() && key[0] == 's'; }
 // The key of the report that tells that the source of key works again.
 std::string RecoveryKey(const std::string& key) { return "r" + key.substr(1); }
 
+// The source whose retell interval a report of key keeps: its own, or the one whose
+// recovery it tells; empty for a report without a source.
+std::string RetellKey(const std::string& key) {
+  if (HasSource(key)) return key;
+  if (!key.empty() && key[0] == 'r') return "s" + key.substr(1);
+  return std::string();
+}
+
 Clock::duration RetellDuration() { return Clock::duration(gRetellInterval.load()); }
 
 // Under gMutex.
@@ -109,8 +125,9 @@ void ForgetOldTold(Clock::time_point now) {
 
 // Under gMutex: when a report of key may be shown next: one alert of a source per retell
 // interval, whatever it tells.
-Clock::time_point DueTime(const std::string& key, Clock::time_point now) {
-  if (!HasSource(key)) return now;
+Clock::time_point DueTime(const std::string& reportKey, Clock::time_point now) {
+  const std::string key = RetellKey(reportKey);
+  if (key.empty()) return now;
   ForgetOldTold(now);
   const auto told = gToldByKey.find(key);
   if (told == gToldByKey.end()) return now;
@@ -118,8 +135,9 @@ Clock::time_point DueTime(const std::string& key, Clock::time_point now) {
 }
 
 // Under gMutex: the alert of key went.
-void NoteDismissed(const std::string& key, Clock::time_point now) {
-  if (!HasSource(key)) return;
+void NoteDismissed(const std::string& reportKey, Clock::time_point now) {
+  const std::string key = RetellKey(reportKey);
+  if (key.empty()) return;
   if (const auto told = gToldByKey.find(key); told != gToldByKey.end()) gTold.erase(told->second);
   gTold.push_back(STold{key, now});
   gToldByKey[key] = std::prev(gTold.end());
@@ -150,6 +168,9 @@ size_t SharedLines(const std::vector<SCause>& causes) {
   return shared;
 }
 
+// A cause whose text tells its count is not told its times.
+UInt64 TimesOf(const SCause& cause) { return cause.textOf ? 1 : cause.count; }
+
 // A report of more than one reason: the lines its texts share once, then each reason's
 // newest text with its count; when that does not fit, the newest with the number of the
 // others.
@@ -160,7 +181,7 @@ std::string CausesText(const SReport& report, size_t limit) {
   std::string all = head;
   for (const SCause& cause : causes) {
     if (all.size() > head.size()) all += '\n';
-    all += UReporter::CountedText(cause.text.substr(shared), cause.count, cause.mixed, std::string::npos);
+    all += UReporter::CountedText(cause.text.substr(shared), TimesOf(cause), cause.mixed, std::string::npos);
   }
   if (report.otherReasons != 0) {
     all += "\nand " + std::to_string(report.otherReasons) + " other reasons (the log has each)";
@@ -171,7 +192,7 @@ std::string CausesText(const SReport& report, size_t limit) {
   const std::string others = "\nand " + std::to_string(causes.size() - 1 + report.otherReasons) +
                              " other reasons (the log has each)";
   if (others.size() >= limit) return others.substr(0, limit);
-  return UReporter::CountedText(head + newest->text.substr(shared), newest->count, newest->mixed,
+  return UReporter::CountedText(head + newest->text.substr(shared), TimesOf(*newest), newest->mixed,
                                 limit - others.size()) +
          others;
 }
@@ -182,6 +203,7 @@ std::string ShownText(const SReport& report, size_t limit) {
   const auto counted = [&](size_t room) {
     if (report.latest) return text.substr(0, room);
     if (report.causes.size() + report.otherReasons > 1) return CausesText(report, room);
+    if (report.textOf) return UReporter::CountedText(text, 1, false, room);
     return UReporter::CountedText(text, report.count, report.mixed, room);
   };
   // The drops and the end of the failure are told whole; the text gives way.
@@ -231,9 +253,15 @@ void AddCause(SReport& into, const SReport& report) {
   for (SCause& cause : into.causes) {
     if (cause.reason != report.reason) continue;
     cause.count += report.count;
+    cause.last = last;
+    if (cause.textOf && report.textOf) {
+      // Texts that count work tell the sum of their counts.
+      cause.items += report.items;
+      cause.text = cause.textOf(cause.items);
+      return;
+    }
     cause.mixed = cause.mixed || report.mixed || cause.text != *report.text;
     cause.text = *report.text;
-    cause.last = last;
     return;
   }
   if (into.causes.size() >= UReporter::kMaxReasons) {
@@ -241,7 +269,8 @@ void AddCause(SReport& into, const SReport& report) {
     into.causes.erase(into.causes.begin());
     ++into.otherReasons;
   }
-  into.causes.push_back(SCause{report.reason, *report.text, report.count, report.mixed, last});
+  into.causes.push_back(
+      SCause{report.reason, *report.text, report.count, report.mixed, last, report.textOf, report.items});
 }
 
 // Adds report to one of its source or text (under gMutex): the alert tells each reason
@@ -260,20 +289,30 @@ void Merge(SReport& into, const SReport& report) {
     into.latest = report.latest;
     into.count = report.count;
     into.causes = report.causes;
+    into.textOf = report.textOf;
+    into.items = report.items;
     return;
   }
   into.count += report.count;
+  const bool sums = into.textOf && report.textOf && into.reason == report.reason;
   if (report.latest) {
     into.latest = true;
     into.causes.clear();
     into.otherReasons = 0;
-  } else if (report.text != into.text) {
+  } else if (report.text != into.text && !sums) {
     into.mixed = true;
     gUReporterLog.error("report merged into a later one of its source: %s", into.text.value_or("").c_str());
   }
   if (!into.latest && report.text) AddCause(into, report);
   into.text = report.text;
   into.reason = report.reason;
+  if (sums) {
+    into.items += report.items;
+    into.text = into.textOf(into.items);
+  } else {
+    into.textOf = report.textOf;
+    into.items = report.items;
+  }
 }
 
 // Shows the alert through reporter on the main thread; queued reports wait meanwhile.
@@ -391,7 +430,8 @@ SInt32 RaiseReport(SReport report, SInt32 headlessAnswer, bool mayInterrupt = tr
     return headlessAnswer;
   }
   if (report.count != 0 && !report.latest && report.text) {
-    report.causes = {SCause{report.reason, *report.text, report.count, report.mixed, 0}};
+    report.causes = {
+        SCause{report.reason, *report.text, report.count, report.mixed, 0, report.textOf, report.items}};
   }
   bool showNow = mayInterrupt && UReporter::MayShowNow() && gAlertsUp == 0;
   bool mergedIntoUp = false;
@@ -434,6 +474,47 @@ SInt32 RaiseReport(SReport report, SInt32 headlessAnswer, bool mayInterrupt = tr
   }
   if (queuedToShow) return ShowWaiting(*queuedToShow);
   return ShowReport(std::move(report));
+}
+
+// A report in one line for the alert at quit: its first line, with its count when the rest
+// held it.
+std::string QuitLine(const SReport& report) {
+  const std::string whole = ShownText(report, std::string::npos);
+  const size_t end = whole.find('\n');
+  if (end == std::string::npos) return whole;
+  std::string line = whole.substr(0, end);
+  if (report.count > 1 && !report.textOf && !report.latest)
+    line += " (" + std::to_string(report.count) + " times)";
+  if (report.count != 0 && report.dropped != 0) {
+    line += ", " + std::to_string(report.dropped) + " more " + report.dropWhat +
+            (report.dropped == 1 ? "" : "s") + " dropped";
+  }
+  return line;
+}
+
+// The alert at quit: that the program quits, then the reports' lines that fit in limit
+// characters, in order, and the number of those that do not.
+std::string QuitText(const std::vector<std::string>& lines, size_t limit) {
+  std::string text = lines.size() == 1
+                         ? "Skelvar is quitting. Not told yet:"
+                         : "Skelvar is quitting. Not told yet (" + std::to_string(lines.size()) + "):";
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const std::string rest = "\nand " + std::to_string(lines.size() - i - 1) + " more (the log has each)";
+    const bool last = i + 1 == lines.size();
+    if (text.size() + 1 + lines[i].size() + (last ? 0 : rest.size()) <= limit) {
+      text += "\n" + lines[i];
+      continue;
+    }
+    // The first that does not fit whole is cut, when there is room for the rest.
+    const std::string others = "\nand " + std::to_string(lines.size() - i) + " more (the log has each)";
+    if (i == 0 && text.size() + 1 + 20 + others.size() <= limit) {
+      text += "\n" + FitQuotedNames(lines[i], limit - text.size() - 1 - (last ? 0 : rest.size()));
+      if (!last) text += rest;
+      return text;
+    }
+    return text + others;
+  }
+  return text;
 }
 
 }  // namespace ureporter
@@ -496,6 +577,15 @@ void UReporter::Error(const std::string& text, const std::string& source, const 
   ureporter::RaiseReport(std::move(report), kCancel);
 }
 
+void UReporter::ErrorCounted(const std::function<std::string(UInt64)>& textOf, UInt64 count,
+                             const std::string& source, const std::string& reason) {
+  ureporter::SReport report = ureporter::MakeReport(textOf(count), kAlertIcon, kNoSound, source);
+  report.textOf = textOf;
+  report.items = count;
+  if (!reason.empty()) report.reason = reason;
+  ureporter::RaiseReport(std::move(report), kCancel);
+}
+
 void UReporter::ErrorLatest(const std::string& text, const std::string& source, const std::string& reason) {
   ureporter::SReport report = ureporter::MakeReport(text, kAlertIcon, kNoSound, source);
   report.latest = true;
@@ -503,7 +593,7 @@ void UReporter::ErrorLatest(const std::string& text, const std::string& source, 
   ureporter::RaiseReport(std::move(report), kCancel);
 }
 
-void UReporter::Recovered(const std::string& source, const std::string& text) {
+void UReporter::Recovered(const std::string& source, const std::string& text, bool failedWorkKept) {
   using namespace ureporter;
   if (source.empty()) return;
   const std::string key = KeyOf(std::nullopt, source);
@@ -512,13 +602,19 @@ void UReporter::Recovered(const std::string& source, const std::string& text) {
   bool queued = false;
   {
     std::lock_guard<std::mutex> lock(gMutex);
+    bool endTold = false;  // a report that waits or is up tells the end with the failure
     if (auto waiting = gPendingByKey.find(key); waiting != gPendingByKey.end() && waiting->second->count != 0) {
-      withdrawn = *waiting->second;
-      if (waiting->second->dropped != 0) {
+      if (!failedWorkKept) {
+        // What failed is lost all the same: told in its turn, with its end.
+        waiting->second->over = text;
+        endTold = true;
+      } else if (waiting->second->dropped != 0) {
         // The work it dropped is lost all the same: that stays told.
+        withdrawn = *waiting->second;
         waiting->second->count = 0;
         waiting->second->causes.clear();
       } else {
+        withdrawn = *waiting->second;
         gPending.erase(waiting->second);
         gPendingByKey.erase(waiting);
       }
@@ -526,7 +622,7 @@ void UReporter::Recovered(const std::string& source, const std::string& text) {
     if (gUp && gUp->key == key && gUp->count != 0) {
       gUp->over = text;
       gUpChanged = refresh = true;
-    } else if (gToldFailing.erase(key) != 0) {
+    } else if (!endTold && gToldFailing.erase(key) != 0) {
       const std::string newsKey = RecoveryKey(key);
       if (auto news = gPendingByKey.find(newsKey); news != gPendingByKey.end()) {
         news->second->text = text;
@@ -535,7 +631,8 @@ void UReporter::Recovered(const std::string& source, const std::string& text) {
       } else if (gPending.size() < UReporter::kMaxWaiting) {
         SReport news = MakeReport(text, kAlertIcon, kNoSound, std::string());
         news.key = newsKey;
-        news.due = Clock::now();
+        // The end is news of its source: told no sooner than its failure would be.
+        news.due = DueTime(newsKey, Clock::now());
         Enqueue(std::move(news));
       }
     }
@@ -570,19 +667,31 @@ void UReporter::TellAllAtQuit() {
   using namespace ureporter;
   if (std::this_thread::get_id() != gMainThread) return;
   gHeld = false;
-  UInt64 last = 0;
-  {
-    std::lock_guard<std::mutex> lock(gMutex);
-    if (gPending.empty()) return;
-    const Clock::time_point now = Clock::now();
-    for (SReport& report : gPending) report.due = std::min(report.due, now);
-    last = gPending.back().seq;
-  }
-  if (gReporter.load() != nullptr && gAlertsUp == 0 && tDeliveringPackets == 0) ShowWaiting(last);
-  // What came while those were up, or what nothing could show, is logged.
   std::list<SReport> waiting;
   {
     std::lock_guard<std::mutex> lock(gMutex);
+    waiting.swap(gPending);
+    gPendingByKey.clear();
+  }
+  if (waiting.empty()) return;
+  // One alert, a line a report as far as they fit; the log has each whole.
+  std::vector<std::string> lines;
+  for (SReport& report : waiting) {
+    if (!report.text) report.text = "(no text)";
+    gUReporterLog.info("told at quit: %s", ShownText(report, std::string::npos).c_str());
+    lines.push_back(QuitLine(report));
+  }
+  SReport all = MakeReport(QuitText(lines, 255), kAlertIcon, kNoSound, std::string());
+  all.key = "q";
+  if (gReporter.load() != nullptr && gAlertsUp == 0 && tDeliveringPackets == 0) {
+    ShowReport(std::move(all));
+  } else {
+    LogNotShown(all);
+  }
+  // What came while it was up is logged.
+  {
+    std::lock_guard<std::mutex> lock(gMutex);
+    waiting.clear();
     waiting.swap(gPending);
     gPendingByKey.clear();
   }

@@ -20,12 +20,16 @@
 // was dismissed is told again, merged with the count since, once RetellInterval has passed
 // since the dismissal: a source has one alert an interval at most. The alert that is up
 // takes in new counts at most every kShortestRefresh. When a source works again (Recovered)
-// its report that waits is withdrawn, its alert that is up says so, and a source whose
-// failure was told is told once that it works again. Work a source dropped unseen (its
-// queue was full) is counted in its alert.
+// its report that waits is withdrawn if the work that failed is kept and done later, and
+// told with the end of the failure if that work is lost; its alert that is up says so, and
+// a source whose failure was told is told once, in its turn, that it works again. Work a
+// source dropped unseen (its queue was full) is counted in its alert. Reports that count
+// work (ErrorCounted) add their counts when they merge. At the end of quitting, what waits
+// is told in one alert.
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <string>
 
 #include "platform/toolbox/MacTypes.h"
@@ -83,13 +87,20 @@ class UReporter {
   static void Error(const std::string& text, const std::string& source);
   // The same where the kind of failure is known: reason stands for the text's (ReasonOf).
   static void Error(const std::string& text, const std::string& source, const std::string& reason);
+  // Error of source for count pieces of work that failed for reason: textOf(n) tells n of
+  // them. Merged with others of its reason, the alert tells textOf of the sum.
+  static void ErrorCounted(const std::function<std::string(UInt64)>& textOf, UInt64 count,
+                           const std::string& source, const std::string& reason);
   // Error of source for a text that tells all so far (a count that grows): merged, the
   // newest text replaces the one that waits or is up, and no count is added.
   static void ErrorLatest(const std::string& text, const std::string& source, const std::string& reason = {});
-  // Source works again: its failure report that waits is withdrawn (logged; drops it counted
-  // stay told), an alert of it that is up adds text, and text is told once when the
-  // source's failure was told since it was last told working. Any thread.
-  static void Recovered(const std::string& source, const std::string& text);
+  // Source works again. Its failure report that waits is withdrawn (logged; drops it counted
+  // stay told) when failedWorkKept (the work is done later), else it adds text and is told
+  // in its turn, as what failed is lost. An alert of it that is up adds text; otherwise text
+  // is told once, no sooner than a failure of the source would be, when the source's
+  // failure was told since it was last told working and it has not failed again since.
+  // Any thread.
+  static void Recovered(const std::string& source, const std::string& text, bool failedWorkKept);
   // The kind of failure text tells: its words that hold a digit (ids, times, counts,
   // addresses) are alike.
   static std::string ReasonOf(const std::string& text);
@@ -131,8 +142,10 @@ class UReporter {
   // questions are still asked. Main thread only.
   static void HoldReports(bool hold);
   static bool AreReportsHeld();
-  // At the end of quitting: ends the hold and shows every report that waits, due or not,
-  // as no later time comes. Main thread only; without a reporter they are logged.
+  // At the end of quitting: ends the hold and tells every report that waits, due or not, in
+  // one alert that says the program quits (a line each, with its count, as far as they fit;
+  // the log has each whole), as no later time comes. Main thread only; without a reporter
+  // it is logged.
   static void TellAllAtQuit();
 
   // The text an alert shows for a report raised count times: the first text (cut so that

@@ -49,6 +49,9 @@ std::string ReplyClass(int code, const std::string& text) {
   return reason;
 }
 
+// The action as its alerts and log lines name it, in the words of its failure's text.
+std::string SourceName(const std::string& actionName) { return "email action \"" + actionName + "\""; }
+
 }  // namespace
 
 UInt16 CEMailAction::sSMTPPort = 25;
@@ -104,7 +107,7 @@ void CEMailAction::DoNotify(const char* shortText, const char* longText, UInt8 s
     auto failure = std::make_shared<std::pair<std::string, std::string>>();  // text and reason
     const std::string source = "e-mail action " + std::to_string(GetID());
     const bool started = UActionThreads::Start(
-        GetID(), "e-mail action \"" + GetName() + "\"",
+        GetID(), SourceName(GetName()),
         [sent, failure, name = GetName(), server = mSMTPServer, port = sSMTPPort, timeout = sSMTPTimeout] {
           failure->first = Send(name, *sent, server, port, timeout, failure->second);
           const std::string& text = failure->first;
@@ -120,12 +123,13 @@ void CEMailAction::DoNotify(const char* shortText, const char* longText, UInt8 s
           if (!failure->first.empty()) {
             UReporter::Error(failure->first, source, failure->second);
           } else if (!UActionThreads::IsStopping()) {
-            UReporter::Recovered(source, "The e-mail action \"" + name + "\" sends again.");
+            // A refused mail is not sent later: its failure is told all the same.
+            UReporter::Recovered(source, "The " + SourceName(name) + " sends again.", false);
           }
         });
     // Too many sendings wait: counted in the action's alert.
     if (!started && !UActionThreads::IsStopping()) {
-      UReporter::Dropped(source, "The e-mail action \"" + GetName() + "\"", "sending");
+      UReporter::Dropped(source, "The " + SourceName(GetName()), "sending");
     }
   }
   SquelchExceptions_(Log(), log4cpp::Priority::DEBUG, "DoNotify")
@@ -134,7 +138,7 @@ void CEMailAction::DoNotify(const char* shortText, const char* longText, UInt8 s
 std::string CEMailAction::Send(const std::string& actionName, LMailMessage& message, const std::string& smtpServer,
                                UInt16 port, int timeout, std::string& reason) {
   std::stringstream result;
-  result << "Result from email action \"" << actionName << "\"\n";
+  result << "Result from " << SourceName(actionName) << "\n";
   try {
     CSMTPConnection connection;
     connection.SetTimeout(timeout);

@@ -189,7 +189,8 @@ std::size_t CFileCacheWriter::WritesNotOnDisk() const {
 
 CFileCacheWriter::SReport CFileCacheWriter::TakeReport() {
   std::lock_guard<std::mutex> lock(mMutex);
-  const SReport report = mReport;
+  SReport report = mReport;
+  report.failing = mFailing;
   mReport = SReport{};
   return report;
 }

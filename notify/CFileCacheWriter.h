@@ -33,6 +33,7 @@ class CFileCacheWriter {
   struct SReport {
     OSErr newError = noErr;  // a failure after a time without one, or its new reason
     bool recovered = false;  // the file takes bytes again after a failure
+    bool failing = false;    // the last attempt failed
   };
 
   // Writes through fd, a descriptor of the file that becomes the writer's own (it closes

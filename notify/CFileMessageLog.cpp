@@ -126,7 +126,13 @@ void CFileMessageLog::ReportWriteState() {
     return;
   }
   const CFileCacheWriter::SReport report = writer->TakeReport();
-  if (report.newError != noErr) {
+  // Told by the state the writer is in now: a recovery that did not last is none, and a
+  // failure that is already over lost nothing (its messages were written since).
+  if (report.newError != noErr && !report.failing) {
+    FileMessageLogCategory().error("Failed to write log message! The message log file " + FileName() +
+                                   " could not be written for a moment (error " +
+                                   std::to_string(report.newError) + ")");
+  } else if (report.newError != noErr && !(report.recovered && report.newError == mLastWriteError)) {
     mLastWriteError = report.newError;
     TellFailure("Failed to write log message! ",
                 "The message log file " + FileName() + " cannot be written (" +
@@ -134,11 +140,12 @@ void CFileMessageLog::ReportWriteState() {
                     "). Messages are kept and written once it can be written again.",
                 report.newError);
   }
-  if (report.recovered) {
+  if (report.recovered && !report.failing) {
     mLastWriteError = noErr;
     FileMessageLogCategory().notice("message log: the message log file " + FileName() + " is written again");
-    // A failure that waits to be told is over; one that was told, the user hears is over.
-    UReporter::Recovered(FailureSource(), "The message log file " + FileName() + " is written again.");
+    // A failure that waits to be told is over, its messages written; one that was told,
+    // the user hears is over.
+    UReporter::Recovered(FailureSource(), "The message log file " + FileName() + " is written again.", true);
   }
   if (mDropped == 0) return;
   if (writer->QueuedBytes() < kMaxQueuedBytes / 2) {
@@ -346,7 +353,8 @@ void CFileMessageLog::LogMessage(const char* shortText, const char* longText, UI
     BroadcastMessage(msg_LogAdded, reinterpret_cast<void*>(intptr_t(index)));
     if (mWriteFailing) {
       mWriteFailing = false;
-      UReporter::Recovered(FailureSource(), "The message log file " + FileName() + " is written again.");
+      UReporter::Recovered(FailureSource(), "The message log file " + FileName() + " is written again.",
+                           true);
     }
   } catch (const std::exception& e) {
     // Without a writer each message meets the failure: told once until a message gets in,

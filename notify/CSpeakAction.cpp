@@ -613,17 +613,21 @@ void CSpeakAction::TellFailures(bool now) {
   mNextFailureTell = time + UReporter::RetellInterval();
   const UInt64 failed = std::exchange(mFailuresUntold, 0);
   const UInt64 dropped = std::exchange(mRunsDropped, 0);
-  const auto texts = [](UInt64 count) {
-    return count == 1 ? std::string("its text") : std::to_string(count) + " texts";
+  const std::string reason = SpeechFailureReason(mLastFailure);
+  // Merged reports of the reason tell the sum of their texts.
+  const auto text = [name = GetName(), reason](UInt64 count) {
+    return "The speak action \"" + name + "\" could not speak " +
+           (count == 1 ? std::string("its text") : std::to_string(count) + " texts") + " (" + reason + ").";
   };
-  std::string text = "The speak action \"" + GetName() + "\" could not speak " + texts(failed) + " (" +
-                     SpeechFailureReason(mLastFailure) + ")";
-  if (dropped != 0) {
-    text += "; " + std::to_string(dropped) + " more were dropped, as too many speech runs waited";
-  }
-  text += ".";
-  SpeakActionLog().error(text + " (error " + std::to_string(mLastFailure) + ")");
-  UReporter::Error(text, "speak action " + std::to_string(GetID()), SpeechFailureReason(mLastFailure));
+  SpeakActionLog().error(
+      text(failed) + " (error " + std::to_string(mLastFailure) + ")" +
+      (dropped != 0 ? " " + std::to_string(dropped) + " more were dropped, as too many speech runs waited."
+                    : std::string()));
+  const std::string source = "speak action " + std::to_string(GetID());
+  // The drops first: the failure merges into them rather than coming up without them.
+  if (dropped != 0) UReporter::Dropped(source, "The speak action \"" + GetName() + "\"", "text", dropped);
+  UReporter::ErrorCounted(text, failed, source, reason);
+  UReporter::DeliverPending();
 }
 
 bool CSpeakAction::HasSpeechManager() {

@@ -3,6 +3,10 @@
 // preferences the shutdown writes and the next start reads back.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
 #include <sys/stat.h>
 #include <sys/utsname.h>
 #include <sys/wait.h>
@@ -35,6 +39,9 @@
 #include "app/CSupportWindow.h"
 #include "decode/DecodeLib.h"
 #include "foundation/ULog4Cpp.h"
+#include "foundation/UReporter.h"
+#include "notify/CEMailAction.h"
+#include "notify/UActionThreads.h"
 #include "packets/CHandlePacketBuffer.h"
 #include "packets/CPacket.h"
 #include "platform/hitoolbox/EventLoop.h"
@@ -1431,6 +1438,70 @@ TEST_F(AppShellTest, QuitTellsOfEverySaveLetGoOfThatFailsWhateverTheMoment) {
 
 // A name too long for its place keeps its start and its end with the extension, never
 // cutting a character in two; one that fits stays whole.
+// Quit while e-mail actions' sendings wait on a server that never answers and their
+// failures are held: what is held is told in one alert that says the program quits, no
+// sending goes on while it is up, and the quit ends within seconds of its answer.
+TEST_F(AppShellTest, QuitTellsWhatIsHeldInOneAlertAndEndsSoonAfterIt) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const auto child = [&] {
+    // Connections wait in its queue, never answered.
+    const int peer = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (bind(peer, reinterpret_cast<sockaddr*>(&address), length) != 0 || listen(peer, 64) != 0 ||
+        getsockname(peer, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+      std::exit(2);
+    }
+    CEMailAction::SetSMTPPort(ntohs(address.sin_port));
+    Start();
+    StAlertScript alerts;
+    const int actions = 10;
+    std::vector<std::unique_ptr<CEMailAction>> mail;
+    for (int i = 0; i < actions; ++i) {
+      mail.push_back(std::make_unique<CEMailAction>("admin@example.org", "skelvar@example.org", "127.0.0.1"));
+      mail.back()->SetName("MX " + std::to_string(i));
+      mail.back()->DoNotify("link down", nullptr, 3, nullptr);
+    }
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (UActionThreads::CountRunning() < actions && std::chrono::steady_clock::now() < until) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    const int sending = UActionThreads::CountRunning();
+    UReporter::HoldReports(true);
+    for (int i = 0; i < actions; ++i) {
+      for (int n = 0; n < 3; ++n) {
+        UReporter::Error(
+            "Result from email action \"MX " + std::to_string(i) + "\"\nResult: 550 5.7.1 refused",
+            "mail " + std::to_string(i));
+      }
+    }
+    int sendingWhileUp = -1;
+    std::chrono::steady_clock::time_point answered{};
+    alerts.WhileUp([&](size_t) {
+      sendingWhileUp = UActionThreads::CountRunning();
+      answered = std::chrono::steady_clock::now();
+    });
+    QuitAndEnd();
+    const double ending = std::chrono::duration<double>(std::chrono::steady_clock::now() - answered).count();
+    const bool ok = sending == actions && alerts.Shown().size() == 1 &&
+                    alerts.Shown()[0].message.rfind(
+                        "Skelvar is quitting. Not told yet (10):\nResult from email "
+                        "action \"MX 0\" (3 times)\n",
+                        0) == 0 &&
+                    sendingWhileUp == 0 && ending < 10;
+    if (!ok) {
+      std::fprintf(stderr, "%d sending, %zu alerts, %d sending while up, ended %g s after the answer\n",
+                   sending, alerts.Shown().size(), sendingWhileUp, ending);
+      for (const SShownAlert& alert : alerts.Shown())
+        std::fprintf(stderr, "alert: %s\n", alert.message.c_str());
+    }
+    std::exit(ok ? 0 : 1);
+  };
+  EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "");
+}
+
 TEST(LeftSavesAlert, ALongNameIsShortenedInItsMiddleKeepingItsExtension) {
   const auto fitsIn = [](size_t inMost) {
     return [inMost](const std::string& text) {

@@ -532,36 +532,104 @@ TEST(Reporter, TheNextAlertTellsEachReasonSinceWithItsCount) {
   EXPECT_NE(log.Take().find("failure of kind a"), std::string::npos) << "the log has each";
 }
 
-// A source that works again: its report that waits is withdrawn, and the user, who was told
-// of the failure, is told once that it is over; a failure that was never told is never told
-// after it ended. An alert still up when its source recovers says so itself.
-TEST(Reporter, ASourceThatWorksAgainIsNeverToldFailingAfterItAndToldItsEndOnce) {
+// A source that works again: its report that waits is withdrawn when the work that failed is
+// kept and done later, and told with the end of the failure when that work is lost; either
+// way the end is told in the source's turn, one alert an interval. A failure that was never
+// told and lost nothing is never told after it ended. An alert still up when its source
+// recovers says so itself.
+TEST(Reporter, ASourceThatWorksAgainIsToldItsEndInItsTurnAndItsLossesAllTheSame) {
   using namespace std::chrono;
   const milliseconds interval(300);
-  StRetellInterval retell(interval);
+  struct Case {
+    bool workKept;
+    std::vector<std::string> told;
+  } const cases[] = {
+      {true, {"disk full", "written again"}},
+      {false, {"disk full", "disk full (3 times)\nwritten again"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.workKept ? "work kept" : "work lost");
+    StRetellInterval retell(interval);
+    StRecordingReporter reporter;
+    std::vector<steady_clock::time_point> shownAt;
+    reporter.whileUp = [&](const std::string&) { shownAt.push_back(steady_clock::now()); };
+    StReportLog log;
+    const std::string source = c.workKept ? "kept" : "lost";
+    UReporter::Error("disk full", source);
+    for (int i = 0; i < 3; ++i) UReporter::Error("disk full", source);  // wait for the interval
+    UReporter::Recovered(source, "written again", c.workKept);
+    ASSERT_TRUE(DeliverUntil([&] { return reporter.shown.size() == 2; }));
+    EXPECT_EQ(reporter.Messages(), c.told);
+    EXPECT_GE(shownAt[1] - shownAt[0], interval) << "the end came within the source's interval";
+    EXPECT_EQ(
+        log.Take().find("report withdrawn, its source works again: disk full (3 times)") != std::string::npos,
+        c.workKept);
+
+    // Full again and freed before its turn: nothing lost, nothing told; lost, told.
+    const steady_clock::time_point flap = steady_clock::now();
+    UReporter::Error("disk full", source);
+    UReporter::Recovered(source, "written again", c.workKept);
+    DeliverUntil([&] { return steady_clock::now() - flap > 2 * interval; });
+    EXPECT_EQ(reporter.shown.size(), c.workKept ? 2u : 3u);
+  }
+
   StRecordingReporter reporter;
-  StReportLog log;
-  UReporter::Error("disk full", "log");
-  UReporter::Error("disk full", "log");  // waits for the interval
-  UReporter::Recovered("log", "written again");
-  UReporter::DeliverPending();
-  EXPECT_EQ(reporter.Messages(), (std::vector<std::string>{"disk full", "written again"}));
-  EXPECT_NE(log.Take().find("report withdrawn, its source works again: disk full"), std::string::npos);
-
-  // Full again and freed before its turn: neither the failure nor the end is told.
-  const steady_clock::time_point flap = steady_clock::now();
-  UReporter::Error("disk full", "log");
-  UReporter::Recovered("log", "written again");
-  DeliverUntil([&] { return steady_clock::now() - flap > 2 * interval; });
-  EXPECT_EQ(reporter.shown.size(), 2u);
-
   reporter.whileUp = [](const std::string& message) {
-    if (message == "no route") UReporter::Recovered("mail", "sends again");
+    if (message == "no route") UReporter::Recovered("mail", "sends again", false);
   };
   UReporter::Error("no route", "mail");
   EXPECT_EQ(reporter.updates, std::vector<std::string>{"no route\nsends again"});
   UReporter::DeliverPending();
-  EXPECT_EQ(reporter.shown.size(), 3u) << reporter.shown.back().message;
+  EXPECT_EQ(reporter.shown.size(), 1u) << reporter.shown.back().message;
+}
+
+// A disk that fills and frees again and again within the interval: its end is told in the
+// source's turn, only while it holds, so the source has one alert an interval at most.
+TEST(Reporter, AFlappingSourceHasOneAlertAnInterval) {
+  using namespace std::chrono;
+  const milliseconds interval(400);
+  StRetellInterval retell(interval);
+  StRecordingReporter reporter;
+  std::vector<steady_clock::time_point> shownAt;
+  reporter.whileUp = [&](const std::string&) { shownAt.push_back(steady_clock::now()); };
+  UReporter::Error("disk full", "log");
+  for (int i = 0; i < 3; ++i) {
+    UReporter::Recovered("log", "written again", true);
+    UReporter::DeliverPending();
+    UReporter::Error("disk full", "log");
+    UReporter::DeliverPending();
+  }
+  // Failing at its turn: the failure is told, not its end.
+  ASSERT_TRUE(DeliverUntil([&] { return reporter.shown.size() == 2; }));
+  EXPECT_EQ(reporter.Messages(), (std::vector<std::string>{"disk full", "disk full"}));
+  UReporter::Recovered("log", "written again", true);
+  UReporter::Error("disk full", "log");
+  UReporter::Recovered("log", "written again", true);
+  ASSERT_TRUE(DeliverUntil([&] { return reporter.shown.size() == 3; }));
+  EXPECT_EQ(reporter.shown[2].message, "written again");
+  for (size_t i = 1; i < shownAt.size(); ++i) EXPECT_GE(shownAt[i] - shownAt[i - 1], interval) << i;
+}
+
+// Reports that count work add their counts when they merge, within a reason and across
+// reasons, rather than the newest count standing for all.
+TEST(Reporter, MergedReportsOfCountedWorkTellTheSum) {
+  StRecordingReporter reporter;
+  const auto unspoken = [](const char* why) {
+    return [why](UInt64 n) { return "could not speak " + std::to_string(n) + " texts (" + why + ")."; };
+  };
+  {
+    UReporter::StDeliveringPackets delivering;
+    UReporter::ErrorCounted(unspoken("no voice"), 7255, "speak", "no voice");
+    UReporter::ErrorCounted(unspoken("no voice"), 1866, "speak", "no voice");
+    UReporter::ErrorCounted(unspoken("no voice"), 12, "speak 2", "no voice");
+    UReporter::ErrorCounted(unspoken("busy"), 30, "speak 2", "busy");
+    UReporter::ErrorCounted(unspoken("no voice"), 8, "speak 2", "no voice");
+  }
+  UReporter::DeliverPending();
+  EXPECT_EQ(
+      reporter.Messages(),
+      (std::vector<std::string>{"could not speak 9121 texts (no voice).",
+                                "could not speak 20 texts (no voice).\ncould not speak 30 texts (busy)."}));
 }
 
 // A flood of failures into the alert that is up changes it a few times a second at most,
@@ -588,20 +656,46 @@ TEST(Reporter, AFloodIntoTheAlertUpRefreshesItAFewTimesASecond) {
   EXPECT_EQ(reporter.updates.back(), "550 refused (" + std::to_string(raised) + " times)");
 }
 
-// Reports held while the program quits are told at its end, due or not: no later time comes.
-TEST(Reporter, ReportsHeldAtQuitAreToldAtItsEnd) {
+// Reports held while the program quits are told at its end, due or not, in one alert that
+// says the program quits, a line each with its count; those beyond what fits are counted,
+// and the log has each whole.
+TEST(Reporter, ReportsHeldAtQuitAreToldAtItsEndInOneAlert) {
   StRetellInterval retell(std::chrono::seconds(600));
   StRecordingReporter reporter;
-  UReporter::Error("refused", "mail");
+  UReporter::Error("Result from email action \"M\"\nResult: 550 refused", "mail");
   UReporter::HoldReports(true);
-  UReporter::Error("refused", "mail");  // its turn is ten minutes away
+  for (int i = 0; i < 3; ++i) UReporter::Error("Result from email action \"M\"\nResult: 550 refused", "mail");
   UReporter::Error("3 messages could not be written; they are lost.", "log");
   UReporter::DeliverPending();
   EXPECT_EQ(reporter.shown.size(), 1u);
   UReporter::TellAllAtQuit();
   EXPECT_FALSE(UReporter::AreReportsHeld());
-  EXPECT_EQ(reporter.Messages(), (std::vector<std::string>{"refused", "refused",
-                                                           "3 messages could not be written; they are lost."}));
+  ASSERT_EQ(reporter.shown.size(), 2u);
+  EXPECT_EQ(reporter.shown[1].message,
+            "Skelvar is quitting. Not told yet (2):\nResult from email action \"M\" (3 times)\n"
+            "3 messages could not be written; they are lost.");
+
+  StReportLog log;
+  UReporter::HoldReports(true);
+  for (int i = 0; i < 10; ++i) {
+    for (int n = 0; n <= i; ++n) {
+      UReporter::Error("Result from email action \"MX " + std::to_string(i) +
+                           "\"\nResult: 550 5.7.1 id=" + std::to_string(n),
+                       "mail " + std::to_string(i));
+    }
+  }
+  UReporter::TellAllAtQuit();
+  ASSERT_EQ(reporter.shown.size(), 3u);
+  const std::string& all = reporter.shown[2].message;
+  EXPECT_LE(all.size(), 255u);
+  EXPECT_EQ(all.rfind("Skelvar is quitting. Not told yet (10):\nResult from email action \"MX 0\"\n"
+                      "Result from email action \"MX 1\" (2 times)\n",
+                      0),
+            0u)
+      << all;
+  EXPECT_NE(all.find(" more (the log has each)"), std::string::npos) << all;
+  const std::string logged = log.Take();
+  EXPECT_NE(logged.find("id=9 (10 times, not all alike: the log has each)"), std::string::npos) << logged;
 }
 
 // Work a source dropped unseen is counted in its failure alert, and told in an alert of its

@@ -282,7 +282,7 @@ std::vector<std::string> LinesAbout(const std::string& log, const std::string& a
 // The sum of the counts in the Mailer's "N runs dropped" lines.
 UInt64 DroppedRuns(const std::string& log) {
   UInt64 dropped = 0;
-  for (const std::string& line : LinesAbout(log, "e-mail action \"Mailer\"")) {
+  for (const std::string& line : LinesAbout(log, "email action \"Mailer\":")) {
     const size_t at = line.find(" runs dropped");
     if (at == std::string::npos) continue;
     size_t start = at;
@@ -349,7 +349,7 @@ TEST_F(EMailActionTest, AThousandFailingSendingsGiveOneAlertWithTheirCount) {
       },
       3);
   EXPECT_EQ(counted + DroppedRuns(lines.Text()), UInt64(notifications)) << alert << "\n" << lines.Text();
-  EXPECT_LE(LinesAbout(lines.Text(), "e-mail action \"Mailer\"").size(), 6u) << "the drops flooded the log:\n"
+  EXPECT_LE(LinesAbout(lines.Text(), "email action \"Mailer\":").size(), 6u) << "the drops flooded the log:\n"
                                                                              << lines.Text();
 }
 
@@ -548,16 +548,19 @@ TEST_F(EMailActionTest, ARefusalThatGoesOnIsToldAgainMergedOncePerInterval) {
 }
 
 // A server whose every refusal carries an id of its own, as large mail services answer:
-// twenty refusals within the retell interval are one alert, and a sending that gets through
-// again is told once.
+// refusals within the retell interval are one alert. Refused mails are not sent later, so
+// when a sending gets through again the refusals since are told all the same, in their turn,
+// with their count and that the action sends again.
 TEST_F(EMailActionTest, RefusalsThatDifferOnlyInTheirIdsAreOneAlertAnInterval) {
-  StRetellInterval retell(std::chrono::seconds(600));
+  using namespace std::chrono;
+  const milliseconds interval(300);
+  StRetellInterval retell(interval);
   server.replies["RCPT"] = "550 5.7.1 refused id-47110{n} - gsmtp";
   StAlertScript alerts;
   for (int i = 0; i < 20; ++i) {
     action.DoNotify("link down", nullptr, 3, nullptr);
     ASSERT_TRUE(FinishMailThreads());
-    UReporter::DeliverPending();
+    if (i == 0) UReporter::DeliverPending();  // the rest wait for the interval, merged
   }
   ASSERT_EQ(server.Sessions().size(), 20u);
   ASSERT_EQ(alerts.Shown().size(), 1u);
@@ -566,7 +569,15 @@ TEST_F(EMailActionTest, RefusalsThatDifferOnlyInTheirIdsAreOneAlertAnInterval) {
   server.replies.clear();
   action.DoNotify("link down", nullptr, 3, nullptr);
   ASSERT_TRUE(FinishMailThreads());
-  UReporter::DeliverPending();
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        UReporter::DeliverPending();
+        return alerts.Shown().size() >= 2;
+      },
+      10));
   ASSERT_EQ(alerts.Shown().size(), 2u);
-  EXPECT_EQ(alerts.Shown()[1].message, "The e-mail action \"Mailer\" sends again.");
+  EXPECT_EQ(
+      alerts.Shown()[1].message,
+      "Result from email action \"Mailer\"\nResult: 550 5.7.1 refused id-4711020 - gsmtp (19 times, not all "
+      "alike: the log has each)\nThe email action \"Mailer\" sends again.");
 }

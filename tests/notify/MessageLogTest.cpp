@@ -730,6 +730,7 @@ namespace {
 // Syncs of the log's writer fail with this errno while it is not 0, as on a full disk.
 std::atomic<int> gSyncFailure{0};
 std::atomic<int> gSyncsFailed{0};
+std::atomic<int> gSyncsPassed{0};
 
 int FailingSync(int fd) {
   if (const int failure = gSyncFailure.load(); failure != 0) {
@@ -737,7 +738,9 @@ int FailingSync(int fd) {
     errno = failure;
     return -1;
   }
-  return ::fdatasync(fd);
+  const int result = ::fdatasync(fd);
+  ++gSyncsPassed;
+  return result;
 }
 
 struct StFailingSyncs {
@@ -864,9 +867,9 @@ TEST_F(MessageLogTest, DroppedMessagesAreToldWithTheirCountWhileTheFileStaysUnwr
   EXPECT_EQ(log->log.GetMessageCount(), kept);
 }
 
-// A log disk that fills and is freed: the failure is told and, once freed, its end; filled
-// again and freed before the failure's turn (one alert a retell interval), neither is told.
-TEST_F(MessageLogTest, AFailureOverBeforeItsTurnIsNeverToldAndItsEndIsToldOnce) {
+// A log disk that fills and is freed again and again: the failure is told, and its end in
+// the source's next turn (one alert a retell interval), however often it flaps meanwhile.
+TEST_F(MessageLogTest, AFlappingLogDiskHasOneAlertAnInterval) {
   using namespace std::chrono;
   const milliseconds interval(5000);
   StRetellInterval retell(interval);
@@ -884,18 +887,50 @@ TEST_F(MessageLogTest, AFailureOverBeforeItsTurnIsNeverToldAndItsEndIsToldOnce) 
   gSyncFailure = ENOSPC;
   log->log.LogMessage("first", "", 3);
   ASSERT_TRUE(idleUntil([&] { return alerts.Shown().size() == 1; })) << lines.Text();
-  const steady_clock::time_point told = steady_clock::now();
+  std::vector<steady_clock::time_point> shownAt{steady_clock::now()};
+  for (size_t flap = 1; flap <= 2; ++flap) {
+    gSyncFailure = 0;
+    ASSERT_TRUE(idleUntil([&] { return count(lines.Text(), "is written again") == flap; })) << lines.Text();
+    gSyncFailure = ENOSPC;
+    log->log.LogMessage("again", "", 3);
+    ASSERT_TRUE(idleUntil([&] { return count(lines.Text(), "Failed to write log message!") == flap + 1; }))
+        << lines.Text();
+  }
+  ASSERT_LT(steady_clock::now() - shownAt[0], interval) << "too slow a machine for this interval";
   gSyncFailure = 0;
-  ASSERT_TRUE(idleUntil([&] { return alerts.Shown().size() == 2; })) << lines.Text();
+  ASSERT_TRUE(idleUntil([&] {
+    while (shownAt.size() < alerts.Shown().size()) shownAt.push_back(steady_clock::now());
+    return alerts.Shown().size() >= 2;
+  })) << lines.Text();
   EXPECT_EQ(alerts.Shown()[1].message, "The message log file \xD2messages.log\xD3 is written again.");
+  EXPECT_GE(shownAt[1] - shownAt[0], interval - milliseconds(50)) << "its end came within the interval";
+}
 
+// The writer recovers and fails again between two looks at it: the failure goes on, so
+// neither is it withdrawn nor its end told.
+TEST_F(MessageLogTest, ARecoveryThatDidNotLastIsNotTold) {
+  StRetellInterval retell(std::chrono::milliseconds(0));
+  StFailingSyncs syncs;
+  StAlertScript alerts;
+  LogCapture lines("CFileMessageLog");
+  LogCapture reports("Report");
+  auto log = std::make_unique<FileLog>(path);
   gSyncFailure = ENOSPC;
-  log->log.LogMessage("second", "", 3);
-  ASSERT_TRUE(idleUntil([&] { return count(lines.Text(), "Failed to write log message!") == 2; })) << lines.Text();
+  log->log.LogMessage("first", "", 3);
+  ASSERT_TRUE(log->IdleUntil([&] { return alerts.Shown().size() == 1; }, 30)) << lines.Text();
+
+  // No idle time meanwhile: both come in one report of the writer.
   gSyncFailure = 0;
-  ASSERT_TRUE(idleUntil([&] { return count(lines.Text(), "is written again") == 2; })) << lines.Text();
-  ASSERT_LT(steady_clock::now() - told, interval) << "too slow a machine for this interval";
-  // Past the failure's turn: nothing more is told.
-  idleUntil([&] { return steady_clock::now() - told > interval + milliseconds(500); });
-  EXPECT_EQ(alerts.Shown().size(), 2u) << alerts.Shown().back().message;
+  const int passed = gSyncsPassed;
+  log->log.LogMessage("written", "", 3);
+  ASSERT_TRUE(notifytest::WaitFor([&] { return gSyncsPassed > passed; }, 30));
+  gSyncFailure = ENOSPC;
+  const int failed = gSyncsFailed;
+  log->log.LogMessage("not written", "", 3);
+  ASSERT_TRUE(notifytest::WaitFor([&] { return gSyncsFailed > failed; }, 30));
+  log->log.ReportWriteState();
+  UReporter::DeliverPending();
+  EXPECT_EQ(alerts.Shown().size(), 1u) << alerts.Shown().back().message;
+  EXPECT_FALSE(lines.Contains("is written again")) << lines.Text();
+  EXPECT_FALSE(reports.Contains("report withdrawn")) << reports.Text();
 }

@@ -531,6 +531,32 @@ TEST_F(SpeakActionEngineTest, ATextTheEngineDoesNotSpeakIsToldWithTheReason) {
   }
 }
 
+// Failures told while the action's alert waits merge into it with their counts added.
+TEST_F(SpeakActionEngineTest, FailuresToldWhileTheAlertWaitsAddTheirCounts) {
+  CSlowSpeechEngine engine(std::chrono::milliseconds(0));
+  engine.channelError = synthOpenFailed;
+  StSpeechEngine installed(engine);
+  StRetellInterval retell(std::chrono::milliseconds(0));  // each idle time tells
+  StAlertScript alerts;
+  auto action = std::make_unique<CSpeakAction>();
+  action->SetName("Alarm");
+  action->SetVoice(VoiceSpec{kVoiceCreatorEspeak, 1});
+  UReporter::HoldReports(true);
+  for (const int notifications : {2, 3}) {
+    for (int i = 0; i < notifications; ++i) {
+      action->DoNotify("alarm", nullptr, 3, nullptr);
+      ASSERT_TRUE(WaitFor([&] { return !action->IsRunning() && !action->IsSpeaking(); }));
+    }
+    LPeriodical::DevoteTimeToIdlers(EventRecord{});
+  }
+  UReporter::HoldReports(false);
+  UReporter::DeliverPending();
+  action.reset();
+  ASSERT_EQ(alerts.Shown().size(), 1u);
+  EXPECT_EQ(alerts.Shown()[0].message,
+            "The speak action \"Alarm\" could not speak 5 texts (the speech engine could not be started).");
+}
+
 namespace {
 
 // The child's side of the quit test: exits 0 when all went as it should.
@@ -1215,11 +1241,14 @@ TEST_F(SpeakActionEngineTest, TextsTheFullLaneRefusedAreCountedInTheFailuresAler
   LPeriodical::DevoteTimeToIdlers(EventRecord{});
   engine.Open();
   ASSERT_TRUE(WaitFor([&] { return UActionThreads::CountRunning() == 0; }));
-  const std::string told = "The speak action \"Alarm\" could not speak its text (the sound output could not be used); " +
-                           std::to_string(refused) + " more were dropped, as too many speech runs waited.";
+  const std::string failed =
+      "The speak action \"Alarm\" could not speak its text (the sound output could not be used).";
   ASSERT_EQ(alerts.Shown().size(), 1u) << lines.Text();
-  EXPECT_EQ(alerts.Shown()[0].message, told);
-  EXPECT_TRUE(lines.Contains(told)) << lines.Text();
+  EXPECT_EQ(alerts.Shown()[0].message,
+            failed + "\n" + std::to_string(refused) + " more texts were dropped, as too many waited.");
+  EXPECT_TRUE(lines.Contains(failed)) << lines.Text();
+  EXPECT_TRUE(lines.Contains(std::to_string(refused) + " more were dropped, as too many speech runs waited."))
+      << lines.Text();
 }
 
 // Two actions that keep failing while each alert is dismissed at once: each action's

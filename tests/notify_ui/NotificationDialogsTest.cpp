@@ -466,7 +466,7 @@ TEST_F(NotificationDialogsTest, ADuplicatedActionIsAnActionOfItsOwn) {
   peer.reset();  // the sendings fail and end
   ASSERT_TRUE(notifytest::FinishMailThreads());
   for (const std::string name : {"Mail", "Mail copy"}) {
-    const std::string dropped = "e-mail action \"" + name + "\": 2 runs dropped (too many waited)";
+    const std::string dropped = "email action \"" + name + "\": 2 runs dropped (too many waited)";
     EXPECT_TRUE(notifytest::WaitFor(
         [&] {
           LPeriodical::DevoteTimeToIdlers(EventRecord{});
