@@ -29,7 +29,6 @@
 #include <thread>
 #include <vector>
 
-#include <log4cpp/AppenderSkeleton.hh>
 #include "app/CAboutWindow.h"
 #include "app/CLeftSavesAlert.h"
 #include "app/CPrefsFile.h"
@@ -66,6 +65,7 @@
 #include "shared2/mac/ULeftTemporaryFiles.h"
 #include "tests/support/ApplicationLeftovers.h"
 #include "tests/support/AsAnotherUser.h"
+#include "tests/support/CallingAppender.h"
 #include "tests/support/CategoryLines.h"
 #include "tests/support/HungPaths.h"
 #include "tests/support/InstalledUIs.h"
@@ -1321,22 +1321,6 @@ TEST_F(AppShellTest, ASaveLetGoOfThatFailsIsToldWhileTheProgramRunsOrAtQuit) {
   }
 }
 
-// The lines a category logs go to a function, on the thread that logs them.
-class CallingAppender : public log4cpp::AppenderSkeleton {
- public:
-  explicit CallingAppender(std::function<void(const std::string&)> inCall)
-      : log4cpp::AppenderSkeleton("calling"), mCall(std::move(inCall)) {}
-  void close() override {}
-  bool requiresLayout() const override { return false; }
-  void setLayout(log4cpp::Layout* inLayout) override { delete inLayout; }
-
- protected:
-  void _append(const log4cpp::LoggingEvent& inEvent) override { mCall(inEvent.message); }
-
- private:
-  std::function<void(const std::string&)> mCall;
-};
-
 // Whether the thread is gone from the process, waiting for it at most the bound.
 bool ThreadEnds(pid_t inThread, std::chrono::seconds inBound) {
   const fs::path task = "/proc/self/task/" + std::to_string(inThread);
@@ -1410,7 +1394,7 @@ TEST_F(AppShellTest, QuitTellsOfEverySaveLetGoOfThatFailsWhateverTheMoment) {
   // While Quit tells of the failed one, the running one fails and ends.
   bool ended = false;
   log4cpp::Category& log = log4cpp::Category::getInstance("CHandlePacketBuffer");
-  auto* calling = new CallingAppender([&](const std::string& inLine) {
+  auto* calling = new testsupport::CallingAppender([&](const std::string& inLine) {
     if (inLine.find("failed.pkt") == std::string::npos || std::exchange(ended, true)) return;
     release();
     EXPECT_TRUE(ThreadEnds(runner.load(), std::chrono::seconds(60)));
