@@ -1,14 +1,16 @@
 #include "app/CLeftSavesAlert.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "foundation/StringUtils.h"
 #include "platform/powerplant/PPMessages.h"
+#include "platform/ppgui/LCaption.h"
 #include "platform/ppgui/LPane.h"
 #include "platform/ppgui/LWindow.h"
 #include "platform/ppgui/PPCommands.h"
 #include "platform/ppgui/StDialogHandler.h"
+#include "platform/ppgui/UTextDrawing.h"
+#include "platform/ppgui/UTextTraits.h"
 #include "platform/quickdraw/CGContext.h"
 #include "platform/quickdraw/Quickdraw.h"
 #include "platform/toolbox/TextUtils.h"
@@ -143,15 +145,28 @@ class CLeftSavesHandler : public StDialogHandler {
   bool mQuit = false;
 };
 
+// Puts the text above the list, whole: its pane grows to the height of the wrapped text and
+// the list moves down by as much, the window growing with them.
 void SetSummary(LWindow& inWindow, const std::string& inText) {
-  LPane* pane = inWindow.FindPaneByID(kSummaryPaneID);
-  if (pane == nullptr) return;
-  std::string text;
-  UTF8ToMacRoman(inText, text, '?');
-  Str255 message;
-  message[0] = UInt8(std::min<size_t>(text.size(), 255));
-  std::memcpy(message + 1, text.data(), message[0]);
-  pane->SetDescriptor(message);
+  auto* caption = dynamic_cast<LCaption*>(inWindow.FindPaneByID(kSummaryPaneID));
+  if (caption == nullptr) return;
+  caption->SetTextUTF8(inText);
+  Rect frame;
+  if (!caption->FocusDraw() || !caption->CalcLocalFrameRect(frame)) return;
+  UTextTraits::SetPortTextTraits(caption->GetTextTraitsID());
+  const SInt32 height = UTextDrawing::MeasureUnicodeHeight(UTF8ToUTF16(inText), SInt16(frame.right - frame.left));
+  const SInt16 grow = SInt16(std::clamp<SInt32>(height - (frame.bottom - frame.top), 0, 4000));
+  if (grow == 0) return;
+  Rect bounds;
+  inWindow.GetGlobalBounds(bounds);
+  bounds.bottom = SInt16(bounds.bottom + grow);
+  // The list, bound on every side, grows by as much; it keeps its height below the text.
+  inWindow.DoSetBounds(bounds);
+  caption->ResizeFrameBy(0, grow, true);
+  if (LPane* place = inWindow.FindPaneByID(kListPlaceID)) {
+    place->MoveBy(0, grow, true);
+    place->ResizeFrameBy(0, SInt16(-grow), true);
+  }
 }
 
 }  // namespace
@@ -217,12 +232,8 @@ CLeftSavesAlert::EAnswer CLeftSavesAlert::Show(const std::vector<SLeftTemporaryL
   if (const Script& script = ScriptForTesting()) {
     answer = script(looks, forget);
   } else if (StAlertScript* alerts = StAlertScript::Current()) {
-    std::string text;
-    UTF8ToMacRoman(Summary(looks), text, '?');
-    Str255 message;
-    message[0] = UInt8(std::min<size_t>(text.size(), 255));
-    std::memcpy(message + 1, text.data(), message[0]);
-    answer = alerts->Answer(kAlertID, message) == MessageT(cmd_Quit) ? EAnswer::kQuit : EAnswer::kGoOn;
+    const std::string text = Summary(looks);
+    answer = alerts->AnswerText(kAlertID, &text) == MessageT(cmd_Quit) ? EAnswer::kQuit : EAnswer::kGoOn;
   } else {
     const size_t shown = std::min(looks.size(), kMostRows);
     const std::vector<SLeftTemporaryLook> rows(looks.begin(), looks.begin() + ptrdiff_t(shown));

@@ -506,19 +506,24 @@ SLooking& Looking() {
   return *looking;
 }
 
-// Asks the round's threads to end and joins those that have. One still in a call on a disk
-// that does not answer stays here, joinable: it holds the round alone and ends as soon as
-// the call returns, or with the process.
-void EndRound(SLooking& looking) {
-  if (looking.latest != nullptr) {
-    std::lock_guard hold(looking.latest->lock);
-    looking.latest->ending = true;
-  }
+// Joins the looking threads that have ended, of every round.
+void JoinEnded(SLooking& looking) {
   std::erase_if(looking.lookers, [](SLooker& looker) {
     if (!looker.done->load()) return false;
     looker.thread.join();
     return true;
   });
+}
+
+// Asks the round's threads to end and joins those that have. One still in a call on a disk
+// that does not answer stays here, joinable: it holds the round alone and is joined by a
+// later call once the call returns, or let go at the exit.
+void EndRound(SLooking& looking) {
+  if (looking.latest != nullptr) {
+    std::lock_guard hold(looking.latest->lock);
+    looking.latest->ending = true;
+  }
+  JoinEnded(looking);
 }
 
 // Starts up to inCount more looking threads of the round (of the latest look); the number
@@ -655,6 +660,11 @@ OSErr ForgetLeftTemporaries(const std::vector<std::string>& temporaries) { retur
 SLeftTemporaryLooks LookAtLeftTemporaries(std::chrono::milliseconds inBound) {
   const auto deadline = std::chrono::steady_clock::now() + inBound;
   gEnded = false;
+  {
+    SLooking& looking = Looking();
+    std::lock_guard hold(looking.lock);
+    JoinEnded(looking);
+  }
   SLeftTemporaryLooks result;
   const std::string recordPath = LeftTemporaryRecordPath();
   if (recordPath.empty()) return result;
@@ -804,6 +814,7 @@ std::vector<SLeftTemporaryLook> TakeLateLeftTemporaryLooks() {
   {
     SLooking& looking = Looking();
     std::lock_guard hold(looking.lock);
+    JoinEnded(looking);
     round = looking.latest;
   }
   std::vector<SLeftTemporaryLook> late;
@@ -838,6 +849,11 @@ void EndLeftTemporaryLooks() {
     round->answeredSignal.wait_for(holdRound, std::chrono::milliseconds(200), [&] { return round->running == 0; });
   }
   EndRound(looking);
+  // Those left are in a call on a disk that does not answer, which no one may wait for at
+  // the exit: let go, each touches only its round when the call returns, and ends then or
+  // with the process.
+  for (SLooker& looker : looking.lookers) looker.thread.detach();
+  looking.lookers.clear();
 }
 
 size_t LeftTemporaryLookersRunning() {
@@ -850,6 +866,12 @@ size_t LeftTemporaryLookersRunning() {
   if (round == nullptr) return 0;
   std::lock_guard hold(round->lock);
   return round->running;
+}
+
+size_t LeftTemporaryLookersHeld() {
+  SLooking& looking = Looking();
+  std::lock_guard hold(looking.lock);
+  return looking.lookers.size();
 }
 
 std::string LeftTemporaryRecordingProblem(OSErr err) {

@@ -110,11 +110,15 @@ inline constexpr size_t kMostLeftTemporaryThreads = 512;
 // record here and not answered). None once EndLeftTemporaryLooks has run.
 std::vector<SLeftTemporaryLook> TakeLateLeftTemporaryLooks();
 // The exit begins: the looks still running are asked to end and those that have ended are
-// joined; a look still in a call on a disk that does not answer touches nothing but its
-// own answers when the call returns, and ends. The record is not changed by a look after it.
+// joined; a look still in a call on a disk that does not answer is let go (detached): it
+// touches nothing but its own answers when the call returns, and ends then or with the
+// process. The record is not changed by a look after it. Before the exit, the looking
+// threads that have ended are joined at the next look or late answers taken.
 void EndLeftTemporaryLooks();
 // The looking threads of the last look that have not ended.
 size_t LeftTemporaryLookersRunning();
+// The looking threads of every look that are neither joined nor let go.
+size_t LeftTemporaryLookersHeld();
 
 // Why entries could not go into the record, in a few words, for the codes above (empty for
 // another code).

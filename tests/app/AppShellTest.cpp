@@ -29,7 +29,6 @@
 #include <thread>
 #include <vector>
 
-#include <log4cpp/AppenderSkeleton.hh>
 #include "app/CAboutWindow.h"
 #include "app/CLeftSavesAlert.h"
 #include "app/CPrefsFile.h"
@@ -52,13 +51,17 @@
 #include "platform/host/HostWindow.h"
 #include "platform/powerplant/LFile.h"
 #include "platform/powerplant/LPeriodical.h"
+#include "platform/ppgui/LCaption.h"
 #include "platform/ppgui/LMenu.h"
 #include "platform/ppgui/LMenuBar.h"
 #include "platform/ppgui/LWindow.h"
 #include "platform/ppgui/PPCommands.h"
 #include "platform/ppgui/PPKeyCodes.h"
+#include "platform/ppgui/UTextDrawing.h"
+#include "platform/ppgui/UTextTraits.h"
 #include "platform/quickdraw/QDWindowPort.h"
 #include "platform/resources/Resources.h"
+#include "platform/toolbox/TextUtils.h"
 #include "plugins/CPluginManager.h"
 #include "plugins/IPluginPrefsStore.h"
 #include "selftest/CTestQuibSetup.h"
@@ -66,6 +69,7 @@
 #include "shared2/mac/ULeftTemporaryFiles.h"
 #include "tests/support/ApplicationLeftovers.h"
 #include "tests/support/AsAnotherUser.h"
+#include "tests/support/CallingAppender.h"
 #include "tests/support/CategoryLines.h"
 #include "tests/support/HungPaths.h"
 #include "tests/support/InstalledUIs.h"
@@ -863,6 +867,76 @@ TEST_F(AppShellTest, TheLeftSavesAlertForgetsATickedRowAtOKOnly) {
   QuitAndEnd();
 }
 
+// The text above the list shows whole however long it grows (many rows, among them rows to
+// forget and rows a record put aside names), to the alert script and in the window, where
+// its pane takes the wrapped text's height and the list follows below it.
+TEST_F(AppShellTest, TheLeftSavesAlertShowsItsLongTextWhole) {
+  Start();
+  std::vector<SLeftTemporaryLook> looks(120);
+  for (size_t i = 0; i < looks.size(); ++i) {
+    SLeftTemporaryLook& look = looks[i];
+    const fs::path folder = root / ("saves" + std::to_string(i));
+    look.entry = {(folder / ".~2147483646-0.tmp").string(), (folder / "cap.pkt").string()};
+    if (i % 2 == 0) {
+      look.state = SLeftTemporaryLook::EState::kAway;
+      look.reason = "its folder is not there";
+      look.folderGone = true;
+    } else {
+      look.state = SLeftTemporaryLook::EState::kNamedAside;
+      look.reason = (root / "config" / "left.damaged").string();
+    }
+  }
+  const std::string whole = CLeftSavesAlert::Summary(looks);
+  ASSERT_GT(whole.size(), 255u);
+  ASSERT_TRUE(whole.ends_with(" A record put aside keeps its own.")) << whole;
+  std::vector<std::string> forget;
+  {
+    StAlertScript alerts;
+    CLeftSavesAlert::Show(looks, forget);
+    ASSERT_EQ(alerts.Shown().size(), 1u);
+    EXPECT_EQ(alerts.Shown()[0].text, whole);
+  }
+  // Once the alert shows: its text, the height it takes wrapped, where its pane ends and
+  // where the list begins; then OK.
+  class CReader : public LPeriodical {
+   public:
+    CReader() { StartIdling(); }
+    ~CReader() override { StopIdling(); }
+    void SpendTime(const EventRecord&) override {
+      WindowRef front = FrontWindow();
+      LWindow* window = front != nullptr ? LWindow::FetchWindowObject(front) : nullptr;
+      LPane* place = window != nullptr && window->IsVisible() ? window->FindPaneByID(5) : nullptr;
+      auto* caption = window != nullptr ? dynamic_cast<LCaption*>(window->FindPaneByID(3)) : nullptr;
+      if (mDone || place == nullptr || caption == nullptr) return;
+      mText = caption->GetTextUTF8();
+      Rect frame;
+      caption->CalcPortFrameRect(frame);
+      mBottom = frame.bottom;
+      mHeight = frame.bottom - frame.top;
+      if (caption->FocusDraw()) {
+        UTextTraits::SetPortTextTraits(caption->GetTextTraitsID());
+        mWrapped = UTextDrawing::MeasureUnicodeHeight(UTF8ToUTF16(mText), SInt16(frame.right - frame.left));
+      }
+      place->CalcPortFrameRect(frame);
+      mListTop = frame.top;
+      mListHeight = frame.bottom - frame.top;
+      HIToolboxTesting::PostKeyCode(front, 0x24, char_Return);
+      mDone = true;
+    }
+    bool mDone = false;
+    std::string mText;
+    SInt32 mBottom = 0, mHeight = 0, mListTop = 0, mListHeight = 0, mWrapped = -1;
+  } reader;
+  EXPECT_EQ(CLeftSavesAlert::Show(looks, forget), CLeftSavesAlert::EAnswer::kGoOn);
+  ASSERT_TRUE(reader.mDone);
+  EXPECT_EQ(reader.mText, whole);
+  EXPECT_GT(reader.mWrapped, 0);
+  EXPECT_GE(reader.mHeight, reader.mWrapped) << "the text's pane holds every line";
+  EXPECT_LE(reader.mBottom, reader.mListTop) << "the list begins below it";
+  EXPECT_GE(reader.mListHeight, 200) << "and keeps its height";
+  QuitAndEnd();
+}
+
 // Names go into the log with their control characters escaped: a name cannot forge a line.
 // A record that names files other than a save's is refused whole, told in one log line and
 // kept aside, and no alert names its files.
@@ -1321,22 +1395,6 @@ TEST_F(AppShellTest, ASaveLetGoOfThatFailsIsToldWhileTheProgramRunsOrAtQuit) {
   }
 }
 
-// The lines a category logs go to a function, on the thread that logs them.
-class CallingAppender : public log4cpp::AppenderSkeleton {
- public:
-  explicit CallingAppender(std::function<void(const std::string&)> inCall)
-      : log4cpp::AppenderSkeleton("calling"), mCall(std::move(inCall)) {}
-  void close() override {}
-  bool requiresLayout() const override { return false; }
-  void setLayout(log4cpp::Layout* inLayout) override { delete inLayout; }
-
- protected:
-  void _append(const log4cpp::LoggingEvent& inEvent) override { mCall(inEvent.message); }
-
- private:
-  std::function<void(const std::string&)> mCall;
-};
-
 // Whether the thread is gone from the process, waiting for it at most the bound.
 bool ThreadEnds(pid_t inThread, std::chrono::seconds inBound) {
   const fs::path task = "/proc/self/task/" + std::to_string(inThread);
@@ -1410,7 +1468,7 @@ TEST_F(AppShellTest, QuitTellsOfEverySaveLetGoOfThatFailsWhateverTheMoment) {
   // While Quit tells of the failed one, the running one fails and ends.
   bool ended = false;
   log4cpp::Category& log = log4cpp::Category::getInstance("CHandlePacketBuffer");
-  auto* calling = new CallingAppender([&](const std::string& inLine) {
+  auto* calling = new testsupport::CallingAppender([&](const std::string& inLine) {
     if (inLine.find("failed.pkt") == std::string::npos || std::exchange(ended, true)) return;
     release();
     EXPECT_TRUE(ThreadEnds(runner.load(), std::chrono::seconds(60)));

@@ -15,7 +15,6 @@
 #include <stdexcept>
 #include <thread>
 
-#include <log4cpp/AppenderSkeleton.hh>
 #include <log4cpp/Category.hh>
 
 #include "packets/BigEndian.h"
@@ -23,6 +22,7 @@
 #include "platform/toolbox/TimeManager.h"
 #include "tests/capture/AdapterTestSupport.h"
 #include "ui/UAlertUtilsTesting.h"
+#include "tests/support/CallingAppender.h"
 #include "tests/support/ScratchFolder.h"
 
 namespace {
@@ -30,22 +30,6 @@ namespace {
 using namespace adaptertest;
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
-
-// The lines a category logs go to a function, on the thread that logs them.
-class CallingAppender : public log4cpp::AppenderSkeleton {
- public:
-  explicit CallingAppender(std::function<void(const std::string&)> inCall)
-      : log4cpp::AppenderSkeleton("calling"), mCall(std::move(inCall)) {}
-  void close() override {}
-  bool requiresLayout() const override { return false; }
-  void setLayout(log4cpp::Layout* inLayout) override { delete inLayout; }
-
- protected:
-  void _append(const log4cpp::LoggingEvent& inEvent) override { mCall(inEvent.message); }
-
- private:
-  std::function<void(const std::string&)> mCall;
-};
 
 struct SFileRecord {
   UInt64 time;
@@ -197,7 +181,7 @@ TEST_F(FileReplay, DeletingTheAdapterWaitsForTheRoutineThatStoppedTheReplay) {
   const std::thread::id main = std::this_thread::get_id();
   log4cpp::Category& category = log4cpp::Category::getInstance("CInterface");
   const log4cpp::Priority::Value priority = category.getPriority();
-  auto* holding = new CallingAppender([&](const std::string& inLine) {
+  auto* holding = new testsupport::CallingAppender([&](const std::string& inLine) {
     if (std::this_thread::get_id() == main || inLine.find("-> Idle") == std::string::npos) return;
     std::unique_lock lock(mutex);
     if (held) return;

@@ -1043,6 +1043,37 @@ TEST_F(UFileUtilsTest, NoLookChangesTheRecordOnceTheExitHasBegun) {
   EXPECT_EQ(ReadLeftTemporaries().size(), 1u);
 }
 
+// A looking thread that has ended is joined: at the next late answers taken, or at the exit.
+// One still in a call on a disk that does not answer at the exit is let go, to end when the
+// call returns or with the process. No thread stays held once its look has ended.
+TEST_F(UFileUtilsTest, EveryLookingThreadIsJoinedOrLetGo) {
+  for (const std::string folder : {"prefs", "far"}) fs::create_directory(mRoot + "/" + folder);
+  StRecordAt record(mRoot + "/prefs/left");
+  Touch(mRoot + "/far/.~2147483646-0.tmp", "new packets");
+  ASSERT_EQ(RecordLeftTemporaries({{mRoot + "/far/.~2147483646-0.tmp", mRoot + "/far/cap.pkt"}}), noErr);
+  for (const bool exitWhileHung : {false, true}) {
+    SCOPED_TRACE(exitWhileHung ? "the exit while its disk does not answer" : "its late answer taken");
+    hungpaths::StHang hang(mRoot + "/far");
+    const SLeftTemporaryLooks left = LookAtLeftTemporaries(std::chrono::milliseconds(200));
+    ASSERT_EQ(left.looks.size(), 1u);
+    EXPECT_EQ(left.looks[0].state, SLeftTemporaryLook::EState::kUnanswered);
+    if (exitWhileHung) {
+      EndLeftTemporaryLooks();
+      EXPECT_EQ(LeftTemporaryLookersHeld(), 0u) << "let go at the exit";
+    }
+    hang.Release();
+    EXPECT_TRUE(hungpaths::WaitUntilNoneWaits());
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while ((LeftTemporaryLookersRunning() != 0 || LeftTemporaryLookersHeld() != 0) &&
+           std::chrono::steady_clock::now() < until) {
+      TakeLateLeftTemporaryLooks();
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_EQ(LeftTemporaryLookersRunning(), 0u);
+    EXPECT_EQ(LeftTemporaryLookersHeld(), 0u) << "joined once it has ended";
+  }
+}
+
 // A record that does not read as pairs of absolute paths of a save's temporary file and the
 // file it was meant for is refused whole and put aside as it was; the start tells, once,
 // the temporary files it names and where it is, and as long as it is there no save deletes
