@@ -188,17 +188,16 @@ void CRecentFileList::ResynchMenu() {
   while (mMenu->CountItems() > 0) {
     mMenu->RemoveItem(mMenu->CountItems());
   }
-  // The files' own names, shortened in their middle to fit a menu, but whole where that
-  // would leave two alike.
+  // The files' own names as shown, shortened in their middle to fit a menu (escapes kept
+  // whole), but whole where that would leave two alike.
   std::vector<std::string> names;
   for (long n = 1; n <= GetCount(); ++n) {
     std::string name;
-    if (GetNthDiskName(n, name)) names.push_back(std::move(name));
+    if (GetNthDiskName(n, name)) names.push_back(NameForDisplay(name));
   }
   for (const std::string& name : ShortenNamesDistinct(names, kMenuNameLength)) {
     mMenu->InsertCommand(reinterpret_cast<ConstStringPtr>("\x01 "), cmd_UseMenuItem, mMenu->CountItems());
-    CFStringRef text =
-        CFStringCreateWithCString(nullptr, NameForDisplay(name).c_str(), kCFStringEncodingUTF8);
+    CFStringRef text = CFStringCreateWithCString(nullptr, name.c_str(), kCFStringEncodingUTF8);
     if (text != nullptr) {
       SetMenuItemTextWithCFString(mMenu->GetMacMenuH(), MenuItemIndex(mMenu->CountItems()), text);
       CFRelease(text);

@@ -699,8 +699,8 @@ void CSkelvarApp::SyncWindowMenu() {
     return;
   }
   AppendMenuItemText(menu, reinterpret_cast<ConstStr255Param>("\x01-"));
-  // The titles (a file's own name) shortened in their middle to fit the menu, but whole
-  // where that would leave two alike.
+  // The titles (a file's own name as shown) shortened in their middle to fit the menu,
+  // escapes kept whole, but whole where that would leave two alike.
   std::vector<std::string> titles;
   for (LWindow* window : windows) {
     const std::string title = window->GetTitleUTF8();

@@ -179,18 +179,41 @@ SQuoting QuotingOf(const std::string& text) {
   return {"\xD2", "\xD3", "\xC9", false};
 }
 
-// Where each character of a text starts (bytes): a well-formed UTF-8 sequence is one
-// character, as is each byte that belongs to none, and each byte of a Mac Roman text.
-std::vector<size_t> CharacterStarts(const std::string& text, bool utf8) {
+// A name's characters as they are shown: where each starts (bytes) and the columns it
+// takes. A well-formed UTF-8 sequence is one character, as is each byte that belongs to
+// none, and each byte of a Mac Roman text; an escape ("\xNN", as NameForDisplay shows a
+// byte) is one piece of four columns, never cut.
+struct SCharacters {
   std::vector<size_t> starts;
-  starts.reserve(text.size());
-  for (size_t i = 0; i < text.size(); i = utf8 ? NextCharacterStart(text, i) : i + 1) starts.push_back(i);
-  return starts;
+  std::vector<size_t> columns;  // columns before each character, and the name's in all last
+};
+
+bool IsEscapeAt(const std::string& text, size_t i) {
+  const auto hex = [&](size_t k) {
+    return std::isdigit(UInt8(text[k])) != 0 || (text[k] >= 'A' && text[k] <= 'F');
+  };
+  return i + 4 <= text.size() && text[i] == '\\' && text[i + 1] == 'x' && hex(i + 2) && hex(i + 3);
 }
 
-// Characters of the name's extension (its last "." on, when that is short and not the
+SCharacters CharactersOf(const std::string& text, bool utf8) {
+  SCharacters characters;
+  characters.starts.reserve(text.size());
+  characters.columns.reserve(text.size() + 1);
+  size_t columns = 0;
+  for (size_t i = 0; i < text.size();) {
+    characters.starts.push_back(i);
+    characters.columns.push_back(columns);
+    const bool escape = IsEscapeAt(text, i);
+    i = escape ? i + 4 : utf8 ? NextCharacterStart(text, i) : i + 1;
+    columns += escape ? 4 : 1;
+  }
+  characters.columns.push_back(columns);
+  return characters;
+}
+
+// Columns of the name's extension (its last "." on, when that is short and not the
 // name's first character), or 0.
-size_t ExtensionCharacters(const std::string& name, const std::vector<size_t>& starts) {
+size_t ExtensionColumns(const std::string& name, const SCharacters& characters) {
   constexpr size_t kLongestExtension = 12;
   const size_t dot = name.rfind('.');
   const size_t slash = name.rfind('/');
@@ -198,24 +221,32 @@ size_t ExtensionCharacters(const std::string& name, const std::vector<size_t>& s
       (slash != std::string::npos && (dot < slash || dot == slash + 1))) {
     return 0;
   }
-  const size_t characters = size_t(starts.end() - std::lower_bound(starts.begin(), starts.end(), dot));
-  return characters <= kLongestExtension ? characters : 0;
+  const auto at = std::lower_bound(characters.starts.begin(), characters.starts.end(), dot);
+  const size_t columns =
+      characters.columns.back() - characters.columns[size_t(at - characters.starts.begin())];
+  return columns <= kLongestExtension ? columns : 0;
 }
 
-// The name kept whole up to cap characters, else its start and its end around the ellipsis
-// (one character); the end holds the extension whole while one character of the start
-// can stay beside it.
+// The name kept whole up to cap columns, else its start and its end around the ellipsis
+// (one column); the end holds the extension whole while one column of the start can stay
+// beside it. A character that does not fit whole is left out.
 std::string ShortenedName(const std::string& name, size_t cap, const std::string& ellipsis, bool utf8) {
-  const std::vector<size_t> starts = CharacterStarts(name, utf8);
-  const size_t count = starts.size();
-  if (count <= cap) return name;
+  const SCharacters characters = CharactersOf(name, utf8);
+  const std::vector<size_t>& columns = characters.columns;
+  const size_t count = characters.starts.size();
+  if (columns.back() <= cap) return name;
   if (cap == 0) return std::string();
-  const size_t extension = ExtensionCharacters(name, starts);
+  const size_t extension = ExtensionColumns(name, characters);
   size_t tail = (cap - 1) / 2;
   if (extension + 2 <= cap) tail = std::max(tail, extension);
   const size_t head = cap - 1 - tail;
-  return name.substr(0, starts[head]) + ellipsis +
-         name.substr(tail == 0 ? name.size() : starts[count - tail]);
+  size_t headEnd = 0;  // characters kept at the start
+  while (headEnd < count && columns[headEnd + 1] <= head) ++headEnd;
+  size_t tailStart = count;  // first character kept at the end
+  while (tailStart > 0 && columns.back() - columns[tailStart - 1] <= tail) --tailStart;
+  const size_t headBytes = headEnd < count ? characters.starts[headEnd] : name.size();
+  const size_t tailBytes = tailStart < count ? characters.starts[tailStart] : name.size();
+  return name.substr(0, headBytes) + ellipsis + name.substr(tailBytes);
 }
 
 std::string ShortenedName(const std::string& name, size_t cap, const SQuoting& quoting) {
@@ -225,7 +256,7 @@ std::string ShortenedName(const std::string& name, size_t cap, const SQuoting& q
 struct SQuotedText {
   std::vector<std::string> words;  // the text between the names, one more than the names
   std::vector<std::string> names;
-  size_t longest = 0;              // characters of the longest name
+  size_t longest = 0;  // columns of the longest name
 };
 
 // A name may hold the quotation marks itself: it ends at the last closing mark before the
@@ -252,7 +283,7 @@ SQuotedText SplitQuoted(const std::string& text, const SQuoting& quoting) {
     if (close == std::string::npos) break;
     split.words.push_back(text.substr(at, begin - at));
     split.names.push_back(text.substr(begin, close - begin));
-    split.longest = std::max(split.longest, CharacterStarts(split.names.back(), quoting.utf8).size());
+    split.longest = std::max(split.longest, CharactersOf(split.names.back(), quoting.utf8).columns.back());
     at = close;
   }
   split.words.push_back(text.substr(at));

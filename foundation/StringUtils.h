@@ -41,7 +41,9 @@ bool IsTextUTF8(const std::string& text);
 std::string TextToUTF8(const std::string& text);
 // A name (any bytes, read as UTF-8) of at most maxChars characters: a longer one keeps its
 // start and its end around an ellipsis "…", the end holding its extension while one
-// character of the start fits beside it. A character is never cut in two.
+// character of the start fits beside it. A character is never cut in two, nor an escape of
+// a name as NameForDisplay shows it ("\xNN", four characters), so a shown name may be
+// shortened as well as the name itself.
 std::string ShortenMiddle(const std::string& name, size_t maxChars);
 // The longest a name in a menu shows.
 constexpr size_t kMenuNameLength = 60;

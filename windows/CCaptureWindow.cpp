@@ -15,10 +15,10 @@
 #include "filters/CFilterManager.h"
 #include "filters/CFilterPack.h"
 #include "foundation/ByteStream.h"
-#include "foundation/TimeStamp.h"
-#include "foundation/UFileLocator.h"
 #include "foundation/StringUtils.h"
+#include "foundation/TimeStamp.h"
 #include "foundation/UFileAlerts.h"
+#include "foundation/UFileLocator.h"
 #include "foundation/ULog4Cpp.h"
 #include "notify/CNotificationSetup.h"
 #include "notify/CTrigger.h"
@@ -26,8 +26,8 @@
 #include "packets/CHandlePacketBuffer.h"
 #include "packets/CPacketBuffer.h"
 #include "packets/PacketFile.h"
-#include "packets/sink/PacketHandler.h"
 #include "packets/handlers/CCapturePacketHandler.h"
+#include "packets/sink/PacketHandler.h"
 #include "platform/powerplant/LException.h"
 #include "platform/powerplant/LFile.h"
 #include "platform/powerplant/UReanimator.h"
@@ -36,6 +36,7 @@
 #include "platform/ppgui/StDialogHandler.h"
 #include "platform/ppgui/UNavServicesDialogs.h"
 #include "platform/resources/Resources.h"
+#include "platform/toolbox/TextUtils.h"
 #include "platform/toolbox/Timing.h"
 #include "plugins/CPluginManager.h"
 #include "shared2/mac/ULeftTemporaryFiles.h"
@@ -621,8 +622,8 @@ void CCaptureWindow::TellWhatASaveLacks(const FSSpec& inFile) {
   // Written while the wait is given up on, the file lacks what the tool still holds (the
   // give-up's own alert tells of the saves it lets go).
   if (!IsGivenUpWaitOn() || mReleasingSavesAtGiveUp) return;
-  const std::string text = "The capture tool still holds packets stamped before Stop (" + TimeOfDay(mStopStamp) +
-                           "): \u201C" + FSpGetDiskName(&inFile) +
+  const std::string text = "The capture tool still holds packets stamped before Stop (" +
+                           TimeOfDay(mStopStamp) + "): \u201C" + NameForDisplay(FSpGetDiskName(&inFile)) +
                            "\u201D may lack them. The window counts those that come later as lost.";
   CaptureWindowLog().warn(text);
   mStallAlertUp = true;
@@ -692,7 +693,8 @@ void CCaptureWindow::LetGoOfSave() {
     }
     return;
   }
-  const std::string text = "The full buffer's save to \u201C" + FSpGetDiskName(&mSaveFileSpec) +
+  const std::string text = "The full buffer's save to \u201C" +
+                           NameForDisplay(FSpGetDiskName(&mSaveFileSpec)) +
                            "\u201D did not finish: the disk did not answer within a second. The save goes on "
                            "by itself; Quit waits for it to end or cuts it." +
                            LostAfterFullBufferText(handleBuffer->GetLostCount() - lostBefore);
@@ -701,7 +703,8 @@ void CCaptureWindow::LetGoOfSave() {
 }
 
 void CCaptureWindow::TellSaveRunning() {
-  UAlertUtils::Error("The buffer is still being saved to \u201C" + FSpGetDiskName(&mSaveFileSpec) +
+  UAlertUtils::Error("The buffer is still being saved to \u201C" +
+                     NameForDisplay(FSpGetDiskName(&mSaveFileSpec)) +
                      "\u201D and cannot be emptied until the save ends.");
 }
 
@@ -714,7 +717,7 @@ void CCaptureWindow::StopForSave(OSErr inResult) {
   // Packets stamped before the stop that still come find the buffer full: lost, and seen.
   if (handleBuffer != nullptr) handleBuffer->SetOverflow(false);
   DrawLost(TotalLostCount());
-  const std::string name = "\"" + FSpGetDiskName(&mSaveFileSpec) + "\"";
+  const std::string name = "\u201C" + NameForDisplay(FSpGetDiskName(&mSaveFileSpec)) + "\u201D";
   std::string text;
   if (inResult != CHandlePacketBuffer::kFileFullErr) {
     text = "The full buffer could not be saved to " + name + " (" + TextToUTF8(UFileAlerts::Reason(inResult)) + "). Capture stopped.";

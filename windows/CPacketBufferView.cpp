@@ -18,12 +18,13 @@
 #include "packets/CPacketBuffer.h"
 #include "packets/PacketFile.h"
 #include "platform/files/Files.h"
-#include "platform/powerplant/LFile.h"
-#include "platform/ppgui/UNavServicesDialogs.h"
 #include "platform/hitoolbox/Menus.h"
+#include "platform/powerplant/LFile.h"
 #include "platform/ppgui/LMultiPanelView.h"
 #include "platform/ppgui/PPCommands.h"
+#include "platform/ppgui/UNavServicesDialogs.h"
 #include "platform/resources/Resources.h"
+#include "platform/toolbox/TextUtils.h"
 #include "platform/toolbox/Timing.h"
 #include "plugins/CPluginManager.h"
 #include "plugins/IPlugin.h"
@@ -446,7 +447,7 @@ void CPacketBufferView::ReleaseSaves() {
 void CPacketBufferView::SaveBufferOrSayWhy(const FSSpec& inFile) {
   auto* capture = dynamic_cast<CHandlePacketBuffer*>(mPacketBuffer);
   if (capture != nullptr && !EndWritesBeforeSave()) {
-    UAlertUtils::Error("\u201C" + FSpGetDiskName(&inFile) +
+    UAlertUtils::Error("\u201C" + NameForDisplay(FSpGetDiskName(&inFile)) +
                        "\u201D was not saved: the buffer is still being written to its save file. Save it "
                        "again when that save has ended.");
     return;

@@ -119,8 +119,8 @@ TEST(FileAlerts, ANameIsNeverCutAndAnAlertShortensItsNamesInTheirMiddle) {
 }
 
 // One middle-shortening for every name: at most the limit's characters whatever the limit,
-// a character (or a byte that is not UTF-8) never cut, the extension kept while one
-// character of the start fits beside it.
+// a character (or a byte that is not UTF-8, or its escape) never cut, the extension kept
+// while one character of the start fits beside it.
 TEST(FileAlerts, ANameIsShortenedInItsMiddleWithinAnyLimit) {
   const struct {
     std::string name;
@@ -138,6 +138,11 @@ TEST(FileAlerts, ANameIsShortenedInItsMiddleWithinAnyLimit) {
       {"\u00E9\u00E8\u00EA\u00EB\u00E0\u00E2.pkt", 7, "\u00E9\u00E8\u2026.pkt"},
       {"\xE9\xE8\xEA\xEB\xE0\xE2", 3, "\xE9\u2026\xE2"},
       {".hidden-settings-file", 5, ".h\u2026le"},
+      // A name as shown: its escapes are never cut, at the start nor at the end.
+      {"abc\\xE9def", 8, "abc\u2026def"},
+      {"abcdefgh\\x0Aend", 9, "abcd\u2026end"},
+      {"r\\xE9seau-caf\\xE9-2026.pkt", 8, "r\u2026.pkt"},
+      {"r\\xE9seau-caf\\xE9-2026.pkt", 12, "r\\xE9s\u20266.pkt"},
   };
   for (const auto& c : cases) EXPECT_EQ(ShortenMiddle(c.name, c.limit), c.shown) << c.name << " " << c.limit;
 }

@@ -554,6 +554,33 @@ TEST_F(ApplicationWindowsTest, ANameThatIsNotUTF8OrHoldsATabIsShownEscapedAndOpe
   QuitAndEnd();
 }
 
+// A long name shown escaped is shortened in the Window menu and Open Recent as it is shown,
+// never through an escape: one that does not fit whole is left out.
+TEST_F(ApplicationWindowsTest, ALongNameShownEscapedIsShortenedInTheMenusBetweenItsEscapes) {
+  // The shown name's start and end of the menu's length fall inside its two escapes.
+  const std::string name =
+      std::string(28, 'a') + "\xE9" + std::string(60, 'b') + "\xE9" + std::string(23, 'c') + ".pkt";
+  const std::string shown = std::string(28, 'a') + "\u2026" + std::string(23, 'c') + ".pkt";
+  Start();
+  FSSpec file = PacketFile(name, 3);
+  app->OpenDocument(&file);
+  ASSERT_EQ(Documents().size(), 1u);
+  app->UpdateMenus();
+  const auto itemText = [](MenuRef inMenu, MenuItemIndex inItem) {
+    CFStringRef text = nullptr;
+    if (CopyMenuItemTextAsCFString(inMenu, inItem, &text) != noErr) return std::string();
+    char utf8[1024] = "";
+    CFStringGetCString(text, utf8, sizeof utf8, kCFStringEncodingUTF8);
+    CFRelease(text);
+    return std::string(utf8);
+  };
+  EXPECT_EQ(itemText(GetMenuHandle(CSkelvarApp::WindowMenuID()), 6), shown);
+  LMenu* recent = LMenuBar::GetCurrentMenuBar()->FetchMenu(CQuibSetup::kRecentFilesMenuID);
+  ASSERT_NE(recent, nullptr);
+  EXPECT_EQ(itemText(recent->GetMacMenuH(), 1), shown);
+  QuitAndEnd();
+}
+
 // Windows of the same layout open down and to the right of each other, and the Window
 // menu lists the windows, front first with a check, and brings the one chosen forward.
 TEST_F(ApplicationWindowsTest, NewWindowsOpenStaggeredAndTheWindowMenuListsThem) {

@@ -1939,15 +1939,19 @@ TEST_F(CaptureWindowAdapterTest, LatePacketsAfterARefusedSaveAreCountedLost) {
 
 // A save file that cannot take the whole full buffer (its own limit, or the 4 GB a packet
 // file's length can say) takes the whole records that fit, and the capture stops with a
-// message saying which. The files start sparse just short of the limit.
+// message saying which, the file named as it is shown. The files start sparse just short
+// of the limit.
 TEST_F(CaptureWindowTest, ASaveFileAtItsLimitStopsTheCaptureAndSaysSo) {
   struct Case {
     const char* name;
     UInt32 limit;
     const char* said;
+    const char* shown;
   };
-  const Case cases[] = {{"own.pkt", 3 * 1048576, "has reached its limit of 3 MB"},
-                        {"format.pkt", 0xFFFFFFFF, "has reached 4 GB, the most a packet file can hold"}};
+  const Case cases[] = {
+      {"own.pkt", 3 * 1048576, "has reached its limit of 3 MB", "own.pkt"},
+      {"format.pkt", 0xFFFFFFFF, "has reached 4 GB, the most a packet file can hold", "format.pkt"},
+      {"caf\xE9\nline.pkt", 3 * 1048576, "has reached its limit of 3 MB", "caf\\xE9\\x0Aline.pkt"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string path = Scratch(c.name);
@@ -1970,7 +1974,9 @@ TEST_F(CaptureWindowTest, ASaveFileAtItsLimitStopsTheCaptureAndSaysSo) {
     EXPECT_GT(fs::file_size(path), std::uintmax_t(start));
     ASSERT_EQ(said.Shown().size(), 1u);
     EXPECT_NE(said.Shown()[0].message.find(c.said), std::string::npos) << said.Shown()[0].message;
-    EXPECT_NE(said.Shown()[0].message.find(c.name), std::string::npos) << said.Shown()[0].message;
+    EXPECT_NE(said.Shown()[0].message.find(std::string("file \xD2") + c.shown + "\xD3 has reached"),
+              std::string::npos)
+        << said.Shown()[0].message;
     // What came after the full buffer is not kept, and said so.
     const std::string notKept = " " + std::to_string(buffer->GetLostCount()) + " packets that came after";
     EXPECT_GT(buffer->GetLostCount(), 0u);
@@ -2465,7 +2471,8 @@ TEST_F(CaptureWindowTest, AnAppendToALinkPlantedAtTheSaveFileStopsWithAnAlert) {
   EXPECT_FALSE(window->IsSaving()) << "the save did not end";
   EXPECT_FALSE(handler->IsCapturing()) << "the failed save stops the capture";
   ASSERT_EQ(said.Shown().size(), 1u);
-  EXPECT_NE(said.Shown()[0].message.find("\"shared.pkt\" (a link or something other than a plain file"), std::string::npos)
+  EXPECT_NE(said.Shown()[0].message.find("\xD2shared.pkt\xD3 (a link or something other than a plain file"),
+            std::string::npos)
       << said.Shown()[0].message;
   EXPECT_EQ(bytes(victim), before);
   EXPECT_TRUE(fs::is_symlink(path));
@@ -2600,7 +2607,7 @@ TEST_F(CaptureWindowTest, ASaveThatHangsShowsAndHoldsTheCloseForABoundedTime) {
   const auto kBounded = CHandlePacketBuffer::kWriteWaitBound + std::chrono::seconds(5);
   HeldSaveWrites hold;
   hold.Hold();
-  const std::string path = Scratch("hangs.pkt");
+  const std::string path = Scratch("hangs\t\xE9.pkt");
   OpenWindow(16 * 1024);
   window->SetSaveOptions(true, true, SpecOf(path), 10485760, false);
   window->ObeyCommand(CCaptureWindow::cmd_StartStop, nullptr);
@@ -2622,7 +2629,9 @@ TEST_F(CaptureWindowTest, ASaveThatHangsShowsAndHoldsTheCloseForABoundedTime) {
     window->ObeyCommand(CCaptureWindow::cmd_ClearPackets, nullptr);
     EXPECT_LT(std::chrono::steady_clock::now() - start, kBounded);
     ASSERT_EQ(alerts.Shown().size(), 1u);
-    EXPECT_NE(alerts.Shown()[0].message.find("still being saved to \xD2" "hangs.pkt\xD3"), std::string::npos);
+    EXPECT_NE(alerts.Shown()[0].message.find("still being saved to \xD2"
+                                             "hangs\\x09\\xE9.pkt\xD3"),
+              std::string::npos);
     EXPECT_EQ(buffer->GetPacketCount(), kept) << "nothing emptied";
   }
   {
@@ -2640,7 +2649,9 @@ TEST_F(CaptureWindowTest, ASaveThatHangsShowsAndHoldsTheCloseForABoundedTime) {
     CloseWindow();
     EXPECT_LT(std::chrono::steady_clock::now() - start, kBounded);
     ASSERT_EQ(alerts.Shown().size(), 1u);
-    EXPECT_NE(alerts.Shown()[0].message.find("save to \xD2" "hangs.pkt\xD3 did not finish"), std::string::npos)
+    EXPECT_NE(alerts.Shown()[0].message.find("save to \xD2"
+                                             "hangs\\x09\\xE9.pkt\xD3 did not finish"),
+              std::string::npos)
         << alerts.Shown()[0].message;
   }
   EXPECT_EQ(CHandlePacketBuffer::RunningLetGoWrites(), 1);
