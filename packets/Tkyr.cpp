@@ -193,10 +193,14 @@ UInt32 ErspanPayload(const UInt8* data, UInt32 length, UInt32 at) {
 }
 
 // Where an IPv4 datagram at at ends, as its total length says: the frame may go on with
-// padding. A total length below the header's own length leaves nothing of the datagram;
-// 0 (segmentation offload on the capturing host) or one beyond the frame (a slice) leaves
+// padding. A header of another version or shorter than 20 bytes is no IPv4 header, and a
+// total length below the header's own length leaves nothing of the datagram; 0
+// (segmentation offload on the capturing host) or one beyond the frame (a slice) leaves
 // the frame as it is.
 UInt32 IPv4End(const UInt8* data, UInt32 length, UInt32 at) {
+  if (at < length && ((data[at] >> 4) != 4 || (data[at] & 0x0F) < 5)) {
+    return at;
+  }
   if (at + 4 > length) {
     return length;
   }

@@ -198,7 +198,9 @@ UInt32 Operation(const UInt8* m, const Bytes& f, UInt32 base, UInt32& end) {
       return kNoBase;
     }
     case 5:
-      if (at + 4 <= end) {
+      if (at < end && (f[at] >> 4 != 4 || (f[at] & 0x0F) < 5)) {
+        end = at;
+      } else if (at + 4 <= end) {
         const UInt32 total = BigEndian::Load16(f.data() + at + 2);
         const UInt32 header = 4u * (f[at] & 0x0F);
         if (total != 0 && total < std::max<UInt32>(20, header)) end = at;
@@ -333,9 +335,17 @@ std::vector<Case> MixedSet() {
        1000, "IP"},
       {"IPv6 header of version 4", [] { Bytes f = V6(17, Udp(40000, 53)); f[14] = 0x40; return f; }(),
        8300, "IPv6"},
-      // The IPv4 type before a version-6 header: the header decides.
-      {"IPv4 type, IPv6 DNS", EthernetII(0x0800, IPv6(17, Udp(40000, 53))), 8601, "DNS"},
-      {"VLAN, IPv4 type, ICMPv6", Vlan(0x0800, IPv6(58, Icmp(128))), 9405, "Echo Request"},
+      // Behind the IPv4 type, a header that cannot be IPv4 is IP alone, whatever its protocol
+      // byte (or a version-6 header's next header) names.
+      {"IPv4 type, IPv6 DNS", EthernetII(0x0800, IPv6(17, Udp(40000, 53))), 1000, "IP"},
+      {"VLAN, IPv4 type, ICMPv6", Vlan(0x0800, IPv6(58, Icmp(128))), 9000, "IP"},
+      {"IPv4 header of version 0, GRE", [] { Bytes f = V4(47, Bytes{0, 0, 0x88, 0x47}); f[14] = 0x05; return f; }(),
+       1000, "IP"},
+      {"IPv4 header of version 0, a fragment", [] { Bytes f = V4(17, Bytes(8, 0), 5, 0x00B9); f[14] = 0x05; return f; }(),
+       1000, "IP"},
+      {"IPv4 header length 4, GRE", V4(47, Bytes{0, 0, 0x88, 0x47}, 4), 1000, "IP"},
+      {"IPv4 header length 4, IGMP", V4(2, Bytes{0x11, 0x64, 0, 0, 0, 0, 0, 0}, 4), 1000, "IP"},
+      {"GRE, IPv4 type, version-6 header", Gre(0, 0x0800, IPv6(17, Udp(40000, 53))), 17010, "IP"},
       // Length fields: the transport header must lie inside the datagram they give.
       {"IPv4 total length of the header alone", WithLength(V4Udp(40000, 53), 16, 20), 1000, "IP"},
       {"IPv4 total length short of the UDP header", WithLength(V4Udp(40000, 53), 16, 27), 1000, "IP"},
