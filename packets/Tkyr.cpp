@@ -229,10 +229,14 @@ UInt32 IPv6End(const UInt8* data, UInt32 length, UInt32 at) {
 UInt32 RunOperation(const UInt8* m, const UInt8* data, UInt32* length, OffsetShift shift,
                     UInt32 base, UInt32* network) {
   const UInt32 at = TermOffset(m + 1, shift, base);
-  if ((m[0] & kOpAlsoNetwork) != 0 && network != nullptr) {
+  const UInt8 op = m[0] & ~kOpAlsoNetwork;
+  // A header that cannot be IPv4 is no network header: the addresses stay the outer ones.
+  const bool noIPv4 =
+      op == kOpIPv4 && at < *length && ((data[at] >> 4) != 4 || (data[at] & 0x0F) < 5);
+  if ((m[0] & kOpAlsoNetwork) != 0 && network != nullptr && !noIPv4) {
     *network = at;
   }
-  switch (m[0] & ~kOpAlsoNetwork) {
+  switch (op) {
     case kOpGRE: {
       const UInt32 n = GreLength(data, *length, at);
       return n != 0 ? at + n : kNoBase;

@@ -26,6 +26,11 @@ struct Case {
 Bytes V4(UInt8 protocol, const Bytes& payload, UInt8 ihl = 5, UInt16 fragment = 0) {
   return EthernetII(0x0800, IPv4(protocol, payload, {10, 0, 0, 1}, {10, 0, 0, 2}, ihl, fragment));
 }
+// The same frame with a version-0 IPv4 header.
+Bytes Version0(Bytes frame) {
+  frame[14] &= 0x0F;
+  return frame;
+}
 Bytes V4Tcp(UInt16 sport, UInt16 dport) { return V4(6, Tcp(sport, dport)); }
 Bytes V4Udp(UInt16 sport, UInt16 dport, const Bytes& payload = {}) {
   return V4(17, Udp(sport, dport, payload));
@@ -339,10 +344,8 @@ std::vector<Case> MixedSet() {
       // byte (or a version-6 header's next header) names.
       {"IPv4 type, IPv6 DNS", EthernetII(0x0800, IPv6(17, Udp(40000, 53))), 1000, "IP"},
       {"VLAN, IPv4 type, ICMPv6", Vlan(0x0800, IPv6(58, Icmp(128))), 9000, "IP"},
-      {"IPv4 header of version 0, GRE", [] { Bytes f = V4(47, Bytes{0, 0, 0x88, 0x47}); f[14] = 0x05; return f; }(),
-       1000, "IP"},
-      {"IPv4 header of version 0, a fragment", [] { Bytes f = V4(17, Bytes(8, 0), 5, 0x00B9); f[14] = 0x05; return f; }(),
-       1000, "IP"},
+      {"IPv4 header of version 0, GRE", Version0(V4(47, Bytes{0, 0, 0x88, 0x47})), 1000, "IP"},
+      {"IPv4 header of version 0, a fragment", Version0(V4(17, Bytes(8, 0), 5, 0x00B9)), 1000, "IP"},
       {"IPv4 header length 4, GRE", V4(47, Bytes{0, 0, 0x88, 0x47}, 4), 1000, "IP"},
       {"IPv4 header length 4, IGMP", V4(2, Bytes{0x11, 0x64, 0, 0, 0, 0, 0, 0}, 4), 1000, "IP"},
       {"GRE, IPv4 type, version-6 header", Gre(0, 0x0800, IPv6(17, Udp(40000, 53))), 17010, "IP"},
