@@ -264,8 +264,10 @@ TEST(DecodeListItem, LinesStartAtTheSameEdgeWhateverTheirFirstLabelsColumnKind) 
   absolute.AddText("Authority records:", kDecodeStylePlain, 2, kDecodeFlagAbsoluteColumn);
   relative.AddText("Name:", kDecodeStylePlain, 4, 0);
   constexpr SInt16 kStart = 50;
-  EXPECT_EQ(CDecodeListItem::WordLeft(absolute.GetWordVector().front(), nullptr, kStart, std::nullopt), kStart);
-  EXPECT_EQ(CDecodeListItem::WordLeft(relative.GetWordVector().front(), nullptr, kStart, std::nullopt), kStart);
+  EXPECT_EQ(CDecodeListItem::WordLeft(absolute.GetWordVector().front(), nullptr, kStart, std::nullopt),
+            kStart);
+  EXPECT_EQ(CDecodeListItem::WordLeft(relative.GetWordVector().front(), nullptr, kStart, std::nullopt),
+            kStart);
 
   // Later words, after one whose text ends at column 12: an absolute column, but clear of
   // the word before; relative columns 0, 1 and 6 past it give gaps of 0, 8 and 16.
