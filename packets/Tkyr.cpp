@@ -193,10 +193,14 @@ UInt32 ErspanPayload(const UInt8* data, UInt32 length, UInt32 at) {
 }
 
 // Where an IPv4 datagram at at ends, as its total length says: the frame may go on with
-// padding. A total length below the header's own length leaves nothing of the datagram;
-// 0 (segmentation offload on the capturing host) or one beyond the frame (a slice) leaves
+// padding. A header of another version or shorter than 20 bytes is no IPv4 header, and a
+// total length below the header's own length leaves nothing of the datagram; 0
+// (segmentation offload on the capturing host) or one beyond the frame (a slice) leaves
 // the frame as it is.
 UInt32 IPv4End(const UInt8* data, UInt32 length, UInt32 at) {
+  if (at < length && ((data[at] >> 4) != 4 || (data[at] & 0x0F) < 5)) {
+    return at;
+  }
   if (at + 4 > length) {
     return length;
   }
@@ -225,10 +229,14 @@ UInt32 IPv6End(const UInt8* data, UInt32 length, UInt32 at) {
 UInt32 RunOperation(const UInt8* m, const UInt8* data, UInt32* length, OffsetShift shift,
                     UInt32 base, UInt32* network) {
   const UInt32 at = TermOffset(m + 1, shift, base);
-  if ((m[0] & kOpAlsoNetwork) != 0 && network != nullptr) {
+  const UInt8 op = m[0] & ~kOpAlsoNetwork;
+  // A header that cannot be IPv4 is no network header: the addresses stay the outer ones.
+  const bool noIPv4 =
+      op == kOpIPv4 && at < *length && ((data[at] >> 4) != 4 || (data[at] & 0x0F) < 5);
+  if ((m[0] & kOpAlsoNetwork) != 0 && network != nullptr && !noIPv4) {
     *network = at;
   }
-  switch (m[0] & ~kOpAlsoNetwork) {
+  switch (op) {
     case kOpGRE: {
       const UInt32 n = GreLength(data, *length, at);
       return n != 0 ? at + n : kNoBase;

@@ -202,17 +202,25 @@ void CDecodeListItem::AddText(const char* inText, UInt8 inStyle, UInt8 inColumn,
   mWords.push_back(std::move(word));
 }
 
-SInt16 CDecodeListItem::WordLeft(const Word& inWord, SInt16 inStartX, std::optional<SInt16> inPreviousEnd) {
+SInt16 CDecodeListItem::WordLeft(const Word& inWord, const Word* inPrevious, SInt16 inStartX,
+                                 std::optional<SInt16> inPreviousEnd) {
   const SInt32 previousEnd = inPreviousEnd.value_or(inStartX);
   SInt32 left = previousEnd;
   if (inWord.absolute) {
     // The gap keeps a column from running into the word before it; the first word has none.
     left = inStartX + inWord.column * 8;
     if (inPreviousEnd) left = std::max<SInt32>(left, previousEnd + 8);
-  } else if (inWord.column == 1) {
-    left = previousEnd + 8;
-  } else if (inWord.column > 1) {
-    left = previousEnd + 16;
+  } else {
+    // A relative word's column counts on from the end of the word before it: the gap the
+    // decoder asked for is what lies between them (0: none, 1: a space, more: a wide gap).
+    const SInt32 gap = inPrevious != nullptr
+                           ? inWord.column - (inPrevious->column + SInt32(inPrevious->text.size()))
+                           : inWord.column;
+    if (gap == 1) {
+      left = previousEnd + 8;
+    } else if (gap > 1) {
+      left = previousEnd + 16;
+    }
   }
   return SInt16(std::min<SInt32>(left, 32000));
 }
@@ -519,10 +527,12 @@ void CDecodeTreeView::NoteRowWidth(const CDecodeListItem& inItem) {
   const SInt16 startX = SInt16(IconLeft(0, inItem.GetDepth()) + kTextAfterIcon);
   SInt32 right = startX;
   std::optional<SInt16> previousEnd;
+  const CDecodeListItem::Word* previous = nullptr;
   for (const CDecodeListItem::Word& word : inItem.GetWordVector()) {
-    const SInt16 left = CDecodeListItem::WordLeft(word, startX, previousEnd);
+    const SInt16 left = CDecodeListItem::WordLeft(word, previous, startX, previousEnd);
     right = std::min<SInt32>(left + DrawnWidth(word.text), 32000);
     previousEnd = SInt16(right);
+    previous = &word;
   }
   mWidestRow = std::max(mWidestRow, right);
 }
@@ -570,8 +580,10 @@ void CDecodeTreeView::DrawTableRow(long inRow, const Rect& inRowRect, UInt8 inSe
   PlotIconID(&icon, kAlignNone, kTransformNone, item->GetIconID());
   const SInt16 startX = SInt16(iconLeft + kTextAfterIcon);
   std::optional<SInt16> previousEnd;
+  const CDecodeListItem::Word* previous = nullptr;
   for (const CDecodeListItem::Word& word : item->GetWordVector()) {
-    const SInt16 left = CDecodeListItem::WordLeft(word, startX, previousEnd);
+    const SInt16 left = CDecodeListItem::WordLeft(word, previous, startX, previousEnd);
+    previous = &word;
     const Rect text{SInt16(middle - 8), left, SInt16(inRowRect.bottom - 2),
                     SInt16(std::min<SInt32>(left + kWordBox, 32000))};
     short width = 0;

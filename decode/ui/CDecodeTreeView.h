@@ -37,9 +37,10 @@ class CDecodeListItem : public CTreeListItem {
   // The words laid out at their columns; throws std::runtime_error beyond column 1023.
   std::string GetItemText() const;
   const std::vector<Word>& GetWordVector() const { return mWords; }
-  // The left edge of a word on a line whose text starts at inStartX; inPreviousEnd is where
-  // the word before it ends, or nothing for the line's first word.
-  static SInt16 WordLeft(const Word& inWord, SInt16 inStartX, std::optional<SInt16> inPreviousEnd);
+  // The left edge of a word on a line whose text starts at inStartX; inPrevious is the word
+  // before it and inPreviousEnd where that word ends, both nothing for the line's first word.
+  static SInt16 WordLeft(const Word& inWord, const Word* inPrevious, SInt16 inStartX,
+                         std::optional<SInt16> inPreviousEnd);
   bool HasText() const { return !mWords.empty(); }
 
   UInt32 GetDataOffset() const { return mDataOffset; }

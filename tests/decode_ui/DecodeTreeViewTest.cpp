@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -263,22 +264,66 @@ TEST(DecodeListItem, LinesStartAtTheSameEdgeWhateverTheirFirstLabelsColumnKind) 
   absolute.AddText("Authority records:", kDecodeStylePlain, 2, kDecodeFlagAbsoluteColumn);
   relative.AddText("Name:", kDecodeStylePlain, 4, 0);
   constexpr SInt16 kStart = 50;
-  EXPECT_EQ(CDecodeListItem::WordLeft(absolute.GetWordVector().front(), kStart, std::nullopt), kStart);
-  EXPECT_EQ(CDecodeListItem::WordLeft(relative.GetWordVector().front(), kStart, std::nullopt), kStart);
+  EXPECT_EQ(CDecodeListItem::WordLeft(absolute.GetWordVector().front(), nullptr, kStart, std::nullopt),
+            kStart);
+  EXPECT_EQ(CDecodeListItem::WordLeft(relative.GetWordVector().front(), nullptr, kStart, std::nullopt),
+            kStart);
 
-  // Later words: an absolute column, but clear of the word before; relative gaps of 0, 8 or 16.
+  // Later words, after one whose text ends at column 12: an absolute column, but clear of
+  // the word before; relative columns 0, 1 and 6 past it give gaps of 0, 8 and 16.
+  CDecodeListItem::Word before;
+  before.text = "value";
+  before.column = 7;
   struct Case {
     SInt32 column;
     bool absolute;
     SInt16 previousEnd, left;
   };
-  for (const Case& c : {Case{20, true, 100, 210}, Case{20, true, 300, 308}, Case{0, false, 100, 100},
-                        Case{1, false, 100, 108}, Case{6, false, 100, 116}}) {
+  for (const Case& c : {Case{20, true, 100, 210}, Case{20, true, 300, 308}, Case{12, false, 100, 100},
+                        Case{13, false, 100, 108}, Case{18, false, 100, 116}}) {
     SCOPED_TRACE(std::to_string(c.column) + (c.absolute ? " absolute" : " relative"));
     CDecodeListItem::Word word;
     word.column = c.column;
     word.absolute = c.absolute;
-    EXPECT_EQ(CDecodeListItem::WordLeft(word, kStart, c.previousEnd), c.left);
+    EXPECT_EQ(CDecodeListItem::WordLeft(word, &before, kStart, c.previousEnd), c.left);
+  }
+}
+
+// A row drawn from the stock decoders: a label that goes on from its value with no gap
+// (the total length of a segmentation-offload datagram) is drawn right after it, as the
+// text reads; one that asks for a gap keeps it.
+TEST_F(DecodeTreeViewTest, WordsAreDrawnWithTheGapsTheDecodersGaveThem) {
+  Bytes frame = decodesamples::StockSample("http");
+  frame[16] = frame[17] = 0;  // IPv4 total length 0
+  ASSERT_NO_FATAL_FAILURE(ShowStockDecode(frame));
+  struct Case {
+    const char* row;
+    const char* word;
+    SInt32 gap;
+  };
+  for (const Case& c : {Case{"Total length:", ", taken from the frame: segmentation offload", 0},
+                        Case{"Header length:", "(20-byte header)", 16}}) {
+    SCOPED_TRACE(c.row);
+    long row = 0;
+    for (long r = 1; r <= tree->GetCount() && row == 0; ++r) {
+      if (Item(r).GetItemText().rfind(c.row, 0) == 0) row = r;
+    }
+    ASSERT_NE(row, 0);
+    // Laid out as the view does, every character 8 pixels wide.
+    std::optional<SInt16> previousEnd;
+    const CDecodeListItem::Word* previous = nullptr;
+    bool found = false;
+    for (const CDecodeListItem::Word& word : Item(row).GetWordVector()) {
+      const SInt16 left = CDecodeListItem::WordLeft(word, previous, 40, previousEnd);
+      if (word.text == c.word) {
+        ASSERT_TRUE(previousEnd.has_value());
+        EXPECT_EQ(left - *previousEnd, c.gap);
+        found = true;
+      }
+      previousEnd = SInt16(left + 8 * SInt32(word.text.size()));
+      previous = &word;
+    }
+    EXPECT_TRUE(found) << Item(row).GetItemText();
   }
 }
 

@@ -26,6 +26,11 @@ struct Case {
 Bytes V4(UInt8 protocol, const Bytes& payload, UInt8 ihl = 5, UInt16 fragment = 0) {
   return EthernetII(0x0800, IPv4(protocol, payload, {10, 0, 0, 1}, {10, 0, 0, 2}, ihl, fragment));
 }
+// The same frame with a version-0 IPv4 header.
+Bytes Version0(Bytes frame) {
+  frame[14] &= 0x0F;
+  return frame;
+}
 Bytes V4Tcp(UInt16 sport, UInt16 dport) { return V4(6, Tcp(sport, dport)); }
 Bytes V4Udp(UInt16 sport, UInt16 dport, const Bytes& payload = {}) {
   return V4(17, Udp(sport, dport, payload));
@@ -198,7 +203,9 @@ UInt32 Operation(const UInt8* m, const Bytes& f, UInt32 base, UInt32& end) {
       return kNoBase;
     }
     case 5:
-      if (at + 4 <= end) {
+      if (at < end && (f[at] >> 4 != 4 || (f[at] & 0x0F) < 5)) {
+        end = at;
+      } else if (at + 4 <= end) {
         const UInt32 total = BigEndian::Load16(f.data() + at + 2);
         const UInt32 header = 4u * (f[at] & 0x0F);
         if (total != 0 && total < std::max<UInt32>(20, header)) end = at;
@@ -333,9 +340,15 @@ std::vector<Case> MixedSet() {
        1000, "IP"},
       {"IPv6 header of version 4", [] { Bytes f = V6(17, Udp(40000, 53)); f[14] = 0x40; return f; }(),
        8300, "IPv6"},
-      // The IPv4 type before a version-6 header: the header decides.
-      {"IPv4 type, IPv6 DNS", EthernetII(0x0800, IPv6(17, Udp(40000, 53))), 8601, "DNS"},
-      {"VLAN, IPv4 type, ICMPv6", Vlan(0x0800, IPv6(58, Icmp(128))), 9405, "Echo Request"},
+      // Behind the IPv4 type, a header that cannot be IPv4 is IP alone, whatever its protocol
+      // byte (or a version-6 header's next header) names.
+      {"IPv4 type, IPv6 DNS", EthernetII(0x0800, IPv6(17, Udp(40000, 53))), 1000, "IP"},
+      {"VLAN, IPv4 type, ICMPv6", Vlan(0x0800, IPv6(58, Icmp(128))), 9000, "IP"},
+      {"IPv4 header of version 0, GRE", Version0(V4(47, Bytes{0, 0, 0x88, 0x47})), 1000, "IP"},
+      {"IPv4 header of version 0, a fragment", Version0(V4(17, Bytes(8, 0), 5, 0x00B9)), 1000, "IP"},
+      {"IPv4 header length 4, GRE", V4(47, Bytes{0, 0, 0x88, 0x47}, 4), 1000, "IP"},
+      {"IPv4 header length 4, IGMP", V4(2, Bytes{0x11, 0x64, 0, 0, 0, 0, 0, 0}, 4), 1000, "IP"},
+      {"GRE, IPv4 type, version-6 header", Gre(0, 0x0800, IPv6(17, Udp(40000, 53))), 17010, "IP"},
       // Length fields: the transport header must lie inside the datagram they give.
       {"IPv4 total length of the header alone", WithLength(V4Udp(40000, 53), 16, 20), 1000, "IP"},
       {"IPv4 total length short of the UDP header", WithLength(V4Udp(40000, 53), 16, 27), 1000, "IP"},

@@ -408,6 +408,16 @@ TEST(Packet, TunnelsGiveTheInnerAddressesAndPorts) {
                                                         U16(0x0806) + Arp(1)),
                                outer4[0], outer4[1])),
        "1.1.1.1 2.2.2.2 51000 4789"},
+      // Behind the IPv4 type, a header that cannot be IPv4 is no inner network header.
+      {"version-6 header behind the IPv4 type in GRE",
+       EthernetII(0x0800, IPv4(47, Bytes{0, 0, 0x08, 0x00} + IPv6(17, Udp(5000, 53)), outer4[0],
+                               outer4[1])),
+       "1.1.1.1 2.2.2.2 - -"},
+      {"IPv4 header of version 0 in GRE",
+       EthernetII(0x0800, IPv4(47, Bytes{0, 0, 0x08, 0x00} + Bytes{0x05} +
+                                       Bytes(inner4.begin() + 1, inner4.end()),
+                               outer4[0], outer4[1])),
+       "1.1.1.1 2.2.2.2 - -"},
       {"ARP in VXLAN over VLAN",
        EthernetII(0x8100, U16(5) + U16(0x0800) +
                               IPv4(17, Udp(51000, 4789, Bytes{0x08, 0, 0, 0, 0, 0, 1, 0} + kDst +
