@@ -92,6 +92,19 @@ FSSpec FileSpecOf(const std::string& inPath) {
 
 std::string Text(ConstStringPtr s) { return std::string(reinterpret_cast<const char*>(s + 1), s[0]); }
 
+// The texts of a menu's items from inFirst on, in UTF-8.
+std::set<std::string> MenuItemTexts(MenuRef inMenu, MenuItemIndex inFirst) {
+  std::set<std::string> texts;
+  for (MenuItemIndex item = inFirst; item <= CountMenuItems(inMenu); ++item) {
+    CFStringRef text = nullptr;
+    if (CopyMenuItemTextAsCFString(inMenu, item, &text) != noErr) continue;
+    char utf8[1024];
+    if (CFStringGetCString(text, utf8, sizeof utf8, kCFStringEncodingUTF8)) texts.insert(utf8);
+    CFRelease(text);
+  }
+  return texts;
+}
+
 class ApplicationWindowsTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -461,26 +474,15 @@ TEST_F(ApplicationWindowsTest, AFileIsShownByItsOwnNameInItsTitleTheMenusAndItsA
   for (CPacketDocument* document : Documents()) titles.insert(document->GetWindow()->GetTitleUTF8());
   EXPECT_EQ(titles, std::set<std::string>(names.begin(), names.end()));
 
-  const auto items = [](MenuRef inMenu, MenuItemIndex inFirst) {
-    std::set<std::string> texts;
-    for (MenuItemIndex item = inFirst; item <= CountMenuItems(inMenu); ++item) {
-      CFStringRef text = nullptr;
-      if (CopyMenuItemTextAsCFString(inMenu, item, &text) != noErr) continue;
-      char utf8[1024];
-      if (CFStringGetCString(text, utf8, sizeof utf8, kCFStringEncodingUTF8)) texts.insert(utf8);
-      CFRelease(text);
-    }
-    return texts;
-  };
   std::set<std::string> expected;
   for (const std::string& name : names) expected.insert(ShortenMiddle(name, kMenuNameLength));
   ASSERT_EQ(expected.size(), 3u) << "the shortened names keep their ends apart";
   EXPECT_TRUE(expected.count(names[2])) << "a short name stays whole";
   app->UpdateMenus();
-  EXPECT_EQ(items(GetMenuHandle(CSkelvarApp::WindowMenuID()), 6), expected);
+  EXPECT_EQ(MenuItemTexts(GetMenuHandle(CSkelvarApp::WindowMenuID()), 6), expected);
   LMenu* recent = LMenuBar::GetCurrentMenuBar()->FetchMenu(CQuibSetup::kRecentFilesMenuID);
   ASSERT_NE(recent, nullptr);
-  EXPECT_EQ(items(recent->GetMacMenuH(), 1), expected);
+  EXPECT_EQ(MenuItemTexts(recent->GetMacMenuH(), 1), expected);
 
   for (const std::string& name : {stem + "cut-short.pkt", std::string("\u6355\u83B7-\u77ED.pkt")}) {
     SCOPED_TRACE(name);
@@ -501,17 +503,6 @@ TEST_F(ApplicationWindowsTest, AFileIsShownByItsOwnNameInItsTitleTheMenusAndItsA
 // restart) and its alert, and is opened by its bytes on disk from File › Open and Open
 // Recent.
 TEST_F(ApplicationWindowsTest, ANameThatIsNotUTF8OrHoldsATabIsShownEscapedAndOpenedByItsBytes) {
-  const auto items = [](MenuRef inMenu, MenuItemIndex inFirst) {
-    std::set<std::string> texts;
-    for (MenuItemIndex item = inFirst; item <= CountMenuItems(inMenu); ++item) {
-      CFStringRef text = nullptr;
-      if (CopyMenuItemTextAsCFString(inMenu, item, &text) != noErr) continue;
-      char utf8[1024];
-      if (CFStringGetCString(text, utf8, sizeof utf8, kCFStringEncodingUTF8)) texts.insert(utf8);
-      CFRelease(text);
-    }
-    return texts;
-  };
   const std::string latin1 = "r\xE9seau-caf\xE9-2026.pkt";
   const std::string tab = "tab\there.pkt";
   const std::set<std::string> shown = {"r\\xE9seau-caf\\xE9-2026.pkt", "tab\\x09here.pkt"};
@@ -528,10 +519,10 @@ TEST_F(ApplicationWindowsTest, ANameThatIsNotUTF8OrHoldsATabIsShownEscapedAndOpe
   for (CPacketDocument* document : Documents()) titles.insert(document->GetWindow()->GetTitleUTF8());
   EXPECT_EQ(titles, shown);
   app->UpdateMenus();
-  EXPECT_EQ(items(GetMenuHandle(CSkelvarApp::WindowMenuID()), 6), shown);
+  EXPECT_EQ(MenuItemTexts(GetMenuHandle(CSkelvarApp::WindowMenuID()), 6), shown);
   LMenu* recent = LMenuBar::GetCurrentMenuBar()->FetchMenu(CQuibSetup::kRecentFilesMenuID);
   ASSERT_NE(recent, nullptr);
-  EXPECT_EQ(items(recent->GetMacMenuH(), 1), shown);
+  EXPECT_EQ(MenuItemTexts(recent->GetMacMenuH(), 1), shown);
 
   const std::string empty = "caf\xE9-empty.pkt";
   FSSpec twin = PacketFile(empty, 3);
@@ -546,7 +537,7 @@ TEST_F(ApplicationWindowsTest, ANameThatIsNotUTF8OrHoldsATabIsShownEscapedAndOpe
   Start();
   recent = LMenuBar::GetCurrentMenuBar()->FetchMenu(CQuibSetup::kRecentFilesMenuID);
   ASSERT_NE(recent, nullptr);
-  EXPECT_EQ(items(recent->GetMacMenuH(), 1), shown);
+  EXPECT_EQ(MenuItemTexts(recent->GetMacMenuH(), 1), shown);
   ASSERT_TRUE(HIToolboxTesting::ChooseMenuItem(CQuibSetup::kRecentFilesMenuID, 2));
   for (int turn = 0; turn < 50 && Documents().empty(); ++turn) app->ProcessNextEvent();
   ASSERT_EQ(Documents().size(), 1u);
