@@ -7,6 +7,7 @@
 #include <QColor>
 #include <QColorDialog>
 #include <QCompleter>
+#include <QDateTime>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
@@ -17,8 +18,10 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>
+#include <QLocale>
 #include <QMenu>
 #include <QMessageBox>
+#include <QMimeDatabase>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QPointer>
@@ -127,6 +130,8 @@ std::string PathOnDisk(const QString& path) {
 struct SkippedName {
   QString shown;
   std::string bytes;
+  qint64 size = 0;
+  QDateTime modified;
 };
 
 // The files of folder whose names are not UTF-8, by display form. A form that also names
@@ -147,7 +152,11 @@ std::vector<SkippedName> NamesQtSkips(const std::string& folder, bool hidden) {
   }
   std::vector<SkippedName> names;
   for (const auto& [shown, bytes] : byShown) {
-    if (clashing.count(shown) == 0 && !OnDisk(folder + "/" + shown)) names.push_back({FromUtf8(shown), bytes});
+    if (clashing.count(shown) != 0 || OnDisk(folder + "/" + shown)) continue;
+    struct stat status;
+    if (::stat((folder + "/" + bytes).c_str(), &status) != 0) continue;
+    names.push_back({FromUtf8(shown), bytes, qint64(status.st_size),
+                     QDateTime::fromSecsSinceEpoch(status.st_mtim.tv_sec)});
   }
   return names;
 }
@@ -245,6 +254,12 @@ class ChooserFilterModel : public QSortFilterProxyModel {
       const QString folder = mDialog->directory().absolutePath();
       return folder.endsWith(QLatin1Char('/')) ? folder + name.shown : folder + QLatin1Char('/') + name.shown;
     }
+    if (role == Qt::TextAlignmentRole && at.column() == 1) return QVariant(Qt::AlignTrailing | Qt::AlignVCenter);
+    if (role == Qt::DisplayRole && at.column() == 1) return QLocale::system().formattedDataSize(name.size);
+    if (role == Qt::DisplayRole && at.column() == 2) {
+      return QMimeDatabase().mimeTypeForFile(name.shown, QMimeDatabase::MatchExtension).comment();
+    }
+    if (role == Qt::DisplayRole && at.column() == 3) return QLocale::system().toString(name.modified, QLocale::ShortFormat);
     if (at.column() != 0) return {};
     if (role == Qt::DisplayRole || role == Qt::EditRole || role == QFileSystemModel::FileNameRole) return name.shown;
     if (role == Qt::DecorationRole && model != nullptr && model->iconProvider() != nullptr) {
