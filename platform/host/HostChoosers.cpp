@@ -1,20 +1,28 @@
 #include "platform/host/HostChoosers.h"
 
+#include <QAbstractFileIconProvider>
 #include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QColor>
 #include <QColorDialog>
 #include <QCompleter>
+#include <QDateTime>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QListView>
+#include <QLocale>
 #include <QMenu>
 #include <QMessageBox>
+#include <QMimeDatabase>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QPointer>
 #include <QSettings>
@@ -29,12 +37,14 @@
 #include <deque>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <system_error>
 #include <utility>
 
 #include "platform/host/HostApp.h"
 #include "platform/host/HostQt.h"
 #include "platform/host/HostWindow.h"
+#include "platform/toolbox/TextUtils.h"
 
 namespace host {
 
@@ -115,12 +125,176 @@ std::string PathOnDisk(const QString& path) {
   return found.empty() ? encoded : found;
 }
 
+// A name of a folder that is not UTF-8, which Qt's listing of folders leaves out: listed
+// under its display form.
+struct SkippedName {
+  QString shown;
+  std::string bytes;
+  qint64 size = 0;
+  QDateTime modified;
+};
+
+// The files of folder whose names are not UTF-8, by display form. A form that also names
+// another item of the folder is left out, or choosing it would be ambiguous.
+std::vector<SkippedName> NamesQtSkips(const std::string& folder, bool hidden) {
+  std::map<std::string, std::string> byShown;
+  std::set<std::string> clashing;
+  if (DIR* dir = ::opendir(folder.c_str())) {
+    while (const dirent* entry = ::readdir(dir)) {
+      const std::string name = entry->d_name;
+      if (IsValidUTF8(name) || (!hidden && name.front() == '.')) continue;
+      struct stat status;
+      if (::stat((folder + "/" + name).c_str(), &status) != 0 || S_ISDIR(status.st_mode)) continue;
+      const std::string shown = NameForDisplay(name);
+      if (!byShown.emplace(shown, name).second) clashing.insert(shown);
+    }
+    ::closedir(dir);
+  }
+  std::vector<SkippedName> names;
+  for (const auto& [shown, bytes] : byShown) {
+    if (clashing.count(shown) != 0 || OnDisk(folder + "/" + shown)) continue;
+    struct stat status;
+    if (::stat((folder + "/" + bytes).c_str(), &status) != 0) continue;
+    names.push_back({FromUtf8(shown), bytes, qint64(status.st_size),
+                     QDateTime::fromSecsSinceEpoch(status.st_mtim.tv_sec)});
+  }
+  return names;
+}
+
+// The bytes on disk of a file the chooser lists under its display form; empty for any other path.
+std::string SkippedNameOnDisk(const QString& path) {
+  if (OnDisk(QFile::encodeName(path).toStdString())) return {};
+  const QFileInfo info(path);
+  const std::string folder = PathOnDisk(info.absolutePath());
+  for (const SkippedName& name : NamesQtSkips(folder, true)) {
+    if (name.shown == info.fileName()) return (folder == "/" ? "" : folder) + "/" + name.bytes;
+  }
+  return {};
+}
+
 // Lists only what the request's filter shows; the folders above the shown one always
-// stay, or the dialog could not reach it.
+// stay, or the dialog could not reach it. The files of the shown folder that Qt leaves
+// out follow its other rows, read from the folder by their bytes.
 class ChooserFilterModel : public QSortFilterProxyModel {
  public:
-  ChooserFilterModel(QFileDialog* dialog, std::function<bool(const std::string&, bool)> shows)
-      : QSortFilterProxyModel(dialog), mDialog(dialog), mShows(std::move(shows)) {}
+  ChooserFilterModel(QFileDialog* dialog, std::function<bool(const std::string&, bool)> shows, bool files,
+                     bool hidden)
+      : QSortFilterProxyModel(dialog), mDialog(dialog), mShows(std::move(shows)), mFiles(files), mHidden(hidden) {
+    connect(this, &QAbstractItemModel::modelAboutToBeReset, this, [this] { mSkipped.clear(); });
+    connect(this, &QAbstractItemModel::modelReset, this, [this] { ListSkipped(mDialog->directory().absolutePath()); });
+  }
+
+  // Lists the files of folder that Qt leaves out, in place of those of the folder before.
+  void ListSkipped(const QString& folder) {
+    if (!mSkipped.empty() && mFolder.isValid()) {
+      const int first = SourceRows(mFolder);
+      beginRemoveRows(mFolder, first, first + int(mSkipped.size()) - 1);
+      mSkipped.clear();
+      endRemoveRows();
+    }
+    mSkipped.clear();
+    mFolder = QPersistentModelIndex();
+    auto* model = qobject_cast<QFileSystemModel*>(sourceModel());
+    if (model == nullptr || !mFiles) return;
+    const QModelIndex shown = mapFromSource(model->index(folder));
+    if (!shown.isValid()) return;
+    const std::string bytes = PathOnDisk(folder);
+    std::vector<SkippedName> names;
+    for (SkippedName& name : NamesQtSkips(bytes, mHidden)) {
+      if (!mShows || mShows((bytes == "/" ? "" : bytes) + "/" + name.bytes, false)) names.push_back(std::move(name));
+    }
+    mFolder = shown;
+    if (names.empty()) return;
+    const int first = SourceRows(shown);
+    beginInsertRows(shown, first, first + int(names.size()) - 1);
+    mSkipped = std::move(names);
+    endInsertRows();
+  }
+
+  bool IsSkipped(const QModelIndex& index) const {
+    return index.isValid() && index.model() == this && index.internalPointer() == &mSkipped;
+  }
+
+  QModelIndex index(int row, int column, const QModelIndex& parent) const override {
+    if (IsSkipped(parent)) return {};
+    if (HoldsSkipped(parent)) {
+      const int first = SourceRows(parent);
+      if (row >= first) {
+        if (row - first >= int(mSkipped.size()) || column < 0 || column >= columnCount(parent)) return {};
+        return createIndex(row, column, const_cast<std::vector<SkippedName>*>(&mSkipped));
+      }
+    }
+    return QSortFilterProxyModel::index(row, column, parent);
+  }
+  QModelIndex parent(const QModelIndex& child) const override {
+    return IsSkipped(child) ? QModelIndex(mFolder) : QSortFilterProxyModel::parent(child);
+  }
+  QModelIndex sibling(int row, int column, const QModelIndex& at) const override {
+    if (IsSkipped(at) || (HoldsSkipped(at.parent()) && row >= SourceRows(at.parent()))) {
+      return index(row, column, at.parent());
+    }
+    return QSortFilterProxyModel::sibling(row, column, at);
+  }
+  int rowCount(const QModelIndex& parent) const override {
+    if (IsSkipped(parent)) return 0;
+    return SourceRows(parent) + (HoldsSkipped(parent) ? int(mSkipped.size()) : 0);
+  }
+  int columnCount(const QModelIndex& parent) const override {
+    return IsSkipped(parent) ? 0 : QSortFilterProxyModel::columnCount(parent);
+  }
+  bool hasChildren(const QModelIndex& parent) const override {
+    if (IsSkipped(parent)) return false;
+    return (HoldsSkipped(parent) && !mSkipped.empty()) || QSortFilterProxyModel::hasChildren(parent);
+  }
+  QVariant data(const QModelIndex& at, int role) const override {
+    if (!IsSkipped(at)) return QSortFilterProxyModel::data(at, role);
+    const SkippedName& name = mSkipped[size_t(at.row() - SourceRows(at.parent()))];
+    auto* model = qobject_cast<QFileSystemModel*>(sourceModel());
+    if (role == QFileSystemModel::FilePathRole) {
+      const QString folder = mDialog->directory().absolutePath();
+      return folder.endsWith(QLatin1Char('/')) ? folder + name.shown : folder + QLatin1Char('/') + name.shown;
+    }
+    if (role == Qt::TextAlignmentRole && at.column() == 1) return QVariant(Qt::AlignTrailing | Qt::AlignVCenter);
+    if (role == Qt::DisplayRole && at.column() == 1) return QLocale::system().formattedDataSize(name.size);
+    if (role == Qt::DisplayRole && at.column() == 2) {
+      return QMimeDatabase().mimeTypeForFile(name.shown, QMimeDatabase::MatchExtension).comment();
+    }
+    if (role == Qt::DisplayRole && at.column() == 3) return QLocale::system().toString(name.modified, QLocale::ShortFormat);
+    if (at.column() != 0) return {};
+    if (role == Qt::DisplayRole || role == Qt::EditRole || role == QFileSystemModel::FileNameRole) return name.shown;
+    if (role == Qt::DecorationRole && model != nullptr && model->iconProvider() != nullptr) {
+      return model->iconProvider()->icon(QAbstractFileIconProvider::File);
+    }
+    return {};
+  }
+  Qt::ItemFlags flags(const QModelIndex& at) const override {
+    if (IsSkipped(at)) return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+    return QSortFilterProxyModel::flags(at);
+  }
+  bool setData(const QModelIndex& at, const QVariant& value, int role) override {
+    return !IsSkipped(at) && QSortFilterProxyModel::setData(at, value, role);
+  }
+  QModelIndex mapToSource(const QModelIndex& at) const override {
+    return IsSkipped(at) ? QModelIndex() : QSortFilterProxyModel::mapToSource(at);
+  }
+  QModelIndex buddy(const QModelIndex& at) const override {
+    return IsSkipped(at) ? at : QSortFilterProxyModel::buddy(at);
+  }
+  QSize span(const QModelIndex& at) const override {
+    return IsSkipped(at) ? QSize(1, 1) : QSortFilterProxyModel::span(at);
+  }
+  bool canFetchMore(const QModelIndex& parent) const override {
+    return !IsSkipped(parent) && QSortFilterProxyModel::canFetchMore(parent);
+  }
+  void fetchMore(const QModelIndex& parent) override {
+    if (!IsSkipped(parent)) QSortFilterProxyModel::fetchMore(parent);
+  }
+  QMimeData* mimeData(const QModelIndexList& indexes) const override {
+    for (const QModelIndex& at : indexes) {
+      if (IsSkipped(at)) return nullptr;
+    }
+    return QSortFilterProxyModel::mimeData(indexes);
+  }
 
  protected:
   bool filterAcceptsRow(int row, const QModelIndex& parent) const override {
@@ -140,14 +314,109 @@ class ChooserFilterModel : public QSortFilterProxyModel {
   void Detach() { mShows = nullptr; }
 
  private:
+  bool HoldsSkipped(const QModelIndex& parent) const {
+    return mFolder.isValid() && parent.isValid() && parent == mFolder;
+  }
+  int SourceRows(const QModelIndex& parent) const { return QSortFilterProxyModel::rowCount(parent); }
+
   QFileDialog* mDialog;
   std::function<bool(const std::string&, bool)> mShows;
+  bool mFiles;
+  bool mHidden;
+  QPersistentModelIndex mFolder;  // the shown folder, which holds mSkipped
+  std::vector<SkippedName> mSkipped;
 };
 
 void DetachFilter(QFileDialog* dialog) {
   if (dialog == nullptr) return;
   if (auto* model = dynamic_cast<ChooserFilterModel*>(dialog->proxyModel())) model->Detach();
 }
+
+// Qt's file dialog, which also takes the files it lists that Qt itself does not know.
+class HostFileDialog : public QFileDialog {
+ public:
+  explicit HostFileDialog(QWidget* parent = nullptr) : QFileDialog(parent) {}
+
+  // Sets the name field and the accept button after Qt did, when the choice holds a file
+  // of the shown folder that Qt leaves out.
+  void FollowSkipped() {
+    auto* model = dynamic_cast<ChooserFilterModel*>(proxyModel());
+    auto* view = findChild<QListView*>(QStringLiteral("listView"));
+    auto* field = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    if (model == nullptr || view == nullptr || field == nullptr) return;
+    auto* files = qobject_cast<QFileSystemModel*>(model->sourceModel());
+    QStringList names;
+    bool skipped = false;
+    for (const QModelIndex& row : view->selectionModel()->selectedRows()) {
+      skipped = skipped || model->IsSkipped(row);
+      if (model->IsSkipped(row) || (files != nullptr && !files->isDir(model->mapToSource(row)))) {
+        names << row.data().toString();
+      }
+    }
+    if (skipped && !field->hasFocus() && field->isVisible()) {
+      if (names.size() > 1) {
+        for (QString& name : names) name = QLatin1Char('"') + name + QLatin1Char('"');
+      }
+      const QString text = names.join(QLatin1Char(' '));
+      if (field->text() != text) field->setText(text);
+    }
+    auto* buttons = findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+    QPushButton* accept = buttons == nullptr ? nullptr
+                          : buttons->button(acceptMode() == AcceptSave ? QDialogButtonBox::Save
+                                                                       : QDialogButtonBox::Open);
+    if (accept == nullptr || accept->isEnabled()) return;
+    const QStringList chosen = selectedFiles();
+    bool known = !chosen.isEmpty();
+    bool anySkipped = false;
+    for (const QString& file : chosen) {
+      const bool isSkipped = !SkippedNameOnDisk(file).empty();
+      anySkipped = anySkipped || isSkipped;
+      known = known && (isSkipped || QFileInfo(file).isFile());
+    }
+    if (known && anySkipped) accept->setEnabled(true);
+  }
+
+  // A double click or Return on a file Qt leaves out chooses it: Qt would take it for a
+  // folder it cannot name and leave the shown one.
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    auto* model = dynamic_cast<ChooserFilterModel*>(proxyModel());
+    QModelIndex at;
+    if (model != nullptr && event->type() == QEvent::MouseButtonDblClick) {
+      auto* widget = qobject_cast<QWidget*>(watched);
+      auto* view = widget != nullptr ? qobject_cast<QAbstractItemView*>(widget->parentWidget()) : nullptr;
+      if (view != nullptr) at = view->indexAt(static_cast<QMouseEvent*>(event)->position().toPoint());
+    } else if (model != nullptr && event->type() == QEvent::KeyPress) {
+      const int key = static_cast<QKeyEvent*>(event)->key();
+      auto* view = qobject_cast<QAbstractItemView*>(watched);
+      if (view != nullptr && (key == Qt::Key_Return || key == Qt::Key_Enter)) at = view->currentIndex();
+    }
+    if (model != nullptr && model->IsSkipped(at)) {
+      accept();
+      return true;
+    }
+    return QFileDialog::eventFilter(watched, event);
+  }
+
+  void accept() override {
+    const QStringList files = selectedFiles();
+    bool skipped = false;
+    for (const QString& file : files) skipped = skipped || !SkippedNameOnDisk(file).empty();
+    if (!skipped || fileMode() == Directory) return QFileDialog::accept();
+    if (acceptMode() == AcceptSave) {
+      if (files.size() != 1) return;
+      // Replacing such a file is asked about as Qt asks about any other.
+      if (!testOption(DontConfirmOverwrite)) {
+        const QString text = tr("%1 already exists.\nDo you want to replace it?").arg(QFileInfo(files.front()).fileName());
+        if (RunQuestion(windowTitle().toStdString(), text.toStdString(), {"Replace", "Cancel"}, 1, 1) != 0) return;
+      }
+      return QDialog::accept();
+    }
+    for (const QString& file : files) {
+      if (SkippedNameOnDisk(file).empty() && !QFileInfo(file).isFile()) return QFileDialog::accept();
+    }
+    QDialog::accept();
+  }
+};
 
 // The name field's completion list stays up over a dialog that a key ended; it goes with it.
 void HideCompletions(QFileDialog& dialog) {
@@ -162,7 +431,7 @@ void DisposeSheetDialog(QFileDialog* dialog) {
   QTimer::singleShot(0, [dialog = QPointer<QFileDialog>(dialog)] { delete dialog.data(); });
 }
 
-void SetUpFileDialog(QFileDialog& dialog, const FileChooserRequest& request) {
+void SetUpFileDialog(HostFileDialog& dialog, const FileChooserRequest& request) {
   FollowConfigFolder();
   // The Qt dialog, not the desktop's: only it takes the program's filter.
   dialog.setOption(QFileDialog::DontUseNativeDialog, true);
@@ -202,7 +471,29 @@ void SetUpFileDialog(QFileDialog& dialog, const FileChooserRequest& request) {
       dialog.selectNameFilter(names[request.typeIndex]);
     }
   }
-  if (request.shows) dialog.setProxyModel(new ChooserFilterModel(&dialog, request.shows));
+  auto* model = new ChooserFilterModel(&dialog, request.shows, request.kind != FileChooserKind::ChooseFolder,
+                                       request.showHidden);
+  dialog.setProxyModel(model);
+  if (auto* files = qobject_cast<QFileSystemModel*>(model->sourceModel())) {
+    QObject::connect(files, &QFileSystemModel::rootPathChanged, model,
+                     [model](const QString& folder) { model->ListSkipped(folder); });
+  }
+  model->ListSkipped(dialog.directory().absolutePath());
+  // After Qt's own connections, so that these follow what Qt did.
+  HostFileDialog* host = &dialog;
+  if (auto* view = dialog.findChild<QListView*>(QStringLiteral("listView"))) {
+    QObject::connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, host,
+                     [host] { host->FollowSkipped(); });
+  }
+  if (auto* field = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
+    QObject::connect(field, &QLineEdit::textChanged, host, [host] { host->FollowSkipped(); });
+  }
+  for (const char* name : {"listView", "treeView"}) {
+    if (auto* shown = dialog.findChild<QAbstractItemView*>(QString::fromLatin1(name))) {
+      shown->installEventFilter(host);
+      shown->viewport()->installEventFilter(host);
+    }
+  }
 }
 
 FileChooserAnswer AnswerOf(QFileDialog& dialog, const FileChooserRequest& request, int result) {
@@ -214,7 +505,10 @@ FileChooserAnswer AnswerOf(QFileDialog& dialog, const FileChooserRequest& reques
   if (result != QDialog::Accepted) return answer;
   for (const QString& file : dialog.selectedFiles()) {
     const QFileInfo chosen(file);
-    if (request.kind == FileChooserKind::SaveFile) {
+    const std::string skipped = SkippedNameOnDisk(chosen.absoluteFilePath());
+    if (!skipped.empty()) {
+      answer.paths.push_back(skipped);
+    } else if (request.kind == FileChooserKind::SaveFile) {
       // Only the folder: a new name is never taken for another file the dialog did not
       // show, which it would replace without asking.
       answer.paths.push_back(PathOnDisk(chosen.absolutePath()) + "/" +
@@ -413,7 +707,7 @@ FileChooserAnswer RunFileChooser(const FileChooserRequest& request) {
   const bool scripted = TakeFileScript(&script);
   if (!scripted && IsHeadless()) return FileChooserAnswer{};
 
-  QFileDialog dialog;
+  HostFileDialog dialog;
   SetUpFileDialog(dialog, request);
   QObject::connect(&dialog, &QDialog::finished, &dialog, [&dialog] { HideCompletions(dialog); });
   if (scripted) {
@@ -434,7 +728,7 @@ int OpenFileChooserSheet(const FileChooserRequest& request, HostWindow* parent,
   const bool scripted = TakeFileScript(&script);
 
   const int id = gNextSheet++;
-  auto* dialog = new QFileDialog(parent != nullptr ? WindowWidget(*parent) : nullptr);
+  auto* dialog = new HostFileDialog(parent != nullptr ? WindowWidget(*parent) : nullptr);
   dialog->setAttribute(Qt::WA_DeleteOnClose, false);
   SetUpFileDialog(*dialog, request);
   dialog->setWindowModality(parent != nullptr ? Qt::WindowModal : Qt::ApplicationModal);
@@ -557,6 +851,58 @@ void TypeInFileChooser(const std::string& keys) {
 bool PopupShown() { return QApplication::activePopupWidget() != nullptr; }
 
 std::string LastQuestionText() { return LastQuestion(); }
+
+namespace {
+
+// The view of the last sheet that the user sees: the list or the detail view.
+QAbstractItemView* SheetView() {
+  if (gLastSheet == nullptr) return nullptr;
+  for (const char* name : {"listView", "treeView"}) {
+    auto* view = gLastSheet->findChild<QAbstractItemView*>(QString::fromLatin1(name));
+    if (view != nullptr && view->isVisible()) return view;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+std::vector<std::string> FileChooserListing() {
+  std::vector<std::string> names;
+  QAbstractItemView* view = SheetView();
+  if (view == nullptr) return names;
+  const QModelIndex folder = view->rootIndex();
+  for (int row = 0; row < view->model()->rowCount(folder); ++row) {
+    names.push_back(view->model()->index(row, 0, folder).data().toString().toStdString());
+  }
+  return names;
+}
+
+bool ClickInFileChooser(const std::string& name, int clicks) {
+  QAbstractItemView* view = SheetView();
+  if (view == nullptr) return false;
+  const QModelIndex folder = view->rootIndex();
+  for (int row = 0; row < view->model()->rowCount(folder); ++row) {
+    const QModelIndex item = view->model()->index(row, 0, folder);
+    if (item.data().toString().toStdString() != name) continue;
+    view->scrollTo(item);
+    const QPointF at = view->visualRect(item).center();
+    const QPointF global = view->viewport()->mapToGlobal(at);
+    view->setFocus(Qt::MouseFocusReason);
+    QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(view->viewport(), &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(view->viewport(), &release);
+    if (clicks == 2) {
+      const QPointer<QWidget> viewport = view->viewport();
+      QMouseEvent twice(QEvent::MouseButtonDblClick, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+      QCoreApplication::sendEvent(viewport, &twice);
+      // The double click may have ended the chooser.
+      if (viewport != nullptr) QCoreApplication::sendEvent(viewport, &release);
+    }
+    return true;
+  }
+  return false;
+}
 
 void ScriptFileChoice(const std::vector<std::string>& paths, int typeIndex) {
   FileScripts().push_back(FileScript{paths, typeIndex});

@@ -86,6 +86,11 @@ void LetNextSheetWait();
 // them: to the pop-up that is up (the name field's completion list), else to the name field.
 // Once the sheet is gone they go to the focus widget, if any.
 void TypeInFileChooser(const std::string& keys);
+// The names (UTF-8) the last sheet lists in its shown folder, in order.
+std::vector<std::string> FileChooserListing();
+// Clicks (clicks 2: double-clicks) the item of the last sheet's shown folder listed as name,
+// as the user would; false when it is not listed.
+bool ClickInFileChooser(const std::string& name, int clicks = 1);
 // Whether a pop-up (such as the name field's completion list) is up.
 bool PopupShown();
 // The next question is answered with this button; the text of the last one asked.

@@ -131,3 +131,63 @@ TEST(HostChoosers, ANameThatIsNotUTF8IsChosenByItsBytes) {
 }
 
 }  // namespace
+
+namespace {
+
+// Qt's listing of a folder leaves out names that are not UTF-8: the chooser lists such a
+// file among the others by its display form, choosing it answers its bytes, and a save
+// over it asks before replacing it, as for any other file.
+TEST(HostChoosers, AFileNamedInLatin1IsListedChosenAndReplacedOnlyWhenAsked) {
+  const fs::path root = fs::temp_directory_path() / ("host-chooser-listing-" + std::to_string(::getpid()));
+  fs::remove_all(root);
+  fs::create_directories(root);
+  const std::string latin1 = (root / "r\xE9seau-caf\xE9-2026.pkt").string();
+  const std::string shown = "r\\xE9seau-caf\\xE9-2026.pkt";
+  for (const std::string& file : {(root / "capture.pkt").string(), latin1}) std::ofstream(file) << "x";
+
+  for (const host::FileChooserKind kind : {host::FileChooserKind::OpenFiles, host::FileChooserKind::SaveFile}) {
+    const bool save = kind == host::FileChooserKind::SaveFile;
+    SCOPED_TRACE(save ? "save" : "open");
+    host::FileChooserRequest request;
+    request.kind = kind;
+    request.folder = root.string();
+    request.saveName = "new.pkt";
+    int answers = 0;
+    host::FileChooserAnswer answer;
+    host::ChooserTesting::LetNextSheetWait();
+    host::OpenFileChooserSheet(request, nullptr, [&](const host::FileChooserAnswer& a) {
+      ++answers;
+      answer = a;
+    });
+    std::vector<std::string> listing;
+    for (int i = 0; i < 500 && listing.size() < 2; ++i) {
+      host::ProcessEvents(10);
+      listing = host::ChooserTesting::FileChooserListing();
+    }
+    EXPECT_EQ(listing, (std::vector<std::string>{"capture.pkt", shown}));
+    // Open takes a double click, Save As a click and Return.
+    ASSERT_TRUE(host::ChooserTesting::ClickInFileChooser(shown, save ? 1 : 2));
+    if (save) {
+      // Declining keeps the file and the chooser.
+      host::ChooserTesting::ScriptQuestionAnswer(1);
+      host::ChooserTesting::TypeInFileChooser("\r");
+      for (int i = 0; i < 100 && host::ChooserTesting::LastQuestionText().find(shown) == std::string::npos; ++i) {
+        host::ProcessEvents(10);
+      }
+      EXPECT_NE(host::ChooserTesting::LastQuestionText().find(shown), std::string::npos);
+      for (int i = 0; i < 5; ++i) host::ProcessEvents(10);
+      EXPECT_EQ(answers, 0) << "replaced without asking";
+      host::ChooserTesting::ScriptQuestionAnswer(0);
+      host::ChooserTesting::TypeInFileChooser("\r");
+    }
+    for (int i = 0; i < 100 && answers == 0; ++i) host::ProcessEvents(10);
+    EXPECT_EQ(answers, 1);
+    EXPECT_TRUE(answer.accepted);
+    EXPECT_EQ(answer.paths, std::vector<std::string>{latin1});
+    EXPECT_EQ(answer.replacing, save);
+    host::ChooserTesting::ClearScripts();
+  }
+  fs::remove_all(root);
+}
+
+}  // namespace
