@@ -29,8 +29,12 @@ void CCapturePacketHandler::StartCapture() {
   }
   EndLatePackets();
   // A resume may count the late packets of the stopped capture, which began here.
-  mEarlierLostFrom.store(mKeepOutBefore.exchange(0, std::memory_order_acq_rel), std::memory_order_release);
-  mEarlierLostThrough.store(0, std::memory_order_release);
+  {
+    std::lock_guard guard(mEarlierLock);
+    mEarlierCarried = std::move(mEarlierLost);
+    mEarlierLost.clear();
+    mEarlierFrom = mKeepOutBefore.exchange(0, std::memory_order_acq_rel);
+  }
   if (gLog->isDebugEnabled()) {
     gLog->debug("StartCapture calling SetStartTime() ");
   }
@@ -161,11 +165,21 @@ void CCapturePacketHandler::Store(CPacket* packet) {
   }
 }
 
+void CCapturePacketHandler::CountLatePacketsLost(UInt64 inTimeStamp) {
+  std::lock_guard guard(mEarlierLock);
+  mEarlierLost = std::move(mEarlierCarried);
+  mEarlierCarried.clear();
+  mEarlierLost.emplace_back(mEarlierFrom, inTimeStamp);
+}
+
 void CCapturePacketHandler::CountIfEarlierLost(UInt64 inTimeStamp) {
-  const UInt64 through = mEarlierLostThrough.load(std::memory_order_acquire);
-  if (through != 0 && inTimeStamp <= through &&
-      inTimeStamp >= mEarlierLostFrom.load(std::memory_order_acquire)) {
-    mLateLost.fetch_add(1, std::memory_order_acq_rel);
+  std::lock_guard guard(mEarlierLock);
+  // One span a resume after a wait given up on; the newest first.
+  for (auto span = mEarlierLost.rbegin(); span != mEarlierLost.rend(); ++span) {
+    if (inTimeStamp >= span->first && inTimeStamp <= span->second) {
+      mLateLost.fetch_add(1, std::memory_order_acq_rel);
+      return;
+    }
   }
 }
 

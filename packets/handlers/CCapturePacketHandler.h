@@ -8,6 +8,8 @@
 
 #include <atomic>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 #include "packets/sink/PacketHandler.h"
 #include "platform/powerplant/LBroadcaster.h"
@@ -64,10 +66,9 @@ class CCapturePacketHandler : public CPacketHandler, public LPeriodical, public 
   // sets 0.
   void KeepOutBefore(UInt64 inTimeStamp) { mKeepOutBefore.store(inTimeStamp, std::memory_order_release); }
   // A resumed capture goes on counting the late packets of the stop before it, given up
-  // on, as lost: those stamped from that capture's start up to inTimeStamp.
-  void CountLatePacketsLost(UInt64 inTimeStamp) {
-    mEarlierLostThrough.store(inTimeStamp, std::memory_order_release);
-  }
+  // on, as lost: those stamped from that capture's start up to inTimeStamp, and those of
+  // the spans before it that it counted so, resumed in turn.
+  void CountLatePacketsLost(UInt64 inTimeStamp);
 
   CPacketBuffer* GetBuffer() const { return mBuffer; }
 
@@ -89,8 +90,11 @@ class CCapturePacketHandler : public CPacketHandler, public LPeriodical, public 
   std::atomic<bool> mLateGivenUp{false};
   std::atomic<UInt64> mLateLost{0};
   std::atomic<UInt64> mKeepOutBefore{0};
-  // The span of the stop before a resumed capture whose late packets count as lost
-  // (through 0: none).
-  std::atomic<UInt64> mEarlierLostFrom{0};
-  std::atomic<UInt64> mEarlierLostThrough{0};
+  std::mutex mEarlierLock;  // guards the three below
+  // The spans (from, through) of the stops before a resumed capture whose late packets
+  // count as lost; at a start, those of the stopped capture and its start, until it is
+  // resumed.
+  std::vector<std::pair<UInt64, UInt64>> mEarlierLost;
+  std::vector<std::pair<UInt64, UInt64>> mEarlierCarried;
+  UInt64 mEarlierFrom = 0;
 };

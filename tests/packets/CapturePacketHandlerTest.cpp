@@ -295,4 +295,24 @@ TEST(CapturePacketHandler, LateFramesCountOnlyInsideTheCapturesOwnSpan) {
   Deliver(handler, kResume + 20, 1);
   EXPECT_EQ(buffer.GetPacketCount(), 2);
   EXPECT_EQ(handler.TakeLateLost(), 2u);
+  // Given up on again and resumed: the late frames of both spans count, not those between.
+  handler.GiveUpLatePackets();
+  constexpr UInt64 kSecondResume = 5'000'000, kNewStart = 6'000'000;
+  handler.StartCapture();
+  handler.KeepOutBefore(kSecondResume);
+  handler.CountLatePacketsLost(kSecondStop);
+  Deliver(handler, kStart + 30, 1);        // lost
+  Deliver(handler, kStop + 30, 1);         // between
+  Deliver(handler, kResume + 30, 1);       // lost
+  Deliver(handler, kSecondStop + 10, 1);   // between
+  Deliver(handler, kSecondResume + 10, 1);
+  EXPECT_EQ(buffer.GetPacketCount(), 3);
+  EXPECT_EQ(handler.TakeLateLost(), 2u);
+  // A new capture counts none of them.
+  handler.StopCapture();
+  handler.StartCapture();
+  handler.KeepOutBefore(kNewStart);
+  Deliver(handler, kStart + 40, 1);
+  Deliver(handler, kSecondResume + 20, 1);
+  EXPECT_EQ(handler.TakeLateLost(), 0u);
 }

@@ -609,14 +609,19 @@ TEST_F(LiveWindowOnHub, ALostLowerBoundAfterTheToolDiesNeverOverstates) {
   }
 }
 
-// Resume (Shift+Start) after a wait given up on, the tool held from before the Stop while
-// its device's buffer overflows, and run again after the resume or at once at the give-up:
-// while the tool has not told its drops up to the first span's stop, Lost is a lower bound
-// ("N+"); once it has handed everything over, kept + Lost is every frame sent inside the
-// two spans, and no kept frame is from outside them.
+// Resume (Shift+Start) after a wait given up on, once or twice, the tool held from before
+// each Stop while its device's buffer overflows, and run again only after the last resume
+// or at once at each give-up: while the tool has not told its drops up to a span's stop,
+// Lost is a lower bound ("N+"); once it has handed everything over, kept + Lost is every
+// frame sent inside the spans, and no kept frame is from outside them.
 TEST_F(LiveWindowOnHub, AResumeAfterAGiveUpCountsBothSpansOnceTheToolHasToldItsDrops) {
-  for (const bool heldThroughTheResume : {true, false}) {
-  SCOPED_TRACE(heldThroughTheResume ? "the tool held through the resume" : "the tool runs again at the give-up");
+  struct Case {
+    int holds;
+    bool heldThroughTheResumes;
+  };
+  for (const Case c : {Case{1, true}, Case{1, false}, Case{2, true}, Case{2, false}}) {
+  SCOPED_TRACE(std::to_string(c.holds) + (c.heldThroughTheResumes ? " hold(s), the tool held through the resumes"
+                                                                  : " hold(s), the tool runs again at each give-up"));
   const auto now = StampNow;
   const auto startStop = [&](bool inShift) {
     CModifierAttachment attachment;
@@ -637,64 +642,91 @@ TEST_F(LiveWindowOnHub, AResumeAfterAGiveUpCountsBothSpansOnceTheToolHasToldItsD
   // Numbered frames at about 25,000 a second.
   PacedFrames paced(*sender, wintest::TcpFrame(1, 2, 999, 80), true, 25, tool);
   PumpUntil([] { return false; }, 0.3);
-  // Held long enough before the Stop for the device's buffer to overflow in the first span.
-  ASSERT_EQ(::kill(tool, SIGSTOP), 0);
-  PumpUntil([] { return false; }, 3.0);
-  const UInt64 beforeStop = now();
-  startStop(false);
-  const UInt64 afterStop = now();
-  // The frames the tool wrote before it was held are taken in first, slowly on a busy
-  // machine; the 5-second stall counts from the last.
-  ASSERT_TRUE(PumpUntil([&] { return !window->IsFinishing(); }, 90)) << "the wait was not given up";
-  if (!heldThroughTheResume) {
-    ASSERT_EQ(::kill(tool, SIGCONT), 0);
-  }
-  const UInt64 beforeResume = now();
-  startStop(true);
-  const UInt64 afterResume = now();
-  ASSERT_TRUE(handler->IsCapturing());
-  PumpUntil([] { return false; }, 0.3);
-  const std::string boundText = Shown(CCaptureWindow::kLostCaption);
-  if (heldThroughTheResume) {
-    EXPECT_EQ(boundText.back(), '+') << boundText << ": the drops up to the first stop are not told yet";
+  // Between the spans: from before a Stop to after its Resume, and surely outside them;
+  // the times of each Stop and Resume, when a frame may fall on either side.
+  std::vector<std::pair<UInt64, UInt64>> gaps, edges, shut;
+  std::string boundText;
+  for (int hold = 0; hold < c.holds; ++hold) {
+    if (hold == 0 || !c.heldThroughTheResumes) {
+      // Held long enough before the Stop for the device's buffer to overflow in the span.
+      ASSERT_EQ(::kill(tool, SIGSTOP), 0);
+      PumpUntil([] { return false; }, 3.0);
+    } else {
+      PumpUntil([] { return false; }, 1.0);
+    }
+    const UInt64 beforeStop = now();
+    startStop(false);
+    const UInt64 afterStop = now();
+    // The frames the tool wrote before it was held are taken in first, slowly on a busy
+    // machine; the 5-second stall counts from the last.
+    ASSERT_TRUE(PumpUntil([&] { return !window->IsFinishing(); }, 90)) << "the wait was not given up";
+    if (!c.heldThroughTheResumes) {
+      ASSERT_EQ(::kill(tool, SIGCONT), 0);
+    }
+    const UInt64 beforeResume = now();
+    startStop(true);
+    const UInt64 afterResume = now();
+    ASSERT_TRUE(handler->IsCapturing());
+    gaps.emplace_back(beforeStop, afterResume);
+    shut.emplace_back(afterStop, beforeResume);
+    edges.emplace_back(beforeStop, afterStop);
+    edges.emplace_back(beforeResume, afterResume);
+    PumpUntil([] { return false; }, 0.3);
+    boundText = Shown(CCaptureWindow::kLostCaption);
+    if (c.heldThroughTheResumes) {
+      EXPECT_EQ(boundText.back(), '+') << boundText << ": the drops up to the stop are not told yet";
+    }
   }
   ASSERT_EQ(::kill(tool, SIGCONT), 0);
   PumpUntil([] { return false; }, 1.0);
-  const UInt64 beforeSecondStop = now();
+  const UInt64 beforeLastStop = now();
   startStop(false);
-  const UInt64 afterSecondStop = now();
+  const UInt64 afterLastStop = now();
   EXPECT_TRUE(PumpUntil([&] { return !handler->IsKeepingLatePackets() && !window->IsFinishing(); }, 30))
-      << "the second stop's flush did not end";
+      << "the last stop's flush did not end";
   paced.Stop();
   PumpUntil([] { return false; }, 0.5);
   const std::vector<UInt64>& sentAt = paced.SentAt();
   const std::string lostText = Shown(CCaptureWindow::kLostCaption);
   const UInt64 lost = std::stoull(lostText);
   const UInt64 kept = UInt64(buffer->GetPacketCount());
-  UInt64 inside = 0, edges = 0;
+  const auto between = [](UInt64 time, const std::pair<UInt64, UInt64>& range) {
+    return time > range.first && time < range.second;
+  };
+  UInt64 inside = 0, nearEdges = 0;
   for (const UInt64 time : sentAt) {
     if (time == 0) continue;
-    inside += time <= beforeStop || (time >= afterResume && time <= beforeSecondStop) ? 1 : 0;
-    edges += (time > beforeStop && time <= afterStop) || (time >= beforeResume && time < afterResume) ||
-                     (time > beforeSecondStop && time <= afterSecondStop)
-                 ? 1
-                 : 0;
+    inside += time <= beforeLastStop &&
+                      std::none_of(gaps.begin(), gaps.end(), [&](const auto& gap) { return between(time, gap); })
+                  ? 1
+                  : 0;
+    nearEdges += (time > beforeLastStop && time <= afterLastStop) ||
+                         std::any_of(edges.begin(), edges.end(), [&](const auto& edge) {
+                           return time >= edge.first && time <= edge.second;
+                         })
+                     ? 1
+                     : 0;
   }
   UInt64 outside = 0;
   for (SInt32 i = 0; i < buffer->GetPacketCount(); ++i) {
     const UInt64 stamp = buffer->GetPacket(i, false).GetTimeStamp();
-    outside += (stamp > afterStop && stamp < beforeResume) || stamp > afterSecondStop ? 1 : 0;
+    outside += stamp > afterLastStop || std::any_of(shut.begin(), shut.end(), [&](const auto& range) {
+                 return between(stamp, range);
+               })
+                   ? 1
+                   : 0;
   }
   const UInt64 refused = Refused() - refusedBefore;
-  std::printf("[ figures  ] kept %llu, Lost %s (%s before the tool ran again), sent inside both spans %llu "
-              "(+%llu at their edges), refused %llu, kept + Lost - sent %+.3f %%\n",
-              (unsigned long long)kept, lostText.c_str(), boundText.c_str(), (unsigned long long)inside,
-              (unsigned long long)edges, (unsigned long long)refused,
+  std::printf("[ figures  ] %d hold(s)%s: kept %llu, Lost %s (%s before the tool ran again), sent inside the "
+              "spans %llu (+%llu at their edges), refused %llu, kept + Lost - sent %+.3f %%\n",
+              c.holds, c.heldThroughTheResumes ? ", held through" : "", (unsigned long long)kept,
+              lostText.c_str(), boundText.c_str(), (unsigned long long)inside, (unsigned long long)nearEdges,
+              (unsigned long long)refused,
               inside != 0 ? (double(kept + lost) - double(inside)) * 100.0 / double(inside) : 0.0);
-  EXPECT_EQ(outside, 0u) << "kept frames stamped outside the two spans";
+  EXPECT_EQ(outside, 0u) << "kept frames stamped outside the spans";
   EXPECT_NE(lostText.back(), '+') << "the drops are told once the tool has handed everything over";
   EXPECT_GE(kept + lost + refused, inside);
-  EXPECT_LE(kept + lost, inside + edges);
+  EXPECT_LE(kept + lost, inside + nearEdges) << "Lost overstates what the capture lacks";
   window->ObeyCommand(CCaptureWindow::cmd_ClearPackets, nullptr);
   }
 }
