@@ -1501,6 +1501,12 @@ TEST_F(AppShellTest, QuitTellsOfEverySaveLetGoOfThatFailsWhateverTheMoment) {
 // sending goes on while it is up, and the quit ends within seconds of its answer.
 TEST_F(AppShellTest, QuitTellsWhatIsHeldInOneAlertAndEndsSoonAfterIt) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
+  // The child runs the fixture again, in a scratch folder of its own that it removes.
+  const auto leave = [&](int inCode) {
+    std::error_code ignored;
+    fs::remove_all(root, ignored);
+    std::exit(inCode);
+  };
   const auto child = [&] {
     // Connections wait in its queue, never answered.
     const int peer = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -1510,7 +1516,7 @@ TEST_F(AppShellTest, QuitTellsWhatIsHeldInOneAlertAndEndsSoonAfterIt) {
     socklen_t length = sizeof address;
     if (bind(peer, reinterpret_cast<sockaddr*>(&address), length) != 0 || listen(peer, 64) != 0 ||
         getsockname(peer, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-      std::exit(2);
+      leave(2);
     }
     CEMailAction::SetSMTPPort(ntohs(address.sin_port));
     Start();
@@ -1555,7 +1561,7 @@ TEST_F(AppShellTest, QuitTellsWhatIsHeldInOneAlertAndEndsSoonAfterIt) {
       for (const SShownAlert& alert : alerts.Shown())
         std::fprintf(stderr, "alert: %s\n", alert.message.c_str());
     }
-    std::exit(ok ? 0 : 1);
+    leave(ok ? 0 : 1);
   };
   EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "");
 }
