@@ -148,50 +148,67 @@ CFOpaqueString* Mutable(CFMutableStringRef str) {
 
 namespace cfimpl {
 
+namespace {
+
+// Appends the UTF-8 character at bytes[i] to out and moves i past it; false (i and out
+// unchanged) when no well-formed character starts there.
+bool DecodeCharacter(const UInt8* p, size_t length, size_t& i, std::u16string& out) {
+  const UInt8 lead = p[i];
+  char32_t c;
+  size_t extra;
+  char32_t minimum;
+  if (lead < 0x80) {
+    out += char16_t(lead);
+    ++i;
+    return true;
+  } else if ((lead & 0xE0) == 0xC0) {
+    c = lead & 0x1F, extra = 1, minimum = 0x80;
+  } else if ((lead & 0xF0) == 0xE0) {
+    c = lead & 0x0F, extra = 2, minimum = 0x800;
+  } else if ((lead & 0xF8) == 0xF0) {
+    c = lead & 0x07, extra = 3, minimum = 0x10000;
+  } else {
+    return false;
+  }
+  if (length - i - 1 < extra) {
+    return false;
+  }
+  for (size_t k = 1; k <= extra; ++k) {
+    const UInt8 next = p[i + k];
+    if ((next & 0xC0) != 0x80) {
+      return false;
+    }
+    c = (c << 6) | (next & 0x3F);
+  }
+  if (c < minimum || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
+    return false;
+  }
+  if (c >= 0x10000) {
+    c -= 0x10000;
+    out += char16_t(0xD800 + (c >> 10));
+    out += char16_t(0xDC00 + (c & 0x3FF));
+  } else {
+    out += char16_t(c);
+  }
+  i += extra + 1;
+  return true;
+}
+
+// A byte of a file-system name that is no part of a UTF-8 character stands in the text
+// for itself as an unpaired low surrogate.
+constexpr char16_t kStrayByteBase = 0xDC00;
+
+}  // namespace
+
 bool DecodeUTF8(const char* bytes, size_t length, std::u16string& out) {
   out.clear();
   out.reserve(length);
   const auto* p = reinterpret_cast<const UInt8*>(bytes);
   size_t i = 0;
   while (i < length) {
-    UInt8 lead = p[i];
-    char32_t c;
-    size_t extra;
-    char32_t minimum;
-    if (lead < 0x80) {
-      out += char16_t(lead);
-      ++i;
-      continue;
-    } else if ((lead & 0xE0) == 0xC0) {
-      c = lead & 0x1F, extra = 1, minimum = 0x80;
-    } else if ((lead & 0xF0) == 0xE0) {
-      c = lead & 0x0F, extra = 2, minimum = 0x800;
-    } else if ((lead & 0xF8) == 0xF0) {
-      c = lead & 0x07, extra = 3, minimum = 0x10000;
-    } else {
+    if (!DecodeCharacter(p, length, i, out)) {
       return false;
     }
-    if (length - i - 1 < extra) {
-      return false;
-    }
-    for (size_t k = 1; k <= extra; ++k) {
-      UInt8 next = p[i + k];
-      if ((next & 0xC0) != 0x80) {
-        return false;
-      }
-      c = (c << 6) | (next & 0x3F);
-    }
-    if (c < minimum || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
-      return false;
-    }
-    if (c >= 0x10000) {
-      c -= 0x10000;
-      out += char16_t(0xD800 + (c >> 10));
-      out += char16_t(0xDC00 + (c & 0x3FF));
-    } else {
-      out += char16_t(c);
-    }
-    i += extra + 1;
   }
   return true;
 }
@@ -369,6 +386,56 @@ CFIndex CFStringGetMaximumSizeForEncoding(CFIndex length, CFStringEncoding encod
     return length > std::numeric_limits<CFIndex>::max() / 3 ? kCFNotFound : length * 3;
   }
   return length;
+}
+
+CFStringRef CFStringCreateWithFileSystemRepresentation(CFAllocatorRef, const char* buffer) {
+  if (buffer == nullptr) {
+    return nullptr;
+  }
+  const size_t length = std::strlen(buffer);
+  const auto* p = reinterpret_cast<const UInt8*>(buffer);
+  std::u16string text;
+  text.reserve(length);
+  size_t i = 0;
+  while (i < length) {
+    if (!cfimpl::DecodeCharacter(p, length, i, text)) {
+      text += char16_t(cfimpl::kStrayByteBase + p[i]);
+      ++i;
+    }
+  }
+  return NewString(std::move(text), false);
+}
+
+Boolean CFStringGetFileSystemRepresentation(CFStringRef str, char* buffer, CFIndex maxBufLen) {
+  if (str == nullptr || buffer == nullptr || maxBufLen <= 0) {
+    return false;
+  }
+  std::string bytes;
+  const std::u16string& text = str->text;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char16_t c = text[i];
+    const bool paired = c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+                        text[i + 1] <= 0xDFFF;
+    if (paired) {
+      AppendUTF8(bytes, 0x10000 + ((char32_t(c) - 0xD800) << 10) + (text[i + 1] - 0xDC00));
+      ++i;
+    } else if (c >= cfimpl::kStrayByteBase + 0x80 && c <= cfimpl::kStrayByteBase + 0xFF) {
+      bytes += char(c - cfimpl::kStrayByteBase);
+    } else if ((c >= 0xD800 && c <= 0xDFFF) || c == 0) {
+      return false;  // no byte stands for it, and a NUL would end the name
+    } else {
+      AppendUTF8(bytes, c);
+    }
+  }
+  if (bytes.size() >= size_t(maxBufLen)) {
+    return false;
+  }
+  std::memcpy(buffer, bytes.c_str(), bytes.size() + 1);
+  return true;
+}
+
+CFIndex CFStringGetMaximumSizeOfFileSystemRepresentation(CFStringRef str) {
+  return str == nullptr ? 0 : CFIndex(str->text.size()) * 3 + 1;
 }
 
 void CFStringAppend(CFMutableStringRef str, CFStringRef appended) {

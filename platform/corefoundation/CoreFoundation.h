@@ -134,6 +134,15 @@ Boolean CFStringGetPascalString(CFStringRef str, StringPtr buffer, CFIndex buffe
 // at hand; valid while the string lives unchanged.
 const char* CFStringGetCStringPtr(CFStringRef str, CFStringEncoding encoding);
 CFIndex CFStringGetMaximumSizeForEncoding(CFIndex length, CFStringEncoding encoding);
+// A file's name or path as the disk has it (NUL-terminated bytes, UTF-8 where they are):
+// each byte that is no part of a UTF-8 character is kept in the text as the unpaired
+// surrogate U+DC00 + byte, so that the bytes come back whole. Such a text has no UTF-8
+// form (CFStringGetCString gives false).
+CFStringRef CFStringCreateWithFileSystemRepresentation(CFAllocatorRef alloc, const char* buffer);
+// The bytes back; false when a character has no byte form or they and their NUL do not
+// fit in maxBufLen bytes.
+Boolean CFStringGetFileSystemRepresentation(CFStringRef str, char* buffer, CFIndex maxBufLen);
+CFIndex CFStringGetMaximumSizeOfFileSystemRepresentation(CFStringRef str);
 
 void CFStringAppend(CFMutableStringRef str, CFStringRef appended);
 void CFStringAppendCString(CFMutableStringRef str, const char* cStr, CFStringEncoding encoding);

@@ -102,6 +102,35 @@ TEST(CFString, UTF8AndLatin1Decoding) {
   CFRelease(latin);
 }
 
+// A file's name on disk comes back as the same bytes, whatever they are: UTF-8 characters
+// as themselves, stray bytes (Latin-1, a cut character) kept one by one.
+TEST(CFString, FileSystemNamesKeepTheirBytes) {
+  struct Case {
+    const char* bytes;
+    std::u16string text;
+  };
+  for (const Case& c : {Case{"caf\xC3\xA9-\xF0\x9F\x93\xA6.pkt", u"caf\u00E9-\U0001F4E6.pkt"},
+                        Case{"r\xE9seau-caf\xE9-2026.pkt", u"r\xDCE9seau-caf\xDCE9-2026.pkt"},
+                        Case{"cut\xC3", u"cut\xDCC3"}, Case{"\xED\xA0\x80", u"\xDCED\xDCA0\xDC80"}}) {
+    SCOPED_TRACE(c.bytes);
+    CFStringRef name = CFStringCreateWithFileSystemRepresentation(nullptr, c.bytes);
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(Characters(name), c.text);
+    std::vector<char> back(size_t(CFStringGetMaximumSizeOfFileSystemRepresentation(name)), '#');
+    ASSERT_TRUE(CFStringGetFileSystemRepresentation(name, back.data(), CFIndex(back.size())));
+    EXPECT_STREQ(back.data(), c.bytes);
+    EXPECT_FALSE(CFStringGetFileSystemRepresentation(name, back.data(), CFIndex(std::strlen(c.bytes))))
+        << "no room for the NUL";
+    CFRelease(name);
+  }
+  // A surrogate that stands for no byte has no file-system form.
+  const UniChar lone[] = {u'a', 0xD800, u'b'};
+  CFStringRef odd = CFStringCreateWithCharacters(nullptr, lone, 3);
+  char buffer[16];
+  EXPECT_FALSE(CFStringGetFileSystemRepresentation(odd, buffer, sizeof buffer));
+  CFRelease(odd);
+}
+
 TEST(CFString, CStringNeedsRoomForTheTextAndItsTerminator) {
   CFStringRef str = CFStringCreateWithCString(nullptr, "na\x8Ame", kCFStringEncodingMacRoman);
   char buffer[8];
