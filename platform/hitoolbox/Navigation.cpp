@@ -477,8 +477,8 @@ OSStatus NavDialogGetReply(NavDialogRef inDialog, NavReplyRecord* outReply) {
       return fnfErr;
     }
     AEPutPtr(&outReply->selection, 0, typeFSS, &folder, sizeof folder);
-    outReply->saveFileName =
-        CFStringCreateWithCString(nullptr, path.filename().string().c_str(), kCFStringEncodingUTF8);
+    // The name as the disk will have it, also when it is not UTF-8.
+    outReply->saveFileName = CFStringCreateWithFileSystemRepresentation(nullptr, path.filename().string().c_str());
     outReply->replacing = answer.replacing;
   } else {
     for (const std::string& path : answer.paths) {

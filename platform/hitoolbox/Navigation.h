@@ -129,7 +129,9 @@ struct NavReplyRecord {
   AEDescList selection;
   ScriptCode keyScript = 0;
   Handle fileTranslation = nullptr;
-  CFStringRef saveFileName = nullptr;  // a save's name; the reply owns it
+  // A save's name, made with CFStringCreateWithFileSystemRepresentation so that a name that
+  // is not UTF-8 keeps its bytes; the reply owns it.
+  CFStringRef saveFileName = nullptr;
 };
 
 struct NavFileOrFolderInfo {

@@ -172,6 +172,30 @@ std::string SkippedNameOnDisk(const QString& path) {
   return {};
 }
 
+// The bytes of a name typed for a file of folder (its bytes on disk): a name that is the
+// display form of a name that is not UTF-8 ("r\xE9seau.pkt", as the chooser lists such
+// files) stands for that name's bytes, unless the name as typed is on disk itself.
+std::string TypedNameOnDisk(const std::string& folder, const QString& typed) {
+  const std::string text = QFile::encodeName(typed).toStdString();
+  if (text.find("\\x") == std::string::npos || OnDisk(folder + "/" + text)) return text;
+  // Upper-case hex digits, as the display form writes them.
+  const auto digit = [&text](size_t at) {
+    const char c = at < text.size() ? text[at] : '\0';
+    return c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+  };
+  std::string bytes;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text.compare(i, 2, "\\x") == 0 && digit(i + 2) >= 0 && digit(i + 3) >= 0) {
+      bytes += char(digit(i + 2) * 16 + digit(i + 3));
+      i += 3;
+    } else {
+      bytes += text[i];
+    }
+  }
+  // No name holds a NUL.
+  return bytes.find('\0') == std::string::npos && NameForDisplay(bytes) == text ? bytes : text;
+}
+
 // Lists only what the request's filter shows; the folders above the shown one always
 // stay, or the dialog could not reach it. The files of the shown folder that Qt leaves
 // out follow its other rows, read from the folder by their bytes.
@@ -511,8 +535,8 @@ FileChooserAnswer AnswerOf(QFileDialog& dialog, const FileChooserRequest& reques
     } else if (request.kind == FileChooserKind::SaveFile) {
       // Only the folder: a new name is never taken for another file the dialog did not
       // show, which it would replace without asking.
-      answer.paths.push_back(PathOnDisk(chosen.absolutePath()) + "/" +
-                             QFile::encodeName(chosen.fileName()).toStdString());
+      const std::string folder = PathOnDisk(chosen.absolutePath());
+      answer.paths.push_back((folder == "/" ? "" : folder) + "/" + TypedNameOnDisk(folder, chosen.fileName()));
     } else {
       answer.paths.push_back(PathOnDisk(chosen.absoluteFilePath()));
     }
@@ -556,7 +580,12 @@ void PlayFileScript(QFileDialog& dialog, const FileChooserRequest& request, cons
   const std::filesystem::path first(script.paths.front());
   dialog.setDirectory(FromUtf8(first.parent_path().string()));
   QStringList names;
-  for (const std::string& path : script.paths) names << FromUtf8(path);
+  // A name that is not UTF-8 is given as the chooser shows it, as a user would pick or type it.
+  for (const std::string& path : script.paths) {
+    const std::filesystem::path p(path);
+    const std::string leaf = p.filename().string();
+    names << (IsValidUTF8(leaf) ? FromUtf8(path) : FromUtf8(p.parent_path().string() + "/" + NameForDisplay(leaf)));
+  }
   if (names.size() == 1) {
     dialog.selectFile(names.front());
   } else {

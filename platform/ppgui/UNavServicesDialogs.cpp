@@ -228,19 +228,26 @@ bool LFileDesignator::AskDesignateFile(ConstStringPtr inDefaultName) {
   return IsValid();
 }
 
+std::string LFileDesignator::GetSaveFileDiskName() const {
+  const CFStringRef saveName = mNavReply.Get().saveFileName;
+  if (saveName == nullptr) return {};
+  std::vector<char> name(size_t(CFStringGetMaximumSizeOfFileSystemRepresentation(saveName)));
+  if (!CFStringGetFileSystemRepresentation(saveName, name.data(), CFIndex(name.size()))) return {};
+  return name.data();
+}
+
 void LFileDesignator::GetFileSpec(FSSpec& outFileSpec) const {
   FSSpec folder{};
   ThrowIfOSErr_(
       AEGetNthPtr(&mNavReply.Get().selection, 1, typeFSS, nullptr, nullptr, &folder, sizeof folder, nullptr));
   std::vector<UInt8> path(kFSPathCapacity);
   ThrowIfOSErr_(FSpMakePath(&folder, path.data(), UInt32(path.size())));
-  const CFStringRef saveName = mNavReply.Get().saveFileName;
-  if (saveName == nullptr) Throw_(paramErr);
-  std::vector<char> name(size_t(CFStringGetLength(saveName)) * 4 + 1);
-  if (!CFStringGetCString(saveName, name.data(), CFIndex(name.size()), kCFStringEncodingUTF8)) Throw_(paramErr);
+  // The name's own bytes, also when they are not UTF-8.
+  const std::string name = GetSaveFileDiskName();
+  if (name.empty()) Throw_(paramErr);
   std::string full(reinterpret_cast<const char*>(path.data()));
   if (full.empty() || full.back() != '/') full += '/';
-  full += name.data();
+  full += name;
   Boolean isDirectory = false;
   const OSErr err = FSPathMakeFSSpec(reinterpret_cast<const UInt8*>(full.c_str()), &outFileSpec, &isDirectory);
   if (err != noErr && err != fnfErr) Throw_(err);

@@ -3,6 +3,8 @@
 // app-modal with the application's windows deactivated.
 #pragma once
 
+#include <string>
+
 #include "platform/files/Files.h"
 #include "platform/hitoolbox/Navigation.h"
 #include "platform/ppgui/LFileTypeList.h"
@@ -103,6 +105,8 @@ class LFileDesignator {
   bool IsValid() const { return mNavReply.Get().validRecord; }
   // The designated file (it need not exist yet).
   void GetFileSpec(FSSpec& outFileSpec) const;
+  // The designated file's name as the disk has it (empty when none was designated).
+  std::string GetSaveFileDiskName() const;
   bool IsReplacing() const { return mNavReply.Get().replacing; }
   bool IsStationery() const { return mNavReply.Get().isStationery; }
   ScriptCode GetScriptCode() const { return mNavReply.Get().keyScript; }

@@ -191,3 +191,45 @@ TEST(HostChoosers, AFileNamedInLatin1IsListedChosenAndReplacedOnlyWhenAsked) {
 }
 
 }  // namespace
+
+namespace {
+
+// A new name typed in the display form the chooser lists such names in stands for those
+// bytes; a name typed that is no such form, or that is on disk as typed, is taken as typed.
+TEST(HostChoosers, ANewNameTypedInTheDisplayFormIsSavedByItsBytes) {
+  const fs::path root = fs::temp_directory_path() / ("host-chooser-typed-" + std::to_string(::getpid()));
+  fs::remove_all(root);
+  fs::create_directories(root);
+  std::ofstream(root / "on-disk-\\xE9.pkt") << "x";
+  struct Case {
+    std::string typed;
+    std::string saved;
+  };
+  for (const Case& c : {Case{"r\\xE9seau-caf\\xE9-2027.pkt", "r\xE9seau-caf\xE9-2027.pkt"},
+                        Case{"tab\\x09here.pkt", "tab\there.pkt"},
+                        Case{"caf\\xe9-lower.pkt", "caf\\xe9-lower.pkt"},  // not the form shown
+                        Case{"ascii-\\x41.pkt", "ascii-\\x41.pkt"},        // "A" is shown as itself
+                        Case{"on-disk-\\xE9.pkt", "on-disk-\\xE9.pkt"}}) {
+    SCOPED_TRACE(c.typed);
+    host::FileChooserRequest request;
+    request.kind = host::FileChooserKind::SaveFile;
+    request.folder = root.string();
+    request.confirmReplace = false;
+    int answers = 0;
+    host::FileChooserAnswer answer;
+    host::ChooserTesting::LetNextSheetWait();
+    host::OpenFileChooserSheet(request, nullptr, [&](const host::FileChooserAnswer& a) {
+      ++answers;
+      answer = a;
+    });
+    host::ProcessEvents(10);
+    host::ChooserTesting::TypeInFileChooser(c.typed + "\r");
+    for (int i = 0; i < 100 && answers == 0; ++i) host::ProcessEvents(10);
+    EXPECT_EQ(answers, 1);
+    EXPECT_EQ(answer.paths, std::vector<std::string>{(root / c.saved).string()});
+    host::ChooserTesting::ClearScripts();
+  }
+  fs::remove_all(root);
+}
+
+}  // namespace

@@ -21,13 +21,18 @@ Boolean PacketFilesOnly(AEDesc* item, void* info, void*, NavFilterModes) {
   return fileInfo->fileAndFolder.fileInfo.finderInfo.fdType == FOUR_CHAR_CODE("eDmP");
 }
 
+// A name that is not UTF-8 (Latin-1 here) is the file of its own bytes, an existing one
+// and a new one alike.
 TEST(NavServicesDialogsTest, AskSaveFileNamesTheFileAndTellsWhetherItReplaces) {
   NavFolder folder;
+  folder.Write("r\xE9seau-caf\xE9-2026.pkt", "old");
   struct Case {
     std::string chosen;
     bool replacing;
   };
-  for (const Case& c : {Case{folder / "notes.txt", true}, Case{folder / "fresh.log", false}}) {
+  for (const Case& c : {Case{folder / "notes.txt", true}, Case{folder / "fresh.log", false},
+                        Case{folder / "r\xE9seau-caf\xE9-2026.pkt", true}, Case{folder / "caf\xE9-neu.pkt", false}}) {
+    SCOPED_TRACE(c.chosen);
     NavTesting::ScriptChoice(c.chosen);
     FSSpec spec{};
     bool replacing = !c.replacing;
