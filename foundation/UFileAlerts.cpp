@@ -159,6 +159,10 @@ std::string NameFileAndReason(const std::string& text, const FSSpec& file, OSErr
 
 std::string SaveFailedText(const FSSpec& file, OSErr err) { return NameFileAndReason(Item(kSaveFailed), file, err); }
 
+std::string SaveFailedText(const std::string& diskName, OSErr err) {
+  return InsertName(FillText(Item(kSaveFailed), "^0", Reason(err)), "^0", diskName);
+}
+
 void SaveFailed(const FSSpec& file, OSErr err) {
   const std::string text = SaveFailedText(file, err);
   log4cpp::Category::getInstance("UFileAlerts").error(text + " (error " + std::to_string(err) + ")");

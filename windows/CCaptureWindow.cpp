@@ -34,7 +34,6 @@
 #include "platform/ppgui/LApplication.h"
 #include "platform/ppgui/LProgressBar.h"
 #include "platform/ppgui/StDialogHandler.h"
-#include "platform/ppgui/UNavServicesDialogs.h"
 #include "platform/resources/Resources.h"
 #include "platform/toolbox/TextUtils.h"
 #include "platform/toolbox/Timing.h"
@@ -285,7 +284,7 @@ bool CCaptureWindow::SaveBeforeDiscarding() {
   const std::string suggested = "Packets.pkt";
   name[0] = UInt8(suggested.size());
   std::memcpy(name + 1, suggested.data(), suggested.size());
-  if (!UNavServicesDialogs::AskSaveFile(name, FOUR_CHAR_CODE("eDmP"), file, replacing, 0)) return false;
+  if (!CPacketBufferView::AskPacketFile(name, file, replacing)) return false;
   OSErr err = noErr;
   if (!mPacketBufferView->SaveBuffer(file, &err)) {
     UAlertUtils::Error(UFileAlerts::SaveFailedText(file, err));
@@ -1196,6 +1195,15 @@ void CCaptureWindow::DumpFilterPack() {
 
 namespace {
 
+// The save file's name as the buffer options show it (Mac Roman): a name that is not
+// UTF-8 by its display form, not with question marks.
+std::string SaveFileShown(const FSSpec& inFile) {
+  if (inFile.name[0] == 0) return {};
+  std::string shown;
+  UTF8ToMacRoman(NameForDisplay(FSpGetDiskName(&inFile)), shown, '?');
+  return shown;
+}
+
 // Sets the window's height while the panes bound to its bottom keep their places and
 // heights. Shrunk with the window to the collapsed height, their frames would be cut to
 // no height and come back too tall; held, folding and opening give back the same layout.
@@ -1360,7 +1368,7 @@ bool CCaptureWindow::DoBufferOptions() {
   FSSpec file = mSaveFileSpec;
   bool replaceFile = false;
   bool fileChosen = false;
-  UKitchenSink::SetDescriptorForPaneID(*dialog, kFileNamePane, FromPString(file.name));
+  UKitchenSink::SetDescriptorForPaneID(*dialog, kFileNamePane, SaveFileShown(file));
   dialog->Show();
   dialog->Select();
 
@@ -1374,13 +1382,13 @@ bool CCaptureWindow::DoBufferOptions() {
     if (message == msg_ChooseFile) {
       FSSpec chosen{};
       bool replacing = false;
-      if (UNavServicesDialogs::AskSaveFile(file.name, FOUR_CHAR_CODE("eDmP"), chosen, replacing, 0)) {
+      if (CPacketBufferView::AskPacketFile(file.name, chosen, replacing)) {
         // A file confirmed for replacing is replaced by the first save, once that save
         // has been written; until then it stays as it is.
         file = chosen;
         replaceFile = replacing;
         fileChosen = true;
-        UKitchenSink::SetDescriptorForPaneID(*dialog, kFileNamePane, FromPString(file.name));
+        UKitchenSink::SetDescriptorForPaneID(*dialog, kFileNamePane, SaveFileShown(file));
       }
       continue;
     }

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "packets/PacketFile.h"
 #include "platform/files/Files.h"
 #include "platform/hitoolbox/Menus.h"
+#include "platform/powerplant/LException.h"
 #include "platform/powerplant/LFile.h"
 #include "platform/ppgui/LMultiPanelView.h"
 #include "platform/ppgui/PPCommands.h"
@@ -423,7 +425,7 @@ void CPacketBufferView::DoSaveAs() {
   const std::string kName = "Packets.pkt";
   name[0] = UInt8(kName.size());
   std::memcpy(name + 1, kName.data(), kName.size());
-  if (!UNavServicesDialogs::AskSaveFile(name, FOUR_CHAR_CODE("eDmP"), file, replacing, 0)) return;
+  if (!AskPacketFile(name, file, replacing)) return;
   if (mSavesHeld) {
     // Every file the user chose is written; a few at most.
     mWaitingSaveFiles.push_back(file);
@@ -431,6 +433,32 @@ void CPacketBufferView::DoSaveAs() {
     return;
   }
   SaveBufferOrSayWhy(file);
+}
+
+bool CPacketBufferView::AskPacketFile(ConstStringPtr inName, FSSpec& outFile, bool& outReplacing) {
+  UNavServicesDialogs::LFileDesignator designator;
+  designator.SetFileType(FOUR_CHAR_CODE("eDmP"));
+  designator.GetDialogOptions()->dialogOptionFlags = 0;
+  OSErr err = noErr;
+  try {
+    if (!designator.AskDesignateFile(inName)) return false;
+    designator.GetFileSpec(outFile);
+    outReplacing = designator.IsReplacing();
+    return true;
+  } catch (const LException& e) {
+    err = OSErr(e.GetErrorCode());
+  } catch (const std::bad_alloc&) {
+    err = memFullErr;
+  }
+  // The chooser closed on a file that cannot be had: the user is told, never left believing
+  // the packets saved.
+  const std::string chosen = designator.GetSaveFileDiskName();
+  const std::string text = chosen.empty() ? "The packets were not saved: the file chosen cannot be used (" +
+                                                UFileAlerts::Reason(err) + ")."
+                                          : UFileAlerts::SaveFailedText(chosen, err);
+  PacketBufferViewLog().error(text + " (error " + std::to_string(err) + ")");
+  UAlertUtils::Error(text);
+  return false;
 }
 
 bool CPacketBufferView::EndWritesBeforeSave() {

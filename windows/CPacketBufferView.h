@@ -115,6 +115,9 @@ class CPacketBufferView : public LView, public LListener, public LPeriodical, pu
   // Save As: asks for the file and saves the buffer; a file's packets cannot be saved
   // again. While saves are held the chosen file is written once they are released.
   void DoSaveAs();
+  // Asks for a packet file to save to, proposing inName; false when the user cancelled or
+  // the file chosen cannot be had, which an alert tells with its name and why.
+  static bool AskPacketFile(ConstStringPtr inName, FSSpec& outFile, bool& outReplacing);
   // A stopped capture may still take packets stamped before its stop: a Save As meanwhile
   // waits (the event loop goes on) and writes the buffer as it is once they have all come.
   void HoldSaves() { mSavesHeld = true; }

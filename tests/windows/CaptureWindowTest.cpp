@@ -2443,6 +2443,61 @@ TEST_F(CaptureWindowTest, ASaveAsThatFailsNamesTheFileAndWhy) {
   ::chmod(locked.c_str(), 0755);
 }
 
+// Save As to a name that is not UTF-8 (Latin-1 here) writes the file of those bytes: an
+// existing one, chosen for replacing, is replaced whole, a new one is made. A name the
+// disk cannot take is said so, with the name; the window stays.
+TEST_F(CaptureWindowTest, SaveAsToANameThatIsNotUTF8WritesThatFileOrSaysWhyNot) {
+  OpenWindow();
+  for (int i = 0; i < 5; ++i) Write(TcpFrame(1, 2, 3, 4), kBaseTime + UInt64(i));
+  Idle();
+  const std::string old = Scratch("r\xE9seau-caf\xE9-2026.pkt");
+  { std::ofstream(old) << "the user's old file"; }
+  for (const std::string& path : {old, Scratch("caf\xE9-neu.pkt")}) {
+    SCOPED_TRACE(path);
+    StAlertScript alerts;
+    NavTesting::ScriptChoice(path);
+    ASSERT_TRUE(View().ObeyCommand(cmd_SaveAs, nullptr));
+    EXPECT_EQ(SavedCount(path), 5);
+    for (const SShownAlert& alert : alerts.Shown()) ADD_FAILURE() << alert.message;
+  }
+  StAlertScript alerts;
+  const std::string tooLong(300, '\xE9');
+  NavTesting::ScriptChoice(Scratch(tooLong + ".pkt"));
+  ASSERT_TRUE(View().ObeyCommand(cmd_SaveAs, nullptr));
+  ASSERT_EQ(alerts.Shown().size(), 1u);
+  EXPECT_NE(alerts.Shown()[0].message.find("\\xE9\\xE9"), std::string::npos) << alerts.Shown()[0].message;
+  EXPECT_NE(alerts.Shown()[0].message.find("could not be saved"), std::string::npos) << alerts.Shown()[0].message;
+  CloseWindow();
+}
+
+// The save file of the buffer options may have a name that is not UTF-8: the dialog takes
+// it, shows it by its display form, and a full buffer is saved to the file of those bytes.
+TEST_F(CaptureWindowTest, ASaveFileNamedInLatin1TakesTheFullBuffers) {
+  const std::string path = Scratch("r\xE9seau-caf\xE9-2026.pkt");
+  { std::ofstream(path) << "the user's old file"; }
+  OpenWindow(16 * 1024);
+  StAlertScript alerts;
+  NavTesting::ScriptChoice(path);
+  {
+    std::string shown;
+    uitest::Clicker clicker({6, 7, 9, 1}, [&](LWindow& dialog) {
+      shown = UKitchenSink::GetDescriptorForPaneID(dialog, 8);
+    });
+    EXPECT_TRUE(window->DoBufferOptions());
+    EXPECT_TRUE(clicker.Clicked());
+    EXPECT_EQ(shown, "r\\xE9seau-caf\\xE9-2026.pkt");
+  }
+  EXPECT_TRUE(alerts.Shown().empty());
+  EXPECT_TRUE(window->IsSavingToDisk());
+  window->ObeyCommand(CCaptureWindow::cmd_StartStop, nullptr);
+  Receive(400);
+  const SInt32 held = buffer->GetPacketCount();
+  Idle();
+  TurnUntilSaved();
+  EXPECT_EQ(SavedCount(path), held);
+  CloseWindow();
+}
+
 // A full buffer appended to its save file never goes where a link planted at the file's
 // name leads: the capture stops with an alert that names the file, and the link's
 // target is left as it was.
