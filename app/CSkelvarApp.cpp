@@ -329,9 +329,7 @@ bool CSkelvarApp::RunGUI(const std::vector<std::string>& inFiles) {
     gSkelvarAppLog->debug("RunGUI() creating application object");
     CSkelvarApp app;
     app.AddAttachment(new LYieldAttachment(-1));
-    std::vector<std::string> commandLine{"Skelvar"};
-    commandLine.insert(commandLine.end(), inFiles.begin(), inFiles.end());
-    app.SetCommandLine(commandLine);
+    app.SetCommandLineFiles(inFiles);
     gSkelvarAppLog->debug("RunGUI() entering event loop");
     app.Run();
     started = app.GetState() == programState_Quitting;

@@ -87,15 +87,7 @@ void LApplication::Run() {
     ~WindowOff() { hitoolbox::SetApplicationWindow(false, nullptr, nullptr, nullptr, nullptr); }
   } windowOff;
 
-  std::vector<std::pair<std::string, std::string>> unusable;
-  std::vector<FSSpec> files =
-      DocumentsFromCommandLine(mCommandLine.empty() ? ProcessArguments() : mCommandLine, &unusable);
-  for (const auto& [path, reason] : unusable) {
-    ReportUnusableDocument(path, reason);
-  }
-  if (!files.empty()) {
-    OpenCommandLineDocuments(files);
-  }
+  OpenCommandLine();
   mState = programState_ProcessingEvents;
   // Only this loop rests: callers that turn the loop themselves keep the sleep time.
   struct Resting {
@@ -115,6 +107,18 @@ void LApplication::Run() {
     } catch (...) {
       SignalString_("unknown exception in the event loop");
     }
+  }
+}
+
+void LApplication::OpenCommandLine() {
+  std::vector<std::pair<std::string, std::string>> unusable;
+  const std::vector<FSSpec> files = mHasCommandLineFiles ? DocumentsNamed(mCommandLineFiles, &unusable)
+                                                         : DocumentsFromCommandLine(ProcessArguments(), &unusable);
+  for (const auto& [path, reason] : unusable) {
+    ReportUnusableDocument(path, reason);
+  }
+  if (!files.empty()) {
+    OpenCommandLineDocuments(files);
   }
 }
 
@@ -175,12 +179,23 @@ std::vector<FSSpec> LApplication::DocumentsFromCommandLine(const std::vector<std
 
 std::vector<FSSpec> LApplication::DocumentsFromCommandLine(
     const std::vector<std::string>& inArguments, std::vector<std::pair<std::string, std::string>>* outUnusable) {
-  std::vector<FSSpec> files;
+  std::vector<std::string> paths;
+  bool optionsEnded = false;
   for (size_t i = 1; i < inArguments.size(); ++i) {
     const std::string& argument = inArguments[i];
-    if (argument.empty() || argument[0] == '-') {
-      continue;
+    if (!optionsEnded && argument == "--") {
+      optionsEnded = true;
+    } else if (!argument.empty() && (optionsEnded || argument[0] != '-')) {
+      paths.push_back(argument);
     }
+  }
+  return DocumentsNamed(paths, outUnusable);
+}
+
+std::vector<FSSpec> LApplication::DocumentsNamed(const std::vector<std::string>& inPaths,
+                                                 std::vector<std::pair<std::string, std::string>>* outUnusable) {
+  std::vector<FSSpec> files;
+  for (const std::string& argument : inPaths) {
     struct stat info;
     std::string reason;
     if (stat(argument.c_str(), &info) != 0) {

@@ -59,16 +59,22 @@ class LApplication : public LCommander, public LEventDispatcher, public LModelOb
   void SendAEReopenApp();
 
   // The files named on a command line (its first element is the program): the
-  // arguments that do not start with '-' and name existing files.
+  // arguments that do not start with '-', and every argument after "--", that name
+  // existing files.
   static std::vector<FSSpec> DocumentsFromCommandLine(const std::vector<std::string>& inArguments);
   // The same; each argument that names no readable file (missing, a folder, unreadable)
   // is added to outUnusable with the reason ("does not exist", ...).
   static std::vector<FSSpec> DocumentsFromCommandLine(const std::vector<std::string>& inArguments,
                                                       std::vector<std::pair<std::string, std::string>>* outUnusable);
-  // The document arguments Run opens in place of the process's own command line (the
-  // program's option parser knows which arguments are files); the first element stands
-  // for the program.
-  void SetCommandLine(std::vector<std::string> inArguments) { mCommandLine = std::move(inArguments); }
+  // The files of paths (each a file, whatever it begins with), the unusable ones as above.
+  static std::vector<FSSpec> DocumentsNamed(const std::vector<std::string>& inPaths,
+                                            std::vector<std::pair<std::string, std::string>>* outUnusable);
+  // The files Run opens in place of those of the process's own command line: the program's
+  // option parser knows which arguments are files, also those that begin with '-'.
+  void SetCommandLineFiles(std::vector<std::string> inPaths) {
+    mCommandLineFiles = std::move(inPaths);
+    mHasCommandLineFiles = true;
+  }
 
   // About (cmd_About), Quit (cmd_Quit) and Page Setup are enabled; Undo is disabled
   // and named from 'STR#' 151 item 1.
@@ -94,6 +100,9 @@ class LApplication : public LCommander, public LEventDispatcher, public LModelOb
   virtual void DoPageSetup() {}
   void PostRequest(SRequest inRequest);
   virtual void HandleRequest(const SRequest& inRequest);
+  // Opens the files of the command line (SetCommandLineFiles, else the process's own
+  // arguments), telling of each that cannot be opened; Run does it before its loop.
+  void OpenCommandLine();
   // The documents of the command line, as an open request (LDocApplication).
   virtual void OpenCommandLineDocuments(const std::vector<FSSpec>& inFiles) { (void)inFiles; }
   // A file named on the command line that cannot be opened; signalled here, an alert in
@@ -110,7 +119,8 @@ class LApplication : public LCommander, public LEventDispatcher, public LModelOb
   static void CloseApplicationWindow(void* inApplication);
 
   std::deque<SRequest> mRequests;
-  std::vector<std::string> mCommandLine;
+  std::vector<std::string> mCommandLineFiles;
+  bool mHasCommandLineFiles = false;
   bool mRestWhenIdle = false;
   static LApplication* sApplication;
 };

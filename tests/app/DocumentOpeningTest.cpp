@@ -90,6 +90,7 @@ LModelObject* MakeFakeDocument(IQuibSetup* inSetup, FSSpec* inFile) {
 
 class TestApp : public CSkelvarApp {
  public:
+  using CSkelvarApp::OpenCommandLine;
   using CSkelvarApp::OpenCommandLineDocuments;
   void SetProcessingEvents() { mState = programState_ProcessingEvents; }
 };
@@ -394,6 +395,33 @@ TEST_F(DocumentOpeningTest, CommandLineFilesAreOpenedInOneRequest) {
   EXPECT_TRUE(manager.FilterNameToID("From the command line", id));
   EXPECT_EQ(hub->obeyed, std::vector<CommandT>{kShowFilterList});
   EXPECT_EQ(Texts(alerts), std::vector<std::string>{ForeignFileNotice("capture.enc")});
+}
+
+// "--" ends the options: each argument after it is a file the start opens, also one whose
+// name begins with "-", named from the folder the program starts in.
+TEST_F(DocumentOpeningTest, FilesAfterTheEndOfOptionsAreOpenedWhateverTheyBeginWith) {
+  HubWindows::Makers().makePacketDocument = &MakeFakeDocument;
+  PacketFile("-capture.pkt", 0x05);
+  Write("-other.enc", std::string(128, '\x7f'));
+  const std::vector<std::string> words{"Skelvar", "-r", "--", "-capture.pkt", "-other.enc", "-missing.pkt"};
+  std::vector<const char*> argv;
+  for (const std::string& word : words) argv.push_back(word.c_str());
+  argv.push_back(nullptr);
+  const CSkelvarApp::CommandLineOptions options = CSkelvarApp::ExtractCommandLineOptions(int(words.size()), argv.data());
+  ASSERT_FALSE(options.printUsage);
+  const fs::path started = fs::current_path();
+  fs::current_path(root);
+  StAlertScript alerts;
+  app->SetCommandLineFiles(options.files);
+  app->OpenCommandLine();
+  app->ProcessNextEvent();
+  fs::current_path(started);
+  ASSERT_EQ(gMakerCalls.size(), 1u);
+  EXPECT_EQ(gMakerCalls[0].file, "-capture.pkt");
+  const std::vector<std::string> texts = Texts(alerts);
+  ASSERT_EQ(texts.size(), 2u);
+  EXPECT_NE(texts[0].find("-missing.pkt"), std::string::npos) << texts[0];
+  EXPECT_EQ(texts[1], ForeignFileNotice("-other.enc"));
 }
 
 // ---- reopening and preferences ----
