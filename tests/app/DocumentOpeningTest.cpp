@@ -415,7 +415,15 @@ TEST_F(DocumentOpeningTest, FilesAfterTheEndOfOptionsAreOpenedWhateverTheyBeginW
   app->SetCommandLineFiles(options.files);
   app->OpenCommandLine();
   app->ProcessNextEvent();
+  // A raw command line ends its options at "--" too.
+  std::vector<std::pair<std::string, std::string>> unusable;
+  const std::vector<FSSpec> raw =
+      CSkelvarApp::DocumentsFromCommandLine({"Skelvar", "-r", "-other.enc", "--", "-capture.pkt", "--"}, &unusable);
   fs::current_path(started);
+  ASSERT_EQ(raw.size(), 1u);
+  EXPECT_EQ(NameOf(raw[0]), "-capture.pkt");
+  ASSERT_EQ(unusable.size(), 1u);
+  EXPECT_EQ(unusable[0].first, "--") << "only the first \"--\" ends the options";
   ASSERT_EQ(gMakerCalls.size(), 1u);
   EXPECT_EQ(gMakerCalls[0].file, "-capture.pkt");
   const std::vector<std::string> texts = Texts(alerts);
