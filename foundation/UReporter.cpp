@@ -103,13 +103,13 @@ Clock::time_point gLastRefresh{};
 bool HasSource(const std::string& key) { return !key.empty() && key[0] == 's'; }
 
 // The key of the report that tells that the source of key works again.
-std::string RecoveryKey(const std::string& key) { return "r" + key.substr(1); }
+std::string RecoveryKey(const std::string& key) { return std::string("r").append(key, 1); }
 
 // The source whose retell interval a report of key keeps: its own, or the one whose
 // recovery it tells; empty for a report without a source.
 std::string RetellKey(const std::string& key) {
   if (HasSource(key)) return key;
-  if (!key.empty() && key[0] == 'r') return "s" + key.substr(1);
+  if (!key.empty() && key[0] == 'r') return std::string("s").append(key, 1);
   return std::string();
 }
 

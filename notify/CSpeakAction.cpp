@@ -619,10 +619,12 @@ void CSpeakAction::TellFailures(bool now) {
     return "The speak action \"" + name + "\" could not speak " +
            (count == 1 ? std::string("its text") : std::to_string(count) + " texts") + " (" + reason + ").";
   };
-  SpeakActionLog().error(
-      text(failed) + " (error " + std::to_string(mLastFailure) + ")" +
-      (dropped != 0 ? " " + std::to_string(dropped) + " more were dropped, as too many speech runs waited."
-                    : std::string()));
+  std::string logged = text(failed) + " (error " + std::to_string(mLastFailure) + ")";
+  if (dropped != 0) {
+    logged += ' ';
+    logged += std::to_string(dropped) + " more were dropped, as too many speech runs waited.";
+  }
+  SpeakActionLog().error(logged);
   const std::string source = "speak action " + std::to_string(GetID());
   // The drops first: the failure merges into them rather than coming up without them.
   if (dropped != 0) UReporter::Dropped(source, "The speak action \"" + GetName() + "\"", "text", dropped);

@@ -707,7 +707,8 @@ namespace {
 // The log line of a write let go of that ended, was cut or may not have stopped; unrecorded:
 // why the temporary file it leaves could not be recorded for the next start.
 void LogLetGoEnd(const CHandlePacketBuffer::SLetGoEnd& end, const std::string& unrecorded = std::string()) {
-  const std::string name = "\"" + EscapedForLog(end.file) + "\"";
+  const std::string escaped = EscapedForLog(end.file);
+  const std::string name = "\"" + escaped + "\"";
   const std::string temporary =
       end.temporary.empty() ? std::string() : " \"" + EscapedForLog(end.temporary) + "\"";
   if (end.completing) {
