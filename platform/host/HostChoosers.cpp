@@ -32,6 +32,7 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <deque>
@@ -400,6 +401,27 @@ class HostFileDialog : public QFileDialog {
     if (known && anySkipped) accept->setEnabled(true);
   }
 
+  // A new name to save to: one too long for its folder is said so (Qt would only keep the
+  // dialog up), and one typed in the display form is measured by its bytes and taken.
+  // False when the dialog stays; true when Qt's own checks are to follow.
+  bool AcceptNewName(const QString& file) {
+    const QFileInfo info(file);
+    const std::string folder = PathOnDisk(info.absolutePath());
+    const std::string name = TypedNameOnDisk(folder, info.fileName());
+    if (name.empty() || OnDisk(folder + "/" + name)) return true;
+    const long most = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+    if (most > 0 && name.size() > size_t(most)) {
+      RunQuestion(windowTitle().toStdString(),
+                  "\u201C" + NameForDisplay(name) + "\u201D is too long for a file name here: it takes " +
+                      std::to_string(name.size()) + " bytes, and at most " + std::to_string(most) + " are allowed.",
+                  {"OK"}, 0, 0);
+      return false;
+    }
+    if (name == QFile::encodeName(info.fileName()).toStdString()) return true;
+    QDialog::accept();
+    return false;
+  }
+
   // A double click or Return on a file Qt leaves out chooses it: Qt would take it for a
   // folder it cannot name and leave the shown one.
   bool eventFilter(QObject* watched, QEvent* event) override {
@@ -425,6 +447,7 @@ class HostFileDialog : public QFileDialog {
     const QStringList files = selectedFiles();
     bool skipped = false;
     for (const QString& file : files) skipped = skipped || !SkippedNameOnDisk(file).empty();
+    if (!skipped && acceptMode() == AcceptSave && files.size() == 1 && !AcceptNewName(files.front())) return;
     if (!skipped || fileMode() == Directory) return QFileDialog::accept();
     if (acceptMode() == AcceptSave) {
       if (files.size() != 1) return;

@@ -194,6 +194,12 @@ TEST(HostChoosers, AFileNamedInLatin1IsListedChosenAndReplacedOnlyWhenAsked) {
 
 namespace {
 
+std::string Repeat(const std::string& part, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += part;
+  return out;
+}
+
 // A new name typed in the display form the chooser lists such names in stands for those
 // bytes; a name typed that is no such form, or that is on disk as typed, is taken as typed.
 TEST(HostChoosers, ANewNameTypedInTheDisplayFormIsSavedByItsBytes) {
@@ -209,7 +215,9 @@ TEST(HostChoosers, ANewNameTypedInTheDisplayFormIsSavedByItsBytes) {
                         Case{"tab\\x09here.pkt", "tab\there.pkt"},
                         Case{"caf\\xe9-lower.pkt", "caf\\xe9-lower.pkt"},  // not the form shown
                         Case{"ascii-\\x41.pkt", "ascii-\\x41.pkt"},        // "A" is shown as itself
-                        Case{"on-disk-\\xE9.pkt", "on-disk-\\xE9.pkt"}}) {
+                        Case{"on-disk-\\xE9.pkt", "on-disk-\\xE9.pkt"},
+                        // Longer as typed than a name may be, not in bytes.
+                        Case{Repeat("\\xE9", 80) + ".pkt", std::string(80, '\xE9') + ".pkt"}}) {
     SCOPED_TRACE(c.typed);
     host::FileChooserRequest request;
     request.kind = host::FileChooserKind::SaveFile;
@@ -229,6 +237,27 @@ TEST(HostChoosers, ANewNameTypedInTheDisplayFormIsSavedByItsBytes) {
     EXPECT_EQ(answer.paths, std::vector<std::string>{(root / c.saved).string()});
     host::ChooserTesting::ClearScripts();
   }
+  // A name too long for the folder is said so, and the chooser stays.
+  host::FileChooserRequest request;
+  request.kind = host::FileChooserKind::SaveFile;
+  request.folder = root.string();
+  int answers = 0;
+  host::ChooserTesting::LetNextSheetWait();
+  const int sheet = host::OpenFileChooserSheet(request, nullptr, [&](const host::FileChooserAnswer&) { ++answers; });
+  host::ProcessEvents(10);
+  host::ChooserTesting::ScriptQuestionAnswer(0);
+  host::ChooserTesting::TypeInFileChooser(std::string(300, 'a') + ".pkt\r");
+  for (int i = 0; i < 100 && host::ChooserTesting::LastQuestionText().find("too long") == std::string::npos; ++i) {
+    host::ProcessEvents(10);
+  }
+  EXPECT_NE(host::ChooserTesting::LastQuestionText().find("is too long for a file name here: it takes 304 bytes"),
+            std::string::npos)
+      << host::ChooserTesting::LastQuestionText();
+  for (int i = 0; i < 5; ++i) host::ProcessEvents(10);
+  EXPECT_EQ(answers, 0);
+  host::CloseFileChooserSheet(sheet);
+  host::ProcessEvents(10);
+  host::ChooserTesting::ClearScripts();
   fs::remove_all(root);
 }
 
