@@ -472,13 +472,14 @@ OSStatus NavDialogGetReply(NavDialogRef inDialog, NavReplyRecord* outReply) {
     FSSpec folder{};
     Boolean isDirectory = false;
     const std::string parent = path.parent_path().string();
+    // The name as the disk will have it, also when it is not UTF-8; kept when the folder is
+    // gone, so that the caller can name the file it could not have.
+    outReply->saveFileName = CFStringCreateWithFileSystemRepresentation(nullptr, path.filename().string().c_str());
     if (FSPathMakeFSSpec(reinterpret_cast<const UInt8*>(parent.c_str()), &folder, &isDirectory) != noErr) {
       AEDisposeDesc(&outReply->selection);
       return fnfErr;
     }
     AEPutPtr(&outReply->selection, 0, typeFSS, &folder, sizeof folder);
-    // The name as the disk will have it, also when it is not UTF-8.
-    outReply->saveFileName = CFStringCreateWithFileSystemRepresentation(nullptr, path.filename().string().c_str());
     outReply->replacing = answer.replacing;
   } else {
     for (const std::string& path : answer.paths) {

@@ -268,7 +268,8 @@ OSStatus NavCreateAskDiscardChangesDialog(const NavDialogCreationOptions* inOpti
                                           void* inClientData, NavDialogRef* outDialog);
 // kNavWrongDialogStateErr when the dialog already ran or is running.
 OSStatus NavDialogRun(NavDialogRef inDialog);
-// kNavWrongDialogStateErr before the user is done or after a cancel.
+// kNavWrongDialogStateErr before the user is done or after a cancel; fnfErr for a save
+// whose folder is gone, the reply then holding only the name (dispose of it all the same).
 OSStatus NavDialogGetReply(NavDialogRef inDialog, NavReplyRecord* outReply);
 NavUserAction NavDialogGetUserAction(NavDialogRef inDialog);
 WindowRef NavDialogGetWindow(NavDialogRef inDialog);

@@ -411,8 +411,11 @@ class HostFileDialog : public QFileDialog {
     if (name.empty() || OnDisk(folder + "/" + name)) return true;
     const long most = ::pathconf(folder.c_str(), _PC_NAME_MAX);
     if (most > 0 && name.size() > size_t(most)) {
+      // Shortened in its middle: the whole name would run off the message.
+      QString shown = FromUtf8(NameForDisplay(name));
+      if (shown.size() > 60) shown = shown.left(40) + QChar(0x2026) + shown.right(16);
       RunQuestion(windowTitle().toStdString(),
-                  "\u201C" + NameForDisplay(name) + "\u201D is too long for a file name here: it takes " +
+                  "\u201C" + shown.toStdString() + "\u201D is too long for a file name here: it takes " +
                       std::to_string(name.size()) + " bytes, and at most " + std::to_string(most) + " are allowed.",
                   {"OK"}, 0, 0);
       return false;
