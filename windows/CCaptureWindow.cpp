@@ -255,8 +255,12 @@ bool CCaptureWindow::AsksBeforeDiscarding() const {
 }
 
 bool CCaptureWindow::ConfirmDiscard(ConfirmDiscardReason inReason) {
-  if (!AsksBeforeDiscarding() || mBuffer == nullptr || mPacketBufferView == nullptr ||
-      !mPacketBufferView->HasUnsavedPackets()) {
+  if (AsksBeforeDiscarding() && mBuffer != nullptr && mPacketBufferView != nullptr &&
+      mPacketBufferView->HasUnsavedPackets()) {
+    // The question comes over the window it is about: the title and count it names are
+    // those the user sees behind it.
+    Select();
+  } else {
     return true;
   }
   Str255 title;
