@@ -169,7 +169,7 @@ LWindow* CCaptureWindow::BuildWindow(LCommander* inSuper, CPacketHandler* inHand
     newTitle[0] = UInt8(std::min<size_t>(named.size(), 255));
     std::memcpy(newTitle + 1, named.data(), newTitle[0]);
     window->SetDescriptor(newTitle);
-    window->ObeyCommand(cmd_ClearPackets, nullptr);
+    window->DoClearAllPackets();
   } catch (...) {
     window->SetBufferAndHandler(nullptr, nullptr);
     throw;
@@ -351,7 +351,7 @@ void CCaptureWindow::StartCaptureNow(bool inResume) {
     }
     // What the tool still holds of the stopped capture is lost with its packets.
     if (IsGivenUpWaitOn()) EndFinishingCutShort(kNewCapture);
-    ObeyCommand(cmd_ClearPackets, nullptr);
+    DoClearAllPackets();
     mPacketBufferView->SetStartTime(CTimeStamp::GetTimeStamp());
   }
   if (auto* handleBuffer = dynamic_cast<CHandlePacketBuffer*>(mBuffer)) {
@@ -486,6 +486,19 @@ void CCaptureWindow::DoClearAllPackets() {
   mPacketsSeenFigure.Shown(0);
   ClearDisplay();
   DrawLost(0);
+}
+
+void CCaptureWindow::AskAndClearAllPackets() {
+  // The packets of the stopped capture still on their way come first: the question counts
+  // them too.
+  if (IsFinishing()) {
+    Wait(kClearWaits);
+    return;
+  }
+  // A running capture goes on behind the question and into the emptied buffer: what it
+  // has added by the answer is saved or discarded with the rest.
+  if (!ConfirmDiscard(kEmptying)) return;
+  DoClearAllPackets();
 }
 
 void CCaptureWindow::ClearDisplay() {
@@ -918,7 +931,7 @@ bool CCaptureWindow::RunWaitingAction() {
       StartCaptureNow(action == kResumeWaits);
       break;
     case kClearWaits:
-      DoClearAllPackets();
+      AskAndClearAllPackets();
       break;
     case kCloseWaits:
       if (CloseNow()) return true;
@@ -1150,7 +1163,7 @@ Boolean CCaptureWindow::ObeyCommand(CommandT inCommand, void* ioParam) {
       DoTriggerOptions();
       return true;
     case cmd_ClearPackets:
-      DoClearAllPackets();
+      AskAndClearAllPackets();
       return true;
     case cmd_ShowDetails:
       // The switch broadcasts msg_Details, which shows or hides the details.

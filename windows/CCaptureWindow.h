@@ -150,6 +150,8 @@ class CCaptureWindow : public LWindow,
  private:
   bool IsCapturing() const;
   void StartCaptureNow(bool inResume);
+  // The command Clear All Packets: asks before it drops packets not saved.
+  void AskAndClearAllPackets();
   // The action waits for the end of the finishing; a close or quit is not given up for
   // a start or a clear.
   void Wait(WaitingAction inAction);

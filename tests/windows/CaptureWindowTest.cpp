@@ -3117,12 +3117,13 @@ TEST_F(CaptureWindowAdapterTest, AnAlertOfTheGivenUpWaitGoesWhenTheToolHandsEver
   }
 }
 
-// With "ask discard" on, Start (a new capture), Close and a new buffer size ask before
-// they drop packets not saved: Save writes them first and goes on, Don't Save goes on,
-// Cancel leaves packets and window as they were (the dialog stays open). Packets already
-// saved, or the preference off, go without a question.
-TEST_F(CaptureWindowTest, AskDiscardAsksBeforeStartCloseOrANewSizeDropUnsavedPackets) {
-  enum Act { kStart, kClose, kResize };
+// With "ask discard" on, Start (a new capture), Close, a new buffer size and Clear All
+// Packets ask before they drop packets not saved: Save writes them first and goes on (a
+// Save As cancelled goes on as Cancel), Don't Save goes on, Cancel leaves packets and
+// window as they were (the dialog stays open). Packets already saved, or the preference
+// off, go without a question.
+TEST_F(CaptureWindowTest, AskDiscardAsksBeforeStartCloseANewSizeOrClearDropUnsavedPackets) {
+  enum Act { kStart, kClose, kResize, kClear };
   constexpr SInt32 kDontSave = 902;
   const struct {
     const char* name;
@@ -3130,7 +3131,14 @@ TEST_F(CaptureWindowTest, AskDiscardAsksBeforeStartCloseOrANewSizeDropUnsavedPac
     long ask;        // the preference
     SInt32 answer;   // 0: no question
     bool savedFirst; // saved by Save As before the command
+    bool cancelSaveAs = false;
   } cases[] = {
+      {"Clear, Cancel", kClear, 1, UAlertUtils::kAlertCancel, false},
+      {"Clear, Don't Save", kClear, 1, kDontSave, false},
+      {"Clear, Save", kClear, 1, UAlertUtils::kAlertFirstChoice, false},
+      {"Clear, Save As cancelled", kClear, 1, UAlertUtils::kAlertFirstChoice, false, true},
+      {"Clear, already saved", kClear, 1, 0, true},
+      {"Clear, preference off", kClear, 0, 0, false},
       {"Start, Cancel", kStart, 1, UAlertUtils::kAlertCancel, false},
       {"Start, Don't Save", kStart, 1, kDontSave, false},
       {"Start, Save", kStart, 1, UAlertUtils::kAlertFirstChoice, false},
@@ -3158,10 +3166,20 @@ TEST_F(CaptureWindowTest, AskDiscardAsksBeforeStartCloseOrANewSizeDropUnsavedPac
       NavTesting::ScriptChoice(Scratch("saved-first.pkt"));
       ASSERT_TRUE(View().ObeyCommand(cmd_SaveAs, nullptr));
     }
-    if (c.answer == UAlertUtils::kAlertFirstChoice) NavTesting::ScriptChoice(path);
-    const bool goesOn = c.answer != UAlertUtils::kAlertCancel;
+    if (c.answer == UAlertUtils::kAlertFirstChoice) {
+      if (c.cancelSaveAs) {
+        NavTesting::ScriptCancel();
+      } else {
+        NavTesting::ScriptChoice(path);
+      }
+    }
+    const bool goesOn = c.answer != UAlertUtils::kAlertCancel && !c.cancelSaveAs;
     StAlertScript said({c.answer == 0 ? UAlertUtils::kAlertCancel : c.answer});
-    if (c.act == kStart) {
+    if (c.act == kClear) {
+      window->ObeyCommand(CCaptureWindow::cmd_ClearPackets, nullptr);
+      EXPECT_EQ(buffer->GetPacketCount(), goesOn ? 0 : 5);
+      EXPECT_FALSE(handler->IsCapturing());
+    } else if (c.act == kStart) {
       window->ObeyCommand(CCaptureWindow::cmd_StartStop, nullptr);
       EXPECT_EQ(handler->IsCapturing(), goesOn);
       EXPECT_EQ(buffer->GetPacketCount(), goesOn ? 0 : 5);
@@ -3194,9 +3212,44 @@ TEST_F(CaptureWindowTest, AskDiscardAsksBeforeStartCloseOrANewSizeDropUnsavedPac
       EXPECT_NE(said.Shown()[0].message.find("Save the 5 packets of "), std::string::npos) << said.Shown()[0].message;
     }
     if (c.answer == UAlertUtils::kAlertFirstChoice) {
-      EXPECT_EQ(SavedCount(path), 5) << "saved before they went";
+      EXPECT_EQ(SavedCount(path), c.cancelSaveAs ? -1 : 5) << "saved before they went";
     }
     if (window != nullptr && handler->IsCapturing()) window->ObeyCommand(CCaptureWindow::cmd_StartStop, nullptr);
+    NavTesting::Reset();
+    CloseWindow();
+    fs::remove(path);
+  }
+}
+
+// Clear All Packets during a capture asks too, and the capture goes on behind the
+// question: Save writes every packet in the window by the answer and empties it, Don't
+// Save empties it, Cancel keeps them all; none is dropped unasked, and the capture goes
+// on into the emptied buffer.
+TEST_F(CaptureWindowTest, ClearAllPacketsDuringACaptureAsksAndTheCaptureGoesOn) {
+  constexpr SInt32 kDontSave = 902;
+  prefs->SetValueByKey("ask discard", 1L);
+  for (const SInt32 answer : {SInt32(UAlertUtils::kAlertFirstChoice), kDontSave, SInt32(UAlertUtils::kAlertCancel)}) {
+    SCOPED_TRACE(answer);
+    OpenWindow();
+    window->ObeyCommand(CCaptureWindow::cmd_StartStop, nullptr);
+    Receive(5);
+    Idle();
+    const std::string path = Scratch("clear-while-capturing.pkt");
+    NavTesting::ScriptChoice(path);
+    StAlertScript said({answer});
+    said.WhileUp([&](size_t) { Receive(3); });
+    window->ObeyCommand(CCaptureWindow::cmd_ClearPackets, nullptr);
+    ASSERT_EQ(said.Shown().size(), 1u);
+    EXPECT_NE(said.Shown()[0].message.find("Save the 5 packets of "), std::string::npos) << said.Shown()[0].message;
+    EXPECT_EQ(buffer->GetPacketCount(), answer == UAlertUtils::kAlertCancel ? 8 : 0);
+    if (answer == UAlertUtils::kAlertFirstChoice) {
+      EXPECT_EQ(SavedCount(path), 8);
+    }
+    EXPECT_TRUE(handler->IsCapturing());
+    Receive(2);
+    EXPECT_EQ(buffer->GetPacketCount(), answer == UAlertUtils::kAlertCancel ? 10 : 2);
+    window->ObeyCommand(CCaptureWindow::cmd_StartStop, nullptr);
+    NavTesting::Reset();
     CloseWindow();
     fs::remove(path);
   }
