@@ -1301,6 +1301,9 @@ bool CCaptureWindow::CloseNow() {
 }
 
 Boolean CCaptureWindow::AttemptQuitSelf(SInt32 inSaveOption) {
+  // The question names the packets that are saved or discarded: no capture adds to them
+  // behind it. A quit cancelled leaves the captures stopped, their packets kept.
+  if (AsksBeforeDiscarding()) StopCapturesBeforeQuitting();
   if (IsFinishing()) {
     Wait(kQuitWaits);
     return false;
@@ -1312,6 +1315,22 @@ Boolean CCaptureWindow::AttemptQuitSelf(SInt32 inSaveOption) {
   // A wait given up on ends short once the quit goes ahead and the window goes with its
   // capture session (SetBufferAndHandler), not here: another window may yet cancel the quit.
   return LWindow::AttemptQuitSelf(inSaveOption);
+}
+
+void CCaptureWindow::StopCapturesBeforeQuitting() {
+  LCommander* super = GetSuperCommander();
+  if (super == nullptr) return;
+  // Every window's: one asked before this would otherwise stop only at its own turn, and
+  // ask then after a wait for its late packets that asks the windows before it again.
+  const std::vector<LCommander*> subs = super->GetSubCommanders();
+  for (LCommander* sub : subs) {
+    auto* window = dynamic_cast<CCaptureWindow*>(sub);
+    if (window == nullptr || !window->IsCapturing()) continue;
+    CaptureWindowLog().info("the capture stops for the quit's question");
+    window->DoStopCapture();
+    window->UpdateButtonTitle();
+    LCommander::SetUpdateCommandStatus(true);
+  }
 }
 
 bool CCaptureWindow::AnotherWindowFinishes() const {

@@ -152,6 +152,8 @@ class CCaptureWindow : public LWindow,
   void StartCaptureNow(bool inResume);
   // The command Clear All Packets: asks before it drops packets not saved.
   void AskAndClearAllPackets();
+  // Stops the running captures of this window and of the capture windows beside it.
+  void StopCapturesBeforeQuitting();
   // The action waits for the end of the finishing; a close or quit is not given up for
   // a start or a clear.
   void Wait(WaitingAction inAction);

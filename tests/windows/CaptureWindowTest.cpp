@@ -2901,6 +2901,79 @@ TEST_F(CaptureWindowAdapterTest, AQuitThatWaitsForAWindowAsksEachWindowOnce) {
   CloseWindow();
 }
 
+// Quit during a capture stops it before any question, also when a window asked before it
+// has packets not saved: the capture takes nothing more behind the question, and the
+// packets stamped before the stop that the tool still delivers come first (the quit waits
+// for them). So the count the question names is the count saved; after Cancel the capture
+// stays stopped with every packet.
+TEST_F(CaptureWindowAdapterTest, QuitDuringACaptureAsksAboutTheCountItSaves) {
+  constexpr SInt32 kDontSave = 902;
+  const struct {
+    const char* name;
+    bool late;  // the tool still holds packets stamped before the stop
+    SInt32 answer;
+  } cases[] = {
+      {"Save", false, UAlertUtils::kAlertFirstChoice},
+      {"Save, a late packet", true, UAlertUtils::kAlertFirstChoice},
+      {"Cancel, a late packet", true, UAlertUtils::kAlertCancel},
+  };
+  prefs->SetValueByKey("ask discard", 1L);
+  adapter->tells = true;
+  adapter->stamps = true;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // A window first in the quit's order, not capturing, with a packet not saved.
+    CHandlePacketBuffer besideBuffer(kMediaType_Ethernet, 1 << 20);
+    CCapturePacketHandler besideHandler(&besideBuffer);
+    auto* beside = dynamic_cast<CCaptureWindow*>(
+        CCaptureWindow::BuildWindow(hub.get(), &besideHandler, &besideBuffer, hub.get()));
+    ASSERT_NE(beside, nullptr);
+    wintest::OwnedPacket packet(TcpFrame(1, 9, 1000, 80), kBaseTime);
+    ASSERT_EQ(besideBuffer.WritePacket(&packet.Packet(), 0, 0), noErr);
+    OpenWindow();
+    StartStop();
+    for (int i = 0; i < 5; ++i) Deliver(PreciseNow());
+    Idle();
+    adapter->flushed = !c.late;
+    adapter->asked.clear();
+    const std::string path = Scratch("quit-while-capturing.pkt");
+    NavTesting::ScriptChoice(path);
+    StAlertScript said({kDontSave, c.answer});
+    // The capture's traffic goes on while each question is up.
+    said.WhileUp([&](size_t) {
+      for (int i = 0; i < 3; ++i) Deliver(PreciseNow());
+    });
+    bool quits = hub->AttemptQuit(0);
+    EXPECT_FALSE(handler->IsCapturing()) << "stopped by the quit";
+    if (c.late) {
+      EXPECT_FALSE(quits) << "the quit waits for the late packets";
+      EXPECT_TRUE(said.Shown().empty()) << "nothing is asked before the quit that goes ahead";
+      EXPECT_FALSE(adapter->asked.empty()) << "the stop asked the adapter for its late packets";
+      if (!adapter->asked.empty()) Deliver(adapter->asked.back() - 1);
+      adapter->flushed = true;
+      Idle();
+      EXPECT_FALSE(window->IsFinishing());
+      quits = hub->AttemptQuit(0);
+    }
+    EXPECT_EQ(quits, c.answer != UAlertUtils::kAlertCancel);
+    EXPECT_EQ(said.Shown().size(), 2u) << "each window once";
+    const std::string question = said.Shown().empty() ? std::string() : said.Shown().back().message;
+    const std::string named = "Save the " + std::to_string(c.late ? 6 : 5) + " packets of ";
+    EXPECT_TRUE(question.find(named) != std::string::npos && question.find(Title(*window)) != std::string::npos)
+        << question;
+    EXPECT_EQ(buffer->GetPacketCount(), c.late ? 6 : 5) << "nothing came behind the question";
+    if (c.answer == UAlertUtils::kAlertFirstChoice) {
+      EXPECT_EQ(SavedCount(path), c.late ? 6 : 5);
+    }
+    EXPECT_FALSE(handler->IsCapturing());
+    NavTesting::Reset();
+    beside->SetBufferAndHandler(nullptr, nullptr);
+    delete beside;
+    CloseWindow();
+    fs::remove(path);
+  }
+}
+
 // Two give-ups in one window, each followed by Resume, while the tool is held: Lost counts
 // the frames dropped inside the three spans once the tool tells them, whenever it tells,
 // and never those between a stop and the next resume; a tool that ends first leaves a
