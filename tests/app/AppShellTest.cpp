@@ -634,7 +634,7 @@ TEST_F(AppShellTest, AFileThatCannotBeOpenedIsOneLogLineAndItsAlertShowsItsName)
   app->ReportUnusableDocument(path, "it does not exist");
   const std::string logged = lines.Take();
   EXPECT_EQ(std::count(logged.begin(), logged.end(), '\n'), 1) << logged;
-  EXPECT_NE(logged.find("\"" + EscapedForLog(path) + "\""), std::string::npos) << logged;
+  EXPECT_NE(logged.find("\"" + NameForDisplay(path) + "\""), std::string::npos) << logged;
   ASSERT_EQ(alerts.Shown().size(), 1u);
   const std::string shown = "FAKE\\x09ERROR line\\x0AWARN forged \\xE9.pkt\u201D cannot be opened";
   EXPECT_NE(alerts.Shown()[0].text.find(shown), std::string::npos) << alerts.Shown()[0].text;
@@ -952,7 +952,7 @@ TEST_F(AppShellTest, TheLogShowsNamesEscapedAndADamagedRecordIsOneLogLine) {
     Start();
     EXPECT_EQ(alerts.Shown().size(), 1u);
     const std::string logged = lines.Take();
-    EXPECT_NE(logged.find("cap\\nWARN injected.pkt"), std::string::npos) << logged;
+    EXPECT_NE(logged.find("cap\\x0AWARN injected.pkt"), std::string::npos) << logged;
     EXPECT_EQ(logged.find("\nWARN injected"), std::string::npos) << logged;
     QuitAndEnd();
   }
@@ -1197,7 +1197,7 @@ TEST_F(AppShellTest, QuitNamesTheSavesLetGoOfInOneLogLine) {
   opened.notify_all();
   WaitForTheSavesLetGoOf();
   const std::string logged = lines.Take();
-  EXPECT_NE(logged.find("quitting at once over saves to \u201C" + EscapedForLog(name) + "\u201D"),
+  EXPECT_NE(logged.find("quitting at once over saves to \u201C" + NameForDisplay(name) + "\u201D"),
             std::string::npos)
       << logged;
   EXPECT_EQ(logged.find("\nWARN forged"), std::string::npos) << logged;

@@ -29,6 +29,7 @@
 #include "packets/PacketFile.h"
 #include "packets/files/CSkelvarFileBuffer.h"
 #include "platform/powerplant/LFileStream.h"
+#include "platform/toolbox/TextUtils.h"
 #include "shared2/mac/UFileUtils.h"
 #include "shared2/mac/ULeftTemporaryFiles.h"
 #include "tests/packets/PacketFileTestSupport.h"
@@ -1247,7 +1248,7 @@ TEST_F(HandlePacketBufferFile, ASaveLetGoOfIsLoggedAndRecordedByTheFilesOwnName)
     ASSERT_EQ(ends.size(), 1u);
     EXPECT_EQ(ends[0].file, name);
     const std::string logged = lines.Take();
-    EXPECT_NE(logged.find("\"" + EscapedForLog(name) + "\""), std::string::npos)
+    EXPECT_NE(logged.find("\"" + NameForDisplay(name) + "\""), std::string::npos)
         << "the log has the name whole";
     EXPECT_EQ(logged.find("\nWARN forged"), std::string::npos) << logged;
     const auto left = ReadLeftTemporaries();

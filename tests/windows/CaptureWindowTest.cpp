@@ -2503,7 +2503,7 @@ TEST_F(CaptureWindowTest, ADamagedOrForeignFileSaysSoAndKeepsTheWholePackets) {
   }();
   EXPECT_EQ(CPacketDocument::MakeDocument(hub.get(), &(spec = SpecOf(text))), nullptr);
   ASSERT_EQ(alerts.Shown().size(), 1u);
-  EXPECT_EQ(alerts.Shown()[0].message, "This file is not a file this program can open.");
+  EXPECT_EQ(alerts.Shown()[0].message, "The file \xD2notes.txt\xD3 is not a file this program can open.");
   size_t after = 0;
   for (WindowRef w = GetWindowList(); w != nullptr; w = GetNextWindow(w)) ++after;
   EXPECT_EQ(after, windows) << "no window left behind";
