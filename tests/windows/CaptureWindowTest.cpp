@@ -3117,6 +3117,27 @@ TEST_F(CaptureWindowAdapterTest, AnAlertOfTheGivenUpWaitGoesWhenTheToolHandsEver
   }
 }
 
+// The question quotes the window's title as the title reads, whatever letter it begins with.
+TEST_F(CaptureWindowTest, TheDiscardQuestionQuotesTheTitleAsItReads) {
+  prefs->SetValueByKey("ask discard", 1L);
+  OpenWindow();
+  window->ObeyCommand(CCaptureWindow::cmd_StartStop, nullptr);
+  Receive(5);
+  Idle();
+  window->ObeyCommand(CCaptureWindow::cmd_StartStop, nullptr);
+  Idle();
+  ASSERT_EQ(buffer->GetPacketCount(), 5);
+  for (const std::string title : {"\u00C9coute 1", "\u00E9t\u00E9 2", "\u00DCbung 3", "caf\u00E9 4"}) {
+    window->SetTitleUTF8(title);
+    StAlertScript said({UAlertUtils::kAlertCancel});
+    EXPECT_FALSE(window->ConfirmDiscard(CCaptureWindow::kClosing));
+    ASSERT_EQ(said.Shown().size(), 1u);
+    EXPECT_EQ(said.Shown()[0].text, "Save the 5 packets of \u201C" + title +
+                                        "\u201D before the window closes? Packets not saved are lost.");
+  }
+  CloseWindow();
+}
+
 // With "ask discard" on, Start (a new capture), Close and a new buffer size ask before
 // they drop packets not saved: Save writes them first and goes on, Don't Save goes on,
 // Cancel leaves packets and window as they were (the dialog stays open). Packets already
