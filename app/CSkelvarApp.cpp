@@ -945,8 +945,7 @@ void CSkelvarApp::ReportDamagedPreferences() {
     return;
   }
   if (!prefs->DamagedFileCopy().empty()) {
-    // The copy's path says where both files are; it is shown whole, in UTF-8 where Mac
-    // Roman cannot hold it.
+    // The copy's path says where both files are; it is shown whole, as every name is.
     UAlertUtils::Error(
         InsertName(std::string(prefs->DamagedFileWasUnreadable()
                                    ? "The preferences file could not be read (permission denied)."
