@@ -39,7 +39,6 @@
 #include "platform/toolbox/TextUtils.h"
 #include "platform/toolbox/Timing.h"
 #include "plugins/CPluginManager.h"
-#include "shared2/mac/ULeftTemporaryFiles.h"
 #include "stats/CSummaryStats.h"
 #include "ui/ModifierAttachment.h"
 #include "ui/UAlertUtils.h"
@@ -263,14 +262,12 @@ bool CCaptureWindow::ConfirmDiscard(ConfirmDiscardReason inReason) {
   } else {
     return true;
   }
-  Str255 title;
-  GetDescriptor(title);
   const SInt32 count = mBuffer->GetPacketCount();
   const char* before = inReason == kClosing    ? "the window closes?"
                        : inReason == kQuitting ? "quitting?"
                                                : "they are discarded?";
   const std::string text = "Save the " + std::to_string(count) + (count == 1 ? " packet" : " packets") +
-                           " of \xD2" + FromPString(title) + "\xD3 before " + before +
+                           " of \u201C" + GetTitleUTF8() + "\u201D before " + before +
                            " Packets not saved are lost.";
   switch (UAlertUtils::ShowAlert(kDiscardAlertID, text)) {
     case UAlertUtils::kAlertFirstChoice:
@@ -705,7 +702,7 @@ void CCaptureWindow::LetGoOfSave() {
     // It failed just now: the application tells of it, with the packets not saved.
     const UInt64 discarded = handleBuffer->GetLostCount() - lostBefore;
     if (discarded != 0) {
-      CaptureWindowLog().warn("the full buffer's save to \"" + EscapedForLog(FSpGetDiskName(&mSaveFileSpec)) +
+      CaptureWindowLog().warn("the full buffer's save to \"" + NameForDisplay(FSpGetDiskName(&mSaveFileSpec)) +
                               "\" failed as it was let go of;" + LostAfterFullBufferText(discarded));
     }
     return;

@@ -2503,7 +2503,7 @@ TEST_F(CaptureWindowTest, ADamagedOrForeignFileSaysSoAndKeepsTheWholePackets) {
   }();
   EXPECT_EQ(CPacketDocument::MakeDocument(hub.get(), &(spec = SpecOf(text))), nullptr);
   ASSERT_EQ(alerts.Shown().size(), 1u);
-  EXPECT_EQ(alerts.Shown()[0].message, "This file is not a file this program can open.");
+  EXPECT_EQ(alerts.Shown()[0].message, "The file \xD2notes.txt\xD3 is not a file this program can open.");
   size_t after = 0;
   for (WindowRef w = GetWindowList(); w != nullptr; w = GetNextWindow(w)) ++after;
   EXPECT_EQ(after, windows) << "no window left behind";
@@ -3188,6 +3188,27 @@ TEST_F(CaptureWindowAdapterTest, AnAlertOfTheGivenUpWaitGoesWhenTheToolHandsEver
     adapter->stalled = false;
     adapter->flushed = true;
   }
+}
+
+// The question quotes the window's title as the title reads, whatever letter it begins with.
+TEST_F(CaptureWindowTest, TheDiscardQuestionQuotesTheTitleAsItReads) {
+  prefs->SetValueByKey("ask discard", 1L);
+  OpenWindow();
+  window->ObeyCommand(CCaptureWindow::cmd_StartStop, nullptr);
+  Receive(5);
+  Idle();
+  window->ObeyCommand(CCaptureWindow::cmd_StartStop, nullptr);
+  Idle();
+  ASSERT_EQ(buffer->GetPacketCount(), 5);
+  for (const std::string title : {"\u00C9coute 1", "\u00E9t\u00E9 2", "\u00DCbung 3", "caf\u00E9 4"}) {
+    window->SetTitleUTF8(title);
+    StAlertScript said({UAlertUtils::kAlertCancel});
+    EXPECT_FALSE(window->ConfirmDiscard(CCaptureWindow::kClosing));
+    ASSERT_EQ(said.Shown().size(), 1u);
+    EXPECT_EQ(said.Shown()[0].text, "Save the 5 packets of \u201C" + title +
+                                        "\u201D before the window closes? Packets not saved are lost.");
+  }
+  CloseWindow();
 }
 
 // With "ask discard" on, Start (a new capture), Close, a new buffer size and Clear All
