@@ -266,8 +266,13 @@ bool CCaptureWindow::ConfirmDiscard(ConfirmDiscardReason inReason) {
   const char* before = inReason == kClosing    ? "the window closes?"
                        : inReason == kQuitting ? "quitting?"
                                                : "they are discarded?";
+  // A capture that runs behind the question (a clear, a close or a new size asked during
+  // it) adds to the count while the user answers: the question says so.
+  const char* running = IsCapturing() ? " The capture is running: packets that arrive before you answer are "
+                                        "saved or discarded with them."
+                                      : "";
   const std::string text = "Save the " + std::to_string(count) + (count == 1 ? " packet" : " packets") +
-                           " of \u201C" + GetTitleUTF8() + "\u201D before " + before +
+                           " of \u201C" + GetTitleUTF8() + "\u201D before " + before + running +
                            " Packets not saved are lost.";
   switch (UAlertUtils::ShowAlert(kDiscardAlertID, text)) {
     case UAlertUtils::kAlertFirstChoice:

@@ -3335,6 +3335,11 @@ TEST_F(CaptureWindowTest, ClearAllPacketsDuringACaptureAsksAndTheCaptureGoesOn) 
     window->ObeyCommand(CCaptureWindow::cmd_ClearPackets, nullptr);
     ASSERT_EQ(said.Shown().size(), 1u);
     EXPECT_NE(said.Shown()[0].message.find("Save the 5 packets of "), std::string::npos) << said.Shown()[0].message;
+    // The count grows behind the question: it says so, and what it names is saved or dropped.
+    EXPECT_NE(said.Shown()[0].message.find("before they are discarded? The capture is running: packets that "
+                                           "arrive before you answer are saved or discarded with them."),
+              std::string::npos)
+        << said.Shown()[0].message;
     EXPECT_EQ(buffer->GetPacketCount(), answer == UAlertUtils::kAlertCancel ? 8 : 0);
     if (answer == UAlertUtils::kAlertFirstChoice) {
       EXPECT_EQ(SavedCount(path), 8);
