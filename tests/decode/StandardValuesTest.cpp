@@ -695,9 +695,12 @@ Bytes SvUdpDatagram(unsigned source, unsigned destination, const Bytes& payload)
   return Bytes(ip.begin() + 20, ip.end());
 }
 
-// One IPv4 fragment of a datagram: the bytes at `offset`, `more` fragments after them.
-Bytes SvIpv4Fragment(const Bytes& datagram, std::size_t offset, std::size_t length, bool more) {
-  Bytes ip = Hex("4500 0000 1c46 0000 4011 0000 0a000001 0a000002");
+// One IPv4 fragment of a datagram of the protocol: the bytes at `offset`, `more` fragments
+// after them.
+Bytes SvIpv4Fragment(const Bytes& datagram, std::size_t offset, std::size_t length, bool more,
+                     UInt8 protocol = 17) {
+  Bytes ip = Hex("4500 0000 1c46 0000 4000 0000 0a000001 0a000002");
+  ip[9] = protocol;
   ip.insert(ip.end(), datagram.begin() + std::ptrdiff_t(offset),
             datagram.begin() + std::ptrdiff_t(std::min(datagram.size(), offset + length)));
   SvPut16(ip, 6, unsigned((more ? 0x2000 : 0) | offset / 8));
@@ -750,6 +753,8 @@ TEST_F(StandardValues, FirstFragmentsAndFramesAtTheRecordLimitDecodeOn) {
   Bytes rx = Hex("5a3b0c1d 80000004 00000001 00000001 00000001 01 01 00 00 0000 0000");
   rx.resize(5700 - 8, 0x42);
   const Bytes rxUdp = SvUdpDatagram(7001, 7000, rx);
+  const Bytes synTcp =
+      Hex("c738 0050 000003e8 00000000 a002 faf0 0000 0000 020405b4 0402 080a 00003039 00000000 01 030307");
   const std::string dnsLength = "  Length:                   1911";
   const std::string rxLength = "  Length:                   5700";
   const std::string whole = "  the whole datagram's: later fragments hold the rest\n";
@@ -807,6 +812,18 @@ TEST_F(StandardValues, FirstFragmentsAndFramesAtTheRecordLimitDecodeOn) {
        0,
        {rxLength + whole, "  Data:", "FCS:"},
        {"impossible", "\nData\n"}},
+      // A TCP header whose options the first fragment cuts: the segment goes on after it.
+      {"IPv4 first fragment within a TCP header",
+       SvEther(0x800, SvIpv4Fragment(synTcp, 0, 32, true, 6)),
+       0,
+       {"  Header length:            10  (40-byte header)\n", "  Window:",
+        "  Options:  beyond the end of the fragment\n    Data:                   0x020405B404020"},
+       {"impossible", "Timestamp"}},
+      {"IPv4 TCP header longer than its datagram",
+       SvEther(0x800, SvIpv4Fragment(synTcp, 0, 32, false, 6)),
+       0,
+       {"  Header length:            10  (40-byte header)  impossible, more than the segment holds\n"},
+       {"  Window:"}},
   };
   const std::string atLimit =
       "  Frame length:             65535  the most a record holds: the frame may be longer\n";
