@@ -1,6 +1,7 @@
 #include "app/CLeftSavesAlert.h"
 
 #include <algorithm>
+#include <array>
 
 #include "foundation/StringUtils.h"
 #include "platform/powerplant/PPMessages.h"
@@ -94,10 +95,10 @@ class CLeftSavesList : public LPane {
           LineTo(SInt16(box.right - 3), SInt16(box.top + 2));
         }
       }
-      text(look.entry.temporary, cell(i + 1, pathLeft, fileLeft));
-      const std::string& file = look.entry.file;
-      text(file.substr(file.rfind('/') + 1), cell(i + 1, fileLeft, stateLeft));
-      text(CLeftSavesAlert::StateText(look), cell(i + 1, stateLeft, port.right));
+      const std::array<std::string, 3> row = CLeftSavesAlert::RowTexts(look);
+      text(row[0], cell(i + 1, pathLeft, fileLeft));
+      text(row[1], cell(i + 1, fileLeft, stateLeft));
+      text(row[2], cell(i + 1, stateLeft, port.right));
     }
     if (mMore > 0) {
       text("\u2026 and " + std::to_string(mMore) + " more: the log names them all.",
@@ -185,9 +186,15 @@ std::string CLeftSavesAlert::StateText(const SLeftTemporaryLook& inLook) {
       return inLook.reason.empty() ? "its disk does not answer" : inLook.reason;
     case SLeftTemporaryLook::EState::kNamedAside:
       // The record put aside is beside the record, in the preferences folder.
-      return "named by \u201C" + inLook.reason.substr(inLook.reason.rfind('/') + 1) + "\u201D";
+      return "named by \u201C" + NameForDisplay(inLook.reason.substr(inLook.reason.rfind('/') + 1)) + "\u201D";
   }
   return std::string();
+}
+
+std::array<std::string, 3> CLeftSavesAlert::RowTexts(const SLeftTemporaryLook& inLook) {
+  const std::string& file = inLook.entry.file;
+  return {NameForDisplay(inLook.entry.temporary), NameForDisplay(file.substr(file.rfind('/') + 1)),
+          StateText(inLook)};
 }
 
 std::string CLeftSavesAlert::Summary(const std::vector<SLeftTemporaryLook>& inLooks) {

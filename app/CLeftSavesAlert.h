@@ -6,6 +6,7 @@
 // Escape, Command-period and Quit keep every row (Quit then quits).
 #pragma once
 
+#include <array>
 #include <functional>
 #include <string>
 #include <vector>
@@ -26,6 +27,9 @@ class CLeftSavesAlert {
 
   // The words of a row's state.
   static std::string StateText(const SLeftTemporaryLook& inLook);
+  // A row's texts in UTF-8: the temporary file's path, the name of the file it was meant
+  // for (both as NameForDisplay shows a name) and the state.
+  static std::array<std::string, 3> RowTexts(const SLeftTemporaryLook& inLook);
   // Whether the user may forget the look's entry: its folder is away.
   static bool MayForget(const SLeftTemporaryLook& inLook);
   // The alert's text above the list (UTF-8).

@@ -28,7 +28,7 @@
 #include "platform/toolbox/MacMemory.h"
 #include "platform/files/Files.h"
 #include "platform/toolbox/Processes.h"
-#include "shared2/mac/ULeftTemporaryFiles.h"
+#include "platform/toolbox/TextUtils.h"
 
 namespace {
 
@@ -370,12 +370,12 @@ void CPrefsFile::SetAsideDamagedFile() {
   }
   std::filesystem::rename(path, copy, error);
   if (error) {
-    PrefsFileLog().error("InitPrefsFile: the damaged preferences file " + EscapedForLog(path) +
+    PrefsFileLog().error("InitPrefsFile: the damaged preferences file " + NameForDisplay(path) +
                          " could not be set aside: " + error.message());
     return;  // making the new file fails in turn, and says so
   }
-  PrefsFileLog().warn("InitPrefsFile: the preferences file " + EscapedForLog(path) +
-                      " cannot be read; it is kept as " + EscapedForLog(copy) +
+  PrefsFileLog().warn("InitPrefsFile: the preferences file " + NameForDisplay(path) +
+                      " cannot be read; it is kept as " + NameForDisplay(copy) +
                       " and the default preferences are used");
   mDamagedFileCopy = copy;
 }
@@ -475,10 +475,10 @@ void CPrefsFile::NoteFileProblem(const std::string& inWhat, OSErr inErr) {
       path = reinterpret_cast<const char*>(named);
     }
   }
-  PrefsFileLog().error("the preferences file " + EscapedForLog(path) + " " + inWhat + ": " + ReasonOf(inErr));
+  PrefsFileLog().error("the preferences file " + NameForDisplay(path) + " " + inWhat + ": " + ReasonOf(inErr));
   // A store that was never given a file has nothing to tell the user about.
   if (mHasFile && mFileProblem.empty() && !mFileProblemNoted) {
-    mFileProblem = "The preferences file \u201C" + path + "\u201D " + inWhat + " (" + ReasonOf(inErr) +
+    mFileProblem = "The preferences file \u201C" + NameForDisplay(path) + "\u201D " + inWhat + " (" + ReasonOf(inErr) +
                    "). Settings changed in this session will not be kept.";
   }
 }

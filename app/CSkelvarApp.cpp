@@ -808,12 +808,12 @@ void CSkelvarApp::BeTarget() {
 
 namespace {
 
-// What an alert says of a save let go of (UTF-8: the files' own names); nothing for one that
+// What an alert says of a save let go of (UTF-8: the files' names as shown); nothing for one that
 // ended with all its packets. The alert shortens long names, never the log.
 std::string LetGoEndText(const CHandlePacketBuffer::SLetGoEnd& inEnd) {
-  const std::string file = "\u201C" + inEnd.file + "\u201D";
-  const std::string temporary =
-      inEnd.temporary.empty() ? std::string("a temporary file") : "\u201C" + inEnd.temporary + "\u201D";
+  const std::string file = "\u201C" + NameForDisplay(inEnd.file) + "\u201D";
+  const std::string temporary = inEnd.temporary.empty() ? std::string("a temporary file")
+                                                        : "\u201C" + NameForDisplay(inEnd.temporary) + "\u201D";
   if (inEnd.completing) {
     const std::string seconds = std::to_string(CHandlePacketBuffer::kExitWaitBound.count() / 1000);
     return "The save to " + file + " was already putting its packets in place: it ends first. Should its " +
@@ -848,8 +848,8 @@ void TellLeftSaves(const std::vector<SLeftTemporaryLook>& inLooks) {
   if (inLooks.empty()) return;
   for (const SLeftTemporaryLook& look : inLooks) {
     const std::string paths =
-        (look.entry.file.empty() ? std::string("new packets") : "the packets meant for \"" + EscapedForLog(look.entry.file) + "\"") +
-        " are in \"" + EscapedForLog(look.entry.temporary) + "\"";
+        (look.entry.file.empty() ? std::string("new packets") : "the packets meant for \"" + NameForDisplay(look.entry.file) + "\"") +
+        " are in \"" + NameForDisplay(look.entry.temporary) + "\"";
     switch (look.state) {
       case SLeftTemporaryLook::EState::kThere:
         gSkelvarAppLog->warn(paths);
@@ -862,7 +862,7 @@ void TellLeftSaves(const std::vector<SLeftTemporaryLook>& inLooks) {
                              std::to_string(CSkelvarApp::kLeftLookBound.count()) + " ms");
         break;
       case SLeftTemporaryLook::EState::kNamedAside:
-        gSkelvarAppLog->warn(paths + ", as the record put aside as \"" + EscapedForLog(look.reason) +
+        gSkelvarAppLog->warn(paths + ", as the record put aside as \"" + NameForDisplay(look.reason) +
                              "\" says; it is kept while that is there");
         break;
     }
@@ -874,7 +874,7 @@ void TellLeftSaves(const std::vector<SLeftTemporaryLook>& inLooks) {
     for (const std::string& temporary : forget) {
       gSkelvarAppLog->info((result == noErr ? "forgotten at the user's word: \"" : "not forgotten (error " +
                                                                                      std::to_string(result) + "): \"") +
-                           EscapedForLog(temporary) + "\"");
+                           NameForDisplay(temporary) + "\"");
     }
   }
   if (answer == CLeftSavesAlert::EAnswer::kQuit) {
@@ -902,7 +902,7 @@ void CSkelvarApp::TellFailedLetGoSaves() {
 std::string CSkelvarApp::QuitSaveQuestion(const std::vector<std::string>& inFiles) {
   std::string ask = "The buffer is still being saved to ";
   for (size_t i = 0; i < inFiles.size(); ++i) {
-    ask.append(i == 0 ? "" : ", ").append("\u201C").append(inFiles[i]).append("\u201D");
+    ask.append(i == 0 ? "" : ", ").append("\u201C").append(NameForDisplay(inFiles[i])).append("\u201D");
   }
   ask.append(". Quitting waits up to ").append(std::to_string(kQuitSaveWaitSeconds));
   ask.append(
@@ -920,7 +920,7 @@ void CSkelvarApp::EndLetGoSaves() {
     std::string names;
     for (const std::string& file : files) {
       if (!names.empty()) names.append(", ");
-      names.append("\u201C").append(EscapedForLog(file)).append("\u201D");
+      names.append("\u201C").append(NameForDisplay(file)).append("\u201D");
     }
     const bool now = UAlertUtils::ShowAlert(10001, QuitSaveQuestion(files)) == UAlertUtils::kAlertFirstChoice;
     gSkelvarAppLog->info(std::string(now ? "quitting at once over saves to " : "quitting waits for saves to ") +
@@ -943,8 +943,7 @@ void CSkelvarApp::ReportDamagedPreferences() {
     return;
   }
   if (!prefs->DamagedFileCopy().empty()) {
-    // The copy's path says where both files are; it is shown whole, in UTF-8 where Mac
-    // Roman cannot hold it.
+    // The copy's path says where both files are; it is shown whole, as every name is.
     UAlertUtils::Error(
         InsertName(std::string(prefs->DamagedFileWasUnreadable()
                                    ? "The preferences file could not be read (permission denied)."
@@ -971,10 +970,10 @@ void CSkelvarApp::ReportLeftSaves() {
   StTellingLeftSaves telling;
   const SLeftTemporaryLooks left = LookAtLeftTemporaries(kLeftLookBound);
   if (!left.recordProblem.empty()) {
-    gSkelvarAppLog->warn("the record of temporary files left by saves, \"" + EscapedForLog(LeftTemporaryRecordPath()) +
+    gSkelvarAppLog->warn("the record of temporary files left by saves, \"" + NameForDisplay(LeftTemporaryRecordPath()) +
                          "\", is not used: " + left.recordProblem +
                          (left.keptAside.empty() ? std::string()
-                                                 : "; it is kept as \"" + EscapedForLog(left.keptAside) + "\""));
+                                                 : "; it is kept as \"" + NameForDisplay(left.keptAside) + "\""));
   }
   if (left.recordedFromExits > 0) {
     gSkelvarAppLog->warn(std::to_string(left.recordedFromExits) +
@@ -1003,7 +1002,7 @@ void CSkelvarApp::ReportPreferencesProblem(const std::string& inProblem) {
 }
 
 void CSkelvarApp::ReportUnusableDocument(const std::string& inPath, const std::string& inReason) {
-  gSkelvarAppLog->warn("cannot open \"" + EscapedForLog(inPath) + "\": " + inReason);
+  gSkelvarAppLog->warn("cannot open \"" + NameForDisplay(inPath) + "\": " + inReason);
   UAlertUtils::Error("The file \u201C" + NameForDisplay(inPath) + "\u201D cannot be opened: " + inReason +
                      ".");
 }

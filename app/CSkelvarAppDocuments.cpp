@@ -38,9 +38,13 @@ constexpr SInt16 kAlert_UnknownFile = 17;
 
 void ShowNotice(SInt16 inItem) { UAlertUtils::Error(appsupport::IndString(STRx_Notices, inItem)); }
 
-// A notice about one file: ^0 stands for the file's name.
+// An alert about one file, of several perhaps opened at once: ^0 stands for its name.
+void ShowFileAlert(const std::string& inText, const FSSpec& inSpec) {
+  UAlertUtils::Error(InsertName(inText, "^0", FSpGetDiskName(&inSpec)));
+}
+
 void ShowFileNotice(SInt16 inItem, const FSSpec& inSpec) {
-  UAlertUtils::Error(InsertName(appsupport::IndString(STRx_Notices, inItem), "^0", FSpGetDiskName(&inSpec)));
+  ShowFileAlert(appsupport::IndString(STRx_Notices, inItem), inSpec);
 }
 
 bool IsForeignCaptureFile(const FSSpec& inSpec) {
@@ -57,7 +61,7 @@ void CSkelvarApp::OpenDocument(FSSpec* inMacFSSpec) {
 
   if (CSkelvarFileBuffer::IsSkelvarFile(spec)) {
     if (CSkelvarFileBuffer::IsMorvaneFile(spec)) {
-      ShowNotice(kNotice_ForeignPacketFormat);
+      ShowFileNotice(kNotice_ForeignPacketFormat, spec);
       return;
     }
     const SHubWindowMakers::PacketDocumentMaker maker = HubWindows::Makers().makePacketDocument;
@@ -101,7 +105,7 @@ void CSkelvarApp::OpenDocument(FSSpec* inMacFSSpec) {
     }
   }
 
-  UAlertUtils::Error(appsupport::AlertText(kAlert_UnknownFile));
+  ShowFileAlert(appsupport::AlertText(kAlert_UnknownFile), spec);
 }
 
 void CSkelvarApp::PrintDocument(FSSpec* inMacFSSpec) {

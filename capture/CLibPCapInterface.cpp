@@ -863,14 +863,16 @@ void CLibPCapInterface::TranslateHeader(const SPcapBlockHeader& inHeader, QuibPa
   outRecord.fSliceLength = 0;
   outRecord.fFlags = 0;
   outRecord.fStatus = 0;
-  if (inHeader.length <= kMaxRecordLength) {
+  if (inHeader.length < kMaxRecordLength) {
     outRecord.fPacketLength = UInt16(inHeader.length);
   } else {
-    // Longer than a record can say (loopback and offloaded frames can be): kept as a
-    // sliced packet, as a snapshot length would cut it, its length the most a record
-    // says and its first bytes stored.
+    // At the most a record says, its length may stand for a longer frame (loopback and
+    // offloaded frames can be), and the decoders take every byte stored for the frame's
+    // own: kept as a sliced packet, as a snapshot length would cut it, its first bytes
+    // stored without the check bytes that stand after the frame.
     outRecord.fPacketLength = kMaxRecordLength;
-    outRecord.fSliceLength = kMaxRecordLength - 1;
+    outRecord.fSliceLength =
+        UInt16(std::min<UInt32>(inHeader.length - UInt32(kFCSByteCount), kMaxRecordLength - 1));
     outRecord.fStatus = kPacketStatus_Sliced;
   }
   timeval time{};

@@ -127,8 +127,9 @@ class CLibPCapInterface : public CInterface {
   // A device that is not there is refused with the text the user sees.
   void CheckCollectable() override;
 
-  // A frame longer than kMaxRecordLength becomes a sliced record of that length holding
-  // its first kMaxRecordLength - 1 bytes.
+  // A frame whose length with its check bytes reaches kMaxRecordLength becomes a sliced
+  // record of that length holding the frame's first bytes, at most kMaxRecordLength - 1,
+  // and none of the check bytes.
   static void TranslateHeader(const SPcapBlockHeader& inHeader, QuibPacket7& outRecord);
   // The device's own hardware address; false when it has none.
   static bool FetchHardwareAddress(const std::string& inDeviceName, std::array<UInt8, 6>& outAddress);

@@ -12,6 +12,7 @@
 #include "filters/IFilterManagerUI.h"
 #include "filters/IFilterPrefsStore.h"
 #include "foundation/ByteStream.h"
+#include "foundation/StringUtils.h"
 #include "foundation/UFileAlerts.h"
 #include "foundation/ULog4Cpp.h"
 #include "platform/files/Files.h"
@@ -183,6 +184,12 @@ void CFilterManager::DoLoad() {
 }
 
 void CFilterManager::LoadFile(LFile& file) {
+  // Several files may be opened at once: each alert names the file (^0) it is about.
+  FSSpec fileSpec{};
+  file.GetSpecifier(fileSpec);
+  const auto named = [&fileSpec](const std::string& inText) {
+    return InsertName(inText, "^0", FSpGetDiskName(&fileSpec));
+  };
   // 1. Old-format filters live in the file's resource map.
   bool oldImported = false;
   try {
@@ -251,7 +258,7 @@ void CFilterManager::LoadFile(LFile& file) {
         loaded = loaded && skipped == 0;
       } else if (!loaded || skipped > 0) {
         // Some filters could not be read: the ones that could are used.
-        Alert(kFilterAlert_Note, FilterString(7) + skippedText);
+        Alert(kFilterAlert_Note, named(FilterString(7) + skippedText));
         loaded = true;
       }
 
@@ -273,7 +280,7 @@ void CFilterManager::LoadFile(LFile& file) {
         BroadcastMessage(kMsg_FilterAdded, FilterIDToParam(added->GetID()));
       }
       if (discarded > 0) {
-        Alert(kFilterAlert_Note, FilterString(2) + std::to_string(discarded) + FilterString(3));
+        Alert(kFilterAlert_Note, named(FilterString(2) + std::to_string(discarded) + FilterString(3)));
       }
     }
   }
@@ -281,7 +288,7 @@ void CFilterManager::LoadFile(LFile& file) {
 
   const bool success = loaded || (oldImported && !streamRead);
   if (!success) {
-    Alert(kFilterAlert_Note, FilterString(8) + skippedText);
+    Alert(kFilterAlert_Note, named(FilterString(8) + skippedText));
   }
 }
 

@@ -307,33 +307,10 @@ bool IsTextUTF8(const std::string& text) {
   return high && IsValidUTF8(text);
 }
 
-namespace {
-
-// Whether a text that is not well-formed UTF-8 still holds UTF-8 characters beyond ASCII
-// (its words), so that its stray bytes belong to a name put in it.
-bool HoldsUTF8Characters(const std::string& text) {
-  for (size_t i = 0; i < text.size();) {
-    const size_t next = NextCharacterStart(text, i);
-    if (next - i > 1) return true;
-    i = next;
-  }
-  return false;
-}
-
-}  // namespace
-
 std::string TextToUTF8(const std::string& text) {
-  if (IsTextUTF8(text)) return text;
-  if (!HoldsUTF8Characters(text)) return MacRomanToUTF8(text);
-  // UTF-8 words around a name that is not: the name's stray bytes are shown escaped.
-  std::string shown;
-  for (size_t i = 0; i < text.size();) {
-    const size_t next = NextCharacterStart(text, i);
-    const std::string_view character(text.data() + i, next - i);
-    shown += IsValidUTF8(character) ? std::string(character) : NameForDisplay(character);
-    i = next;
-  }
-  return shown;
+  // A text is in one encoding whole: a name is put in a text only as it is shown (UTF-8),
+  // so a text that is not well-formed UTF-8 is a Mac Roman one.
+  return IsTextUTF8(text) ? text : MacRomanToUTF8(text);
 }
 
 std::string ShortenMiddle(const std::string& name, size_t maxChars) {
@@ -369,10 +346,9 @@ std::string ShortenQuotedNames(const std::string& text, size_t maxChars) {
 std::string InsertName(const std::string& text, const std::string& marker, const std::string& name) {
   const size_t at = text.find(marker);
   if (at == std::string::npos) return text;
-  const std::string shown = NameForDisplay(name);
-  std::string macRoman;
-  if (UTF8ToMacRoman(shown, macRoman)) return std::string(text).replace(at, marker.size(), macRoman);
-  return MacRomanToUTF8(text.substr(0, at)) + shown + MacRomanToUTF8(text.substr(at + marker.size()));
+  // The words are Mac Roman (a resource's), the name shown is UTF-8: each is converted by
+  // where it came from, never by the bytes around it.
+  return MacRomanToUTF8(text.substr(0, at)) + NameForDisplay(name) + MacRomanToUTF8(text.substr(at + marker.size()));
 }
 
 std::string FitQuotedNames(const std::string& text, size_t limit) {

@@ -32,12 +32,11 @@ std::string hexDump(const void* data, UInt32 length, UInt32 bytesPerLine);
 
 std::string p2stdstring(const unsigned char* s);
 
-// Texts the program shows or logs are Mac Roman, or UTF-8 where they carry a file's own
-// name that Mac Roman cannot hold: a text with bytes from 0x80 up that is well-formed
-// UTF-8 is UTF-8 (Mac Roman texts hardly ever are).
+// Texts the program shows or logs are in one encoding whole: Mac Roman (the words of its
+// resources), or UTF-8 once they carry a name (InsertName, NameForDisplay). A text with
+// bytes from 0x80 up that is well-formed UTF-8 is UTF-8 (Mac Roman texts hardly ever are).
 bool IsTextUTF8(const std::string& text);
-// The text in UTF-8, whichever of the two it is; UTF-8 words around a name that is not
-// well-formed UTF-8 stay UTF-8, the name's stray bytes shown as NameForDisplay shows them.
+// The text in UTF-8, whichever of the two it is.
 std::string TextToUTF8(const std::string& text);
 // A name (any bytes, read as UTF-8) of at most maxChars characters: a longer one keeps its
 // start and its end around an ellipsis "…", the end holding its extension while one
@@ -54,9 +53,9 @@ std::vector<std::string> ShortenNamesDistinct(const std::vector<std::string>& na
 // either encoding) longer than maxChars shortened in its middle; a quoted path (with a "/")
 // stays whole, as it says where the file is.
 std::string ShortenQuotedNames(const std::string& text, size_t maxChars);
-// text (Mac Roman) with its first marker ("^0") replaced by a name (its bytes on disk, shown
-// as NameForDisplay shows them): Mac Roman still when the name has a Mac Roman form, else
-// the whole text in UTF-8.
+// text (Mac Roman: a resource's words, composed whole before the name goes in) with its
+// first marker ("^0") replaced by a name (its bytes on disk, shown as NameForDisplay shows
+// them), all in UTF-8.
 std::string InsertName(const std::string& text, const std::string& marker, const std::string& name);
 // An alert text (Mac Roman or UTF-8) of at most limit bytes. When it is longer, the names
 // it quotes are shortened in their middle with an ellipsis, the longest first and none

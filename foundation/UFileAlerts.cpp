@@ -153,7 +153,7 @@ std::string Reason(OSErr err) {
 }
 
 std::string NameFileAndReason(const std::string& text, const FSSpec& file, OSErr err) {
-  // The file's own name, whole: in UTF-8 where Mac Roman cannot hold it.
+  // The file's own name, whole, as every name is shown: the text is UTF-8.
   return InsertName(FillText(text, "^0", Reason(err)), "^0", FSpGetDiskName(&file));
 }
 

@@ -19,11 +19,13 @@ constexpr OSErr kFolderAtNameErr = OSErr(0x666F);
 // Every code the File Manager and the save paths give has words; another one is named by
 // its number.
 std::string Reason(OSErr err);
-// "The file “name” could not be saved (reason)." for a save of file that failed with err.
+// "The file “name” could not be saved (reason)." (UTF-8) for a save of file that failed with
+// err.
 std::string SaveFailedText(const FSSpec& file, OSErr err);
 // The same for a file known by its name as the disk has it.
 std::string SaveFailedText(const std::string& diskName, OSErr err);
-// text with "^0" replaced by the file's name and "^1" by the reason for err.
+// text (Mac Roman) with "^0" replaced by the file's name and "^1" by the reason for err, in
+// UTF-8.
 std::string NameFileAndReason(const std::string& text, const FSSpec& file, OSErr err);
 // Logs that text and shows it as an alert (through UReporter: queued off the main thread).
 void SaveFailed(const FSSpec& file, OSErr err);

@@ -494,7 +494,10 @@ std::string QuitLine(const SReport& report) {
 
 // The alert at quit: that the program quits, then the reports' lines that fit in limit
 // characters, in order, and the number of those that do not.
-std::string QuitText(const std::vector<std::string>& lines, size_t limit) {
+std::string QuitText(const std::vector<std::string>& reportLines, size_t limit) {
+  // Each report's text is in one encoding of its own: all are put in UTF-8 before they meet.
+  std::vector<std::string> lines;
+  for (const std::string& line : reportLines) lines.push_back(TextToUTF8(line));
   std::string text = lines.size() == 1
                          ? "Skelvar is quitting. Not told yet:"
                          : "Skelvar is quitting. Not told yet (" + std::to_string(lines.size()) + "):";

@@ -23,6 +23,7 @@
 #include "packets/MediaSpecUtil.h"
 #include "platform/files/Files.h"
 #include "platform/resources/Resources.h"
+#include "platform/toolbox/TextUtils.h"
 
 namespace {
 
@@ -736,7 +737,8 @@ class CTrialNameStore : public INamePrefsStore {
 SInt32 CNameTable::ImportNameTable(const FSSpec& file) {
   constexpr SInt16 kQuestionStrings = 2000;
   constexpr SInt16 kImportQuestion = 67;
-  const std::string fileName = FSpGetDiskName(&file);
+  // The file is named as every name is shown, in the log and the alerts alike.
+  const std::string fileName = NameForDisplay(FSpGetDiskName(&file));
   try {
     // The file is read before anything is asked or replaced, so that a file that cannot be
     // read costs no names and no question.
@@ -783,7 +785,9 @@ SInt32 CNameTable::ImportNameTable(const FSSpec& file) {
     }
     if (found > 0) {
       const long answer = UReporter::Ask(INameTableUI::kImportAlert,
-                                         StringListItem(kQuestionStrings, kImportQuestion), INameTableUI::kMergeMessage);
+                                         InsertName(StringListItem(kQuestionStrings, kImportQuestion), "^0",
+                                                    FSpGetDiskName(&file)),
+                                         INameTableUI::kMergeMessage);
       if (answer != INameTableUI::kMergeMessage && answer != INameTableUI::kReplaceMessage) {
         return 0;
       }
@@ -794,7 +798,7 @@ SInt32 CNameTable::ImportNameTable(const FSSpec& file) {
     }
     const UInt32 skips = skipped.noName + skipped.unreadable;
     std::string message;
-    char part[512];
+    char part[2048];
     if (found == 0) {
       std::snprintf(part, sizeof part,
                     "No names were found in the file \u201C%s\u201D. It may not be a valid Name Table "

@@ -8,6 +8,7 @@
 
 #include <log4cpp/Category.hh>
 
+#include "foundation/StringUtils.h"
 #include "foundation/UFileAlerts.h"
 #include "foundation/ULog4Cpp.h"
 #include "foundation/UReporter.h"
@@ -17,6 +18,7 @@
 #include "platform/powerplant/LPeriodical.h"
 #include "platform/powerplant/UDebugging.h"
 #include "platform/resources/Resources.h"
+#include "platform/toolbox/TextUtils.h"
 
 namespace {
 
@@ -97,7 +99,7 @@ CFileMessageLog::~CFileMessageLog() {
     const OSErr reason = err != noErr ? err : mLastWriteError;
     std::string text = std::to_string(lost) + (lost == 1 ? " message" : " messages") +
                        " could not be written to the message log file " + FileName();
-    if (reason != noErr) text += " (" + UFileAlerts::Reason(reason) + ")";
+    if (reason != noErr) text += " (" + TextToUTF8(UFileAlerts::Reason(reason)) + ")";
     text += lost == 1 ? "; it is lost." : "; they are lost.";
     TellFailure("message log: ", text, reason);
   }
@@ -115,7 +117,7 @@ void CFileMessageLog::DoCleanup() {
   if (err != noErr) {
     TellFailure("message log: ",
                 "The last messages could not be written to the message log file " + FileName() + " (" +
-                    UFileAlerts::Reason(err) + ").",
+                    TextToUTF8(UFileAlerts::Reason(err)) + ").",
                 err);
   }
 }
@@ -136,7 +138,7 @@ void CFileMessageLog::ReportWriteState() {
     mLastWriteError = report.newError;
     TellFailure("Failed to write log message! ",
                 "The message log file " + FileName() + " cannot be written (" +
-                    UFileAlerts::Reason(report.newError) +
+                    TextToUTF8(UFileAlerts::Reason(report.newError)) +
                     "). Messages are kept and written once it can be written again.",
                 report.newError);
   }
@@ -166,7 +168,7 @@ void CFileMessageLog::TellDropped(bool final) {
     text = count + " were dropped while the message log file " + FileName() + " could not be written.";
   } else {
     text = mLastWriteError != noErr ? "The message log file " + FileName() + " cannot be written (" +
-                                          UFileAlerts::Reason(mLastWriteError) + ") and too many messages wait"
+                                          TextToUTF8(UFileAlerts::Reason(mLastWriteError)) + ") and too many messages wait"
                                     : "Too many messages wait for the message log file " + FileName();
     text += ": " + count + " have been dropped so far. New ones are dropped and counted.";
   }
@@ -181,7 +183,7 @@ void CFileMessageLog::TellDropped(bool final) {
   // told at once.
   UReporter::ErrorLatest(
       text, "message log dropping " + std::to_string(reinterpret_cast<std::uintptr_t>(this)),
-      final || mLastWriteError == noErr ? std::string() : UFileAlerts::Reason(mLastWriteError));
+      final || mLastWriteError == noErr ? std::string() : TextToUTF8(UFileAlerts::Reason(mLastWriteError)));
   mDroppedTold = mDropped;
   mDroppedToldAt = now;
   mDroppedToldError = mLastWriteError;
@@ -190,7 +192,7 @@ void CFileMessageLog::TellDropped(bool final) {
 std::string CFileMessageLog::FileName() const {
   FSSpec spec{};
   mFile.GetSpecifier(spec);
-  return "\u201C" + FSpGetDiskName(&spec) + "\u201D";
+  return "\u201C" + NameForDisplay(FSpGetDiskName(&spec)) + "\u201D";
 }
 
 void CFileMessageLog::TellFailure(const char* logPrefix, const std::string& text, OSErr err) {
@@ -366,7 +368,7 @@ void CFileMessageLog::LogMessage(const char* shortText, const char* longText, UI
       mWriteFailure = err;
       TellFailure(
           "Failed to write log message! ",
-          "The message log file " + FileName() + " cannot be written (" + UFileAlerts::Reason(err) + ").",
+          "The message log file " + FileName() + " cannot be written (" + TextToUTF8(UFileAlerts::Reason(err)) + ").",
           err);
     }
     // Leave no partial record behind for the next opening to take for damage.

@@ -64,13 +64,13 @@ std::string Seconds(double seconds) {
 std::string SpawnFailure(const std::string& path, int error) {
   switch (error) {
     case ENOENT:
-      return "script \"" + path + "\" cannot be run: it was not found";
+      return "script \"" + NameForDisplay(path) + "\" cannot be run: it was not found";
     case EACCES:
-      return "script \"" + path + "\" cannot be run: it is not executable (permission denied)";
+      return "script \"" + NameForDisplay(path) + "\" cannot be run: it is not executable (permission denied)";
     case ENOEXEC:
-      return "script \"" + path + "\" cannot be run: it is not a program or script the system can run";
+      return "script \"" + NameForDisplay(path) + "\" cannot be run: it is not a program or script the system can run";
     default:
-      return "script \"" + path + "\" cannot be run: " + std::strerror(error);
+      return "script \"" + NameForDisplay(path) + "\" cannot be run: " + std::strerror(error);
   }
 }
 
@@ -225,7 +225,7 @@ void CScriptAction::RunScript(const std::string& path, const std::vector<std::st
     if (!leaderEnded) {
       siginfo_t info{};
       if (waitid(P_PID, id_t(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0 && errno != EINTR) {
-        throw std::runtime_error("script \"" + path + "\": lost track of its process");
+        throw std::runtime_error("script \"" + NameForDisplay(path) + "\": lost track of its process");
       }
       leaderEnded = info.si_pid == pid;
     }
@@ -236,29 +236,29 @@ void CScriptAction::RunScript(const std::string& path, const std::vector<std::st
     if (std::chrono::steady_clock::now() >= deadline) {
       endGroup();
       throw std::runtime_error(
-          leaderEnded ? "script \"" + path + "\" left processes running past its time limit of " + Seconds(timeLimit) +
+          leaderEnded ? "script \"" + NameForDisplay(path) + "\" left processes running past its time limit of " + Seconds(timeLimit) +
                             "; they were stopped"
-                      : "script \"" + path + "\" did not finish within its time limit of " + Seconds(timeLimit) +
+                      : "script \"" + NameForDisplay(path) + "\" did not finish within its time limit of " + Seconds(timeLimit) +
                             " and was stopped");
     }
     pollfd stop{UActionThreads::StopDescriptor(), POLLIN, 0};
     if (poll(&stop, stop.fd >= 0 ? 1 : 0, int(pause.count())) > 0) {
       endGroup();
-      throw std::runtime_error("script \"" + path + "\" was stopped: the program quits");
+      throw std::runtime_error("script \"" + NameForDisplay(path) + "\" was stopped: the program quits");
     }
   }
   int status = 0;
   while (waitpid(pid, &status, 0) < 0) {
     if (errno != EINTR) {
-      throw std::runtime_error("script \"" + path + "\": lost track of its process");
+      throw std::runtime_error("script \"" + NameForDisplay(path) + "\": lost track of its process");
     }
   }
   if (WIFSIGNALED(status)) {
-    throw std::runtime_error("script \"" + path + "\" ended by signal " +
+    throw std::runtime_error("script \"" + NameForDisplay(path) + "\" ended by signal " +
                              std::to_string(WTERMSIG(status)) + " (" + strsignal(WTERMSIG(status)) + ")");
   }
   if (WIFEXITED(status) && WEXITSTATUS(status) != 0) {
-    throw std::runtime_error("script \"" + path + "\" failed with status " +
+    throw std::runtime_error("script \"" + NameForDisplay(path) + "\" failed with status " +
                              std::to_string(WEXITSTATUS(status)) + " (its exit status)");
   }
 }

@@ -11,6 +11,7 @@
 #include <system_error>
 #include <utility>
 
+#include "foundation/StringUtils.h"
 #include "foundation/TimeStamp.h"
 #include "foundation/UFileAlerts.h"
 #include "foundation/ULog4Cpp.h"
@@ -22,6 +23,7 @@
 #include "platform/powerplant/LFile.h"
 #include "platform/toolbox/DateTimeUtils.h"
 #include "platform/toolbox/MacMemory.h"
+#include "platform/toolbox/TextUtils.h"
 #include "shared2/mac/UFileUtils.h"
 #include "shared2/mac/ULeftTemporaryFiles.h"
 
@@ -707,10 +709,10 @@ namespace {
 // The log line of a write let go of that ended, was cut or may not have stopped; unrecorded:
 // why the temporary file it leaves could not be recorded for the next start.
 void LogLetGoEnd(const CHandlePacketBuffer::SLetGoEnd& end, const std::string& unrecorded = std::string()) {
-  const std::string escaped = EscapedForLog(end.file);
+  const std::string escaped = NameForDisplay(end.file);
   const std::string name = "\"" + escaped + "\"";
   const std::string temporary =
-      end.temporary.empty() ? std::string() : " \"" + EscapedForLog(end.temporary) + "\"";
+      end.temporary.empty() ? std::string() : " \"" + NameForDisplay(end.temporary) + "\"";
   if (end.completing) {
     HandleBufferLog().warn(
         "the save to " + name + " was still putting its packets in place: " +
@@ -735,7 +737,7 @@ void LogLetGoEnd(const CHandlePacketBuffer::SLetGoEnd& end, const std::string& u
     HandleBufferLog().error("the save to " + name + (end.wentOnAlone ? " that went on by itself " : " ") +
                             (end.result == CHandlePacketBuffer::kFileFullErr
                                  ? std::string("reached the file's size limit")
-                                 : "failed (" + UFileAlerts::Reason(end.result) + ")") +
+                                 : "failed (" + TextToUTF8(UFileAlerts::Reason(end.result)) + ")") +
                             ": " + std::to_string(end.unsaved) + " packets were not saved");
   }
 }
@@ -779,8 +781,9 @@ std::string RecordLeftTemporariesWithin(std::vector<SLeftTemporary> inEntries,
   writer.join();
   if (result == noErr) return std::string();
   std::string why = LeftTemporaryRecordingProblem(result);
-  if (why.empty()) why = UFileAlerts::Reason(result);
-  return why + (keptBeside.empty() ? std::string() : "; it is kept in \"" + keptBeside + "\", which the next start tells of");
+  if (why.empty()) why = TextToUTF8(UFileAlerts::Reason(result));
+  return why + (keptBeside.empty() ? std::string()
+                                   : "; it is kept in \"" + NameForDisplay(keptBeside) + "\", which the next start tells of");
 }
 
 }  // namespace
@@ -1041,7 +1044,7 @@ bool CHandlePacketBuffer::LetGoOfWrite(bool* outRunning) {
     // it uses is destroyed.
     if (!std::exchange(letGo.ownedAtExit, true)) std::atexit(OwnLetGoWritesAtExit);
     if (running)
-      HandleBufferLog().warn("the save to \"" + EscapedForLog(mWriteJob->fileName) +
+      HandleBufferLog().warn("the save to \"" + NameForDisplay(mWriteJob->fileName) +
                              "\" did not end: it is left to end on its own");
   } else if (mWriter.joinable()) {
     mWriter.join();
@@ -1068,8 +1071,8 @@ OSErr CHandlePacketBuffer::WriteToFileNow(const SRecordList& list, LFile& file, 
     file.GetSpecifier(spec);
     std::string path = PathOf(spec);
     if (path.empty()) path = FSpGetDiskName(&spec);
-    HandleBufferLog().error("the save to \"" + EscapedForLog(path) +
-                            "\" failed: " + UFileAlerts::Reason(result));
+    HandleBufferLog().error("the save to \"" + NameForDisplay(path) +
+                            "\" failed: " + TextToUTF8(UFileAlerts::Reason(result)));
   }
   return result;
 }

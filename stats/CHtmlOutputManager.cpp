@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "foundation/FileIterator.h"
+#include "foundation/StringUtils.h"
 #include "foundation/TimeStamp.h"
 #include "foundation/UFileAlerts.h"
 #include "foundation/ULog4Cpp.h"
@@ -155,27 +156,28 @@ void WriteFileByRename(const std::string& folder, const std::string& name, const
                             long(data.size()));
   }
   if (err != noErr) {
-    throw std::runtime_error("cannot write " + finalPath + " (" + UFileAlerts::Reason(err) + ")");
+    throw std::runtime_error("cannot write " + NameForDisplay(finalPath) + " (" +
+                             TextToUTF8(UFileAlerts::Reason(err)) + ")");
   }
 }
 
 std::string ReadWholeFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
-    throw std::runtime_error("cannot read the template " + path);
+    throw std::runtime_error("cannot read the template " + NameForDisplay(path));
   }
   in.seekg(0, std::ios::end);
   const std::streamoff size = in.tellg();
   if (size < 0) {
-    throw std::runtime_error("cannot read the template " + path);
+    throw std::runtime_error("cannot read the template " + NameForDisplay(path));
   }
   if (std::size_t(size) > CHtmlOutputManager::kMaxTemplateSize) {
-    throw std::runtime_error("the template " + path + " is larger than 16 MB");
+    throw std::runtime_error("the template " + NameForDisplay(path) + " is larger than 16 MB");
   }
   std::string text(std::size_t(size), '\0');
   in.seekg(0);
   if (!in.read(text.data(), size)) {
-    throw std::runtime_error("cannot read the template " + path);
+    throw std::runtime_error("cannot read the template " + NameForDisplay(path));
   }
   return text;
 }
@@ -489,13 +491,13 @@ std::string CHtmlOutputManager::ResolveFolder(const std::string& path, const cha
   Boolean isDirectory = false;
   const OSErr err = FSPathMakeFSSpec(reinterpret_cast<const UInt8*>(path.c_str()), &spec, &isDirectory);
   if (err != noErr) {
-    throw std::runtime_error(std::string("the ") + what + " folder " + path +
+    throw std::runtime_error(std::string("the ") + what + " folder " + NameForDisplay(path) +
                              " cannot be found (error " + std::to_string(err) + ")");
   }
   long dirID = 0;
   Boolean isFolder = false;
   if (FSpGetDirectoryID(&spec, &dirID, &isFolder) != noErr || !isFolder) {
-    throw std::runtime_error(std::string("the ") + what + " folder " + path + " is not a folder");
+    throw std::runtime_error(std::string("the ") + what + " folder " + NameForDisplay(path) + " is not a folder");
   }
   return path;
 }

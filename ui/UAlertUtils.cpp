@@ -19,7 +19,6 @@
 #include "platform/resources/Resources.h"
 #include "platform/toolbox/MacMemory.h"
 #include "platform/toolbox/TextUtils.h"
-#include "shared2/mac/ULeftTemporaryFiles.h"
 #include "ui/UAlertUtilsTesting.h"
 
 namespace {
@@ -95,7 +94,7 @@ void FitMessage(LWindow& inWindow, const std::string& inMessage) {
 std::string AlertMessage(const std::string& inText) {
   const std::string whole = TextToUTF8(inText);
   std::string shown = ShortenQuotedNames(whole, UAlertUtils::kNameLength);
-  if (shown != whole) log4cpp::Category::getInstance("UAlertUtils").info("alert: " + EscapedForLog(whole));
+  if (shown != whole) log4cpp::Category::getInstance("UAlertUtils").info("alert: " + NameForDisplay(whole));
   return shown;
 }
 

@@ -18,9 +18,10 @@ class UAlertUtils {
   static constexpr size_t kNameLength = 60;
 
   // Every alert shows its whole text, however long: the window grows to hold it. A text is
-  // Mac Roman, or UTF-8 where it names a file by a name Mac Roman cannot hold (see
-  // IsTextUTF8); each name it quotes (“ ”) longer than kNameLength is shortened in its
-  // middle (a path stays whole), and the whole text then goes to the log.
+  // in one encoding whole: Mac Roman (a resource's words), or UTF-8 once it names a file
+  // (InsertName, NameForDisplay; see IsTextUTF8); each name it quotes (“ ”) longer than
+  // kNameLength is shortened in its middle (a path stays whole), and the whole text then
+  // goes to the log.
 
   // Shows the alert and answers the message of the button that ended it. When the
   // program may not interact with the user the alert is not shown and the answer is

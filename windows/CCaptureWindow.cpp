@@ -38,7 +38,6 @@
 #include "platform/toolbox/TextUtils.h"
 #include "platform/toolbox/Timing.h"
 #include "plugins/CPluginManager.h"
-#include "shared2/mac/ULeftTemporaryFiles.h"
 #include "stats/CSummaryStats.h"
 #include "ui/ModifierAttachment.h"
 #include "ui/UAlertUtils.h"
@@ -168,7 +167,7 @@ LWindow* CCaptureWindow::BuildWindow(LCommander* inSuper, CPacketHandler* inHand
     newTitle[0] = UInt8(std::min<size_t>(named.size(), 255));
     std::memcpy(newTitle + 1, named.data(), newTitle[0]);
     window->SetDescriptor(newTitle);
-    window->ObeyCommand(cmd_ClearPackets, nullptr);
+    window->DoClearAllPackets();
   } catch (...) {
     window->SetBufferAndHandler(nullptr, nullptr);
     throw;
@@ -254,18 +253,25 @@ bool CCaptureWindow::AsksBeforeDiscarding() const {
 }
 
 bool CCaptureWindow::ConfirmDiscard(ConfirmDiscardReason inReason) {
-  if (!AsksBeforeDiscarding() || mBuffer == nullptr || mPacketBufferView == nullptr ||
-      !mPacketBufferView->HasUnsavedPackets()) {
+  if (AsksBeforeDiscarding() && mBuffer != nullptr && mPacketBufferView != nullptr &&
+      mPacketBufferView->HasUnsavedPackets()) {
+    // The question comes over the window it is about: the title and count it names are
+    // those the user sees behind it.
+    Select();
+  } else {
     return true;
   }
-  Str255 title;
-  GetDescriptor(title);
   const SInt32 count = mBuffer->GetPacketCount();
   const char* before = inReason == kClosing    ? "the window closes?"
                        : inReason == kQuitting ? "quitting?"
                                                : "they are discarded?";
+  // A capture that runs behind the question (a clear, a close or a new size asked during
+  // it) adds to the count while the user answers: the question says so.
+  const char* running = IsCapturing() ? " The capture is running: packets that arrive before you answer are "
+                                        "saved or discarded with them."
+                                      : "";
   const std::string text = "Save the " + std::to_string(count) + (count == 1 ? " packet" : " packets") +
-                           " of \xD2" + FromPString(title) + "\xD3 before " + before +
+                           " of \u201C" + GetTitleUTF8() + "\u201D before " + before + running +
                            " Packets not saved are lost.";
   switch (UAlertUtils::ShowAlert(kDiscardAlertID, text)) {
     case UAlertUtils::kAlertFirstChoice:
@@ -346,7 +352,7 @@ void CCaptureWindow::StartCaptureNow(bool inResume) {
     }
     // What the tool still holds of the stopped capture is lost with its packets.
     if (IsGivenUpWaitOn()) EndFinishingCutShort(kNewCapture);
-    ObeyCommand(cmd_ClearPackets, nullptr);
+    DoClearAllPackets();
     mPacketBufferView->SetStartTime(CTimeStamp::GetTimeStamp());
   }
   if (auto* handleBuffer = dynamic_cast<CHandlePacketBuffer*>(mBuffer)) {
@@ -481,6 +487,19 @@ void CCaptureWindow::DoClearAllPackets() {
   mPacketsSeenFigure.Shown(0);
   ClearDisplay();
   DrawLost(0);
+}
+
+void CCaptureWindow::AskAndClearAllPackets() {
+  // The packets of the stopped capture still on their way come first: the question counts
+  // them too.
+  if (IsFinishing()) {
+    Wait(kClearWaits);
+    return;
+  }
+  // A running capture goes on behind the question and into the emptied buffer: what it
+  // has added by the answer is saved or discarded with the rest.
+  if (!ConfirmDiscard(kEmptying)) return;
+  DoClearAllPackets();
 }
 
 void CCaptureWindow::ClearDisplay() {
@@ -687,7 +706,7 @@ void CCaptureWindow::LetGoOfSave() {
     // It failed just now: the application tells of it, with the packets not saved.
     const UInt64 discarded = handleBuffer->GetLostCount() - lostBefore;
     if (discarded != 0) {
-      CaptureWindowLog().warn("the full buffer's save to \"" + EscapedForLog(FSpGetDiskName(&mSaveFileSpec)) +
+      CaptureWindowLog().warn("the full buffer's save to \"" + NameForDisplay(FSpGetDiskName(&mSaveFileSpec)) +
                               "\" failed as it was let go of;" + LostAfterFullBufferText(discarded));
     }
     return;
@@ -913,7 +932,7 @@ bool CCaptureWindow::RunWaitingAction() {
       StartCaptureNow(action == kResumeWaits);
       break;
     case kClearWaits:
-      DoClearAllPackets();
+      AskAndClearAllPackets();
       break;
     case kCloseWaits:
       if (CloseNow()) return true;
@@ -1145,7 +1164,7 @@ Boolean CCaptureWindow::ObeyCommand(CommandT inCommand, void* ioParam) {
       DoTriggerOptions();
       return true;
     case cmd_ClearPackets:
-      DoClearAllPackets();
+      AskAndClearAllPackets();
       return true;
     case cmd_ShowDetails:
       // The switch broadcasts msg_Details, which shows or hides the details.
@@ -1292,6 +1311,9 @@ bool CCaptureWindow::CloseNow() {
 }
 
 Boolean CCaptureWindow::AttemptQuitSelf(SInt32 inSaveOption) {
+  // The question names the packets that are saved or discarded: no capture adds to them
+  // behind it. A quit cancelled leaves the captures stopped, their packets kept.
+  if (AsksBeforeDiscarding()) StopCapturesBeforeQuitting();
   if (IsFinishing()) {
     Wait(kQuitWaits);
     return false;
@@ -1303,6 +1325,22 @@ Boolean CCaptureWindow::AttemptQuitSelf(SInt32 inSaveOption) {
   // A wait given up on ends short once the quit goes ahead and the window goes with its
   // capture session (SetBufferAndHandler), not here: another window may yet cancel the quit.
   return LWindow::AttemptQuitSelf(inSaveOption);
+}
+
+void CCaptureWindow::StopCapturesBeforeQuitting() {
+  LCommander* super = GetSuperCommander();
+  if (super == nullptr) return;
+  // Every window's: one asked before this would otherwise stop only at its own turn, and
+  // ask then after a wait for its late packets that asks the windows before it again.
+  const std::vector<LCommander*> subs = super->GetSubCommanders();
+  for (LCommander* sub : subs) {
+    auto* window = dynamic_cast<CCaptureWindow*>(sub);
+    if (window == nullptr || !window->IsCapturing()) continue;
+    CaptureWindowLog().info("the capture stops for the quit's question");
+    window->DoStopCapture();
+    window->UpdateButtonTitle();
+    LCommander::SetUpdateCommandStatus(true);
+  }
 }
 
 bool CCaptureWindow::AnotherWindowFinishes() const {

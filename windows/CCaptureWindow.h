@@ -133,7 +133,8 @@ class CCaptureWindow : public LWindow,
   void AttemptClose() override;
   // A window that waits for the packets of its stopped capture lets the quit wait too and
   // quits again once they have come (or the wait was given up). Packets not saved are
-  // asked about (ConfirmDiscard) before the quit goes ahead.
+  // asked about (ConfirmDiscard) before the quit goes ahead; with the question on, the
+  // running captures of every capture window stop first.
   Boolean AttemptQuitSelf(SInt32 inSaveOption) override;
   void DoSetZoom(Boolean inZoomOut) override;
 
@@ -150,6 +151,10 @@ class CCaptureWindow : public LWindow,
  private:
   bool IsCapturing() const;
   void StartCaptureNow(bool inResume);
+  // The command Clear All Packets: asks before it drops packets not saved.
+  void AskAndClearAllPackets();
+  // Stops the running captures of this window and of the capture windows beside it.
+  void StopCapturesBeforeQuitting();
   // The action waits for the end of the finishing; a close or quit is not given up for
   // a start or a clear.
   void Wait(WaitingAction inAction);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/IQuibSetup.h"
+#include "foundation/StringUtils.h"
 #include "foundation/ULog4Cpp.h"
 #include "packets/files/CSkelvarFileBuffer.h"
 #include "platform/files/Files.h"
@@ -83,7 +84,7 @@ bool CPacketDocument::OpenFile() {
     if (!CSkelvarFileBuffer::IsSkelvarFile(spec)) {
       Str255 text;
       GetIndString(text, 2000, 17);
-      UAlertUtils::ShowAlert(10000, 0, text, 128, -1);
+      UAlertUtils::Error(InsertName(p2stdstring(text), "^0", FSpGetDiskName(&spec)));
       return false;
     }
     if (stream->GetDataForkRefNum() == 0) stream->OpenDataFork(fsRdPerm);

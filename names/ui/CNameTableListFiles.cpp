@@ -6,20 +6,21 @@
 #include <cstring>
 #include <string_view>
 
+#include "foundation/ByteStream.h"
 #include "foundation/StringUtils.h"
 #include "foundation/UFileAlerts.h"
 #include "foundation/ULog4Cpp.h"
 #include "foundation/UReporter.h"
-#include "foundation/ByteStream.h"
 #include "names/CNameTable.h"
 #include "names/INameTableUI.h"
 #include "names/NameTableFile.h"
 #include "platform/files/Files.h"
-#include "platform/resources/Resources.h"
-#include "ui/UAlertUtils.h"
 #include "platform/ppgui/LFileTypeList.h"
 #include "platform/ppgui/UNavServicesDialogs.h"
+#include "platform/resources/Resources.h"
+#include "platform/toolbox/TextUtils.h"
 #include "shared2/mac/UFileUtils.h"
+#include "ui/UAlertUtils.h"
 
 namespace {
 
@@ -111,7 +112,7 @@ void CNameTableList::AskOpenNameTableFile() {
 
 void CNameTableList::DoOpenNameTableFile(const FSSpec& inFile) {
   if (mNameTable != nullptr && mNameTable->ImportNameTable(inFile) != 0) {
-    UReporter::Error("The file \u201C" + FSpGetDiskName(&inFile) +
+    UReporter::Error("The file \u201C" + NameForDisplay(FSpGetDiskName(&inFile)) +
                      "\u201D is empty or could not be read. No names were read.");
   }
 }

@@ -16,7 +16,6 @@
 #include "platform/resources/Resources.h"
 #include "platform/toolbox/TextUtils.h"
 #include "platform/toolbox/Timing.h"
-#include "shared2/mac/ULeftTemporaryFiles.h"
 
 namespace {
 
@@ -112,10 +111,13 @@ void CFilePacketBuffer::FinishIndex() {
   }
 }
 
-SInt32 CFilePacketBuffer::Alert(short alertID, short list, short item) {
+SInt32 CFilePacketBuffer::Alert(short alertID, short list, short item) const {
   Str255 text;
   GetIndString(text, list, item);
-  return UReporter::Alert(alertID, text, kAlertIcon, kAlertSound);
+  // Several files may be opened at once: the alert names the one it is about.
+  FSSpec spec{};
+  mFile->GetSpecifier(spec);
+  return UReporter::Alert(alertID, InsertName(p2stdstring(text), "^0", FSpGetDiskName(&spec)));
 }
 
 CPacket CFilePacketBuffer::GetPacket(SInt32 index, bool copy) const {
@@ -218,7 +220,7 @@ bool CFilePacketBuffer::RefusedAsTooLong() const {
   const std::string fitted = FitQuotedNames(text, 255);
   // The log keeps the name whole where the alert has it shortened.
   if (fitted != text)
-    log4cpp::Category::getInstance("CFilePacketBuffer").info(EscapedForLog(TextToUTF8(text)));
+    log4cpp::Category::getInstance("CFilePacketBuffer").info(NameForDisplay(TextToUTF8(text)));
   Str255 message;
   StdStringToPascal(fitted, message);
   UReporter::Alert(kOneButtonAlert, message, kAlertIcon, kAlertSound);

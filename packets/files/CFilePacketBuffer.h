@@ -86,8 +86,9 @@ class CFilePacketBuffer : public CPacketBuffer {
   static constexpr short kAlertList = 2000;
   static constexpr short kCaptionList = 2001;
   static constexpr short kOneButtonAlert = 10000;
-  // Shows alert alertID with item `item` of string list `list`; answers the button.
-  static SInt32 Alert(short alertID, short list, short item);
+  // Shows alert alertID with item `item` of string list `list`, its ^0 the file's name;
+  // answers the button.
+  SInt32 Alert(short alertID, short list, short item) const;
 
   // A progress display (UFileProgress) over [min, max], touched at most every periodTicks.
   class StIndexProgress {

@@ -18,7 +18,6 @@
 #include "platform/resources/Resources.h"
 #include "platform/toolbox/DateTimeUtils.h"
 #include "platform/toolbox/TextUtils.h"
-#include "shared2/mac/ULeftTemporaryFiles.h"
 
 namespace {
 
@@ -111,7 +110,7 @@ void CSkelvarFileBuffer::FileAlertText(short item, ConstStr255Param one, ConstSt
   const std::string fitted = FitQuotedNames(named, 255);
   // The log keeps the name whole where the alert has it shortened.
   if (fitted != named)
-    log4cpp::Category::getInstance("CSkelvarFileBuffer").info(EscapedForLog(TextToUTF8(named)));
+    log4cpp::Category::getInstance("CSkelvarFileBuffer").info(NameForDisplay(TextToUTF8(named)));
   Str255 message;
   StdStringToPascal(fitted, message);
   mAlerted = true;

@@ -124,6 +124,3 @@ size_t LeftTemporaryLookersHeld();
 // another code).
 std::string LeftTemporaryRecordingProblem(OSErr err);
 
-// The text with its control characters shown escaped (\n, \t, \xNN) and backslashes
-// doubled: a name in a log line that cannot forge another line.
-std::string EscapedForLog(const std::string& text);

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -624,6 +625,28 @@ TEST_F(AppShellTest, TheKeptCopyOfDamagedPreferencesIsNamedByItsOwnPath) {
   QuitAndEnd();
 }
 
+// A log line that holds a name not in UTF-8 is valid UTF-8 whole: the name's stray bytes are
+// escaped as the name is shown, and the words and the name's own UTF-8 stay as they are.
+TEST_F(AppShellTest, ALogLineHoldingANameThatIsNotUTF8IsValidUTF8) {
+  const std::string path = (root / "gone-\u00E9t\u00E9-\u65E5\u672C-caf\xE9.pkt").string();
+  testsupport::CategoryLines lines("CSkelvarApp", log4cpp::Priority::WARN);
+  lines.UseLayout(new ULog4Cpp_Layout);
+  StAlertScript alerts;
+  Start();
+  app->ReportUnusableDocument(path, "it does not exist");
+  const std::string logged = lines.Take();
+  EXPECT_TRUE(IsValidUTF8(logged)) << logged;
+  EXPECT_NE(logged.find("cannot open \"" + (root / "gone-\u00E9t\u00E9-\u65E5\u672C-caf\\xE9.pkt").string() +
+                        "\": it does not exist\n"),
+            std::string::npos)
+      << logged;
+  ASSERT_EQ(alerts.Shown().size(), 1u);
+  EXPECT_NE(alerts.Shown()[0].text.find("gone-\u00E9t\u00E9-\u65E5\u672C-caf\\xE9.pkt\u201D cannot be opened"),
+            std::string::npos)
+      << alerts.Shown()[0].text;
+  QuitAndEnd();
+}
+
 // A file that cannot be opened is one log line with its name's control characters
 // escaped, and its alert shows the name as titles and menus do.
 TEST_F(AppShellTest, AFileThatCannotBeOpenedIsOneLogLineAndItsAlertShowsItsName) {
@@ -634,7 +657,7 @@ TEST_F(AppShellTest, AFileThatCannotBeOpenedIsOneLogLineAndItsAlertShowsItsName)
   app->ReportUnusableDocument(path, "it does not exist");
   const std::string logged = lines.Take();
   EXPECT_EQ(std::count(logged.begin(), logged.end(), '\n'), 1) << logged;
-  EXPECT_NE(logged.find("\"" + EscapedForLog(path) + "\""), std::string::npos) << logged;
+  EXPECT_NE(logged.find("\"" + NameForDisplay(path) + "\""), std::string::npos) << logged;
   ASSERT_EQ(alerts.Shown().size(), 1u);
   const std::string shown = "FAKE\\x09ERROR line\\x0AWARN forged \\xE9.pkt\u201D cannot be opened";
   EXPECT_NE(alerts.Shown()[0].text.find(shown), std::string::npos) << alerts.Shown()[0].text;
@@ -952,7 +975,7 @@ TEST_F(AppShellTest, TheLogShowsNamesEscapedAndADamagedRecordIsOneLogLine) {
     Start();
     EXPECT_EQ(alerts.Shown().size(), 1u);
     const std::string logged = lines.Take();
-    EXPECT_NE(logged.find("cap\\nWARN injected.pkt"), std::string::npos) << logged;
+    EXPECT_NE(logged.find("cap\\x0AWARN injected.pkt"), std::string::npos) << logged;
     EXPECT_EQ(logged.find("\nWARN injected"), std::string::npos) << logged;
     QuitAndEnd();
   }
@@ -1107,12 +1130,13 @@ void WaitForTheSavesLetGoOf() {
 // A save of a full buffer that a window let go of is the program's until it ends: Quit
 // names its file and waits for it, or cuts it when the user quits at once. The file is
 // then whole, or as it was before that save with no temporary file beside it, and the
-// alert says which.
+// alert says which. Both show the file's name as every name is shown (a tab escaped, not a
+// gap).
 TEST_F(AppShellTest, QuitWaitsForASaveLetGoOfOrCutsItWhenAskedTo) {
   for (const bool atOnce : {false, true}) {
     SCOPED_TRACE(atOnce ? "quit at once" : "quit waits");
     FSSpec spec{};
-    const fs::path file = OldSaveFile(spec);
+    const fs::path file = OldSaveFile(spec, "cap\there \xE9.pkt");
     // The disk answers a little late, or not before the test lets it.
     std::mutex gate;
     std::condition_variable opened;
@@ -1133,16 +1157,15 @@ TEST_F(AppShellTest, QuitWaitsForASaveLetGoOfOrCutsItWhenAskedTo) {
     StAlertScript alerts({atOnce ? UAlertUtils::kAlertFirstChoice : UAlertUtils::kAlertCancel});
     QuitAndEnd();
     ASSERT_GE(alerts.Shown().size(), 1u);
-    EXPECT_NE(alerts.Shown()[0].message.find("still being saved to \xD2"
-                                             "cap.pkt\xD3"),
+    EXPECT_NE(alerts.Shown()[0].text.find("still being saved to \u201C" "cap\\x09here \\xE9.pkt\u201D"),
               std::string::npos)
-        << alerts.Shown()[0].message;
+        << alerts.Shown()[0].text;
     if (atOnce) {
       ASSERT_EQ(alerts.Shown().size(), 2u);
-      EXPECT_NE(alerts.Shown()[1].message.find("\xD2"
-                                               "cap.pkt\xD3 was cut: the file stays as it was before it"),
+      EXPECT_NE(alerts.Shown()[1].text.find("\u201C" "cap\\x09here \\xE9.pkt\u201D was cut: the file stays as it was "
+                                            "before it"),
                 std::string::npos)
-          << alerts.Shown()[1].message;
+          << alerts.Shown()[1].text;
       std::ifstream in(file);
       EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "old");
     } else {
@@ -1197,7 +1220,7 @@ TEST_F(AppShellTest, QuitNamesTheSavesLetGoOfInOneLogLine) {
   opened.notify_all();
   WaitForTheSavesLetGoOf();
   const std::string logged = lines.Take();
-  EXPECT_NE(logged.find("quitting at once over saves to \u201C" + EscapedForLog(name) + "\u201D"),
+  EXPECT_NE(logged.find("quitting at once over saves to \u201C" + NameForDisplay(name) + "\u201D"),
             std::string::npos)
       << logged;
   EXPECT_EQ(logged.find("\nWARN forged"), std::string::npos) << logged;
@@ -1564,6 +1587,20 @@ TEST_F(AppShellTest, QuitTellsWhatIsHeldInOneAlertAndEndsSoonAfterIt) {
     leave(ok ? 0 : 1);
   };
   EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "");
+}
+
+// The list's columns show names as every name is shown: stray bytes and control
+// characters escaped, never a gap or a sign for what cannot be drawn.
+TEST(LeftSavesAlert, ARowShowsItsNamesAsEveryNameIsShown) {
+  SLeftTemporaryLook look;
+  look.entry.temporary = "/saves/.~2147483646-0\t.tmp";
+  look.entry.file = "/saves/caf\xE9\tmeant.pkt";
+  look.state = SLeftTemporaryLook::EState::kNamedAside;
+  look.reason = "/prefs/record\n\xE9.aside";
+  const std::array<std::string, 3> row = CLeftSavesAlert::RowTexts(look);
+  EXPECT_EQ(row[0], "/saves/.~2147483646-0\\x09.tmp");
+  EXPECT_EQ(row[1], "caf\\xE9\\x09meant.pkt");
+  EXPECT_EQ(row[2], "named by \u201Crecord\\x0A\\xE9.aside\u201D");
 }
 
 TEST(LeftSavesAlert, ALongNameIsShortenedInItsMiddleKeepingItsExtension) {

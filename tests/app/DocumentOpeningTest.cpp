@@ -101,13 +101,19 @@ std::string Notice(SInt16 inListID, SInt16 inItem) {
   return text;
 }
 
-// The notice about a capture file of another analyzer names the file and sends nobody to
-// the file replay adapter, which reads only this program's own packet files.
-std::string ForeignFileNotice(const std::string& inName) {
-  std::string text = Notice(130, 4);
+// An alert about a file names it: several may be opened at once.
+std::string FileNotice(SInt16 inListID, SInt16 inItem, const std::string& inName) {
+  std::string text = Notice(inListID, inItem);
   const size_t at = text.find("^0");
   EXPECT_NE(at, std::string::npos) << "the file is named";
   if (at != std::string::npos) text.replace(at, 2, inName);
+  return text;
+}
+
+// The notice about a capture file of another analyzer names the file and sends nobody to
+// the file replay adapter, which reads only this program's own packet files.
+std::string ForeignFileNotice(const std::string& inName) {
+  const std::string text = FileNotice(130, 4, inName);
   EXPECT_EQ(text.find("replay adapter to"), std::string::npos) << text;
   return text;
 }
@@ -211,7 +217,7 @@ TEST_P(RefusedFileTest, ShowsItsAlertAndOpensNothing) {
   const RefusedCase& c = GetParam();
   StAlertScript alerts;
   Open(Write(c.name, c.contents));
-  const std::string expected = c.listID == 130 && c.item == 4 ? ForeignFileNotice(c.name) : Notice(c.listID, c.item);
+  const std::string expected = c.listID == 130 && c.item == 4 ? ForeignFileNotice(c.name) : FileNotice(c.listID, c.item, c.name);
   EXPECT_EQ(Texts(alerts), std::vector<std::string>{expected}) << c.name;
   EXPECT_TRUE(gMakerCalls.empty());
   EXPECT_TRUE(hub->used.empty());
@@ -238,7 +244,7 @@ TEST_F(DocumentOpeningTest, PacketFilesWithoutAMakerAreRefused) {
   EXPECT_EQ(app->MakeNewDocument(), nullptr);
   // The refused format is told apart before any maker is needed.
   Open(PacketFile("old.pkt", 0x81));
-  EXPECT_EQ(Texts(alerts).back(), Notice(130, 1));
+  EXPECT_EQ(Texts(alerts).back(), FileNotice(130, 1, "old.pkt"));
 }
 
 TEST_F(DocumentOpeningTest, PacketFilesOpenThroughTheMakerAndOnlyOpenedOnesAreRecorded) {
@@ -308,7 +314,7 @@ TEST_F(DocumentOpeningTest, NameFiles) {
 
   // No name table: the file is refused without a question.
   Open(names);
-  EXPECT_EQ(Texts(alerts), std::vector<std::string>{Notice(2000, 17)});
+  EXPECT_EQ(Texts(alerts), std::vector<std::string>{FileNotice(2000, 17, "hosts.nam")});
 
   CNameTable table(nullptr);
   hub->names = &table;
@@ -317,6 +323,7 @@ TEST_F(DocumentOpeningTest, NameFiles) {
   Open(names);
   ASSERT_EQ(alerts.Shown().size(), 2u);
   EXPECT_EQ(alerts.Shown()[1].alertID, INameTableUI::kImportAlert);
+  EXPECT_NE(alerts.Shown()[1].text.find("\u201Chosts.nam\u201D"), std::string::npos) << alerts.Shown()[1].text;
   EXPECT_EQ(table.GetCount(), count);
   EXPECT_EQ(hub->obeyed, std::vector<CommandT>{kShowNameTable});
 
@@ -336,7 +343,7 @@ TEST_F(DocumentOpeningTest, NameFileThatCannotBeReadIsRefused) {
   Open(Write("empty.nam", ""));
   // Texts holds one-button alerts only: no question for a file that cannot be read.
   EXPECT_TRUE(hub->obeyed.empty());
-  EXPECT_EQ(Texts(alerts), std::vector<std::string>{Notice(2000, 17)});
+  EXPECT_EQ(Texts(alerts), std::vector<std::string>{FileNotice(2000, 17, "empty.nam")});
 }
 
 // ---- requests, the Open dialog and the command line ----
@@ -430,6 +437,28 @@ TEST_F(DocumentOpeningTest, FilesAfterTheEndOfOptionsAreOpenedWhateverTheyBeginW
   ASSERT_EQ(texts.size(), 2u);
   EXPECT_NE(texts[0].find("-missing.pkt"), std::string::npos) << texts[0];
   EXPECT_EQ(texts[1], ForeignFileNotice("-other.enc"));
+}
+
+// Several files opened at once that cannot be opened: each alert names its own, as it is
+// shown everywhere (stray bytes and control characters escaped).
+TEST_F(DocumentOpeningTest, EachFileThatCannotBeOpenedIsNamed) {
+  Write("notes.txt", "a letter");
+  Write("\u00C9coute.doc", "another letter");
+  Write("caf\xE9\tmenu.txt", "a menu");
+  const std::vector<FSSpec> files = CSkelvarApp::DocumentsFromCommandLine(
+      {"Skelvar", (root / "notes.txt").string(), (root / "\u00C9coute.doc").string(),
+       (root / "caf\xE9\tmenu.txt").string()});
+  ASSERT_EQ(files.size(), 3u);
+  app->OpenCommandLineDocuments(files);
+  StAlertScript alerts;
+  app->ProcessNextEvent();
+  std::vector<std::string> texts;
+  for (const SShownAlert& alert : alerts.Shown()) texts.push_back(alert.text);
+  const auto named = [](const std::string& inName) {
+    return "The file \u201C" + inName + "\u201D is not a file this program can open.";
+  };
+  EXPECT_EQ(texts, (std::vector<std::string>{named("notes.txt"), named("\u00C9coute.doc"),
+                                             named("caf\\xE9\\x09menu.txt")}));
 }
 
 // ---- reopening and preferences ----

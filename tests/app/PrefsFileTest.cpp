@@ -31,6 +31,7 @@
 #include "platform/powerplant/LListener.h"
 #include "platform/resources/Resources.h"
 #include "platform/toolbox/MacMemory.h"
+#include "platform/toolbox/TextUtils.h"
 #include "stats/CSummaryStats.h"
 #include "tests/support/AsAnotherUser.h"
 #include "tests/support/ForkedChild.h"
@@ -375,6 +376,25 @@ TEST_F(PrefsFileTest, ARunAsRootLeavesTheFileItsOwners) {
   long value = 0;
   EXPECT_TRUE(store.GetValueByKey("k", value));
   EXPECT_EQ(value, 2);
+}
+
+// The alert of a preferences file that cannot be used names its path as every name is
+// shown: a tab in a folder's name escaped, not a gap, and a byte that is not UTF-8 too.
+TEST_F(PrefsFileTest, AFileProblemNamesThePathAsNamesAreShown) {
+  const fs::path folder = root / "conf\tcaf\xE9";
+  fs::create_directories(folder);
+  ::setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
+  TestStore store;
+  store.SetValueByKey("k", 1L);
+  fs::remove_all(folder);
+  Handle h = nullptr;
+  EXPECT_THROW(store.ReadPreferences('Snap', 1, &h), LException);
+  const std::string problem = store.TakeFileProblem();
+  EXPECT_NE(problem.find("The preferences file \u201C" + (root / "conf\\x09caf\\xE9").string() +
+                         "/Test.prefs\u201D cannot be read"),
+            std::string::npos)
+      << problem;
+  EXPECT_TRUE(IsValidUTF8(problem)) << problem;
 }
 
 // A preferences file left by another user (a run as root): one this user may read is

@@ -165,7 +165,8 @@ TEST_F(LiveAdapter, PacketBlocksBecomeRecordsWithLengthFlags) {
 // A frame longer than a packet record can say (a loopback TCP segment of 65,549 bytes is
 // 65,553 with its check bytes) is kept as a sliced packet of the longest length a record
 // says, holding the frame's first bytes, so that its headers decode as a whole frame's
-// do; the longest that fits is kept whole.
+// do. A record of that length may stand for a longer frame, so it holds none of the check
+// bytes: all it holds is the frame's. The longest below it is kept whole.
 TEST_F(LiveAdapter, FramesLongerThanARecordHoldsAreKeptSliced) {
   auto tcpFrame = [](std::size_t length) {
     Bytes frame = UdpFrame(length);
@@ -179,7 +180,13 @@ TEST_F(LiveAdapter, FramesLongerThanARecordHoldsAreKeptSliced) {
     UInt32 length;  // frame plus the 4 frame-check bytes
     UInt16 slice;
     UInt8 status;
-  } cases[] = {{100, 0, 0}, {0xFFFF, 0, 0}, {0x10000, 0xFFFE, 0x20}, {65553, 0xFFFE, 0x20}};
+  } cases[] = {{100, 0, 0},
+               {0xFFFE, 0, 0},
+               {0xFFFF, 0xFFFB, 0x20},
+               {0x10000, 0xFFFC, 0x20},
+               {0x10001, 0xFFFD, 0x20},
+               {0x10002, 0xFFFE, 0x20},
+               {65553, 0xFFFE, 0x20}};
   SRing big(512 * 1024);
   for (const auto& c : cases) big.WritePacket(c.length, tcpFrame(c.length));
   while (mAdapter->ReadOnePacket(big.ring)) {

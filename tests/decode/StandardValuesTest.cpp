@@ -659,3 +659,231 @@ TEST(StandardValuesCut, TheTcpSegmentOrTheCaptureCutsAMessageOfItsOwnLength) {
     EXPECT_EQ(text.find("incorrect"), std::string::npos) << c.name << "\n" << text;
   }
 }
+
+namespace {
+
+// A DNS answer of exactly `size` bytes to a TXT query for example.com: TXT records of up to
+// 255 characters and an EDNS0 OPT record offering 4096-byte answers.
+Bytes SvDnsAnswer(std::size_t size) {
+  Bytes dns = Hex("1a2b 8180 0001 0000 0000 0001 076578616d706c6503636f6d00 0010 0001");
+  const Bytes opt = Hex("00 0029 1000 00000000 0000");
+  unsigned answers = 0;
+  while (dns.size() + opt.size() < size) {
+    const std::size_t left = size - dns.size() - opt.size();
+    const std::size_t text = std::min<std::size_t>(255, left - 13);  // 13: all of a record but its text
+    const Bytes head = Hex("c00c 0010 0001 0000012c");
+    dns.insert(dns.end(), head.begin(), head.end());
+    dns.push_back(UInt8((text + 1) >> 8));
+    dns.push_back(UInt8(text + 1));
+    dns.push_back(UInt8(text));
+    dns.resize(dns.size() + text, UInt8('a' + answers % 26));
+    ++answers;
+  }
+  dns.insert(dns.end(), opt.begin(), opt.end());
+  SvPut16(dns, 6, answers);
+  return dns;
+}
+
+// A UDP datagram with its length and a checksum over the IPv4 pseudo-header of SvIpv4.
+Bytes SvUdpDatagram(unsigned source, unsigned destination, const Bytes& payload) {
+  Bytes udp(8, 0);
+  SvPut16(udp, 0, source);
+  SvPut16(udp, 2, destination);
+  SvPut16(udp, 4, unsigned(8 + payload.size()));
+  udp.insert(udp.end(), payload.begin(), payload.end());
+  const Bytes ip = SvIpv4(17, udp);
+  return Bytes(ip.begin() + 20, ip.end());
+}
+
+// One IPv4 fragment of a datagram of the protocol: the bytes at `offset`, `more` fragments
+// after them.
+Bytes SvIpv4Fragment(const Bytes& datagram, std::size_t offset, std::size_t length, bool more,
+                     UInt8 protocol = 17) {
+  Bytes ip = Hex("4500 0000 1c46 0000 4000 0000 0a000001 0a000002");
+  ip[9] = protocol;
+  ip.insert(ip.end(), datagram.begin() + std::ptrdiff_t(offset),
+            datagram.begin() + std::ptrdiff_t(std::min(datagram.size(), offset + length)));
+  SvPut16(ip, 6, unsigned((more ? 0x2000 : 0) | offset / 8));
+  return SvTotalLength(ip, unsigned(ip.size()));
+}
+
+// One IPv6 fragment of a datagram behind a fragment header.
+Bytes SvIpv6Fragment(const Bytes& datagram, std::size_t offset, std::size_t length, bool more) {
+  Bytes ip =
+      Hex("6000 0000 0000 2c40 fe800000000000000000000000000001 fe800000000000000000000000000002"
+          "1100 0000 0000 4d2e");
+  SvPut16(ip, 40 + 2, unsigned(offset | (more ? 1 : 0)));
+  ip.insert(ip.end(), datagram.begin() + std::ptrdiff_t(offset),
+            datagram.begin() + std::ptrdiff_t(std::min(datagram.size(), offset + length)));
+  SvPut16(ip, 4, unsigned(ip.size() - 40));
+  return ip;
+}
+
+// An Ethernet frame of exactly `size` bytes without its check sequence, whose IPv4 total
+// length fills it with a TCP segment or a UDP datagram between unassigned ports.
+Bytes SvFullFrame(std::size_t size, UInt8 protocol) {
+  const std::size_t header = protocol == 6 ? 20 : 8;
+  Bytes transport =
+      protocol == 6 ? Hex("9c40 9c41 000003e8 00000000 5010 faf0 0000 0000") : Hex("9c40 9c41 0000 0000");
+  transport.resize(size - 14 - 20, 0);
+  for (std::size_t i = header; i < transport.size(); ++i) {
+    transport[i] = UInt8(i * 7);
+  }
+  if (protocol == 17) {
+    SvPut16(transport, 4, unsigned(transport.size()));
+  }
+  Bytes frame = Hex("00112233aabb 665544332211 0800");
+  const Bytes ip = SvIpv4(protocol, transport);
+  frame.insert(frame.end(), ip.begin(), ip.end());
+  return frame;
+}
+
+}  // namespace
+
+// A UDP length in the first fragment of a datagram is the whole datagram's: it may run past
+// the fragment, the application is decoded from what the fragment holds and what runs past
+// it is marked as cut by the fragment. Without more fragments that length is impossible.
+// A record's length at its 16-bit limit may stand for a longer frame: an IP length that
+// reaches to or past the record's end is decoded on, and no check sequence is taken from
+// the frame's last bytes.
+TEST_F(StandardValues, FirstFragmentsAndFramesAtTheRecordLimitDecodeOn) {
+  const Bytes dnsUdp = SvUdpDatagram(53, 40000, SvDnsAnswer(1903));
+  ASSERT_EQ(dnsUdp.size(), 1911u);
+  // An RX call of AFS: its 28-byte header and the call's data, 5700 bytes in all.
+  Bytes rx = Hex("5a3b0c1d 80000004 00000001 00000001 00000001 01 01 00 00 0000 0000");
+  rx.resize(5700 - 8, 0x42);
+  const Bytes rxUdp = SvUdpDatagram(7001, 7000, rx);
+  const Bytes synTcp =
+      Hex("c738 0050 000003e8 00000000 a002 faf0 0000 0000 020405b4 0402 080a 00003039 00000000 01 030307");
+  const std::string dnsLength = "  Length:                   1911";
+  const std::string rxLength = "  Length:                   5700";
+  const std::string whole = "  the whole datagram's: later fragments hold the rest\n";
+  const std::string beyond = "  impossible, more than the datagram holds\n";
+  struct Case {
+    std::string name;
+    Bytes frame;            // the bytes present
+    unsigned packetLength;  // the record's length, when not the bytes present
+    std::vector<std::string> shown;
+    std::vector<std::string> absent;
+  };
+  std::vector<Case> cases = {
+      {"IPv4 first fragment of a DNS answer",
+       SvEther(0x800, SvIpv4Fragment(dnsUdp, 0, 1480, true)),
+       0,
+       {dnsLength + whole, "Domain Name System\n", "beyond the end of the fragment\n", "FCS:"},
+       {"impossible", "\nData\n", "beyond the end of the message", "incorrect"}},
+      {"IPv4 DNS answer longer than its datagram",
+       SvEther(0x800, SvIpv4Fragment(dnsUdp, 0, 1480, false)),
+       0,
+       {dnsLength + beyond, "\nData\n", "FCS:"},
+       {"Domain Name System", "later fragments"}},
+      {"IPv4 second fragment of a DNS answer",
+       SvEther(0x800, SvIpv4Fragment(dnsUdp, 1480, 1480, false)),
+       0,
+       {"Fragment Data\n", "FCS:"},
+       {"User Datagram Protocol", "impossible"}},
+      {"IPv6 first fragment of a DNS answer",
+       SvEther(0x86DD, SvIpv6Fragment(dnsUdp, 0, 1448, true)),
+       0,
+       {dnsLength + whole, "Domain Name System\n", "beyond the end of the fragment\n", "FCS:"},
+       {"impossible", "\nData\n", "beyond the end of the message", "incorrect"}},
+      {"IPv6 DNS answer longer than its datagram",
+       SvEther(0x86DD, SvIpv6Fragment(dnsUdp, 0, 1448, false)),
+       0,
+       {dnsLength + beyond, "\nData\n", "FCS:"},
+       {"Domain Name System", "later fragments"}},
+      {"IPv6 second fragment of a DNS answer",
+       SvEther(0x86DD, SvIpv6Fragment(dnsUdp, 1448, 1448, true)),
+       0,
+       {"Fragment Data\n", "FCS:"},
+       {"User Datagram Protocol", "impossible"}},
+      {"IPv4 first fragment of an RX call",
+       SvEther(0x800, SvIpv4Fragment(rxUdp, 0, 1480, true)),
+       0,
+       {rxLength + whole, "  Destination port:         7000", "  Data:", "FCS:"},
+       {"impossible", "\nData\n"}},
+      {"IPv4 RX call longer than its datagram",
+       SvEther(0x800, SvIpv4Fragment(rxUdp, 0, 1480, false)),
+       0,
+       {rxLength + beyond, "\nData\n", "FCS:"},
+       {"later fragments"}},
+      {"IPv6 first fragment of an RX call",
+       SvEther(0x86DD, SvIpv6Fragment(rxUdp, 0, 1448, true)),
+       0,
+       {rxLength + whole, "  Data:", "FCS:"},
+       {"impossible", "\nData\n"}},
+      // A TCP header whose options the first fragment cuts: the segment goes on after it.
+      {"IPv4 first fragment within a TCP header",
+       SvEther(0x800, SvIpv4Fragment(synTcp, 0, 32, true, 6)),
+       0,
+       {"  Header length:            10  (40-byte header)\n", "  Window:",
+        "  Options:  beyond the end of the fragment\n    Data:                   0x020405B404020"},
+       {"impossible", "Timestamp"}},
+      {"IPv4 TCP header longer than its datagram",
+       SvEther(0x800, SvIpv4Fragment(synTcp, 0, 32, false, 6)),
+       0,
+       {"  Header length:            10  (40-byte header)  impossible, more than the segment holds\n"},
+       {"  Window:"}},
+  };
+  const std::string atLimit =
+      "  Frame length:             65535  the most a record holds: the frame may be longer\n";
+  for (UInt8 protocol : {UInt8(6), UInt8(17)}) {
+    const char* layer = protocol == 6 ? "Transmission Control Protocol\n" : "User Datagram Protocol\n";
+    for (std::size_t size = 65529; size <= 65535; ++size) {
+      // A tcpdump file's record: the check sequence counted in its length, not stored.
+      const bool limit = size + 4 > 65535;
+      Case file{"file record of " + std::to_string(size) + " bytes, protocol " + std::to_string(protocol),
+                SvFullFrame(size, protocol),
+                unsigned(std::min<std::size_t>(size + 4, 65535)),
+                {layer},
+                {}};
+      file.absent = {"impossible", "incorrect", "FCS:", "Ethernet Trailer", "beyond the end"};
+      if (limit) {
+        file.shown.push_back(atLimit);
+      }
+      cases.push_back(file);
+      // What the live adapter keeps: 4 zero bytes for the check sequence after the frame,
+      // and at the limit the frame alone, at most the most a sliced record stores.
+      Bytes live = SvFullFrame(size, protocol);
+      live.resize(size + 4, 0);
+      Case kept{"live record of " + std::to_string(size) + " bytes, protocol " + std::to_string(protocol),
+                live,
+                0,
+                {layer},
+                {"impossible", "incorrect", "Ethernet Trailer", "beyond the end"}};
+      if (size + 4 >= 65535) {
+        kept.frame.resize(std::min<std::size_t>(size, 65534));
+        kept.packetLength = 65535;
+        kept.shown.push_back(atLimit);
+        kept.absent.push_back("FCS:");
+      } else {
+        kept.shown.push_back("  FCS:                      0x00000000  not captured");
+      }
+      cases.push_back(kept);
+    }
+    // A frame of 65,549 bytes, as loopback capture and receive offload deliver them.
+    Bytes longer = SvFullFrame(65549, protocol);
+    longer.resize(65534);
+    cases.push_back({"live record of 65549 bytes, protocol " + std::to_string(protocol),
+                     longer,
+                     65535,
+                     {layer, atLimit, "  Captured length:          65534\n"},
+                     {"impossible", "FCS:", "Ethernet Trailer"}});
+  }
+  for (const auto& c : cases) {
+    DECODE_PACKET packet = SamplePacket(c.frame);
+    if (c.packetLength != 0) {
+      packet.nPacketLength = UInt16(c.packetLength);
+    }
+    const std::string text = Text(packet);
+    // The dumps of the long frames shortened to their first and last lines.
+    const std::string shown =
+        text.size() < 6000 ? text : text.substr(0, 3000) + "...\n" + text.substr(text.size() - 1000);
+    for (const std::string& line : c.shown) {
+      EXPECT_NE(text.find(line), std::string::npos) << c.name << ": " << line << "\n" << shown;
+    }
+    for (const std::string& line : c.absent) {
+      EXPECT_EQ(text.find(line), std::string::npos) << c.name << ": " << line << "\n" << shown;
+    }
+  }
+}

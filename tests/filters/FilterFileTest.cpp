@@ -279,17 +279,24 @@ TEST_F(FilterFiles, LoadingSkipsIdenticalFiltersAndRenamesDifferentOnes) {
   EXPECT_EQ(NameAt(1), "Web 1");
   EXPECT_EQ(NameAt(2), "Mail");
   ASSERT_EQ(ui.alerts.size(), 1u);
-  EXPECT_EQ(ui.alerts[0].text, "The file holds 1 filters you already have; they were not loaded again.");
+  EXPECT_EQ(ui.alerts[0].text, "The file \u201Cmine.flt\u201D holds 1 filters you already have; they were not loaded again.");
   EXPECT_EQ(ui.selectionCleared, 1);
 }
 
+// Each names its file: several may be opened at once.
 TEST_F(FilterFiles, FilesThatAreNotFilterFilesSaySo) {
-  const std::string notFilters = "This file is not a filter file, or it is damaged. No filters were loaded.";
+  const auto notFilters = [](const std::string& inName) {
+    return "The file \u201C" + inName + "\u201D is not a filter file, or it is damaged. No filters were loaded.";
+  };
   Load(Write("notes.txt", {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd'}));
   Load(Write("empty.flt", {}));
   Load(Spec("missing.flt"));
-  ASSERT_EQ(ui.alerts.size(), 3u);
-  for (const auto& alert : ui.alerts) EXPECT_EQ(alert.text, notFilters);
+  Load(Write("caf\xE9\tfilters.flt", {}));
+  ASSERT_EQ(ui.alerts.size(), 4u);
+  EXPECT_EQ(ui.alerts[0].text, notFilters("notes.txt"));
+  EXPECT_EQ(ui.alerts[1].text, notFilters("empty.flt"));
+  EXPECT_EQ(ui.alerts[2].text, notFilters("missing.flt"));
+  EXPECT_EQ(ui.alerts[3].text, notFilters("caf\\xE9\\x09filters.flt"));
   EXPECT_EQ(manager.GetCount(), 0);
 }
 
@@ -300,8 +307,8 @@ TEST_F(FilterFiles, PartlyReadableFilesLoadWhatTheyCan) {
   EXPECT_EQ(manager.GetCount(), 1);
   ASSERT_EQ(ui.alerts.size(), 1u);
   EXPECT_EQ(ui.alerts[0].text,
-            "Some filters of the file could not be read. The filters that could be read were loaded. 1 record of "
-            "the file could not be read.");
+            "Some filters of the file \u201Cpart.flt\u201D could not be read. The filters that could be read were "
+            "loaded. 1 record of the file could not be read.");
 }
 
 TEST_F(FilterFiles, ACutFileAddsNoFilterWithoutACondition) {
@@ -314,15 +321,17 @@ TEST_F(FilterFiles, ACutFileAddsNoFilterWithoutACondition) {
   EXPECT_EQ(NameAt(0), "Good");
   ASSERT_EQ(ui.alerts.size(), 1u);
   EXPECT_EQ(ui.alerts[0].text,
-            "Some filters of the file could not be read. The filters that could be read were loaded. 1 record of "
-            "the file could not be read.");
+            "Some filters of the file \u201C" "cut.flt\u201D could not be read. The filters that could be read were "
+            "loaded. 1 record of the file could not be read.");
 }
 
 // Records that give no filter are counted in the alert; a file of which nothing could
 // be used is a failed load, not an empty one.
 TEST_F(FilterFiles, RecordsThatCouldNotBeReadAreCounted) {
-  const std::string some = "Some filters of the file could not be read. The filters that could be read were loaded.";
-  const std::string none = "This file is not a filter file, or it is damaged. No filters were loaded.";
+  const std::string some =
+      "Some filters of the file \u201C" "case.flt\u201D could not be read. The filters that could be read were loaded.";
+  const std::string none =
+      "The file \u201C" "case.flt\u201D is not a filter file, or it is damaged. No filters were loaded.";
   const auto good = MakeFilter("Good", 0, ErrorNode(0x02));
   const V goodRecord = Record('flt0', FilterData(*good));
   V damagedType = goodRecord;
@@ -435,8 +444,8 @@ TEST_F(FilterFiles, ASaveThatFailsNamesTheFileAndWhy) {
     FSSpec spec;
     std::string text;
   } cases[] = {
-      {inGone, "The file \xD2" "f.flt\xD3 could not be saved (its folder does not exist)."},
-      {Spec("taken.flt"), "The file \xD2taken.flt\xD3 could not be saved (a link or something other than a plain"},
+      {inGone, "The file \u201C" "f.flt\u201D could not be saved (its folder does not exist)."},
+      {Spec("taken.flt"), "The file \u201Ctaken.flt\u201D could not be saved (a link or something other than a plain"},
   };
   for (const auto& c : cases) {
     ui.alerts.clear();

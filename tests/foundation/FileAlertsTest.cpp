@@ -22,8 +22,8 @@ FSSpec Named(const std::string& name) {
 
 }  // namespace
 
-// A file is named by its own name, whatever its length or characters: the text is UTF-8
-// where Mac Roman cannot hold the name, and its names are shortened in whole characters.
+// A file is named by its own name, whatever its length or characters: a text that names a
+// file is UTF-8, and its names are shortened in whole characters.
 TEST(FileAlerts, AFileIsNamedByItsOwnName) {
   const std::string longName =
       "capture-from-the-branch-office-router-on-the-third-floor-during-the-long-weekend-2026-12-17.pkt";
@@ -35,7 +35,7 @@ TEST(FileAlerts, AFileIsNamedByItsOwnName) {
     return spec;
   };
   EXPECT_EQ(UFileAlerts::SaveFailedText(inTemp(longName), permErr),
-            "The file \xD2" + longName + "\xD3 could not be saved (permission denied).");
+            "The file \u201C" + longName + "\u201D could not be saved (permission denied).");
   const std::string text = UFileAlerts::SaveFailedText(inTemp(cjkName), permErr);
   EXPECT_EQ(text, "The file \u201C" + cjkName + "\u201D could not be saved (permission denied).");
   EXPECT_TRUE(IsTextUTF8(text));
@@ -71,12 +71,12 @@ TEST(FileAlerts, EveryCodeOfTheFileCallsHasWords) {
 
 TEST(FileAlerts, TheTextNamesTheFileAndTheReason) {
   EXPECT_EQ(UFileAlerts::SaveFailedText(Named("capture.pkt"), ioErr),
-            "The file \xD2" "capture.pkt\xD3 could not be saved (the disk reported an input/output error).");
+            "The file \u201C" "capture.pkt\u201D could not be saved (the disk reported an input/output error).");
   EXPECT_EQ(UFileAlerts::NameFileAndReason("Log \xD2^0\xD3: ^1.", Named("log-window"), permErr),
-            "Log \xD2log-window\xD3: permission denied.");
+            "Log \u201Clog-window\u201D: permission denied.");
   // A write past the largest file the system allows, and a folder where the file goes.
   EXPECT_EQ(UFileAlerts::SaveFailedText(Named("big.pkt"), fsDataTooBigErr),
-            "The file \xD2" "big.pkt\xD3 could not be saved (file too large).");
+            "The file \u201C" "big.pkt\u201D could not be saved (file too large).");
   EXPECT_EQ(UFileAlerts::Reason(UFileAlerts::kFolderAtNameErr), "a folder is at that name");
 }
 
@@ -87,7 +87,7 @@ TEST(FileAlerts, TheTextNamesTheFileAndTheReason) {
 TEST(FileAlerts, ANameIsNeverCutAndAnAlertShortensItsNamesInTheirMiddle) {
   const std::string longName(63, 'n');  // the longest an FSSpec holds
   const std::string text = UFileAlerts::SaveFailedText(Named(longName), permErr);
-  EXPECT_EQ(text, "The file \xD2" + longName + "\xD3 could not be saved (permission denied).");
+  EXPECT_EQ(text, "The file \u201C" + longName + "\u201D could not be saved (permission denied).");
 
   const std::string a = "aaaa" + std::string(150, 'x') + "zzzz";  // 158
   const std::string b = "short.pkt";
@@ -151,11 +151,9 @@ TEST(FileAlerts, ANameIsShortenedInItsMiddleWithinAnyLimit) {
 // name holds do not end it, so the words after it stay whole.
 TEST(FileAlerts, ANameThatIsNotUTF8OrHoldsQuotationMarksReadsAsWords) {
   EXPECT_EQ(InsertName("The packet file \xD2^0\xD3 is empty.", "^0", "caf\xE9-empty.pkt"),
-            "The packet file \xD2" "caf\\xE9-empty.pkt\xD3 is empty.");
+            "The packet file \u201C" "caf\\xE9-empty.pkt\u201D is empty.");
   EXPECT_EQ(InsertName("The file \xD2^0\xD3.", "^0", "tab\t\xE9\u6355.pkt"),
             "The file \u201Ctab\\x09\\xE9\u6355.pkt\u201D.");
-  EXPECT_EQ(TextToUTF8("The file \u201C" "caf\xE9.pkt\u201D cannot be opened."),
-            "The file \u201C" "caf\\xE9.pkt\u201D cannot be opened.");
   EXPECT_EQ(TextToUTF8("The file \xD2" "caf\xD3."), "The file \u201C" "caf\u201D.");
 
   const std::string name = "a \u201Cquoted\u201D capture " + std::string(200, 'x') + " end.pkt";
@@ -165,4 +163,30 @@ TEST(FileAlerts, ANameThatIsNotUTF8OrHoldsQuotationMarksReadsAsWords) {
   EXPECT_EQ(fitted.rfind("The packet file \u201C" "a \u201Cquoted\u201D", 0), 0u) << fitted;
   EXPECT_NE(fitted.find("\u2026"), std::string::npos) << fitted;
   EXPECT_NE(fitted.find(" end.pkt\u201D" + words), std::string::npos) << fitted;
+}
+
+// An alert that quotes a name reads the name as itself, whatever letter it begins with: the
+// words of the string resource (Mac Roman) and the name (UTF-8 on disk) are each converted
+// by where they came from, never read together by their bytes.
+TEST(FileAlerts, AQuotedNameReadsAsItselfWhateverItsFirstLetter) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"\u00C9coute.pkt", "\u00C9coute.pkt"},
+      {"\u00E9t\u00E9.pkt", "\u00E9t\u00E9.pkt"},
+      {"\u00DCbung.pkt", "\u00DCbung.pkt"},
+      {"caf\u00E9.pkt", "caf\u00E9.pkt"},
+      {"\xC9" "coute-latin1.pkt", "\\xC9" "coute-latin1.pkt"},
+  };
+  for (const auto& [name, shown] : cases) {
+    const std::string path = "/tmp/" + name;
+    FSSpec spec{};
+    FSPathMakeFSSpec(reinterpret_cast<const UInt8*>(path.c_str()), &spec, nullptr);
+    const std::string text = InsertName("The packet file \xD2^0\xD3 is empty: it holds no packets.", "^0", name);
+    // As the alert shows it, also when it had to shorten the text to fit.
+    EXPECT_EQ(TextToUTF8(text), "The packet file \u201C" + shown + "\u201D is empty: it holds no packets.") << name;
+    EXPECT_EQ(TextToUTF8(FitQuotedNames(text, 255)), TextToUTF8(text)) << name;
+    EXPECT_EQ(TextToUTF8(UFileAlerts::NameFileAndReason("The file \xD2^0\xD3 could not be saved (^1).",
+                                                        spec, permErr)),
+              "The file \u201C" + shown + "\u201D could not be saved (permission denied).")
+        << name;
+  }
 }

@@ -69,6 +69,14 @@ class FileReaders : public ScratchFiles {
   static std::string Item(short alert, short list, short item) {
     return std::to_string(alert) + ":" + ListText(list, item);
   }
+  // An alert about a file names it (^0).
+  static std::string Item(short alert, short list, short item, const std::string& name) {
+    std::string text = ListText(list, item);
+    const size_t at = text.find("^0");
+    EXPECT_NE(at, std::string::npos) << list << "/" << item << " names the file";
+    if (at != std::string::npos) text.replace(at, 2, name);
+    return std::to_string(alert) + ":" + text;
+  }
   std::vector<std::unique_ptr<LFileStream>> streams_;
 };
 
@@ -116,14 +124,14 @@ TEST_F(FileReaders, OwnFormatRefusals) {
   {
     StAlertScript alerts;
     Open<CSkelvarFileBuffer>("foreign.pkt", Bytes(60, 0x87), false, alerts);
-    EXPECT_EQ(Texts(alerts), std::vector{Item(10000, 130, 1)});
+    EXPECT_EQ(Texts(alerts), std::vector{Item(10000, 130, 1, "foreign.pkt")});
   }
   {
     StAlertScript alerts;
     Bytes b = Version7({{60, 0}}, 1);
     b[0] = 4;
     Open<CSkelvarFileBuffer>("v4.pkt", b, false, alerts);
-    EXPECT_EQ(Texts(alerts), std::vector{Item(10000, 2000, 2)});
+    EXPECT_EQ(Texts(alerts), std::vector{Item(10000, 2000, 2, "v4.pkt")});
   }
 }
 
@@ -220,18 +228,18 @@ TEST_F(FileReaders, OwnFormatDamage) {
     b.resize(b.size() - 20);
     StAlertScript alerts({900});
     auto reader = Open<CSkelvarFileBuffer>("cut.pkt", b, true, alerts);
-    EXPECT_EQ(Texts(alerts), (std::vector{Item(10001, 2000, 18), Item(10000, 2000, 19)}));
+    EXPECT_EQ(Texts(alerts), (std::vector{Item(10001, 2000, 18, "cut.pkt"), Item(10000, 2000, 19, "cut.pkt")}));
     EXPECT_EQ(reader->GetPacketCount(), 2);
   }
   {  // Cancelled at the length question.
     StAlertScript alerts({901});
     Open<CSkelvarFileBuffer>("cancel.pkt", Version7({{60, 0}}, 1, false), false, alerts);
-    EXPECT_EQ(Texts(alerts), std::vector{Item(10001, 2000, 18)});
+    EXPECT_EQ(Texts(alerts), std::vector{Item(10001, 2000, 18, "cancel.pkt")});
   }
   {  // A count whose index size would wrap 32 bits, in a file holding one record.
     StAlertScript alerts;
     auto reader = Open<CSkelvarFileBuffer>("count.pkt", Version7({{60, 0}}, 0x0AAAAAAB), true, alerts);
-    EXPECT_EQ(Texts(alerts), std::vector{Item(10000, 2000, 19)});
+    EXPECT_EQ(Texts(alerts), std::vector{Item(10000, 2000, 19, "count.pkt")});
     EXPECT_EQ(reader->GetPacketCount(), 1);
     EXPECT_EQ(reader->GetPacket(1, false).IsValid(), false);
   }
@@ -314,7 +322,7 @@ TEST_F(FileReaders, OwnFormatVersion6TimesFromTheFileDate) {
   BigEndian::Store32(b.data() + 2, UInt32(b.size()));
   StAlertScript alerts;
   auto reader = Open<CSkelvarFileBuffer>("v5.pkt", b, true, alerts);
-  EXPECT_EQ(Texts(alerts), std::vector{Item(10000, 2000, 19)});
+  EXPECT_EQ(Texts(alerts), std::vector{Item(10000, 2000, 19, "v5.pkt")});
   ASSERT_EQ(reader->GetPacketCount(), 1);
   date.hour = 1;
   date.minute = 0;
@@ -449,11 +457,30 @@ TEST_F(FileReaders, ReadingShowsItsProgressThroughTheInstalledDisplay) {
   }
 }
 
+// The alert about a file reads its name as itself, whatever letter the name begins with:
+// the alert's words and the name are never read together as one encoding.
+TEST_F(FileReaders, AnEmptyFileIsNamedAsItselfWhateverItsFirstLetter) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"\u00C9coute.pkt", "\u00C9coute.pkt"},
+      {"\u00E9t\u00E9.pkt", "\u00E9t\u00E9.pkt"},
+      {"\u00DCbung.pkt", "\u00DCbung.pkt"},
+      {"caf\u00E9.pkt", "caf\u00E9.pkt"},
+      {"\xC9" "coute-latin1.pkt", "\\xC9" "coute-latin1.pkt"},
+  };
+  for (const auto& [name, shown] : cases) {
+    StAlertScript alerts;
+    Open<CSkelvarFileBuffer>(name, {}, false, alerts);
+    ASSERT_EQ(alerts.Shown().size(), 1u) << name;
+    EXPECT_EQ(alerts.Shown()[0].text, "The packet file \u201C" + shown + "\u201D is empty: it holds no header and no packets.")
+        << name;
+  }
+}
+
 TEST_F(FileReaders, TcpDumpRefusals) {
   {
     StAlertScript alerts;
     Open<CTCPDumpFileBuffer>("bad.dmp", Bytes(40, 0x12), false, alerts);
-    EXPECT_EQ(Texts(alerts), std::vector{Item(10000, 2000, 17)});
+    EXPECT_EQ(Texts(alerts), std::vector{Item(10000, 2000, 17, "bad.dmp")});
   }
   {
     Bytes b;
@@ -462,7 +489,7 @@ TEST_F(FileReaders, TcpDumpRefusals) {
     Put32(b, 0); Put32(b, 0); Put32(b, 0x7FFFFFFF); Put32(b, 0x7FFFFFFF);
     StAlertScript alerts;
     Open<CTCPDumpFileBuffer>("huge.dmp", b, false, alerts);
-    EXPECT_EQ(Texts(alerts), std::vector{Item(10000, 2000, 3)});
+    EXPECT_EQ(Texts(alerts), std::vector{Item(10000, 2000, 3, "huge.dmp")});
   }
 }
 
@@ -562,12 +589,12 @@ TEST_F(FileReaders, SnifferRefusalsAndDamage) {
     Bytes b(17, 0);
     Put16LE(b, 3); Put16LE(b, 0); Put16LE(b, 0);
     Open<CSnifferFileBuffer>("nov.enc", b, false, alerts);
-    EXPECT_EQ(Texts(alerts), std::vector{Item(10000, 2000, 20)});
+    EXPECT_EQ(Texts(alerts), std::vector{Item(10000, 2000, 20, "nov.enc")});
   }
   {
     StAlertScript alerts;
     Open<CSnifferFileBuffer>("net.enc", Sniffer(7, {}, true), false, alerts);
-    EXPECT_EQ(Texts(alerts), std::vector{Item(10000, 2000, 21)});
+    EXPECT_EQ(Texts(alerts), std::vector{Item(10000, 2000, 21, "net.enc")});
   }
   {  // A frame whose body claims more than the file holds.
     Bytes b = Sniffer(1, {SnifferFrame(0, 0, 0, 60, 0, 0)}, false);
@@ -575,7 +602,7 @@ TEST_F(FileReaders, SnifferRefusalsAndDamage) {
     b.resize(b.size() + 30, 0);
     StAlertScript alerts;
     auto reader = Open<CSnifferFileBuffer>("cut.enc", b, true, alerts);
-    EXPECT_EQ(Texts(alerts), std::vector{Item(10000, 2000, 19)});
+    EXPECT_EQ(Texts(alerts), std::vector{Item(10000, 2000, 19, "cut.enc")});
     EXPECT_EQ(reader->GetPacketCount(), 1);
   }
 }
@@ -623,19 +650,19 @@ TEST_F(FileReaders, LanalyzerShortOfPacketsOrRecords) {
     std::vector<std::pair<UInt16, UInt16>> seven(7, {64, 60});
     StAlertScript alerts;
     auto reader = Open<CLanalyzerFileBuffer>("b.tr1", Lanalyzer(10, seven), true, alerts);
-    EXPECT_EQ(Texts(alerts), std::vector{Item(10000, 2000, 19)});
+    EXPECT_EQ(Texts(alerts), std::vector{Item(10000, 2000, 19, "b.tr1")});
     EXPECT_EQ(reader->GetPacketCount(), 7);
   }
   {  // A count no file of this size can hold.
     StAlertScript alerts;
     auto reader = Open<CLanalyzerFileBuffer>("c.tr1", Lanalyzer(0xFFFFFFFF, {{64, 60}}), true, alerts);
-    EXPECT_EQ(Texts(alerts), std::vector{Item(10000, 2000, 19)});
+    EXPECT_EQ(Texts(alerts), std::vector{Item(10000, 2000, 19, "c.tr1")});
     EXPECT_EQ(reader->GetPacketCount(), 1);
   }
   {
     StAlertScript alerts;
     Open<CLanalyzerFileBuffer>("d.tr1", Bytes(3, 0), false, alerts);
-    EXPECT_EQ(Texts(alerts), std::vector{Item(10000, 2000, 19)});
+    EXPECT_EQ(Texts(alerts), std::vector{Item(10000, 2000, 19, "d.tr1")});
   }
 }
 

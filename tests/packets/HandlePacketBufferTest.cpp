@@ -29,6 +29,7 @@
 #include "packets/PacketFile.h"
 #include "packets/files/CSkelvarFileBuffer.h"
 #include "platform/powerplant/LFileStream.h"
+#include "platform/toolbox/TextUtils.h"
 #include "shared2/mac/UFileUtils.h"
 #include "shared2/mac/ULeftTemporaryFiles.h"
 #include "tests/packets/PacketFileTestSupport.h"
@@ -1247,7 +1248,7 @@ TEST_F(HandlePacketBufferFile, ASaveLetGoOfIsLoggedAndRecordedByTheFilesOwnName)
     ASSERT_EQ(ends.size(), 1u);
     EXPECT_EQ(ends[0].file, name);
     const std::string logged = lines.Take();
-    EXPECT_NE(logged.find("\"" + EscapedForLog(name) + "\""), std::string::npos)
+    EXPECT_NE(logged.find("\"" + NameForDisplay(name) + "\""), std::string::npos)
         << "the log has the name whole";
     EXPECT_EQ(logged.find("\nWARN forged"), std::string::npos) << logged;
     const auto left = ReadLeftTemporaries();
@@ -1311,10 +1312,12 @@ TEST_F(HandlePacketBufferFile, AnExitDuringAReplaceStillRenamingRecordsItsTempor
 
 // Another copy holding the record's lock: the exit waits for it as long as anywhere else.
 // Held longer still, the log says so, the temporary file is kept beside the record, safe
-// from the stray cleanup, and the next start records it and tells of it.
+// from the stray cleanup, and the next start records it and tells of it. The log names where
+// as every name is shown (the folder's tab and stray byte escaped).
 TEST_F(HandlePacketBufferFile, AnExitWaitsForTheRecordsLockAndKeepsWhatItCannotRecord) {
-  std::filesystem::create_directory(Path("prefs"));
-  const std::string record = Path("prefs/left");
+  const std::string prefs = "prefs\tcaf\xE9";
+  std::filesystem::create_directory(Path(prefs));
+  const std::string record = Path(prefs + "/left");
   SetLeftTemporaryRecordPath(record);
   struct StForgetRecord {
     ~StForgetRecord() { SetLeftTemporaryRecordPath(std::string()); }
@@ -1329,7 +1332,7 @@ TEST_F(HandlePacketBufferFile, AnExitWaitsForTheRecordsLockAndKeepsWhatItCannotR
     CHandlePacketBuffer buffer(0, 1 << 16);
     Fill(buffer, 10);
     Gate gate;
-    StHeldStage held(gate, StSafeSave::Stage::BeforeRename, "prefs");
+    StHeldStage held(gate, StSafeSave::Stage::BeforeRename, prefs);
     const int lock = ::open((record + kLeftTemporaryLockSuffix).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     ASSERT_GE(lock, 0);
     ASSERT_EQ(::flock(lock, LOCK_EX), 0);
@@ -1354,7 +1357,7 @@ TEST_F(HandlePacketBufferFile, AnExitWaitsForTheRecordsLockAndKeepsWhatItCannotR
     const std::string logged = lines.Take();
     if (c.heldThroughout) {
       EXPECT_NE(logged.find("could not be recorded for the next start (another copy of the program held the "
-                            "record's lock for longer than 3000 ms; it is kept in \"" + record +
+                            "record's lock for longer than 3000 ms; it is kept in \"" + NameForDisplay(record) +
                             kLeftTemporaryKeptSuffix),
                 std::string::npos)
           << logged;

@@ -1189,14 +1189,3 @@ TEST_F(UFileUtilsTest, TheRecordNeverGrowsPastWhatTheStartReads) {
   ASSERT_TRUE(names.has_value());
   EXPECT_EQ(std::set<std::string>(names->begin(), names->end()).size(), first.size() + second.size());
 }
-
-TEST(LeftTemporaryLog, NamesHaveTheirControlCharactersEscaped) {
-  const std::pair<std::string, std::string> cases[] = {
-      {"cap\nWARN injected.pkt", "cap\\nWARN injected.pkt"},
-      {"\x1b[31mred\r\t", "\\x1b[31mred\\r\\t"},
-      {"back\\slash", "back\\\\slash"},
-      {"Gr\xC3\xB6\xC3\x9F" "e.pkt", "Gr\xC3\xB6\xC3\x9F" "e.pkt"},
-      {std::string("nul\0x\x7F", 6), "nul\\x00x\\x7f"},
-  };
-  for (const auto& [raw, logged] : cases) EXPECT_EQ(EscapedForLog(raw), logged);
-}

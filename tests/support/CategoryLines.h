@@ -23,6 +23,9 @@ class CategoryLines {
   CategoryLines(const CategoryLines&) = delete;
   CategoryLines& operator=(const CategoryLines&) = delete;
 
+  // Lines formatted by inLayout (the appender owns it) in place of log4cpp's basic layout.
+  void UseLayout(log4cpp::Layout* inLayout) { mAppender->setLayout(inLayout); }
+
   // The lines written since the last call.
   std::string Take() {
     std::string text;

@@ -225,10 +225,10 @@ TEST_F(ApplicationWindowsTest, QuittingWithADocumentACaptureWindowAndDecodeWindo
 }
 
 // Quit asks before the packets of a capture window that were never saved go, one
-// question a window naming it and its count: Cancel, or a Save As cancelled, keeps the
-// program running with every window and packet; Save writes each window's packets to the
-// file chosen, then quits; Don't Save quits. The question is on for a new user; turned
-// off, nothing asks.
+// question a window naming it and its count, with that window in front: Cancel, or a Save
+// As cancelled, keeps the program running with every window and packet; Save writes each
+// window's packets to the file chosen, then quits; Don't Save quits. The question is on
+// for a new user; turned off, nothing asks.
 TEST_F(ApplicationWindowsTest, QuitAsksBeforeTheUnsavedPacketsOfEachCaptureWindowGo) {
   constexpr SInt32 kSave = UAlertUtils::kAlertFirstChoice;
   constexpr SInt32 kCancel = UAlertUtils::kAlertCancel;
@@ -267,7 +267,11 @@ TEST_F(ApplicationWindowsTest, QuitAsksBeforeTheUnsavedPacketsOfEachCaptureWindo
     }
     StAlertScript said(c.answers, kCancel);
     std::vector<std::string> files;
+    std::vector<std::string> fronts;  // the title of the window in front as each question is up
     said.WhileUp([&](size_t inIndex) {
+      Str255 front = {0};
+      if (LWindow* window = LWindow::FetchWindowObject(FrontWindow())) window->GetDescriptor(front);
+      fronts.push_back(Text(front));
       if (c.cancelSaveAs) {
         NavTesting::ScriptCancel();
         return;
@@ -280,8 +284,12 @@ TEST_F(ApplicationWindowsTest, QuitAsksBeforeTheUnsavedPacketsOfEachCaptureWindo
     EXPECT_EQ(app->GetState() == programState_Quitting, c.quits);
     ASSERT_EQ(said.Shown().size(), c.answers.size());
     std::vector<size_t> asked;  // the window each question named
-    for (const auto& shown : said.Shown()) {
+    ASSERT_EQ(fronts.size(), said.Shown().size());
+    for (size_t q = 0; q < said.Shown().size(); ++q) {
+      const auto& shown = said.Shown()[q];
       EXPECT_EQ(shown.alertID, 10004);
+      EXPECT_TRUE(!fronts[q].empty() && shown.message.find(fronts[q]) != std::string::npos)
+          << "the window asked about is in front: " << fronts[q] << " / " << shown.message;
       EXPECT_NE(shown.message.find(" before quitting?"), std::string::npos) << shown.message;
       for (size_t w = 0; w < counts.size(); ++w) {
         const std::string packets = counts[w] == 1 ? " packet of " : " packets of ";

@@ -2558,7 +2558,7 @@ TEST_F(CaptureWindowTest, ADamagedOrForeignFileSaysSoAndKeepsTheWholePackets) {
   }();
   EXPECT_EQ(CPacketDocument::MakeDocument(hub.get(), &(spec = SpecOf(text))), nullptr);
   ASSERT_EQ(alerts.Shown().size(), 1u);
-  EXPECT_EQ(alerts.Shown()[0].message, "This file is not a file this program can open.");
+  EXPECT_EQ(alerts.Shown()[0].message, "The file \xD2notes.txt\xD3 is not a file this program can open.");
   size_t after = 0;
   for (WindowRef w = GetWindowList(); w != nullptr; w = GetNextWindow(w)) ++after;
   EXPECT_EQ(after, windows) << "no window left behind";
@@ -2956,6 +2956,79 @@ TEST_F(CaptureWindowAdapterTest, AQuitThatWaitsForAWindowAsksEachWindowOnce) {
   CloseWindow();
 }
 
+// Quit during a capture stops it before any question, also when a window asked before it
+// has packets not saved: the capture takes nothing more behind the question, and the
+// packets stamped before the stop that the tool still delivers come first (the quit waits
+// for them). So the count the question names is the count saved; after Cancel the capture
+// stays stopped with every packet.
+TEST_F(CaptureWindowAdapterTest, QuitDuringACaptureAsksAboutTheCountItSaves) {
+  constexpr SInt32 kDontSave = 902;
+  const struct {
+    const char* name;
+    bool late;  // the tool still holds packets stamped before the stop
+    SInt32 answer;
+  } cases[] = {
+      {"Save", false, UAlertUtils::kAlertFirstChoice},
+      {"Save, a late packet", true, UAlertUtils::kAlertFirstChoice},
+      {"Cancel, a late packet", true, UAlertUtils::kAlertCancel},
+  };
+  prefs->SetValueByKey("ask discard", 1L);
+  adapter->tells = true;
+  adapter->stamps = true;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // A window first in the quit's order, not capturing, with a packet not saved.
+    CHandlePacketBuffer besideBuffer(kMediaType_Ethernet, 1 << 20);
+    CCapturePacketHandler besideHandler(&besideBuffer);
+    auto* beside = dynamic_cast<CCaptureWindow*>(
+        CCaptureWindow::BuildWindow(hub.get(), &besideHandler, &besideBuffer, hub.get()));
+    ASSERT_NE(beside, nullptr);
+    wintest::OwnedPacket packet(TcpFrame(1, 9, 1000, 80), kBaseTime);
+    ASSERT_EQ(besideBuffer.WritePacket(&packet.Packet(), 0, 0), noErr);
+    OpenWindow();
+    StartStop();
+    for (int i = 0; i < 5; ++i) Deliver(PreciseNow());
+    Idle();
+    adapter->flushed = !c.late;
+    adapter->asked.clear();
+    const std::string path = Scratch("quit-while-capturing.pkt");
+    NavTesting::ScriptChoice(path);
+    StAlertScript said({kDontSave, c.answer});
+    // The capture's traffic goes on while each question is up.
+    said.WhileUp([&](size_t) {
+      for (int i = 0; i < 3; ++i) Deliver(PreciseNow());
+    });
+    bool quits = hub->AttemptQuit(0);
+    EXPECT_FALSE(handler->IsCapturing()) << "stopped by the quit";
+    if (c.late) {
+      EXPECT_FALSE(quits) << "the quit waits for the late packets";
+      EXPECT_TRUE(said.Shown().empty()) << "nothing is asked before the quit that goes ahead";
+      EXPECT_FALSE(adapter->asked.empty()) << "the stop asked the adapter for its late packets";
+      if (!adapter->asked.empty()) Deliver(adapter->asked.back() - 1);
+      adapter->flushed = true;
+      Idle();
+      EXPECT_FALSE(window->IsFinishing());
+      quits = hub->AttemptQuit(0);
+    }
+    EXPECT_EQ(quits, c.answer != UAlertUtils::kAlertCancel);
+    EXPECT_EQ(said.Shown().size(), 2u) << "each window once";
+    const std::string question = said.Shown().empty() ? std::string() : said.Shown().back().message;
+    const std::string named = "Save the " + std::to_string(c.late ? 6 : 5) + " packets of ";
+    EXPECT_TRUE(question.find(named) != std::string::npos && question.find(Title(*window)) != std::string::npos)
+        << question;
+    EXPECT_EQ(buffer->GetPacketCount(), c.late ? 6 : 5) << "nothing came behind the question";
+    if (c.answer == UAlertUtils::kAlertFirstChoice) {
+      EXPECT_EQ(SavedCount(path), c.late ? 6 : 5);
+    }
+    EXPECT_FALSE(handler->IsCapturing());
+    NavTesting::Reset();
+    beside->SetBufferAndHandler(nullptr, nullptr);
+    delete beside;
+    CloseWindow();
+    fs::remove(path);
+  }
+}
+
 // Two give-ups in one window, each followed by Resume, while the tool is held: Lost counts
 // the frames dropped inside the three spans once the tool tells them, whenever it tells,
 // and never those between a stop and the next resume; a tool that ends first leaves a
@@ -3172,12 +3245,34 @@ TEST_F(CaptureWindowAdapterTest, AnAlertOfTheGivenUpWaitGoesWhenTheToolHandsEver
   }
 }
 
-// With "ask discard" on, Start (a new capture), Close and a new buffer size ask before
-// they drop packets not saved: Save writes them first and goes on, Don't Save goes on,
-// Cancel leaves packets and window as they were (the dialog stays open). Packets already
-// saved, or the preference off, go without a question.
-TEST_F(CaptureWindowTest, AskDiscardAsksBeforeStartCloseOrANewSizeDropUnsavedPackets) {
-  enum Act { kStart, kClose, kResize };
+// The question quotes the window's title as the title reads, whatever letter it begins with.
+TEST_F(CaptureWindowTest, TheDiscardQuestionQuotesTheTitleAsItReads) {
+  prefs->SetValueByKey("ask discard", 1L);
+  OpenWindow();
+  window->ObeyCommand(CCaptureWindow::cmd_StartStop, nullptr);
+  Receive(5);
+  Idle();
+  window->ObeyCommand(CCaptureWindow::cmd_StartStop, nullptr);
+  Idle();
+  ASSERT_EQ(buffer->GetPacketCount(), 5);
+  for (const std::string title : {"\u00C9coute 1", "\u00E9t\u00E9 2", "\u00DCbung 3", "caf\u00E9 4"}) {
+    window->SetTitleUTF8(title);
+    StAlertScript said({UAlertUtils::kAlertCancel});
+    EXPECT_FALSE(window->ConfirmDiscard(CCaptureWindow::kClosing));
+    ASSERT_EQ(said.Shown().size(), 1u);
+    EXPECT_EQ(said.Shown()[0].text, "Save the 5 packets of \u201C" + title +
+                                        "\u201D before the window closes? Packets not saved are lost.");
+  }
+  CloseWindow();
+}
+
+// With "ask discard" on, Start (a new capture), Close, a new buffer size and Clear All
+// Packets ask before they drop packets not saved: Save writes them first and goes on (a
+// Save As cancelled goes on as Cancel), Don't Save goes on, Cancel leaves packets and
+// window as they were (the dialog stays open). Packets already saved, or the preference
+// off, go without a question.
+TEST_F(CaptureWindowTest, AskDiscardAsksBeforeStartCloseANewSizeOrClearDropUnsavedPackets) {
+  enum Act { kStart, kClose, kResize, kClear };
   constexpr SInt32 kDontSave = 902;
   const struct {
     const char* name;
@@ -3185,7 +3280,14 @@ TEST_F(CaptureWindowTest, AskDiscardAsksBeforeStartCloseOrANewSizeDropUnsavedPac
     long ask;        // the preference
     SInt32 answer;   // 0: no question
     bool savedFirst; // saved by Save As before the command
+    bool cancelSaveAs = false;
   } cases[] = {
+      {"Clear, Cancel", kClear, 1, UAlertUtils::kAlertCancel, false},
+      {"Clear, Don't Save", kClear, 1, kDontSave, false},
+      {"Clear, Save", kClear, 1, UAlertUtils::kAlertFirstChoice, false},
+      {"Clear, Save As cancelled", kClear, 1, UAlertUtils::kAlertFirstChoice, false, true},
+      {"Clear, already saved", kClear, 1, 0, true},
+      {"Clear, preference off", kClear, 0, 0, false},
       {"Start, Cancel", kStart, 1, UAlertUtils::kAlertCancel, false},
       {"Start, Don't Save", kStart, 1, kDontSave, false},
       {"Start, Save", kStart, 1, UAlertUtils::kAlertFirstChoice, false},
@@ -3213,10 +3315,20 @@ TEST_F(CaptureWindowTest, AskDiscardAsksBeforeStartCloseOrANewSizeDropUnsavedPac
       NavTesting::ScriptChoice(Scratch("saved-first.pkt"));
       ASSERT_TRUE(View().ObeyCommand(cmd_SaveAs, nullptr));
     }
-    if (c.answer == UAlertUtils::kAlertFirstChoice) NavTesting::ScriptChoice(path);
-    const bool goesOn = c.answer != UAlertUtils::kAlertCancel;
+    if (c.answer == UAlertUtils::kAlertFirstChoice) {
+      if (c.cancelSaveAs) {
+        NavTesting::ScriptCancel();
+      } else {
+        NavTesting::ScriptChoice(path);
+      }
+    }
+    const bool goesOn = c.answer != UAlertUtils::kAlertCancel && !c.cancelSaveAs;
     StAlertScript said({c.answer == 0 ? UAlertUtils::kAlertCancel : c.answer});
-    if (c.act == kStart) {
+    if (c.act == kClear) {
+      window->ObeyCommand(CCaptureWindow::cmd_ClearPackets, nullptr);
+      EXPECT_EQ(buffer->GetPacketCount(), goesOn ? 0 : 5);
+      EXPECT_FALSE(handler->IsCapturing());
+    } else if (c.act == kStart) {
       window->ObeyCommand(CCaptureWindow::cmd_StartStop, nullptr);
       EXPECT_EQ(handler->IsCapturing(), goesOn);
       EXPECT_EQ(buffer->GetPacketCount(), goesOn ? 0 : 5);
@@ -3249,9 +3361,49 @@ TEST_F(CaptureWindowTest, AskDiscardAsksBeforeStartCloseOrANewSizeDropUnsavedPac
       EXPECT_NE(said.Shown()[0].message.find("Save the 5 packets of "), std::string::npos) << said.Shown()[0].message;
     }
     if (c.answer == UAlertUtils::kAlertFirstChoice) {
-      EXPECT_EQ(SavedCount(path), 5) << "saved before they went";
+      EXPECT_EQ(SavedCount(path), c.cancelSaveAs ? -1 : 5) << "saved before they went";
     }
     if (window != nullptr && handler->IsCapturing()) window->ObeyCommand(CCaptureWindow::cmd_StartStop, nullptr);
+    NavTesting::Reset();
+    CloseWindow();
+    fs::remove(path);
+  }
+}
+
+// Clear All Packets during a capture asks too, and the capture goes on behind the
+// question: Save writes every packet in the window by the answer and empties it, Don't
+// Save empties it, Cancel keeps them all; none is dropped unasked, and the capture goes
+// on into the emptied buffer.
+TEST_F(CaptureWindowTest, ClearAllPacketsDuringACaptureAsksAndTheCaptureGoesOn) {
+  constexpr SInt32 kDontSave = 902;
+  prefs->SetValueByKey("ask discard", 1L);
+  for (const SInt32 answer : {SInt32(UAlertUtils::kAlertFirstChoice), kDontSave, SInt32(UAlertUtils::kAlertCancel)}) {
+    SCOPED_TRACE(answer);
+    OpenWindow();
+    window->ObeyCommand(CCaptureWindow::cmd_StartStop, nullptr);
+    Receive(5);
+    Idle();
+    const std::string path = Scratch("clear-while-capturing.pkt");
+    NavTesting::ScriptChoice(path);
+    StAlertScript said({answer});
+    said.WhileUp([&](size_t) { Receive(3); });
+    window->ObeyCommand(CCaptureWindow::cmd_ClearPackets, nullptr);
+    ASSERT_EQ(said.Shown().size(), 1u);
+    EXPECT_NE(said.Shown()[0].message.find("Save the 5 packets of "), std::string::npos) << said.Shown()[0].message;
+    // The count grows behind the question: it says so, and what it names is saved or dropped.
+    EXPECT_NE(said.Shown()[0].message.find("before they are discarded? The capture is running: packets that "
+                                           "arrive before you answer are saved or discarded with them."),
+              std::string::npos)
+        << said.Shown()[0].message;
+    EXPECT_EQ(buffer->GetPacketCount(), answer == UAlertUtils::kAlertCancel ? 8 : 0);
+    if (answer == UAlertUtils::kAlertFirstChoice) {
+      EXPECT_EQ(SavedCount(path), 8);
+    }
+    EXPECT_TRUE(handler->IsCapturing());
+    Receive(2);
+    EXPECT_EQ(buffer->GetPacketCount(), answer == UAlertUtils::kAlertCancel ? 10 : 2);
+    window->ObeyCommand(CCaptureWindow::cmd_StartStop, nullptr);
+    NavTesting::Reset();
     CloseWindow();
     fs::remove(path);
   }

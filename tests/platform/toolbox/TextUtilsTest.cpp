@@ -215,9 +215,12 @@ TEST(TextUtils, Numbers) {
 
 // A file's name is shown with its well-formed UTF-8 as it is and every byte that is not
 // UTF-8, and every control character, as a "\xNN" escape; what is shown stays as it is.
+// The log shows names so too: a name cannot forge a line of its own nor colour a terminal.
 TEST(TextUtils, ANameIsShownWithItsStrayBytesAndControlsEscaped) {
   const std::pair<std::string, std::string> cases[] = {
       {"caf\xE9.pkt", "caf\\xE9.pkt"},
+      {"cap\nWARN injected.pkt", "cap\\x0AWARN injected.pkt"},
+      {"\x1b[31mred\r\t", "\\x1B[31mred\\x0D\\x09"},
       {"r\xE9seau-caf\xE9-2026.pkt", "r\\xE9seau-caf\\xE9-2026.pkt"},
       {"tab\there\nCR\r.pkt", "tab\\x09here\\x0ACR\\x0D.pkt"},
       {std::string("nul\0\x7F", 5), "nul\\x00\\x7F"},
