@@ -45,7 +45,6 @@
 #include "platform/ppgui/LMenuBar.h"
 #include "platform/ppgui/LWindow.h"
 #include "platform/ppgui/UDesktop.h"
-#include "platform/ppgui/UNavServicesDialogs.h"
 #include "platform/resources/Resources.h"
 #include "platform/toolbox/MacMemory.h"
 #include "plugins/CPluginManager.h"
@@ -58,6 +57,7 @@
 #include "stats/IHtmlOutputHost.h"
 #include "stats/ui/HtmlOptionsDialog.h"
 #include "ui/UAlertUtils.h"
+#include "ui/UFileDialogs.h"
 #include "ui/UKitchenSink.h"
 
 namespace {
@@ -394,7 +394,7 @@ void CQuibSetup::MakeMessageLog() {
   const PString kProposedName("log-window");
   FSSpec chosen{};
   bool replacing = false;
-  if (UNavServicesDialogs::AskSaveFile(kProposedName, FOUR_CHAR_CODE("LogF"), chosen, replacing, 0xE4)) {
+  if (UFileDialogs::AskSaveFile(kProposedName, FOUR_CHAR_CODE("LogF"), chosen, replacing, 0xE4)) {
     try {
       if (replacing) {
         const OSErr err = FSpDelete(&chosen);

@@ -16,11 +16,11 @@
 #include "platform/hitoolbox/MacTextEditor.h"
 #include "platform/ppgui/LControl.h"
 #include "platform/ppgui/LMLTEPane.h"
-#include "platform/ppgui/UNavServicesDialogs.h"
 #include "platform/toolbox/TextUtils.h"
 #include "plugins/CPluginManager.h"
 #include "plugins/IPlugin.h"
 #include "shared2/mac/UFileUtils.h"
+#include "ui/UFileDialogs.h"
 #include "ui/UKitchenSink.h"
 
 namespace {
@@ -88,7 +88,7 @@ void CSupportWindow::DoSave() {
   FSSpec spec{};
   bool replacing = false;
   static const unsigned char kDefaultName[] = "\x0FSkelvar Support";
-  if (!UNavServicesDialogs::AskSaveFile(kDefaultName, kTextType, spec, replacing, kSaveDialogFlags)) {
+  if (!UFileDialogs::AskSaveFile(kDefaultName, kTextType, spec, replacing, kSaveDialogFlags)) {
     return;
   }
   try {

@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <new>
 #include <string>
 #include <utility>
 #include <vector>
@@ -24,7 +23,6 @@
 #include "platform/powerplant/LFile.h"
 #include "platform/ppgui/LMultiPanelView.h"
 #include "platform/ppgui/PPCommands.h"
-#include "platform/ppgui/UNavServicesDialogs.h"
 #include "platform/resources/Resources.h"
 #include "platform/toolbox/TextUtils.h"
 #include "platform/toolbox/Timing.h"
@@ -35,6 +33,7 @@
 #include "stats/CSummaryStats.h"
 #include "ui/CTableHeader.h"
 #include "ui/UAlertUtils.h"
+#include "ui/UFileDialogs.h"
 #include "windows/CPacketListView.h"
 #include "windows/CPacketWindow.h"
 
@@ -436,29 +435,8 @@ void CPacketBufferView::DoSaveAs() {
 }
 
 bool CPacketBufferView::AskPacketFile(ConstStringPtr inName, FSSpec& outFile, bool& outReplacing) {
-  UNavServicesDialogs::LFileDesignator designator;
-  designator.SetFileType(FOUR_CHAR_CODE("eDmP"));
-  designator.GetDialogOptions()->dialogOptionFlags = 0;
-  OSErr err = noErr;
-  try {
-    if (!designator.AskDesignateFile(inName)) return false;
-    designator.GetFileSpec(outFile);
-    outReplacing = designator.IsReplacing();
-    return true;
-  } catch (const LException& e) {
-    err = OSErr(e.GetErrorCode());
-  } catch (const std::bad_alloc&) {
-    err = memFullErr;
-  }
-  // The chooser closed on a file that cannot be had: the user is told, never left believing
-  // the packets saved.
-  const std::string chosen = designator.GetSaveFileDiskName();
-  const std::string text = chosen.empty() ? "The packets were not saved: the file chosen cannot be used (" +
-                                                UFileAlerts::Reason(err) + ")."
-                                          : UFileAlerts::SaveFailedText(chosen, err);
-  PacketBufferViewLog().error(text + " (error " + std::to_string(err) + ")");
-  UAlertUtils::Error(text);
-  return false;
+  return UFileDialogs::AskSaveFile(inName, FOUR_CHAR_CODE("eDmP"), outFile, outReplacing, 0,
+                                   "The packets were not saved");
 }
 
 bool CPacketBufferView::EndWritesBeforeSave() {

@@ -21,6 +21,7 @@
 #include "platform/ppgui/UNavServicesDialogs.h"
 #include "platform/toolbox/TextUtils.h"
 #include "ui/UAlertUtils.h"
+#include "ui/UFileDialogs.h"
 #include "ui/UKitchenSink.h"
 
 SFilterWindowServices& FilterWindows::Services() {
@@ -152,5 +153,5 @@ bool CFilterManagerUI::AskOpenFilterFile(FSSpec& outFile) {
 bool CFilterManagerUI::AskSaveFilterFile(FSSpec& outFile, bool& outReplacing) {
   Str255 name;
   c2pstrcpy(name, "Filters.flt");
-  return UNavServicesDialogs::AskSaveFile(name, kFilterFileType, outFile, outReplacing);
+  return UFileDialogs::AskSaveFile(name, kFilterFileType, outFile, outReplacing);
 }

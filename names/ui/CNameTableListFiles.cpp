@@ -21,6 +21,7 @@
 #include "platform/toolbox/TextUtils.h"
 #include "shared2/mac/UFileUtils.h"
 #include "ui/UAlertUtils.h"
+#include "ui/UFileDialogs.h"
 
 namespace {
 
@@ -140,7 +141,7 @@ void CNameTableList::AskSaveNameTableFile() {
   static const UInt8 kDefaultName[] = "\x09Names.nam";
   FSSpec spec{};
   bool replacing = false;
-  if (!UNavServicesDialogs::AskSaveFile(kDefaultName, kNameFileType, spec, replacing)) {
+  if (!UFileDialogs::AskSaveFile(kDefaultName, kNameFileType, spec, replacing)) {
     return;
   }
   OSErr fileError = noErr;

@@ -281,6 +281,41 @@ TEST_F(NameTableWindowTest, AnExportThatFailsNamesTheFileAndWhy) {
   ::chmod(locked.c_str(), 0755);
 }
 
+// A save to a file the chooser cannot give (a name too long for its deep folder) names it in an
+// alert and writes nothing; the window stays.
+TEST_F(NameTableWindowTest, ANameSaveToAFileThatCannotBeHadNamesItAndSaysWhy) {
+  SNameTableEntry alpha = MakeEntry(IPSpec(10, 0, 0, 1), "alpha");
+  ASSERT_TRUE(table->AddEntry(alpha, false, true, false, true));
+  CNameTableWindow* window = OpenWindow();
+  ASSERT_NE(window, nullptr);
+  // A folder so deep that a name of 200 bytes makes a path longer than a path can be.
+  std::string folder = dir + "/saves";
+  while (folder.size() < 3950) folder += "/" + std::string(120, 'd');
+  std::filesystem::create_directories(folder);
+  struct Case {
+    const char* what;
+    std::string path;
+    std::string named;  // as the alert shows it
+  };
+  const Case cases[] = {
+      {"a Latin-1 name too long", folder + "/" + std::string(200, '\xE9') + ".nam", "\\xE9\\xE9"},
+      {"an ASCII name too long", folder + "/" + std::string(200, 'n') + ".nam", "nnnnnnnn"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    StAlertScript alerts;
+    NavTesting::ScriptChoice(c.path);
+    window->GetList(1)->ObeyCommand(CNameTableList::cmd_ExportNames, nullptr);
+    RunUntil([&] { return !alerts.Shown().empty(); });
+    ASSERT_EQ(alerts.Shown().size(), 1u);
+    const std::string& text = alerts.Shown()[0].message;
+    EXPECT_NE(text.find(c.named), std::string::npos) << text;
+    EXPECT_NE(text.find("could not be saved"), std::string::npos) << text;
+    EXPECT_TRUE(std::filesystem::is_empty(folder));
+    EXPECT_TRUE(window->IsVisible());
+  }
+}
+
 // Saving names over a file, killed at many moments: the file is the old list or the
 // new one, whole, never cut short.
 TEST_F(NameTableWindowTest, ANameSaveKilledAtAnyMomentLeavesTheOldFileOrTheNew) {
