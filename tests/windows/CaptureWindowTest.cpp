@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -1062,6 +1063,24 @@ class CaptureWindowAdapterTest : public CaptureWindowTest {
                ? value[0]
                : 0;
   }
+  // A capture window beside the test's, first in the quit's order, not capturing, with one
+  // packet not saved; CloseBeside() ends it.
+  void OpenBesideWithAPacketNotSaved() {
+    besideBuffer = std::make_unique<CHandlePacketBuffer>(kMediaType_Ethernet, 1 << 20);
+    besideHandler = std::make_unique<CCapturePacketHandler>(besideBuffer.get());
+    beside = dynamic_cast<CCaptureWindow*>(
+        CCaptureWindow::BuildWindow(hub.get(), besideHandler.get(), besideBuffer.get(), hub.get()));
+    ASSERT_NE(beside, nullptr);
+    wintest::OwnedPacket packet(TcpFrame(1, 9, 1000, 80), kBaseTime);
+    ASSERT_EQ(besideBuffer->WritePacket(&packet.Packet(), 0, 0), noErr);
+  }
+  void CloseBeside() {
+    beside->SetBufferAndHandler(nullptr, nullptr);
+    delete beside;
+    beside = nullptr;
+    besideHandler.reset();
+    besideBuffer.reset();
+  }
   // A packet stamped inTime, delivered as the adapter would.
   void Deliver(UInt64 inTime) {
     wintest::OwnedPacket packet(TcpFrame(1, 9, 1000, 80), inTime);
@@ -1115,6 +1134,9 @@ class CaptureWindowAdapterTest : public CaptureWindowTest {
     host.RemoveAttachment(&attachment);
   }
   ScriptedAdapter* adapter = nullptr;  // the hub's
+  std::unique_ptr<CHandlePacketBuffer> besideBuffer;
+  std::unique_ptr<CCapturePacketHandler> besideHandler;
+  CCaptureWindow* beside = nullptr;  // OpenBesideWithAPacketNotSaved
 };
 
 // Frames the adapter dropped on their way in while the window captured are lost, and seen,
@@ -2929,13 +2951,7 @@ TEST_F(CaptureWindowAdapterTest, AQuitThatWaitsForAWindowAsksEachWindowOnce) {
   prefs->SetValueByKey("ask discard", 1L);
   adapter->tells = true;
   adapter->stamps = true;
-  CHandlePacketBuffer besideBuffer(kMediaType_Ethernet, 1 << 20);
-  CCapturePacketHandler besideHandler(&besideBuffer);
-  auto* beside = dynamic_cast<CCaptureWindow*>(
-      CCaptureWindow::BuildWindow(hub.get(), &besideHandler, &besideBuffer, hub.get()));
-  ASSERT_NE(beside, nullptr);
-  wintest::OwnedPacket packet(TcpFrame(1, 9, 1000, 80), kBaseTime);
-  ASSERT_EQ(besideBuffer.WritePacket(&packet.Packet(), 0, 0), noErr);
+  ASSERT_NO_FATAL_FAILURE(OpenBesideWithAPacketNotSaved());
   OpenWindow();
   StartStop();
   for (int i = 0; i < 3; ++i) Deliver(PreciseNow());
@@ -2951,8 +2967,7 @@ TEST_F(CaptureWindowAdapterTest, AQuitThatWaitsForAWindowAsksEachWindowOnce) {
   ASSERT_FALSE(window->IsFinishing());
   EXPECT_TRUE(hub->AttemptQuit(0));
   EXPECT_EQ(said.Shown().size(), 2u) << "each window once";
-  beside->SetBufferAndHandler(nullptr, nullptr);
-  delete beside;
+  CloseBeside();
   CloseWindow();
 }
 
@@ -2977,14 +2992,7 @@ TEST_F(CaptureWindowAdapterTest, QuitDuringACaptureAsksAboutTheCountItSaves) {
   adapter->stamps = true;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    // A window first in the quit's order, not capturing, with a packet not saved.
-    CHandlePacketBuffer besideBuffer(kMediaType_Ethernet, 1 << 20);
-    CCapturePacketHandler besideHandler(&besideBuffer);
-    auto* beside = dynamic_cast<CCaptureWindow*>(
-        CCaptureWindow::BuildWindow(hub.get(), &besideHandler, &besideBuffer, hub.get()));
-    ASSERT_NE(beside, nullptr);
-    wintest::OwnedPacket packet(TcpFrame(1, 9, 1000, 80), kBaseTime);
-    ASSERT_EQ(besideBuffer.WritePacket(&packet.Packet(), 0, 0), noErr);
+    ASSERT_NO_FATAL_FAILURE(OpenBesideWithAPacketNotSaved());
     OpenWindow();
     StartStop();
     for (int i = 0; i < 5; ++i) Deliver(PreciseNow());
@@ -3022,8 +3030,7 @@ TEST_F(CaptureWindowAdapterTest, QuitDuringACaptureAsksAboutTheCountItSaves) {
     }
     EXPECT_FALSE(handler->IsCapturing());
     NavTesting::Reset();
-    beside->SetBufferAndHandler(nullptr, nullptr);
-    delete beside;
+    CloseBeside();
     CloseWindow();
     fs::remove(path);
   }
