@@ -24,6 +24,7 @@
 #include "names/SNameTableEntry.h"
 #include "platform/hitoolbox/NavigationTesting.h"
 #include "tests/filters_ui/FilterWindowsTestSupport.h"
+#include "tests/support/NamesAsShown.h"
 
 namespace {
 
@@ -185,27 +186,16 @@ namespace {
 // A filter save to a file the chooser cannot give (a name too long for its deep folder) names it
 // in an alert and writes nothing.
 TEST_F(FilterDialogTest, AFilterSaveToAFileThatCannotBeHadNamesItAndSaysWhy) {
-  // A folder so deep that a name of 200 bytes makes a path longer than a path can be.
-  std::string folder = dir + "/saves";
-  while (folder.size() < 3950) folder += "/" + std::string(120, 'd');
-  std::filesystem::create_directories(folder);
-  struct Case {
-    const char* what;
-    std::string path;
-    std::string named;  // as the alert shows it
-  };
-  const Case cases[] = {
-      {"a Latin-1 name too long", folder + "/" + std::string(200, '\xE9') + ".flt", "\\xE9\\xE9"},
-      {"an ASCII name too long", folder + "/" + std::string(200, 'n') + ".flt", "nnnnnnnn"},
-  };
-  for (const Case& c : cases) {
+  const SUnusableSaveNames unusable = UnusableSaveNames(dir, ".flt");
+  const std::string& folder = unusable.folder;
+  for (const SUnusableSaveNames::SName& c : unusable.names) {
     SCOPED_TRACE(c.what);
     StAlertScript alerts;
     NavTesting::ScriptChoice(c.path);
     manager->DoSave();
     ASSERT_EQ(alerts.Shown().size(), 1u);
     const std::string& text = alerts.Shown()[0].message;
-    EXPECT_NE(text.find(c.named), std::string::npos) << text;
+    EXPECT_NE(text.find(c.shown), std::string::npos) << text;
     EXPECT_NE(text.find("could not be saved"), std::string::npos) << text;
     EXPECT_TRUE(std::filesystem::is_empty(folder));
   }

@@ -10,6 +10,7 @@
 
 #include "foundation/StringUtils.h"
 #include "platform/files/FilesInternal.h"
+#include "tests/support/NamesAsShown.h"
 
 namespace {
 
@@ -169,14 +170,7 @@ TEST(FileAlerts, ANameThatIsNotUTF8OrHoldsQuotationMarksReadsAsWords) {
 // words of the string resource (Mac Roman) and the name (UTF-8 on disk) are each converted
 // by where they came from, never read together by their bytes.
 TEST(FileAlerts, AQuotedNameReadsAsItselfWhateverItsFirstLetter) {
-  const std::pair<std::string, std::string> cases[] = {
-      {"\u00C9coute.pkt", "\u00C9coute.pkt"},
-      {"\u00E9t\u00E9.pkt", "\u00E9t\u00E9.pkt"},
-      {"\u00DCbung.pkt", "\u00DCbung.pkt"},
-      {"caf\u00E9.pkt", "caf\u00E9.pkt"},
-      {"\xC9" "coute-latin1.pkt", "\\xC9" "coute-latin1.pkt"},
-  };
-  for (const auto& [name, shown] : cases) {
+  for (const auto& [name, shown] : NamesWithTheirShownForms()) {
     const std::string path = "/tmp/" + name;
     FSSpec spec{};
     FSPathMakeFSSpec(reinterpret_cast<const UInt8*>(path.c_str()), &spec, nullptr);

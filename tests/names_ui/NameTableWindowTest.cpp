@@ -14,6 +14,7 @@
 #include "tests/names_ui/NameWindowsTestSupport.h"
 #include "tests/support/AsAnotherUser.h"
 #include "tests/support/KillDuringSave.h"
+#include "tests/support/NamesAsShown.h"
 
 namespace namewin {
 namespace {
@@ -288,20 +289,9 @@ TEST_F(NameTableWindowTest, ANameSaveToAFileThatCannotBeHadNamesItAndSaysWhy) {
   ASSERT_TRUE(table->AddEntry(alpha, false, true, false, true));
   CNameTableWindow* window = OpenWindow();
   ASSERT_NE(window, nullptr);
-  // A folder so deep that a name of 200 bytes makes a path longer than a path can be.
-  std::string folder = dir + "/saves";
-  while (folder.size() < 3950) folder += "/" + std::string(120, 'd');
-  std::filesystem::create_directories(folder);
-  struct Case {
-    const char* what;
-    std::string path;
-    std::string named;  // as the alert shows it
-  };
-  const Case cases[] = {
-      {"a Latin-1 name too long", folder + "/" + std::string(200, '\xE9') + ".nam", "\\xE9\\xE9"},
-      {"an ASCII name too long", folder + "/" + std::string(200, 'n') + ".nam", "nnnnnnnn"},
-  };
-  for (const Case& c : cases) {
+  const SUnusableSaveNames unusable = UnusableSaveNames(dir, ".nam");
+  const std::string& folder = unusable.folder;
+  for (const SUnusableSaveNames::SName& c : unusable.names) {
     SCOPED_TRACE(c.what);
     StAlertScript alerts;
     NavTesting::ScriptChoice(c.path);
@@ -309,7 +299,7 @@ TEST_F(NameTableWindowTest, ANameSaveToAFileThatCannotBeHadNamesItAndSaysWhy) {
     RunUntil([&] { return !alerts.Shown().empty(); });
     ASSERT_EQ(alerts.Shown().size(), 1u);
     const std::string& text = alerts.Shown()[0].message;
-    EXPECT_NE(text.find(c.named), std::string::npos) << text;
+    EXPECT_NE(text.find(c.shown), std::string::npos) << text;
     EXPECT_NE(text.find("could not be saved"), std::string::npos) << text;
     EXPECT_TRUE(std::filesystem::is_empty(folder));
     EXPECT_TRUE(window->IsVisible());

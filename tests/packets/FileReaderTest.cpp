@@ -18,6 +18,7 @@
 #include "platform/powerplant/LFileStream.h"
 #include "platform/toolbox/DateTimeUtils.h"
 #include "tests/packets/PacketFileTestSupport.h"
+#include "tests/support/NamesAsShown.h"
 
 using namespace pfile_test;
 
@@ -460,14 +461,7 @@ TEST_F(FileReaders, ReadingShowsItsProgressThroughTheInstalledDisplay) {
 // The alert about a file reads its name as itself, whatever letter the name begins with:
 // the alert's words and the name are never read together as one encoding.
 TEST_F(FileReaders, AnEmptyFileIsNamedAsItselfWhateverItsFirstLetter) {
-  const std::pair<std::string, std::string> cases[] = {
-      {"\u00C9coute.pkt", "\u00C9coute.pkt"},
-      {"\u00E9t\u00E9.pkt", "\u00E9t\u00E9.pkt"},
-      {"\u00DCbung.pkt", "\u00DCbung.pkt"},
-      {"caf\u00E9.pkt", "caf\u00E9.pkt"},
-      {"\xC9" "coute-latin1.pkt", "\\xC9" "coute-latin1.pkt"},
-  };
-  for (const auto& [name, shown] : cases) {
+  for (const auto& [name, shown] : NamesWithTheirShownForms()) {
     StAlertScript alerts;
     Open<CSkelvarFileBuffer>(name, {}, false, alerts);
     ASSERT_EQ(alerts.Shown().size(), 1u) << name;
