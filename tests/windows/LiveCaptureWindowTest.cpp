@@ -75,7 +75,9 @@ UInt64 StampNow() {
 }
 
 // Sends a frame over and over on a thread of its own, a millisecond's pause after each
-// burst, noting when each was sent (a veth end stamps a frame as it is sent; 0: refused).
+// burst, noting when each was sent: the times just before and just after the send, as the
+// thread may be held between the send and either (a veth end stamps a frame as it is sent,
+// between the two; 0 after: refused).
 // A numbered frame carries its number in 8 bytes after the frame. The scope's end lets
 // the held tool run again and stops the sending.
 class PacedFrames {
@@ -86,6 +88,7 @@ class PacedFrames {
           if (numbered) frame.resize(at + 8);
           for (UInt64 number = 0; mSending.load(); ++number) {
             if (numbered) std::memcpy(frame.data() + at, &number, 8);
+            mSentFrom.push_back(StampNow());
             mSentAt.push_back(sender.Send(frame) ? StampNow() : 0);
             if (number % burst == UInt64(burst - 1))
               std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -102,13 +105,15 @@ class PacedFrames {
     mSending = false;
     if (mThread.joinable()) mThread.join();
   }
-  // The send times, once stopped.
+  // The times after and before each send, once stopped.
   const std::vector<UInt64>& SentAt() const { return mSentAt; }
+  const std::vector<UInt64>& SentFrom() const { return mSentFrom; }
 
  private:
   pid_t mTool;
   std::atomic<bool> mSending{true};
   std::vector<UInt64> mSentAt;
+  std::vector<UInt64> mSentFrom;
   std::thread mThread;
 };
 
@@ -513,10 +518,13 @@ TEST_F(LiveWindowOnHub, AfterAWaitGivenUpOnTheNextCaptureKeepsOnlyItsOwnFrames) 
     }
     std::sort(numbers.begin(), numbers.end());
     const bool unique = std::adjacent_find(numbers.begin(), numbers.end()) == numbers.end();
+    const std::vector<UInt64>& sentFrom = paced.SentFrom();
     UInt64 inside = 0, edges = 0;
-    for (const UInt64 time : sentAt) {
-      inside += time >= afterStart && time <= beforeStop ? 1 : 0;
-      edges += (time >= beforeStart && time < afterStart) || (time > beforeStop && time <= afterStop) ? 1 : 0;
+    for (size_t i = 0; i < sentAt.size(); ++i) {
+      if (sentAt[i] == 0) continue;
+      const bool within = sentFrom[i] >= afterStart && sentAt[i] <= beforeStop;
+      inside += within ? 1 : 0;
+      edges += !within && sentFrom[i] <= afterStop && sentAt[i] >= beforeStart ? 1 : 0;
     }
     const UInt64 all = UInt64(kept.GetPacketCount()) + lost;
     std::printf(
@@ -580,11 +588,14 @@ TEST_F(LiveWindowOnHub, ALostLowerBoundAfterTheToolDiesNeverOverstates) {
     endedShort = lostText.back() == '+';
     const UInt64 lost = std::stoull(lostText);
     const UInt64 kept = UInt64(buffer->GetPacketCount());
-    UInt64 inside = 0;
-    for (const UInt64 time : sentAt) inside += time != 0 && time >= beforeStart && time <= afterStop ? 1 : 0;
     // Frames sent while Stop was pressed may fall on either side of it.
-    const UInt64 edge = UInt64(std::count_if(sentAt.begin(), sentAt.end(),
-                                             [&](UInt64 t) { return t >= beforeStop && t <= afterStop; }));
+    const std::vector<UInt64>& sentFrom = paced.SentFrom();
+    UInt64 inside = 0, edge = 0;
+    for (size_t i = 0; i < sentAt.size(); ++i) {
+      if (sentAt[i] == 0 || sentFrom[i] > afterStop || sentAt[i] < beforeStart) continue;
+      ++inside;
+      edge += sentFrom[i] >= beforeStart && sentAt[i] < beforeStop ? 0 : 1;
+    }
     UInt64 outside = 0;
     for (SInt32 i = 0; i < buffer->GetPacketCount(); ++i) {
       const UInt64 stamp = buffer->GetPacket(i, false).GetTimeStamp();
@@ -693,17 +704,21 @@ TEST_F(LiveWindowOnHub, AResumeAfterAGiveUpCountsBothSpansOnceTheToolHasToldItsD
   const auto between = [](UInt64 time, const std::pair<UInt64, UInt64>& range) {
     return time > range.first && time < range.second;
   };
+  // A send is inside when the whole stretch around it is; one whose stretch meets a Stop or
+  // Resume may fall on either side.
+  const std::vector<UInt64>& sentFrom = paced.SentFrom();
   UInt64 inside = 0, nearEdges = 0;
-  for (const UInt64 time : sentAt) {
-    if (time == 0) continue;
-    inside += time <= beforeLastStop &&
-                      std::none_of(gaps.begin(), gaps.end(), [&](const auto& gap) { return between(time, gap); })
-                  ? 1
-                  : 0;
-    nearEdges += (time > beforeLastStop && time <= afterLastStop) ||
-                         std::any_of(edges.begin(), edges.end(), [&](const auto& edge) {
-                           return time >= edge.first && time <= edge.second;
-                         })
+  for (size_t i = 0; i < sentAt.size(); ++i) {
+    const UInt64 from = sentFrom[i], to = sentAt[i];
+    if (to == 0) continue;
+    const bool within = to <= beforeLastStop && std::none_of(gaps.begin(), gaps.end(), [&](const auto& gap) {
+                          return from < gap.second && to > gap.first;
+                        });
+    inside += within ? 1 : 0;
+    nearEdges += !within && ((to > beforeLastStop && from <= afterLastStop) ||
+                             std::any_of(edges.begin(), edges.end(), [&](const auto& edge) {
+                               return from <= edge.second && to >= edge.first;
+                             }))
                      ? 1
                      : 0;
   }
