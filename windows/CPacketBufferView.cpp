@@ -19,7 +19,6 @@
 #include "packets/PacketFile.h"
 #include "platform/files/Files.h"
 #include "platform/hitoolbox/Menus.h"
-#include "platform/powerplant/LException.h"
 #include "platform/powerplant/LFile.h"
 #include "platform/ppgui/LMultiPanelView.h"
 #include "platform/ppgui/PPCommands.h"
