@@ -5,6 +5,8 @@
 
 #include <grp.h>
 #include <pwd.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -568,25 +570,41 @@ TEST_F(ToolProcess, FramesATinyRingCannotHoldAreCountedAndLogged) {
 // The tool is started with privileges: it must not drag in the user interface libraries.
 // A user of the machine captures with a copy of the tool that was given the two network
 // capabilities, as the README says, while XDG_STATE_HOME names a folder of its own
-// elsewhere and HOME is not the home of the user database.
+// elsewhere and HOME is not the home of the user database. The user's account is seen
+// only inside the user's own processes: copies of the user and group files holding it
+// are mounted over the machine's in a mount namespace of their own, so that the machine's
+// files stay as they are.
 class ToolAsUser : public ToolProcess {
  protected:
   void SetUp() override {
     ToolProcess::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    ASSERT_EQ(tooltest::Run("command -v useradd userdel setcap >/dev/null"), 0)
-        << "as root: useradd, userdel or setcap is missing";
+    ASSERT_EQ(tooltest::Run("command -v setcap >/dev/null"), 0) << "as root: setcap is missing";
     user = "ca-" + std::to_string(::getpid());
-    ASSERT_EQ(tooltest::Run("useradd -M -d /nonexistent -s /usr/sbin/nologin " + user), 0);
-    made = true;
+    // Ids that no account or group of the machine holds.
+    for (uid_t candidate = 420000 + uid_t(::getpid() % 100000); uid == 0 && candidate < 620000; ++candidate) {
+      if (::getpwuid(candidate) == nullptr && ::getgrgid(gid_t(candidate)) == nullptr) uid = candidate;
+    }
+    ASSERT_NE(uid, 0u) << "no free user id";
+    gid = gid_t(uid);
     char pattern[] = "/tmp/ca-user-XXXXXX";
     ASSERT_NE(::mkdtemp(pattern), nullptr);
     scratch = pattern;
     ::chmod(scratch.c_str(), 0755);
-    const passwd* entry = ::getpwnam(user.c_str());
-    ASSERT_NE(entry, nullptr);
-    uid = entry->pw_uid;
-    gid = entry->pw_gid;
+    // The machine's user and group files with the user's lines added.
+    const auto withLine = [this](const std::string& system, const std::string& line) {
+      std::ifstream in(system);
+      std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      if (!all.empty() && all.back() != '\n') all += '\n';
+      const std::string copy = scratch + "/" + fs::path(system).filename().string();
+      std::ofstream(copy) << all << line << '\n';
+      ::chmod(copy.c_str(), 0644);
+      return copy;
+    };
+    const std::string ids = std::to_string(uid) + ":" + std::to_string(gid);
+    accounts = {
+        {withLine("/etc/passwd", user + ":x:" + ids + "::/nonexistent:/usr/sbin/nologin"), "/etc/passwd"},
+        {withLine("/etc/group", user + ":x:" + std::to_string(gid) + ":"), "/etc/group"}};
     // The bundle with a copy of the tool, readable and runnable by everyone.
     bundle = scratch + "/Skelvar.app";
     tool = bundle + "/Contents/SkelvarCaptureTool.app/Contents/MacOS/SkelvarCaptureTool";
@@ -602,7 +620,6 @@ class ToolAsUser : public ToolProcess {
     }
   }
   void TearDown() override {
-    if (made) tooltest::Run("userdel " + user);
     if (!scratch.empty()) fs::remove_all(scratch);
     ToolProcess::TearDown();
   }
@@ -611,6 +628,13 @@ class ToolAsUser : public ToolProcess {
   // environment of a user who keeps state elsewhere; the child's exit status.
   int AsUser(const std::function<int()>& inBody) {
     const pid_t child = forked::Fork([&]() -> int {
+      if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+        return 91;
+      }
+      for (const auto& [copy, system] : accounts) {
+        if (::mount(copy.c_str(), system.c_str(), nullptr, MS_BIND, nullptr) != 0) return 92;
+      }
+      if (::getpwuid(uid) == nullptr) return 93;
       if (::setgroups(0, nullptr) != 0 || ::setresgid(gid, gid, gid) != 0 ||
           ::setresuid(uid, uid, uid) != 0) {
         return 90;
@@ -629,9 +653,10 @@ class ToolAsUser : public ToolProcess {
   }
 
   std::string user, scratch, bundle, tool, state, home;
+  // The copies of the account files, each with the file it is mounted over.
+  std::vector<std::pair<std::string, std::string>> accounts;
   uid_t uid = 0;
   gid_t gid = 0;
-  bool made = false;
 };
 
 TEST_F(ToolAsUser, CapturesOnAVethPairWithFileCapabilities) {
@@ -693,7 +718,7 @@ TEST_F(ToolAsUser, CapturesOnAVethPairWithFileCapabilities) {
     if (all.find("capturing on " + a) == std::string::npos) return 16;
     return 0;
   });
-  EXPECT_EQ(result, 0) << "99 exception, 10/11 no greeting, 12 nothing captured, 13 wrong user, "
+  EXPECT_EQ(result, 0) << "99 exception, 90-93 the user not made, 10/11 no greeting, 12 nothing captured, 13 wrong user, "
                           "14 other capabilities, 15 log elsewhere, 16 log not kept, 17 priority changed";
 }
 
@@ -753,7 +778,7 @@ TEST_F(ToolAsUser, KilledApplicationLeavesTheToolLogForTheNextStart) {
     if (all.find("the application has ended") == std::string::npos) return 20;
     return 0;
   });
-  EXPECT_EQ(result, 0) << "10 no subreaper, 12 no tool, 13 tool outlived its application, 14 other status, "
+  EXPECT_EQ(result, 0) << "90-93 the user not made, 10 no subreaper, 12 no tool, 13 tool outlived its application, 14 other status, "
                           "15 log gone, 16 other files left, 17/18 not swept, 19 log not kept, 20 no last line";
 }
 
