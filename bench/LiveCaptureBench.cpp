@@ -1,16 +1,16 @@
 // Live capture against tcpdump on a veth pair: the application's adapter path (capture
 // tool, shared ring, drain thread, the event loop's timer, a packet handler) and
-// `tcpdump -B <the tool's kernel buffer> -w /dev/null` capture frames a paced sender puts on
-// the other end, at three loads: 64-byte frames at 500,000/s, 1518-byte frames at 81,274/s
-// (1 Gbit/s line rate) and 1514-byte frames at 250,000/s, a fourth that leaves the link
-// idle past the adapter's quiet period and sends 1514-byte frames at 250,000/s the moment
-// the adapter asks its tool to re-arm promiscuous mode (tcpdump alone idles as long), and a
-// fifth, 1518-byte frames at 25,000/s, whose captures are stopped within 10 ms of the last
-// frame sent: ours as a capture window's Stop does it, keeping what was stamped before the
-// stop, tcpdump with SIGINT. A sixth ("big, …") captures a paced TCP transfer on the
-// loopback device, whose segments are longer than a packet record holds (65,549 bytes):
-// ours must count each of them, kept or lost, as tcpdump captures it, so its ratio is of
-// kept + lost to tcpdump's.
+// `tcpdump -B <the tool's kernel buffer> -w -` (standard output on /dev/null) capture frames
+// a paced sender puts on the other end, at three loads: 64-byte frames at 500,000/s,
+// 1518-byte frames at 81,274/s (1 Gbit/s line rate) and 1514-byte frames at 250,000/s, a
+// fourth that leaves the link idle past the adapter's quiet period and sends 1514-byte
+// frames at 250,000/s the moment the adapter asks its tool to re-arm promiscuous mode
+// (tcpdump alone idles as long), and a fifth, 1518-byte frames at 25,000/s, whose captures
+// are stopped within 10 ms of the last frame sent: ours as a capture window's Stop does it,
+// keeping what was stamped before the stop, tcpdump with SIGINT. A sixth ("big, …")
+// captures a paced TCP transfer on the loopback device, whose segments are longer than a
+// packet record holds (65,549 bytes): ours must count each of them, kept or lost, as
+// tcpdump captures it, so its ratio is of kept + lost to tcpdump's.
 // Each load runs with ours alone,
 // tcpdump alone and both together; the table gives delivered frames (every frame, counted
 // the same way on both sides), losses, drops, the ratio of ours to tcpdump's, and the CPU
@@ -50,6 +50,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/SystemFileWatch.h"
 #include "capture/CCaptureToolCommunicator.h"
 #include "capture/CCaptureToolMemory.h"
 #include "capture/CLibPCapInterface.h"
@@ -93,11 +94,12 @@ class Tcpdump {
     if (mPid == 0) {
       ::prctl(PR_SET_PDEATHSIG, SIGTERM);
       ::dup2(err[1], STDERR_FILENO);
-      int null = ::open("/dev/null", O_WRONLY);
-      ::dup2(null, STDOUT_FILENO);
+      // It writes to standard output, never to a file it opens by name: tcpdump run as root
+      // hands a file it opened to the user it drops to, which would give /dev/null away.
+      const int null = ::open("/dev/null", O_WRONLY);
+      if (null < 0 || ::dup2(null, STDOUT_FILENO) < 0) ::_exit(126);
       const std::string buffer = std::to_string(bufferKiB);
-      ::execlp("tcpdump", "tcpdump", "-n", "-B", buffer.c_str(), "-i", device.c_str(), "-w", "/dev/null",
-               nullptr);
+      ::execlp("tcpdump", "tcpdump", "-n", "-B", buffer.c_str(), "-i", device.c_str(), "-w", "-", nullptr);
       ::_exit(127);
     }
     ::close(err[1]);
@@ -458,6 +460,7 @@ int main(int argc, char** argv) {
   if (Shell("command -v tcpdump") != 0) {
     Fail("tcpdump is missing; run bench/live_capture_bench.sh");
   }
+  const SystemFileWatch systemFiles;
   SkelvarSetMainBundlePath(std::filesystem::path(SKELVAR_BUNDLE_DIR).parent_path().c_str());
   CEventLoopCaptureTimers::Install();
   tooltest::NetworkNamespace ns;
@@ -560,5 +563,9 @@ int main(int argc, char** argv) {
     }
   }
   AuthorizationFree(authorization, kAuthorizationFlagDefaults);
+  if (const std::string changed = systemFiles.Changes(); !changed.empty()) {
+    std::fprintf(stderr, "LiveCaptureBench: the run changed system files:\n%s", changed.c_str());
+    return 1;
+  }
   return 0;
 }

@@ -50,6 +50,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/SystemFileWatch.h"
 #include "capture/CCaptureToolCommunicator.h"
 #include "capture/CLibPCapInterface.h"
 #include "capture/CLibPCapInterfaceInfo.h"
@@ -468,6 +469,7 @@ int main(int argc, char** argv) {
   }
   if (::geteuid() != 0) Fail("needs root for its network namespace");
   if (std::system("command -v tcpdump >/dev/null 2>&1") != 0) Fail("tcpdump is missing");
+  const SystemFileWatch systemFiles;
   SkelvarSetMainBundlePath(std::filesystem::path(SKELVAR_BUNDLE_DIR).parent_path().c_str());
   CEventLoopCaptureTimers::Install();
   tooltest::NetworkNamespace ns;
@@ -569,5 +571,9 @@ int main(int argc, char** argv) {
               LoadAverage());
   if (failed != 0) std::printf("%d runs failed their frame checks\n", failed);
   AuthorizationFree(authorization, kAuthorizationFlagDefaults);
+  if (const std::string changed = systemFiles.Changes(); !changed.empty()) {
+    std::fprintf(stderr, "LiveHoldBench: the run changed system files:\n%s", changed.c_str());
+    return 1;
+  }
   return failed != 0 ? 1 : 0;
 }

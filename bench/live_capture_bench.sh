@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Live capture benchmark: SkelvarCaptureTool against `tcpdump -w /dev/null` on a veth
+# Live capture benchmark: SkelvarCaptureTool against `tcpdump -w -` (written to /dev/null) on a veth
 # pair in a network namespace of the benchmark's own, at five loads, and on the
 # namespace's loopback device at a sixth; the fifth ("stop, …") stops both captures within
 # 10 ms of the last frame sent, and ours must lose nothing; the sixth ("big, …") carries a
@@ -50,8 +50,11 @@ if ! command -v tcpdump >/dev/null; then
   $sudo apt-get install -y -qq --no-install-recommends tcpdump >/dev/null
 fi
 
-# The namespace and its links vanish with the benchmark; anything it started goes too.
-trap 'kill $(jobs -p) 2>/dev/null || true' EXIT INT TERM
+# The namespace and its links vanish with the benchmark; anything it started goes too, and
+# so does the runtime folder of its own that Qt would otherwise make in /tmp.
+runtime=$(mktemp -d)
+export XDG_RUNTIME_DIR="$runtime"
+trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$runtime"' EXIT INT TERM
 if [ "$seconds" = hold ]; then
   "$build/bench/LiveHoldBench" "${third:-1}" ${fourth:+"$fourth"} &
 else
