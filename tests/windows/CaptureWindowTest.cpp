@@ -2508,7 +2508,8 @@ TEST_F(CaptureWindowTest, SaveAsToANameWithDoubleQuotesWritesThatFileAlone) {
     ASSERT_TRUE(View().ObeyCommand(cmd_SaveAs, nullptr));
     EXPECT_EQ(SavedCount(folder + "/" + name), 5);
     std::vector<std::string> written;
-    for (const auto& entry : fs::directory_iterator(folder)) written.push_back(entry.path().filename().string());
+    for (const auto& entry : fs::directory_iterator(folder))
+      written.push_back(entry.path().filename().string());
     EXPECT_EQ(written, std::vector<std::string>{name});
     for (const SShownAlert& alert : alerts.Shown()) ADD_FAILURE() << alert.message;
   }
