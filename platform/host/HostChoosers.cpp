@@ -31,6 +31,7 @@
 #include <QWidget>
 
 #include <dirent.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -357,6 +358,65 @@ void DetachFilter(QFileDialog* dialog) {
   if (auto* model = dynamic_cast<ChooserFilterModel*>(dialog->proxyModel())) model->Detach();
 }
 
+// A leading "~" or "~user" of a typed path stands for that home folder, as in a shell.
+QString TildeExpanded(const QString& typed) {
+  if (!typed.startsWith(QLatin1Char('~'))) return typed;
+  qsizetype end = typed.indexOf(QLatin1Char('/'));
+  if (end < 0) end = typed.size();
+  if (end == 1) return QDir::homePath() + typed.mid(1);
+  const QByteArray user = QFile::encodeName(typed.mid(1, end - 1));
+  passwd entry;
+  passwd* found = nullptr;
+  char buffer[1024];
+  if (::getpwnam_r(user.constData(), &entry, buffer, sizeof buffer, &found) != 0 || found == nullptr)
+    return typed;
+  return QFile::decodeName(found->pw_dir) + typed.mid(end);
+}
+
+// The absolute path a name typed in folder stands for, read as Qt reads a typed name: as it
+// is when folder holds it, else with a leading "~" expanded; a default suffix goes on a new
+// name without one.
+QString TypedPath(const QString& typed, const QString& folder, const QString& suffix) {
+  const QString prefix = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+  QString path = QFile::exists(prefix + typed) ? typed : TildeExpanded(typed);
+  if (QDir::isRelativePath(path)) path = prefix + path;
+  const QFileInfo info(path);
+  if (!suffix.isEmpty() && !info.isDir() && !info.fileName().contains(QLatin1Char('.'))) {
+    path += QLatin1Char('.') + suffix;
+  }
+  return path;
+}
+
+// The file a save chooser's name field names taken whole, when Qt reads the field otherwise:
+// Qt takes a text holding a straight double quote for several quoted names (its way of typing
+// several files to open), and selects in its list what those name. Empty when Qt's reading
+// stands: in an open chooser, for a text without a quote, and for a folder the user picked in
+// the list, which Qt opens.
+QString WholeSaveName(const QFileDialog& dialog) {
+  if (dialog.acceptMode() != QFileDialog::AcceptSave) return {};
+  const auto* field = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+  if (field == nullptr || !field->text().contains(QLatin1Char('"'))) return {};
+  const QString text = field->text();
+  const QString folder = dialog.directory().absolutePath();
+  if (const auto* view = dialog.findChild<QListView*>(QStringLiteral("listView"))) {
+    QStringList quoted;
+    const QStringList parts = text.split(QLatin1Char('"'));
+    for (qsizetype i = 1; i < parts.size(); i += 2)
+      quoted << QDir::cleanPath(TypedPath(parts[i], folder, {}));
+    for (const QModelIndex& row : view->selectionModel()->selectedRows()) {
+      const QString path = QDir::cleanPath(row.data(QFileSystemModel::FilePathRole).toString());
+      if (QFileInfo(path).isDir() && !quoted.contains(path)) return {};
+    }
+  }
+  return TypedPath(text, folder, dialog.defaultSuffix());
+}
+
+// The files the dialog's choice names: Qt's, but for a save the name field taken whole.
+QStringList ChosenFiles(const QFileDialog& dialog) {
+  const QString whole = WholeSaveName(dialog);
+  return whole.isEmpty() ? dialog.selectedFiles() : QStringList{whole};
+}
+
 // Qt's file dialog, which also takes the files it lists that Qt itself does not know.
 class HostFileDialog : public QFileDialog {
  public:
@@ -390,7 +450,7 @@ class HostFileDialog : public QFileDialog {
                           : buttons->button(acceptMode() == AcceptSave ? QDialogButtonBox::Save
                                                                        : QDialogButtonBox::Open);
     if (accept == nullptr || accept->isEnabled()) return;
-    const QStringList chosen = selectedFiles();
+    const QStringList chosen = ChosenFiles(*this);
     bool known = !chosen.isEmpty();
     bool anySkipped = false;
     for (const QString& file : chosen) {
@@ -399,6 +459,23 @@ class HostFileDialog : public QFileDialog {
       known = known && (isSkipped || QFileInfo(file).isFile());
     }
     if (known && anySkipped) accept->setEnabled(true);
+  }
+
+  // Qt sets the accept button by its own reading of a name holding a quote: it follows the
+  // name taken whole.
+  void FollowWholeName() {
+    const QString whole = WholeSaveName(*this);
+    auto* buttons = findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+    QPushButton* accept = buttons == nullptr ? nullptr : buttons->button(QDialogButtonBox::Save);
+    if (whole.isEmpty() || accept == nullptr) return;
+    const QFileInfo info(whole);
+    accept->setEnabled(info.isDir() || !info.fileName().isEmpty());
+    accept->setText(info.isDir() ? tr("&Open") : mSaveLabel);
+  }
+  void SetSaveLabel(const QString& label) { mSaveLabel = label; }
+  void FollowChoice() {
+    FollowSkipped();
+    FollowWholeName();
   }
 
   // A new name to save to: one too long for its folder is said so (Qt would only keep the
@@ -447,14 +524,23 @@ class HostFileDialog : public QFileDialog {
   }
 
   void accept() override {
-    const QStringList files = selectedFiles();
+    const bool whole = !WholeSaveName(*this).isEmpty();
+    const QStringList files = ChosenFiles(*this);
     bool skipped = false;
     for (const QString& file : files) skipped = skipped || !SkippedNameOnDisk(file).empty();
     if (!skipped && acceptMode() == AcceptSave && files.size() == 1 && !AcceptNewName(files.front())) return;
-    if (!skipped || fileMode() == Directory) return QFileDialog::accept();
+    // Qt's own checks would read a name taken whole its own way: such a name is checked here.
+    if ((!skipped && !whole) || fileMode() == Directory) return QFileDialog::accept();
     if (acceptMode() == AcceptSave) {
       if (files.size() != 1) return;
-      // Replacing such a file is asked about as Qt asks about any other.
+      const QFileInfo info(files.front());
+      if (!skipped && info.isDir()) {
+        setDirectory(info.absoluteFilePath());
+        return;
+      }
+      if (info.fileName().isEmpty()) return;
+      if (!skipped && !info.exists()) return QDialog::accept();
+      // Replacing it is asked about as Qt asks about any other file.
       if (!testOption(DontConfirmOverwrite)) {
         const QString text = tr("%1 already exists.\nDo you want to replace it?").arg(QFileInfo(files.front()).fileName());
         if (RunQuestion(windowTitle().toStdString(), text.toStdString(), {"Replace", "Cancel"}, 1, 1) != 0) return;
@@ -466,6 +552,9 @@ class HostFileDialog : public QFileDialog {
     }
     QDialog::accept();
   }
+
+ private:
+  QString mSaveLabel;  // the accept button's text in a save chooser
 };
 
 // The name field's completion list stays up over a dialog that a key ended; it goes with it.
@@ -510,6 +599,8 @@ void SetUpFileDialog(HostFileDialog& dialog, const FileChooserRequest& request) 
       dialog.setAcceptMode(QFileDialog::AcceptSave);
       dialog.setFileMode(QFileDialog::AnyFile);
       dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.confirmReplace);
+      dialog.SetSaveLabel(request.acceptLabel.empty() ? QFileDialog::tr("&Save")
+                                                      : FromUtf8(request.acceptLabel));
       if (!request.saveName.empty()) dialog.selectFile(FromUtf8(request.saveName));
       break;
   }
@@ -533,10 +624,10 @@ void SetUpFileDialog(HostFileDialog& dialog, const FileChooserRequest& request) 
   HostFileDialog* host = &dialog;
   if (auto* view = dialog.findChild<QListView*>(QStringLiteral("listView"))) {
     QObject::connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, host,
-                     [host] { host->FollowSkipped(); });
+                     [host] { host->FollowChoice(); });
   }
   if (auto* field = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
-    QObject::connect(field, &QLineEdit::textChanged, host, [host] { host->FollowSkipped(); });
+    QObject::connect(field, &QLineEdit::textChanged, host, [host] { host->FollowChoice(); });
   }
   for (const char* name : {"listView", "treeView"}) {
     if (auto* shown = dialog.findChild<QAbstractItemView*>(QString::fromLatin1(name))) {
@@ -553,7 +644,7 @@ FileChooserAnswer AnswerOf(QFileDialog& dialog, const FileChooserRequest& reques
     if (index != request.typeIndex) answer.typeIndex = index;
   }
   if (result != QDialog::Accepted) return answer;
-  for (const QString& file : dialog.selectedFiles()) {
+  for (const QString& file : ChosenFiles(dialog)) {
     const QFileInfo chosen(file);
     const std::string skipped = SkippedNameOnDisk(chosen.absoluteFilePath());
     if (!skipped.empty()) {

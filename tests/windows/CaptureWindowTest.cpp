@@ -2492,6 +2492,30 @@ TEST_F(CaptureWindowTest, SaveAsToANameThatIsNotUTF8WritesThatFileOrSaysWhyNot) 
   CloseWindow();
 }
 
+// Save As to a name holding straight double quotes writes the file of that whole name, and
+// no other file beside it.
+TEST_F(CaptureWindowTest, SaveAsToANameWithDoubleQuotesWritesThatFileAlone) {
+  OpenWindow();
+  for (int i = 0; i < 5; ++i) Write(TcpFrame(1, 2, 3, 4), kBaseTime + UInt64(i));
+  Idle();
+  int folders = 0;
+  for (const std::string name : {"say \"hi\" it's saved.pkt", "\"quoted\".pkt", "a\"b.pkt"}) {
+    SCOPED_TRACE(name);
+    const std::string folder = Scratch("quoted-" + std::to_string(++folders));
+    fs::create_directories(folder);
+    StAlertScript alerts;
+    NavTesting::ScriptChoice(folder + "/" + name);
+    ASSERT_TRUE(View().ObeyCommand(cmd_SaveAs, nullptr));
+    EXPECT_EQ(SavedCount(folder + "/" + name), 5);
+    std::vector<std::string> written;
+    for (const auto& entry : fs::directory_iterator(folder))
+      written.push_back(entry.path().filename().string());
+    EXPECT_EQ(written, std::vector<std::string>{name});
+    for (const SShownAlert& alert : alerts.Shown()) ADD_FAILURE() << alert.message;
+  }
+  CloseWindow();
+}
+
 // The save file of the buffer options may have a name that is not UTF-8: the dialog takes
 // it, shows it by its display form, and a full buffer is saved to the file of those bytes.
 TEST_F(CaptureWindowTest, ASaveFileNamedInLatin1TakesTheFullBuffers) {

@@ -2,9 +2,11 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -258,6 +260,115 @@ TEST(HostChoosers, ANewNameTypedInTheDisplayFormIsSavedByItsBytes) {
   host::CloseFileChooserSheet(sheet);
   host::ProcessEvents(10);
   host::ChooserTesting::ClearScripts();
+  fs::remove_all(root);
+}
+
+}  // namespace
+
+namespace {
+
+struct TypedAnswer {
+  int answers = 0;
+  host::FileChooserAnswer answer;
+};
+
+// Opens a sheet on request, types keys in it as the user would and lets it answer; the answer
+// follows what the sheet does later too.
+std::shared_ptr<const TypedAnswer> TypeInSheet(const host::FileChooserRequest& request,
+                                               const std::string& keys, int* sheet = nullptr) {
+  auto typed = std::make_shared<TypedAnswer>();
+  host::ChooserTesting::LetNextSheetWait();
+  const int opened = host::OpenFileChooserSheet(request, nullptr, [typed](const host::FileChooserAnswer& a) {
+    ++typed->answers;
+    typed->answer = a;
+  });
+  if (sheet != nullptr) *sheet = opened;
+  host::ProcessEvents(10);
+  host::ChooserTesting::TypeInFileChooser(keys);
+  for (int i = 0; i < 100 && typed->answers == 0 && !keys.empty(); ++i) host::ProcessEvents(10);
+  return typed;
+}
+
+// A save takes the typed text whole as the name, straight double quotes included, though Qt
+// reads such a text as several quoted names (its way of typing several files to open). The
+// chooser's folder holds what Qt's reading would name instead: a file "hi", a file "quoted"
+// and a folder "b.pkt".
+TEST(HostChoosers, ATypedSaveNameIsTakenWholeQuotesAndAll) {
+  const fs::path root = fs::temp_directory_path() / ("host-chooser-quotes-" + std::to_string(::getpid()));
+  fs::remove_all(root);
+  const fs::path start = root / "start";
+  const fs::path elsewhere = root / "elsewhere";
+  for (const fs::path& folder : {start / "b.pkt", start / "sub", elsewhere, start / "\"dir\" x"}) {
+    fs::create_directories(folder);
+  }
+  for (const fs::path& file :
+       {start / "hi", start / "quoted", start / "\"old\".pkt", start / "\"dir\" x" / "inside.pkt"}) {
+    std::ofstream(file) << "x";
+  }
+  struct Case {
+    std::string typed;
+    fs::path saved;
+    bool replacing = false;
+  };
+  for (const Case& c :
+       {Case{(elsewhere / "say \"hi\" it's saved.pkt").string(), elsewhere / "say \"hi\" it's saved.pkt"},
+        Case{"\"quoted\".pkt", start / "\"quoted\".pkt"}, Case{"a\"b.pkt", start / "a\"b.pkt"},
+        Case{"sub/\"q\".pkt", start / "sub" / "\"q\".pkt"},
+        Case{"\"old\".pkt", start / "\"old\".pkt", true}}) {
+    SCOPED_TRACE(c.typed);
+    host::FileChooserRequest request;
+    request.kind = host::FileChooserKind::SaveFile;
+    request.folder = start.string();
+    request.confirmReplace = c.replacing;
+    host::ChooserTesting::ScriptQuestionAnswer(0);
+    const auto typed = TypeInSheet(request, c.typed + "\r");
+    EXPECT_EQ(typed->answers, 1);
+    EXPECT_EQ(typed->answer.paths, std::vector<std::string>{c.saved.string()});
+    EXPECT_EQ(typed->answer.replacing, c.replacing);
+    if (c.replacing) {
+      EXPECT_NE(host::ChooserTesting::LastQuestionText().find(c.saved.filename().string()), std::string::npos)
+          << host::ChooserTesting::LastQuestionText();
+    }
+    host::ChooserTesting::ClearScripts();
+  }
+
+  // A typed name that is a folder opens it, and so does a folder picked in the list while the
+  // name field holds a quote.
+  const auto listing = [] {
+    std::vector<std::string> names;
+    for (int i = 0; i < 300 && names.size() != 1; ++i) {
+      host::ProcessEvents(10);
+      names = host::ChooserTesting::FileChooserListing();
+    }
+    return names;
+  };
+  std::ofstream(start / "sub" / "in-sub.pkt") << "x";
+  host::FileChooserRequest save;
+  save.kind = host::FileChooserKind::SaveFile;
+  save.folder = start.string();
+  int sheet = 0;
+  EXPECT_EQ(TypeInSheet(save, "\"dir\" x\r", &sheet)->answers, 0);
+  EXPECT_EQ(listing(), std::vector<std::string>{"inside.pkt"});
+  host::CloseFileChooserSheet(sheet);
+  save.saveName = "\"new\".pkt";
+  const auto picked = TypeInSheet(save, "", &sheet);
+  for (int i = 0; i < 300 && !host::ChooserTesting::ClickInFileChooser("sub"); ++i) host::ProcessEvents(10);
+  host::ChooserTesting::TypeInFileChooser("\r");
+  EXPECT_EQ(listing(), std::vector<std::string>{"in-sub.pkt"});
+  EXPECT_EQ(picked->answers, 0);
+  host::CloseFileChooserSheet(sheet);
+  host::ProcessEvents(10);
+
+  // Opening still takes several quoted names.
+  std::ofstream(start / "one.pkt") << "x";
+  std::ofstream(start / "two.pkt") << "x";
+  host::FileChooserRequest open;
+  open.kind = host::FileChooserKind::OpenFiles;
+  open.multiple = true;
+  open.folder = start.string();
+  std::vector<std::string> opened = TypeInSheet(open, "\"one.pkt\" \"two.pkt\"\r")->answer.paths;
+  std::sort(opened.begin(), opened.end());
+  EXPECT_EQ(opened, (std::vector<std::string>{(start / "one.pkt").string(), (start / "two.pkt").string()}));
   fs::remove_all(root);
 }
 
