@@ -4,8 +4,13 @@
 #include <log4cpp/Category.hh>
 #include <log4cpp/StringQueueAppender.hh>
 
+#include <arpa/inet.h>
+#include <linux/filter.h>
+#include <linux/if_ether.h>
 #include <linux/if_packet.h>
 #include <net/if.h>
+#include <pthread.h>
+#include <sched.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -495,6 +500,83 @@ class FrameSender {
  private:
   int mSocket = -1;
   bool mOK = false;
+};
+
+// Counts the test frames numbered 1 and inLength bytes long that the kernel offers the
+// packet sockets of a device, those a socket takes and those it drops alike. The kernel
+// offers each frame to the newest socket of a device first: a tap made before the
+// capture tool opens the device counts a frame once the tool's socket has taken or
+// dropped it. A tap asks for time stamps: while it is open the kernel stamps every frame
+// as it is sent, within the sender's call.
+class FloodTap {
+ public:
+  FloodTap(const std::string& inDevice, UInt16 inLength) {
+    mSocket = ::socket(AF_PACKET, SOCK_RAW, htons(ETH_P_ALL));
+    sock_filter code[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_LEN, 0),  BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, inLength, 0, 5),
+        BPF_STMT(BPF_LD | BPF_H | BPF_ABS, 12), BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, 0x88B5, 0, 3),
+        BPF_STMT(BPF_LD | BPF_H | BPF_ABS, 14), BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, 1, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, 64),          BPF_STMT(BPF_RET | BPF_K, 0),
+    };
+    const sock_fprog program{UInt16(std::size(code)), code};
+    // Nothing is read: the frames it has no room for count too.
+    const int room = 4096, on = 1;
+    sockaddr_ll address{};
+    address.sll_family = AF_PACKET;
+    address.sll_protocol = htons(ETH_P_ALL);
+    address.sll_ifindex = int(::if_nametoindex(inDevice.c_str()));
+    mOK = mSocket >= 0 && address.sll_ifindex != 0 &&
+          ::setsockopt(mSocket, SOL_SOCKET, SO_ATTACH_FILTER, &program, sizeof program) == 0 &&
+          ::setsockopt(mSocket, SOL_SOCKET, SO_RCVBUF, &room, sizeof room) == 0 &&
+          ::setsockopt(mSocket, SOL_SOCKET, SO_TIMESTAMP, &on, sizeof on) == 0 &&
+          ::bind(mSocket, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  }
+  ~FloodTap() {
+    if (mSocket >= 0) {
+      ::close(mSocket);
+    }
+  }
+  FloodTap(const FloodTap&) = delete;
+  FloodTap& operator=(const FloodTap&) = delete;
+  bool OK() const { return mOK; }
+  UInt64 Count() {
+    // The kernel's counts start again at each question; its packets include the drops.
+    tpacket_stats stats{};
+    socklen_t length = sizeof stats;
+    if (::getsockopt(mSocket, SOL_PACKET, PACKET_STATISTICS, &stats, &length) == 0) {
+      mCount += stats.tp_packets;
+    }
+    return mCount;
+  }
+
+ private:
+  int mSocket = -1;
+  bool mOK = false;
+  UInt64 mCount = 0;
+};
+
+// Runs the calling thread ahead of the machine's other work while it lives, where the
+// system allows it: traffic from elsewhere does not wait for this machine's load.
+class StAheadOfOtherWork {
+ public:
+  StAheadOfOtherWork() {
+    sched_param raised{};
+    raised.sched_priority = 1;
+    mRaised = ::pthread_getschedparam(::pthread_self(), &mPolicy, &mParam) == 0 &&
+              ::pthread_setschedparam(::pthread_self(), SCHED_FIFO, &raised) == 0;
+  }
+  ~StAheadOfOtherWork() {
+    if (mRaised) {
+      ::pthread_setschedparam(::pthread_self(), mPolicy, &mParam);
+    }
+  }
+  StAheadOfOtherWork(const StAheadOfOtherWork&) = delete;
+  StAheadOfOtherWork& operator=(const StAheadOfOtherWork&) = delete;
+
+ private:
+  bool mRaised = false;
+  int mPolicy = SCHED_OTHER;
+  sched_param mParam{};
 };
 
 // A frame of the test's own EtherType, numbered in its payload.
@@ -1047,54 +1129,56 @@ TEST_F(LiveCaptureEnds, AFlushEndedByTheToolsDeathOrTheAdaptersStopIsCutShort) {
 
 // Two stops on one adapter, the device's buffer overflowing between them while the tool
 // is held: each flush is delivered with the drops up to its own time, the first none.
+// The kernel does not stamp drops: the tool puts them after the last frame its buffer
+// took, lasting as long as they take at the pace it took the frames before them, over a
+// long stretch of those (no fewer than kPaceFrames, as it takes far more). The second stop
+// comes once every frame has reached the tool's socket and the drops, so placed, are over.
 TEST_F(LiveCaptureEnds, EachFlushCountsOnlyTheDropsUpToItsOwnTime) {
+  // Far more than the device's buffer holds (at most 64 MB), all after the first stop.
+  constexpr int kFlood = 60000;
+  constexpr UInt16 kLength = 1500;
+  constexpr UInt64 kPaceFrames = 8192;
+  FloodTap tap(mCaptureEnd, kLength);
+  ASSERT_TRUE(tap.OK());
   StartAdapter(mCaptureEnd);
   ASSERT_TRUE(Captures());
   Pump(0.3);
   const auto stamp = StampNow;
-  const auto received = [this] {
-    // The frames that reached the capture end (taken in or dropped by the link), as this
-    // thread's namespace counts them.
-    std::ifstream dev("/proc/thread-self/net/dev");
-    std::string line;
-    while (std::getline(dev, line)) {
-      const std::size_t colon = line.find(':');
-      std::istringstream name(line.substr(0, colon == std::string::npos ? 0 : colon));
-      std::string device;
-      if (name >> device && device == mCaptureEnd) {
-        std::istringstream fields(line.substr(colon + 1));
-        UInt64 bytes = 0, packets = 0, errors = 0, dropped = 0;
-        fields >> bytes >> packets >> errors >> dropped;
-        return packets + dropped;
-      }
-    }
-    return UInt64(0);
-  };
   const pid_t tool = mAdapter->GetCaptureToolCommunicator().GetToolPID();
   ASSERT_EQ(::kill(tool, SIGSTOP), 0);
   const UInt64 before = mAdapter->GetDroppedPacketCount();
   const UInt64 first = stamp();
   mAdapter->FlushThrough(first);
-  // Far more than the device's buffer holds (at most 64 MB), all after the first stop.
   FrameSender sender(mSendEnd);
   ASSERT_TRUE(sender.OK());
-  const UInt64 taken = received();
-  // At a steady 50,000 frames a second, as traffic from elsewhere comes.
-  constexpr int kFlood = 60000;
-  const Bytes frame = TestFrame(1500, 1);
-  const auto begun = Clock::now();
-  for (int i = 0; i < kFlood; ++i) {
-    while (Clock::now() < begun + std::chrono::microseconds(20 * i)) {
+  // At a steady 50,000 frames a second, as traffic from elsewhere comes. Each frame is
+  // stamped between its time due and its send's return, at most `late` after the time due.
+  const Bytes frame = TestFrame(kLength, 1);
+  UInt64 lastDue = 0, late = 0;
+  {
+    StAheadOfOtherWork ahead;
+    const UInt64 begun = stamp();
+    for (int i = 0; i < kFlood; ++i) {
+      lastDue = begun + 20 * UInt64(i);
+      while (stamp() < lastDue) {
+      }
+      sender.Send(frame);
+      const UInt64 done = stamp();
+      late = std::max(late, done > lastDue ? done - lastDue : 0);
     }
-    sender.Send(frame);
   }
   const auto sent = Clock::now();
-  while (received() < taken + kFlood && Clock::now() - sent < std::chrono::seconds(10)) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  while (tap.Count() < UInt64(kFlood) && Clock::now() - sent < std::chrono::seconds(10)) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  ASSERT_GE(received(), taken + kFlood);
-  // The second stop comes after a quiet half second.
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  ASSERT_EQ(tap.Count(), UInt64(kFlood)) << "frames of the flood never reached the capture end";
+  // The drops' pace is at most 20 µs + late / kPaceFrames a frame, and the last frame the
+  // buffer took came at most late after its time due: the drops end at most
+  // late × (1 + kFlood / kPaceFrames) after the last frame's time due.
+  const UInt64 placedBy = lastDue + (late * (kPaceFrames + kFlood) + kPaceFrames - 1) / kPaceFrames;
+  while (stamp() <= placedBy) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
   const UInt64 second = stamp();
   mAdapter->FlushThrough(second);
   ASSERT_EQ(::kill(tool, SIGCONT), 0);
@@ -1106,8 +1190,11 @@ TEST_F(LiveCaptureEnds, EachFlushCountsOnlyTheDropsUpToItsOwnTime) {
   EXPECT_TRUE(mAdapter->HasFlushedThrough(first));
   const UInt64 dropped = mAdapter->GetDroppedPacketCount() - before;
   ASSERT_GT(dropped, 0u) << "the device's buffer did not overflow";
+  ASSERT_GT(kFlood - dropped, kPaceFrames) << "the device's buffer took too few frames for the pace";
   EXPECT_EQ(mAdapter->GetDroppedThrough(first), before);
-  EXPECT_EQ(mAdapter->GetDroppedThrough(second), before + dropped);
+  EXPECT_EQ(mAdapter->GetDroppedThrough(second), before + dropped)
+      << "frames sent up to " << late << " µs late, the second stop " << (second - lastDue)
+      << " µs after the last";
   EXPECT_TRUE(Shown().empty());
 }
 
