@@ -14,6 +14,7 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -304,10 +305,12 @@ class LiveWindowOnHub : public LiveCaptureWindowTest {
       std::printf("[ figures  ] the wait given up after %.1f s\n", took);
       return ::testing::AssertionSuccess();
     }
-    return ::testing::AssertionFailure()
-           << "the wait was not given up after " << took << " s, the adapter having counted "
-           << counted / 60.0 << " s of the tool's silence (the stall time is "
-           << CLibPCapInterface::kFlushStallTicks / 60.0 << " s)";
+    char text[160];
+    std::snprintf(text, sizeof text,
+                  "the wait was not given up after %.1f s, the adapter having counted %.1f s of the tool's "
+                  "silence (the stall time is %.1f s)",
+                  took, counted / 60.0, CLibPCapInterface::kFlushStallTicks / 60.0);
+    return ::testing::AssertionFailure() << text;
   }
   static constexpr double kGiveUpSeconds = 300;
   // Starts a capture, waits for the first frame, and starts a new, empty one.
