@@ -414,11 +414,18 @@ bool CLibPCapInterface::IsFlushStalled(UInt64 inTimeStamp) const {
          (now - mDrainTicks <= kAwayTicks && now - mProgressTicks >= kFlushStallTicks);
 }
 
-bool CLibPCapInterface::SilenceIsStall(UInt32 inNow) const {
-  // Some moment since the last change was a stall (as IsFlushStalled tells it): the rings
-  // count as looked at up to kAwayTicks after the last look.
+UInt32 CLibPCapInterface::CountedSilence(UInt32 inNow) const {
+  // The rings count as looked at up to kAwayTicks after the last look.
   const UInt32 lookedUntil = inNow - mDrainTicks <= kAwayTicks ? inNow : mDrainTicks + kAwayTicks;
-  return SInt32(lookedUntil - mProgressTicks) >= SInt32(kFlushStallTicks);
+  const SInt32 silence = SInt32(lookedUntil - mProgressTicks);
+  return silence > 0 ? UInt32(silence) : 0;
+}
+
+UInt32 CLibPCapInterface::GetCountedSilenceTicks() const { return CountedSilence(TickCount()); }
+
+bool CLibPCapInterface::SilenceIsStall(UInt32 inNow) const {
+  // Some moment since the last change was a stall (as IsFlushStalled tells it).
+  return CountedSilence(inNow) >= kFlushStallTicks;
 }
 
 void CLibPCapInterface::LatchStalls(UInt32 inNow) {

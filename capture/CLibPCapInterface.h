@@ -93,6 +93,11 @@ class CLibPCapInterface : public CInterface {
   void FlushThrough(UInt64 inTimeStamp) override;
   bool HasFlushedThrough(UInt64 inTimeStamp) const override;
   bool IsFlushStalled(UInt64 inTimeStamp) const override;
+  // The tool's silence counted toward a stall as of now, in ticks: since it last gave
+  // something or was asked, while the rings were looked at (after a gap in looking longer
+  // than kAwayTicks it counts from the next look). A flush under way stalls once it
+  // reaches kFlushStallTicks.
+  UInt32 GetCountedSilenceTicks() const;
   bool IsFlushCutShort(UInt64 inTimeStamp) const override;
   bool IsFlushing() const override;
   // The tool's delivered record says how many of its drops came up to its time.
@@ -267,6 +272,8 @@ class CLibPCapInterface : public CInterface {
   // were looked at; the flushes under way then are marked stalled for good. Called before
   // the silence or the last look changes.
   bool SilenceIsStall(UInt32 inNow) const;
+  // The silence that counts toward a stall as of inNow, in ticks.
+  UInt32 CountedSilence(UInt32 inNow) const;
   void LatchStalls(UInt32 inNow);
   // The tool gave something, or was asked: its silence counts from inNow.
   void NoteProgress(UInt32 inNow);

@@ -14,6 +14,7 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -284,6 +285,34 @@ class LiveWindowOnHub : public LiveCaptureWindowTest {
     }
     return done();
   }
+  // Pumps until the window gives up its wait for the late frames of the capture it
+  // stopped, as it must once the adapter has counted the held tool's silence up to the
+  // stall time. A busy machine that keeps the main thread from looking at the rings puts
+  // that count, and so the give-up, off: the verdict rests on the count, not on the
+  // clock. Fails once the count has passed the stall time by as much again with the wait
+  // still on, or, a count that never gets there, after kGiveUpSeconds.
+  ::testing::AssertionResult PumpUntilGivenUp() {
+    constexpr UInt32 kPastStall = 2 * CLibPCapInterface::kFlushStallTicks;
+    const auto start = Clock::now();
+    UInt32 counted = 0;
+    PumpUntil([&] {
+      if (!window->IsFinishing()) return true;
+      counted = std::max(counted, adapter->GetCountedSilenceTicks());
+      return counted >= kPastStall;
+    }, kGiveUpSeconds);
+    const double took = std::chrono::duration<double>(Clock::now() - start).count();
+    if (!window->IsFinishing()) {
+      std::printf("[ figures  ] the wait given up after %.1f s\n", took);
+      return ::testing::AssertionSuccess();
+    }
+    char text[160];
+    std::snprintf(text, sizeof text,
+                  "the wait was not given up after %.1f s, the adapter having counted %.1f s of the tool's "
+                  "silence (the stall time is %.1f s)",
+                  took, counted / 60.0, CLibPCapInterface::kFlushStallTicks / 60.0);
+    return ::testing::AssertionFailure() << text;
+  }
+  static constexpr double kGiveUpSeconds = 300;
   // Starts a capture, waits for the first frame, and starts a new, empty one.
   bool StartCapturing() {
     window->ObeyCommand(CCaptureWindow::cmd_StartStop, nullptr);
@@ -459,7 +488,7 @@ TEST_F(LiveWindowOnHub, AfterAWaitGivenUpOnTheNextCaptureKeepsOnlyItsOwnFrames) 
     ASSERT_EQ(::kill(tool, SIGSTOP), 0);
     PumpUntil([] { return false; }, 0.2);
     window->ObeyCommand(CCaptureWindow::cmd_StartStop, nullptr);
-    ASSERT_TRUE(PumpUntil([&] { return !window->IsFinishing(); }, 20)) << "the wait was not given up";
+    ASSERT_TRUE(PumpUntilGivenUp());
     ASSERT_TRUE(handler->GetBuffer() != nullptr);
     // The second capture.
     std::unique_ptr<CHandlePacketBuffer> secondBuffer;
@@ -571,7 +600,7 @@ TEST_F(LiveWindowOnHub, ALostLowerBoundAfterTheToolDiesNeverOverstates) {
     const UInt64 beforeStop = now();
     window->ObeyCommand(CCaptureWindow::cmd_StartStop, nullptr);
     const UInt64 afterStop = now();
-    ASSERT_TRUE(PumpUntil([&] { return !window->IsFinishing(); }, 20)) << "the wait was not given up";
+    ASSERT_TRUE(PumpUntilGivenUp());
     // It dies once it has told the drops of its hold, before it has handed over the frames
     // it held (it is asked for them at the Stop).
     const UInt64 droppedAtGiveUp = adapter->GetDroppedPacketCount();
@@ -670,7 +699,7 @@ TEST_F(LiveWindowOnHub, AResumeAfterAGiveUpCountsBothSpansOnceTheToolHasToldItsD
     const UInt64 afterStop = now();
     // The frames the tool wrote before it was held are taken in first, slowly on a busy
     // machine; the 5-second stall counts from the last.
-    ASSERT_TRUE(PumpUntil([&] { return !window->IsFinishing(); }, 90)) << "the wait was not given up";
+    ASSERT_TRUE(PumpUntilGivenUp());
     if (!c.heldThroughTheResumes) {
       ASSERT_EQ(::kill(tool, SIGCONT), 0);
     }
