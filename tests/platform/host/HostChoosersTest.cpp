@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -267,6 +268,18 @@ TEST(HostChoosers, ANewNameTypedInTheDisplayFormIsSavedByItsBytes) {
 
 namespace {
 
+// Processes events until done() holds or the seconds have passed, as a busy machine may
+// need; whether done() held. done() is not asked again once it held.
+template <typename Done>
+bool ProcessEventsUntil(Done done, double seconds = 30) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  for (;;) {
+    if (done()) return true;
+    if (std::chrono::steady_clock::now() >= end) return false;
+    host::ProcessEvents(10);
+  }
+}
+
 struct TypedAnswer {
   int answers = 0;
   host::FileChooserAnswer answer;
@@ -285,7 +298,7 @@ std::shared_ptr<const TypedAnswer> TypeInSheet(const host::FileChooserRequest& r
   if (sheet != nullptr) *sheet = opened;
   host::ProcessEvents(10);
   host::ChooserTesting::TypeInFileChooser(keys);
-  for (int i = 0; i < 100 && typed->answers == 0 && !keys.empty(); ++i) host::ProcessEvents(10);
+  if (!keys.empty()) ProcessEventsUntil([&] { return typed->answers != 0; }, 5);
   return typed;
 }
 
@@ -336,10 +349,10 @@ TEST(HostChoosers, ATypedSaveNameIsTakenWholeQuotesAndAll) {
   // name field holds a quote.
   const auto listing = [] {
     std::vector<std::string> names;
-    for (int i = 0; i < 300 && names.size() != 1; ++i) {
-      host::ProcessEvents(10);
+    ProcessEventsUntil([&] {
       names = host::ChooserTesting::FileChooserListing();
-    }
+      return names.size() == 1;
+    });
     return names;
   };
   std::ofstream(start / "sub" / "in-sub.pkt") << "x";
@@ -352,7 +365,7 @@ TEST(HostChoosers, ATypedSaveNameIsTakenWholeQuotesAndAll) {
   host::CloseFileChooserSheet(sheet);
   save.saveName = "\"new\".pkt";
   const auto picked = TypeInSheet(save, "", &sheet);
-  for (int i = 0; i < 300 && !host::ChooserTesting::ClickInFileChooser("sub"); ++i) host::ProcessEvents(10);
+  ProcessEventsUntil([] { return host::ChooserTesting::ClickInFileChooser("sub"); });
   host::ChooserTesting::TypeInFileChooser("\r");
   EXPECT_EQ(listing(), std::vector<std::string>{"in-sub.pkt"});
   EXPECT_EQ(picked->answers, 0);
