@@ -16,7 +16,8 @@
 // the same way on both sides), losses, drops, the ratio of ours to tcpdump's, and the CPU
 // time per delivered frame of each side: ours is every thread of the application but the
 // sender plus the capture tool, tcpdump's is its whole process. Both sides get the same
-// kernel buffer.
+// kernel buffer. A row whose tcpdump did not run, or ended other than as interrupted with
+// its summary, fails with tcpdump's words, and the run with it.
 //
 // Needs root (a network namespace of its own holds the veth pair, so nothing reaches any
 // real network and everything disappears with the process) and tcpdump; run it through
@@ -77,10 +78,7 @@ int Shell(const std::string& command) {
   return std::system((command + " >/dev/null 2>&1").c_str());
 }
 
-[[noreturn]] void Fail(const std::string& what) {
-  std::fprintf(stderr, "LiveCaptureBench: %s\n", what.c_str());
-  std::exit(1);
-}
+using benchexit::Fail;
 
 // tcpdump on the device, ended with SIGINT; its summary comes on standard error.
 class Tcpdump {
@@ -105,8 +103,8 @@ class Tcpdump {
     ::close(err[1]);
     mErr = err[0];
   }
-  // The number in "N packet(s)<what>" of the summary; 0 when missing.
-  static unsigned long CountBefore(const std::string& text, const std::string& what) {
+  // The number in "N packet(s)<what>" of the summary; nothing when missing.
+  static std::optional<unsigned long> CountBefore(const std::string& text, const std::string& what) {
     for (const char* noun : {" packets", " packet"}) {
       const std::size_t at = text.find(noun + what);
       if (at == std::string::npos) continue;
@@ -114,15 +112,16 @@ class Tcpdump {
       while (start > 0 && std::isdigit(static_cast<unsigned char>(text[start - 1]))) --start;
       if (start < at) return std::stoul(text.substr(start, at - start));
     }
-    return 0;
+    return std::nullopt;
   }
   // Stops it: SIGINT, as a person stopping it does.
   void Interrupt() {
     if (!mInterrupted) ::kill(mPid, SIGINT);
     mInterrupted = true;
   }
-  // Stops it; the counts of its summary and the CPU time it used.
-  void Stop(unsigned long& captured, unsigned long& kernelDropped, double& cpuSeconds) {
+  // Stops it; the counts of its summary and the CPU time it used. Empty when it ran and
+  // ended as interrupted with its summary; otherwise why its figures are not to be had.
+  std::string Stop(unsigned long& captured, unsigned long& kernelDropped, double& cpuSeconds) {
     Interrupt();
     std::string text;
     char buffer[512];
@@ -130,13 +129,32 @@ class Tcpdump {
     while ((got = ::read(mErr, buffer, sizeof buffer)) > 0) {
       text.append(buffer, size_t(got));
     }
-    int status;
+    ::close(mErr);
+    int status = 0;
     rusage usage{};
     ::wait4(mPid, &status, 0, &usage);
     cpuSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
                  double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
-    captured = CountBefore(text, " captured");
-    kernelDropped = CountBefore(text, " dropped by kernel");
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.pop_back();
+    const std::string said = text.empty() ? " (it said nothing)" : ": " + text;
+    if (WIFSIGNALED(status)) return "tcpdump was ended by signal " + std::to_string(WTERMSIG(status)) + said;
+    if (!WIFEXITED(status)) return "tcpdump could not be waited for";
+    switch (WEXITSTATUS(status)) {
+      case 0:
+        break;
+      case 126:
+        return "tcpdump's standard output could not be put on /dev/null";
+      case 127:
+        return "tcpdump could not be started";
+      default:
+        return "tcpdump ended with exit status " + std::to_string(WEXITSTATUS(status)) + said;
+    }
+    const std::optional<unsigned long> kept = CountBefore(text, " captured");
+    const std::optional<unsigned long> dropped = CountBefore(text, " dropped by kernel");
+    if (!kept || !dropped) return "tcpdump's summary has no count of the packets it captured and dropped" + said;
+    captured = *kept;
+    kernelDropped = *dropped;
+    return {};
   }
 
  private:
@@ -338,6 +356,9 @@ struct SRun {
   unsigned long tcpdump = 0;
   unsigned long tcpdumpDropped = 0;
   double tcpdumpSecondsPerPacket = 0;
+  // Why tcpdump's figures are not to be had (it did not run, or ended with an error); empty
+  // when they are.
+  std::string tcpdumpFailure;
   // With a stop at once: how long after the last frame each side was stopped, and how long
   // ours took to flush (negative: not measured).
   double oursStopMs = -1;
@@ -443,7 +464,7 @@ SRun Measure(const std::string& captureEnd, const std::string& sendEnd, const SL
   }
   if (tcpdump) {
     double tcpdumpSeconds = 0;
-    tcpdump->Stop(run.tcpdump, run.tcpdumpDropped, tcpdumpSeconds);
+    run.tcpdumpFailure = tcpdump->Stop(run.tcpdump, run.tcpdumpDropped, tcpdumpSeconds);
     run.tcpdumpSecondsPerPacket = run.tcpdump ? tcpdumpSeconds / double(run.tcpdump) : 0;
   }
   return run;
@@ -454,13 +475,13 @@ SRun Measure(const std::string& captureEnd, const std::string& sendEnd, const SL
 int main(int argc, char** argv) {
   const double seconds = argc > 1 ? std::atof(argv[1]) : 3.0;
   const int onlyLoad = argc > 2 ? std::atoi(argv[2]) : 0;
+  benchexit::Begin("LiveCaptureBench");
   if (::geteuid() != 0) {
     Fail("needs root for its network namespace");
   }
   if (Shell("command -v tcpdump") != 0) {
     Fail("tcpdump is missing; run bench/live_capture_bench.sh");
   }
-  const SystemFileWatch systemFiles;
   SkelvarSetMainBundlePath(std::filesystem::path(SKELVAR_BUNDLE_DIR).parent_path().c_str());
   CEventLoopCaptureTimers::Install();
   tooltest::NetworkNamespace ns;
@@ -493,6 +514,7 @@ int main(int argc, char** argv) {
   std::printf("%-26s %-9s %9s %10s %8s %8s %17s %9s | %10s %8s %8s %9s | %6s\n", "load", "capturing",
               "sent", "ours", "lost", "drops", "dev/ring/queue", "cpu/pkt", "tcpdump", "lost", "drops",
               "cpu/pkt", "ratio");
+  int failedRows = 0;
   for (const SLoad& load : loads) {
     if (onlyLoad != 0 && &load != &loads[onlyLoad - 1]) {
       continue;
@@ -530,32 +552,40 @@ int main(int argc, char** argv) {
         std::snprintf(split, sizeof split, "%llu/%llu/%llu", (unsigned long long)r.oursDevice,
                       (unsigned long long)r.oursRing, (unsigned long long)r.oursQueue);
       }
-      if (mode.tcpdump) {
+      const bool failed = mode.tcpdump && !r.tcpdumpFailure.empty();
+      if (mode.tcpdump && !failed) {
         std::snprintf(theirs[0], 24, "%lu", r.tcpdump);
         std::snprintf(theirs[1], 24, "%llu",
                       (unsigned long long)(r.sent - std::min<UInt64>(r.sent, r.tcpdump)));
         std::snprintf(theirs[2], 24, "%lu", r.tcpdumpDropped);
       }
       char ratioText[16] = "-";
-      if (ratio > 0) {
+      if (failed) {
+        std::snprintf(ratioText, sizeof ratioText, "FAILED");
+      } else if (ratio > 0) {
         std::snprintf(ratioText, sizeof ratioText, "%.4f", ratio);
       }
       char oursCpu[16] = "-", theirCpu[16] = "-";
       if (mode.ours) {
         std::snprintf(oursCpu, sizeof oursCpu, "%.0f ns", r.oursSecondsPerPacket * 1e9);
       }
-      if (mode.tcpdump) {
+      if (mode.tcpdump && !failed) {
         std::snprintf(theirCpu, sizeof theirCpu, "%.0f ns", r.tcpdumpSecondsPerPacket * 1e9);
       }
       std::printf("%-26s %-9s %9llu %10s %8s %8s %17s %9s | %10s %8s %8s %9s | %6s\n", load.name,
                   mode.name, (unsigned long long)r.sent, ours[0], ours[1], ours[2], split, oursCpu,
                   theirs[0], theirs[1], theirs[2], theirCpu, ratioText);
+      if (failed) {
+        ++failedRows;
+        std::fflush(stdout);
+        std::fprintf(stderr, "LiveCaptureBench: %s, %s: %s\n", load.name, mode.name, r.tcpdumpFailure.c_str());
+      }
       if (load.stopAtOnce) {
         if (mode.ours) {
           std::printf("  %-24s ours stopped %.1f ms after the last frame, flushed %.0f ms later\n", "", r.oursStopMs,
                       r.oursFlushMs);
         }
-        if (mode.tcpdump) {
+        if (mode.tcpdump && !failed) {
           std::printf("  %-24s tcpdump interrupted %.1f ms after the last frame\n", "", r.tcpdumpStopMs);
         }
       }
@@ -563,9 +593,8 @@ int main(int argc, char** argv) {
     }
   }
   AuthorizationFree(authorization, kAuthorizationFlagDefaults);
-  if (const std::string changed = systemFiles.Changes(); !changed.empty()) {
-    std::fprintf(stderr, "LiveCaptureBench: the run changed system files:\n%s", changed.c_str());
-    return 1;
+  if (failedRows != 0) {
+    std::fprintf(stderr, "LiveCaptureBench: %d row(s) failed\n", failedRows);
   }
-  return 0;
+  return benchexit::Finish(failedRows != 0 ? 1 : 0);
 }

@@ -75,10 +75,7 @@ constexpr double kPerSecond = 25000;
 constexpr UInt16 kPort = 40404;
 constexpr UInt64 k1904To1970Micros = UInt64(CTimeStamp::kSecondsFrom1904To1970) * 1000000u;
 
-[[noreturn]] void Fail(const std::string& what) {
-  std::fprintf(stderr, "LiveHoldBench: %s\n", what.c_str());
-  std::exit(1);
-}
+using benchexit::Fail;
 
 UInt64 NowMicros() {
   timeval now{};
@@ -132,19 +129,26 @@ class Tcpdump {
     }
     if (mText.find("listening on") == std::string::npos) Fail("tcpdump did not start: " + mText);
   }
-  // Stops it with SIGINT; the frames its kernel buffer dropped.
+  // Stops it with SIGINT; the frames its kernel buffer dropped. A tcpdump that ended other
+  // than as interrupted, or without its summary, leaves no reference: the run fails.
   unsigned long Stop() {
     ::kill(mPid, SIGINT);
     char buffer[512];
     ssize_t got;
     while ((got = ::read(mErr, buffer, sizeof buffer)) > 0) mText.append(buffer, std::size_t(got));
     ::close(mErr);
-    int status;
+    int status = 0;
     ::waitpid(mPid, &status, 0);
+    if (WIFSIGNALED(status)) Fail("tcpdump was ended by signal " + std::to_string(WTERMSIG(status)) + ": " + mText);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+      Fail("tcpdump ended with exit status " + std::to_string(WEXITSTATUS(status)) + ": " + mText);
+    }
     const std::size_t at = mText.find(" packets dropped by kernel");
-    if (at == std::string::npos) return 0;
     std::size_t start = at;
-    while (start > 0 && std::isdigit(static_cast<unsigned char>(mText[start - 1]))) --start;
+    while (start != std::string::npos && start > 0 && std::isdigit(static_cast<unsigned char>(mText[start - 1]))) {
+      --start;
+    }
+    if (at == std::string::npos || start == at) Fail("tcpdump's summary has no count of its drops: " + mText);
     return std::stoul(mText.substr(start, at - start));
   }
 
@@ -467,9 +471,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: LiveHoldBench [rounds [plant]]\n");
     return 2;
   }
+  benchexit::Begin("LiveHoldBench");
   if (::geteuid() != 0) Fail("needs root for its network namespace");
   if (std::system("command -v tcpdump >/dev/null 2>&1") != 0) Fail("tcpdump is missing");
-  const SystemFileWatch systemFiles;
   SkelvarSetMainBundlePath(std::filesystem::path(SKELVAR_BUNDLE_DIR).parent_path().c_str());
   CEventLoopCaptureTimers::Install();
   tooltest::NetworkNamespace ns;
@@ -478,6 +482,7 @@ int main(int argc, char** argv) {
   if (!ns.AddVethPair(captureEnd, sendEnd)) Fail("cannot make a veth pair");
   AuthorizationRef authorization = CLibPCapInterfaceInfo::FetchAuthorizationRef();
   const std::string file = (std::filesystem::temp_directory_path() / ("LiveHoldBench-" + std::to_string(::getpid()) + ".pcap")).string();
+  benchexit::RemoveOnExit(file);
 
   std::printf("%zu-byte frames at %.0f/s; device buffer %d KiB (ours), 65536 KiB (tcpdump); load average %.2f on "
               "%ld cores\n",
@@ -571,9 +576,5 @@ int main(int argc, char** argv) {
               LoadAverage());
   if (failed != 0) std::printf("%d runs failed their frame checks\n", failed);
   AuthorizationFree(authorization, kAuthorizationFlagDefaults);
-  if (const std::string changed = systemFiles.Changes(); !changed.empty()) {
-    std::fprintf(stderr, "LiveHoldBench: the run changed system files:\n%s", changed.c_str());
-    return 1;
-  }
-  return failed != 0 ? 1 : 0;
+  return benchexit::Finish(failed != 0 ? 1 : 0);
 }
