@@ -1,7 +1,9 @@
 // The application object's documents: opening files by kind, printing, new documents,
 // the Open dialog with its file filter, reopening from the Dock and the preferences.
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/AppSupport.h"
 #include "app/CQuibSetup.h"
@@ -139,11 +141,16 @@ void CSkelvarApp::ChooseDocument() {
   UNavServicesDialogs::LFileChooser chooser;
   chooser.GetDialogOptions()->dialogOptionFlags &= ~NavDialogOptionFlags(kNavAllowPreviews);
   chooser.SetObjectFilterProc(NewNavObjectFilterUPP(&CSkelvarApp::SVFileFilterProc));
-  if (chooser.AskOpenFile(LFileTypeList())) {
-    FSSpec spec{};
-    chooser.GetFileSpec(1, spec);
-    SendAEOpenDoc(spec);
+  if (!chooser.AskOpenFile(LFileTypeList())) {
+    return;
   }
+  // Every file chosen, in the order chosen; each is opened by its kind and a failure of one
+  // stops none of the others.
+  std::vector<FSSpec> chosen(size_t(std::max<SInt32>(chooser.GetNumberOfFiles(), 0)));
+  for (size_t i = 0; i < chosen.size(); ++i) {
+    chooser.GetFileSpec(SInt32(i + 1), chosen[i]);
+  }
+  SendAEOpenDocList(chosen);
 }
 
 Boolean CSkelvarApp::SVFileFilterProc(AEDesc* inItem, void* inInfo, void*, NavFilterModes) {

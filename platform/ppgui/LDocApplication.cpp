@@ -1,5 +1,9 @@
 #include "platform/ppgui/LDocApplication.h"
 
+#include <exception>
+#include <string>
+
+#include "platform/powerplant/LException.h"
 #include "platform/ppgui/PPCommands.h"
 
 void LDocApplication::SendAEOpenDoc(const FSSpec& inFileSpec) {
@@ -21,8 +25,18 @@ void LDocApplication::OpenCommandLineDocuments(const std::vector<FSSpec>& inFile
 void LDocApplication::HandleRequest(const SRequest& inRequest) {
   switch (inRequest.kind) {
     case ERequest::OpenDocuments:
+      // A file whose opening fails stops none of the others; its failure is told by its name.
       for (FSSpec spec : inRequest.files) {
-        OpenDocument(&spec);
+        try {
+          OpenDocument(&spec);
+        } catch (const LException& e) {
+          // Its own words when it has them, else its code.
+          const ConstStringPtr words = e.GetErrorString();
+          ReportUnusableDocument(FSpGetDiskName(&spec), words[0] != 0 ? std::string(words + 1, words + 1 + words[0])
+                                                                      : "error " + std::to_string(e.GetErrorCode()));
+        } catch (const std::exception& e) {
+          ReportUnusableDocument(FSpGetDiskName(&spec), e.what());
+        }
       }
       break;
     case ERequest::PrintDocuments:

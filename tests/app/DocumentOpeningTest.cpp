@@ -29,6 +29,7 @@
 #include "names/CNameTable.h"
 #include "names/INameTableUI.h"
 #include "platform/hitoolbox/NavigationTesting.h"
+#include "platform/powerplant/UDebugging.h"
 #include "platform/ppgui/LWindow.h"
 #include "platform/ppgui/PPCommands.h"
 #include "platform/ppgui/UNavServicesDialogs.h"
@@ -76,6 +77,7 @@ struct SMakerCall {
 };
 std::vector<SMakerCall> gMakerCalls;
 bool gMakerFails = false;
+std::string gMakerThrowsFor;  // the maker throws for a file of this name
 
 class FakeDocument : public LModelObject {
  public:
@@ -85,6 +87,7 @@ class FakeDocument : public LModelObject {
 
 LModelObject* MakeFakeDocument(IQuibSetup* inSetup, FSSpec* inFile) {
   gMakerCalls.push_back({inSetup, inFile != nullptr, inFile != nullptr ? NameOf(*inFile) : std::string()});
+  if (inFile != nullptr && NameOf(*inFile) == gMakerThrowsFor) Throw_(ioErr);
   return gMakerFails ? nullptr : new FakeDocument;
 }
 
@@ -141,6 +144,7 @@ class DocumentOpeningTest : public ::testing::Test {
     HubWindows::Makers() = SHubWindowMakers{};
     gMakerCalls.clear();
     gMakerFails = false;
+    gMakerThrowsFor.clear();
     NavTesting::Reset();
     app = std::make_unique<TestApp>();
     // The application registers the window classes, which installs the real makers.
@@ -386,6 +390,51 @@ TEST_F(DocumentOpeningTest, ChosenFileArrivesAsAnOpenRequest) {
   EXPECT_TRUE(alerts.Shown().empty()) << "the file is opened on the next turn of the loop";
   app->ProcessNextEvent();
   EXPECT_EQ(Texts(alerts), std::vector<std::string>{ForeignFileNotice("capture.enc")});
+}
+
+// Open opens every file chosen, in the order chosen, each by its kind; one that fails (a
+// refused capture of another analyzer, a packet file whose opening throws) is told by its
+// name and stops none of the others.
+TEST_F(DocumentOpeningTest, EveryChosenFileIsOpenedInTheOrderChosen) {
+  struct Case {
+    std::vector<std::string> chosen;
+    std::vector<std::string> made;  // the maker's calls, in order
+    std::vector<std::string> told;  // the files alerts name, in order
+    bool filterShown;
+  };
+  const Case cases[] = {
+      {{"two.pkt", "one.pkt"}, {"two.pkt", "one.pkt"}, {}, false},
+      {{"one.pkt", "trace.DMP", "mine.flt"}, {"one.pkt"}, {"trace.DMP"}, true},
+      {{"throws.pkt", "two.pkt", "trace.DMP"}, {"throws.pkt", "two.pkt"}, {"throws.pkt", "trace.DMP"}, false},
+  };
+  HubWindows::Makers().makePacketDocument = &MakeFakeDocument;
+  CFilterManager manager(nullptr);
+  for (const char* name : {"one.pkt", "two.pkt", "throws.pkt"}) PacketFile(name, 0x05);
+  Write("trace.DMP", std::string("\xa1\xb2\xc3\xd4", 4));
+  FilterFile("mine.flt", "Chosen with others");
+  gMakerThrowsFor = "throws.pkt";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.chosen.front() + " and " + std::to_string(c.chosen.size() - 1) + " more");
+    gMakerCalls.clear();
+    hub->obeyed.clear();
+    std::vector<std::string> paths;
+    for (const std::string& name : c.chosen) paths.push_back((root / name).string());
+    NavTesting::ScriptChoice(paths);
+    StAlertScript alerts;
+    app->ChooseDocument();
+    app->ProcessNextEvent();
+    std::vector<std::string> made;
+    for (const SMakerCall& call : gMakerCalls) made.push_back(call.file);
+    EXPECT_EQ(made, c.made);
+    std::vector<std::string> told;
+    for (const SShownAlert& alert : alerts.Shown()) {
+      for (const std::string& name : c.chosen) {
+        if (alert.text.find("\u201C" + name + "\u201D") != std::string::npos) told.push_back(name);
+      }
+    }
+    EXPECT_EQ(told, c.told) << ::testing::PrintToString(Texts(alerts));
+    EXPECT_EQ(hub->obeyed, c.filterShown ? std::vector<CommandT>{kShowFilterList} : std::vector<CommandT>{});
+  }
 }
 
 TEST_F(DocumentOpeningTest, CommandLineFilesAreOpenedInOneRequest) {
