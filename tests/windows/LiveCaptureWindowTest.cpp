@@ -143,7 +143,7 @@ class ThreadHold {
     mStopped = TakeStop();
   }
   ~ThreadHold() {
-    if (mSeized && mStopped) ::ptrace(PTRACE_DETACH, mThread, nullptr, mSignal);
+    if (mSeized && mStopped) ::ptrace(PTRACE_DETACH, mThread, nullptr, StopSignal());
   }
   ThreadHold(const ThreadHold&) = delete;
   ThreadHold& operator=(const ThreadHold&) = delete;
@@ -152,7 +152,8 @@ class ThreadHold {
   // accepts. False, with the reason, when it ends first or has not got there within
   // inSeconds (it is then stopped wherever it was).
   bool RunTo(const std::function<bool(const Call&)>& inAt, double inSeconds) {
-    const auto end = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(inSeconds));
+    const auto end =
+        Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(inSeconds));
     while (mStopped) {
       if (mStatus >> 8 == (SIGTRAP | 0x80)) {
         Call call{};
@@ -163,17 +164,15 @@ class ThreadHold {
         if (call.op == PTRACE_SYSCALL_INFO_ENTRY && inAt(call)) return true;
       }
       if (Clock::now() > end) {
-        mWhy = "the thread did not reach the system call within " + std::to_string(inSeconds) + " s";
+        char text[80];
+        std::snprintf(text, sizeof text, "the thread did not reach the system call within %.1f s", inSeconds);
+        mWhy = text;
         return false;
       }
-      // A signal it was about to take goes with it; a stop of ptrace's own carries none.
-      const bool signalStop = WSTOPSIG(mStatus) != (SIGTRAP | 0x80) && mStatus >> 16 == 0;
-      mSignal = signalStop ? WSTOPSIG(mStatus) : 0;
-      if (::ptrace(PTRACE_SYSCALL, mThread, nullptr, mSignal) != 0) {
+      if (::ptrace(PTRACE_SYSCALL, mThread, nullptr, StopSignal()) != 0) {
         mWhy = std::string("ptrace could not run the thread on: ") + std::strerror(errno);
         return false;
       }
-      mSignal = 0;
       mStopped = TakeStop();
     }
     if (mWhy.empty()) mWhy = "the thread is not held";
@@ -182,6 +181,11 @@ class ThreadHold {
   const std::string& Why() const { return mWhy; }
 
  private:
+  // The signal the thread was about to take at its stop, to go on with it; a stop of
+  // ptrace's own carries none.
+  int StopSignal() const {
+    return WSTOPSIG(mStatus) != (SIGTRAP | 0x80) && mStatus >> 16 == 0 ? WSTOPSIG(mStatus) : 0;
+  }
   // Takes the thread's next stop; false when it ended (left to whoever waits for it). One
   // that does not come within 10 s is brought about.
   bool TakeStop() {
@@ -213,8 +217,7 @@ class ThreadHold {
   pid_t mThread;
   bool mSeized = false;
   bool mStopped = false;
-  int mStatus = 0;
-  int mSignal = 0;
+  int mStatus = 0;  // of the stop it is held at
   std::string mWhy;
 };
 
@@ -699,6 +702,7 @@ TEST_F(LiveWindowOnHub, ALostLowerBoundAfterTheToolDiesNeverOverstates) {
   full.resize(1514, 0xAA);
   PacedFrames paced(*sender, std::move(full), false, 25, tool);
   PumpUntil([] { return false; }, 0.3);
+  // Held at its next look at the counts, while the device's buffer fills and overflows.
   ThreadHold hold(tool);
   ASSERT_TRUE(hold.RunTo(atDeviceCounts, 10)) << "the tool was not held: " << hold.Why();
   PumpUntil([] { return false; }, 1.5);
@@ -707,6 +711,7 @@ TEST_F(LiveWindowOnHub, ALostLowerBoundAfterTheToolDiesNeverOverstates) {
   const UInt64 afterStop = now();
   ASSERT_TRUE(PumpUntilGivenUp());
   const UInt64 droppedAtGiveUp = adapter->GetDroppedPacketCount();
+  // It tells the drops of its hold and is held again before it reads a frame its device held.
   ASSERT_TRUE(hold.RunTo(atDeviceWait, 10)) << "the tool was not held again: " << hold.Why();
   ASSERT_TRUE(PumpUntil([&] { return adapter->GetDroppedPacketCount() != droppedAtGiveUp; }, 10))
       << "the tool told no drops of its hold";
@@ -734,12 +739,12 @@ TEST_F(LiveWindowOnHub, ALostLowerBoundAfterTheToolDiesNeverOverstates) {
     outside += stamp < beforeStart || stamp > afterStop ? 1 : 0;
   }
   std::printf(
-      "[ figures  ] kept %llu, Lost %s, sent up to the Stop %llu (%llu at its edge), the adapter dropped %llu, "
-      "refused %llu\n",
+      "[ figures  ] kept %llu, Lost %s, sent up to the Stop %llu (%llu at its edge), the adapter "
+      "dropped %llu, refused %llu\n",
       (unsigned long long)kept, lostText.c_str(), (unsigned long long)inside, (unsigned long long)edge,
       (unsigned long long)dropped, (unsigned long long)(Refused() - refusedBefore));
   EXPECT_EQ(outside, 0u);
-  EXPECT_EQ(lostText.back(), '+') << lostText << ": the tool died before it handed over the frames up to the Stop";
+  EXPECT_EQ(lostText.back(), '+') << lostText << ": the tool died before it had handed over its frames";
   EXPECT_LE(kept + lost, inside) << "Lost overstates what the capture lacks";
   // Otherwise a Lost of every drop told would not overstate.
   EXPECT_GT(kept + dropped, inside) << "the device dropped too few frames for the case";
