@@ -7,7 +7,10 @@
 #include <linux/if_packet.h>
 #include <net/if.h>
 #include <sched.h>
+#include <sys/ptrace.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -116,6 +119,106 @@ class PacedFrames {
   std::vector<UInt64> mSentAt;
   std::vector<UInt64> mSentFrom;
   std::thread mThread;
+};
+
+// Holds one thread of a child process (the capture tool's capture loop, its main thread)
+// through ptrace, stopped at the entry of a chosen system call: there it does nothing until
+// it is run on, let go or killed. Every step returns with the thread stopped and its stop
+// taken here, so that no other wait of this process (the adapter's for its tool's end) sees
+// it. The end of the hold lets the thread go. To be used from one thread only.
+class ThreadHold {
+ public:
+  using Call = __ptrace_syscall_info;
+
+  explicit ThreadHold(pid_t inThread) : mThread(inThread) {
+    if (::ptrace(PTRACE_SEIZE, inThread, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL) != 0) {
+      mWhy = std::string("ptrace could not seize the thread: ") + std::strerror(errno);
+      return;
+    }
+    mSeized = true;
+    if (::ptrace(PTRACE_INTERRUPT, inThread, nullptr, nullptr) != 0) {
+      mWhy = std::string("ptrace could not interrupt the thread: ") + std::strerror(errno);
+      return;
+    }
+    mStopped = TakeStop();
+  }
+  ~ThreadHold() {
+    if (mSeized && mStopped) ::ptrace(PTRACE_DETACH, mThread, nullptr, StopSignal());
+  }
+  ThreadHold(const ThreadHold&) = delete;
+  ThreadHold& operator=(const ThreadHold&) = delete;
+
+  // Runs the thread on, stop by stop, until it stops at the entry of a call that inAt
+  // accepts. False, with the reason, when it ends first or has not got there within
+  // inSeconds (it is then stopped wherever it was).
+  bool RunTo(const std::function<bool(const Call&)>& inAt, double inSeconds) {
+    const auto end =
+        Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(inSeconds));
+    while (mStopped) {
+      if (mStatus >> 8 == (SIGTRAP | 0x80)) {
+        Call call{};
+        if (::ptrace(PTRACE_GET_SYSCALL_INFO, mThread, sizeof call, &call) <= 0) {
+          mWhy = std::string("ptrace could not tell the system call: ") + std::strerror(errno);
+          return false;
+        }
+        if (call.op == PTRACE_SYSCALL_INFO_ENTRY && inAt(call)) return true;
+      }
+      if (Clock::now() > end) {
+        char text[80];
+        std::snprintf(text, sizeof text, "the thread did not reach the system call within %.1f s", inSeconds);
+        mWhy = text;
+        return false;
+      }
+      if (::ptrace(PTRACE_SYSCALL, mThread, nullptr, StopSignal()) != 0) {
+        mWhy = std::string("ptrace could not run the thread on: ") + std::strerror(errno);
+        return false;
+      }
+      mStopped = TakeStop();
+    }
+    if (mWhy.empty()) mWhy = "the thread is not held";
+    return false;
+  }
+  const std::string& Why() const { return mWhy; }
+
+ private:
+  // The signal the thread was about to take at its stop, to go on with it; a stop of
+  // ptrace's own carries none.
+  int StopSignal() const {
+    return WSTOPSIG(mStatus) != (SIGTRAP | 0x80) && mStatus >> 16 == 0 ? WSTOPSIG(mStatus) : 0;
+  }
+  // Takes the thread's next stop; false when it ended (left to whoever waits for it). One
+  // that does not come within 10 s is brought about.
+  bool TakeStop() {
+    bool interrupted = false;
+    auto end = Clock::now() + std::chrono::seconds(10);
+    for (;;) {
+      siginfo_t info{};
+      if (::waitid(P_PID, id_t(mThread), &info, WEXITED | WSTOPPED | WNOHANG | WNOWAIT) == 0 &&
+          info.si_pid == mThread) {
+        if (info.si_code != CLD_TRAPPED && info.si_code != CLD_STOPPED) {
+          mWhy = "the thread ended";
+          return false;
+        }
+        return ::waitpid(mThread, &mStatus, __WALL | WNOHANG) == mThread;
+      }
+      if (Clock::now() > end) {
+        if (interrupted) {
+          mWhy = "the thread did not stop";
+          return false;
+        }
+        ::ptrace(PTRACE_INTERRUPT, mThread, nullptr, nullptr);
+        interrupted = true;
+        end = Clock::now() + std::chrono::seconds(10);
+      }
+      std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+  }
+
+  pid_t mThread;
+  bool mSeized = false;
+  bool mStopped = false;
+  int mStatus = 0;  // of the stop it is held at
+  std::string mWhy;
 };
 
 class LiveCaptureWindowTest : public wintest::WindowsTest {};
@@ -574,79 +677,77 @@ TEST_F(LiveWindowOnHub, AfterAWaitGivenUpOnTheNextCaptureKeepsOnlyItsOwnFrames) 
   }
 }
 
-// The tool held at a Stop while the device's buffer overflows, the wait given up on, then
-// the tool runs again and dies 50 ms later: Lost is a lower bound ("N+") of what the
-// capture lacks, never more than it lacks: kept + N is at most the frames sent inside its
-// span, though the device dropped many more, stamped after the Stop, meanwhile.
+// The tool held while the device's buffer overflows, a Stop's wait given up on, then the
+// tool runs on until it has told the drops of its hold and is about to read the frames its
+// device held (it is asked for them at the Stop), and dies there: Lost is a lower bound
+// ("N+") of what the capture lacks, never more than it lacks: kept + N is at most the
+// frames sent inside its span, though the device dropped many more, stamped after the
+// Stop, meanwhile.
 TEST_F(LiveWindowOnHub, ALostLowerBoundAfterTheToolDiesNeverOverstates) {
-  // The tool may hand over what it held before it dies: then the count is whole, and
-  // the run is made again, at most three times, for an end short.
-  bool endedShort = false;
-  for (int attempt = 0; attempt < 3 && !endedShort && !HasFatalFailure(); ++attempt) {
-    SCOPED_TRACE("attempt " + std::to_string(attempt + 1));
-    const auto now = StampNow;
-    const UInt64 beforeStart = now();
-    ASSERT_TRUE(StartCapturing());
-    const pid_t tool = adapter->GetCaptureToolCommunicator().GetToolPID();
-    ASSERT_GT(tool, 0);
-    const UInt64 refusedBefore = Refused();
-    const UInt64 droppedBefore = adapter->GetDroppedPacketCount();
-    frames::Bytes full = wintest::TcpFrame(1, 2, 999, 80);
-    full.resize(1514, 0xAA);
-    PacedFrames paced(*sender, std::move(full), false, 25, tool);
-    PumpUntil([] { return false; }, 0.3);
-    ASSERT_EQ(::kill(tool, SIGSTOP), 0);
-    PumpUntil([] { return false; }, 1.5);
-    const UInt64 beforeStop = now();
-    window->ObeyCommand(CCaptureWindow::cmd_StartStop, nullptr);
-    const UInt64 afterStop = now();
-    ASSERT_TRUE(PumpUntilGivenUp());
-    // It dies once it has told the drops of its hold, before it has handed over the frames
-    // it held (it is asked for them at the Stop).
-    const UInt64 droppedAtGiveUp = adapter->GetDroppedPacketCount();
-    ASSERT_EQ(::kill(tool, SIGCONT), 0);
-    PumpUntil([&] { return adapter->GetDroppedPacketCount() != droppedAtGiveUp; }, 2);
-    ASSERT_EQ(::kill(tool, SIGKILL), 0);
-    ASSERT_TRUE(
-        PumpUntil([&] { return adapter->HasEndedByItself() && !handler->IsKeepingLatePackets(); }, 10));
-    PumpUntil([] { return false; }, 0.5);
-    paced.Stop();
-    const std::vector<UInt64>& sentAt = paced.SentAt();
-    const std::string lostText = Shown(CCaptureWindow::kLostCaption);
-    ASSERT_FALSE(lostText.empty());
-    endedShort = lostText.back() == '+';
-    const UInt64 lost = std::stoull(lostText);
-    const UInt64 kept = UInt64(buffer->GetPacketCount());
-    // Frames sent while Stop was pressed may fall on either side of it.
-    const std::vector<UInt64>& sentFrom = paced.SentFrom();
-    UInt64 inside = 0, edge = 0;
-    for (size_t i = 0; i < sentAt.size(); ++i) {
-      if (sentAt[i] == 0 || sentFrom[i] > afterStop || sentAt[i] < beforeStart) continue;
-      ++inside;
-      edge += sentFrom[i] >= beforeStart && sentAt[i] < beforeStop ? 0 : 1;
-    }
-    UInt64 outside = 0;
-    for (SInt32 i = 0; i < buffer->GetPacketCount(); ++i) {
-      const UInt64 stamp = buffer->GetPacket(i, false).GetTimeStamp();
-      outside += stamp < beforeStart || stamp > afterStop ? 1 : 0;
-    }
-    std::printf(
-        "[ figures  ] kept %llu, Lost %s, sent up to the Stop %llu (%llu at its edge), the adapter dropped "
-        "%llu, refused %llu\n",
-        (unsigned long long)kept, lostText.c_str(), (unsigned long long)inside, (unsigned long long)edge,
-        (unsigned long long)(adapter->GetDroppedPacketCount() - droppedBefore),
-        (unsigned long long)(Refused() - refusedBefore));
-    EXPECT_EQ(outside, 0u);
-    EXPECT_LE(kept + lost, inside) << "Lost overstates what the capture lacks";
-    // The tool handed over its frames before it died: the count is whole.
-    if (!endedShort) {
-      EXPECT_GE(kept + lost, inside - edge);
-    }
-    window->ObeyCommand(CCaptureWindow::cmd_ClearPackets, nullptr);
+  // The capture loop looks at its device's counts (and tells their drops) before it waits
+  // for the device and reads it.
+  const auto atDeviceCounts = [](const ThreadHold::Call& call) {
+    return call.entry.nr == SYS_getsockopt && call.entry.args[1] == SOL_PACKET &&
+           call.entry.args[2] == PACKET_STATISTICS;
+  };
+  const auto atDeviceWait = [](const ThreadHold::Call& call) { return call.entry.nr == SYS_ppoll; };
+  const auto now = StampNow;
+  const UInt64 beforeStart = now();
+  ASSERT_TRUE(StartCapturing());
+  const pid_t tool = adapter->GetCaptureToolCommunicator().GetToolPID();
+  ASSERT_GT(tool, 0);
+  const UInt64 refusedBefore = Refused();
+  const UInt64 droppedBefore = adapter->GetDroppedPacketCount();
+  frames::Bytes full = wintest::TcpFrame(1, 2, 999, 80);
+  full.resize(1514, 0xAA);
+  PacedFrames paced(*sender, std::move(full), false, 25, tool);
+  PumpUntil([] { return false; }, 0.3);
+  // Held at its next look at the counts, while the device's buffer fills and overflows.
+  ThreadHold hold(tool);
+  ASSERT_TRUE(hold.RunTo(atDeviceCounts, 10)) << "the tool was not held: " << hold.Why();
+  PumpUntil([] { return false; }, 1.5);
+  const UInt64 beforeStop = now();
+  window->ObeyCommand(CCaptureWindow::cmd_StartStop, nullptr);
+  const UInt64 afterStop = now();
+  ASSERT_TRUE(PumpUntilGivenUp());
+  const UInt64 droppedAtGiveUp = adapter->GetDroppedPacketCount();
+  // It tells the drops of its hold and is held again before it reads a frame its device held.
+  ASSERT_TRUE(hold.RunTo(atDeviceWait, 10)) << "the tool was not held again: " << hold.Why();
+  ASSERT_TRUE(PumpUntil([&] { return adapter->GetDroppedPacketCount() != droppedAtGiveUp; }, 10))
+      << "the tool told no drops of its hold";
+  ASSERT_EQ(::kill(tool, SIGKILL), 0);
+  ASSERT_TRUE(PumpUntil([&] { return adapter->HasEndedByItself() && !handler->IsKeepingLatePackets(); }, 10));
+  PumpUntil([] { return false; }, 0.5);
+  paced.Stop();
+  const std::vector<UInt64>& sentAt = paced.SentAt();
+  const std::string lostText = Shown(CCaptureWindow::kLostCaption);
+  ASSERT_FALSE(lostText.empty());
+  const UInt64 lost = std::stoull(lostText);
+  const UInt64 kept = UInt64(buffer->GetPacketCount());
+  const UInt64 dropped = adapter->GetDroppedPacketCount() - droppedBefore;
+  // Frames sent while Stop was pressed may fall on either side of it.
+  const std::vector<UInt64>& sentFrom = paced.SentFrom();
+  UInt64 inside = 0, edge = 0;
+  for (size_t i = 0; i < sentAt.size(); ++i) {
+    if (sentAt[i] == 0 || sentFrom[i] > afterStop || sentAt[i] < beforeStart) continue;
+    ++inside;
+    edge += sentFrom[i] >= beforeStart && sentAt[i] < beforeStop ? 0 : 1;
   }
-  if (!endedShort) {
-    GTEST_SKIP() << "the tool handed over what it held before it died in every attempt";
+  UInt64 outside = 0;
+  for (SInt32 i = 0; i < buffer->GetPacketCount(); ++i) {
+    const UInt64 stamp = buffer->GetPacket(i, false).GetTimeStamp();
+    outside += stamp < beforeStart || stamp > afterStop ? 1 : 0;
   }
+  std::printf(
+      "[ figures  ] kept %llu, Lost %s, sent up to the Stop %llu (%llu at its edge), the adapter "
+      "dropped %llu, refused %llu\n",
+      (unsigned long long)kept, lostText.c_str(), (unsigned long long)inside, (unsigned long long)edge,
+      (unsigned long long)dropped, (unsigned long long)(Refused() - refusedBefore));
+  EXPECT_EQ(outside, 0u);
+  EXPECT_EQ(lostText.back(), '+') << lostText << ": the tool died before it had handed over its frames";
+  EXPECT_LE(kept + lost, inside) << "Lost overstates what the capture lacks";
+  // Otherwise a Lost of every drop told would not overstate.
+  EXPECT_GT(kept + dropped, inside) << "the device dropped too few frames for the case";
 }
 
 // Resume (Shift+Start) after a wait given up on, once or twice, the tool held from before
