@@ -577,6 +577,15 @@ TEST(HostChoosers, AScriptedChoiceTakesAQuotedNameWhole) {
       EXPECT_EQ(answer.replacing, c.kind == host::FileChooserKind::SaveFile && fs::exists(path));
     }
   }
+  // Several files are picked in the list, in the order given.
+  host::FileChooserRequest open;
+  open.kind = host::FileChooserKind::OpenFiles;
+  open.multiple = true;
+  open.folder = root.string();
+  const std::vector<std::string> several{(root / "y.pkt").string(), (root / "x\"y.pkt").string(),
+                                         (root / "say \"hi\" it's saved.pkt").string()};
+  host::ChooserTesting::ScriptFileChoice(several);
+  EXPECT_EQ(host::RunFileChooser(open).paths, several);
   fs::remove_all(root);
 }
 
