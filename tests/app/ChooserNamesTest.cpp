@@ -1,23 +1,29 @@
-// File › Open through the real chooser, with names that hold straight double quotes beside
-// the files Qt's reading of such a name as several quoted names would name.
+// File › Open and Support Information's Save through the real chooser, with names that hold
+// straight double quotes beside the files Qt's reading of such a name as several quoted names
+// would name.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "app/CSkelvarApp.h"
+#include "app/CSupportWindow.h"
 #include "app/HubWindows.h"
 #include "platform/hitoolbox/NavigationTesting.h"
 #include "platform/host/HostApp.h"
 #include "platform/host/HostChoosers.h"
 #include "platform/ppgui/PPCommands.h"
 #include "platform/resources/Resources.h"
+#include "plugins/CPluginManager.h"
+#include "plugins/IPluginPrefsStore.h"
 #include "selftest/CTestQuibSetup.h"
 #include "tests/support/InstalledUIs.h"
 #include "tests/support/ScratchFolder.h"
@@ -42,7 +48,7 @@ LModelObject* OpenNamedDocument(IQuibSetup*, FSSpec* inFile) {
   return new OpenedDocument;
 }
 
-class OpenChooserNamesTest : public ::testing::Test {
+class ChooserNamesTest : public ::testing::Test {
  protected:
   void SetUp() override {
     root = TestScratchFolder("open-names");
@@ -105,7 +111,7 @@ class OpenChooserNamesTest : public ::testing::Test {
 
 // A file whose name holds a quote, clicked then Return, double-clicked or typed, is the file
 // opened, and the list highlights it alone.
-TEST_F(OpenChooserNamesTest, AQuotedNamePickedOrTypedOpensThatFile) {
+TEST_F(ChooserNamesTest, AQuotedNamePickedOrTypedOpensThatFile) {
   PacketFile(root / "x\"y.pkt");
   PacketFile(root / "y.pkt");
   const std::vector<std::string> listed{"x\"y.pkt", "y.pkt"};
@@ -137,7 +143,7 @@ TEST_F(OpenChooserNamesTest, AQuotedNamePickedOrTypedOpensThatFile) {
 
 // A typed folder whose name holds quotes opens in the chooser; a typed name that names nothing
 // is said not to be found by that name, and nothing opens.
-TEST_F(OpenChooserNamesTest, ATypedQuotedFolderOpensAndAMissingNameIsToldAsTyped) {
+TEST_F(ChooserNamesTest, ATypedQuotedFolderOpensAndAMissingNameIsToldAsTyped) {
   fs::create_directories(root / "\"dir\" x");
   fs::create_directories(root / "dir");
   PacketFile(root / "\"dir\" x" / "inside.pkt");
@@ -169,6 +175,91 @@ TEST_F(OpenChooserNamesTest, ATypedQuotedFolderOpensAndAMissingNameIsToldAsTyped
                   listed)
                   .empty());
   EXPECT_EQ(told, "x\"z.pkt\nFile not found.\nPlease verify the correct file name was given.");
+}
+
+// A store of plug-in preferences that holds nothing.
+class EmptyPluginStore : public IPluginPrefsStore {
+ public:
+  void ReadPreferences(ResType, SInt16, Handle&) override { throw LException(resNotFound); }
+  void WritePreferences(ResType, SInt16, Handle) override {}
+  bool GetValueByKey(const char*, UInt32&, const void*&) const override { return false; }
+  void SetValueByKey(const char*, UInt32, const void*) override {}
+};
+
+std::map<std::string, std::string> FolderContents(const fs::path& folder) {
+  std::map<std::string, std::string> contents;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    std::ifstream in(entry.path(), std::ios::binary);
+    contents[entry.path().filename().string()] = std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  return contents;
+}
+
+// Support Information's Save over a file whose name holds quotes, clicked then Return,
+// double-clicked or typed, asks to replace that file: Replace writes the text there, Cancel
+// leaves every file as it was, and no other file appears. The list never highlights the file
+// Qt's reading of the name would name.
+TEST_F(ChooserNamesTest, SupportInformationSavesOverAQuotedNamePickedOrTyped) {
+  EmptyPluginStore store;
+  CPluginManager plugins(nullptr, &store);
+  ASSERT_TRUE(app->ObeyCommand(CSkelvarApp::cmd_SupportWindow, nullptr));
+  auto* support = dynamic_cast<CSupportWindow*>(app->GetSupportWindow());
+  ASSERT_NE(support, nullptr);
+  enum class Way { ClickThenReturn, DoubleClick, Typed };
+  struct Case {
+    std::string name;
+    std::string decoy;
+  };
+  int folders = 0;
+  for (const Case& c : {Case{"\"quoted\".pkt", "quoted"}, Case{"support \"hi\" it's.txt", "hi"}}) {
+    for (const Way way : {Way::ClickThenReturn, Way::DoubleClick, Way::Typed}) {
+      for (const bool replace : {false, true}) {
+        SCOPED_TRACE(c.name + (way == Way::ClickThenReturn ? ", click" : way == Way::DoubleClick ? ", double" : ", typed") +
+                     (replace ? ", Replace" : ", Cancel"));
+        const fs::path folder = root / ("support-" + std::to_string(++folders));
+        fs::create_directories(folder);
+        std::ofstream(folder / c.name) << "the user's old file";
+        std::ofstream(folder / c.decoy) << "decoy";
+        const std::map<std::string, std::string> before = FolderContents(folder);
+        NavTesting::Reset();
+        NavTesting::SetStartFolder(folder.string());
+        std::vector<std::string> highlighted;
+        std::string asked;
+        host::ChooserTesting::ActInNextChooser([&] {
+          std::vector<std::string> listed{c.name, c.decoy};
+          std::sort(listed.begin(), listed.end());
+          const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+          while (host::ChooserTesting::FileChooserListing() != listed && std::chrono::steady_clock::now() < end) {
+            host::ProcessEvents(10);
+          }
+          host::ChooserTesting::ScriptQuestionAnswer(replace ? 0 : 1);
+          if (way == Way::Typed) {
+            // The proposed name is selected in the field: typing replaces it.
+            host::ChooserTesting::TypeInFileChooser(c.name);
+          } else {
+            ASSERT_TRUE(host::ChooserTesting::ClickInFileChooser(c.name));
+          }
+          highlighted = host::ChooserTesting::FileChooserHighlighted();
+          if (way == Way::DoubleClick) {
+            ASSERT_TRUE(host::ChooserTesting::ClickInFileChooser(c.name, 2));
+          } else {
+            host::ChooserTesting::TypeInFileChooser("\r");
+          }
+          asked = host::ChooserTesting::LastQuestionText();
+        });
+        StAlertScript alerts;
+        support->DoSave();
+        host::ChooserTesting::ClearScripts();
+        EXPECT_EQ(highlighted, std::vector<std::string>{c.name});
+        EXPECT_EQ(asked, c.name + " already exists.\nDo you want to replace it?");
+        std::map<std::string, std::string> expected = before;
+        if (replace) expected[c.name] = support->GetSupportText();
+        EXPECT_EQ(FolderContents(folder), expected);
+        for (const SShownAlert& alert : alerts.Shown()) ADD_FAILURE() << alert.message;
+      }
+    }
+  }
+  delete support;
 }
 
 }  // namespace
