@@ -323,10 +323,15 @@ TEST(HostChoosers, ATypedSaveNameIsTakenWholeQuotesAndAll) {
     fs::path saved;
     bool replacing = false;
   };
+  // "~" is the home folder.
+  const char* home = std::getenv("HOME");
+  const std::string savedHome = home != nullptr ? home : "";
+  ::setenv("HOME", elsewhere.c_str(), 1);
   for (const Case& c :
        {Case{(elsewhere / "say \"hi\" it's saved.pkt").string(), elsewhere / "say \"hi\" it's saved.pkt"},
         Case{"\"quoted\".pkt", start / "\"quoted\".pkt"}, Case{"a\"b.pkt", start / "a\"b.pkt"},
-        Case{"sub/\"q\".pkt", start / "sub" / "\"q\".pkt"},
+        Case{"sub/\"q\".pkt", start / "sub" / "\"q\".pkt"}, Case{"\"", start / "\""},
+        Case{"~/\"t\".pkt", elsewhere / "\"t\".pkt"},
         Case{"\"old\".pkt", start / "\"old\".pkt", true}}) {
     SCOPED_TRACE(c.typed);
     host::FileChooserRequest request;
@@ -344,6 +349,8 @@ TEST(HostChoosers, ATypedSaveNameIsTakenWholeQuotesAndAll) {
     }
     host::ChooserTesting::ClearScripts();
   }
+  if (home != nullptr) ::setenv("HOME", savedHome.c_str(), 1);
+  else ::unsetenv("HOME");
 
   // A typed name that is a folder opens it, and so does a folder picked in the list while the
   // name field holds a quote.
