@@ -467,7 +467,7 @@ class HostFileDialog : public QFileDialog {
     if (model == nullptr || view == nullptr || field == nullptr) return;
     bool skipped = false;
     for (const QModelIndex& row : view->selectionModel()->selectedRows()) skipped = skipped || model->IsSkipped(row);
-    if (skipped && !field->hasFocus() && field->isVisible()) {
+    if (mPickedLast && skipped && !field->hasFocus() && field->isVisible()) {
       const QString text = PickedText();
       if (field->text() != text) SetFieldQuietly(text);
     }
@@ -526,8 +526,6 @@ class HostFileDialog : public QFileDialog {
     QListView* list = List();
     QLineEdit* field = Field();
     if (list == nullptr || field == nullptr) return;
-    mPickedLast = true;
-    mPicked = paths;
     QItemSelection rows;
     for (const QString& path : paths) {
       const QModelIndex at = RowOf(path);
@@ -535,8 +533,12 @@ class HostFileDialog : public QFileDialog {
     }
     {
       const QSignalBlocker quiet(field);
+      mPicking = true;
       list->selectionModel()->select(rows, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+      mPicking = false;
     }
+    mPickedLast = !paths.isEmpty();
+    mPicked = paths;
     Refresh();
   }
 
@@ -734,12 +736,9 @@ class HostFileDialog : public QFileDialog {
     if (mTyping) {
       mTyping = false;
       if (list != nullptr) list->selectionModel()->blockSignals(mSelectionWasBlocked);
-      mPickedLast = false;
-    } else {
-      // Qt's own change of the field (such as its rewriting after a selection, or the proposed
-      // name) counts as typed.
-      mPickedLast = false;
     }
+    // Any other change of the field (the proposed name, Qt emptying it) counts as typed too.
+    mPickedLast = false;
     if (list != nullptr) {
       list->viewport()->update();
       if (auto* tree = findChild<QAbstractItemView*>(QStringLiteral("treeView"))) tree->viewport()->update();
