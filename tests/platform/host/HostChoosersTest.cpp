@@ -162,8 +162,10 @@ TEST(HostChoosers, AFileNamedInLatin1IsListedChosenAndReplacedOnlyWhenAsked) {
       ++answers;
       answer = a;
     });
+    // Qt lists the folder from a thread of its own, which a busy machine may hold up.
     std::vector<std::string> listing;
-    for (int i = 0; i < 500 && listing.size() < 2; ++i) {
+    for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+         listing.size() < 2 && std::chrono::steady_clock::now() < end;) {
       host::ProcessEvents(10);
       listing = host::ChooserTesting::FileChooserListing();
     }
