@@ -214,8 +214,8 @@ TEST_F(ChooserNamesTest, SupportInformationSavesOverAQuotedNamePickedOrTyped) {
   for (const Case& c : {Case{"\"quoted\".pkt", "quoted"}, Case{"support \"hi\" it's.txt", "hi"}}) {
     for (const Way way : {Way::ClickThenReturn, Way::DoubleClick, Way::Typed}) {
       for (const bool replace : {false, true}) {
-        SCOPED_TRACE(c.name + (way == Way::ClickThenReturn ? ", click" : way == Way::DoubleClick ? ", double" : ", typed") +
-                     (replace ? ", Replace" : ", Cancel"));
+        const char* how = way == Way::ClickThenReturn ? ", click" : way == Way::DoubleClick ? ", double" : ", typed";
+        SCOPED_TRACE(c.name + how + (replace ? ", Replace" : ", Cancel"));
         const fs::path folder = root / ("support-" + std::to_string(++folders));
         fs::create_directories(folder);
         std::ofstream(folder / c.name) << "the user's old file";

@@ -2548,8 +2548,8 @@ TEST_F(CaptureWindowTest, SaveAsOverAQuotedNamePickedOrTypedReplacesThatFileAlon
   for (const Case& c : {Case{"\"quoted\".pkt", "quoted"}, Case{"say \"hi\" it's saved.pkt", "hi"}}) {
     for (const Way way : {Way::ClickThenReturn, Way::DoubleClick, Way::Typed}) {
       for (const bool replace : {false, true}) {
-        SCOPED_TRACE(c.name + (way == Way::ClickThenReturn ? ", click" : way == Way::DoubleClick ? ", double" : ", typed") +
-                     (replace ? ", Replace" : ", Cancel"));
+        const char* how = way == Way::ClickThenReturn ? ", click" : way == Way::DoubleClick ? ", double" : ", typed";
+        SCOPED_TRACE(c.name + how + (replace ? ", Replace" : ", Cancel"));
         const std::string folder = Scratch("picked-" + std::to_string(++folders));
         fs::create_directories(folder);
         std::ofstream(folder + "/" + c.name) << "the user's old file";
