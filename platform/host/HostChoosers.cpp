@@ -25,7 +25,10 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QPointer>
+#include <QRegularExpression>
+#include <QSet>
 #include <QSettings>
+#include <QSignalBlocker>
 #include <QSortFilterProxyModel>
 #include <QTimer>
 #include <QWidget>
@@ -35,6 +38,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
@@ -92,6 +96,8 @@ FileChooserRequest& LastFileRequest() {
 int gFileChoosersShown = 0;
 bool gLastFileChooserSheet = false;
 bool gNextSheetWaits = false;
+std::function<void()> gNextChooserAct;
+// The last chooser shown, a sheet or modal, which the testing calls work in.
 QPointer<QFileDialog> gLastSheet;
 
 QString FromUtf8(const std::string& s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
@@ -387,70 +393,90 @@ QString TypedPath(const QString& typed, const QString& folder, const QString& su
   return path;
 }
 
-// The file a save chooser's name field names taken whole, when Qt reads the field otherwise:
-// Qt takes a text holding a straight double quote for several quoted names (its way of typing
-// several files to open), and selects in its list what those name. Empty when Qt's reading
-// stands: in an open chooser, for a text without a quote, and for a folder the user picked in
-// the list, which Qt opens.
-QString WholeSaveName(const QFileDialog& dialog) {
-  if (dialog.acceptMode() != QFileDialog::AcceptSave) return {};
-  const auto* field = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-  if (field == nullptr || !field->text().contains(QLatin1Char('"'))) return {};
-  const QString text = field->text();
-  const QString folder = dialog.directory().absolutePath();
-  if (const auto* view = dialog.findChild<QListView*>(QStringLiteral("listView"))) {
-    QStringList quoted;
-    const QStringList parts = text.split(QLatin1Char('"'));
-    for (qsizetype i = 1; i < parts.size(); i += 2)
-      quoted << QDir::cleanPath(TypedPath(parts[i], folder, {}));
-    for (const QModelIndex& row : view->selectionModel()->selectedRows()) {
-      const QString path = QDir::cleanPath(row.data(QFileSystemModel::FilePathRole).toString());
-      if (QFileInfo(path).isDir() && !quoted.contains(path)) return {};
-    }
-  }
-  return TypedPath(text, folder, dialog.defaultSuffix());
+// Whether text is a list of quoted names and nothing else ("a.pkt" "b.pkt"), Qt's way of
+// typing several files to open.
+bool IsQuotedList(const QString& text) {
+  static const QRegularExpression list(QStringLiteral(R"(^\s*("[^"]+"\s*)+$)"));
+  return list.match(text).hasMatch();
 }
 
-// The files the dialog's choice names: Qt's, but for a save the name field taken whole.
-QStringList ChosenFiles(const QFileDialog& dialog) {
-  const QString whole = WholeSaveName(dialog);
-  return whole.isEmpty() ? dialog.selectedFiles() : QStringList{whole};
-}
-
-// Qt's file dialog, which also takes the files it lists that Qt itself does not know.
+// Qt's file dialog, which takes a name as the user gave it and also the files it lists that
+// Qt itself does not know.
+//
+// Qt reads a name field holding a straight double quote as several quoted names and selects
+// in its list what those name; a selection rewrites the field when it has no focus. So a
+// click on `"quoted".pkt` would also select `quoted`, and the field would become both. The
+// dialog keeps what the user did instead: the rows picked in the list (a click, a key) or the
+// text typed. While the user acts, Qt's reaction to one does not reach the other, and the list
+// then highlights only what the answer is.
 class HostFileDialog : public QFileDialog {
  public:
   explicit HostFileDialog(QWidget* parent = nullptr) : QFileDialog(parent) {}
+
+  QLineEdit* Field() const { return findChild<QLineEdit*>(QStringLiteral("fileNameEdit")); }
+  QListView* List() const { return findChild<QListView*>(QStringLiteral("listView")); }
+
+  // Follows the field and the list; after Qt's own connections, so that it sees what Qt did.
+  void Watch() {
+    QLineEdit* field = Field();
+    QListView* list = List();
+    if (field == nullptr || list == nullptr) return;
+    connect(field, &QLineEdit::textEdited, this, [this] { BeginTyping(); });
+    connect(field, &QLineEdit::textChanged, this, [this] { FieldChanged(); });
+    connect(list->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { SelectionChanged(); });
+    for (const char* name : {"listView", "treeView"}) {
+      if (auto* shown = findChild<QAbstractItemView*>(QString::fromLatin1(name))) {
+        shown->installEventFilter(this);
+        shown->viewport()->installEventFilter(this);
+      }
+    }
+  }
+
+  // The files the user's last act names, and whether they are read here rather than as Qt
+  // reads them: rows picked in the list are those files; a typed text holding a quote is one
+  // name in a save chooser, and in another the file or folder it names, else Qt's several
+  // quoted names when it is only such a list, else the one name that names nothing.
+  QStringList Chosen(bool* own = nullptr) const {
+    bool quoted = false;
+    QStringList files;
+    if (mPickedLast) {
+      for (const QString& path : mPicked) quoted = quoted || QFileInfo(path).fileName().contains(QLatin1Char('"'));
+      files = mPicked;
+    } else if (const QLineEdit* field = Field(); field != nullptr && field->text().contains(QLatin1Char('"'))) {
+      const QString text = field->text();
+      const QString folder = directory().absolutePath();
+      const QString whole = TypedPath(text, folder, {});
+      if (acceptMode() == AcceptSave) {
+        quoted = true;
+        files << TypedPath(text, folder, defaultSuffix());
+      } else if (QFileInfo::exists(whole) || !IsQuotedList(text)) {
+        quoted = true;
+        files << whole;
+      }
+    }
+    if (own != nullptr) *own = quoted;
+    return quoted || mPickedLast ? files : selectedFiles();
+  }
 
   // Sets the name field and the accept button after Qt did, when the choice holds a file
   // of the shown folder that Qt leaves out.
   void FollowSkipped() {
     auto* model = dynamic_cast<ChooserFilterModel*>(proxyModel());
-    auto* view = findChild<QListView*>(QStringLiteral("listView"));
-    auto* field = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    QListView* view = List();
+    QLineEdit* field = Field();
     if (model == nullptr || view == nullptr || field == nullptr) return;
-    auto* files = qobject_cast<QFileSystemModel*>(model->sourceModel());
-    QStringList names;
     bool skipped = false;
-    for (const QModelIndex& row : view->selectionModel()->selectedRows()) {
-      skipped = skipped || model->IsSkipped(row);
-      if (model->IsSkipped(row) || (files != nullptr && !files->isDir(model->mapToSource(row)))) {
-        names << row.data().toString();
-      }
-    }
-    if (skipped && !field->hasFocus() && field->isVisible()) {
-      if (names.size() > 1) {
-        for (QString& name : names) name = QLatin1Char('"') + name + QLatin1Char('"');
-      }
-      const QString text = names.join(QLatin1Char(' '));
-      if (field->text() != text) field->setText(text);
+    for (const QModelIndex& row : view->selectionModel()->selectedRows()) skipped = skipped || model->IsSkipped(row);
+    if (mPickedLast && skipped && !field->hasFocus() && field->isVisible()) {
+      const QString text = PickedText();
+      if (field->text() != text) SetFieldQuietly(text);
     }
     auto* buttons = findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
     QPushButton* accept = buttons == nullptr ? nullptr
                           : buttons->button(acceptMode() == AcceptSave ? QDialogButtonBox::Save
                                                                        : QDialogButtonBox::Open);
     if (accept == nullptr || accept->isEnabled()) return;
-    const QStringList chosen = ChosenFiles(*this);
+    const QStringList chosen = Chosen();
     bool known = !chosen.isEmpty();
     bool anySkipped = false;
     for (const QString& file : chosen) {
@@ -462,20 +488,58 @@ class HostFileDialog : public QFileDialog {
   }
 
   // Qt sets the accept button by its own reading of a name holding a quote: it follows the
-  // name taken whole.
-  void FollowWholeName() {
-    const QString whole = WholeSaveName(*this);
+  // name as read here.
+  void FollowOwnReading() {
+    bool own = false;
+    const QStringList files = Chosen(&own);
     auto* buttons = findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
-    QPushButton* accept = buttons == nullptr ? nullptr : buttons->button(QDialogButtonBox::Save);
-    if (whole.isEmpty() || accept == nullptr) return;
-    const QFileInfo info(whole);
-    accept->setEnabled(info.isDir() || !info.fileName().isEmpty());
-    accept->setText(info.isDir() ? tr("&Open") : mSaveLabel);
+    const bool save = acceptMode() == AcceptSave;
+    QPushButton* accept =
+        buttons == nullptr ? nullptr : buttons->button(save ? QDialogButtonBox::Save : QDialogButtonBox::Open);
+    if (!own || accept == nullptr) return;
+    bool named = !files.isEmpty();
+    for (const QString& file : files) named = named && !QFileInfo(file).fileName().isEmpty();
+    accept->setEnabled(named);
+    if (save) accept->setText(named && QFileInfo(files.front()).isDir() ? tr("&Open") : mSaveLabel);
   }
   void SetSaveLabel(const QString& label) { mSaveLabel = label; }
   void FollowChoice() {
     FollowSkipped();
-    FollowWholeName();
+    FollowOwnReading();
+  }
+
+  // The scripted choice, as the user would make it: a name typed in the field, or several
+  // files picked in the list.
+  void TypeName(const QString& text) {
+    QLineEdit* field = Field();
+    if (field == nullptr) return;
+    if (field->text() == text) {
+      mPickedLast = false;
+      Highlight();
+      FollowChoice();
+      return;
+    }
+    BeginTyping();
+    field->setText(text);
+  }
+  void PickFiles(const QStringList& paths) {
+    QListView* list = List();
+    QLineEdit* field = Field();
+    if (list == nullptr || field == nullptr) return;
+    QItemSelection rows;
+    for (const QString& path : paths) {
+      const QModelIndex at = RowOf(path);
+      if (at.isValid()) rows.select(at, at);
+    }
+    {
+      const QSignalBlocker quiet(field);
+      mPicking = true;
+      list->selectionModel()->select(rows, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+      mPicking = false;
+    }
+    mPickedLast = !paths.isEmpty();
+    mPicked = paths;
+    Refresh();
   }
 
   // A new name to save to: one too long for its folder is said so (Qt would only keep the
@@ -502,9 +566,9 @@ class HostFileDialog : public QFileDialog {
     return false;
   }
 
-  // A double click or Return on a file Qt leaves out chooses it: Qt would take it for a
-  // folder it cannot name and leave the shown one.
   bool eventFilter(QObject* watched, QEvent* event) override {
+    // A double click or Return on a file Qt leaves out chooses it: Qt would take it for a
+    // folder it cannot name and leave the shown one.
     auto* model = dynamic_cast<ChooserFilterModel*>(proxyModel());
     QModelIndex at;
     if (model != nullptr && event->type() == QEvent::MouseButtonDblClick) {
@@ -520,17 +584,24 @@ class HostFileDialog : public QFileDialog {
       accept();
       return true;
     }
+    if (!mPicking && IsPickingInput(event)) return Pick(watched, event);
     return QFileDialog::eventFilter(watched, event);
   }
 
   void accept() override {
-    const bool whole = !WholeSaveName(*this).isEmpty();
-    const QStringList files = ChosenFiles(*this);
+    bool own = false;
+    const QStringList files = Chosen(&own);
     bool skipped = false;
     for (const QString& file : files) skipped = skipped || !SkippedNameOnDisk(file).empty();
     if (!skipped && acceptMode() == AcceptSave && files.size() == 1 && !AcceptNewName(files.front())) return;
     // Qt's own checks would read a name taken whole its own way: such a name is checked here.
-    if ((!skipped && !whole) || fileMode() == Directory) return QFileDialog::accept();
+    if (!skipped && !own) return QFileDialog::accept();
+    if (fileMode() == Directory) {
+      if (!own) return QFileDialog::accept();
+      if (files.size() == 1 && QFileInfo(files.front()).isDir()) return QDialog::accept();
+      TellNotFound(tr("%1\nDirectory not found.\nPlease verify the correct directory name was given."), files);
+      return;
+    }
     if (acceptMode() == AcceptSave) {
       if (files.size() != 1) return;
       const QFileInfo info(files.front());
@@ -548,13 +619,210 @@ class HostFileDialog : public QFileDialog {
       return QDialog::accept();
     }
     for (const QString& file : files) {
-      if (SkippedNameOnDisk(file).empty() && !QFileInfo(file).isFile()) return QFileDialog::accept();
+      if (!SkippedNameOnDisk(file).empty()) continue;
+      const QFileInfo info(file);
+      if (!own && !info.isFile()) return QFileDialog::accept();
+      if (!info.exists()) {
+        TellNotFound(tr("%1\nFile not found.\nPlease verify the correct file name was given."), {file});
+        return;
+      }
+      if (info.isDir()) {
+        setDirectory(info.absoluteFilePath());
+        if (QLineEdit* field = Field()) field->clear();
+        return;
+      }
     }
     QDialog::accept();
   }
 
  private:
-  QString mSaveLabel;  // the accept button's text in a save chooser
+  // A file named the way the user named it.
+  void TellNotFound(const QString& message, const QStringList& files) {
+    const QString name = files.isEmpty() ? QString() : QFileInfo(files.front()).fileName();
+    RunQuestion(windowTitle().toStdString(), message.arg(name).toStdString(), {"OK"}, 0, 0);
+  }
+
+  static bool IsPickingInput(const QEvent* event) {
+    switch (event->type()) {
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonRelease:
+      case QEvent::MouseButtonDblClick:
+      case QEvent::KeyPress:
+        return true;
+      case QEvent::MouseMove:
+        return static_cast<const QMouseEvent*>(event)->buttons() != Qt::NoButton;
+      default:
+        return false;
+    }
+  }
+
+  // The user's input to the list goes through while Qt's rewriting of the field cannot set
+  // off its reading of the field; the rows selected then are the user's pick.
+  bool Pick(QObject* watched, QEvent* event) {
+    QListView* list = List();
+    const QPointer<QLineEdit> field = Field();
+    if (list == nullptr || field == nullptr) return QFileDialog::eventFilter(watched, event);
+    const QModelIndexList before = list->selectionModel()->selectedRows();
+    const QPointer<HostFileDialog> self(this);
+    const bool wasBlocked = field->blockSignals(true);
+    mPicking = true;
+    QCoreApplication::sendEvent(watched, event);
+    if (field != nullptr) field->blockSignals(wasBlocked);
+    // The event has been through the view and, where it ignored it, its parents.
+    event->accept();
+    if (self == nullptr) return true;
+    mPicking = false;
+    const QModelIndexList after = list->selectionModel()->selectedRows();
+    if (QSet<QModelIndex>(before.begin(), before.end()) != QSet<QModelIndex>(after.begin(), after.end())) {
+      mPicked.clear();
+      for (const QModelIndex& row : after) mPicked << row.data(QFileSystemModel::FilePathRole).toString();
+      // Nothing picked: the text in the field stands.
+      mPickedLast = !mPicked.isEmpty();
+      if (isVisible()) Refresh();
+    }
+    return true;
+  }
+
+  // After a pick: the field shows the files picked as Qt would, and Qt sets its accept
+  // button by it, while its reading of the field selects nothing the user did not.
+  void Refresh() {
+    QLineEdit* field = Field();
+    QListView* list = List();
+    if (field == nullptr || list == nullptr) return;
+    const QString text = PickedText();
+    if (!text.isEmpty() && field->text() != text) {
+      const QSignalBlocker quiet(field);
+      field->setText(text);
+    }
+    {
+      const QSignalBlocker quiet(list->selectionModel());
+      mQuiet = true;
+      emit field->textChanged(field->text());
+      mQuiet = false;
+    }
+    Highlight();
+    FollowChoice();
+  }
+
+  // The text Qt shows for the files picked: their names, quoted when there are several.
+  QString PickedText() const {
+    auto* model = dynamic_cast<ChooserFilterModel*>(proxyModel());
+    QStringList names;
+    for (const QString& path : mPicked) {
+      const QModelIndex at = RowOf(path);
+      const bool skipped = model != nullptr && model->IsSkipped(at);
+      if (skipped || !QFileInfo(path).isDir()) names << QFileInfo(path).fileName();
+    }
+    if (names.size() > 1) {
+      for (QString& name : names) name = QLatin1Char('"') + name + QLatin1Char('"');
+    }
+    return names.join(QLatin1Char(' '));
+  }
+
+  // Typing begins: Qt's reading of the text selects in the list without rewriting the field;
+  // what the answer is gets highlighted once the text has changed.
+  void BeginTyping() {
+    mPickedLast = false;
+    if (mTyping) return;
+    if (QListView* list = List()) {
+      mTyping = true;
+      mSelectionWasBlocked = list->selectionModel()->blockSignals(true);
+    }
+  }
+
+  void FieldChanged() {
+    if (mQuiet) return;
+    QListView* list = List();
+    if (mTyping) {
+      mTyping = false;
+      if (list != nullptr) list->selectionModel()->blockSignals(mSelectionWasBlocked);
+    }
+    // Any other change of the field (the proposed name, Qt emptying it) counts as typed too.
+    mPickedLast = false;
+    if (list != nullptr) {
+      list->viewport()->update();
+      if (auto* tree = findChild<QAbstractItemView*>(QStringLiteral("treeView"))) tree->viewport()->update();
+    }
+    Highlight();
+    FollowChoice();
+  }
+
+  // A selection Qt changed itself, such as when it lists another folder, ends a pick that no
+  // longer holds.
+  void SelectionChanged() {
+    if (mQuiet || mPicking) return;
+    if (mPickedLast) {
+      QListView* list = List();
+      QStringList selected;
+      for (const QModelIndex& row : list->selectionModel()->selectedRows())
+        selected << row.data(QFileSystemModel::FilePathRole).toString();
+      if (QSet<QString>(selected.begin(), selected.end()) != QSet<QString>(mPicked.begin(), mPicked.end()))
+        mPickedLast = false;
+    }
+    FollowChoice();
+  }
+
+  // The row of the shown folder listing path, or none.
+  QModelIndex RowOf(const QString& path) const {
+    QListView* list = List();
+    auto* files = qobject_cast<QFileSystemModel*>(proxyModel() != nullptr ? proxyModel()->sourceModel() : nullptr);
+    if (list == nullptr || files == nullptr || proxyModel() == nullptr) return {};
+    const QString cleaned = QDir::cleanPath(path);
+    QModelIndex at = proxyModel()->mapFromSource(files->index(cleaned));
+    if (at.isValid() && at.parent() == list->rootIndex()) return at;
+    // A file Qt leaves out is listed after the others.
+    const QModelIndex folder = list->rootIndex();
+    for (int row = proxyModel()->rowCount(folder) - 1; row >= 0; --row) {
+      at = proxyModel()->index(row, 0, folder);
+      auto* model = dynamic_cast<ChooserFilterModel*>(proxyModel());
+      if (model == nullptr || !model->IsSkipped(at)) break;
+      if (QDir::cleanPath(at.data(QFileSystemModel::FilePathRole).toString()) == cleaned) return at;
+    }
+    return {};
+  }
+
+  // The list highlights only the files of the answer that it lists, when they are read here.
+  void Highlight() {
+    bool own = false;
+    const QStringList files = Chosen(&own);
+    QListView* list = List();
+    if (!own || list == nullptr) return;
+    QItemSelection rows;
+    for (const QString& file : files) {
+      const QModelIndex at = RowOf(file);
+      if (at.isValid()) rows.select(at, at);
+    }
+    QItemSelectionModel* selection = list->selectionModel();
+    const QModelIndexList now = selection->selectedRows();
+    const QModelIndexList wanted = rows.indexes();
+    QSet<QModelIndex> wantedRows;
+    for (const QModelIndex& at : wanted) wantedRows.insert(at.siblingAtColumn(0));
+    if (QSet<QModelIndex>(now.begin(), now.end()) == wantedRows) return;
+    {
+      const QSignalBlocker quiet(selection);
+      selection->select(rows, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    }
+    list->viewport()->update();
+    if (auto* tree = findChild<QAbstractItemView*>(QStringLiteral("treeView"))) tree->viewport()->update();
+  }
+
+  void SetFieldQuietly(const QString& text) {
+    QLineEdit* field = Field();
+    QListView* list = List();
+    if (field == nullptr || list == nullptr) return;
+    const QSignalBlocker quiet(list->selectionModel());
+    mQuiet = true;
+    field->setText(text);
+    mQuiet = false;
+  }
+
+  QString mSaveLabel;           // the accept button's text in a save chooser
+  bool mPickedLast = false;     // the user's last act picked rows in the list, rather than typed
+  QStringList mPicked;          // the paths of the rows picked
+  bool mPicking = false;        // the user's input to the list is going through
+  bool mTyping = false;         // the field's text is changing by the user's typing
+  bool mSelectionWasBlocked = false;
+  bool mQuiet = false;          // the dialog itself changes the field or the list
 };
 
 // The name field's completion list stays up over a dialog that a key ended; it goes with it.
@@ -620,31 +888,17 @@ void SetUpFileDialog(HostFileDialog& dialog, const FileChooserRequest& request) 
                      [model](const QString& folder) { model->ListSkipped(folder); });
   }
   model->ListSkipped(dialog.directory().absolutePath());
-  // After Qt's own connections, so that these follow what Qt did.
-  HostFileDialog* host = &dialog;
-  if (auto* view = dialog.findChild<QListView*>(QStringLiteral("listView"))) {
-    QObject::connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, host,
-                     [host] { host->FollowChoice(); });
-  }
-  if (auto* field = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
-    QObject::connect(field, &QLineEdit::textChanged, host, [host] { host->FollowChoice(); });
-  }
-  for (const char* name : {"listView", "treeView"}) {
-    if (auto* shown = dialog.findChild<QAbstractItemView*>(QString::fromLatin1(name))) {
-      shown->installEventFilter(host);
-      shown->viewport()->installEventFilter(host);
-    }
-  }
+  dialog.Watch();
 }
 
-FileChooserAnswer AnswerOf(QFileDialog& dialog, const FileChooserRequest& request, int result) {
+FileChooserAnswer AnswerOf(HostFileDialog& dialog, const FileChooserRequest& request, int result) {
   FileChooserAnswer answer;
   if (!request.typeNames.empty()) {
     const int index = int(dialog.nameFilters().indexOf(dialog.selectedNameFilter()));
     if (index != request.typeIndex) answer.typeIndex = index;
   }
   if (result != QDialog::Accepted) return answer;
-  for (const QString& file : ChosenFiles(dialog)) {
+  for (const QString& file : dialog.Chosen()) {
     const QFileInfo chosen(file);
     const std::string skipped = SkippedNameOnDisk(chosen.absoluteFilePath());
     if (!skipped.empty()) {
@@ -685,8 +939,9 @@ bool ScriptIsChoosable(const FileChooserRequest& request, const std::vector<std:
   return true;
 }
 
-// Plays a script in the open dialog: the kind first, then the paths, then the button.
-void PlayFileScript(QFileDialog& dialog, const FileChooserRequest& request, const FileScript& script) {
+// Plays a script in the open dialog: the kind first, then the paths as the user would give
+// them (one name typed, several files picked in the list), then the button.
+void PlayFileScript(HostFileDialog& dialog, const FileChooserRequest& request, const FileScript& script) {
   if (script.typeIndex >= 0 && script.typeIndex < dialog.nameFilters().size()) {
     dialog.selectNameFilter(dialog.nameFilters()[script.typeIndex]);
   }
@@ -704,17 +959,15 @@ void PlayFileScript(QFileDialog& dialog, const FileChooserRequest& request, cons
     names << (IsValidUTF8(leaf) ? FromUtf8(path) : FromUtf8(p.parent_path().string() + "/" + NameForDisplay(leaf)));
   }
   if (names.size() == 1) {
-    dialog.selectFile(names.front());
+    dialog.TypeName(names.front());
   } else {
-    QString joined;
-    for (const QString& name : names) joined += QLatin1Char('"') + QFileInfo(name).fileName() + QStringLiteral("\" ");
-    dialog.selectFile(joined.trimmed());
+    dialog.PickFiles(names);
   }
   static_cast<QDialog&>(dialog).done(QDialog::Accepted);
 }
 
 struct OpenSheet {
-  QPointer<QFileDialog> dialog;
+  QPointer<HostFileDialog> dialog;
   FileChooserRequest request;
   std::function<void(const FileChooserAnswer&)> done;
   bool answered = false;  // ended; the answer waits for the next turn of the event loop
@@ -851,13 +1104,21 @@ FileChooserAnswer RunFileChooser(const FileChooserRequest& request) {
   gLastFileChooserSheet = false;
   FileScript script;
   const bool scripted = TakeFileScript(&script);
-  if (!scripted && IsHeadless()) return FileChooserAnswer{};
+  const std::function<void()> act = scripted ? nullptr : std::exchange(gNextChooserAct, nullptr);
+  if (!scripted && !act && IsHeadless()) return FileChooserAnswer{};
 
   HostFileDialog dialog;
   SetUpFileDialog(dialog, request);
+  gLastSheet = &dialog;
   QObject::connect(&dialog, &QDialog::finished, &dialog, [&dialog] { HideCompletions(dialog); });
   if (scripted) {
     QTimer::singleShot(0, &dialog, [&dialog, &request, script] { PlayFileScript(dialog, request, script); });
+  } else if (act) {
+    // What the test leaves up ends cancelled, or it would wait for a user who is not there.
+    QTimer::singleShot(0, &dialog, [&dialog, act] {
+      act();
+      if (dialog.isVisible()) dialog.reject();
+    });
   }
   const StKeepActiveWindow keep;
   const int result = dialog.exec();
@@ -884,7 +1145,7 @@ int OpenFileChooserSheet(const FileChooserRequest& request, HostWindow* parent,
     auto it = Sheets().find(id);
     if (it == Sheets().end() || it->second.answered) return;
     it->second.answered = true;
-    QFileDialog& ended = *it->second.dialog;
+    HostFileDialog& ended = *it->second.dialog;
     const FileChooserAnswer answer = AnswerOf(ended, it->second.request, result);
     DetachFilter(&ended);
     HideCompletions(ended);
@@ -917,7 +1178,7 @@ int OpenFileChooserSheet(const FileChooserRequest& request, HostWindow* parent,
 void CloseFileChooserSheet(int sheet) {
   auto it = Sheets().find(sheet);
   if (it == Sheets().end()) return;
-  QPointer<QFileDialog> dialog = it->second.dialog;
+  QPointer<HostFileDialog> dialog = it->second.dialog;
   Sheets().erase(it);
   if (dialog != nullptr) {
     DetachFilter(dialog);
@@ -972,6 +1233,8 @@ void ScriptQuestionAnswer(int button) { QuestionScripts().push_back(button); }
 
 void LetNextSheetWait() { gNextSheetWaits = true; }
 
+void ActInNextChooser(std::function<void()> act) { gNextChooserAct = std::move(act); }
+
 void TypeInFileChooser(const std::string& keys) {
   for (const QChar c : QString::fromUtf8(keys.data(), qsizetype(keys.size()))) {
     QWidget* target = QApplication::activePopupWidget();
@@ -1020,6 +1283,17 @@ std::vector<std::string> FileChooserListing() {
   for (int row = 0; row < view->model()->rowCount(folder); ++row) {
     names.push_back(view->model()->index(row, 0, folder).data().toString().toStdString());
   }
+  return names;
+}
+
+std::vector<std::string> FileChooserHighlighted() {
+  std::vector<std::string> names;
+  QAbstractItemView* view = SheetView();
+  if (view == nullptr) return names;
+  for (const QModelIndex& row : view->selectionModel()->selectedRows()) {
+    if (row.parent() == view->rootIndex()) names.push_back(row.data().toString().toStdString());
+  }
+  std::sort(names.begin(), names.end());
   return names;
 }
 

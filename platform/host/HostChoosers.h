@@ -82,13 +82,18 @@ int FileChoosersShown();
 // The next sheet waits for the user even without a display, for a test that works it
 // through the two calls below.
 void LetNextSheetWait();
-// Keys (UTF-8; "\r" is Return) pressed in the last sheet as the window system delivers
+// The next modal chooser waits for the user even without a display, and act runs in its event
+// loop once it is up, to work it through the calls below; what act leaves up ends cancelled.
+void ActInNextChooser(std::function<void()> act);
+// Keys (UTF-8; "\r" is Return) pressed in the last chooser as the window system delivers
 // them: to the pop-up that is up (the name field's completion list), else to the name field.
-// Once the sheet is gone they go to the focus widget, if any.
+// Once the chooser is gone they go to the focus widget, if any.
 void TypeInFileChooser(const std::string& keys);
-// The names (UTF-8) the last sheet lists in its shown folder, in order.
+// The names (UTF-8) the last chooser lists in its shown folder, in order.
 std::vector<std::string> FileChooserListing();
-// Clicks (clicks 2: double-clicks) the item of the last sheet's shown folder listed as name,
+// The names (UTF-8) of its shown folder that the last chooser highlights, sorted.
+std::vector<std::string> FileChooserHighlighted();
+// Clicks (clicks 2: double-clicks) the item of the last chooser's shown folder listed as name,
 // as the user would; false when it is not listed.
 bool ClickInFileChooser(const std::string& name, int clicks = 1);
 // Whether a pop-up (such as the name field's completion list) is up.

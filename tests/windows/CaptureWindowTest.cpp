@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -43,6 +44,8 @@
 #include "platform/hitoolbox/HIToolboxTesting.h"
 #include "platform/hitoolbox/MacWindows.h"
 #include "platform/hitoolbox/NavigationTesting.h"
+#include "platform/host/HostApp.h"
+#include "platform/host/HostChoosers.h"
 #include "platform/powerplant/LAttachable.h"
 #include "platform/powerplant/LFileStream.h"
 #include "platform/ppgui/LEventDispatcher.h"
@@ -2492,8 +2495,19 @@ TEST_F(CaptureWindowTest, SaveAsToANameThatIsNotUTF8WritesThatFileOrSaysWhyNot) 
   CloseWindow();
 }
 
+// The contents of each file of a folder, by name.
+std::map<std::string, std::string> FolderContents(const std::string& folder) {
+  std::map<std::string, std::string> contents;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    std::ifstream in(entry.path(), std::ios::binary);
+    contents[entry.path().filename().string()] = std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  return contents;
+}
+
 // Save As to a name holding straight double quotes writes the file of that whole name, and
-// no other file beside it.
+// no other file beside it: not the files Qt's reading of the name as several quoted names
+// would name, which the folder holds.
 TEST_F(CaptureWindowTest, SaveAsToANameWithDoubleQuotesWritesThatFileAlone) {
   OpenWindow();
   for (int i = 0; i < 5; ++i) Write(TcpFrame(1, 2, 3, 4), kBaseTime + UInt64(i));
@@ -2503,16 +2517,92 @@ TEST_F(CaptureWindowTest, SaveAsToANameWithDoubleQuotesWritesThatFileAlone) {
     SCOPED_TRACE(name);
     const std::string folder = Scratch("quoted-" + std::to_string(++folders));
     fs::create_directories(folder);
+    for (const char* decoy : {"hi", "quoted", "b.pkt"}) std::ofstream(folder + "/" + decoy) << "decoy";
+    std::map<std::string, std::string> before = FolderContents(folder);
     StAlertScript alerts;
     NavTesting::ScriptChoice(folder + "/" + name);
     ASSERT_TRUE(View().ObeyCommand(cmd_SaveAs, nullptr));
     EXPECT_EQ(SavedCount(folder + "/" + name), 5);
-    std::vector<std::string> written;
-    for (const auto& entry : fs::directory_iterator(folder))
-      written.push_back(entry.path().filename().string());
-    EXPECT_EQ(written, std::vector<std::string>{name});
+    std::map<std::string, std::string> after = FolderContents(folder);
+    EXPECT_EQ(after.erase(name), 1u);
+    EXPECT_EQ(after, before);
     for (const SShownAlert& alert : alerts.Shown()) ADD_FAILURE() << alert.message;
   }
+  CloseWindow();
+}
+
+// Save As over a file whose name holds quotes, clicked then Return, double-clicked or typed in
+// the chooser, asks to replace that file: Replace writes it, Cancel leaves every file as it
+// was, and no other file appears, though the folder holds the file Qt's reading of the name
+// as quoted names would name. The list never highlights that file.
+TEST_F(CaptureWindowTest, SaveAsOverAQuotedNamePickedOrTypedReplacesThatFileAlone) {
+  OpenWindow();
+  for (int i = 0; i < 5; ++i) Write(TcpFrame(1, 2, 3, 4), kBaseTime + UInt64(i));
+  Idle();
+  enum class Way { ClickThenReturn, DoubleClick, Typed };
+  struct Case {
+    std::string name;
+    std::string decoy;
+  };
+  int folders = 0;
+  for (const Case& c : {Case{"\"quoted\".pkt", "quoted"}, Case{"say \"hi\" it's saved.pkt", "hi"}}) {
+    for (const Way way : {Way::ClickThenReturn, Way::DoubleClick, Way::Typed}) {
+      for (const bool replace : {false, true}) {
+        const char* how = way == Way::ClickThenReturn ? ", click" : way == Way::DoubleClick ? ", double" : ", typed";
+        SCOPED_TRACE(c.name + how + (replace ? ", Replace" : ", Cancel"));
+        const std::string folder = Scratch("picked-" + std::to_string(++folders));
+        fs::create_directories(folder);
+        std::ofstream(folder + "/" + c.name) << "the user's old file";
+        std::ofstream(folder + "/" + c.decoy) << "decoy";
+        const std::map<std::string, std::string> before = FolderContents(folder);
+        NavTesting::Reset();
+        NavTesting::SetStartFolder(folder);
+        std::vector<std::string> highlighted;
+        std::string asked;
+        host::ChooserTesting::ActInNextChooser([&] {
+          const auto listed = [&] {
+            std::vector<std::string> names = host::ChooserTesting::FileChooserListing();
+            return std::find(names.begin(), names.end(), c.name) != names.end() &&
+                   std::find(names.begin(), names.end(), c.decoy) != names.end();
+          };
+          for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+               !listed() && std::chrono::steady_clock::now() < end;) {
+            host::ProcessEvents(10);
+          }
+          host::ChooserTesting::ScriptQuestionAnswer(replace ? 0 : 1);
+          if (way == Way::Typed) {
+            host::ChooserTesting::TypeInFileChooser(c.name);
+          } else {
+            ASSERT_TRUE(host::ChooserTesting::ClickInFileChooser(c.name));
+          }
+          highlighted = host::ChooserTesting::FileChooserHighlighted();
+          if (way == Way::DoubleClick) {
+            ASSERT_TRUE(host::ChooserTesting::ClickInFileChooser(c.name, 2));
+          } else {
+            host::ChooserTesting::TypeInFileChooser("\r");
+          }
+          asked = host::ChooserTesting::LastQuestionText();
+        });
+        StAlertScript alerts;
+        ASSERT_TRUE(View().ObeyCommand(cmd_SaveAs, nullptr));
+        host::ChooserTesting::ClearScripts();
+        EXPECT_EQ(highlighted, std::vector<std::string>{c.name});
+        EXPECT_EQ(asked, c.name + " already exists.\nDo you want to replace it?");
+        std::map<std::string, std::string> after = FolderContents(folder);
+        if (replace) {
+          EXPECT_EQ(SavedCount(folder + "/" + c.name), 5);
+          after.erase(c.name);
+          std::map<std::string, std::string> others = before;
+          others.erase(c.name);
+          EXPECT_EQ(after, others);
+        } else {
+          EXPECT_EQ(after, before);
+        }
+        for (const SShownAlert& alert : alerts.Shown()) ADD_FAILURE() << alert.message;
+      }
+    }
+  }
+  NavTesting::Reset();
   CloseWindow();
 }
 

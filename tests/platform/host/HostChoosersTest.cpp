@@ -162,8 +162,10 @@ TEST(HostChoosers, AFileNamedInLatin1IsListedChosenAndReplacedOnlyWhenAsked) {
       ++answers;
       answer = a;
     });
+    // Qt lists the folder from a thread of its own, which a busy machine may hold up.
     std::vector<std::string> listing;
-    for (int i = 0; i < 500 && listing.size() < 2; ++i) {
+    for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+         listing.size() < 2 && std::chrono::steady_clock::now() < end;) {
       host::ProcessEvents(10);
       listing = host::ChooserTesting::FileChooserListing();
     }
@@ -323,10 +325,15 @@ TEST(HostChoosers, ATypedSaveNameIsTakenWholeQuotesAndAll) {
     fs::path saved;
     bool replacing = false;
   };
+  // "~" is the home folder.
+  const char* home = std::getenv("HOME");
+  const std::string savedHome = home != nullptr ? home : "";
+  ::setenv("HOME", elsewhere.c_str(), 1);
   for (const Case& c :
        {Case{(elsewhere / "say \"hi\" it's saved.pkt").string(), elsewhere / "say \"hi\" it's saved.pkt"},
         Case{"\"quoted\".pkt", start / "\"quoted\".pkt"}, Case{"a\"b.pkt", start / "a\"b.pkt"},
-        Case{"sub/\"q\".pkt", start / "sub" / "\"q\".pkt"},
+        Case{"sub/\"q\".pkt", start / "sub" / "\"q\".pkt"}, Case{"\"", start / "\""},
+        Case{"~/\"t\".pkt", elsewhere / "\"t\".pkt"},
         Case{"\"old\".pkt", start / "\"old\".pkt", true}}) {
     SCOPED_TRACE(c.typed);
     host::FileChooserRequest request;
@@ -344,6 +351,8 @@ TEST(HostChoosers, ATypedSaveNameIsTakenWholeQuotesAndAll) {
     }
     host::ChooserTesting::ClearScripts();
   }
+  if (home != nullptr) ::setenv("HOME", savedHome.c_str(), 1);
+  else ::unsetenv("HOME");
 
   // A typed name that is a folder opens it, and so does a folder picked in the list while the
   // name field holds a quote.
@@ -382,6 +391,210 @@ TEST(HostChoosers, ATypedSaveNameIsTakenWholeQuotesAndAll) {
   std::vector<std::string> opened = TypeInSheet(open, "\"one.pkt\" \"two.pkt\"\r")->answer.paths;
   std::sort(opened.begin(), opened.end());
   EXPECT_EQ(opened, (std::vector<std::string>{(start / "one.pkt").string(), (start / "two.pkt").string()}));
+  fs::remove_all(root);
+}
+
+}  // namespace
+
+namespace {
+
+struct Sheet {
+  int id = 0;
+  int answers = 0;
+  host::FileChooserAnswer answer;
+};
+
+// Opens a sheet that waits for the user, once it lists the names wanted.
+std::shared_ptr<Sheet> OpenListing(const host::FileChooserRequest& request, const std::vector<std::string>& wanted) {
+  auto sheet = std::make_shared<Sheet>();
+  host::ChooserTesting::LetNextSheetWait();
+  sheet->id = host::OpenFileChooserSheet(request, nullptr, [sheet](const host::FileChooserAnswer& a) {
+    ++sheet->answers;
+    sheet->answer = a;
+  });
+  EXPECT_TRUE(ProcessEventsUntil([&] {
+    std::vector<std::string> listing = host::ChooserTesting::FileChooserListing();
+    std::sort(listing.begin(), listing.end());
+    return listing == wanted;
+  })) << "the folder is listed";
+  return sheet;
+}
+
+enum class Way { ClickThenReturn, DoubleClick, Typed };
+
+// Chooses name the way given; Return or a double click ends it.
+void Choose(Way way, const std::string& name) {
+  switch (way) {
+    case Way::ClickThenReturn:
+      ASSERT_TRUE(host::ChooserTesting::ClickInFileChooser(name));
+      EXPECT_EQ(host::ChooserTesting::FileChooserHighlighted(), std::vector<std::string>{name});
+      host::ChooserTesting::TypeInFileChooser("\r");
+      break;
+    case Way::DoubleClick:
+      ASSERT_TRUE(host::ChooserTesting::ClickInFileChooser(name, 2));
+      break;
+    case Way::Typed:
+      host::ChooserTesting::TypeInFileChooser(name);
+      EXPECT_EQ(host::ChooserTesting::FileChooserHighlighted(), std::vector<std::string>{name});
+      host::ChooserTesting::TypeInFileChooser("\r");
+      break;
+  }
+}
+
+const char* WayName(Way way) {
+  return way == Way::ClickThenReturn ? "click, Return" : way == Way::DoubleClick ? "double click" : "typed";
+}
+
+struct QuoteCase {
+  std::string name;   // holds straight double quotes
+  std::string decoy;  // what Qt's reading of the name as quoted names would name
+};
+
+const QuoteCase kQuoteCases[] = {{"\"quoted\".pkt", "quoted"}, {"say \"hi\" it's saved.pkt", "hi"}};
+
+// A file whose name holds quotes, clicked, double-clicked or typed in a save chooser, is that
+// file: the chooser asks before replacing it and answers it, though its folder holds the file
+// Qt's reading of the name as several quoted names would name, which is never highlighted.
+TEST(HostChoosers, AQuotedNameClickedOrTypedInASaveChooserIsThatFile) {
+  const fs::path root = fs::temp_directory_path() / ("host-chooser-quoted-save-" + std::to_string(::getpid()));
+  for (const QuoteCase& c : kQuoteCases) {
+    for (const Way way : {Way::ClickThenReturn, Way::DoubleClick, Way::Typed}) {
+      SCOPED_TRACE(c.name + ", " + WayName(way));
+      fs::remove_all(root);
+      fs::create_directories(root);
+      std::ofstream(root / c.name) << "x";
+      std::ofstream(root / c.decoy) << "x";
+      host::FileChooserRequest request;
+      request.kind = host::FileChooserKind::SaveFile;
+      request.folder = root.string();
+      request.saveName = "new.pkt";
+      std::vector<std::string> names{c.name, c.decoy};
+      std::sort(names.begin(), names.end());
+      const auto sheet = OpenListing(request, names);
+      const std::string asked = c.name + " already exists.\nDo you want to replace it?";
+
+      // Cancel keeps the chooser and the file picked.
+      host::ChooserTesting::ScriptQuestionAnswer(1);
+      Choose(way, c.name);
+      host::ProcessEvents(0);
+      EXPECT_EQ(host::ChooserTesting::LastQuestionText(), asked);
+      EXPECT_EQ(sheet->answers, 0) << "replaced without asking";
+      EXPECT_EQ(host::ChooserTesting::FileChooserHighlighted(), std::vector<std::string>{c.name});
+
+      host::ChooserTesting::ScriptQuestionAnswer(0);
+      if (way == Way::DoubleClick) {
+        ASSERT_TRUE(host::ChooserTesting::ClickInFileChooser(c.name, 2));
+      } else {
+        host::ChooserTesting::TypeInFileChooser("\r");
+      }
+      EXPECT_TRUE(ProcessEventsUntil([&] { return sheet->answers != 0; }));
+      EXPECT_EQ(sheet->answers, 1);
+      EXPECT_EQ(sheet->answer.paths, std::vector<std::string>{(root / c.name).string()});
+      EXPECT_TRUE(sheet->answer.replacing);
+      EXPECT_EQ(host::ChooserTesting::LastQuestionText(), asked);
+      if (sheet->answers == 0) host::CloseFileChooserSheet(sheet->id);
+      host::ChooserTesting::ClearScripts();
+      host::ProcessEvents(0);
+    }
+  }
+  fs::remove_all(root);
+}
+
+// In an open chooser too a name is taken as the user gave it: a quoted name clicked,
+// double-clicked or typed opens that file, a typed folder holding quotes is opened in the
+// chooser, and a typed name that names nothing is told by that name.
+TEST(HostChoosers, AQuotedNameClickedOrTypedInAnOpenChooserIsThatFile) {
+  const fs::path root = fs::temp_directory_path() / ("host-chooser-quoted-open-" + std::to_string(::getpid()));
+  fs::remove_all(root);
+  fs::create_directories(root / "\"dir\" x");
+  fs::create_directories(root / "dir");
+  std::ofstream(root / "\"dir\" x" / "inside.pkt") << "x";
+  std::ofstream(root / "x\"y.pkt") << "x";
+  std::ofstream(root / "y.pkt") << "x";
+  host::FileChooserRequest request;
+  request.kind = host::FileChooserKind::OpenFiles;
+  request.multiple = true;
+  request.folder = root.string();
+  const std::vector<std::string> listed{"\"dir\" x", "dir", "x\"y.pkt", "y.pkt"};
+  for (const Way way : {Way::ClickThenReturn, Way::DoubleClick, Way::Typed}) {
+    SCOPED_TRACE(WayName(way));
+    const auto sheet = OpenListing(request, listed);
+    Choose(way, "x\"y.pkt");
+    EXPECT_TRUE(ProcessEventsUntil([&] { return sheet->answers != 0; }));
+    EXPECT_EQ(sheet->answer.paths, std::vector<std::string>{(root / "x\"y.pkt").string()});
+    if (sheet->answers == 0) host::CloseFileChooserSheet(sheet->id);
+    host::ProcessEvents(0);
+  }
+
+  const auto sheet = OpenListing(request, listed);
+  host::ChooserTesting::TypeInFileChooser("\"dir\" x\r");
+  EXPECT_TRUE(ProcessEventsUntil(
+      [] { return host::ChooserTesting::FileChooserListing() == std::vector<std::string>{"inside.pkt"}; }))
+      << "the folder is opened";
+  host::CloseFileChooserSheet(sheet->id);
+  host::ProcessEvents(0);
+
+  const auto missing = OpenListing(request, listed);
+  host::ChooserTesting::ScriptQuestionAnswer(0);
+  host::ChooserTesting::TypeInFileChooser("x\"z.pkt\r");
+  EXPECT_EQ(host::ChooserTesting::LastQuestionText(),
+            "x\"z.pkt\nFile not found.\nPlease verify the correct file name was given.");
+  host::ProcessEvents(0);
+  EXPECT_EQ(missing->answers, 0);
+  host::CloseFileChooserSheet(missing->id);
+  host::ProcessEvents(0);
+  host::ChooserTesting::ClearScripts();
+  fs::remove_all(root);
+}
+
+// The scripted choice takes a name as a user's typing would, beside the file Qt's reading of
+// it as quoted names would name.
+TEST(HostChoosers, AScriptedChoiceTakesAQuotedNameWhole) {
+  const fs::path root = fs::temp_directory_path() / ("host-chooser-quoted-script-" + std::to_string(::getpid()));
+  fs::remove_all(root);
+  fs::create_directories(root);
+  for (const char* name : {"say \"hi\" it's saved.pkt", "hi", "\"quoted\".pkt", "quoted", "x\"y.pkt", "y.pkt"}) {
+    std::ofstream(root / name) << "x";
+  }
+  struct Case {
+    host::FileChooserKind kind;
+    std::string name;
+  };
+  for (const Case& c : {Case{host::FileChooserKind::SaveFile, "say \"hi\" it's saved.pkt"},
+                        Case{host::FileChooserKind::SaveFile, "\"quoted\".pkt"},
+                        Case{host::FileChooserKind::SaveFile, "new \"hi\".pkt"},
+                        Case{host::FileChooserKind::OpenFiles, "x\"y.pkt"}}) {
+    SCOPED_TRACE(c.name);
+    host::FileChooserRequest request;
+    request.kind = c.kind;
+    request.folder = root.string();
+    const std::string path = (root / c.name).string();
+    for (const bool sheet : {false, true}) {
+      host::ChooserTesting::ScriptFileChoice({path});
+      host::FileChooserAnswer answer;
+      if (sheet) {
+        bool answered = false;
+        host::OpenFileChooserSheet(request, nullptr, [&](const host::FileChooserAnswer& a) {
+          answer = a;
+          answered = true;
+        });
+        EXPECT_TRUE(ProcessEventsUntil([&] { return answered; }));
+      } else {
+        answer = host::RunFileChooser(request);
+      }
+      EXPECT_EQ(answer.paths, std::vector<std::string>{path}) << (sheet ? "sheet" : "modal");
+      EXPECT_EQ(answer.replacing, c.kind == host::FileChooserKind::SaveFile && fs::exists(path));
+    }
+  }
+  // Several files are picked in the list, in the order given.
+  host::FileChooserRequest open;
+  open.kind = host::FileChooserKind::OpenFiles;
+  open.multiple = true;
+  open.folder = root.string();
+  const std::vector<std::string> several{(root / "y.pkt").string(), (root / "x\"y.pkt").string(),
+                                         (root / "say \"hi\" it's saved.pkt").string()};
+  host::ChooserTesting::ScriptFileChoice(several);
+  EXPECT_EQ(host::RunFileChooser(open).paths, several);
   fs::remove_all(root);
 }
 

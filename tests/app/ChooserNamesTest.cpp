@@ -1,0 +1,265 @@
+// File › Open and Support Information's Save through the real chooser, with names that hold
+// straight double quotes beside the files Qt's reading of such a name as several quoted names
+// would name.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/CSkelvarApp.h"
+#include "app/CSupportWindow.h"
+#include "app/HubWindows.h"
+#include "platform/hitoolbox/NavigationTesting.h"
+#include "platform/host/HostApp.h"
+#include "platform/host/HostChoosers.h"
+#include "platform/ppgui/PPCommands.h"
+#include "platform/resources/Resources.h"
+#include "plugins/CPluginManager.h"
+#include "plugins/IPluginPrefsStore.h"
+#include "selftest/CTestQuibSetup.h"
+#include "tests/support/InstalledUIs.h"
+#include "tests/support/ScratchFolder.h"
+#include "ui/UAlertUtilsTesting.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<std::string> gOpenedNames;
+std::set<LModelObject*> gOpenedDocuments;
+
+class OpenedDocument : public LModelObject {
+ public:
+  OpenedDocument() { gOpenedDocuments.insert(this); }
+  ~OpenedDocument() override { gOpenedDocuments.erase(this); }
+};
+
+// The packet document maker: records the name of each file it opens.
+LModelObject* OpenNamedDocument(IQuibSetup*, FSSpec* inFile) {
+  if (inFile != nullptr) gOpenedNames.emplace_back(reinterpret_cast<const char*>(inFile->name + 1), inFile->name[0]);
+  return new OpenedDocument;
+}
+
+class ChooserNamesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root = TestScratchFolder("open-names");
+    fs::remove_all(root);
+    fs::create_directories(root);
+    SkelvarSetMainBundlePath(SKELVAR_BUNDLE_DIR "/..");
+    ASSERT_NE(CSkelvarApp::OpenApplicationResFile(), -1);
+    savedFactory = IQuibSetup::GetFactory();
+    IQuibSetup::SetFactory(nullptr);
+    savedMakers = HubWindows::Makers();
+    NavTesting::Reset();
+    gOpenedNames.clear();
+    app = std::make_unique<CSkelvarApp>();
+    // The application registers the window classes, which installs the real makers.
+    HubWindows::Makers() = SHubWindowMakers{};
+    HubWindows::Makers().makePacketDocument = &OpenNamedDocument;
+    app->SetQuibSetup(new CTestQuibSetup(app.get()));
+    NavTesting::SetStartFolder(root.string());
+  }
+  void TearDown() override {
+    app.reset();
+    for (LModelObject* document : std::set<LModelObject*>(gOpenedDocuments)) delete document;
+    HubWindows::Makers() = savedMakers;
+    IQuibSetup::SetFactory(savedFactory);
+    NavTesting::Reset();
+    host::ChooserTesting::ClearScripts();
+    fs::remove_all(root);
+  }
+
+  // A packet file of this program.
+  void PacketFile(const fs::path& path) {
+    std::string header(64, '\0');
+    header[0] = 0x05;
+    std::ofstream(path, std::ios::binary) << header;
+  }
+
+  // Runs File › Open, in whose chooser act works once the folder is listed; the files the
+  // open request that follows opens.
+  std::vector<std::string> Open(const std::function<void()>& act, const std::vector<std::string>& listed) {
+    host::ChooserTesting::ActInNextChooser([&] {
+      const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+      while (host::ChooserTesting::FileChooserListing() != listed && std::chrono::steady_clock::now() < end) {
+        host::ProcessEvents(10);
+      }
+      EXPECT_EQ(host::ChooserTesting::FileChooserListing(), listed);
+      act();
+    });
+    gOpenedNames.clear();
+    app->ChooseDocument();
+    app->ProcessNextEvent();
+    return gOpenedNames;
+  }
+
+  fs::path root;
+  StInstalledUIs installed;
+  std::unique_ptr<CSkelvarApp> app;
+  IQuibSetup::Factory savedFactory = nullptr;
+  SHubWindowMakers savedMakers;
+};
+
+// A file whose name holds a quote, clicked then Return, double-clicked or typed, is the file
+// opened, and the list highlights it alone.
+TEST_F(ChooserNamesTest, AQuotedNamePickedOrTypedOpensThatFile) {
+  PacketFile(root / "x\"y.pkt");
+  PacketFile(root / "y.pkt");
+  const std::vector<std::string> listed{"x\"y.pkt", "y.pkt"};
+  enum class Way { ClickThenReturn, DoubleClick, Typed };
+  for (const Way way : {Way::ClickThenReturn, Way::DoubleClick, Way::Typed}) {
+    SCOPED_TRACE(way == Way::ClickThenReturn ? "click" : way == Way::DoubleClick ? "double click" : "typed");
+    std::vector<std::string> highlighted;
+    StAlertScript alerts;
+    const std::vector<std::string> opened = Open(
+        [&] {
+          if (way == Way::Typed) {
+            host::ChooserTesting::TypeInFileChooser("x\"y.pkt");
+          } else {
+            ASSERT_TRUE(host::ChooserTesting::ClickInFileChooser("x\"y.pkt"));
+          }
+          highlighted = host::ChooserTesting::FileChooserHighlighted();
+          if (way == Way::DoubleClick) {
+            ASSERT_TRUE(host::ChooserTesting::ClickInFileChooser("x\"y.pkt", 2));
+          } else {
+            host::ChooserTesting::TypeInFileChooser("\r");
+          }
+        },
+        listed);
+    EXPECT_EQ(highlighted, std::vector<std::string>{"x\"y.pkt"});
+    EXPECT_EQ(opened, std::vector<std::string>{"x\"y.pkt"});
+    for (const SShownAlert& alert : alerts.Shown()) ADD_FAILURE() << alert.message;
+  }
+}
+
+// A typed folder whose name holds quotes opens in the chooser; a typed name that names nothing
+// is said not to be found by that name, and nothing opens.
+TEST_F(ChooserNamesTest, ATypedQuotedFolderOpensAndAMissingNameIsToldAsTyped) {
+  fs::create_directories(root / "\"dir\" x");
+  fs::create_directories(root / "dir");
+  PacketFile(root / "\"dir\" x" / "inside.pkt");
+  PacketFile(root / "x\"y.pkt");
+  PacketFile(root / "z.pkt");
+  const std::vector<std::string> listed{"\"dir\" x", "dir", "x\"y.pkt", "z.pkt"};
+  std::vector<std::string> inside;
+  EXPECT_TRUE(Open(
+                  [&] {
+                    host::ChooserTesting::TypeInFileChooser("\"dir\" x\r");
+                    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+                    while ((inside = host::ChooserTesting::FileChooserListing()) !=
+                               std::vector<std::string>{"inside.pkt"} &&
+                           std::chrono::steady_clock::now() < end) {
+                      host::ProcessEvents(10);
+                    }
+                  },
+                  listed)
+                  .empty());
+  EXPECT_EQ(inside, std::vector<std::string>{"inside.pkt"});
+
+  std::string told;
+  EXPECT_TRUE(Open(
+                  [&] {
+                    host::ChooserTesting::ScriptQuestionAnswer(0);
+                    host::ChooserTesting::TypeInFileChooser("x\"z.pkt\r");
+                    told = host::ChooserTesting::LastQuestionText();
+                  },
+                  listed)
+                  .empty());
+  EXPECT_EQ(told, "x\"z.pkt\nFile not found.\nPlease verify the correct file name was given.");
+}
+
+// A store of plug-in preferences that holds nothing.
+class EmptyPluginStore : public IPluginPrefsStore {
+ public:
+  void ReadPreferences(ResType, SInt16, Handle&) override { throw LException(resNotFound); }
+  void WritePreferences(ResType, SInt16, Handle) override {}
+  bool GetValueByKey(const char*, UInt32&, const void*&) const override { return false; }
+  void SetValueByKey(const char*, UInt32, const void*) override {}
+};
+
+std::map<std::string, std::string> FolderContents(const fs::path& folder) {
+  std::map<std::string, std::string> contents;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    std::ifstream in(entry.path(), std::ios::binary);
+    contents[entry.path().filename().string()] = std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  return contents;
+}
+
+// Support Information's Save over a file whose name holds quotes, clicked then Return,
+// double-clicked or typed, asks to replace that file: Replace writes the text there, Cancel
+// leaves every file as it was, and no other file appears. The list never highlights the file
+// Qt's reading of the name would name.
+TEST_F(ChooserNamesTest, SupportInformationSavesOverAQuotedNamePickedOrTyped) {
+  EmptyPluginStore store;
+  CPluginManager plugins(nullptr, &store);
+  ASSERT_TRUE(app->ObeyCommand(CSkelvarApp::cmd_SupportWindow, nullptr));
+  auto* support = dynamic_cast<CSupportWindow*>(app->GetSupportWindow());
+  ASSERT_NE(support, nullptr);
+  enum class Way { ClickThenReturn, DoubleClick, Typed };
+  struct Case {
+    std::string name;
+    std::string decoy;
+  };
+  int folders = 0;
+  for (const Case& c : {Case{"\"quoted\".pkt", "quoted"}, Case{"support \"hi\" it's.txt", "hi"}}) {
+    for (const Way way : {Way::ClickThenReturn, Way::DoubleClick, Way::Typed}) {
+      for (const bool replace : {false, true}) {
+        const char* how = way == Way::ClickThenReturn ? ", click" : way == Way::DoubleClick ? ", double" : ", typed";
+        SCOPED_TRACE(c.name + how + (replace ? ", Replace" : ", Cancel"));
+        const fs::path folder = root / ("support-" + std::to_string(++folders));
+        fs::create_directories(folder);
+        std::ofstream(folder / c.name) << "the user's old file";
+        std::ofstream(folder / c.decoy) << "decoy";
+        const std::map<std::string, std::string> before = FolderContents(folder);
+        NavTesting::Reset();
+        NavTesting::SetStartFolder(folder.string());
+        std::vector<std::string> highlighted;
+        std::string asked;
+        host::ChooserTesting::ActInNextChooser([&] {
+          std::vector<std::string> listed{c.name, c.decoy};
+          std::sort(listed.begin(), listed.end());
+          const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+          while (host::ChooserTesting::FileChooserListing() != listed && std::chrono::steady_clock::now() < end) {
+            host::ProcessEvents(10);
+          }
+          host::ChooserTesting::ScriptQuestionAnswer(replace ? 0 : 1);
+          if (way == Way::Typed) {
+            // The proposed name is selected in the field: typing replaces it.
+            host::ChooserTesting::TypeInFileChooser(c.name);
+          } else {
+            ASSERT_TRUE(host::ChooserTesting::ClickInFileChooser(c.name));
+          }
+          highlighted = host::ChooserTesting::FileChooserHighlighted();
+          if (way == Way::DoubleClick) {
+            ASSERT_TRUE(host::ChooserTesting::ClickInFileChooser(c.name, 2));
+          } else {
+            host::ChooserTesting::TypeInFileChooser("\r");
+          }
+          asked = host::ChooserTesting::LastQuestionText();
+        });
+        StAlertScript alerts;
+        support->DoSave();
+        host::ChooserTesting::ClearScripts();
+        EXPECT_EQ(highlighted, std::vector<std::string>{c.name});
+        EXPECT_EQ(asked, c.name + " already exists.\nDo you want to replace it?");
+        std::map<std::string, std::string> expected = before;
+        if (replace) expected[c.name] = support->GetSupportText();
+        EXPECT_EQ(FolderContents(folder), expected);
+        for (const SShownAlert& alert : alerts.Shown()) ADD_FAILURE() << alert.message;
+      }
+    }
+  }
+  delete support;
+}
+
+}  // namespace
