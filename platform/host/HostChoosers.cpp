@@ -1297,7 +1297,7 @@ std::vector<std::string> FileChooserHighlighted() {
   return names;
 }
 
-bool ClickInFileChooser(const std::string& name, int clicks) {
+bool ClickInFileChooser(const std::string& name, int clicks, bool adding) {
   QAbstractItemView* view = SheetView();
   if (view == nullptr) return false;
   const QModelIndex folder = view->rootIndex();
@@ -1308,13 +1308,14 @@ bool ClickInFileChooser(const std::string& name, int clicks) {
     const QPointF at = view->visualRect(item).center();
     const QPointF global = view->viewport()->mapToGlobal(at);
     view->setFocus(Qt::MouseFocusReason);
-    QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    const Qt::KeyboardModifiers held = adding ? Qt::ControlModifier : Qt::NoModifier;
+    QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, held);
     QCoreApplication::sendEvent(view->viewport(), &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, held);
     QCoreApplication::sendEvent(view->viewport(), &release);
     if (clicks == 2) {
       const QPointer<QWidget> viewport = view->viewport();
-      QMouseEvent twice(QEvent::MouseButtonDblClick, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+      QMouseEvent twice(QEvent::MouseButtonDblClick, at, global, Qt::LeftButton, Qt::LeftButton, held);
       QCoreApplication::sendEvent(viewport, &twice);
       // The double click may have ended the chooser.
       if (viewport != nullptr) QCoreApplication::sendEvent(viewport, &release);

@@ -94,8 +94,9 @@ std::vector<std::string> FileChooserListing();
 // The names (UTF-8) of its shown folder that the last chooser highlights, sorted.
 std::vector<std::string> FileChooserHighlighted();
 // Clicks (clicks 2: double-clicks) the item of the last chooser's shown folder listed as name,
-// as the user would; false when it is not listed.
-bool ClickInFileChooser(const std::string& name, int clicks = 1);
+// as the user would, with Control held when adding (to add it to the items chosen); false
+// when it is not listed.
+bool ClickInFileChooser(const std::string& name, int clicks = 1, bool adding = false);
 // Whether a pop-up (such as the name field's completion list) is up.
 bool PopupShown();
 // The next question is answered with this button; the text of the last one asked.

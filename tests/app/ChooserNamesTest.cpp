@@ -177,6 +177,55 @@ TEST_F(ChooserNamesTest, ATypedQuotedFolderOpensAndAMissingNameIsToldAsTyped) {
   EXPECT_EQ(told, "x\"z.pkt\nFile not found.\nPlease verify the correct file name was given.");
 }
 
+// Several files chosen, by Control-clicks or typed as a list of quoted names, are each opened,
+// in the order chosen; one refused (a capture of another analyzer) is told by its name while
+// the others open.
+TEST_F(ChooserNamesTest, EveryFileChosenIsOpenedInTheOrderChosen) {
+  for (const char* name : {"\"q\".pkt", "a.pkt", "b.pkt"}) PacketFile(root / name);
+  std::ofstream(root / "c.DMP", std::ios::binary) << std::string("\xa1\xb2\xc3\xd4", 4) << std::string(20, '\0');
+  const std::vector<std::string> listed{"\"q\".pkt", "a.pkt", "b.pkt", "c.DMP"};
+  struct Case {
+    const char* how;
+    std::vector<std::string> clicked;  // in order, the first a plain click; or
+    const char* typed;
+    std::vector<std::string> opened;
+    bool refusedTold;  // an alert names c.DMP
+  };
+  const Case cases[] = {
+      {"two clicked", {"b.pkt", "a.pkt"}, nullptr, {"b.pkt", "a.pkt"}, false},
+      {"three clicked", {"a.pkt", "c.DMP", "\"q\".pkt"}, nullptr, {"a.pkt", "\"q\".pkt"}, true},
+      {"two typed", {}, "\"a.pkt\" \"b.pkt\"", {"a.pkt", "b.pkt"}, false},
+      {"three typed", {}, "\"b.pkt\" \"c.DMP\" \"a.pkt\"", {"b.pkt", "a.pkt"}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    StAlertScript alerts;
+    std::vector<std::string> highlighted;
+    const std::vector<std::string> opened = Open(
+        [&] {
+          for (size_t i = 0; i < c.clicked.size(); ++i) {
+            ASSERT_TRUE(host::ChooserTesting::ClickInFileChooser(c.clicked[i], 1, i > 0));
+          }
+          if (c.typed != nullptr) host::ChooserTesting::TypeInFileChooser(c.typed);
+          highlighted = host::ChooserTesting::FileChooserHighlighted();
+          host::ChooserTesting::TypeInFileChooser("\r");
+        },
+        listed);
+    EXPECT_EQ(opened, c.opened);
+    if (!c.clicked.empty()) {
+      std::vector<std::string> sorted = c.clicked;
+      std::sort(sorted.begin(), sorted.end());
+      EXPECT_EQ(highlighted, sorted);
+    }
+    std::vector<std::string> texts;
+    for (const SShownAlert& alert : alerts.Shown()) texts.push_back(alert.text);
+    ASSERT_EQ(texts.size(), c.refusedTold ? 1u : 0u) << ::testing::PrintToString(texts);
+    if (c.refusedTold) {
+      EXPECT_NE(texts[0].find("\u201Cc.DMP\u201D"), std::string::npos) << texts[0];
+    }
+  }
+}
+
 // A store of plug-in preferences that holds nothing.
 class EmptyPluginStore : public IPluginPrefsStore {
  public:
