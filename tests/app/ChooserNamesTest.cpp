@@ -25,11 +25,13 @@
 #include "plugins/CPluginManager.h"
 #include "plugins/IPluginPrefsStore.h"
 #include "selftest/CTestQuibSetup.h"
+#include "tests/support/ChooserWays.h"
 #include "tests/support/InstalledUIs.h"
 #include "tests/support/ScratchFolder.h"
 #include "ui/UAlertUtilsTesting.h"
 
 namespace fs = std::filesystem;
+using chooserways::Way;
 
 namespace {
 
@@ -89,10 +91,7 @@ class ChooserNamesTest : public ::testing::Test {
   // open request that follows opens.
   std::vector<std::string> Open(const std::function<void()>& act, const std::vector<std::string>& listed) {
     host::ChooserTesting::ActInNextChooser([&] {
-      const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-      while (host::ChooserTesting::FileChooserListing() != listed && std::chrono::steady_clock::now() < end) {
-        host::ProcessEvents(10);
-      }
+      EXPECT_TRUE(chooserways::WaitListed(listed));
       EXPECT_EQ(host::ChooserTesting::FileChooserListing(), listed);
       act();
     });
@@ -115,26 +114,11 @@ TEST_F(ChooserNamesTest, AQuotedNamePickedOrTypedOpensThatFile) {
   PacketFile(root / "x\"y.pkt");
   PacketFile(root / "y.pkt");
   const std::vector<std::string> listed{"x\"y.pkt", "y.pkt"};
-  enum class Way { ClickThenReturn, DoubleClick, Typed };
-  for (const Way way : {Way::ClickThenReturn, Way::DoubleClick, Way::Typed}) {
-    SCOPED_TRACE(way == Way::ClickThenReturn ? "click" : way == Way::DoubleClick ? "double click" : "typed");
+  for (const Way way : chooserways::kWays) {
+    SCOPED_TRACE(chooserways::WayName(way));
     std::vector<std::string> highlighted;
     StAlertScript alerts;
-    const std::vector<std::string> opened = Open(
-        [&] {
-          if (way == Way::Typed) {
-            host::ChooserTesting::TypeInFileChooser("x\"y.pkt");
-          } else {
-            ASSERT_TRUE(host::ChooserTesting::ClickInFileChooser("x\"y.pkt"));
-          }
-          highlighted = host::ChooserTesting::FileChooserHighlighted();
-          if (way == Way::DoubleClick) {
-            ASSERT_TRUE(host::ChooserTesting::ClickInFileChooser("x\"y.pkt", 2));
-          } else {
-            host::ChooserTesting::TypeInFileChooser("\r");
-          }
-        },
-        listed);
+    const std::vector<std::string> opened = Open([&] { highlighted = chooserways::Give(way, "x\"y.pkt"); }, listed);
     EXPECT_EQ(highlighted, std::vector<std::string>{"x\"y.pkt"});
     EXPECT_EQ(opened, std::vector<std::string>{"x\"y.pkt"});
     for (const SShownAlert& alert : alerts.Shown()) ADD_FAILURE() << alert.message;
@@ -254,17 +238,15 @@ TEST_F(ChooserNamesTest, SupportInformationSavesOverAQuotedNamePickedOrTyped) {
   ASSERT_TRUE(app->ObeyCommand(CSkelvarApp::cmd_SupportWindow, nullptr));
   auto* support = dynamic_cast<CSupportWindow*>(app->GetSupportWindow());
   ASSERT_NE(support, nullptr);
-  enum class Way { ClickThenReturn, DoubleClick, Typed };
   struct Case {
     std::string name;
     std::string decoy;
   };
   int folders = 0;
   for (const Case& c : {Case{"\"quoted\".pkt", "quoted"}, Case{"support \"hi\" it's.txt", "hi"}}) {
-    for (const Way way : {Way::ClickThenReturn, Way::DoubleClick, Way::Typed}) {
+    for (const Way way : chooserways::kWays) {
       for (const bool replace : {false, true}) {
-        const char* how = way == Way::ClickThenReturn ? ", click" : way == Way::DoubleClick ? ", double" : ", typed";
-        SCOPED_TRACE(c.name + how + (replace ? ", Replace" : ", Cancel"));
+        SCOPED_TRACE(c.name + ", " + chooserways::WayName(way) + (replace ? ", Replace" : ", Cancel"));
         const fs::path folder = root / ("support-" + std::to_string(++folders));
         fs::create_directories(folder);
         std::ofstream(folder / c.name) << "the user's old file";
@@ -275,25 +257,10 @@ TEST_F(ChooserNamesTest, SupportInformationSavesOverAQuotedNamePickedOrTyped) {
         std::vector<std::string> highlighted;
         std::string asked;
         host::ChooserTesting::ActInNextChooser([&] {
-          std::vector<std::string> listed{c.name, c.decoy};
-          std::sort(listed.begin(), listed.end());
-          const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-          while (host::ChooserTesting::FileChooserListing() != listed && std::chrono::steady_clock::now() < end) {
-            host::ProcessEvents(10);
-          }
+          EXPECT_TRUE(chooserways::WaitListed({c.name, c.decoy}));
           host::ChooserTesting::ScriptQuestionAnswer(replace ? 0 : 1);
-          if (way == Way::Typed) {
-            // The proposed name is selected in the field: typing replaces it.
-            host::ChooserTesting::TypeInFileChooser(c.name);
-          } else {
-            ASSERT_TRUE(host::ChooserTesting::ClickInFileChooser(c.name));
-          }
-          highlighted = host::ChooserTesting::FileChooserHighlighted();
-          if (way == Way::DoubleClick) {
-            ASSERT_TRUE(host::ChooserTesting::ClickInFileChooser(c.name, 2));
-          } else {
-            host::ChooserTesting::TypeInFileChooser("\r");
-          }
+          // The proposed name is selected in the field: typing replaces it.
+          highlighted = chooserways::Give(way, c.name);
           asked = host::ChooserTesting::LastQuestionText();
         });
         StAlertScript alerts;

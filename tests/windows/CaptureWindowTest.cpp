@@ -65,6 +65,7 @@
 #include "statviews/CSizeView.h"
 #include "statviews/CSummaryView.h"
 #include "tests/support/AsAnotherUser.h"
+#include "tests/support/ChooserWays.h"
 #include "tests/support/ErrorLog.h"
 #include "tests/support/ForkedChild.h"
 #include "tests/ui/SmallestSizeSupport.h"
@@ -2539,17 +2540,15 @@ TEST_F(CaptureWindowTest, SaveAsOverAQuotedNamePickedOrTypedReplacesThatFileAlon
   OpenWindow();
   for (int i = 0; i < 5; ++i) Write(TcpFrame(1, 2, 3, 4), kBaseTime + UInt64(i));
   Idle();
-  enum class Way { ClickThenReturn, DoubleClick, Typed };
   struct Case {
     std::string name;
     std::string decoy;
   };
   int folders = 0;
   for (const Case& c : {Case{"\"quoted\".pkt", "quoted"}, Case{"say \"hi\" it's saved.pkt", "hi"}}) {
-    for (const Way way : {Way::ClickThenReturn, Way::DoubleClick, Way::Typed}) {
+    for (const chooserways::Way way : chooserways::kWays) {
       for (const bool replace : {false, true}) {
-        const char* how = way == Way::ClickThenReturn ? ", click" : way == Way::DoubleClick ? ", double" : ", typed";
-        SCOPED_TRACE(c.name + how + (replace ? ", Replace" : ", Cancel"));
+        SCOPED_TRACE(c.name + ", " + chooserways::WayName(way) + (replace ? ", Replace" : ", Cancel"));
         const std::string folder = Scratch("picked-" + std::to_string(++folders));
         fs::create_directories(folder);
         std::ofstream(folder + "/" + c.name) << "the user's old file";
@@ -2560,27 +2559,9 @@ TEST_F(CaptureWindowTest, SaveAsOverAQuotedNamePickedOrTypedReplacesThatFileAlon
         std::vector<std::string> highlighted;
         std::string asked;
         host::ChooserTesting::ActInNextChooser([&] {
-          const auto listed = [&] {
-            std::vector<std::string> names = host::ChooserTesting::FileChooserListing();
-            return std::find(names.begin(), names.end(), c.name) != names.end() &&
-                   std::find(names.begin(), names.end(), c.decoy) != names.end();
-          };
-          for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-               !listed() && std::chrono::steady_clock::now() < end;) {
-            host::ProcessEvents(10);
-          }
+          EXPECT_TRUE(chooserways::WaitListed({c.name, c.decoy}));
           host::ChooserTesting::ScriptQuestionAnswer(replace ? 0 : 1);
-          if (way == Way::Typed) {
-            host::ChooserTesting::TypeInFileChooser(c.name);
-          } else {
-            ASSERT_TRUE(host::ChooserTesting::ClickInFileChooser(c.name));
-          }
-          highlighted = host::ChooserTesting::FileChooserHighlighted();
-          if (way == Way::DoubleClick) {
-            ASSERT_TRUE(host::ChooserTesting::ClickInFileChooser(c.name, 2));
-          } else {
-            host::ChooserTesting::TypeInFileChooser("\r");
-          }
+          highlighted = chooserways::Give(way, c.name);
           asked = host::ChooserTesting::LastQuestionText();
         });
         StAlertScript alerts;

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/host/HostApp.h"
+#include "tests/support/ChooserWays.h"
 
 namespace fs = std::filesystem;
 
@@ -420,29 +421,12 @@ std::shared_ptr<Sheet> OpenListing(const host::FileChooserRequest& request, cons
   return sheet;
 }
 
-enum class Way { ClickThenReturn, DoubleClick, Typed };
+using chooserways::Way;
+using chooserways::WayName;
 
-// Chooses name the way given; Return or a double click ends it.
+// Chooses name the way given, which the list highlights alone; Return or a double click ends it.
 void Choose(Way way, const std::string& name) {
-  switch (way) {
-    case Way::ClickThenReturn:
-      ASSERT_TRUE(host::ChooserTesting::ClickInFileChooser(name));
-      EXPECT_EQ(host::ChooserTesting::FileChooserHighlighted(), std::vector<std::string>{name});
-      host::ChooserTesting::TypeInFileChooser("\r");
-      break;
-    case Way::DoubleClick:
-      ASSERT_TRUE(host::ChooserTesting::ClickInFileChooser(name, 2));
-      break;
-    case Way::Typed:
-      host::ChooserTesting::TypeInFileChooser(name);
-      EXPECT_EQ(host::ChooserTesting::FileChooserHighlighted(), std::vector<std::string>{name});
-      host::ChooserTesting::TypeInFileChooser("\r");
-      break;
-  }
-}
-
-const char* WayName(Way way) {
-  return way == Way::ClickThenReturn ? "click, Return" : way == Way::DoubleClick ? "double click" : "typed";
+  EXPECT_EQ(chooserways::Give(way, name), std::vector<std::string>{name});
 }
 
 struct QuoteCase {
@@ -458,7 +442,7 @@ const QuoteCase kQuoteCases[] = {{"\"quoted\".pkt", "quoted"}, {"say \"hi\" it's
 TEST(HostChoosers, AQuotedNameClickedOrTypedInASaveChooserIsThatFile) {
   const fs::path root = fs::temp_directory_path() / ("host-chooser-quoted-save-" + std::to_string(::getpid()));
   for (const QuoteCase& c : kQuoteCases) {
-    for (const Way way : {Way::ClickThenReturn, Way::DoubleClick, Way::Typed}) {
+    for (const Way way : chooserways::kWays) {
       SCOPED_TRACE(c.name + ", " + WayName(way));
       fs::remove_all(root);
       fs::create_directories(root);
@@ -516,7 +500,7 @@ TEST(HostChoosers, AQuotedNameClickedOrTypedInAnOpenChooserIsThatFile) {
   request.multiple = true;
   request.folder = root.string();
   const std::vector<std::string> listed{"\"dir\" x", "dir", "x\"y.pkt", "y.pkt"};
-  for (const Way way : {Way::ClickThenReturn, Way::DoubleClick, Way::Typed}) {
+  for (const Way way : chooserways::kWays) {
     SCOPED_TRACE(WayName(way));
     const auto sheet = OpenListing(request, listed);
     Choose(way, "x\"y.pkt");
