@@ -219,15 +219,6 @@ class EmptyPluginStore : public IPluginPrefsStore {
   void SetValueByKey(const char*, UInt32, const void*) override {}
 };
 
-std::map<std::string, std::string> FolderContents(const fs::path& folder) {
-  std::map<std::string, std::string> contents;
-  for (const auto& entry : fs::directory_iterator(folder)) {
-    std::ifstream in(entry.path(), std::ios::binary);
-    contents[entry.path().filename().string()] = std::string(std::istreambuf_iterator<char>(in), {});
-  }
-  return contents;
-}
-
 // Support Information's Save over a file whose name holds quotes, clicked then Return,
 // double-clicked or typed, asks to replace that file: Replace writes the text there, Cancel
 // leaves every file as it was, and no other file appears. The list never highlights the file

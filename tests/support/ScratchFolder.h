@@ -7,6 +7,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -15,4 +18,15 @@ inline std::filesystem::path TestScratchFolder(const std::string& inTag) {
   std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
   std::replace(test.begin(), test.end(), '/', '-');
   return std::filesystem::temp_directory_path() / (inTag + "-" + std::to_string(::getpid()) + "-" + test);
+}
+
+// The contents of each file of a folder, by name: compared before and after, it tells what a
+// step wrote, replaced or added there.
+inline std::map<std::string, std::string> FolderContents(const std::filesystem::path& inFolder) {
+  std::map<std::string, std::string> contents;
+  for (const auto& entry : std::filesystem::directory_iterator(inFolder)) {
+    std::ifstream in(entry.path(), std::ios::binary);
+    contents[entry.path().filename().string()] = std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  return contents;
 }

@@ -68,6 +68,7 @@
 #include "tests/support/ChooserWays.h"
 #include "tests/support/ErrorLog.h"
 #include "tests/support/ForkedChild.h"
+#include "tests/support/ScratchFolder.h"
 #include "tests/ui/SmallestSizeSupport.h"
 #include "tests/windows/WindowsTestSupport.h"
 #include "ui/ModifierAttachment.h"
@@ -2494,16 +2495,6 @@ TEST_F(CaptureWindowTest, SaveAsToANameThatIsNotUTF8WritesThatFileOrSaysWhyNot) 
   EXPECT_NE(alerts.Shown()[0].message.find("\\xE9\\xE9"), std::string::npos) << alerts.Shown()[0].message;
   EXPECT_NE(alerts.Shown()[0].message.find("could not be saved"), std::string::npos) << alerts.Shown()[0].message;
   CloseWindow();
-}
-
-// The contents of each file of a folder, by name.
-std::map<std::string, std::string> FolderContents(const std::string& folder) {
-  std::map<std::string, std::string> contents;
-  for (const auto& entry : fs::directory_iterator(folder)) {
-    std::ifstream in(entry.path(), std::ios::binary);
-    contents[entry.path().filename().string()] = std::string(std::istreambuf_iterator<char>(in), {});
-  }
-  return contents;
 }
 
 // Save As to a name holding straight double quotes writes the file of that whole name, and
