@@ -6,6 +6,8 @@
 #include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <pthread.h>
+#include <sched.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -351,6 +353,76 @@ TEST_F(EMailActionTest, AThousandFailingSendingsGiveOneAlertWithTheirCount) {
   EXPECT_EQ(counted + DroppedRuns(lines.Text()), UInt64(notifications)) << alert << "\n" << lines.Text();
   EXPECT_LE(LinesAbout(lines.Text(), "email action \"Mailer\":").size(), 6u) << "the drops flooded the log:\n"
                                                                              << lines.Text();
+}
+
+// The silent peer ends as a server that goes: once a connection it held sees its end, its
+// port refuses. The sendings that wait behind those it held start at that moment; had they
+// reached a listener about to close, one could be left connected to nobody until its time
+// limit. The peer and a watcher share one processor, and the watcher runs first as soon as it
+// can (where the system lets it take a real-time priority): the moment the peer lets its
+// first connection go, the watcher connects, before the peer does anything more.
+TEST(SilentPeerTest, ItsPortRefusesOnceItsConnectionsEnd) {
+  constexpr int kHeld = 64;
+  const auto connectTo = [](UInt16 port) {
+    const int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(port);
+    const int error = connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 ? 0 : errno;
+    return std::make_pair(s, error);
+  };
+  // This thread, and the threads it starts, on one processor while the test runs.
+  struct StOneProcessor {
+    cpu_set_t saved;
+    bool set = false;
+    StOneProcessor() {
+      if (sched_getaffinity(0, sizeof saved, &saved) != 0) return;
+      int cpu = 0;
+      while (!CPU_ISSET(cpu, &saved)) ++cpu;
+      cpu_set_t one;
+      CPU_ZERO(&one);
+      CPU_SET(cpu, &one);
+      set = sched_setaffinity(0, sizeof one, &one) == 0;
+    }
+    ~StOneProcessor() {
+      if (set) sched_setaffinity(0, sizeof saved, &saved);
+    }
+  } oneProcessor;
+  ASSERT_TRUE(oneProcessor.set);
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    auto peer = std::make_unique<SilentPeer>();
+    const UInt16 port = peer->port;
+    std::vector<int> clients;
+    for (int i = 0; i < kHeld; ++i) {
+      const auto [s, error] = connectTo(port);
+      clients.push_back(s);
+      ASSERT_EQ(error, 0) << std::strerror(error);
+    }
+    ASSERT_TRUE(WaitFor([&] { return peer->accepted == kHeld; }));
+    // The first connection the peer accepted is the first it lets go.
+    std::atomic<bool> waiting{false};
+    bool ended = false;
+    std::pair<int, int> late{-1, 0};
+    std::thread watcher([&] {
+      const sched_param first{1};
+      pthread_setschedparam(pthread_self(), SCHED_FIFO, &first);
+      waiting = true;
+      pollfd p{clients[0], POLLIN, 0};
+      char byte = 0;
+      ended = poll(&p, 1, 10000) == 1 && recv(clients[0], &byte, 1, 0) == 0;
+      if (ended) late = connectTo(port);
+    });
+    WaitFor([&] { return waiting.load(); });
+    peer.reset();
+    watcher.join();
+    EXPECT_TRUE(ended) << "the peer's end did not reach its connection";
+    EXPECT_EQ(late.second, ECONNREFUSED) << "a connection made as the peer's connections ended: "
+                                        << (late.second == 0 ? "reached it" : std::strerror(late.second));
+    if (late.first >= 0) close(late.first);
+    for (int s : clients) close(s);
+  }
 }
 
 // A server that accepts and never answers holds no more than a lane's sendings, and Quit

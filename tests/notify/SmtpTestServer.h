@@ -153,27 +153,33 @@ class SmtpServer {
 };
 
 // A peer on 127.0.0.1 that accepts every connection and never says a word; it counts them.
+// At its end it stops listening before it lets its connections go, so the sendings that
+// their end sets free find the port refused. Were it still listening, their connections
+// could meet the listener's close in the middle of the handshake, which the kernel may
+// drop without a reset: the client then holds an established connection that nobody
+// answers, and waits for the whole of its time limit.
 class SilentPeer {
  public:
   SilentPeer() {
-    mListen = ListenOnLoopback(64, port);
-    mThread = std::thread([this] {
+    const int listening = ListenOnLoopback(64, port);
+    mThread = std::thread([this, listening] {
       std::vector<int> held;
       while (!mStop) {
-        pollfd p{mListen, POLLIN, 0};
+        pollfd p{listening, POLLIN, 0};
         if (poll(&p, 1, 20) <= 0) continue;
-        const int s = accept4(mListen, nullptr, nullptr, SOCK_CLOEXEC);
+        const int s = accept4(listening, nullptr, nullptr, SOCK_CLOEXEC);
         if (s < 0) continue;
         held.push_back(s);
         ++accepted;
       }
+      // The held connections keep the port bound: nobody else gets it meanwhile.
+      close(listening);
       for (int s : held) close(s);
     });
   }
   ~SilentPeer() {
     mStop = true;
     mThread.join();
-    close(mListen);
   }
   SilentPeer(const SilentPeer&) = delete;
   SilentPeer& operator=(const SilentPeer&) = delete;
@@ -182,7 +188,6 @@ class SilentPeer {
   std::atomic<int> accepted{0};
 
  private:
-  int mListen = -1;
   std::thread mThread;
   std::atomic<bool> mStop{false};
 };
