@@ -52,7 +52,6 @@ class SmtpServer {
   ~SmtpServer() {
     mStop = true;
     mThread.join();
-    close(mListen);
   }
 
   std::vector<Session> Sessions() {
@@ -73,10 +72,19 @@ class SmtpServer {
       const int s = accept4(mListen, nullptr, nullptr, SOCK_CLOEXEC);
       if (s < 0) continue;
       Session session = Talk(s);
+      // Stopping, the port refuses before the session ends: a sending its end lets start
+      // could otherwise reach the listener as it closes and be left connected to nobody.
+      if (mStop) StopListening();
       close(s);
       std::lock_guard<std::mutex> lock(mMutex);
       mSessions.push_back(session);
     }
+    StopListening();
+  }
+
+  void StopListening() {
+    if (mListen >= 0) close(mListen);
+    mListen = -1;
   }
 
   static void Send(int s, const std::string& text) { send(s, text.data(), text.size(), MSG_NOSIGNAL); }
