@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 #include <log4cpp/NDC.hh>
 #include <log4cpp/StringQueueAppender.hh>
+#include <log4cpp/TimeStamp.hh>
 
 #include "platform/powerplant/LException.h"
 #include "platform/powerplant/UDebugging.h"
@@ -389,7 +390,10 @@ TEST(ULog4CppFileAppender, ACountIsWrittenWhenItsWindowEndsWithTheTimeOfTheRepea
   category.setPriority(log4cpp::Priority::DEBUG);
   category.addAppender(appender);
 
-  const time_t before = time(nullptr);
+  // The seconds of the clock log4cpp stamps events with: time() reads a coarser clock, which
+  // at a second's turn can still give the second before.
+  const auto now = [] { return log4cpp::TimeStamp().getSeconds(); };
+  const time_t before = now();
   std::vector<std::thread> threads;
   for (int t = 0; t < 4; ++t) {
     threads.emplace_back([&category] {
@@ -397,7 +401,7 @@ TEST(ULog4CppFileAppender, ACountIsWrittenWhenItsWindowEndsWithTheTimeOfTheRepea
     });
   }
   for (std::thread& thread : threads) thread.join();
-  const time_t after = time(nullptr);
+  const time_t after = now();
   const bool written = WaitForLines(path, 2);
   std::ifstream in(path);
   std::vector<std::string> lines;
