@@ -31,6 +31,7 @@
 #include <QSignalBlocker>
 #include <QSortFilterProxyModel>
 #include <QTimer>
+#include <QToolButton>
 #include <QWidget>
 
 #include <dirent.h>
@@ -43,6 +44,7 @@
 #include <deque>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <set>
 #include <system_error>
 #include <utility>
@@ -410,6 +412,13 @@ bool IsQuotedList(const QString& text) {
 // text typed. While the user acts, Qt's reaction to one does not reach the other, and the list
 // then highlights only what the answer is.
 class HostFileDialog : public QFileDialog {
+  // A file picked: a row of the list, which follows a rename and is gone with the file, or the
+  // path of a file the list does not hold as a row of Qt's.
+  struct PickedRow {
+    QPersistentModelIndex row;
+    QString unlisted;
+  };
+
  public:
   explicit HostFileDialog(QWidget* parent = nullptr) : QFileDialog(parent) {}
 
@@ -423,7 +432,15 @@ class HostFileDialog : public QFileDialog {
     if (field == nullptr || list == nullptr) return;
     connect(field, &QLineEdit::textEdited, this, [this] { BeginTyping(); });
     connect(field, &QLineEdit::textChanged, this, [this] { FieldChanged(); });
-    connect(list->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { SelectionChanged(); });
+    connect(list->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this] { SelectionChanged(); });
+    // A row picked and then renamed in the list is the file of its new name.
+    if (auto* files = qobject_cast<QFileSystemModel*>(proxyModel() != nullptr ? proxyModel()->sourceModel()
+                                                                              : nullptr)) {
+      connect(files, &QFileSystemModel::fileRenamed, this, [this] {
+        if (mPickedLast) Refresh();
+      });
+    }
     for (const char* name : {"listView", "treeView"}) {
       if (auto* shown = findChild<QAbstractItemView*>(QString::fromLatin1(name))) {
         shown->installEventFilter(this);
@@ -433,16 +450,20 @@ class HostFileDialog : public QFileDialog {
   }
 
   // The files the user's last act names, and whether they are read here rather than as Qt
-  // reads them: rows picked in the list are those files; a typed text holding a quote is one
-  // name in a save chooser, and in another the file or folder it names, else Qt's several
-  // quoted names when it is only such a list, else the one name that names nothing.
+  // reads them: rows picked in the list are those files as they are named now, in the order
+  // picked; a typed text holding a quote is one name in a save chooser, and in another the
+  // file or folder it names, else, when it is only a list of quoted names, each of them in
+  // the order typed (a folder chooser leaves such a list to Qt), else the one name that
+  // names nothing.
   QStringList Chosen(bool* own = nullptr) const {
     bool quoted = false;
     QStringList files;
     if (mPickedLast) {
-      for (const QString& path : mPicked) quoted = quoted || QFileInfo(path).fileName().contains(QLatin1Char('"'));
-      files = mPicked;
-    } else if (const QLineEdit* field = Field(); field != nullptr && field->text().contains(QLatin1Char('"'))) {
+      files = PickedPaths();
+      for (const QString& path : files)
+        quoted = quoted || QFileInfo(path).fileName().contains(QLatin1Char('"'));
+    } else if (const QLineEdit* field = Field();
+               field != nullptr && field->text().contains(QLatin1Char('"'))) {
       const QString text = field->text();
       const QString folder = directory().absolutePath();
       const QString whole = TypedPath(text, folder, {});
@@ -452,6 +473,12 @@ class HostFileDialog : public QFileDialog {
       } else if (QFileInfo::exists(whole) || !IsQuotedList(text)) {
         quoted = true;
         files << whole;
+      } else if (fileMode() != Directory) {
+        quoted = true;
+        static const QRegularExpression name(QStringLiteral(R"re("([^"]+)")re"));
+        for (const QRegularExpressionMatch& match : name.globalMatch(text)) {
+          files << TypedPath(match.captured(1), folder, {});
+        }
       }
     }
     if (own != nullptr) *own = quoted;
@@ -497,7 +524,7 @@ class HostFileDialog : public QFileDialog {
     QPushButton* accept =
         buttons == nullptr ? nullptr : buttons->button(save ? QDialogButtonBox::Save : QDialogButtonBox::Open);
     if (!own || accept == nullptr) return;
-    bool named = !files.isEmpty();
+    bool named = !files.isEmpty() && (files.size() == 1 || fileMode() != ExistingFile);
     for (const QString& file : files) named = named && !QFileInfo(file).fileName().isEmpty();
     accept->setEnabled(named);
     if (save) accept->setText(named && QFileInfo(files.front()).isDir() ? tr("&Open") : mSaveLabel);
@@ -527,9 +554,11 @@ class HostFileDialog : public QFileDialog {
     QLineEdit* field = Field();
     if (list == nullptr || field == nullptr) return;
     QItemSelection rows;
+    mPicked.clear();
     for (const QString& path : paths) {
       const QModelIndex at = RowOf(path);
       if (at.isValid()) rows.select(at, at);
+      mPicked.push_back(Picked(at, path));
     }
     {
       const QSignalBlocker quiet(field);
@@ -538,7 +567,6 @@ class HostFileDialog : public QFileDialog {
       mPicking = false;
     }
     mPickedLast = !paths.isEmpty();
-    mPicked = paths;
     Refresh();
   }
 
@@ -584,11 +612,24 @@ class HostFileDialog : public QFileDialog {
       accept();
       return true;
     }
+    // A key reaches a list's viewport only from the editor of a row's name (the list takes its
+    // own keys), and Return or Enter there has ended the editing. It ends only that: the list
+    // would take it for its own while it believes nothing is edited (as a row of the folder
+    // removed meanwhile has it believe), and open the row under its old name.
+    if (event->type() == QEvent::KeyPress && IsViewport(watched)) {
+      const int key = static_cast<QKeyEvent*>(event)->key();
+      if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        event->accept();
+        return true;
+      }
+    }
     if (!mPicking && IsPickingInput(event)) return Pick(watched, event);
     return QFileDialog::eventFilter(watched, event);
   }
 
   void accept() override {
+    // The user ends the chooser before the pick was looked at after Qt's change.
+    if (mCheckingPick) CheckPick();
     bool own = false;
     const QStringList files = Chosen(&own);
     bool skipped = false;
@@ -618,6 +659,7 @@ class HostFileDialog : public QFileDialog {
       }
       return QDialog::accept();
     }
+    if (fileMode() == ExistingFile && files.size() > 1) return;
     for (const QString& file : files) {
       if (!SkippedNameOnDisk(file).empty()) continue;
       const QFileInfo info(file);
@@ -673,14 +715,82 @@ class HostFileDialog : public QFileDialog {
     if (self == nullptr) return true;
     mPicking = false;
     const QModelIndexList after = list->selectionModel()->selectedRows();
-    if (QSet<QModelIndex>(before.begin(), before.end()) != QSet<QModelIndex>(after.begin(), after.end())) {
-      mPicked.clear();
-      for (const QModelIndex& row : after) mPicked << row.data(QFileSystemModel::FilePathRole).toString();
+    const QSet<QModelIndex> selected(after.begin(), after.end());
+    if (QSet<QModelIndex>(before.begin(), before.end()) != selected) {
+      // The rows still picked keep their order; the rows added follow.
+      std::vector<PickedRow> picked;
+      QSet<QModelIndex> kept;
+      for (const PickedRow& row : mPicked) {
+        const QModelIndex now = RowNow(row);
+        if (now.isValid() && selected.contains(now) && !kept.contains(now)) {
+          picked.push_back(row);
+          kept.insert(now);
+        }
+      }
+      for (const QModelIndex& row : after) {
+        if (!kept.contains(row))
+          picked.push_back(Picked(row, row.data(QFileSystemModel::FilePathRole).toString()));
+      }
+      mPicked = std::move(picked);
       // Nothing picked: the text in the field stands.
-      mPickedLast = !mPicked.isEmpty();
+      mPickedLast = !mPicked.empty();
       if (isVisible()) Refresh();
     }
     return true;
+  }
+
+  bool IsViewport(const QObject* watched) const {
+    for (const char* name : {"listView", "treeView"}) {
+      auto* view = findChild<QAbstractItemView*>(QString::fromLatin1(name));
+      if (view != nullptr && view->viewport() == watched) return true;
+    }
+    return false;
+  }
+
+  // A pick of the file at path, listed at row (or not listed): Qt's rows are held as rows, the
+  // files Qt leaves out (listed here, by their display form) by their paths.
+  PickedRow Picked(const QModelIndex& row, const QString& path) const {
+    auto* model = dynamic_cast<ChooserFilterModel*>(proxyModel());
+    if (row.isValid() && (model == nullptr || !model->IsSkipped(row))) return PickedRow{row, {}};
+    return PickedRow{{}, path};
+  }
+
+  // The row listing a pick now, or none.
+  QModelIndex RowNow(const PickedRow& row) const {
+    if (row.row.isValid()) return row.row;
+    return row.unlisted.isEmpty() ? QModelIndex() : RowOf(row.unlisted);
+  }
+
+  // The paths of the files picked as they are named now, in the order picked; a file gone from
+  // the folder names nothing.
+  QStringList PickedPaths() const {
+    QStringList paths;
+    for (const PickedRow& row : mPicked) {
+      if (row.row.isValid()) {
+        paths << row.row.data(QFileSystemModel::FilePathRole).toString();
+      } else if (!row.unlisted.isEmpty() &&
+                 (QFileInfo::exists(row.unlisted) || !SkippedNameOnDisk(row.unlisted).empty())) {
+        paths << row.unlisted;
+      }
+    }
+    return paths;
+  }
+
+  // The rows listing the picks now.
+  QSet<QModelIndex> PickedRows() const {
+    QSet<QModelIndex> rows;
+    for (const PickedRow& row : mPicked) {
+      if (const QModelIndex now = RowNow(row); now.isValid()) rows.insert(now);
+    }
+    return rows;
+  }
+
+  // Whether the list's selection is the rows picked that are still listed.
+  bool SelectionIsPick() const {
+    QListView* list = List();
+    if (list == nullptr) return false;
+    const QModelIndexList rows = list->selectionModel()->selectedRows();
+    return QSet<QModelIndex>(rows.begin(), rows.end()) == PickedRows();
   }
 
   // After a pick: the field shows the files picked as Qt would, and Qt sets its accept
@@ -690,7 +800,8 @@ class HostFileDialog : public QFileDialog {
     QListView* list = List();
     if (field == nullptr || list == nullptr) return;
     const QString text = PickedText();
-    if (!text.isEmpty() && field->text() != text) {
+    // A pick whose files have all gone from the folder names nothing.
+    if ((!text.isEmpty() || (mPickedLast && PickedPaths().isEmpty())) && field->text() != text) {
       const QSignalBlocker quiet(field);
       field->setText(text);
     }
@@ -708,7 +819,7 @@ class HostFileDialog : public QFileDialog {
   QString PickedText() const {
     auto* model = dynamic_cast<ChooserFilterModel*>(proxyModel());
     QStringList names;
-    for (const QString& path : mPicked) {
+    for (const QString& path : PickedPaths()) {
       const QModelIndex at = RowOf(path);
       const bool skipped = model != nullptr && model->IsSkipped(at);
       if (skipped || !QFileInfo(path).isDir()) names << QFileInfo(path).fileName();
@@ -733,9 +844,23 @@ class HostFileDialog : public QFileDialog {
   void FieldChanged() {
     if (mQuiet) return;
     QListView* list = List();
+    const bool typed = mTyping;
     if (mTyping) {
       mTyping = false;
       if (list != nullptr) list->selectionModel()->blockSignals(mSelectionWasBlocked);
+    }
+    // Qt lists the rows picked again (in the list's order) when their rows move: the pick
+    // holds, and the field shows it in the order picked. Qt lists the rows it selected itself
+    // as rows picked go from the folder: whether the pick holds is seen once that is through.
+    if (!typed && mPickedLast) {
+      if (SelectionIsPick()) {
+        const QString text = PickedText();
+        if (!text.isEmpty() && Field()->text() != text) SetFieldQuietly(text);
+        FollowChoice();
+        return;
+      }
+      CheckPickLater();
+      return;
     }
     // Any other change of the field (the proposed name, Qt emptying it) counts as typed too.
     mPickedLast = false;
@@ -749,17 +874,46 @@ class HostFileDialog : public QFileDialog {
 
   // A selection Qt changed itself, such as when it lists another folder, ends a pick that no
   // longer holds.
+  //
+  // A picked row leaves the selection before it leaves the folder: whether the pick still
+  // holds is seen once the folder's change is through.
   void SelectionChanged() {
     if (mQuiet || mPicking) return;
-    if (mPickedLast) {
-      QListView* list = List();
-      QStringList selected;
-      for (const QModelIndex& row : list->selectionModel()->selectedRows())
-        selected << row.data(QFileSystemModel::FilePathRole).toString();
-      if (QSet<QString>(selected.begin(), selected.end()) != QSet<QString>(mPicked.begin(), mPicked.end()))
-        mPickedLast = false;
-    }
+    if (mPickedLast && !SelectionIsPick()) CheckPickLater();
     FollowChoice();
+  }
+
+  void CheckPickLater() {
+    if (mCheckingPick) return;
+    mCheckingPick = true;
+    QTimer::singleShot(0, this, [this] {
+      if (mCheckingPick) CheckPick();
+    });
+  }
+
+  // After Qt changed the selection: a pick whose files have gone from the folder is what is left
+  // of it (Qt moves the selection on to a row nobody picked); any other change ends it.
+  void CheckPick() {
+    mCheckingPick = false;
+    if (!mPickedLast) return;
+    const bool went = std::erase_if(mPicked, [this](const PickedRow& row) { return Gone(row); }) > 0;
+    if (!SelectionIsPick()) {
+      if (!went) {
+        mPickedLast = false;
+        FollowChoice();
+        return;
+      }
+      QItemSelection rows;
+      for (const QModelIndex& row : PickedRows()) rows.select(row, row);
+      SelectQuietly(rows);
+    }
+    Refresh();
+  }
+
+  // Whether the file of a pick has gone from the folder.
+  bool Gone(const PickedRow& row) const {
+    if (row.unlisted.isEmpty()) return !row.row.isValid();
+    return !QFileInfo::exists(row.unlisted) && SkippedNameOnDisk(row.unlisted).empty();
   }
 
   // The row of the shown folder listing path, or none.
@@ -781,17 +935,30 @@ class HostFileDialog : public QFileDialog {
     return {};
   }
 
-  // The list highlights only the files of the answer that it lists, when they are read here.
+  // The list highlights only the files of the answer that it lists, when they are read here,
+  // and the file of one plain name typed: Qt's reading of a typed name prefers what the list
+  // highlights, which its completion of the name leaves behind while the field has no focus.
   void Highlight() {
     bool own = false;
-    const QStringList files = Chosen(&own);
-    QListView* list = List();
-    if (!own || list == nullptr) return;
+    QStringList files = Chosen(&own);
+    const QLineEdit* field = Field();
+    if (!own && !mPickedLast && field != nullptr && !field->text().isEmpty()) {
+      files = QStringList{TypedPath(field->text(), directory().absolutePath(), {})};
+    } else if (!own) {
+      return;
+    }
     QItemSelection rows;
     for (const QString& file : files) {
       const QModelIndex at = RowOf(file);
       if (at.isValid()) rows.select(at, at);
     }
+    SelectQuietly(rows);
+  }
+
+  // Selects rows alone, unseen by Qt's reading of a selection.
+  void SelectQuietly(const QItemSelection& rows) {
+    QListView* list = List();
+    if (list == nullptr) return;
     QItemSelectionModel* selection = list->selectionModel();
     const QModelIndexList now = selection->selectedRows();
     const QModelIndexList wanted = rows.indexes();
@@ -816,13 +983,14 @@ class HostFileDialog : public QFileDialog {
     mQuiet = false;
   }
 
-  QString mSaveLabel;           // the accept button's text in a save chooser
-  bool mPickedLast = false;     // the user's last act picked rows in the list, rather than typed
-  QStringList mPicked;          // the paths of the rows picked
-  bool mPicking = false;        // the user's input to the list is going through
-  bool mTyping = false;         // the field's text is changing by the user's typing
+  QString mSaveLabel;              // the accept button's text in a save chooser
+  bool mPickedLast = false;        // the user's last act picked rows in the list, rather than typed
+  std::vector<PickedRow> mPicked;  // the rows picked, in the order picked
+  bool mPicking = false;           // the user's input to the list is going through
+  bool mCheckingPick = false;      // whether the pick holds is to be seen
+  bool mTyping = false;            // the field's text is changing by the user's typing
   bool mSelectionWasBlocked = false;
-  bool mQuiet = false;          // the dialog itself changes the field or the list
+  bool mQuiet = false;  // the dialog itself changes the field or the list
 };
 
 // The name field's completion list stays up over a dialog that a key ended; it goes with it.
@@ -979,6 +1147,9 @@ std::map<int, OpenSheet>& Sheets() {
 }
 
 int gNextSheet = 1;
+
+// Marks the questions RunQuestion asks, which take their scripted answers themselves.
+constexpr char kOwnQuestion[] = "hostOwnQuestion";
 
 std::deque<int>& QuestionScripts() {
   static std::deque<int> scripts;
@@ -1198,6 +1369,7 @@ int RunQuestion(const std::string& title, const std::string& text, const std::ve
   if (!scripted && IsHeadless()) return escapeButton;
 
   QMessageBox box;
+  box.setProperty(kOwnQuestion, true);
   box.setIcon(QMessageBox::Warning);
   box.setWindowTitle(FromUtf8(title));
   box.setText(FromUtf8(text));
@@ -1229,32 +1401,97 @@ int RunQuestion(const std::string& title, const std::string& text, const std::ve
 
 namespace ChooserTesting {
 
-void ScriptQuestionAnswer(int button) { QuestionScripts().push_back(button); }
+namespace {
+
+// Answers Qt's own questions (a QMessageBox a chooser runs) from the scripts, once shown.
+class QtQuestionAnswerer : public QObject {
+ public:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    auto* box = event->type() == QEvent::Show ? qobject_cast<QMessageBox*>(watched) : nullptr;
+    if (box == nullptr || box->property(kOwnQuestion).toBool() || QuestionScripts().empty()) return false;
+    const int script = QuestionScripts().front();
+    QuestionScripts().pop_front();
+    LastQuestion() = box->text().toStdString();
+    QTimer::singleShot(0, box, [box, script] {
+      std::vector<QMessageBox::StandardButton> kinds;
+      for (QAbstractButton* button : box->buttons()) {
+        if (box->standardButton(button) != QMessageBox::NoButton)
+          kinds.push_back(box->standardButton(button));
+      }
+      std::sort(kinds.begin(), kinds.end());
+      if (script >= 0 && size_t(script) < kinds.size()) {
+        box->button(kinds[size_t(script)])->click();
+      } else {
+        box->reject();
+      }
+    });
+    return false;
+  }
+};
+
+}  // namespace
+
+void ScriptQuestionAnswer(int button) {
+  EnsureApplication();
+  static QPointer<QtQuestionAnswerer> answerer;
+  if (answerer == nullptr) {
+    answerer = new QtQuestionAnswerer;
+    answerer->setParent(qApp);
+    qApp->installEventFilter(answerer);
+  }
+  QuestionScripts().push_back(button);
+}
 
 void LetNextSheetWait() { gNextSheetWaits = true; }
 
 void ActInNextChooser(std::function<void()> act) { gNextChooserAct = std::move(act); }
 
-void TypeInFileChooser(const std::string& keys) {
+namespace {
+
+// Presses keys, each in the widget that target() names at the time, as the window system
+// delivers them: a key the widget ignores goes on to its parents.
+void PressKeys(const std::string& keys, const std::function<QWidget*()>& target) {
   for (const QChar c : QString::fromUtf8(keys.data(), qsizetype(keys.size()))) {
+    QWidget* widget = target();
+    if (widget == nullptr) continue;
+    const int key = c == QLatin1Char('\r')   ? int(Qt::Key_Return)
+                    : c == QLatin1Char('\b') ? int(Qt::Key_Backspace)
+                                             : int(c.toUpper().unicode());
+    const QPointer<QWidget> pressed = widget;
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(c));
+    QCoreApplication::sendEvent(widget, &press);
+    // The press may have ended the dialog that held the widget.
+    if (pressed != nullptr) {
+      QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString(c));
+      QCoreApplication::sendEvent(pressed, &release);
+    }
+  }
+}
+
+}  // namespace
+
+void TypeInFileChooser(const std::string& keys) {
+  PressKeys(keys, [] {
     QWidget* target = QApplication::activePopupWidget();
     if (target == nullptr && gLastSheet != nullptr) {
       for (QLineEdit* field : gLastSheet->findChildren<QLineEdit*>()) {
         if (field->completer() != nullptr) target = field;
       }
     }
-    if (target == nullptr) target = QApplication::focusWidget();
-    if (target == nullptr) continue;
-    const int key = c == QLatin1Char('\r') ? int(Qt::Key_Return) : int(c.toUpper().unicode());
-    const QPointer<QWidget> pressed = target;
-    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(c));
-    QCoreApplication::sendEvent(target, &press);
-    // The press may have ended the dialog that held the target.
-    if (pressed != nullptr) {
-      QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString(c));
-      QCoreApplication::sendEvent(pressed, &release);
+    return target != nullptr ? target : QApplication::focusWidget();
+  });
+}
+
+void TypeInFocus(const std::string& keys) {
+  PressKeys(keys, [] {
+    // A window takes keys in the widget that has its focus, active or not.
+    QWidget* popup = QApplication::activePopupWidget();
+    if (popup != nullptr) return popup;
+    if (gLastSheet != nullptr && gLastSheet->isVisible() && gLastSheet->focusWidget() != nullptr) {
+      return gLastSheet->focusWidget();
     }
-  }
+    return QApplication::focusWidget();
+  });
 }
 
 bool PopupShown() { return QApplication::activePopupWidget() != nullptr; }
@@ -1297,32 +1534,79 @@ std::vector<std::string> FileChooserHighlighted() {
   return names;
 }
 
-bool ClickInFileChooser(const std::string& name, int clicks, bool adding) {
-  QAbstractItemView* view = SheetView();
-  if (view == nullptr) return false;
+namespace {
+
+// The row of view's shown folder listed as name, or none.
+QModelIndex ListedRow(QAbstractItemView* view, const std::string& name) {
+  if (view == nullptr) return {};
   const QModelIndex folder = view->rootIndex();
   for (int row = 0; row < view->model()->rowCount(folder); ++row) {
     const QModelIndex item = view->model()->index(row, 0, folder);
-    if (item.data().toString().toStdString() != name) continue;
-    view->scrollTo(item);
-    const QPointF at = view->visualRect(item).center();
-    const QPointF global = view->viewport()->mapToGlobal(at);
-    view->setFocus(Qt::MouseFocusReason);
-    const Qt::KeyboardModifiers held = adding ? Qt::ControlModifier : Qt::NoModifier;
-    QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, held);
-    QCoreApplication::sendEvent(view->viewport(), &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, held);
-    QCoreApplication::sendEvent(view->viewport(), &release);
-    if (clicks == 2) {
-      const QPointer<QWidget> viewport = view->viewport();
-      QMouseEvent twice(QEvent::MouseButtonDblClick, at, global, Qt::LeftButton, Qt::LeftButton, held);
-      QCoreApplication::sendEvent(viewport, &twice);
-      // The double click may have ended the chooser.
-      if (viewport != nullptr) QCoreApplication::sendEvent(viewport, &release);
-    }
-    return true;
+    if (item.data().toString().toStdString() == name) return item;
   }
-  return false;
+  return {};
+}
+
+void SendClick(QWidget* widget, QPointF at, Qt::KeyboardModifiers held) {
+  const QPointF global = widget->mapToGlobal(at);
+  QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, held);
+  QCoreApplication::sendEvent(widget, &press);
+  QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, held);
+  QCoreApplication::sendEvent(widget, &release);
+}
+
+}  // namespace
+
+bool ClickInFileChooser(const std::string& name, int clicks, bool adding) {
+  QAbstractItemView* view = SheetView();
+  const QModelIndex item = ListedRow(view, name);
+  if (!item.isValid()) return false;
+  view->scrollTo(item);
+  const QPointF at = view->visualRect(item).center();
+  view->setFocus(Qt::MouseFocusReason);
+  const Qt::KeyboardModifiers held = adding ? Qt::ControlModifier : Qt::NoModifier;
+  SendClick(view->viewport(), at, held);
+  if (clicks == 2) {
+    const QPointer<QWidget> viewport = view->viewport();
+    const QPointF global = viewport->mapToGlobal(at);
+    QMouseEvent twice(QEvent::MouseButtonDblClick, at, global, Qt::LeftButton, Qt::LeftButton, held);
+    QCoreApplication::sendEvent(viewport, &twice);
+    // The double click may have ended the chooser.
+    if (viewport != nullptr) {
+      QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, held);
+      QCoreApplication::sendEvent(viewport, &release);
+    }
+  }
+  return true;
+}
+
+bool EditNameInFileChooser(const std::string& name) {
+  QAbstractItemView* view = SheetView();
+  const QModelIndex row = ListedRow(view, name);
+  if (!row.isValid()) return false;
+  view->scrollTo(row);
+  view->setCurrentIndex(row);
+  view->edit(row);
+  // The editor has the chooser's focus once it is open.
+  QWidget* focus = gLastSheet->focusWidget();
+  return focus != nullptr && view->viewport()->isAncestorOf(focus);
+}
+
+bool ClickNewFolderInFileChooser() {
+  auto* button = gLastSheet != nullptr
+                     ? gLastSheet->findChild<QToolButton*>(QStringLiteral("newFolderButton"))
+                     : nullptr;
+  if (button == nullptr || !button->isVisible() || !button->isEnabled()) return false;
+  SendClick(button, QRectF(button->rect()).center(), Qt::NoModifier);
+  return true;
+}
+
+bool FileChooserInDetailView() {
+  return gLastSheet != nullptr && gLastSheet->viewMode() == QFileDialog::Detail;
+}
+
+std::string FileChooserFolder() {
+  return gLastSheet != nullptr ? gLastSheet->directory().absolutePath().toStdString() : std::string();
 }
 
 void ScriptFileChoice(const std::vector<std::string>& paths, int typeIndex) {

@@ -85,10 +85,23 @@ void LetNextSheetWait();
 // The next modal chooser waits for the user even without a display, and act runs in its event
 // loop once it is up, to work it through the calls below; what act leaves up ends cancelled.
 void ActInNextChooser(std::function<void()> act);
-// Keys (UTF-8; "\r" is Return) pressed in the last chooser as the window system delivers
+// Keys (UTF-8; "\r" is Return, "\b" Backspace) pressed in the last chooser as the window system delivers
 // them: to the pop-up that is up (the name field's completion list), else to the name field.
 // Once the chooser is gone they go to the focus widget, if any.
 void TypeInFileChooser(const std::string& keys);
+// Keys pressed as the window system delivers them: to the pop-up that is up, else to the
+// widget that has the last chooser's focus while it is up (such as the editor of a row's
+// name), else to the focus widget; each goes on to the widget's parents unless taken.
+void TypeInFocus(const std::string& keys);
+// Opens the editor of the name of the item of the last chooser's shown folder listed as name,
+// as the Rename of the list's menu does; the editor takes the keys then. False when name is
+// not listed or cannot be renamed.
+bool EditNameInFileChooser(const std::string& name);
+// Clicks the last chooser's New Folder button; false when it has none that is enabled.
+bool ClickNewFolderInFileChooser();
+// The folder (UTF-8) the last chooser shows, and whether it shows it in detail view.
+std::string FileChooserFolder();
+bool FileChooserInDetailView();
 // The names (UTF-8) the last chooser lists in its shown folder, in order.
 std::vector<std::string> FileChooserListing();
 // The names (UTF-8) of its shown folder that the last chooser highlights, sorted.
@@ -99,7 +112,9 @@ std::vector<std::string> FileChooserHighlighted();
 bool ClickInFileChooser(const std::string& name, int clicks = 1, bool adding = false);
 // Whether a pop-up (such as the name field's completion list) is up.
 bool PopupShown();
-// The next question is answered with this button; the text of the last one asked.
+// The next question is answered with this button; the text of the last one asked. Qt's own
+// questions in a chooser (its Yes and No) are answered too, their buttons counted in the
+// order of their kinds: Yes before No.
 void ScriptQuestionAnswer(int button);
 std::string LastQuestionText();
 

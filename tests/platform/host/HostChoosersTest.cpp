@@ -582,4 +582,171 @@ TEST(HostChoosers, AScriptedChoiceTakesAQuotedNameWhole) {
   fs::remove_all(root);
 }
 
+// A sheet in the chooser's default view on folder, once it lists the names wanted (sorted).
+std::shared_ptr<Sheet> OpenDefault(host::FileChooserKind kind, const fs::path& folder,
+                                   const std::vector<std::string>& wanted) {
+  host::FileChooserRequest request;
+  request.kind = kind;
+  request.multiple = kind == host::FileChooserKind::OpenFiles;
+  request.folder = folder.string();
+  if (kind == host::FileChooserKind::SaveFile) request.saveName = "new.pkt";
+  auto sheet = OpenListing(request, wanted);
+  EXPECT_TRUE(host::ChooserTesting::FileChooserInDetailView());
+  return sheet;
+}
+
+// Ends a sheet left up and lets it go.
+void Finish(const Sheet& sheet) {
+  if (sheet.answers == 0) host::CloseFileChooserSheet(sheet.id);
+  host::ChooserTesting::ClearScripts();
+  host::ProcessEvents(0);
+}
+
+bool Listed(const std::string& name) {
+  const std::vector<std::string> names = host::ChooserTesting::FileChooserListing();
+  return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+// A row picked and then renamed in the chooser (the name typed in the row's editor) is
+// answered by its new name: a save asks to replace that file and answers it, an open
+// answers it. A picked row that goes from the folder answers nothing, and a name typed after a
+// pick is the answer.
+TEST(HostChoosers, APickIsAnsweredByTheNamesOfItsRowsWhenTheUserAccepts) {
+  const fs::path root = fs::temp_directory_path() / ("host-chooser-renamed-" + std::to_string(::getpid()));
+  for (const auto kind : {host::FileChooserKind::SaveFile, host::FileChooserKind::OpenFiles}) {
+    const bool save = kind == host::FileChooserKind::SaveFile;
+    SCOPED_TRACE(save ? "save" : "open");
+    fs::remove_all(root);
+    fs::create_directories(root);
+    std::ofstream(root / "a.pkt") << "a";
+    std::ofstream(root / "b.pkt") << "b";
+    const auto sheet = OpenDefault(kind, root, {"a.pkt", "b.pkt"});
+    ASSERT_TRUE(host::ChooserTesting::ClickInFileChooser("a.pkt"));
+    ASSERT_TRUE(host::ChooserTesting::EditNameInFileChooser("a.pkt"));
+    host::ChooserTesting::TypeInFocus("\b\b\b\b\bc.pkt\r");
+    EXPECT_TRUE(ProcessEventsUntil([] { return Listed("c.pkt") && !Listed("a.pkt"); }));
+    EXPECT_TRUE(fs::exists(root / "c.pkt"));
+    host::ChooserTesting::ScriptQuestionAnswer(0);
+    host::ChooserTesting::TypeInFocus("\r");
+    EXPECT_TRUE(ProcessEventsUntil([&] { return sheet->answers != 0; }));
+    EXPECT_EQ(sheet->answer.paths, std::vector<std::string>{(root / "c.pkt").string()});
+    if (save) {
+      EXPECT_EQ(host::ChooserTesting::LastQuestionText(), "c.pkt already exists.\nDo you want to replace it?");
+      EXPECT_TRUE(sheet->answer.replacing);
+    }
+    EXPECT_FALSE(fs::exists(root / "a.pkt"));
+    Finish(*sheet);
+
+    // Moved away after the pick: nothing is answered.
+    const auto moved = OpenDefault(kind, root, {"b.pkt", "c.pkt"});
+    ASSERT_TRUE(host::ChooserTesting::ClickInFileChooser("c.pkt"));
+    fs::rename(root / "c.pkt", root.parent_path() / (root.filename().string() + "-away.pkt"));
+    EXPECT_TRUE(ProcessEventsUntil([] { return !Listed("c.pkt"); }));
+    // Nothing is answered, and nothing asked (an answer that would end the chooser is given).
+    const std::string asked = host::ChooserTesting::LastQuestionText();
+    host::ChooserTesting::ScriptQuestionAnswer(0);
+    host::ChooserTesting::TypeInFileChooser("\r");
+    host::ProcessEvents(10);
+    EXPECT_EQ(moved->answers, 0) << ::testing::PrintToString(moved->answer.paths);
+    EXPECT_EQ(host::ChooserTesting::LastQuestionText(), asked);
+    Finish(*moved);
+    fs::remove(root.parent_path() / (root.filename().string() + "-away.pkt"));
+
+    // A name typed after the pick is the answer.
+    std::ofstream(root / "z.pkt") << "z";
+    const auto typed = OpenDefault(kind, root, {"b.pkt", "z.pkt"});
+    ASSERT_TRUE(host::ChooserTesting::ClickInFileChooser("b.pkt"));
+    host::ChooserTesting::ScriptQuestionAnswer(0);
+    host::ChooserTesting::TypeInFileChooser("\b\b\b\b\bz.pkt\r");
+    EXPECT_TRUE(ProcessEventsUntil([&] { return typed->answers != 0; }));
+    EXPECT_EQ(typed->answer.paths, std::vector<std::string>{(root / "z.pkt").string()});
+    Finish(*typed);
+  }
+  fs::remove_all(root);
+}
+
+// New Folder, a name typed in its editor and Return (to the editor, then on to its parents),
+// while another file of the folder goes: the chooser stays in the folder it showed, which lists the new folder, and answers nothing;
+// a second Return enters the new folder.
+TEST(HostChoosers, NewFolderThenReturnStaysInTheFolderShown) {
+  const fs::path root = fs::temp_directory_path() / ("host-chooser-new-folder-" + std::to_string(::getpid()));
+  for (const auto kind : {host::FileChooserKind::SaveFile, host::FileChooserKind::OpenFiles}) {
+    SCOPED_TRACE(kind == host::FileChooserKind::SaveFile ? "save" : "open");
+    fs::remove_all(root);
+    fs::create_directories(root);
+    std::ofstream(root / "x.pkt") << "x";
+    std::ofstream(root / "0-scratch.pkt") << "x";
+    const auto sheet = OpenDefault(kind, root, {"0-scratch.pkt", "x.pkt"});
+    ASSERT_TRUE(host::ChooserTesting::ClickNewFolderInFileChooser());
+    // A file of the folder goes while the name is edited (a capture's scratch file, say).
+    fs::remove(root / "0-scratch.pkt");
+    EXPECT_TRUE(ProcessEventsUntil([] { return !Listed("0-scratch.pkt"); }));
+    host::ChooserTesting::TypeInFocus("Captures\r");
+    EXPECT_TRUE(ProcessEventsUntil([] { return Listed("Captures") && !Listed("New Folder"); }));
+    EXPECT_EQ(host::ChooserTesting::FileChooserFolder(), root.string());
+    EXPECT_TRUE(fs::is_directory(root / "Captures"));
+    EXPECT_FALSE(fs::exists(root / "New Folder"));
+    EXPECT_EQ(sheet->answers, 0);
+    host::ChooserTesting::TypeInFocus("\r");
+    EXPECT_TRUE(ProcessEventsUntil(
+        [&] { return host::ChooserTesting::FileChooserFolder() == (root / "Captures").string(); }));
+    EXPECT_EQ(sheet->answers, 0);
+    Finish(*sheet);
+  }
+  fs::remove_all(root);
+}
+
+// Several files, Control-clicked in an order unlike the list's or typed as quoted names, are
+// answered in that order, though the list is sorted again meanwhile; a typed name that names nothing is told by that name, and nothing is
+// answered until the list is right.
+TEST(HostChoosers, SeveralFilesAreAnsweredInTheOrderChosenAndAMissingOneIsTold) {
+  const fs::path root = fs::temp_directory_path() / ("host-chooser-order-" + std::to_string(::getpid()));
+  fs::remove_all(root);
+  fs::create_directories(root);
+  for (const char* name : {"0-scratch.pkt", "a.pkt", "b.pkt", "c.pkt"}) std::ofstream(root / name) << name;
+  const std::vector<std::string> listed{"0-scratch.pkt", "a.pkt", "b.pkt", "c.pkt"};
+  struct Case {
+    std::vector<std::string> clicked;  // in order, the first a plain click; or
+    std::string typed;
+  };
+  for (const Case& c : {Case{{"c.pkt", "a.pkt"}, ""}, Case{{"b.pkt", "c.pkt", "a.pkt"}, ""},
+                        Case{{}, "\"c.pkt\" \"a.pkt\""}, Case{{}, "\"c.pkt\" \"b.pkt\" \"a.pkt\""}}) {
+    SCOPED_TRACE(c.typed.empty() ? ::testing::PrintToString(c.clicked) : c.typed);
+    const auto sheet = OpenDefault(host::FileChooserKind::OpenFiles, root, listed);
+    std::vector<std::string> wanted = c.clicked;
+    for (size_t i = 0; i < c.clicked.size(); ++i) {
+      ASSERT_TRUE(host::ChooserTesting::ClickInFileChooser(c.clicked[i], 1, i > 0));
+    }
+    if (c.clicked.empty()) {
+      host::ChooserTesting::TypeInFileChooser(c.typed);
+      for (size_t at = c.typed.find('"'); at != std::string::npos; at = c.typed.find('"', c.typed.find('"', at + 1) + 1)) {
+        wanted.push_back(c.typed.substr(at + 1, c.typed.find('"', at + 1) - at - 1));
+      }
+    }
+    // A file listed above them goes meanwhile (a capture's scratch file, say), and one comes:
+    // Qt lists the names picked again, in the list's order.
+    fs::remove(root / "0-scratch.pkt");
+    std::ofstream(root / "saved-meanwhile.pkt") << "x";
+    EXPECT_TRUE(ProcessEventsUntil([] { return !Listed("0-scratch.pkt") && Listed("saved-meanwhile.pkt"); }));
+    host::ChooserTesting::TypeInFileChooser("\r");
+    EXPECT_TRUE(ProcessEventsUntil([&] { return sheet->answers != 0; }));
+    fs::remove(root / "saved-meanwhile.pkt");
+    std::ofstream(root / "0-scratch.pkt") << "x";
+    std::vector<std::string> answered;
+    for (const std::string& path : sheet->answer.paths) answered.push_back(fs::path(path).filename().string());
+    EXPECT_EQ(answered, wanted);
+    Finish(*sheet);
+  }
+
+  const auto missing = OpenDefault(host::FileChooserKind::OpenFiles, root, listed);
+  host::ChooserTesting::ScriptQuestionAnswer(0);
+  host::ChooserTesting::TypeInFileChooser("\"a.pkt\" \"zz.pkt\"\r");
+  host::ProcessEvents(10);
+  EXPECT_EQ(host::ChooserTesting::LastQuestionText(),
+            "zz.pkt\nFile not found.\nPlease verify the correct file name was given.");
+  EXPECT_EQ(missing->answers, 0) << ::testing::PrintToString(missing->answer.paths);
+  Finish(*missing);
+  fs::remove_all(root);
+}
+
 }  // namespace
