@@ -20,6 +20,7 @@
 #include "platform/hitoolbox/NavigationTesting.h"
 #include "platform/host/HostApp.h"
 #include "platform/host/HostChoosers.h"
+#include "platform/powerplant/LException.h"
 #include "platform/ppgui/PPCommands.h"
 #include "platform/resources/Resources.h"
 #include "plugins/CPluginManager.h"
