@@ -22,7 +22,8 @@
 // around that time.
 //
 // Needs root (a network namespace of its own holds the veth pair) and tcpdump; not a unit
-// test. Run by hand: bench/LiveHoldBench [rounds [plant]]   (each round is the ten runs;
+// test. It ends tcpdump and the capture tool on every way out.
+// Run by hand: bench/LiveHoldBench [rounds [plant]]   (each round is the ten runs;
 // "plant" puts a frame stamped after S into each run's buffer, which the check must fail)
 #include <fcntl.h>
 #include <linux/if_packet.h>
@@ -109,8 +110,10 @@ class Tcpdump {
   Tcpdump(const std::string& device, const std::string& file) {
     int err[2];
     if (::pipe(err) != 0) Fail("pipe");
-    mPid = ::fork();
+    mPid = benchexit::Fork();
+    if (mPid < 0) Fail(std::string("cannot start tcpdump: ") + std::strerror(errno));
     if (mPid == 0) {
+      // Until tcpdump drops to its own user, which clears this; the benchmark's way out ends it after.
       ::prctl(PR_SET_PDEATHSIG, SIGTERM);
       ::dup2(err[1], STDERR_FILENO);
       const int null = ::open("/dev/null", O_WRONLY);
