@@ -7,7 +7,7 @@
 //
 // Needs root: the veth pair lives in a network namespace of the benchmark's own, so no
 // frame leaves it and everything disappears with the process. It ends the capture tool on
-// every way out.
+// every way out; the tool's log goes to a folder of the run's own, removed at its end.
 //
 // Run: bench/LiveAdapterBench [seconds-per-size]
 #include <linux/if_packet.h>

@@ -22,7 +22,8 @@
 // Needs root (a network namespace of its own holds the veth pair, so nothing reaches any
 // real network and everything disappears with the process and its children, which it ends
 // on every way out) and tcpdump; run it through bench/live_capture_bench.sh, which installs
-// tcpdump when it is missing.
+// tcpdump when it is missing. What the run writes (the capture tool's log among it) goes to
+// a folder of its own, removed at its end.
 //
 // Run by hand: bench/LiveCaptureBench [seconds-per-run [load 1 to 6 alone]]
 #include <fcntl.h>

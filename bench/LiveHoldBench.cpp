@@ -22,7 +22,8 @@
 // around that time.
 //
 // Needs root (a network namespace of its own holds the veth pair) and tcpdump; not a unit
-// test. It ends tcpdump and the capture tool on every way out.
+// test. It ends tcpdump and the capture tool on every way out; what the run writes
+// (tcpdump's file, the capture tool's log) goes to a folder of its own, removed at its end.
 // Run by hand: bench/LiveHoldBench [rounds [plant]]   (each round is the ten runs;
 // "plant" puts a frame stamped after S into each run's buffer, which the check must fail)
 #include <fcntl.h>
@@ -484,8 +485,8 @@ int main(int argc, char** argv) {
   std::string captureEnd, sendEnd;
   if (!ns.AddVethPair(captureEnd, sendEnd)) Fail("cannot make a veth pair");
   AuthorizationRef authorization = CLibPCapInterfaceInfo::FetchAuthorizationRef();
-  const std::string file = (std::filesystem::temp_directory_path() / ("LiveHoldBench-" + std::to_string(::getpid()) + ".pcap")).string();
-  benchexit::RemoveOnExit(file);
+  // In the run's folder (TMPDIR), removed with it.
+  const std::string file = (std::filesystem::temp_directory_path() / "tcpdump.pcap").string();
 
   std::printf("%zu-byte frames at %.0f/s; device buffer %d KiB (ours), 65536 KiB (tcpdump); load average %.2f on "
               "%ld cores\n",

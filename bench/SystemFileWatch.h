@@ -7,7 +7,9 @@
 // (Finish()), an exception nobody caught, and SIGINT, SIGTERM or SIGHUP (the run script
 // passes its own on). It ends every child still running (tcpdump drops to a user of its
 // own, which clears a parent-death signal, so it would outlive the benchmark), checks the
-// watch, and removes a scratch file it names.
+// watch, and removes the run's own folder: Begin() points HOME, the XDG folders and TMPDIR
+// there, so that the capture tool's log and whatever else the run writes stay out of the
+// user's. A failed run keeps its logs beside that folder and says where.
 #pragma once
 
 #include <dirent.h>
@@ -24,10 +26,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <mutex>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -95,7 +99,9 @@ namespace benchexit {
 inline const char* gWho = "benchmark";
 inline const SystemFileWatch* gWatch = nullptr;
 inline pid_t gPid = 0;
-inline std::string gScratch;
+// The run's own folder, and the folder it was made in (where a failed run's logs are kept).
+inline std::string gRunFolder;
+inline std::string gKeepIn;
 // The signal handler writes the signal's number here; the ender thread reads it.
 inline int gSignalPipe[2] = {-1, -1};
 // Taken by the one way out that runs, and by Fork(): no child starts once the run ends.
@@ -212,13 +218,41 @@ inline std::string EndChildren() {
   return ended;
 }
 
-// The scratch file removed on the way out, if still there; empty: none.
-inline void RemoveOnExit(const std::string& inPath) { gScratch = inPath; }
+// Copies the logs the run wrote (files named *.log or *.log.txt in its folder: the capture
+// tool's, kept by the adapter, and those of tools that did not end as asked) into one file
+// beside the run's folder, and says where.
+inline void KeepLogs() {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  std::vector<fs::path> logs;
+  for (fs::recursive_directory_iterator it(gRunFolder, error), end; !error && it != end;
+       it.increment(error)) {
+    const std::string name = it->path().filename().string();
+    const bool log = name.ends_with(".log") || name.ends_with(".log.txt");
+    if (log && it->is_regular_file(error) && it->file_size(error) > 0) logs.push_back(it->path());
+  }
+  if (logs.empty()) return;
+  std::string kept = gKeepIn + "/" + gWho + "-logs-XXXXXX.txt";
+  const int fd = ::mkstemps(kept.data(), 4);
+  if (fd < 0) {
+    std::fprintf(stderr, "%s: could not keep the run's logs beside %s\n", gWho, gRunFolder.c_str());
+    return;
+  }
+  ::close(fd);
+  std::ofstream out(kept, std::ios::binary);
+  for (const fs::path& log : logs) {
+    out << "==== " << fs::relative(log, gRunFolder, error).string() << " ====\n"
+        << std::ifstream(log, std::ios::binary).rdbuf();
+  }
+  std::fprintf(stderr, "%s: the run's logs (the capture tool's among them) are kept in %s\n", gWho,
+               kept.c_str());
+}
 
-// The way out, taken once: ends what the run started, removes the scratch file and checks
-// the watch. True when system files had changed. A second way out (a signal while the run
-// ends, or the end while a signal is handled) waits for the first to end the process.
-inline bool Leave(std::string* outEnded = nullptr) {
+// The way out, taken once: ends what the run started, checks the watch, keeps the logs of
+// a failed run (inFailed, or system files changed) and removes the run's folder. True when
+// system files had changed. A second way out (a signal while the run ends, or the end while
+// a signal is handled) waits for the first to end the process.
+inline bool Leave(bool inFailed, std::string* outEnded = nullptr) {
   {
     std::unique_lock lock(gEndMutex);
     if (gEnding.exchange(true)) {
@@ -228,9 +262,17 @@ inline bool Leave(std::string* outEnded = nullptr) {
   }
   const std::string ended = EndChildren();
   if (outEnded != nullptr) *outEnded = ended;
-  if (!gScratch.empty()) ::unlink(gScratch.c_str());
   const std::string changed = gWatch != nullptr ? gWatch->Changes() : std::string();
   if (!changed.empty()) std::fprintf(stderr, "%s: the run changed system files:\n%s", gWho, changed.c_str());
+  if (!gRunFolder.empty()) {
+    if (inFailed || !changed.empty()) KeepLogs();
+    std::error_code error;
+    std::filesystem::remove_all(gRunFolder, error);
+    if (error) {
+      std::fprintf(stderr, "%s: could not remove %s: %s\n", gWho, gRunFolder.c_str(),
+                   error.message().c_str());
+    }
+  }
   std::fflush(stderr);
   return !changed.empty();
 }
@@ -255,7 +297,7 @@ inline void Ender() {
   while (::read(gSignalPipe[0], &number, 1) != 1) {
   }
   std::string ended;
-  Leave(&ended);
+  Leave(false, &ended);
   std::fprintf(stderr, "%s: ended by signal %d%s%s\n", gWho, int(number), ended.empty() ? "" : "; it ended ",
                ended.c_str());
   std::fflush(stdout);
@@ -265,15 +307,41 @@ inline void Ender() {
   WaitForTheEnd();
 }
 
+// The run's own folder under $TMPDIR (default /tmp), with the folders of a home of its own;
+// the environment points at them.
+inline std::string MakeRunFolder() {
+  const char* tmp = std::getenv("TMPDIR");
+  gKeepIn = tmp != nullptr && tmp[0] == '/' ? tmp : "/tmp";
+  std::string pattern = gKeepIn + "/" + gWho + "-XXXXXX";
+  if (::mkdtemp(pattern.data()) == nullptr) {
+    return "cannot make a folder like " + pattern + ": " + std::strerror(errno);
+  }
+  gRunFolder = pattern;
+  const char* const folders[][2] = {{"home", "HOME"},
+                                    {"config", "XDG_CONFIG_HOME"},
+                                    {"state", "XDG_STATE_HOME"},
+                                    {"cache", "XDG_CACHE_HOME"},
+                                    {"data", "XDG_DATA_HOME"},
+                                    {"runtime", "XDG_RUNTIME_DIR"},
+                                    {"tmp", "TMPDIR"}};
+  for (const auto& [name, variable] : folders) {
+    const std::string path = gRunFolder + "/" + name;
+    if (::mkdir(path.c_str(), 0700) != 0) return "cannot make " + path + ": " + std::strerror(errno);
+    ::setenv(variable, path.c_str(), 1);
+  }
+  return {};
+}
+
 // Says why the run cannot go on, takes the way out and ends the run as failed.
 [[noreturn]] inline void Fail(const std::string& inWhat) {
   WaitIfEnding();
   std::fprintf(stderr, "%s: %s\n", gWho, inWhat.c_str());
-  Leave();
+  Leave(true);
   std::exit(1);
 }
 
-// The first thing a benchmark's main does: takes the watch and sets up the way out.
+// The first thing a benchmark's main does, before it starts any thread: takes the watch,
+// makes the run's folder, and sets up the way out.
 inline void Begin(const char* inWho) {
   gWho = inWho;
   gPid = ::getpid();
@@ -297,13 +365,16 @@ inline void Begin(const char* inWho) {
     } catch (...) {
     }
     std::fprintf(stderr, "%s: %s\n", gWho, what.c_str());
-    Leave();
+    Leave(true);
     std::abort();
   });
+  // The environment is set before any thread starts.
+  const std::string problem = MakeRunFolder();
+  if (!problem.empty()) Fail(problem);
   std::thread(Ender).detach();
 }
 
 // The exit status of a run that ended as it should: inStatus, or 1 when it changed system files.
-inline int Finish(int inStatus) { return Leave() ? 1 : inStatus; }
+inline int Finish(int inStatus) { return Leave(inStatus != 0) ? 1 : inStatus; }
 
 }  // namespace benchexit
