@@ -53,14 +53,12 @@ fi
 # The benchmark ends what it started (tcpdump, the capture tool) and removes the folder of
 # its own that takes what the run writes, on every way out, a signal included. A signal to
 # this script is passed on to it, and the script ends once the benchmark has.
-bench=""
 end_bench() {
   trap '' INT TERM HUP
-  if [ -n "$bench" ]; then
-    kill -"$1" "$bench" 2>/dev/null || true
-    wait "$bench" || true
-    bench=""
-  fi
+  local running
+  running=$(jobs -p)
+  [ -z "$running" ] || kill -"$1" $running 2>/dev/null || true
+  wait || true
 }
 trap 'end_bench TERM' EXIT
 trap 'end_bench INT; exit 130' INT
@@ -71,8 +69,6 @@ if [ "$seconds" = hold ]; then
 else
   "$build/bench/LiveCaptureBench" "$seconds" ${third:+"$third"} &
 fi
-bench=$!
 status=0
-wait "$bench" || status=$?
-bench=""
+wait $! || status=$?
 exit "$status"
