@@ -6,7 +6,8 @@
 // 64-byte and 1514-byte frames.
 //
 // Needs root: the veth pair lives in a network namespace of the benchmark's own, so no
-// frame leaves it and everything disappears with the process.
+// frame leaves it and everything disappears with the process. It ends the capture tool on
+// every way out; the tool's log goes to a folder of the run's own, removed at its end.
 //
 // Run: bench/LiveAdapterBench [seconds-per-size]
 #include <linux/if_packet.h>
@@ -24,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/SystemFileWatch.h"
 #include "capture/CCaptureToolCommunicator.h"
 #include "capture/CCaptureToolMemory.h"
 #include "capture/CRingBufferContiguous.h"
@@ -39,10 +41,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-[[noreturn]] void Fail(const std::string& what) {
-  std::fprintf(stderr, "LiveAdapterBench: %s\n", what.c_str());
-  std::exit(1);
-}
+using benchexit::Fail;
 
 // Counts what it receives: packets of the benchmark's EtherType and their ring bytes.
 class CountingHandler : public CPacketHandler {
@@ -160,6 +159,7 @@ SResult RunSize(CLibPCapInterface& adapter, CountingHandler& handler, const std:
 
 int main(int argc, char** argv) {
   const double seconds = argc > 1 ? std::atof(argv[1]) : 3.0;
+  benchexit::Begin("LiveAdapterBench");
   if (::geteuid() != 0) {
     Fail("needs root (network namespace and capture)");
   }
@@ -201,5 +201,5 @@ int main(int argc, char** argv) {
     adapter.Cleanup();
   }
   AuthorizationFree(authorization, kAuthorizationFlagDefaults);
-  return 0;
+  return benchexit::Finish(0);
 }

@@ -20,8 +20,10 @@
 // its summary, fails with tcpdump's words, and the run with it.
 //
 // Needs root (a network namespace of its own holds the veth pair, so nothing reaches any
-// real network and everything disappears with the process) and tcpdump; run it through
-// bench/live_capture_bench.sh, which installs tcpdump when it is missing.
+// real network and everything disappears with the process and its children, which it ends
+// on every way out) and tcpdump; run it through bench/live_capture_bench.sh, which installs
+// tcpdump when it is missing. What the run writes (the capture tool's log among it) goes to
+// a folder of its own, removed at its end.
 //
 // Run by hand: bench/LiveCaptureBench [seconds-per-run [load 1 to 6 alone]]
 #include <fcntl.h>
@@ -40,6 +42,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -88,8 +91,12 @@ class Tcpdump {
     if (::pipe(err) != 0) {
       Fail("pipe");
     }
-    mPid = ::fork();
+    mPid = benchexit::Fork();
+    if (mPid < 0) {
+      Fail(std::string("cannot start tcpdump: ") + std::strerror(errno));
+    }
     if (mPid == 0) {
+      // Until tcpdump drops to its own user, which clears this; the benchmark's way out ends it after.
       ::prctl(PR_SET_PDEATHSIG, SIGTERM);
       ::dup2(err[1], STDERR_FILENO);
       // It writes to standard output, never to a file it opens by name: tcpdump run as root
@@ -133,6 +140,7 @@ class Tcpdump {
     int status = 0;
     rusage usage{};
     ::wait4(mPid, &status, 0, &usage);
+    benchexit::WaitIfEnding();
     cpuSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
                  double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
     while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.pop_back();

@@ -22,7 +22,9 @@
 // around that time.
 //
 // Needs root (a network namespace of its own holds the veth pair) and tcpdump; not a unit
-// test. Run by hand: bench/LiveHoldBench [rounds [plant]]   (each round is the ten runs;
+// test. It ends tcpdump and the capture tool on every way out; what the run writes
+// (tcpdump's file, the capture tool's log) goes to a folder of its own, removed at its end.
+// Run by hand: bench/LiveHoldBench [rounds [plant]]   (each round is the ten runs;
 // "plant" puts a frame stamped after S into each run's buffer, which the check must fail)
 #include <fcntl.h>
 #include <linux/if_packet.h>
@@ -109,8 +111,10 @@ class Tcpdump {
   Tcpdump(const std::string& device, const std::string& file) {
     int err[2];
     if (::pipe(err) != 0) Fail("pipe");
-    mPid = ::fork();
+    mPid = benchexit::Fork();
+    if (mPid < 0) Fail(std::string("cannot start tcpdump: ") + std::strerror(errno));
     if (mPid == 0) {
+      // Until tcpdump drops to its own user, which clears this; the benchmark's way out ends it after.
       ::prctl(PR_SET_PDEATHSIG, SIGTERM);
       ::dup2(err[1], STDERR_FILENO);
       const int null = ::open("/dev/null", O_WRONLY);
@@ -481,8 +485,8 @@ int main(int argc, char** argv) {
   std::string captureEnd, sendEnd;
   if (!ns.AddVethPair(captureEnd, sendEnd)) Fail("cannot make a veth pair");
   AuthorizationRef authorization = CLibPCapInterfaceInfo::FetchAuthorizationRef();
-  const std::string file = (std::filesystem::temp_directory_path() / ("LiveHoldBench-" + std::to_string(::getpid()) + ".pcap")).string();
-  benchexit::RemoveOnExit(file);
+  // In the run's folder (TMPDIR), removed with it.
+  const std::string file = (std::filesystem::temp_directory_path() / "tcpdump.pcap").string();
 
   std::printf("%zu-byte frames at %.0f/s; device buffer %d KiB (ours), 65536 KiB (tcpdump); load average %.2f on "
               "%ld cores\n",

@@ -50,14 +50,25 @@ if ! command -v tcpdump >/dev/null; then
   $sudo apt-get install -y -qq --no-install-recommends tcpdump >/dev/null
 fi
 
-# The namespace and its links vanish with the benchmark; anything it started goes too, and
-# so does the runtime folder of its own that Qt would otherwise make in /tmp.
-runtime=$(mktemp -d)
-export XDG_RUNTIME_DIR="$runtime"
-trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$runtime"' EXIT INT TERM
+# The benchmark ends what it started (tcpdump, the capture tool) and removes the folder of
+# its own that takes what the run writes, on every way out, a signal included. A signal to
+# this script is passed on to it, and the script ends once the benchmark has.
+end_bench() {
+  trap '' INT TERM HUP
+  local running
+  running=$(jobs -p)
+  [ -z "$running" ] || kill -"$1" $running 2>/dev/null || true
+  wait || true
+}
+trap 'end_bench TERM' EXIT
+trap 'end_bench INT; exit 130' INT
+trap 'end_bench TERM; exit 143' TERM
+trap 'end_bench HUP; exit 129' HUP
 if [ "$seconds" = hold ]; then
   "$build/bench/LiveHoldBench" "${third:-1}" ${fourth:+"$fourth"} &
 else
   "$build/bench/LiveCaptureBench" "$seconds" ${third:+"$third"} &
 fi
-wait $!
+status=0
+wait $! || status=$?
+exit "$status"
