@@ -44,6 +44,16 @@ for _ in $(seq 600); do
 done
 [ -s "$work/display" ] || { sed -n 1,20p "$work/xvfb.log"; fail "Xvfb did not start"; }
 export DISPLAY=":$(head -n1 "$work/display")"
+# The program starts once a client of the server's is answered there.
+for _ in $(seq 600); do
+  xwininfo -root >/dev/null 2>&1 && break
+  kill -0 "$xvfb_pid" 2>/dev/null || break
+  sleep 0.1
+done
+if ! xwininfo -root >/dev/null 2>&1; then
+  sed -n 1,20p "$work/xvfb.log"
+  kill -0 "$xvfb_pid" 2>/dev/null && fail "Xvfb on $DISPLAY answers no client" || fail "Xvfb on $DISPLAY ended"
+fi
 
 unset QT_QPA_PLATFORM WAYLAND_DISPLAY
 export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_STATE_HOME="$work/home/.local/state"
