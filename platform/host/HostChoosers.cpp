@@ -766,12 +766,8 @@ class HostFileDialog : public QFileDialog {
   QStringList PickedPaths() const {
     QStringList paths;
     for (const PickedRow& row : mPicked) {
-      if (row.row.isValid()) {
-        paths << row.row.data(QFileSystemModel::FilePathRole).toString();
-      } else if (!row.unlisted.isEmpty() &&
-                 (QFileInfo::exists(row.unlisted) || !SkippedNameOnDisk(row.unlisted).empty())) {
-        paths << row.unlisted;
-      }
+      if (Gone(row)) continue;
+      paths << (row.row.isValid() ? row.row.data(QFileSystemModel::FilePathRole).toString() : row.unlisted);
     }
     return paths;
   }
@@ -912,7 +908,8 @@ class HostFileDialog : public QFileDialog {
 
   // Whether the file of a pick has gone from the folder.
   bool Gone(const PickedRow& row) const {
-    if (row.unlisted.isEmpty()) return !row.row.isValid();
+    if (row.row.isValid()) return false;
+    if (row.unlisted.isEmpty()) return true;
     return !QFileInfo::exists(row.unlisted) && SkippedNameOnDisk(row.unlisted).empty();
   }
 
